@@ -102,31 +102,18 @@ Point nearestOnSegment(const Point& p, const Point& a, const Point& b)
     return toA < toB ? a : b;
 }
 
-// Orders the arcs by creation serial (null first) and drops repeats, as a
-// sort with TopoSerialLess and std::unique do, reading each serial once
-// instead of at every comparison.
-void sortBySerial(std::vector<TopoArc*>& arcs)
+// Orders the arcs (none null) by creation serial and drops repeats, as a
+// sort with TopoSerialLess and std::unique do, with the serials noted when
+// the arcs were recorded: at the end of a long run the arcs are cold.
+template <class SerialArc>
+void sortBySerial(std::vector<SerialArc>& arcs)
 {
-    struct Keyed {
-        bool present;
-        std::uint64_t serial;
-        TopoArc* arc;
-        bool operator<(const Keyed& other) const
-        {
-            if (present != other.present)
-                return !present;
-            return serial != other.serial ? serial < other.serial : arc < other.arc;
-        }
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(arcs.size());
-    for (TopoArc* arc : arcs)
-        keyed.push_back(Keyed{arc != nullptr, arc != nullptr ? arc->getSerial() : 0, arc});
-    std::sort(keyed.begin(), keyed.end());
-    arcs.clear();
-    for (const Keyed& entry : keyed)
-        if (arcs.empty() || arcs.back() != entry.arc)
-            arcs.push_back(entry.arc);
+    std::sort(arcs.begin(), arcs.end(), [](const SerialArc& a, const SerialArc& b) {
+        return a.serial != b.serial ? a.serial < b.serial : a.arc < b.arc;
+    });
+    arcs.erase(std::unique(arcs.begin(), arcs.end(),
+                           [](const SerialArc& a, const SerialArc& b) { return a.arc == b.arc; }),
+               arcs.end());
 }
 
 Envelope segmentEnvelope(const Point& a, const Point& b)
@@ -377,9 +364,9 @@ bool PointCutTopoArc::splitInPlace(TopoArc* arc, const TopoArcVector& pieces)
     // What record() makes of this record: the arc out, its pieces in.
     if (!m_addedArcEnvelopes.empty())
         m_addedArcEnvelopes.erase(arc);
-    m_removed.push_back(arc);
+    m_removed.push_back(SerialArc{arc, arc->getSerial()});
     for (TopoArc* piece : pieces)
-        m_splitPieces.push_back(piece);
+        m_splitPieces.push_back(SerialArc{piece, piece->getSerial()});
     return true;
 }
 
@@ -705,7 +692,7 @@ void PointCutTopoArc::updateNewTopoArc(TopoArc* arc, TopoArcVector& pieces)
     // The general updates may delete pieces without listing them: each is
     // then looked for in the index under the envelope it has now.
     for (std::size_t i = m_splitEnvelopes.size(); i < m_splitPieces.size(); ++i)
-        m_splitEnvelopes.push_back(m_splitPieces[i]->getEnvelope());
+        m_splitEnvelopes.push_back(m_splitPieces[i].arc->getEnvelope());
     m_piecesBeforeGeneral = m_splitPieces.size();
     // The general updates read the faces.
     m_topology->flushSplitRings();
@@ -737,7 +724,7 @@ void PointCutTopoArc::record(TopoUpdateInfo& info)
     for (TopoArc* arc : *info.removedArcs)
         if (arc != nullptr) {
             m_addedArcEnvelopes.erase(arc);
-            m_removed.push_back(arc);
+            m_removed.push_back(SerialArc{arc, arc->getSerial()});
         }
     for (NetPolygon* polygon : *info.addedNetPolygons)
         if (polygon != nullptr)
@@ -756,32 +743,32 @@ void PointCutTopoArc::keepLiveAddedArcs()
     // Cuts in place delete nothing: without a general update every new arc
     // recorded is still held.
     // Pieces cut again are among the removed arcs (still allocated).
-    std::vector<TopoArc*> removed(m_removed);
-    std::sort(removed.begin(), removed.end());
-    auto isRemoved = [&removed](TopoArc* arc) { return std::binary_search(removed.begin(), removed.end(), arc); };
-    std::vector<TopoArc*> added;
+    Algorithm::TopologyPointerSet<TopoArc> removed(m_removed.size());
+    for (const SerialArc& entry : m_removed)
+        removed.insert(entry.arc);
+    std::vector<SerialArc> added;
     added.reserve(m_addedArcEnvelopes.size() + m_splitPieces.size());
-    auto keepLive = [&](TopoArc* arc, const Envelope& envelope) {
-        if (!m_generalUpdates) {
-            added.push_back(arc);
-            return;
-        }
+    auto isHeld = [&](TopoArc* arc, const Envelope& envelope) {
+        if (!m_generalUpdates)
+            return true;
         const Algorithm::AlgorithmVectorT<TopoArc*> near = m_topology->searchTopoArcs(envelope);
-        if (std::find(near.begin(), near.end(), arc) != near.end())
-            added.push_back(arc);
+        return std::find(near.begin(), near.end(), arc) != near.end();
     };
     for (const auto& entry : m_addedArcEnvelopes)
-        keepLive(entry.first, entry.second);
+        if (isHeld(entry.first, entry.second))
+            added.push_back(SerialArc{entry.first, entry.first->getSerial()});
     // Pieces made after the last general update: only cuts in place came
     // after them, and those list everything they take out.
+    const bool anyAddedByGeneral = !m_addedArcEnvelopes.empty();
     for (std::size_t i = 0; i < m_splitPieces.size(); ++i) {
-        TopoArc* piece = m_splitPieces[i];
-        if (isRemoved(piece) || m_addedArcEnvelopes.count(piece) != 0)
+        const SerialArc& piece = m_splitPieces[i];
+        if (removed.contains(piece.arc) || (anyAddedByGeneral && m_addedArcEnvelopes.count(piece.arc) != 0))
             continue;
         if (i >= m_piecesBeforeGeneral)
             added.push_back(piece);
-        else
-            keepLive(piece, m_splitEnvelopes[i]);
+        else if (isHeld(piece.arc, m_splitEnvelopes[i]))
+            // Its room may have gone to a later arc: the serial is read again.
+            added.push_back(SerialArc{piece.arc, piece.arc->getSerial()});
     }
     sortBySerial(added);
     sortBySerial(m_removed);
@@ -792,11 +779,13 @@ void PointCutTopoArc::keepLiveAddedArcs()
             addedPolygons.insert(entry.first);
     }
     m_addedArcs.clear();
-    for (TopoArc* arc : added)
-        m_addedArcs.push_back(arc);
+    m_addedArcs.reserve(added.size());
+    for (const SerialArc& entry : added)
+        m_addedArcs.push_back(entry.arc);
     m_removedArcs.clear();
-    for (TopoArc* arc : m_removed)
-        m_removedArcs.push_back(arc);
+    m_removedArcs.reserve(m_removed.size());
+    for (const SerialArc& entry : m_removed)
+        m_removedArcs.push_back(entry.arc);
     m_addedNetPolygons.clear();
     for (NetPolygon* polygon : addedPolygons)
         m_addedNetPolygons.push_back(polygon);

@@ -141,6 +141,12 @@ public:
     std::size_t getCutCount() const { return m_cutCount; }
 
 private:
+    // An arc recorded with its creation serial, read while the arc was at
+    // hand.
+    struct SerialArc {
+        Algorithm::TopoArc* arc;
+        std::uint64_t serial;
+    };
     struct CutPoint {
         Geometries::Point point;
         std::uint64_t segment;
@@ -213,15 +219,15 @@ private:
     // envelope they had when recorded.
     std::unordered_map<Algorithm::TopoArc*, Geometries::Envelope> m_addedArcEnvelopes;
     std::unordered_map<Algorithm::NetPolygon*, Geometries::Envelope> m_addedPolygonEnvelopes;
-    // The pieces of cuts in place; those cut again are among the removed
-    // arcs.
-    std::vector<Algorithm::TopoArc*> m_splitPieces;
+    // The pieces of cuts in place, in the order made; those cut again are
+    // among the removed arcs.
+    std::vector<SerialArc> m_splitPieces;
     // The envelopes of the first pieces of m_splitPieces, taken before each
     // general update for every piece made since the one before.
     std::vector<Geometries::Envelope> m_splitEnvelopes;
     // Removed arcs in the order met; ordered by creation, each once, when
     // the lists are filled.
-    std::vector<Algorithm::TopoArc*> m_removed;
+    std::vector<SerialArc> m_removed;
     Algorithm::TopoSerialSet<Algorithm::NetPolygon> m_removedPolygons;
     TopoArcVector m_addedArcs;
     TopoArcVector m_removedArcs;
