@@ -43,6 +43,11 @@ constexpr std::size_t kIndexEntryCost = 3;
 // the longest block.
 constexpr std::size_t kProbeBlockMin = 256;
 constexpr std::size_t kProbeBlockMax = 65536;
+// Points of a block probed together, their loads of arcs and lines served
+// side by side.
+constexpr std::size_t kProbeRun = 32;
+// A point whose box holds a node: its probe searched no arc.
+constexpr std::size_t kNoSearch = static_cast<std::size_t>(-1);
 
 // Passes over one point: each pass that cuts takes one arc through the
 // square out (its pieces end inside the square), so a point needs about
@@ -426,8 +431,15 @@ void PointCutTopoArc::probeBlock(std::size_t first, std::size_t last)
     std::sort(order.begin(), order.end());
     m_probes.assign(last - first, Probe());
     m_probeSegments.clear();
-    for (const Entry& entry : order)
-        probe(entry.x, entry.y, m_probes[entry.at], m_probeSegments);
+    // In runs of neighbours along the curve.
+    std::vector<ProbeAt> run;
+    run.reserve(kProbeRun);
+    for (std::size_t i = 0; i < order.size(); i += kProbeRun) {
+        run.clear();
+        for (std::size_t k = i; k < std::min(order.size(), i + kProbeRun); ++k)
+            run.push_back(ProbeAt{order[k].x, order[k].y, &m_probes[order[k].at]});
+        probeMany(run.data(), run.size(), m_probeSegments);
+    }
     m_probeFirst = first;
     m_probeLast = last;
 }
@@ -444,48 +456,82 @@ double PointCutTopoArc::queueReach() const
 
 void PointCutTopoArc::probe(double x, double y, Probe& found, std::vector<ProbeSegment>& segments)
 {
-    const Point p(x, y);
+    const ProbeAt at{x, y, &found};
+    probeMany(&at, 1, segments);
+}
+
+void PointCutTopoArc::probeMany(const ProbeAt* at, std::size_t n, std::vector<ProbeSegment>& segments)
+{
     const double r = queueReach();
-    const Envelope box(x - r, y - r, x + r, y + r);
     const double nearLimit = 4.0 * r * r;
-    auto isNear = [&](const Point& a, const Point& b) {
-        return box.intersect(segmentEnvelope(a, b)) && squaredSegmentDistance(p, a, b) <= nearLimit;
-    };
-    found = Probe();
-    if (m_topology->hasTopoNodeIn(box))
-        return;
-    TopoArc* arc = nullptr;
+    // First the index searches of all the points, then the lines of every
+    // arc found, then their vertex lists, each pass over the lot: the arcs
+    // and lines lie apart in memory, and loads that do not wait on each
+    // other are served together instead of one after the other.
     m_searchHits.clear();
-    m_topology->searchTopoArcs(box, m_searchHits);
-    for (TopoArc* candidate : m_searchHits) {
-        if (candidate == nullptr || candidate->getLineString() == nullptr)
-            continue;
-        const LineString* candidateLine = candidate->getLineString();
-        const std::size_t count = candidateLine->getPointsCount();
-        bool near = false;
-        for (std::size_t k = 0; k + 1 < count && !near; ++k)
-            near = isNear(candidateLine->getPoint(k), candidateLine->getPoint(k + 1));
-        if (!near)
-            continue;
-        if (arc != nullptr)
-            return;
-        arc = candidate;
+    m_hitStarts.resize(n + 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        *at[i].found = Probe();
+        const Envelope box(at[i].x - r, at[i].y - r, at[i].x + r, at[i].y + r);
+        // A node in the box: nothing is searched, the probe stays empty.
+        m_hitStarts[i] = m_searchHits.size();
+        if (m_topology->hasTopoNodeIn(box))
+            m_hitStarts[i] = kNoSearch;
+        else
+            m_topology->searchTopoArcs(box, m_searchHits);
     }
-    // Closed arcs and arcs without both nodes take cutAtPoint.
-    if (arc == nullptr || arc->getStartNode() == nullptr || arc->getEndNode() == nullptr ||
-        arc->getStartNode() == arc->getEndNode())
-        return;
-    found.arc = arc;
-    found.first = segments.size();
-    const LineString* line = arc->getLineString();
-    const std::size_t count = line->getPointsCount();
-    for (std::size_t s = 0; s + 1 < count; ++s) {
-        const Point& a = line->getPoint(s);
-        const Point& b = line->getPoint(s + 1);
-        if (isNear(a, b))
-            segments.push_back(ProbeSegment{s, a.getX(), a.getY(), b.getX(), b.getY()});
+    m_hitStarts[n] = m_searchHits.size();
+    m_hitLines.resize(m_searchHits.size());
+    for (std::size_t k = 0; k < m_searchHits.size(); ++k)
+        m_hitLines[k] = m_searchHits[k] != nullptr ? m_searchHits[k]->getLineString() : nullptr;
+    m_hitCounts.resize(m_searchHits.size());
+    for (std::size_t k = 0; k < m_searchHits.size(); ++k)
+        m_hitCounts[k] = m_hitLines[k] != nullptr ? m_hitLines[k]->getPointsCount() : 0;
+
+    for (std::size_t i = 0; i < n; ++i) {
+        if (m_hitStarts[i] == kNoSearch)
+            continue;
+        std::size_t next = i + 1;
+        while (m_hitStarts[next] == kNoSearch)
+            ++next;
+        const Point p(at[i].x, at[i].y);
+        const Envelope box(at[i].x - r, at[i].y - r, at[i].x + r, at[i].y + r);
+        auto isNear = [&](const Point& a, const Point& b) {
+            return box.intersect(segmentEnvelope(a, b)) && squaredSegmentDistance(p, a, b) <= nearLimit;
+        };
+        TopoArc* arc = nullptr;
+        const LineString* line = nullptr;
+        bool several = false;
+        for (std::size_t k = m_hitStarts[i]; k < m_hitStarts[next] && !several; ++k) {
+            const LineString* candidateLine = m_hitLines[k];
+            if (candidateLine == nullptr)
+                continue;
+            const std::size_t count = m_hitCounts[k];
+            bool near = false;
+            for (std::size_t v = 0; v + 1 < count && !near; ++v)
+                near = isNear(candidateLine->getPoint(v), candidateLine->getPoint(v + 1));
+            if (!near)
+                continue;
+            several = arc != nullptr;
+            arc = m_searchHits[k];
+            line = candidateLine;
+        }
+        // Closed arcs and arcs without both nodes take cutAtPoint.
+        if (several || arc == nullptr || arc->getStartNode() == nullptr || arc->getEndNode() == nullptr ||
+            arc->getStartNode() == arc->getEndNode())
+            continue;
+        Probe& found = *at[i].found;
+        found.arc = arc;
+        found.first = segments.size();
+        const std::size_t count = line->getPointsCount();
+        for (std::size_t s = 0; s + 1 < count; ++s) {
+            const Point& a = line->getPoint(s);
+            const Point& b = line->getPoint(s + 1);
+            if (isNear(a, b))
+                segments.push_back(ProbeSegment{s, a.getX(), a.getY(), b.getX(), b.getY()});
+        }
+        found.count = segments.size() - found.first;
     }
-    found.count = segments.size() - found.first;
 }
 
 bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const std::vector<ProbeSegment>& segments)

@@ -175,6 +175,14 @@ private:
     // Half side of the box a probe searches round a point.
     double queueReach() const;
     void probe(double x, double y, Probe& found, std::vector<ProbeSegment>& segments);
+    // A point to probe and where its probe goes.
+    struct ProbeAt {
+        double x, y;
+        Probe* found;
+    };
+    // probe for each of the n points in order, the segments appended in
+    // that order.
+    void probeMany(const ProbeAt* at, std::size_t n, std::vector<ProbeSegment>& segments);
     // Probes the points first..last - 1 into m_probes, in an order that
     // keeps the searches local.
     void probeBlock(std::size_t first, std::size_t last);
@@ -264,8 +272,12 @@ private:
     // Scratch of queueCut.
     std::vector<std::pair<CutPoint, std::size_t> > m_candidates;
     std::vector<ProbeSegment> m_liveSegments;
-    // Scratch of probe: the arcs the index finds round a point.
+    // Scratch of probeMany: the arcs the index finds round the points, the
+    // first of each point's (or kNoSearch), their lines and vertex counts.
     std::vector<Algorithm::TopoArc*> m_searchHits;
+    std::vector<std::size_t> m_hitStarts;
+    std::vector<const Geometries::LineString*> m_hitLines;
+    std::vector<std::size_t> m_hitCounts;
     // The probes of the points m_probeFirst..m_probeLast - 1, made since
     // the topology last changed.
     std::vector<Probe> m_probes;
