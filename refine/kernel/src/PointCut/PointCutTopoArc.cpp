@@ -334,7 +334,8 @@ bool PointCutTopoArc::cutEveryArc(double x, double y, LineString* line, const En
     }
     if (cuts.empty())
         return false;
-    TopoArcVector pieces = makePieces(line, cuts, arc);
+    TopoArcVector pieces;
+    makePieces(line, cuts, arc, pieces);
     if (pieces.size() < 2) {
         for (TopoArc*& piece : pieces)
             TopoArc::destroyArc(piece);
@@ -615,6 +616,8 @@ bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const s
         m_queuedIndex.set(arc, m_queued.size());
         m_queued.push_back(QueuedArc{arc, std::vector<CutPoint>()});
         queued = &m_queued.back().cuts;
+        // Room for a second cut, which many arcs get.
+        queued->reserve(2);
     }
     for (std::size_t k = 0; k < m_candidates.size(); ++k)
         queued->insert(queued->begin() + static_cast<std::ptrdiff_t>(at + k), m_candidates[k].first);
@@ -643,7 +646,9 @@ void PointCutTopoArc::flushQueuedCuts()
         const Algorithm::Topology::SplitIndexScope index(rebuild ? m_topology : nullptr);
         for (QueuedArc& entry : queued) {
             TopoArc* arc = entry.arc;
-            TopoArcVector pieces = makePieces(arc->getLineString(), entry.cuts, arc);
+            // One list serves every arc of the batch.
+            TopoArcVector& pieces = m_flushPieces;
+            makePieces(arc->getLineString(), entry.cuts, arc, pieces);
             if (pieces.size() < 2) {
                 for (TopoArc*& piece : pieces)
                     TopoArc::destroyArc(piece);
@@ -688,11 +693,11 @@ bool PointCutTopoArc::jointsMeetOthers(const TopoArc* arc, const TopoArcVector& 
     return false;
 }
 
-PointCutTopoArc::TopoArcVector PointCutTopoArc::makePieces(const LineString* line, const std::vector<CutPoint>& cuts,
-                                                           const TopoArc* arc) const
+void PointCutTopoArc::makePieces(const LineString* line, const std::vector<CutPoint>& cuts, const TopoArc* arc,
+                                 TopoArcVector& pieces) const
 {
     const std::uint64_t count = line->getPointsCount();
-    TopoArcVector pieces;
+    pieces.clear();
     pieces.reserve(cuts.size() + 1);
     // Piece k runs from cut k - 1 (the line's start for the first piece)
     // over the vertices between to cut k (the line's end for the last).
@@ -721,7 +726,6 @@ PointCutTopoArc::TopoArcVector PointCutTopoArc::makePieces(const LineString* lin
             piece->getSharedNameIDs() = arc->getSharedNameIDs();
         pieces.push_back(piece);
     }
-    return pieces;
 }
 
 void PointCutTopoArc::completePendingSplits()

@@ -198,10 +198,11 @@ private:
     bool splitInPlace(Algorithm::TopoArc* arc, const TopoArcVector& pieces);
     std::vector<std::uint64_t> getArcSegmentSearchRes(const Geometries::LineString* line,
                                                       const Geometries::Envelope& square) const;
-    // The pieces of the line between the cut points, none with a doubled
-    // vertex; each takes the arc's identifiers and attribute.
-    TopoArcVector makePieces(const Geometries::LineString* line, const std::vector<CutPoint>& cuts,
-                             const Algorithm::TopoArc* arc) const;
+    // Fills pieces (emptied first) with the pieces of the line between the
+    // cut points, none with a doubled vertex; each takes the arc's
+    // identifiers and attribute.
+    void makePieces(const Geometries::LineString* line, const std::vector<CutPoint>& cuts,
+                    const Algorithm::TopoArc* arc, TopoArcVector& pieces) const;
     // True when a node, or an arc other than the cut one, lies within the
     // topology's fitting reach of a joint between two pieces: the cut is
     // then left to the general insertion.
@@ -269,6 +270,8 @@ private:
     // The queued arcs' places in m_queued, by address.
     Algorithm::TopologyPointerMap<Algorithm::TopoArc> m_queuedIndex;
 
+    // Scratch of flushQueuedCuts: the pieces of one arc.
+    TopoArcVector m_flushPieces;
     // Scratch of queueCut.
     std::vector<std::pair<CutPoint, std::size_t> > m_candidates;
     std::vector<ProbeSegment> m_liveSegments;
