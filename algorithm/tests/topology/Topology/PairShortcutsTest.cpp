@@ -5,6 +5,8 @@
 
 #include "topology/Topology/PairShortcuts.h"
 
+#include "skeleton/SkeletonTestShapes.h"
+
 #include <Geometries/Envelope.h>
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/LineSegment.h>
@@ -25,6 +27,7 @@ using Vel::Geometries::GeoVectorT;
 using Vel::Geometries::LineSegment;
 using Vel::Geometries::Point;
 namespace Shortcuts = Vel::Algorithm::PairShortcuts;
+namespace SkeletonTest = Vel::Algorithm::SkeletonTest;
 
 namespace {
 
@@ -129,16 +132,6 @@ TEST(PairShortcutsTest, AnswerAsTheGeneralIntersectionDoes)
 
 namespace {
 
-double pointSegmentDistance(const Point& p, const Point& s, const Point& e)
-{
-    const double dx = e.getX() - s.getX();
-    const double dy = e.getY() - s.getY();
-    const double length2 = dx * dx + dy * dy;
-    double u = length2 > 0 ? ((p.getX() - s.getX()) * dx + (p.getY() - s.getY()) * dy) / length2 : 0.0;
-    u = std::max(0.0, std::min(1.0, u));
-    return std::hypot(p.getX() - (s.getX() + u * dx), p.getY() - (s.getY() + u * dy));
-}
-
 // Whether the topology's pair test could record anything for the pair: the
 // segment intersection (both extension modes, either order) finds a point
 // or an overlap, or an end point lies within the reach of a near miss (two
@@ -156,8 +149,8 @@ bool pairTestMayHit(const Point& as, const Point& ae, const Point& bs, const Poi
                 return true;
         }
     const double reach = 2.5 * tolerance;
-    return pointSegmentDistance(as, bs, be) <= reach || pointSegmentDistance(ae, bs, be) <= reach ||
-        pointSegmentDistance(bs, as, ae) <= reach || pointSegmentDistance(be, as, ae) <= reach;
+    return SkeletonTest::distanceToSegment(as, bs, be) <= reach || SkeletonTest::distanceToSegment(ae, bs, be) <= reach ||
+        SkeletonTest::distanceToSegment(bs, as, ae) <= reach || SkeletonTest::distanceToSegment(be, as, ae) <= reach;
 }
 
 struct ApartCase {
