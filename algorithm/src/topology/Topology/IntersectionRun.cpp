@@ -555,6 +555,10 @@ void Topology::IntersectionRun::arcSelfIntersection()
 
 void Topology::IntersectionRun::testSegmentPair(Key a, Key b)
 {
+    // Boxes that overlap while the segments stay far apart find nothing.
+    if (PairShortcuts::apart(startOf(a), endOf(a), startOf(b), endOf(b), m_tolerance,
+                             m_topology.m_parameters.intersectionEpsilon))
+        return;
     if (twoSegmentIntersection(a, b) == LineSegment::CollinearOverlap)
         return;
     // At most two near-miss points a pair: the second direction runs only
