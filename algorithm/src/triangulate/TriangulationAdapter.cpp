@@ -626,6 +626,8 @@ protected:
     {
         const Vertex vcc = f->vertex(cw(i));
         const Vertex vdd = f->vertex(ccw(i));
+        // The crossing vertex replaces faces, the hint's among them.
+        m_edgeHint = Face();
         const Vertex vi = insert_intersection(f, i, vaa, vbb, vcc, vdd, vaa->point(), vbb->point(), vcc->point(),
                                               vdd->point(), CGAL::Exact_predicates_tag());
         if (vi != vcc && vi != vdd) {
@@ -662,10 +664,14 @@ private:
             // for each neighbour met before vbb; this one compares vertices
             // only. Both sides of the edge are marked, whichever face names
             // it.
-            if (is_edge(vaa, vbb, fr, i)) {
+            if (findEdge(vaa, vbb, fr, i)) {
                 mark_constraint(fr, i);
+                m_edgeHint = fr;
                 continue;
             }
+            // The steps below may replace faces; a face kept from before
+            // them is no start.
+            m_edgeHint = Face();
             if (includes_edge(vaa, vbb, vi, fr, i)) {
                 mark_constraint(fr, i);
                 if (vi != vbb) {
@@ -688,10 +694,52 @@ private:
                 continue;
             }
             triangulate_hole(intersected, boundaryAb, boundaryBa);
+            m_edgeHint = Face();
             if (vi != vbb) {
                 cut(vaa, vbb, vi);
                 stack.push_back(std::make_pair(vi, vbb));
             }
+        }
+    }
+
+    // What is_edge answers: the face on the right of va->vb, and the index
+    // of its corner across that edge (each oriented edge has one such face,
+    // so the answer does not depend on where the search starts). The faces
+    // round va are searched both ways at once, from the face the last edge
+    // found when it holds va: the segments of a ring follow each other, so
+    // the face on the right of the last one is on the right of this one or
+    // a few faces away, where is_edge would start at va's own face and turn
+    // one way only, across the faces outside the ring as often as not.
+    bool findEdge(Vertex va, Vertex vb, Face& fr, int& i) const
+    {
+        Face start = m_edgeHint;
+        if (start == Face() || !start->has_vertex(va))
+            start = va->face();
+        if (start == Face())
+            return false;
+        const auto holds = [&](Face f) {
+            const int a = f->index(va);
+            if (f->vertex(cw(a)) != vb)
+                return false;
+            fr = f;
+            i = ccw(a);
+            return true;
+        };
+        if (holds(start))
+            return true;
+        Face left = start;  // turning counter-clockwise round va
+        Face right = start; // turning clockwise
+        for (;;) {
+            left = left->neighbor(cw(left->index(va)));
+            if (left == right)
+                return false;
+            if (holds(left))
+                return true;
+            right = right->neighbor(ccw(right->index(va)));
+            if (right == left)
+                return false;
+            if (holds(right))
+                return true;
         }
     }
 
@@ -720,6 +768,9 @@ private:
     }
 
     std::vector<std::pair<Vertex, Vertex> > m_stack;
+    // The face of the last edge findEdge found, while no step since can
+    // have replaced it; none otherwise.
+    Face m_edgeHint;
 };
 
 // The constrained run without the plus layer: the same mesh, the same added
