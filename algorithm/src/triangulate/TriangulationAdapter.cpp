@@ -304,7 +304,20 @@ void PointSet<Tr>::writeTriangles(TriangulationOutput& output)
         output.flatNeighbours.resize(3 * count);
         unsigned long long* corners = output.flatTriangles.data();
         unsigned long long* neighbours = output.flatNeighbours.data();
+        // The faces are read in memory order, their neighbours, whose
+        // numbers are read, are not: those of a face a few faces on are
+        // fetched ahead.
+        constexpr int kAhead = 8;
+        auto ahead = mesh.all_faces_begin();
+        const auto facesEnd = mesh.all_faces_end();
+        for (int k = 0; k < kAhead && ahead != facesEnd; ++k)
+            ++ahead;
         for (auto f = mesh.finite_faces_begin(); f != mesh.finite_faces_end(); ++f) {
+            if (ahead != facesEnd) {
+                for (int i = 0; i < 3; ++i)
+                    __builtin_prefetch(&*ahead->neighbor(i));
+                ++ahead;
+            }
             if (f->info().removed)
                 continue;
             for (int i = 0; i < 3; ++i) {

@@ -781,7 +781,18 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
         }
     }
 
+    // The neighbours' places in the table of those made are scattered: they
+    // are fetched a few triangles ahead.
+    constexpr unsigned long long kPlacesAhead = 16;
     for (unsigned long long t = 0; t < withNeighbours; ++t) {
+        if (t + kPlacesAhead < withNeighbours) {
+            const unsigned long long a = t + kPlacesAhead;
+            for (unsigned long long i = 0, listed = input.neighbourCount(a); i < 3 && i < listed; ++i) {
+                const unsigned long long n = input.neighbour(a, i);
+                if (n < count)
+                    __builtin_prefetch(&made[n]);
+            }
+        }
         TriTopoPolygon* triangle = made[t];
         if (!triangle)
             continue;
