@@ -263,8 +263,14 @@ void PointSet<Tr>::numberInputPoints(TriangulationOutput& output)
 {
     const std::size_t count = vertices.size();
     survivors.resize(count);
-    for (std::size_t i = 0; i < count; ++i)
+    // The vertices lie in insertion order in memory, not in input order:
+    // they are fetched a few ahead.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            __builtin_prefetch(&vertices[i + kAhead]->info());
         survivors[i] = vertices[i]->info().index;
+    }
     output.positions.assign(count, 0);
     std::size_t next = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -431,10 +437,14 @@ struct AddedPointNumbering {
     TriangulationOutput& output;
     const bool attributed;
     std::size_t next;
-    // The input segment being walked.
+    // The input segment being walked; its start point and length are read
+    // only when a vertex on it needs an attribute.
     std::size_t a = 0;
     std::size_t b = 0;
-    MeshPoint pa;
+    Vertex from;
+    Vertex to;
+    bool measured = false;
+    MeshPoint pa = MeshPoint(0.0, 0.0);
     double length = 0.0;
     Vertex previous;
 
@@ -443,12 +453,13 @@ struct AddedPointNumbering {
     {
     }
 
-    void startSegment(std::size_t from, std::size_t to, const Vertex& va, const Vertex& vb)
+    void startSegment(std::size_t start, std::size_t end, const Vertex& va, const Vertex& vb)
     {
-        a = from;
-        b = to;
-        pa = va->point();
-        length = std::sqrt(CGAL::to_double(CGAL::squared_distance(pa, vb->point())));
+        a = start;
+        b = end;
+        from = va;
+        to = vb;
+        measured = false;
         previous = Vertex();
     }
 
@@ -459,6 +470,11 @@ struct AddedPointNumbering {
             output.addedXY.push_back(v->point().x());
             output.addedXY.push_back(v->point().y());
             if (attributed) {
+                if (!measured) {
+                    pa = from->point();
+                    length = std::sqrt(CGAL::to_double(CGAL::squared_distance(pa, to->point())));
+                    measured = true;
+                }
                 const double za = input.attributes[a];
                 const double zb = input.attributes[b];
                 const double along =
