@@ -595,14 +595,22 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     // visit their corners in no useful order, and a small array of points
     // stays in the cache where the nodes do not. They stay for the arc
     // index, which puts the arcs made here under the boxes of their ends.
+    // Read from the record's list the nodes were just made from, in the
+    // same order and with the same coordinates, without a visit to every
+    // node.
     const std::size_t pointBase = m_pendingPoints.size() / 2;
     m_pendingPoints.resize(2 * (pointBase + static_cast<std::size_t>(nodeCount)));
     double* const xy = m_pendingPoints.data() + 2 * pointBase;
-    for (std::size_t i = 0; i < nodeCount; ++i) {
-        const Point& p = nodes[i]->getPoint();
-        xy[2 * i] = p.getX();
-        xy[2 * i + 1] = p.getY();
-    }
+    const auto copyPoints = [&](const auto& points) {
+        for (std::size_t i = 0; i < nodeCount; ++i) {
+            xy[2 * i] = points[i].getX();
+            xy[2 * i + 1] = points[i].getY();
+        }
+    };
+    if (record.pointZs.empty())
+        copyPoints(record.points);
+    else
+        copyPoints(record.pointZs);
 
     // The triangles of a run come in no spatial order: the entries of their
     // neighbours are scattered, so they are fetched a few triangles ahead.
