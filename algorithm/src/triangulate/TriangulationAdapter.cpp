@@ -263,8 +263,14 @@ void PointSet<Tr>::numberInputPoints(TriangulationOutput& output)
 {
     const std::size_t count = vertices.size();
     survivors.resize(count);
-    for (std::size_t i = 0; i < count; ++i)
+    // The vertices lie in insertion order in memory, not in input order:
+    // they are fetched a few ahead.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            __builtin_prefetch(&vertices[i + kAhead]->info());
         survivors[i] = vertices[i]->info().index;
+    }
     output.positions.assign(count, 0);
     std::size_t next = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -304,7 +310,20 @@ void PointSet<Tr>::writeTriangles(TriangulationOutput& output)
         output.flatNeighbours.resize(3 * count);
         unsigned long long* corners = output.flatTriangles.data();
         unsigned long long* neighbours = output.flatNeighbours.data();
+        // The faces are read in memory order, their neighbours, whose
+        // numbers are read, are not: those of a face a few faces on are
+        // fetched ahead.
+        constexpr int kAhead = 8;
+        auto ahead = mesh.all_faces_begin();
+        const auto facesEnd = mesh.all_faces_end();
+        for (int k = 0; k < kAhead && ahead != facesEnd; ++k)
+            ++ahead;
         for (auto f = mesh.finite_faces_begin(); f != mesh.finite_faces_end(); ++f) {
+            if (ahead != facesEnd) {
+                for (int i = 0; i < 3; ++i)
+                    __builtin_prefetch(&*ahead->neighbor(i));
+                ++ahead;
+            }
             if (f->info().removed)
                 continue;
             for (int i = 0; i < 3; ++i) {
@@ -418,10 +437,14 @@ struct AddedPointNumbering {
     TriangulationOutput& output;
     const bool attributed;
     std::size_t next;
-    // The input segment being walked.
+    // The input segment being walked; its start point and length are read
+    // only when a vertex on it needs an attribute.
     std::size_t a = 0;
     std::size_t b = 0;
-    MeshPoint pa;
+    Vertex from;
+    Vertex to;
+    bool measured = false;
+    MeshPoint pa = MeshPoint(0.0, 0.0);
     double length = 0.0;
     Vertex previous;
 
@@ -430,12 +453,13 @@ struct AddedPointNumbering {
     {
     }
 
-    void startSegment(std::size_t from, std::size_t to, const Vertex& va, const Vertex& vb)
+    void startSegment(std::size_t start, std::size_t end, const Vertex& va, const Vertex& vb)
     {
-        a = from;
-        b = to;
-        pa = va->point();
-        length = std::sqrt(CGAL::to_double(CGAL::squared_distance(pa, vb->point())));
+        a = start;
+        b = end;
+        from = va;
+        to = vb;
+        measured = false;
         previous = Vertex();
     }
 
@@ -446,6 +470,11 @@ struct AddedPointNumbering {
             output.addedXY.push_back(v->point().x());
             output.addedXY.push_back(v->point().y());
             if (attributed) {
+                if (!measured) {
+                    pa = from->point();
+                    length = std::sqrt(CGAL::to_double(CGAL::squared_distance(pa, to->point())));
+                    measured = true;
+                }
                 const double za = input.attributes[a];
                 const double zb = input.attributes[b];
                 const double along =
@@ -626,6 +655,8 @@ protected:
     {
         const Vertex vcc = f->vertex(cw(i));
         const Vertex vdd = f->vertex(ccw(i));
+        // The crossing vertex replaces faces, the hint's among them.
+        m_edgeHint = Face();
         const Vertex vi = insert_intersection(f, i, vaa, vbb, vcc, vdd, vaa->point(), vbb->point(), vcc->point(),
                                               vdd->point(), CGAL::Exact_predicates_tag());
         if (vi != vcc && vi != vdd) {
@@ -662,10 +693,14 @@ private:
             // for each neighbour met before vbb; this one compares vertices
             // only. Both sides of the edge are marked, whichever face names
             // it.
-            if (is_edge(vaa, vbb, fr, i)) {
+            if (findEdge(vaa, vbb, fr, i)) {
                 mark_constraint(fr, i);
+                m_edgeHint = fr;
                 continue;
             }
+            // The steps below may replace faces; a face kept from before
+            // them is no start.
+            m_edgeHint = Face();
             if (includes_edge(vaa, vbb, vi, fr, i)) {
                 mark_constraint(fr, i);
                 if (vi != vbb) {
@@ -688,10 +723,52 @@ private:
                 continue;
             }
             triangulate_hole(intersected, boundaryAb, boundaryBa);
+            m_edgeHint = Face();
             if (vi != vbb) {
                 cut(vaa, vbb, vi);
                 stack.push_back(std::make_pair(vi, vbb));
             }
+        }
+    }
+
+    // What is_edge answers: the face on the right of va->vb, and the index
+    // of its corner across that edge (each oriented edge has one such face,
+    // so the answer does not depend on where the search starts). The faces
+    // round va are searched both ways at once, from the face the last edge
+    // found when it holds va: the segments of a ring follow each other, so
+    // the face on the right of the last one is on the right of this one or
+    // a few faces away, where is_edge would start at va's own face and turn
+    // one way only, across the faces outside the ring as often as not.
+    bool findEdge(Vertex va, Vertex vb, Face& fr, int& i) const
+    {
+        Face start = m_edgeHint;
+        if (start == Face() || !start->has_vertex(va))
+            start = va->face();
+        if (start == Face())
+            return false;
+        const auto holds = [&](Face f) {
+            const int a = f->index(va);
+            if (f->vertex(cw(a)) != vb)
+                return false;
+            fr = f;
+            i = ccw(a);
+            return true;
+        };
+        if (holds(start))
+            return true;
+        Face left = start;  // turning counter-clockwise round va
+        Face right = start; // turning clockwise
+        for (;;) {
+            left = left->neighbor(cw(left->index(va)));
+            if (left == right)
+                return false;
+            if (holds(left))
+                return true;
+            right = right->neighbor(ccw(right->index(va)));
+            if (right == left)
+                return false;
+            if (holds(right))
+                return true;
         }
     }
 
@@ -720,6 +797,9 @@ private:
     }
 
     std::vector<std::pair<Vertex, Vertex> > m_stack;
+    // The face of the last edge findEdge found, while no step since can
+    // have replaced it; none otherwise.
+    Face m_edgeHint;
 };
 
 // The constrained run without the plus layer: the same mesh, the same added

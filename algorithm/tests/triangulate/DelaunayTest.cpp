@@ -477,6 +477,29 @@ TEST(DelaunayTest, NonFiniteCoordinateIsRefused)
     EXPECT_EQ(d.getDelaunayTriangulation()->points.size(), 4u);
 }
 
+// A crossing vertex takes the attribute interpolated along the first
+// segment that holds it, measured from that segment's own start: two
+// segments each cut once, whose attributes both grow as x - 5.
+TEST(DelaunayTest, CrossingPointsInterpolateAlongTheirFirstSegment)
+{
+    GeoVectorT<PointZ> pts;
+    for (const PointZ& p : {PointZ(0, 0, 1), PointZ(20, 0, 1), PointZ(20, 20, 1), PointZ(0, 20, 1),
+                            PointZ(5, 10, 0), PointZ(15, 10, 10), PointZ(10, 5, 3), PointZ(10, 15, 3),
+                            PointZ(5, 4, 0), PointZ(15, 4, 10), PointZ(12, 2, 3), PointZ(12, 6, 3)})
+        pts.push_back(p);
+    Delaunay::IndexLists lines;
+    lines.push_back(indices({0, 1, 2, 3, 0}));
+    for (unsigned long long a = 4; a < 12; a += 2)
+        lines.push_back(indices({a, a + 1}));
+    Delaunay d(pts, lines);
+    d.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
+    const Record& r = *d.getDelaunayTriangulation();
+    ASSERT_EQ(r.pointZs.size(), 14u);
+    expectConsistentRecord(r);
+    for (unsigned long long i = 12; i < r.pointZs.size(); ++i)
+        EXPECT_NEAR(r.pointZs[i].getZ(), r.pointZs[i].getX() - 5.0, 1e-9) << i;
+}
+
 TEST(DelaunayTest, AttributeConventionAndIndexBase)
 {
     Delaunay d;

@@ -63,13 +63,14 @@ public:
     // first. Each edge belongs to the one or two triangles on its sides,
     // which the run lists as neighbours: built[n] is the place of triangle
     // n among those made so far (all ones when it was not made) and
-    // edgeArcs[3 n + f] the arc of its edge f. Returns none when the edge
+    // edgeArcs[3 n + f] (a list or an array) the arc of its edge f, read
+    // only for triangles made before t. Returns none when the edge
     // has no arc yet, or, with search set, when the lists cannot tell (no
     // neighbour list, or one that names no usable neighbour): then the arcs
     // made so far between the edge's corners are to be searched.
-    template <class Places, class Arc>
+    template <class Places, class Arcs, class Arc>
     Arc arcAcross(unsigned long long t, const unsigned long long* own, int e, const Places& built,
-                  const std::vector<Arc>& edgeArcs, Arc none, bool& search) const
+                  const Arcs& edgeArcs, Arc none, bool& search) const
     {
         search = t >= m_withNeighbours;
         if (search)

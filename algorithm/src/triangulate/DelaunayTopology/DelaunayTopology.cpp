@@ -550,18 +550,23 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     m_triangleEntries.reserve(m_triangleEntries.size() + count);
     reservePools(0, arcCount, count);
     // The triangle made for each listed one, for the neighbour pass; a
-    // listed triangle not made yet (or never) has none, which is all the
-    // edge look-up asks of a triangle's place.
-    std::vector<TriTopoPolygon*> made(count, nullptr);
+    // listed triangle never made has none, which is all the edge look-up
+    // asks of a triangle's place. Written for every triangle as it comes
+    // and read only for those before it (and by the neighbour pass, for
+    // all): left unset up to then, instead of cleared first.
+    std::unique_ptr<TriTopoPolygon*[]> madeTable(new TriTopoPolygon*[count]);
+    TriTopoPolygon** const made = madeTable.get();
     struct MadePlaces {
         typedef unsigned long long value_type;
-        const std::vector<TriTopoPolygon*>& made;
+        TriTopoPolygon* const* made;
         value_type operator[](unsigned long long t) const { return made[t] ? t : ~0ULL; }
     } built{made};
     // The arc made for edge e (corner e to corner e + 1) of each built
     // triangle: the triangle across an edge, listed by the run, finds the
-    // arc there instead of searching the spokes of the edge's nodes.
-    std::vector<TriTopoArc*> edgeArcs(3 * count, nullptr);
+    // arc there instead of searching the spokes of the edge's nodes. Read
+    // only for triangles built before, which wrote all three.
+    std::unique_ptr<TriTopoArc*[]> edgeArcTable(new TriTopoArc*[3 * count]);
+    TriTopoArc** const edgeArcs = edgeArcTable.get();
 
     // The new arcs and triangles are written into room made at the end of
     // the lists, which are cut to what was made when the build ends, also
@@ -590,14 +595,22 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     // visit their corners in no useful order, and a small array of points
     // stays in the cache where the nodes do not. They stay for the arc
     // index, which puts the arcs made here under the boxes of their ends.
+    // Read from the record's list the nodes were just made from, in the
+    // same order and with the same coordinates, without a visit to every
+    // node.
     const std::size_t pointBase = m_pendingPoints.size() / 2;
     m_pendingPoints.resize(2 * (pointBase + static_cast<std::size_t>(nodeCount)));
     double* const xy = m_pendingPoints.data() + 2 * pointBase;
-    for (std::size_t i = 0; i < nodeCount; ++i) {
-        const Point& p = nodes[i]->getPoint();
-        xy[2 * i] = p.getX();
-        xy[2 * i + 1] = p.getY();
-    }
+    const auto copyPoints = [&](const auto& points) {
+        for (std::size_t i = 0; i < nodeCount; ++i) {
+            xy[2 * i] = points[i].getX();
+            xy[2 * i + 1] = points[i].getY();
+        }
+    };
+    if (record.pointZs.empty())
+        copyPoints(record.points);
+    else
+        copyPoints(record.pointZs);
 
     // The triangles of a run come in no spatial order: the entries of their
     // neighbours are scattered, so they are fetched a few triangles ahead.
@@ -613,14 +626,14 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             }
         }
     };
-    // Nearer, the arcs of those neighbours, which take this triangle as
-    // their right polygon.
-    const auto prefetchArcs = [&](unsigned long long t) {
+    // Nearer, the arcs of those neighbours that are built already (before
+    // done), which take this triangle as their right polygon.
+    const auto prefetchArcs = [&](unsigned long long t, unsigned long long done) {
         if (t >= withNeighbours)
             return;
         for (unsigned long long i = 0, listed = input.neighbourCount(t); i < 3 && i < listed; ++i) {
             const unsigned long long n = input.neighbour(t, i);
-            if (n < t && built[n] != ~0ULL) {
+            if (n < done && built[n] != ~0ULL) {
                 for (int f = 0; f < 3; ++f) {
                     if (edgeArcs[3 * n + f])
                         __builtin_prefetch(edgeArcs[3 * n + f], 1);
@@ -654,10 +667,12 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             if (t + kAhead < count)
                 prefetch(t + kAhead);
             if (t + kArcsAhead < count)
-                prefetchArcs(t + kArcsAhead);
+                prefetchArcs(t + kArcsAhead, t);
             const unsigned long long* corners = input.corners(t);
-            if (!corners || corners[0] >= nodeCount || corners[1] >= nodeCount || corners[2] >= nodeCount)
+            if (!corners || corners[0] >= nodeCount || corners[1] >= nodeCount || corners[2] >= nodeCount) {
+                made[t] = nullptr;
                 continue;
+            }
             TriTopoPolygon* triangle = newTriangle();
             TriTopoArc* arcs[3];
             for (int e = 0; e < 3; ++e) {
@@ -762,7 +777,8 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             ++start[end + 1];
         for (std::size_t i = 1; i < start.size(); ++i)
             start[i] += start[i - 1];
-        std::vector<TriTopoArc*> spokes(spokeEnds.size());
+        // Every place is written once below.
+        std::unique_ptr<TriTopoArc*[]> spokes(new TriTopoArc*[spokeEnds.size()]);
         for (std::size_t k = 0; 2 * k < spokeEnds.size(); ++k) {
             TriTopoArc* arc = m_arcs[arcBase + k];
             spokes[start[spokeEnds[2 * k]]++] = arc;
@@ -781,7 +797,18 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
         }
     }
 
+    // The neighbours' places in the table of those made are scattered: they
+    // are fetched a few triangles ahead.
+    constexpr unsigned long long kPlacesAhead = 16;
     for (unsigned long long t = 0; t < withNeighbours; ++t) {
+        if (t + kPlacesAhead < withNeighbours) {
+            const unsigned long long a = t + kPlacesAhead;
+            for (unsigned long long i = 0, listed = input.neighbourCount(a); i < 3 && i < listed; ++i) {
+                const unsigned long long n = input.neighbour(a, i);
+                if (n < count)
+                    __builtin_prefetch(&made[n]);
+            }
+        }
         TriTopoPolygon* triangle = made[t];
         if (!triangle)
             continue;
