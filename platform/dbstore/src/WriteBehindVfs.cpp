@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -23,14 +24,13 @@ const size_t kPieceBytes = 64u << 10;
 // At most so many bytes wait for the thread; a write past it waits for
 // room.
 const size_t kQueuedBytes = 16u << 20;
+// Buffers of written pieces kept for new ones.
+const size_t kSpareBuffers = 8;
 
-// The writes of a file waiting for its thread, in order. A piece is a run
-// of bytes, or a size hint (bytes empty), which goes to the file in its
-// place among the writes.
+// The writes of a file waiting for its thread, in order: runs of bytes.
 struct BehindPiece {
     sqlite3_int64 offset = 0;
     std::vector<unsigned char> bytes;
-    bool hint = false;
 };
 
 struct BehindQueue {
@@ -103,22 +103,20 @@ void writeLoop(BehindFile* f)
         q.pieces.pop_front();
         q.writing = true;
         lock.unlock();
-        int rc = SQLITE_OK;
-        if (piece.hint) {
-            sqlite3_int64 size = piece.offset;
-            realMethods(f)->xFileControl(f->real, SQLITE_FCNTL_SIZE_HINT, &size);
-        } else {
-            rc = realMethods(f)->xWrite(f->real, piece.bytes.data(), static_cast<int>(piece.bytes.size()),
-                piece.offset);
-        }
+        const int rc
+            = realMethods(f)->xWrite(f->real, piece.bytes.data(), static_cast<int>(piece.bytes.size()), piece.offset);
         lock.lock();
         q.writing = false;
         q.queuedBytes -= piece.bytes.size();
         if (rc != SQLITE_OK && q.failure == SQLITE_OK)
             q.failure = rc;
-        if (piece.bytes.capacity() >= kPieceBytes && q.spare.size() < 4) {
+        if (piece.bytes.capacity() >= kPieceBytes && q.spare.size() < kSpareBuffers) {
             piece.bytes.clear();
-            q.spare.push_back(std::move(piece.bytes));
+            try {
+                q.spare.push_back(std::move(piece.bytes));
+            } catch (const std::bad_alloc&) {
+                // Kept no buffer: the next piece makes its own.
+            }
         }
         if (q.callersWaiting > 0)
             q.changed.notify_all();
@@ -192,17 +190,17 @@ int queueWrite(BehindFile* f, const void* data, int amount, sqlite3_int64 offset
     try {
         const unsigned char* from = static_cast<const unsigned char*>(data);
         BehindPiece* last = q.pieces.empty() ? nullptr : &q.pieces.back();
-        if (last != nullptr && !last->hint && last->offset + static_cast<sqlite3_int64>(last->bytes.size()) == offset
+        if (last != nullptr && last->offset + static_cast<sqlite3_int64>(last->bytes.size()) == offset
             && last->bytes.size() + bytes <= kPieceBytes) {
             last->bytes.insert(last->bytes.end(), from, from + bytes);
         } else {
             BehindPiece piece;
             piece.offset = offset;
+            // A spare buffer holds a whole piece; a new one grows as
+            // writes join it.
             if (!q.spare.empty()) {
                 piece.bytes.swap(q.spare.back());
                 q.spare.pop_back();
-            } else if (bytes < kPieceBytes) {
-                piece.bytes.reserve(kPieceBytes);
             }
             piece.bytes.assign(from, from + bytes);
             q.pieces.push_back(std::move(piece));
@@ -314,23 +312,13 @@ int behindCheckReservedLock(sqlite3_file* file, int* reserved)
 int behindFileControl(sqlite3_file* file, int op, void* arg)
 {
     BehindFile* f = behind(file);
-    // The size hint SQLite gives before every spill of pages goes in its
-    // place among the writes rather than waiting for them; SQLite reads no
-    // answer from it.
-    if (op == SQLITE_FCNTL_SIZE_HINT && f->behind && !f->direct && f->queue != nullptr) {
-        BehindQueue& q = *f->queue;
-        const std::lock_guard<std::mutex> lock(q.mutex);
-        try {
-            BehindPiece piece;
-            piece.hint = true;
-            piece.offset = *static_cast<sqlite3_int64*>(arg);
-            q.pieces.push_back(std::move(piece));
-            wakeThread(q);
-            return SQLITE_OK;
-        } catch (const std::bad_alloc&) {
-            return SQLITE_OK;
-        }
-    }
+    // SQLite gives a size hint before nearly every page it spills to a
+    // growing file. A layer may leave hints aside (the default one only
+    // grows a file in chunks by them, where chunks are asked for; the file's
+    // length still follows its writes and truncations): while the writes go
+    // behind, they are, rather than wait for the writes each time.
+    if (op == SQLITE_FCNTL_SIZE_HINT && f->behind && !f->direct)
+        return SQLITE_OK;
     const int failure = drain(f);
     return failure != SQLITE_OK ? failure : realMethods(f)->xFileControl(f->real, op, arg);
 }

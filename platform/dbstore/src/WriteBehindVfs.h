@@ -11,8 +11,9 @@ namespace DbStore {
 // writes go to the file in the order SQLite made them. Every other call on
 // the file (reads, syncs, size, locks, truncation, shared memory, mapping,
 // close) first waits until every write handed over is in the file, and
-// answers the first write that failed meanwhile as its own failure; a
-// sync ends the bulk mode, so that small transactions write directly.
+// answers the first write that failed meanwhile as its own failure (size
+// hints, which a layer may ignore, are ignored meanwhile); a sync ends the
+// bulk mode, so that small transactions write directly.
 // Journals and other files are the default layer's own. A file whose
 // shared memory is used (WAL) writes directly from then on.
 namespace WriteBehindVfs {
