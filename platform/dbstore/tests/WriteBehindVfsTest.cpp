@@ -49,21 +49,37 @@ int insertRows(sqlite3* db, int rows)
             + ") INSERT INTO t (id, a, b) SELECT i, printf('%0200d', i), i FROM n");
 }
 
+// A database opened through the layer, with its table t.
+class WriteBehindVfsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* vfs = Vel::DbStore::WriteBehindVfs::name();
+        ASSERT_NE(vfs, nullptr);
+        path = folder.file("behind.sqlite");
+        db = openWith(path, vfs);
+        ASSERT_NE(db, nullptr);
+        ASSERT_EQ(run(db, "CREATE TABLE t (id INTEGER PRIMARY KEY, a TEXT, b INTEGER)"), SQLITE_OK);
+    }
+    void TearDown() override
+    {
+        if (db != nullptr)
+            sqlite3_close_v2(db);
+    }
+
+    TempFolder folder;
+    std::string path;
+    sqlite3* db = nullptr;
+};
+
 } // namespace
 
-TEST(WriteBehindVfsTest, PagesWaitingForTheThreadAreWhatTheDatabaseReadsAndOthersFind)
+TEST_F(WriteBehindVfsTest, PagesWaitingForTheThreadAreWhatTheDatabaseReadsAndOthersFind)
 {
-    const char* vfs = Vel::DbStore::WriteBehindVfs::name();
-    ASSERT_NE(vfs, nullptr);
-    TempFolder folder;
-    const std::string path = folder.file("behind.sqlite");
-    sqlite3* db = openWith(path, vfs);
-    ASSERT_NE(db, nullptr);
     // A cache of a few pages: the transaction spills pages to the file all
     // along and reads them back when it updates them, while the thread may
     // not have written them yet.
-    ASSERT_EQ(run(db, "PRAGMA cache_size = 20; CREATE TABLE t (id INTEGER PRIMARY KEY, a TEXT, b INTEGER)"),
-        SQLITE_OK);
+    ASSERT_EQ(run(db, "PRAGMA cache_size = 20"), SQLITE_OK);
     // Several times the bytes a transaction writes directly.
     const int rows = static_cast<int>(6 * Vel::DbStore::WriteBehindVfs::kDirectBytes / 200);
     ASSERT_EQ(run(db, "BEGIN"), SQLITE_OK);
@@ -93,17 +109,11 @@ TEST(WriteBehindVfsTest, PagesWaitingForTheThreadAreWhatTheDatabaseReadsAndOther
     EXPECT_EQ(text(other, "PRAGMA integrity_check"), "ok");
     sqlite3_close_v2(other);
     EXPECT_EQ(sqlite3_close_v2(db), SQLITE_OK);
+    db = nullptr;
 }
 
-TEST(WriteBehindVfsTest, AWriteThatFailsOnTheThreadFailsTheTransaction)
+TEST_F(WriteBehindVfsTest, AWriteThatFailsOnTheThreadFailsTheTransaction)
 {
-    const char* vfs = Vel::DbStore::WriteBehindVfs::name();
-    ASSERT_NE(vfs, nullptr);
-    TempFolder folder;
-    const std::string path = folder.file("limited.sqlite");
-    sqlite3* db = openWith(path, vfs);
-    ASSERT_NE(db, nullptr);
-    ASSERT_EQ(run(db, "CREATE TABLE t (id INTEGER PRIMARY KEY, a TEXT, b INTEGER)"), SQLITE_OK);
     // Files of this process end at twice the bytes written directly: the
     // writes past that go behind and fail there (with EFBIG, the signal
     // ignored meanwhile).
@@ -125,6 +135,7 @@ TEST(WriteBehindVfsTest, AWriteThatFailsOnTheThreadFailsTheTransaction)
     std::signal(SIGXFSZ, handler);
     EXPECT_NE(rc, SQLITE_OK);
     EXPECT_EQ(sqlite3_close_v2(db), SQLITE_OK);
+    db = nullptr;
     // Nothing of the failed transaction is in the database.
     sqlite3* other = openWith(path, nullptr);
     ASSERT_NE(other, nullptr);
