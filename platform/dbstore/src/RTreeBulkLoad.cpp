@@ -10,6 +10,7 @@
 #include <exception>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace Vel {
 namespace DbStore {
@@ -173,13 +174,11 @@ void sortParts(size_t parts, SortKeys& keys, std::vector<RTreeBulkLoad::Entry>& 
     }
 }
 
-// Whether a comes before b by centre on the axis, ties by id: the order
-// sortByCentre gives.
-bool centreBefore(const RTreeBulkLoad::Entry& a, const RTreeBulkLoad::Entry& b, int axis)
+// An entry's place in the order sortByCentre gives on an axis: by centre,
+// ties by id.
+std::pair<uint64_t, int64_t> centreOrder(const RTreeBulkLoad::Entry& entry, int axis)
 {
-    const uint64_t ka = centreKey(centre(a, axis));
-    const uint64_t kb = centreKey(centre(b, axis));
-    return ka != kb ? ka < kb : a.id < b.id;
+    return std::make_pair(centreKey(centre(entry, axis)), entry.id);
 }
 
 // Orders the items so that every run of capacity items forms one node:
@@ -206,19 +205,26 @@ void tileOrder(std::vector<RTreeBulkLoad::Entry>& items, size_t capacity)
             sortByCentre(items, chunkBegin(chunk), chunkBegin(chunk + 1), 0, ownKeys, ownScratch);
         });
     if (chunks > 1) {
-        // The sorted chunks merged, the least head first each time.
-        std::vector<size_t> heads(chunks);
-        for (size_t chunk = 0; chunk < chunks; ++chunk)
+        // The sorted chunks merged, the least head first each time; each
+        // head's place is worked out once, when it becomes the head.
+        std::vector<size_t> heads(chunks), ends(chunks);
+        std::vector<std::pair<uint64_t, int64_t>> headOrder(chunks);
+        for (size_t chunk = 0; chunk < chunks; ++chunk) {
             heads[chunk] = chunkBegin(chunk);
+            ends[chunk] = chunkBegin(chunk + 1);
+            if (heads[chunk] < ends[chunk])
+                headOrder[chunk] = centreOrder(items[heads[chunk]], 0);
+        }
         scratch.clear();
         for (size_t placed = 0; placed < items.size(); ++placed) {
             size_t best = chunks;
             for (size_t chunk = 0; chunk < chunks; ++chunk) {
-                if (heads[chunk] < chunkBegin(chunk + 1)
-                    && (best == chunks || centreBefore(items[heads[chunk]], items[heads[best]], 0)))
+                if (heads[chunk] < ends[chunk] && (best == chunks || headOrder[chunk] < headOrder[best]))
                     best = chunk;
             }
             scratch.push_back(items[heads[best]++]);
+            if (heads[best] < ends[best])
+                headOrder[best] = centreOrder(items[heads[best]], 0);
         }
         items.swap(scratch);
     }

@@ -11,6 +11,7 @@
 #include "SQLiteDBMetaData.h"
 #include "SQLiteStatement.h"
 #include "SqlText.h"
+#include "WriteBehindVfs.h"
 
 #include <StoreCore/FeatureClassDef.h>
 #include <StoreCore/FeatureClassSchema.h>
@@ -116,7 +117,9 @@ ConnectionState SQLiteDBConnection::Open()
     // A connection is used by one thread at a time: SQLite need not lock
     // its mutex around every call (every column of every row read).
     flags |= SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
+    // Memory databases keep the default layer: they have no file to write.
+    const char* vfs = path == kMemory ? nullptr : WriteBehindVfs::name();
+    if (sqlite3_open_v2(path.c_str(), &m_db, flags, vfs) != SQLITE_OK) {
         m_lastError = m_db != nullptr ? sqlite3_errmsg(m_db) : "cannot open the database";
         StoreCore::LastError::set("SQLite database " + path, "cannot be opened: " + m_lastError);
         sqlite3_close_v2(m_db);

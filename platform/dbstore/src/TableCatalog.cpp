@@ -1,4 +1,5 @@
 #include "TableCatalog.h"
+#include "WriteBehindVfs.h"
 
 #include "ColumnLayout.h"
 #include "GeoPackageBlob.h"
@@ -132,7 +133,8 @@ bool TableCatalog::createTableIn(StoreCore::Connection* connection, const char* 
         return false;
     }
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+            WriteBehindVfs::name())
         != SQLITE_OK) {
         error = db != nullptr ? sqlite3_errmsg(db) : "cannot open the database";
         sqlite3_close_v2(db);
