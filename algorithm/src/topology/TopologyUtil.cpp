@@ -11,6 +11,7 @@
 #include <Algorithm/topology/TopoSerial.h>
 #include <Geometries/Polygon.h>
 
+#include "topology/EntityPrefetch.h"
 #include "topology/SmallStableSort.h"
 
 #include <algorithm>
@@ -129,7 +130,9 @@ void sortSpokes(TopoNode* node, bool virtualClosed)
     if (node == nullptr || node->getArcSpokeSize() < 2)
         return;
     AlgorithmVectorT<TopoArc*>& spokes = node->getArcSpokes();
-    std::vector<SpokeEntry> entries;
+    // Kept from node to node: a face build sorts the spokes of every node.
+    thread_local std::vector<SpokeEntry> entries;
+    entries.clear();
     entries.reserve(spokes.size() + 2);
     for (TopoArc* arc : spokes) {
         SpokeEntry entry = {arc, 0.0, 0.0, 0.0};
@@ -213,11 +216,18 @@ bool isClockwiseSearchImpl(const List& arcs, const TopoArc* startArc, const Topo
     return atStart || !atEnd;
 }
 
+// With tops, also gives the maximum y of each arc in the sorted order.
 template <class List>
-void sortByEnvelopeImpl(List& arcs)
+void sortByEnvelopeImpl(List& arcs, std::vector<double>* tops = nullptr)
 {
-    if (arcs.size() < 2)
+    if (tops != nullptr)
+        tops->clear();
+    if (arcs.size() < 2) {
+        if (tops != nullptr)
+            for (TopoArc* arc : arcs)
+                tops->push_back(arc != nullptr ? arc->getEnvelope().getMaxY() : Envelope().getMaxY());
         return;
+    }
     struct Keyed {
         double maxY;
         double maxX;
@@ -225,7 +235,9 @@ void sortByEnvelopeImpl(List& arcs)
     };
     std::vector<Keyed> keyed;
     keyed.reserve(arcs.size());
-    for (TopoArc* arc : arcs) {
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        EntityPrefetch::arcsAhead(arcs, i);
+        TopoArc* arc = arcs[i];
         Envelope e = arc != nullptr ? arc->getEnvelope() : Envelope();
         keyed.push_back(Keyed{e.getMaxY(), e.getMaxX(), arc});
     }
@@ -236,6 +248,11 @@ void sortByEnvelopeImpl(List& arcs)
     });
     for (std::size_t i = 0; i < keyed.size(); ++i)
         arcs[i] = keyed[i].arc;
+    if (tops != nullptr) {
+        tops->reserve(keyed.size());
+        for (const Keyed& entry : keyed)
+            tops->push_back(entry.maxY);
+    }
 }
 
 template <class List>
@@ -856,6 +873,11 @@ void TopologyUtil::sortTopoArcsByEnvelope(AlgorithmVectorT<TopoArc*>& arcs)
 void TopologyUtil::sortTopoArcsByEnvelope(std::vector<TopoArc*>& arcs)
 {
     sortByEnvelopeImpl(arcs);
+}
+
+void TopologyUtil::sortTopoArcsByEnvelope(AlgorithmVectorT<TopoArc*>& arcs, std::vector<double>& tops)
+{
+    sortByEnvelopeImpl(arcs, &tops);
 }
 
 AlgorithmVectorT<TopoNode*> TopologyUtil::getNodesFromArcs(const AlgorithmVectorT<TopoArc*>& arcs)
