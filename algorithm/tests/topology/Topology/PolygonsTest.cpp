@@ -46,6 +46,17 @@ std::vector<TopoArc*> squareArcs(Topology& topology, double x0, double y0, doubl
     return arcs;
 }
 
+// An n x n grid of unit cells from its horizontal edges, then its vertical ones.
+void addGridOfUnitEdges(Topology& topology, int n)
+{
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x < n; ++x)
+            addLine(topology, {{double(x), double(y)}, {double(x + 1), double(y)}});
+    for (int x = 0; x <= n; ++x)
+        for (int y = 0; y < n; ++y)
+            addLine(topology, {{double(x), double(y)}, {double(x), double(y + 1)}});
+}
+
 double area(const TopoPolygon* polygon)
 {
     return polygon->getPolygon()->getAera();
@@ -245,12 +256,7 @@ TEST(TopologyPolygons, GridFacesAreTracedOncePerCell)
     // split at every crossing.
     Topology topology;
     const int n = 6;
-    for (int y = 0; y <= n; ++y)
-        for (int x = 0; x < n; ++x)
-            addLine(topology, {{double(x), double(y)}, {double(x + 1), double(y)}});
-    for (int x = 0; x <= n; ++x)
-        for (int y = 0; y < n; ++y)
-            addLine(topology, {{double(x), double(y)}, {double(x), double(y + 1)}});
+    addGridOfUnitEdges(topology, n);
     topology.buildTopoPolygon();
     ASSERT_EQ(topology.getNetPolygonsSize(), static_cast<std::size_t>(n * n));
     EXPECT_EQ(topology.getIslandPolygonsSize(), 1u);
@@ -310,12 +316,7 @@ TEST(TopologyPolygons, WholeBuildGivesWhatItsStepsGiveOneByOne)
     // their tops.
     const int n = 5;
     auto input = [n](Topology& topology) {
-        for (int y = 0; y <= n; ++y)
-            for (int x = 0; x < n; ++x)
-                addLine(topology, {{double(x), double(y)}, {double(x + 1), double(y)}});
-        for (int x = 0; x <= n; ++x)
-            for (int y = 0; y < n; ++y)
-                addLine(topology, {{double(x), double(y)}, {double(x), double(y + 1)}});
+        addGridOfUnitEdges(topology, n);
         for (int y = 0; y < n; ++y) {
             for (int x = y % 2; x < n; x += 2)
                 addLine(topology, {{double(x), double(y)}, {x + 0.5, y + 0.5 + 0.05 * x}});
