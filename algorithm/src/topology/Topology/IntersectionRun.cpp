@@ -593,6 +593,16 @@ unsigned char Topology::IntersectionRun::twoSegmentIntersection(Key a, Key b)
             addFoundPoint(p);
             return static_cast<unsigned char>(LineSegment::AtEndPoint);
         }
+        if (PairShortcuts::collinearAtSharedEnd(as, ae, bs, be, kFrameScale)) {
+            // Split at the overlap's points, as the collinear overlap below.
+            const Point* overlap[2] = {nullptr, nullptr};
+            const int count = PairShortcuts::collinearSharedEndPoints(as, ae, bs, be, box(a), box(b), overlap);
+            for (int k = 0; k < count; ++k) {
+                maintainIntersectionList(a, *overlap[k]);
+                maintainIntersectionList(b, *overlap[k]);
+            }
+            return static_cast<unsigned char>(LineSegment::CollinearOverlap);
+        }
     }
     const LineSegment sa = segment(a);
     const LineSegment sb = segment(b);

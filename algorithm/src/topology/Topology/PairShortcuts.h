@@ -71,6 +71,71 @@ inline bool sharedEnd(const Geometries::Point& as, const Geometries::Point& ae, 
     return false;
 }
 
+// For a pair sharing an end point that the segment intersection in its
+// frame at a's start (scaled by scale) finds collinear: parallel, with both
+// parameter numerators 0 (as a segment meets its neighbour along one edge of
+// a grid or a straight boundary). The intersection then reports a collinear
+// overlap whatever the tolerance: in the frame the shared point is the same
+// point of both segments, so their envelopes meet. The arithmetic is the
+// intersection's own; a coordinate that is not a number, or a frame that
+// overflows, fails a comparison with 0 and leaves the pair to the general
+// test.
+inline bool collinearAtSharedEnd(const Geometries::Point& as, const Geometries::Point& ae,
+                                 const Geometries::Point& bs, const Geometries::Point& be, double scale)
+{
+    if (!(as == bs || as == be || ae == bs || ae == be))
+        return false;
+    const double ox = as.getX();
+    const double oy = as.getY();
+    const double aex = (ae.getX() - ox) * scale;
+    const double aey = (ae.getY() - oy) * scale;
+    const double bsx = (bs.getX() - ox) * scale;
+    const double bsy = (bs.getY() - oy) * scale;
+    const double bex = (be.getX() - ox) * scale;
+    const double bey = (be.getY() - oy) * scale;
+    const double dxa = aex - 0.0;
+    const double dya = aey - 0.0;
+    const double dxb = bex - bsx;
+    const double dyb = bey - bsy;
+    const double denom = dyb * dxa - dxb * dya;
+    if (!(denom == 0.0))
+        return false;
+    const double r = 0.0 - bsx;
+    const double s = 0.0 - bsy;
+    const double numA = s * dxb - r * dyb;
+    const double numB = s * dxa - r * dya;
+    return numA == 0.0 && numB == 0.0;
+}
+
+// The points at which the run splits both segments of a collinear overlap,
+// as LineSegment::CollinearIntersectPoints gives them from the segments'
+// boxes (any type with minX, minY, maxX and maxY), for a pair sharing an end
+// point: into points, in order; returns how many (1 or 2).
+template <class Box>
+inline int collinearSharedEndPoints(const Geometries::Point& as, const Geometries::Point& ae,
+                                    const Geometries::Point& bs, const Geometries::Point& be, const Box& boxA,
+                                    const Box& boxB, const Geometries::Point* points[2])
+{
+    auto contains = [](const Box& outer, const Box& inner) {
+        return inner.minX >= outer.minX && inner.minY >= outer.minY && outer.maxX >= inner.maxX &&
+               outer.maxY >= inner.maxY;
+    };
+    const bool equal =
+        boxA.minX == boxB.minX && boxA.minY == boxB.minY && boxA.maxX == boxB.maxX && boxA.maxY == boxB.maxY;
+    if (equal || (!contains(boxA, boxB) && contains(boxB, boxA))) {
+        points[0] = &as;
+        points[1] = &ae;
+        return 2;
+    }
+    if (contains(boxA, boxB)) {
+        points[0] = &bs;
+        points[1] = &be;
+        return 2;
+    }
+    points[0] = as == bs || as == be ? &as : &ae;
+    return 1;
+}
+
 } // namespace PairShortcuts
 } // namespace Algorithm
 } // namespace Vel
