@@ -555,7 +555,8 @@ void Topology::IntersectionRun::arcSelfIntersection()
 
 void Topology::IntersectionRun::testSegmentPair(Key a, Key b)
 {
-    if (twoSegmentIntersection(a, b) == LineSegment::CollinearOverlap)
+    // A miss must be shorter than the tolerance: none with a tolerance of 0.
+    if (twoSegmentIntersection(a, b) == LineSegment::CollinearOverlap || !(m_tolerance > 0.0))
         return;
     // At most two near-miss points a pair: the second direction runs only
     // when the first recorded fewer than two.
@@ -584,10 +585,14 @@ unsigned char Topology::IntersectionRun::twoSegmentIntersection(Key a, Key b)
         double meetingX = 0.0;
         double meetingY = 0.0;
         if (PairShortcuts::sharedEnd(as, ae, bs, be, kFrameScale, kFrameBackScale, meetingX, meetingY)) {
-            const Point meeting(meetingX, meetingY);
             // A hit at an end point of both, taken as below: b's end nearer
-            // to it (the end on a tie).
-            const Point& p = Point::Distance(bs, meeting, false) < Point::Distance(be, meeting, false) ? bs : be;
+            // to it (the end on a tie), by Point::Distance's arithmetic.
+            auto squared = [meetingX, meetingY](const Point& q) {
+                const double dx = q.getX() - meetingX;
+                const double dy = q.getY() - meetingY;
+                return dy * dy + dx * dx;
+            };
+            const Point& p = squared(bs) < squared(be) ? bs : be;
             maintainIntersectionList(a, p);
             maintainIntersectionList(b, p);
             addFoundPoint(p);

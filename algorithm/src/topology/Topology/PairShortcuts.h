@@ -29,6 +29,29 @@ inline bool twins(const Geometries::Point& as, const Geometries::Point& ae, cons
     return std::fabs((ae.getX() - as.getX()) * scale) < bound && std::fabs((ae.getY() - as.getY()) * scale) < bound;
 }
 
+// The pair in the segment intersection's frame: moved to a's start and
+// scaled, with the differences and the determinant it forms (a runs from
+// the frame's origin).
+struct Frame {
+    Frame(const Geometries::Point& as, const Geometries::Point& ae, const Geometries::Point& bs,
+          const Geometries::Point& be, double scale)
+        : ox(as.getX()), oy(as.getY()), aex((ae.getX() - ox) * scale), aey((ae.getY() - oy) * scale),
+          bsx((bs.getX() - ox) * scale), bsy((bs.getY() - oy) * scale), bex((be.getX() - ox) * scale),
+          bey((be.getY() - oy) * scale), dxa(aex - 0.0), dya(aey - 0.0), dxb(bex - bsx), dyb(bey - bsy),
+          denom(dyb * dxa - dxb * dya)
+    {
+    }
+    double ox, oy, aex, aey, bsx, bsy, bex, bey;
+    double dxa, dya, dxb, dyb;
+    double denom;
+};
+
+inline bool sharesEnd(const Geometries::Point& as, const Geometries::Point& ae, const Geometries::Point& bs,
+                      const Geometries::Point& be)
+{
+    return as == bs || as == be || ae == bs || ae == be;
+}
+
 // For a pair sharing an end point that the segment intersection in its
 // frame at a's start (scaled by scale, mapped back by backScale) finds not
 // parallel: true, with the point it gives (meetingX, meetingY), at an end
@@ -40,32 +63,19 @@ inline bool twins(const Geometries::Point& as, const Geometries::Point& ae, cons
 inline bool sharedEnd(const Geometries::Point& as, const Geometries::Point& ae, const Geometries::Point& bs,
                       const Geometries::Point& be, double scale, double backScale, double& meetingX, double& meetingY)
 {
-    if (!(as == bs || as == be || ae == bs || ae == be))
+    if (!sharesEnd(as, ae, bs, be))
         return false;
-    const double ox = as.getX();
-    const double oy = as.getY();
-    const double aex = (ae.getX() - ox) * scale;
-    const double aey = (ae.getY() - oy) * scale;
-    const double bsx = (bs.getX() - ox) * scale;
-    const double bsy = (bs.getY() - oy) * scale;
-    const double bex = (be.getX() - ox) * scale;
-    const double bey = (be.getY() - oy) * scale;
-    // a runs from the frame's origin.
-    const double dxa = aex - 0.0;
-    const double dya = aey - 0.0;
-    const double dxb = bex - bsx;
-    const double dyb = bey - bsy;
-    const double denom = dyb * dxa - dxb * dya;
-    if (denom == 0.0)
+    const Frame f(as, ae, bs, be, scale);
+    if (f.denom == 0.0)
         return false;
-    if ((0.0 == bsx && 0.0 == bsy) || (0.0 == bex && 0.0 == bey)) {
-        meetingX = 0.0 * backScale + ox;
-        meetingY = 0.0 * backScale + oy;
+    if ((0.0 == f.bsx && 0.0 == f.bsy) || (0.0 == f.bex && 0.0 == f.bey)) {
+        meetingX = 0.0 * backScale + f.ox;
+        meetingY = 0.0 * backScale + f.oy;
         return true;
     }
-    if ((aex == bsx && aey == bsy) || (aex == bex && aey == bey)) {
-        meetingX = aex * backScale + ox;
-        meetingY = aey * backScale + oy;
+    if ((f.aex == f.bsx && f.aey == f.bsy) || (f.aex == f.bex && f.aey == f.bey)) {
+        meetingX = f.aex * backScale + f.ox;
+        meetingY = f.aey * backScale + f.oy;
         return true;
     }
     return false;
@@ -83,27 +93,15 @@ inline bool sharedEnd(const Geometries::Point& as, const Geometries::Point& ae, 
 inline bool collinearAtSharedEnd(const Geometries::Point& as, const Geometries::Point& ae,
                                  const Geometries::Point& bs, const Geometries::Point& be, double scale)
 {
-    if (!(as == bs || as == be || ae == bs || ae == be))
+    if (!sharesEnd(as, ae, bs, be))
         return false;
-    const double ox = as.getX();
-    const double oy = as.getY();
-    const double aex = (ae.getX() - ox) * scale;
-    const double aey = (ae.getY() - oy) * scale;
-    const double bsx = (bs.getX() - ox) * scale;
-    const double bsy = (bs.getY() - oy) * scale;
-    const double bex = (be.getX() - ox) * scale;
-    const double bey = (be.getY() - oy) * scale;
-    const double dxa = aex - 0.0;
-    const double dya = aey - 0.0;
-    const double dxb = bex - bsx;
-    const double dyb = bey - bsy;
-    const double denom = dyb * dxa - dxb * dya;
-    if (!(denom == 0.0))
+    const Frame f(as, ae, bs, be, scale);
+    if (!(f.denom == 0.0))
         return false;
-    const double r = 0.0 - bsx;
-    const double s = 0.0 - bsy;
-    const double numA = s * dxb - r * dyb;
-    const double numB = s * dxa - r * dya;
+    const double r = 0.0 - f.bsx;
+    const double s = 0.0 - f.bsy;
+    const double numA = s * f.dxb - r * f.dyb;
+    const double numB = s * f.dxa - r * f.dya;
     return numA == 0.0 && numB == 0.0;
 }
 
