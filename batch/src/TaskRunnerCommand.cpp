@@ -3,6 +3,7 @@
 #include <TaskRunner/FunctionsProcessing.h>
 #include <TaskRunner/MissionCipher.h>
 #include <TaskRunner/ProcessEndRelease.h>
+#include <TaskRunner/ProcessHeap.h>
 
 #include <string>
 
@@ -103,7 +104,10 @@ int runTaskRunnerCommand(int argc, const char* const* argv, std::FILE* out, std:
     }
 
     // The process ends with this run: what a mission holds only in memory
-    // is left to the system (ProcessEndRelease).
+    // is left to the system (ProcessEndRelease), and the heap it fills is
+    // backed by huge pages where the system has them (ProcessHeap; 64 MB
+    // covers a town's topology mission).
+    ProcessHeap::adviseHugePages(std::size_t(64) << 20);
     ProcessEndRelease::setProcessEndsAfterRun(true);
     struct RunEnd {
         ~RunEnd() { ProcessEndRelease::setProcessEndsAfterRun(false); }

@@ -114,18 +114,31 @@ TEST(FileSyncTest, AFailedFlushAheadIsToldToTheFilesLaterSync)
 }
 
 // The threads of flushes still under way are joined as the process exits:
-// none may still be ending while the exit handlers set up before the first
+// none may still be running while the exit handlers set up before the first
 // flush run (a leak checker stops every thread there). The child process
 // sets up a handler that exits with its thread count, starts a flush of a
-// few megabytes and exits at once.
-void exitWithThreadCount()
+// few tens of megabytes and exits at once. A joined thread may still be
+// counted for a moment while the kernel takes it down, so the handler
+// gives the count a few milliseconds to fall; a flush left running takes
+// far longer than that.
+int threadCount()
 {
     std::ifstream status("/proc/self/status");
     std::string line;
-    int threads = 0;
     while (std::getline(status, line)) {
         if (line.compare(0, 8, "Threads:") == 0)
-            threads = std::atoi(line.c_str() + 8);
+            return std::atoi(line.c_str() + 8);
+    }
+    return 0;
+}
+
+void exitWithThreadCount()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+    int threads = threadCount();
+    while (threads > 1 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        threads = threadCount();
     }
     std::_Exit(threads);
 }
@@ -139,8 +152,11 @@ TEST(FileSyncTest, FlushesUnderWayEndBeforeTheEarlierExitHandlers)
     EXPECT_EXIT(
         {
             std::atexit(exitWithThreadCount);
-            std::ofstream(file) << std::string(8 << 20, 'x');
+            std::ofstream(file) << std::string(32 << 20, 'x');
             const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            // The open descriptor keeps the file while the child's folder
+            // goes: the child never returns to remove it.
+            std::filesystem::remove_all(pattern);
             FileSync::startFlush(descriptor);
             ::close(descriptor);
             std::exit(0);

@@ -86,7 +86,10 @@ bool leavesAtStart(const TopoNode* node, const TopoArc* arc)
 // Orders one half-plane counter-clockwise. x/y is the cotangent of the
 // direction angle; multiplying by a factor of constant sign within the part
 // keeps the order, and axis directions get the extreme keys.
-void halfPlaneOrder(std::vector<SpokeEntry>::iterator first, std::vector<SpokeEntry>::iterator last)
+// Entries of a node's sort held on the stack; more take the heap.
+constexpr std::size_t kStackSpokeEntries = 32;
+
+void halfPlaneOrder(SpokeEntry* first, SpokeEntry* last)
 {
     if (last - first < 2)
         return;
@@ -104,25 +107,22 @@ void halfPlaneOrder(std::vector<SpokeEntry>::iterator first, std::vector<SpokeEn
         TopologySort::stableSort(first, last, [](const SpokeEntry& a, const SpokeEntry& b) { return a.key < b.key; });
 }
 
-void orderSpokeEntries(std::vector<SpokeEntry>& entries)
+// The entries first..last - 1 (at least one).
+void orderSpokeEntries(SpokeEntry* first, SpokeEntry* last)
 {
-    TopologySort::stableSort(entries.begin(), entries.end(),
-                             [](const SpokeEntry& a, const SpokeEntry& b) { return a.y > b.y; });
-    if (!(entries.back().y * entries.front().y < 0.0)) {
-        halfPlaneOrder(entries.begin(), entries.end());
-    } else if (entries.size() > 2) {
-        auto split = entries.begin() + 1;
-        while (split != entries.end() && !(split->y < 0.0))
+    TopologySort::stableSort(first, last, [](const SpokeEntry& a, const SpokeEntry& b) { return a.y > b.y; });
+    if (!((last - 1)->y * first->y < 0.0)) {
+        halfPlaneOrder(first, last);
+    } else if (last - first > 2) {
+        SpokeEntry* split = first + 1;
+        while (split != last && !(split->y < 0.0))
             ++split;
-        halfPlaneOrder(entries.begin(), split);
-        halfPlaneOrder(split, entries.end());
+        halfPlaneOrder(first, split);
+        halfPlaneOrder(split, last);
     }
     // A direction along +x counts as 2pi: it goes last, not first.
-    if (entries.front().y == 0.0 && entries.front().key == DBL_MAX) {
-        SpokeEntry first = entries.front();
-        entries.erase(entries.begin());
-        entries.push_back(first);
-    }
+    if (first->y == 0.0 && first->key == DBL_MAX)
+        std::rotate(first, first + 1, last);
 }
 
 void sortSpokes(TopoNode* node, bool virtualClosed)
@@ -130,36 +130,42 @@ void sortSpokes(TopoNode* node, bool virtualClosed)
     if (node == nullptr || node->getArcSpokeSize() < 2)
         return;
     AlgorithmVectorT<TopoArc*>& spokes = node->getArcSpokes();
-    // Kept from node to node: a face build sorts the spokes of every node.
-    thread_local std::vector<SpokeEntry> entries;
-    entries.clear();
-    entries.reserve(spokes.size() + 2);
+    // Sorts come one node after another by the hundred thousand (every cut
+    // sorts three nodes): the entries of a node with few spokes stay on the
+    // stack. A closed spoke may give two entries.
+    const std::size_t room = 2 * spokes.size();
+    SpokeEntry onStack[kStackSpokeEntries];
+    std::vector<SpokeEntry> onHeap;
+    if (room > kStackSpokeEntries)
+        onHeap.resize(room);
+    SpokeEntry* const entries = room > kStackSpokeEntries ? onHeap.data() : onStack;
+    std::size_t count = 0;
     for (TopoArc* arc : spokes) {
         SpokeEntry entry = {arc, 0.0, 0.0, 0.0};
         if (arc == nullptr) {
-            entries.push_back(entry);
+            entries[count++] = entry;
             continue;
         }
         const bool closedHere = arc->getStartNode() == node && arc->getEndNode() == node;
         spokeDirection(node, arc, closedHere || leavesAtStart(node, arc), entry.x, entry.y);
-        entries.push_back(entry);
+        entries[count++] = entry;
         if (virtualClosed && closedHere) {
             SpokeEntry back = {arc, 0.0, 0.0, 0.0};
             spokeDirection(node, arc, false, back.x, back.y);
-            entries.push_back(back);
+            entries[count++] = back;
         }
     }
-    orderSpokeEntries(entries);
+    orderSpokeEntries(entries, entries + count);
     spokes.clear();
     if (!virtualClosed) {
-        for (const SpokeEntry& e : entries)
-            spokes.push_back(e.arc);
+        for (std::size_t i = 0; i < count; ++i)
+            spokes.push_back(entries[i].arc);
         return;
     }
     std::unordered_set<const TopoArc*> taken;
-    for (const SpokeEntry& e : entries)
-        if (e.arc == nullptr || taken.insert(e.arc).second)
-            spokes.push_back(e.arc);
+    for (std::size_t i = 0; i < count; ++i)
+        if (entries[i].arc == nullptr || taken.insert(entries[i].arc).second)
+            spokes.push_back(entries[i].arc);
 }
 
 double angleOfDirection(double dx, double dy)

@@ -104,6 +104,25 @@ TEST(TopologyUtil, SpokeOrderIsCounterClockwiseWithPlusXLast)
     }
 }
 
+TEST(TopologyUtil, NodesWithManySpokesSortAsNodesWithFew)
+{
+    // 40 spokes, 9 degrees apart, entered in a scrambled order: more than a
+    // small node's sort holds at hand, so the entries take the other room.
+    std::vector<double> input;
+    std::vector<int> expected;
+    for (int k = 1; k < 40; ++k)
+        expected.push_back(9 * k);
+    expected.push_back(0);
+    for (int k = 0; k < 40; ++k)
+        input.push_back(9.0 * ((k * 17) % 40));
+    Star star(input);
+    TopologyUtil::sortArcSpokesByAngle(star.node());
+    EXPECT_EQ(star.order(), expected);
+    Star second(input);
+    TopologyUtil::sortArcSpokesByAngle2(second.node());
+    EXPECT_EQ(second.order(), expected);
+}
+
 TEST(TopologyUtil, ArcNodeAngleLiesInZeroToTwoPi)
 {
     Star star({90, 270, 180, 0, 45});

@@ -504,6 +504,14 @@ bool GeoPackageCatalog::markRing(sqlite3* db, const std::string& table, int fid,
 
 const char* GeoPackageCatalog::ringInsertSql() { return "INSERT OR IGNORE INTO FEATURE_RING_META VALUES (?1, ?2)"; }
 
+std::string GeoPackageCatalog::ringInsertSql(size_t rows)
+{
+    std::string sql = ringInsertSql();
+    for (size_t row = 1; row < rows; ++row)
+        sql += ", (?1, ?" + std::to_string(row + 2) + ")";
+    return sql;
+}
+
 bool GeoPackageCatalog::forgetRings(sqlite3* db, const std::string& table, std::string& error)
 {
     if (!LayerMeta::tableExists(db, ringTableName()))

@@ -93,6 +93,8 @@ public:
     // The statement that records one ring (?1 the table, ?2 the feature id)
     // once the ring table exists.
     static const char* ringInsertSql();
+    // The same for a number of rings at once: the table ?1, the ids ?2 on.
+    static std::string ringInsertSql(size_t rows);
     static bool forgetRings(sqlite3* db, const std::string& table, std::string& error);
     // The column type of a field in a GeoPackage ("MEDIUMINT", "TEXT", ...).
     static std::string columnType(const StoreCore::Field& field);

@@ -196,6 +196,7 @@ void LayerTable::dropStatements()
     m_runSignature.clear();
     m_delete.finalize();
     m_ringInsert.finalize();
+    m_ringRuns.clear();
     m_index.release();
 }
 
@@ -1125,6 +1126,42 @@ bool LayerTable::markRing(int fid, const Geometries::Geometry* geometry)
     return true;
 }
 
+void LayerTable::markRunRings(Feature* const* features, size_t count, int64_t first)
+{
+    if (!m_ringInsert.ready() || ringLayer())
+        return;
+    std::vector<int>& rings = m_runRings;
+    rings.clear();
+    for (size_t i = 0; i < count; ++i) {
+        const Geometries::Geometry* geometry = features[i]->GetGeometry();
+        const int fid = static_cast<int>(first + static_cast<int64_t>(i));
+        if (geometry != nullptr
+            && (geometry->getGeometryType() == Geometries::GeometryType_LinearRing
+                || geometry->getGeometryType() == Geometries::GeometryType_LinearRingZ)
+            && m_rings.count(fid) == 0)
+            rings.push_back(fid);
+    }
+    // A single mark goes through the kept statement.
+    if (rings.size() < 2)
+        return;
+    sqlite3* db = m_connection->Handle();
+    PreparedSql& stmt = m_ringRuns[rings.size()];
+    if (!stmt.ready() && !stmt.prepare(db, GeoPackageCatalog::ringInsertSql(rings.size())))
+        return;
+    stmt.reset();
+    sqlite3_bind_text(stmt.get(), 1, m_name.c_str(), static_cast<int>(m_name.size()), SQLITE_STATIC);
+    for (size_t i = 0; i < rings.size(); ++i)
+        sqlite3_bind_int(stmt.get(), static_cast<int>(i + 2), rings[i]);
+    // A failed statement leaves none of its marks behind.
+    const int rc = sqlite3_step(stmt.get());
+    sqlite3_reset(stmt.get());
+    if (rc != SQLITE_DONE) {
+        stmt.finalize();
+        return;
+    }
+    m_rings.insert(rings.begin(), rings.end());
+}
+
 void LayerTable::afterGeometryWrite(int fid, const Geometries::Geometry* geometry, bool fresh)
 {
     const Geometries::Envelope envelope = geometry != nullptr ? geometry->getEnvelope() : Geometries::Envelope();
@@ -1286,6 +1323,8 @@ bool LayerTable::insertRun(Feature* const* features, size_t count, KeyMapping& m
     // greatest one, the last of them the last inserted.
     const int64_t last = sqlite3_last_insert_rowid(db);
     const int64_t first = last - static_cast<int64_t>(count) + 1;
+    if (writeGeometry)
+        markRunRings(features, count, first);
     std::string runError;
     for (size_t i = 0; i < count; ++i) {
         Feature* feature = features[i];

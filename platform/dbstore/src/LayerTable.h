@@ -174,6 +174,12 @@ private:
     bool ringLayer() const;
     // Keeps the ring mark of a feature in step with its geometry.
     bool markRing(int fid, const Geometries::Geometry* geometry);
+    // Records the ring marks of a run's new rows (ids from first on) through
+    // one statement, where the layer's ring marks already go through the
+    // kept statement; the rows it records need nothing more of markRing.
+    // Rows it leaves (too few rings, a statement that fails) are marked one
+    // by one as before.
+    void markRunRings(StoreCore::Feature* const* features, size_t count, int64_t first);
     // Writes a changed extent to the metadata row; false (with the reason)
     // when the write fails.
     bool saveExtent();
@@ -259,6 +265,10 @@ private:
     std::vector<std::vector<unsigned char>> m_blobs;
     PreparedSql m_delete;
     PreparedSql m_ringInsert;
+    // The ring mark statements of runs, by the number of rows each records,
+    // and the ids of the run being marked.
+    std::map<size_t, PreparedSql> m_ringRuns;
+    std::vector<int> m_runRings;
 
     std::string m_lastError;
     bool m_failed;

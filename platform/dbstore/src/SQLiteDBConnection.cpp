@@ -144,10 +144,15 @@ void SQLiteDBConnection::ConfigureHandle(sqlite3* db, int timeoutSeconds)
     // A new database written whole under a temporary name is synced by the
     // commit that moves it into place, and removed if it never gets there:
     // its rollback journal stays in memory (a rollback still undoes) and its
-    // transactions commit without waiting for the disk.
+    // transactions commit without waiting for the disk. Such a file is still
+    // empty here, so it also takes 16 KB pages instead of 4 KB: written in
+    // one go, a layer set goes to the file in a quarter of the page writes
+    // (one system call each); the rows, and so what the database holds, are
+    // the same.
     const char* file = sqlite3_db_filename(db, "main");
     if (file != nullptr && *file != '\0' && FileSync::isSyncedAtCommit(file))
-        sqlite3_exec(db, "PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF; PRAGMA page_size=16384", nullptr, nullptr,
+            nullptr);
 }
 
 // Close and Flush return nothing: a commit or close that fails is recorded

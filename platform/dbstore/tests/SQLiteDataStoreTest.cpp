@@ -189,7 +189,8 @@ TEST(SQLiteDataStoreTest, LayerOnDiskReadsBackEqual)
 // A database on a file that a commit syncs before moving it into place (a
 // new database staged whole) keeps its rollback journal in memory and does
 // not sync, whichever way its path is spelled; a rollback there still
-// undoes. Every other database keeps its journal on disk and syncs fully.
+// undoes; it is made with 16 KB pages. Every other database keeps its
+// journal on disk, syncs fully and has SQLite's usual 4 KB pages.
 TEST(SQLiteDataStoreTest, FileSyncedAtCommitJournalsInMemoryAndStillRollsBack)
 {
     TempFolder folder;
@@ -206,6 +207,7 @@ TEST(SQLiteDataStoreTest, FileSyncedAtCommitJournalsInMemoryAndStillRollsBack)
         sqlite3* db = connection->Handle();
         EXPECT_EQ(sqlText(db, "PRAGMA journal_mode"), "memory");
         EXPECT_EQ(sqlText(db, "PRAGMA synchronous"), "0");
+        EXPECT_EQ(sqlText(db, "PRAGMA page_size"), "16384");
         ASSERT_TRUE(connection->BeginTransaction());
         EXPECT_EQ(connection->Execute("CREATE TABLE extra (x)"), 0);
         EXPECT_FALSE(std::filesystem::exists(staged + "-journal"));
@@ -217,6 +219,7 @@ TEST(SQLiteDataStoreTest, FileSyncedAtCommitJournalsInMemoryAndStillRollsBack)
         auto connection = openConnection(plain, true);
         EXPECT_EQ(sqlText(connection->Handle(), "PRAGMA journal_mode"), "delete");
         EXPECT_EQ(sqlText(connection->Handle(), "PRAGMA synchronous"), "2");
+        EXPECT_EQ(sqlText(connection->Handle(), "PRAGMA page_size"), "4096");
         ASSERT_TRUE(connection->BeginTransaction());
         EXPECT_EQ(connection->Execute("CREATE TABLE extra (x)"), 0);
         EXPECT_TRUE(std::filesystem::exists(plain + "-journal"));

@@ -2,6 +2,9 @@
 
 #include <RefFrame/VelSpatialReference.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <exception>
 #include <future>
@@ -83,6 +86,22 @@ bool findOrPromise(const Key& key, Answer& answer, std::shared_ptr<std::promise<
     return false;
 }
 
+// The identification ahead is work beside the caller's own, which it
+// should not slow: where the machine has no idle core, the scheduler may
+// run this thread on the caller's core (for the whole identification, tens
+// of milliseconds), and at the same priority each would get half of it. A
+// little lower (nice 5), the caller keeps about three quarters of a shared
+// core, and this thread still gets a quarter of a core shared with one
+// other task, so a caller that comes to wait for the answer does not wait
+// much longer. On an idle core the priority changes nothing.
+void lowerThisThreadsPriority()
+{
+    constexpr int kNiceAhead = 5;
+    const int now = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    if (now < kNiceAhead)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kNiceAhead);
+}
+
 void keep(std::promise<ReferenceIdentity>& promise, const std::string& text, ReferenceForm form)
 {
     try {
@@ -113,7 +132,10 @@ ReferenceIdentificationAhead::ReferenceIdentificationAhead(const std::string& te
     if (findOrPromise(key, answer, promise))
         return;
     try {
-        m_thread = std::thread([promise, text, form]() { keep(*promise, text, form); });
+        m_thread = std::thread([promise, text, form]() {
+            lowerThisThreadsPriority();
+            keep(*promise, text, form);
+        });
     } catch (const std::system_error&) {
         // No thread to be had: the answer is worked out here.
         keep(*promise, text, form);

@@ -4,6 +4,8 @@
 
 #include <proj.h>
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -149,9 +151,11 @@ TEST(SpatialReferenceTest, EqualityAndCodes)
 
 // The kept identification answers as a reference read on the spot does,
 // for every form, whether it was looked for ahead on a thread and asked for
-// by several threads while that runs, or asked for directly.
+// by several threads while that runs, or asked for directly. The thread
+// working ahead runs at a lower priority; the caller's own stays as it was.
 TEST(SpatialReferenceTest, IdentificationAheadAnswersAsAFreshReference)
 {
+    const int callerNice = getpriority(PRIO_PROCESS, 0);
     struct Case {
         std::string text;
         ReferenceForm form;
@@ -204,6 +208,7 @@ TEST(SpatialReferenceTest, IdentificationAheadAnswersAsAFreshReference)
                 EXPECT_EQ(answer.epsgCode, c.code);
                 EXPECT_EQ(answer.wkt, wkt);
             }
+            EXPECT_EQ(getpriority(PRIO_PROCESS, 0), callerNice) << "the caller's priority";
         }
     }
 }

@@ -102,7 +102,11 @@ public:
     void setEndPoint(const Geometries::Point& point);
     // Read in the inner loops of the topology steps: kept inline.
     Geometries::Point& getPoint(std::size_t index) { return m_line->getPoint(index); }
-    const Geometries::Point& getPoint(std::size_t index) const { return m_line->getPoint(index); }
+    const Geometries::Point& getPoint(std::size_t index) const
+    {
+        // Through the line as const: a read leaves its change stamp alone.
+        return static_cast<const Geometries::LineString*>(m_line.get())->getPoint(index);
+    }
     std::size_t getPointsCount() const { return m_line != nullptr ? m_line->getPointsCount() : 0; }
     Geometries::Envelope getEnvelope() const;
     const Geometries::Envelope* getPreparedEnvelope() const;

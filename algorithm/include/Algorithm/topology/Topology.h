@@ -191,6 +191,18 @@ public:
     AlgorithmVectorT<NetPolygon*> searchNetPolygons(const Geometries::Envelope& envelope);
     AlgorithmVectorT<IslandPolygon*> searchIslandPolygons(const Geometries::Envelope& envelope);
     AlgorithmVectorT<SimpleTopoNode*> searchSimpleTopoNodes(const Geometries::Envelope& envelope);
+    // A new arc holding the line (taken over), not yet added, with room in
+    // the pool of the arcs the topology makes itself: a caller making many
+    // arcs for it saves a heap allocation for each. TopoArc::destroyArc
+    // frees it like any arc. Null for a null line or one with fewer than 2
+    // points (the line is then left to the caller).
+    TopoArc* createArcInPool(Geometries::LineString* line);
+    // searchTopoArcs appending to the caller's list (not emptied first): a
+    // caller searching many windows keeps one buffer.
+    void searchTopoArcs(const Geometries::Envelope& envelope, std::vector<TopoArc*>& arcs);
+    // Whether searchTopoNodes would find any node; the search stops at the
+    // first.
+    bool hasTopoNodeIn(const Geometries::Envelope& envelope);
     // The nodes in the closed square of half side distance around the point.
     AlgorithmVectorT<TopoNode*> findTopoNode(const Geometries::Point& point, double distance);
     // The arcs, in list order, with no face on either side.

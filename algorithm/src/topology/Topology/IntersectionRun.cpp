@@ -555,6 +555,10 @@ void Topology::IntersectionRun::arcSelfIntersection()
 
 void Topology::IntersectionRun::testSegmentPair(Key a, Key b)
 {
+    // Boxes that overlap while the segments stay far apart find nothing.
+    if (PairShortcuts::apart(startOf(a), endOf(a), startOf(b), endOf(b), m_tolerance,
+                             m_topology.m_parameters.intersectionEpsilon))
+        return;
     // A miss must be shorter than the tolerance: none with a tolerance of 0.
     if (twoSegmentIntersection(a, b) == LineSegment::CollinearOverlap || !(m_tolerance > 0.0))
         return;

@@ -4,10 +4,12 @@
 // answered without the general segment intersection
 // (LineSegment::IntersectionWithInformation2) and with its very answer:
 // twins (one segment between the other's two vertices, as on a boundary two
-// faces share) and pairs that meet at a shared end point.
+// faces share) and pairs that meet at a shared end point. Beside them, the
+// pairs too far apart for the pair test to find anything.
 
 #include <Geometries/Point.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Vel {
@@ -132,6 +134,67 @@ inline int collinearSharedEndPoints(const Geometries::Point& as, const Geometrie
     }
     points[0] = as == bs || as == be ? &as : &ae;
     return 1;
+}
+
+namespace Detail {
+
+// Whether p and q lie strictly on one side of the line through s and e,
+// each farther from it than reach. False for a segment of length 0.
+inline bool oneSideBeyond(const Geometries::Point& s, const Geometries::Point& e, const Geometries::Point& p,
+                          const Geometries::Point& q, double reach)
+{
+    const double dx = e.getX() - s.getX();
+    const double dy = e.getY() - s.getY();
+    const double lengthSquared = dx * dx + dy * dy;
+    if (!(lengthSquared > 0.0))
+        return false;
+    const double cp = (p.getY() - s.getY()) * dx - (p.getX() - s.getX()) * dy;
+    const double cq = (q.getY() - s.getY()) * dx - (q.getX() - s.getX()) * dy;
+    if (!((cp > 0.0 && cq > 0.0) || (cp < 0.0 && cq < 0.0)))
+        return false;
+    const double bound = reach * reach * lengthSquared;
+    return cp * cp > bound && cq * cq > bound;
+}
+
+inline double largerMagnitude(double largest, const Geometries::Point& p)
+{
+    const double x = std::fabs(p.getX());
+    const double y = std::fabs(p.getY());
+    return std::max(largest, std::max(x, y));
+}
+
+} // namespace Detail
+
+// Whether the pair test of two segments (near-miss tolerance `tolerance`,
+// end-point snapping of the parameters within `epsilon`) can find nothing
+// because one segment lies wholly on one side of the other's line, farther
+// from it than four tolerances, than the snapping can reach and than the
+// rounding of the coordinates. Every hit of the test needs them closer: a
+// crossing or a touch (a point of both, or a crossing of the lines within
+// `epsilon` of both segments' parameter ranges), a crossing of the copies
+// extended by the tolerance (a point of one line within the tolerance of
+// the other segment), a near miss (an end point within the tolerance of the
+// other segment's line with its foot in that segment's box: at most two and
+// a half tolerances from the segment), a collinear pair. Long thin segments
+// whose boxes overlap while the segments stay apart (a fan of lines from
+// points along one side to points close together far away) are answered
+// here without the general test. Segments sharing an end point are never
+// apart. False when a coordinate, the tolerance or epsilon is not finite.
+inline bool apart(const Geometries::Point& as, const Geometries::Point& ae, const Geometries::Point& bs,
+                  const Geometries::Point& be, double tolerance, double epsilon)
+{
+    if (as == bs || as == be || ae == bs || ae == be)
+        return false;
+    double largest = 1.0;
+    for (const Geometries::Point* p : {&as, &ae, &bs, &be})
+        largest = Detail::largerMagnitude(largest, *p);
+    if (!std::isfinite(largest) || !std::isfinite(tolerance) || !std::isfinite(epsilon))
+        return false;
+    const double tol = std::fabs(tolerance);
+    const double lengths = std::fabs(ae.getX() - as.getX()) + std::fabs(ae.getY() - as.getY()) +
+        std::fabs(be.getX() - bs.getX()) + std::fabs(be.getY() - bs.getY());
+    const double reach = 4.0 * tol + 2.0 * std::fabs(epsilon) * (lengths + 4.0 * tol) + 1e-9 * largest;
+    return Detail::oneSideBeyond(as, ae, bs, be, reach) || Detail::oneSideBeyond(bs, be, as, ae, reach);
 }
 
 } // namespace PairShortcuts

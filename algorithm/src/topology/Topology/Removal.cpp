@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 namespace Vel {
 namespace Algorithm {
@@ -324,17 +325,27 @@ void Topology::updateArcPostProcess(TopoUpdateInfo& info)
     // an entity still indexed is still listed (the lists and the indexes
     // hold the same entities), and only those are looked for in the lists,
     // so that the record of one small edit does not rewrite whole lists.
-    std::unordered_set<const TopoArc*> arcs;
+    // A record of a long run of cuts lists every arc cut: the repeats are
+    // found in one open-addressing table, each entry's first listing noted
+    // for the deletion.
+    AlgorithmVectorT<TopoArc*>& removedArcs = *info.removedArcs;
+    TopologyPointerSet<TopoArc> arcs(removedArcs.size());
+    std::vector<char> firstListed(removedArcs.size(), 0);
     std::unordered_set<const TopoArc*> listedArcs;
-    for (TopoArc* arc : *info.removedArcs) {
-        if (arc != nullptr && arcs.insert(arc).second && arc->m_indexRect.indexed) {
+    for (std::size_t i = 0; i < removedArcs.size(); ++i) {
+        TopoArc* arc = removedArcs[i];
+        if (!arcs.insert(arc))
+            continue;
+        firstListed[i] = 1;
+        if (arc->m_indexRect.indexed) {
             removeFromArcTree(arc);
             listedArcs.insert(arc);
         }
     }
     takeMembersOutOfList(m_arcs, m_arcHoles, listedArcs);
-    for (TopoArc*& arc : *info.removedArcs) {
-        if (arc != nullptr && arcs.erase(arc) != 0)
+    for (std::size_t i = 0; i < removedArcs.size(); ++i) {
+        TopoArc*& arc = removedArcs[i];
+        if (firstListed[i] != 0)
             TopoArc::destroyArc(arc);
         arc = nullptr;
     }

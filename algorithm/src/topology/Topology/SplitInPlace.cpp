@@ -317,8 +317,14 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
 
     // A node at each joint, made last to first and the pieces listed last
     // to first, as an insertion of the pieces would make and list them.
-    std::vector<TopoNode*> joints(pieces.size() - 1);
-    for (std::size_t i = joints.size(); i-- > 0;) {
+    // The joints of a split into few pieces stay on the stack.
+    TopoNode* jointsOnStack[8];
+    std::vector<TopoNode*> jointsOnHeap;
+    const std::size_t jointCount = pieces.size() - 1;
+    if (jointCount > sizeof jointsOnStack / sizeof jointsOnStack[0])
+        jointsOnHeap.resize(jointCount);
+    TopoNode** const joints = jointsOnHeap.empty() ? jointsOnStack : jointsOnHeap.data();
+    for (std::size_t i = jointCount; i-- > 0;) {
         joints[i] = new (m_entityPool) TopoNode(pieces[i]->getEndPoint(), -1);
         if (deferIndex)
             appendToList(m_nodes, joints[i]);
@@ -333,7 +339,7 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
         piece->setRightPolygon(arc->getRightPolygon());
         piece->setSearchFlag(arc->getSearchFlag());
     }
-    for (std::size_t i = 0; i < joints.size(); ++i) {
+    for (std::size_t i = 0; i < jointCount; ++i) {
         joints[i]->addArcSpoke(pieces[i]);
         joints[i]->addArcSpoke(pieces[i + 1]);
     }
@@ -352,8 +358,8 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
     if (m_topoBuilded) {
         TopologyUtil::sortArcSpokesByAngle(start);
         TopologyUtil::sortArcSpokesByAngle(end);
-        for (TopoNode* joint : joints)
-            TopologyUtil::sortArcSpokesByAngle(joint);
+        for (std::size_t i = 0; i < jointCount; ++i)
+            TopologyUtil::sortArcSpokesByAngle(joints[i]);
         // The faces on either side and the island outlines that list the
         // arc list the pieces instead; their shapes stay. The rings are
         // rewritten when the outermost scope ends: here, unless a caller

@@ -19,6 +19,7 @@ namespace Vel {
 namespace Algorithm {
 
 using Geometries::Envelope;
+using Geometries::LineString;
 using Geometries::Point;
 
 namespace {
@@ -372,6 +373,30 @@ AlgorithmVectorT<TopoArc*> Topology::searchTopoArcs(const Envelope& envelope)
 {
     ensureArcIndex();
     return searchTree<TopoArc>(m_arcTree, envelope);
+}
+
+TopoArc* Topology::createArcInPool(LineString* line)
+{
+    if (line == nullptr || line->getPointsCount() < 2)
+        return nullptr;
+    return new (m_entityPool) TopoArc(line, true);
+}
+
+void Topology::searchTopoArcs(const Envelope& envelope, std::vector<TopoArc*>& arcs)
+{
+    ensureArcIndex();
+    const double min[2] = {envelope.getMinX(), envelope.getMinY()};
+    const double max[2] = {envelope.getMaxX(), envelope.getMaxY()};
+    m_arcTree.searchRect(min, max, arcs);
+}
+
+bool Topology::hasTopoNodeIn(const Envelope& envelope)
+{
+    ensureNodeIndex();
+    const double min[2] = {envelope.getMinX(), envelope.getMinY()};
+    const double max[2] = {envelope.getMaxX(), envelope.getMaxY()};
+    TopoNode* found = nullptr;
+    return m_nodeTree.findFirst(min, max, [](const TopoNode*) { return true; }, found);
 }
 
 AlgorithmVectorT<NetPolygon*> Topology::searchNetPolygons(const Envelope& envelope)

@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -60,6 +61,57 @@ TEST(Topology, SearchesCountTouchingRectangles)
     EXPECT_EQ(topology.findTopoNode(Point(0.5, 0.5), 0.5).size(), 1u);
     EXPECT_EQ(topology.findTopoNode(Point(0.5, 0.5), 0.49).size(), 0u);
     EXPECT_EQ(topology.getSurburbanTopoArcs().size(), 1u);
+}
+
+TEST(Topology, BufferedArcSearchAndNodeTestAnswerAsTheListSearches)
+{
+    // A 6 x 6 grid of squares: windows over arcs, over nodes, between both
+    // and outside everything.
+    Topology topology;
+    for (int j = 0; j <= 6; ++j)
+        for (int i = 0; i < 6; ++i) {
+            addLine(topology, {{i * 1.0, j * 1.0}, {i + 1.0, j * 1.0}});
+            addLine(topology, {{j * 1.0, i * 1.0}, {j * 1.0, i + 1.0}});
+        }
+    topology.dealNodeArcTopology(kStepsAll);
+    TopoArc* marker = topology.getTopoArc(0);
+    for (int k = 0; k < 200; ++k) {
+        const double x = -1.0 + 0.0437 * k;
+        const double y = 7.5 - 0.0411 * k;
+        const double half = 0.01 + 0.003 * (k % 7);
+        const Envelope window(x - half, y - half, x + half, y + half);
+        const AlgorithmVectorT<TopoArc*> listed = topology.searchTopoArcs(window);
+        // Appended behind what the buffer holds, in the same order.
+        std::vector<TopoArc*> buffered(1, marker);
+        topology.searchTopoArcs(window, buffered);
+        ASSERT_EQ(buffered.size(), listed.size() + 1) << k;
+        EXPECT_EQ(buffered.front(), marker);
+        for (std::size_t i = 0; i < listed.size(); ++i)
+            EXPECT_EQ(buffered[i + 1], listed[i]) << k;
+        EXPECT_EQ(topology.hasTopoNodeIn(window), !topology.searchTopoNodes(window).empty()) << k;
+    }
+    EXPECT_TRUE(topology.hasTopoNodeIn(Envelope(3, 3, 3, 3)));
+    EXPECT_FALSE(topology.hasTopoNodeIn(Envelope(3.5, 3.5, 3.6, 3.6)));
+}
+
+TEST(Topology, ArcsMadeInThePoolMayOutliveTheTopology)
+{
+    std::unique_ptr<Topology> topology(new Topology());
+    EXPECT_EQ(topology->createArcInPool(nullptr), nullptr);
+    Vel::Geometries::LineString* single = line({{1, 1}});
+    EXPECT_EQ(topology->createArcInPool(single), nullptr);
+    Vel::Geometries::GeometryFactory::destoryGeometry(single);
+    TopoArc* dropped = topology->createArcInPool(line({{0, 0}, {1, 0}}));
+    TopoArc* kept = topology->createArcInPool(line({{0, 0}, {2, 3}}));
+    ASSERT_NE(dropped, nullptr);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_LT(dropped->getSerial(), kept->getSerial());
+    EXPECT_EQ(kept->getStartNode(), nullptr);
+    TopoArc::destroyArc(dropped);
+    topology.reset();
+    EXPECT_EQ(kept->getPointsCount(), 2u);
+    EXPECT_EQ(kept->getEndPoint().getY(), 3.0);
+    TopoArc::destroyArc(kept);
 }
 
 TEST(Topology, CloneCopiesEveryEntityAndParameter)

@@ -43,6 +43,11 @@ constexpr std::size_t kIndexEntryCost = 3;
 // the longest block.
 constexpr std::size_t kProbeBlockMin = 256;
 constexpr std::size_t kProbeBlockMax = 65536;
+// Points of a block probed together, their loads of arcs and lines served
+// side by side.
+constexpr std::size_t kProbeRun = 32;
+// A point whose box holds a node: its probe searched no arc.
+constexpr std::size_t kNoSearch = static_cast<std::size_t>(-1);
 
 // Passes over one point: each pass that cuts takes one arc through the
 // square out (its pieces end inside the square), so a point needs about
@@ -102,31 +107,18 @@ Point nearestOnSegment(const Point& p, const Point& a, const Point& b)
     return toA < toB ? a : b;
 }
 
-// Orders the arcs by creation serial (null first) and drops repeats, as a
-// sort with TopoSerialLess and std::unique do, reading each serial once
-// instead of at every comparison.
-void sortBySerial(std::vector<TopoArc*>& arcs)
+// Orders the arcs (none null) by creation serial and drops repeats, as a
+// sort with TopoSerialLess and std::unique do, with the serials noted when
+// the arcs were recorded: at the end of a long run the arcs are cold.
+template <class SerialArc>
+void sortBySerial(std::vector<SerialArc>& arcs)
 {
-    struct Keyed {
-        bool present;
-        std::uint64_t serial;
-        TopoArc* arc;
-        bool operator<(const Keyed& other) const
-        {
-            if (present != other.present)
-                return !present;
-            return serial != other.serial ? serial < other.serial : arc < other.arc;
-        }
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(arcs.size());
-    for (TopoArc* arc : arcs)
-        keyed.push_back(Keyed{arc != nullptr, arc != nullptr ? arc->getSerial() : 0, arc});
-    std::sort(keyed.begin(), keyed.end());
-    arcs.clear();
-    for (const Keyed& entry : keyed)
-        if (arcs.empty() || arcs.back() != entry.arc)
-            arcs.push_back(entry.arc);
+    std::sort(arcs.begin(), arcs.end(), [](const SerialArc& a, const SerialArc& b) {
+        return a.serial != b.serial ? a.serial < b.serial : a.arc < b.arc;
+    });
+    arcs.erase(std::unique(arcs.begin(), arcs.end(),
+                           [](const SerialArc& a, const SerialArc& b) { return a.arc == b.arc; }),
+               arcs.end());
 }
 
 Envelope segmentEnvelope(const Point& a, const Point& b)
@@ -342,7 +334,8 @@ bool PointCutTopoArc::cutEveryArc(double x, double y, LineString* line, const En
     }
     if (cuts.empty())
         return false;
-    TopoArcVector pieces = makePieces(line, cuts, arc);
+    TopoArcVector pieces;
+    makePieces(line, cuts, arc, pieces);
     if (pieces.size() < 2) {
         for (TopoArc*& piece : pieces)
             TopoArc::destroyArc(piece);
@@ -377,9 +370,9 @@ bool PointCutTopoArc::splitInPlace(TopoArc* arc, const TopoArcVector& pieces)
     // What record() makes of this record: the arc out, its pieces in.
     if (!m_addedArcEnvelopes.empty())
         m_addedArcEnvelopes.erase(arc);
-    m_removed.push_back(arc);
+    m_removed.push_back(SerialArc{arc, arc->getSerial()});
     for (TopoArc* piece : pieces)
-        m_splitPieces.push_back(std::make_pair(piece, piece->getEnvelope()));
+        m_splitPieces.push_back(SerialArc{piece, piece->getSerial()});
     return true;
 }
 
@@ -387,7 +380,8 @@ bool PointCutTopoArc::queueCut(std::size_t index)
 {
     Probe found;
     m_liveSegments.clear();
-    probe(index, found, m_liveSegments);
+    const Point& p = *m_points[index];
+    probe(p.getX(), p.getY(), found, m_liveSegments);
     return queueProbed(index, found, m_liveSegments);
 }
 
@@ -419,19 +413,34 @@ void PointCutTopoArc::probeBlock(std::size_t first, std::size_t last)
         v = (v | (v << 2)) & 0x33333333u;
         return (v | (v << 1)) & 0x55555555u;
     };
-    std::vector<std::pair<std::uint32_t, std::uint32_t> > order;
+    // The coordinates are kept with the order: the points themselves lie
+    // apart in memory and are read here in list order only.
+    struct Entry {
+        std::uint32_t key;
+        std::uint32_t at;
+        double x, y;
+        bool operator<(const Entry& other) const { return key != other.key ? key < other.key : at < other.at; }
+    };
+    std::vector<Entry> order;
     order.reserve(last - first);
     for (std::size_t i = first; i < last; ++i) {
         const Point& p = *m_points[i];
         const std::uint32_t key =
             spread(cell((p.getX() - minX) * scaleX)) | (spread(cell((p.getY() - minY) * scaleY)) << 1);
-        order.push_back(std::make_pair(key, static_cast<std::uint32_t>(i - first)));
+        order.push_back(Entry{key, static_cast<std::uint32_t>(i - first), p.getX(), p.getY()});
     }
     std::sort(order.begin(), order.end());
     m_probes.assign(last - first, Probe());
     m_probeSegments.clear();
-    for (const auto& entry : order)
-        probe(first + entry.second, m_probes[entry.second], m_probeSegments);
+    // In runs of neighbours along the curve.
+    std::vector<ProbeAt> run;
+    run.reserve(kProbeRun);
+    for (std::size_t i = 0; i < order.size(); i += kProbeRun) {
+        run.clear();
+        for (std::size_t k = i; k < std::min(order.size(), i + kProbeRun); ++k)
+            run.push_back(ProbeAt{order[k].x, order[k].y, &m_probes[order[k].at]});
+        probeMany(run.data(), run.size(), m_probeSegments);
+    }
     m_probeFirst = first;
     m_probeLast = last;
 }
@@ -446,50 +455,84 @@ double PointCutTopoArc::queueReach() const
     return m_splitTolerance + reach;
 }
 
-void PointCutTopoArc::probe(std::size_t index, Probe& found, std::vector<ProbeSegment>& segments)
+void PointCutTopoArc::probe(double x, double y, Probe& found, std::vector<ProbeSegment>& segments)
 {
-    const Point& p = *m_points[index];
-    const double x = p.getX();
-    const double y = p.getY();
+    const ProbeAt at{x, y, &found};
+    probeMany(&at, 1, segments);
+}
+
+void PointCutTopoArc::probeMany(const ProbeAt* at, std::size_t n, std::vector<ProbeSegment>& segments)
+{
     const double r = queueReach();
-    const Envelope box(x - r, y - r, x + r, y + r);
     const double nearLimit = 4.0 * r * r;
-    auto isNear = [&](const Point& a, const Point& b) {
-        return box.intersect(segmentEnvelope(a, b)) && squaredSegmentDistance(p, a, b) <= nearLimit;
-    };
-    found = Probe();
-    if (!m_topology->searchTopoNodes(box).empty())
-        return;
-    TopoArc* arc = nullptr;
-    for (TopoArc* candidate : m_topology->searchTopoArcs(box)) {
-        if (candidate == nullptr || candidate->getLineString() == nullptr)
-            continue;
-        const LineString* candidateLine = candidate->getLineString();
-        const std::size_t count = candidateLine->getPointsCount();
-        bool near = false;
-        for (std::size_t k = 0; k + 1 < count && !near; ++k)
-            near = isNear(candidateLine->getPoint(k), candidateLine->getPoint(k + 1));
-        if (!near)
-            continue;
-        if (arc != nullptr)
-            return;
-        arc = candidate;
+    // First the index searches of all the points, then the lines of every
+    // arc found, then their vertex lists, each pass over the lot: the arcs
+    // and lines lie apart in memory, and loads that do not wait on each
+    // other are served together instead of one after the other.
+    m_searchHits.clear();
+    m_hitStarts.resize(n + 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        *at[i].found = Probe();
+        const Envelope box(at[i].x - r, at[i].y - r, at[i].x + r, at[i].y + r);
+        // A node in the box: nothing is searched, the probe stays empty.
+        m_hitStarts[i] = m_searchHits.size();
+        if (m_topology->hasTopoNodeIn(box))
+            m_hitStarts[i] = kNoSearch;
+        else
+            m_topology->searchTopoArcs(box, m_searchHits);
     }
-    // Closed arcs and arcs without both nodes take cutAtPoint.
-    if (arc == nullptr || arc->getStartNode() == nullptr || arc->getEndNode() == nullptr ||
-        arc->getStartNode() == arc->getEndNode())
-        return;
-    found.arc = arc;
-    found.first = segments.size();
-    const LineString* line = arc->getLineString();
-    const std::size_t count = line->getPointsCount();
-    for (std::size_t s = 0; s + 1 < count; ++s) {
-        const Point& a = line->getPoint(s);
-        const Point& b = line->getPoint(s + 1);
-        if (isNear(a, b))
-            segments.push_back(ProbeSegment{s, a.getX(), a.getY(), b.getX(), b.getY()});
+    m_hitStarts[n] = m_searchHits.size();
+    m_hitLines.resize(m_searchHits.size());
+    for (std::size_t k = 0; k < m_searchHits.size(); ++k)
+        m_hitLines[k] = m_searchHits[k] != nullptr ? m_searchHits[k]->getLineString() : nullptr;
+    m_hitCounts.resize(m_searchHits.size());
+    for (std::size_t k = 0; k < m_searchHits.size(); ++k)
+        m_hitCounts[k] = m_hitLines[k] != nullptr ? m_hitLines[k]->getPointsCount() : 0;
+
+    for (std::size_t i = 0; i < n; ++i) {
+        if (m_hitStarts[i] == kNoSearch)
+            continue;
+        std::size_t next = i + 1;
+        while (m_hitStarts[next] == kNoSearch)
+            ++next;
+        const Point p(at[i].x, at[i].y);
+        const Envelope box(at[i].x - r, at[i].y - r, at[i].x + r, at[i].y + r);
+        auto isNear = [&](const Point& a, const Point& b) {
+            return box.intersect(segmentEnvelope(a, b)) && squaredSegmentDistance(p, a, b) <= nearLimit;
+        };
+        TopoArc* arc = nullptr;
+        const LineString* line = nullptr;
+        bool several = false;
+        for (std::size_t k = m_hitStarts[i]; k < m_hitStarts[next] && !several; ++k) {
+            const LineString* candidateLine = m_hitLines[k];
+            if (candidateLine == nullptr)
+                continue;
+            const std::size_t count = m_hitCounts[k];
+            bool near = false;
+            for (std::size_t v = 0; v + 1 < count && !near; ++v)
+                near = isNear(candidateLine->getPoint(v), candidateLine->getPoint(v + 1));
+            if (!near)
+                continue;
+            several = arc != nullptr;
+            arc = m_searchHits[k];
+            line = candidateLine;
+        }
+        // Closed arcs and arcs without both nodes take cutAtPoint.
+        if (several || arc == nullptr || arc->getStartNode() == nullptr || arc->getEndNode() == nullptr ||
+            arc->getStartNode() == arc->getEndNode())
+            continue;
+        Probe& found = *at[i].found;
+        found.arc = arc;
+        found.first = segments.size();
+        const std::size_t count = line->getPointsCount();
+        for (std::size_t s = 0; s + 1 < count; ++s) {
+            const Point& a = line->getPoint(s);
+            const Point& b = line->getPoint(s + 1);
+            if (isNear(a, b))
+                segments.push_back(ProbeSegment{s, a.getX(), a.getY(), b.getX(), b.getY()});
+        }
+        found.count = segments.size() - found.first;
     }
-    found.count = segments.size() - found.first;
 }
 
 bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const std::vector<ProbeSegment>& segments)
@@ -573,6 +616,8 @@ bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const s
         m_queuedIndex.set(arc, m_queued.size());
         m_queued.push_back(QueuedArc{arc, std::vector<CutPoint>()});
         queued = &m_queued.back().cuts;
+        // Room for a second cut, which many arcs get.
+        queued->reserve(2);
     }
     for (std::size_t k = 0; k < m_candidates.size(); ++k)
         queued->insert(queued->begin() + static_cast<std::ptrdiff_t>(at + k), m_candidates[k].first);
@@ -601,7 +646,9 @@ void PointCutTopoArc::flushQueuedCuts()
         const Algorithm::Topology::SplitIndexScope index(rebuild ? m_topology : nullptr);
         for (QueuedArc& entry : queued) {
             TopoArc* arc = entry.arc;
-            TopoArcVector pieces = makePieces(arc->getLineString(), entry.cuts, arc);
+            // One list serves every arc of the batch.
+            TopoArcVector& pieces = m_flushPieces;
+            makePieces(arc->getLineString(), entry.cuts, arc, pieces);
             if (pieces.size() < 2) {
                 for (TopoArc*& piece : pieces)
                     TopoArc::destroyArc(piece);
@@ -627,7 +674,7 @@ bool PointCutTopoArc::jointsMeetOthers(const TopoArc* arc, const TopoArcVector& 
     for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
         const Point& joint = pieces[i]->getEndPoint();
         const Envelope box(joint.getX() - reach, joint.getY() - reach, joint.getX() + reach, joint.getY() + reach);
-        if (!m_topology->searchTopoNodes(box).empty())
+        if (m_topology->hasTopoNodeIn(box))
             return true;
         for (TopoArc* other : m_topology->searchTopoArcs(box)) {
             if (other == arc || other == nullptr || other->getLineString() == nullptr)
@@ -646,11 +693,11 @@ bool PointCutTopoArc::jointsMeetOthers(const TopoArc* arc, const TopoArcVector& 
     return false;
 }
 
-PointCutTopoArc::TopoArcVector PointCutTopoArc::makePieces(const LineString* line, const std::vector<CutPoint>& cuts,
-                                                           const TopoArc* arc) const
+void PointCutTopoArc::makePieces(const LineString* line, const std::vector<CutPoint>& cuts, const TopoArc* arc,
+                                 TopoArcVector& pieces) const
 {
     const std::uint64_t count = line->getPointsCount();
-    TopoArcVector pieces;
+    pieces.clear();
     pieces.reserve(cuts.size() + 1);
     // Piece k runs from cut k - 1 (the line's start for the first piece)
     // over the vertices between to cut k (the line's end for the last).
@@ -669,7 +716,7 @@ PointCutTopoArc::TopoArcVector PointCutTopoArc::makePieces(const LineString* lin
             appendDistinct(sequence, cuts[k].point);
         if (sequence.size() < 2)
             continue;
-        TopoArc* piece = TopoArc::createArc(GeometryFactory::createLineString(std::move(sequence)), true);
+        TopoArc* piece = m_topology->createArcInPool(GeometryFactory::createLineString(std::move(sequence)));
         if (piece == nullptr)
             continue;
         // The piece stands for the same source features as the arc it was
@@ -679,7 +726,6 @@ PointCutTopoArc::TopoArcVector PointCutTopoArc::makePieces(const LineString* lin
             piece->getSharedNameIDs() = arc->getSharedNameIDs();
         pieces.push_back(piece);
     }
-    return pieces;
 }
 
 void PointCutTopoArc::completePendingSplits()
@@ -693,6 +739,10 @@ void PointCutTopoArc::completePendingSplits()
 void PointCutTopoArc::updateNewTopoArc(TopoArc* arc, TopoArcVector& pieces)
 {
     m_generalUpdates = true;
+    // The general updates may delete pieces without listing them: each is
+    // then looked for in the index under the envelope it has now.
+    for (std::size_t i = m_splitEnvelopes.size(); i < m_splitPieces.size(); ++i)
+        m_splitEnvelopes.push_back(m_splitPieces[i].arc->getEnvelope());
     m_piecesBeforeGeneral = m_splitPieces.size();
     // The general updates read the faces.
     m_topology->flushSplitRings();
@@ -724,7 +774,7 @@ void PointCutTopoArc::record(TopoUpdateInfo& info)
     for (TopoArc* arc : *info.removedArcs)
         if (arc != nullptr) {
             m_addedArcEnvelopes.erase(arc);
-            m_removed.push_back(arc);
+            m_removed.push_back(SerialArc{arc, arc->getSerial()});
         }
     for (NetPolygon* polygon : *info.addedNetPolygons)
         if (polygon != nullptr)
@@ -743,32 +793,32 @@ void PointCutTopoArc::keepLiveAddedArcs()
     // Cuts in place delete nothing: without a general update every new arc
     // recorded is still held.
     // Pieces cut again are among the removed arcs (still allocated).
-    std::vector<TopoArc*> removed(m_removed);
-    std::sort(removed.begin(), removed.end());
-    auto isRemoved = [&removed](TopoArc* arc) { return std::binary_search(removed.begin(), removed.end(), arc); };
-    std::vector<TopoArc*> added;
+    Algorithm::TopologyPointerSet<TopoArc> removed(m_removed.size());
+    for (const SerialArc& entry : m_removed)
+        removed.insert(entry.arc);
+    std::vector<SerialArc> added;
     added.reserve(m_addedArcEnvelopes.size() + m_splitPieces.size());
-    auto keepLive = [&](TopoArc* arc, const Envelope& envelope) {
-        if (!m_generalUpdates) {
-            added.push_back(arc);
-            return;
-        }
+    auto isHeld = [&](TopoArc* arc, const Envelope& envelope) {
+        if (!m_generalUpdates)
+            return true;
         const Algorithm::AlgorithmVectorT<TopoArc*> near = m_topology->searchTopoArcs(envelope);
-        if (std::find(near.begin(), near.end(), arc) != near.end())
-            added.push_back(arc);
+        return std::find(near.begin(), near.end(), arc) != near.end();
     };
     for (const auto& entry : m_addedArcEnvelopes)
-        keepLive(entry.first, entry.second);
+        if (isHeld(entry.first, entry.second))
+            added.push_back(SerialArc{entry.first, entry.first->getSerial()});
     // Pieces made after the last general update: only cuts in place came
     // after them, and those list everything they take out.
+    const bool anyAddedByGeneral = !m_addedArcEnvelopes.empty();
     for (std::size_t i = 0; i < m_splitPieces.size(); ++i) {
-        TopoArc* piece = m_splitPieces[i].first;
-        if (isRemoved(piece) || m_addedArcEnvelopes.count(piece) != 0)
+        const SerialArc& piece = m_splitPieces[i];
+        if (removed.contains(piece.arc) || (anyAddedByGeneral && m_addedArcEnvelopes.count(piece.arc) != 0))
             continue;
         if (i >= m_piecesBeforeGeneral)
             added.push_back(piece);
-        else
-            keepLive(piece, m_splitPieces[i].second);
+        else if (isHeld(piece.arc, m_splitEnvelopes[i]))
+            // Its room may have gone to a later arc: the serial is read again.
+            added.push_back(SerialArc{piece.arc, piece.arc->getSerial()});
     }
     sortBySerial(added);
     sortBySerial(m_removed);
@@ -779,11 +829,13 @@ void PointCutTopoArc::keepLiveAddedArcs()
             addedPolygons.insert(entry.first);
     }
     m_addedArcs.clear();
-    for (TopoArc* arc : added)
-        m_addedArcs.push_back(arc);
+    m_addedArcs.reserve(added.size());
+    for (const SerialArc& entry : added)
+        m_addedArcs.push_back(entry.arc);
     m_removedArcs.clear();
-    for (TopoArc* arc : m_removed)
-        m_removedArcs.push_back(arc);
+    m_removedArcs.reserve(m_removed.size());
+    for (const SerialArc& entry : m_removed)
+        m_removedArcs.push_back(entry.arc);
     m_addedNetPolygons.clear();
     for (NetPolygon* polygon : addedPolygons)
         m_addedNetPolygons.push_back(polygon);
@@ -809,7 +861,7 @@ void PointCutTopoArc::addNodeToTopology(std::size_t index)
 
 bool PointCutTopoArc::isCloseToTopoNodes(const Envelope& square) const
 {
-    return !m_topology->searchTopoNodes(square).empty();
+    return m_topology->hasTopoNodeIn(square);
 }
 
 bool PointCutTopoArc::isNotCloseToArcNode(const TopoArc* arc, const Envelope& square)

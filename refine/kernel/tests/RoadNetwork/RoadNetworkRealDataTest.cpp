@@ -86,7 +86,8 @@ TEST(RoadNetworkRealDataTest, LiechtensteinRoadStrokes)
     if (!first)
         GTEST_SKIP() << "the Liechtenstein roads are not available";
     TopologyPtr second = buildRoads();
-    ASSERT_GT(first->getTopoArcsSize(), 1000u);
+    // A sanitizer build reads every kEvery-th road only.
+    ASSERT_GT(first->getTopoArcsSize(), 1000u / kEvery);
     ASSERT_EQ(first->getTopoArcsSize(), second->getTopoArcsSize());
     for (unsigned char mode : {1, 0}) {
         SCOPED_TRACE(static_cast<int>(mode));

@@ -36,6 +36,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory_resource>
 #include <set>
 
 namespace Vel {
@@ -48,6 +49,11 @@ using Geometries::MultiLineString;
 using Geometries::Point;
 
 namespace {
+
+// The join's working lists, sized by the input, all come from one arena of
+// the call (see scratchBytes) instead of a few dozen blocks of their own.
+template <class T>
+using Scratch = std::pmr::vector<T>;
 
 // ---- Points by exact coordinates ------------------------------------------------------------
 
@@ -63,7 +69,7 @@ public:
         bool used;
     };
 
-    explicit VertexTable(std::size_t count)
+    VertexTable(std::size_t count, std::pmr::memory_resource* memory) : m_entries(memory)
     {
         std::size_t size = 16;
         while (size < 2 * count)
@@ -136,7 +142,7 @@ private:
 
     void grow()
     {
-        std::vector<Entry> old;
+        Scratch<Entry> old(m_entries.get_allocator());
         old.swap(m_entries);
         m_entries.assign(old.size() * 2, Entry{0.0, 0.0, -1, false, false});
         m_mask = m_entries.size() - 1;
@@ -147,7 +153,7 @@ private:
 
     static std::size_t hash(double x, double y) { return Algorithm::exactPointHash(x, y); }
 
-    std::vector<Entry> m_entries;
+    Scratch<Entry> m_entries;
     std::size_t m_mask = 0;
     std::size_t m_used = 0;
 };
@@ -319,6 +325,15 @@ bool touches(const Segment& s, const Segment& t, const Box& sBox, const Box& tBo
 // those with the run before it on the line, are taken as the run is made.
 class Contacts {
 public:
+    // The most segments of one line in a run.
+    static constexpr std::uint32_t kRun = 8;
+
+    explicit Contacts(std::pmr::memory_resource* memory)
+        : self(memory), cross(memory), m_memory(memory), m_runs(memory), m_vertexBase(memory), m_linePoints(memory),
+          m_plainVertices(memory), m_xy(memory), m_endXY(memory), m_vertexFlags(memory), m_sharedEnds(memory)
+    {
+    }
+
     // false when a line has a zero-length segment, a non-finite coordinate
     // or neighbouring segments that fold back.
     bool find(const std::vector<Member>& members);
@@ -381,15 +396,22 @@ public:
         std::uint32_t count;
         std::uint32_t column1, row1;
     };
-    const std::vector<Run>& runs() const { return m_runs; }
+    const Scratch<Run>& runs() const { return m_runs; }
     std::size_t columns() const { return m_columns; }
 
-    std::vector<char> self;
-    std::vector<char> cross;
+    Scratch<char> self;
+    Scratch<char> cross;
+
+    // End points shared by segments of two lines (their members and global
+    // vertex numbers), kept for the lines that turn out untouched.
+    struct SharedEnd {
+        int memberA;
+        int memberB;
+        std::uint32_t vertexA;
+        std::uint32_t vertexB;
+    };
 
 private:
-    static constexpr std::uint32_t kRun = 8;
-
     Segment segment(const Run& run, std::uint32_t k) const
     {
         return Segment{run.points + k, run.member, static_cast<int>(run.first + k)};
@@ -412,30 +434,23 @@ private:
     void pairWithPrevious(std::uint32_t run, const Box* boxes, const Box* before);
     void pairRuns(std::uint32_t a, std::uint32_t b);
 
+    std::pmr::memory_resource* m_memory;
     // The runs, line after line.
-    std::vector<Run> m_runs;
-    std::vector<std::uint32_t> m_vertexBase;
-    std::vector<const Point*> m_linePoints;
-    std::vector<char> m_plainVertices;
+    Scratch<Run> m_runs;
+    Scratch<std::uint32_t> m_vertexBase;
+    Scratch<const Point*> m_linePoints;
+    Scratch<char> m_plainVertices;
     // Every line's vertices, line after line (from m_vertexBase).
-    std::vector<XY> m_xy;
-    std::vector<double> m_endXY;
+    Scratch<XY> m_xy;
+    Scratch<double> m_endXY;
     // By global vertex number: whether the vertex is shared with a plain
     // line (kShared), and whether the segment from it touches another
     // line's (kTouching) or another of its own line (kTouchingItsLine).
     static constexpr unsigned char kShared = 1;
     static constexpr unsigned char kTouching = 2;
     static constexpr unsigned char kTouchingItsLine = 4;
-    std::vector<unsigned char> m_vertexFlags;
-    // End points shared by segments of two lines (their members and global
-    // vertex numbers), kept for the lines that turn out untouched.
-    struct SharedEnd {
-        int memberA;
-        int memberB;
-        std::uint32_t vertexA;
-        std::uint32_t vertexB;
-    };
-    std::vector<SharedEnd> m_sharedEnds;
+    Scratch<unsigned char> m_vertexFlags;
+    Scratch<SharedEnd> m_sharedEnds;
     double m_reach = 0.0;
     double m_squaredReach = 0.0;
     double m_minX = 0.0, m_minY = 0.0, m_perCell = 1.0;
@@ -675,7 +690,7 @@ bool Contacts::find(const std::vector<Member>& members)
             std::min(static_cast<double>(m_rows - 1), std::max(0.0, (y - m_minY) * m_perCell)));
     };
 
-    std::vector<std::uint32_t> start(m_columns * m_rows + 1, 0);
+    Scratch<std::uint32_t> start(m_columns * m_rows + 1, 0, m_memory);
     for (std::size_t i = 0; i < n; ++i) {
         Run& run = m_runs[i];
         const Box& runBox = run.box;
@@ -689,8 +704,8 @@ bool Contacts::find(const std::vector<Member>& members)
     }
     for (std::size_t k = 1; k < start.size(); ++k)
         start[k] += start[k - 1];
-    std::vector<std::uint32_t> filled(start.begin(), start.end() - 1);
-    std::vector<std::uint32_t> entries(start.back());
+    Scratch<std::uint32_t> filled(start.begin(), start.end() - 1, m_memory);
+    Scratch<std::uint32_t> entries(start.back(), m_memory);
     for (std::size_t i = 0; i < n; ++i) {
         const Run& run = m_runs[i];
         for (std::size_t r = run.row0; r <= run.row1; ++r)
@@ -835,7 +850,8 @@ void removeFirst(SpokeList& spokes, int arc)
 class Linking {
 public:
     // ends: about how many line ends there are.
-    explicit Linking(std::size_t ends)
+    Linking(std::size_t ends, std::pmr::memory_resource* memory)
+        : arcs(memory), spokes(memory), m_memory(memory), m_slots(memory), m_nodeXY(memory)
     {
         std::size_t size = 16;
         while (size < 2 * ends)
@@ -916,8 +932,10 @@ public:
         return m_store.back();
     }
 
-    std::vector<Arc> arcs;
-    std::vector<SpokeList> spokes;
+    std::pmr::memory_resource* memory() const { return m_memory; }
+
+    Scratch<Arc> arcs;
+    Scratch<SpokeList> spokes;
 
 private:
     void grow()
@@ -932,9 +950,10 @@ private:
         }
     }
 
-    std::vector<int> m_slots;
+    std::pmr::memory_resource* m_memory;
+    Scratch<int> m_slots;
     std::size_t m_mask = 0;
-    std::vector<double> m_nodeXY;
+    Scratch<double> m_nodeXY;
     std::deque<std::vector<Point> > m_store;
 };
 
@@ -1147,8 +1166,9 @@ void splitAtShared(const Point* points, std::uint32_t count, Shared shared, Piec
 // repeat while some arc is taken over.
 class DuplicateStep {
 public:
-    DuplicateStep(Linking& linking, const std::vector<Member>& members, std::vector<char>& nodeGone)
-        : m_linking(linking), m_arcs(linking.arcs), m_spokes(linking.spokes), m_members(members), m_nodeGone(nodeGone)
+    DuplicateStep(Linking& linking, const std::vector<Member>& members, Scratch<char>& nodeGone)
+        : m_linking(linking), m_arcs(linking.arcs), m_spokes(linking.spokes), m_members(members), m_nodeGone(nodeGone),
+          m_ends(linking.memory()), m_alive(linking.memory()), m_hasCommon(linking.memory())
     {
     }
 
@@ -1163,14 +1183,14 @@ public:
             m_ends[a] = std::make_pair(m_arcs[a].start, m_arcs[a].end);
             m_alive[a] = m_arcs[a].alive ? 1 : 0;
         }
-        std::vector<char> candidate;
+        Scratch<char> candidate(m_linking.memory());
         if (!markCandidates(candidate))
             return;
         // The live arcs by id, then in the order they were made.
         int maxId = 0;
         for (const Member& member : m_members)
             maxId = std::max(maxId, member.index);
-        std::vector<int> start(static_cast<std::size_t>(maxId) + 2, 0);
+        Scratch<int> start(static_cast<std::size_t>(maxId) + 2, 0, m_linking.memory());
         std::size_t live = 0;
         for (std::size_t a = 0; a < m_arcs.size(); ++a)
             if (m_alive[a]) {
@@ -1179,7 +1199,7 @@ public:
             }
         for (std::size_t k = 1; k < start.size(); ++k)
             start[k] += start[k - 1];
-        std::vector<int> sorted(live);
+        Scratch<int> sorted(live, m_linking.memory());
         for (std::size_t a = 0; a < m_arcs.size(); ++a)
             if (m_alive[a])
                 sorted[static_cast<std::size_t>(start[static_cast<std::size_t>(idOf(static_cast<int>(a)))]++)] =
@@ -1206,7 +1226,7 @@ private:
     // ends are among theirs: only those can take over a duplicate. False
     // when no such pair has the same envelope either, when the step has
     // nothing to do.
-    bool markCandidates(std::vector<char>& candidate) const
+    bool markCandidates(Scratch<char>& candidate) const
     {
         candidate.assign(m_arcs.size(), 0);
         bool any = false;
@@ -1219,7 +1239,7 @@ private:
     // extended only. Elsewhere no arc and no spoke has changed since the
     // last take-over pass, which left no live arc with a duplicate among
     // its spokes: another pass would take over nothing there.
-    bool markCandidatesNearJoins(std::vector<char>& candidate)
+    bool markCandidatesNearJoins(Scratch<char>& candidate)
     {
         candidate.assign(m_arcs.size(), 0);
         bool any = false;
@@ -1232,7 +1252,7 @@ private:
         return any;
     }
 
-    void markCandidatesAt(int n, std::vector<char>& candidate, bool& any) const
+    void markCandidatesAt(int n, Scratch<char>& candidate, bool& any) const
     {
         const SpokeList& spokes = m_spokes[n];
         if (spokes.size() < 2)
@@ -1277,7 +1297,7 @@ private:
         return collinear;
     }
 
-    bool takeOverDuplicates(const std::vector<int>& sorted, const std::vector<char>& candidate)
+    bool takeOverDuplicates(const Scratch<int>& sorted, const Scratch<char>& candidate)
     {
         bool found = false;
         std::vector<int> duplicates;
@@ -1396,31 +1416,59 @@ private:
     }
 
     Linking& m_linking;
-    std::vector<Arc>& m_arcs;
-    std::vector<SpokeList>& m_spokes;
+    Scratch<Arc>& m_arcs;
+    Scratch<SpokeList>& m_spokes;
     const std::vector<Member>& m_members;
-    std::vector<char>& m_nodeGone;
-    std::vector<std::pair<int, int> > m_ends;
-    std::vector<char> m_alive;
-    std::vector<char> m_hasCommon;
+    Scratch<char>& m_nodeGone;
+    Scratch<std::pair<int, int> > m_ends;
+    Scratch<char> m_alive;
+    Scratch<char> m_hasCommon;
     // The arcs the last join pass extended.
     std::vector<int> m_extended;
 };
+
+// About the bytes the join's working lists take for lines of `points`
+// vertices in all: the contact check's copy of the vertices, its runs and
+// grid, and per line its ends, about three arcs and two nodes with their
+// flags, and the growing lists of shared ends and of the vertices hashed.
+// The arena takes this as its first block; more blocks follow only if the
+// lists outgrow it.
+std::size_t scratchBytes(std::size_t lines, std::size_t points)
+{
+    const std::size_t runs = points / Contacts::kRun + lines;
+    const std::size_t perPoint = sizeof(XY) + 1;
+    // A run, its entries in about two grid cells, the cells' starts and
+    // fill counters and flags.
+    const std::size_t perRun = sizeof(Contacts::Run) + 2 * (3 * sizeof(std::uint32_t) + 1);
+    const std::size_t perLine = 3 + sizeof(std::uint32_t) + sizeof(const Point*) + 4 * sizeof(double) +
+                                3 * (sizeof(Arc) + 2 * sizeof(int) + 2 * sizeof(std::pair<int, int>) + 4) +
+                                2 * (sizeof(SpokeList) + 2 * sizeof(double) + 1) + 8 * sizeof(int) +
+                                6 * sizeof(Contacts::SharedEnd) + 6 * sizeof(VertexTable::Entry);
+    return points * perPoint + runs * perRun + lines * perLine;
+}
 
 } // namespace
 
 Route join(const std::vector<Member>& members, MultiLineString* joined,
            PolylinePlastic::IndexList& firsts, PolylinePlastic::SourceLists* sources, PolylinePlastic::IntList* ids)
 {
-    Contacts contacts;
+    // One block for the working lists (freed only as the call ends): the
+    // lists of a large input would otherwise be a few dozen blocks of
+    // hundreds of kilobytes each, which the allocator maps or carves from
+    // the top of its heap and hands back on every call.
+    std::size_t points = 0;
+    for (const Member& member : members)
+        points += member.line->getPoints().size();
+    std::pmr::monotonic_buffer_resource arena(scratchBytes(members.size(), points));
+    Contacts contacts(&arena);
     if (!contacts.find(members))
         return Route::Topology;
-    const std::vector<char>& self = contacts.self;
-    const std::vector<char>& cross = contacts.cross;
+    const Scratch<char>& self = contacts.self;
+    const Scratch<char>& cross = contacts.cross;
 
-    Linking linking(2 * members.size());
-    std::vector<Arc>& arcs = linking.arcs;
-    std::vector<SpokeList>& spokes = linking.spokes;
+    Linking linking(2 * members.size(), &arena);
+    Scratch<Arc>& arcs = linking.arcs;
+    Scratch<SpokeList>& spokes = linking.spokes;
     // Lines split at their shared vertices leave about three arcs a line
     // (the replaced ones stay in the list): reserved at once rather than
     // moved as the list grows.
@@ -1457,12 +1505,12 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
 
     // The arcs of lines crossing others, cut by the arc-arc step among
     // themselves.
-    std::vector<int> order;
+    Scratch<int> order(&arena);
     for (std::size_t a = 0; a < arcs.size(); ++a)
         if (arcs[a].alive)
             order.push_back(static_cast<int>(a));
     std::vector<int> crossArcs;
-    std::vector<int> crossSlot(arcs.size(), -1);
+    Scratch<int> crossSlot(arcs.size(), -1, &arena);
     for (int a : order)
         if (cross[arcs[a].member]) {
             crossSlot[a] = static_cast<int>(crossArcs.size());
@@ -1483,12 +1531,12 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
     // in a grid cell that holds such a vertex, so only those are hashed too.
     // Untouched lines share other vertices only where the contact check
     // found their segments sharing an end point.
-    std::vector<char> touchedCell(contacts.cellCount(), 0);
+    Scratch<char> touchedCell(contacts.cellCount(), 0, &arena);
     std::size_t touchedVertices = 0;
     for (int a : order)
         if (!contacts.plain(arcs[a].member))
             touchedVertices += arcs[a].count;
-    VertexTable sharing(touchedVertices);
+    VertexTable sharing(touchedVertices, &arena);
     for (int a : order) {
         const Arc& arc = arcs[a];
         if (contacts.plain(arc.member))
@@ -1557,7 +1605,7 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
         linking.replace(a, pieces);
     }
 
-    std::vector<char> nodeGone(spokes.size(), 0);
+    Scratch<char> nodeGone(spokes.size(), 0, &arena);
     DuplicateStep(linking, members, nodeGone).run();
 
     auto lengthOf = [&](const Arc& arc) {
@@ -1576,7 +1624,7 @@ Route join(const std::vector<Member>& members, MultiLineString* joined,
     };
     // Which arcs are still free to take, kept apart from the arcs: the walk
     // asks about every spoke it passes.
-    std::vector<char> free(arcs.size());
+    Scratch<char> free(arcs.size(), &arena);
     for (std::size_t a = 0; a < arcs.size(); ++a)
         free[a] = arcs[a].alive ? 1 : 0;
     auto isFree = [&](int arc) { return free[arc] != 0; };

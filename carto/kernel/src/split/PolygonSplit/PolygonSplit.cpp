@@ -232,11 +232,15 @@ void PolygonSplit::calcSplitedPolygons()
     m_splitTopology->setFuzzyTolerance(m_fuzzyTolerance);
     m_splitTopology->setIntersectionEpsilon(m_intersectionEpsilon);
     m_splitTopology->setRedundancyVertexTolerance(m_redundancyVertexTolerance);
+    // The build below intersects the arcs, and that step rebuilds the arc
+    // index that the input would otherwise fill one arc at a time.
+    m_splitTopology->beginBuildInput();
     for (const Geometry* line : m_skeletonLines)
         m_splitTopology->addGeometry(line, -1, -1, 0, -1);
     for (const TopoArc* arc : m_sourcePolygon->getTopoArcs())
         if (arc != nullptr && arc->getLineString() != nullptr)
             m_splitTopology->addGeometry(arc->getLineString(), arc->getID(), -1, 0, -1);
+    m_splitTopology->endBuildInput();
     m_splitTopology->dealNodeArcTopology(0x1FF);
     for (std::size_t i = 0; i < m_splitTopology->getNetPolygonsSize(); ++i) {
         const NetPolygon* polygon = m_splitTopology->getNetPolygon(i);

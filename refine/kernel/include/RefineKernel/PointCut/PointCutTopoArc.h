@@ -141,6 +141,12 @@ public:
     std::size_t getCutCount() const { return m_cutCount; }
 
 private:
+    // An arc recorded with its creation serial, read while the arc was at
+    // hand.
+    struct SerialArc {
+        Algorithm::TopoArc* arc;
+        std::uint64_t serial;
+    };
     struct CutPoint {
         Geometries::Point point;
         std::uint64_t segment;
@@ -168,7 +174,15 @@ private:
     };
     // Half side of the box a probe searches round a point.
     double queueReach() const;
-    void probe(std::size_t index, Probe& found, std::vector<ProbeSegment>& segments);
+    void probe(double x, double y, Probe& found, std::vector<ProbeSegment>& segments);
+    // A point to probe and where its probe goes.
+    struct ProbeAt {
+        double x, y;
+        Probe* found;
+    };
+    // probe for each of the n points in order, the segments appended in
+    // that order.
+    void probeMany(const ProbeAt* at, std::size_t n, std::vector<ProbeSegment>& segments);
     // Probes the points first..last - 1 into m_probes, in an order that
     // keeps the searches local.
     void probeBlock(std::size_t first, std::size_t last);
@@ -184,10 +198,11 @@ private:
     bool splitInPlace(Algorithm::TopoArc* arc, const TopoArcVector& pieces);
     std::vector<std::uint64_t> getArcSegmentSearchRes(const Geometries::LineString* line,
                                                       const Geometries::Envelope& square) const;
-    // The pieces of the line between the cut points, none with a doubled
-    // vertex; each takes the arc's identifiers and attribute.
-    TopoArcVector makePieces(const Geometries::LineString* line, const std::vector<CutPoint>& cuts,
-                             const Algorithm::TopoArc* arc) const;
+    // Fills pieces (emptied first) with the pieces of the line between the
+    // cut points, none with a doubled vertex; each takes the arc's
+    // identifiers and attribute.
+    void makePieces(const Geometries::LineString* line, const std::vector<CutPoint>& cuts,
+                    const Algorithm::TopoArc* arc, TopoArcVector& pieces) const;
     // True when a node, or an arc other than the cut one, lies within the
     // topology's fitting reach of a joint between two pieces: the cut is
     // then left to the general insertion.
@@ -213,12 +228,15 @@ private:
     // envelope they had when recorded.
     std::unordered_map<Algorithm::TopoArc*, Geometries::Envelope> m_addedArcEnvelopes;
     std::unordered_map<Algorithm::NetPolygon*, Geometries::Envelope> m_addedPolygonEnvelopes;
-    // The pieces of cuts in place, with their envelopes; those cut again
-    // are among the removed arcs.
-    std::vector<std::pair<Algorithm::TopoArc*, Geometries::Envelope> > m_splitPieces;
+    // The pieces of cuts in place, in the order made; those cut again are
+    // among the removed arcs.
+    std::vector<SerialArc> m_splitPieces;
+    // The envelopes of the first pieces of m_splitPieces, taken before each
+    // general update for every piece made since the one before.
+    std::vector<Geometries::Envelope> m_splitEnvelopes;
     // Removed arcs in the order met; ordered by creation, each once, when
     // the lists are filled.
-    std::vector<Algorithm::TopoArc*> m_removed;
+    std::vector<SerialArc> m_removed;
     Algorithm::TopoSerialSet<Algorithm::NetPolygon> m_removedPolygons;
     TopoArcVector m_addedArcs;
     TopoArcVector m_removedArcs;
@@ -252,9 +270,17 @@ private:
     // The queued arcs' places in m_queued, by address.
     Algorithm::TopologyPointerMap<Algorithm::TopoArc> m_queuedIndex;
 
+    // Scratch of flushQueuedCuts: the pieces of one arc.
+    TopoArcVector m_flushPieces;
     // Scratch of queueCut.
     std::vector<std::pair<CutPoint, std::size_t> > m_candidates;
     std::vector<ProbeSegment> m_liveSegments;
+    // Scratch of probeMany: the arcs the index finds round the points, the
+    // first of each point's (or kNoSearch), their lines and vertex counts.
+    std::vector<Algorithm::TopoArc*> m_searchHits;
+    std::vector<std::size_t> m_hitStarts;
+    std::vector<const Geometries::LineString*> m_hitLines;
+    std::vector<std::size_t> m_hitCounts;
     // The probes of the points m_probeFirst..m_probeLast - 1, made since
     // the topology last changed.
     std::vector<Probe> m_probes;
