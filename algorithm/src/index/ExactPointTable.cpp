@@ -40,10 +40,19 @@ void ExactPointTable::clear()
     m_count = 0;
 }
 
+// The table is kept at most three quarters full: probes stay short (a
+// few slots of 24 bytes, mostly in one cache line) and always end at a
+// free slot, while a table of a few million nodes takes half the room that
+// a half-full one would at the same power of two.
+bool ExactPointTable::fits(std::size_t count, std::size_t capacity)
+{
+    return 4 * count <= 3 * capacity;
+}
+
 void ExactPointTable::reserve(std::size_t count)
 {
     std::size_t capacity = 16;
-    while (capacity < 2 * count)
+    while (!fits(count, capacity))
         capacity *= 2;
     if (capacity <= m_slots.size())
         return;
@@ -58,7 +67,7 @@ void ExactPointTable::reserve(std::size_t count)
 
 void ExactPointTable::grow()
 {
-    reserve(m_slots.empty() ? 8 : m_slots.size());
+    reserve(m_slots.empty() ? 12 : m_slots.size());
 }
 
 void* ExactPointTable::find(double x, double y) const
@@ -79,8 +88,7 @@ bool ExactPointTable::insert(double x, double y, void* value)
 {
     if (value == nullptr || !std::isfinite(x) || !std::isfinite(y))
         return false;
-    // At most half full, so probes stay short and always end.
-    if (2 * (m_count + 1) > m_slots.size())
+    if (!fits(m_count + 1, m_slots.size()))
         grow();
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t i = hash(x, y) & mask;; i = (i + 1) & mask) {

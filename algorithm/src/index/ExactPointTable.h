@@ -20,6 +20,14 @@ public:
 
     // The value stored for the point, or null.
     void* find(double x, double y) const;
+    // Asks for the cache line where a search for the point starts: a run
+    // of look-ups known in advance then waits for memory once, not once
+    // for each of them.
+    void prefetch(double x, double y) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[hash(x, y) & (m_slots.size() - 1)], 0, 3);
+    }
     // Stores the value (not null) unless the point is there already or not
     // finite; true when it was stored.
     bool insert(double x, double y, void* value);
@@ -32,6 +40,7 @@ private:
     };
 
     static std::uint64_t hash(double x, double y);
+    static bool fits(std::size_t count, std::size_t capacity);
     void grow();
 
     std::vector<Slot> m_slots;

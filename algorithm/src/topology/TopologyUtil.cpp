@@ -11,6 +11,7 @@
 #include <Algorithm/topology/TopoSerial.h>
 #include <Geometries/Polygon.h>
 
+#include "topology/EntityPrefetch.h"
 #include "topology/SmallStableSort.h"
 
 #include <algorithm>
@@ -221,11 +222,18 @@ bool isClockwiseSearchImpl(const List& arcs, const TopoArc* startArc, const Topo
     return atStart || !atEnd;
 }
 
+// With tops, also gives the maximum y of each arc in the sorted order.
 template <class List>
-void sortByEnvelopeImpl(List& arcs)
+void sortByEnvelopeImpl(List& arcs, std::vector<double>* tops = nullptr)
 {
-    if (arcs.size() < 2)
+    if (tops != nullptr)
+        tops->clear();
+    if (arcs.size() < 2) {
+        if (tops != nullptr)
+            for (TopoArc* arc : arcs)
+                tops->push_back(arc != nullptr ? arc->getEnvelope().getMaxY() : Envelope().getMaxY());
         return;
+    }
     struct Keyed {
         double maxY;
         double maxX;
@@ -233,7 +241,9 @@ void sortByEnvelopeImpl(List& arcs)
     };
     std::vector<Keyed> keyed;
     keyed.reserve(arcs.size());
-    for (TopoArc* arc : arcs) {
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        EntityPrefetch::arcsAhead(arcs, i);
+        TopoArc* arc = arcs[i];
         Envelope e = arc != nullptr ? arc->getEnvelope() : Envelope();
         keyed.push_back(Keyed{e.getMaxY(), e.getMaxX(), arc});
     }
@@ -244,6 +254,11 @@ void sortByEnvelopeImpl(List& arcs)
     });
     for (std::size_t i = 0; i < keyed.size(); ++i)
         arcs[i] = keyed[i].arc;
+    if (tops != nullptr) {
+        tops->reserve(keyed.size());
+        for (const Keyed& entry : keyed)
+            tops->push_back(entry.maxY);
+    }
 }
 
 template <class List>
@@ -864,6 +879,11 @@ void TopologyUtil::sortTopoArcsByEnvelope(AlgorithmVectorT<TopoArc*>& arcs)
 void TopologyUtil::sortTopoArcsByEnvelope(std::vector<TopoArc*>& arcs)
 {
     sortByEnvelopeImpl(arcs);
+}
+
+void TopologyUtil::sortTopoArcsByEnvelope(AlgorithmVectorT<TopoArc*>& arcs, std::vector<double>& tops)
+{
+    sortByEnvelopeImpl(arcs, &tops);
 }
 
 AlgorithmVectorT<TopoNode*> TopologyUtil::getNodesFromArcs(const AlgorithmVectorT<TopoArc*>& arcs)

@@ -3,6 +3,7 @@
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/geom/OwnedGeometry.h>
 #include <Algorithm/topology/TopoIndexRect.h>
+#include <Algorithm/topology/TopoListSlot.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
@@ -72,8 +73,8 @@ public:
     void setLeftPolygon(NetPolygon* polygon) { m_leftPolygon = polygon; }
     NetPolygon* getRightPolygon() const { return m_rightPolygon; }
     void setRightPolygon(NetPolygon* polygon) { m_rightPolygon = polygon; }
-    SearchFlag getSearchFlag() const { return m_searchFlag; }
-    void setSearchFlag(SearchFlag flag) { m_searchFlag = flag; }
+    SearchFlag getSearchFlag() const { return static_cast<SearchFlag>(m_searchFlag); }
+    void setSearchFlag(SearchFlag flag) { m_searchFlag = static_cast<std::uint8_t>(flag); }
     std::uint64_t getAttribute() const { return m_attribute; }
     void setAttribute(std::uint64_t attribute) { m_attribute = attribute; }
     int getID() const { return m_id; }
@@ -143,29 +144,32 @@ private:
     template <class T>
     friend class TopoSerialBatch;
 
+    // Ordered so that no field leaves padding: an arc fits a 152-byte slot
+    // of the entity pool (the 8-byte pointers and numbers first, the 4- and
+    // 1-byte fields last).
     OwnedGeometry<Geometries::LineString> m_line;
     TopoNode* m_startNode;
     TopoNode* m_endNode;
     NetPolygon* m_leftPolygon;
     NetPolygon* m_rightPolygon;
-    SearchFlag m_searchFlag;
-    // The deletion batch of a cleaning step that holds the arc (see
-    // TopoSerialBatch); 0 for none. Sits in what would be padding.
-    std::uint32_t m_batch = 0;
     std::uint64_t m_attribute;
-    int m_id;
-    int m_layerId;
-    int m_nameId;
-    unsigned char m_flag;
+    std::uint64_t m_serial;
     AlgorithmVectorT<int> m_commonFIDs;
     AlgorithmVectorT<int> m_linkFIDs;
     AlgorithmVectorT<int> m_sharedNameIDs;
-
-    std::uint64_t m_serial;
     TopoIndexRect m_indexRect;
     // Where the topology last put this entity in its list; the topology
     // checks the slot before trusting it.
-    std::size_t m_listSlot = 0;
+    TopoListSlot m_listSlot;
+    // The deletion batch of a cleaning step that holds the arc (see
+    // TopoSerialBatch); 0 for none.
+    std::uint32_t m_batch = 0;
+    int m_id;
+    int m_layerId;
+    int m_nameId;
+    // A SearchFlag.
+    std::uint8_t m_searchFlag;
+    unsigned char m_flag;
 };
 
 } // namespace Algorithm

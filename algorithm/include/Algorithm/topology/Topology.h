@@ -644,6 +644,11 @@ private:
     void eraseFromNodeList(const TopoNode* node);
 
     // ---- Polygon building steps --------------------------------------------
+    // With tops, the sort by envelope also gives the maximum y of each arc,
+    // which the build's queue takes instead of reading every arc again.
+    void buildTopoPolygonPreprocessor(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoNode*>& nodes,
+                                      bool reset, std::vector<double>* tops);
+    void buildTopoPolygon(AlgorithmVectorT<TopoArc*>& arcs, std::vector<double>&& tops);
     TopoArc* selectStartSearchArc(BuildQueue& queue);
     TopoNode* selectStartNode(const TopoArc* arc) const;
     TopoArc* selectTopmostStart(BuildQueue& queue, int position);

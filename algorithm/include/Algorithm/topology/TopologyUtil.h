@@ -109,6 +109,9 @@ public:
     // Maximum y descending, then maximum x descending; ties keep their order.
     static void sortTopoArcsByEnvelope(AlgorithmVectorT<TopoArc*>& arcs);
     static void sortTopoArcsByEnvelope(std::vector<TopoArc*>& arcs);
+    // The same order; tops receives the maximum y of each arc in it (the
+    // sort key, which the face build reads again).
+    static void sortTopoArcsByEnvelope(AlgorithmVectorT<TopoArc*>& arcs, std::vector<double>& tops);
     // The distinct nodes of the arcs in creation order.
     static AlgorithmVectorT<TopoNode*> getNodesFromArcs(const AlgorithmVectorT<TopoArc*>& arcs);
     static AlgorithmVectorT<TopoNode*> getNodesFromArcs(const std::vector<TopoArc*>& arcs);

@@ -9,6 +9,7 @@
 
 #include <Algorithm/topology/Topology.h>
 
+#include "topology/EntityPrefetch.h"
 #include "topology/TopoSerialBatch.h"
 #include "topology/TopologyListSlots.h"
 
@@ -459,6 +460,7 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
     if (whole)
         unindexed.reserve(arcs.size() / 2);
     for (std::size_t i = 0; i < arcs.size(); ++i) {
+        EntityPrefetch::startSpokesAhead(arcs, i);
         TopoArc* arc = arcs[i];
         if (arc == nullptr)
             continue;

@@ -5,6 +5,7 @@
 #include <Algorithm/topology/Topology.h>
 
 #include "index/ExactPointTable.h"
+#include "topology/EntityPrefetch.h"
 #include "topology/TopologyListSlots.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <unordered_set>
 
 namespace Vel {
@@ -596,7 +598,12 @@ template <class List>
 void Topology::collectInvalidArcs(const List& input, AlgorithmVectorT<TopoArc*>& output, bool threePoint) const
 {
     const double squaredFuzzy = m_parameters.fuzzyTolerance * m_parameters.fuzzyTolerance;
+    // A list is walked by position, so that the arcs can be fetched ahead.
+    constexpr bool byPosition = std::is_same<List, AlgorithmVectorT<TopoArc*> >::value;
+    [[maybe_unused]] std::size_t position = input.size();
     for (auto it = input.rbegin(); it != input.rend(); ++it) {
+        if constexpr (byPosition)
+            EntityPrefetch::arcsBehind(input, --position);
         TopoArc* arc = *it;
         if (arc == nullptr)
             continue;

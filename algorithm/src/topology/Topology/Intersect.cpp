@@ -21,6 +21,7 @@
 #include "topology/Topology/IntersectionRun.h"
 #include "topology/TopoSerialBatch.h"
 #include <Algorithm/topology/TopologyPointerSet.h>
+#include "topology/EntityPrefetch.h"
 #include "topology/SmallStableSort.h"
 #include "topology/TopologyListSlots.h"
 
@@ -570,6 +571,12 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
     // the same node again.
     TopoNode* previousEnd = nullptr;
     Point previousEndPoint;
+    // The nodes of all the pieces are looked up one after the other: their
+    // slots are asked for at once.
+    if (!pieces.empty())
+        run.prefetchNodeAt(pieces.front()->getStartPoint());
+    for (const TopoArc* piece : pieces)
+        run.prefetchNodeAt(piece->getEndPoint());
     for (TopoArc*& piece : pieces) {
         piece->setLeftPolygon(source->getLeftPolygon());
         piece->setRightPolygon(source->getRightPolygon());
@@ -713,7 +720,9 @@ void Topology::packArcIndex(bool markedOnly)
     std::vector<TopoArc*> arcs;
     rects.reserve(list.size());
     arcs.reserve(list.size());
-    for (TopoArc* arc : list) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        EntityPrefetch::arcsAhead(list, i);
+        TopoArc* arc = list[i];
         if (arc == nullptr || (markedOnly && !arc->m_indexRect.indexed))
             continue;
         const Envelope e = arc->getEnvelope();

@@ -559,7 +559,8 @@ void Topology::IntersectionRun::testSegmentPair(Key a, Key b)
     if (PairShortcuts::apart(startOf(a), endOf(a), startOf(b), endOf(b), m_tolerance,
                              m_topology.m_parameters.intersectionEpsilon))
         return;
-    if (twoSegmentIntersection(a, b) == LineSegment::CollinearOverlap)
+    // A miss must be shorter than the tolerance: none with a tolerance of 0.
+    if (twoSegmentIntersection(a, b) == LineSegment::CollinearOverlap || !(m_tolerance > 0.0))
         return;
     // At most two near-miss points a pair: the second direction runs only
     // when the first recorded fewer than two.
@@ -588,14 +589,28 @@ unsigned char Topology::IntersectionRun::twoSegmentIntersection(Key a, Key b)
         double meetingX = 0.0;
         double meetingY = 0.0;
         if (PairShortcuts::sharedEnd(as, ae, bs, be, kFrameScale, kFrameBackScale, meetingX, meetingY)) {
-            const Point meeting(meetingX, meetingY);
             // A hit at an end point of both, taken as below: b's end nearer
-            // to it (the end on a tie).
-            const Point& p = Point::Distance(bs, meeting, false) < Point::Distance(be, meeting, false) ? bs : be;
+            // to it (the end on a tie), by Point::Distance's arithmetic.
+            auto squared = [meetingX, meetingY](const Point& q) {
+                const double dx = q.getX() - meetingX;
+                const double dy = q.getY() - meetingY;
+                return dy * dy + dx * dx;
+            };
+            const Point& p = squared(bs) < squared(be) ? bs : be;
             maintainIntersectionList(a, p);
             maintainIntersectionList(b, p);
             addFoundPoint(p);
             return static_cast<unsigned char>(LineSegment::AtEndPoint);
+        }
+        if (PairShortcuts::collinearAtSharedEnd(as, ae, bs, be, kFrameScale)) {
+            // Split at the overlap's points, as the collinear overlap below.
+            const Point* overlap[2] = {nullptr, nullptr};
+            const int count = PairShortcuts::collinearSharedEndPoints(as, ae, bs, be, box(a), box(b), overlap);
+            for (int k = 0; k < count; ++k) {
+                maintainIntersectionList(a, *overlap[k]);
+                maintainIntersectionList(b, *overlap[k]);
+            }
+            return static_cast<unsigned char>(LineSegment::CollinearOverlap);
         }
     }
     const LineSegment sa = segment(a);

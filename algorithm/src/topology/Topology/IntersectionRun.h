@@ -91,6 +91,8 @@ public:
     // While nodes are matched exactly (fuzzy tolerance 0) the answers are
     // remembered, so each split point is looked up in the node index once.
     TopoNode* nodeAt(const Geometries::Point& point);
+    // Asks ahead for where nodeAt will look the point up.
+    void prefetchNodeAt(const Geometries::Point& point) const { m_nodeAt.prefetch(point.getX(), point.getY()); }
     // Remembers every node of the topology at once (exact matching only):
     // a point then missing from the table has no node, and no search is
     // needed to know it.

@@ -13,6 +13,7 @@
 #include <Geometries/Polygon.h>
 
 #include "locate/PreparedRing.h"
+#include "topology/EntityPrefetch.h"
 #include "topology/SmallStableSort.h"
 #include "topology/Topology/RingCache.h"
 #include "topology/TopologyListSlots.h"
@@ -65,16 +66,22 @@ TopoNode* otherEnd(const TopoArc* arc, const TopoNode* node)
 // an arc listed twice answers with its first position.
 class Topology::BuildQueue {
 public:
-    explicit BuildQueue(const std::vector<TopoArc*>& arcs)
-        : m_order(arcs), m_next(arcs.size()), m_prev(arcs.size()), m_alive(arcs.size(), 1), m_top(arcs.size()),
-          m_sided(arcs.size(), 0), m_head(arcs.empty() ? -1 : 0)
+    // tops, when not empty, holds the maximum y of each arc (as the sort by
+    // envelope found it): the arcs are then not read again for it.
+    BuildQueue(const std::vector<TopoArc*>& arcs, std::vector<double>&& tops)
+        : m_order(arcs), m_next(arcs.size()), m_prev(arcs.size()), m_alive(arcs.size(), 1),
+          m_top(std::move(tops)), m_sided(arcs.size(), 0), m_head(arcs.empty() ? -1 : 0)
     {
         const int n = static_cast<int>(arcs.size());
+        const bool topsKnown = m_top.size() == arcs.size();
+        if (!topsKnown)
+            m_top.assign(arcs.size(), 0.0);
         m_position.reserve(arcs.size());
         for (int i = 0; i < n; ++i) {
             m_next[i] = i + 1 < n ? i + 1 : -1;
             m_prev[i] = i - 1;
-            m_top[i] = arcs[i]->getEnvelope().getMaxY();
+            if (!topsKnown)
+                m_top[i] = arcs[i]->getEnvelope().getMaxY();
             m_position.emplace_back(arcs[i], i);
             refresh(i);
         }
@@ -170,13 +177,20 @@ void Topology::buildTopoPolygon()
 {
     const ListEditPause pause(*this);
     writeLog("buildTopoPolygon() begin:\n");
-    buildTopoPolygonPreprocessor(m_arcs, m_nodes, true);
-    buildTopoPolygon(m_arcs);
+    std::vector<double> tops;
+    buildTopoPolygonPreprocessor(m_arcs, m_nodes, true, &tops);
+    buildTopoPolygon(m_arcs, std::move(tops));
     writeLog("buildTopoPolygon() end:\n");
 }
 
 void Topology::buildTopoPolygonPreprocessor(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoNode*>& nodes,
                                             bool reset)
+{
+    buildTopoPolygonPreprocessor(arcs, nodes, reset, nullptr);
+}
+
+void Topology::buildTopoPolygonPreprocessor(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoNode*>& nodes,
+                                            bool reset, std::vector<double>* tops)
 {
     const ListEditPause pause(*this);
     if (reset) {
@@ -189,7 +203,9 @@ void Topology::buildTopoPolygonPreprocessor(AlgorithmVectorT<TopoArc*>& arcs, Al
     if (arcs.empty() || nodes.empty())
         return;
 
-    for (TopoNode* node : nodes) {
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        EntityPrefetch::nodesAhead(nodes, i);
+        TopoNode* node = nodes[i];
         if (node == nullptr || node->getArcSpokeSize() != 1)
             continue;
         TopoArc* arc = node->getSpoke(0);
@@ -198,9 +214,14 @@ void Topology::buildTopoPolygonPreprocessor(AlgorithmVectorT<TopoArc*>& arcs, Al
     }
     pruneDangles(nodes);
 
-    for (TopoNode* node : nodes)
-        TopologyUtil::sortArcSpokesByAngle(node);
-    TopologyUtil::sortTopoArcsByEnvelope(arcs);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        EntityPrefetch::nodesAhead(nodes, i, EntityPrefetch::kSpokeLines);
+        TopologyUtil::sortArcSpokesByAngle(nodes[i]);
+    }
+    if (tops != nullptr)
+        TopologyUtil::sortTopoArcsByEnvelope(arcs, *tops);
+    else
+        TopologyUtil::sortTopoArcsByEnvelope(arcs);
 }
 
 // Marks trees of dangling arcs from their loose ends inwards: a node with
@@ -242,8 +263,10 @@ void Topology::pruneDangles(AlgorithmVectorT<TopoNode*>& nodes)
         if (listed.count(far) != 0)
             work.push_back(far);
     };
-    for (TopoNode* node : nodes)
-        visit(node);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        EntityPrefetch::nodesAhead(nodes, i, EntityPrefetch::kSpokes);
+        visit(nodes[i]);
+    }
     while (!work.empty()) {
         TopoNode* node = work.front();
         work.pop_front();
@@ -253,25 +276,41 @@ void Topology::pruneDangles(AlgorithmVectorT<TopoNode*>& nodes)
 
 void Topology::buildTopoPolygon(AlgorithmVectorT<TopoArc*>& arcs)
 {
+    buildTopoPolygon(arcs, std::vector<double>());
+}
+
+void Topology::buildTopoPolygon(AlgorithmVectorT<TopoArc*>& arcs, std::vector<double>&& tops)
+{
     const ListEditPause pause(*this);
     m_topoBuilded = true;
     if (arcs.empty())
         return;
     const RingCacheScope ringCache(*this);
 
+    // The tops of the arcs walked, when those of the whole list are known.
+    const bool topsKnown = tops.size() == arcs.size();
     std::vector<TopoArc*> done;
     std::vector<TopoArc*> walking;
     walking.reserve(arcs.size());
-    for (TopoArc* arc : arcs) {
+    std::size_t walked = 0;
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        TopoArc* arc = arcs[i];
         if (arc == nullptr)
             continue;
-        if (isDone(arc))
+        if (isDone(arc)) {
             done.push_back(arc);
-        else
+        } else {
             walking.push_back(arc);
+            if (topsKnown)
+                tops[walked++] = tops[i];
+        }
     }
+    if (topsKnown)
+        tops.resize(walked);
+    else
+        tops.clear();
 
-    BuildQueue queue(walking);
+    BuildQueue queue(walking, std::move(tops));
     while (TopoArc* start = selectStartSearchArc(queue)) {
         writeLogArc(start);
         const SearchFlag startFlag = start->getSearchFlag();

@@ -8,6 +8,7 @@
 #include <Algorithm/topology/TopoNode.h>
 
 #include "index/RTreePacking.h"
+#include "topology/EntityPrefetch.h"
 #include "topology/TopologyListSlots.h"
 
 #include <algorithm>
@@ -146,22 +147,29 @@ void Topology::clearNodeArcPolygons(bool arcs, bool nodes, bool simpleNodes)
     closeUpLists();
     if (nodes) {
         dropInputNodes();
-        for (TopoNode*& node : m_nodes)
-            TopoNode::destroyTopoNode(node);
+        for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+            EntityPrefetch::nodesAhead(m_nodes, i);
+            TopoNode::destroyTopoNode(m_nodes[i]);
+        }
         m_nodes.clear();
         m_nodeTree.removeAll();
         m_nodeIndexStale = false;
     }
     if (arcs) {
-        for (TopoArc*& arc : m_arcs)
-            TopoArc::destroyArc(arc);
+        for (std::size_t i = 0; i < m_arcs.size(); ++i) {
+            EntityPrefetch::arcsAhead(m_arcs, i, true);
+            TopoArc::destroyArc(m_arcs[i]);
+        }
         m_arcs.clear();
         m_arcTree.removeAll();
         m_arcIndexPending = false;
         m_pendingArcOrder = nullptr;
     }
-    for (NetPolygon*& polygon : m_netPolygons)
-        NetPolygon::destroyNetPolygon(polygon);
+    for (std::size_t i = 0; i < m_netPolygons.size(); ++i) {
+        if (i + EntityPrefetch::kStride < m_netPolygons.size())
+            EntityPrefetch::touch(m_netPolygons[i + EntityPrefetch::kStride]);
+        NetPolygon::destroyNetPolygon(m_netPolygons[i]);
+    }
     m_netPolygons.clear();
     m_netPolygonTree.removeAll();
     for (IslandPolygon*& island : m_islandPolygons)

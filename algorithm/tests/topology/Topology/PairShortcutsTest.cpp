@@ -35,7 +35,9 @@ namespace {
 const double kShortcutScale = 1000000.0;
 const double kShortcutBackScale = 0.000001;
 
-enum class Expected { Twins, SharedEnd, Neither };
+// Any: whichever shortcut answers (it may depend on the order of the pair),
+// it must answer as the general test does.
+enum class Expected { Twins, SharedEnd, CollinearShared, Neither, Any };
 
 struct ShortcutCase {
     std::string name;
@@ -46,6 +48,19 @@ struct ShortcutCase {
 bool sameBits(double a, double b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+struct Box {
+    double minX, minY, maxX, maxY;
+};
+
+// The box the run gives a segment.
+Box boxOf(const LineSegment& s)
+{
+    const Point& p = s.getStart();
+    const Point& q = s.getEnd();
+    return Box{std::min(p.getX(), q.getX()), std::min(p.getY(), q.getY()), std::max(p.getX(), q.getX()),
+               std::max(p.getY(), q.getY())};
 }
 
 std::vector<ShortcutCase> shortcutCases()
@@ -71,12 +86,29 @@ std::vector<ShortcutCase> shortcutCases()
          Point(x - 2e-9, y + 1e-9), Expected::SharedEnd},
         {"SharedEndNearlyParallel", Point(x, y), Point(x + 100, y + 100), Point(x + 100, y + 100),
          Point(x + 200, y + 200.000001), Expected::SharedEnd},
-        // Parallel in the frame: the general test decides.
-        {"SharedEndCollinearOnward", Point(0, 0), Point(3, 4), Point(3, 4), Point(6, 8), Expected::Neither},
-        {"SharedEndCollinearBack", Point(0, 0), Point(3, 4), Point(0, 0), Point(1.5, 2), Expected::Neither},
+        // Collinear in the frame, meeting at a shared end: onward, back
+        // along a, beyond a, the other way, inside a.
+        {"SharedEndCollinearOnward", Point(0, 0), Point(3, 4), Point(3, 4), Point(6, 8), Expected::CollinearShared},
+        {"SharedEndCollinearBack", Point(0, 0), Point(3, 4), Point(0, 0), Point(1.5, 2), Expected::CollinearShared},
+        {"SharedEndCollinearBeyond", Point(0, 0), Point(2, 0), Point(0, 0), Point(5, 0), Expected::CollinearShared},
+        {"SharedStartCollinearOpposite", Point(0, 0), Point(3, 4), Point(0, 0), Point(-3, -4),
+         Expected::CollinearShared},
+        {"OverlapWithOneSharedEnd", Point(0, 0), Point(4, 0), Point(0, 0), Point(2, 0), Expected::CollinearShared},
+        {"GridRowAtMapCoordinates", Point(x, y), Point(x + 10, y), Point(x + 20, y), Point(x + 10, y),
+         Expected::CollinearShared},
+        {"GridColumnAtMapCoordinates", Point(x, y + 10), Point(x, y), Point(x, y + 10), Point(x, y + 20),
+         Expected::CollinearShared},
+        {"SharedEndOfAPoint", Point(x, y), Point(x, y), Point(x, y), Point(x + 1, y), Expected::CollinearShared},
+        {"SharedEndWithAPointSegment", Point(0, 0), Point(4, 0), Point(4, 0), Point(4, 0),
+         Expected::CollinearShared},
+        // Collinear without a shared end, or crossing: the general test.
         {"CrossingWithoutSharedEnd", Point(0, 0), Point(4, 4), Point(0, 4), Point(4, 0), Expected::Neither},
         {"TouchingWithoutSharedEnd", Point(0, 0), Point(4, 0), Point(2, 0), Point(2, 3), Expected::Neither},
-        {"OverlapWithOneSharedEnd", Point(0, 0), Point(4, 0), Point(0, 0), Point(2, 0), Expected::Neither},
+        {"CollinearWithoutSharedEnd", Point(0, 0), Point(4, 0), Point(1, 0), Point(6, 0), Expected::Neither},
+        // Collinear through infinity or near the end of the range.
+        {"CollinearAtInfinity", Point(0, 0), Point(inf, 0), Point(inf, 0), Point(2 * inf, 0), Expected::Any},
+        {"CollinearNearTheEndOfTheRange", Point(0, 0), Point(1e300, 0), Point(1e300, 0), Point(1.5e300, 0),
+         Expected::Any},
         // Twins the frame cannot hold are left to the general test, which
         // then meets them at a shared end, as the shortcut does; so it does
         // beside a coordinate that is not a number.
@@ -102,8 +134,14 @@ TEST(PairShortcutsTest, AnswerAsTheGeneralIntersectionDoes)
             double meetingY = 0.0;
             const bool shared = !twins && Shortcuts::sharedEnd(a.getStart(), a.getEnd(), b.getStart(), b.getEnd(),
                                                                kShortcutScale, kShortcutBackScale, meetingX, meetingY);
-            EXPECT_EQ(twins, c.expected == Expected::Twins);
-            EXPECT_EQ(shared, c.expected == Expected::SharedEnd);
+            const bool collinear = !twins && !shared &&
+                                   Shortcuts::collinearAtSharedEnd(a.getStart(), a.getEnd(), b.getStart(), b.getEnd(),
+                                                                   kShortcutScale);
+            if (c.expected != Expected::Any) {
+                EXPECT_EQ(twins, c.expected == Expected::Twins);
+                EXPECT_EQ(shared, c.expected == Expected::SharedEnd);
+                EXPECT_EQ(collinear, c.expected == Expected::CollinearShared);
+            }
             for (double td : tolerances) {
                 const LineSegment::IntersectionInfo general = LineSegment::IntersectionWithInformation2(
                     a, b, td, 1e-10, 3, kShortcutScale, kShortcutBackScale);
@@ -116,6 +154,21 @@ TEST(PairShortcutsTest, AnswerAsTheGeneralIntersectionDoes)
                     ASSERT_EQ(overlap.size(), 2u);
                     EXPECT_TRUE(overlap[0] == a.getStart());
                     EXPECT_TRUE(overlap[1] == a.getEnd());
+                }
+                if (collinear) {
+                    EXPECT_EQ(general.first.first, LineSegment::CollinearOverlap);
+                    EXPECT_EQ(general.first.second, LineSegment::CollinearOverlap);
+                    // The same points, in the same order.
+                    GeoVectorT<Point> overlap;
+                    LineSegment::CollinearIntersectPoints(a, b, a.getEnvelope(), b.getEnvelope(), overlap);
+                    const Point* points[2] = {nullptr, nullptr};
+                    const int count = Shortcuts::collinearSharedEndPoints(
+                        a.getStart(), a.getEnd(), b.getStart(), b.getEnd(), boxOf(a), boxOf(b), points);
+                    ASSERT_EQ(static_cast<std::size_t>(count), overlap.size());
+                    for (int k = 0; k < count; ++k) {
+                        EXPECT_TRUE(sameBits(points[k]->getX(), overlap[k].getX()));
+                        EXPECT_TRUE(sameBits(points[k]->getY(), overlap[k].getY()));
+                    }
                 }
                 if (shared) {
                     EXPECT_EQ(general.first.first, LineSegment::AtEndPoint);

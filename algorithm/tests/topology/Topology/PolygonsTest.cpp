@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -43,6 +44,17 @@ std::vector<TopoArc*> squareArcs(Topology& topology, double x0, double y0, doubl
     for (std::size_t i = before; i < topology.getTopoArcsSize(); ++i)
         arcs.push_back(topology.getTopoArc(i));
     return arcs;
+}
+
+// An n x n grid of unit cells from its horizontal edges, then its vertical ones.
+void addGridOfUnitEdges(Topology& topology, int n)
+{
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x < n; ++x)
+            addLine(topology, {{double(x), double(y)}, {double(x + 1), double(y)}});
+    for (int x = 0; x <= n; ++x)
+        for (int y = 0; y < n; ++y)
+            addLine(topology, {{double(x), double(y)}, {double(x), double(y + 1)}});
 }
 
 double area(const TopoPolygon* polygon)
@@ -244,12 +256,7 @@ TEST(TopologyPolygons, GridFacesAreTracedOncePerCell)
     // split at every crossing.
     Topology topology;
     const int n = 6;
-    for (int y = 0; y <= n; ++y)
-        for (int x = 0; x < n; ++x)
-            addLine(topology, {{double(x), double(y)}, {double(x + 1), double(y)}});
-    for (int x = 0; x <= n; ++x)
-        for (int y = 0; y < n; ++y)
-            addLine(topology, {{double(x), double(y)}, {double(x), double(y + 1)}});
+    addGridOfUnitEdges(topology, n);
     topology.buildTopoPolygon();
     ASSERT_EQ(topology.getNetPolygonsSize(), static_cast<std::size_t>(n * n));
     EXPECT_EQ(topology.getIslandPolygonsSize(), 1u);
@@ -297,4 +304,61 @@ TEST(TopologyPolygons, SeparateBuildsOfOneInputAgree)
     EXPECT_EQ(results[0].size(), 14u);
     EXPECT_EQ(results[1], results[0]);
     EXPECT_EQ(results[2], results[0]);
+}
+
+TEST(TopologyPolygons, WholeBuildGivesWhatItsStepsGiveOneByOne)
+{
+    // The whole face build hands the tops its sort by envelope found on to
+    // the walk; the steps run one by one find them again from the arcs.
+    // A grid of unit edges with dangles (done before any walk) rising into
+    // some cells and loose arcs between the rows: the tops of the walked
+    // arcs are a filtered part of the sorted list, and rows of edges share
+    // their tops.
+    const int n = 5;
+    auto input = [n](Topology& topology) {
+        addGridOfUnitEdges(topology, n);
+        for (int y = 0; y < n; ++y) {
+            for (int x = y % 2; x < n; x += 2)
+                addLine(topology, {{double(x), double(y)}, {x + 0.5, y + 0.5 + 0.05 * x}});
+            addLine(topology, {{n + 1.0, y + 0.2}, {n + 2.0, y + 0.7}});
+        }
+        // Above everything, so that the first arc walked is not the first
+        // arc sorted.
+        addLine(topology, {{double(n), double(n)}, {n + 0.5, n + 1.0}});
+        addLine(topology, {{0.0, n + 2.0}, {1.0, n + 2.5}});
+    };
+    // Each face's arcs by their rank in creation order, face by face.
+    auto faces = [](Topology& topology) {
+        std::vector<TopoArc*> byCreation(topology.getTopoArcs().begin(), topology.getTopoArcs().end());
+        std::sort(byCreation.begin(), byCreation.end(),
+                  [](const TopoArc* a, const TopoArc* b) { return a->getSerial() < b->getSerial(); });
+        auto rank = [&byCreation](const TopoArc* arc) {
+            return static_cast<int>(std::find(byCreation.begin(), byCreation.end(), arc) - byCreation.begin());
+        };
+        std::vector<std::vector<int> > result;
+        for (std::size_t i = 0; i < topology.getNetPolygonsSize(); ++i) {
+            std::vector<int> members;
+            for (TopoArc* arc : topology.getNetPolygon(i)->getTopoArcs())
+                members.push_back(rank(arc));
+            result.push_back(members);
+        }
+        std::vector<int> order;
+        for (TopoArc* arc : topology.getTopoArcs())
+            order.push_back(rank(arc));
+        result.push_back(order);
+        result.push_back({static_cast<int>(topology.getIslandPolygonsSize())});
+        return result;
+    };
+    Topology whole;
+    input(whole);
+    whole.buildTopoPolygon();
+    Topology stepwise;
+    input(stepwise);
+    stepwise.buildTopoPolygonPreprocessor(stepwise.getTopoArcs(), stepwise.getTopoNodes(), true);
+    stepwise.buildTopoPolygon(stepwise.getTopoArcs());
+    const std::vector<std::vector<int> > expected = faces(stepwise);
+    // One face a cell; then the arc list and the islands (one).
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(n * n + 2));
+    EXPECT_EQ(expected.back(), std::vector<int>{1});
+    EXPECT_EQ(faces(whole), expected);
 }

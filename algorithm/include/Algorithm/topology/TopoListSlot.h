@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Vel {
+namespace Algorithm {
+
+// Where the topology last put an entity in its list, in 32 bits: an arc
+// is one of millions, and the 4 bytes it saves make the arc fit a smaller
+// slot of the entity pool. The topology checks the slot before trusting
+// it, so a position past the 32-bit range, which is stored as the largest
+// value, only costs a search.
+class TopoListSlot {
+public:
+    TopoListSlot() = default;
+    TopoListSlot(std::size_t slot) : m_slot(slot < kNone ? static_cast<std::uint32_t>(slot) : kNone) {}
+    operator std::size_t() const { return m_slot; }
+
+private:
+    static const std::uint32_t kNone = 0xFFFFFFFFu;
+    std::uint32_t m_slot = 0;
+};
+
+} // namespace Algorithm
+} // namespace Vel

@@ -1,0 +1,128 @@
+#ifndef VEL_ALGORITHM_SRC_ENTITYPREFETCH_H
+#define VEL_ALGORITHM_SRC_ENTITYPREFETCH_H
+
+// Fetching ahead for passes over a whole list of arcs or nodes. Once the
+// lists are sorted (by layer and id, by envelope) their order no longer
+// follows the order in which the entities, their lines and their vertex
+// blocks were allocated, and each step of such a pass waits for up to three
+// dependent loads from memory: the arc, its line, its vertices. The helpers
+// ask for them a few entries ahead, one level at a time, so that each level
+// is in the cache when the next one reads its pointer. They change nothing
+// and read nothing that the pass would not read itself.
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Geometries/LineString.h>
+
+#include <cstddef>
+
+namespace Vel {
+namespace Algorithm {
+namespace EntityPrefetch {
+
+// Entries between the levels: far enough for a load from memory to arrive
+// while the pass works through them, near enough to stay in the cache.
+const std::size_t kStride = 4;
+
+inline void touch(const void* address)
+{
+    if (address != nullptr)
+        __builtin_prefetch(address, 0, 3);
+}
+
+// One level each: the arc, its line, its vertices (and feature list).
+inline void arcObject(const TopoArc* arc) { touch(arc); }
+inline void arcLine(const TopoArc* arc)
+{
+    if (arc != nullptr)
+        touch(arc->getLineString());
+}
+inline void arcVertices(const TopoArc* arc, bool lists)
+{
+    if (arc == nullptr)
+        return;
+    if (const Geometries::LineString* line = arc->getLineString())
+        touch(line->getPoints().data());
+    if (lists)
+        touch(arc->getCommonFIDs().data());
+}
+
+// Ahead of entry i of a pass that reads each arc's line and vertices (and,
+// with lists, its feature list).
+template <class List>
+inline void arcsAhead(const List& arcs, std::size_t i, bool lists = false)
+{
+    const std::size_t n = arcs.size();
+    if (i + 3 * kStride < n)
+        arcObject(arcs[i + 3 * kStride]);
+    if (i + 2 * kStride < n)
+        arcLine(arcs[i + 2 * kStride]);
+    if (i + kStride < n)
+        arcVertices(arcs[i + kStride], lists);
+}
+
+// The same for a pass from the last entry to the first.
+template <class List>
+inline void arcsBehind(const List& arcs, std::size_t i)
+{
+    if (i >= 3 * kStride)
+        arcObject(arcs[i - 3 * kStride]);
+    if (i >= 2 * kStride)
+        arcLine(arcs[i - 2 * kStride]);
+    if (i >= kStride)
+        arcVertices(arcs[i - kStride], false);
+}
+
+// Ahead of entry i of a pass that compares each arc with the spokes of its
+// start node.
+template <class List>
+inline void startSpokesAhead(const List& arcs, std::size_t i)
+{
+    const std::size_t n = arcs.size();
+    if (i + 3 * kStride < n)
+        arcObject(arcs[i + 3 * kStride]);
+    if (i + 2 * kStride < n) {
+        if (const TopoArc* arc = arcs[i + 2 * kStride])
+            touch(arc->getStartNode());
+    }
+    if (i + kStride < n) {
+        if (const TopoArc* arc = arcs[i + kStride]) {
+            if (const TopoNode* node = arc->getStartNode())
+                touch(node->getArcSpokes().data());
+        }
+    }
+}
+
+// How deep a pass over nodes reads: their spoke lists, the spokes too, or
+// the spokes' lines as well.
+enum NodeDepth { kSpokeLists = 2, kSpokes = 3, kSpokeLines = 4 };
+
+// Ahead of entry i of a pass over nodes that reads as deep as depth.
+template <class List>
+inline void nodesAhead(const List& nodes, std::size_t i, NodeDepth depth = kSpokeLists)
+{
+    const std::size_t n = nodes.size();
+    const std::size_t levels = static_cast<std::size_t>(depth);
+    if (i + levels * kStride < n)
+        touch(nodes[i + levels * kStride]);
+    if (i + (levels - 1) * kStride < n) {
+        if (const TopoNode* node = nodes[i + (levels - 1) * kStride])
+            touch(node->getArcSpokes().data());
+    }
+    if (levels >= 3 && i + (levels - 2) * kStride < n) {
+        if (const TopoNode* node = nodes[i + (levels - 2) * kStride])
+            for (const TopoArc* arc : node->getArcSpokes())
+                arcObject(arc);
+    }
+    if (levels >= 4 && i + kStride < n) {
+        if (const TopoNode* node = nodes[i + kStride])
+            for (const TopoArc* arc : node->getArcSpokes())
+                arcLine(arc);
+    }
+}
+
+} // namespace EntityPrefetch
+} // namespace Algorithm
+} // namespace Vel
+
+#endif
