@@ -93,6 +93,9 @@ TEST(TopoEntityPool, LargePoolsGoOnInMappedBlocks)
         for (std::size_t i = 0; i < many.size(); i += 3)
             TopoEntityPool::release(many[i]);
         EXPECT_EQ(static_cast<char*>(pool.allocate(56)), many[many.size() - 1 - (many.size() - 1) % 3]);
+        for (std::size_t i = 0; i < many.size(); ++i)
+            if (i % 3 != 0 || i == many.size() - 1 - (many.size() - 1) % 3)
+                TopoEntityPool::release(many[i]);
         for (int i = 0; i < 50000; ++i)
             survivors.push_back(new (pool) TopoArc(segment(i, 0, i, 1), true));
         EXPECT_GE(pool.mappedBlockCount(), 3u);
