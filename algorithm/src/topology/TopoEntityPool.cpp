@@ -1,8 +1,13 @@
 #include <Algorithm/topology/TopoEntityPool.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -25,6 +30,8 @@ struct TopoEntityPool::Block {
     std::atomic<std::size_t> live;
     Block* next;
     unsigned sizeClass;
+    // Mapped on its own (kMappedBlockBytes), not taken from the heap.
+    bool mapped;
 };
 
 namespace {
@@ -36,6 +43,39 @@ const std::size_t kLeadingWord = sizeof(void*);
 const std::size_t kBlockBytes = 64 * 1024 - 64;
 // Room for the block's own fields; the slots follow.
 const std::size_t kBlockHeader = 32;
+// A pool that has filled this many heap blocks is a large topology's: its
+// further blocks are mapped on their own, each one huge page aligned to its
+// size and marked for huge pages. The topology steps reach arcs and nodes in
+// no order of memory (faces by area, walks across the network), and with
+// small pages nearly every such step missed the address translation cache;
+// one translation now covers 2 MB of entities. Smaller pools keep heap
+// blocks, so a small topology costs no more than before.
+const std::size_t kHeapBlocksBeforeMapped = 32;
+const std::size_t kMappedBlockBytes = 2 * 1024 * 1024;
+
+// Room of kMappedBlockBytes aligned to its size, marked for huge pages; null
+// when the system gives none.
+void* mapAlignedRoom()
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const std::size_t span = 2 * kMappedBlockBytes;
+    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    char* const start = static_cast<char*>(mapped);
+    const std::size_t misalign = reinterpret_cast<std::uintptr_t>(start) % kMappedBlockBytes;
+    char* const room = misalign == 0 ? start : start + (kMappedBlockBytes - misalign);
+    if (room != start)
+        munmap(start, static_cast<std::size_t>(room - start));
+    if (room + kMappedBlockBytes != start + span)
+        munmap(room + kMappedBlockBytes, static_cast<std::size_t>(start + span - (room + kMappedBlockBytes)));
+    // Only advice: without huge pages the room works the same.
+    madvise(room, kMappedBlockBytes, MADV_HUGEPAGE);
+    return room;
+#else
+    return nullptr;
+#endif
+}
 
 std::size_t roundUp8(std::size_t size)
 {
@@ -51,13 +91,10 @@ TopoEntityPool::~TopoEntityPool()
     Block* block = m_blocks;
     while (block != nullptr) {
         Block* next = block->next;
-        if (block->live.load(std::memory_order_acquire) == 0) {
-            VEL_POOL_UNPOISON(block, kBlockBytes);
-            block->~Block();
-            ::operator delete(block);
-        } else {
+        if (block->live.load(std::memory_order_acquire) == 0)
+            freeBlock(block);
+        else
             block->owner = nullptr;
-        }
         block = next;
     }
 }
@@ -78,12 +115,17 @@ void* TopoEntityPool::carve(SizeClass& sizeClass, unsigned index)
 {
     if (sizeClass.next == nullptr || static_cast<std::size_t>(sizeClass.end - sizeClass.next) < sizeClass.slotSize) {
         static_assert(sizeof(Block) <= kBlockHeader, "the block header fits before the first slot");
-        void* room = ::operator new(kBlockBytes);
-        Block* block = new (room) Block{this, {0}, m_blocks, index};
+        void* room = m_heapBlocks >= kHeapBlocksBeforeMapped ? mapAlignedRoom() : nullptr;
+        const bool mapped = room != nullptr;
+        if (!mapped) {
+            room = ::operator new(kBlockBytes);
+            ++m_heapBlocks;
+        }
+        Block* block = new (room) Block{this, {0}, m_blocks, index, mapped};
         m_blocks = block;
         sizeClass.block = block;
         sizeClass.next = static_cast<char*>(room) + kBlockHeader;
-        sizeClass.end = static_cast<char*>(room) + kBlockBytes;
+        sizeClass.end = static_cast<char*>(room) + (mapped ? kMappedBlockBytes : kBlockBytes);
         // Slots not yet cut are off limits.
         VEL_POOL_POISON(sizeClass.next, static_cast<std::size_t>(sizeClass.end - sizeClass.next));
     }
@@ -142,11 +184,30 @@ void TopoEntityPool::release(void* object) noexcept
         block->live.fetch_sub(1, std::memory_order_relaxed);
         return;
     }
-    if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        VEL_POOL_UNPOISON(block, kBlockBytes);
-        block->~Block();
-        ::operator delete(block);
+    if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        freeBlock(block);
+}
+
+void TopoEntityPool::freeBlock(Block* block) noexcept
+{
+    const bool mapped = block->mapped;
+    VEL_POOL_UNPOISON(block, mapped ? kMappedBlockBytes : kBlockBytes);
+    block->~Block();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (mapped) {
+        munmap(block, kMappedBlockBytes);
+        return;
     }
+#endif
+    ::operator delete(block);
+}
+
+std::size_t TopoEntityPool::mappedBlockCount() const
+{
+    std::size_t count = 0;
+    for (const Block* block = m_blocks; block != nullptr; block = block->next)
+        count += block->mapped;
+    return count;
 }
 
 std::size_t TopoEntityPool::blockCount() const

@@ -68,6 +68,44 @@ TEST(TopoEntityPool, SlotsAreReusedBySizeAndBlocksGrowOnDemand)
     TopoEntityPool::release(nullptr);
 }
 
+// A large pool goes on in blocks mapped on their own: every slot of them is
+// distinct and writable to its last byte, freed slots are reused, and the
+// entities left in a mapped block when the pool goes keep it until the last
+// of them is freed (a block unmapped early, or one cut past its end, faults
+// here or in the sanitizer build).
+TEST(TopoEntityPool, LargePoolsGoOnInMappedBlocks)
+{
+    std::vector<TopoArc*> survivors;
+    {
+        TopoEntityPool pool;
+        std::vector<char*> many;
+        std::set<char*> distinct;
+        // Enough 64-byte slots to fill the heap blocks and two mapped ones.
+        for (int i = 0; i < 120000; ++i) {
+            many.push_back(static_cast<char*>(pool.allocate(56)));
+            distinct.insert(many.back());
+            many.back()[0] = 1;
+            many.back()[55] = 2;
+        }
+        EXPECT_EQ(distinct.size(), many.size());
+        EXPECT_GE(pool.mappedBlockCount(), 2u);
+        EXPECT_LT(pool.mappedBlockCount(), pool.blockCount());
+        for (std::size_t i = 0; i < many.size(); i += 3)
+            TopoEntityPool::release(many[i]);
+        EXPECT_EQ(static_cast<char*>(pool.allocate(56)), many[many.size() - 1 - (many.size() - 1) % 3]);
+        for (std::size_t i = 0; i < many.size(); ++i)
+            if (i % 3 != 0 || i == many.size() - 1 - (many.size() - 1) % 3)
+                TopoEntityPool::release(many[i]);
+        for (int i = 0; i < 50000; ++i)
+            survivors.push_back(new (pool) TopoArc(segment(i, 0, i, 1), true));
+        EXPECT_GE(pool.mappedBlockCount(), 3u);
+    }
+    for (TopoArc* arc : survivors) {
+        EXPECT_EQ(arc->getPointsCount(), 2u);
+        delete arc;
+    }
+}
+
 // Arcs and nodes, pooled or not, derived nodes too, are freed by delete;
 // those still alive when their pool goes keep their memory until deleted.
 TEST(TopoEntityPool, EntitiesOutliveTheirPool)

@@ -9,7 +9,9 @@ namespace Algorithm {
 // from large blocks, one free list per slot size, the blocks released with
 // the pool. A build makes and drops millions of small entities; slots save
 // the general allocator's search and split for each of them and let a slot
-// freed by one step serve the next entity of its size at once.
+// freed by one step serve the next entity of its size at once. A large
+// pool's later blocks are mapped on their own on huge pages (see the
+// source).
 //
 // Every slot carries one word in front of the object naming its block, so an
 // entity is freed one by one through release() whoever deletes it: a slot
@@ -41,8 +43,11 @@ public:
     // Frees room from either allocate or allocateUnpooled; null does nothing.
     static void release(void* object) noexcept;
 
-    // Blocks the pool still holds (with live entities or free slots).
+    // Blocks the pool still holds (with live entities or free slots), and
+    // how many of them are mapped on their own (a large pool's, see the
+    // source).
     std::size_t blockCount() const;
+    std::size_t mappedBlockCount() const;
 
     static const std::size_t kLargestSlot = 1024;
 
@@ -61,10 +66,13 @@ private:
 
     SizeClass* classFor(std::size_t slotSize, unsigned& index);
     void* carve(SizeClass& sizeClass, unsigned index);
+    static void freeBlock(Block* block) noexcept;
 
     SizeClass m_classes[kClasses];
     unsigned m_classCount = 0;
     Block* m_blocks = nullptr;
+    // Blocks taken from the heap so far.
+    std::size_t m_heapBlocks = 0;
 };
 
 } // namespace Algorithm
