@@ -314,8 +314,8 @@ TEST(TopologyPolygons, WholeBuildGivesWhatItsStepsGiveOneByOne)
     // some cells and loose arcs between the rows: the tops of the walked
     // arcs are a filtered part of the sorted list, and rows of edges share
     // their tops.
-    const int n = 5;
-    auto input = [n](Topology& topology) {
+    static constexpr int n = 5;
+    auto input = [](Topology& topology) {
         addGridOfUnitEdges(topology, n);
         for (int y = 0; y < n; ++y) {
             for (int x = y % 2; x < n; x += 2)
