@@ -218,6 +218,27 @@ int queueWrite(BehindFile* f, const void* data, int amount, sqlite3_int64 offset
 
 // ---- File methods --------------------------------------------------------------------------
 
+// Waits for the queued writes, then makes the call on the default layer's
+// file; a write that failed meanwhile is the answer instead.
+template <class Call>
+int afterDrain(sqlite3_file* file, Call call)
+{
+    BehindFile* f = behind(file);
+    const int failure = drain(f);
+    return failure != SQLITE_OK ? failure : call(f);
+}
+
+// The same for a call that releases something: made whatever the writes
+// gave, as every one is in the file (or failed) by then.
+template <class Call>
+int releaseAfterDrain(sqlite3_file* file, Call call)
+{
+    BehindFile* f = behind(file);
+    const int failure = drain(f);
+    const int released = call(f);
+    return failure != SQLITE_OK ? failure : released;
+}
+
 int behindClose(sqlite3_file* file)
 {
     BehindFile* f = behind(file);
@@ -238,9 +259,7 @@ int behindClose(sqlite3_file* file)
 
 int behindRead(sqlite3_file* file, void* data, int amount, sqlite3_int64 offset)
 {
-    BehindFile* f = behind(file);
-    const int failure = drain(f);
-    return failure != SQLITE_OK ? failure : realMethods(f)->xRead(f->real, data, amount, offset);
+    return afterDrain(file, [&](BehindFile* f) { return realMethods(f)->xRead(f->real, data, amount, offset); });
 }
 
 int behindWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset)
@@ -264,9 +283,7 @@ int behindWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 
 
 int behindTruncate(sqlite3_file* file, sqlite3_int64 size)
 {
-    BehindFile* f = behind(file);
-    const int failure = drain(f);
-    return failure != SQLITE_OK ? failure : realMethods(f)->xTruncate(f->real, size);
+    return afterDrain(file, [&](BehindFile* f) { return realMethods(f)->xTruncate(f->real, size); });
 }
 
 int behindSync(sqlite3_file* file, int flags)
@@ -280,33 +297,23 @@ int behindSync(sqlite3_file* file, int flags)
 
 int behindFileSize(sqlite3_file* file, sqlite3_int64* size)
 {
-    BehindFile* f = behind(file);
-    const int failure = drain(f);
-    return failure != SQLITE_OK ? failure : realMethods(f)->xFileSize(f->real, size);
+    return afterDrain(file, [&](BehindFile* f) { return realMethods(f)->xFileSize(f->real, size); });
 }
 
 int behindLock(sqlite3_file* file, int level)
 {
-    BehindFile* f = behind(file);
-    const int failure = drain(f);
-    return failure != SQLITE_OK ? failure : realMethods(f)->xLock(f->real, level);
+    return afterDrain(file, [&](BehindFile* f) { return realMethods(f)->xLock(f->real, level); });
 }
 
-// The lock is released whatever the writes gave: every one is in the file
-// (or failed) by then.
+// The lock is released whatever the writes gave.
 int behindUnlock(sqlite3_file* file, int level)
 {
-    BehindFile* f = behind(file);
-    const int failure = drain(f);
-    const int unlocked = realMethods(f)->xUnlock(f->real, level);
-    return failure != SQLITE_OK ? failure : unlocked;
+    return releaseAfterDrain(file, [&](BehindFile* f) { return realMethods(f)->xUnlock(f->real, level); });
 }
 
 int behindCheckReservedLock(sqlite3_file* file, int* reserved)
 {
-    BehindFile* f = behind(file);
-    const int failure = drain(f);
-    return failure != SQLITE_OK ? failure : realMethods(f)->xCheckReservedLock(f->real, reserved);
+    return afterDrain(file, [&](BehindFile* f) { return realMethods(f)->xCheckReservedLock(f->real, reserved); });
 }
 
 int behindFileControl(sqlite3_file* file, int op, void* arg)
@@ -339,18 +346,14 @@ void goDirect(BehindFile* f) { f->direct = true; }
 
 int behindShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** memory)
 {
-    BehindFile* f = behind(file);
-    const int failure = drain(f);
-    goDirect(f);
-    return failure != SQLITE_OK ? failure : realMethods(f)->xShmMap(f->real, region, size, extend, memory);
+    goDirect(behind(file));
+    return afterDrain(file, [&](BehindFile* f) { return realMethods(f)->xShmMap(f->real, region, size, extend, memory); });
 }
 
 int behindShmLock(sqlite3_file* file, int offset, int n, int flags)
 {
-    BehindFile* f = behind(file);
-    const int failure = drain(f);
-    goDirect(f);
-    return failure != SQLITE_OK ? failure : realMethods(f)->xShmLock(f->real, offset, n, flags);
+    goDirect(behind(file));
+    return afterDrain(file, [&](BehindFile* f) { return realMethods(f)->xShmLock(f->real, offset, n, flags); });
 }
 
 void behindShmBarrier(sqlite3_file* file)
@@ -363,26 +366,18 @@ void behindShmBarrier(sqlite3_file* file)
 
 int behindShmUnmap(sqlite3_file* file, int deleteFlag)
 {
-    BehindFile* f = behind(file);
-    const int failure = drain(f);
-    goDirect(f);
-    const int unmapped = realMethods(f)->xShmUnmap(f->real, deleteFlag);
-    return failure != SQLITE_OK ? failure : unmapped;
+    goDirect(behind(file));
+    return releaseAfterDrain(file, [&](BehindFile* f) { return realMethods(f)->xShmUnmap(f->real, deleteFlag); });
 }
 
 int behindFetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** page)
 {
-    BehindFile* f = behind(file);
-    const int failure = drain(f);
-    return failure != SQLITE_OK ? failure : realMethods(f)->xFetch(f->real, offset, amount, page);
+    return afterDrain(file, [&](BehindFile* f) { return realMethods(f)->xFetch(f->real, offset, amount, page); });
 }
 
 int behindUnfetch(sqlite3_file* file, sqlite3_int64 offset, void* page)
 {
-    BehindFile* f = behind(file);
-    const int failure = drain(f);
-    const int unfetched = realMethods(f)->xUnfetch(f->real, offset, page);
-    return failure != SQLITE_OK ? failure : unfetched;
+    return releaseAfterDrain(file, [&](BehindFile* f) { return realMethods(f)->xUnfetch(f->real, offset, page); });
 }
 
 // The methods for each version the default layer's files may have.
