@@ -1091,11 +1091,22 @@ bool LayerTable::ringLayer() const
         || m_schema->GetGeomType() == Geometries::GeometryType_LinearRingZ;
 }
 
-bool LayerTable::markRing(int fid, const Geometries::Geometry* geometry)
+namespace {
+
+// Whether the geometry is a ring, which a layer of another type records in
+// the ring table.
+bool isRingGeometry(const Geometries::Geometry* geometry)
 {
-    const bool ring = geometry != nullptr && !ringLayer()
+    return geometry != nullptr
         && (geometry->getGeometryType() == Geometries::GeometryType_LinearRing
             || geometry->getGeometryType() == Geometries::GeometryType_LinearRingZ);
+}
+
+} // namespace
+
+bool LayerTable::markRing(int fid, const Geometries::Geometry* geometry)
+{
+    const bool ring = isRingGeometry(geometry) && !ringLayer();
     if (ring == (m_rings.count(fid) != 0))
         return true;
     sqlite3* db = m_connection->Handle();
@@ -1133,12 +1144,8 @@ void LayerTable::markRunRings(Feature* const* features, size_t count, int64_t fi
     std::vector<int>& rings = m_runRings;
     rings.clear();
     for (size_t i = 0; i < count; ++i) {
-        const Geometries::Geometry* geometry = features[i]->GetGeometry();
         const int fid = static_cast<int>(first + static_cast<int64_t>(i));
-        if (geometry != nullptr
-            && (geometry->getGeometryType() == Geometries::GeometryType_LinearRing
-                || geometry->getGeometryType() == Geometries::GeometryType_LinearRingZ)
-            && m_rings.count(fid) == 0)
+        if (isRingGeometry(features[i]->GetGeometry()) && m_rings.count(fid) == 0)
             rings.push_back(fid);
     }
     // A single mark goes through the kept statement.
