@@ -26,7 +26,10 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <functional>
+#include <memory>
 #include <set>
+#include <unordered_map>
 
 namespace Vel {
 namespace CartoKernel {
@@ -143,6 +146,33 @@ void appendEntityLists(const PolygonSplit::GeometryList& geometries, const std::
         ids.push_back(flat);
     }
 }
+
+// The two end points of an arc, whichever way it runs, for looking arcs up
+// by them: equal exactly when the points are (a negative zero is a zero).
+struct EndPoints {
+    double x0, y0, x1, y1;
+    EndPoints(const Geometries::Point& a, const Geometries::Point& b)
+    {
+        const double ax = a.getX() + 0.0, ay = a.getY() + 0.0, bx = b.getX() + 0.0, by = b.getY() + 0.0;
+        const bool aFirst = ax < bx || (ax == bx && ay <= by);
+        x0 = aFirst ? ax : bx;
+        y0 = aFirst ? ay : by;
+        x1 = aFirst ? bx : ax;
+        y1 = aFirst ? by : ay;
+    }
+    bool operator==(const EndPoints& o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
+};
+
+struct EndPointsHash {
+    std::size_t operator()(const EndPoints& e) const
+    {
+        const std::hash<double> h;
+        std::size_t seed = h(e.x0);
+        for (double v : {e.y0, e.x1, e.y1})
+            seed ^= h(v) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+        return seed;
+    }
+};
 
 double lineLength(const Geometry* line)
 {
@@ -272,7 +302,8 @@ bool PolygonSplit::cacLineMatchIDsVector()
     m_skeletonTopology->buildTopoPolygon();
 
     // B. Classes, fixed before the pieces hand properties around.
-    std::map<const TopoArc*, ArcClass, Algorithm::TopoSerialLess> classes;
+    // Looked up only, never walked: by address (serials are unique).
+    std::unordered_map<const TopoArc*, ArcClass> classes;
     std::map<TopoArc*, const TopoArc*, Algorithm::TopoSerialLess> mapped;
     std::vector<TopoArc*> pure;
     std::vector<TopoArc*> mixed;
@@ -285,6 +316,7 @@ bool PolygonSplit::cacLineMatchIDsVector()
     // true-split positions.
     std::stable_sort(arcs.begin(), arcs.end(),
                      [](const TopoArc* a, const TopoArc* b) { return a->getSerial() < b->getSerial(); });
+    classes.reserve(arcs.size());
     for (TopoArc* arc : arcs) {
         const ArcClass c = classify(arc);
         classes[arc] = c;
@@ -572,16 +604,37 @@ bool PolygonSplit::cacPolygonMatchIDsVector2()
     }
     if (m_splitTopology == nullptr)
         return false;
+    // A piece's lone arc is matched to the source ring arc with the same
+    // end points, vertex count and vertex next to an end. Candidates are
+    // looked up by their end points; only when two ring arcs both match
+    // does the envelope index decide, which lists them in the order the
+    // match has always been taken in.
+    std::unordered_map<EndPoints, std::vector<const TopoArc*>, EndPointsHash> byEnds;
+    for (const TopoArc* arc : ring)
+        if (arc != nullptr && arc->getPointsCount() >= 2)
+            byEnds[EndPoints(arc->getStartPoint(), arc->getEndPoint())].push_back(arc);
     typedef Algorithm::RTree<const TopoArc*, double, 2, double, 8, 4> ArcTree;
-    ArcTree index;
-    for (const TopoArc* arc : ring) {
-        if (arc == nullptr || arc->getPointsCount() < 2)
-            continue;
+    std::unique_ptr<ArcTree> index;
+    auto byEnvelope = [&](const TopoArc* arc, const std::function<bool(const TopoArc*)>& same) -> const TopoArc* {
+        if (index == nullptr) {
+            index.reset(new ArcTree());
+            for (const TopoArc* source : ring) {
+                if (source == nullptr || source->getPointsCount() < 2)
+                    continue;
+                const Geometries::Envelope box = source->getEnvelope();
+                const double lo[2] = {box.getMinX(), box.getMinY()};
+                const double hi[2] = {box.getMaxX(), box.getMaxY()};
+                index->insertRect(lo, hi, source);
+            }
+        }
         const Geometries::Envelope box = arc->getEnvelope();
         const double lo[2] = {box.getMinX(), box.getMinY()};
         const double hi[2] = {box.getMaxX(), box.getMaxY()};
-        index.insertRect(lo, hi, arc);
-    }
+        for (const TopoArc* source : index->searchRect(lo, hi))
+            if (same(source))
+                return source;
+        return nullptr;
+    };
     auto sameArc = [](const TopoArc* arc, const TopoArc* source) {
         const std::size_t count = arc->getPointsCount();
         if (count != source->getPointsCount() || count < 2)
@@ -603,16 +656,22 @@ bool PolygonSplit::cacPolygonMatchIDsVector2()
                     continue;
                 const bool alone = (arc->getLeftPolygon() == piece && arc->getRightPolygon() == nullptr) ||
                     (arc->getRightPolygon() == piece && arc->getLeftPolygon() == nullptr);
-                if (!alone)
+                if (!alone || arc->getPointsCount() < 2)
                     continue;
-                const Geometries::Envelope box = arc->getEnvelope();
-                const double lo[2] = {box.getMinX(), box.getMinY()};
-                const double hi[2] = {box.getMaxX(), box.getMaxY()};
-                for (const TopoArc* source : index.searchRect(lo, hi))
+                const auto found = byEnds.find(EndPoints(arc->getStartPoint(), arc->getEndPoint()));
+                if (found == byEnds.end())
+                    continue;
+                const TopoArc* first = nullptr;
+                bool several = false;
+                for (const TopoArc* source : found->second)
                     if (sameArc(arc, source)) {
-                        match = source;
-                        break;
+                        several = first != nullptr;
+                        first = first != nullptr ? first : source;
+                        if (several)
+                            break;
                     }
+                match = several ? byEnvelope(arc, [&](const TopoArc* source) { return sameArc(arc, source); })
+                                : first;
                 if (match != nullptr)
                     break;
             }

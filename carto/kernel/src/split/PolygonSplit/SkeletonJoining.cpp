@@ -245,18 +245,24 @@ BoundarySegments::BoundarySegments(const Geometry* polygon)
         return;
     Geometries::GeoVectorT<const LineString*> rings;
     GeometryAlgorithm::geometryPolygon2LineStringAryConst(polygon, rings);
+    std::vector<Algorithm::RTreeRect> rects;
+    std::vector<std::size_t> ids;
     for (const LineString* ring : rings) {
         if (ring == nullptr || ring->getPointsCount() < 2)
             continue;
         for (std::size_t k = 0; k + 1 < ring->getPointsCount(); ++k) {
             const Point& a = ring->getPoint(k);
             const Point& b = ring->getPoint(k + 1);
-            const double lo[2] = {std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY())};
-            const double hi[2] = {std::max(a.getX(), b.getX()), std::max(a.getY(), b.getY())};
-            m_tree.insertRect(lo, hi, m_segments.size());
+            ids.push_back(m_segments.size());
+            rects.push_back(Algorithm::RTreeRect{{std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY())},
+                                                 {std::max(a.getX(), b.getX()), std::max(a.getY(), b.getY())}});
             m_segments.push_back(std::make_pair(k, ring));
         }
     }
+    // Packed at once: the only reader tests every segment it is handed and
+    // stops at the first that blocks, whatever their order.
+    if (!rects.empty())
+        m_tree.bulkLoad(rects, ids);
 }
 
 std::vector<LineSegment> BoundarySegments::search(double minX, double minY, double maxX, double maxY) const
@@ -586,12 +592,19 @@ void PolygonSplit::getDiffPoint(NodeList& unreached, JunctionList& rays)
             unreached.push_back(node);
         return;
     }
-    NodeTree looseEnds;
+    // Only whether a split node has a loose end on it is asked: the index
+    // is packed at once.
+    std::vector<Algorithm::RTreeRect> endRects;
+    std::vector<const TopoNode*> endNodes;
     for (const TopoNode* node : m_skeletonTopology->getTopoNodes())
         if (node != nullptr && node->getArcSpokeSize() == 1) {
-            const double xy[2] = {node->getPoint().getX(), node->getPoint().getY()};
-            looseEnds.insertRect(xy, xy, node);
+            const Point& p = node->getPoint();
+            endRects.push_back(Algorithm::RTreeRect{{p.getX(), p.getY()}, {p.getX(), p.getY()}});
+            endNodes.push_back(node);
         }
+    NodeTree looseEnds;
+    if (!endRects.empty())
+        looseEnds.bulkLoad(endRects, endNodes);
     for (const TopoNode* split : m_splitNodes) {
         const Point& p = split->getPoint();
         const double xy[2] = {p.getX(), p.getY()};

@@ -44,7 +44,8 @@ public:
     BoundarySegments& operator=(const BoundarySegments&) = delete;
 
     std::size_t size() const { return m_segments.size(); }
-    // The segments whose envelopes meet the box, in index result order.
+    // The segments whose envelopes meet the box, in index result order
+    // (the index is packed, so that order is not the rings' order).
     std::vector<Geometries::LineSegment> search(double minX, double minY, double maxX, double maxY) const;
 
 private:
