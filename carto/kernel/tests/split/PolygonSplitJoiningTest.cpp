@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <tuple>
 #include <utility>
 #include <string>
@@ -204,6 +205,94 @@ TEST(PolygonSplitJoiningTest, SegmentsTooCloseTable)
 // with a repeated vertex. GEOS keeps the first segment at the least
 // distance, so a candidate search that drops a tied segment, or misses a
 // nearer one, moves the answer.
+// The boundary candidates of a straight connection: every segment whose
+// envelope meets the connection's grown envelope and that could stop the
+// connection (a crossing, an overlap or a graze as connectNodeToSkeleton
+// tests them) is handed out, and nothing outside that envelope. Probes:
+// fans from the vertices of a finely divided side, lines along it at
+// distances around the tolerance, lines along a side 2,000 long (where the
+// epsilon along the segment outweighs the tolerance), collinear pieces
+// with gaps around the tolerance and random segments.
+TEST(PolygonSplitJoiningTest, BoundaryCandidatesKeepEverySegmentThatCanBlock)
+{
+    std::vector<XY> outline;
+    for (int i = 0; i <= 40; ++i)
+        outline.push_back({double(i), (i % 3 == 1) ? 2e-7 : 0.0});
+    outline.push_back({40, 2000});
+    outline.push_back({0, 2000});
+    outline.push_back({0, 0});
+    TopologyPtr topology = ring(outline);
+    const Vel::Geometries::Polygon* shape = shapeOf(*topology, {20, 1000});
+    ASSERT_NE(shape, nullptr);
+    const Join::BoundarySegments boundary(shape);
+    const std::vector<Point> ringPoints = pointsOf(shape->getExteriorRing());
+
+    const double distances[] = {0, 1e-7, 5e-7, 1e-6, 1.5e-6, 3e-6, 8e-6, 2e-5, 1e-3, 0.15};
+    std::vector<LineSegment> probes;
+    for (int i = 0; i <= 40; ++i)
+        for (double d : distances) {
+            probes.push_back(LineSegment(i, 0, 0, d));
+            probes.push_back(LineSegment(i, 0, 40, d));
+            probes.push_back(LineSegment(i + 0.5, d, (i * 7) % 41, -d));
+        }
+    for (double d : distances)
+        for (double sign : {1.0, -1.0}) {
+            probes.push_back(LineSegment(-1, sign * d, 41, sign * d));
+            probes.push_back(LineSegment(3.25, sign * d, 17.5, sign * d));
+            probes.push_back(LineSegment(40 - sign * d, 0.5, 40 - sign * d, 1999));
+            probes.push_back(LineSegment(40 - sign * d, 3, 40 - sign * d * 0.25, 1500));
+            probes.push_back(LineSegment(40, 2000 + sign * d, 40, 2100));
+            probes.push_back(LineSegment(12 + sign * d, 0, 30, 0));
+            probes.push_back(LineSegment(41 + d, 0, 45, 0));
+        }
+    std::mt19937 random(44);
+    std::uniform_real_distribution<double> x(-2, 42);
+    std::uniform_real_distribution<double> y(-2, 2002);
+    std::uniform_real_distribution<double> low(-0.01, 0.01);
+    for (int i = 0; i < 2000; ++i) {
+        probes.push_back(LineSegment(x(random), y(random), x(random), y(random)));
+        probes.push_back(LineSegment(x(random), low(random), x(random), low(random)));
+    }
+
+    auto blocks = [](const LineSegment& s, const LineSegment& g) {
+        const LineSegment::IntersectionInfo info =
+            LineSegment::IntersectionWithInformation(s, g, kTolerance, kEpsilon, 4);
+        const int l1 = info.first.first;
+        const int l2 = info.first.second;
+        return l1 == LineSegment::InsideSegment || l1 == LineSegment::CollinearOverlap ||
+            l1 == LineSegment::CollinearNear || l2 == LineSegment::InsideSegment ||
+            Join::segmentsTooClose(l1, s, g, kTolerance, kT);
+    };
+    auto same = [](const LineSegment& a, const LineSegment& b) {
+        return a.getStart() == b.getStart() && a.getEnd() == b.getEnd();
+    };
+    std::size_t pruned = 0;
+    std::size_t blocking = 0;
+    for (const LineSegment& s : probes) {
+        Vel::Geometries::Envelope window = s.getEnvelope();
+        window.expandBy(kTolerance);
+        const std::vector<LineSegment> handed = boundary.near(s, kTolerance, kEpsilon);
+        for (const LineSegment& g : handed)
+            ASSERT_TRUE(Vel::Geometries::Envelope::Intersection(window, g.getEnvelope()));
+        for (std::size_t k = 0; k + 1 < ringPoints.size(); ++k) {
+            const LineSegment g(ringPoints[k], ringPoints[k + 1]);
+            if (!Vel::Geometries::Envelope::Intersection(window, g.getEnvelope()))
+                continue;
+            const bool kept =
+                std::any_of(handed.begin(), handed.end(), [&](const LineSegment& h) { return same(g, h); });
+            const bool stops = blocks(s, g);
+            blocking += stops ? 1 : 0;
+            pruned += kept ? 0 : 1;
+            EXPECT_TRUE(kept || !stops) << "(" << s.getStart().getX() << " " << s.getStart().getY() << ") ("
+                                        << s.getEnd().getX() << " " << s.getEnd().getY() << ") drops segment " << k;
+        }
+    }
+    // The probes both come close enough to be stopped and leave candidates
+    // that the envelopes alone would have handed out.
+    EXPECT_GT(blocking, 1000u);
+    EXPECT_GT(pruned, 10000u);
+}
+
 TEST(PolygonSplitJoiningTest, NearestSkeletonPointMatchesGeosOverTheWholeSkeleton)
 {
     typedef std::vector<std::vector<XY> > Lines;

@@ -253,24 +253,95 @@ BoundarySegments::BoundarySegments(const Geometry* polygon)
         for (std::size_t k = 0; k + 1 < ring->getPointsCount(); ++k) {
             const Point& a = ring->getPoint(k);
             const Point& b = ring->getPoint(k + 1);
+            m_longest = std::max(m_longest, std::hypot(b.getX() - a.getX(), b.getY() - a.getY()));
+            m_scale = std::max({m_scale, std::fabs(a.getX()), std::fabs(a.getY()), std::fabs(b.getX()),
+                                std::fabs(b.getY())});
             ids.push_back(m_segments.size());
             rects.push_back(Algorithm::RTreeRect{{std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY())},
                                                  {std::max(a.getX(), b.getX()), std::max(a.getY(), b.getY())}});
             m_segments.push_back(std::make_pair(k, ring));
         }
     }
-    // Packed at once: the only reader tests every segment it is handed and
+    // Packed at once: the one reader tests every segment it is handed and
     // stops at the first that blocks, whatever their order.
     if (!rects.empty())
         m_tree.bulkLoad(rects, ids);
 }
 
-std::vector<LineSegment> BoundarySegments::search(double minX, double minY, double maxX, double maxY) const
+template <class Keep>
+void BoundarySegments::SegmentTree::collect(Keep keep, std::vector<std::size_t>& out) const
 {
-    const double lo[2] = {minX, minY};
-    const double hi[2] = {maxX, maxY};
+    std::vector<const Node*> stack(1, m_rootNode);
+    while (!stack.empty()) {
+        const Node* node = stack.back();
+        stack.pop_back();
+        for (int i = 0; i < node->m_count; ++i) {
+            const Branch& branch = node->m_branch[i];
+            if (!keep(branch.m_rect))
+                continue;
+            if (node->isInternal())
+                stack.push_back(branch.m_child);
+            else
+                out.push_back(branch.m_data);
+        }
+    }
+}
+
+std::vector<LineSegment> BoundarySegments::near(const LineSegment& s, double tolerance, double epsilon) const
+{
+    const Point& a = s.getStart();
+    const Point& b = s.getEnd();
+    Envelope box = s.getEnvelope();
+    box.expandBy(tolerance);
+    const Algorithm::RTreeRect window{{box.getMinX(), box.getMinY()}, {box.getMaxX(), box.getMaxY()}};
+    const double length = s.getLength();
+    // A boundary segment g that the test can stop at lies within this of s:
+    // a crossing, also one found on the copies extended by the tolerance or
+    // snapped by the epsilon along either segment, lies on both within
+    // 2 tolerance + epsilon (|s| + |g| + 4 tolerance); an exactly collinear
+    // g near s in the envelope sense comes within 1.5 tolerance of it; and
+    // an end point that segmentsTooClose finds near the other segment's
+    // line inside its envelope grown by the tolerance lies within
+    // 4 tolerance of that segment. The rest is room for rounding.
+    const double scale = std::max({m_scale, std::fabs(a.getX()), std::fabs(a.getY()), std::fabs(b.getX()),
+                                   std::fabs(b.getY())});
+    const double reach = 8 * tolerance + 4 * epsilon * (length + m_longest + tolerance) +
+        1e-9 * (1 + length + m_longest + scale);
+    const double dx = b.getX() - a.getX();
+    const double dy = b.getY() - a.getY();
+    // Never more than the distance from s to the rectangle (nor to any
+    // rectangle inside it): the larger of the distances from the rectangle
+    // to the envelope of s and to the line of s (zero where the line
+    // crosses it).
+    auto lowerBound = [&](const Algorithm::RTreeRect& r) {
+        const double gx = std::max(0.0, std::max(r.m_min[0] - std::max(a.getX(), b.getX()),
+                                                 std::min(a.getX(), b.getX()) - r.m_max[0]));
+        const double gy = std::max(0.0, std::max(r.m_min[1] - std::max(a.getY(), b.getY()),
+                                                 std::min(a.getY(), b.getY()) - r.m_max[1]));
+        const double apart = std::sqrt(gx * gx + gy * gy);
+        if (!(length > 0))
+            return apart;
+        double lowest = HUGE_VAL;
+        double highest = -HUGE_VAL;
+        for (int corner = 0; corner < 4; ++corner) {
+            const double x = (corner & 1) ? r.m_max[0] : r.m_min[0];
+            const double y = (corner & 2) ? r.m_max[1] : r.m_min[1];
+            const double side = ((y - a.getY()) * dx - (x - a.getX()) * dy) / length;
+            lowest = std::min(lowest, side);
+            highest = std::max(highest, side);
+        }
+        const double fromLine = lowest > 0 ? lowest : (highest < 0 ? -highest : 0.0);
+        return std::max(apart, fromLine);
+    };
+    std::vector<std::size_t> found;
+    m_tree.collect(
+        [&](const Algorithm::RTreeRect& rect) {
+            return Algorithm::RTreeMeasure::overlap(window, rect) && !(lowerBound(rect) > reach);
+        },
+        found);
     std::vector<LineSegment> out;
-    for (std::size_t index : m_tree.searchRect(lo, hi)) {
+    out.reserve(found.size());
+    for (std::size_t index : found) {
         const std::size_t k = m_segments[index].first;
         const LineString* ring = m_segments[index].second;
         out.push_back(LineSegment(ring->getPoint(k), ring->getPoint(k + 1)));
@@ -398,9 +469,7 @@ LineString* connectNodeToSkeleton(const LineSegment& segment, const BoundarySegm
     const Point& a = segment.getStart();
     const Point& b = segment.getEnd();
     auto fallback = [&]() { return lineToShortestEdgeMidpoint(triangulation, a, low, high); };
-    Envelope box = segment.getEnvelope();
-    box.expandBy(tolerance);
-    for (const LineSegment& g : boundary.search(box.getMinX(), box.getMinY(), box.getMaxX(), box.getMaxY())) {
+    for (const LineSegment& g : boundary.near(segment, tolerance, epsilon)) {
         const LineSegment::IntersectionInfo info =
             LineSegment::IntersectionWithInformation(segment, g, tolerance, epsilon, 4);
         const int l1 = info.first.first;

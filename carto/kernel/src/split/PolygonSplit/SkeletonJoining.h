@@ -44,14 +44,33 @@ public:
     BoundarySegments& operator=(const BoundarySegments&) = delete;
 
     std::size_t size() const { return m_segments.size(); }
-    // The segments whose envelopes meet the box, in index result order
-    // (the index is packed, so that order is not the rings' order).
-    std::vector<Geometries::LineSegment> search(double minX, double minY, double maxX, double maxY) const;
+    // The segments whose envelopes meet the envelope of s grown by the
+    // tolerance, less those that lie too far from s itself to cross it, to
+    // touch it or to come within the tolerance of it as the straight
+    // connection test measures (segment intersection with the tolerance
+    // and the parameter epsilon, then segmentsTooClose). Envelopes alone
+    // hand a long connection running close along the boundary every
+    // boundary segment beside it; the index walk here also drops the
+    // branches whose rectangles lie farther than that reach from the line
+    // of s. In no particular order.
+    std::vector<Geometries::LineSegment> near(const Geometries::LineSegment& s, double tolerance,
+                                              double epsilon) const;
 
 private:
-    typedef Algorithm::RTree<std::size_t, double, 2, double, 8, 4> SegmentTree;
+    class SegmentTree : public Algorithm::RTree<std::size_t, double, 2, double, 8, 4> {
+    public:
+        // Appends the ids of the entries whose rectangles keep(rect)
+        // accepts, entering only the nodes whose rectangles it accepts;
+        // keep must accept every rectangle that holds one it accepts.
+        template <class Keep>
+        void collect(Keep keep, std::vector<std::size_t>& out) const;
+    };
     std::vector<std::pair<std::size_t, const Geometries::LineString*> > m_segments;
-    mutable SegmentTree m_tree;
+    SegmentTree m_tree;
+    // The longest segment and the largest coordinate (in absolute value)
+    // of the rings, for the reach of near().
+    double m_longest = 0;
+    double m_scale = 0;
 };
 
 // The nearest point of a skeleton to a point, as
