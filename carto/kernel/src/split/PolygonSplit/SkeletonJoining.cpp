@@ -268,33 +268,34 @@ BoundarySegments::BoundarySegments(const Geometry* polygon)
         m_tree.bulkLoad(rects, ids);
 }
 
-template <class Keep>
-void BoundarySegments::SegmentTree::collect(Keep keep, std::vector<std::size_t>& out) const
+template <class Keep, class Take>
+void BoundarySegments::SegmentTree::collect(const Node* node, Keep keep, Take take) const
 {
-    std::vector<const Node*> stack(1, m_rootNode);
-    while (!stack.empty()) {
-        const Node* node = stack.back();
-        stack.pop_back();
-        for (int i = 0; i < node->m_count; ++i) {
-            const Branch& branch = node->m_branch[i];
-            if (!keep(branch.m_rect))
-                continue;
-            if (node->isInternal())
-                stack.push_back(branch.m_child);
-            else
-                out.push_back(branch.m_data);
-        }
+    for (int i = 0; i < node->m_count; ++i) {
+        const Branch& branch = node->m_branch[i];
+        if (!keep(branch.m_rect))
+            continue;
+        if (node->isInternal())
+            collect(branch.m_child, keep, take);
+        else
+            take(branch.m_data);
     }
 }
 
 std::vector<LineSegment> BoundarySegments::near(const LineSegment& s, double tolerance, double epsilon) const
 {
-    const Point& a = s.getStart();
-    const Point& b = s.getEnd();
-    Envelope box = s.getEnvelope();
-    box.expandBy(tolerance);
-    const Algorithm::RTreeRect window{{box.getMinX(), box.getMinY()}, {box.getMaxX(), box.getMaxY()}};
-    const double length = s.getLength();
+    const double ax = s.getStart().getX();
+    const double ay = s.getStart().getY();
+    const double bx = s.getEnd().getX();
+    const double by = s.getEnd().getY();
+    const double minX = std::min(ax, bx);
+    const double maxX = std::max(ax, bx);
+    const double minY = std::min(ay, by);
+    const double maxY = std::max(ay, by);
+    const Algorithm::RTreeRect window{{minX - tolerance, minY - tolerance}, {maxX + tolerance, maxY + tolerance}};
+    const double dx = bx - ax;
+    const double dy = by - ay;
+    const double length = std::sqrt(dx * dx + dy * dy);
     // A boundary segment g that the test can stop at lies within this of s:
     // a crossing, also one found on the copies extended by the tolerance or
     // snapped by the epsilon along either segment, lies on both within
@@ -303,49 +304,38 @@ std::vector<LineSegment> BoundarySegments::near(const LineSegment& s, double tol
     // an end point that segmentsTooClose finds near the other segment's
     // line inside its envelope grown by the tolerance lies within
     // 4 tolerance of that segment. The rest is room for rounding.
-    const double scale = std::max({m_scale, std::fabs(a.getX()), std::fabs(a.getY()), std::fabs(b.getX()),
-                                   std::fabs(b.getY())});
+    const double scale = std::max({m_scale, std::fabs(ax), std::fabs(ay), std::fabs(bx), std::fabs(by)});
     const double reach = 8 * tolerance + 4 * epsilon * (length + m_longest + tolerance) +
         1e-9 * (1 + length + m_longest + scale);
-    const double dx = b.getX() - a.getX();
-    const double dy = b.getY() - a.getY();
-    // Never more than the distance from s to the rectangle (nor to any
-    // rectangle inside it): the larger of the distances from the rectangle
-    // to the envelope of s and to the line of s (zero where the line
-    // crosses it).
-    auto lowerBound = [&](const Algorithm::RTreeRect& r) {
-        const double gx = std::max(0.0, std::max(r.m_min[0] - std::max(a.getX(), b.getX()),
-                                                 std::min(a.getX(), b.getX()) - r.m_max[0]));
-        const double gy = std::max(0.0, std::max(r.m_min[1] - std::max(a.getY(), b.getY()),
-                                                 std::min(a.getY(), b.getY()) - r.m_max[1]));
-        const double apart = std::sqrt(gx * gx + gy * gy);
+    const double squaredReach = reach * reach;
+    const double lineReach = reach * length;
+    // Whether the rectangle (and so any inside it) lies farther than the
+    // reach from s: from its envelope, or wholly on one side of its line.
+    auto beyond = [&](const Algorithm::RTreeRect& r) {
+        const double gx = std::max(0.0, std::max(r.m_min[0] - maxX, minX - r.m_max[0]));
+        const double gy = std::max(0.0, std::max(r.m_min[1] - maxY, minY - r.m_max[1]));
+        if (gx * gx + gy * gy > squaredReach)
+            return true;
         if (!(length > 0))
-            return apart;
-        double lowest = HUGE_VAL;
-        double highest = -HUGE_VAL;
-        for (int corner = 0; corner < 4; ++corner) {
-            const double x = (corner & 1) ? r.m_max[0] : r.m_min[0];
-            const double y = (corner & 2) ? r.m_max[1] : r.m_min[1];
-            const double side = ((y - a.getY()) * dx - (x - a.getX()) * dy) / length;
-            lowest = std::min(lowest, side);
-            highest = std::max(highest, side);
-        }
-        const double fromLine = lowest > 0 ? lowest : (highest < 0 ? -highest : 0.0);
-        return std::max(apart, fromLine);
+            return false;
+        // Cross products: the distances to the line times |s|.
+        const double x0 = (r.m_min[0] - ax) * dy;
+        const double x1 = (r.m_max[0] - ax) * dy;
+        const double y0 = (r.m_min[1] - ay) * dx;
+        const double y1 = (r.m_max[1] - ay) * dx;
+        const double lowest = std::min(y0, y1) - std::max(x0, x1);
+        const double highest = std::max(y0, y1) - std::min(x0, x1);
+        return lowest > lineReach || highest < -lineReach;
     };
-    std::vector<std::size_t> found;
-    m_tree.collect(
-        [&](const Algorithm::RTreeRect& rect) {
-            return Algorithm::RTreeMeasure::overlap(window, rect) && !(lowerBound(rect) > reach);
-        },
-        found);
     std::vector<LineSegment> out;
-    out.reserve(found.size());
-    for (std::size_t index : found) {
-        const std::size_t k = m_segments[index].first;
-        const LineString* ring = m_segments[index].second;
-        out.push_back(LineSegment(ring->getPoint(k), ring->getPoint(k + 1)));
-    }
+    m_tree.collect(
+        m_tree.root(),
+        [&](const Algorithm::RTreeRect& rect) { return Algorithm::RTreeMeasure::overlap(window, rect) && !beyond(rect); },
+        [&](std::size_t index) {
+            const std::size_t k = m_segments[index].first;
+            const LineString* ring = m_segments[index].second;
+            out.push_back(LineSegment(ring->getPoint(k), ring->getPoint(k + 1)));
+        });
     return out;
 }
 

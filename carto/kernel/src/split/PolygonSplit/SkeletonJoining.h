@@ -59,11 +59,13 @@ public:
 private:
     class SegmentTree : public Algorithm::RTree<std::size_t, double, 2, double, 8, 4> {
     public:
-        // Appends the ids of the entries whose rectangles keep(rect)
-        // accepts, entering only the nodes whose rectangles it accepts;
-        // keep must accept every rectangle that holds one it accepts.
-        template <class Keep>
-        void collect(Keep keep, std::vector<std::size_t>& out) const;
+        const Node* root() const { return m_rootNode; }
+        // Hands take(id) the entries below the node whose rectangles
+        // keep(rect) accepts, entering only the nodes whose rectangles it
+        // accepts; keep must accept every rectangle that holds one it
+        // accepts.
+        template <class Keep, class Take>
+        void collect(const Node* node, Keep keep, Take take) const;
     };
     std::vector<std::pair<std::size_t, const Geometries::LineString*> > m_segments;
     SegmentTree m_tree;
