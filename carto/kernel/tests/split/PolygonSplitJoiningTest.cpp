@@ -313,6 +313,12 @@ TEST(PolygonSplitJoiningTest, NearestSkeletonPointMatchesGeosOverTheWholeSkeleto
          {divided({10, 0}, {10, 10}, 10), divided({10, 10}, {0, 10}, 10), divided({0, 10}, {0, 0}, 10)})
         square.insert(square.end(), side.begin() + 1, side.end());
     square.insert(square.begin() + 5, square[5]);
+    // The comb far from the origin, as projected data lies: distances are
+    // rounded at the size of the coordinates there.
+    Lines farComb = comb;
+    for (std::vector<XY>& line : farComb)
+        for (XY& xy : line)
+            xy = {xy.x + 651234.5, xy.y + 5432109.25};
     const struct {
         const char* name;
         Lines lines;
@@ -320,6 +326,7 @@ TEST(PolygonSplitJoiningTest, NearestSkeletonPointMatchesGeosOverTheWholeSkeleto
         {"comb with a doubled segment", comb},
         {"a line and its reverse", {reversed, diagonal, divided({0, 3}, {30, 3}, 60)}},
         {"ring with a repeated vertex", {square, divided({5, 0}, {5, 10}, 20)}},
+        {"comb far from the origin", farComb},
     };
     for (const auto& layout : layouts) {
         SCOPED_TRACE(layout.name);

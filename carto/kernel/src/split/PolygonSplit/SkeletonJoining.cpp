@@ -60,6 +60,19 @@ double squaredDistanceToRect(const Algorithm::RTreeRect& rect, const Point& p)
     return dx * dx + dy * dy;
 }
 
+// The squared distance from p to the farthest point of the rectangle,
+// grown so that it stays above the squared distance to any segment inside
+// as squaredSegmentDistance rounds it: by a relative 1e-9 and by the
+// square of 1e-9 of the coordinates' size, far above the few units in the
+// last place that the segment's nearest point can be off by.
+double squaredFarthestInRect(const Algorithm::RTreeRect& rect, const Point& p)
+{
+    const double dx = std::max(p.getX() - rect.m_min[0], rect.m_max[0] - p.getX());
+    const double dy = std::max(p.getY() - rect.m_min[1], rect.m_max[1] - p.getY());
+    const double size = 1e-9 * (1 + std::fabs(p.getX()) + std::fabs(p.getY()) + std::fabs(dx) + std::fabs(dy));
+    return (dx * dx + dy * dy) * (1 + 1e-9) + size * size;
+}
+
 const double kPi = 3.14159265358979323846;
 // Bit of a triangle removed by the same-arc trimming.
 const int kTrimmedBit = 2;
@@ -131,8 +144,8 @@ const TopoArc* stepArc(const std::vector<const TopoArc*>& arcs, const TopoArc* a
 
 namespace SplitJoin {
 
-template <class Box, class Entry, class Limit>
-void SkeletonNearest::Tree::nearest(Box box, Entry entry, Limit limit, std::vector<std::size_t>& out) const
+template <class Box, class Far, class Entry, class Limit>
+void SkeletonNearest::Tree::nearest(Box box, Far far, Entry entry, Limit limit, std::vector<std::size_t>& out) const
 {
     // A node (entry null) or an entry (node null) with its squared distance.
     struct Item {
@@ -147,6 +160,8 @@ void SkeletonNearest::Tree::nearest(Box box, Entry entry, Limit limit, std::vect
     queue.push(Item{0.0, m_rootNode, 0});
     bool reached = false;
     double bound = HUGE_VAL;
+    double ceiling = HUGE_VAL;
+    double cap = HUGE_VAL;
     while (!queue.empty() && queue.top().key <= bound) {
         const Item item = queue.top();
         queue.pop();
@@ -160,11 +175,26 @@ void SkeletonNearest::Tree::nearest(Box box, Entry entry, Limit limit, std::vect
             continue;
         }
         const Node* node = item.node;
+        double keys[MAXNODES];
         for (int i = 0; i < node->m_count; ++i) {
             const Branch& branch = node->m_branch[i];
-            const double key = node->isInternal() ? box(branch.m_rect) : entry(branch.m_data);
-            if (key <= bound)
-                queue.push(Item{key, node->isInternal() ? branch.m_child : nullptr,
+            keys[i] = node->isInternal() ? box(branch.m_rect) : entry(branch.m_data);
+            // Some entry lies no farther than this: the entry itself, or
+            // any entry inside the rectangle.
+            const double most = node->isInternal() ? far(branch.m_rect) : keys[i];
+            if (most < ceiling) {
+                ceiling = most;
+                cap = limit(most);
+            }
+        }
+        // The least distance is at most the ceiling, so the limit of the
+        // ceiling bounds the limit of the least distance: nothing farther
+        // can be taken.
+        const double keep = std::min(bound, cap);
+        for (int i = 0; i < node->m_count; ++i) {
+            const Branch& branch = node->m_branch[i];
+            if (keys[i] <= keep)
+                queue.push(Item{keys[i], node->isInternal() ? branch.m_child : nullptr,
                                 node->isInternal() ? 0 : branch.m_data});
         }
     }
@@ -201,6 +231,7 @@ void SkeletonNearest::candidates(const Point& p, std::vector<std::size_t>& found
         // Every segment within the least distance, with room for rounding,
         // can be the one GEOS takes.
         m_tree.nearest([&](const Algorithm::RTreeRect& rect) { return squaredDistanceToRect(rect, p); },
+                       [&](const Algorithm::RTreeRect& rect) { return squaredFarthestInRect(rect, p); },
                        [&](std::size_t index) {
                            return squaredSegmentDistance(p, m_segments[index].a, m_segments[index].b);
                        },

@@ -109,9 +109,12 @@ private:
         // (entry(id)) is at most limit(least), least being the squared
         // distance of the first entry the walk reaches; box(rect) is the
         // squared distance to a rectangle, never more than that of an
-        // entry inside it.
-        template <class Box, class Entry, class Limit>
-        void nearest(Box box, Entry entry, Limit limit, std::vector<std::size_t>& out) const;
+        // entry inside it, and far(rect) the squared distance to its
+        // farthest point, never less; limit never decreases. Branches
+        // beyond the limit of the least far() or entry() seen so far are
+        // not entered.
+        template <class Box, class Far, class Entry, class Limit>
+        void nearest(Box box, Far far, Entry entry, Limit limit, std::vector<std::size_t>& out) const;
     };
 
     // Positions in m_segments of the segments GEOS is handed for p.
