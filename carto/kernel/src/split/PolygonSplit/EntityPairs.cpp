@@ -24,9 +24,9 @@
 #include <Geometries/Polygon.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <map>
-#include <functional>
 #include <memory>
 #include <set>
 #include <unordered_map>
