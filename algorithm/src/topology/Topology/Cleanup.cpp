@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 namespace Vel {
 namespace Algorithm {
@@ -49,6 +50,28 @@ void releaseVertices(TopoArc* arc)
         return;
     line->getPoints() = GeoVectorT<Point>();
     resetPreparedEnvelope(line);
+}
+
+// What TopologyUtil::getDuplicateArcs finds, into a list kept from arc to
+// arc. Most spokes of the start node end elsewhere: they are passed over
+// here, without the full comparison.
+void duplicatesAtStart(const TopoArc* arc, double tolerance, std::vector<TopoArc*>& duplicates)
+{
+    duplicates.clear();
+    const TopoNode* start = arc->getStartNode();
+    if (start == nullptr)
+        return;
+    const TopoNode* end = arc->getEndNode();
+    for (TopoArc* spoke : start->getArcSpokes()) {
+        if (spoke == arc || spoke == nullptr)
+            continue;
+        const TopoNode* a = spoke->getStartNode();
+        const TopoNode* b = spoke->getEndNode();
+        if ((a != start && a != end) || (b != start && b != end))
+            continue;
+        if (TopologyUtil::isDuplicateArc(arc, spoke, tolerance))
+            duplicates.push_back(spoke);
+    }
 }
 
 // (layer id, id) ascending, the list order among equal keys; null last.
@@ -459,6 +482,7 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
     std::vector<TopoArc*> unindexed;
     if (whole)
         unindexed.reserve(arcs.size() / 2);
+    std::vector<TopoArc*> duplicates;
     for (std::size_t i = 0; i < arcs.size(); ++i) {
         EntityPrefetch::startSpokesAhead(arcs, i);
         TopoArc* arc = arcs[i];
@@ -467,7 +491,8 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
         writeLogArc(arc);
         if (arcsToDelete.count(arc) != 0)
             continue;
-        for (TopoArc* duplicate : TopologyUtil::getDuplicateArcs(arc, tolerance)) {
+        duplicatesAtStart(arc, tolerance, duplicates);
+        for (TopoArc* duplicate : duplicates) {
             // The kept arc answers for the features of both.
             arc->unionCommonFIDs(duplicate, false);
             arc->unionNameIDs(duplicate, false);
