@@ -52,6 +52,27 @@ void releaseVertices(TopoArc* arc)
     resetPreparedEnvelope(line);
 }
 
+bool sameCoordinates(const Point& a, const Point& b)
+{
+    return a.getX() == b.getX() && a.getY() == b.getY();
+}
+
+// Two segments with the same two vertices, either way round: their
+// envelopes are equal, which makes them duplicates by
+// TopologyUtil::isDuplicateArc once their end nodes agree (the pieces of a
+// shared boundary split at every vertex, nearly all duplicates of a
+// polygon mosaic).
+bool sameSegment(const TopoArc* a, const TopoArc* b)
+{
+    if (a->getPointsCount() != 2 || b->getPointsCount() != 2)
+        return false;
+    const Point& a0 = a->getPoint(0);
+    const Point& a1 = a->getPoint(1);
+    const Point& b0 = b->getPoint(0);
+    const Point& b1 = b->getPoint(1);
+    return (sameCoordinates(a0, b0) && sameCoordinates(a1, b1)) || (sameCoordinates(a0, b1) && sameCoordinates(a1, b0));
+}
+
 // What TopologyUtil::getDuplicateArcs finds, into a list kept from arc to
 // arc. Most spokes of the start node end elsewhere: they are passed over
 // here, without the full comparison.
@@ -69,7 +90,7 @@ void duplicatesAtStart(const TopoArc* arc, double tolerance, std::vector<TopoArc
         const TopoNode* b = spoke->getEndNode();
         if ((a != start && a != end) || (b != start && b != end))
             continue;
-        if (TopologyUtil::isDuplicateArc(arc, spoke, tolerance))
+        if (sameSegment(arc, spoke) || TopologyUtil::isDuplicateArc(arc, spoke, tolerance))
             duplicates.push_back(spoke);
     }
 }
