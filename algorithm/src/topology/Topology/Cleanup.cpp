@@ -560,14 +560,16 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
         }
     }
 
-    AlgorithmVectorT<TopoNode*> nodes;
+    // A whole pass reads the topology's own node list, as the pseudo-node
+    // step does: the joins leave the list as it is until the pass ends.
+    AlgorithmVectorT<TopoNode*> someNodes;
     if (whole) {
         closeUpLists();
-        nodes = m_nodes;
     } else {
         const std::vector<TopoArc*>& removed = arcsToDelete.ordered();
-        nodes = TopologyUtil::getNodesFromArcs(removed);
+        someNodes = TopologyUtil::getNodesFromArcs(removed);
     }
+    const AlgorithmVectorT<TopoNode*>& nodes = whole ? m_nodes : someNodes;
     // Arcs that now meet alone at a node are joined when they come from the
     // same features.
     const unsigned char style = m_parameters.linkArcStyle;
