@@ -43,6 +43,16 @@ namespace {
 // exhausting the stack.
 const int kMaxCollectionDepth = 64;
 
+// Whether every point is what Point(x, y) makes of it: no spatial
+// reference of its own and no envelope prepared.
+bool plainPoints(const GeoVectorT<Point>& points)
+{
+    for (const Point& p : points)
+        if (p.getSRID() != 0 || p.getPreparedEnvelope() != nullptr)
+            return false;
+    return true;
+}
+
 void resetPreparedEnvelope(LineString* line)
 {
     if (line != nullptr && static_cast<const LineString*>(line)->getPreparedEnvelope() != nullptr)
@@ -428,12 +438,40 @@ bool Topology::survivorIsSecond(const TopoArc* first, const TopoArc* second) con
 
 void Topology::extendSurvivor(TopoArc* survivor, TopoArc* absorbed, TopoNode* node)
 {
-    const GeoVectorT<Point>& own = survivor->getLineString()->getPoints();
+    GeoVectorT<Point>& own = survivor->getLineString()->getPoints();
     const GeoVectorT<Point>& other = absorbed->getLineString()->getPoints();
     const std::size_t m = other.size();
+    auto copyOf = [](const Point& p) { return Point(p.getX(), p.getY()); };
+    if (survivor->getEndNode() == node && survivor->getStartNode() != node && m > 0 && &own != &other &&
+        plainPoints(own)) {
+        // Joined at its end, a line whose points are as their copies below
+        // would be takes the absorbed points in place: a long chain of
+        // joins (the pieces of one shared boundary) then copies each point
+        // once instead of the whole line at every join.
+        const std::size_t needed = own.size() + m - 1;
+        if (own.capacity() < needed)
+            own.reserve(std::max(needed, own.size() + own.size() / 2));
+        TopoNode* newEnd = nullptr;
+        if (absorbed->getStartNode() == node) {
+            for (std::size_t i = 1; i < m; ++i)
+                own.push_back(copyOf(other[i]));
+            newEnd = absorbed->getEndNode();
+        } else {
+            for (std::size_t i = m - 1; i-- > 0;)
+                own.push_back(copyOf(other[i]));
+            newEnd = absorbed->getStartNode();
+        }
+        resetPreparedEnvelope(survivor->getLineString());
+        if (newEnd != nullptr) {
+            AlgorithmVectorT<TopoArc*>& spokes = newEnd->getArcSpokes();
+            if (std::find(spokes.begin(), spokes.end(), survivor) == spokes.end())
+                newEnd->addArcSpoke(survivor);
+        }
+        survivor->setEndNode(newEnd);
+        return;
+    }
     GeoVectorT<Point> joined;
     joined.reserve(own.size() + m);
-    auto copyOf = [](const Point& p) { return Point(p.getX(), p.getY()); };
 
     TopoNode* newEnd = nullptr;
     const bool atStart = survivor->getStartNode() == node;
