@@ -444,10 +444,10 @@ void Topology::extendSurvivor(TopoArc* survivor, TopoArc* absorbed, TopoNode* no
     auto copyOf = [](const Point& p) { return Point(p.getX(), p.getY()); };
     if (survivor->getEndNode() == node && survivor->getStartNode() != node && m > 0 && &own != &other &&
         plainPoints(own)) {
-        // Joined at its end, a line whose points are as their copies below
-        // would be takes the absorbed points in place: a long chain of
-        // joins (the pieces of one shared boundary) then copies each point
-        // once instead of the whole line at every join.
+        // Joined at its end, a line of plain points (what the copies below
+        // would make of them) takes the absorbed points in place: a long
+        // chain of joins (the pieces of one shared boundary) then copies
+        // each point once instead of the whole line at every join.
         const std::size_t needed = own.size() + m - 1;
         if (own.capacity() < needed)
             own.reserve(std::max(needed, own.size() + own.size() / 2));
