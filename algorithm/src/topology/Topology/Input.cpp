@@ -43,6 +43,27 @@ namespace {
 // exhausting the stack.
 const int kMaxCollectionDepth = 64;
 
+Point plainCopy(const Point& p)
+{
+    return Point(p.getX(), p.getY());
+}
+
+// Appends plain copies of the absorbed arc's points beyond the node it
+// shares with the line (its start or its end); returns its other node.
+TopoNode* appendAbsorbed(GeoVectorT<Point>& line, const TopoArc* absorbed, const TopoNode* node)
+{
+    const GeoVectorT<Point>& other = absorbed->getLineString()->getPoints();
+    const std::size_t m = other.size();
+    if (absorbed->getStartNode() == node) {
+        for (std::size_t i = 1; i < m; ++i)
+            line.push_back(plainCopy(other[i]));
+        return absorbed->getEndNode();
+    }
+    for (std::size_t i = m - 1; i-- > 0;)
+        line.push_back(plainCopy(other[i]));
+    return absorbed->getStartNode();
+}
+
 // Whether every point is what Point(x, y) makes of it: no spatial
 // reference of its own and no envelope prepared.
 bool plainPoints(const GeoVectorT<Point>& points)
@@ -441,9 +462,9 @@ void Topology::extendSurvivor(TopoArc* survivor, TopoArc* absorbed, TopoNode* no
     GeoVectorT<Point>& own = survivor->getLineString()->getPoints();
     const GeoVectorT<Point>& other = absorbed->getLineString()->getPoints();
     const std::size_t m = other.size();
-    auto copyOf = [](const Point& p) { return Point(p.getX(), p.getY()); };
-    if (survivor->getEndNode() == node && survivor->getStartNode() != node && m > 0 && &own != &other &&
-        plainPoints(own)) {
+    const bool atStart = survivor->getStartNode() == node;
+    TopoNode* newEnd = nullptr;
+    if (!atStart && m > 0 && &own != &other && plainPoints(own)) {
         // Joined at its end, a line of plain points (what the copies below
         // would make of them) takes the absorbed points in place: a long
         // chain of joins (the pieces of one shared boundary) then copies
@@ -451,56 +472,29 @@ void Topology::extendSurvivor(TopoArc* survivor, TopoArc* absorbed, TopoNode* no
         const std::size_t needed = own.size() + m - 1;
         if (own.capacity() < needed)
             own.reserve(std::max(needed, own.size() + own.size() / 2));
-        TopoNode* newEnd = nullptr;
-        if (absorbed->getStartNode() == node) {
-            for (std::size_t i = 1; i < m; ++i)
-                own.push_back(copyOf(other[i]));
-            newEnd = absorbed->getEndNode();
-        } else {
-            for (std::size_t i = m - 1; i-- > 0;)
-                own.push_back(copyOf(other[i]));
-            newEnd = absorbed->getStartNode();
-        }
-        resetPreparedEnvelope(survivor->getLineString());
-        if (newEnd != nullptr) {
-            AlgorithmVectorT<TopoArc*>& spokes = newEnd->getArcSpokes();
-            if (std::find(spokes.begin(), spokes.end(), survivor) == spokes.end())
-                newEnd->addArcSpoke(survivor);
-        }
-        survivor->setEndNode(newEnd);
-        return;
-    }
-    GeoVectorT<Point> joined;
-    joined.reserve(own.size() + m);
-
-    TopoNode* newEnd = nullptr;
-    const bool atStart = survivor->getStartNode() == node;
-    if (atStart) {
-        if (absorbed->getStartNode() == node) {
-            for (std::size_t i = m; i-- > 1;)
-                joined.push_back(copyOf(other[i]));
-            newEnd = absorbed->getEndNode();
-        } else {
-            for (std::size_t i = 0; i + 1 < m; ++i)
-                joined.push_back(copyOf(other[i]));
-            newEnd = absorbed->getStartNode();
-        }
-        for (const Point& p : own)
-            joined.push_back(copyOf(p));
+        newEnd = appendAbsorbed(own, absorbed, node);
     } else {
-        for (const Point& p : own)
-            joined.push_back(copyOf(p));
-        if (absorbed->getStartNode() == node) {
-            for (std::size_t i = 1; i < m; ++i)
-                joined.push_back(copyOf(other[i]));
-            newEnd = absorbed->getEndNode();
+        GeoVectorT<Point> joined;
+        joined.reserve(own.size() + m);
+        if (atStart) {
+            if (absorbed->getStartNode() == node) {
+                for (std::size_t i = m; i-- > 1;)
+                    joined.push_back(plainCopy(other[i]));
+                newEnd = absorbed->getEndNode();
+            } else {
+                for (std::size_t i = 0; i + 1 < m; ++i)
+                    joined.push_back(plainCopy(other[i]));
+                newEnd = absorbed->getStartNode();
+            }
+            for (const Point& p : own)
+                joined.push_back(plainCopy(p));
         } else {
-            for (std::size_t i = m - 1; i-- > 0;)
-                joined.push_back(copyOf(other[i]));
-            newEnd = absorbed->getStartNode();
+            for (const Point& p : own)
+                joined.push_back(plainCopy(p));
+            newEnd = appendAbsorbed(joined, absorbed, node);
         }
+        own = std::move(joined);
     }
-    survivor->getLineString()->getPoints() = std::move(joined);
     resetPreparedEnvelope(survivor->getLineString());
 
     if (newEnd != nullptr) {
