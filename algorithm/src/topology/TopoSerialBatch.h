@@ -37,6 +37,7 @@ public:
         item->m_batch = m_number;
         const std::uint64_t serial = item->getSerial();
         m_sorted = m_sorted && (m_serials.empty() || m_serials.back() < serial);
+        m_descending = m_descending && (m_serials.empty() || m_serials.back() > serial);
         m_items.push_back(item);
         m_serials.push_back(serial);
         return true;
@@ -57,7 +58,14 @@ public:
     // The members by creation serial number, as a TopoSerialSet holds them.
     const std::vector<T*>& ordered() const
     {
-        if (!m_sorted) {
+        if (m_sorted)
+            return m_items;
+        if (m_descending) {
+            // Gathered against creation order (a pass from the back of a
+            // list): reversed, not sorted.
+            std::reverse(m_items.begin(), m_items.end());
+            std::reverse(m_serials.begin(), m_serials.end());
+        } else {
             // Sorted on the serials taken at insertion, without reading
             // the entities again.
             std::vector<std::pair<std::uint64_t, T*> > keyed;
@@ -72,8 +80,9 @@ public:
                 m_serials[i] = keyed[i].first;
                 m_items[i] = keyed[i].second;
             }
-            m_sorted = true;
         }
+        m_sorted = true;
+        m_descending = false;
         return m_items;
     }
     const_iterator begin() const { return ordered().begin(); }
@@ -97,6 +106,8 @@ private:
     mutable std::vector<T*> m_items;
     mutable std::vector<std::uint64_t> m_serials;
     mutable bool m_sorted = true;
+    // Whether the members came in strictly falling serial order.
+    mutable bool m_descending = true;
 };
 
 } // namespace Algorithm

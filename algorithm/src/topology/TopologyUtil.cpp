@@ -1088,6 +1088,13 @@ bool TopologyUtil::isFeaIDNoEqualInCommon(const TopoArc* a, const TopoArc* b)
                 return true;
         return false;
     }
+    // The same feature and the same list (the pieces of one shared
+    // boundary, say) make the same set without sorting either.
+    const AlgorithmVectorT<int>& listA = a->getCommonFIDs();
+    const AlgorithmVectorT<int>& listB = b->getCommonFIDs();
+    if (a->getLayerID() == b->getLayerID() && a->getID() == b->getID() && listA.size() == listB.size() &&
+        std::equal(listA.begin(), listA.end(), listB.begin()))
+        return false;
     return !(SortedPairs(a) == SortedPairs(b));
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace Vel::Algorithm;
@@ -187,6 +188,47 @@ TEST(TopoSerialBatch, MembersAreThisBatchsAndComeInCreationOrder)
     EXPECT_TRUE(second.insert(arcs[0]));
     EXPECT_EQ(second.size(), 2u);
     EXPECT_EQ(second.ordered(), (std::vector<TopoArc*>{arcs[0], arcs[3]}));
+    for (TopoArc* arc : arcs)
+        delete arc;
+}
+
+// Batches in the orders the cleaning steps gather them: from the back of a
+// list (falling serials, which are reversed instead of sorted), scattered,
+// and falling but for one pair out of turn. Each is read in creation order,
+// also after one more member came once it was read.
+TEST(TopoSerialBatch, FallingAndScatteredBatchesComeInCreationOrder)
+{
+    const std::size_t count = 40;
+    std::vector<TopoArc*> arcs;
+    for (std::size_t i = 0; i < count; ++i)
+        arcs.push_back(new TopoArc());
+    std::vector<std::size_t> falling;
+    for (std::size_t i = count; i-- > 0;)
+        falling.push_back(i);
+    std::vector<std::size_t> scattered;
+    for (std::size_t i = 0; i < count; ++i)
+        scattered.push_back((i * 17) % count);
+    std::vector<std::size_t> fallingButOne(falling);
+    std::swap(fallingButOne[20], fallingButOne[21]);
+    for (const std::vector<std::size_t>* order : {&falling, &scattered, &fallingButOne}) {
+        TopoSerialBatch<TopoArc> batch;
+        std::vector<TopoArc*> members;
+        for (std::size_t k = 0; k + 1 < order->size(); ++k) {
+            EXPECT_TRUE(batch.insert(arcs[(*order)[k]]));
+            members.push_back(arcs[(*order)[k]]);
+        }
+        std::vector<TopoArc*> expected(members);
+        std::sort(expected.begin(), expected.end(),
+                  [](const TopoArc* a, const TopoArc* b) { return a->getSerial() < b->getSerial(); });
+        EXPECT_EQ(batch.ordered(), expected);
+        // The last member after the first reading.
+        TopoArc* last = arcs[order->back()];
+        EXPECT_TRUE(batch.insert(last));
+        expected.push_back(last);
+        std::sort(expected.begin(), expected.end(),
+                  [](const TopoArc* a, const TopoArc* b) { return a->getSerial() < b->getSerial(); });
+        EXPECT_EQ(batch.ordered(), expected);
+    }
     for (TopoArc* arc : arcs)
         delete arc;
 }

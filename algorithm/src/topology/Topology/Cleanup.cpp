@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 namespace Vel {
 namespace Algorithm {
@@ -49,6 +50,49 @@ void releaseVertices(TopoArc* arc)
         return;
     line->getPoints() = GeoVectorT<Point>();
     resetPreparedEnvelope(line);
+}
+
+bool sameCoordinates(const Point& a, const Point& b)
+{
+    return a.getX() == b.getX() && a.getY() == b.getY();
+}
+
+// Two segments with the same two vertices, either way round: their
+// envelopes are equal, which makes them duplicates by
+// TopologyUtil::isDuplicateArc once their end nodes agree (the pieces of a
+// shared boundary split at every vertex, nearly all duplicates of a
+// polygon mosaic).
+bool sameSegment(const TopoArc* a, const TopoArc* b)
+{
+    if (a->getPointsCount() != 2 || b->getPointsCount() != 2)
+        return false;
+    const Point& a0 = a->getPoint(0);
+    const Point& a1 = a->getPoint(1);
+    const Point& b0 = b->getPoint(0);
+    const Point& b1 = b->getPoint(1);
+    return (sameCoordinates(a0, b0) && sameCoordinates(a1, b1)) || (sameCoordinates(a0, b1) && sameCoordinates(a1, b0));
+}
+
+// What TopologyUtil::getDuplicateArcs finds, into a list kept from arc to
+// arc. Most spokes of the start node end elsewhere: they are passed over
+// here, without the full comparison.
+void duplicatesAtStart(const TopoArc* arc, double tolerance, std::vector<TopoArc*>& duplicates)
+{
+    duplicates.clear();
+    const TopoNode* start = arc->getStartNode();
+    if (start == nullptr)
+        return;
+    const TopoNode* end = arc->getEndNode();
+    for (TopoArc* spoke : start->getArcSpokes()) {
+        if (spoke == arc || spoke == nullptr)
+            continue;
+        const TopoNode* a = spoke->getStartNode();
+        const TopoNode* b = spoke->getEndNode();
+        if ((a != start && a != end) || (b != start && b != end))
+            continue;
+        if (sameSegment(arc, spoke) || TopologyUtil::isDuplicateArc(arc, spoke, tolerance))
+            duplicates.push_back(spoke);
+    }
 }
 
 // (layer id, id) ascending, the list order among equal keys; null last.
@@ -459,6 +503,7 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
     std::vector<TopoArc*> unindexed;
     if (whole)
         unindexed.reserve(arcs.size() / 2);
+    std::vector<TopoArc*> duplicates;
     for (std::size_t i = 0; i < arcs.size(); ++i) {
         EntityPrefetch::startSpokesAhead(arcs, i);
         TopoArc* arc = arcs[i];
@@ -467,7 +512,8 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
         writeLogArc(arc);
         if (arcsToDelete.count(arc) != 0)
             continue;
-        for (TopoArc* duplicate : TopologyUtil::getDuplicateArcs(arc, tolerance)) {
+        duplicatesAtStart(arc, tolerance, duplicates);
+        for (TopoArc* duplicate : duplicates) {
             // The kept arc answers for the features of both.
             arc->unionCommonFIDs(duplicate, false);
             arc->unionNameIDs(duplicate, false);
@@ -514,14 +560,16 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
         }
     }
 
-    AlgorithmVectorT<TopoNode*> nodes;
+    // A whole pass reads the topology's own node list, as the pseudo-node
+    // step does: the joins leave the list as it is until the pass ends.
+    AlgorithmVectorT<TopoNode*> someNodes;
     if (whole) {
         closeUpLists();
-        nodes = m_nodes;
     } else {
         const std::vector<TopoArc*>& removed = arcsToDelete.ordered();
-        nodes = TopologyUtil::getNodesFromArcs(removed);
+        someNodes = TopologyUtil::getNodesFromArcs(removed);
     }
+    const AlgorithmVectorT<TopoNode*>& nodes = whole ? m_nodes : someNodes;
     // Arcs that now meet alone at a node are joined when they come from the
     // same features.
     const unsigned char style = m_parameters.linkArcStyle;

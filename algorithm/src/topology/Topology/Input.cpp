@@ -43,6 +43,37 @@ namespace {
 // exhausting the stack.
 const int kMaxCollectionDepth = 64;
 
+Point plainCopy(const Point& p)
+{
+    return Point(p.getX(), p.getY());
+}
+
+// Appends plain copies of the absorbed arc's points beyond the node it
+// shares with the line (its start or its end); returns its other node.
+TopoNode* appendAbsorbed(GeoVectorT<Point>& line, const TopoArc* absorbed, const TopoNode* node)
+{
+    const GeoVectorT<Point>& other = absorbed->getLineString()->getPoints();
+    const std::size_t m = other.size();
+    if (absorbed->getStartNode() == node) {
+        for (std::size_t i = 1; i < m; ++i)
+            line.push_back(plainCopy(other[i]));
+        return absorbed->getEndNode();
+    }
+    for (std::size_t i = m - 1; i-- > 0;)
+        line.push_back(plainCopy(other[i]));
+    return absorbed->getStartNode();
+}
+
+// Whether every point is what Point(x, y) makes of it: no spatial
+// reference of its own and no envelope prepared.
+bool plainPoints(const GeoVectorT<Point>& points)
+{
+    for (const Point& p : points)
+        if (p.getSRID() != 0 || p.getPreparedEnvelope() != nullptr)
+            return false;
+    return true;
+}
+
 void resetPreparedEnvelope(LineString* line)
 {
     if (line != nullptr && static_cast<const LineString*>(line)->getPreparedEnvelope() != nullptr)
@@ -428,41 +459,42 @@ bool Topology::survivorIsSecond(const TopoArc* first, const TopoArc* second) con
 
 void Topology::extendSurvivor(TopoArc* survivor, TopoArc* absorbed, TopoNode* node)
 {
-    const GeoVectorT<Point>& own = survivor->getLineString()->getPoints();
+    GeoVectorT<Point>& own = survivor->getLineString()->getPoints();
     const GeoVectorT<Point>& other = absorbed->getLineString()->getPoints();
     const std::size_t m = other.size();
-    GeoVectorT<Point> joined;
-    joined.reserve(own.size() + m);
-    auto copyOf = [](const Point& p) { return Point(p.getX(), p.getY()); };
-
-    TopoNode* newEnd = nullptr;
     const bool atStart = survivor->getStartNode() == node;
-    if (atStart) {
-        if (absorbed->getStartNode() == node) {
-            for (std::size_t i = m; i-- > 1;)
-                joined.push_back(copyOf(other[i]));
-            newEnd = absorbed->getEndNode();
-        } else {
-            for (std::size_t i = 0; i + 1 < m; ++i)
-                joined.push_back(copyOf(other[i]));
-            newEnd = absorbed->getStartNode();
-        }
-        for (const Point& p : own)
-            joined.push_back(copyOf(p));
+    TopoNode* newEnd = nullptr;
+    if (!atStart && m > 0 && &own != &other && plainPoints(own)) {
+        // Joined at its end, a line of plain points (what the copies below
+        // would make of them) takes the absorbed points in place: a long
+        // chain of joins (the pieces of one shared boundary) then copies
+        // each point once instead of the whole line at every join.
+        const std::size_t needed = own.size() + m - 1;
+        if (own.capacity() < needed)
+            own.reserve(std::max(needed, own.size() + own.size() / 2));
+        newEnd = appendAbsorbed(own, absorbed, node);
     } else {
-        for (const Point& p : own)
-            joined.push_back(copyOf(p));
-        if (absorbed->getStartNode() == node) {
-            for (std::size_t i = 1; i < m; ++i)
-                joined.push_back(copyOf(other[i]));
-            newEnd = absorbed->getEndNode();
+        GeoVectorT<Point> joined;
+        joined.reserve(own.size() + m);
+        if (atStart) {
+            if (absorbed->getStartNode() == node) {
+                for (std::size_t i = m; i-- > 1;)
+                    joined.push_back(plainCopy(other[i]));
+                newEnd = absorbed->getEndNode();
+            } else {
+                for (std::size_t i = 0; i + 1 < m; ++i)
+                    joined.push_back(plainCopy(other[i]));
+                newEnd = absorbed->getStartNode();
+            }
+            for (const Point& p : own)
+                joined.push_back(plainCopy(p));
         } else {
-            for (std::size_t i = m - 1; i-- > 0;)
-                joined.push_back(copyOf(other[i]));
-            newEnd = absorbed->getStartNode();
+            for (const Point& p : own)
+                joined.push_back(plainCopy(p));
+            newEnd = appendAbsorbed(joined, absorbed, node);
         }
+        own = std::move(joined);
     }
-    survivor->getLineString()->getPoints() = std::move(joined);
     resetPreparedEnvelope(survivor->getLineString());
 
     if (newEnd != nullptr) {

@@ -249,6 +249,40 @@ TEST(TopologyCleanup, PseudoNodesJoinOnlyMatchingArcs)
     EXPECT_EQ(topology.findTopoNode(Point(10, 10), 0).size(), 1u);
 }
 
+// A chain of pieces running both ways round joins into one line through
+// every vertex in order, whichever end each join extends; the joined line's
+// points are plain copies, also where a piece's points carried a spatial
+// reference of their own.
+TEST(TopologyCleanup, PseudoNodesJoinAChainIntoOneLineOfPlainPoints)
+{
+    // Bit k set: piece k runs against the chain.
+    for (unsigned reversed : {0x00u, 0xffu, 0x55u, 0x92u, 0x0fu, 0xf0u}) {
+        for (int marked = -1; marked < 8; ++marked) {
+            Topology topology;
+            for (int k = 0; k < 8; ++k) {
+                const double x0 = k;
+                const double x1 = k + 1;
+                TopoArc* arc = (reversed >> k) & 1 ? addLine(topology, {{x1, 0}, {x0, 0}}, 1, 1, 7)
+                                                   : addLine(topology, {{x0, 0}, {x1, 0}}, 1, 1, 7);
+                if (k == marked)
+                    for (Point& p : arc->getLineString()->getPoints())
+                        p.setSRID(4326);
+            }
+            topology.dealPsudoNode();
+            expectConsistent(topology);
+            ASSERT_EQ(topology.getTopoArcsSize(), 1u);
+            const std::vector<XY> xy = vertices(topology.getTopoArcs()[0]);
+            ASSERT_EQ(xy.size(), 9u);
+            const bool rising = xy.front().first == 0;
+            for (std::size_t i = 0; i < xy.size(); ++i)
+                EXPECT_EQ(xy[i], XY(static_cast<double>(rising ? i : 8 - i), 0.0))
+                    << "reversed " << reversed << ", marked " << marked << ", vertex " << i;
+            for (const Point& p : topology.getTopoArcs()[0]->getLineString()->getPoints())
+                EXPECT_EQ(p.getSRID(), 0) << "reversed " << reversed << ", marked " << marked;
+        }
+    }
+}
+
 TEST(TopologyCleanup, PseudoNodeUpdateFillsTheRecord)
 {
     Topology topology;
