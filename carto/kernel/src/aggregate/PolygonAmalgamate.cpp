@@ -59,7 +59,8 @@ struct TopologyRelease {
 };
 typedef std::unique_ptr<Topology, TopologyRelease> TopologyPtr;
 typedef std::unique_ptr<Geometry, Geometries::GeometryDestroyer> Owned;
-typedef Algorithm::TopoSerialSet<TopoNode> NodeSet;
+// Nodes in serial order, each once.
+typedef std::vector<const TopoNode*> NodeSet;
 
 // The cleaning passes of both planar topologies, then their faces. The
 // self-intersection pass finds nothing to split on arcs known to be simple.
@@ -1120,12 +1121,15 @@ Geometry* traceUnion(const Geometry* sourceGeometry, const std::vector<Owned>& s
 
     const std::size_t n = outline.size();
     std::vector<RingPosition> positions(n);
-    std::vector<char> on(n, 0);
+    // Per outline vertex: whether it lies on the source's ring, and whether
+    // the edge it starts runs along it.
+    std::vector<char> marks(2 * n, 0);
+    char* on = marks.data();
+    char* along = marks.data() + n;
     for (std::size_t j = 0; j < n; ++j)
         on[j] = locateOnRing(ring, outline[j], tolerance, positions[j]) ? 1 : 0;
     // An outline edge runs along the source when its ends and its middle
     // lie on the source's ring.
-    std::vector<char> along(n, 0);
     std::size_t alongCount = 0;
     for (std::size_t j = 0; j < n; ++j) {
         const std::size_t k = (j + 1) % n;
@@ -1273,14 +1277,20 @@ void PolygonAmalgamate::dealAmalgamate(Algorithm::AlgorithmVectorT<double>& labe
     if (gap == nullptr)
         return;
     NodeSet junctions;
+    junctions.reserve(2 * gap->getTopoArcs().size());
     for (const TopoArc* arc : gap->getTopoArcs()) {
         if (arc == nullptr)
             continue;
         if (arc->getStartNode() != nullptr)
-            junctions.insert(arc->getStartNode());
+            junctions.push_back(arc->getStartNode());
         if (arc->getEndNode() != nullptr)
-            junctions.insert(arc->getEndNode());
+            junctions.push_back(arc->getEndNode());
     }
+    const Algorithm::TopoSerialLess bySerial;
+    std::sort(junctions.begin(), junctions.end(), bySerial);
+    junctions.erase(std::unique(junctions.begin(), junctions.end(),
+                                [&](const TopoNode* a, const TopoNode* b) { return !bySerial(a, b) && !bySerial(b, a); }),
+                    junctions.end());
 
     // The gap triangulated along its arcs, each vertex carrying the source
     // of its arc; the triangles inside the gap are flagged.
