@@ -59,7 +59,8 @@ struct TopologyRelease {
 };
 typedef std::unique_ptr<Topology, TopologyRelease> TopologyPtr;
 typedef std::unique_ptr<Geometry, Geometries::GeometryDestroyer> Owned;
-typedef Algorithm::TopoSerialSet<TopoNode> NodeSet;
+// Nodes in serial order, each once.
+typedef std::vector<const TopoNode*> NodeSet;
 
 // The cleaning passes of both planar topologies, then their faces. The
 // self-intersection pass finds nothing to split on arcs known to be simple.
@@ -75,17 +76,6 @@ void cleanAndBuild(Topology& topology, bool simpleArcs = false)
     topology.dealLongDangleArcExtend();
     topology.dealShortDangleArc(true);
     topology.buildTopoPolygon();
-}
-
-// The sources an arc belongs to: its id and the feature ids of the
-// sources sharing it.
-std::vector<int> ownersOf(const TopoArc* arc)
-{
-    std::vector<int> owners{arc->getID()};
-    const Algorithm::AlgorithmVectorT<int>& shared = arc->getCommonFIDs();
-    for (std::size_t i = 1; i < shared.size(); i += 2)
-        owners.push_back(shared[i]);
-    return owners;
 }
 
 // Whether the source is one of the arc's owners.
@@ -107,7 +97,11 @@ bool boundedByOneSource(const NetPolygon& face)
     const Algorithm::AlgorithmVectorT<TopoArc*>& arcs = face.getTopoArcs();
     if (arcs.empty() || arcs[0] == nullptr)
         return true;
-    for (int candidate : ownersOf(arcs[0])) {
+    // The owners of the first arc: its id, then the feature ids of the
+    // sources sharing it.
+    const Algorithm::AlgorithmVectorT<int>& shared = arcs[0]->getCommonFIDs();
+    for (std::size_t owner = 0; owner == 0 || owner < shared.size(); owner += owner == 0 ? 1 : 2) {
+        const int candidate = owner == 0 ? arcs[0]->getID() : shared[owner];
         bool all = true;
         for (std::size_t k = 1; all && k < arcs.size(); ++k)
             all = arcs[k] != nullptr && ownedBy(*arcs[k], candidate);
@@ -658,12 +652,25 @@ struct PieceGraph {
 bool edgesApart(const PieceGraph& graph, double margin)
 {
     typedef std::pair<Point, Point> Segment;
+    // Each edge's box widened by the margin: edges whose boxes stay apart
+    // are more than twice the margin apart, beyond any rounding of the
+    // distance test, which they skip.
+    struct Box {
+        double minX, minY, maxX, maxY;
+    };
+    std::vector<Box> boxes;
+    boxes.reserve(graph.edges.size());
+    for (const PieceGraph::Edge& e : graph.edges) {
+        const Point& a = graph.points[e.a];
+        const Point& b = graph.points[e.b];
+        boxes.push_back(Box{std::min(a.getX(), b.getX()) - margin, std::min(a.getY(), b.getY()) - margin,
+                            std::max(a.getX(), b.getX()) + margin, std::max(a.getY(), b.getY()) + margin});
+    }
     for (std::size_t i = 0; i < graph.edges.size(); ++i) {
         const PieceGraph::Edge& e = graph.edges[i];
-        const Segment s(graph.points[e.a], graph.points[e.b]);
+        const Box& sBox = boxes[i];
         for (std::size_t j = i + 1; j < graph.edges.size(); ++j) {
             const PieceGraph::Edge& f = graph.edges[j];
-            const Segment t(graph.points[f.a], graph.points[f.b]);
             std::size_t sOther = graph.points.size();
             std::size_t tOther = graph.points.size();
             if (e.a == f.a || e.a == f.b)
@@ -671,10 +678,16 @@ bool edgesApart(const PieceGraph& graph, double margin)
             else if (e.b == f.a || e.b == f.b)
                 sOther = e.a;
             if (sOther == graph.points.size()) {
-                if (segmentsNear(s, t, margin))
+                const Box& tBox = boxes[j];
+                if (tBox.minX > sBox.maxX || tBox.maxX < sBox.minX || tBox.minY > sBox.maxY || tBox.maxY < sBox.minY)
+                    continue;
+                if (segmentsNear(Segment(graph.points[e.a], graph.points[e.b]),
+                                 Segment(graph.points[f.a], graph.points[f.b]), margin))
                     return false;
                 continue;
             }
+            const Segment s(graph.points[e.a], graph.points[e.b]);
+            const Segment t(graph.points[f.a], graph.points[f.b]);
             const std::size_t shared = sOther == e.b ? e.a : e.b;
             tOther = f.a == shared ? f.b : f.a;
             if (pointSegmentDistance(graph.points[sOther], t.first, t.second) <= margin ||
@@ -759,6 +772,13 @@ bool tracePieces(const std::vector<std::pair<const LineString*, int>>& gapArcs, 
                  std::vector<std::vector<Owned>>& shares)
 {
     PieceGraph graph;
+    std::size_t vertices = 0;
+    for (const auto& arc : gapArcs)
+        vertices += arc.first->getPointsCount();
+    for (const LineString* line : lines)
+        vertices += line->getPointsCount();
+    graph.points.reserve(vertices);
+    graph.edges.reserve(vertices);
     for (const auto& arc : gapArcs)
         if (arc.second < 0 || !graph.addLine(*arc.first, arc.second))
             return false;
@@ -794,10 +814,13 @@ bool tracePieces(const std::vector<std::pair<const LineString*, int>>& gapArcs, 
     }
 
     // Half edge 2k runs from a to b of edge k, 2k + 1 back; each vertex
-    // lists the half edges leaving it counter-clockwise.
-    std::vector<std::vector<std::pair<double, std::size_t>>> around(n);
+    // lists the half edges leaving it counter-clockwise, all lists in one
+    // array (vertex v's from first[v] to first[v + 1]).
+    std::vector<std::size_t> first(n + 1, 0);
     for (std::size_t v = 0; v < n; ++v)
-        around[v].reserve(degree[v]);
+        first[v + 1] = first[v] + degree[v];
+    std::vector<std::pair<double, std::size_t>> around(first[n]);
+    std::vector<std::size_t> filled(first.begin(), first.end() - 1);
     std::size_t alive = 0;
     for (std::size_t k = 0; k < graph.edges.size(); ++k) {
         const PieceGraph::Edge& e = graph.edges[k];
@@ -806,13 +829,14 @@ bool tracePieces(const std::vector<std::pair<const LineString*, int>>& gapArcs, 
         ++alive;
         const Point& a = graph.points[e.a];
         const Point& b = graph.points[e.b];
-        around[e.a].emplace_back(std::atan2(b.getY() - a.getY(), b.getX() - a.getX()), 2 * k);
-        around[e.b].emplace_back(std::atan2(a.getY() - b.getY(), a.getX() - b.getX()), 2 * k + 1);
+        around[filled[e.a]++] = std::make_pair(std::atan2(b.getY() - a.getY(), b.getX() - a.getX()), 2 * k);
+        around[filled[e.b]++] = std::make_pair(std::atan2(a.getY() - b.getY(), a.getX() - b.getX()), 2 * k + 1);
     }
     if (alive == 0)
         return false;
-    for (auto& list : around)
-        std::sort(list.begin(), list.end());
+    for (std::size_t v = 0; v < n; ++v)
+        std::sort(around.begin() + static_cast<std::ptrdiff_t>(first[v]),
+                  around.begin() + static_cast<std::ptrdiff_t>(first[v + 1]));
     auto from = [&](std::size_t half) {
         const PieceGraph::Edge& e = graph.edges[half / 2];
         return half % 2 == 0 ? e.a : e.b;
@@ -832,11 +856,13 @@ bool tracePieces(const std::vector<std::pair<const LineString*, int>>& gapArcs, 
         while (!stack.empty()) {
             const std::size_t v = stack.back();
             stack.pop_back();
-            for (const auto& out : around[v])
-                if (!reached[to(out.second)]) {
-                    reached[to(out.second)] = 1;
-                    stack.push_back(to(out.second));
+            for (std::size_t o = first[v]; o < first[v + 1]; ++o) {
+                const std::size_t next = to(around[o].second);
+                if (!reached[next]) {
+                    reached[next] = 1;
+                    stack.push_back(next);
                 }
+            }
         }
         for (std::size_t v = 0; v < n; ++v)
             if (degree[v] != 0 && !reached[v])
@@ -877,11 +903,12 @@ bool tracePieces(const std::vector<std::pair<const LineString*, int>>& gapArcs, 
                 alongLine = true;
             }
             const std::size_t w = to(half);
-            const auto& list = around[w];
+            const std::size_t begin = first[w];
+            const std::size_t count = first[w + 1] - begin;
             std::size_t back = 0;
-            while (list[back].second != (half ^ 1))
+            while (around[begin + back].second != (half ^ 1))
                 ++back;
-            half = list[(back + list.size() - 1) % list.size()].second;
+            half = around[begin + (back + count - 1) % count].second;
         } while (half != start);
         const double area = twiceSignedArea(ring);
         if (area < 0) {
@@ -1094,12 +1121,15 @@ Geometry* traceUnion(const Geometry* sourceGeometry, const std::vector<Owned>& s
 
     const std::size_t n = outline.size();
     std::vector<RingPosition> positions(n);
-    std::vector<char> on(n, 0);
+    // Per outline vertex: whether it lies on the source's ring, and whether
+    // the edge it starts runs along it.
+    std::vector<char> marks(2 * n, 0);
+    char* on = marks.data();
+    char* along = marks.data() + n;
     for (std::size_t j = 0; j < n; ++j)
         on[j] = locateOnRing(ring, outline[j], tolerance, positions[j]) ? 1 : 0;
     // An outline edge runs along the source when its ends and its middle
     // lie on the source's ring.
-    std::vector<char> along(n, 0);
     std::size_t alongCount = 0;
     for (std::size_t j = 0; j < n; ++j) {
         const std::size_t k = (j + 1) % n;
@@ -1247,14 +1277,20 @@ void PolygonAmalgamate::dealAmalgamate(Algorithm::AlgorithmVectorT<double>& labe
     if (gap == nullptr)
         return;
     NodeSet junctions;
+    junctions.reserve(2 * gap->getTopoArcs().size());
     for (const TopoArc* arc : gap->getTopoArcs()) {
         if (arc == nullptr)
             continue;
         if (arc->getStartNode() != nullptr)
-            junctions.insert(arc->getStartNode());
+            junctions.push_back(arc->getStartNode());
         if (arc->getEndNode() != nullptr)
-            junctions.insert(arc->getEndNode());
+            junctions.push_back(arc->getEndNode());
     }
+    const Algorithm::TopoSerialLess bySerial;
+    std::sort(junctions.begin(), junctions.end(), bySerial);
+    junctions.erase(std::unique(junctions.begin(), junctions.end(),
+                                [&](const TopoNode* a, const TopoNode* b) { return !bySerial(a, b) && !bySerial(b, a); }),
+                    junctions.end());
 
     // The gap triangulated along its arcs, each vertex carrying the source
     // of its arc; the triangles inside the gap are flagged.
