@@ -121,6 +121,88 @@ void sortBySerial(std::vector<SerialArc>& arcs)
                arcs.end());
 }
 
+// Fetching ahead for the split of queued arcs. The arcs are split in the
+// order first cut, which is the order of the points: each split waits on
+// chains of loads from memory (the arc, its line and vertices, its nodes,
+// their spokes, the spokes' lines and vertices, which the spoke sorts read).
+// The chains of the next arcs are asked for one level per arc ahead, so
+// that each level is in the cache when the next one reads its pointer.
+// Only addresses are read: nothing changes, and a stale pointer read for
+// a later arc costs a wasted fetch at most.
+void touch(const void* address)
+{
+    if (address != nullptr)
+        __builtin_prefetch(address, 0, 3);
+}
+
+// Every cache line of the entity.
+template <class Entity>
+void touchWhole(const Entity* entity)
+{
+    if (entity == nullptr)
+        return;
+    const char* at = reinterpret_cast<const char*>(entity);
+    for (std::size_t offset = 0; offset < sizeof(Entity); offset += 64)
+        touch(at + offset);
+    touch(at + sizeof(Entity) - 1);
+}
+
+// The arc's vertex block, read through the const line: the line's change
+// stamp stays as it is.
+void touchVertices(const TopoArc* arc)
+{
+    const LineString* line = arc != nullptr ? arc->getLineString() : nullptr;
+    if (line != nullptr)
+        touch(line->getPoints().data());
+}
+
+// Ahead of queued arc q. A split takes microseconds, long enough for a
+// fetch from memory: one arc between the levels suffices.
+template <class Queued>
+void prefetchQueued(const std::vector<Queued>& queued, std::size_t q)
+{
+    const std::size_t n = queued.size();
+    constexpr std::size_t s = 1;
+    if (q + 6 * s < n)
+        touchWhole(queued[q + 6 * s].arc);
+    if (q + 5 * s < n) {
+        const TopoArc* arc = queued[q + 5 * s].arc;
+        touch(arc->getLineString());
+        touchWhole(arc->getStartNode());
+        touchWhole(arc->getEndNode());
+        touch(queued[q + 5 * s].cuts.data());
+    }
+    if (q + 4 * s < n) {
+        const TopoArc* arc = queued[q + 4 * s].arc;
+        touchVertices(arc);
+        for (const TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
+            if (node != nullptr)
+                touch(node->getArcSpokes().data());
+    }
+    if (q + 3 * s < n) {
+        const TopoArc* arc = queued[q + 3 * s].arc;
+        for (const TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
+            if (node != nullptr)
+                for (const TopoArc* spoke : node->getArcSpokes())
+                    touchWhole(spoke);
+    }
+    if (q + 2 * s < n) {
+        const TopoArc* arc = queued[q + 2 * s].arc;
+        for (const TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
+            if (node != nullptr)
+                for (const TopoArc* spoke : node->getArcSpokes())
+                    if (spoke != nullptr)
+                        touch(spoke->getLineString());
+    }
+    if (q + s < n) {
+        const TopoArc* arc = queued[q + s].arc;
+        for (const TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
+            if (node != nullptr)
+                for (const TopoArc* spoke : node->getArcSpokes())
+                    touchVertices(spoke);
+    }
+}
+
 Envelope segmentEnvelope(const Point& a, const Point& b)
 {
     return Envelope(std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY()), std::max(a.getX(), b.getX()),
@@ -644,7 +726,9 @@ void PointCutTopoArc::flushQueuedCuts()
         const bool rebuild = entries * kIndexEntryCost >=
             m_topology->getTopoArcsSize() + m_topology->getTopoNodesSize() + entries;
         const Algorithm::Topology::SplitIndexScope index(rebuild ? m_topology : nullptr);
-        for (QueuedArc& entry : queued) {
+        for (std::size_t q = 0; q < queued.size(); ++q) {
+            prefetchQueued(queued, q);
+            QueuedArc& entry = queued[q];
             TopoArc* arc = entry.arc;
             // One list serves every arc of the batch.
             TopoArcVector& pieces = m_flushPieces;
