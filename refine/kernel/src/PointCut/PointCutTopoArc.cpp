@@ -121,86 +121,69 @@ void sortBySerial(std::vector<SerialArc>& arcs)
                arcs.end());
 }
 
-// Fetching ahead for the split of queued arcs. The arcs are split in the
-// order first cut, which is the order of the points: each split waits on
-// chains of loads from memory (the arc, its line and vertices, its nodes,
-// their spokes, the spokes' lines and vertices, which the spoke sorts read).
-// The chains of the next arcs are asked for one level per arc ahead, so
-// that each level is in the cache when the next one reads its pointer.
-// Only addresses are read: nothing changes, and a stale pointer read for
-// a later arc costs a wasted fetch at most.
-void touch(const void* address)
+// Loading ahead for the split of queued arcs. The arcs are split in the
+// order first cut, which is the order of the points, all over the
+// topology: each split waits on chains of loads from memory (the arc, its
+// line and vertices, its nodes, their spokes, the spokes' lines and
+// vertices, which the spoke sorts read), one load after the other. For a
+// run of arcs the chains are walked first, one level at a time over the
+// whole run, so that the loads of one level do not wait on each other and
+// are served together; the splits then find them in the cache. (Prefetch
+// hints alone are not enough: many are dropped on the way.) Only what the
+// splits read anyway is read, and nothing changes; the values are thrown
+// away, since the splits of the run may change them.
+constexpr std::size_t kWarmRun = 16;
+// Spokes followed per run; a node with more spokes is followed in part.
+constexpr std::size_t kWarmSpokes = 8 * kWarmRun;
+
+// A load the compiler keeps.
+inline void load(const void* address, std::uintptr_t& sink)
 {
-    if (address != nullptr)
-        __builtin_prefetch(address, 0, 3);
+    sink += *static_cast<const volatile unsigned char*>(address);
 }
 
-// Every cache line of the entity.
-template <class Entity>
-void touchWhole(const Entity* entity)
-{
-    if (entity == nullptr)
-        return;
-    const char* at = reinterpret_cast<const char*>(entity);
-    for (std::size_t offset = 0; offset < sizeof(Entity); offset += 64)
-        touch(at + offset);
-    touch(at + sizeof(Entity) - 1);
-}
-
-// The arc's vertex block, read through the const line: the line's change
-// stamp stays as it is.
-void touchVertices(const TopoArc* arc)
-{
-    const LineString* line = arc != nullptr ? arc->getLineString() : nullptr;
-    if (line != nullptr)
-        touch(line->getPoints().data());
-}
-
-// Ahead of queued arc q. A split takes microseconds, long enough for a
-// fetch from memory: one arc between the levels suffices.
 template <class Queued>
-void prefetchQueued(const std::vector<Queued>& queued, std::size_t q)
+void warmQueued(const std::vector<Queued>& queued, std::size_t first, std::size_t last)
 {
-    const std::size_t n = queued.size();
-    constexpr std::size_t s = 1;
-    if (q + 6 * s < n)
-        touchWhole(queued[q + 6 * s].arc);
-    if (q + 5 * s < n) {
-        const TopoArc* arc = queued[q + 5 * s].arc;
-        touch(arc->getLineString());
-        touchWhole(arc->getStartNode());
-        touchWhole(arc->getEndNode());
-        touch(queued[q + 5 * s].cuts.data());
+    std::uintptr_t sink = 0;
+    const std::size_t n = last - first;
+    const LineString* lines[kWarmRun];
+    const TopoNode* nodes[2 * kWarmRun];
+    // The arcs: their lines and nodes.
+    for (std::size_t k = 0; k < n; ++k) {
+        const TopoArc* arc = queued[first + k].arc;
+        lines[k] = arc->getLineString();
+        nodes[2 * k] = arc->getStartNode();
+        nodes[2 * k + 1] = arc->getEndNode();
+        if (!queued[first + k].cuts.empty())
+            load(queued[first + k].cuts.data(), sink);
     }
-    if (q + 4 * s < n) {
-        const TopoArc* arc = queued[q + 4 * s].arc;
-        touchVertices(arc);
-        for (const TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
-            if (node != nullptr)
-                touch(node->getArcSpokes().data());
+    // Their vertices, and the nodes' spoke lists.
+    const TopoArc* const* spokeLists[2 * kWarmRun];
+    std::size_t spokeCounts[2 * kWarmRun];
+    for (std::size_t k = 0; k < n; ++k)
+        if (lines[k] != nullptr && lines[k]->getPointsCount() > 0)
+            load(&lines[k]->getPoint(0), sink);
+    for (std::size_t k = 0; k < 2 * n; ++k) {
+        spokeCounts[k] = nodes[k] != nullptr ? nodes[k]->getArcSpokes().size() : 0;
+        spokeLists[k] = spokeCounts[k] != 0 ? nodes[k]->getArcSpokes().data() : nullptr;
     }
-    if (q + 3 * s < n) {
-        const TopoArc* arc = queued[q + 3 * s].arc;
-        for (const TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
-            if (node != nullptr)
-                for (const TopoArc* spoke : node->getArcSpokes())
-                    touchWhole(spoke);
-    }
-    if (q + 2 * s < n) {
-        const TopoArc* arc = queued[q + 2 * s].arc;
-        for (const TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
-            if (node != nullptr)
-                for (const TopoArc* spoke : node->getArcSpokes())
-                    if (spoke != nullptr)
-                        touch(spoke->getLineString());
-    }
-    if (q + s < n) {
-        const TopoArc* arc = queued[q + s].arc;
-        for (const TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
-            if (node != nullptr)
-                for (const TopoArc* spoke : node->getArcSpokes())
-                    touchVertices(spoke);
-    }
+    // The spokes.
+    const TopoArc* spokes[kWarmSpokes];
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < 2 * n; ++k)
+        for (std::size_t i = 0; i < spokeCounts[k] && count < kWarmSpokes; ++i)
+            spokes[count++] = spokeLists[k][i];
+    // Their lines, then the lines' vertex blocks.
+    const LineString* spokeLines[kWarmSpokes];
+    for (std::size_t i = 0; i < count; ++i)
+        spokeLines[i] = spokes[i] != nullptr ? spokes[i]->getLineString() : nullptr;
+    for (std::size_t i = 0; i < count; ++i)
+        if (spokeLines[i] != nullptr && spokeLines[i]->getPointsCount() > 0) {
+            load(&spokeLines[i]->getPoint(0), sink);
+            load(&spokeLines[i]->getPoint(spokeLines[i]->getPointsCount() - 1), sink);
+        }
+    asm volatile("" : : "r"(sink));
 }
 
 Envelope segmentEnvelope(const Point& a, const Point& b)
@@ -727,7 +710,8 @@ void PointCutTopoArc::flushQueuedCuts()
             m_topology->getTopoArcsSize() + m_topology->getTopoNodesSize() + entries;
         const Algorithm::Topology::SplitIndexScope index(rebuild ? m_topology : nullptr);
         for (std::size_t q = 0; q < queued.size(); ++q) {
-            prefetchQueued(queued, q);
+            if (q % kWarmRun == 0)
+                warmQueued(queued, q, std::min(queued.size(), q + kWarmRun));
             QueuedArc& entry = queued[q];
             TopoArc* arc = entry.arc;
             // One list serves every arc of the batch.
