@@ -133,15 +133,6 @@ public:
     std::size_t size() const { return m_count; }
     bool empty() const { return m_count == 0; }
 
-    // Asks for the slot where a search for the entity starts to be fetched
-    // into the cache, for a pass that looks many entities up in an order
-    // the table cannot follow. Changes nothing.
-    void prefetch(const T* item) const
-    {
-        if (item != nullptr)
-            __builtin_prefetch(m_slots.data() + topologyPointerSlot(item, m_slots.size()), 0, 3);
-    }
-
     // Empties the map; a large table goes back to the smallest.
     void clear()
     {

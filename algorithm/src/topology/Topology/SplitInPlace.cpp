@@ -101,12 +101,8 @@ public:
     // need no search of their own.
     bool piecesReplaced() const { return m_piecesReplaced; }
 
-    // Fetches ahead the slot where find(arc) looks.
-    void prefetch(const TopoArc* arc) const
-    {
-        if (!m_entries.empty())
-            m_index.prefetch(arc);
-    }
+    // The first piece of an entry, read to have it in the cache.
+    const TopoArc* firstPiece(const Entry& entry) const { return m_pieces[entry.first]; }
 
     void clear()
     {
@@ -231,19 +227,32 @@ void Topology::flushSplitRings()
     // Each ring is rewritten on its own: the order does not change the
     // result. In the order of the faces in memory (not the order cut, which
     // runs all over the topology) the faces, their lists and their arcs
-    // are read close to each other, and the searches of the next face's
-    // arcs are asked for ahead.
+    // are read close to each other; the searches of a run of faces' arcs,
+    // which land all over the table, are made first, one level at a time
+    // over the run, so that their loads are served together.
     std::vector<TopoPolygon*>& rings = noted->rings;
     std::sort(rings.begin(), rings.end(), std::less<TopoPolygon*>());
     const bool piecesReplaced = replaced.piecesReplaced();
+    constexpr std::size_t kWarmRun = 16;
+    constexpr std::size_t kWarmArcs = 16 * kWarmRun;
+    const ReplacedArcs::Entry* warmed[kWarmArcs];
     for (std::size_t r = 0; r < rings.size(); ++r) {
-        if (r + 2 < rings.size())
-            __builtin_prefetch(rings[r + 2]->m_arcs.data(), 0, 3);
-        if (r + 1 < rings.size())
-            for (const TopoArc* arc : rings[r + 1]->m_arcs) {
-                replaced.prefetch(arc);
-                __builtin_prefetch(arc, 0, 3);
-            }
+        if (r % kWarmRun == 0) {
+            // The values are thrown away: only the loads count.
+            std::uintptr_t sink = 0;
+            std::size_t count = 0;
+            for (std::size_t k = r; k < std::min(rings.size(), r + kWarmRun); ++k)
+                for (const TopoArc* arc : rings[k]->m_arcs) {
+                    if (count == kWarmArcs)
+                        break;
+                    sink += reinterpret_cast<std::uintptr_t>(arc != nullptr ? arc->getStartNode() : nullptr);
+                    warmed[count++] = replaced.find(arc);
+                }
+            for (std::size_t k = 0; k < count; ++k)
+                if (warmed[k] != nullptr)
+                    sink += reinterpret_cast<std::uintptr_t>(replaced.firstPiece(*warmed[k]));
+            asm volatile("" : : "r"(sink));
+        }
         TopoPolygon* polygon = rings[r];
         AlgorithmVectorT<TopoArc*>& ring = polygon->m_arcs;
         const std::size_t n = ring.size();
