@@ -113,9 +113,13 @@ Point nearestOnSegment(const Point& p, const Point& a, const Point& b)
 template <class SerialArc>
 void sortBySerial(std::vector<SerialArc>& arcs)
 {
-    std::sort(arcs.begin(), arcs.end(), [](const SerialArc& a, const SerialArc& b) {
+    auto less = [](const SerialArc& a, const SerialArc& b) {
         return a.serial != b.serial ? a.serial < b.serial : a.arc < b.arc;
-    });
+    };
+    // The pieces of a run of cuts in place are recorded as made, in
+    // creation order already.
+    if (!std::is_sorted(arcs.begin(), arcs.end(), less))
+        std::sort(arcs.begin(), arcs.end(), less);
     arcs.erase(std::unique(arcs.begin(), arcs.end(),
                            [](const SerialArc& a, const SerialArc& b) { return a.arc == b.arc; }),
                arcs.end());
