@@ -571,20 +571,23 @@ void PointCutTopoArc::probeMany(const ProbeAt* at, std::size_t n, std::vector<Pr
         };
         TopoArc* arc = nullptr;
         const LineString* line = nullptr;
+        // The first segment of the arc that passes near: none before it does.
+        std::size_t firstNear = 0;
         bool several = false;
         for (std::size_t k = m_hitStarts[i]; k < m_hitStarts[next] && !several; ++k) {
             const LineString* candidateLine = m_hitLines[k];
             if (candidateLine == nullptr)
                 continue;
             const std::size_t count = m_hitCounts[k];
-            bool near = false;
-            for (std::size_t v = 0; v + 1 < count && !near; ++v)
-                near = isNear(candidateLine->getPoint(v), candidateLine->getPoint(v + 1));
-            if (!near)
+            std::size_t v = 0;
+            while (v + 1 < count && !isNear(candidateLine->getPoint(v), candidateLine->getPoint(v + 1)))
+                ++v;
+            if (v + 1 >= count)
                 continue;
             several = arc != nullptr;
             arc = m_searchHits[k];
             line = candidateLine;
+            firstNear = v;
         }
         // Closed arcs and arcs without both nodes take cutAtPoint.
         if (several || arc == nullptr || arc->getStartNode() == nullptr || arc->getEndNode() == nullptr ||
@@ -594,7 +597,7 @@ void PointCutTopoArc::probeMany(const ProbeAt* at, std::size_t n, std::vector<Pr
         found.arc = arc;
         found.first = segments.size();
         const std::size_t count = line->getPointsCount();
-        for (std::size_t s = 0; s + 1 < count; ++s) {
+        for (std::size_t s = firstNear; s + 1 < count; ++s) {
             const Point& a = line->getPoint(s);
             const Point& b = line->getPoint(s + 1);
             if (isNear(a, b))
