@@ -279,6 +279,8 @@ void PointCutTopoArc::dealPtCut()
             if (m_cutInPlace) {
                 if (i >= m_probeLast && run >= kProbeBlockMin)
                     probeBlock(i, std::min(m_points.size(), i + std::min(run, kProbeBlockMax)));
+                if (i < m_probeLast && (i - m_probeFirst) % kWarmRun == 0)
+                    loadQueuedAhead(i, std::min(m_probeLast, i + kWarmRun));
                 const bool queued = i < m_probeLast ? queueProbed(i, m_probes[i - m_probeFirst], m_probeSegments)
                                                     : queueCut(i);
                 if (queued) {
@@ -694,6 +696,28 @@ bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const s
     for (std::size_t k = 0; k < m_candidates.size(); ++k)
         queued->insert(queued->begin() + static_cast<std::ptrdiff_t>(at + k), m_candidates[k].first);
     return true;
+}
+
+void PointCutTopoArc::loadQueuedAhead(std::size_t first, std::size_t last)
+{
+    // The points come in list order, their arcs all over the topology:
+    // the table slots and the queued cuts their queueProbed reads are
+    // loaded first, one level over the run at a time, so that the loads
+    // are served together. The values are thrown away.
+    std::uintptr_t sink = 0;
+    const std::size_t* at[kWarmRun];
+    const std::size_t n = last - first;
+    for (std::size_t k = 0; k < n; ++k) {
+        const TopoArc* arc = m_probes[first + k - m_probeFirst].arc;
+        at[k] = arc != nullptr ? m_queuedIndex.find(arc) : nullptr;
+    }
+    const CutPoint* cuts[kWarmRun];
+    for (std::size_t k = 0; k < n; ++k)
+        cuts[k] = at[k] != nullptr && !m_queued[*at[k]].cuts.empty() ? m_queued[*at[k]].cuts.data() : nullptr;
+    for (std::size_t k = 0; k < n; ++k)
+        if (cuts[k] != nullptr)
+            sink += static_cast<std::uintptr_t>(cuts[k]->segment);
+    asm volatile("" : : "r"(sink));
 }
 
 void PointCutTopoArc::flushQueuedCuts()
