@@ -66,6 +66,11 @@ std::uint32_t hilbertIndex(std::uint32_t x, std::uint32_t y)
     return d;
 }
 
+// Curve orders of at least this many boxes are sorted by buckets of the
+// index, 11 bits at a time.
+constexpr std::size_t kRadixSortMin = 1024;
+constexpr std::size_t kRadixBuckets = std::size_t(1) << 11;
+
 // The cell of a coordinate on a 65536-cell axis; values that are not finite
 // (damaged data) go to cell 0 rather than into an undefined conversion.
 std::uint32_t cellOf(double value, double origin, double scale)
@@ -140,11 +145,36 @@ std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(const std::vector<Box>&
 
     std::vector<std::uint64_t> order(n);
     if (n <= 0xFFFFFFFFull) {
-        // Curve index and position in one integer: one plain sort.
+        // Curve index and position in one integer, the keys all distinct.
+        // Few keys take one plain sort; many are sorted by the curve index
+        // in three stable passes of 11 bits each (least significant first),
+        // which leaves equal indexes in position order: the same order as
+        // the plain sort, in linear time.
         std::vector<std::uint64_t> keyed(n);
         for (std::size_t i = 0; i < n; ++i)
             keyed[i] = (static_cast<std::uint64_t>(curveIndex(boxes[i])) << 32) | i;
-        std::sort(keyed.begin(), keyed.end());
+        if (n < kRadixSortMin) {
+            std::sort(keyed.begin(), keyed.end());
+        } else {
+            std::vector<std::uint64_t> spare(n);
+            for (const unsigned shift : {32u, 43u, 54u}) {
+                std::size_t counts[kRadixBuckets] = {};
+                for (std::uint64_t key : keyed)
+                    ++counts[(key >> shift) & (kRadixBuckets - 1)];
+                // All keys in one bucket: this pass would move nothing.
+                if (counts[(keyed[0] >> shift) & (kRadixBuckets - 1)] == n)
+                    continue;
+                std::size_t start = 0;
+                for (std::size_t& count : counts) {
+                    const std::size_t here = count;
+                    count = start;
+                    start += here;
+                }
+                for (std::uint64_t key : keyed)
+                    spare[counts[(key >> shift) & (kRadixBuckets - 1)]++] = key;
+                keyed.swap(spare);
+            }
+        }
         for (std::size_t i = 0; i < n; ++i)
             order[i] = keyed[i] & 0xFFFFFFFFull;
         return order;

@@ -14,7 +14,9 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Geometries/LineString.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 namespace Vel {
 namespace Algorithm {
@@ -59,6 +61,29 @@ inline void arcsAhead(const List& arcs, std::size_t i, bool lists = false)
         arcLine(arcs[i + 2 * kStride]);
     if (i + kStride < n)
         arcVertices(arcs[i + kStride], lists);
+}
+
+// Loads for a run of entries: first the arcs' lines, then the lines'
+// vertex blocks, each level over the whole run, so that the loads of one
+// level are served together (fetch hints like arcsAhead are often dropped
+// when every entry misses the cache). The values are thrown away.
+const std::size_t kLoadRun = 32;
+
+template <class List>
+inline void loadArcLines(const List& arcs, std::size_t first)
+{
+    const std::size_t n = std::min(arcs.size(), first + kLoadRun) - std::min(arcs.size(), first);
+    const Geometries::LineString* lines[kLoadRun];
+    for (std::size_t k = 0; k < n; ++k)
+        lines[k] = arcs[first + k] != nullptr ? arcs[first + k]->getLineString() : nullptr;
+    const Geometries::Point* vertices[kLoadRun];
+    for (std::size_t k = 0; k < n; ++k)
+        vertices[k] = lines[k] != nullptr && lines[k]->getPointsCount() > 0 ? &lines[k]->getPoint(0) : nullptr;
+    std::uintptr_t sink = 0;
+    for (std::size_t k = 0; k < n; ++k)
+        if (vertices[k] != nullptr)
+            sink += *reinterpret_cast<const volatile unsigned char*>(vertices[k]);
+    asm volatile("" : : "r"(sink));
 }
 
 // The same for a pass from the last entry to the first.

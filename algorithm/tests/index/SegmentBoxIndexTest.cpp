@@ -114,3 +114,39 @@ TEST(SegmentBoxIndex, HilbertOrderWalksAGridFromNeighbourToNeighbour)
         }
     }
 }
+
+TEST(SegmentBoxIndex, HilbertOrderOfManyBoxesKeepsBoxesOfOneCellInPositionOrder)
+{
+    // 40 distinct centres, each in a cell of its own (a small set, ordered
+    // by one plain sort), then 5,000 boxes at those centres drawn at random:
+    // the large order must follow the curve order of the centres and keep
+    // the boxes of one centre in position order.
+    std::mt19937 random(81);
+    std::uniform_int_distribution<int> coordinate(0, 1000);
+    std::vector<SegmentBoxIndex::Box> centres;
+    centres.push_back(SegmentBoxIndex::Box{0, 0, 0, 0});
+    centres.push_back(SegmentBoxIndex::Box{1000, 1000, 1000, 1000});
+    while (centres.size() < 40) {
+        const double x = coordinate(random);
+        const double y = coordinate(random);
+        centres.push_back(SegmentBoxIndex::Box{x - 0.5, y - 0.25, x + 0.5, y + 0.25});
+    }
+    std::vector<std::size_t> rank(centres.size());
+    const std::vector<std::uint64_t> centreOrder = SegmentBoxIndex::hilbertOrder(centres);
+    for (std::size_t k = 0; k < centreOrder.size(); ++k)
+        rank[centreOrder[k]] = k;
+    std::vector<SegmentBoxIndex::Box> boxes;
+    std::vector<std::size_t> centreOf;
+    std::uniform_int_distribution<std::size_t> pick(0, centres.size() - 1);
+    for (std::size_t i = 0; i < 5000; ++i) {
+        // Both frame corners first, so that the frame is the centres' own.
+        centreOf.push_back(i < 2 ? i : pick(random));
+        boxes.push_back(centres[centreOf.back()]);
+    }
+    std::vector<std::uint64_t> expected(boxes.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        expected[i] = i;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](std::uint64_t a, std::uint64_t b) { return rank[centreOf[a]] < rank[centreOf[b]]; });
+    EXPECT_EQ(expected, SegmentBoxIndex::hilbertOrder(boxes));
+}

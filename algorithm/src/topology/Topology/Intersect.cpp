@@ -721,7 +721,9 @@ void Topology::packArcIndex(bool markedOnly)
     rects.reserve(list.size());
     arcs.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
-        EntityPrefetch::arcsAhead(list, i);
+        // Each envelope reads the arc's line and vertices.
+        if (i % EntityPrefetch::kLoadRun == 0)
+            EntityPrefetch::loadArcLines(list, i);
         TopoArc* arc = list[i];
         if (arc == nullptr || (markedOnly && !arc->m_indexRect.indexed))
             continue;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -69,8 +70,12 @@ public:
 
     void add(const TopoArc* arc, const AlgorithmVectorT<TopoArc*>& pieces)
     {
+        // Only an arc made no earlier than the first piece may be a piece.
+        if (arc->getSerial() >= m_firstPieceSerial)
+            m_piecesReplaced = true;
         Entry entry{arc, m_pieces.size(), pieces.size(), Envelope()};
         for (TopoArc* piece : pieces) {
+            m_firstPieceSerial = std::min(m_firstPieceSerial, piece->getSerial());
             m_pieces.push_back(piece);
             entry.covered.expandToInclude(piece->getEnvelope());
         }
@@ -92,16 +97,30 @@ public:
 
     TopoArc* piece(const Entry& entry, std::size_t index) const { return m_pieces[entry.first + index]; }
 
+    // False when no piece was replaced again: the pieces of an entry then
+    // need no search of their own.
+    bool piecesReplaced() const { return m_piecesReplaced; }
+
+    // The first piece of an entry, read to have it in the cache.
+    const TopoArc* firstPiece(const Entry& entry) const { return m_pieces[entry.first]; }
+
     void clear()
     {
         m_entries.clear();
         m_pieces.clear();
         m_index.clear();
+        m_firstPieceSerial = kNoPiece;
+        m_piecesReplaced = false;
     }
 
 private:
     std::vector<Entry> m_entries;
     std::vector<TopoArc*> m_pieces;
+    // The lowest creation serial among the pieces, and whether an arc at
+    // or above it was replaced (which may have been a piece).
+    static constexpr std::uint64_t kNoPiece = ~std::uint64_t(0);
+    std::uint64_t m_firstPieceSerial = kNoPiece;
+    bool m_piecesReplaced = false;
     // Each replaced arc's place in m_entries.
     TopologyPointerMap<TopoArc> m_index;
 };
@@ -205,7 +224,36 @@ void Topology::flushSplitRings()
     std::vector<std::pair<TopoArc*, bool> > stack;
     std::vector<char> forward;
     std::vector<const ReplacedArcs::Entry*> found;
-    for (TopoPolygon* polygon : noted->rings) {
+    // Each ring is rewritten on its own: the order does not change the
+    // result. In the order of the faces in memory (not the order cut, which
+    // runs all over the topology) the faces, their lists and their arcs
+    // are read close to each other; the searches of a run of faces' arcs,
+    // which land all over the table, are made first, one level at a time
+    // over the run, so that their loads are served together.
+    std::vector<TopoPolygon*>& rings = noted->rings;
+    std::sort(rings.begin(), rings.end(), std::less<TopoPolygon*>());
+    const bool piecesReplaced = replaced.piecesReplaced();
+    constexpr std::size_t kWarmRun = 16;
+    constexpr std::size_t kWarmArcs = 16 * kWarmRun;
+    const ReplacedArcs::Entry* warmed[kWarmArcs];
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+        if (r % kWarmRun == 0) {
+            // The values are thrown away: only the loads count.
+            std::uintptr_t sink = 0;
+            std::size_t count = 0;
+            for (std::size_t k = r; k < std::min(rings.size(), r + kWarmRun); ++k)
+                for (const TopoArc* arc : rings[k]->m_arcs) {
+                    if (count == kWarmArcs)
+                        break;
+                    sink += reinterpret_cast<std::uintptr_t>(arc != nullptr ? arc->getStartNode() : nullptr);
+                    warmed[count++] = replaced.find(arc);
+                }
+            for (std::size_t k = 0; k < count; ++k)
+                if (warmed[k] != nullptr)
+                    sink += reinterpret_cast<std::uintptr_t>(replaced.firstPiece(*warmed[k]));
+            asm volatile("" : : "r"(sink));
+        }
+        TopoPolygon* polygon = rings[r];
         AlgorithmVectorT<TopoArc*>& ring = polygon->m_arcs;
         const std::size_t n = ring.size();
         found.assign(n, nullptr);
@@ -244,6 +292,17 @@ void Topology::flushSplitRings()
             TopoArc* arc = ring[i];
             if (found[i] == nullptr) {
                 rewritten.push_back(arc);
+                continue;
+            }
+            if (!piecesReplaced) {
+                // The pieces in the direction the ring runs the arc.
+                const ReplacedArcs::Entry& entry = *found[i];
+                covered.expandToInclude(entry.covered);
+                for (std::size_t k = 0; k < entry.count; ++k) {
+                    TopoArc* piece = replaced.piece(entry, forward[i] ? k : entry.count - 1 - k);
+                    rewritten.push_back(piece);
+                    fresh.push_back(piece);
+                }
                 continue;
             }
             stack.push_back(std::make_pair(arc, static_cast<bool>(forward[i])));

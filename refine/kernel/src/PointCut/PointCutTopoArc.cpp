@@ -113,12 +113,81 @@ Point nearestOnSegment(const Point& p, const Point& a, const Point& b)
 template <class SerialArc>
 void sortBySerial(std::vector<SerialArc>& arcs)
 {
-    std::sort(arcs.begin(), arcs.end(), [](const SerialArc& a, const SerialArc& b) {
+    auto less = [](const SerialArc& a, const SerialArc& b) {
         return a.serial != b.serial ? a.serial < b.serial : a.arc < b.arc;
-    });
+    };
+    // The pieces of a run of cuts in place are recorded as made, in
+    // creation order already.
+    if (!std::is_sorted(arcs.begin(), arcs.end(), less))
+        std::sort(arcs.begin(), arcs.end(), less);
     arcs.erase(std::unique(arcs.begin(), arcs.end(),
                            [](const SerialArc& a, const SerialArc& b) { return a.arc == b.arc; }),
                arcs.end());
+}
+
+// Loading ahead for the split of queued arcs. The arcs are split in the
+// order first cut, which is the order of the points, all over the
+// topology: each split waits on chains of loads from memory (the arc, its
+// line and vertices, its nodes, their spokes, the spokes' lines and
+// vertices, which the spoke sorts read), one load after the other. For a
+// run of arcs the chains are walked first, one level at a time over the
+// whole run, so that the loads of one level do not wait on each other and
+// are served together; the splits then find them in the cache. (Prefetch
+// hints alone are not enough: many are dropped on the way.) Only what the
+// splits read anyway is read, and nothing changes; the values are thrown
+// away, since the splits of the run may change them.
+constexpr std::size_t kWarmRun = 16;
+// Spokes followed per run; a node with more spokes is followed in part.
+constexpr std::size_t kWarmSpokes = 8 * kWarmRun;
+
+// A load the compiler keeps.
+inline void load(const void* address, std::uintptr_t& sink)
+{
+    sink += *static_cast<const volatile unsigned char*>(address);
+}
+
+template <class Queued>
+void warmQueued(const std::vector<Queued>& queued, std::size_t first, std::size_t last)
+{
+    std::uintptr_t sink = 0;
+    const std::size_t n = last - first;
+    const LineString* lines[kWarmRun];
+    const TopoNode* nodes[2 * kWarmRun];
+    // The arcs: their lines and nodes.
+    for (std::size_t k = 0; k < n; ++k) {
+        const TopoArc* arc = queued[first + k].arc;
+        lines[k] = arc->getLineString();
+        nodes[2 * k] = arc->getStartNode();
+        nodes[2 * k + 1] = arc->getEndNode();
+        if (!queued[first + k].cuts.empty())
+            load(queued[first + k].cuts.data(), sink);
+    }
+    // Their vertices, and the nodes' spoke lists.
+    const TopoArc* const* spokeLists[2 * kWarmRun];
+    std::size_t spokeCounts[2 * kWarmRun];
+    for (std::size_t k = 0; k < n; ++k)
+        if (lines[k] != nullptr && lines[k]->getPointsCount() > 0)
+            load(&lines[k]->getPoint(0), sink);
+    for (std::size_t k = 0; k < 2 * n; ++k) {
+        spokeCounts[k] = nodes[k] != nullptr ? nodes[k]->getArcSpokes().size() : 0;
+        spokeLists[k] = spokeCounts[k] != 0 ? nodes[k]->getArcSpokes().data() : nullptr;
+    }
+    // The spokes.
+    const TopoArc* spokes[kWarmSpokes];
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < 2 * n; ++k)
+        for (std::size_t i = 0; i < spokeCounts[k] && count < kWarmSpokes; ++i)
+            spokes[count++] = spokeLists[k][i];
+    // Their lines, then the lines' vertex blocks.
+    const LineString* spokeLines[kWarmSpokes];
+    for (std::size_t i = 0; i < count; ++i)
+        spokeLines[i] = spokes[i] != nullptr ? spokes[i]->getLineString() : nullptr;
+    for (std::size_t i = 0; i < count; ++i)
+        if (spokeLines[i] != nullptr && spokeLines[i]->getPointsCount() > 0) {
+            load(&spokeLines[i]->getPoint(0), sink);
+            load(&spokeLines[i]->getPoint(spokeLines[i]->getPointsCount() - 1), sink);
+        }
+    asm volatile("" : : "r"(sink));
 }
 
 Envelope segmentEnvelope(const Point& a, const Point& b)
@@ -210,6 +279,8 @@ void PointCutTopoArc::dealPtCut()
             if (m_cutInPlace) {
                 if (i >= m_probeLast && run >= kProbeBlockMin)
                     probeBlock(i, std::min(m_points.size(), i + std::min(run, kProbeBlockMax)));
+                if (i < m_probeLast && (i - m_probeFirst) % kWarmRun == 0)
+                    loadQueuedAhead(i, std::min(m_probeLast, i + kWarmRun));
                 const bool queued = i < m_probeLast ? queueProbed(i, m_probes[i - m_probeFirst], m_probeSegments)
                                                     : queueCut(i);
                 if (queued) {
@@ -502,20 +573,23 @@ void PointCutTopoArc::probeMany(const ProbeAt* at, std::size_t n, std::vector<Pr
         };
         TopoArc* arc = nullptr;
         const LineString* line = nullptr;
+        // The first segment of the arc that passes near: none before it does.
+        std::size_t firstNear = 0;
         bool several = false;
         for (std::size_t k = m_hitStarts[i]; k < m_hitStarts[next] && !several; ++k) {
             const LineString* candidateLine = m_hitLines[k];
             if (candidateLine == nullptr)
                 continue;
             const std::size_t count = m_hitCounts[k];
-            bool near = false;
-            for (std::size_t v = 0; v + 1 < count && !near; ++v)
-                near = isNear(candidateLine->getPoint(v), candidateLine->getPoint(v + 1));
-            if (!near)
+            std::size_t v = 0;
+            while (v + 1 < count && !isNear(candidateLine->getPoint(v), candidateLine->getPoint(v + 1)))
+                ++v;
+            if (v + 1 >= count)
                 continue;
             several = arc != nullptr;
             arc = m_searchHits[k];
             line = candidateLine;
+            firstNear = v;
         }
         // Closed arcs and arcs without both nodes take cutAtPoint.
         if (several || arc == nullptr || arc->getStartNode() == nullptr || arc->getEndNode() == nullptr ||
@@ -525,7 +599,7 @@ void PointCutTopoArc::probeMany(const ProbeAt* at, std::size_t n, std::vector<Pr
         found.arc = arc;
         found.first = segments.size();
         const std::size_t count = line->getPointsCount();
-        for (std::size_t s = 0; s + 1 < count; ++s) {
+        for (std::size_t s = firstNear; s + 1 < count; ++s) {
             const Point& a = line->getPoint(s);
             const Point& b = line->getPoint(s + 1);
             if (isNear(a, b))
@@ -624,6 +698,28 @@ bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const s
     return true;
 }
 
+void PointCutTopoArc::loadQueuedAhead(std::size_t first, std::size_t last)
+{
+    // The points come in list order, their arcs all over the topology:
+    // the table slots and the queued cuts their queueProbed reads are
+    // loaded first, one level over the run at a time, so that the loads
+    // are served together. The values are thrown away.
+    std::uintptr_t sink = 0;
+    const std::size_t* at[kWarmRun];
+    const std::size_t n = last - first;
+    for (std::size_t k = 0; k < n; ++k) {
+        const TopoArc* arc = m_probes[first + k - m_probeFirst].arc;
+        at[k] = arc != nullptr ? m_queuedIndex.find(arc) : nullptr;
+    }
+    const CutPoint* cuts[kWarmRun];
+    for (std::size_t k = 0; k < n; ++k)
+        cuts[k] = at[k] != nullptr && !m_queued[*at[k]].cuts.empty() ? m_queued[*at[k]].cuts.data() : nullptr;
+    for (std::size_t k = 0; k < n; ++k)
+        if (cuts[k] != nullptr)
+            sink += static_cast<std::uintptr_t>(cuts[k]->segment);
+    asm volatile("" : : "r"(sink));
+}
+
 void PointCutTopoArc::flushQueuedCuts()
 {
     if (m_queued.empty())
@@ -644,7 +740,10 @@ void PointCutTopoArc::flushQueuedCuts()
         const bool rebuild = entries * kIndexEntryCost >=
             m_topology->getTopoArcsSize() + m_topology->getTopoNodesSize() + entries;
         const Algorithm::Topology::SplitIndexScope index(rebuild ? m_topology : nullptr);
-        for (QueuedArc& entry : queued) {
+        for (std::size_t q = 0; q < queued.size(); ++q) {
+            if (q % kWarmRun == 0)
+                warmQueued(queued, q, std::min(queued.size(), q + kWarmRun));
+            QueuedArc& entry = queued[q];
             TopoArc* arc = entry.arc;
             // One list serves every arc of the batch.
             TopoArcVector& pieces = m_flushPieces;

@@ -188,6 +188,8 @@ private:
     void probeBlock(std::size_t first, std::size_t last);
     // queueCut on a probe of the topology as it stands.
     bool queueProbed(std::size_t index, const Probe& found, const std::vector<ProbeSegment>& segments);
+    // Loads ahead what queueProbed reads for the probed points first..last - 1.
+    void loadQueuedAhead(std::size_t first, std::size_t last);
     // Splits every arc with queued cuts once into all its pieces.
     void flushQueuedCuts();
     // True when the arc was replaced by its pieces.
