@@ -456,6 +456,8 @@ protected:
 
         const int index = pickBranch(branch.m_rect, node);
         Branch& chosen = node->m_branch[index];
+        // Every branch of the child is read to choose the next one.
+        prefetchNode(chosen.m_child);
         Node* childSibling = nullptr;
         if (!insertIntoNode(branch, chosen.m_child, &childSibling, level)) {
             chosen.m_rect = RTreeMeasure::cover(branch.m_rect, chosen.m_rect);
@@ -551,11 +553,21 @@ protected:
             }
             return false;
         }
+        // The children to look in are fetched before the first is searched,
+        // so that the waits for their memory overlap (the same children, in
+        // the same order, as looking at each in turn).
+        int candidates[MAXNODES];
+        int count = 0;
         for (int i = 0; i < node->m_count; ++i) {
             if (!RTreeMeasure::overlap(rect, node->m_branch[i].m_rect))
                 continue;
             if (entered && !holds(node->m_branch[i].m_rect, rect))
                 continue;
+            prefetchNode(node->m_branch[i].m_child);
+            candidates[count++] = i;
+        }
+        for (int k = 0; k < count; ++k) {
+            const int i = candidates[k];
             Node* child = node->m_branch[i].m_child;
             if (!removeFromNode(rect, id, child, reInsertList, entered))
                 continue;
@@ -596,6 +608,13 @@ protected:
         return false;
     }
 
+    // Asks for every cache line of the node at once.
+    static void prefetchNode(const Node* node)
+    {
+        for (std::size_t at = 0; at < sizeof(Node); at += 64)
+            __builtin_prefetch(reinterpret_cast<const char*>(node) + at);
+    }
+
     // The last branch takes the place of the cut one.
     static void disconnectBranch(Node* node, int index)
     {
@@ -615,8 +634,7 @@ protected:
                 if (!RTreeMeasure::overlap(rect, node->m_branch[i].m_rect))
                     continue;
                 const Node* child = node->m_branch[i].m_child;
-                for (std::size_t at = 0; at < sizeof(Node); at += 64)
-                    __builtin_prefetch(reinterpret_cast<const char*>(child) + at);
+                prefetchNode(child);
                 children[count++] = child;
             }
             for (int i = 0; i < count; ++i)

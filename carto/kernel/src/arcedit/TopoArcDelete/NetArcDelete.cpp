@@ -283,6 +283,37 @@ private:
     std::size_t m_live = 0;
 };
 
+// Asks for what choosing a side of the face reads, one level at a time: its
+// arcs, their end nodes and lines, the nodes' spoke lists. The face comes
+// from the queue in area order, far from the one before in memory, and each
+// level is a load that waits for the one above; asked for arc by arc, the
+// waits of the face's arcs overlap instead of following each other. Reads
+// nothing that the choice would not read.
+void fetchSideChoice(const NetPolygon* face)
+{
+    const AlgorithmVectorT<TopoArc*>& arcs = face->getTopoArcs();
+    const std::size_t count = std::min<std::size_t>(arcs.size(), 16);
+    for (std::size_t i = 0; i < count; ++i)
+        __builtin_prefetch(arcs[i]);
+    for (std::size_t i = 0; i < count; ++i)
+        if (const TopoArc* arc = arcs[i]) {
+            __builtin_prefetch(arc->getStartNode());
+            __builtin_prefetch(arc->getEndNode());
+            __builtin_prefetch(arc->getLineString());
+        }
+    for (std::size_t i = 0; i < count; ++i)
+        if (const TopoArc* arc = arcs[i])
+            for (const TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
+                if (node != nullptr) {
+                    // The list's length sits just before its entries.
+                    const char* entries = reinterpret_cast<const char*>(node->getArcSpokes().data());
+                    if (entries != nullptr) {
+                        __builtin_prefetch(entries - 16);
+                        __builtin_prefetch(entries);
+                    }
+                }
+}
+
 // The distinct branch nodes on the face's boundary, counted up to four (the
 // rule only tells two and three from the rest). Read from the arcs' ends
 // without building the face's node list, which cost a vector and a hash set
@@ -528,6 +559,7 @@ bool TopoArcDelete::netArcDelete(AlgorithmVectorT<TopoArc*>& removedArcs, Topolo
         if (!(queue.smallestArea() < areaLimit))
             break;
         NetPolygon* face = queue.take();
+        fetchSideChoice(face);
         const double area = faceArea(face);
         ArcSet chosen;
         selectTriangleSide(face, context, lengthLimit, style, chosen);
