@@ -181,8 +181,8 @@ public:
     }
 
     // The face at the given place after the front of the sorted faces, or
-    // null when there is none or it is gone; the address of one further
-    // ahead may be given too (it is not read). Faces put meanwhile may come
+    // null when there is none or it is gone (sortedAheadAddress: its address
+    // whether live or not, not to be read). Faces put meanwhile may come
     // first: the answer is only a guess of what is taken next, for fetching
     // ahead.
     NetPolygon* sortedAhead(std::size_t place) const
