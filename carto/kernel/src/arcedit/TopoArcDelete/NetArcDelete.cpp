@@ -318,16 +318,21 @@ private:
 // of the next few one level down that chain, so that by the time a face is
 // taken all of it is in the cache. A face is read only while it is live;
 // nothing is read that the choice would not read.
-void fetchArcList(const NetPolygon* face)
+// A list's block: its length sits just before its entries.
+template <class T>
+void fetchList(const AlgorithmVectorT<T>& list)
 {
-    if (face == nullptr)
-        return;
-    const char* entries = reinterpret_cast<const char*>(face->getTopoArcs().data());
+    const char* entries = reinterpret_cast<const char*>(list.data());
     if (entries != nullptr) {
-        // The list's length sits just before its entries.
         __builtin_prefetch(entries - 16);
         __builtin_prefetch(entries);
     }
+}
+
+void fetchArcList(const NetPolygon* face)
+{
+    if (face != nullptr)
+        fetchList(face->getTopoArcs());
 }
 
 void fetchArcs(const NetPolygon* face)
@@ -357,13 +362,8 @@ void fetchSpokeLists(const NetPolygon* face)
     for (const TopoArc* arc : face->getTopoArcs())
         if (arc != nullptr)
             for (const TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
-                if (node != nullptr) {
-                    const char* entries = reinterpret_cast<const char*>(node->getArcSpokes().data());
-                    if (entries != nullptr) {
-                        __builtin_prefetch(entries - 16);
-                        __builtin_prefetch(entries);
-                    }
-                }
+                if (node != nullptr)
+                    fetchList(node->getArcSpokes());
 }
 
 // The distinct branch nodes on the face's boundary, counted up to four (the
