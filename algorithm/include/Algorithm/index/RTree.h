@@ -149,6 +149,20 @@ public:
                       std::vector<std::size_t>& order);
 };
 
+// Where the nodes of every tree live: slots of kSlot bytes (a whole number
+// of cache lines, each slot starting on one) in large chunks backed by huge
+// pages where the system has them, so that a walk through a large tree
+// misses the address cache less; larger requests, and every request under
+// AddressSanitizer, go to the ordinary heap. Safe to call from any thread.
+class RTreeNodeHeap
+{
+public:
+    static constexpr std::size_t kSlot = 384;
+
+    static void* allocate(std::size_t bytes);
+    static void release(void* node) noexcept;
+};
+
 // The unsigned integer of a given byte width.
 template <size_t BYTES>
 struct RTreeUnsigned;
@@ -381,6 +395,9 @@ public:
 
     struct Node
     {
+        static void* operator new(std::size_t bytes) { return RTreeNodeHeap::allocate(bytes); }
+        static void operator delete(void* node) noexcept { RTreeNodeHeap::release(node); }
+
         bool isInternal() const { return m_level > 0; }
         bool isLeaf() const { return m_level == 0; }
 
