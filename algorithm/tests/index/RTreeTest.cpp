@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -418,6 +419,52 @@ TEST(RTree, RandomInsertsAndRemovalsAgreeWithBruteForce)
         tree.remove(boxes[order[k]], order[k]);
     EXPECT_EQ(tree.m_rootNode->m_level, 0);
     EXPECT_EQ(tree.m_rootNode->m_count, 0);
+}
+
+// Every tree takes its nodes from one heap of chunks, and a chunk goes back
+// to the system once all its nodes are given back. A large tree fills
+// chunks with a small tree's nodes scattered among its own and is then
+// destroyed, leaving chunks that hold a few live nodes; the small tree then
+// grows into the room given back, shrinks, and shares it with a third tree.
+// The trees hold together and agree with a brute-force search throughout
+// (a chunk returned while a node lived in it empties that node).
+TEST(RTree, TreesSharingTheNodeHeapKeepTheirNodes)
+{
+    const std::vector<Box> boxes = randomBoxes(60000, 23);
+    std::vector<bool> present(boxes.size(), false);
+    const auto agree = [&](Probe<int>& tree) {
+        const size_t live = static_cast<size_t>(std::count(present.begin(), present.end(), true));
+        EXPECT_EQ(tree.checkInvariants(), live);
+        for (const Box& query : randomBoxes(40, 31)) {
+            const Box wide{query.minX, query.minY, query.maxX + 40, query.maxY + 40};
+            EXPECT_EQ(tree.search(wide), bruteForce(boxes, present, wide));
+        }
+    };
+    Probe<int> kept;
+    {
+        auto dropped = std::make_unique<Probe<int> >();
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            dropped->insert(boxes[i], static_cast<int>(i));
+            if (i % 500 == 0) {
+                kept.insert(boxes[i], static_cast<int>(i));
+                present[i] = true;
+            }
+        }
+    }
+    agree(kept);
+    for (size_t i = 1; i < boxes.size(); i += 2) {
+        kept.insert(boxes[i], static_cast<int>(i));
+        present[i] = true;
+    }
+    for (size_t i = 1; i < boxes.size(); i += 6) {
+        kept.remove(boxes[i], static_cast<int>(i));
+        present[i] = false;
+    }
+    Probe<int> later;
+    for (size_t i = 2; i < boxes.size(); i += 4)
+        later.insert(boxes[i], static_cast<int>(i));
+    EXPECT_EQ(later.checkInvariants(), (boxes.size() - 2 + 3) / 4);
+    agree(kept);
 }
 
 // Removal and look-up under the rectangle an entry was entered with follow

@@ -149,6 +149,20 @@ public:
                       std::vector<std::size_t>& order);
 };
 
+// Where the nodes of every tree live: slots of kSlot bytes (a whole number
+// of cache lines, each slot starting on one) in large chunks backed by huge
+// pages where the system has them, so that a walk through a large tree
+// misses the address cache less; larger requests, and every request under
+// AddressSanitizer, go to the ordinary heap. Safe to call from any thread.
+class RTreeNodeHeap
+{
+public:
+    static constexpr std::size_t kSlot = 384;
+
+    static void* allocate(std::size_t bytes);
+    static void release(void* node) noexcept;
+};
+
 // The unsigned integer of a given byte width.
 template <size_t BYTES>
 struct RTreeUnsigned;
@@ -381,6 +395,9 @@ public:
 
     struct Node
     {
+        static void* operator new(std::size_t bytes) { return RTreeNodeHeap::allocate(bytes); }
+        static void operator delete(void* node) noexcept { RTreeNodeHeap::release(node); }
+
         bool isInternal() const { return m_level > 0; }
         bool isLeaf() const { return m_level == 0; }
 
@@ -456,6 +473,8 @@ protected:
 
         const int index = pickBranch(branch.m_rect, node);
         Branch& chosen = node->m_branch[index];
+        // Every branch of the child is read to choose the next one.
+        prefetchNode(chosen.m_child);
         Node* childSibling = nullptr;
         if (!insertIntoNode(branch, chosen.m_child, &childSibling, level)) {
             chosen.m_rect = RTreeMeasure::cover(branch.m_rect, chosen.m_rect);
@@ -551,11 +570,21 @@ protected:
             }
             return false;
         }
+        // The children to look in are fetched before the first is searched,
+        // so that the waits for their memory overlap (the same children, in
+        // the same order, as looking at each in turn).
+        int candidates[MAXNODES];
+        int count = 0;
         for (int i = 0; i < node->m_count; ++i) {
             if (!RTreeMeasure::overlap(rect, node->m_branch[i].m_rect))
                 continue;
             if (entered && !holds(node->m_branch[i].m_rect, rect))
                 continue;
+            prefetchNode(node->m_branch[i].m_child);
+            candidates[count++] = i;
+        }
+        for (int k = 0; k < count; ++k) {
+            const int i = candidates[k];
             Node* child = node->m_branch[i].m_child;
             if (!removeFromNode(rect, id, child, reInsertList, entered))
                 continue;
@@ -596,6 +625,13 @@ protected:
         return false;
     }
 
+    // Asks for every cache line of the node at once.
+    static void prefetchNode(const Node* node)
+    {
+        for (std::size_t at = 0; at < sizeof(Node); at += 64)
+            __builtin_prefetch(reinterpret_cast<const char*>(node) + at);
+    }
+
     // The last branch takes the place of the cut one.
     static void disconnectBranch(Node* node, int index)
     {
@@ -615,8 +651,7 @@ protected:
                 if (!RTreeMeasure::overlap(rect, node->m_branch[i].m_rect))
                     continue;
                 const Node* child = node->m_branch[i].m_child;
-                for (std::size_t at = 0; at < sizeof(Node); at += 64)
-                    __builtin_prefetch(reinterpret_cast<const char*>(child) + at);
+                prefetchNode(child);
                 children[count++] = child;
             }
             for (int i = 0; i < count; ++i)

@@ -80,6 +80,12 @@ public:
         else if (!m_sparse.empty())
             m_sparse.erase(serial);
     }
+    // Asks for the slot of the serial, where the list holds it.
+    void fetch(std::uint64_t serial) const
+    {
+        if (serial >= m_base && serial - m_base < m_dense.size())
+            __builtin_prefetch(m_dense.data() + (serial - m_base));
+    }
     std::uint64_t get(std::uint64_t serial) const
     {
         if (serial >= m_base && serial - m_base < m_dense.size())
@@ -172,6 +178,28 @@ public:
         }
         m_tickets.clear(face->getSerial());
         return face;
+    }
+
+    // The face at the given place after the front of the sorted faces, or
+    // null when there is none or it is gone (sortedAheadAddress: its address
+    // whether live or not, not to be read). Faces put meanwhile may come
+    // first: the answer is only a guess of what is taken next, for fetching
+    // ahead.
+    NetPolygon* sortedAhead(std::size_t place) const
+    {
+        if (m_next + place >= m_sorted.size())
+            return nullptr;
+        const Entry& entry = m_sorted[m_next + place];
+        return isLive(entry) ? entry.face : nullptr;
+    }
+    const NetPolygon* sortedAheadAddress(std::size_t place) const
+    {
+        return m_next + place < m_sorted.size() ? m_sorted[m_next + place].face : nullptr;
+    }
+    void fetchTicketAhead(std::size_t place) const
+    {
+        if (m_next + place < m_sorted.size())
+            m_tickets.fetch(m_sorted[m_next + place].serial);
     }
 
 private:
@@ -282,6 +310,61 @@ private:
     SerialTable m_slots;
     std::size_t m_live = 0;
 };
+
+// Fetching ahead for the faces the queue gives next, in area order and so
+// far apart in memory: what choosing a side reads is a chain of loads (the
+// face, its arc list, the arcs, their nodes and lines, the nodes' spoke
+// lists), each waiting for the one before. Each face taken moves every face
+// of the next few one level down that chain, so that by the time a face is
+// taken all of it is in the cache. A face is read only while it is live;
+// nothing is read that the choice would not read.
+// A list's block: its length sits just before its entries.
+template <class T>
+void fetchList(const AlgorithmVectorT<T>& list)
+{
+    const char* entries = reinterpret_cast<const char*>(list.data());
+    if (entries != nullptr) {
+        __builtin_prefetch(entries - 16);
+        __builtin_prefetch(entries);
+    }
+}
+
+void fetchArcList(const NetPolygon* face)
+{
+    if (face != nullptr)
+        fetchList(face->getTopoArcs());
+}
+
+void fetchArcs(const NetPolygon* face)
+{
+    if (face == nullptr)
+        return;
+    for (const TopoArc* arc : face->getTopoArcs())
+        __builtin_prefetch(arc);
+}
+
+void fetchEnds(const NetPolygon* face)
+{
+    if (face == nullptr)
+        return;
+    for (const TopoArc* arc : face->getTopoArcs())
+        if (arc != nullptr) {
+            __builtin_prefetch(arc->getStartNode());
+            __builtin_prefetch(arc->getEndNode());
+            __builtin_prefetch(arc->getLineString());
+        }
+}
+
+void fetchSpokeLists(const NetPolygon* face)
+{
+    if (face == nullptr)
+        return;
+    for (const TopoArc* arc : face->getTopoArcs())
+        if (arc != nullptr)
+            for (const TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
+                if (node != nullptr)
+                    fetchList(node->getArcSpokes());
+}
 
 // The distinct branch nodes on the face's boundary, counted up to four (the
 // rule only tells two and three from the rest). Read from the arcs' ends
@@ -528,6 +611,14 @@ bool TopoArcDelete::netArcDelete(AlgorithmVectorT<TopoArc*>& removedArcs, Topolo
         if (!(queue.smallestArea() < areaLimit))
             break;
         NetPolygon* face = queue.take();
+        __builtin_prefetch(queue.sortedAheadAddress(4));
+        queue.fetchTicketAhead(4);
+        fetchArcList(queue.sortedAhead(3));
+        fetchArcs(queue.sortedAhead(2));
+        fetchEnds(queue.sortedAhead(1));
+        fetchSpokeLists(queue.sortedAhead(0));
+        // A merged face comes from the heap, not fetched ahead.
+        fetchSpokeLists(face);
         const double area = faceArea(face);
         ArcSet chosen;
         selectTriangleSide(face, context, lengthLimit, style, chosen);
