@@ -1,5 +1,6 @@
 #include <Algorithm/index/RTree.h>
 
+#include <pthread.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -28,7 +29,7 @@ public:
 
     static NodeHeap& instance()
     {
-        static NodeHeap* heap = new NodeHeap(); // never destroyed: trees may outlive static destruction
+        static NodeHeap* heap = create(); // never destroyed: trees may outlive static destruction
         return *heap;
     }
 
@@ -98,6 +99,18 @@ private:
     static constexpr std::size_t kNone = ~std::size_t(0);
     static constexpr std::size_t kSlots = kChunk / RTreeNodeHeap::kSlot;
 
+    // The heap, and its lock held across a fork: a child forked while
+    // another thread held it would otherwise find it held for ever.
+    static NodeHeap* create()
+    {
+        NodeHeap* heap = new NodeHeap();
+        s_forking = heap;
+        pthread_atfork([] { s_forking->m_mutex.lock(); }, [] { s_forking->m_mutex.unlock(); },
+                       [] { s_forking->m_mutex.unlock(); });
+        return heap;
+    }
+    static NodeHeap* s_forking;
+
     NodeHeap()
     {
         void* range = mmap(nullptr, kChunk * kChunks, PROT_READ | PROT_WRITE,
@@ -150,6 +163,8 @@ private:
     std::vector<std::size_t> m_partial;
     std::vector<std::size_t> m_released;
 };
+
+NodeHeap* NodeHeap::s_forking = nullptr;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -15,9 +16,12 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using Vel::Algorithm::RTree;
 using Vel::Algorithm::RTreeRect;
@@ -465,6 +469,46 @@ TEST(RTree, TreesSharingTheNodeHeapKeepTheirNodes)
         later.insert(boxes[i], static_cast<int>(i));
     EXPECT_EQ(later.checkInvariants(), (boxes.size() - 2 + 3) / 4);
     agree(kept);
+}
+
+// A process forked while another thread grows and empties trees gets a
+// child whose trees still take nodes: the node heap's lock is not left held
+// in the child by the thread that held it in the parent (which the child
+// does not have). A child that waits on it is stopped by its alarm.
+TEST(RTree, ChildForkedWhileAnotherThreadBuildsTreesCanBuildTrees)
+{
+    const std::vector<Box> boxes = randomBoxes(2000, 41);
+    // The heap is set up before the thread starts (its one-time set-up is
+    // a static's, which no fork handler can cover).
+    { Probe<int> first; }
+    std::atomic<bool> stop(false);
+    std::thread churn([&] {
+        // Little but taking and giving back nodes: the lock is held much
+        // of the time.
+        while (!stop.load()) {
+            Probe<int> tree;
+            for (size_t i = 0; i < 40; ++i)
+                tree.insert(boxes[i], static_cast<int>(i));
+        }
+    });
+    int stuck = 0;
+    for (int round = 0; round < 100; ++round) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::alarm(5);
+            Probe<int> tree;
+            for (size_t i = 0; i < boxes.size(); ++i)
+                tree.insert(boxes[i], static_cast<int>(i));
+            ::_exit(tree.checkInvariants() == boxes.size() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            ++stuck;
+    }
+    stop = true;
+    churn.join();
+    EXPECT_EQ(stuck, 0);
 }
 
 // Removal and look-up under the rectangle an entry was entered with follow
