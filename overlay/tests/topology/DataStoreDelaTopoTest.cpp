@@ -393,7 +393,8 @@ TEST_F(DataStoreDelaTopoTest, OnlyTheExactTextTrueIsASetFlag)
 // A UTF-8 database store is read straight from its tables, any other one
 // feature by feature: cells another writer may leave (NULL, text in a
 // number column, a real type, a number past 32 bits, a flag stored as a
-// number, a bad list) read the same either way, failures included.
+// number, a bad list, node points in every form a geometry blob may take)
+// read the same either way, failures included.
 TEST_F(DataStoreDelaTopoTest, DatabaseCellsReadTheSameFromTablesAsFromFeatures)
 {
     struct Case {
@@ -406,6 +407,27 @@ TEST_F(DataStoreDelaTopoTest, DatabaseCellsReadTheSameFromTablesAsFromFeatures)
         {"UPDATE t_triNetPolygon_vel SET VL_NPID = NULL, VL_TOPOFG = 1, VL_TOPOTY = NULL", true},
         {"UPDATE t_triNetPolygon_vel SET VL_NODELST = 2.5", false},
         {"UPDATE t_triNetPolygon_vel SET VL_ARCLIST = '0,1,x'", false},
+        {"UPDATE t_triNode_vel SET VL_NEAID = NULL, VL_TOPOAT = 'x' WHERE VL_TOPOID = 1", true},
+        {"UPDATE t_triNode_vel SET VL_NEAID = 4294967299, VL_TOPOAT = 7 WHERE VL_TOPOID = 1", true},
+        {"UPDATE t_triNode_vel SET VL_ARCLIST = '0,z' WHERE VL_TOPOID = 2", false},
+        // (1.5, -2.25) as the library writes it, then with big-endian
+        // numbers, with an envelope, with a z; a line's type; no geometry.
+        {"UPDATE t_triNode_vel SET GEOMETRY = X'47500001000000000101000000000000000000F83F00000000000002C0' "
+         "WHERE VL_TOPOID = 1",
+         true},
+        {"UPDATE t_triNode_vel SET GEOMETRY = X'475000000000000000000000013FF8000000000000C002000000000000' "
+         "WHERE VL_TOPOID = 1",
+         true},
+        {"UPDATE t_triNode_vel SET GEOMETRY = X'4750000300000000000000000000F83F000000000000F83F00000000000002C0"
+         "00000000000002C00101000000000000000000F83F00000000000002C0' WHERE VL_TOPOID = 1",
+         true},
+        {"UPDATE t_triNode_vel SET GEOMETRY = X'475000010000000001E9030000000000000000F83F00000000000002C0"
+         "0000000000000840' WHERE VL_TOPOID = 1",
+         true},
+        {"UPDATE t_triNode_vel SET GEOMETRY = X'47500001000000000102000000000000000000F83F00000000000002C0' "
+         "WHERE VL_TOPOID = 1",
+         false},
+        {"UPDATE t_triNode_vel SET GEOMETRY = NULL WHERE VL_TOPOID = 1", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -415,7 +437,8 @@ TEST_F(DataStoreDelaTopoTest, DatabaseCellsReadTheSameFromTablesAsFromFeatures)
             writeTriangleByHand(stores, {}, "true");
             auto* connection = dynamic_cast<StoreCore::DBConnection*>(stores.arc->GetConnection());
             ASSERT_NE(connection, nullptr);
-            ASSERT_EQ(connection->Execute(c.sql), 1);
+            // A geometry change counts the spatial index rows it changes too.
+            ASSERT_GE(connection->Execute(c.sql), 1);
         }
         DelaunayTopology read[2];
         std::string failure[2];
