@@ -61,7 +61,7 @@ const int kAttributeDecimals = 12;
 const std::size_t kLinkRangeSize = 1 << 16;
 
 // How many entities ahead the link passes fetch what they will read.
-const std::size_t kAhead = 8;
+const std::size_t kAhead = 4;
 
 // Asks the processor to bring the memory in before it is read.
 inline void fetch(const void* address)
@@ -308,11 +308,10 @@ double realOf(const LayerReader& reader, std::size_t field)
     return value != nullptr ? value->toDouble() : 0.0;
 }
 
-// A database table of fewer rows is read whole.
-const long long kHalvedRows = 1 << 16;
-// A database table of at least so many rows is read in parts, one part
-// for about so many rows, up to kMostParts.
-const long long kPartRows = 1 << 19;
+// A database table of fewer rows is read whole; a larger one in parts of
+// about kPartRows rows, at least two and at most kMostParts.
+const long long kPartedRows = 1 << 16;
+const long long kPartRows = 1 << 15;
 const long long kMostParts = 4;
 
 // Reads a large database layer in parts of its feature ids side by side,
@@ -329,7 +328,7 @@ bool readInParts(DataStore* store, ReadEntities& read, bool& ok, ReadRows readRo
 {
     long long least = 0, most = 0;
     if (std::thread::hardware_concurrency() < 2 || !StoreLayers::featureIdBounds(store, least, most)
-        || most - least < kHalvedRows)
+        || most - least < kPartedRows)
         return false;
     const long long count = std::min(kMostParts, std::max(2ll, (most - least) / kPartRows + 1));
     using Range = StoreLayers::TableRows::IdRange;

@@ -461,9 +461,10 @@ TEST_F(DataStoreDelaTopoTest, DatabaseCellsReadTheSameFromTablesAsFromFeatures)
 // Layers on connections of their own are read side by side and a large
 // triangulation is linked in ranges on several threads; one shared
 // connection reads the layers in order. Large edge and triangle tables are
-// read in two halves side by side. All must give the triangulation
-// written, and a failing read the reason of the first layer that fails,
-// naming the failing record as counted from the first of its layer.
+// read in parts side by side (four and three here). All must give the
+// triangulation written, and a failing read the reason of the first layer
+// that fails, naming the failing record as counted from the first of its
+// layer.
 TEST_F(DataStoreDelaTopoTest, LayersReadSideBySideGiveWhatAnInOrderReadGives)
 {
     const std::unique_ptr<DelaunayTopology> original = scattered(34000);
@@ -492,8 +493,8 @@ TEST_F(DataStoreDelaTopoTest, LayersReadSideBySideGiveWhatAnInOrderReadGives)
         expectSameTriangulation(*original, read);
     }
 
-    // A bad list in the later half of the triangle layer, then also in its
-    // first half, then in the node layer too.
+    // A bad list in the last part of the triangle layer, then also in its
+    // first part, then in the node layer too.
     const std::string lateDamage = "UPDATE t_triNetPolygon_vel SET VL_NPID = '1,y' WHERE VL_TOPOID = "
         + std::to_string(lateTriangle);
     const std::string damage[] = {lateDamage, "UPDATE t_triNetPolygon_vel SET VL_NPID = '1,y' WHERE VL_TOPOID = 5",
@@ -526,8 +527,8 @@ TEST_F(DataStoreDelaTopoTest, LayersReadSideBySideGiveWhatAnInOrderReadGives)
     }
 }
 
-// A damaged file that breaks the read of a large table off in its later
-// half (read through a connection of its own) fails the import with the
+// A damaged file that breaks the read of a large table off in its last
+// part (read through a connection of its own) fails the import with the
 // reason of that table, counted from its first row, as a read of the whole
 // table gives it; never as a shorter layer read whole.
 TEST_F(DataStoreDelaTopoTest, TableBrokenOffInItsLaterHalfFailsWithItsReason)
