@@ -334,8 +334,8 @@ bool readInParts(DataStore* store, ReadEntities& read, bool& ok, ReadRows readRo
     using Range = StoreLayers::TableRows::IdRange;
     Range ranges[kMostParts];
     for (long long k = 0; k < count; ++k)
-        ranges[k] = Range{k == 0 ? least - 1 : least + (most - least) * k / count,
-                          k + 1 == count ? most : least + (most - least) * (k + 1) / count};
+        ranges[k] = Range{k == 0 ? least - 1 : least + (most - least) / count * k,
+                          k + 1 == count ? most : least + (most - least) / count * (k + 1)};
     std::unique_ptr<StoreLayers::SecondConnection> connections[kMostParts];
     for (long long k = 1; k < count; ++k) {
         connections[k].reset(new StoreLayers::SecondConnection(store));
