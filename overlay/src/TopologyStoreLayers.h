@@ -930,7 +930,8 @@ private:
 // A NULL cell is a missing value, as a feature without the attribute.
 class TableRows {
 public:
-    enum Kind { Integer, Real, Text };
+    // Geometry: the stored bytes of the layer's geometry column as they are.
+    enum Kind { Integer, Real, Text, Geometry };
     struct Column {
         const char* name;
         Kind kind;
@@ -971,8 +972,9 @@ public:
             // The cast gives the cell as the feature reader takes it for the
             // field's type: an integer, a real or UTF-8 text.
             static const char* const kCasts[] = {"INTEGER", "REAL", "TEXT"};
-            sql += std::string(m_names.empty() ? "" : ", ") + "CAST(" + quoted(column.name) + " AS "
-                + kCasts[column.kind] + ")";
+            sql += std::string(m_names.empty() ? "" : ", ")
+                + (column.kind == Geometry ? quoted(column.name)
+                                           : "CAST(" + quoted(column.name) + " AS " + kCasts[column.kind] + ")");
             m_names.push_back(column.name);
         }
         sql += " FROM " + quoted(table);
@@ -1034,6 +1036,12 @@ public:
     }
     // Null for a NULL cell.
     const char* text(std::size_t column) const { return m_values[column].toString(); }
+    // The bytes of a BLOB cell with their count; null for any other cell.
+    const unsigned char* bytes(std::size_t column, std::uint64_t& length) const
+    {
+        length = 0;
+        return m_values[column].type() == StoreCore::DataType_BLOB ? m_values[column].toByteBuffer(length) : nullptr;
+    }
 
     // Appends the list of the column to values; false, with the reason as
     // the feature reader words it, when it is not a list of whole decimal
@@ -1062,6 +1070,8 @@ private:
             return type == StoreCore::DataType_Double;
         case Text:
             return type == StoreCore::DataType_String;
+        case Geometry:
+            return type == StoreCore::DataType_Geometry;
         }
         return false;
     }

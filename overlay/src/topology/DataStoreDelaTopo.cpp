@@ -22,6 +22,8 @@
 #include <StoreCore/LastError.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -57,6 +59,15 @@ const int kAttributeDecimals = 12;
 // Edges from which the export makes its records and the import links its
 // entities on several threads.
 const std::size_t kLinkRangeSize = 1 << 16;
+
+// How many entities ahead the link passes fetch what they will read.
+const std::size_t kAhead = 4;
+
+// Asks the processor to bring the memory in before it is read.
+inline void fetch(const void* address)
+{
+    __builtin_prefetch(address);
+}
 
 // Whether passes over a triangulation of so many edges run side by side.
 bool passesSideBySide(std::size_t edges)
@@ -297,8 +308,167 @@ double realOf(const LayerReader& reader, std::size_t field)
     return value != nullptr ? value->toDouble() : 0.0;
 }
 
+// A database table of fewer rows is read whole; a larger one in parts of
+// about kPartRows rows, at least two and at most kMostParts.
+const long long kPartedRows = 1 << 16;
+const long long kPartRows = 1 << 15;
+const long long kMostParts = 4;
+
+// Reads a large database layer in parts of its feature ids side by side,
+// each after the first through a connection of its own, with readRows (a
+// readNodeRows, readArcRows or readTriangleRows) into parts that join
+// appends to read in turn. True when the layer was read so, ok telling
+// whether every row read (after a failure in the first part, with its
+// reason; nothing is joined then). False with nothing joined when the layer
+// cannot be read so, or when only a later part failed: the caller then
+// reads the layer whole, for the reason to count the failing record from
+// the first row of the layer.
+template <class ReadRows, class Join>
+bool readInParts(DataStore* store, ReadEntities& read, bool& ok, ReadRows readRows, Join join)
+{
+    long long least = 0, most = 0;
+    if (std::thread::hardware_concurrency() < 2 || !StoreLayers::featureIdBounds(store, least, most)
+        || most - least < kPartedRows)
+        return false;
+    const long long count = std::min(kMostParts, std::max(2ll, (most - least) / kPartRows + 1));
+    using Range = StoreLayers::TableRows::IdRange;
+    Range ranges[kMostParts];
+    for (long long k = 0; k < count; ++k)
+        ranges[k] = Range{k == 0 ? least - 1 : least + (most - least) / count * k,
+                          k + 1 == count ? most : least + (most - least) / count * (k + 1)};
+    std::unique_ptr<StoreLayers::SecondConnection> connections[kMostParts];
+    for (long long k = 1; k < count; ++k) {
+        connections[k].reset(new StoreLayers::SecondConnection(store));
+        if (connections[k]->get() == nullptr)
+            return false;
+    }
+    ReadEntities parts[kMostParts];
+    bool opened[kMostParts] = {}, partOk[kMostParts] = {};
+    // What a later part's read leaves on its thread (the reason of rows
+    // broken off) stays there: the layer read again whole must find its own.
+    StoreLayers::AsideTask later[kMostParts];
+    for (long long k = 1; k < count; ++k)
+        if (!later[k].tryStart([&, k]() {
+                opened[k] = readRows(store, parts[k], partOk[k], &ranges[k], connections[k]->get());
+            }))
+            return false;
+    opened[0] = readRows(store, parts[0], partOk[0], &ranges[0], nullptr);
+    for (long long k = 1; k < count; ++k)
+        later[k].join();
+    if (opened[0] && !partOk[0]) {
+        ok = false;
+        return true;
+    }
+    for (long long k = 0; k < count; ++k)
+        if (!opened[k] || !partOk[k])
+            return false;
+    for (long long k = 0; k < count; ++k)
+        join(read, parts[k]);
+    ok = true;
+    return true;
+}
+
+// The point of a geometry blob in the one form the database library
+// writes for a plain point: a GeoPackage header without envelope, then a 2D
+// WKB point of either byte order. False for any other bytes (and for a NaN
+// coordinate), which the feature reader then reads as it reads anything.
+bool plainPoint(const unsigned char* bytes, std::uint64_t length, double& x, double& y)
+{
+    const std::uint64_t header = 8, point = 21;
+    // Flags: bit 0 the header's byte order; no envelope, not empty, not
+    // extended.
+    if (bytes == nullptr || length != header + point || bytes[0] != 'G' || bytes[1] != 'P' || bytes[2] != 0
+        || (bytes[3] & ~0x01) != 0)
+        return false;
+    const unsigned char* body = bytes + header;
+    if (body[0] > 1)
+        return false;
+    const bool little = body[0] == 1;
+    auto word = [little](const unsigned char* at, int size) {
+        std::uint64_t value = 0;
+        for (int i = 0; i < size; ++i)
+            value |= static_cast<std::uint64_t>(at[little ? i : size - 1 - i]) << (8 * i);
+        return value;
+    };
+    if (word(body + 1, 4) != 1)
+        return false;
+    const std::uint64_t xBits = word(body + 5, 8), yBits = word(body + 13, 8);
+    std::memcpy(&x, &xBits, sizeof x);
+    std::memcpy(&y, &yBits, sizeof y);
+    return !std::isnan(x) && !std::isnan(y);
+}
+
+// Appends part's nodes, records and lists to read's, the lists' places
+// moved past those read holds; part gives the nodes up.
+void joinNodeParts(ReadEntities& read, ReadEntities& part)
+{
+    read.nodes.insert(read.nodes.end(), part.nodes.begin(), part.nodes.end());
+    part.nodes.clear();
+    const std::size_t offset = read.nodeLists.values.size();
+    read.nodeLists.values.insert(read.nodeLists.values.end(), part.nodeLists.values.begin(),
+                                 part.nodeLists.values.end());
+    for (NodeRecord record : part.nodeRecords) {
+        record.arcs.begin += offset;
+        read.nodeRecords.push_back(record);
+    }
+}
+
+// The nodes straight from a database table, as readArcRows reads the
+// edges; also false, with what was read left in read, at the first point
+// not stored in the plain form (see plainPoint).
+bool readNodeRows(DataStore* store, ReadEntities& read, bool& ok, const StoreLayers::TableRows::IdRange* range = nullptr,
+                  StoreCore::DBConnection* through = nullptr)
+{
+    enum { Id, Arcs, Attribute, Place };
+    using Rows = StoreLayers::TableRows;
+    const StoreCore::FeatureSchema* schema = store->GetFeatureSchema();
+    const char* geometry = schema != nullptr ? schema->GetGeometryColumn() : nullptr;
+    if (geometry == nullptr || *geometry == '\0')
+        return false;
+    Rows rows(store,
+              {{"VL_NEAID", Rows::Integer}, {"VL_ARCLIST", Rows::Text}, {"VL_TOPOAT", Rows::Real},
+               {geometry, Rows::Geometry}},
+              range, through);
+    if (!rows.open())
+        return false;
+    ok = false;
+    std::vector<int>& pool = read.nodeLists.values;
+    while (rows.next()) {
+        std::uint64_t length = 0;
+        const unsigned char* bytes = rows.bytes(Place, length);
+        double x = 0.0, y = 0.0;
+        if (!plainPoint(bytes, length, x, y))
+            return false;
+        TriTopoNode* node = TriTopoNode::create();
+        read.nodes.push_back(node);
+        node->setPoint(Geometries::Point(x, y));
+        NodeRecord record;
+        record.arcs.begin = pool.size();
+        if (!rows.appendList(Arcs, pool))
+            return true;
+        record.arcs.size = pool.size() - record.arcs.begin;
+        node->setID(rows.id(Id));
+        node->setAttribute(rows.real(Attribute));
+        read.nodeRecords.push_back(record);
+    }
+    ok = !rows.broken();
+    return true;
+}
+
 bool readNodes(DataStore* store, ReadEntities& read)
 {
+    bool ok = false;
+    if (readInParts(store, read, ok, readNodeRows, joinNodeParts))
+        return ok;
+    {
+        // Read aside: a table that turns out not to be readable so leaves
+        // nothing behind for the feature reader.
+        ReadEntities whole;
+        if (readNodeRows(store, whole, ok)) {
+            joinNodeParts(read, whole);
+            return ok;
+        }
+    }
     const IgnoredFields ignored(store, {"VL_TOPOID"}, false);
     LayerReader reader(store, kNodeFields);
     while (reader.next()) {
@@ -354,56 +524,10 @@ bool readArcRows(DataStore* store, ReadEntities& read, bool& ok, const StoreLaye
     return true;
 }
 
-// A database table of at least so many rows is read in two halves.
-const long long kHalvedRows = 1 << 16;
-
-// Reads a large database layer in two halves of its feature ids side by
-// side, the later half through a second connection of its own, with
-// readRows (a readArcRows or readTriangleRows) into two parts that join
-// appends to read in turn. True when the layer was read so, ok telling
-// whether every row read (after a failure in the first half, with its
-// reason; nothing is joined then). False with nothing joined when the layer
-// cannot be read so, or when only the later half failed: the caller then
-// reads the layer whole, for the reason to count the failing record from
-// the first row of the layer.
-template <class ReadRows, class Join>
-bool readInHalves(DataStore* store, ReadEntities& read, bool& ok, ReadRows readRows, Join join)
-{
-    long long least = 0, most = 0;
-    if (std::thread::hardware_concurrency() < 2 || !StoreLayers::featureIdBounds(store, least, most)
-        || most - least < kHalvedRows)
-        return false;
-    StoreLayers::SecondConnection second(store);
-    if (second.get() == nullptr)
-        return false;
-    using Range = StoreLayers::TableRows::IdRange;
-    const long long middle = least + (most - least) / 2;
-    const Range firstRange{least - 1, middle}, laterRange{middle, most};
-    ReadEntities first, later;
-    bool firstOpened = false, firstOk = false, laterOpened = false, laterOk = false;
-    // What the later half's read leaves on its thread (the reason of rows
-    // broken off) stays there: the layer read again whole must find its own.
-    StoreLayers::AsideTask laterHalf;
-    if (!laterHalf.tryStart([&]() { laterOpened = readRows(store, later, laterOk, &laterRange, second.get()); }))
-        return false;
-    firstOpened = readRows(store, first, firstOk, &firstRange, nullptr);
-    laterHalf.join();
-    if (firstOpened && !firstOk) {
-        ok = false;
-        return true;
-    }
-    if (!firstOpened || !laterOpened || !laterOk)
-        return false;
-    join(read, first);
-    join(read, later);
-    ok = true;
-    return true;
-}
-
 bool readArcs(DataStore* store, ReadEntities& read)
 {
     bool ok = false;
-    if (readInHalves(store, read, ok,
+    if (readInParts(store, read, ok,
                      [](DataStore* s, ReadEntities& into, bool& intoOk, const StoreLayers::TableRows::IdRange* range,
                         StoreCore::DBConnection* through) { return readArcRows(s, into, intoOk, range, through); },
                      [](ReadEntities& into, ReadEntities& part) {
@@ -471,7 +595,7 @@ bool readTriangleRows(DataStore* store, ReadEntities& read, bool& ok,
 bool readTriangles(DataStore* store, ReadEntities& read)
 {
     bool ok = false;
-    if (readInHalves(store, read, ok,
+    if (readInParts(store, read, ok,
                      [](DataStore* s, ReadEntities& into, bool& intoOk, const StoreLayers::TableRows::IdRange* range,
                         StoreCore::DBConnection* through) { return readTriangleRows(s, into, intoOk, range, through); },
                      [](ReadEntities& into, ReadEntities& part) {
@@ -625,8 +749,18 @@ bool linkEntities(ReadEntities& read, DelaunayTopology* topology, std::string& f
     // triangles' edges and neighbours with the entities joining the
     // triangulation, then the triangles joining it. The result is the same
     // whatever runs where.
+    // The passes follow the stored positions to entities spread over the
+    // heap, one cache miss after another: each fetches what it will follow
+    // a few entities ahead, in stages (the slot of the list, then the
+    // entity it names, then what that entity points to).
     auto spokes = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
+            if (i + kAhead < to) {
+                const IdSpan ahead = read.nodeLists.span(read.nodeRecords[i + kAhead].arcs);
+                for (std::size_t k = 0; k < ahead.size; ++k)
+                    fetch(&read.arcs[static_cast<std::size_t>(ahead.data[k])]);
+                fetch(read.nodes[i + kAhead]);
+            }
             const IdSpan list = read.nodeLists.span(read.nodeRecords[i].arcs);
             for (std::size_t k = 0; k < list.size; ++k)
                 read.nodes[i]->addArcSpoke(read.arcs[static_cast<std::size_t>(list.data[k])]);
@@ -635,6 +769,21 @@ bool linkEntities(ReadEntities& read, DelaunayTopology* topology, std::string& f
     };
     auto arcLinks = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
+            if (i + 2 * kAhead < to) {
+                const ArcRecord& far = read.arcRecords[i + 2 * kAhead];
+                fetch(&read.nodes[static_cast<std::size_t>(far.start)]);
+                fetch(&read.nodes[static_cast<std::size_t>(far.end)]);
+                if (far.left >= 0)
+                    fetch(&read.triangles[static_cast<std::size_t>(far.left)]);
+                if (far.right >= 0)
+                    fetch(&read.triangles[static_cast<std::size_t>(far.right)]);
+            }
+            if (i + kAhead < to) {
+                const ArcRecord& near = read.arcRecords[i + kAhead];
+                fetch(&read.nodes[static_cast<std::size_t>(near.start)]->getPoint());
+                fetch(&read.nodes[static_cast<std::size_t>(near.end)]->getPoint());
+                fetch(read.arcs[i + kAhead]);
+            }
             const ArcRecord& r = read.arcRecords[i];
             TriTopoArc* arc = read.arcs[i];
             TriTopoPolygon* triangle = nullptr;
@@ -649,6 +798,29 @@ bool linkEntities(ReadEntities& read, DelaunayTopology* topology, std::string& f
     };
     auto triangleLinks = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
+            if (i + 3 * kAhead < to) {
+                const TriangleRecord& far = read.triangleRecords[i + 3 * kAhead];
+                const IdSpan arcs = read.triangleLists.span(far.arcs);
+                for (std::size_t k = 0; k < arcs.size; ++k)
+                    fetch(&read.arcs[static_cast<std::size_t>(arcs.data[k])]);
+                const IdSpan neighbours = read.triangleLists.span(far.neighbours);
+                for (std::size_t k = 0; k < neighbours.size; ++k)
+                    fetch(&read.triangles[static_cast<std::size_t>(neighbours.data[k])]);
+            }
+            if (i + 2 * kAhead < to) {
+                const IdSpan arcs = read.triangleLists.span(read.triangleRecords[i + 2 * kAhead].arcs);
+                for (std::size_t k = 0; k < arcs.size; ++k)
+                    fetch(read.arcs[static_cast<std::size_t>(arcs.data[k])]);
+            }
+            if (i + kAhead < to) {
+                const IdSpan arcs = read.triangleLists.span(read.triangleRecords[i + kAhead].arcs);
+                for (std::size_t k = 0; k < arcs.size; ++k) {
+                    const TriTopoArc* arc = read.arcs[static_cast<std::size_t>(arcs.data[k])];
+                    fetch(&arc->getStartNode()->getPoint());
+                    fetch(&arc->getEndNode()->getPoint());
+                }
+                fetch(read.triangles[i + kAhead]);
+            }
             const TriangleRecord& r = read.triangleRecords[i];
             const IdSpan arcs = read.triangleLists.span(r.arcs);
             for (std::size_t k = 0; k < arcs.size; ++k)
@@ -664,13 +836,25 @@ bool linkEntities(ReadEntities& read, DelaunayTopology* topology, std::string& f
     // has ended.
     std::size_t handedNodes = 0, handedArcs = 0;
     auto joinNodes = [&]() {
+        topology->getTriTopoNodes().reserve(topology->getTriTopoNodes().size() + read.nodes.size());
         for (; handedNodes < read.nodes.size(); ++handedNodes)
             topology->addTriTopoNodeDirectly(read.nodes[handedNodes]);
         return true;
     };
     auto joinArcs = [&]() {
-        for (; handedArcs < read.arcs.size(); ++handedArcs)
+        const std::size_t count = read.arcs.size();
+        topology->getTriTopoArcs().reserve(topology->getTriTopoArcs().size() + count);
+        for (; handedArcs < count; ++handedArcs) {
+            // The index reads the ends' points.
+            if (handedArcs + 2 * kAhead < count)
+                fetch(read.arcs[handedArcs + 2 * kAhead]);
+            if (handedArcs + kAhead < count) {
+                const TriTopoArc* ahead = read.arcs[handedArcs + kAhead];
+                fetch(&ahead->getStartNode()->getPoint());
+                fetch(&ahead->getEndNode()->getPoint());
+            }
             topology->addTriTopoArcDirectly(read.arcs[handedArcs]);
+        }
         return true;
     };
     auto giveUpHanded = [&]() {
@@ -692,9 +876,20 @@ bool linkEntities(ReadEntities& read, DelaunayTopology* topology, std::string& f
     addHalves(read.triangleRecords.size(), sideBySide, triangleLinks, linkTriangles);
     auto linkAndJoinTriangles = [&]() {
         run(linkTriangles);
-        for (TriTopoPolygon*& each : read.triangles) {
-            topology->addTriTopoPolygonDirectly(each);
-            each = nullptr;
+        std::vector<TriTopoPolygon*>& triangles = read.triangles;
+        const std::size_t count = triangles.size();
+        topology->getTriTopoPolygons().reserve(topology->getTriTopoPolygons().size() + count);
+        for (std::size_t i = 0; i < count; ++i) {
+            // The index reads the corners' points.
+            if (i + 2 * kAhead < count)
+                fetch(triangles[i + 2 * kAhead]);
+            if (i + kAhead < count) {
+                const TriTopoPolygon* ahead = triangles[i + kAhead];
+                for (unsigned long long k = 0; k < ahead->getNodesSize(); ++k)
+                    fetch(&ahead->getNode(k)->getPoint());
+            }
+            topology->addTriTopoPolygonDirectly(triangles[i]);
+            triangles[i] = nullptr;
         }
         return true;
     };

@@ -393,7 +393,8 @@ TEST_F(DataStoreDelaTopoTest, OnlyTheExactTextTrueIsASetFlag)
 // A UTF-8 database store is read straight from its tables, any other one
 // feature by feature: cells another writer may leave (NULL, text in a
 // number column, a real type, a number past 32 bits, a flag stored as a
-// number, a bad list) read the same either way, failures included.
+// number, a bad list, node points in every form a geometry blob may take)
+// read the same either way, failures included.
 TEST_F(DataStoreDelaTopoTest, DatabaseCellsReadTheSameFromTablesAsFromFeatures)
 {
     struct Case {
@@ -406,6 +407,27 @@ TEST_F(DataStoreDelaTopoTest, DatabaseCellsReadTheSameFromTablesAsFromFeatures)
         {"UPDATE t_triNetPolygon_vel SET VL_NPID = NULL, VL_TOPOFG = 1, VL_TOPOTY = NULL", true},
         {"UPDATE t_triNetPolygon_vel SET VL_NODELST = 2.5", false},
         {"UPDATE t_triNetPolygon_vel SET VL_ARCLIST = '0,1,x'", false},
+        {"UPDATE t_triNode_vel SET VL_NEAID = NULL, VL_TOPOAT = 'x' WHERE VL_TOPOID = 1", true},
+        {"UPDATE t_triNode_vel SET VL_NEAID = 4294967299, VL_TOPOAT = 7 WHERE VL_TOPOID = 1", true},
+        {"UPDATE t_triNode_vel SET VL_ARCLIST = '0,z' WHERE VL_TOPOID = 2", false},
+        // (1.5, -2.25) as the library writes it, then with big-endian
+        // numbers, with an envelope, with a z; a line's type; no geometry.
+        {"UPDATE t_triNode_vel SET GEOMETRY = X'47500001000000000101000000000000000000F83F00000000000002C0' "
+         "WHERE VL_TOPOID = 1",
+         true},
+        {"UPDATE t_triNode_vel SET GEOMETRY = X'475000000000000000000000013FF8000000000000C002000000000000' "
+         "WHERE VL_TOPOID = 1",
+         true},
+        {"UPDATE t_triNode_vel SET GEOMETRY = X'4750000300000000000000000000F83F000000000000F83F00000000000002C0"
+         "00000000000002C00101000000000000000000F83F00000000000002C0' WHERE VL_TOPOID = 1",
+         true},
+        {"UPDATE t_triNode_vel SET GEOMETRY = X'475000010000000001E9030000000000000000F83F00000000000002C0"
+         "0000000000000840' WHERE VL_TOPOID = 1",
+         true},
+        {"UPDATE t_triNode_vel SET GEOMETRY = X'47500001000000000102000000000000000000F83F00000000000002C0' "
+         "WHERE VL_TOPOID = 1",
+         false},
+        {"UPDATE t_triNode_vel SET GEOMETRY = NULL WHERE VL_TOPOID = 1", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -415,7 +437,8 @@ TEST_F(DataStoreDelaTopoTest, DatabaseCellsReadTheSameFromTablesAsFromFeatures)
             writeTriangleByHand(stores, {}, "true");
             auto* connection = dynamic_cast<StoreCore::DBConnection*>(stores.arc->GetConnection());
             ASSERT_NE(connection, nullptr);
-            ASSERT_EQ(connection->Execute(c.sql), 1);
+            // A geometry change counts the spatial index rows it changes too.
+            ASSERT_GE(connection->Execute(c.sql), 1);
         }
         DelaunayTopology read[2];
         std::string failure[2];
@@ -438,9 +461,10 @@ TEST_F(DataStoreDelaTopoTest, DatabaseCellsReadTheSameFromTablesAsFromFeatures)
 // Layers on connections of their own are read side by side and a large
 // triangulation is linked in ranges on several threads; one shared
 // connection reads the layers in order. Large edge and triangle tables are
-// read in two halves side by side. All must give the triangulation
-// written, and a failing read the reason of the first layer that fails,
-// naming the failing record as counted from the first of its layer.
+// read in parts side by side (four and three here). All must give the
+// triangulation written, and a failing read the reason of the first layer
+// that fails, naming the failing record as counted from the first of its
+// layer.
 TEST_F(DataStoreDelaTopoTest, LayersReadSideBySideGiveWhatAnInOrderReadGives)
 {
     const std::unique_ptr<DelaunayTopology> original = scattered(34000);
@@ -469,8 +493,8 @@ TEST_F(DataStoreDelaTopoTest, LayersReadSideBySideGiveWhatAnInOrderReadGives)
         expectSameTriangulation(*original, read);
     }
 
-    // A bad list in the later half of the triangle layer, then also in its
-    // first half, then in the node layer too.
+    // A bad list in the last part of the triangle layer, then also in its
+    // first part, then in the node layer too.
     const std::string lateDamage = "UPDATE t_triNetPolygon_vel SET VL_NPID = '1,y' WHERE VL_TOPOID = "
         + std::to_string(lateTriangle);
     const std::string damage[] = {lateDamage, "UPDATE t_triNetPolygon_vel SET VL_NPID = '1,y' WHERE VL_TOPOID = 5",
@@ -503,8 +527,8 @@ TEST_F(DataStoreDelaTopoTest, LayersReadSideBySideGiveWhatAnInOrderReadGives)
     }
 }
 
-// A damaged file that breaks the read of a large table off in its later
-// half (read through a connection of its own) fails the import with the
+// A damaged file that breaks the read of a large table off in its last
+// part (read through a connection of its own) fails the import with the
 // reason of that table, counted from its first row, as a read of the whole
 // table gives it; never as a shorter layer read whole.
 TEST_F(DataStoreDelaTopoTest, TableBrokenOffInItsLaterHalfFailsWithItsReason)
