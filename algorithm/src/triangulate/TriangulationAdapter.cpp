@@ -597,17 +597,18 @@ public:
 
     // Inserts a point while no edge is constrained, as the constrained
     // insertion does: the same location, the same plain insertion and the
-    // same flips around the new vertex. The constrained insertion then also
-    // walks the edges and faces round the vertex to bring their constraint
-    // marks up to date, which with no segment yet leaves every mark unset as
-    // it was; this skips those walks.
+    // same flips around the new vertex, made without the bookkeeping of
+    // constraint marks (flipAroundUnconstrained). The constrained insertion
+    // also walks the edges and faces round the vertex to bring their
+    // constraint marks up to date, which with no segment yet leaves every
+    // mark unset as it was; this skips those walks.
     Vertex insertPoint(const MeshPoint& p, Face hint)
     {
         Locate_type type;
         int li = 0;
         const Face at = locate(p, type, li, hint);
         const Vertex v = Triangulation::insert(p, type, at, li);
-        flip_around(v);
+        flipAroundUnconstrained(v);
         return v;
     }
 
@@ -670,6 +671,70 @@ protected:
     }
 
 private:
+    // The engine's flips round a new vertex (flip_around and its
+    // propagation, test for test and flip for flip, the same depth limit and
+    // the same non-recursive tail), for a mesh with no edge constrained:
+    // the engine's constrained flip saves and restores the marks of the four
+    // wing edges at every flip, which are all unset here and stay so, and
+    // its flip test asks the mark of the edge. The plain flip of the data
+    // structure changes the faces as the constrained flip does.
+    bool flipableUnconstrained(Face f, int i) const
+    {
+        const Face ni = f->neighbor(i);
+        if (is_infinite(f) || is_infinite(ni))
+            return false;
+        return side_of_oriented_circle(ni, f->vertex(i)->point(), true) == CGAL::ON_POSITIVE_SIDE;
+    }
+
+    void flipAroundUnconstrained(Vertex va)
+    {
+        if (dimension() <= 1)
+            return;
+        Face f = va->face();
+        const Face start = f;
+        Face next;
+        do {
+            const int i = f->index(va);
+            next = f->neighbor(ccw(i));
+            propagateUnconstrained(f, i, 0);
+            f = next;
+        } while (next != start);
+    }
+
+    void propagateUnconstrained(Face f, int i, int depth)
+    {
+        if (!flipableUnconstrained(f, i))
+            return;
+        constexpr int kMaxDepth = 100;
+        if (depth == kMaxDepth) {
+            propagateUnconstrainedInLoop(f, i);
+            return;
+        }
+        const Face ni = f->neighbor(i);
+        this->_tds.flip(f, i);
+        propagateUnconstrained(f, i, depth + 1);
+        i = ni->index(f->vertex(i));
+        propagateUnconstrained(ni, i, depth + 1);
+    }
+
+    void propagateUnconstrainedInLoop(Face f, int i)
+    {
+        std::vector<Edge> edges;
+        const Vertex vp = f->vertex(i);
+        edges.push_back(Edge(f, i));
+        while (!edges.empty()) {
+            f = edges.back().first;
+            i = edges.back().second;
+            const Face ni = f->neighbor(i);
+            this->_tds.flip(f, i);
+            if (!flipableUnconstrained(f, i))
+                edges.pop_back();
+            i = ni->index(vp);
+            if (flipableUnconstrained(ni, i))
+                edges.push_back(Edge(ni, i));
+        }
+    }
+
     // Constrains the mesh from vaa to vbb, cutting it at every vertex met on
     // the way and at every constrained edge crossed.
     void insertSubsegment(Vertex vaa, Vertex vbb)
@@ -896,3 +961,4 @@ bool TriangulationAdapter::triangulate(const TriangulationInput& input, const Tr
 
 } // namespace Algorithm
 } // namespace Vel
+

@@ -1,5 +1,6 @@
 // The constrained run keeps its own record of how the input segments were
-// cut; the engine's record gives the reference. Both must give the same
+// cut and flips round its points with its own steps; the engine's record
+// and insertion give the reference. Both must give the same
 // output to the last bit: points and their numbering, added points and
 // their attributes, triangles in order, neighbours and segment pieces.
 
@@ -128,6 +129,27 @@ TriangulationInput crowd(unsigned seed)
     return b.input;
 }
 
+// A ring of many points round a circle with a small square inside, crossed
+// by a segment. The points near the middle are joined to much of the ring
+// by chains of flips deeper than the engine's recursion goes before it
+// carries on in a loop.
+TriangulationInput wheel()
+{
+    Builder b;
+    std::vector<std::pair<double, double> > corners;
+    const int count = 4000;
+    for (int k = 0; k < count; ++k) {
+        const double a = 2.0 * M_PI * k / count;
+        corners.push_back({50.0 * std::cos(a), 50.0 * std::sin(a)});
+    }
+    b.ring(corners);
+    b.point(0.0, 0.0);
+    b.point(0.5, 0.25);
+    b.rectangle(-3, -3, 6, 6);
+    b.segment(b.point(-5, 0.1), b.point(5, 0.2));
+    return b.input;
+}
+
 std::vector<unsigned long long> flat(const TriangulationOutput::IndexLists& lists)
 {
     std::vector<unsigned long long> out;
@@ -154,7 +176,7 @@ TEST(TriangulationAdapterTest, OwnSegmentRecordGivesTheEngineRecordsOutput)
         TriangulationInput input;
     };
     const Case cases[] = {{"outlines", outlines()}, {"crowd 1", crowd(1)}, {"crowd 2", crowd(2)},
-                          {"crowd 3", crowd(3)}};
+                          {"crowd 3", crowd(3)}, {"wheel", wheel()}};
     for (const Case& c : cases) {
         for (const char* text : {"pzQn", "pczQn"}) {
             TriangulationSwitches switches;
