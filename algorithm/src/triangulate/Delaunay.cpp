@@ -171,6 +171,7 @@ void readOutput(TriangulationOutput& output, Delaunay::DelaunayTriangulation& r)
         r.triangleCount = static_cast<long long>(output.flatTriangles.size() / 3);
         std::swap(r.flatTriangles, output.flatTriangles);
         std::swap(r.flatNeighbors, output.flatNeighbours);
+        std::swap(r.flatEdgeMarks, output.flatEdgeMarks);
     } else {
         r.triangleCount = static_cast<long long>(output.triangles.size());
         std::swap(r.triangles, output.triangles);
@@ -200,6 +201,7 @@ Delaunay::DelaunayTriangulation::DelaunayTriangulation(DelaunayTriangulation&& o
       neighbors(std::move(other.neighbors)),
       flatTriangles(std::move(other.flatTriangles)),
       flatNeighbors(std::move(other.flatNeighbors)),
+      flatEdgeMarks(std::move(other.flatEdgeMarks)),
       constrainLines(std::move(other.constrainLines)),
       points(std::move(other.points)),
       pointZs(std::move(other.pointZs))
@@ -441,6 +443,7 @@ void Delaunay::buildDelaunayTriangulation(DelaunayType type, const char* switche
     r.neighbors.clear();
     r.flatTriangles.clear();
     r.flatNeighbors.clear();
+    r.flatEdgeMarks.clear();
     r.triangleCount = 0;
     // One run triangulates one list: indices into the plain list would be
     // read against the attributed one.
@@ -528,6 +531,7 @@ void Delaunay::clearData()
     r.neighbors.clear();
     r.flatTriangles.clear();
     r.flatNeighbors.clear();
+    r.flatEdgeMarks.clear();
     r.triangleCount = 0;
     m_data->holePoints.clear();
 }

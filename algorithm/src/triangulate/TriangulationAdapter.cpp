@@ -140,6 +140,7 @@ void TriangulationOutput::clear()
     cornerXY.clear();
     flatTriangles.clear();
     flatNeighbours.clear();
+    flatEdgeMarks.clear();
 }
 
 bool TriangulationSwitches::parse(const char* text, TriangulationSwitches& switches)
@@ -172,6 +173,19 @@ bool TriangulationSwitches::parse(const char* text, TriangulationSwitches& switc
 }
 
 namespace {
+
+// Whether edge i of the face (the one across from corner i) is a mesh
+// segment; the faces of a run without segments have no marks.
+template <class F>
+auto isConstrained(const F& f, int i, int) -> decltype(f.is_constrained(i))
+{
+    return f.is_constrained(i);
+}
+template <class F>
+bool isConstrained(const F&, int, long)
+{
+    return false;
+}
 
 // The points of a run in a triangulation of type Tr: insertion with the
 // merge of coincident points, and the read-back of the kept faces.
@@ -308,8 +322,10 @@ void PointSet<Tr>::writeTriangles(TriangulationOutput& output)
     if (output.flatLists) {
         output.flatTriangles.resize(3 * count);
         output.flatNeighbours.resize(3 * count);
+        output.flatEdgeMarks.resize(3 * count);
         unsigned long long* corners = output.flatTriangles.data();
         unsigned long long* neighbours = output.flatNeighbours.data();
+        unsigned char* marks = output.flatEdgeMarks.data();
         // The faces are read in memory order, their neighbours, whose
         // numbers are read, are not: those of a face a few faces on are
         // fetched ahead.
@@ -329,8 +345,9 @@ void PointSet<Tr>::writeTriangles(TriangulationOutput& output)
             for (int i = 0; i < 3; ++i) {
                 *corners++ = f->vertex(i)->info().index;
                 const Face n = f->neighbor(i);
-                *neighbours++ =
-                    mesh.is_infinite(n) || n->info().removed ? TriangulationOutput::NONE : n->info().index;
+                const bool none = mesh.is_infinite(n) || n->info().removed;
+                *neighbours++ = none ? TriangulationOutput::NONE : n->info().index;
+                *marks++ = static_cast<unsigned char>((none ? 3 : n->index(f)) | (isConstrained(*f, i, 0) ? 4 : 0));
             }
         }
         return;

@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <random>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -192,6 +194,50 @@ TEST(TriangulationAdapterTest, OwnSegmentRecordGivesTheEngineRecordsOutput)
             ASSERT_GT(engine.segments.size(), c.input.segments.size()) << c.label;
             ASSERT_GT(engine.triangles.size(), 0u) << c.label;
             expectSameOutput(ours, engine, c.label);
+        }
+    }
+}
+
+// The marks beside the flat neighbour lists name, for every edge, the place
+// the triangle holds among its neighbour's neighbours, and mark exactly the
+// edges the run lists as mesh segments, for every run with segments.
+TEST(TriangulationAdapterTest, FlatEdgeMarksNameTheNeighboursPlaceAndTheSegments)
+{
+    for (const TriangulationInput& input : {outlines(), crowd(1), crowd(2)}) {
+        for (const char* text : {"pzQn", "pczQn", "pDzQn", "pDczQn", "spczQn"}) {
+            SCOPED_TRACE(text);
+            TriangulationSwitches switches;
+            ASSERT_TRUE(TriangulationSwitches::parse(text, switches));
+            TriangulationOutput output;
+            output.flatLists = true;
+            TriangulationAdapter adapter;
+            ASSERT_TRUE(adapter.triangulate(input, switches, output));
+            const std::size_t count = output.flatTriangles.size() / 3;
+            ASSERT_GT(count, 0u);
+            ASSERT_EQ(output.flatEdgeMarks.size(), 3 * count);
+            std::set<std::pair<unsigned long long, unsigned long long> > segments;
+            for (std::size_t k = 0; k + 1 < output.segments.size(); k += 2) {
+                segments.insert({output.segments[k], output.segments[k + 1]});
+                segments.insert({output.segments[k + 1], output.segments[k]});
+            }
+            std::size_t marked = 0;
+            for (std::size_t t = 0; t < count; ++t) {
+                for (std::size_t i = 0; i < 3; ++i) {
+                    const unsigned mark = output.flatEdgeMarks[3 * t + i];
+                    const unsigned long long n = output.flatNeighbours[3 * t + i];
+                    if (n == TriangulationOutput::NONE) {
+                        EXPECT_EQ(mark & 3u, 3u);
+                    } else {
+                        ASSERT_LT(mark & 3u, 3u);
+                        EXPECT_EQ(output.flatNeighbours[3 * n + (mark & 3u)], t);
+                    }
+                    const unsigned long long a = output.flatTriangles[3 * t + (i + 1) % 3];
+                    const unsigned long long b = output.flatTriangles[3 * t + (i + 2) % 3];
+                    EXPECT_EQ((mark & 4u) != 0, segments.count({a, b}) != 0) << t << " " << i;
+                    marked += (mark & 4u) != 0;
+                }
+            }
+            EXPECT_GT(marked, 0u);
         }
     }
 }
