@@ -336,8 +336,10 @@ void PointSet<Tr>::writeTriangles(TriangulationOutput& output)
             ++ahead;
         for (auto f = mesh.finite_faces_begin(); f != mesh.finite_faces_end(); ++f) {
             if (ahead != facesEnd) {
-                for (int i = 0; i < 3; ++i)
+                for (int i = 0; i < 3; ++i) {
                     __builtin_prefetch(&*ahead->neighbor(i));
+                    __builtin_prefetch(&ahead->vertex(i)->info());
+                }
                 ++ahead;
             }
             if (f->info().removed)
@@ -464,6 +466,7 @@ struct AddedPointNumbering {
     MeshPoint pa = MeshPoint(0.0, 0.0);
     double length = 0.0;
     Vertex previous;
+    std::uint32_t previousIndex = UNSET;
 
     AddedPointNumbering(const TriangulationInput& in, TriangulationOutput& out)
         : input(in), output(out), attributed(!in.attributes.empty()), next(out.pointCount)
@@ -499,11 +502,19 @@ struct AddedPointNumbering {
                 output.addedAttributes.push_back(za + (zb - za) * along);
             }
         }
+        visitNumbered(v, v->info().index);
+    }
+
+    // A vertex known to be numbered already, with its number: the vertex is
+    // not read.
+    void visitNumbered(const Vertex& v, std::uint32_t index)
+    {
         if (previous != Vertex() && previous != v && !output.cornersOnly) {
-            output.segments.push_back(previous->info().index);
-            output.segments.push_back(v->info().index);
+            output.segments.push_back(previousIndex);
+            output.segments.push_back(index);
         }
         previous = v;
+        previousIndex = index;
     }
 
     // Overlapping input segments share mesh segments, which are listed once
@@ -914,12 +925,22 @@ void triangulateTraced(const TriangulationInput& input, bool convexHull, Triangu
     AddedPointNumbering<TracedCdt> numbering(input, output);
     if (!output.cornersOnly)
         output.segments.reserve(2 * (mesh.nodes.size() - chains.size()));
+    // A chain starts on the vertex of its segment's start and ends on that
+    // of its end, input points numbered by their merged places: only the
+    // vertices between them, met in no useful order, are read.
+    const auto inputNumber = [&](std::size_t a) { return number(points.merged ? output.positions[a] : a); };
     for (std::size_t k = 0; k < chains.size(); ++k) {
         const std::size_t a = ends[2 * k];
         const std::size_t b = ends[2 * k + 1];
         numbering.startSegment(a, b, points.vertices[a], points.vertices[b]);
-        for (std::uint32_t n = chains[k]; n != TracedCdt::NO_NODE; n = mesh.nodes[n].next)
-            numbering.visit(mesh.nodes[n].vertex);
+        std::uint32_t n = chains[k];
+        numbering.visitNumbered(mesh.nodes[n].vertex, inputNumber(a));
+        for (n = mesh.nodes[n].next; n != TracedCdt::NO_NODE; n = mesh.nodes[n].next) {
+            if (mesh.nodes[n].next == TracedCdt::NO_NODE)
+                numbering.visitNumbered(mesh.nodes[n].vertex, inputNumber(b));
+            else
+                numbering.visit(mesh.nodes[n].vertex);
+        }
     }
     numbering.finish(mesh, mesh.hasRepeatedPieces());
     if (!convexHull)
