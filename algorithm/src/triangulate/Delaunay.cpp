@@ -179,11 +179,11 @@ void readOutput(TriangulationOutput& output, Delaunay::DelaunayTriangulation& r)
     }
     r.constrainLines.clear();
     if (!output.segments.empty()) {
-        Delaunay::IndexList segments;
-        segments.reserve(output.segments.size());
-        for (std::size_t index : output.segments)
-            segments.push_back(static_cast<unsigned long long>(index));
-        r.constrainLines.push_back(segments);
+        r.constrainLines.resize(1);
+        Delaunay::IndexList& segments = r.constrainLines.back();
+        segments.resize(output.segments.size());
+        for (std::size_t k = 0; k < output.segments.size(); ++k)
+            segments[k] = static_cast<unsigned long long>(output.segments[k]);
     }
 }
 
@@ -496,11 +496,15 @@ void Delaunay::buildDelaunayTriangulation(DelaunayType type, const char* switche
     output.flatLists = m_data->flatLists;
     TriangulationAdapter adapter;
     adapter.triangulate(input, chosen, output);
+    // A run of three points or more replaces the lines by its segments: only
+    // a smaller run keeps them, renamed.
+    Delaunay::IndexLists unused;
+    Delaunay::IndexLists& renamed = output.pointCount >= 3 ? unused : r.constrainLines;
     if (!output.positions.empty()) {
         if (attributed)
-            applyMerge(output.positions, r.pointZs, r.constrainLines);
+            applyMerge(output.positions, r.pointZs, renamed);
         else
-            applyMerge(output.positions, r.points, r.constrainLines);
+            applyMerge(output.positions, r.points, renamed);
     }
     if (output.pointCount >= 3)
         readOutput(output, r);
