@@ -198,13 +198,36 @@ TEST(TriangulationAdapterTest, OwnSegmentRecordGivesTheEngineRecordsOutput)
     }
 }
 
+// Outlines that neither cross nor touch, nested and side by side: the
+// engine's conforming runs take no crossing segments.
+TriangulationInput apart()
+{
+    Builder b;
+    b.rectangle(0, 0, 10, 8, 3);
+    b.rectangle(2, 2, 3, 3);
+    b.rectangle(20, 0, 6, 6, 2);
+    b.ring({{30, 0}, {40, 0}, {40, 6}, {35, 1}, {30, 6}});
+    b.hole(3, 3);
+    return b.input;
+}
+
 // The marks beside the flat neighbour lists name, for every edge, the place
 // the triangle holds among its neighbour's neighbours, and mark exactly the
 // edges the run lists as mesh segments, for every run with segments.
 TEST(TriangulationAdapterTest, FlatEdgeMarksNameTheNeighboursPlaceAndTheSegments)
 {
-    for (const TriangulationInput& input : {outlines(), crowd(1), crowd(2)}) {
-        for (const char* text : {"pzQn", "pczQn", "pDzQn", "pDczQn", "spczQn"}) {
+    struct Case {
+        TriangulationInput input;
+        std::vector<const char*> switches;
+    };
+    const std::vector<const char*> crossing = {"pzQn", "pczQn", "spczQn"};
+    const Case cases[] = {{outlines(), crossing},
+                          {crowd(1), crossing},
+                          {crowd(2), crossing},
+                          {apart(), {"pzQn", "pczQn", "pDzQn", "pDczQn", "spczQn"}}};
+    for (const Case& c : cases) {
+        const TriangulationInput& input = c.input;
+        for (const char* text : c.switches) {
             SCOPED_TRACE(text);
             TriangulationSwitches switches;
             ASSERT_TRUE(TriangulationSwitches::parse(text, switches));
