@@ -171,6 +171,7 @@ void readOutput(TriangulationOutput& output, Delaunay::DelaunayTriangulation& r)
         r.triangleCount = static_cast<long long>(output.flatTriangles.size() / 3);
         std::swap(r.flatTriangles, output.flatTriangles);
         std::swap(r.flatNeighbors, output.flatNeighbours);
+        std::swap(r.flatEdgeMarks, output.flatEdgeMarks);
     } else {
         r.triangleCount = static_cast<long long>(output.triangles.size());
         std::swap(r.triangles, output.triangles);
@@ -178,11 +179,11 @@ void readOutput(TriangulationOutput& output, Delaunay::DelaunayTriangulation& r)
     }
     r.constrainLines.clear();
     if (!output.segments.empty()) {
-        Delaunay::IndexList segments;
-        segments.reserve(output.segments.size());
-        for (std::size_t index : output.segments)
-            segments.push_back(static_cast<unsigned long long>(index));
-        r.constrainLines.push_back(segments);
+        r.constrainLines.resize(1);
+        Delaunay::IndexList& segments = r.constrainLines.back();
+        segments.resize(output.segments.size());
+        for (std::size_t k = 0; k < output.segments.size(); ++k)
+            segments[k] = static_cast<unsigned long long>(output.segments[k]);
     }
 }
 
@@ -200,6 +201,7 @@ Delaunay::DelaunayTriangulation::DelaunayTriangulation(DelaunayTriangulation&& o
       neighbors(std::move(other.neighbors)),
       flatTriangles(std::move(other.flatTriangles)),
       flatNeighbors(std::move(other.flatNeighbors)),
+      flatEdgeMarks(std::move(other.flatEdgeMarks)),
       constrainLines(std::move(other.constrainLines)),
       points(std::move(other.points)),
       pointZs(std::move(other.pointZs))
@@ -441,6 +443,7 @@ void Delaunay::buildDelaunayTriangulation(DelaunayType type, const char* switche
     r.neighbors.clear();
     r.flatTriangles.clear();
     r.flatNeighbors.clear();
+    r.flatEdgeMarks.clear();
     r.triangleCount = 0;
     // One run triangulates one list: indices into the plain list would be
     // read against the attributed one.
@@ -493,11 +496,15 @@ void Delaunay::buildDelaunayTriangulation(DelaunayType type, const char* switche
     output.flatLists = m_data->flatLists;
     TriangulationAdapter adapter;
     adapter.triangulate(input, chosen, output);
+    // A run of three points or more replaces the lines by its segments: only
+    // a smaller run keeps them, renamed.
+    Delaunay::IndexLists unused;
+    Delaunay::IndexLists& renamed = output.pointCount >= 3 ? unused : r.constrainLines;
     if (!output.positions.empty()) {
         if (attributed)
-            applyMerge(output.positions, r.pointZs, r.constrainLines);
+            applyMerge(output.positions, r.pointZs, renamed);
         else
-            applyMerge(output.positions, r.points, r.constrainLines);
+            applyMerge(output.positions, r.points, renamed);
     }
     if (output.pointCount >= 3)
         readOutput(output, r);
@@ -528,6 +535,7 @@ void Delaunay::clearData()
     r.neighbors.clear();
     r.flatTriangles.clear();
     r.flatNeighbors.clear();
+    r.flatEdgeMarks.clear();
     r.triangleCount = 0;
     m_data->holePoints.clear();
 }

@@ -140,6 +140,7 @@ void TriangulationOutput::clear()
     cornerXY.clear();
     flatTriangles.clear();
     flatNeighbours.clear();
+    flatEdgeMarks.clear();
 }
 
 bool TriangulationSwitches::parse(const char* text, TriangulationSwitches& switches)
@@ -172,6 +173,19 @@ bool TriangulationSwitches::parse(const char* text, TriangulationSwitches& switc
 }
 
 namespace {
+
+// Whether edge i of the face (the one across from corner i) is a mesh
+// segment; the faces of a run without segments have no marks.
+template <class F>
+auto isConstrained(const F& f, int i, int) -> decltype(f.is_constrained(i))
+{
+    return f.is_constrained(i);
+}
+template <class F>
+bool isConstrained(const F&, int, long)
+{
+    return false;
+}
 
 // The points of a run in a triangulation of type Tr: insertion with the
 // merge of coincident points, and the read-back of the kept faces.
@@ -308,8 +322,10 @@ void PointSet<Tr>::writeTriangles(TriangulationOutput& output)
     if (output.flatLists) {
         output.flatTriangles.resize(3 * count);
         output.flatNeighbours.resize(3 * count);
+        output.flatEdgeMarks.resize(3 * count);
         unsigned long long* corners = output.flatTriangles.data();
         unsigned long long* neighbours = output.flatNeighbours.data();
+        unsigned char* marks = output.flatEdgeMarks.data();
         // The faces are read in memory order, their neighbours, whose
         // numbers are read, are not: those of a face a few faces on are
         // fetched ahead.
@@ -320,8 +336,10 @@ void PointSet<Tr>::writeTriangles(TriangulationOutput& output)
             ++ahead;
         for (auto f = mesh.finite_faces_begin(); f != mesh.finite_faces_end(); ++f) {
             if (ahead != facesEnd) {
-                for (int i = 0; i < 3; ++i)
+                for (int i = 0; i < 3; ++i) {
                     __builtin_prefetch(&*ahead->neighbor(i));
+                    __builtin_prefetch(&ahead->vertex(i)->info());
+                }
                 ++ahead;
             }
             if (f->info().removed)
@@ -329,8 +347,9 @@ void PointSet<Tr>::writeTriangles(TriangulationOutput& output)
             for (int i = 0; i < 3; ++i) {
                 *corners++ = f->vertex(i)->info().index;
                 const Face n = f->neighbor(i);
-                *neighbours++ =
-                    mesh.is_infinite(n) || n->info().removed ? TriangulationOutput::NONE : n->info().index;
+                const bool none = mesh.is_infinite(n) || n->info().removed;
+                *neighbours++ = none ? TriangulationOutput::NONE : n->info().index;
+                *marks++ = static_cast<unsigned char>((none ? 3 : n->index(f)) | (isConstrained(*f, i, 0) ? 4 : 0));
             }
         }
         return;
@@ -447,6 +466,7 @@ struct AddedPointNumbering {
     MeshPoint pa = MeshPoint(0.0, 0.0);
     double length = 0.0;
     Vertex previous;
+    std::uint32_t previousIndex = UNSET;
 
     AddedPointNumbering(const TriangulationInput& in, TriangulationOutput& out)
         : input(in), output(out), attributed(!in.attributes.empty()), next(out.pointCount)
@@ -482,11 +502,19 @@ struct AddedPointNumbering {
                 output.addedAttributes.push_back(za + (zb - za) * along);
             }
         }
+        visitNumbered(v, v->info().index);
+    }
+
+    // A vertex known to be numbered already, with its number: the vertex is
+    // not read.
+    void visitNumbered(const Vertex& v, std::uint32_t index)
+    {
         if (previous != Vertex() && previous != v && !output.cornersOnly) {
-            output.segments.push_back(previous->info().index);
-            output.segments.push_back(v->info().index);
+            output.segments.push_back(previousIndex);
+            output.segments.push_back(index);
         }
         previous = v;
+        previousIndex = index;
     }
 
     // Overlapping input segments share mesh segments, which are listed once
@@ -597,17 +625,18 @@ public:
 
     // Inserts a point while no edge is constrained, as the constrained
     // insertion does: the same location, the same plain insertion and the
-    // same flips around the new vertex. The constrained insertion then also
-    // walks the edges and faces round the vertex to bring their constraint
-    // marks up to date, which with no segment yet leaves every mark unset as
-    // it was; this skips those walks.
+    // same flips around the new vertex, made without the bookkeeping of
+    // constraint marks (flipAroundUnconstrained). The constrained insertion
+    // also walks the edges and faces round the vertex to bring their
+    // constraint marks up to date, which with no segment yet leaves every
+    // mark unset as it was; this skips those walks.
     Vertex insertPoint(const MeshPoint& p, Face hint)
     {
         Locate_type type;
         int li = 0;
         const Face at = locate(p, type, li, hint);
         const Vertex v = Triangulation::insert(p, type, at, li);
-        flip_around(v);
+        flipAroundUnconstrained(v);
         return v;
     }
 
@@ -670,6 +699,70 @@ protected:
     }
 
 private:
+    // The engine's flips round a new vertex (flip_around and its
+    // propagation, test for test and flip for flip, the same depth limit and
+    // the same non-recursive tail), for a mesh with no edge constrained:
+    // the engine's constrained flip saves and restores the marks of the four
+    // wing edges at every flip, which are all unset here and stay so, and
+    // its flip test asks the mark of the edge. The plain flip of the data
+    // structure changes the faces as the constrained flip does.
+    bool flipableUnconstrained(Face f, int i) const
+    {
+        const Face ni = f->neighbor(i);
+        if (is_infinite(f) || is_infinite(ni))
+            return false;
+        return side_of_oriented_circle(ni, f->vertex(i)->point(), true) == CGAL::ON_POSITIVE_SIDE;
+    }
+
+    void flipAroundUnconstrained(Vertex va)
+    {
+        if (dimension() <= 1)
+            return;
+        Face f = va->face();
+        const Face start = f;
+        Face next;
+        do {
+            const int i = f->index(va);
+            next = f->neighbor(ccw(i));
+            propagateUnconstrained(f, i, 0);
+            f = next;
+        } while (next != start);
+    }
+
+    void propagateUnconstrained(Face f, int i, int depth)
+    {
+        if (!flipableUnconstrained(f, i))
+            return;
+        constexpr int kMaxDepth = 100;
+        if (depth == kMaxDepth) {
+            propagateUnconstrainedInLoop(f, i);
+            return;
+        }
+        const Face ni = f->neighbor(i);
+        this->_tds.flip(f, i);
+        propagateUnconstrained(f, i, depth + 1);
+        i = ni->index(f->vertex(i));
+        propagateUnconstrained(ni, i, depth + 1);
+    }
+
+    void propagateUnconstrainedInLoop(Face f, int i)
+    {
+        std::vector<Edge> edges;
+        const Vertex vp = f->vertex(i);
+        edges.push_back(Edge(f, i));
+        while (!edges.empty()) {
+            f = edges.back().first;
+            i = edges.back().second;
+            const Face ni = f->neighbor(i);
+            this->_tds.flip(f, i);
+            if (!flipableUnconstrained(f, i))
+                edges.pop_back();
+            i = ni->index(vp);
+            if (flipableUnconstrained(ni, i))
+                edges.push_back(Edge(ni, i));
+        }
+    }
+
     // Constrains the mesh from vaa to vbb, cutting it at every vertex met on
     // the way and at every constrained edge crossed.
     void insertSubsegment(Vertex vaa, Vertex vbb)
@@ -832,12 +925,22 @@ void triangulateTraced(const TriangulationInput& input, bool convexHull, Triangu
     AddedPointNumbering<TracedCdt> numbering(input, output);
     if (!output.cornersOnly)
         output.segments.reserve(2 * (mesh.nodes.size() - chains.size()));
+    // A chain starts on the vertex of its segment's start and ends on that
+    // of its end, input points numbered by their merged places: only the
+    // vertices between them, met in no useful order, are read.
+    const auto inputNumber = [&](std::size_t a) { return number(points.merged ? output.positions[a] : a); };
     for (std::size_t k = 0; k < chains.size(); ++k) {
         const std::size_t a = ends[2 * k];
         const std::size_t b = ends[2 * k + 1];
         numbering.startSegment(a, b, points.vertices[a], points.vertices[b]);
-        for (std::uint32_t n = chains[k]; n != TracedCdt::NO_NODE; n = mesh.nodes[n].next)
-            numbering.visit(mesh.nodes[n].vertex);
+        std::uint32_t n = chains[k];
+        numbering.visitNumbered(mesh.nodes[n].vertex, inputNumber(a));
+        for (n = mesh.nodes[n].next; n != TracedCdt::NO_NODE; n = mesh.nodes[n].next) {
+            if (mesh.nodes[n].next == TracedCdt::NO_NODE)
+                numbering.visitNumbered(mesh.nodes[n].vertex, inputNumber(b));
+            else
+                numbering.visit(mesh.nodes[n].vertex);
+        }
     }
     numbering.finish(mesh, mesh.hasRepeatedPieces());
     if (!convexHull)
@@ -896,3 +999,4 @@ bool TriangulationAdapter::triangulate(const TriangulationInput& input, const Tr
 
 } // namespace Algorithm
 } // namespace Vel
+

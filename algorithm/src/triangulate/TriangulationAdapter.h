@@ -66,6 +66,9 @@ struct TriangulationOutput {
     bool flatLists = false;
     AlgorithmVectorT<unsigned long long> flatTriangles;
     AlgorithmVectorT<unsigned long long> flatNeighbours;
+    // Beside them, one mark an entry of flatNeighbours (see
+    // Delaunay::DelaunayTriangulation::flatEdgeMarks).
+    std::vector<unsigned char> flatEdgeMarks;
 
     // Empties the lists; cornersOnly and flatLists stay.
     void clear();

@@ -1,5 +1,6 @@
 // The constrained run keeps its own record of how the input segments were
-// cut; the engine's record gives the reference. Both must give the same
+// cut and flips round its points with its own steps; the engine's record
+// and insertion give the reference. Both must give the same
 // output to the last bit: points and their numbering, added points and
 // their attributes, triangles in order, neighbours and segment pieces.
 
@@ -9,6 +10,8 @@
 
 #include <cmath>
 #include <random>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -128,6 +131,27 @@ TriangulationInput crowd(unsigned seed)
     return b.input;
 }
 
+// A ring of many points round a circle with a small square inside, crossed
+// by a segment. The points near the middle are joined to much of the ring
+// by chains of flips deeper than the engine's recursion goes before it
+// carries on in a loop.
+TriangulationInput wheel()
+{
+    Builder b;
+    std::vector<std::pair<double, double> > corners;
+    const int count = 4000;
+    for (int k = 0; k < count; ++k) {
+        const double a = 2.0 * M_PI * k / count;
+        corners.push_back({50.0 * std::cos(a), 50.0 * std::sin(a)});
+    }
+    b.ring(corners);
+    b.point(0.0, 0.0);
+    b.point(0.5, 0.25);
+    b.rectangle(-3, -3, 6, 6);
+    b.segment(b.point(-5, 0.1), b.point(5, 0.2));
+    return b.input;
+}
+
 std::vector<unsigned long long> flat(const TriangulationOutput::IndexLists& lists)
 {
     std::vector<unsigned long long> out;
@@ -154,7 +178,7 @@ TEST(TriangulationAdapterTest, OwnSegmentRecordGivesTheEngineRecordsOutput)
         TriangulationInput input;
     };
     const Case cases[] = {{"outlines", outlines()}, {"crowd 1", crowd(1)}, {"crowd 2", crowd(2)},
-                          {"crowd 3", crowd(3)}};
+                          {"crowd 3", crowd(3)}, {"wheel", wheel()}};
     for (const Case& c : cases) {
         for (const char* text : {"pzQn", "pczQn"}) {
             TriangulationSwitches switches;
@@ -170,6 +194,73 @@ TEST(TriangulationAdapterTest, OwnSegmentRecordGivesTheEngineRecordsOutput)
             ASSERT_GT(engine.segments.size(), c.input.segments.size()) << c.label;
             ASSERT_GT(engine.triangles.size(), 0u) << c.label;
             expectSameOutput(ours, engine, c.label);
+        }
+    }
+}
+
+// Outlines that neither cross nor touch, nested and side by side: the
+// engine's conforming runs take no crossing segments.
+TriangulationInput apart()
+{
+    Builder b;
+    b.rectangle(0, 0, 10, 8, 3);
+    b.rectangle(2, 2, 3, 3);
+    b.rectangle(20, 0, 6, 6, 2);
+    b.ring({{30, 0}, {40, 0}, {40, 6}, {35, 1}, {30, 6}});
+    b.hole(3, 3);
+    return b.input;
+}
+
+// The marks beside the flat neighbour lists name, for every edge, the place
+// the triangle holds among its neighbour's neighbours, and mark exactly the
+// edges the run lists as mesh segments, for every run with segments.
+TEST(TriangulationAdapterTest, FlatEdgeMarksNameTheNeighboursPlaceAndTheSegments)
+{
+    struct Case {
+        TriangulationInput input;
+        std::vector<const char*> switches;
+    };
+    const std::vector<const char*> crossing = {"pzQn", "pczQn", "spczQn"};
+    const Case cases[] = {{outlines(), crossing},
+                          {crowd(1), crossing},
+                          {crowd(2), crossing},
+                          {apart(), {"pzQn", "pczQn", "pDzQn", "pDczQn", "spczQn"}}};
+    for (const Case& c : cases) {
+        const TriangulationInput& input = c.input;
+        for (const char* text : c.switches) {
+            SCOPED_TRACE(text);
+            TriangulationSwitches switches;
+            ASSERT_TRUE(TriangulationSwitches::parse(text, switches));
+            TriangulationOutput output;
+            output.flatLists = true;
+            TriangulationAdapter adapter;
+            ASSERT_TRUE(adapter.triangulate(input, switches, output));
+            const std::size_t count = output.flatTriangles.size() / 3;
+            ASSERT_GT(count, 0u);
+            ASSERT_EQ(output.flatEdgeMarks.size(), 3 * count);
+            std::set<std::pair<unsigned long long, unsigned long long> > segments;
+            for (std::size_t k = 0; k + 1 < output.segments.size(); k += 2) {
+                segments.insert({output.segments[k], output.segments[k + 1]});
+                segments.insert({output.segments[k + 1], output.segments[k]});
+            }
+            std::size_t marked = 0;
+            for (std::size_t t = 0; t < count; ++t) {
+                for (std::size_t i = 0; i < 3; ++i) {
+                    const unsigned mark = output.flatEdgeMarks[3 * t + i];
+                    const unsigned long long n = output.flatNeighbours[3 * t + i];
+                    if (n == TriangulationOutput::NONE) {
+                        EXPECT_EQ(mark & 3u, 3u);
+                    } else {
+                        ASSERT_LT(mark & 3u, 3u);
+                        EXPECT_EQ(output.flatNeighbours[3 * n + (mark & 3u)], t);
+                    }
+                    const unsigned long long a = output.flatTriangles[3 * t + (i + 1) % 3];
+                    const unsigned long long b = output.flatTriangles[3 * t + (i + 2) % 3];
+                    EXPECT_EQ((mark & 4u) != 0, segments.count({a, b}) != 0) << t << " " << i;
+                    marked += (mark & 4u) != 0;
+                }
+            }
+            EXPECT_GT(marked, 0u);
         }
     }
 }

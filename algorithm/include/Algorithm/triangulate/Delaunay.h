@@ -21,6 +21,7 @@
 #include <Geometries/PointZ.h>
 
 #include <memory>
+#include <vector>
 
 namespace Vel {
 namespace Geometries {
@@ -74,6 +75,13 @@ public:
         // triangle one after the other.
         IndexList flatTriangles;
         IndexList flatNeighbors;
+        // Beside flatNeighbors, when the run lists them (flat lists only):
+        // for entry 3 t + i, bits 0 and 1 hold the place of triangle t
+        // among the neighbours of the triangle listed there (3 when none
+        // is), and bit 2 is set when the edge across from corner i is a
+        // mesh segment. A triangle topology reads its edges from them
+        // without looking at the neighbour's corners or the segment list.
+        std::vector<unsigned char> flatEdgeMarks;
         // Before a run the caller's polylines; after it one list of index
         // pairs, one pair a mesh segment (empty when there is none).
         IndexLists constrainLines;

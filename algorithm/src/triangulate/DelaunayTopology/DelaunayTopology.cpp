@@ -39,11 +39,11 @@ class ConstrainedPartners {
 public:
     // The segments of the last run, both ways round; with a count limit
     // only that many from the start of the list. Ends at or beyond the node
-    // count name no node and are left out.
+    // count name no node and are left out. Nothing when not needed.
     ConstrainedPartners(const Delaunay::DelaunayTriangulation& record, unsigned long long limit,
-                        unsigned long long nodeCount)
+                        unsigned long long nodeCount, bool needed)
     {
-        if (record.constrainLines.empty())
+        if (!needed || record.constrainLines.empty())
             return;
         const Delaunay::IndexList& segments = record.constrainLines[0];
         unsigned long long count = segments.size() / 2;
@@ -531,9 +531,19 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
 {
     const DelaunayTriangleLists input(record);
     const unsigned long long nodeCount = m_nodes.size() - nodeBase;
-    const ConstrainedPartners constrained(record, m_constrainLineCount, nodeCount);
     const unsigned long long count = input.count();
     const unsigned long long withNeighbours = input.withNeighbours();
+    // A run of the engine marks every edge of its flat lists (see the
+    // record): the arc across an edge is then read from the neighbour's
+    // place, and its segment mark replaces the look-up in the segment list,
+    // which marks the same edges when every segment counts.
+    const bool flat = record.triangles.empty() && !record.flatTriangles.empty();
+    const unsigned char* const marks =
+        flat && withNeighbours == count && record.flatEdgeMarks.size() == record.flatTriangles.size()
+            ? record.flatEdgeMarks.data()
+            : nullptr;
+    const bool segmentMarks = marks && m_constrainLineCount == 0;
+    const ConstrainedPartners constrained(record, m_constrainLineCount, nodeCount, !segmentMarks);
 
     const std::size_t triangleBase = m_triangles.size();
     const std::size_t arcBase = m_arcs.size();
@@ -619,7 +629,9 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             for (unsigned long long i = 0, listed = input.neighbourCount(t); i < 3 && i < listed; ++i) {
                 const unsigned long long n = input.neighbour(t, i);
                 if (n < t) {
-                    __builtin_prefetch(input.corners(n));
+                    // With edge marks the neighbour's corners are not read.
+                    if (!marks)
+                        __builtin_prefetch(input.corners(n));
                     __builtin_prefetch(&made[n]);
                     __builtin_prefetch(&edgeArcs[3 * n]);
                 }
@@ -684,8 +696,17 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 // has no arc yet; where the lists cannot tell, the spokes are
                 // searched.
                 bool searchSpokes = false;
-                TriTopoArc* arc = input.arcAcross(t, corners, e, built, edgeArcs, static_cast<TriTopoArc*>(nullptr),
-                                                  searchSpokes);
+                TriTopoArc* arc = nullptr;
+                // The neighbour across edge e is listed opposite corner
+                // e + 2; its edge there is the one after the corner this
+                // triangle is listed opposite of.
+                const unsigned long long across = marks ? input.neighbour(t, e == 0 ? 2 : e - 1) : 0;
+                const unsigned mirror = marks ? marks[3 * t + (e == 0 ? 2 : e - 1)] & 3u : 3u;
+                if (marks && across < t && mirror != 3 && made[across])
+                    arc = edgeArcs[3 * across + (mirror == 2 ? 0 : mirror + 1)];
+                else if (!marks || !(across == Delaunay::NO_NEIGHBOR || (across > t && across < count)))
+                    arc = input.arcAcross(t, corners, e, built, edgeArcs, static_cast<TriTopoArc*>(nullptr),
+                                          searchSpokes);
                 if (searchSpokes) {
                     if (spokesNoted)
                         handOverInArcOrder();
@@ -702,7 +723,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                     const double dx = xy[2 * a] - xy[2 * b];
                     const double dy = xy[2 * a + 1] - xy[2 * b + 1];
                     arc->m_arcLength = std::sqrt(dy * dy + dx * dx);
-                    if (constrained.contains(a, b))
+                    if (segmentMarks ? (marks[3 * t + (e == 0 ? 2 : e - 1)] & 4u) != 0 : constrained.contains(a, b))
                         arc->m_type = 1;
                     if (lengths.arcEnd == m_arcs.size())
                         m_arcs.resize(m_arcs.size() + std::max<std::size_t>(16, lengths.arcEnd - arcBase));

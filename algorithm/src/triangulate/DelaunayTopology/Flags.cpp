@@ -97,7 +97,8 @@ constexpr std::uint64_t kPreparedRingMinPoints = 16;
 // and growing its box again for every triangle.
 class RingTest {
 public:
-    explicit RingTest(const LinearRing* ring)
+    // envelope: the ring's own, when the caller has it at hand.
+    explicit RingTest(const LinearRing* ring, const Envelope* envelope = nullptr)
     {
         const std::uint64_t count = ring->getPointsCount();
         if (count >= kPreparedRingMinPoints) {
@@ -111,7 +112,7 @@ public:
             m_xy[2 * i + 1] = p.getY();
         }
         // The corner box containPoint grows over the vertices.
-        const Envelope box = ring->getEnvelope();
+        const Envelope box = envelope ? *envelope : ring->getEnvelope();
         m_minX = box.getMin().getX();
         m_minY = box.getMin().getY();
         m_maxX = box.getMax().getX();
@@ -172,7 +173,8 @@ void DelaunayTopology::flagTrianglesWithCenterIn(const LinearRing* ring, const E
     searchTrianglesByCenter(envelope, candidates);
     if (candidates.empty())
         return;
-    RingTest test(ring);
+    // Every caller searches by the ring's own envelope.
+    RingTest test(ring, &envelope);
     for (const CentredTriangle& candidate : candidates) {
         if (test.containPoint(Point(candidate.x, candidate.y)))
             candidate.triangle->setFlag(flag);
@@ -199,10 +201,12 @@ void DelaunayTopology::setTriangleFlagInGeometry(const Polygon* polygon, bool fl
     if (!exterior)
         return;
     std::vector<CentredTriangle>& candidates = m_centreHits;
-    searchTrianglesByCenter(polygon->getEnvelope(), candidates);
+    // The polygon's envelope is its exterior ring's.
+    const Envelope envelope = polygon->getEnvelope();
+    searchTrianglesByCenter(envelope, candidates);
     if (candidates.empty())
         return;
-    RingTest outer(exterior);
+    RingTest outer(exterior, &envelope);
     std::vector<std::unique_ptr<RingTest> > holes;
     for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i) {
         if (polygon->getInteriorRing(i))
