@@ -477,6 +477,11 @@ TEST(RTree, TreesSharingTheNodeHeapKeepTheirNodes)
 // does not have). A child that waits on it is stopped by its alarm.
 TEST(RTree, ChildForkedWhileAnotherThreadBuildsTreesCanBuildTrees)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // Nodes come from the ordinary heap here, and the sanitizer's own
+    // allocator may be left locked in such a child.
+    GTEST_SKIP() << "the node heap is not used under AddressSanitizer";
+#endif
     const std::vector<Box> boxes = randomBoxes(2000, 41);
     // The heap is set up before the thread starts (its one-time set-up is
     // a static's, which no fork handler can cover).
