@@ -700,8 +700,10 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 // The neighbour across edge e is listed opposite corner
                 // e + 2; its edge there is the one after the corner this
                 // triangle is listed opposite of.
-                const unsigned long long across = marks ? input.neighbour(t, e == 0 ? 2 : e - 1) : 0;
-                const unsigned mirror = marks ? marks[3 * t + (e == 0 ? 2 : e - 1)] & 3u : 3u;
+                const int opposite = e == 0 ? 2 : e - 1;
+                const unsigned char mark = marks ? marks[3 * t + opposite] : 3u;
+                const unsigned long long across = marks ? input.neighbour(t, opposite) : 0;
+                const unsigned mirror = mark & 3u;
                 if (marks && across < t && mirror != 3 && made[across])
                     arc = edgeArcs[3 * across + (mirror == 2 ? 0 : mirror + 1)];
                 else if (!marks || !(across == Delaunay::NO_NEIGHBOR || (across > t && across < count)))
@@ -723,7 +725,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                     const double dx = xy[2 * a] - xy[2 * b];
                     const double dy = xy[2 * a + 1] - xy[2 * b + 1];
                     arc->m_arcLength = std::sqrt(dy * dy + dx * dx);
-                    if (segmentMarks ? (marks[3 * t + (e == 0 ? 2 : e - 1)] & 4u) != 0 : constrained.contains(a, b))
+                    if (segmentMarks ? (mark & 4u) != 0 : constrained.contains(a, b))
                         arc->m_type = 1;
                     if (lengths.arcEnd == m_arcs.size())
                         m_arcs.resize(m_arcs.size() + std::max<std::size_t>(16, lengths.arcEnd - arcBase));
