@@ -11,12 +11,12 @@
 // and read nothing that the pass would not read itself.
 
 #include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoLoadSink.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Geometries/LineString.h>
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 
 namespace Vel {
 namespace Algorithm {
@@ -79,11 +79,10 @@ inline void loadArcLines(const List& arcs, std::size_t first)
     const Geometries::Point* vertices[kLoadRun];
     for (std::size_t k = 0; k < n; ++k)
         vertices[k] = lines[k] != nullptr && lines[k]->getPointsCount() > 0 ? &lines[k]->getPoint(0) : nullptr;
-    std::uintptr_t sink = 0;
+    TopoLoadSink sink;
     for (std::size_t k = 0; k < n; ++k)
         if (vertices[k] != nullptr)
-            sink += *reinterpret_cast<const volatile unsigned char*>(vertices[k]);
-    asm volatile("" : : "r"(sink));
+            sink.load(vertices[k]);
 }
 
 // The same for a pass from the last entry to the first.

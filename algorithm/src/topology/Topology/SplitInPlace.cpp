@@ -6,6 +6,7 @@
 #include <Algorithm/topology/IslandPolygon.h>
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoLoadSink.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopologyUtil.h>
 
@@ -239,19 +240,18 @@ void Topology::flushSplitRings()
     for (std::size_t r = 0; r < rings.size(); ++r) {
         if (r % kWarmRun == 0) {
             // The values are thrown away: only the loads count.
-            std::uintptr_t sink = 0;
+            TopoLoadSink sink;
             std::size_t count = 0;
             for (std::size_t k = r; k < std::min(rings.size(), r + kWarmRun); ++k)
                 for (const TopoArc* arc : rings[k]->m_arcs) {
                     if (count == kWarmArcs)
                         break;
-                    sink += reinterpret_cast<std::uintptr_t>(arc != nullptr ? arc->getStartNode() : nullptr);
+                    sink.keep(reinterpret_cast<std::uintptr_t>(arc != nullptr ? arc->getStartNode() : nullptr));
                     warmed[count++] = replaced.find(arc);
                 }
             for (std::size_t k = 0; k < count; ++k)
                 if (warmed[k] != nullptr)
-                    sink += reinterpret_cast<std::uintptr_t>(replaced.firstPiece(*warmed[k]));
-            asm volatile("" : : "r"(sink));
+                    sink.keep(reinterpret_cast<std::uintptr_t>(replaced.firstPiece(*warmed[k])));
         }
         TopoPolygon* polygon = rings[r];
         AlgorithmVectorT<TopoArc*>& ring = polygon->m_arcs;

@@ -4,6 +4,7 @@
 
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoLoadSink.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopoSerial.h>
 #include <Algorithm/topology/TopoUpdateInfo.h>
@@ -140,16 +141,10 @@ constexpr std::size_t kWarmRun = 16;
 // Spokes followed per run; a node with more spokes is followed in part.
 constexpr std::size_t kWarmSpokes = 8 * kWarmRun;
 
-// A load the compiler keeps.
-inline void load(const void* address, std::uintptr_t& sink)
-{
-    sink += *static_cast<const volatile unsigned char*>(address);
-}
-
 template <class Queued>
 void warmQueued(const std::vector<Queued>& queued, std::size_t first, std::size_t last)
 {
-    std::uintptr_t sink = 0;
+    Algorithm::TopoLoadSink sink;
     const std::size_t n = last - first;
     const LineString* lines[kWarmRun];
     const TopoNode* nodes[2 * kWarmRun];
@@ -160,14 +155,14 @@ void warmQueued(const std::vector<Queued>& queued, std::size_t first, std::size_
         nodes[2 * k] = arc->getStartNode();
         nodes[2 * k + 1] = arc->getEndNode();
         if (!queued[first + k].cuts.empty())
-            load(queued[first + k].cuts.data(), sink);
+            sink.load(queued[first + k].cuts.data());
     }
     // Their vertices, and the nodes' spoke lists.
     const TopoArc* const* spokeLists[2 * kWarmRun];
     std::size_t spokeCounts[2 * kWarmRun];
     for (std::size_t k = 0; k < n; ++k)
         if (lines[k] != nullptr && lines[k]->getPointsCount() > 0)
-            load(&lines[k]->getPoint(0), sink);
+            sink.load(&lines[k]->getPoint(0));
     for (std::size_t k = 0; k < 2 * n; ++k) {
         spokeCounts[k] = nodes[k] != nullptr ? nodes[k]->getArcSpokes().size() : 0;
         spokeLists[k] = spokeCounts[k] != 0 ? nodes[k]->getArcSpokes().data() : nullptr;
@@ -184,10 +179,9 @@ void warmQueued(const std::vector<Queued>& queued, std::size_t first, std::size_
         spokeLines[i] = spokes[i] != nullptr ? spokes[i]->getLineString() : nullptr;
     for (std::size_t i = 0; i < count; ++i)
         if (spokeLines[i] != nullptr && spokeLines[i]->getPointsCount() > 0) {
-            load(&spokeLines[i]->getPoint(0), sink);
-            load(&spokeLines[i]->getPoint(spokeLines[i]->getPointsCount() - 1), sink);
+            sink.load(&spokeLines[i]->getPoint(0));
+            sink.load(&spokeLines[i]->getPoint(spokeLines[i]->getPointsCount() - 1));
         }
-    asm volatile("" : : "r"(sink));
 }
 
 Envelope segmentEnvelope(const Point& a, const Point& b)
@@ -704,7 +698,7 @@ void PointCutTopoArc::loadQueuedAhead(std::size_t first, std::size_t last)
     // the table slots and the queued cuts their queueProbed reads are
     // loaded first, one level over the run at a time, so that the loads
     // are served together. The values are thrown away.
-    std::uintptr_t sink = 0;
+    Algorithm::TopoLoadSink sink;
     const std::size_t* at[kWarmRun];
     const std::size_t n = last - first;
     for (std::size_t k = 0; k < n; ++k) {
@@ -716,8 +710,7 @@ void PointCutTopoArc::loadQueuedAhead(std::size_t first, std::size_t last)
         cuts[k] = at[k] != nullptr && !m_queued[*at[k]].cuts.empty() ? m_queued[*at[k]].cuts.data() : nullptr;
     for (std::size_t k = 0; k < n; ++k)
         if (cuts[k] != nullptr)
-            sink += static_cast<std::uintptr_t>(cuts[k]->segment);
-    asm volatile("" : : "r"(sink));
+            sink.load(cuts[k]);
 }
 
 void PointCutTopoArc::flushQueuedCuts()
