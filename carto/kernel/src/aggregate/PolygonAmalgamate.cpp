@@ -97,17 +97,20 @@ bool boundedByOneSource(const NetPolygon& face)
     const Algorithm::AlgorithmVectorT<TopoArc*>& arcs = face.getTopoArcs();
     if (arcs.empty() || arcs[0] == nullptr)
         return true;
+    auto ownsTheRest = [&](int candidate) {
+        for (std::size_t k = 1; k < arcs.size(); ++k)
+            if (arcs[k] == nullptr || !ownedBy(*arcs[k], candidate))
+                return false;
+        return true;
+    };
     // The owners of the first arc: its id, then the feature ids of the
     // sources sharing it.
+    if (ownsTheRest(arcs[0]->getID()))
+        return true;
     const Algorithm::AlgorithmVectorT<int>& shared = arcs[0]->getCommonFIDs();
-    for (std::size_t owner = 0; owner == 0 || owner < shared.size(); owner += owner == 0 ? 1 : 2) {
-        const int candidate = owner == 0 ? arcs[0]->getID() : shared[owner];
-        bool all = true;
-        for (std::size_t k = 1; all && k < arcs.size(); ++k)
-            all = arcs[k] != nullptr && ownedBy(*arcs[k], candidate);
-        if (all)
+    for (std::size_t i = 1; i < shared.size(); i += 2)
+        if (ownsTheRest(shared[i]))
             return true;
-    }
     return false;
 }
 
@@ -1286,11 +1289,9 @@ void PolygonAmalgamate::dealAmalgamate(Algorithm::AlgorithmVectorT<double>& labe
         if (arc->getEndNode() != nullptr)
             junctions.push_back(arc->getEndNode());
     }
-    const Algorithm::TopoSerialLess bySerial;
-    std::sort(junctions.begin(), junctions.end(), bySerial);
-    junctions.erase(std::unique(junctions.begin(), junctions.end(),
-                                [&](const TopoNode* a, const TopoNode* b) { return !bySerial(a, b) && !bySerial(b, a); }),
-                    junctions.end());
+    // Serials are unique: a node's copies lie side by side once sorted.
+    std::sort(junctions.begin(), junctions.end(), Algorithm::TopoSerialLess());
+    junctions.erase(std::unique(junctions.begin(), junctions.end()), junctions.end());
 
     // The gap triangulated along its arcs, each vertex carrying the source
     // of its arc; the triangles inside the gap are flagged.
