@@ -519,6 +519,21 @@ private:
     // them, and deletes those that came out degenerate.
     void addSplitPieces(IntersectionRun& run, const TopoArc* source, AlgorithmVectorT<TopoArc*>& pieces,
                         bool indexPieces);
+    // The duplicate step's merge of one duplicate into the arc that keeps
+    // it: the kept arc answers for the features of both.
+    static void takeOverDuplicate(TopoArc* kept, const TopoArc* duplicate);
+    // Early merging of the pieces of a full run that the duplicate step
+    // would merge in pairs (see splitArcsOfRun): the endpoint pairs of
+    // every arc and piece there will be, and the merge of one new piece.
+    class SplitPairCounts;
+    // Counts the pairs when the run's split may merge; false when it may
+    // not (see splitArcsOfRun).
+    bool prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& counts) const;
+    // Merges the new piece with the one earlier piece of the run that joins
+    // the same two nodes as a duplicate, when the counts show that no other
+    // arc will; the arc that leaves empties its slot of the arc list.
+    void mergeSplitDuplicate(TopoArc* piece, const SplitPairCounts& counts, std::uint64_t slotFirstSerial,
+                             std::uint64_t runFirstSerial, std::size_t& holes);
     void eraseArcFromListTail(const TopoArc* arc);
     // Takes the arcs (distinct) out of the arc list, keeping its order.
     void eraseArcsFromList(const std::vector<TopoArc*>& arcs);
@@ -758,6 +773,13 @@ private:
     // intersection run, the joins of a whole pseudo-node pass) so costs one
     // packing instead of an insertion or removal per node.
     bool m_nodeIndexStale = false;
+    // Set by the build driver while a full intersection run is followed by
+    // the duplicate step with nothing in between that the early merging of
+    // duplicate pieces could change (see splitArcsOfRun).
+    bool m_mergeSplitDuplicates = false;
+    // The duplicates that run merged already; the duplicate step counts
+    // them as its own first pass would have found them.
+    std::size_t m_splitMergedDuplicates = 0;
     NetPolygonRTree m_netPolygonTree;
     IslandPolygonRTree m_islandPolygonTree;
     SimpleTopoNodeRTree m_simpleNodeTree;

@@ -62,14 +62,21 @@ void Topology::dealNodeArcTopology(std::uint16_t flags)
         if (deferIndex)
             m_arcIndexSuspended = false;
     }
-    if (flags & kStepArcIntersections)
+    if (flags & kStepArcIntersections) {
+        // With the duplicate step to follow, the split may merge duplicate
+        // pieces at once (see splitArcsOfRun); the steps between leave them
+        // alone.
+        m_mergeSplitDuplicates = (flags & kStepDuplicateArcs) != 0;
         dealArcsIntersection();
+        m_mergeSplitDuplicates = false;
+    }
     if (flags & kStepRedundantVertices)
         dealRedundancyVertex();
     if (flags & kStepNodeFitting)
         dealNodeFitting();
     if (flags & kStepDuplicateArcs)
         dealDuplicateArcs();
+    m_splitMergedDuplicates = 0;
     if (flags & kStepPseudoNodes)
         dealPsudoNode();
     if (flags & kStepLongDangles)

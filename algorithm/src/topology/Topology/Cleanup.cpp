@@ -494,7 +494,13 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
 {
     const double tolerance = m_parameters.duplicateArcTolerance != 0.0 ? m_parameters.duplicateArcTolerance : m_parameters.fuzzyTolerance;
     const bool whole = arcs.size() == getTopoArcsSize();
-    bool found = false;
+    // The duplicates a full run's split merged already (see
+    // splitArcsOfRun) count as found by this pass, the first over the
+    // whole list after that run.
+    std::size_t mergedInSplit = 0;
+    if (whole && &arcs == &m_arcs)
+        std::swap(mergedInSplit, m_splitMergedDuplicates);
+    bool found = mergedInSplit != 0;
     // Nothing below reads the arc index before the pseudo-node pass, so the
     // duplicates leave it after the loop: one by one when they are few, or,
     // in a pass over the topology's own list (which holds no arc that must
@@ -514,14 +520,7 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
             continue;
         duplicatesAtStart(arc, tolerance, duplicates);
         for (TopoArc* duplicate : duplicates) {
-            // The kept arc answers for the features of both.
-            arc->unionCommonFIDs(duplicate, false);
-            arc->unionNameIDs(duplicate, false);
-            TopologyUtil::normalizeArcAttribute(arc, duplicate);
-            if ((arc->getFlag() & 0x1) && !(duplicate->getFlag() & 0x1))
-                arc->setFlag(static_cast<unsigned char>(arc->getFlag() & ~0x1));
-            if (arc->getSearchFlag() != SearchFlag_BothDone && duplicate->getSearchFlag() == SearchFlag_BothDone)
-                arc->setSearchFlag(SearchFlag_BothDone);
+            takeOverDuplicate(arc, duplicate);
             if (m_topoBuilded)
                 maintainArcTopologyAfterReplaceArc(duplicate, arc);
             unindexed.push_back(duplicate);
@@ -534,7 +533,9 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
     }
     if (!found)
         return false;
-    const bool rebuildIndex = &arcs == &m_arcs && unindexed.size() > m_arcs.size() / 8;
+    // Counted as if the duplicates merged in the split were still listed.
+    const bool rebuildIndex =
+        &arcs == &m_arcs && unindexed.size() + mergedInSplit > (m_arcs.size() + mergedInSplit) / 8;
     for (TopoArc* duplicate : unindexed) {
         if (rebuildIndex)
             duplicate->m_indexRect.indexed = false;

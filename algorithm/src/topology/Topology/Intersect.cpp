@@ -19,6 +19,8 @@
 #include "index/RTreePacking.h"
 #include "index/SegmentBoxIndex.h"
 #include "topology/Topology/IntersectionRun.h"
+#include "topology/Topology/SplitPairCounts.h"
+#include "topology/Topology/SplitPieces.h"
 #include "topology/TopoSerialBatch.h"
 #include <Algorithm/topology/TopologyPointerSet.h>
 #include "topology/EntityPrefetch.h"
@@ -88,6 +90,24 @@ bool findOriginalVertices(const TopoArc* arc, const PendingShape& shape, std::si
         if (arc->getPoint(offset) == shape.first && arc->getPoint(offset + shape.count - 1) == shape.last)
             return true;
     return false;
+}
+
+// Keeps the arcs of the list that pass, in their order, moving them up in
+// place: a copy of the list beside it would cost as much memory again. A
+// list left at less than half its room moves to an exact copy.
+template <class Keep>
+void keepInList(AlgorithmVectorT<TopoArc*>& list, Keep keep)
+{
+    TopoArc** data = list.data();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (keep(data[i]))
+            data[kept++] = data[i];
+    list.resize(kept);
+    if (kept < list.capacity() / 2) {
+        AlgorithmVectorT<TopoArc*> exact(list);
+        list = std::move(exact);
+    }
 }
 
 } // namespace
@@ -288,12 +308,32 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
     const std::uint64_t needed = m_arcs.size() + run.points().size() + run.slotCount();
     if (needed > m_arcs.capacity())
         m_arcs.reserve(std::max<std::uint64_t>(needed, 2 * m_arcs.capacity()));
+    // A full build's pieces are mostly duplicates in pairs (every shared
+    // boundary of a polygon layer is split from both of its rings), merged
+    // by the duplicate step that follows. Where the counts show that a pair
+    // stays a pair, the later piece settles it as soon as it is made: the
+    // duplicate step would merge them the same way, and the arc that leaves
+    // no longer stays beside all of the pieces until then.
+    SplitPairCounts counts;
+    const bool merging = prepareSplitMerging(run, counts);
+    const std::uint64_t runFirstSerial = merging ? TopoSerial::next() : 0;
+    std::size_t holes = 0;
     // The split points of each arc are freed once its pieces are made, so
     // that they do not stay beside all of the pieces.
     for (std::size_t slot = run.slotCount(); slot-- > 0;) {
-        if (run.hasSplitPoints(slot))
-            addArcsAndDeleteOriginalArc(run, slot, 0, removedArcs, indexPieces);
+        if (run.hasSplitPoints(slot)) {
+            const AlgorithmVectorT<TopoArc*> pieces = addArcsAndDeleteOriginalArc(run, slot, 0, removedArcs, indexPieces);
+            if (merging && !pieces.empty()) {
+                const std::uint64_t slotFirstSerial = pieces.front()->getSerial();
+                for (TopoArc* piece : pieces)
+                    mergeSplitDuplicate(piece, counts, slotFirstSerial, runFirstSerial, holes);
+            }
+        }
         run.releasePointsFrom(slot);
+    }
+    if (holes != 0) {
+        keepInList(m_arcs, [](const TopoArc* arc) { return arc != nullptr; });
+        numberSlots(m_arcs);
     }
 }
 
@@ -480,43 +520,21 @@ bool Topology::createArcPoints(const IntersectionRun& run, std::size_t slot, std
 
 void Topology::createArcsFromPoints(const SplitPointSequence& sequence, AlgorithmVectorT<TopoArc*>& arcs)
 {
-    // A piece runs from a split point (or the first point) to the next split
-    // point (or the last point), both included.
-    auto close = [&](std::size_t begin, std::size_t end) {
-        const std::size_t count = end - begin;
-        if (count < 2)
-            return;
-        const Point& head = sequence[begin].first;
-        bool distinct = false;
-        for (std::size_t i = begin + 1; i < end && !distinct; ++i)
-            distinct = sequence[i].first != head;
-        if (!distinct)
-            return;
-        // A piece that runs out and straight back keeps its outward leg.
-        const std::size_t kept = count == 3 && sequence[begin + 2].first == head ? 2 : count;
-        // Filled in place: a vector built apart and moved in would cost one
-        // more allocation and free for every piece.
-        LineString* line = GeometryFactory::createLineString();
-        GeoVectorT<Point>& points = line->getPoints();
-        points.reserve(kept);
-        for (std::size_t i = begin; i < begin + kept; ++i)
-            points.push_back(sequence[i].first);
-        arcs.push_back(new (m_entityPool) TopoArc(line, true));
-    };
     // One piece more than there are split points, at most.
     std::size_t splits = 0;
     for (const auto& entry : sequence)
         splits += entry.second ? 1 : 0;
     arcs.reserve(arcs.size() + splits + 1);
-    std::size_t begin = 0;
-    for (std::size_t i = 0; i < sequence.size(); ++i) {
-        if (sequence[i].second) {
-            close(begin, i + 1);
-            begin = i;
-        }
-    }
-    if (begin < sequence.size())
-        close(begin, sequence.size());
+    forEachSplitPiece(sequence, [&](std::size_t begin, std::size_t count) {
+        // Filled in place: a vector built apart and moved in would cost one
+        // more allocation and free for every piece.
+        LineString* line = GeometryFactory::createLineString();
+        GeoVectorT<Point>& points = line->getPoints();
+        points.reserve(count);
+        for (std::size_t i = begin; i < begin + count; ++i)
+            points.push_back(sequence[i].first);
+        arcs.push_back(new (m_entityPool) TopoArc(line, true));
+    });
 }
 
 AlgorithmVectorT<TopoArc*> Topology::addArcsAndDeleteOriginalArc(IntersectionRun& run, std::size_t slot,
@@ -643,28 +661,6 @@ void Topology::eraseArcFromListTail(const TopoArc* arc)
         }
     }
 }
-
-namespace {
-
-// Keeps the arcs of the list that pass, in their order, moving them up in
-// place: a copy of the list beside it would cost as much memory again. A
-// list left at less than half its room moves to an exact copy.
-template <class Keep>
-void keepInList(AlgorithmVectorT<TopoArc*>& list, Keep keep)
-{
-    TopoArc** data = list.data();
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (keep(data[i]))
-            data[kept++] = data[i];
-    list.resize(kept);
-    if (kept < list.capacity() / 2) {
-        AlgorithmVectorT<TopoArc*> exact(list);
-        list = std::move(exact);
-    }
-}
-
-} // namespace
 
 void Topology::eraseArcsFromList(const std::vector<TopoArc*>& arcs)
 {

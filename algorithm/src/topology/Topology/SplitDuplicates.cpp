@@ -1,0 +1,222 @@
+// Early merging of duplicate pieces in the split of a full intersection
+// run. Every shared boundary of a polygon layer is entered once by each of
+// its two rings, and the run cuts both rings at every shared vertex: the
+// split makes two pieces of every shared segment, which the duplicate step
+// merges in pairs. A piece whose pair is known to stay a pair (no third arc
+// joins its two end points) is merged with its twin as soon as it is made,
+// the way the duplicate step would merge them, so that the arc that leaves
+// does not stay beside all the other pieces until then.
+//
+// Why the result is the same: the duplicate step sorts the arcs by layer
+// and id (list order among equal keys), keeps the first of each set of
+// duplicates and takes over the others in the order its start node lists
+// them. With only two arcs between the nodes, the kept one is the one with
+// the smaller key (the older on a tie) and the take-over is the same
+// whenever it happens; the node lists and the arc list keep their order
+// when an entry leaves. The steps between the split and the duplicate step
+// (redundant vertices, node fitting with no tolerance) leave two-point arcs
+// alone. The duplicate step is told how many merges were made, so that its
+// first pass goes on (and decides on its index rebuild) as it would have.
+
+#include <Algorithm/topology/Topology.h>
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopologyUtil.h>
+
+#include "topology/Topology/IntersectionRun.h"
+#include "topology/Topology/SplitPairCounts.h"
+#include "topology/Topology/SplitPieces.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Vel {
+namespace Algorithm {
+
+using Geometries::Point;
+
+namespace {
+
+std::uint64_t bitsOf(double value)
+{
+    // -0.0 and 0.0 are one coordinate, as the node table has them.
+    const double plain = value + 0.0;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &plain, sizeof bits);
+    return bits;
+}
+
+std::uint64_t mix(std::uint64_t hash, std::uint64_t value)
+{
+    hash ^= value + 0x9E3779B97F4A7C15ULL + (hash << 6) + (hash >> 2);
+    hash ^= hash >> 31;
+    hash *= 0xBF58476D1CE4E5B9ULL;
+    hash ^= hash >> 29;
+    return hash;
+}
+
+bool finite(const Point& p)
+{
+    return std::isfinite(p.getX()) && std::isfinite(p.getY());
+}
+
+bool keyBefore(const TopoArc* a, const TopoArc* b)
+{
+    if (a->getLayerID() != b->getLayerID())
+        return a->getLayerID() < b->getLayerID();
+    return a->getID() < b->getID();
+}
+
+} // namespace
+
+// ---- Pair counts ----------------------------------------------------------------------------
+
+std::uint64_t Topology::SplitPairCounts::keyOf(const Point& a, const Point& b)
+{
+    std::uint64_t first[2] = {bitsOf(a.getX()), bitsOf(a.getY())};
+    std::uint64_t second[2] = {bitsOf(b.getX()), bitsOf(b.getY())};
+    // Either order of the ends gives one key.
+    if (second[0] < first[0] || (second[0] == first[0] && second[1] < first[1])) {
+        std::swap(first[0], second[0]);
+        std::swap(first[1], second[1]);
+    }
+    std::uint64_t hash = 0x84222325CBF29CE4ULL;
+    hash = mix(hash, first[0]);
+    hash = mix(hash, first[1]);
+    hash = mix(hash, second[0]);
+    hash = mix(hash, second[1]);
+    return hash & ~std::uint64_t(1);
+}
+
+void Topology::SplitPairCounts::add(const Point& a, const Point& b, std::uint32_t slot, bool mergeable)
+{
+    m_entries.push_back(Entry{keyOf(a, b) | (mergeable ? 1u : 0u), slot});
+}
+
+void Topology::SplitPairCounts::finish()
+{
+    std::sort(m_entries.begin(), m_entries.end(), [](const Entry& x, const Entry& y) { return x.key < y.key; });
+}
+
+std::size_t Topology::SplitPairCounts::count(const Point& a, const Point& b) const
+{
+    const std::uint64_t key = keyOf(a, b);
+    const auto from = std::lower_bound(m_entries.begin(), m_entries.end(), key,
+                                       [](const Entry& e, std::uint64_t k) { return e.key < k; });
+    const auto to = std::upper_bound(from, m_entries.end(), key | 1u,
+                                     [](std::uint64_t k, const Entry& e) { return k < e.key; });
+    return static_cast<std::size_t>(to - from);
+}
+
+std::size_t Topology::SplitPairCounts::mergeablePairs() const
+{
+    std::size_t pairs = 0;
+    for (std::size_t i = 0; i < m_entries.size();) {
+        std::size_t j = i + 1;
+        while (j < m_entries.size() && (m_entries[j].key >> 1) == (m_entries[i].key >> 1))
+            ++j;
+        if (j - i == 2 && (m_entries[i].key & 1u) && (m_entries[i + 1].key & 1u) &&
+            m_entries[i].slot != m_entries[i + 1].slot)
+            ++pairs;
+        i = j;
+    }
+    return pairs;
+}
+
+// ---- The merge ------------------------------------------------------------------------------
+
+void Topology::takeOverDuplicate(TopoArc* kept, const TopoArc* duplicate)
+{
+    kept->unionCommonFIDs(duplicate, false);
+    kept->unionNameIDs(duplicate, false);
+    TopologyUtil::normalizeArcAttribute(kept, duplicate);
+    if ((kept->getFlag() & 0x1) && !(duplicate->getFlag() & 0x1))
+        kept->setFlag(static_cast<unsigned char>(kept->getFlag() & ~0x1));
+    if (kept->getSearchFlag() != SearchFlag_BothDone && duplicate->getSearchFlag() == SearchFlag_BothDone)
+        kept->setSearchFlag(SearchFlag_BothDone);
+}
+
+bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& counts) const
+{
+    // Only a full build whose duplicate step follows with nothing between
+    // that could tell the difference: exact nodes (no fuzzy tolerance, so
+    // no node fitting and no snapped pieces), exact duplicates, no faces yet
+    // (their upkeep would see the merge), no log (it lists the merges).
+    if (!m_mergeSplitDuplicates || run.isPartial() || !run.splitArcsDeleted() || m_listEditDepth > 0 ||
+        m_topoBuilded || m_parameters.writeLog || m_parameters.fuzzyTolerance != 0.0 ||
+        m_parameters.duplicateArcTolerance != 0.0)
+        return false;
+    for (const TopoArc* arc : m_arcs)
+        if (arc != nullptr && arc->getPointsCount() > 0)
+            counts.add(arc->getStartPoint(), arc->getEndPoint(), SplitPairCounts::kNoSlot, false);
+    SplitPointSequence sequence;
+    for (std::size_t slot = 0; slot < run.slotCount(); ++slot) {
+        if (!run.hasSplitPoints(slot) || !createArcPoints(run, slot, 0, sequence))
+            continue;
+        forEachSplitPiece(sequence, [&](std::size_t begin, std::size_t count) {
+            const Point& a = sequence[begin].first;
+            const Point& b = sequence[begin + count - 1].first;
+            counts.add(a, b, static_cast<std::uint32_t>(slot), count == 2 && finite(a) && finite(b));
+        });
+    }
+    counts.finish();
+    // The duplicate step rebuilds its index when many arcs merge and
+    // updates it arc by arc otherwise; only the rebuild makes the same
+    // index whether the merged arcs were still listed or not. With more
+    // than a quarter of all arcs merged here, well above the step's
+    // threshold of an eighth, it rebuilds either way.
+    return 4 * counts.mergeablePairs() > counts.size();
+}
+
+void Topology::mergeSplitDuplicate(TopoArc* piece, const SplitPairCounts& counts, std::uint64_t slotFirstSerial,
+                                   std::uint64_t runFirstSerial, std::size_t& holes)
+{
+    if (piece->getPointsCount() != 2)
+        return;
+    TopoNode* start = piece->getStartNode();
+    TopoNode* end = piece->getEndNode();
+    if (start == nullptr || end == nullptr || start == end)
+        return;
+    const Point& a = piece->getPoint(0);
+    const Point& b = piece->getPoint(1);
+    if (!finite(a) || !finite(b) || counts.count(a, b) != 2)
+        return;
+    // The other arc between the two nodes: a piece of a slot split before.
+    TopoArc* twin = nullptr;
+    for (TopoArc* spoke : start->getArcSpokes()) {
+        if (spoke == piece || spoke == nullptr)
+            continue;
+        const TopoNode* s = spoke->getStartNode();
+        const TopoNode* e = spoke->getEndNode();
+        if (!((s == start && e == end) || (s == end && e == start)))
+            continue;
+        if (twin != nullptr)
+            return;
+        twin = spoke;
+    }
+    if (twin == nullptr || twin->getSerial() <= runFirstSerial || twin->getSerial() >= slotFirstSerial ||
+        twin->getPointsCount() != 2)
+        return;
+    // The duplicate step keeps the arc that its sort puts first: the
+    // smaller layer and id, else the earlier in the list (the twin).
+    TopoArc* kept = keyBefore(piece, twin) ? piece : twin;
+    TopoArc* leaving = kept == piece ? twin : piece;
+    // Its slot in the list: the hint, or a little below it when pieces
+    // after it were dropped.
+    std::size_t slot = std::min<std::size_t>(static_cast<std::size_t>(leaving->m_listSlot) + 1, m_arcs.size());
+    while (slot > 0 && m_arcs[slot - 1] != leaving)
+        --slot;
+    if (slot == 0)
+        return;
+    takeOverDuplicate(kept, leaving);
+    removeArcFromNodeSpoke(leaving);
+    m_arcs[slot - 1] = nullptr;
+    ++holes;
+    ++m_splitMergedDuplicates;
+    TopoArc::destroyArc(leaving);
+}
+
+} // namespace Algorithm
+} // namespace Vel

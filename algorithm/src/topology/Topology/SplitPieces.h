@@ -1,0 +1,49 @@
+#pragma once
+
+// The pieces of an arc between its split points, read from the sequence of
+// its vertices and split points: the split itself makes them, and the
+// early duplicate merging of a full run counts them beforehand, so both
+// must see the same pieces.
+
+#include <Geometries/Point.h>
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace Vel {
+namespace Algorithm {
+
+// visit(begin, count) for each piece, in order: the piece's points are
+// sequence[begin, begin + count). A piece runs from a split point (or the
+// first point) to the next split point (or the last point), both included;
+// one whose points are all equal gives nothing, and one that runs out and
+// straight back keeps its outward leg.
+template <class Visit>
+void forEachSplitPiece(const std::vector<std::pair<Geometries::Point, bool> >& sequence, Visit visit)
+{
+    auto close = [&](std::size_t begin, std::size_t end) {
+        const std::size_t count = end - begin;
+        if (count < 2)
+            return;
+        const Geometries::Point& head = sequence[begin].first;
+        bool distinct = false;
+        for (std::size_t i = begin + 1; i < end && !distinct; ++i)
+            distinct = sequence[i].first != head;
+        if (!distinct)
+            return;
+        visit(begin, count == 3 && sequence[begin + 2].first == head ? std::size_t(2) : count);
+    };
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < sequence.size(); ++i) {
+        if (sequence[i].second) {
+            close(begin, i + 1);
+            begin = i;
+        }
+    }
+    if (begin < sequence.size())
+        close(begin, sequence.size());
+}
+
+} // namespace Algorithm
+} // namespace Vel
