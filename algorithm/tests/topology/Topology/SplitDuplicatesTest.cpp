@@ -1,0 +1,209 @@
+// A full build merges the duplicate pieces of its split in pairs as it
+// makes them, when no third arc joins the same two nodes. The result must
+// be what the steps give one by one: the same build with the intersection
+// run apart from the duplicate step (which then finds every duplicate
+// itself) gives the same arcs (vertices, ids, feature lists), nodes and
+// faces, in the same order.
+
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace Vel::Algorithm;
+using Vel::Geometries::GeometryFactory;
+using Vel::Geometries::GeoVectorT;
+using Vel::Geometries::Point;
+
+namespace {
+
+struct Ring {
+    std::vector<Point> points; // closed
+    int id;
+};
+
+// The closed square [x, x + 1] x [y, y + 1], counter-clockwise from its
+// lower left corner.
+Ring square(double x, double y, int id)
+{
+    return Ring{{Point(x, y), Point(x + 1, y), Point(x + 1, y + 1), Point(x, y + 1), Point(x, y)}, id};
+}
+
+// A k x k block of unit squares from (x, y), numbered from firstId on in
+// the order given by step (+1 or -1), or all firstId when step is 0.
+void addBlock(std::vector<Ring>& rings, double x, double y, int k, int firstId, int step)
+{
+    int id = firstId;
+    for (int i = 0; i < k; ++i) {
+        for (int j = 0; j < k; ++j) {
+            rings.push_back(square(x + i, y + j, id));
+            id += step;
+        }
+    }
+}
+
+std::string text(double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%a", value);
+    return buffer;
+}
+
+// Everything the build leaves, in list order: each arc's layer, id,
+// vertices and feature lists; each node's point and its spokes by their
+// place in the arc list; each face's arc count and envelope.
+std::string fingerprint(Topology& topology)
+{
+    std::string out;
+    const AlgorithmVectorT<TopoArc*>& arcs = topology.getTopoArcs();
+    auto placeOf = [&](const TopoArc* arc) {
+        for (std::size_t i = 0; i < arcs.size(); ++i)
+            if (arcs[i] == arc)
+                return std::to_string(i);
+        return std::string("?");
+    };
+    for (const TopoArc* arc : arcs) {
+        out += "arc " + std::to_string(arc->getLayerID()) + " " + std::to_string(arc->getID()) + " flag " +
+            std::to_string(arc->getFlag()) + " :";
+        for (const Point& p : arc->getLineString()->getPoints())
+            out += " " + text(p.getX()) + "," + text(p.getY());
+        out += " common";
+        for (int v : arc->getCommonFIDs())
+            out += " " + std::to_string(v);
+        out += " names";
+        for (int v : arc->getSharedNameIDs())
+            out += " " + std::to_string(v);
+        out += "\n";
+    }
+    for (const TopoNode* node : topology.getTopoNodes()) {
+        out += "node " + text(node->getPoint().getX()) + "," + text(node->getPoint().getY()) + " :";
+        for (const TopoArc* spoke : node->getArcSpokes())
+            out += " " + placeOf(spoke);
+        out += "\n";
+    }
+    for (const NetPolygon* face : topology.getNetPolygons()) {
+        const Vel::Geometries::Envelope& e = face->getEnvelope();
+        out += "face " + std::to_string(face->getArcsSize()) + " " + text(e.getMinX()) + " " + text(e.getMinY()) +
+            " " + text(e.getMaxX()) + " " + text(e.getMaxY()) + "\n";
+    }
+    return out;
+}
+
+// Builds the rings as the topology build takes a layer of polygons (each
+// ring one arc under its polygon's id), all steps in one call or with the
+// intersection steps in a call of their own.
+std::string build(const std::vector<Ring>& rings, bool oneCall)
+{
+    Topology topology;
+    topology.beginBuildInput();
+    for (const Ring& ring : rings) {
+        GeoVectorT<Point> points;
+        for (const Point& p : ring.points)
+            points.push_back(p);
+        topology.addLineString(GeometryFactory::createLineString(std::move(points)), true, ring.id, 1, 0, -1);
+    }
+    topology.endBuildInput();
+    if (oneCall) {
+        topology.dealNodeArcTopology(kStepsAll);
+    } else {
+        const std::uint16_t intersections = kStepSelfIntersections | kStepArcIntersections;
+        topology.dealNodeArcTopology(intersections);
+        topology.dealNodeArcTopology(kStepsAll & ~intersections);
+    }
+    return fingerprint(topology);
+}
+
+struct Case {
+    const char* name;
+    std::vector<Ring> rings;
+};
+
+std::vector<Case> cases()
+{
+    std::vector<Case> all;
+    {
+        // Every inner edge shared by two squares; the square split later
+        // (the lower id) keeps the pair.
+        Case c{"ids ascending", {}};
+        addBlock(c.rings, 0, 0, 5, 0, 1);
+        all.push_back(c);
+    }
+    {
+        // The square split earlier keeps the pair.
+        Case c{"ids descending", {}};
+        addBlock(c.rings, 0, 0, 5, 100, -1);
+        all.push_back(c);
+    }
+    {
+        // Equal ids: the older piece (first in the list) keeps the pair.
+        Case c{"one id", {}};
+        addBlock(c.rings, 0, 0, 5, 7, 0);
+        all.push_back(c);
+    }
+    {
+        // Two polygons along a boundary of many vertices, as in a land-cover
+        // mosaic: its pieces merge in pairs and are then joined again at
+        // the nodes between them, which the duplicate step does itself
+        // once it found duplicates (before the pseudo-node step joins the
+        // rest).
+        Case c{"shared boundary of many vertices", {}};
+        std::vector<Point> left = {Point(0, 0), Point(1, 0)};
+        std::vector<Point> right = {Point(1, 0), Point(2, 0), Point(2, 8), Point(1, 8)};
+        for (int y = 1; y <= 8; ++y)
+            left.push_back(Point(1 + 0.1 * (y % 2), y));
+        for (int y = 7; y >= 1; --y)
+            right.push_back(Point(1 + 0.1 * (y % 2), y));
+        left.push_back(Point(0, 8));
+        left.push_back(Point(0, 0));
+        right.push_back(Point(1, 0));
+        c.rings.push_back(Ring{left, 1});
+        c.rings.push_back(Ring{right, 2});
+        all.push_back(c);
+    }
+    for (const double zero : {0.0, -0.0}) {
+        // One edge (x = 0 from y = 0 to 1) held by three rings, split in the
+        // order of falling ids (the last one entered first), among enough
+        // pairs for the early merging to run; the squares below split the
+        // rings so that no other piece joins the edge's two nodes. Merged
+        // two by two as they come, the kept arc would list the others'
+        // features in the wrong order: the three must meet in the
+        // duplicate step, where the kept one takes the others in the order
+        // its node lists them. The first ring's copy of the edge lies at
+        // x = 0.0 or -0.0, one coordinate either way.
+        Case c{zero == 0.0 && !std::signbit(zero) ? "three on one edge" : "three on one edge, one at -0.0", {}};
+        addBlock(c.rings, 10, 0, 5, 1000, -1);
+        c.rings.push_back(
+            Ring{{Point(zero, 0), Point(zero, 1), Point(-0.5, 1), Point(-0.5, 0), Point(zero, 0)}, 1});
+        c.rings.push_back(square(0, 0, 2));
+        c.rings.push_back(square(-1, 0, 3));
+        c.rings.push_back(square(-1, -1, 4));
+        c.rings.push_back(square(0, -1, 5));
+        all.push_back(c);
+    }
+    return all;
+}
+
+TEST(TopologySplitDuplicates, OneCallBuildsWhatTheStepsBuildApart)
+{
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const std::string apart = build(c.rings, false);
+        const std::string whole = build(c.rings, true);
+        EXPECT_EQ(whole, apart);
+        // The shared edges became single arcs answering for both rings.
+        if (c.rings.front().id != c.rings.back().id) {
+            EXPECT_NE(apart.find("common 1 "), std::string::npos);
+        }
+    }
+}
+
+} // namespace
