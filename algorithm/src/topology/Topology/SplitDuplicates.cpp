@@ -87,7 +87,9 @@ std::uint64_t Topology::SplitPairCounts::keyOf(const Point& a, const Point& b)
     hash = mix(hash, first[1]);
     hash = mix(hash, second[0]);
     hash = mix(hash, second[1]);
-    return hash & ~std::uint64_t(1);
+    hash &= ~std::uint64_t(3);
+    // 0 marks a free slot of the table.
+    return hash == 0 ? 4 : hash;
 }
 
 void Topology::SplitPairCounts::add(const Point& a, const Point& b, std::uint32_t slot, bool mergeable)
@@ -95,34 +97,46 @@ void Topology::SplitPairCounts::add(const Point& a, const Point& b, std::uint32_
     m_entries.push_back(Entry{keyOf(a, b) | (mergeable ? 1u : 0u), slot});
 }
 
-void Topology::SplitPairCounts::finish()
+std::size_t Topology::SplitPairCounts::finish()
 {
+    const std::size_t added = m_entries.size();
     std::sort(m_entries.begin(), m_entries.end(), [](const Entry& x, const Entry& y) { return x.key < y.key; });
-}
-
-std::size_t Topology::SplitPairCounts::count(const Point& a, const Point& b) const
-{
-    const std::uint64_t key = keyOf(a, b);
-    const auto from = std::lower_bound(m_entries.begin(), m_entries.end(), key,
-                                       [](const Entry& e, std::uint64_t k) { return e.key < k; });
-    const auto to = std::upper_bound(from, m_entries.end(), key | 1u,
-                                     [](std::uint64_t k, const Entry& e) { return k < e.key; });
-    return static_cast<std::size_t>(to - from);
-}
-
-std::size_t Topology::SplitPairCounts::mergeablePairs() const
-{
-    std::size_t pairs = 0;
+    std::size_t groups = 0;
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        groups += i == 0 || (m_entries[i].key >> 2) != (m_entries[i - 1].key >> 2);
+    std::size_t size = 16;
+    while (size < 2 * groups)
+        size *= 2;
+    m_table.assign(size, 0);
+    const std::size_t mask = size - 1;
     for (std::size_t i = 0; i < m_entries.size();) {
         std::size_t j = i + 1;
-        while (j < m_entries.size() && (m_entries[j].key >> 1) == (m_entries[i].key >> 1))
+        while (j < m_entries.size() && (m_entries[j].key >> 2) == (m_entries[i].key >> 2))
             ++j;
         if (j - i == 2 && (m_entries[i].key & 1u) && (m_entries[i + 1].key & 1u) &&
             m_entries[i].slot != m_entries[i + 1].slot)
-            ++pairs;
+            ++m_mergeablePairs;
+        const std::uint64_t key = m_entries[i].key & ~std::uint64_t(3);
+        std::size_t at = static_cast<std::size_t>(key >> 2) & mask;
+        while (m_table[at] != 0)
+            at = (at + 1) & mask;
+        m_table[at] = key | std::min<std::uint64_t>(j - i, 3);
         i = j;
     }
-    return pairs;
+    std::vector<Entry>().swap(m_entries);
+    return added;
+}
+
+unsigned Topology::SplitPairCounts::count(const Point& a, const Point& b) const
+{
+    if (m_table.empty())
+        return 0;
+    const std::uint64_t key = keyOf(a, b);
+    const std::size_t mask = m_table.size() - 1;
+    for (std::size_t at = static_cast<std::size_t>(key >> 2) & mask; m_table[at] != 0; at = (at + 1) & mask)
+        if ((m_table[at] & ~std::uint64_t(3)) == key)
+            return static_cast<unsigned>(m_table[at] & 3);
+    return 0;
 }
 
 // ---- The merge ------------------------------------------------------------------------------
@@ -161,13 +175,13 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
             counts.add(a, b, static_cast<std::uint32_t>(slot), count == 2 && finite(a) && finite(b));
         });
     }
-    counts.finish();
+    const std::size_t entries = counts.finish();
     // The duplicate step rebuilds its index when many arcs merge and
     // updates it arc by arc otherwise; only the rebuild makes the same
     // index whether the merged arcs were still listed or not. With more
     // than a quarter of all arcs merged here, well above the step's
     // threshold of an eighth, it rebuilds either way.
-    return 4 * counts.mergeablePairs() > counts.size();
+    return 4 * counts.mergeablePairs() > entries;
 }
 
 void Topology::mergeSplitDuplicate(TopoArc* piece, const SplitPairCounts& counts, std::uint64_t slotFirstSerial,

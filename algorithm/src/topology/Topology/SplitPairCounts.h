@@ -7,9 +7,9 @@
 // so a pair held by exactly two arcs is a duplicate pair that no third arc
 // takes part in.
 //
-// The pairs are kept as 64-bit keys, sorted. Two pairs that share a key
-// only count together, which can make a pair look held by more arcs than it
-// is, never by fewer: a merge is then skipped, never made wrongly.
+// The pairs are kept as 64-bit keys in a hash table. Two pairs that share a
+// key only count together, which can make a pair look held by more arcs
+// than it is, never by fewer: a merge is then skipped, never made wrongly.
 
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/Point.h>
@@ -29,24 +29,29 @@ public:
     // An arc or piece from a to b; mergeable for a two-point piece of the
     // run's slot, the kind that is merged early.
     void add(const Geometries::Point& a, const Geometries::Point& b, std::uint32_t slot, bool mergeable);
-    // Sorts the keys; no add after.
-    void finish();
-    std::size_t size() const { return m_entries.size(); }
-    // The arcs and pieces from a to b or from b to a.
-    std::size_t count(const Geometries::Point& a, const Geometries::Point& b) const;
+    // Counts the pairs and drops the entries; no add after. Returns the
+    // number of entries added.
+    std::size_t finish();
     // The pairs held by exactly two mergeable pieces of different slots:
-    // the merges the split will make.
-    std::size_t mergeablePairs() const;
+    // the merges the split will make. Known after finish.
+    std::size_t mergeablePairs() const { return m_mergeablePairs; }
+    // The arcs and pieces from a to b or from b to a, counted up to 3.
+    unsigned count(const Geometries::Point& a, const Geometries::Point& b) const;
 
 private:
     struct Entry {
-        // The pair's key with its lowest bit cleared, or'ed with mergeable.
+        // The pair's key, or'ed with 1 when mergeable.
         std::uint64_t key;
         std::uint32_t slot;
     };
+    // The key of the pair: a hash of its ends, the lowest two bits clear.
     static std::uint64_t keyOf(const Geometries::Point& a, const Geometries::Point& b);
 
     std::vector<Entry> m_entries;
+    // Open addressing, read once per new piece: each slot holds a key with
+    // its count (up to 3) in the lowest two bits, 0 when free.
+    std::vector<std::uint64_t> m_table;
+    std::size_t m_mergeablePairs = 0;
 };
 
 } // namespace Algorithm
