@@ -23,6 +23,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -594,6 +595,10 @@ private:
     void joinPseudoNodesAfterRemoval(const TopoSerialSet<TopoNode>& ends, TopoUpdateInfo& info);
     void joinAllPseudoNodesAfterRemoval(TopoUpdateInfo& info);
     void keepLiveIslands(AlgorithmVectorT<IslandPolygon*>& islands) const;
+    // keepLiveIslands for islands made while m_unlistedIslands was set, each
+    // listed when it was made: those since unlisted are dropped.
+    void keepListedIslands(AlgorithmVectorT<IslandPolygon*>& islands,
+                           const std::unordered_set<const IslandPolygon*>& unlisted) const;
     void coverArcsInEnvelope(TopoPolygon* polygon, const AlgorithmVectorT<TopoArc*>& arcs);
     void deleteArcsAtOnce(AlgorithmVectorT<TopoArc*>& arcs);
     void removeInvalidPolygonsAmong(const TopoSerialSet<NetPolygon>& faces,
@@ -748,6 +753,11 @@ private:
     mutable std::size_t m_netPolygonHoles = 0;
     mutable std::size_t m_islandPolygonHoles = 0;
     int m_listEditDepth = 0;
+    // While a batch of removals runs: the islands that left the island list
+    // since it began (one listed again leaves the set), so that the batch
+    // tells which of the islands it made are still listed without reading
+    // the whole list.
+    std::unordered_set<const IslandPolygon*>* m_unlistedIslands = nullptr;
     AlgorithmVectorT<SimpleTopoNode*> m_simpleNodes;
     TopoNodeRTree m_nodeTree;
     TopoArcRTree m_arcTree;

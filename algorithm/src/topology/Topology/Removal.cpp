@@ -205,6 +205,8 @@ void Topology::remove_delete_IslandPolyon(IslandPolygon*& island, bool deleteIsl
         return;
     removeFromIslandPolygonTree(island);
     takeOutOfList(m_islandPolygons, m_islandPolygonHoles, island);
+    if (m_unlistedIslands != nullptr)
+        m_unlistedIslands->insert(island);
     if (deleteIsland)
         IslandPolygon::destroyIslandPolygon(island);
 }

@@ -514,6 +514,8 @@ void Topology::addIslandPolygonDirectly(IslandPolygon* island)
     if (island == nullptr)
         return;
     appendToList(m_islandPolygons, island);
+    if (m_unlistedIslands != nullptr)
+        m_unlistedIslands->erase(island);
     addToIslandPolygonTree(island);
 }
 

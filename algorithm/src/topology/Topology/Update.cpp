@@ -529,6 +529,19 @@ void Topology::keepLiveIslands(AlgorithmVectorT<IslandPolygon*>& islands) const
     islands = std::move(kept);
 }
 
+void Topology::keepListedIslands(AlgorithmVectorT<IslandPolygon*>& islands,
+                                 const std::unordered_set<const IslandPolygon*>& unlisted) const
+{
+    if (islands.empty())
+        return;
+    std::unordered_set<const IslandPolygon*> seen;
+    AlgorithmVectorT<IslandPolygon*> kept;
+    for (IslandPolygon* island : islands)
+        if (unlisted.count(island) == 0 && seen.insert(island).second)
+            kept.push_back(island);
+    islands = std::move(kept);
+}
+
 // ---- Removal of several arcs -----------------------------------------------------------------
 
 TopoUpdateInfo Topology::updateRemoveArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode)
@@ -549,6 +562,16 @@ TopoUpdateInfo Topology::updateRemoveArc(AlgorithmVectorT<TopoArc*>& arcs, bool 
     TopoSerialSet<NetPolygon> addedPolygons;
     TopoSerialSet<TopoArc> removedArcs;
     TopoSerialSet<TopoArc> addedArcs;
+    // The islands the batch makes are listed as they are made; the batch
+    // notes those that leave the list again. Hashing the whole island list
+    // instead cost every batch that retraced an island a pass over all
+    // islands of the topology. A batch inside another shares its set: an
+    // island made since either began is in it only if unlisted since.
+    std::unordered_set<const IslandPolygon*> ownUnlisted;
+    const bool outermost = m_unlistedIslands == nullptr;
+    if (outermost)
+        m_unlistedIslands = &ownUnlisted;
+    const std::unordered_set<const IslandPolygon*>& unlisted = *m_unlistedIslands;
     for (TopoArc* arc : arcs) {
         TopoUpdateInfo one;
         if (!removeArcAndRepair(arc, false, one, &deferred, psudoNode ? &ends : nullptr))
@@ -560,6 +583,8 @@ TopoUpdateInfo Topology::updateRemoveArc(AlgorithmVectorT<TopoArc*>& arcs, bool 
         total.addedIslandPolygons->insert(total.addedIslandPolygons->end(), one.addedIslandPolygons->cbegin(),
                                           one.addedIslandPolygons->cend());
     }
+    if (outermost)
+        m_unlistedIslands = nullptr;
     // One pass over each list for the whole batch.
     takeMembersOutOfList(m_arcs, m_arcHoles, deferred.arcs);
     takeMembersOutOfList(m_netPolygons, m_netPolygonHoles, deferred.polygons);
@@ -571,7 +596,7 @@ TopoUpdateInfo Topology::updateRemoveArc(AlgorithmVectorT<TopoArc*>& arcs, bool 
     assignFrom(*total.addedNetPolygons, addedPolygons);
     assignFrom(*total.removedArcs, removedArcs);
     assignFrom(*total.addedArcs, addedArcs);
-    keepLiveIslands(*total.addedIslandPolygons);
+    keepListedIslands(*total.addedIslandPolygons, unlisted);
 
     buildSimpleNodeTopo(total, 1);
     if (psudoNode)

@@ -185,6 +185,33 @@ TEST(TopologyUpdate, RemovingSeveralArcsReportsTheBatch)
     EXPECT_EQ(point->getRelatePolygon(), merged);
 }
 
+// Each removal of an outline arc retraces the outline into a new island and
+// deletes the old one: in a batch, the island made by the first removal is
+// gone after the second. The record lists only the islands still in the
+// topology, each once; listing a deleted one would hand the caller a freed
+// island.
+TEST(TopologyUpdate, ABatchRecordsOnlyTheIslandsLeftAtItsEnd)
+{
+    Topology topology;
+    addGrid(topology, 3, 1, 10);
+    topology.buildTopoPolygon();
+    ASSERT_EQ(topology.getIslandPolygonsSize(), 1u);
+    NetPolygon* last = faceAt(topology, 25, 5);
+    AlgorithmVectorT<TopoArc*> arcs;
+    arcs.push_back(arcBetween(topology, {0, 0}, {10, 0}));
+    arcs.push_back(arcBetween(topology, {10, 0}, {20, 0}));
+
+    TopoUpdateInfo info = topology.updateRemoveArc(arcs, false);
+    ASSERT_EQ(info.addedIslandPolygons->size(), 1u);
+    IslandPolygon* outline = (*info.addedIslandPolygons)[0];
+    ASSERT_EQ(topology.getIslandPolygonsSize(), 1u);
+    EXPECT_EQ(topology.getIslandPolygon(0), outline);
+    EXPECT_TRUE(outline->arcsIdentity(last));
+    ASSERT_EQ(topology.getNetPolygonsSize(), 1u);
+    EXPECT_EQ(topology.getNetPolygon(0), last);
+    topology.updateArcPostProcess(info);
+}
+
 // An arc belongs to the topology whose index holds it. An arc of a second
 // topology over the same lines (entered under the same rectangle) handed to
 // a batch removal is passed over, and the batch's own arc still goes; a

@@ -95,6 +95,18 @@ XYKey keyOf(const Geometries::Point& p)
 // junction's point and examined again only after an update touched an arc
 // on one of the junction's branches (the choice reads nothing else).
 class CandidateQueue {
+    struct Key {
+        double length;
+        std::uint64_t serial;
+        TopoArc* arc;
+        bool operator<(const Key& other) const
+        {
+            if (length != other.length)
+                return length < other.length;
+            return serial < other.serial;
+        }
+    };
+
 public:
     void put(TopoArc* arc, double length)
     {
@@ -116,7 +128,6 @@ public:
             m_sparedAt.erase(spared);
         }
     }
-    bool empty() const { return m_order.empty(); }
 
     // The first candidate, in order and not longer than the limit, whose
     // junction yields an arc.
@@ -125,18 +136,21 @@ public:
         Choice out;
         if (params.limit <= 0.0)
             return out;
-        for (const Key& key : m_order) {
-            if (key.length > params.limit)
+        for (auto it = m_order.begin(); it != m_order.end();) {
+            TopoArc* arc = it->arc;
+            if (it->length > params.limit)
                 break;
-            if (m_sparedAt.count(key.arc) != 0)
+            if (params.totals != nullptr && isOnLongStroke(arc, *params.totals, params.strokeLength)) {
+                ++it;
                 continue;
-            if (params.totals != nullptr && isOnLongStroke(key.arc, *params.totals, params.strokeLength))
+            }
+            if (!selectDangleAtJunction(out, params, arc)) {
+                ++it;
                 continue;
-            if (!selectDangleAtJunction(out, params, key.arc))
-                continue;
+            }
             if (out.arc != nullptr)
                 break;
-            setAside(key.arc);
+            it = setAside(it);
         }
         return out;
     }
@@ -148,37 +162,34 @@ public:
             const auto found = m_spared.find(point);
             if (found == m_spared.end())
                 continue;
-            for (TopoArc* arc : found->second)
+            for (TopoArc* arc : found->second) {
                 m_sparedAt.erase(arc);
+                m_order.insert(Key{m_lengths[arc], arc->getSerial(), arc});
+            }
             m_spared.erase(found);
         }
     }
 
 private:
-    void setAside(TopoArc* arc)
+    // A candidate set aside leaves the order until it is reconsidered: the
+    // selection starts from the front every time, and stepping over every
+    // spared candidate at each deletion cost a pass over them all. Returns
+    // the place after the candidate.
+    std::set<Key>::iterator setAside(std::set<Key>::iterator at)
     {
+        TopoArc* arc = at->arc;
         const bool startFree = arc->getStartNode()->getArcSpokeSize() == 1;
         AlgorithmVectorT<TopoArc*> chain;
         const TopoNode* junction =
             TopoArcDelete::cacFalseLinkNode(arc, startFree ? arc->getEndNode() : arc->getStartNode(), chain);
         if (junction == nullptr)
-            return;
+            return std::next(at);
         const XYKey point = keyOf(junction->getPoint());
         m_spared[point].insert(arc);
         m_sparedAt[arc] = point;
+        return m_order.erase(at);
     }
 
-    struct Key {
-        double length;
-        std::uint64_t serial;
-        TopoArc* arc;
-        bool operator<(const Key& other) const
-        {
-            if (length != other.length)
-                return length < other.length;
-            return serial < other.serial;
-        }
-    };
     std::set<Key> m_order;
     std::unordered_map<TopoArc*, double> m_lengths;
     std::map<XYKey, std::set<TopoArc*> > m_spared;

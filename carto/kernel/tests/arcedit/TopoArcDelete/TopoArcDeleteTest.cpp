@@ -342,6 +342,7 @@ struct Restricted {
     AlgorithmVectorT<TopoArc*> removed;
     bool removePseudo = true;
     std::uint64_t style = 0;
+    double angleEpsilon = 0.0;
     ~Restricted()
     {
         for (TopoArc*& arc : removed)
@@ -349,8 +350,8 @@ struct Restricted {
     }
     bool run(Topology* t, double limit, bool record = true)
     {
-        return TopoArcDelete::dangleArcDelete(removed, t, limit, layers, features, nullptr, removePseudo, 0.0, 0.0,
-                                              style, 0.0, record);
+        return TopoArcDelete::dangleArcDelete(removed, t, limit, layers, features, nullptr, removePseudo, 0.0,
+                                              angleEpsilon, style, 0.0, record);
     }
 };
 
@@ -470,6 +471,51 @@ TEST(TopoArcDeleteDeletion, ConsistentAfterEveryStep)
         before = liveArcs(*t).size();
     }
     EXPECT_LT(before, lines.size() * 2);
+}
+
+// A dangle its junction spares is examined again, in its place by length,
+// once an update reaches that junction. At J = (0,0) a 2.1 m stub (1)
+// leaves the corner of roads west (2, to K where two long arms hang) and
+// south (3, 10 m to H): alone at J and perpendicular to the corner, angle
+// protection spares it. At H the 3 m dangle (4) goes, road 3 joins its 4 m
+// end into a 14 m dangle, and J now has two dangles beside the west road:
+// the stub goes as the shorter one, before the 8 m dangle (7) at K. Left
+// aside until the 14 m dangle came up, it would go after that one.
+TEST(TopoArcDeleteDeletion, SparedDangleIsTakenInItsTurnAfterItsJunctionChanges)
+{
+    auto run = [](bool southDangle, Restricted& r) {
+        std::vector<LineSpec> lines{{{{0, 0}, {1.5, 1.5}}, 1, 0},
+                                    {{{0, 0}, {-100, 0}}, 2, 0},
+                                    {{{-100, 0}, {-200, 0}}, 5, 0},
+                                    {{{-100, 0}, {-100, 100}}, 6, 0},
+                                    {{{-100, 0}, {-100, -8}}, 7, 0}};
+        if (southDangle) {
+            lines.push_back({{{0, 0}, {0, -10}, {0, -14}}, 3, 0});
+            lines.push_back({{{0, -10}, {-3, -10}}, 4, 0});
+        } else {
+            lines.push_back({{{0, 0}, {0, -100}}, 3, 0});
+        }
+        TopologyPtr t = buildTopology(lines, kSteps);
+        r.style = TopoArcDelete::kStyleAngleProtection;
+        r.angleEpsilon = 0.1;
+        EXPECT_TRUE(r.run(t.get(), 20.0));
+        expectConsistent(*t);
+        std::set<int> left;
+        for (TopoArc* arc : liveArcs(*t))
+            left.insert(arc->getID());
+        return left;
+    };
+    Restricted r;
+    EXPECT_EQ(run(true, r), (std::set<int>{2, 3, 5, 6}));
+    std::vector<int> order;
+    for (const TopoArc* arc : r.removed)
+        if (arc->getID() != 3)
+            order.push_back(arc->getID());
+    EXPECT_EQ(order, (std::vector<int>{4, 1, 7}));
+
+    // Without a change at J the stub stays.
+    Restricted alone;
+    EXPECT_EQ(run(false, alone), (std::set<int>{1, 2, 3, 5, 6}));
 }
 
 // A road with three stubs: 1 (5 m) at x = -50 and 2 (6 m) at x = 50 on
