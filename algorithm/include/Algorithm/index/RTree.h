@@ -698,11 +698,10 @@ protected:
 
     void packBranches(std::vector<Branch>& level, bool sortTiles)
     {
-        // The old nodes go first: the new ones then take their room, which
-        // is in memory already, instead of room the system must first
-        // clear and map.
-        freeTree(m_rootNode);
-        m_rootNode = nullptr;
+        // The old nodes go first (the tree stays a valid empty one
+        // meanwhile): the new ones then take their room, which is in memory
+        // already, instead of room the system must first clear and map.
+        removeAll();
         int32_t height = 0;
         std::vector<Node*> nodes = packLevel(level, height, sortTiles);
         while (nodes.size() > 1) {
@@ -714,6 +713,7 @@ protected:
             nodes = packLevel(level, ++height, sortTiles);
         }
         std::vector<Branch>().swap(level);
+        freeTree(m_rootNode);
         m_rootNode = nodes.front();
     }
 
