@@ -138,6 +138,8 @@ struct Topology::SplitRings {
     // A SplitIndexScope is open: the indexes are rebuilt when it ends.
     bool deferIndex = false;
     bool indexStale = false;
+    // The islands found round one cut arc; one list serves every split.
+    std::vector<IslandPolygon*> islands;
 
     void note(TopoPolygon* ring)
     {
@@ -441,9 +443,17 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
         m_splitRings->pieces.add(arc, pieces);
         m_splitRings->note(arc->getLeftPolygon());
         m_splitRings->note(arc->getRightPolygon());
-        if (!m_islandPolygons.empty())
-            for (IslandPolygon* island : searchIslandPolygons(arc->getEnvelope()))
+        if (!m_islandPolygons.empty()) {
+            // searchIslandPolygons, into the one list.
+            std::vector<IslandPolygon*>& islands = m_splitRings->islands;
+            islands.clear();
+            const Envelope e = arc->getEnvelope();
+            const double min[2] = {e.getMinX(), e.getMinY()};
+            const double max[2] = {e.getMaxX(), e.getMaxY()};
+            m_islandPolygonTree.searchRect(min, max, islands);
+            for (IslandPolygon* island : islands)
                 m_splitRings->note(island);
+        }
     }
 
     info.removedArcs->push_back(arc);
