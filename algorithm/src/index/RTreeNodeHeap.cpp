@@ -20,8 +20,9 @@ namespace {
 // level. Each chunk hands out slots of one size, fresh ones first and then
 // those given back; a chunk whose nodes are all given back (other than the
 // one being filled) returns its memory to the system and is used again
-// later. The first chunk stays on small pages: a process with small trees
-// only pays for the pages it touches.
+// later, unless it is among the few kept in memory for the next nodes. The
+// first chunk stays on small pages: a process with small trees only pays
+// for the pages it touches.
 class NodeHeap {
 public:
     static constexpr std::size_t kChunk = std::size_t(2) << 20;
@@ -75,7 +76,16 @@ public:
         --chunk.live;
         if (index == m_current)
             return;
-        if (chunk.live == 0) {
+        if (chunk.live == 0 && m_keptEmpty < kKeptEmpty) {
+            // Kept in memory for the next nodes: a tree packed anew after
+            // its old nodes went (an index rebuilt) takes their room
+            // without the system clearing and mapping it again.
+            ++m_keptEmpty;
+            if (chunk.state == State::Full) {
+                chunk.state = State::Partial;
+                m_partial.push_back(index);
+            }
+        } else if (chunk.live == 0) {
             // Back to the system; the chunk starts afresh when used again.
             madvise(chunkStart(index), kChunk, MADV_DONTNEED);
             chunk.freeList = nullptr;
@@ -97,6 +107,8 @@ private:
         State state = State::Unused;
     };
     static constexpr std::size_t kNone = ~std::size_t(0);
+    // Chunks whose nodes were all given back that stay in memory, at most.
+    static constexpr std::size_t kKeptEmpty = 8;
     static constexpr std::size_t kSlots = kChunk / RTreeNodeHeap::kSlot;
 
     // The heap, and its lock held across a fork: a child forked while
@@ -135,8 +147,11 @@ private:
         while (!m_partial.empty()) {
             const std::size_t index = m_partial.back();
             m_partial.pop_back();
-            if (m_chunks[index].state == State::Partial)
+            if (m_chunks[index].state == State::Partial) {
+                if (m_chunks[index].live == 0)
+                    --m_keptEmpty;
                 return index;
+            }
         }
         while (!m_released.empty()) {
             const std::size_t index = m_released.back();
@@ -162,6 +177,8 @@ private:
     std::vector<Chunk> m_chunks;
     std::vector<std::size_t> m_partial;
     std::vector<std::size_t> m_released;
+    // The empty chunks among m_partial, kept in memory.
+    std::size_t m_keptEmpty = 0;
 };
 
 NodeHeap* NodeHeap::s_forking = nullptr;

@@ -28,16 +28,15 @@ bool load(Tree& tree, const std::vector<RTreeRect>& rects, const std::vector<Id>
     boxes.reserve(rects.size());
     for (const RTreeRect& r : rects)
         boxes.push_back(SegmentBoxIndex::Box{r.m_min[0], r.m_min[1], r.m_max[0], r.m_max[1]});
-    std::vector<RTreeRect> orderedRects;
-    std::vector<Id> orderedIds;
-    orderedRects.reserve(rects.size());
-    orderedIds.reserve(rects.size());
-    for (std::uint64_t position : SegmentBoxIndex::hilbertOrder(boxes)) {
-        orderedRects.push_back(rects[position]);
-        orderedIds.push_back(ids[position]);
-    }
+    const std::vector<std::uint64_t> order = SegmentBoxIndex::hilbertOrder(boxes);
     std::vector<SegmentBoxIndex::Box>().swap(boxes);
-    tree.bulkLoadInOrder(orderedRects, orderedIds);
+    // The leaf branches in curve order, packed as they stand.
+    std::vector<typename Tree::Branch> leaves(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        leaves[k].m_rect = rects[order[k]];
+        leaves[k].m_data = ids[order[k]];
+    }
+    tree.bulkLoadInOrder(leaves);
     return true;
 }
 

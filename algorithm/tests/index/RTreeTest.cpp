@@ -471,6 +471,50 @@ TEST(RTree, TreesSharingTheNodeHeapKeepTheirNodes)
     agree(kept);
 }
 
+// A tree packed anew gives its old nodes back before it takes new ones, and
+// the chunks emptied on the way stay in memory (a few) for the nodes that
+// follow: an index of 100k entries (several chunks) rebuilt again and again,
+// in different orders, beside a tree growing by inserts between the
+// rebuilds, keeps every entry of both, and both agree with brute-force
+// searches (a slot of a kept chunk handed out twice would break one).
+TEST(RTree, TreesPackedAnewOverTheirOldNodesKeepTheirEntries)
+{
+    const std::vector<Box> boxes = randomBoxes(100000, 47);
+    const std::vector<bool> all(boxes.size(), true);
+    std::vector<bool> grown(boxes.size(), false);
+    Probe<int> packed;
+    Probe<int> beside;
+    std::mt19937 random(59);
+    for (int round = 0; round < 4; ++round) {
+        std::vector<size_t> order(boxes.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        if (round % 2 == 1)
+            std::shuffle(order.begin(), order.end(), random);
+        std::vector<RTreeRect> rects;
+        std::vector<int> ids;
+        for (size_t i : order) {
+            rects.push_back(RTreeRect{{boxes[i].minX, boxes[i].minY}, {boxes[i].maxX, boxes[i].maxY}});
+            ids.push_back(static_cast<int>(i));
+        }
+        if (round == 3)
+            packed.bulkLoad(rects, ids);
+        else
+            packed.bulkLoadInOrder(rects, ids);
+        for (size_t i = static_cast<size_t>(round); i < boxes.size(); i += 97) {
+            beside.insert(boxes[i], static_cast<int>(i));
+            grown[i] = true;
+        }
+        EXPECT_EQ(packed.checkInvariants(), boxes.size());
+        for (const Box& query : randomBoxes(10, 53 + round)) {
+            const Box wide{query.minX, query.minY, query.maxX + 30, query.maxY + 30};
+            EXPECT_EQ(packed.search(wide), bruteForce(boxes, all, wide));
+            EXPECT_EQ(beside.search(wide), bruteForce(boxes, grown, wide));
+        }
+    }
+    EXPECT_EQ(beside.checkInvariants(), static_cast<size_t>(std::count(grown.begin(), grown.end(), true)));
+}
+
 // A process forked while another thread grows and empties trees gets a
 // child whose trees still take nodes: the node heap's lock is not left held
 // in the child by the thread that held it in the parent (which the child

@@ -410,6 +410,9 @@ public:
     // the caller, without a copy of the entries: the list is used up (left
     // empty), so its memory is free again before the call returns.
     void bulkLoad(std::vector<Branch>& branches) { packBranches(branches, true); }
+    // The same packing as bulkLoadInOrder(rects, ids) over leaf branches
+    // made by the caller in the order to pack them, used up the same way.
+    void bulkLoadInOrder(std::vector<Branch>& branches) { packBranches(branches, false); }
 
 protected:
     static RTreeRect makeRect(const ELEMTYPE a_min[NUMDIMS], const ELEMTYPE a_max[NUMDIMS])
@@ -695,6 +698,10 @@ protected:
 
     void packBranches(std::vector<Branch>& level, bool sortTiles)
     {
+        // The old nodes go first (the tree stays a valid empty one
+        // meanwhile): the new ones then take their room, which is in memory
+        // already, instead of room the system must first clear and map.
+        removeAll();
         int32_t height = 0;
         std::vector<Node*> nodes = packLevel(level, height, sortTiles);
         while (nodes.size() > 1) {

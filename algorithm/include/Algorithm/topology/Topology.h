@@ -543,7 +543,18 @@ private:
     void rebuildArcIndex();
     // Packs the tree from the marked arcs of the list when it is pending.
     void ensureArcIndex();
-    void packArcIndex(bool markedOnly);
+    // Which rectangle each listed arc enters a packing with.
+    enum class PackRects {
+        // Its envelope now, every arc.
+        kAll,
+        // Its envelope now, the arcs marked indexed only.
+        kMarkedOnly,
+        // The rectangle it holds when marked indexed (the one it stands in
+        // the index under, or took when it was listed for it), its envelope
+        // otherwise: the lines of arcs already entered are not read again.
+        kEntered
+    };
+    void packArcIndex(PackRects rects);
     // removeInvalidArc over the candidates only, for runs on part of a
     // topology whose other arcs are known to be valid.
     void removeInvalidArcsAmong(const TopoSerialSet<TopoArc>& candidates, AlgorithmVectorT<TopoArc*>& output,

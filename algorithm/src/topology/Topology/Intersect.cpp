@@ -695,16 +695,16 @@ void Topology::eraseArcsFromList(const TopoSerialBatch<TopoArc>& arcs)
 
 void Topology::rebuildArcIndex()
 {
-    packArcIndex(false);
+    packArcIndex(PackRects::kAll);
 }
 
 void Topology::ensureArcIndex()
 {
     if (m_arcIndexPending)
-        packArcIndex(true);
+        packArcIndex(PackRects::kMarkedOnly);
 }
 
-void Topology::packArcIndex(bool markedOnly)
+void Topology::packArcIndex(PackRects which)
 {
     m_arcIndexPending = false;
     // The order of the list when the index fell pending, should the list
@@ -716,21 +716,31 @@ void Topology::packArcIndex(bool markedOnly)
     std::vector<TopoArc*> arcs;
     rects.reserve(list.size());
     arcs.reserve(list.size());
+    const bool entered = which == PackRects::kEntered;
+    // Arcs fetched ahead when only the arcs themselves are read.
+    const std::size_t ahead = 16;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        // Each envelope reads the arc's line and vertices.
-        if (i % EntityPrefetch::kLoadRun == 0)
+        if (!entered && i % EntityPrefetch::kLoadRun == 0)
+            // Each envelope reads the arc's line and vertices.
             EntityPrefetch::loadArcLines(list, i);
+        else if (entered && i + ahead < list.size())
+            EntityPrefetch::touch(list[i + ahead]);
         TopoArc* arc = list[i];
-        if (arc == nullptr || (markedOnly && !arc->m_indexRect.indexed))
+        if (arc == nullptr)
             continue;
-        const Envelope e = arc->getEnvelope();
-        TopoIndexRect& entered = arc->m_indexRect;
-        entered.min[0] = e.getMinX();
-        entered.min[1] = e.getMinY();
-        entered.max[0] = e.getMaxX();
-        entered.max[1] = e.getMaxY();
-        entered.indexed = true;
-        rects.push_back(RTreeRect{{entered.min[0], entered.min[1]}, {entered.max[0], entered.max[1]}});
+        TopoIndexRect& rect = arc->m_indexRect;
+        if (which == PackRects::kMarkedOnly && !rect.indexed)
+            continue;
+        // An arc not entered yet reads its line and vertices.
+        if (!entered || !rect.indexed) {
+            const Envelope e = arc->getEnvelope();
+            rect.min[0] = e.getMinX();
+            rect.min[1] = e.getMinY();
+            rect.max[0] = e.getMaxX();
+            rect.max[1] = e.getMaxY();
+        }
+        rect.indexed = true;
+        rects.push_back(RTreeRect{{rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}});
         arcs.push_back(arc);
     }
     if (order != nullptr)

@@ -138,6 +138,8 @@ struct Topology::SplitRings {
     // A SplitIndexScope is open: the indexes are rebuilt when it ends.
     bool deferIndex = false;
     bool indexStale = false;
+    // The islands found round one cut arc; one list serves every split.
+    std::vector<IslandPolygon*> islands;
 
     void note(TopoPolygon* ring)
     {
@@ -190,7 +192,13 @@ Topology::SplitIndexScope::~SplitIndexScope()
     if (!noted->indexStale)
         return;
     noted->indexStale = false;
-    m_topology->rebuildArcIndex();
+    // The arcs not cut stand in the index under the rectangles they hold,
+    // and the pieces took theirs when listed: the packing reads no line
+    // again. An index still pending (entered without rectangles) packs from
+    // the envelopes.
+    m_topology->packArcIndex(m_topology->m_arcIndexPending || m_topology->m_arcIndexSuspended
+                                 ? PackRects::kAll
+                                 : PackRects::kEntered);
     std::vector<RTreeRect> rects;
     std::vector<TopoNode*> nodes;
     rects.reserve(m_topology->m_nodes.size());
@@ -407,8 +415,16 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
     std::replace(end->getArcSpokes().begin(), end->getArcSpokes().end(), arc, pieces.back());
     for (std::size_t i = pieces.size(); i-- > 0;) {
         if (deferIndex) {
+            // The rectangle the piece is entered under when the scope ends,
+            // taken while its line is at hand.
             appendToList(m_arcs, pieces[i]);
-            pieces[i]->m_indexRect.indexed = true;
+            const Envelope e = pieces[i]->getEnvelope();
+            TopoIndexRect& rect = pieces[i]->m_indexRect;
+            rect.min[0] = e.getMinX();
+            rect.min[1] = e.getMinY();
+            rect.max[0] = e.getMaxX();
+            rect.max[1] = e.getMaxY();
+            rect.indexed = true;
         } else {
             addTopoArcDirectly(pieces[i]);
         }
@@ -427,9 +443,17 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
         m_splitRings->pieces.add(arc, pieces);
         m_splitRings->note(arc->getLeftPolygon());
         m_splitRings->note(arc->getRightPolygon());
-        if (!m_islandPolygons.empty())
-            for (IslandPolygon* island : searchIslandPolygons(arc->getEnvelope()))
+        if (!m_islandPolygons.empty()) {
+            // searchIslandPolygons, into the one list.
+            std::vector<IslandPolygon*>& islands = m_splitRings->islands;
+            islands.clear();
+            const Envelope e = arc->getEnvelope();
+            const double min[2] = {e.getMinX(), e.getMinY()};
+            const double max[2] = {e.getMaxX(), e.getMaxY()};
+            m_islandPolygonTree.searchRect(min, max, islands);
+            for (IslandPolygon* island : islands)
                 m_splitRings->note(island);
+        }
     }
 
     info.removedArcs->push_back(arc);

@@ -131,6 +131,49 @@ TEST(TopologySplitInPlace, PiecesTakeTheArcsPlaceInFacesAndIslands)
     }
 }
 
+// The indexes rebuilt when a SplitIndexScope ends hold every arc under its
+// envelope and every node at its point: arcs not cut keep the rectangles
+// they stand under, the pieces take their own; an index still waiting for
+// its first packing (arcs entered with their marks only) is packed from the
+// envelopes instead.
+TEST(TopologySplitInPlace, IndexesRebuiltAtScopeEndFindEveryArcAndNode)
+{
+    for (const bool pending : {false, true}) {
+        SCOPED_TRACE(pending ? "index waiting for its first packing" : "index packed");
+        Topology topology;
+        if (pending)
+            topology.beginBuildInput();
+        addGrid(topology, 3, 2, 10);
+        if (pending)
+            topology.endBuildInput();
+        const std::size_t arcs = topology.getTopoArcsSize();
+        std::vector<TopoUpdateInfo> done;
+        {
+            const Topology::SplitRingScope rings(&topology);
+            const Topology::SplitIndexScope indexes(&topology);
+            // Arcs at opposite corners, each cut in its middle.
+            const XY cuts[][3] = {{{0, 0}, {10, 0}, {5, 0}}, {{30, 10}, {30, 20}, {30, 15}}};
+            for (const auto& cut : cuts) {
+                TopoArc* arc = arcBetween(topology, cut[0], cut[1]);
+                ASSERT_NE(arc, nullptr);
+                AlgorithmVectorT<TopoArc*> pieces = piecesThrough(arc, {cut[2]});
+                TopoUpdateInfo info;
+                ASSERT_TRUE(topology.splitArcInPlace(arc, pieces, info));
+                done.push_back(info);
+            }
+        }
+        for (TopoUpdateInfo& info : done)
+            topology.updateArcPostProcess(info);
+        EXPECT_EQ(arcs + 2, topology.getTopoArcsSize());
+        expectConsistent(topology);
+        // An arc far from both cuts is found by a search of its own middle.
+        TopoArc* far = arcBetween(topology, XY(20, 10), XY(20, 20));
+        ASSERT_NE(far, nullptr);
+        const AlgorithmVectorT<TopoArc*> hits = topology.searchTopoArcs(Vel::Geometries::Envelope(20, 15, 20, 15));
+        EXPECT_NE(hits.end(), std::find(hits.begin(), hits.end(), far));
+    }
+}
+
 // Refusals leave the topology as it was.
 TEST(TopologySplitInPlace, RefusesWhatItCannotPlace)
 {

@@ -694,13 +694,19 @@ bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const s
 
 void PointCutTopoArc::loadQueuedAhead(std::size_t first, std::size_t last)
 {
-    // The points come in list order, their arcs all over the topology:
-    // the table slots and the queued cuts their queueProbed reads are
-    // loaded first, one level over the run at a time, so that the loads
-    // are served together. The values are thrown away.
+    // The points come in list order, their arcs all over the topology and
+    // their probes' segments all over the block (probed in curve order):
+    // the segments, the table slots and the queued cuts their queueProbed
+    // reads are loaded first, one level over the run at a time, so that
+    // the loads are served together. The values are thrown away.
     Algorithm::TopoLoadSink sink;
     const std::size_t* at[kWarmRun];
     const std::size_t n = last - first;
+    for (std::size_t k = 0; k < n; ++k) {
+        const Probe& found = m_probes[first + k - m_probeFirst];
+        if (found.count != 0)
+            sink.load(&m_probeSegments[found.first]);
+    }
     for (std::size_t k = 0; k < n; ++k) {
         const TopoArc* arc = m_probes[first + k - m_probeFirst].arc;
         at[k] = arc != nullptr ? m_queuedIndex.find(arc) : nullptr;
