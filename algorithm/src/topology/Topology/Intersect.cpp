@@ -231,6 +231,7 @@ void Topology::dealArcsIntersection(IntersectionRun& run, TopoSerialSet<TopoArc>
         m_arcTree.removeAll();
         m_arcIndexPending = false;
         m_pendingArcOrder = nullptr;
+        m_deferredArcMoves.clear();
         for (TopoArc* arc : m_arcs)
             if (arc != nullptr)
                 arc->m_indexRect.indexed = false;
@@ -716,6 +717,24 @@ void Topology::packArcIndex(bool markedOnly)
     AlgorithmVectorT<TopoArc*>* order = m_pendingArcOrder;
     m_pendingArcOrder = nullptr;
     const AlgorithmVectorT<TopoArc*>& list = order != nullptr ? *order : m_arcs;
+    // Arcs moved while the index waited enter under their envelopes of
+    // before and move afterwards; a rebuild from the whole list makes the
+    // tree of the arcs as they are.
+    std::vector<std::pair<TopoArc*, Envelope>> moves;
+    moves.swap(m_deferredArcMoves);
+    if (!markedOnly)
+        moves.clear();
+    std::unordered_map<const TopoArc*, Envelope> before;
+    for (const std::pair<TopoArc*, Envelope>& move : moves)
+        before.emplace(move.first, move.second);
+    const auto enteredEnvelope = [&before](const TopoArc* arc) {
+        if (!before.empty()) {
+            const auto found = before.find(arc);
+            if (found != before.end())
+                return found->second;
+        }
+        return arc->getEnvelope();
+    };
     std::vector<RTreeRect> rects;
     std::vector<TopoArc*> arcs;
     rects.reserve(list.size());
@@ -727,7 +746,7 @@ void Topology::packArcIndex(bool markedOnly)
         TopoArc* arc = list[i];
         if (arc == nullptr || (markedOnly && !arc->m_indexRect.indexed))
             continue;
-        const Envelope e = arc->getEnvelope();
+        const Envelope e = enteredEnvelope(arc);
         TopoIndexRect& entered = arc->m_indexRect;
         entered.min[0] = e.getMinX();
         entered.min[1] = e.getMinY();
@@ -739,14 +758,23 @@ void Topology::packArcIndex(bool markedOnly)
     }
     if (order != nullptr)
         *order = AlgorithmVectorT<TopoArc*>();
-    if (RTreePacking::load(m_arcTree, rects, arcs))
-        return;
-    // Without memory streams: one arc at a time.
-    m_arcTree.removeAll();
-    for (TopoArc* arc : arcs) {
-        arc->m_indexRect.indexed = false;
-        addToTopoArcTree(arc);
+    if (!RTreePacking::load(m_arcTree, rects, arcs)) {
+        // Without memory streams: one arc at a time.
+        m_arcTree.removeAll();
+        for (TopoArc* arc : arcs) {
+            arc->m_indexRect.indexed = false;
+            addToTopoArcTree(arc, enteredEnvelope(arc));
+        }
     }
+    // The moves, as the step made them: out under the old envelope, in
+    // under the new one.
+    const bool suspended = m_arcIndexSuspended;
+    m_arcIndexSuspended = false;
+    for (const std::pair<TopoArc*, Envelope>& move : moves) {
+        removeFromArcTree(move.first);
+        addToTopoArcTree(move.first);
+    }
+    m_arcIndexSuspended = suspended;
 }
 
 void Topology::removeInvalidArcsAmong(const TopoSerialSet<TopoArc>& candidates, AlgorithmVectorT<TopoArc*>& output,
