@@ -402,6 +402,21 @@ double ulpAbove(double magnitude)
     return gap;
 }
 
+// The integer nearest to value in the current rounding mode, as
+// std::nearbyint gives it, without the library call (this runs for every
+// coordinate cut to a grid). Below 2^52 the sum with 2^52 of the value's
+// sign lands where one unit is the step, so the sum rounds to an integer
+// and taking 2^52 off again is exact; from 2^52 on every double is an
+// integer already. A zero result may lose the sign nearbyint keeps, which
+// no caller reads (a cut to zero is +0).
+double nearestInteger(double value)
+{
+    const double shift = 4503599627370496.0; // 2^52
+    if (!(std::fabs(value) < shift))
+        return value;
+    return value >= 0.0 ? (value + shift) - shift : (value - shift) + shift;
+}
+
 } // namespace
 
 bool GeometryUtil::cutToCell(double value, double scale, std::int64_t& cell)
@@ -417,14 +432,12 @@ bool GeometryUtil::cutToCell(double value, double scale, std::int64_t& cell)
     // A value on the grid (0.29 at scale 100) may come out of the product a
     // few ulps below its grid line (28.999999999999996); it stays on the line.
     // Everything else is truncated toward zero.
-    const double nearest = std::nearbyint(scaled);
-    const double magnitude = std::fabs(nearest);
-    const double ulp = ulpAbove(magnitude);
-    const double guard = 4.0 * ulp;
-    double chosen = std::fabs(scaled - nearest) <= guard ? nearest : std::trunc(scaled);
-    if (!(std::fabs(chosen) < int64Limit))
-        chosen = std::trunc(scaled);
-    cell = static_cast<std::int64_t>(chosen);
+    // The nearest integer stays below the limit: below 2^52 it is at most
+    // 2^52, above it is the value itself. The conversion truncates toward
+    // zero.
+    const double nearest = nearestInteger(scaled);
+    const double guard = 4.0 * ulpAbove(std::fabs(nearest));
+    cell = static_cast<std::int64_t>(std::fabs(scaled - nearest) <= guard ? nearest : scaled);
     return true;
 }
 

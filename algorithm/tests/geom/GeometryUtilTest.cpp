@@ -238,6 +238,46 @@ TEST(GeometryUtilPrecision, CellIsTheCutAsAnInteger)
     EXPECT_EQ(untouched, 42);
 }
 
+// The cell is the nearest integer (ties to even) when the scaled value lies
+// within four steps of it, else the value truncated toward zero. Ties only
+// decide where a step reaches an eighth of a unit (from 2^49 on), and from
+// 2^52 on every double is an integer.
+TEST(GeometryUtilPrecision, CellFollowsNearestIntegerAtEveryMagnitude)
+{
+    const auto expected = [](double scaled) {
+        const double nearest = std::nearbyint(scaled);
+        const double magnitude = std::fabs(nearest);
+        const double guard = 4.0 * (std::nextafter(magnitude, std::numeric_limits<double>::max()) - magnitude);
+        return static_cast<std::int64_t>(std::fabs(scaled - nearest) <= guard ? nearest : std::trunc(scaled));
+    };
+    std::vector<double> values { 0.5, 1.5, 2.5, -0.5, -2.5, 0.0, -0.0, 7.25, -7.75 };
+    for (int exponent : { 49, 50, 51, 52, 53, 62 }) {
+        const double p = std::ldexp(1.0, exponent);
+        for (double offset : { -1.5, -1.0, -0.75, -0.5, -0.25, 0.0, 0.25, 0.5, 1.0, 1.5, 2.0, 3.0 }) {
+            values.push_back(p + offset);
+            values.push_back(-(p + offset));
+        }
+        values.push_back(std::nextafter(p, 0.0));
+        values.push_back(-std::nextafter(p, 0.0));
+    }
+    // Values a few steps beside integers of every size in between.
+    for (double magnitude = 3.0; magnitude < 1e18; magnitude *= 7.3) {
+        const double line = std::floor(magnitude);
+        double below = line;
+        double above = line;
+        for (int k = 0; k < 6; ++k) {
+            below = std::nextafter(below, 0.0);
+            above = std::nextafter(above, 1e300);
+            values.insert(values.end(), { below, above, -below, -above });
+        }
+    }
+    for (double scaled : values) {
+        std::int64_t cell = 0;
+        ASSERT_TRUE(GeometryUtil::cutToCell(scaled, 1.0, cell)) << std::hexfloat << scaled;
+        EXPECT_EQ(cell, expected(scaled)) << std::hexfloat << scaled;
+    }
+}
+
 TEST(GeometryUtilPrecision, RoundsEveryCoordinateOfEveryPart)
 {
     auto g = collection(point(1.239, -1.239), polygon({ { 0.291, 0 }, { 1.999, 0 }, { 1.999, 1.001 }, { 0.291, 0 } },

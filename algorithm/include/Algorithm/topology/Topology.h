@@ -650,6 +650,9 @@ private:
     void ensureNodeIndex();
     void removeFromTopoNodeTree(TopoNode* node);
     void addToTopoArcTree(TopoArc* arc);
+    // The same under a given envelope (the packing's, for an arc that moved
+    // while the index waited).
+    void addToTopoArcTree(TopoArc* arc, const Geometries::Envelope& envelope);
     void removeFromArcTree(TopoArc* arc);
     void addToNetPoygonTree(NetPolygon* polygon);
     void removeFromNetPoygonTree(NetPolygon* polygon);
@@ -787,6 +790,13 @@ private:
     // the old order here for the packing (every arc in it still alive); the
     // step owns the array, which is emptied once the index no longer waits.
     AlgorithmVectorT<TopoArc*>* m_pendingArcOrder = nullptr;
+    // While the index is pending, the arcs whose vertices a step changed
+    // without packing the tree for them, in the order of the changes, each
+    // with the envelope it had before: the packing enters them under that
+    // envelope and then moves them one by one, which gives the tree that
+    // packing at the first change and moving each arc at its change would
+    // have given. A step that discards the tree discards them with it.
+    std::vector<std::pair<TopoArc*, Geometries::Envelope>> m_deferredArcMoves;
     // While set, the node tree is out of date: nodes entering or leaving
     // the index only have their mark changed, and the first search (or
     // ensureNodeIndex) packs the tree from the marked nodes of the list. A

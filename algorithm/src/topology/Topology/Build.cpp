@@ -55,7 +55,7 @@ void Topology::dealNodeArcTopology(std::uint16_t flags)
         // pieces and split arcs only change their marks instead of packing
         // the tree at the first split and entering them one by one.
         const bool deferIndex = (flags & kStepArcIntersections) && m_arcIndexPending && m_pendingArcOrder == nullptr &&
-                                !m_arcIndexSuspended;
+                                m_deferredArcMoves.empty() && !m_arcIndexSuspended;
         if (deferIndex)
             m_arcIndexSuspended = true;
         dealArcSelfIntersection();

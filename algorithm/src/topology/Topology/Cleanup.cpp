@@ -247,6 +247,13 @@ void Topology::dealRedundancyVertex(const AlgorithmVectorT<TopoArc*>& arcs)
 {
     // Vertices only: the lists are not read, and an empty slot is skipped.
     const double squaredTolerance = m_parameters.redundancyVertexTolerance * m_parameters.redundancyVertexTolerance;
+    // An index still to be packed from the list (after a full intersection
+    // run) is not packed for the moves: they wait for the packing (see
+    // m_deferredArcMoves), and a rebuild from the list before anything
+    // reads the index, as the duplicate step makes after removing many
+    // arcs, spares the packing of the tree it replaces. Only over the
+    // topology's own list, where no arc comes twice.
+    const bool deferMoves = m_arcIndexPending && !m_arcIndexSuspended && m_deferredArcMoves.empty() && &arcs == &m_arcs;
     std::vector<char> marked;
     GeoVectorT<Point> kept;
     for (TopoArc* arc : arcs) {
@@ -258,11 +265,14 @@ void Topology::dealRedundancyVertex(const AlgorithmVectorT<TopoArc*>& arcs)
         // The arc leaves the index under its old envelope and comes back
         // under the new one.
         const bool indexed = arc->m_indexRect.indexed;
-        if (indexed)
+        const bool deferred = indexed && deferMoves;
+        if (deferred)
+            m_deferredArcMoves.emplace_back(arc, arc->getEnvelope());
+        else if (indexed)
             removeFromArcTree(arc);
         line->getPoints() = std::move(kept);
         resetPreparedEnvelope(line);
-        if (indexed)
+        if (indexed && !deferred)
             addToTopoArcTree(arc);
     }
 }
@@ -586,6 +596,7 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
             deferNodeIndex();
         m_arcTree.removeAll();
         m_arcIndexPending = false;
+        m_deferredArcMoves.clear();
         if (m_pendingArcOrder != nullptr)
             *m_pendingArcOrder = AlgorithmVectorT<TopoArc*>();
         m_pendingArcOrder = nullptr;

@@ -256,6 +256,7 @@ void Topology::normalize()
     m_arcTree.removeAll();
     m_arcIndexPending = false;
     m_pendingArcOrder = nullptr;
+    m_deferredArcMoves.clear();
     for (TopoArc* arc : arcs)
         if (arc != nullptr)
             arc->m_indexRect.indexed = false;

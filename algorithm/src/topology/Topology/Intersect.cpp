@@ -251,6 +251,7 @@ void Topology::dealArcsIntersection(IntersectionRun& run, TopoSerialSet<TopoArc>
         m_arcTree.removeAll();
         m_arcIndexPending = false;
         m_pendingArcOrder = nullptr;
+        m_deferredArcMoves.clear();
         for (TopoArc* arc : m_arcs)
             if (arc != nullptr)
                 arc->m_indexRect.indexed = false;
@@ -712,6 +713,24 @@ void Topology::packArcIndex(PackRects which)
     AlgorithmVectorT<TopoArc*>* order = m_pendingArcOrder;
     m_pendingArcOrder = nullptr;
     const AlgorithmVectorT<TopoArc*>& list = order != nullptr ? *order : m_arcs;
+    // Arcs moved while the index waited enter under their envelopes of
+    // before and move afterwards; a rebuild from the whole list makes the
+    // tree of the arcs as they are.
+    std::vector<std::pair<TopoArc*, Envelope>> moves;
+    moves.swap(m_deferredArcMoves);
+    if (which == PackRects::kAll)
+        moves.clear();
+    std::unordered_map<const TopoArc*, Envelope> before;
+    for (const std::pair<TopoArc*, Envelope>& move : moves)
+        before.emplace(move.first, move.second);
+    const auto enteredEnvelope = [&before](const TopoArc* arc) {
+        if (!before.empty()) {
+            const auto found = before.find(arc);
+            if (found != before.end())
+                return found->second;
+        }
+        return arc->getEnvelope();
+    };
     std::vector<RTreeRect> rects;
     std::vector<TopoArc*> arcs;
     rects.reserve(list.size());
@@ -731,9 +750,10 @@ void Topology::packArcIndex(PackRects which)
         TopoIndexRect& rect = arc->m_indexRect;
         if (which == PackRects::kMarkedOnly && !rect.indexed)
             continue;
-        // An arc not entered yet reads its line and vertices.
-        if (!entered || !rect.indexed) {
-            const Envelope e = arc->getEnvelope();
+        // An arc not entered yet reads its line and vertices; one moved
+        // while the index waited enters under its envelope of before.
+        if (!entered || !rect.indexed || (!before.empty() && before.count(arc) != 0)) {
+            const Envelope e = enteredEnvelope(arc);
             rect.min[0] = e.getMinX();
             rect.min[1] = e.getMinY();
             rect.max[0] = e.getMaxX();
@@ -745,14 +765,23 @@ void Topology::packArcIndex(PackRects which)
     }
     if (order != nullptr)
         *order = AlgorithmVectorT<TopoArc*>();
-    if (RTreePacking::load(m_arcTree, rects, arcs))
-        return;
-    // Without memory streams: one arc at a time.
-    m_arcTree.removeAll();
-    for (TopoArc* arc : arcs) {
-        arc->m_indexRect.indexed = false;
-        addToTopoArcTree(arc);
+    if (!RTreePacking::load(m_arcTree, rects, arcs)) {
+        // Without memory streams: one arc at a time.
+        m_arcTree.removeAll();
+        for (TopoArc* arc : arcs) {
+            arc->m_indexRect.indexed = false;
+            addToTopoArcTree(arc, enteredEnvelope(arc));
+        }
     }
+    // The moves, as the step made them: out under the old envelope, in
+    // under the new one.
+    const bool suspended = m_arcIndexSuspended;
+    m_arcIndexSuspended = false;
+    for (const std::pair<TopoArc*, Envelope>& move : moves) {
+        removeFromArcTree(move.first);
+        addToTopoArcTree(move.first);
+    }
+    m_arcIndexSuspended = suspended;
 }
 
 void Topology::removeInvalidArcsAmong(const TopoSerialSet<TopoArc>& candidates, AlgorithmVectorT<TopoArc*>& output,

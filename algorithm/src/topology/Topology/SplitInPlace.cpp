@@ -375,6 +375,10 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
     // The arc leaves the index and the list; it stays allocated for the
     // caller's post-processing.
     if (deferIndex) {
+        // Arc moves still waiting for the packing are made first: the index
+        // the scope leaves out of date is the packed one.
+        if (!m_deferredArcMoves.empty())
+            ensureArcIndex();
         arc->m_indexRect.indexed = false;
         m_splitRings->indexStale = true;
     } else {

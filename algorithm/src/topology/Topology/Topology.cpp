@@ -164,6 +164,7 @@ void Topology::clearNodeArcPolygons(bool arcs, bool nodes, bool simpleNodes)
         m_arcTree.removeAll();
         m_arcIndexPending = false;
         m_pendingArcOrder = nullptr;
+        m_deferredArcMoves.clear();
     }
     for (std::size_t i = 0; i < m_netPolygons.size(); ++i) {
         if (i + EntityPrefetch::kStride < m_netPolygons.size())
@@ -560,6 +561,17 @@ void Topology::addToTopoArcTree(TopoArc* arc)
     }
     ensureArcIndex();
     rectOfEnvelope(arc->getEnvelope(), arc->m_indexRect);
+    insertIndexed(m_arcTree, arc, arc->m_indexRect);
+}
+
+void Topology::addToTopoArcTree(TopoArc* arc, const Envelope& envelope)
+{
+    if (m_arcIndexSuspended) {
+        arc->m_indexRect.indexed = true;
+        return;
+    }
+    ensureArcIndex();
+    rectOfEnvelope(envelope, arc->m_indexRect);
     insertIndexed(m_arcTree, arc, arc->m_indexRect);
 }
 

@@ -210,14 +210,17 @@ TEST(TopologyBuild, DeferredArcIndexAnswersAsOnePackedAfterTheIntersections)
 
 // Arcs entered in bulk leave the arc index to be packed later; a full
 // build then leaves the self-intersection pieces out of the tree until the
-// arc-arc step packs it anew. The index must answer as the one that a build
-// step by step packs after each step and edits arc by arc: the same arcs in
-// the same order for every window (the later steps read it in that order),
-// each arc under its envelope once a redundant vertex has left it.
+// arc-arc step packs it anew, and the arcs that lose a redundant vertex
+// after it wait for the packing. The index must answer as the one that a
+// build step by step packs after each step and edits arc by arc: the same
+// arcs in the same order for every window (the later steps read it in that
+// order), each arc under its envelope once a redundant vertex has left it.
+// A row of squares entered ring by ring makes so many duplicates that the
+// duplicate step rebuilds the index itself.
 TEST(TopologyBuild, BulkInputIndexAnswersAsOnePackedStepByStep)
 {
     typedef std::vector<std::vector<double> > Answers;
-    auto answers = [](bool stepByStep, bool sorted) {
+    auto answers = [](bool stepByStep, bool sorted, bool squares) {
         Topology topology;
         topology.setFuzzyTolerance(1e-6);
         topology.setRedundancyVertexTolerance(0.01);
@@ -235,6 +238,15 @@ TEST(TopologyBuild, BulkInputIndexAnswersAsOnePackedStepByStep)
             // Crossing the bow tie, so that the arc-arc step splits it too.
             addLine(topology, {{x + 2, -5}, {x + 3, 12}}, id++, 1);
         }
+        // Squares sharing their sides with their neighbours, those of the
+        // top row with a slight peak on their top side.
+        for (int column = 0; squares && column < 16; ++column)
+            for (int row = 0; row < 3; ++row) {
+                const double x = column * 10.0;
+                const double y = 30.0 + row * 10.0;
+                const double top = row == 2 ? y + 10.004 : y + 10;
+                addLine(topology, {{x, y}, {x + 10, y}, {x + 10, y + 10}, {x + 5, top}, {x, y + 10}, {x, y}}, id++, 1);
+            }
         topology.endBuildInput();
         if (stepByStep) {
             for (std::uint16_t step = 1; step <= kStepSimpleNodes; step = static_cast<std::uint16_t>(step << 1))
@@ -250,6 +262,8 @@ TEST(TopologyBuild, BulkInputIndexAnswersAsOnePackedStepByStep)
         // Over the peaks: nothing once they are gone.
         for (int i = 0; i < 8; ++i)
             windows.emplace_back(i * 20.0 + 4.9, 20.003999, i * 20.0 + 5.0, 20.0041);
+        for (int w = 0; w < 30; ++w)
+            windows.emplace_back(w * 5.5, 28 + w, w * 5.5 + 8, 33 + w);
         for (const Vel::Geometries::Envelope& window : windows) {
             std::vector<std::vector<double> > arcs;
             for (const TopoArc* arc : topology.searchTopoArcs(window))
@@ -264,11 +278,14 @@ TEST(TopologyBuild, BulkInputIndexAnswersAsOnePackedStepByStep)
         }
         return found;
     };
-    const Answers whole = answers(false, false);
-    EXPECT_EQ(whole, answers(true, false));
-    ASSERT_EQ(whole.size(), 68u);
-    for (std::size_t w = 60; w < whole.size(); ++w)
-        EXPECT_TRUE(whole[w].empty()) << "peak " << w - 60;
+    for (bool squares : {false, true}) {
+        SCOPED_TRACE(squares ? "with squares" : "lines");
+        const Answers whole = answers(false, false, squares);
+        EXPECT_EQ(whole, answers(true, false, squares));
+        ASSERT_EQ(whole.size(), 98u);
+        for (std::size_t w = 60; w < 68; ++w)
+            EXPECT_TRUE(whole[w].empty()) << "peak " << w - 60;
+    }
 }
 
 TEST(TopologyBuild, GridOfPolygons)

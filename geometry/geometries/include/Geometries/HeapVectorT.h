@@ -16,10 +16,10 @@
 // and the assignments keep std::vector's capacities (doubling, exact
 // reserve, exact copies) and its guarantees: a growth whose element copy
 // throws leaves the container as it was.
-// Only the read-only accessors are defined here; every member that
-// allocates, grows, shrinks or frees storage is declared here and defined in
-// Geometries/HeapVectorTMembers.h, which a library includes where it
-// explicitly instantiates its own container. Each exported container is a
+// Only the read-only accessors (and push_back's in-place path) are defined
+// here; every member that allocates, grows, shrinks or frees storage is
+// declared here and defined in Geometries/HeapVectorTMembers.h, which a
+// library includes where it explicitly instantiates its own container. Each exported container is a
 // distinct base specialization (Container names it), so the library that
 // instantiates it is the only one that allocates and frees its storage.
 //
@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace Vel {
@@ -197,7 +198,18 @@ public:
     void resize(size_type count);
     // Keeps the capacity.
     void clear();
-    void push_back(const T& value);
+    // Within the capacity the element is made in place here, in the caller
+    // (no storage is allocated or freed, and an addition that fits can
+    // never exceed the length limit); growing is the members' work.
+    void push_back(const T& value)
+    {
+        if (m_data && header()->size < header()->capacity) {
+            ::new (static_cast<void*>(m_data + header()->size)) T(value);
+            ++header()->size;
+            return;
+        }
+        pushBackGrowing(value);
+    }
     // Does nothing on an empty container.
     void pop_back();
 
@@ -228,6 +240,8 @@ private:
     }
 
     size_type offsetOf(const_iterator position) const;
+    // push_back past the capacity (or into no block).
+    void pushBackGrowing(const T& value);
     // A block for capacity elements (at least one), none of them made yet.
     static T* allocateBlock(size_type capacity);
     // Destroys the elements of data's block and frees it; null is none.

@@ -367,14 +367,9 @@ void HeapVectorT<T, Container, Policy>::clear()
 }
 
 template <class T, class Container, class Policy>
-void HeapVectorT<T, Container, Policy>::push_back(const T& value)
+void HeapVectorT<T, Container, Policy>::pushBackGrowing(const T& value)
 {
     HeapVectorDetail::checkGrowth<Policy, T>(size(), 1);
-    if (m_data && header()->size < header()->capacity) {
-        ::new (static_cast<void*>(m_data + header()->size)) T(value);
-        ++header()->size;
-        return;
-    }
     regrow(grownCapacity(1, HeapVectorDetail::kInsertTooLong), size(), 1,
            [&value](T* gap) { ::new (static_cast<void*>(gap)) T(value); });
 }
