@@ -636,7 +636,11 @@ bool largestCornersCenter(const TriangulationInput& input, Point& center)
     TriangulationSwitches switches;
     if (!selectSwitches(Delaunay::DelaunayType_Constrained, nullptr, switches))
         return false;
-    TriangulationOutput output;
+    // Kept from call to call: a run empties it first and refills its lists
+    // (freed after a large run, as the Delaunay object does).
+    thread_local TriangulationOutput output;
+    if (output.cornerXY.size() > kKeptInputValues)
+        output = TriangulationOutput();
     output.cornersOnly = true;
     TriangulationAdapter adapter;
     if (!adapter.triangulate(input, switches, output) || output.pointCount < 3 || output.cornerXY.empty())
@@ -656,7 +660,23 @@ bool largestCornersCenter(const TriangulationInput& input, Point& center)
     }
     const double* c = &xy[6 * chosen];
     center = Point((c[0] + c[2] + c[4]) / 3.0, (c[1] + c[3] + c[5]) / 3.0);
+    if (xy.size() > kKeptInputValues)
+        output = TriangulationOutput();
     return true;
+}
+
+// Starts the kept input of a run anew, freeing it when the last run was
+// large.
+void resetInput(TriangulationInput& input)
+{
+    if (input.xy.size() > kKeptInputValues) {
+        input = TriangulationInput();
+        return;
+    }
+    input.xy.clear();
+    input.attributes.clear();
+    input.segments.clear();
+    input.holes.clear();
 }
 
 } // namespace
@@ -665,7 +685,9 @@ bool cacLargestTriangleCenter(const Geometries::Polygon* polygon, bool holes, Po
 {
     if (!polygon)
         return false;
-    TriangulationInput input;
+    // Kept from call to call (the hole points below use their own).
+    thread_local TriangulationInput input;
+    resetInput(input);
     appendRing(polygon->getExteriorRing(), input);
     for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
         appendRing(polygon->getInteriorRing(i), input);
@@ -683,7 +705,8 @@ bool cacLargestTriangleCenter(const Geometries::Polygon* polygon, bool holes, Po
 
 bool cacLargestTriangleCenter(const Geometries::LinearRing* ring, Point& center)
 {
-    TriangulationInput input;
+    thread_local TriangulationInput input;
+    resetInput(input);
     appendRing(ring, input);
     return largestCornersCenter(input, center);
 }
