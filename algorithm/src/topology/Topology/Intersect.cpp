@@ -18,6 +18,7 @@
 
 #include "index/RTreePacking.h"
 #include "index/SegmentBoxIndex.h"
+#include "topology/Topology/IndexRects.h"
 #include "topology/Topology/IntersectionRun.h"
 #include "topology/Topology/SplitPairCounts.h"
 #include "topology/Topology/SplitPieces.h"
@@ -752,13 +753,8 @@ void Topology::packArcIndex(PackRects which)
             continue;
         // An arc not entered yet reads its line and vertices; one moved
         // while the index waited enters under its envelope of before.
-        if (!entered || !rect.indexed || (!before.empty() && before.count(arc) != 0)) {
-            const Envelope e = enteredEnvelope(arc);
-            rect.min[0] = e.getMinX();
-            rect.min[1] = e.getMinY();
-            rect.max[0] = e.getMaxX();
-            rect.max[1] = e.getMaxY();
-        }
+        if (!entered || !rect.indexed || (!before.empty() && before.count(arc) != 0))
+            rectOfEnvelope(enteredEnvelope(arc), rect);
         rect.indexed = true;
         rects.push_back(RTreeRect{{rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}});
         arcs.push_back(arc);

@@ -13,6 +13,7 @@
 #include <Algorithm/topology/TopologyPointerSet.h>
 
 #include "index/RTreePacking.h"
+#include "topology/Topology/IndexRects.h"
 #include "topology/TopologyListSlots.h"
 
 #include <algorithm>
@@ -422,13 +423,8 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
             // The rectangle the piece is entered under when the scope ends,
             // taken while its line is at hand.
             appendToList(m_arcs, pieces[i]);
-            const Envelope e = pieces[i]->getEnvelope();
-            TopoIndexRect& rect = pieces[i]->m_indexRect;
-            rect.min[0] = e.getMinX();
-            rect.min[1] = e.getMinY();
-            rect.max[0] = e.getMaxX();
-            rect.max[1] = e.getMaxY();
-            rect.indexed = true;
+            rectOfEnvelope(pieces[i]->getEnvelope(), pieces[i]->m_indexRect);
+            pieces[i]->m_indexRect.indexed = true;
         } else {
             addTopoArcDirectly(pieces[i]);
         }

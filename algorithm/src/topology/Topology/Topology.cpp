@@ -9,6 +9,7 @@
 
 #include "index/RTreePacking.h"
 #include "topology/EntityPrefetch.h"
+#include "topology/Topology/IndexRects.h"
 #include "topology/TopologyListSlots.h"
 
 #include <algorithm>
@@ -31,14 +32,6 @@ void rectOfPoint(const Point& p, TopoIndexRect& rect)
 {
     rect.min[0] = rect.max[0] = p.getX();
     rect.min[1] = rect.max[1] = p.getY();
-}
-
-void rectOfEnvelope(const Envelope& e, TopoIndexRect& rect)
-{
-    rect.min[0] = e.getMinX();
-    rect.min[1] = e.getMinY();
-    rect.max[0] = e.getMaxX();
-    rect.max[1] = e.getMaxY();
 }
 
 template <class Tree, class T>
