@@ -134,7 +134,6 @@ private:
         const std::uintptr_t aligned = (start + kChunk - 1) & ~(static_cast<std::uintptr_t>(kChunk) - 1);
         m_base = reinterpret_cast<char*>(aligned);
         m_usable = (start + kChunk * kChunks - aligned) / kChunk;
-        m_chunks.resize(m_usable);
     }
 
     static bool isFull(const Chunk& chunk) { return chunk.freeList == nullptr && chunk.fresh == kSlots; }
@@ -162,6 +161,7 @@ private:
         if (m_next == m_usable)
             return kNone;
         const std::size_t index = m_next++;
+        m_chunks.emplace_back();
 #if defined(MADV_HUGEPAGE)
         if (index > 0)
             madvise(chunkStart(index), kChunk, MADV_HUGEPAGE);
@@ -174,6 +174,9 @@ private:
     std::size_t m_usable = 0;
     std::size_t m_next = 0;
     std::size_t m_current = kNone;
+    // The records of the chunks used so far (index < m_next), added as
+    // chunks come into use: records for the whole range would be a
+    // megabyte that the first tree of a process pays to clear and map.
     std::vector<Chunk> m_chunks;
     std::vector<std::size_t> m_partial;
     std::vector<std::size_t> m_released;

@@ -258,17 +258,24 @@ void SegmentBoxIndex::search(const Box& q, Found found) const
 
     // (level, node) pairs still to visit; their boxes overlap the query. A
     // depth-first walk holds at most kFanout entries a level, and no index
-    // has more than 16 levels (16^16 boxes), so a fixed stack suffices.
-    std::pair<std::size_t, std::size_t> stack[kFanout * 17];
+    // has more than 16 levels (16^16 boxes), so a fixed stack suffices. Its
+    // entries are left uninitialised (a pair would clear all 272 of them on
+    // every search, more work than most searches do); only those pushed
+    // are read.
+    struct Pending {
+        std::size_t level;
+        std::size_t node;
+    };
+    Pending stack[kFanout * 17];
     std::size_t depth = 0;
     const std::size_t top = levels - 1;
     for (std::size_t k = levelCount(top); k-- > 0;)
         if (overlaps(q, m_nodes[m_levelStart[top] + k]))
-            stack[depth++] = std::make_pair(top, k);
+            stack[depth++] = Pending{top, k};
     while (depth > 0) {
         --depth;
-        const std::size_t level = stack[depth].first;
-        const std::size_t node = stack[depth].second;
+        const std::size_t level = stack[depth].level;
+        const std::size_t node = stack[depth].node;
         const std::size_t first = node * kFanout;
         if (level == 0) {
             const std::size_t last = std::min(first + kFanout, m_leaves.size());
@@ -281,7 +288,7 @@ void SegmentBoxIndex::search(const Box& q, Found found) const
         const std::size_t last = std::min(first + kFanout, levelCount(childLevel));
         for (std::size_t c = last; c-- > first;)
             if (overlaps(q, m_nodes[m_levelStart[childLevel] + c]))
-                stack[depth++] = std::make_pair(childLevel, c);
+                stack[depth++] = Pending{childLevel, c};
     }
 }
 
