@@ -213,7 +213,33 @@ void SegmentBoxIndex::pack()
             sorted[i] = m_leaves[m_ids[i]];
         m_leaves.swap(sorted);
     }
+    packLevels();
+}
 
+void SegmentBoxIndex::packInAddedOrder()
+{
+    // A coordinate that is not a number makes a node's cover depend on
+    // where the box lies among its siblings, and so what a search finds on
+    // the shape of the tree: such boxes are packed along the curve, as
+    // pack() does.
+    for (const Box& box : m_leaves)
+        if (!std::isfinite(box.minX) || !std::isfinite(box.minY) || !std::isfinite(box.maxX) ||
+            !std::isfinite(box.maxY)) {
+            pack();
+            return;
+        }
+    m_nodes.clear();
+    m_levelStart.clear();
+    m_packed = true;
+    m_ids.resize(m_leaves.size());
+    for (std::size_t i = 0; i < m_ids.size(); ++i)
+        m_ids[i] = i;
+    if (!m_leaves.empty())
+        packLevels();
+}
+
+void SegmentBoxIndex::packLevels()
+{
     // Level 0 covers the leaves, each higher level the one below, up to a
     // level of at most kFanout nodes.
     std::size_t belowStart = 0;

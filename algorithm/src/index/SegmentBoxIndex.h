@@ -37,6 +37,13 @@ public:
     // Packs the boxes added so far; queries need a packed index, and adding
     // after packing needs a new pack.
     void pack();
+    // Packs the boxes in the order they were added, without the sort along
+    // the curve: for boxes that come in an order that keeps neighbours
+    // together already (the segments of one line, in vertex order), where
+    // the caller reads only which boxes a search finds, not their order or
+    // the order of the leaves. What a search finds is the same as after
+    // pack().
+    void packInAddedOrder();
 
     // Appends the id of every box overlapping the query to out, in tree order.
     void query(const Box& query, std::vector<std::uint64_t>& out) const;
@@ -74,6 +81,8 @@ private:
     // Calls found(position) for every leaf whose box overlaps the query.
     template <class Found>
     void search(const Box& query, Found found) const;
+    // Builds the node levels over the leaves in their present order.
+    void packLevels();
 
     // Before packing the boxes in the order added; after it the leaf
     // entries in curve order, with their ids beside them.

@@ -26,49 +26,59 @@ std::vector<std::uint64_t> bruteForce(const std::vector<SegmentBoxIndex::Box>& b
 TEST(SegmentBoxIndex, QueriesFindExactlyTheOverlappingBoxes)
 {
     // Sizes around the fan-out and its powers, with degenerate boxes and
-    // boxes that only touch the query.
+    // boxes that only touch the query; packed along the curve and in the
+    // order added (boxes in no spatial order, the worst case for it).
     std::mt19937 random(17);
     std::uniform_int_distribution<int> coordinate(0, 200);
     std::uniform_int_distribution<int> extent(0, 12);
-    for (const std::size_t count : {0u, 1u, 15u, 16u, 17u, 256u, 257u, 5000u}) {
-        std::vector<SegmentBoxIndex::Box> boxes;
-        SegmentBoxIndex index;
-        for (std::size_t i = 0; i < count; ++i) {
-            const double x = coordinate(random);
-            const double y = coordinate(random);
-            boxes.push_back(SegmentBoxIndex::Box{x, y, x + extent(random), y + extent(random)});
-            index.add(boxes.back());
-        }
-        index.pack();
-        ASSERT_EQ(index.size(), count);
-        for (int k = 0; k < 200; ++k) {
-            const double x = coordinate(random);
-            const double y = coordinate(random);
-            const SegmentBoxIndex::Box q{x, y, x + extent(random), y + extent(random)};
-            std::vector<std::uint64_t> found;
-            index.query(q, found);
-            // The search by positions finds the same boxes, each position
-            // naming its box and id.
-            std::vector<std::uint64_t> positions;
-            index.queryPositions(q, positions);
-            ASSERT_EQ(positions.size(), found.size());
-            for (std::size_t i = 0; i < positions.size(); ++i) {
-                ASSERT_EQ(index.idAt(positions[i]), found[i]);
-                const SegmentBoxIndex::Box& b = index.boxAt(positions[i]);
-                const SegmentBoxIndex::Box& added = boxes[found[i]];
-                ASSERT_TRUE(b.minX == added.minX && b.minY == added.minY && b.maxX == added.maxX &&
-                            b.maxY == added.maxY);
+    for (const bool curve : {true, false}) {
+        for (const std::size_t count : {0u, 1u, 15u, 16u, 17u, 256u, 257u, 5000u}) {
+            std::vector<SegmentBoxIndex::Box> boxes;
+            SegmentBoxIndex index;
+            for (std::size_t i = 0; i < count; ++i) {
+                const double x = coordinate(random);
+                const double y = coordinate(random);
+                boxes.push_back(SegmentBoxIndex::Box{x, y, x + extent(random), y + extent(random)});
+                index.add(boxes.back());
             }
-            std::sort(found.begin(), found.end());
-            ASSERT_EQ(found, bruteForce(boxes, q)) << count << " boxes";
+            if (curve)
+                index.pack();
+            else
+                index.packInAddedOrder();
+            ASSERT_EQ(index.size(), count);
+            if (!curve) {
+                for (std::size_t i = 0; i < count; ++i)
+                    ASSERT_EQ(index.idAt(i), i);
+            }
+            for (int k = 0; k < 200; ++k) {
+                const double x = coordinate(random);
+                const double y = coordinate(random);
+                const SegmentBoxIndex::Box q{x, y, x + extent(random), y + extent(random)};
+                std::vector<std::uint64_t> found;
+                index.query(q, found);
+                // The search by positions finds the same boxes, each position
+                // naming its box and id.
+                std::vector<std::uint64_t> positions;
+                index.queryPositions(q, positions);
+                ASSERT_EQ(positions.size(), found.size());
+                for (std::size_t i = 0; i < positions.size(); ++i) {
+                    ASSERT_EQ(index.idAt(positions[i]), found[i]);
+                    const SegmentBoxIndex::Box& b = index.boxAt(positions[i]);
+                    const SegmentBoxIndex::Box& added = boxes[found[i]];
+                    ASSERT_TRUE(b.minX == added.minX && b.minY == added.minY && b.maxX == added.maxX &&
+                                b.maxY == added.maxY);
+                }
+                std::sort(found.begin(), found.end());
+                ASSERT_EQ(found, bruteForce(boxes, q)) << count << " boxes";
+            }
+            // The packed order visits every box once.
+            std::vector<std::uint64_t> visited;
+            for (std::size_t i = 0; i < count; ++i)
+                visited.push_back(index.idAt(i));
+            std::sort(visited.begin(), visited.end());
+            for (std::size_t i = 0; i < count; ++i)
+                ASSERT_EQ(visited[i], i);
         }
-        // The packed order visits every box once.
-        std::vector<std::uint64_t> visited;
-        for (std::size_t i = 0; i < count; ++i)
-            visited.push_back(index.idAt(i));
-        std::sort(visited.begin(), visited.end());
-        for (std::size_t i = 0; i < count; ++i)
-            ASSERT_EQ(visited[i], i);
     }
 }
 
@@ -85,6 +95,38 @@ TEST(SegmentBoxIndex, BoxesThatAreNotFiniteDoNotUpsetTheOrder)
     std::vector<std::uint64_t> found;
     index.query(SegmentBoxIndex::Box{5, 5, 5, 5}, found);
     EXPECT_NE(std::find(found.begin(), found.end(), 3u), found.end());
+}
+
+// A box that is not finite among finite ones: packing in the order added
+// finds what packing along the curve finds (a not-a-number box inside a
+// leaf would otherwise drop out of its node's cover, or spoil it).
+TEST(SegmentBoxIndex, PackingInTheOrderAddedFindsWhatTheCurveOrderFinds)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const SegmentBoxIndex::Box odd :
+         {SegmentBoxIndex::Box{nan, nan, nan, nan}, SegmentBoxIndex::Box{0, nan, 1, 1},
+          SegmentBoxIndex::Box{-inf, 0, inf, 0}}) {
+        SegmentBoxIndex curve;
+        SegmentBoxIndex added;
+        for (int i = 0; i < 40; ++i) {
+            const SegmentBoxIndex::Box box = i == 20 ? odd : SegmentBoxIndex::Box{i * 10.0, 0, i * 10.0 + 12, 5};
+            curve.add(box);
+            added.add(box);
+        }
+        curve.pack();
+        added.packInAddedOrder();
+        for (int k = -2; k < 42; ++k) {
+            const SegmentBoxIndex::Box q{k * 10.0 + 3, 1, k * 10.0 + 4, 2};
+            std::vector<std::uint64_t> fromCurve;
+            std::vector<std::uint64_t> fromAdded;
+            curve.query(q, fromCurve);
+            added.query(q, fromAdded);
+            std::sort(fromCurve.begin(), fromCurve.end());
+            std::sort(fromAdded.begin(), fromAdded.end());
+            EXPECT_EQ(fromAdded, fromCurve) << "query at " << k;
+        }
+    }
 }
 
 TEST(SegmentBoxIndex, HilbertOrderWalksAGridFromNeighbourToNeighbour)

@@ -336,7 +336,11 @@ void Topology::IntersectionRun::initialArcSegments(TopoArc* arc)
     m_partial = true;
     beginLoading(1);
     addArc(arc, true);
-    pack();
+    // The segments of one line lie together in vertex order already, and
+    // the self-intersection pass reads only which segments a search finds
+    // (in key order): the sort along the curve would change nothing.
+    m_index.packInAddedOrder();
+    m_points.reset(m_slotOfKey.size());
 }
 
 void Topology::IntersectionRun::releaseIndex()
