@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace Vel {
@@ -143,26 +144,31 @@ std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(const std::vector<Box>&
                             cellOf(0.5 * (b.minY + b.maxY), minY, scaleY));
     };
 
-    std::vector<std::uint64_t> order(n);
     if (n <= 0xFFFFFFFFull) {
         // Curve index and position in one integer, the keys all distinct.
         // Few keys take one plain sort; many are sorted by the curve index
         // in three stable passes of 11 bits each (least significant first),
         // which leaves equal indexes in position order: the same order as
-        // the plain sort, in linear time.
-        std::vector<std::uint64_t> keyed(n);
+        // the plain sort, in linear time. The keys become the positions in
+        // place, and the buffers are written before they are read: nothing
+        // is cleared first (for a large index, that was a quarter of the
+        // sort's work and memory the system had to map for nothing).
+        std::vector<std::uint64_t> keyed;
+        keyed.reserve(n);
         for (std::size_t i = 0; i < n; ++i)
-            keyed[i] = (static_cast<std::uint64_t>(curveIndex(boxes[i])) << 32) | i;
+            keyed.push_back((static_cast<std::uint64_t>(curveIndex(boxes[i])) << 32) | i);
         if (n < kRadixSortMin) {
             std::sort(keyed.begin(), keyed.end());
         } else {
-            std::vector<std::uint64_t> spare(n);
+            const std::unique_ptr<std::uint64_t[]> spare(new std::uint64_t[n]);
+            std::uint64_t* from = keyed.data();
+            std::uint64_t* to = spare.get();
             for (const unsigned shift : {32u, 43u, 54u}) {
                 std::size_t counts[kRadixBuckets] = {};
-                for (std::uint64_t key : keyed)
-                    ++counts[(key >> shift) & (kRadixBuckets - 1)];
+                for (std::size_t i = 0; i < n; ++i)
+                    ++counts[(from[i] >> shift) & (kRadixBuckets - 1)];
                 // All keys in one bucket: this pass would move nothing.
-                if (counts[(keyed[0] >> shift) & (kRadixBuckets - 1)] == n)
+                if (counts[(from[0] >> shift) & (kRadixBuckets - 1)] == n)
                     continue;
                 std::size_t start = 0;
                 for (std::size_t& count : counts) {
@@ -170,19 +176,22 @@ std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(const std::vector<Box>&
                     count = start;
                     start += here;
                 }
-                for (std::uint64_t key : keyed)
-                    spare[counts[(key >> shift) & (kRadixBuckets - 1)]++] = key;
-                keyed.swap(spare);
+                for (std::size_t i = 0; i < n; ++i)
+                    to[counts[(from[i] >> shift) & (kRadixBuckets - 1)]++] = from[i];
+                std::swap(from, to);
             }
+            if (from != keyed.data())
+                std::copy(from, from + n, keyed.data());
         }
-        for (std::size_t i = 0; i < n; ++i)
-            order[i] = keyed[i] & 0xFFFFFFFFull;
-        return order;
+        for (std::uint64_t& key : keyed)
+            key &= 0xFFFFFFFFull;
+        return keyed;
     }
     std::vector<std::pair<std::uint32_t, std::uint64_t> > keyed(n);
     for (std::size_t i = 0; i < n; ++i)
         keyed[i] = std::make_pair(curveIndex(boxes[i]), static_cast<std::uint64_t>(i));
     std::sort(keyed.begin(), keyed.end());
+    std::vector<std::uint64_t> order(n);
     for (std::size_t i = 0; i < n; ++i)
         order[i] = keyed[i].second;
     return order;
@@ -208,9 +217,10 @@ void SegmentBoxIndex::pack()
     }
     m_ids = hilbertOrder(m_leaves);
     {
-        std::vector<Box> sorted(m_leaves.size());
+        std::vector<Box> sorted;
+        sorted.reserve(m_leaves.size());
         for (std::size_t i = 0; i < m_ids.size(); ++i)
-            sorted[i] = m_leaves[m_ids[i]];
+            sorted.push_back(m_leaves[m_ids[i]]);
         m_leaves.swap(sorted);
     }
     packLevels();
