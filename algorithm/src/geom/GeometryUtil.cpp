@@ -19,6 +19,7 @@
 #include <Geometries/Polygon.h>
 
 #include "geom/GeometryVertexWalk.h"
+#include "geom/GridCut.h"
 
 namespace Vel {
 namespace Algorithm {
@@ -382,63 +383,9 @@ double GeometryUtil::cutToPrecision(double value, double scale)
     return static_cast<double>(cell) / scale;
 }
 
-namespace {
-
-// The gap from a finite magnitude to the next double above it, as
-// nextafter(magnitude, DBL_MAX) - magnitude gives it. A normal magnitude
-// whose exponent leaves a normal gap has the gap 2^(exponent - 52), which is
-// read off its bits (this runs for every coordinate cut to a grid); zero and
-// the tiny rest go to nextafter.
-double ulpAbove(double magnitude)
-{
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &magnitude, sizeof bits);
-    const std::uint64_t exponent = bits >> 52;
-    if (exponent <= 52 || exponent >= 0x7FF)
-        return std::nextafter(magnitude, DBL_MAX) - magnitude;
-    const std::uint64_t gapBits = (exponent - 52) << 52;
-    double gap = 0.0;
-    std::memcpy(&gap, &gapBits, sizeof gap);
-    return gap;
-}
-
-// The integer nearest to value in the current rounding mode, as
-// std::nearbyint gives it, without the library call (this runs for every
-// coordinate cut to a grid). Below 2^52 the sum with 2^52 of the value's
-// sign lands where one unit is the step, so the sum rounds to an integer
-// and taking 2^52 off again is exact; from 2^52 on every double is an
-// integer already. A zero result may lose the sign nearbyint keeps, which
-// no caller reads (a cut to zero is +0).
-double nearestInteger(double value)
-{
-    const double shift = 4503599627370496.0; // 2^52
-    if (!(std::fabs(value) < shift))
-        return value;
-    return value >= 0.0 ? (value + shift) - shift : (value - shift) + shift;
-}
-
-} // namespace
-
 bool GeometryUtil::cutToCell(double value, double scale, std::int64_t& cell)
 {
-    if (!(scale > 0.0) || !std::isfinite(scale) || !std::isfinite(value))
-        return false;
-    const double scaled = value * scale;
-    // 2^63: the first magnitude that no signed 64-bit integer holds.
-    const double int64Limit = 9223372036854775808.0;
-    if (!(std::fabs(scaled) < int64Limit))
-        return false;
-
-    // A value on the grid (0.29 at scale 100) may come out of the product a
-    // few ulps below its grid line (28.999999999999996); it stays on the line.
-    // Everything else is truncated toward zero.
-    // The nearest integer stays below the limit: below 2^52 it is at most
-    // 2^52, above it is the value itself. The conversion truncates toward
-    // zero.
-    const double nearest = nearestInteger(scaled);
-    const double guard = 4.0 * ulpAbove(std::fabs(nearest));
-    cell = static_cast<std::int64_t>(std::fabs(scaled - nearest) <= guard ? nearest : scaled);
-    return true;
+    return GridCut::usableScale(scale) && GridCut::cellAtScale(value, scale, cell);
 }
 
 void GeometryUtil::roundGeometryCoordinates(Geometry* geometry, double scale)

@@ -30,18 +30,22 @@ bool SplitPointTable::add(std::uint64_t key, double x, double y)
             return true;
         }
     }
-    std::uint64_t* link = &m_head[key];
+    // The last entry of the list by its number: the first block may move
+    // while it grows, so no pointer into it is held across append().
+    std::uint64_t last = kNone;
     std::size_t length = 0;
-    while (*link != kNone) {
-        Entry& entry = at(*link);
+    for (std::uint64_t e = m_head[key]; e != kNone; e = at(e).next) {
+        const Entry& entry = at(e);
         if (entry.x == x && entry.y == y)
             return false;
-        link = &entry.next;
+        last = e;
         ++length;
     }
-    // Entries never move, so the link stays valid while the pool grows.
     const std::uint64_t entry = append(x, y);
-    *link = entry;
+    if (last == kNone)
+        m_head[key] = entry;
+    else
+        at(last).next = entry;
     if (length + 1 >= kLongList) {
         LongList& list = m_longLists[key];
         list.last = entry;
@@ -55,8 +59,11 @@ bool SplitPointTable::add(std::uint64_t key, double x, double y)
 std::uint64_t SplitPointTable::append(double x, double y)
 {
     if ((m_size & kBlockMask) == 0) {
+        // The first block starts small and doubles up to the block size
+        // (both powers of two): most runs find a few points, and a full
+        // block for each would be a large allocation per run.
         m_blocks.emplace_back();
-        m_blocks.back().reserve(kBlockMask + 1);
+        m_blocks.back().reserve(m_blocks.size() == 1 ? kFirstBlock : kBlockMask + 1);
     }
     m_blocks.back().push_back(Entry{x, y, kNone});
     return m_size++;

@@ -87,10 +87,12 @@ private:
         std::unordered_set<PointKey, PointKeyHash> points;
     };
     static constexpr std::size_t kLongList = 32;
-    // The pool grows block by block: entries never move, and a large run
-    // never copies what it has already found.
+    // The pool grows block by block: entries of full blocks never move, and
+    // a large run never copies more than the first block it has found.
     static constexpr unsigned kBlockBits = 16;
     static constexpr std::uint64_t kBlockMask = (std::uint64_t(1) << kBlockBits) - 1;
+    // The starting room of the first block (a power of two).
+    static constexpr std::size_t kFirstBlock = 16;
 
     // A new entry at the end of the pool; its number.
     std::uint64_t append(double x, double y);

@@ -1,5 +1,7 @@
 #include "polygonset/PolygonOffsetter.h"
 
+#include "polygonset/ClipperLease.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -149,7 +151,8 @@ bool PolygonOffsetter::execute(double delta, ClipperLib::PolyTree& tree, std::ve
     fixOrientations();
     doOffset(delta);
 
-    ClipperLib::Clipper clipper;
+    ClipperLease lease;
+    ClipperLib::Clipper& clipper = *lease;
     clipper.AddPaths(m_destPolys, ClipperLib::ptSubject, true);
     if (delta > 0) {
         clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftPositive, ClipperLib::pftPositive);

@@ -1,8 +1,9 @@
 #include "polygonset/PolygonPathConverter.h"
 
+#include "geom/GridCut.h"
+
 #include <algorithm>
 
-#include <Algorithm/geom/GeometryUtil.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
@@ -18,13 +19,23 @@ using Geometries::Envelope;
 using Geometries::LineString;
 using Geometries::Polygon;
 
-bool PolygonPathConverter::toCell(double value, double scale, cInt& cell)
+namespace {
+
+// The cell of a value at a usable scale, within Clipper's range.
+inline bool cellInRange(double value, double scale, cInt& cell)
 {
     std::int64_t cut = 0;
-    if (!GeometryUtil::cutToCell(value, scale, cut) || cut > ClipperLib::hiRange || cut < -ClipperLib::hiRange)
+    if (!GridCut::cellAtScale(value, scale, cut) || cut > ClipperLib::hiRange || cut < -ClipperLib::hiRange)
         return false;
     cell = cut;
     return true;
+}
+
+} // namespace
+
+bool PolygonPathConverter::toCell(double value, double scale, cInt& cell)
+{
+    return GridCut::usableScale(scale) && cellInRange(value, scale, cell);
 }
 
 bool PolygonPathConverter::convert(const LineString& line, const ZSource& z, Path& path,
@@ -33,9 +44,12 @@ bool PolygonPathConverter::convert(const LineString& line, const ZSource& z, Pat
     const std::size_t count = line.getPointsCount();
     path.resize(count);
     zs.resize(count);
+    // The scale is checked once for the line, each coordinate cut inline.
+    if (count != 0 && !GridCut::usableScale(m_scale))
+        return false;
     for (std::size_t k = 0; k < count; ++k) {
         const Geometries::Point& p = line.getPoint(k);
-        if (!toCell(p.getX(), m_scale, path[k].X) || !toCell(p.getY(), m_scale, path[k].Y))
+        if (!cellInRange(p.getX(), m_scale, path[k].X) || !cellInRange(p.getY(), m_scale, path[k].Y))
             return false;
         zs[k] = z.at(k);
     }

@@ -15,6 +15,7 @@
 #include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
 
+#include "polygonset/ClipperLease.h"
 #include "polygonset/PolygonOffsetter.h"
 #include "polygonset/PolygonPathConverter.h"
 #include "polygonset/PolygonPathStore.h"
@@ -128,7 +129,8 @@ void freeFrom(PolygonSetOperator::GeometryVector& geometries, std::size_t first)
 bool normalizeGroup(PolygonPathGroup& group)
 {
     try {
-        ClipperLib::Clipper clipper;
+        ClipperLease lease;
+        ClipperLib::Clipper& clipper = *lease;
         clipper.StrictlySimple(true);
         clipper.AddPaths(group.paths, ClipperLib::ptSubject, true);
         ClipperLib::Paths united;
@@ -544,7 +546,8 @@ bool PolygonSetOperator::runClipper(int operateType, GeometryVector& out, IndexL
     const std::size_t first = out.size();
     const std::size_t firstList = lists ? lists->size() : 0;
     try {
-        ClipperLib::Clipper clipper;
+        ClipperLease lease;
+        ClipperLib::Clipper& clipper = *lease;
         for (const PolygonPathGroup& group : m_store->m_subject) {
             clipper.AddPaths(group.paths, ClipperLib::ptSubject, group.closed);
             kind |= group.closed ? 1 : 2;
@@ -756,7 +759,8 @@ Geometry* uniteAreas(const std::vector<const Polygon*>& polygons, int fill, doub
     }
     PolygonSetOperator::GeometryVector parts;
     try {
-        ClipperLib::Clipper clipper;
+        ClipperLease lease;
+        ClipperLib::Clipper& clipper = *lease;
         clipper.StrictlySimple(true);
         clipper.AddPaths(group.paths, ClipperLib::ptSubject, true);
         ClipperLib::PolyTree tree;

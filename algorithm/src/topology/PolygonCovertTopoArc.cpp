@@ -74,10 +74,18 @@ struct PolygonCovertTopoArc::SplitState {
     }
 };
 
+// The boxes (tolerance squares) around the vertices of a ring, searched by
+// point, boundaries included.
+//
 // A ring of up to eight vertices fills one leaf of an R-tree, whose hits
 // come in the order the boxes were entered: such rings are scanned
-// directly, in that order, without building a tree. Larger rings get the
-// tree.
+// directly, in that order. Larger rings keep their boxes sorted by x: the
+// boxes holding a point's x form one stretch of that order, found by a
+// binary search, so no tree is built for the tests that only ask whether
+// any box holds the point. The order of the hits matters only where the
+// nearest of them ties with another at the same distance; the tree the
+// boxes always went into (in vertex order) is then built, once, and its
+// order decides, as it always has.
 class PolygonCovertTopoArc::VertexBoxes {
 public:
     VertexBoxes(const LineString* ring, std::uint64_t count, double tolerance)
@@ -85,37 +93,98 @@ public:
     {
         if (count <= kLeafSize)
             return;
-        m_tree = std::make_unique<IndexRTree>();
+        m_sorted.reserve(count);
         for (std::uint64_t i = 0; i < count; ++i) {
-            double min[2];
-            double max[2];
-            box(i, min, max);
-            m_tree->insertRect(min, max, i);
+            Box b;
+            box(i, b.min, b.max);
+            b.vertex = i;
+            m_sorted.push_back(b);
         }
+        // By x, which orders both the lower and the upper x of the boxes
+        // (adding or taking the same tolerance keeps the order).
+        std::sort(m_sorted.begin(), m_sorted.end(), [this](const Box& a, const Box& b) {
+            const double ax = m_ring->getPoint(a.vertex).getX();
+            const double bx = m_ring->getPoint(b.vertex).getX();
+            return ax < bx || (ax == bx && a.vertex < b.vertex);
+        });
     }
-    // The vertices whose boxes hold the point, boundaries included; the
-    // list is the object's own and is overwritten by the next search.
+    // The vertices whose boxes hold the point, in no fixed order; the list
+    // is the object's own and is overwritten by the next search.
     const std::vector<unsigned long long>& search(const Point& p)
     {
         m_hits.clear();
-        if (m_tree) {
-            // Into the object's own buffer: no list allocated per search.
-            const double xy[2] = {p.getX(), p.getY()};
-            m_tree->searchRect(xy, xy, m_hits);
+        if (m_sorted.empty()) {
+            for (std::uint64_t i = 0; i < m_count; ++i) {
+                double min[2];
+                double max[2];
+                box(i, min, max);
+                if (p.getX() >= min[0] && p.getX() <= max[0] && p.getY() >= min[1] && p.getY() <= max[1])
+                    m_hits.push_back(i);
+            }
             return m_hits;
         }
-        for (std::uint64_t i = 0; i < m_count; ++i) {
-            double min[2];
-            double max[2];
-            box(i, min, max);
-            if (p.getX() >= min[0] && p.getX() <= max[0] && p.getY() >= min[1] && p.getY() <= max[1])
-                m_hits.push_back(i);
-        }
+        const double x = p.getX();
+        const double y = p.getY();
+        auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), x,
+                                   [](const Box& b, double value) { return b.max[0] < value; });
+        for (; it != m_sorted.end() && !(it->min[0] > x); ++it)
+            if (y >= it->min[1] && y <= it->max[1])
+                m_hits.push_back(it->vertex);
         return m_hits;
     }
+    // Whether any box holds the point: search() without the list.
+    bool holds(const Point& p) const
+    {
+        const double x = p.getX();
+        const double y = p.getY();
+        if (m_sorted.empty()) {
+            for (std::uint64_t i = 0; i < m_count; ++i) {
+                double min[2];
+                double max[2];
+                box(i, min, max);
+                if (x >= min[0] && x <= max[0] && y >= min[1] && y <= max[1])
+                    return true;
+            }
+            return false;
+        }
+        auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), x,
+                                   [](const Box& b, double value) { return b.max[0] < value; });
+        for (; it != m_sorted.end() && !(it->min[0] > x); ++it)
+            if (y >= it->min[1] && y <= it->max[1])
+                return true;
+        return false;
+    }
+    // The vertices whose boxes hold the point in the order of the tree of
+    // the boxes.
+    const std::vector<unsigned long long>& searchInTreeOrder(const Point& p)
+    {
+        if (m_sorted.empty())
+            return search(p);
+        if (!m_tree) {
+            m_tree = std::make_unique<IndexRTree>();
+            for (std::uint64_t i = 0; i < m_count; ++i) {
+                double min[2];
+                double max[2];
+                box(i, min, max);
+                m_tree->insertRect(min, max, i);
+            }
+        }
+        m_hits.clear();
+        const double xy[2] = {p.getX(), p.getY()};
+        m_tree->searchRect(xy, xy, m_hits);
+        return m_hits;
+    }
+    // Whether the hits of search() must be taken in the tree's order:
+    // the ring has a tree and the order is not the scan's own.
+    bool unordered() const { return !m_sorted.empty(); }
 
 private:
     static const std::uint64_t kLeafSize = 8;
+    struct Box {
+        double min[2];
+        double max[2];
+        std::uint64_t vertex;
+    };
 
     void box(std::uint64_t i, double min[2], double max[2]) const
     {
@@ -129,6 +198,7 @@ private:
     const LineString* m_ring;
     std::uint64_t m_count;
     double m_tolerance;
+    std::vector<Box> m_sorted;
     std::unique_ptr<IndexRTree> m_tree;
     std::vector<unsigned long long> m_hits;
 };
@@ -412,7 +482,7 @@ bool PolygonCovertTopoArc::hasVertexInBoxes(std::uint64_t ring, VertexBoxes& box
 {
     const LineString* line = m_rings[ring];
     for (std::uint64_t i = 0; i < distinctCount(ring); ++i)
-        if (!boxes.search(line->getPoint(i)).empty())
+        if (boxes.holds(line->getPoint(i)))
             return true;
     return false;
 }
@@ -421,7 +491,7 @@ bool PolygonCovertTopoArc::allVerticesInBoxes(std::uint64_t ring, VertexBoxes& b
 {
     const LineString* line = m_rings[ring];
     for (std::uint64_t i = 0; i < line->getPointsCount(); ++i)
-        if (boxes.search(line->getPoint(i)).empty())
+        if (!boxes.holds(line->getPoint(i)))
             return false;
     return true;
 }
@@ -429,20 +499,34 @@ bool PolygonCovertTopoArc::allVerticesInBoxes(std::uint64_t ring, VertexBoxes& b
 std::uint64_t PolygonCovertTopoArc::nearestVertex(std::uint64_t ring, const Point& point, VertexBoxes& boxes,
                                                   bool& found) const
 {
+    // The first of the nearest hits in the order of the hits; where the
+    // hits come unordered and the nearest is not alone at its distance, the
+    // tree's order picks it.
+    const auto firstNearest = [&](const std::vector<unsigned long long>& hits, bool& tied) {
+        std::uint64_t best = hits.front();
+        double bestDistance = Point::Distance(m_rings[ring]->getPoint(best), point, false);
+        tied = false;
+        for (std::size_t i = 1; i < hits.size(); ++i) {
+            const double d = Point::Distance(m_rings[ring]->getPoint(hits[i]), point, false);
+            if (d < bestDistance) {
+                best = hits[i];
+                bestDistance = d;
+                tied = false;
+            } else if (d == bestDistance) {
+                tied = true;
+            }
+        }
+        return best;
+    };
     const std::vector<unsigned long long>& hits = boxes.search(point);
     found = !hits.empty();
     if (!found)
         return 0;
-    std::uint64_t best = hits.front();
-    double bestDistance = Point::Distance(m_rings[ring]->getPoint(best), point, false);
-    for (std::size_t i = 1; i < hits.size(); ++i) {
-        const double d = Point::Distance(m_rings[ring]->getPoint(hits[i]), point, false);
-        if (d < bestDistance) {
-            best = hits[i];
-            bestDistance = d;
-        }
-    }
-    return best;
+    bool tied = false;
+    const std::uint64_t best = firstNearest(hits, tied);
+    if (!tied || !boxes.unordered())
+        return best;
+    return firstNearest(boxes.searchInTreeOrder(point), tied);
 }
 
 PolygonCovertTopoArc::RunList PolygonCovertTopoArc::computeRuns(std::uint64_t ring, std::uint64_t neighbour,

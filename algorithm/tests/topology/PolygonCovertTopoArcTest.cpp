@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <type_traits>
 #include <vector>
 
@@ -250,5 +251,43 @@ TEST(PolygonCovertTopoArcTest, ReusedConverterGivesWhatAFreshOneGives)
             EXPECT_EQ(got[i]->getID(), want[i]->getID());
             EXPECT_EQ(ints(got[i]->getCommonFIDs()), ints(want[i]->getCommonFIDs()));
         }
+    }
+}
+
+TEST(PolygonCovertTopoArcTest, VertexTiedBetweenTwoOfALargeRingTakesTheFirstInTheRingsBoxTree)
+{
+    // A square whose top edge runs right to left through eight vertices
+    // (more than one leaf of boxes); B stands on it with a corner midway
+    // between two of A's top vertices, both within the tolerance at the
+    // same distance. The tie goes to the first of the two in the order of
+    // the tree of A's vertex boxes (entered in vertex order), and A's ring
+    // is cut there: (1 1) and (0.375 1) come before their left neighbours,
+    // (0.625 1) before its right one.
+    const Coords a = {{0, 0},    {1, 0},      {1, 1},   {0.875, 1}, {0.75, 1}, {0.625, 1},
+                      {0.5, 1},  {0.375, 1},  {0.25, 1}, {0.125, 1}, {0, 1},    {0, 0}};
+    struct Case {
+        double left;
+        double right;
+        std::vector<XY> cuts;
+    };
+    const std::vector<Case> cases = {
+        {0.5, 0.9375, {{1, 1}, {0.5, 1}}},
+        {0.3125, 0.9375, {{1, 1}, {0.375, 1}}},
+        {0.4375, 0.5625, {{0.625, 1}, {0.375, 1}}},
+    };
+    for (const Case& c : cases) {
+        GeometryPtr pa = own(polygon(a));
+        GeometryPtr pb = own(polygon({{c.left, 1}, {c.right, 1}, {c.right, 2}, {c.left, 2}, {c.left, 1}}));
+        PolygonCovertTopoArc converter;
+        converter.setFuzzyTolerance(0.07);
+        const AlgorithmVectorT<TopoArc*>& arcs = convert(converter, {{pa.get(), 1, 0, -1}, {pb.get(), 2, 0, -1}});
+        std::vector<XY> cuts;
+        for (const TopoArc* arc : arcs)
+            if (arc->getID() == 1)
+                cuts.push_back(coordsOf(arc).front());
+        std::sort(cuts.begin(), cuts.end());
+        std::vector<XY> want = c.cuts;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(cuts, want) << "B from " << c.left << " to " << c.right;
     }
 }
