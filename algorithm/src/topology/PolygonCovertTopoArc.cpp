@@ -93,6 +93,16 @@ public:
     {
         if (count <= kLeafSize)
             return;
+        // A coordinate that is not finite has no place in the order by x
+        // (the sort needs a strict order): such a ring keeps the tree for
+        // every search, as before.
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const Point& p = ring->getPoint(i);
+            if (!std::isfinite(p.getX()) || !std::isfinite(p.getY())) {
+                buildTree();
+                return;
+            }
+        }
         m_sorted.reserve(count);
         for (std::uint64_t i = 0; i < count; ++i) {
             Box b;
@@ -113,6 +123,11 @@ public:
     const std::vector<unsigned long long>& search(const Point& p)
     {
         m_hits.clear();
+        if (m_tree && m_sorted.empty()) {
+            const double xy[2] = {p.getX(), p.getY()};
+            m_tree->searchRect(xy, xy, m_hits);
+            return m_hits;
+        }
         if (m_sorted.empty()) {
             for (std::uint64_t i = 0; i < m_count; ++i) {
                 double min[2];
@@ -137,6 +152,12 @@ public:
     {
         const double x = p.getX();
         const double y = p.getY();
+        if (m_tree && m_sorted.empty()) {
+            std::vector<unsigned long long> hits;
+            const double xy[2] = {x, y};
+            m_tree->searchRect(xy, xy, hits);
+            return !hits.empty();
+        }
         if (m_sorted.empty()) {
             for (std::uint64_t i = 0; i < m_count; ++i) {
                 double min[2];
@@ -160,15 +181,8 @@ public:
     {
         if (m_sorted.empty())
             return search(p);
-        if (!m_tree) {
-            m_tree = std::make_unique<IndexRTree>();
-            for (std::uint64_t i = 0; i < m_count; ++i) {
-                double min[2];
-                double max[2];
-                box(i, min, max);
-                m_tree->insertRect(min, max, i);
-            }
-        }
+        if (!m_tree)
+            buildTree();
         m_hits.clear();
         const double xy[2] = {p.getX(), p.getY()};
         m_tree->searchRect(xy, xy, m_hits);
@@ -185,6 +199,18 @@ private:
         double max[2];
         std::uint64_t vertex;
     };
+
+    // The tree of the boxes, entered in vertex order.
+    void buildTree()
+    {
+        m_tree = std::make_unique<IndexRTree>();
+        for (std::uint64_t i = 0; i < m_count; ++i) {
+            double min[2];
+            double max[2];
+            box(i, min, max);
+            m_tree->insertRect(min, max, i);
+        }
+    }
 
     void box(std::uint64_t i, double min[2], double max[2]) const
     {
