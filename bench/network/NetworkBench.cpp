@@ -10,6 +10,11 @@
 //  - NetArcDeleteGrid/n: netArcDelete alone on n x n blocks each cut by a
 //    diagonal (2 n^2 faces of three branch nodes; no area limit): every
 //    diagonal goes.
+//  - RoadNetStrip/m, NetArcDeleteStrip/m: the same on a street strip of
+//    m x 2 blocks (with the sprinkles and a diagonal every third block for
+//    the thinning, a diagonal in every block for the deletion; about 8 m
+//    arcs): every face touches the outline, so most removals open a face
+//    into the outline of the whole strip.
 //  - PointGroups/k: dealPointGroups with k random points over a 100 x 100
 //    grid, every category on.
 //  - GeosNodeGrid/n, GeosNodeRoads/t: GEOSNode_r of the same lines.
@@ -101,6 +106,46 @@ std::vector<Path> streetGrid(int n, bool extras, int diagonal = 3)
     return out;
 }
 
+// The streets of streetGrid over a strip m blocks long and 2 high, with
+// the dead ends, isolated pieces and small loops of `extras` and a diagonal
+// in every `diagonal`-th block.
+std::vector<Path> streetStrip(int m, bool extras, int diagonal)
+{
+    const int h = 2;
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> jitter(-10.0, 10.0);
+    std::vector<Path> out;
+    for (int j = 0; j <= h; ++j) {
+        Path row;
+        for (int i = 0; i <= m; ++i)
+            row.emplace_back(100.0 * i + (i == 0 || i == m ? 0.0 : jitter(random) * 0.2), 100.0 * j + jitter(random));
+        out.push_back(row);
+    }
+    for (int i = 0; i <= m; ++i) {
+        Path column;
+        for (int j = 0; j <= h; ++j)
+            column.emplace_back(100.0 * i + jitter(random), 100.0 * j + (j == 0 || j == h ? 0.0 : jitter(random) * 0.2));
+        out.push_back(column);
+    }
+    for (int b = 0; diagonal > 0 && b < m * h; b += diagonal) {
+        const double x = 100.0 * (b % m);
+        const double y = 100.0 * (b / m);
+        out.push_back({Point(x, y), Point(x + 100.0, y + 100.0)});
+    }
+    if (extras)
+        for (int b = 0; b < m * h; ++b) {
+            const double x = 100.0 * (b % m) + 50.0;
+            const double y = 100.0 * (b / m) + 50.0;
+            if (b % 7 == 0)
+                out.push_back({Point(x, y - 25.0), Point(x, y - 45.0)});
+            if (b % 11 == 0)
+                out.push_back({Point(x - 10.0, y), Point(x + 10.0, y + 5.0)});
+            if (b % 13 == 0)
+                out.push_back({Point(x + 20.0, y + 20.0), Point(x + 30.0, y + 20.0), Point(x + 30.0, y + 30.0),
+                               Point(x + 20.0, y + 20.0)});
+        }
+    return out;
+}
 
 RoadNetSimplifyPara* fullRecord()
 {
@@ -179,9 +224,8 @@ void BM_RoadNetRoads(benchmark::State& state)
 }
 BENCHMARK(BM_RoadNetRoads)->Arg(1)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_NetArcDeleteGrid(benchmark::State& state)
+void runNetArcDelete(benchmark::State& state, const std::vector<Path>& lines)
 {
-    const std::vector<Path> lines = streetGrid(static_cast<int>(state.range(0)), false, 1);
     std::size_t before = 0;
     std::size_t after = 0;
     double hash = 0;
@@ -206,7 +250,23 @@ void BM_NetArcDeleteGrid(benchmark::State& state)
     state.counters["facesAfter"] = static_cast<double>(after);
     state.counters["hash"] = hash;
 }
+
+void BM_NetArcDeleteGrid(benchmark::State& state)
+{
+    runNetArcDelete(state, streetGrid(static_cast<int>(state.range(0)), false, 1));
+}
 BENCHMARK(BM_NetArcDeleteGrid)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Arg(707)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_NetArcDeleteStrip(benchmark::State& state)
+{
+    runNetArcDelete(state, streetStrip(static_cast<int>(state.range(0)), false, 1));
+}
+void BM_RoadNetStrip(benchmark::State& state)
+{
+    runRoadNet(state, streetStrip(static_cast<int>(state.range(0)), true, 3));
+}
+BENCHMARK(BM_RoadNetStrip)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_NetArcDeleteStrip)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_PointGroups(benchmark::State& state)
 {

@@ -136,6 +136,7 @@ void TopoPolygon::addArc(TopoArc* arc)
     if (m_arcs.capacity() == 0)
         m_arcs.reserve(4);
     m_arcs.push_back(arc);
+    m_outlineWalk = false;
     if (arc != nullptr && arc->getPointsCount() > 0)
         m_envelope.expandToInclude(arc->getEnvelope());
     clearPolygon();
@@ -146,13 +147,16 @@ void TopoPolygon::removeArc(TopoArc* arc)
     // In place: joining arcs at pseudo nodes takes one arc out of each of
     // its two faces, and a new list for each cost two allocations.
     const auto end = std::remove(m_arcs.begin(), m_arcs.end(), arc);
-    if (end != m_arcs.end())
+    if (end != m_arcs.end()) {
         m_arcs.erase(end, m_arcs.end());
+        m_outlineWalk = false;
+    }
 }
 
 void TopoPolygon::clearArcs()
 {
     m_arcs.clear();
+    m_outlineWalk = false;
     m_envelope.reset();
 }
 
@@ -405,6 +409,7 @@ bool TopoPolygon::replaceArcByOhterArcs(TopoArc* arc, const AlgorithmVectorT<Top
     if (found == m_arcs.end())
         return false;
     std::size_t position = static_cast<std::size_t>(found - m_arcs.begin());
+    m_outlineWalk = false;
 
     if (keepIfPresent && arcs.size() == 1 && containArc(arcs[0])) {
         m_arcs.erase(m_arcs.begin() + position);

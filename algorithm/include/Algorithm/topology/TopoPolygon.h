@@ -120,6 +120,10 @@ private:
 
     std::uint64_t m_serial;
     TopoIndexRect m_indexRect;
+    // Set by the topology on an island whose arc list is the walk of its
+    // outline as traced (each arc in the order the walk meets it); any edit
+    // of the list clears it.
+    bool m_outlineWalk = false;
     // Where the topology last put this entity in its list; the topology
     // checks the slot before trusting it.
     std::size_t m_listSlot = 0;

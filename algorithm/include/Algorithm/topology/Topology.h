@@ -411,6 +411,15 @@ public:
     // every arc left as added. A pass over the whole topology: for editors
     // whose merge also cleans up the pseudo nodes that earlier edits left.
     TopoUpdateInfo updateRemoveArcJoinAllPseudoNodes(AlgorithmVectorT<TopoArc*>& arcs);
+    // A removal that opens a face into the outline of its island splices
+    // the face's ring into the island's walk instead of walking the whole
+    // outline again. With the check on (for tests), every splice found is
+    // compared with the full retrace and then dropped: the removal goes on
+    // as the full retrace has it. The counts tell the splices found and
+    // those whose ring differed from the full retrace's.
+    void setOutlineSpliceCheck(bool check) { m_checkOutlineSplices = check; }
+    std::size_t getOutlineSplices() const { return m_outlineSplices; }
+    std::size_t getOutlineSpliceMismatches() const { return m_outlineSpliceMismatches; }
     // Appends the ring's arcs to the face and names the new side polygon
     // where they named either old polygon.
     void maintainNewTopoPolygonAfterRemoveArc(const std::vector<TopoArc*>& ring, TopoPolygon* polygon,
@@ -602,6 +611,9 @@ private:
     void retraceBrokenIsland(IslandPolygon* island, NetPolygon* inner, NetPolygon* outer, const TopoArc* removed,
                              const std::vector<TopoArc*>& remaining, TopoUpdateInfo& info);
     std::vector<TopoArc*> traceOutline(TopoArc* start);
+    std::vector<TopoArc*> spliceOpenedFace(const IslandPolygon* island, const NetPolygon* inner,
+                                           const NetPolygon* outer, const TopoArc* removed,
+                                           const std::vector<TopoArc*>& innerArcs);
     IslandPolygon* makeRetracedIsland(const std::vector<TopoArc*>& ring, TopoUpdateInfo& info);
     void joinPseudoNodesAfterRemoval(const TopoSerialSet<TopoNode>& ends, TopoUpdateInfo& info);
     void joinAllPseudoNodesAfterRemoval(TopoUpdateInfo& info);
@@ -772,6 +784,9 @@ private:
     // tells which of the islands it made are still listed without reading
     // the whole list.
     std::unordered_set<const IslandPolygon*>* m_unlistedIslands = nullptr;
+    bool m_checkOutlineSplices = false;
+    std::size_t m_outlineSplices = 0;
+    std::size_t m_outlineSpliceMismatches = 0;
     AlgorithmVectorT<SimpleTopoNode*> m_simpleNodes;
     TopoNodeRTree m_nodeTree;
     TopoArcRTree m_arcTree;

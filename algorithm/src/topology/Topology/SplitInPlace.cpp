@@ -335,6 +335,7 @@ void Topology::flushSplitRings()
             }
         }
         std::swap(ring, rewritten);
+        polygon->m_outlineWalk = false;
         polygon->clearPolygon();
         // The envelope grows only where a cut point rounded out of it: the
         // pieces are measured again only then.

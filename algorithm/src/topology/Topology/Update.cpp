@@ -50,23 +50,24 @@ double envelopeArea(const Envelope& e)
     return (e.getMaxX() - e.getMinX()) * (e.getMaxY() - e.getMinY());
 }
 
-// A set of arcs kept in a short list on the stack while it is small (the
-// arcs of one face or two, mostly) and hashed once it grows: merging two
-// faces asked the heap for three hash sets every time.
-class ArcMembership {
+// A set of arcs (or nodes) kept in a short list on the stack while it is
+// small (the arcs of one face or two, mostly) and hashed once it grows:
+// merging two faces asked the heap for three hash sets every time.
+template <class T>
+class FewMembers {
 public:
-    ArcMembership() = default;
+    FewMembers() = default;
     template <class List>
-    explicit ArcMembership(const List& arcs)
+    explicit FewMembers(const List& arcs)
     {
-        for (const TopoArc* arc : arcs)
+        for (const T* arc : arcs)
             insert(arc);
     }
-    ArcMembership(const ArcMembership&) = delete;
-    ArcMembership& operator=(const ArcMembership&) = delete;
+    FewMembers(const FewMembers&) = delete;
+    FewMembers& operator=(const FewMembers&) = delete;
 
-    // Whether the arc was not in the set yet.
-    bool insert(const TopoArc* arc)
+    // Whether the member was not in the set yet.
+    bool insert(const T* arc)
     {
         if (m_hashed)
             return m_set.insert(arc).second;
@@ -80,30 +81,142 @@ public:
         m_few[m_count++] = arc;
         return true;
     }
-    bool contains(const TopoArc* arc) const
+    bool contains(const T* arc) const
     {
         if (m_hashed)
             return m_set.count(arc) != 0;
         return std::find(m_few, m_few + m_count, arc) != m_few + m_count;
     }
-    void erase(const TopoArc* arc)
+    void erase(const T* arc)
     {
         if (m_hashed) {
             m_set.erase(arc);
             return;
         }
-        const TopoArc** found = std::find(m_few, m_few + m_count, arc);
+        const T** found = std::find(m_few, m_few + m_count, arc);
         if (found != m_few + m_count)
             *found = m_few[--m_count];
     }
 
 private:
     static constexpr std::size_t kFew = 24;
-    const TopoArc* m_few[kFew];
+    const T* m_few[kFew];
     std::size_t m_count = 0;
     bool m_hashed = false;
-    std::unordered_set<const TopoArc*> m_set;
+    std::unordered_set<const T*> m_set;
 };
+
+typedef FewMembers<TopoArc> ArcMembership;
+typedef FewMembers<TopoNode> NodeMembership;
+
+// The node where two arcs meet; null unless they meet at exactly one
+// (distinct arcs meeting at both ends, or at none).
+TopoNode* soleJoint(const TopoArc* a, const TopoArc* b)
+{
+    TopoNode* joint = nullptr;
+    for (TopoNode* end : {a->getStartNode(), a->getEndNode()}) {
+        if (end == nullptr || (end != b->getStartNode() && end != b->getEndNode()))
+            continue;
+        if (joint != nullptr)
+            return nullptr;
+        joint = end;
+    }
+    return joint;
+}
+
+TopoNode* farEnd(const TopoArc* arc, const TopoNode* node)
+{
+    if (arc->getStartNode() == node)
+        return arc->getEndNode();
+    return arc->getEndNode() == node ? arc->getStartNode() : nullptr;
+}
+
+// Whether the face region round the node is shut off from the outside: no
+// spoke has the outside on a side (the outline passes through the node)
+// or the face on both (a dead end inside the face, which the walk enters
+// and leaves).
+bool shutOffFromOutside(const TopoNode* node, const NetPolygon* face, const NetPolygon* outside)
+{
+    for (const TopoArc* spoke : node->getArcSpokes()) {
+        if (spoke == nullptr || spoke->getLeftPolygon() == outside || spoke->getRightPolygon() == outside)
+            return false;
+        if (spoke->getLeftPolygon() == face && spoke->getRightPolygon() == face)
+            return false;
+    }
+    return true;
+}
+
+// Whether the arc has the outside on both sides once the face is opened
+// into it: a dead end or a bridge of the outside, or a side of the face
+// along the outline.
+bool outsideOnBothSides(const TopoArc* arc, const NetPolygon* face, const NetPolygon* outside)
+{
+    const NetPolygon* left = arc->getLeftPolygon();
+    const NetPolygon* right = arc->getRightPolygon();
+    return (left == face || left == outside) && (right == face || right == outside);
+}
+
+// Follows the outline walk (the rules of Topology::searchPolygon) into
+// the arc entry from base, to the point where it comes back to base
+// having backed out of every arc it entered: true when it does so
+// through arcs with the outside on both sides only, meeting no node
+// twice (a loop it would drop) and within the step budget.
+bool backsOutOf(TopoNode* base, TopoArc* entry, const NetPolygon* face, const NetPolygon* outside,
+                std::size_t& budget)
+{
+    std::vector<const TopoArc*> arcs;
+    std::vector<TopoNode*> nodes(1, base);
+    auto enter = [&](const TopoArc* arc, TopoNode* far) {
+        if (std::find(nodes.begin(), nodes.end(), far) != nodes.end())
+            return false;
+        for (const TopoArc* spoke : far->getArcSpokes())
+            if (spoke == nullptr || !outsideOnBothSides(spoke, face, outside))
+                return false;
+        arcs.push_back(arc);
+        nodes.push_back(far);
+        return true;
+    };
+    TopoNode* first = farEnd(entry, base);
+    if (first == nullptr || first == base || !enter(entry, first))
+        return false;
+    TopoArc* candidate = TopologyUtil::getNextSearchArc(first, entry);
+    while (budget-- > 0) {
+        TopoNode* current = nodes.back();
+        const TopoArc* incoming = arcs.back();
+        if (candidate == nullptr || candidate == incoming) {
+            arcs.pop_back();
+            nodes.pop_back();
+            if (arcs.empty())
+                return true;
+            candidate = TopologyUtil::getNextSearchArc(nodes.back(), incoming);
+            continue;
+        }
+        TopoNode* far = farEnd(candidate, current);
+        if (far == current || far == nullptr) {
+            candidate = TopologyUtil::getNextSearchArc(current, candidate);
+            continue;
+        }
+        if (!enter(candidate, far))
+            return false;
+        candidate = TopologyUtil::getNextSearchArc(far, candidate);
+    }
+    return false;
+}
+
+// The arc the outline walk leaves node by after coming in along incoming,
+// past the dead ends it enters and backs out of there; null where it
+// would do anything else first.
+TopoArc* walkOnFrom(TopoNode* node, const TopoArc* incoming, const NetPolygon* face, const NetPolygon* outside)
+{
+    std::size_t budget = 256;
+    TopoArc* next = TopologyUtil::getNextSearchArc(node, incoming);
+    while (next != nullptr && next != incoming && outsideOnBothSides(next, face, outside)) {
+        if (next->getStartNode() == next->getEndNode() || !backsOutOf(node, next, face, outside, budget))
+            return nullptr;
+        next = TopologyUtil::getNextSearchArc(node, next);
+    }
+    return next == incoming ? nullptr : next;
+}
 
 } // namespace
 
@@ -405,6 +518,127 @@ Topology::TracedRing Topology::traceOutline(TopoArc* start)
     return ring;
 }
 
+// The ring traceOutline would give for the outline a removal leaves when
+// it opens the inner face into the island: the island's walk with the
+// face's run of arcs along the outline (the removed arc and those beside
+// it) replaced by the rest of the face's ring, walked from the island's
+// first remaining arc. A long outline is thus not walked again for every
+// face it takes in. Empty where the walk cannot be told from the face and
+// what hangs at the run's ends alone: an island not kept as its walk, a
+// face whose ring meets the outline anywhere else (a pinch, whose loop the
+// walk would drop) or holds dead ends, ends where the walk would do more
+// than back out of dead ends before turning into the face and out again,
+// or a start the full retrace would walk round the face behind it.
+Topology::TracedRing Topology::spliceOpenedFace(const IslandPolygon* island, const NetPolygon* inner,
+                                                const NetPolygon* outer, const TopoArc* removed,
+                                                const std::vector<TopoArc*>& innerArcs)
+{
+    const TracedRing none;
+    if (!island->m_outlineWalk || inner == nullptr || innerArcs.empty())
+        return none;
+    const AlgorithmVectorT<TopoArc*>& walk = island->getTopoArcs();
+    const std::size_t n = walk.size();
+    if (n < 3)
+        return none;
+    std::size_t at = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (walk[i] == nullptr)
+            return none;
+        if (walk[i] == removed) {
+            if (at != n)
+                return none;
+            at = i;
+        }
+    }
+    if (at == n)
+        return none;
+    const ArcMembership ofInner(innerArcs);
+    // The run of the face's arcs along the outline round the removed arc,
+    // walk[first] to walk[last] (cyclic): the arcs of the run beside the
+    // removed one are left with the outside on both sides.
+    std::size_t first = at;
+    std::size_t last = at;
+    std::size_t run = 1;
+    while (run < n && ofInner.contains(walk[(first + n - 1) % n])) {
+        first = (first + n - 1) % n;
+        ++run;
+    }
+    while (run < n && ofInner.contains(walk[(last + 1) % n])) {
+        last = (last + 1) % n;
+        ++run;
+    }
+    if (run + 1 >= n)
+        return none;
+    const TopoArc* before = walk[(first + n - 1) % n];
+    const TopoArc* after = walk[(last + 1) % n];
+    TopoNode* from = soleJoint(before, walk[first]);
+    TopoNode* to = soleJoint(walk[last], after);
+    if (from == nullptr || to == nullptr || from == to)
+        return none;
+
+    // The walk comes in along the arc before, past the dead ends hanging
+    // there (the face's arcs along the outline before the removed one with
+    // all that hangs from them among them), turns into the face, runs
+    // round it and must leave by the arc after, past the dead ends there.
+    TracedRing path;
+    ArcMembership walked;
+    NodeMembership passed;
+    TopoNode* node = from;
+    const TopoArc* incoming = before;
+    TopoArc* next = walkOnFrom(from, before, inner, outer);
+    for (;;) {
+        if (next == nullptr || next == incoming || !ofInner.contains(next) || !walked.insert(next) ||
+            next->getLeftPolygon() == outer || next->getRightPolygon() == outer ||
+            outsideOnBothSides(next, inner, outer))
+            return none;
+        TopoNode* far = farEnd(next, node);
+        if (far == nullptr || far == node)
+            return none;
+        path.push_back(next);
+        if (far == to)
+            break;
+        if (far == from || !passed.insert(far) || !shutOffFromOutside(far, inner, outer))
+            return none;
+        node = far;
+        incoming = next;
+        next = TopologyUtil::getNextSearchArc(far, incoming);
+    }
+    if (path.size() + run != innerArcs.size() + 1 || walkOnFrom(to, path.back(), inner, outer) != after)
+        return none;
+
+    // From the first remaining arc outside the run, in the walk's order.
+    TracedRing ring;
+    ring.reserve(n - run + path.size());
+    if (first <= last && first > 0) {
+        ring.insert(ring.end(), walk.begin(), walk.begin() + static_cast<std::ptrdiff_t>(first));
+        ring.insert(ring.end(), path.begin(), path.end());
+        ring.insert(ring.end(), walk.begin() + static_cast<std::ptrdiff_t>(last + 1), walk.end());
+    } else {
+        // The run starts the list or wraps round its end.
+        const std::size_t end = first <= last ? n : first;
+        ring.insert(ring.end(), walk.begin() + static_cast<std::ptrdiff_t>(last + 1),
+                    walk.begin() + static_cast<std::ptrdiff_t>(end));
+        ring.insert(ring.end(), path.begin(), path.end());
+    }
+    // traceOutline walks from the start node the start arc is given; when
+    // that is the node behind the start arc, its first walk runs round the
+    // face on the start arc's other side, and only a clockwise turn of that
+    // walk sends it round the outline from the node ahead.
+    TopoArc* start = ring[0];
+    TopoNode* ahead = soleJoint(start, ring[1]);
+    if (ahead == nullptr)
+        return none;
+    TopoNode* chosen = selectStartNode(start);
+    if (chosen == ahead)
+        return ring;
+    if (chosen == nullptr || chosen != farEnd(start, ahead))
+        return none;
+    const TracedRing behind = searchPolygon(start, chosen);
+    if (behind.empty() || !TopologyUtil::isClockwiseSearch(behind, start, chosen))
+        return none;
+    return ring;
+}
+
 // A new island from a traced outline. A closed arc already bounds its inner
 // face, so its island is made alone rather than with a second face over the
 // one that exists.
@@ -450,8 +684,22 @@ void Topology::retraceBrokenIsland(IslandPolygon* island, NetPolygon* inner, Net
         }
     }
     TracedRing ring;
-    if (start != nullptr)
-        ring = traceOutline(start);
+    bool spliced = false;
+    if (start != nullptr) {
+        ring = spliceOpenedFace(island, inner, outer, removed, innerArcs);
+        spliced = !ring.empty() && ring[0] == start;
+        if (spliced)
+            ++m_outlineSplices;
+        if (spliced && m_checkOutlineSplices) {
+            // The full retrace runs all the same, for tests to compare the
+            // spliced results with.
+            if (traceOutline(start) != ring)
+                ++m_outlineSpliceMismatches;
+            spliced = false;
+        }
+        if (!spliced)
+            ring = traceOutline(start);
+    }
     if (ring.empty()) {
         // Nothing closes: the arcs lose the faces that are gone.
         for (TopoArc* side : remaining)
@@ -463,8 +711,8 @@ void Topology::retraceBrokenIsland(IslandPolygon* island, NetPolygon* inner, Net
         }
         return;
     }
-    makeRetracedIsland(ring, info);
-    std::unordered_set<const TopoArc*> dropped(ring.begin(), ring.end());
+    if (IslandPolygon* made = makeRetracedIsland(ring, info))
+        made->m_outlineWalk = true;
 
     for (TopoArc* side : innerArcs) {
         const bool innerLeft = side->getLeftPolygon() == inner;
@@ -476,6 +724,11 @@ void Topology::retraceBrokenIsland(IslandPolygon* island, NetPolygon* inner, Net
             replaceSide(side, inner, nullptr);
         }
     }
+    // A splice takes every remaining arc but the face's run along the
+    // outline (without sides now) into the ring, and leaves no pinch.
+    if (spliced)
+        return;
+    std::unordered_set<const TopoArc*> dropped(ring.begin(), ring.end());
     std::vector<TopoArc*> pending;
     for (TopoArc* side : remaining) {
         if (dropped.count(side) != 0)
@@ -498,7 +751,8 @@ void Topology::retraceBrokenIsland(IslandPolygon* island, NetPolygon* inner, Net
             pending.pop_back();
             continue;
         }
-        makeRetracedIsland(further, info);
+        if (IslandPolygon* made = makeRetracedIsland(further, info))
+            made->m_outlineWalk = true;
         dropped.insert(further.begin(), further.end());
         if (dropped.count(last) == 0) {
             // The outline did not take the arc it started from.

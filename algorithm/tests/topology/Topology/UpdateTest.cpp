@@ -9,6 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
 using namespace Vel::Algorithm;
 using namespace Vel::Algorithm::TestSupport;
 using Vel::Geometries::Point;
@@ -250,4 +257,203 @@ TEST(TopologyUpdate, AnArcOfAnotherTopologyIsPassedOver)
     TopoUpdateInfo there = other.updateDeleteArc(foreign, false);
     EXPECT_EQ(there.removedNetPolygons->size(), 2u);
     EXPECT_EQ(other.getNetPolygonsSize(), 2u);
+}
+
+namespace {
+
+std::string pointText(const Point& p)
+{
+    return "(" + std::to_string(p.getX()) + "," + std::to_string(p.getY()) + ")";
+}
+
+std::string arcText(const TopoArc* arc)
+{
+    return arc == nullptr ? "null" : pointText(arc->getStartPoint()) + "-" + pointText(arc->getEndPoint());
+}
+
+// All a caller reads of the faces and islands: the islands in list order,
+// each with its arcs in order, its outer face and the rank of its serial;
+// the faces in list order with their arcs; every arc's sides and walk flag.
+std::vector<std::string> snapshot(Topology& topology)
+{
+    std::vector<const NetPolygon*> faces;
+    for (const NetPolygon* face : topology.getNetPolygons())
+        if (face != nullptr)
+            faces.push_back(face);
+    auto faceText = [&](const NetPolygon* face) {
+        if (face == nullptr)
+            return std::string("none");
+        const auto found = std::find(faces.begin(), faces.end(), face);
+        return found == faces.end() ? std::string("unlisted") : "face" + std::to_string(found - faces.begin());
+    };
+    std::vector<const IslandPolygon*> islands;
+    std::vector<std::uint64_t> serials;
+    for (const IslandPolygon* island : topology.getIslandPolygons())
+        if (island != nullptr) {
+            islands.push_back(island);
+            serials.push_back(island->getSerial());
+        }
+    std::sort(serials.begin(), serials.end());
+    std::vector<std::string> lines;
+    for (const IslandPolygon* island : islands) {
+        std::string text = "island rank " +
+                           std::to_string(std::lower_bound(serials.begin(), serials.end(), island->getSerial()) -
+                                          serials.begin()) +
+                           " in " + faceText(island->getOuterPolygon()) + ":";
+        for (const TopoArc* arc : island->getTopoArcs())
+            text += " " + arcText(arc);
+        lines.push_back(text);
+    }
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        std::string text = faceText(faces[i]) + ":";
+        for (const TopoArc* arc : faces[i]->getTopoArcs())
+            text += " " + arcText(arc);
+        lines.push_back(text);
+    }
+    for (const TopoArc* arc : topology.getTopoArcs())
+        if (arc != nullptr)
+            lines.push_back(arcText(arc) + " left " + faceText(arc->getLeftPolygon()) + " right " +
+                            faceText(arc->getRightPolygon()) + " flag " + std::to_string(arc->getSearchFlag()));
+    return lines;
+}
+
+void addCells(Topology& topology, std::initializer_list<XY> cells, double size)
+{
+    std::vector<std::pair<XY, XY> > edges;
+    auto edge = [&](XY a, XY b) {
+        if (b < a)
+            std::swap(a, b);
+        if (std::find(edges.begin(), edges.end(), std::make_pair(a, b)) == edges.end())
+            edges.emplace_back(a, b);
+    };
+    for (const XY& c : cells) {
+        const double x = c.first * size;
+        const double y = c.second * size;
+        edge({x, y}, {x + size, y});
+        edge({x + size, y}, {x + size, y + size});
+        edge({x, y + size}, {x + size, y + size});
+        edge({x, y}, {x, y + size});
+    }
+    for (const auto& e : edges)
+        addLine(topology, {e.first, e.second});
+}
+
+// The arc one of whose segments runs through the point (the removals
+// below name arcs by a point, as joins at pseudo nodes replace arcs).
+TopoArc* arcThrough(Topology& topology, XY at)
+{
+    for (TopoArc* arc : topology.getTopoArcs()) {
+        if (arc == nullptr)
+            continue;
+        const auto& points = arc->getLineString()->getPoints();
+        for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+            const double ax = points[i].getX();
+            const double ay = points[i].getY();
+            const double bx = points[i + 1].getX();
+            const double by = points[i + 1].getY();
+            const double cross = (bx - ax) * (at.second - ay) - (by - ay) * (at.first - ax);
+            if (std::abs(cross) < 1e-9 && std::min(ax, bx) <= at.first && at.first <= std::max(ax, bx) &&
+                std::min(ay, by) <= at.second && at.second <= std::max(ay, by))
+                return arc;
+        }
+    }
+    return nullptr;
+}
+
+struct OutlineCase {
+    const char* name;
+    void (*build)(Topology&);
+    std::vector<XY> removals;
+    bool joinPseudoNodes;
+    bool splices;
+};
+
+} // namespace
+
+// Removing an arc between a face and the outside splices the face's ring
+// into the outline island instead of walking the whole outline again. The
+// same removals run on a second topology whose every splice is compared
+// with the full retrace, which that topology then goes on with: the rings
+// must agree, and so must everything a caller reads afterwards (islands in
+// list order with their arcs in order and serials in the same order, pinch
+// loops as further islands, faces, sides and walk flags). A splice that
+// kept the removed run, lost a dead end's flags, turned the walk round or
+// took in a pinch would differ here.
+TEST(TopologyUpdate, SplicedOutlinesMatchTheFullRetrace)
+{
+    const std::vector<OutlineCase> cases = {
+        {"strip",
+         [](Topology& t) { addGrid(t, 12, 2, 10); },
+         {{55, 0}, {65, 0}, {35, 0}, {75, 20}, {45, 0},
+          {5, 20}, {115, 0}, {85, 20}, {55, 20}},
+         false,
+         true},
+        {"strip, pseudo nodes joined",
+         [](Topology& t) { addGrid(t, 12, 2, 10); },
+         {{55, 0}, {65, 0}, {35, 0}, {75, 20}, {5, 20}},
+         true,
+         false},
+        {"grid corners",
+         [](Topology& t) { addGrid(t, 3, 3, 10); },
+         {{15, 0}, {5, 0}, {30, 25}, {5, 30}, {25, 0}},
+         false,
+         true},
+        // Opening the corner cell leaves the outline through (10, 10) twice:
+        // the cell above goes its own way as a loop island.
+        {"pinch",
+         [](Topology& t) { addCells(t, {{0, 0}, {1, 0}, {2, 0}, {0, 1}}, 10); },
+         {{25, 0}, {5, 0}, {15, 0}},
+         false,
+         false},
+        // The bridge has the outside on both sides; the walk goes out along
+        // it and back.
+        {"bridge",
+         [](Topology& t) {
+             addCells(t, {{0, 0}, {1, 0}}, 10);
+             addLine(t, {{20, 10}, {30, 10}});
+             addCells(t, {{3, 0}, {4, 0}}, 10);
+         },
+         {{5, 0}, {35, 0}, {15, 0}, {25, 10}, {45, 0}},
+         false,
+         false},
+        // A dead end inside one cell and an island inside the next.
+        {"dead end and island inside",
+         [](Topology& t) {
+             addGrid(t, 4, 1, 10);
+             addLine(t, {{10, 10}, {15, 5}});
+             addSquare(t, 22, 2, 6);
+         },
+         {{5, 0}, {15, 0}, {25, 0}, {35, 10}},
+         false,
+         false},
+    };
+    for (const OutlineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Topology spliced;
+        Topology checked;
+        checked.setOutlineSpliceCheck(true);
+        for (Topology* t : {&spliced, &checked}) {
+            c.build(*t);
+            t->buildTopoPolygon();
+        }
+        ASSERT_EQ(snapshot(spliced), snapshot(checked));
+        for (const XY& removal : c.removals) {
+            SCOPED_TRACE(arcText(arcThrough(spliced, removal)));
+            std::vector<std::size_t> added;
+            for (Topology* t : {&spliced, &checked}) {
+                TopoArc* arc = arcThrough(*t, removal);
+                ASSERT_NE(arc, nullptr);
+                TopoUpdateInfo info = t->updateRemoveArc(arc, c.joinPseudoNodes);
+                added.push_back(info.addedIslandPolygons->size());
+                t->updateArcPostProcess(info);
+            }
+            EXPECT_EQ(added[0], added[1]);
+            ASSERT_EQ(snapshot(spliced), snapshot(checked));
+        }
+        EXPECT_EQ(checked.getOutlineSpliceMismatches(), 0u);
+        EXPECT_EQ(spliced.getOutlineSplices(), checked.getOutlineSplices());
+        if (c.splices) {
+            EXPECT_GT(spliced.getOutlineSplices(), 0u);
+        }
+    }
 }
