@@ -73,6 +73,13 @@ public:
         }
     }
 
+    // Room for count members with the table at most half full.
+    void reserve(std::size_t count)
+    {
+        while (m_slots.size() < 2 * count)
+            grow();
+    }
+
     std::size_t size() const { return m_count; }
     bool empty() const { return m_count == 0; }
 
@@ -128,6 +135,13 @@ public:
             slot = Slot{item, value};
         }
         ++m_count;
+    }
+
+    // Room for count entities with the table at most half full.
+    void reserve(std::size_t count)
+    {
+        while (m_slots.size() < 2 * count)
+            grow();
     }
 
     std::size_t size() const { return m_count; }
