@@ -216,10 +216,8 @@ Topology::SplitIndexScope::~SplitIndexScope()
     m_topology->packArcIndex(m_topology->m_arcIndexPending || m_topology->m_arcIndexSuspended
                                  ? PackRects::kAll
                                  : PackRects::kEntered);
-    std::vector<RTreeRect> rects;
-    std::vector<TopoNode*> nodes;
-    rects.reserve(m_topology->m_nodes.size());
-    nodes.reserve(m_topology->m_nodes.size());
+    std::vector<TopoNodeRTree::Branch> branches;
+    branches.reserve(m_topology->m_nodes.size());
     for (TopoNode* node : m_topology->m_nodes) {
         if (node == nullptr)
             continue;
@@ -227,10 +225,12 @@ Topology::SplitIndexScope::~SplitIndexScope()
         entered.min[0] = entered.max[0] = node->getPoint().getX();
         entered.min[1] = entered.max[1] = node->getPoint().getY();
         entered.indexed = true;
-        rects.push_back(RTreeRect{{entered.min[0], entered.min[1]}, {entered.max[0], entered.max[1]}});
-        nodes.push_back(node);
+        TopoNodeRTree::Branch branch;
+        branch.m_rect = RTreeRect{{entered.min[0], entered.min[1]}, {entered.max[0], entered.max[1]}};
+        branch.m_data = node;
+        branches.push_back(branch);
     }
-    RTreePacking::load(m_topology->m_nodeTree, rects, nodes);
+    RTreePacking::loadBranches(m_topology->m_nodeTree, branches);
     m_topology->m_nodeIndexStale = false;
 }
 
