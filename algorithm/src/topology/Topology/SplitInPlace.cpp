@@ -441,6 +441,9 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
         piece->setSearchFlag(arc->getSearchFlag());
     }
     for (std::size_t i = 0; i < jointCount; ++i) {
+        // Room for its two spokes only (a node's first spoke takes room for
+        // four): a batch makes a joint per cut.
+        joints[i]->getArcSpokes().reserve(2);
         joints[i]->addArcSpoke(pieces[i]);
         joints[i]->addArcSpoke(pieces[i + 1]);
     }
