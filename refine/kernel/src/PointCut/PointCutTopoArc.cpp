@@ -190,6 +190,41 @@ Envelope segmentEnvelope(const Point& a, const Point& b)
                     std::max(a.getY(), b.getY()));
 }
 
+// Orders entries that come in position order by their key and position:
+// stable passes over the key's digits (least significant first) give the
+// order of a sort by key and position in linear time; short lists take the
+// sort. The digit counts are on the heap, not in the caller's stack frame.
+template <class Entry>
+void sortByKeyInPlace(std::vector<Entry>& order)
+{
+    constexpr std::size_t kRadixMin = 1024;
+    constexpr unsigned kDigitBits = 11;
+    constexpr std::size_t kBuckets = std::size_t(1) << kDigitBits;
+    if (order.size() < kRadixMin) {
+        std::sort(order.begin(), order.end());
+        return;
+    }
+    std::vector<Entry> spare(order.size());
+    std::vector<std::size_t> counts(kBuckets);
+    for (unsigned shift = 0; shift < 32; shift += kDigitBits) {
+        std::fill(counts.begin(), counts.end(), std::size_t(0));
+        for (const Entry& e : order)
+            ++counts[(e.key >> shift) & (kBuckets - 1)];
+        // All keys share this digit: the pass would move nothing.
+        if (counts[(order.front().key >> shift) & (kBuckets - 1)] == order.size())
+            continue;
+        std::size_t start = 0;
+        for (std::size_t& count : counts) {
+            const std::size_t here = count;
+            count = start;
+            start += here;
+        }
+        for (const Entry& e : order)
+            spare[counts[(e.key >> shift) & (kBuckets - 1)]++] = e;
+        order.swap(spare);
+    }
+}
+
 } // namespace
 
 PointCutTopoArc::PointCutTopoArc() = default;
@@ -496,7 +531,7 @@ void PointCutTopoArc::probeBlock(std::size_t first, std::size_t last)
             spread(cell((p.getX() - minX) * scaleX)) | (spread(cell((p.getY() - minY) * scaleY)) << 1);
         order.push_back(Entry{key, static_cast<std::uint32_t>(i - first), p.getX(), p.getY()});
     }
-    std::sort(order.begin(), order.end());
+    sortByKeyInPlace(order);
     m_probes.assign(last - first, Probe());
     m_probeSegments.clear();
     // Most points pass near one or two segments.
