@@ -12,6 +12,8 @@
 
 #include "index/SegmentBoxIndex.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace Vel {
@@ -19,24 +21,53 @@ namespace Algorithm {
 
 namespace RTreePacking {
 
-// Replaces the tree's contents by the entries; true (kept for the callers
-// that fall back to inserting one by one when it fails).
+// Replaces the tree's contents by the leaf branches made by the caller in
+// entry order: the branches are put in curve order where they stand and
+// used up (left empty), with no copy of the rectangles and no second list
+// of leaves.
+template <class Tree>
+void loadBranches(Tree& tree, std::vector<typename Tree::Branch>& branches)
+{
+    static_assert(sizeof(RTreeRect) == sizeof(SegmentBoxIndex::Box), "a rectangle reads as a box");
+    const std::size_t n = branches.size();
+    std::vector<std::uint64_t> order =
+        SegmentBoxIndex::hilbertOrder(branches.empty() ? nullptr : &branches[0].m_rect, sizeof(branches[0]), n);
+    // Slot k takes the branch at order[k]: each cycle of the permutation is
+    // followed once, its slots marked done in the top bit of their entries.
+    const std::uint64_t done = std::uint64_t(1) << 63;
+    for (std::size_t start = 0; start < n; ++start) {
+        if ((order[start] & done) != 0 || order[start] == start) {
+            order[start] |= done;
+            continue;
+        }
+        const typename Tree::Branch first = branches[start];
+        std::size_t at = start;
+        while (true) {
+            const std::size_t from = static_cast<std::size_t>(order[at]);
+            order[at] |= done;
+            if (from == start) {
+                branches[at] = first;
+                break;
+            }
+            branches[at] = branches[from];
+            at = from;
+        }
+    }
+    std::vector<std::uint64_t>().swap(order);
+    tree.bulkLoadInOrder(branches);
+}
+
+// The same from rectangle k with id k; true (kept for callers that test
+// it).
 template <class Tree, class Id>
 bool load(Tree& tree, const std::vector<RTreeRect>& rects, const std::vector<Id>& ids)
 {
-    std::vector<SegmentBoxIndex::Box> boxes;
-    boxes.reserve(rects.size());
-    for (const RTreeRect& r : rects)
-        boxes.push_back(SegmentBoxIndex::Box{r.m_min[0], r.m_min[1], r.m_max[0], r.m_max[1]});
-    const std::vector<std::uint64_t> order = SegmentBoxIndex::hilbertOrder(boxes);
-    std::vector<SegmentBoxIndex::Box>().swap(boxes);
-    // The leaf branches in curve order, packed as they stand.
-    std::vector<typename Tree::Branch> leaves(order.size());
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        leaves[k].m_rect = rects[order[k]];
-        leaves[k].m_data = ids[order[k]];
+    std::vector<typename Tree::Branch> branches(rects.size());
+    for (std::size_t k = 0; k < rects.size(); ++k) {
+        branches[k].m_rect = rects[k];
+        branches[k].m_data = ids[k];
     }
-    tree.bulkLoadInOrder(leaves);
+    loadBranches(tree, branches);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -119,10 +120,22 @@ void SegmentBoxIndex::add(double x1, double y1, double x2, double y2)
 
 std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(const std::vector<Box>& boxes)
 {
-    const std::size_t n = boxes.size();
+    return hilbertOrder(boxes.data(), sizeof(Box), boxes.size());
+}
+
+std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(const void* first, std::size_t stride, std::size_t boxCount)
+{
+    const std::size_t n = boxCount;
+    const char* const bytes = static_cast<const char*>(first);
+    auto boxAt = [bytes, stride](std::size_t i) {
+        Box b;
+        std::memcpy(&b, bytes + i * stride, sizeof b);
+        return b;
+    };
     double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
     bool any = false;
-    for (const Box& b : boxes) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const Box b = boxAt(i);
         const double cx = 0.5 * (b.minX + b.maxX);
         const double cy = 0.5 * (b.minY + b.maxY);
         if (!std::isfinite(cx) || !std::isfinite(cy))
@@ -156,7 +169,7 @@ std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(const std::vector<Box>&
         std::vector<std::uint64_t> keyed;
         keyed.reserve(n);
         for (std::size_t i = 0; i < n; ++i)
-            keyed.push_back((static_cast<std::uint64_t>(curveIndex(boxes[i])) << 32) | i);
+            keyed.push_back((static_cast<std::uint64_t>(curveIndex(boxAt(i))) << 32) | i);
         if (n < kRadixSortMin) {
             std::sort(keyed.begin(), keyed.end());
         } else {
@@ -189,7 +202,7 @@ std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(const std::vector<Box>&
     }
     std::vector<std::pair<std::uint32_t, std::uint64_t> > keyed(n);
     for (std::size_t i = 0; i < n; ++i)
-        keyed[i] = std::make_pair(curveIndex(boxes[i]), static_cast<std::uint64_t>(i));
+        keyed[i] = std::make_pair(curveIndex(boxAt(i)), static_cast<std::uint64_t>(i));
     std::sort(keyed.begin(), keyed.end());
     std::vector<std::uint64_t> order(n);
     for (std::size_t i = 0; i < n; ++i)

@@ -65,6 +65,10 @@ public:
     // their centres (ties by position): an order in which boxes that lie
     // close together come close together.
     static std::vector<std::uint64_t> hilbertOrder(const std::vector<Box>& boxes);
+    // The same order for boxCount boxes laid out stride bytes apart from first,
+    // each four doubles in the order of a Box (minimum x and y, maximum x
+    // and y), read where they stand instead of from a copied list.
+    static std::vector<std::uint64_t> hilbertOrder(const void* first, std::size_t stride, std::size_t boxCount);
 
     static bool overlaps(const Box& a, const Box& b)
     {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <random>
 #include <vector>
 
 using namespace Vel::Algorithm;
@@ -37,5 +39,50 @@ TEST(RTreePacking, LoadedTreeHoldsEveryEntryAndStaysEditable)
         tree.insertRect(a, a, 123456);
         std::vector<std::uint64_t> left = tree.searchRect(lo, hi);
         EXPECT_EQ(left.size(), count / 2 + 1);
+    }
+}
+
+// Branches handed over in entry order are put in curve order where they
+// stand: the tree is the one packed from the leaves copied out in the
+// order the curve gives (same nodes, so every search answers in the same
+// order), whatever the cycles of the permutation; the list is used up.
+TEST(RTreePacking, BranchesPackAsTheLeavesInCurveOrder)
+{
+    for (const std::size_t count : {0u, 1u, 2u, 7u, 9u, 500u, 1500u, 5000u}) {
+        SCOPED_TRACE(count);
+        std::mt19937 random(static_cast<unsigned>(count));
+        std::vector<RTreeRect> rects;
+        std::vector<SegmentBoxIndex::Box> boxes;
+        std::vector<RTree<std::uint64_t>::Branch> branches;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double x = static_cast<double>(random() % 10000) / 10.0;
+            const double y = static_cast<double>(random() % 10000) / 10.0;
+            const double w = static_cast<double>(random() % 50) / 10.0;
+            rects.push_back(RTreeRect{{x, y}, {x + w, y + w / 2}});
+            boxes.push_back(SegmentBoxIndex::Box{x, y, x + w, y + w / 2});
+            RTree<std::uint64_t>::Branch branch;
+            branch.m_rect = rects.back();
+            branch.m_data = i;
+            branches.push_back(branch);
+        }
+        const std::vector<std::uint64_t> order = SegmentBoxIndex::hilbertOrder(boxes);
+        std::vector<RTreeRect> orderedRects;
+        std::vector<std::uint64_t> orderedIds;
+        for (std::uint64_t k : order) {
+            orderedRects.push_back(rects[k]);
+            orderedIds.push_back(k);
+        }
+        RTree<std::uint64_t> expected;
+        expected.bulkLoadInOrder(orderedRects, orderedIds);
+        RTree<std::uint64_t> tree;
+        RTreePacking::loadBranches(tree, branches);
+        EXPECT_TRUE(branches.empty());
+        for (int q = 0; q < 200; ++q) {
+            const double x = static_cast<double>(random() % 10000) / 10.0;
+            const double y = static_cast<double>(random() % 10000) / 10.0;
+            const double lo[2] = {x, y};
+            const double hi[2] = {x + 40, y + 40};
+            ASSERT_EQ(expected.searchRect(lo, hi), tree.searchRect(lo, hi)) << "query " << q;
+        }
     }
 }

@@ -42,6 +42,11 @@ TEST(TopologyPointerMap, AnswersAsAnUnorderedMapThroughGrowthAndClears)
                 expected.clear();
                 break;
             }
+            // Room taken ahead rebuilds the table with what it holds.
+            if (random() % 500 == 0) {
+                map.reserve(random() % 8000);
+                break;
+            }
             [[fallthrough]];
         default: {
             const std::size_t* found = map.find(item);
@@ -57,4 +62,21 @@ TEST(TopologyPointerMap, AnswersAsAnUnorderedMapThroughGrowthAndClears)
     map.set(nullptr, 3);
     EXPECT_EQ(map.find(nullptr), nullptr);
     EXPECT_EQ(map.size(), expected.size());
+}
+
+// Room taken ahead, on an empty set and on one holding members, keeps
+// every member and admits no other.
+TEST(TopologyPointerSet, ReserveKeepsTheMembers)
+{
+    std::vector<Item> items(3000);
+    Vel::Algorithm::TopologyPointerSet<Item> set;
+    set.reserve(10);
+    for (std::size_t i = 0; i < items.size(); i += 2)
+        EXPECT_TRUE(set.insert(&items[i]));
+    set.reserve(20000);
+    EXPECT_EQ(items.size() / 2, set.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(i % 2 == 0, set.contains(&items[i])) << i;
+    EXPECT_FALSE(set.insert(&items[0]));
+    EXPECT_TRUE(set.insert(&items[1]));
 }

@@ -479,6 +479,10 @@ public:
     };
     // Rewrites the rings noted by the open scope; nothing without one.
     void flushSplitRings();
+    // Within an open SplitRingScope: room for arcs more splits in place
+    // into pieces more pieces in all, taken once instead of growing split
+    // by split (a batch of cuts knows its size). Nothing without a scope.
+    void reserveSplitsInPlace(std::size_t arcs, std::size_t pieces);
     // Opened within a SplitRingScope: splitArcInPlace lists the pieces and
     // the new nodes but leaves the arc and node indexes alone, and the end
     // of this scope rebuilds both, packed, once. For a batch of splits

@@ -73,13 +73,26 @@ public:
         }
     }
 
+    // Room for count members with the table at most half full, made in one
+    // step.
+    void reserve(std::size_t count)
+    {
+        std::size_t size = m_slots.size();
+        while (size < 2 * count)
+            size *= 2;
+        if (size > m_slots.size())
+            rehash(size);
+    }
+
     std::size_t size() const { return m_count; }
     bool empty() const { return m_count == 0; }
 
 private:
-    void grow()
+    void grow() { rehash(2 * m_slots.size()); }
+
+    void rehash(std::size_t size)
     {
-        std::vector<const T*> old(2 * m_slots.size(), nullptr);
+        std::vector<const T*> old(size, nullptr);
         old.swap(m_slots);
         for (const T* item : old) {
             if (item == nullptr)
@@ -130,6 +143,17 @@ public:
         ++m_count;
     }
 
+    // Room for count entities with the table at most half full, made in one
+    // step.
+    void reserve(std::size_t count)
+    {
+        std::size_t size = m_slots.size();
+        while (size < 2 * count)
+            size *= 2;
+        if (size > m_slots.size())
+            rehash(size);
+    }
+
     std::size_t size() const { return m_count; }
     bool empty() const { return m_count == 0; }
 
@@ -160,9 +184,11 @@ private:
         return slot;
     }
 
-    void grow()
+    void grow() { rehash(2 * m_slots.size()); }
+
+    void rehash(std::size_t size)
     {
-        std::vector<Slot> old(2 * m_slots.size(), Slot{nullptr, 0});
+        std::vector<Slot> old(size, Slot{nullptr, 0});
         old.swap(m_slots);
         for (const Slot& each : old)
             if (each.item != nullptr)

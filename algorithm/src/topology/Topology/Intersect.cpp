@@ -732,10 +732,9 @@ void Topology::packArcIndex(PackRects which)
         }
         return arc->getEnvelope();
     };
-    std::vector<RTreeRect> rects;
-    std::vector<TopoArc*> arcs;
-    rects.reserve(list.size());
-    arcs.reserve(list.size());
+    // The leaf branches, put in curve order where they stand by the packing.
+    std::vector<TopoArcRTree::Branch> branches;
+    branches.reserve(list.size());
     const bool entered = which == PackRects::kEntered;
     // Arcs fetched ahead when only the arcs themselves are read.
     const std::size_t ahead = 16;
@@ -756,19 +755,14 @@ void Topology::packArcIndex(PackRects which)
         if (!entered || !rect.indexed || (!before.empty() && before.count(arc) != 0))
             rectOfEnvelope(enteredEnvelope(arc), rect);
         rect.indexed = true;
-        rects.push_back(RTreeRect{{rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}});
-        arcs.push_back(arc);
+        TopoArcRTree::Branch branch;
+        branch.m_rect = RTreeRect{{rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}};
+        branch.m_data = arc;
+        branches.push_back(branch);
     }
     if (order != nullptr)
         *order = AlgorithmVectorT<TopoArc*>();
-    if (!RTreePacking::load(m_arcTree, rects, arcs)) {
-        // Without memory streams: one arc at a time.
-        m_arcTree.removeAll();
-        for (TopoArc* arc : arcs) {
-            arc->m_indexRect.indexed = false;
-            addToTopoArcTree(arc, enteredEnvelope(arc));
-        }
-    }
+    RTreePacking::loadBranches(m_arcTree, branches);
     // The moves, as the step made them: out under the old envelope, in
     // under the new one.
     const bool suspended = m_arcIndexSuspended;

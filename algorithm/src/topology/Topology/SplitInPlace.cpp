@@ -61,26 +61,42 @@ bool runsForward(const TopoArc* arc, const TopoArc* prev, const TopoArc* next)
 // every arc of the topology: no allocation per arc).
 class ReplacedArcs {
 public:
+    // What the pieces of an entry cover, as the corners of their envelope
+    // (a third of an Envelope's size: a batch holds an entry per arc cut).
+    struct Cover {
+        double minX, minY, maxX, maxY;
+        Envelope envelope() const { return Envelope(minX, minY, maxX, maxY); }
+    };
     struct Entry {
         const TopoArc* arc;
         std::size_t first;
         std::size_t count;
-        Envelope covered;
+        Cover covered;
     };
 
     bool empty() const { return m_entries.empty(); }
+
+    void reserve(std::size_t arcs, std::size_t pieces)
+    {
+        m_entries.reserve(m_entries.size() + arcs);
+        m_pieces.reserve(m_pieces.size() + pieces);
+        m_index.reserve(m_entries.size() + arcs);
+    }
 
     void add(const TopoArc* arc, const AlgorithmVectorT<TopoArc*>& pieces)
     {
         // Only an arc made no earlier than the first piece may be a piece.
         if (arc->getSerial() >= m_firstPieceSerial)
             m_piecesReplaced = true;
-        Entry entry{arc, m_pieces.size(), pieces.size(), Envelope()};
+        Envelope covered;
         for (TopoArc* piece : pieces) {
             m_firstPieceSerial = std::min(m_firstPieceSerial, piece->getSerial());
             m_pieces.push_back(piece);
-            entry.covered.expandToInclude(piece->getEnvelope());
+            covered.expandToInclude(piece->getEnvelope());
         }
+        // The corners give the envelope back as it was (the empty one too).
+        const Entry entry{arc, m_pieces.size() - pieces.size(), pieces.size(),
+                          Cover{covered.getMinX(), covered.getMinY(), covered.getMaxX(), covered.getMaxY()}};
         if (const std::size_t* at = m_index.find(arc)) {
             // Replaced again (an arc handed back and cut a second time):
             // the last pieces stand.
@@ -200,10 +216,8 @@ Topology::SplitIndexScope::~SplitIndexScope()
     m_topology->packArcIndex(m_topology->m_arcIndexPending || m_topology->m_arcIndexSuspended
                                  ? PackRects::kAll
                                  : PackRects::kEntered);
-    std::vector<RTreeRect> rects;
-    std::vector<TopoNode*> nodes;
-    rects.reserve(m_topology->m_nodes.size());
-    nodes.reserve(m_topology->m_nodes.size());
+    std::vector<TopoNodeRTree::Branch> branches;
+    branches.reserve(m_topology->m_nodes.size());
     for (TopoNode* node : m_topology->m_nodes) {
         if (node == nullptr)
             continue;
@@ -211,10 +225,12 @@ Topology::SplitIndexScope::~SplitIndexScope()
         entered.min[0] = entered.max[0] = node->getPoint().getX();
         entered.min[1] = entered.max[1] = node->getPoint().getY();
         entered.indexed = true;
-        rects.push_back(RTreeRect{{entered.min[0], entered.min[1]}, {entered.max[0], entered.max[1]}});
-        nodes.push_back(node);
+        TopoNodeRTree::Branch branch;
+        branch.m_rect = RTreeRect{{entered.min[0], entered.min[1]}, {entered.max[0], entered.max[1]}};
+        branch.m_data = node;
+        branches.push_back(branch);
     }
-    RTreePacking::load(m_topology->m_nodeTree, rects, nodes);
+    RTreePacking::loadBranches(m_topology->m_nodeTree, branches);
     m_topology->m_nodeIndexStale = false;
 }
 
@@ -306,7 +322,7 @@ void Topology::flushSplitRings()
             if (!piecesReplaced) {
                 // The pieces in the direction the ring runs the arc.
                 const ReplacedArcs::Entry& entry = *found[i];
-                covered.expandToInclude(entry.covered);
+                covered.expandToInclude(entry.covered.envelope());
                 for (std::size_t k = 0; k < entry.count; ++k) {
                     TopoArc* piece = replaced.piece(entry, forward[i] ? k : entry.count - 1 - k);
                     rewritten.push_back(piece);
@@ -324,7 +340,7 @@ void Topology::flushSplitRings()
                     fresh.push_back(top.first);
                     continue;
                 }
-                covered.expandToInclude(entry->covered);
+                covered.expandToInclude(entry->covered.envelope());
                 // Pushed in reverse of the order they are to come out.
                 if (top.second)
                     for (std::size_t k = entry->count; k-- > 0;)
@@ -349,6 +365,19 @@ void Topology::flushSplitRings()
     }
     noted->pieces.clear();
     noted->clearRings();
+}
+
+void Topology::reserveSplitsInPlace(std::size_t arcs, std::size_t pieces)
+{
+    SplitRings* noted = m_splitRings;
+    if (noted == nullptr)
+        return;
+    noted->pieces.reserve(arcs, pieces);
+    // Each split notes up to two faces; they are shared among the splits.
+    noted->noted.reserve(noted->noted.size() + arcs);
+    m_arcs.reserve(m_arcs.size() + pieces);
+    if (pieces > arcs)
+        m_nodes.reserve(m_nodes.size() + pieces - arcs);
 }
 
 bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& pieces, TopoUpdateInfo& info)
@@ -413,6 +442,9 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
         piece->setSearchFlag(arc->getSearchFlag());
     }
     for (std::size_t i = 0; i < jointCount; ++i) {
+        // Room for its two spokes only (a node's first spoke takes room for
+        // four): a batch makes a joint per cut.
+        joints[i]->getArcSpokes().reserve(2);
         joints[i]->addArcSpoke(pieces[i]);
         joints[i]->addArcSpoke(pieces[i + 1]);
     }

@@ -345,16 +345,17 @@ void Topology::ensureNodeIndex()
     if (!m_nodeIndexStale)
         return;
     m_nodeIndexStale = false;
-    std::vector<RTreeRect> rects;
-    std::vector<TopoNode*> nodes;
+    std::vector<TopoNodeRTree::Branch> branches;
     for (TopoNode* node : m_nodes) {
         if (node == nullptr || !node->m_indexRect.indexed)
             continue;
         const TopoIndexRect& entered = node->m_indexRect;
-        rects.push_back(RTreeRect{{entered.min[0], entered.min[1]}, {entered.max[0], entered.max[1]}});
-        nodes.push_back(node);
+        TopoNodeRTree::Branch branch;
+        branch.m_rect = RTreeRect{{entered.min[0], entered.min[1]}, {entered.max[0], entered.max[1]}};
+        branch.m_data = node;
+        branches.push_back(branch);
     }
-    RTreePacking::load(m_nodeTree, rects, nodes);
+    RTreePacking::loadBranches(m_nodeTree, branches);
 }
 
 AlgorithmVectorT<TopoNode*> Topology::searchTopoNodes(const Envelope& envelope)

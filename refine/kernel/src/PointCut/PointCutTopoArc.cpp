@@ -190,6 +190,41 @@ Envelope segmentEnvelope(const Point& a, const Point& b)
                     std::max(a.getY(), b.getY()));
 }
 
+// Orders entries that come in position order by their key and position:
+// stable passes over the key's digits (least significant first) give the
+// order of a sort by key and position in linear time; short lists take the
+// sort. The digit counts are on the heap, not in the caller's stack frame.
+template <class Entry>
+void sortByKeyInPlace(std::vector<Entry>& order)
+{
+    constexpr std::size_t kRadixMin = 1024;
+    constexpr unsigned kDigitBits = 11;
+    constexpr std::size_t kBuckets = std::size_t(1) << kDigitBits;
+    if (order.size() < kRadixMin) {
+        std::sort(order.begin(), order.end());
+        return;
+    }
+    std::vector<Entry> spare(order.size());
+    std::vector<std::size_t> counts(kBuckets);
+    for (unsigned shift = 0; shift < 32; shift += kDigitBits) {
+        std::fill(counts.begin(), counts.end(), std::size_t(0));
+        for (const Entry& e : order)
+            ++counts[(e.key >> shift) & (kBuckets - 1)];
+        // All keys share this digit: the pass would move nothing.
+        if (counts[(order.front().key >> shift) & (kBuckets - 1)] == order.size())
+            continue;
+        std::size_t start = 0;
+        for (std::size_t& count : counts) {
+            const std::size_t here = count;
+            count = start;
+            start += here;
+        }
+        for (const Entry& e : order)
+            spare[counts[(e.key >> shift) & (kBuckets - 1)]++] = e;
+        order.swap(spare);
+    }
+}
+
 } // namespace
 
 PointCutTopoArc::PointCutTopoArc() = default;
@@ -257,8 +292,10 @@ void PointCutTopoArc::dealPtCut()
         // before a general update and when the run ends.
         const Algorithm::Topology::ListEditScope scope(m_topology);
         const Algorithm::Topology::SplitRingScope rings(m_cutInPlace ? m_topology : nullptr);
-        // Most points make one cut of two pieces.
+        // Most points make one cut of two pieces, each on an arc of its own.
         m_splitPieces.reserve(m_splitPieces.size() + 2 * m_points.size());
+        m_removed.reserve(m_removed.size() + m_points.size());
+        m_queued.reserve(std::min(m_points.size(), m_topology->getTopoArcsSize()));
         // The plain cuts of an arc are queued and the arc split once into
         // all its pieces; any other point first has the queued cuts made,
         // and so sees the pieces that cutting point after point gives.
@@ -393,14 +430,14 @@ bool PointCutTopoArc::cutEveryArc(double x, double y, LineString* line, const En
             continue;
         bool repeated = false;
         for (const CutPoint& cut : cuts)
-            repeated = repeated || cut.point == nearest;
+            repeated = repeated || cut.isAt(nearest);
         if (!repeated)
-            cuts.push_back(CutPoint{nearest, s});
+            cuts.push_back(CutPoint{nearest.getX(), nearest.getY(), s});
     }
     if (cuts.empty())
         return false;
     TopoArcVector pieces;
-    makePieces(line, cuts, arc, pieces);
+    makePieces(line, cuts.data(), cuts.size(), arc, pieces);
     if (pieces.size() < 2) {
         for (TopoArc*& piece : pieces)
             TopoArc::destroyArc(piece);
@@ -494,9 +531,11 @@ void PointCutTopoArc::probeBlock(std::size_t first, std::size_t last)
             spread(cell((p.getX() - minX) * scaleX)) | (spread(cell((p.getY() - minY) * scaleY)) << 1);
         order.push_back(Entry{key, static_cast<std::uint32_t>(i - first), p.getX(), p.getY()});
     }
-    std::sort(order.begin(), order.end());
+    sortByKeyInPlace(order);
     m_probes.assign(last - first, Probe());
     m_probeSegments.clear();
+    // Most points pass near one or two segments.
+    m_probeSegments.reserve(2 * (last - first));
     // In runs of neighbours along the curve.
     std::vector<ProbeAt> run;
     run.reserve(kProbeRun);
@@ -620,7 +659,7 @@ bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const s
     // point after point would have made: each segment is searched in the
     // parts they leave of it, as the pieces would be.
     const std::size_t* queuedAt = m_queuedIndex.find(arc);
-    std::vector<CutPoint>* queued = queuedAt == nullptr ? nullptr : &m_queued[*queuedAt].cuts;
+    CutList* queued = queuedAt == nullptr ? nullptr : &m_queued[*queuedAt].cuts;
     m_candidates.clear();
     // A queued cut within the square: the pieces meeting there end in the
     // square and are not cut again, and the point adds no node.
@@ -635,11 +674,11 @@ bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const s
         std::size_t last = 0;
         if (queued != nullptr) {
             auto bySegment = [](const CutPoint& cut, std::uint64_t segment) { return cut.segment < segment; };
-            first = static_cast<std::size_t>(std::lower_bound(queued->begin(), queued->end(), s, bySegment) -
-                                             queued->begin());
+            const CutPoint* cuts = queued->data();
+            first = static_cast<std::size_t>(std::lower_bound(cuts, cuts + queued->size(), s, bySegment) - cuts);
             last = first;
             while (last < queued->size() && (*queued)[last].segment == s) {
-                const Point& node = (*queued)[last].point;
+                const Point node = (*queued)[last].point();
                 if (square.contain(node))
                     atQueuedNode = true;
                 else if (box.contain(node))
@@ -651,8 +690,8 @@ bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const s
         // a queued cut in the square.
         bool covered = false;
         for (std::size_t k = first; k <= last; ++k) {
-            const Point& from = k == first ? a : (*queued)[k - 1].point;
-            const Point& to = k == last ? b : (*queued)[k].point;
+            const Point from = k == first ? a : (*queued)[k - 1].point();
+            const Point to = k == last ? b : (*queued)[k].point();
             if ((k > first && square.contain(from)) || (k < last && square.contain(to))) {
                 covered = true;
                 continue;
@@ -665,9 +704,9 @@ bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const s
             covered = true;
             bool repeated = false;
             for (const auto& candidate : m_candidates)
-                repeated = repeated || candidate.first.point == nearest;
+                repeated = repeated || candidate.first.isAt(nearest);
             if (!repeated)
-                m_candidates.push_back(std::make_pair(CutPoint{nearest, s}, k));
+                m_candidates.push_back(std::make_pair(CutPoint{nearest.getX(), nearest.getY(), s}, k));
         }
         // A part of the arc passes near without being cut here.
         if (!covered)
@@ -682,14 +721,27 @@ bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const s
             return false;
     if (queued == nullptr) {
         m_queuedIndex.set(arc, m_queued.size());
-        m_queued.push_back(QueuedArc{arc, std::vector<CutPoint>()});
+        m_queued.push_back(QueuedArc{arc, CutList()});
         queued = &m_queued.back().cuts;
-        // Room for a second cut, which many arcs get.
-        queued->reserve(2);
     }
     for (std::size_t k = 0; k < m_candidates.size(); ++k)
-        queued->insert(queued->begin() + static_cast<std::ptrdiff_t>(at + k), m_candidates[k].first);
+        queued->insert(at + k, m_candidates[k].first);
     return true;
+}
+
+void PointCutTopoArc::CutList::insert(std::size_t at, const CutPoint& cut)
+{
+    if (m_count < kLocal && m_more.empty()) {
+        for (std::size_t i = m_count; i > at; --i)
+            m_local[i] = m_local[i - 1];
+        m_local[at] = cut;
+        ++m_count;
+        return;
+    }
+    if (m_more.empty())
+        m_more.assign(m_local, m_local + m_count);
+    m_more.insert(m_more.begin() + static_cast<std::ptrdiff_t>(at), cut);
+    ++m_count;
 }
 
 void PointCutTopoArc::loadQueuedAhead(std::size_t first, std::size_t last)
@@ -723,8 +775,9 @@ void PointCutTopoArc::flushQueuedCuts()
 {
     if (m_queued.empty())
         return;
-    std::vector<QueuedArc> queued;
-    queued.swap(m_queued);
+    // Nothing is queued while the batch is split; the list keeps its room
+    // for the next run.
+    std::vector<QueuedArc>& queued = m_queued;
     m_queuedIndex.clear();
     // Splits the topology refuses take the general updates afterwards.
     std::vector<std::pair<TopoArc*, TopoArcVector> > refused;
@@ -739,6 +792,7 @@ void PointCutTopoArc::flushQueuedCuts()
         const bool rebuild = entries * kIndexEntryCost >=
             m_topology->getTopoArcsSize() + m_topology->getTopoNodesSize() + entries;
         const Algorithm::Topology::SplitIndexScope index(rebuild ? m_topology : nullptr);
+        m_topology->reserveSplitsInPlace(queued.size(), queued.size() + cuts);
         for (std::size_t q = 0; q < queued.size(); ++q) {
             if (q % kWarmRun == 0)
                 warmQueued(queued, q, std::min(queued.size(), q + kWarmRun));
@@ -746,7 +800,7 @@ void PointCutTopoArc::flushQueuedCuts()
             TopoArc* arc = entry.arc;
             // One list serves every arc of the batch.
             TopoArcVector& pieces = m_flushPieces;
-            makePieces(arc->getLineString(), entry.cuts, arc, pieces);
+            makePieces(arc->getLineString(), entry.cuts.data(), entry.cuts.size(), arc, pieces);
             if (pieces.size() < 2) {
                 for (TopoArc*& piece : pieces)
                     TopoArc::destroyArc(piece);
@@ -760,6 +814,7 @@ void PointCutTopoArc::flushQueuedCuts()
             refused.push_back(std::make_pair(arc, pieces));
         }
     }
+    queued.clear();
     for (auto& entry : refused)
         updateNewTopoArc(entry.first, entry.second);
 }
@@ -791,27 +846,27 @@ bool PointCutTopoArc::jointsMeetOthers(const TopoArc* arc, const TopoArcVector& 
     return false;
 }
 
-void PointCutTopoArc::makePieces(const LineString* line, const std::vector<CutPoint>& cuts, const TopoArc* arc,
+void PointCutTopoArc::makePieces(const LineString* line, const CutPoint* cuts, std::size_t cutCount, const TopoArc* arc,
                                  TopoArcVector& pieces) const
 {
     const std::uint64_t count = line->getPointsCount();
     pieces.clear();
-    pieces.reserve(cuts.size() + 1);
+    pieces.reserve(cutCount + 1);
     // Piece k runs from cut k - 1 (the line's start for the first piece)
     // over the vertices between to cut k (the line's end for the last).
-    for (std::size_t k = 0; k <= cuts.size(); ++k) {
+    for (std::size_t k = 0; k <= cutCount; ++k) {
         const bool fromCut = k > 0;
-        const bool toCut = k < cuts.size();
+        const bool toCut = k < cutCount;
         const std::uint64_t firstVertex = fromCut ? cuts[k - 1].segment + 1 : 0;
         const std::uint64_t endVertex = toCut ? cuts[k].segment + 1 : count;
         Geometries::GeoVectorT<Point> sequence;
         sequence.reserve(endVertex - firstVertex + (fromCut ? 1 : 0) + (toCut ? 1 : 0));
         if (fromCut)
-            appendDistinct(sequence, cuts[k - 1].point);
+            appendDistinct(sequence, cuts[k - 1].point());
         for (std::uint64_t v = firstVertex; v < endVertex; ++v)
             appendDistinct(sequence, line->getPoint(v));
         if (toCut)
-            appendDistinct(sequence, cuts[k].point);
+            appendDistinct(sequence, cuts[k].point());
         if (sequence.size() < 2)
             continue;
         TopoArc* piece = m_topology->createArcInPool(GeometryFactory::createLineString(std::move(sequence)));

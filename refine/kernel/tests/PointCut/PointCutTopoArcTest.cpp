@@ -307,7 +307,9 @@ TEST(PointCutTopoArcTest, SeveralCutsOnOneArc)
 // broken at points 400 and 900 by a point at a node and at 1,000 by one far
 // from every arc (a free node): the long stretches of plain cuts are looked
 // up ahead in blocks, the breaks change the topology in the middle of a
-// block, and the result is still what the general updates give.
+// block, and the result is still what the general updates give. A run of
+// 3,000 without breaks grows the blocks past a thousand points and puts
+// many cuts on most edges (more than an arc's queue holds in itself).
 TEST(PointCutTopoArcTest, LongRunsMatchTheGeneralUpdates)
 {
     auto grid = [] {
@@ -322,38 +324,46 @@ TEST(PointCutTopoArcTest, LongRunsMatchTheGeneralUpdates)
         topology->dealNodeArcTopology(Algorithm::kStepsAll);
         return topology;
     };
-    std::vector<Point> points;
-    std::uint64_t seed = 20261220;
-    auto next = [&seed](std::uint64_t n) {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        return (seed >> 33) % n;
+    struct Case {
+        std::size_t points;
+        bool breaks;
+        std::size_t minCuts;
     };
-    for (std::size_t i = 0; i < 1200; ++i) {
-        if (i == 400 || i == 900) {
-            points.push_back(Point(50, 70));
-            continue;
+    for (const Case& c : {Case{1200, true, 600}, Case{3000, false, 1500}}) {
+        SCOPED_TRACE(c.points);
+        std::vector<Point> points;
+        std::uint64_t seed = 20261220;
+        auto next = [&seed](std::uint64_t n) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            return (seed >> 33) % n;
+        };
+        for (std::size_t i = 0; i < c.points; ++i) {
+            if (c.breaks && (i == 400 || i == 900)) {
+                points.push_back(Point(50, 70));
+                continue;
+            }
+            if (c.breaks && i == 1000) {
+                points.push_back(Point(5, 5));
+                continue;
+            }
+            const double along = 10.0 * static_cast<double>(next(16)) + 1.0 + 0.5 * static_cast<double>(next(17));
+            const double across = 10.0 * static_cast<double>(next(17)) + (i % 2 ? 1e-9 : 0.0);
+            points.push_back(next(2) == 0 ? Point(along, across) : Point(across, along));
         }
-        if (i == 1000) {
-            points.push_back(Point(5, 5));
-            continue;
+        CutRun runs[2];
+        for (int inPlace = 0; inPlace < 2; ++inPlace) {
+            SCOPED_TRACE(inPlace ? "in place" : "general updates");
+            runs[inPlace] = cutOnce(*grid(), points, inPlace == 1);
+            // One node per cut, and the free node.
+            EXPECT_EQ(runs[inPlace].cuts + (c.breaks ? 1 : 0), runs[inPlace].nodesAdded);
         }
-        const double along = 10.0 * static_cast<double>(next(16)) + 1.0 + 0.5 * static_cast<double>(next(17));
-        const double across = 10.0 * static_cast<double>(next(17)) + (i % 2 ? 1e-9 : 0.0);
-        points.push_back(next(2) == 0 ? Point(along, across) : Point(across, along));
+        EXPECT_GT(runs[0].cuts, c.minCuts);
+        EXPECT_EQ(runs[0].cuts, runs[1].cuts);
+        EXPECT_EQ(runs[1].cuts, runs[1].cutsInPlace);
+        EXPECT_TRUE(runs[0].pieces == runs[1].pieces);
+        EXPECT_TRUE(runs[0].cutArcs == runs[1].cutArcs);
+        EXPECT_TRUE(runs[0].shape == runs[1].shape);
     }
-    CutRun runs[2];
-    for (int inPlace = 0; inPlace < 2; ++inPlace) {
-        SCOPED_TRACE(inPlace ? "in place" : "general updates");
-        runs[inPlace] = cutOnce(*grid(), points, inPlace == 1);
-        // One node per cut, and the free node.
-        EXPECT_EQ(runs[inPlace].cuts + 1, runs[inPlace].nodesAdded);
-    }
-    EXPECT_GT(runs[0].cuts, 600u);
-    EXPECT_EQ(runs[0].cuts, runs[1].cuts);
-    EXPECT_EQ(runs[1].cuts, runs[1].cutsInPlace);
-    EXPECT_TRUE(runs[0].pieces == runs[1].pieces);
-    EXPECT_TRUE(runs[0].cutArcs == runs[1].cutArcs);
-    EXPECT_TRUE(runs[0].shape == runs[1].shape);
 }
 
 // The general insertion into an emptied topology joined the two pieces of

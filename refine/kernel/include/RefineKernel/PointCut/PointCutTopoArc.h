@@ -147,9 +147,28 @@ private:
         Algorithm::TopoArc* arc;
         std::uint64_t serial;
     };
+    // A cut point by its coordinates and the segment it lies on.
     struct CutPoint {
-        Geometries::Point point;
+        double x, y;
         std::uint64_t segment;
+        Geometries::Point point() const { return Geometries::Point(x, y); }
+        bool isAt(const Geometries::Point& p) const { return x == p.getX() && y == p.getY(); }
+    };
+    // The cuts of one arc in line order. Most arcs get one or two: those
+    // stay in the entry itself, and only more take the heap.
+    class CutList {
+    public:
+        std::size_t size() const { return m_count; }
+        bool empty() const { return m_count == 0; }
+        const CutPoint* data() const { return m_more.empty() ? m_local : m_more.data(); }
+        const CutPoint& operator[](std::size_t i) const { return data()[i]; }
+        void insert(std::size_t at, const CutPoint& cut);
+
+    private:
+        static constexpr std::size_t kLocal = 2;
+        std::size_t m_count = 0;
+        CutPoint m_local[kLocal];
+        std::vector<CutPoint> m_more;
     };
 
     void cutAtPoint(std::size_t index);
@@ -203,7 +222,7 @@ private:
     // Fills pieces (emptied first) with the pieces of the line between the
     // cut points, none with a doubled vertex; each takes the arc's
     // identifiers and attribute.
-    void makePieces(const Geometries::LineString* line, const std::vector<CutPoint>& cuts,
+    void makePieces(const Geometries::LineString* line, const CutPoint* cuts, std::size_t cutCount,
                     const Algorithm::TopoArc* arc, TopoArcVector& pieces) const;
     // True when a node, or an arc other than the cut one, lies within the
     // topology's fitting reach of a joint between two pieces: the cut is
@@ -266,8 +285,9 @@ private:
     // order, the arcs in the order first cut.
     struct QueuedArc {
         Algorithm::TopoArc* arc;
-        std::vector<CutPoint> cuts;
+        CutList cuts;
     };
+    // Kept with its room from one run of queued cuts to the next.
     std::vector<QueuedArc> m_queued;
     // The queued arcs' places in m_queued, by address.
     Algorithm::TopologyPointerMap<Algorithm::TopoArc> m_queuedIndex;
