@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 namespace Vel {
 namespace Algorithm {
@@ -308,6 +309,12 @@ bool Topology::IntersectionRun::initialArcSegments(const AlgorithmVectorT<TopoAr
     // arcs only add segments that test negative.
     const double margin = m_tolerance > 0.0 ? 3.0 * m_tolerance : 0.0;
     TopoSerialSet<TopoArc> loaded(tested);
+    // Most arcs a search finds were found before: by the arc's previous
+    // segments, or, in a fan of long thin arcs whose boxes all overlap, by
+    // every other arc of the fan. A hash look-up drops the repeats before
+    // the ordered set, which then takes each arc once.
+    std::unordered_set<const TopoArc*> seen(tested.begin(), tested.end());
+    std::vector<TopoArc*> found;
     m_topology.ensureArcIndex();
     for (TopoArc* arc : tested) {
         const LineString& line = *arc->getLineString();
@@ -316,8 +323,10 @@ bool Topology::IntersectionRun::initialArcSegments(const AlgorithmVectorT<TopoAr
             const Point& b = line.getPoint(i + 1);
             const double min[2] = {std::min(a.getX(), b.getX()) - margin, std::min(a.getY(), b.getY()) - margin};
             const double max[2] = {std::max(a.getX(), b.getX()) + margin, std::max(a.getY(), b.getY()) + margin};
-            for (TopoArc* near : m_topology.m_arcTree.searchRect(min, max))
-                if (near != nullptr)
+            found.clear();
+            m_topology.m_arcTree.searchRect(min, max, found);
+            for (TopoArc* near : found)
+                if (near != nullptr && seen.insert(near).second)
                     loaded.insert(near);
         }
     }
@@ -494,11 +503,14 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
         const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(m_index.boxAt(position), m_tolerance);
         // Segments of one arc are not tested here; a pair of tested
         // segments is tested once, from the one with the smaller key.
+        // The pairs too far apart to find anything drop out before the
+        // sort: among long thin segments whose boxes all overlap (a fan)
+        // they are nearly every pair, and the test would skip them anyway.
         m_candidates.clear();
         for (const NearSegment& other : near) {
             if (other.slot == slot || (other.tested && other.key < key))
                 continue;
-            if (SegmentBoxIndex::overlaps(reach, other.box))
+            if (SegmentBoxIndex::overlaps(reach, other.box) && !pairApart(key, other.key))
                 m_candidates.push_back(other.key);
         }
         // Ascending keys: the order of the tests, and so of the split
@@ -511,7 +523,7 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
                 if (restriction->count(IdLayerPair(otherArc->getID(), otherArc->getLayerID())) == 0)
                     continue;
             }
-            testSegmentPair(key, other);
+            testCloseSegmentPair(key, other);
         }
     }
 }
@@ -553,12 +565,21 @@ void Topology::IntersectionRun::arcSelfIntersection()
 
 // ---- Pair tests -----------------------------------------------------------------------------
 
+bool Topology::IntersectionRun::pairApart(Key a, Key b) const
+{
+    return PairShortcuts::apart(startOf(a), endOf(a), startOf(b), endOf(b), m_tolerance,
+                                m_topology.m_parameters.intersectionEpsilon);
+}
+
 void Topology::IntersectionRun::testSegmentPair(Key a, Key b)
 {
     // Boxes that overlap while the segments stay far apart find nothing.
-    if (PairShortcuts::apart(startOf(a), endOf(a), startOf(b), endOf(b), m_tolerance,
-                             m_topology.m_parameters.intersectionEpsilon))
-        return;
+    if (!pairApart(a, b))
+        testCloseSegmentPair(a, b);
+}
+
+void Topology::IntersectionRun::testCloseSegmentPair(Key a, Key b)
+{
     // A miss must be shorter than the tolerance: none with a tolerance of 0.
     if (twoSegmentIntersection(a, b) == LineSegment::CollinearOverlap || !(m_tolerance > 0.0))
         return;
