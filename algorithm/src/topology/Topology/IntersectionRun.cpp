@@ -773,13 +773,20 @@ void Topology::IntersectionRun::addFoundPoint(const Point& point)
     const SegmentBoxIndex::Box around{point.getX() - m_tolerance, point.getY() - m_tolerance,
                                       point.getX() + m_tolerance, point.getY() + m_tolerance};
     m_index.query(around, m_snapCandidates);
+    // Only the segments whose lines pass within the tolerance are split:
+    // they are few even where many boxes hold the point (the narrow end of
+    // a fan of long thin segments), and they alone are sorted.
+    std::size_t kept = 0;
+    for (Key key : m_snapCandidates) {
+        const double d = squaredDistanceToLine(startOf(key), endOf(key), point);
+        if (d > 0.0 && d < m_squaredTolerance)
+            m_snapCandidates[kept++] = key;
+    }
+    m_snapCandidates.resize(kept);
     std::sort(m_snapCandidates.begin(), m_snapCandidates.end());
     for (Key key : m_snapCandidates) {
         const Point& s = startOf(key);
         const Point& e = endOf(key);
-        const double d = squaredDistanceToLine(s, e, point);
-        if (!(d > 0.0 && d < m_squaredTolerance))
-            continue;
         Point foot;
         GeometryAlgorithm::cacPrjPoint2Line(s, e, point, foot, m_tolerance);
         if (contains(box(key), foot))
