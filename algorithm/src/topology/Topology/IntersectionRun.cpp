@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_set>
+#include <utility>
 
 namespace Vel {
 namespace Algorithm {
@@ -148,6 +148,15 @@ std::size_t segmentsOf(const TopoArc* arc)
         return 0;
     const std::size_t n = arc->getPointsCount();
     return n < 2 ? 0 : n - 1;
+}
+
+// The size of the table of latest finds of a partial run's searches, and
+// an arc's place in it (by a multiplicative hash of its address).
+const std::size_t kRecentFinds = 256;
+
+std::size_t recentSlot(const TopoArc* arc)
+{
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(arc) * 0x9E3779B97F4A7C15ULL) >> 56);
 }
 
 // The mean number of segments an arc from which a full run first looks for
@@ -308,12 +317,13 @@ bool Topology::IntersectionRun::initialArcSegments(const AlgorithmVectorT<TopoAr
     // the tolerance again) can reach; the margin is generous, since extra
     // arcs only add segments that test negative.
     const double margin = m_tolerance > 0.0 ? 3.0 * m_tolerance : 0.0;
-    TopoSerialSet<TopoArc> loaded(tested);
-    // Most arcs a search finds were found before: by the arc's previous
-    // segments, or, in a fan of long thin arcs whose boxes all overlap, by
-    // every other arc of the fan. A hash look-up drops the repeats before
-    // the ordered set, which then takes each arc once.
-    std::unordered_set<const TopoArc*> seen(tested.begin(), tested.end());
+    // The searches find most arcs again and again: the next segments of a
+    // tested arc find the same neighbours, and in a fan of long thin arcs
+    // whose boxes all overlap every arc of the fan finds every other. A
+    // small table of the latest finds by address drops most repeats as they
+    // come; the finds are then sorted by creation and taken once each
+    // together with the tested arcs.
+    TopoArc* recent[kRecentFinds] = {};
     std::vector<TopoArc*> found;
     m_topology.ensureArcIndex();
     for (TopoArc* arc : tested) {
@@ -323,19 +333,52 @@ bool Topology::IntersectionRun::initialArcSegments(const AlgorithmVectorT<TopoAr
             const Point& b = line.getPoint(i + 1);
             const double min[2] = {std::min(a.getX(), b.getX()) - margin, std::min(a.getY(), b.getY()) - margin};
             const double max[2] = {std::max(a.getX(), b.getX()) + margin, std::max(a.getY(), b.getY()) + margin};
-            found.clear();
+            std::size_t kept = found.size();
             m_topology.m_arcTree.searchRect(min, max, found);
-            for (TopoArc* near : found)
-                if (near != nullptr && seen.insert(near).second)
-                    loaded.insert(near);
+            for (std::size_t k = kept; k < found.size(); ++k) {
+                TopoArc* near = found[k];
+                TopoArc*& slot = recent[recentSlot(near)];
+                if (slot != near) {
+                    slot = near;
+                    found[kept++] = near;
+                }
+            }
+            found.resize(kept);
         }
     }
+    // Sorted by serial read once per find (serials are unique, so equal
+    // keys are one arc).
+    std::vector<std::pair<std::uint64_t, TopoArc*> > keyed;
+    keyed.reserve(found.size());
+    for (TopoArc* arc : found)
+        if (arc != nullptr)
+            keyed.emplace_back(arc->getSerial(), arc);
+    std::sort(keyed.begin(), keyed.end());
+    keyed.erase(std::unique(keyed.begin(), keyed.end()), keyed.end());
+    std::vector<TopoArc*> loaded;
+    loaded.reserve(tested.size() + keyed.size());
+    auto nextFound = keyed.begin();
+    for (TopoArc* arc : tested) {
+        for (; nextFound != keyed.end() && nextFound->first < arc->getSerial(); ++nextFound)
+            loaded.push_back(nextFound->second);
+        if (nextFound != keyed.end() && nextFound->second == arc)
+            ++nextFound;
+        loaded.push_back(arc);
+    }
+    for (; nextFound != keyed.end(); ++nextFound)
+        loaded.push_back(nextFound->second);
 
     // Creation order stands in for list order here: it needs no pass over
-    // the whole arc list, and arcs enter the list as they are made.
+    // the whole arc list, and arcs enter the list as they are made. The
+    // tested arcs come up in the same order among the loaded ones.
     beginLoading(loaded.size());
-    for (TopoArc* arc : loaded)
-        addArc(arc, tested.count(arc) != 0);
+    auto nextTested = tested.begin();
+    for (TopoArc* arc : loaded) {
+        const bool isTested = nextTested != tested.end() && *nextTested == arc;
+        if (isTested)
+            ++nextTested;
+        addArc(arc, isTested);
+    }
     pack();
     return true;
 }
