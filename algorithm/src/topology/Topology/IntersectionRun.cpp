@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace Vel {
 namespace Algorithm {
@@ -147,6 +148,15 @@ std::size_t segmentsOf(const TopoArc* arc)
         return 0;
     const std::size_t n = arc->getPointsCount();
     return n < 2 ? 0 : n - 1;
+}
+
+// The size of the table of latest finds of a partial run's searches, and
+// an arc's place in it (by a multiplicative hash of its address).
+const std::size_t kRecentFinds = 256;
+
+std::size_t recentSlot(const TopoArc* arc)
+{
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(arc) * 0x9E3779B97F4A7C15ULL) >> 56);
 }
 
 // The mean number of segments an arc from which a full run first looks for
@@ -307,7 +317,14 @@ bool Topology::IntersectionRun::initialArcSegments(const AlgorithmVectorT<TopoAr
     // the tolerance again) can reach; the margin is generous, since extra
     // arcs only add segments that test negative.
     const double margin = m_tolerance > 0.0 ? 3.0 * m_tolerance : 0.0;
-    TopoSerialSet<TopoArc> loaded(tested);
+    // The searches find most arcs again and again: the next segments of a
+    // tested arc find the same neighbours, and in a fan of long thin arcs
+    // whose boxes all overlap every arc of the fan finds every other. A
+    // small table of the latest finds by address drops most repeats as they
+    // come; the finds are then sorted by creation and taken once each
+    // together with the tested arcs.
+    TopoArc* recent[kRecentFinds] = {};
+    std::vector<TopoArc*> found;
     m_topology.ensureArcIndex();
     for (TopoArc* arc : tested) {
         const LineString& line = *arc->getLineString();
@@ -316,17 +333,52 @@ bool Topology::IntersectionRun::initialArcSegments(const AlgorithmVectorT<TopoAr
             const Point& b = line.getPoint(i + 1);
             const double min[2] = {std::min(a.getX(), b.getX()) - margin, std::min(a.getY(), b.getY()) - margin};
             const double max[2] = {std::max(a.getX(), b.getX()) + margin, std::max(a.getY(), b.getY()) + margin};
-            for (TopoArc* near : m_topology.m_arcTree.searchRect(min, max))
-                if (near != nullptr)
-                    loaded.insert(near);
+            std::size_t kept = found.size();
+            m_topology.m_arcTree.searchRect(min, max, found);
+            for (std::size_t k = kept; k < found.size(); ++k) {
+                TopoArc* near = found[k];
+                TopoArc*& slot = recent[recentSlot(near)];
+                if (slot != near) {
+                    slot = near;
+                    found[kept++] = near;
+                }
+            }
+            found.resize(kept);
         }
     }
+    // Sorted by serial read once per find (serials are unique, so equal
+    // keys are one arc).
+    std::vector<std::pair<std::uint64_t, TopoArc*> > keyed;
+    keyed.reserve(found.size());
+    for (TopoArc* arc : found)
+        if (arc != nullptr)
+            keyed.emplace_back(arc->getSerial(), arc);
+    std::sort(keyed.begin(), keyed.end());
+    keyed.erase(std::unique(keyed.begin(), keyed.end()), keyed.end());
+    std::vector<TopoArc*> loaded;
+    loaded.reserve(tested.size() + keyed.size());
+    auto nextFound = keyed.begin();
+    for (TopoArc* arc : tested) {
+        for (; nextFound != keyed.end() && nextFound->first < arc->getSerial(); ++nextFound)
+            loaded.push_back(nextFound->second);
+        if (nextFound != keyed.end() && nextFound->second == arc)
+            ++nextFound;
+        loaded.push_back(arc);
+    }
+    for (; nextFound != keyed.end(); ++nextFound)
+        loaded.push_back(nextFound->second);
 
     // Creation order stands in for list order here: it needs no pass over
-    // the whole arc list, and arcs enter the list as they are made.
+    // the whole arc list, and arcs enter the list as they are made. The
+    // tested arcs come up in the same order among the loaded ones.
     beginLoading(loaded.size());
-    for (TopoArc* arc : loaded)
-        addArc(arc, tested.count(arc) != 0);
+    auto nextTested = tested.begin();
+    for (TopoArc* arc : loaded) {
+        const bool isTested = nextTested != tested.end() && *nextTested == arc;
+        if (isTested)
+            ++nextTested;
+        addArc(arc, isTested);
+    }
     pack();
     return true;
 }
@@ -498,11 +550,14 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
         const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(m_index.boxAt(position), m_tolerance);
         // Segments of one arc are not tested here; a pair of tested
         // segments is tested once, from the one with the smaller key.
+        // The pairs too far apart to find anything drop out before the
+        // sort: among long thin segments whose boxes all overlap (a fan)
+        // they are nearly every pair, and the test would skip them anyway.
         m_candidates.clear();
         for (const NearSegment& other : near) {
             if (other.slot == slot || (other.tested && other.key < key))
                 continue;
-            if (SegmentBoxIndex::overlaps(reach, other.box))
+            if (SegmentBoxIndex::overlaps(reach, other.box) && !pairApart(key, other.key))
                 m_candidates.push_back(other.key);
         }
         // Ascending keys: the order of the tests, and so of the split
@@ -515,7 +570,7 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
                 if (restriction->count(IdLayerPair(otherArc->getID(), otherArc->getLayerID())) == 0)
                     continue;
             }
-            testSegmentPair(key, other);
+            testCloseSegmentPair(key, other);
         }
     }
 }
@@ -557,12 +612,21 @@ void Topology::IntersectionRun::arcSelfIntersection()
 
 // ---- Pair tests -----------------------------------------------------------------------------
 
+bool Topology::IntersectionRun::pairApart(Key a, Key b) const
+{
+    return PairShortcuts::apart(startOf(a), endOf(a), startOf(b), endOf(b), m_tolerance,
+                                m_topology.m_parameters.intersectionEpsilon);
+}
+
 void Topology::IntersectionRun::testSegmentPair(Key a, Key b)
 {
     // Boxes that overlap while the segments stay far apart find nothing.
-    if (PairShortcuts::apart(startOf(a), endOf(a), startOf(b), endOf(b), m_tolerance,
-                             m_topology.m_parameters.intersectionEpsilon))
-        return;
+    if (!pairApart(a, b))
+        testCloseSegmentPair(a, b);
+}
+
+void Topology::IntersectionRun::testCloseSegmentPair(Key a, Key b)
+{
     // A miss must be shorter than the tolerance: none with a tolerance of 0.
     if (twoSegmentIntersection(a, b) == LineSegment::CollinearOverlap || !(m_tolerance > 0.0))
         return;
@@ -756,13 +820,20 @@ void Topology::IntersectionRun::addFoundPoint(const Point& point)
     const SegmentBoxIndex::Box around{point.getX() - m_tolerance, point.getY() - m_tolerance,
                                       point.getX() + m_tolerance, point.getY() + m_tolerance};
     m_index.query(around, m_snapCandidates);
+    // Only the segments whose lines pass within the tolerance are split:
+    // they are few even where many boxes hold the point (the narrow end of
+    // a fan of long thin segments), and they alone are sorted.
+    std::size_t kept = 0;
+    for (Key key : m_snapCandidates) {
+        const double d = squaredDistanceToLine(startOf(key), endOf(key), point);
+        if (d > 0.0 && d < m_squaredTolerance)
+            m_snapCandidates[kept++] = key;
+    }
+    m_snapCandidates.resize(kept);
     std::sort(m_snapCandidates.begin(), m_snapCandidates.end());
     for (Key key : m_snapCandidates) {
         const Point& s = startOf(key);
         const Point& e = endOf(key);
-        const double d = squaredDistanceToLine(s, e, point);
-        if (!(d > 0.0 && d < m_squaredTolerance))
-            continue;
         Point foot;
         GeometryAlgorithm::cacPrjPoint2Line(s, e, point, foot, m_tolerance);
         if (contains(box(key), foot))

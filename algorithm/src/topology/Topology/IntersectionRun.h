@@ -118,6 +118,11 @@ private:
     // Pair test of two segments of different arcs (or of non-adjacent
     // segments of one arc): the crossing, then the near misses both ways.
     void testSegmentPair(Key a, Key b);
+    // Whether the pair is too far apart for its test to find anything
+    // (PairShortcuts::apart).
+    bool pairApart(Key a, Key b) const;
+    // The pair test of a pair that is not apart.
+    void testCloseSegmentPair(Key a, Key b);
     // Returns the location on a.
     unsigned char twoSegmentIntersection(Key a, Key b);
     // An end point of a near b's line, within b: split b at the foot and a

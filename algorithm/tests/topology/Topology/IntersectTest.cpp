@@ -118,6 +118,31 @@ TEST_P(TopologyIntersectRuns, NearMissIsSplitOnlyWithItsProcessBit)
     }
 }
 
+TEST_P(TopologyIntersectRuns, FanOfThinArcsIsCutWhereACrossingArcMeetsIt)
+{
+    // Eight long thin arcs from points along the x axis to points close
+    // together at x = 100: their boxes all overlap while no two of them
+    // meet. The arc crossing the fan near its narrow end cuts every one of
+    // them, found from the crossing arc (a partial run over it) or from the
+    // fan (a partial run over the fan arcs).
+    for (const bool fromFan : {false, true}) {
+        Topology topology;
+        std::vector<TopoArc*> fan;
+        for (int i = 0; i < 8; ++i)
+            fan.push_back(addLine(topology, {{10.0 * i, 0}, {100, 1 - 0.001 * i}}));
+        TopoArc* crossing = addLine(topology, {{95, -1}, {95, 2}});
+        intersect(topology, fromFan ? fan : std::vector<TopoArc*>{crossing}, GetParam());
+        expectConsistent(topology);
+        EXPECT_EQ(topology.getTopoArcsSize(), 8u * 2 + 9);
+        for (int i = 0; i < 8; ++i) {
+            const double y = (95 - 10.0 * i) / (100 - 10.0 * i) * (1 - 0.001 * i);
+            const AlgorithmVectorT<TopoNode*> cut = topology.findTopoNode(Point(95, y), 1e-9);
+            ASSERT_EQ(cut.size(), 1u) << "fan arc " << i;
+            EXPECT_EQ(cut[0]->getArcSpokeSize(), 4u) << "fan arc " << i;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(FullAndPartial, TopologyIntersectRuns, ::testing::Values(false, true));
 
 TEST(TopologyIntersect, ArcsMeetingAtAnEndOrApartStayWhole)
