@@ -64,6 +64,29 @@ using BenchRoads::tiledRoads;
 using BenchRoads::buildTopology;
 using BenchRoads::TopologyPtr;
 
+// The diagonals and extras of the blocks of a street network `columns`
+// blocks wide and `blocks` blocks in all, appended in block order.
+void addBlockStreets(std::vector<Path>& out, int columns, int blocks, bool extras, int diagonal)
+{
+    for (int b = 0; diagonal > 0 && b < blocks; b += diagonal) {
+        const double x = 100.0 * (b % columns);
+        const double y = 100.0 * (b / columns);
+        out.push_back({Point(x, y), Point(x + 100.0, y + 100.0)});
+    }
+    if (extras)
+        for (int b = 0; b < blocks; ++b) {
+            const double x = 100.0 * (b % columns) + 50.0;
+            const double y = 100.0 * (b / columns) + 50.0;
+            if (b % 7 == 0)
+                out.push_back({Point(x, y - 25.0), Point(x, y - 45.0)});
+            if (b % 11 == 0)
+                out.push_back({Point(x - 10.0, y), Point(x + 10.0, y + 5.0)});
+            if (b % 13 == 0)
+                out.push_back({Point(x + 20.0, y + 20.0), Point(x + 30.0, y + 20.0), Point(x + 30.0, y + 30.0),
+                               Point(x + 20.0, y + 20.0)});
+        }
+}
+
 // Streets of n x n blocks of 100 m, each a polyline with a vertex per block
 // moved sideways by up to 10 m; every `diagonal`-th block is cut by a
 // diagonal street (two faces of three branch nodes each, which the backbone
@@ -86,23 +109,7 @@ std::vector<Path> streetGrid(int n, bool extras, int diagonal = 3)
         out.push_back(row);
         out.push_back(column);
     }
-    for (int b = 0; diagonal > 0 && b < n * n; b += diagonal) {
-        const double x = 100.0 * (b % n);
-        const double y = 100.0 * (b / n);
-        out.push_back({Point(x, y), Point(x + 100.0, y + 100.0)});
-    }
-    if (extras)
-        for (int b = 0; b < n * n; ++b) {
-            const double x = 100.0 * (b % n) + 50.0;
-            const double y = 100.0 * (b / n) + 50.0;
-            if (b % 7 == 0)
-                out.push_back({Point(x, y - 25.0), Point(x, y - 45.0)});
-            if (b % 11 == 0)
-                out.push_back({Point(x - 10.0, y), Point(x + 10.0, y + 5.0)});
-            if (b % 13 == 0)
-                out.push_back({Point(x + 20.0, y + 20.0), Point(x + 30.0, y + 20.0), Point(x + 30.0, y + 30.0),
-                               Point(x + 20.0, y + 20.0)});
-        }
+    addBlockStreets(out, n, n * n, extras, diagonal);
     return out;
 }
 
@@ -127,23 +134,7 @@ std::vector<Path> streetStrip(int m, bool extras, int diagonal)
             column.emplace_back(100.0 * i + jitter(random), 100.0 * j + (j == 0 || j == h ? 0.0 : jitter(random) * 0.2));
         out.push_back(column);
     }
-    for (int b = 0; diagonal > 0 && b < m * h; b += diagonal) {
-        const double x = 100.0 * (b % m);
-        const double y = 100.0 * (b / m);
-        out.push_back({Point(x, y), Point(x + 100.0, y + 100.0)});
-    }
-    if (extras)
-        for (int b = 0; b < m * h; ++b) {
-            const double x = 100.0 * (b % m) + 50.0;
-            const double y = 100.0 * (b / m) + 50.0;
-            if (b % 7 == 0)
-                out.push_back({Point(x, y - 25.0), Point(x, y - 45.0)});
-            if (b % 11 == 0)
-                out.push_back({Point(x - 10.0, y), Point(x + 10.0, y + 5.0)});
-            if (b % 13 == 0)
-                out.push_back({Point(x + 20.0, y + 20.0), Point(x + 30.0, y + 20.0), Point(x + 30.0, y + 30.0),
-                               Point(x + 20.0, y + 20.0)});
-        }
+    addBlockStreets(out, m, m * h, extras, diagonal);
     return out;
 }
 
