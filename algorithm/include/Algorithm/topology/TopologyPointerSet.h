@@ -23,16 +23,22 @@ inline std::size_t topologyPointerSlot(const void* item, std::size_t size)
     return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 20) & (size - 1);
 }
 
+// The size (a power of two) a table of size slots doubles to so that count
+// entries leave it at most half full.
+inline std::size_t topologyPointerTableSize(std::size_t size, std::size_t count)
+{
+    while (size < 2 * count)
+        size *= 2;
+    return size;
+}
+
 template <class T>
 class TopologyPointerSet {
 public:
     // Room for count members with the table at most half full.
     explicit TopologyPointerSet(std::size_t count = 0)
     {
-        std::size_t size = 16;
-        while (size < 2 * count)
-            size *= 2;
-        m_slots.assign(size, nullptr);
+        m_slots.assign(topologyPointerTableSize(16, count), nullptr);
     }
 
     template <class Iterator>
@@ -77,9 +83,7 @@ public:
     // step.
     void reserve(std::size_t count)
     {
-        std::size_t size = m_slots.size();
-        while (size < 2 * count)
-            size *= 2;
+        const std::size_t size = topologyPointerTableSize(m_slots.size(), count);
         if (size > m_slots.size())
             rehash(size);
     }
@@ -147,9 +151,7 @@ public:
     // step.
     void reserve(std::size_t count)
     {
-        std::size_t size = m_slots.size();
-        while (size < 2 * count)
-            size *= 2;
+        const std::size_t size = topologyPointerTableSize(m_slots.size(), count);
         if (size > m_slots.size())
             rehash(size);
     }

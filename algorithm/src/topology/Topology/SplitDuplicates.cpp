@@ -22,6 +22,7 @@
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopologyPointerSet.h>
 #include <Algorithm/topology/TopologyUtil.h>
 
 #include "topology/Topology/IntersectionRun.h"
@@ -104,9 +105,7 @@ std::size_t Topology::SplitPairCounts::finish()
     std::size_t groups = 0;
     for (std::size_t i = 0; i < m_entries.size(); ++i)
         groups += i == 0 || (m_entries[i].key >> 2) != (m_entries[i - 1].key >> 2);
-    std::size_t size = 16;
-    while (size < 2 * groups)
-        size *= 2;
+    const std::size_t size = topologyPointerTableSize(16, groups);
     m_table.assign(size, 0);
     const std::size_t mask = size - 1;
     for (std::size_t i = 0; i < m_entries.size();) {
