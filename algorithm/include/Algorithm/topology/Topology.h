@@ -666,9 +666,6 @@ private:
     void ensureNodeIndex();
     void removeFromTopoNodeTree(TopoNode* node);
     void addToTopoArcTree(TopoArc* arc);
-    // The same under a given envelope (the packing's, for an arc that moved
-    // while the index waited).
-    void addToTopoArcTree(TopoArc* arc, const Geometries::Envelope& envelope);
     void removeFromArcTree(TopoArc* arc);
     void addToNetPoygonTree(NetPolygon* polygon);
     void removeFromNetPoygonTree(NetPolygon* polygon);

@@ -724,14 +724,6 @@ void Topology::packArcIndex(PackRects which)
     std::unordered_map<const TopoArc*, Envelope> before;
     for (const std::pair<TopoArc*, Envelope>& move : moves)
         before.emplace(move.first, move.second);
-    const auto enteredEnvelope = [&before](const TopoArc* arc) {
-        if (!before.empty()) {
-            const auto found = before.find(arc);
-            if (found != before.end())
-                return found->second;
-        }
-        return arc->getEnvelope();
-    };
     // The leaf branches, put in curve order where they stand by the packing.
     std::vector<TopoArcRTree::Branch> branches;
     branches.reserve(list.size());
@@ -752,13 +744,13 @@ void Topology::packArcIndex(PackRects which)
             continue;
         // An arc not entered yet reads its line and vertices; one moved
         // while the index waited enters under its envelope of before.
-        if (!entered || !rect.indexed || (!before.empty() && before.count(arc) != 0))
-            rectOfEnvelope(enteredEnvelope(arc), rect);
+        const auto moved = before.empty() ? before.end() : before.find(arc);
+        if (moved != before.end())
+            rectOfEnvelope(moved->second, rect);
+        else if (!entered || !rect.indexed)
+            rectOfEnvelope(arc->getEnvelope(), rect);
         rect.indexed = true;
-        TopoArcRTree::Branch branch;
-        branch.m_rect = RTreeRect{{rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}};
-        branch.m_data = arc;
-        branches.push_back(branch);
+        branches.push_back(branchOf<TopoArcRTree::Branch>(rect, arc));
     }
     if (order != nullptr)
         *order = AlgorithmVectorT<TopoArc*>();

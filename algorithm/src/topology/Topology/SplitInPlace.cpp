@@ -225,10 +225,7 @@ Topology::SplitIndexScope::~SplitIndexScope()
         entered.min[0] = entered.max[0] = node->getPoint().getX();
         entered.min[1] = entered.max[1] = node->getPoint().getY();
         entered.indexed = true;
-        TopoNodeRTree::Branch branch;
-        branch.m_rect = RTreeRect{{entered.min[0], entered.min[1]}, {entered.max[0], entered.max[1]}};
-        branch.m_data = node;
-        branches.push_back(branch);
+        branches.push_back(branchOf<TopoNodeRTree::Branch>(entered, node));
     }
     RTreePacking::loadBranches(m_topology->m_nodeTree, branches);
     m_topology->m_nodeIndexStale = false;

@@ -349,11 +349,7 @@ void Topology::ensureNodeIndex()
     for (TopoNode* node : m_nodes) {
         if (node == nullptr || !node->m_indexRect.indexed)
             continue;
-        const TopoIndexRect& entered = node->m_indexRect;
-        TopoNodeRTree::Branch branch;
-        branch.m_rect = RTreeRect{{entered.min[0], entered.min[1]}, {entered.max[0], entered.max[1]}};
-        branch.m_data = node;
-        branches.push_back(branch);
+        branches.push_back(branchOf<TopoNodeRTree::Branch>(node->m_indexRect, node));
     }
     RTreePacking::loadBranches(m_nodeTree, branches);
 }
@@ -555,17 +551,6 @@ void Topology::addToTopoArcTree(TopoArc* arc)
     }
     ensureArcIndex();
     rectOfEnvelope(arc->getEnvelope(), arc->m_indexRect);
-    insertIndexed(m_arcTree, arc, arc->m_indexRect);
-}
-
-void Topology::addToTopoArcTree(TopoArc* arc, const Envelope& envelope)
-{
-    if (m_arcIndexSuspended) {
-        arc->m_indexRect.indexed = true;
-        return;
-    }
-    ensureArcIndex();
-    rectOfEnvelope(envelope, arc->m_indexRect);
     insertIndexed(m_arcTree, arc, arc->m_indexRect);
 }
 
