@@ -821,9 +821,20 @@ TopoUpdateInfo Topology::updateRemoveArc(AlgorithmVectorT<TopoArc*>& arcs, bool 
     // instead cost every batch that retraced an island a pass over all
     // islands of the topology. A batch inside another shares its set: an
     // island made since either began is in it only if unlisted since.
+    // The outermost batch owns the set and lets it go after its removals,
+    // or when an exception leaves, so that no later removal notes into a
+    // set that is gone.
     std::unordered_set<const IslandPolygon*> ownUnlisted;
-    const bool outermost = m_unlistedIslands == nullptr;
-    if (outermost)
+    struct UnlistedScope {
+        std::unordered_set<const IslandPolygon*>*& noted;
+        const bool outermost;
+        ~UnlistedScope()
+        {
+            if (outermost)
+                noted = nullptr;
+        }
+    } unlistedScope{m_unlistedIslands, m_unlistedIslands == nullptr};
+    if (unlistedScope.outermost)
         m_unlistedIslands = &ownUnlisted;
     const std::unordered_set<const IslandPolygon*>& unlisted = *m_unlistedIslands;
     for (TopoArc* arc : arcs) {
@@ -837,7 +848,7 @@ TopoUpdateInfo Topology::updateRemoveArc(AlgorithmVectorT<TopoArc*>& arcs, bool 
         total.addedIslandPolygons->insert(total.addedIslandPolygons->end(), one.addedIslandPolygons->cbegin(),
                                           one.addedIslandPolygons->cend());
     }
-    if (outermost)
+    if (unlistedScope.outermost)
         m_unlistedIslands = nullptr;
     // One pass over each list for the whole batch.
     takeMembersOutOfList(m_arcs, m_arcHoles, deferred.arcs);
