@@ -355,30 +355,27 @@ bool Topology::IntersectionRun::initialArcSegments(const AlgorithmVectorT<TopoAr
             keyed.emplace_back(arc->getSerial(), arc);
     std::sort(keyed.begin(), keyed.end());
     keyed.erase(std::unique(keyed.begin(), keyed.end()), keyed.end());
-    std::vector<TopoArc*> loaded;
+    // The found arcs and the tested ones in creation order, each with
+    // whether it is tested.
+    std::vector<std::pair<TopoArc*, bool> > loaded;
     loaded.reserve(tested.size() + keyed.size());
     auto nextFound = keyed.begin();
     for (TopoArc* arc : tested) {
         for (; nextFound != keyed.end() && nextFound->first < arc->getSerial(); ++nextFound)
-            loaded.push_back(nextFound->second);
+            loaded.emplace_back(nextFound->second, false);
         if (nextFound != keyed.end() && nextFound->second == arc)
             ++nextFound;
-        loaded.push_back(arc);
+        loaded.emplace_back(arc, true);
     }
     for (; nextFound != keyed.end(); ++nextFound)
-        loaded.push_back(nextFound->second);
+        loaded.emplace_back(nextFound->second, false);
 
     // Creation order stands in for list order here: it needs no pass over
     // the whole arc list, and arcs enter the list as they are made. The
     // tested arcs come up in the same order among the loaded ones.
     beginLoading(loaded.size());
-    auto nextTested = tested.begin();
-    for (TopoArc* arc : loaded) {
-        const bool isTested = nextTested != tested.end() && *nextTested == arc;
-        if (isTested)
-            ++nextTested;
-        addArc(arc, isTested);
-    }
+    for (const std::pair<TopoArc*, bool>& entry : loaded)
+        addArc(entry.first, entry.second);
     pack();
     return true;
 }
