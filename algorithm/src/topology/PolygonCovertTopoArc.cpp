@@ -126,9 +126,7 @@ public:
         if (m_tree && m_sorted.empty()) {
             const double xy[2] = {p.getX(), p.getY()};
             m_tree->searchRect(xy, xy, m_hits);
-            return m_hits;
-        }
-        if (m_sorted.empty()) {
+        } else if (m_sorted.empty()) {
             for (std::uint64_t i = 0; i < m_count; ++i) {
                 double min[2];
                 double max[2];
@@ -136,44 +134,21 @@ public:
                 if (p.getX() >= min[0] && p.getX() <= max[0] && p.getY() >= min[1] && p.getY() <= max[1])
                     m_hits.push_back(i);
             }
-            return m_hits;
+        } else {
+            eachSortedHit(p, [this](std::uint64_t vertex) {
+                m_hits.push_back(vertex);
+                return false;
+            });
         }
-        const double x = p.getX();
-        const double y = p.getY();
-        auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), x,
-                                   [](const Box& b, double value) { return b.max[0] < value; });
-        for (; it != m_sorted.end() && !(it->min[0] > x); ++it)
-            if (y >= it->min[1] && y <= it->max[1])
-                m_hits.push_back(it->vertex);
         return m_hits;
     }
-    // Whether any box holds the point: search() without the list.
-    bool holds(const Point& p) const
+    // Whether any box holds the point: search() without the list where
+    // the boxes are sorted.
+    bool holds(const Point& p)
     {
-        const double x = p.getX();
-        const double y = p.getY();
-        if (m_tree && m_sorted.empty()) {
-            std::vector<unsigned long long> hits;
-            const double xy[2] = {x, y};
-            m_tree->searchRect(xy, xy, hits);
-            return !hits.empty();
-        }
-        if (m_sorted.empty()) {
-            for (std::uint64_t i = 0; i < m_count; ++i) {
-                double min[2];
-                double max[2];
-                box(i, min, max);
-                if (x >= min[0] && x <= max[0] && y >= min[1] && y <= max[1])
-                    return true;
-            }
-            return false;
-        }
-        auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), x,
-                                   [](const Box& b, double value) { return b.max[0] < value; });
-        for (; it != m_sorted.end() && !(it->min[0] > x); ++it)
-            if (y >= it->min[1] && y <= it->max[1])
-                return true;
-        return false;
+        if (m_sorted.empty())
+            return !search(p).empty();
+        return eachSortedHit(p, [](std::uint64_t) { return true; });
     }
     // The vertices whose boxes hold the point in the order of the tree of
     // the boxes.
@@ -199,6 +174,21 @@ private:
         double max[2];
         std::uint64_t vertex;
     };
+
+    // Calls stop(vertex) for each sorted box holding the point, in the
+    // order by x, until it returns true; whether it did.
+    template <class Stop>
+    bool eachSortedHit(const Point& p, Stop stop) const
+    {
+        const double x = p.getX();
+        const double y = p.getY();
+        auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), x,
+                                   [](const Box& b, double value) { return b.max[0] < value; });
+        for (; it != m_sorted.end() && !(it->min[0] > x); ++it)
+            if (y >= it->min[1] && y <= it->max[1] && stop(it->vertex))
+                return true;
+        return false;
+    }
 
     // The tree of the boxes, entered in vertex order.
     void buildTree()
