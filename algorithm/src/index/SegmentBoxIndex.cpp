@@ -1,5 +1,7 @@
 #include "index/SegmentBoxIndex.h"
 
+#include <Algorithm/index/RadixPasses.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -71,7 +73,6 @@ std::uint32_t hilbertIndex(std::uint32_t x, std::uint32_t y)
 // Curve orders of at least this many boxes are sorted by buckets of the
 // index, 11 bits at a time.
 constexpr std::size_t kRadixSortMin = 1024;
-constexpr std::size_t kRadixBuckets = std::size_t(1) << 11;
 
 // The cell of a coordinate on a 65536-cell axis; values that are not finite
 // (damaged data) go to cell 0 rather than into an undefined conversion.
@@ -174,25 +175,9 @@ std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(const void* first, std:
             std::sort(keyed.begin(), keyed.end());
         } else {
             const std::unique_ptr<std::uint64_t[]> spare(new std::uint64_t[n]);
-            std::uint64_t* from = keyed.data();
-            std::uint64_t* to = spare.get();
-            for (const unsigned shift : {32u, 43u, 54u}) {
-                std::size_t counts[kRadixBuckets] = {};
-                for (std::size_t i = 0; i < n; ++i)
-                    ++counts[(from[i] >> shift) & (kRadixBuckets - 1)];
-                // All keys in one bucket: this pass would move nothing.
-                if (counts[(from[0] >> shift) & (kRadixBuckets - 1)] == n)
-                    continue;
-                std::size_t start = 0;
-                for (std::size_t& count : counts) {
-                    const std::size_t here = count;
-                    count = start;
-                    start += here;
-                }
-                for (std::size_t i = 0; i < n; ++i)
-                    to[counts[(from[i] >> shift) & (kRadixBuckets - 1)]++] = from[i];
-                std::swap(from, to);
-            }
+            // The curve index is the upper half of the key.
+            const std::uint64_t* from = radixPasses(keyed.data(), spare.get(), n, {32u, 43u, 54u},
+                                                    [](std::uint64_t key) { return key; });
             if (from != keyed.data())
                 std::copy(from, from + n, keyed.data());
         }

@@ -2,6 +2,7 @@
 
 #include <RefineKernel/ArcSetOperation/TopoArcSetOperation.h>
 
+#include <Algorithm/index/RadixPasses.h>
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoLoadSink.h>
@@ -191,38 +192,21 @@ Envelope segmentEnvelope(const Point& a, const Point& b)
 }
 
 // Orders entries that come in position order by their key and position:
-// stable passes over the key's digits (least significant first) give the
-// order of a sort by key and position in linear time; short lists take the
-// sort. The digit counts are on the heap, not in the caller's stack frame.
+// digit passes give the order of a sort by key and position in linear
+// time; short lists take the sort.
 template <class Entry>
 void sortByKeyInPlace(std::vector<Entry>& order)
 {
     constexpr std::size_t kRadixMin = 1024;
-    constexpr unsigned kDigitBits = 11;
-    constexpr std::size_t kBuckets = std::size_t(1) << kDigitBits;
     if (order.size() < kRadixMin) {
         std::sort(order.begin(), order.end());
         return;
     }
     std::vector<Entry> spare(order.size());
-    std::vector<std::size_t> counts(kBuckets);
-    for (unsigned shift = 0; shift < 32; shift += kDigitBits) {
-        std::fill(counts.begin(), counts.end(), std::size_t(0));
-        for (const Entry& e : order)
-            ++counts[(e.key >> shift) & (kBuckets - 1)];
-        // All keys share this digit: the pass would move nothing.
-        if (counts[(order.front().key >> shift) & (kBuckets - 1)] == order.size())
-            continue;
-        std::size_t start = 0;
-        for (std::size_t& count : counts) {
-            const std::size_t here = count;
-            count = start;
-            start += here;
-        }
-        for (const Entry& e : order)
-            spare[counts[(e.key >> shift) & (kBuckets - 1)]++] = e;
+    const Entry* sorted = Algorithm::radixPasses(order.data(), spare.data(), order.size(), {0u, 11u, 22u},
+                                                 [](const Entry& e) { return e.key; });
+    if (sorted != order.data())
         order.swap(spare);
-    }
 }
 
 } // namespace
