@@ -1,6 +1,8 @@
 #include <Algorithm/triangulate/Delaunay.h>
 
 #include "triangulate/LargestTriangle.h"
+#include "triangulate/LargestTriangleChoice.h"
+#include "triangulate/RingTriangulation.h"
 #include "triangulate/TriangleCornersArea.h"
 #include "triangulate/TriangulationAdapter.h"
 
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -628,6 +631,28 @@ void appendRing(const Geometries::LinearRing* ring, TriangulationInput& input)
     }
 }
 
+// The triangles of a ring alone come from the ring's own triangulation
+// where it vouches for them: the same triangles as the engine's, made
+// several times quicker.
+bool ringCornersCenter(const TriangulationInput& input, Point& center)
+{
+    thread_local std::vector<std::uint32_t> triangles;
+    if (!triangulateSimpleRing(input.xy.data(), input.xy.size() / 2, triangles))
+        return false;
+    const double* xy = input.xy.data();
+    LargestTriangleChoice choice;
+    for (std::size_t k = 0; k + 2 < triangles.size(); k += 3) {
+        const double* a = xy + 2 * triangles[k];
+        const double* b = xy + 2 * triangles[k + 1];
+        const double* c = xy + 2 * triangles[k + 2];
+        choice.offer(a[0], a[1], b[0], b[1], c[0], c[1]);
+    }
+    if (!choice.any())
+        return false;
+    center = choice.center();
+    return true;
+}
+
 bool largestCornersCenter(const TriangulationInput& input, Point& center)
 {
     // Fewer points never reach the engine.
@@ -646,20 +671,10 @@ bool largestCornersCenter(const TriangulationInput& input, Point& center)
     if (!adapter.triangulate(input, switches, output) || output.pointCount < 3 || output.cornerXY.empty())
         return false;
     const std::vector<double>& xy = output.cornerXY;
-    const std::size_t count = xy.size() / 6;
-    std::size_t chosen = 0;
-    double largest = 0.0;
-    for (std::size_t t = 0; t < count; ++t) {
-        const double* c = &xy[6 * t];
-        const Point corners[3] = {Point(c[0], c[1]), Point(c[2], c[3]), Point(c[4], c[5])};
-        const double area = cacTriangleCornersArea(corners);
-        if (t == 0 || area > largest) {
-            largest = area;
-            chosen = t;
-        }
-    }
-    const double* c = &xy[6 * chosen];
-    center = Point((c[0] + c[2] + c[4]) / 3.0, (c[1] + c[3] + c[5]) / 3.0);
+    LargestTriangleChoice choice;
+    for (std::size_t k = 0; k + 5 < xy.size(); k += 6)
+        choice.offer(xy[k], xy[k + 1], xy[k + 2], xy[k + 3], xy[k + 4], xy[k + 5]);
+    center = choice.center();
     if (xy.size() > kKeptInputValues)
         output = TriangulationOutput();
     return true;
@@ -700,6 +715,8 @@ bool cacLargestTriangleCenter(const Geometries::Polygon* polygon, bool holes, Po
             }
         }
     }
+    if (polygon->getInteriorRingsCount() == 0 && ringCornersCenter(input, center))
+        return true;
     return largestCornersCenter(input, center);
 }
 
@@ -708,7 +725,7 @@ bool cacLargestTriangleCenter(const Geometries::LinearRing* ring, Point& center)
     thread_local TriangulationInput input;
     resetInput(input);
     appendRing(ring, input);
-    return largestCornersCenter(input, center);
+    return ringCornersCenter(input, center) || largestCornersCenter(input, center);
 }
 
 } // namespace Algorithm

@@ -5,6 +5,7 @@
 #include <Geometries/MultiPoint.h>
 #include <Geometries/MultiPolygon.h>
 
+#include "triangulate/LargestTriangleChoice.h"
 #include "triangulate/TriangulationTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -52,34 +53,33 @@ Point largestTriangleCentroid(const Polygon* p)
     return centre;
 }
 
-// The same point through the triangulation record and the library's own
-// triangle measures: the first triangle of largest cacDelaunayTriangleArea,
-// its cacDelaunayTriangleCenter. Null without triangles.
+// The same point through the full triangulation record: its triangles
+// offered to the largest-triangle choice. Null without triangles.
 Owned<Point> recordLargestTriangleCenter(const Geometry* g)
 {
     Delaunay d;
     d.addGeometry(g, -1.0, true, true);
     d.buildDelaunayTriangulation(Delaunay::DelaunayType_Constrained);
-    const long long count = d.getDelaunayTriangulation()->triangleCount;
-    if (count <= 0)
-        return Owned<Point>(nullptr);
-    unsigned long long chosen = 0;
-    double largest = cacDelaunayTriangleArea(0, d);
-    for (unsigned long long t = 1; t < static_cast<unsigned long long>(count); ++t) {
-        if (cacDelaunayTriangleArea(t, d) > largest) {
-            largest = cacDelaunayTriangleArea(t, d);
-            chosen = t;
-        }
+    const Delaunay::DelaunayTriangulation& r = *d.getDelaunayTriangulation();
+    LargestTriangleChoice choice;
+    for (unsigned long long t = 0; t < r.triangles.size(); ++t) {
+        const Point a = recordPoint(r, r.triangles[t][0]);
+        const Point b = recordPoint(r, r.triangles[t][1]);
+        const Point c = recordPoint(r, r.triangles[t][2]);
+        choice.offer(a.getX(), a.getY(), b.getX(), b.getY(), c.getX(), c.getY());
     }
-    return Owned<Point>(cacDelaunayTriangleCenter(chosen, d));
+    if (!choice.any())
+        return Owned<Point>(nullptr);
+    return Owned<Point>(GeometryFactory::createPoint(choice.center()));
 }
 
 } // namespace
 
-// The triangulation method reads only the triangles' corners; its point must
-// be exactly the one the full triangulation record gives, on shapes that
-// reach the engine's special cases: equal triangles (the first wins), holes,
-// a crossing ring (an added point), a repeated vertex, an unclosed ring.
+// The triangulation method reads only the triangles' corners, or triangulates
+// a ring alone itself; its point must be exactly the one the full
+// triangulation record gives, on shapes that reach the engine's special
+// cases: equal triangles (the tie rule), holes, a crossing ring (an added
+// point), a repeated vertex, an unclosed ring.
 TEST(GeometryInteriorPointExtractorTest, TriangulationPointIsTheRecordsLargestTriangle)
 {
     const Coords octagon = {{3, 0}, {7, 0}, {10, 3}, {10, 7}, {7, 10}, {3, 10}, {0, 7}, {0, 3}, {3, 0}};
