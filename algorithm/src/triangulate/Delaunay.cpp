@@ -631,13 +631,15 @@ void appendRing(const Geometries::LinearRing* ring, TriangulationInput& input)
     }
 }
 
-// The triangles of a ring alone come from the ring's own triangulation
-// where it vouches for them: the same triangles as the engine's, made
-// several times quicker.
-bool ringCornersCenter(const TriangulationInput& input, Point& center)
+// The triangles of a polygon come from its own triangulation where that
+// vouches for them: the same triangles as the engine's, made several times
+// quicker. ringEnds: where each ring's points end in the input.
+bool ownCornersCenter(const TriangulationInput& input, const std::vector<std::size_t>& ringEnds, Point& center)
 {
+    if (input.holes.size() != 2 * (ringEnds.size() - 1))
+        return false;
     thread_local std::vector<std::uint32_t> triangles;
-    if (!triangulateSimpleRing(input.xy.data(), input.xy.size() / 2, triangles))
+    if (!triangulateSimpleRings(input.xy.data(), ringEnds.data(), ringEnds.size(), input.holes.data(), triangles))
         return false;
     const double* xy = input.xy.data();
     LargestTriangleChoice choice;
@@ -702,10 +704,15 @@ bool cacLargestTriangleCenter(const Geometries::Polygon* polygon, bool holes, Po
         return false;
     // Kept from call to call (the hole points below use their own).
     thread_local TriangulationInput input;
+    thread_local std::vector<std::size_t> ringEnds;
     resetInput(input);
+    ringEnds.clear();
     appendRing(polygon->getExteriorRing(), input);
-    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+    ringEnds.push_back(input.xy.size() / 2);
+    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i) {
         appendRing(polygon->getInteriorRing(i), input);
+        ringEnds.push_back(input.xy.size() / 2);
+    }
     if (holes) {
         for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i) {
             Point holePoint;
@@ -715,7 +722,8 @@ bool cacLargestTriangleCenter(const Geometries::Polygon* polygon, bool holes, Po
             }
         }
     }
-    if (polygon->getInteriorRingsCount() == 0 && ringCornersCenter(input, center))
+    // Without the hole points the holes stay meshed: the engine's alone.
+    if ((holes || ringEnds.size() == 1) && ownCornersCenter(input, ringEnds, center))
         return true;
     return largestCornersCenter(input, center);
 }
@@ -723,9 +731,11 @@ bool cacLargestTriangleCenter(const Geometries::Polygon* polygon, bool holes, Po
 bool cacLargestTriangleCenter(const Geometries::LinearRing* ring, Point& center)
 {
     thread_local TriangulationInput input;
+    thread_local std::vector<std::size_t> ringEnds;
     resetInput(input);
     appendRing(ring, input);
-    return ringCornersCenter(input, center) || largestCornersCenter(input, center);
+    ringEnds.assign(1, input.xy.size() / 2);
+    return ownCornersCenter(input, ringEnds, center) || largestCornersCenter(input, center);
 }
 
 } // namespace Algorithm

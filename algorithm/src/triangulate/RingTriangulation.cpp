@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace Vel {
 namespace Algorithm {
@@ -15,6 +16,9 @@ namespace {
 // Ear clipping takes time with the square of the ring's length; above this
 // many points the engine is the quicker.
 const std::size_t kMostPoints = 512;
+// Every hole is tested against every other and bridged by a search over
+// all edges; more holes go to the engine.
+const std::size_t kMostRings = 9;
 
 const std::int32_t NONE = -1;
 
@@ -38,8 +42,14 @@ struct Work {
     std::vector<double> y;
     std::vector<EdgeBox> boxes;
     std::vector<EdgeStart> starts; // the ring's edges by their lowest x
-    std::vector<std::int32_t> previous;
+    std::vector<std::int32_t> ringStart; // first place of every ring, and the end of the last
+    std::vector<std::int32_t> following; // the next place along the place's own ring
+    std::vector<std::int32_t> previous; // along the ring to clip, holes bridged in
     std::vector<std::int32_t> next;
+    std::vector<char> bridged;               // per place: a bridge ends there
+    std::vector<std::int32_t> bridgeEdges;   // per bridge: the places both its ways start at
+    std::vector<std::int32_t> bridgeSides;   // the triangle sides on them
+    std::vector<std::pair<double, std::int32_t> > candidates;
     std::vector<char> convex;
     // The points not convex, packed: their places and coordinates, and the
     // slot of every place in them (NONE for a convex point).
@@ -66,9 +76,11 @@ class RingRun {
 public:
     explicit RingRun(Work& work) : w(work) {}
 
-    bool collect(const double* xy, std::size_t count);
+    bool collect(const double* xy, const std::size_t* ringEnds, std::size_t ringCount);
     bool simple();
     bool orient();
+    bool nested(const double* holePoints) const;
+    bool bridge();
     bool clip();
     bool flip();
     void list(std::vector<std::uint32_t>& triangles) const;
@@ -78,7 +90,17 @@ private:
     {
         return RingPredicates::orientation(w.x[a], w.y[a], w.x[b], w.y[b], w.x[c], w.y[c]);
     }
-    bool edgesMeet(std::uint32_t e, std::uint32_t f) const;
+    bool edgesMeet(std::uint32_t e, std::uint32_t f) const
+    {
+        return segmentsMeet(static_cast<std::int32_t>(e), w.following[e], static_cast<std::int32_t>(f),
+                            w.following[f]);
+    }
+    bool segmentsMeet(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) const;
+    int ringSide(double px, double py, std::int32_t ring) const;
+    bool inWedge(std::int32_t v, std::int32_t before, std::int32_t after, std::int32_t t) const;
+    bool bridgeHole(std::int32_t ring);
+    std::int32_t copyPlace(std::int32_t v);
+    void attach(std::int32_t side, std::int32_t onEdge);
     bool isEar(std::int32_t v) const;
     void unlistReflex(std::int32_t v);
     // The side of the triangle on the ring, counter-clockwise from a corner.
@@ -97,44 +119,56 @@ private:
     }
 
     Work& w;
-    std::int32_t n = 0;
+    std::int32_t n = 0;      // distinct ring points
+    std::int32_t rings = 0;
+    std::int32_t places = 0; // ring points and the copies the bridges add
 };
 
-bool RingRun::collect(const double* xy, std::size_t count)
+bool RingRun::collect(const double* xy, const std::size_t* ringEnds, std::size_t ringCount)
 {
     w.points.clear();
     w.x.clear();
     w.y.clear();
-    if (count > kMostPoints)
+    w.ringStart.clear();
+    w.following.clear();
+    if (ringCount == 0 || ringCount > kMostRings || ringEnds[ringCount - 1] > kMostPoints)
         return false;
-    for (std::size_t i = 0; i < count; ++i) {
-        const double px = xy[2 * i];
-        const double py = xy[2 * i + 1];
-        if (!std::isfinite(px) || !std::isfinite(py))
+    std::size_t i = 0;
+    for (std::size_t r = 0; r < ringCount; ++r) {
+        const std::int32_t first = static_cast<std::int32_t>(w.x.size());
+        w.ringStart.push_back(first);
+        for (; i < ringEnds[r]; ++i) {
+            const double px = xy[2 * i];
+            const double py = xy[2 * i + 1];
+            if (!std::isfinite(px) || !std::isfinite(py))
+                return false;
+            if (static_cast<std::int32_t>(w.x.size()) > first && px == w.x.back() && py == w.y.back())
+                continue;
+            w.points.push_back(static_cast<std::uint32_t>(i));
+            w.x.push_back(px);
+            w.y.push_back(py);
+        }
+        while (static_cast<std::int32_t>(w.x.size()) > first + 1 && w.x.back() == w.x[first] &&
+               w.y.back() == w.y[first]) {
+            w.points.pop_back();
+            w.x.pop_back();
+            w.y.pop_back();
+        }
+        const std::int32_t end = static_cast<std::int32_t>(w.x.size());
+        if (end - first < 3)
             return false;
-        if (!w.x.empty() && px == w.x.back() && py == w.y.back())
-            continue;
-        w.points.push_back(static_cast<std::uint32_t>(i));
-        w.x.push_back(px);
-        w.y.push_back(py);
-    }
-    while (w.x.size() > 1 && w.x.back() == w.x.front() && w.y.back() == w.y.front()) {
-        w.points.pop_back();
-        w.x.pop_back();
-        w.y.pop_back();
+        for (std::int32_t k = first; k < end; ++k)
+            w.following.push_back(k + 1 == end ? first : k + 1);
     }
     n = static_cast<std::int32_t>(w.x.size());
-    return n >= 3;
+    rings = static_cast<std::int32_t>(ringCount);
+    w.ringStart.push_back(n);
+    return true;
 }
 
-// Edges e and f (edge k runs from point k to the next), which do not follow
-// one another, share a point.
-bool RingRun::edgesMeet(std::uint32_t e, std::uint32_t f) const
+// Segments a to b and c to d, which share no end place, share a point.
+bool RingRun::segmentsMeet(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) const
 {
-    const std::int32_t a = static_cast<std::int32_t>(e);
-    const std::int32_t b = a + 1 == n ? 0 : a + 1;
-    const std::int32_t c = static_cast<std::int32_t>(f);
-    const std::int32_t d = c + 1 == n ? 0 : c + 1;
     const int o1 = turn(a, b, c);
     const int o2 = turn(a, b, d);
     if (o1 * o2 > 0)
@@ -164,22 +198,22 @@ bool RingRun::simple()
     boxes.resize(static_cast<std::size_t>(n));
     starts.resize(static_cast<std::size_t>(n));
     for (std::int32_t k = 0; k < n; ++k) {
-        const std::int32_t k1 = k + 1 == n ? 0 : k + 1;
+        const std::int32_t k1 = w.following[k];
         boxes[k] = EdgeBox{std::max(w.x[k], w.x[k1]), std::min(w.y[k], w.y[k1]), std::max(w.y[k], w.y[k1])};
         starts[k] = EdgeStart{std::min(w.x[k], w.x[k1]), static_cast<std::uint32_t>(k)};
     }
     std::sort(starts.begin(), starts.end(), [](const EdgeStart& a, const EdgeStart& b) { return a.left < b.left; });
-    const std::uint32_t last = static_cast<std::uint32_t>(n - 1);
     for (std::size_t i = 0; i < starts.size(); ++i) {
         const std::uint32_t e = starts[i].edge;
         const EdgeBox& be = boxes[e];
         for (std::size_t j = i + 1; j < starts.size() && starts[j].left <= be.right; ++j) {
             const std::uint32_t f = starts[j].edge;
             const EdgeBox& bf = boxes[f];
-            const std::uint32_t gap = e > f ? e - f : f - e;
             // Evaluated whole: the boxes of most pairs lie apart, and those
             // of edges that follow one another always overlap.
-            const bool tested = (bf.top >= be.bottom) & (bf.bottom <= be.top) & (gap != 1) & (gap != last);
+            const bool tested = (bf.top >= be.bottom) & (bf.bottom <= be.top) &
+                                (w.following[e] != static_cast<std::int32_t>(f)) &
+                                (w.following[f] != static_cast<std::int32_t>(e));
             if (tested && edgesMeet(e, f))
                 return false;
         }
@@ -187,22 +221,178 @@ bool RingRun::simple()
     return true;
 }
 
-// Turns the ring counter-clockwise. Its lowest point (least x, then least
-// y) is a convex corner of a simple ring.
+// Turns the outer ring counter-clockwise and the holes clockwise, so that
+// the polygon lies left of every edge. A ring's lowest point (least x, then
+// least y) is a convex corner of it.
 bool RingRun::orient()
 {
-    std::int32_t m = 0;
-    for (std::int32_t k = 1; k < n; ++k) {
-        if (w.x[k] < w.x[m] || (w.x[k] == w.x[m] && w.y[k] < w.y[m]))
-            m = k;
+    for (std::int32_t r = 0; r < rings; ++r) {
+        const std::int32_t first = w.ringStart[r];
+        const std::int32_t end = w.ringStart[r + 1];
+        std::int32_t m = first;
+        for (std::int32_t k = first + 1; k < end; ++k) {
+            if (w.x[k] < w.x[m] || (w.x[k] == w.x[m] && w.y[k] < w.y[m]))
+                m = k;
+        }
+        const int o = turn(m == first ? end - 1 : m - 1, m, w.following[m]);
+        if (o == 0)
+            return false;
+        if ((o < 0) == (r == 0)) {
+            std::reverse(w.points.begin() + first, w.points.begin() + end);
+            std::reverse(w.x.begin() + first, w.x.begin() + end);
+            std::reverse(w.y.begin() + first, w.y.begin() + end);
+        }
     }
-    const int o = turn((m + n - 1) % n, m, (m + 1) % n);
-    if (o == 0)
-        return false;
-    if (o < 0) {
-        std::reverse(w.points.begin(), w.points.end());
-        std::reverse(w.x.begin(), w.x.end());
-        std::reverse(w.y.begin(), w.y.end());
+    return true;
+}
+
+// +1 when the point lies inside the ring, -1 outside, 0 on it.
+int RingRun::ringSide(double px, double py, std::int32_t ring) const
+{
+    bool inside = false;
+    for (std::int32_t a = w.ringStart[ring]; a < w.ringStart[ring + 1]; ++a) {
+        const std::int32_t b = w.following[a];
+        const bool aAbove = w.y[a] > py;
+        const bool bAbove = w.y[b] > py;
+        const int o = RingPredicates::orientation(w.x[a], w.y[a], w.x[b], w.y[b], px, py);
+        if (o == 0 && std::min(w.x[a], w.x[b]) <= px && px <= std::max(w.x[a], w.x[b]) &&
+            std::min(w.y[a], w.y[b]) <= py && py <= std::max(w.y[a], w.y[b]))
+            return 0;
+        // An edge crossing the point's level to its right: upwards the
+        // point is on its left.
+        if (aAbove != bAbove && (bAbove ? o > 0 : o < 0))
+            inside = !inside;
+    }
+    return inside ? 1 : -1;
+}
+
+// The rings, which do not meet, nest as a polygon's: every hole inside the
+// outer ring and outside the other holes, and every hole point inside its
+// hole, so that the engine empties exactly the holes.
+bool RingRun::nested(const double* holePoints) const
+{
+    for (std::int32_t r = 1; r < rings; ++r) {
+        const std::int32_t first = w.ringStart[r];
+        if (ringSide(w.x[first], w.y[first], 0) <= 0)
+            return false;
+        for (std::int32_t q = 1; q < rings; ++q) {
+            if (q != r && ringSide(w.x[first], w.y[first], q) >= 0)
+                return false;
+        }
+        if (ringSide(holePoints[2 * (r - 1)], holePoints[2 * (r - 1) + 1], r) <= 0)
+            return false;
+    }
+    return true;
+}
+
+// Whether the way from v to t leaves v into the polygon, strictly between
+// the edges before and after it.
+bool RingRun::inWedge(std::int32_t v, std::int32_t before, std::int32_t after, std::int32_t t) const
+{
+    const int intoBefore = turn(before, v, t);
+    const int intoAfter = turn(v, after, t);
+    if (turn(before, v, after) > 0)
+        return intoBefore > 0 && intoAfter > 0;
+    return intoBefore > 0 || intoAfter > 0;
+}
+
+// A new place at the point of place v.
+std::int32_t RingRun::copyPlace(std::int32_t v)
+{
+    w.points.push_back(w.points[v]);
+    w.x.push_back(w.x[v]);
+    w.y.push_back(w.y[v]);
+    w.previous.push_back(NONE);
+    w.next.push_back(NONE);
+    return places++;
+}
+
+// Joins the hole to the ring to clip by a bridge and its way back: from a
+// place of the ring to the hole's rightmost point, round the hole, back to
+// copies of both. The bridge is the nearest way that leaves both ends into
+// the polygon and meets no edge on its way (nor an earlier bridge); only
+// points that no bridge ends on yet are tried.
+bool RingRun::bridgeHole(std::int32_t ring)
+{
+    const std::int32_t first = w.ringStart[ring];
+    const std::int32_t end = w.ringStart[ring + 1];
+    std::int32_t h = first;
+    for (std::int32_t k = first + 1; k < end; ++k) {
+        if (w.x[k] > w.x[h] || (w.x[k] == w.x[h] && w.y[k] > w.y[h]))
+            h = k;
+    }
+    std::vector<std::pair<double, std::int32_t> >& candidates = w.candidates;
+    candidates.clear();
+    for (std::int32_t q = 0; q < places; ++q) {
+        if (w.next[q] == NONE)
+            continue;
+        const double dx = w.x[q] - w.x[h];
+        const double dy = w.y[q] - w.y[h];
+        candidates.emplace_back(dx * dx + dy * dy, q);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    const std::int32_t hBefore = first == h ? end - 1 : h - 1;
+    const std::int32_t hAfter = w.following[h];
+    for (const auto& candidate : candidates) {
+        const std::int32_t q = candidate.second;
+        if (w.bridged[q] || !inWedge(q, w.previous[q], w.next[q], h) || !inWedge(h, hBefore, hAfter, q))
+            continue;
+        bool clear = true;
+        for (std::int32_t a = 0; a < places && clear; ++a) {
+            const std::int32_t b = w.next[a] == NONE ? w.following[a] : w.next[a];
+            if (a == h || b == h || a == q || b == q)
+                continue;
+            clear = !segmentsMeet(h, q, a, b);
+        }
+        if (!clear)
+            continue;
+        // q, h, round the hole to h, then copies of h and q, and on.
+        const std::int32_t after = w.next[q];
+        const std::int32_t h2 = copyPlace(h);
+        const std::int32_t q2 = copyPlace(q);
+        w.bridged.resize(static_cast<std::size_t>(places), 0);
+        w.bridged[q] = w.bridged[q2] = w.bridged[h] = w.bridged[h2] = 1;
+        std::int32_t k = h;
+        std::int32_t last = hBefore;
+        for (;;) {
+            const std::int32_t following = w.following[k];
+            w.previous[following] = k;
+            w.next[k] = following;
+            if (k == last)
+                break;
+            k = following;
+        }
+        w.next[q] = h;
+        w.previous[h] = q;
+        w.next[last] = h2;
+        w.previous[h2] = last;
+        w.next[h2] = q2;
+        w.previous[q2] = h2;
+        w.next[q2] = after;
+        w.previous[after] = q2;
+        w.bridgeEdges.push_back(q);
+        w.bridgeEdges.push_back(h2);
+        return true;
+    }
+    return false;
+}
+
+// The ring to clip: the outer ring with every hole bridged in.
+bool RingRun::bridge()
+{
+    places = n;
+    w.previous.assign(static_cast<std::size_t>(n), NONE);
+    w.next.assign(static_cast<std::size_t>(n), NONE);
+    w.bridged.assign(static_cast<std::size_t>(n), 0);
+    w.bridgeEdges.clear();
+    const std::int32_t end = w.ringStart[1];
+    for (std::int32_t k = 0; k < end; ++k) {
+        w.previous[k] = k == 0 ? end - 1 : k - 1;
+        w.next[k] = k + 1 == end ? 0 : k + 1;
+    }
+    for (std::int32_t r = 1; r < rings; ++r) {
+        if (!bridgeHole(r))
+            return false;
     }
     return true;
 }
@@ -233,8 +423,9 @@ bool RingRun::isEar(std::int32_t v) const
         const bool boxed = (px >= left) & (px <= right) & (py >= bottom) & (py <= top);
         if (!boxed)
             continue;
-        const std::int32_t p = w.reflex[k];
-        if (p == a || p == c)
+        // The other copy of a bridge's end does not bar a corner standing
+        // on the same point.
+        if ((px == ax && py == ay) || (px == cx && py == cy))
             continue;
         if (RingPredicates::orientation(ax, ay, vx, vy, px, py) >= 0 &&
             RingPredicates::orientation(vx, vy, cx, cy, px, py) >= 0 &&
@@ -261,25 +452,34 @@ void RingRun::unlistReflex(std::int32_t v)
     w.reflexY.pop_back();
 }
 
+// The triangle side s lies on the edge of the ring to clip that onEdge
+// names: the side on its other face, NONE for an input ring's edge, or a
+// way of a bridge, whose two sides are paired once clipping is done.
+void RingRun::attach(std::int32_t s, std::int32_t onEdge)
+{
+    if (onEdge >= 0)
+        link(s, onEdge);
+    else if (onEdge != NONE)
+        w.bridgeSides[static_cast<std::size_t>(-2 - onEdge)] = s;
+}
+
 // Ear clipping: the triangles in w.corners, their sides paired in w.twins.
 bool RingRun::clip()
 {
-    w.previous.resize(static_cast<std::size_t>(n));
-    w.next.resize(static_cast<std::size_t>(n));
-    w.convex.resize(static_cast<std::size_t>(n));
-    w.edgeSide.assign(static_cast<std::size_t>(n), NONE);
-    w.reflexSlot.assign(static_cast<std::size_t>(n), NONE);
+    const std::size_t count = static_cast<std::size_t>(places);
+    w.convex.resize(count);
+    w.edgeSide.assign(count, NONE);
+    w.reflexSlot.assign(count, NONE);
     w.reflex.clear();
     w.reflexX.clear();
     w.reflexY.clear();
-    w.corners.resize(3 * static_cast<std::size_t>(n - 2));
-    w.twins.assign(3 * static_cast<std::size_t>(n - 2), NONE);
+    w.corners.resize(3 * (count - 2));
+    w.twins.assign(3 * (count - 2), NONE);
+    w.bridgeSides.assign(w.bridgeEdges.size(), NONE);
+    for (std::size_t b = 0; b < w.bridgeEdges.size(); ++b)
+        w.edgeSide[static_cast<std::size_t>(w.bridgeEdges[b])] = -2 - static_cast<std::int32_t>(b);
     std::int32_t t = 0;
-    for (std::int32_t k = 0; k < n; ++k) {
-        w.previous[k] = k == 0 ? n - 1 : k - 1;
-        w.next[k] = k + 1 == n ? 0 : k + 1;
-    }
-    for (std::int32_t k = 0; k < n; ++k) {
+    for (std::int32_t k = 0; k < places; ++k) {
         const std::int32_t a = w.previous[k];
         const std::int32_t c = w.next[k];
         const int turned = turn(a, k, c);
@@ -296,8 +496,8 @@ bool RingRun::clip()
         }
     }
     // edgeSide[k]: the triangle side on the edge from k to its next point of
-    // the ring left to clip; NONE while that edge is the input ring's.
-    std::int32_t left = n;
+    // the ring left to clip (see attach).
+    std::int32_t left = places;
     std::int32_t v = 0;
     std::int32_t tried = 0;
     while (left > 3) {
@@ -310,8 +510,8 @@ bool RingRun::clip()
         const std::int32_t a = w.previous[v];
         const std::int32_t c = w.next[v];
         setCorners(t, a, v, c);
-        link(side(t, 0), w.edgeSide[v]); // v to c, across from a
-        link(side(t, 2), w.edgeSide[a]); // a to v, across from c
+        attach(side(t, 0), w.edgeSide[v]); // v to c, across from a
+        attach(side(t, 2), w.edgeSide[a]); // a to v, across from c
         w.edgeSide[a] = side(t, 1);      // the new edge from a to c
         ++t;
         w.next[a] = c;
@@ -330,9 +530,15 @@ bool RingRun::clip()
     if (turn(a, v, c) <= 0)
         return false;
     setCorners(t, a, v, c);
-    link(side(t, 0), w.edgeSide[v]);
-    link(side(t, 1), w.edgeSide[c]);
-    link(side(t, 2), w.edgeSide[a]);
+    attach(side(t, 0), w.edgeSide[v]);
+    attach(side(t, 1), w.edgeSide[c]);
+    attach(side(t, 2), w.edgeSide[a]);
+    // The two ways of a bridge are one inner edge.
+    for (std::size_t b = 0; b + 1 < w.bridgeSides.size(); b += 2) {
+        if (w.bridgeSides[b] < 0 || w.bridgeSides[b + 1] < 0)
+            return false;
+        link(w.bridgeSides[b], w.bridgeSides[b + 1]);
+    }
     return true;
 }
 
@@ -351,7 +557,7 @@ bool RingRun::flip()
     }
     // A bound the flips of a triangulation of n points stay below.
     std::size_t flips = 0;
-    const std::size_t mostFlips = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    const std::size_t mostFlips = static_cast<std::size_t>(places) * static_cast<std::size_t>(places);
     const auto across = [&](std::int32_t s) {
         const std::int32_t t = s / 3;
         const int i = s % 3;
@@ -427,11 +633,13 @@ void RingRun::list(std::vector<std::uint32_t>& triangles) const
 
 } // namespace
 
-bool triangulateSimpleRing(const double* xy, std::size_t count, std::vector<std::uint32_t>& triangles)
+bool triangulateSimpleRings(const double* xy, const std::size_t* ringEnds, std::size_t ringCount,
+                            const double* holePoints, std::vector<std::uint32_t>& triangles)
 {
     triangles.clear();
     RingRun run(threadWork());
-    if (!run.collect(xy, count) || !run.simple() || !run.orient() || !run.clip() || !run.flip())
+    if (!run.collect(xy, ringEnds, ringCount) || !run.simple() || !run.orient() || !run.nested(holePoints) ||
+        !run.bridge() || !run.clip() || !run.flip())
         return false;
     run.list(triangles);
     return true;
