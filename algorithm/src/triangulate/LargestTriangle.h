@@ -2,10 +2,12 @@
 
 // Private to the Algorithm library: the centroid of the largest triangle of a
 // polygon's or ring's constrained triangulation, for the interior and hole
-// points. It runs the triangulation a Delaunay object would run on the same
-// rings (type Constrained) but lists only the triangles' corners, so the
-// answer is that of scanning the Delaunay record: the first largest triangle
-// in the record's order, its centroid from its corners in their order.
+// points. The triangles are those a Delaunay object's run on the same rings
+// (type Constrained) keeps: from the polygon's own triangulation where it
+// vouches for them (RingTriangulation.h), otherwise from the engine, which
+// then lists only the triangles' corners. The largest triangle and its
+// centroid are chosen as LargestTriangleChoice says, whatever the order of
+// the triangles and their corners, so both ways give the same point.
 
 #include <Geometries/Point.h>
 

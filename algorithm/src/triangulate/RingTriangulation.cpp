@@ -1,4 +1,4 @@
-// Ear clipping and edge flips over one simple ring, with exact predicates.
+// Ear clipping and edge flips over a polygon of simple rings, with exact signs.
 
 #include "triangulate/RingTriangulation.h"
 

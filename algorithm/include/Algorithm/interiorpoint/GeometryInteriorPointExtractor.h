@@ -41,9 +41,10 @@ public:
     static void extractInteriorPoint(const Geometries::Geometry* geometry,
                                      Geometries::GeoVectorT<Geometries::Point>& points);
     // The centroid of a triangle, the vertex mean of a near-rectangle,
-    // otherwise the centroid of the first largest triangle of the polygon's
-    // constrained triangulation (holes left empty). Null for fewer than four
-    // stored exterior points or no triangle.
+    // otherwise the centroid of the largest triangle of the polygon's
+    // constrained triangulation (holes left empty; equal areas go to the
+    // triangle whose corners, read counter-clockwise from the smallest, come
+    // first). Null for fewer than four stored exterior points or no triangle.
     static Geometries::Point* extractPolygonInteriorPoint(const Geometries::Polygon* polygon);
     // The hole point the triangulation gives the ring, or null.
     static Geometries::Point* extractLinearRingInteriorPoint(const Geometries::LinearRing* ring);

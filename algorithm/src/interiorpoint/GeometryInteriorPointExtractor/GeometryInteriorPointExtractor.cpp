@@ -40,7 +40,7 @@ namespace {
 // Corners of a near-rectangle may be this many degrees off a right angle.
 const double RECTANGLE_TOLERANCE_DEGREES = 5.0;
 
-// The centroid of the first largest triangle of the polygon's constrained
+// The centroid of the largest triangle of the polygon's constrained
 // triangulation; the holes stay empty through their hole points.
 Point* largestTriangleCenter(const Polygon* polygon)
 {
