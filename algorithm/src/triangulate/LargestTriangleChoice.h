@@ -36,9 +36,7 @@ public:
             for (int i = 0; i < 6; ++i)
                 c[i] = r[i];
         }
-        const Geometries::Point corners[3] = {Geometries::Point(c[0], c[1]), Geometries::Point(c[2], c[3]),
-                                              Geometries::Point(c[4], c[5])};
-        const double area = cacTriangleCornersArea(corners);
+        const double area = cacTriangleCornersArea(c);
         if (m_any && (area < m_area || (area == m_area && !cornersBefore(c))))
             return;
         m_any = true;
