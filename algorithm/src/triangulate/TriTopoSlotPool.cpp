@@ -53,7 +53,7 @@ void TriTopoSlotPool::addBlock(std::size_t slots)
     TRI_TOPO_POISON(block, words * kWord);
 }
 
-void* TriTopoSlotPool::allocate()
+void* TriTopoSlotPool::allocateSlow()
 {
     void** header;
     if (m_free) {

@@ -150,15 +150,11 @@ void deleteListed(std::initializer_list<EntityRun<T> > runs, TriTopoSlotPool* po
     std::size_t pooled = 0;
     std::size_t listed = 0;
     // Told by address: the entities are not visited for it.
-    std::size_t block = 0;
     if (pool && pool->live() > 0) {
-        for (const EntityRun<T>& run : runs) {
-            for (std::size_t i = 0; i < run.count; ++i) {
-                listed += run.first[i] != nullptr;
-                pooled += run.first[i] && pool->holds(run.first[i], block);
-            }
-        }
+        for (const EntityRun<T>& run : runs)
+            pooled += pool->countHeld(run.first, run.count, listed);
     }
+    std::size_t block = 0;
     const bool inPlace = pooled > 0 && pooled == pool->live();
     // Entities of the pool alone, with nothing to destroy, go with its
     // blocks untouched.
@@ -552,9 +548,19 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     // lists a planar triangulation has at most one and a half edges per
     // triangle plus the hull.
     unsigned long long arcCount = (count - withNeighbours) * 3 / 2 + (withNeighbours < count ? nodeCount + 3 : 0);
-    for (unsigned long long t = 0; t < withNeighbours; ++t) {
-        for (unsigned long long i = 0, listed = input.neighbourCount(t); i < 3; ++i)
-            arcCount += i >= listed || input.neighbour(t, i) > t;
+    if (marks) {
+        // Every neighbour pair shares one edge, listed on both sides; an
+        // edge without a neighbour is listed once. The marks say which, one
+        // byte an entry instead of the neighbour's number.
+        unsigned long long boundary = 0;
+        for (std::size_t k = 0, entries = 3 * static_cast<std::size_t>(count); k < entries; ++k)
+            boundary += (marks[k] & 3u) == 3u;
+        arcCount = (3 * count + boundary) / 2;
+    } else {
+        for (unsigned long long t = 0; t < withNeighbours; ++t) {
+            for (unsigned long long i = 0, listed = input.neighbourCount(t); i < 3; ++i)
+                arcCount += i >= listed || input.neighbour(t, i) > t;
+        }
     }
     m_pendingArcs.reserve(m_pendingArcs.size() + arcCount);
     m_triangleEntries.reserve(m_triangleEntries.size() + count);
@@ -823,6 +829,32 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     // The neighbours' places in the table of those made are scattered: they
     // are fetched a few triangles ahead.
     constexpr unsigned long long kPlacesAhead = 16;
+    if (flat) {
+        // Three entries a triangle, no neighbour beyond the triangles listed
+        // (none is all ones, beyond them too): one test an entry.
+        const unsigned long long* const listedNeighbours = record.flatNeighbors.data();
+        for (unsigned long long t = 0; t < withNeighbours; ++t) {
+            if (t + kPlacesAhead < withNeighbours) {
+                const unsigned long long* ahead = listedNeighbours + 3 * (t + kPlacesAhead);
+                for (int i = 0; i < 3; ++i) {
+                    if (ahead[i] < count)
+                        __builtin_prefetch(&made[ahead[i]]);
+                }
+            }
+            TriTopoPolygon* triangle = made[t];
+            if (!triangle)
+                continue;
+            const unsigned long long* listed = listedNeighbours + 3 * t;
+            unsigned char found = triangle->m_neighborCount;
+            for (int i = 0; i < 3 && found < 3; ++i) {
+                const unsigned long long n = listed[i];
+                if (n < count && made[n])
+                    triangle->m_neighbors[found++] = made[n];
+            }
+            triangle->m_neighborCount = found;
+        }
+        return;
+    }
     for (unsigned long long t = 0; t < withNeighbours; ++t) {
         if (t + kPlacesAhead < withNeighbours) {
             const unsigned long long a = t + kPlacesAhead;
