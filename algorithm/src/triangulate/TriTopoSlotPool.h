@@ -79,15 +79,26 @@ public:
         std::size_t held = 0;
         std::size_t present = 0;
         std::size_t hint = 0;
+        // The bounds of the block last found, as Block::holds tests them.
+        std::uintptr_t first = 0;
+        std::uintptr_t bytes = 0;
+        if (!m_blocks.empty()) {
+            first = reinterpret_cast<std::uintptr_t>(m_blocks[0].start);
+            bytes = m_blocks[0].words * sizeof(void*);
+        }
         for (std::size_t i = 0; i < count; ++i) {
             const T* object = objects[i];
             if (!object)
                 continue;
             ++present;
-            if (hint < m_blocks.size() && m_blocks[hint].holds(object))
+            const std::uintptr_t header = reinterpret_cast<std::uintptr_t>(reinterpret_cast<void* const*>(object) - 1);
+            if (header >= first && header - first < bytes) {
                 ++held;
-            else
-                held += holdsSearched(object, hint);
+            } else if (holdsSearched(object, hint)) {
+                ++held;
+                first = reinterpret_cast<std::uintptr_t>(m_blocks[hint].start);
+                bytes = m_blocks[hint].words * sizeof(void*);
+            }
         }
         nonNull += present;
         return held;

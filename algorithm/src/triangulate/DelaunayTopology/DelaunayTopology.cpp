@@ -124,6 +124,10 @@ void releasePool(TriTopoSlotPool*& pool, bool entitiesDeleted)
         TriTopoSlotPool::detach(pool);
 }
 
+// The spokes a node keeps in itself before they move to its list (see
+// TriTopoNode).
+constexpr unsigned long long kInNodeSpokes = 8;
+
 // The most nodes a topology keeps for its next build.
 constexpr std::size_t kMaxSpareNodes = 1 << 16;
 
@@ -565,6 +569,17 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     m_pendingArcs.reserve(m_pendingArcs.size() + arcCount);
     m_triangleEntries.reserve(m_triangleEntries.size() + count);
     reservePools(0, arcCount, count);
+    // Straight from the pools reserved for them: the entities' constructors
+    // cannot throw, and the slots are taken in line.
+    TriTopoSlotPool* const arcPool = m_arcPool;
+    TriTopoSlotPool* const trianglePool = m_trianglePool;
+    static_assert(std::is_nothrow_default_constructible<TriTopoArc>::value &&
+                      std::is_nothrow_default_constructible<TriTopoPolygon>::value,
+                  "a slot taken for an entity is given back if its constructor throws");
+    const auto makeArc = [&]() { return arcPool ? ::new (arcPool->allocate()) TriTopoArc() : newArc(); };
+    const auto makeTriangle = [&]() {
+        return trianglePool ? ::new (trianglePool->allocate()) TriTopoPolygon() : newTriangle();
+    };
     // The triangle made for each listed one, for the neighbour pass; a
     // listed triangle never made has none, which is all the edge look-up
     // asks of a triangle's place. Written for every triangle as it comes
@@ -691,9 +706,11 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 made[t] = nullptr;
                 continue;
             }
-            TriTopoPolygon* triangle = newTriangle();
+            TriTopoPolygon* triangle = makeTriangle();
             TriTopoArc* arcs[3];
-            for (int e = 0; e < 3; ++e) {
+            // Edge by edge, each with its corner and entry places fixed.
+            const auto edge = [&](auto which) __attribute__((always_inline)) {
+                constexpr int e = decltype(which)::value;
                 const unsigned long long a = corners[e];
                 const unsigned long long b = corners[e == 2 ? 0 : e + 1];
                 TriTopoNode* nodeA = nodes[a];
@@ -723,7 +740,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 if (arc) {
                     arc->m_rightPolygon = triangle;
                 } else {
-                    arc = newArc();
+                    arc = makeArc();
                     arc->m_leftPolygon = triangle;
                     arc->m_startNode = nodeA;
                     arc->m_endNode = nodeB;
@@ -753,7 +770,10 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 }
                 edgeArcs[3 * t + e] = arc;
                 arcs[e] = arc;
-            }
+            };
+            edge(std::integral_constant<int, 0>());
+            edge(std::integral_constant<int, 1>());
+            edge(std::integral_constant<int, 2>());
             if (corners[0] != corners[1] && corners[1] != corners[2] && corners[0] != corners[2]) {
                 // What adding the three arcs in turn gives: the first arc's
                 // ends, then the corner the second arc adds, and the area.
@@ -820,8 +840,18 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             if (first == last)
                 continue;
             TriTopoNode* node = nodes[i];
-            for (std::size_t j = first; j < last; ++j)
-                node->addArcSpoke(spokes[j]);
+            const std::size_t more = last - first;
+            if (node->getArcSpokeSize() + more <= kInNodeSpokes) {
+                for (std::size_t j = first; j < last; ++j)
+                    node->addArcSpoke(spokes[j]);
+            } else {
+                // More than the node keeps in itself: its list takes them
+                // all at once, with room for exactly these.
+                TriTopoArcList& list = node->getArcSpokes();
+                list.reserve(list.size() + more);
+                for (std::size_t j = first; j < last; ++j)
+                    list.push_back(spokes[j]);
+            }
             first = last;
         }
     }
