@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <new>
@@ -556,8 +557,18 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
         // Every neighbour pair shares one edge, listed on both sides; an
         // edge without a neighbour is listed once. The marks say which, one
         // byte an entry instead of the neighbour's number.
+        const std::size_t entries = 3 * static_cast<std::size_t>(count);
         unsigned long long boundary = 0;
-        for (std::size_t k = 0, entries = 3 * static_cast<std::size_t>(count); k < entries; ++k)
+        std::size_t k = 0;
+        // Eight marks a word: bit 0 of each byte keeps whether both place
+        // bits are set, and the product sums the bytes into the top one.
+        for (; k + 8 <= entries; k += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, marks + k, sizeof(word));
+            const std::uint64_t none = word & (word >> 1) & 0x0101010101010101ULL;
+            boundary += (none * 0x0101010101010101ULL) >> 56;
+        }
+        for (; k < entries; ++k)
             boundary += (marks[k] & 3u) == 3u;
         arcCount = (3 * count + boundary) / 2;
     } else {
@@ -862,25 +873,24 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     if (flat) {
         // Three entries a triangle, no neighbour beyond the triangles listed
         // (none is all ones, beyond them too): one test an entry.
+        // The table of those made is small beside the triangles: it is read
+        // without fetching ahead. Every triangle made here starts without
+        // neighbours, so three entries never overfill its list.
         const unsigned long long* const listedNeighbours = record.flatNeighbors.data();
         for (unsigned long long t = 0; t < withNeighbours; ++t) {
-            if (t + kPlacesAhead < withNeighbours) {
-                const unsigned long long* ahead = listedNeighbours + 3 * (t + kPlacesAhead);
-                for (int i = 0; i < 3; ++i) {
-                    if (ahead[i] < count)
-                        __builtin_prefetch(&made[ahead[i]]);
-                }
-            }
             TriTopoPolygon* triangle = made[t];
             if (!triangle)
                 continue;
             const unsigned long long* listed = listedNeighbours + 3 * t;
-            unsigned char found = triangle->m_neighborCount;
-            for (int i = 0; i < 3 && found < 3; ++i) {
-                const unsigned long long n = listed[i];
-                if (n < count && made[n])
-                    triangle->m_neighbors[found++] = made[n];
-            }
+            unsigned char found = 0;
+            const auto link = [&](unsigned long long n) {
+                TriTopoPolygon* neighbour = n < count ? made[n] : nullptr;
+                if (neighbour)
+                    triangle->m_neighbors[found++] = neighbour;
+            };
+            link(listed[0]);
+            link(listed[1]);
+            link(listed[2]);
             triangle->m_neighborCount = found;
         }
         return;
