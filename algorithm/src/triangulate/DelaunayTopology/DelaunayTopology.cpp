@@ -605,10 +605,14 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     } built{made};
     // The arc made for edge e (corner e to corner e + 1) of each built
     // triangle: the triangle across an edge, listed by the run, finds the
-    // arc there instead of searching the spokes of the edge's nodes. Read
-    // only for triangles built before, which wrote all three.
-    std::unique_ptr<TriTopoArc*[]> edgeArcTable(new TriTopoArc*[3 * count]);
-    TriTopoArc** const edgeArcs = edgeArcTable.get();
+    // arc there instead of searching the spokes of the edge's nodes. A
+    // built triangle holds its three arcs in edge order (see below), so
+    // they are read from it: no table beside the triangles. Read only for
+    // triangles built before, which hold all three.
+    struct MadeArcs {
+        TriTopoPolygon* const* made;
+        TriTopoArc* operator[](unsigned long long k) const { return made[k / 3]->m_arcs[k % 3]; }
+    } edgeArcs{made};
 
     // The new arcs and triangles are written into room made at the end of
     // the lists, which are cut to what was made when the build ends, also
@@ -656,7 +660,9 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
 
     // The triangles of a run come in no spatial order: the entries of their
     // neighbours are scattered, so they are fetched a few triangles ahead.
-    const auto prefetch = [&](unsigned long long t) {
+    // Their places among those made are read for triangles built already
+    // (before done), whose arcs the next step reads from them.
+    const auto prefetch = [&](unsigned long long t, unsigned long long done) {
         if (t < withNeighbours) {
             for (unsigned long long i = 0, listed = input.neighbourCount(t); i < 3 && i < listed; ++i) {
                 const unsigned long long n = input.neighbour(t, i);
@@ -664,8 +670,12 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                     // With edge marks the neighbour's corners are not read.
                     if (!marks)
                         __builtin_prefetch(input.corners(n));
-                    __builtin_prefetch(&made[n]);
-                    __builtin_prefetch(&edgeArcs[3 * n]);
+                    if (n < done) {
+                        if (TriTopoPolygon* neighbour = made[n])
+                            __builtin_prefetch(neighbour);
+                    } else {
+                        __builtin_prefetch(&made[n]);
+                    }
                 }
             }
         }
@@ -678,9 +688,10 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
         for (unsigned long long i = 0, listed = input.neighbourCount(t); i < 3 && i < listed; ++i) {
             const unsigned long long n = input.neighbour(t, i);
             if (n < done && built[n] != ~0ULL) {
+                const TriTopoPolygon* neighbour = made[n];
                 for (int f = 0; f < 3; ++f) {
-                    if (edgeArcs[3 * n + f])
-                        __builtin_prefetch(edgeArcs[3 * n + f], 1);
+                    if (neighbour->m_arcs[f])
+                        __builtin_prefetch(neighbour->m_arcs[f], 1);
                 }
             }
         }
@@ -709,7 +720,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     try {
         for (unsigned long long t = 0; t < count; ++t) {
             if (t + kAhead < count)
-                prefetch(t + kAhead);
+                prefetch(t + kAhead, t);
             if (t + kArcsAhead < count)
                 prefetchArcs(t + kArcsAhead, t);
             const unsigned long long* corners = input.corners(t);
@@ -739,7 +750,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 const unsigned long long across = marks ? input.neighbour(t, opposite) : 0;
                 const unsigned mirror = mark & 3u;
                 if (marks && across < t && mirror != 3 && made[across])
-                    arc = edgeArcs[3 * across + (mirror == 2 ? 0 : mirror + 1)];
+                    arc = made[across]->m_arcs[mirror == 2 ? 0 : mirror + 1];
                 else if (!marks || !(across == Delaunay::NO_NEIGHBOR || (across > t && across < count)))
                     arc = input.arcAcross(t, corners, e, built, edgeArcs, static_cast<TriTopoArc*>(nullptr),
                                           searchSpokes);
@@ -779,7 +790,6 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                     pending.start = static_cast<std::uint32_t>(pointBase + a);
                     pending.end = static_cast<std::uint32_t>(pointBase + b);
                 }
-                edgeArcs[3 * t + e] = arc;
                 arcs[e] = arc;
             };
             edge(std::integral_constant<int, 0>());
