@@ -30,6 +30,9 @@ namespace Algorithm {
 namespace {
 
 constexpr std::size_t kWord = sizeof(void*);
+// Blocks start on a cache line: an entity whose slot (header and object)
+// takes a whole line, as an arc's does, then sits in one line, not two.
+constexpr std::align_val_t kBlockAlignment{64};
 // The first block of a pool that was not reserved for.
 constexpr std::size_t kMinimumBlockSlots = 64;
 
@@ -45,7 +48,7 @@ TriTopoSlotPool::~TriTopoSlotPool()
 void TriTopoSlotPool::addBlock(std::size_t slots)
 {
     const std::size_t words = slots * m_slotWords;
-    void** block = static_cast<void**>(::operator new(words * kWord));
+    void** block = static_cast<void**>(::operator new(words * kWord, kBlockAlignment));
     m_blocks.push_back(Block{block, words});
     m_next = block;
     m_end = block + words;
@@ -53,7 +56,7 @@ void TriTopoSlotPool::addBlock(std::size_t slots)
     TRI_TOPO_POISON(block, words * kWord);
 }
 
-void* TriTopoSlotPool::allocate()
+void* TriTopoSlotPool::allocateSlow()
 {
     void** header;
     if (m_free) {
@@ -99,7 +102,7 @@ void TriTopoSlotPool::releaseAll()
 {
     for (const Block& block : m_blocks) {
         TRI_TOPO_UNPOISON(block.start, block.words * kWord);
-        ::operator delete(block.start);
+        ::operator delete(block.start, kBlockAlignment);
     }
     m_blocks.clear();
     m_next = nullptr;

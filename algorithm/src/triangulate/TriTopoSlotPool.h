@@ -26,8 +26,18 @@ public:
     TriTopoSlotPool(const TriTopoSlotPool&) = delete;
     TriTopoSlotPool& operator=(const TriTopoSlotPool&) = delete;
 
-    // Raw storage for one object, its header naming this pool.
-    void* allocate();
+    // Raw storage for one object, its header naming this pool. Inline for
+    // the run of fresh slots a reserved build takes them from.
+    void* allocate()
+    {
+        if (m_free || m_next == m_end || kPoisons)
+            return allocateSlow();
+        void** header = m_next;
+        m_next += m_slotWords;
+        *header = this;
+        ++m_live;
+        return header + 1;
+    }
     // The next count allocations take no more than one new block.
     void reserve(std::size_t count);
     // The number of slots handed out and not yet given back.
@@ -59,6 +69,40 @@ public:
             return true;
         return holdsSearched(object, hint);
     }
+    // How many of the objects are not null (nonNull) and how many of those
+    // lie in this pool's blocks (the result), told from their addresses
+    // alone as holds does: one pass over a list whose objects mostly come
+    // from one block, which is checked first.
+    template <class T>
+    std::size_t countHeld(T* const* objects, std::size_t count, std::size_t& nonNull) const
+    {
+        std::size_t held = 0;
+        std::size_t present = 0;
+        std::size_t hint = 0;
+        // The bounds of the block last found, as Block::holds tests them.
+        std::uintptr_t first = 0;
+        std::uintptr_t bytes = 0;
+        if (!m_blocks.empty()) {
+            first = reinterpret_cast<std::uintptr_t>(m_blocks[0].start);
+            bytes = m_blocks[0].words * sizeof(void*);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const T* object = objects[i];
+            if (!object)
+                continue;
+            ++present;
+            const std::uintptr_t header = reinterpret_cast<std::uintptr_t>(reinterpret_cast<void* const*>(object) - 1);
+            if (header >= first && header - first < bytes) {
+                ++held;
+            } else if (holdsSearched(object, hint)) {
+                ++held;
+                first = reinterpret_cast<std::uintptr_t>(m_blocks[hint].start);
+                bytes = m_blocks[hint].words * sizeof(void*);
+            }
+        }
+        nonNull += present;
+        return held;
+    }
     // The pool holding the object's slot; null for an object from the heap.
     static const TriTopoSlotPool* poolOf(const void* object) noexcept
     {
@@ -67,6 +111,20 @@ public:
 
 private:
     ~TriTopoSlotPool();
+    // Under the address sanitizer every slot is unpoisoned as it is handed
+    // out, which only the out-of-line path does.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool kPoisons = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    static constexpr bool kPoisons = true;
+#else
+    static constexpr bool kPoisons = false;
+#endif
+#else
+    static constexpr bool kPoisons = false;
+#endif
+    void* allocateSlow();
     void recycle(void** header) noexcept;
     void addBlock(std::size_t slots);
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <new>
@@ -124,6 +125,10 @@ void releasePool(TriTopoSlotPool*& pool, bool entitiesDeleted)
         TriTopoSlotPool::detach(pool);
 }
 
+// The spokes a node keeps in itself before they move to its list (see
+// TriTopoNode).
+constexpr unsigned long long kInNodeSpokes = 8;
+
 // The most nodes a topology keeps for its next build.
 constexpr std::size_t kMaxSpareNodes = 1 << 16;
 
@@ -150,15 +155,11 @@ void deleteListed(std::initializer_list<EntityRun<T> > runs, TriTopoSlotPool* po
     std::size_t pooled = 0;
     std::size_t listed = 0;
     // Told by address: the entities are not visited for it.
-    std::size_t block = 0;
     if (pool && pool->live() > 0) {
-        for (const EntityRun<T>& run : runs) {
-            for (std::size_t i = 0; i < run.count; ++i) {
-                listed += run.first[i] != nullptr;
-                pooled += run.first[i] && pool->holds(run.first[i], block);
-            }
-        }
+        for (const EntityRun<T>& run : runs)
+            pooled += pool->countHeld(run.first, run.count, listed);
     }
+    std::size_t block = 0;
     const bool inPlace = pooled > 0 && pooled == pool->live();
     // Entities of the pool alone, with nothing to destroy, go with its
     // blocks untouched.
@@ -552,13 +553,44 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     // lists a planar triangulation has at most one and a half edges per
     // triangle plus the hull.
     unsigned long long arcCount = (count - withNeighbours) * 3 / 2 + (withNeighbours < count ? nodeCount + 3 : 0);
-    for (unsigned long long t = 0; t < withNeighbours; ++t) {
-        for (unsigned long long i = 0, listed = input.neighbourCount(t); i < 3; ++i)
-            arcCount += i >= listed || input.neighbour(t, i) > t;
+    if (marks) {
+        // Every neighbour pair shares one edge, listed on both sides; an
+        // edge without a neighbour is listed once. The marks say which, one
+        // byte an entry instead of the neighbour's number.
+        const std::size_t entries = 3 * static_cast<std::size_t>(count);
+        unsigned long long boundary = 0;
+        std::size_t k = 0;
+        // Eight marks a word: bit 0 of each byte keeps whether both place
+        // bits are set, and the product sums the bytes into the top one.
+        for (; k + 8 <= entries; k += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, marks + k, sizeof(word));
+            const std::uint64_t none = word & (word >> 1) & 0x0101010101010101ULL;
+            boundary += (none * 0x0101010101010101ULL) >> 56;
+        }
+        for (; k < entries; ++k)
+            boundary += (marks[k] & 3u) == 3u;
+        arcCount = (3 * count + boundary) / 2;
+    } else {
+        for (unsigned long long t = 0; t < withNeighbours; ++t) {
+            for (unsigned long long i = 0, listed = input.neighbourCount(t); i < 3; ++i)
+                arcCount += i >= listed || input.neighbour(t, i) > t;
+        }
     }
     m_pendingArcs.reserve(m_pendingArcs.size() + arcCount);
     m_triangleEntries.reserve(m_triangleEntries.size() + count);
     reservePools(0, arcCount, count);
+    // Straight from the pools reserved for them: the entities' constructors
+    // cannot throw, and the slots are taken in line.
+    TriTopoSlotPool* const arcPool = m_arcPool;
+    TriTopoSlotPool* const trianglePool = m_trianglePool;
+    static_assert(std::is_nothrow_default_constructible<TriTopoArc>::value &&
+                      std::is_nothrow_default_constructible<TriTopoPolygon>::value,
+                  "a slot taken for an entity is given back if its constructor throws");
+    const auto makeArc = [&]() { return arcPool ? ::new (arcPool->allocate()) TriTopoArc() : newArc(); };
+    const auto makeTriangle = [&]() {
+        return trianglePool ? ::new (trianglePool->allocate()) TriTopoPolygon() : newTriangle();
+    };
     // The triangle made for each listed one, for the neighbour pass; a
     // listed triangle never made has none, which is all the edge look-up
     // asks of a triangle's place. Written for every triangle as it comes
@@ -573,10 +605,14 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     } built{made};
     // The arc made for edge e (corner e to corner e + 1) of each built
     // triangle: the triangle across an edge, listed by the run, finds the
-    // arc there instead of searching the spokes of the edge's nodes. Read
-    // only for triangles built before, which wrote all three.
-    std::unique_ptr<TriTopoArc*[]> edgeArcTable(new TriTopoArc*[3 * count]);
-    TriTopoArc** const edgeArcs = edgeArcTable.get();
+    // arc there instead of searching the spokes of the edge's nodes. A
+    // built triangle holds its three arcs in edge order (see below), so
+    // they are read from it: no table beside the triangles. Read only for
+    // triangles built before, which hold all three.
+    struct MadeArcs {
+        TriTopoPolygon* const* made;
+        TriTopoArc* operator[](unsigned long long k) const { return made[k / 3]->m_arcs[k % 3]; }
+    } edgeArcs{made};
 
     // The new arcs and triangles are written into room made at the end of
     // the lists, which are cut to what was made when the build ends, also
@@ -624,7 +660,9 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
 
     // The triangles of a run come in no spatial order: the entries of their
     // neighbours are scattered, so they are fetched a few triangles ahead.
-    const auto prefetch = [&](unsigned long long t) {
+    // Their places among those made are read for triangles built already
+    // (before done), whose arcs the next step reads from them.
+    const auto prefetch = [&](unsigned long long t, unsigned long long done) {
         if (t < withNeighbours) {
             for (unsigned long long i = 0, listed = input.neighbourCount(t); i < 3 && i < listed; ++i) {
                 const unsigned long long n = input.neighbour(t, i);
@@ -632,8 +670,12 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                     // With edge marks the neighbour's corners are not read.
                     if (!marks)
                         __builtin_prefetch(input.corners(n));
-                    __builtin_prefetch(&made[n]);
-                    __builtin_prefetch(&edgeArcs[3 * n]);
+                    if (n < done) {
+                        if (TriTopoPolygon* neighbour = made[n])
+                            __builtin_prefetch(neighbour);
+                    } else {
+                        __builtin_prefetch(&made[n]);
+                    }
                 }
             }
         }
@@ -646,9 +688,10 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
         for (unsigned long long i = 0, listed = input.neighbourCount(t); i < 3 && i < listed; ++i) {
             const unsigned long long n = input.neighbour(t, i);
             if (n < done && built[n] != ~0ULL) {
+                const TriTopoPolygon* neighbour = made[n];
                 for (int f = 0; f < 3; ++f) {
-                    if (edgeArcs[3 * n + f])
-                        __builtin_prefetch(edgeArcs[3 * n + f], 1);
+                    if (neighbour->m_arcs[f])
+                        __builtin_prefetch(neighbour->m_arcs[f], 1);
                 }
             }
         }
@@ -677,7 +720,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     try {
         for (unsigned long long t = 0; t < count; ++t) {
             if (t + kAhead < count)
-                prefetch(t + kAhead);
+                prefetch(t + kAhead, t);
             if (t + kArcsAhead < count)
                 prefetchArcs(t + kArcsAhead, t);
             const unsigned long long* corners = input.corners(t);
@@ -685,9 +728,11 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 made[t] = nullptr;
                 continue;
             }
-            TriTopoPolygon* triangle = newTriangle();
+            TriTopoPolygon* triangle = makeTriangle();
             TriTopoArc* arcs[3];
-            for (int e = 0; e < 3; ++e) {
+            // Edge by edge, each with its corner and entry places fixed.
+            const auto edge = [&](auto which) __attribute__((always_inline)) {
+                constexpr int e = decltype(which)::value;
                 const unsigned long long a = corners[e];
                 const unsigned long long b = corners[e == 2 ? 0 : e + 1];
                 TriTopoNode* nodeA = nodes[a];
@@ -705,7 +750,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 const unsigned long long across = marks ? input.neighbour(t, opposite) : 0;
                 const unsigned mirror = mark & 3u;
                 if (marks && across < t && mirror != 3 && made[across])
-                    arc = edgeArcs[3 * across + (mirror == 2 ? 0 : mirror + 1)];
+                    arc = made[across]->m_arcs[mirror == 2 ? 0 : mirror + 1];
                 else if (!marks || !(across == Delaunay::NO_NEIGHBOR || (across > t && across < count)))
                     arc = input.arcAcross(t, corners, e, built, edgeArcs, static_cast<TriTopoArc*>(nullptr),
                                           searchSpokes);
@@ -717,7 +762,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 if (arc) {
                     arc->m_rightPolygon = triangle;
                 } else {
-                    arc = newArc();
+                    arc = makeArc();
                     arc->m_leftPolygon = triangle;
                     arc->m_startNode = nodeA;
                     arc->m_endNode = nodeB;
@@ -745,9 +790,11 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                     pending.start = static_cast<std::uint32_t>(pointBase + a);
                     pending.end = static_cast<std::uint32_t>(pointBase + b);
                 }
-                edgeArcs[3 * t + e] = arc;
                 arcs[e] = arc;
-            }
+            };
+            edge(std::integral_constant<int, 0>());
+            edge(std::integral_constant<int, 1>());
+            edge(std::integral_constant<int, 2>());
             if (corners[0] != corners[1] && corners[1] != corners[2] && corners[0] != corners[2]) {
                 // What adding the three arcs in turn gives: the first arc's
                 // ends, then the corner the second arc adds, and the area.
@@ -814,8 +861,18 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             if (first == last)
                 continue;
             TriTopoNode* node = nodes[i];
-            for (std::size_t j = first; j < last; ++j)
-                node->addArcSpoke(spokes[j]);
+            const std::size_t more = last - first;
+            if (node->getArcSpokeSize() + more <= kInNodeSpokes) {
+                for (std::size_t j = first; j < last; ++j)
+                    node->addArcSpoke(spokes[j]);
+            } else {
+                // More than the node keeps in itself: its list takes them
+                // all at once, with room for exactly these.
+                TriTopoArcList& list = node->getArcSpokes();
+                list.reserve(list.size() + more);
+                for (std::size_t j = first; j < last; ++j)
+                    list.push_back(spokes[j]);
+            }
             first = last;
         }
     }
@@ -823,6 +880,31 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     // The neighbours' places in the table of those made are scattered: they
     // are fetched a few triangles ahead.
     constexpr unsigned long long kPlacesAhead = 16;
+    if (flat) {
+        // Three entries a triangle, no neighbour beyond the triangles listed
+        // (none is all ones, beyond them too): one test an entry.
+        // The table of those made is small beside the triangles: it is read
+        // without fetching ahead. Every triangle made here starts without
+        // neighbours, so three entries never overfill its list.
+        const unsigned long long* const listedNeighbours = record.flatNeighbors.data();
+        for (unsigned long long t = 0; t < withNeighbours; ++t) {
+            TriTopoPolygon* triangle = made[t];
+            if (!triangle)
+                continue;
+            const unsigned long long* listed = listedNeighbours + 3 * t;
+            unsigned char found = 0;
+            const auto link = [&](unsigned long long n) {
+                TriTopoPolygon* neighbour = n < count ? made[n] : nullptr;
+                if (neighbour)
+                    triangle->m_neighbors[found++] = neighbour;
+            };
+            link(listed[0]);
+            link(listed[1]);
+            link(listed[2]);
+            triangle->m_neighborCount = found;
+        }
+        return;
+    }
     for (unsigned long long t = 0; t < withNeighbours; ++t) {
         if (t + kPlacesAhead < withNeighbours) {
             const unsigned long long a = t + kPlacesAhead;

@@ -129,15 +129,16 @@ private:
             return false;
         const std::size_t n = m_count;
         const double* xy = m_xy;
-        bool vertex = false;
         bool inside = false;
         std::size_t j = n - 1;
         for (std::size_t i = 0; i < n; ++i) {
             const double xi = xy[2 * i];
             const double yi = xy[2 * i + 1];
+            // A point on a vertex is inside, whatever the crossings say.
+            if (xi == x && yi == y)
+                return true;
             const double xj = xy[2 * j];
             const double yj = xy[2 * j + 1];
-            vertex = vertex || (xi == x && yi == y);
             if ((yi < y && y <= yj) || (yj < y && y <= yi)) {
                 const double xc = (y - yi) / (yj - yi) * (xj - xi) + xi;
                 if (x > xc)
@@ -145,8 +146,6 @@ private:
             }
             j = i;
         }
-        if (vertex)
-            return true;
         if (n < 3)
             return false;
         return inside;

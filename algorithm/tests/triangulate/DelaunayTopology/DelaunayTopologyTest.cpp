@@ -13,6 +13,7 @@
 #include <random>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace Vel {
 namespace Algorithm {
@@ -680,6 +681,51 @@ TEST(DelaunayTopologyTest, NodesKeptFromAnEarlierBuildAreAsNewOnes)
             delete taken;
             break;
         }
+        }
+    }
+}
+
+// A node with more spokes than it keeps in itself (the centre of a fan of
+// fourteen triangles) lists every arc that ends at it, in the order of the
+// arc list, through either accessor; also when its node was kept from an
+// earlier build whose spokes had moved to the node's list.
+TEST(DelaunayTopologyTest, ManySpokesOfANodeFollowTheArcList)
+{
+    for (const bool reusedNodes : {false, true}) {
+        SCOPED_TRACE(reusedNodes);
+        DelaunayTopology topology;
+        const Point centre(0, 0);
+        const auto buildFan = [&](std::size_t count) {
+            topology.addGeometry(ring(circle(count, 10)).get(), -1.0, true, false);
+            topology.addGeometry(&centre, -1.0, false, false);
+            topology.buildDelaunayTopology(Delaunay::DelaunayType_ConstrainedHull, true);
+        };
+        if (reusedNodes) {
+            buildFan(20);
+            topology.clear(true);
+        }
+        buildFan(14);
+        ASSERT_EQ(topology.getTriTopoNodeSize(), 15u);
+        const TriTopoNode* hub = nullptr;
+        for (const TriTopoNode* node : topology.getTriTopoNodes()) {
+            if (node->getPoint() == centre)
+                hub = node;
+        }
+        ASSERT_NE(hub, nullptr);
+        for (const TriTopoNode* node : topology.getTriTopoNodes()) {
+            std::vector<const TriTopoArc*> atNode;
+            for (const TriTopoArc* arc : topology.getTriTopoArcs()) {
+                if (arc->getStartNode() == node || arc->getEndNode() == node)
+                    atNode.push_back(arc);
+            }
+            EXPECT_EQ(atNode.size(), node == hub ? 14u : 3u);
+            ASSERT_EQ(node->getArcSpokeSize(), atNode.size());
+            for (std::size_t i = 0; i < atNode.size(); ++i)
+                EXPECT_EQ(node->getSpoke(i), atNode[i]);
+            const DelaunayTopology::TriTopoArcList& list = node->getArcSpokes();
+            ASSERT_EQ(list.size(), atNode.size());
+            for (std::size_t i = 0; i < atNode.size(); ++i)
+                EXPECT_EQ(list[i], atNode[i]);
         }
     }
 }
