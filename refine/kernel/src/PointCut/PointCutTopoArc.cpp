@@ -120,8 +120,20 @@ void sortBySerial(std::vector<SerialArc>& arcs)
     };
     // The pieces of a run of cuts in place are recorded as made, in
     // creation order already.
-    if (!std::is_sorted(arcs.begin(), arcs.end(), less))
+    constexpr std::size_t kRadixMin = 1024;
+    if (arcs.size() >= kRadixMin && !std::is_sorted(arcs.begin(), arcs.end(), less)) {
+        // Entries of one serial are one arc (serials are unique and a
+        // recorded arc stays allocated), so the stable digit passes over
+        // the serial give the order of the sort by serial and address.
+        std::vector<SerialArc> spare(arcs.size());
+        const SerialArc* sorted = Algorithm::radixPasses(arcs.data(), spare.data(), arcs.size(),
+                                                         {0u, 11u, 22u, 33u, 44u, 55u},
+                                                         [](const SerialArc& e) { return e.serial; });
+        if (sorted != arcs.data())
+            arcs.swap(spare);
+    } else if (!std::is_sorted(arcs.begin(), arcs.end(), less)) {
         std::sort(arcs.begin(), arcs.end(), less);
+    }
     arcs.erase(std::unique(arcs.begin(), arcs.end(),
                            [](const SerialArc& a, const SerialArc& b) { return a.arc == b.arc; }),
                arcs.end());
@@ -310,6 +322,10 @@ void PointCutTopoArc::dealPtCut()
             cutAtPoint(i);
         }
         m_probeFirst = m_probeLast = 0;
+        // The probes' room is let go before the last split makes its
+        // pieces, which may then take it.
+        std::vector<Probe>().swap(m_probes);
+        std::vector<ProbeSegment>().swap(m_probeSegments);
         flushQueuedCuts();
     }
     completePendingSplits();
@@ -929,10 +945,21 @@ void PointCutTopoArc::keepLiveAddedArcs()
     // envelope it had; only those are read, to order them by creation.
     // Cuts in place delete nothing: without a general update every new arc
     // recorded is still held.
-    // Pieces cut again are among the removed arcs (still allocated).
-    Algorithm::TopologyPointerSet<TopoArc> removed(m_removed.size());
+    // Pieces cut again are among the removed arcs (still allocated). A
+    // removed arc made before every piece is none of them, nor sits in the
+    // room of one deleted since: when every removed arc is older than the
+    // oldest piece, no piece needs looking up.
+    std::uint64_t newestRemoved = 0;
     for (const SerialArc& entry : m_removed)
-        removed.insert(entry.arc);
+        newestRemoved = std::max(newestRemoved, entry.serial);
+    std::uint64_t oldestPiece = std::numeric_limits<std::uint64_t>::max();
+    for (const SerialArc& entry : m_splitPieces)
+        oldestPiece = std::min(oldestPiece, entry.serial);
+    const bool piecesRemoved = !m_removed.empty() && newestRemoved >= oldestPiece;
+    Algorithm::TopologyPointerSet<TopoArc> removed(piecesRemoved ? m_removed.size() : 0);
+    if (piecesRemoved)
+        for (const SerialArc& entry : m_removed)
+            removed.insert(entry.arc);
     std::vector<SerialArc> added;
     added.reserve(m_addedArcEnvelopes.size() + m_splitPieces.size());
     auto isHeld = [&](TopoArc* arc, const Envelope& envelope) {
@@ -949,7 +976,7 @@ void PointCutTopoArc::keepLiveAddedArcs()
     const bool anyAddedByGeneral = !m_addedArcEnvelopes.empty();
     for (std::size_t i = 0; i < m_splitPieces.size(); ++i) {
         const SerialArc& piece = m_splitPieces[i];
-        if (removed.contains(piece.arc) || (anyAddedByGeneral && m_addedArcEnvelopes.count(piece.arc) != 0))
+        if ((piecesRemoved && removed.contains(piece.arc)) || (anyAddedByGeneral && m_addedArcEnvelopes.count(piece.arc) != 0))
             continue;
         if (i >= m_piecesBeforeGeneral)
             added.push_back(piece);
