@@ -73,18 +73,31 @@ void appendDistinct(Geometries::GeoVectorT<Point>& piece, const Point& p)
         piece.push_back(p);
 }
 
-// Squared distance from the point to the segment a..b.
-double squaredSegmentDistance(const Point& p, const Point& a, const Point& b)
+// Squared distance from the point px/py to the segment a..b.
+inline double squaredSegmentDistance(double px, double py, double ax, double ay, double bx, double by)
 {
-    const double dx = b.getX() - a.getX();
-    const double dy = b.getY() - a.getY();
+    const double dx = bx - ax;
+    const double dy = by - ay;
     const double length = dx * dx + dy * dy;
     double t = 0.0;
     if (length > 0.0)
-        t = std::max(0.0, std::min(1.0, ((p.getX() - a.getX()) * dx + (p.getY() - a.getY()) * dy) / length));
-    const double ex = a.getX() + t * dx - p.getX();
-    const double ey = a.getY() + t * dy - p.getY();
+        t = std::max(0.0, std::min(1.0, ((px - ax) * dx + (py - ay) * dy) / length));
+    const double ex = ax + t * dx - px;
+    const double ey = ay + t * dy - py;
     return ex * ex + ey * ey;
+}
+
+double squaredSegmentDistance(const Point& p, const Point& a, const Point& b)
+{
+    return squaredSegmentDistance(p.getX(), p.getY(), a.getX(), a.getY(), b.getX(), b.getY());
+}
+
+// Whether the envelope of the segment a..b meets the box (touching counts),
+// as Envelope::intersect tells, without making the segment's envelope.
+inline bool boxMeetsSegment(const Envelope& box, double ax, double ay, double bx, double by)
+{
+    return !(std::min(ax, bx) > box.getMaxX() || box.getMinY() > std::max(ay, by) ||
+             box.getMinX() > std::max(ax, bx) || std::min(ay, by) > box.getMaxY());
 }
 
 // The point of the segment a..b nearest to p, computed as GEOS's nearest
@@ -599,10 +612,17 @@ void PointCutTopoArc::probeMany(const ProbeAt* at, std::size_t n, std::vector<Pr
         std::size_t next = i + 1;
         while (m_hitStarts[next] == kNoSearch)
             ++next;
-        const Point p(at[i].x, at[i].y);
-        const Envelope box(at[i].x - r, at[i].y - r, at[i].x + r, at[i].y + r);
+        const double px = at[i].x;
+        const double py = at[i].y;
+        const Envelope box(px - r, py - r, px + r, py + r);
+        // The vertices are read as coordinates: no envelope or point is
+        // made per segment.
         auto isNear = [&](const Point& a, const Point& b) {
-            return box.intersect(segmentEnvelope(a, b)) && squaredSegmentDistance(p, a, b) <= nearLimit;
+            const double ax = a.getX();
+            const double ay = a.getY();
+            const double bx = b.getX();
+            const double by = b.getY();
+            return boxMeetsSegment(box, ax, ay, bx, by) && squaredSegmentDistance(px, py, ax, ay, bx, by) <= nearLimit;
         };
         TopoArc* arc = nullptr;
         const LineString* line = nullptr;
