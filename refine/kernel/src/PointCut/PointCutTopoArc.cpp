@@ -48,6 +48,12 @@ constexpr std::size_t kProbeBlockMax = 65536;
 // Points of a block probed together, their loads of arcs and lines served
 // side by side.
 constexpr std::size_t kProbeRun = 32;
+// Points of a block per cell of the grid its runs keep to, on average.
+constexpr std::size_t kProbeCell = 8;
+// Entries a run's search of the window round all its points may find
+// before the points are searched one by one instead: each point's box is
+// tested against every entry found.
+constexpr std::size_t kRunEntries = 256;
 // A point whose box holds a node: its probe searched no arc.
 constexpr std::size_t kNoSearch = static_cast<std::size_t>(-1);
 
@@ -549,15 +555,26 @@ void PointCutTopoArc::probeBlock(std::size_t first, std::size_t last)
     m_probeSegments.clear();
     // Most points pass near one or two segments.
     m_probeSegments.reserve(2 * (last - first));
-    // In runs of neighbours along the curve.
+    // In runs of neighbours along the curve, each within one cell of a
+    // grid over the box, the cells about kProbeCell points each on
+    // average (a run's points lie close together, and its index searches
+    // are made as one).
+    unsigned level = 0;
+    while (level < 16 && (std::size_t(1) << (2 * (level + 1))) * kProbeCell <= order.size())
+        ++level;
+    const unsigned cellShift = 2 * (16 - level);
     std::vector<ProbeAt> run;
     run.reserve(kProbeRun);
-    for (std::size_t i = 0; i < order.size(); i += kProbeRun) {
-        run.clear();
-        for (std::size_t k = i; k < std::min(order.size(), i + kProbeRun); ++k)
-            run.push_back(ProbeAt{order[k].x, order[k].y, &m_probes[order[k].at]});
-        probeMany(run.data(), run.size(), m_probeSegments);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (!run.empty() &&
+            (run.size() == kProbeRun || (order[k].key >> cellShift) != (order[k - 1].key >> cellShift))) {
+            probeMany(run.data(), run.size(), m_probeSegments);
+            run.clear();
+        }
+        run.push_back(ProbeAt{order[k].x, order[k].y, &m_probes[order[k].at]});
     }
+    if (!run.empty())
+        probeMany(run.data(), run.size(), m_probeSegments);
     m_probeFirst = first;
     m_probeLast = last;
 }
@@ -588,7 +605,47 @@ void PointCutTopoArc::probeMany(const ProbeAt* at, std::size_t n, std::vector<Pr
     // other are served together instead of one after the other.
     m_searchHits.clear();
     m_hitStarts.resize(n + 1);
-    for (std::size_t i = 0; i < n; ++i) {
+    // Points close together: one search of the indexes in a window round
+    // them all, its entries filtered by each point's box, gives the nodes
+    // and arcs (in the same order) that a search of each box gives.
+    bool searched = false;
+    if (n > 1) {
+        double minX = std::numeric_limits<double>::infinity();
+        double minY = minX;
+        double maxX = -minX;
+        double maxY = -minX;
+        for (std::size_t i = 0; i < n; ++i) {
+            minX = std::min(minX, at[i].x - r);
+            minY = std::min(minY, at[i].y - r);
+            maxX = std::max(maxX, at[i].x + r);
+            maxY = std::max(maxY, at[i].y + r);
+        }
+        const Envelope window(minX, minY, maxX, maxY);
+        m_runNodes.clear();
+        m_runArcs.clear();
+        m_topology->searchTopoNodeEntries(window, m_runNodes);
+        m_topology->searchTopoArcEntries(window, m_runArcs);
+        searched = m_runNodes.size() + m_runArcs.size() <= kRunEntries;
+        for (std::size_t i = 0; i < n && searched; ++i) {
+            *at[i].found = Probe();
+            const Algorithm::RTreeRect box = {{at[i].x - r, at[i].y - r}, {at[i].x + r, at[i].y + r}};
+            m_hitStarts[i] = m_searchHits.size();
+            bool node = false;
+            for (const auto& entry : m_runNodes)
+                if (Algorithm::RTreeMeasure::overlap(box, entry.first)) {
+                    node = true;
+                    break;
+                }
+            if (node) {
+                m_hitStarts[i] = kNoSearch;
+                continue;
+            }
+            for (const auto& entry : m_runArcs)
+                if (Algorithm::RTreeMeasure::overlap(box, entry.first))
+                    m_searchHits.push_back(entry.second);
+        }
+    }
+    for (std::size_t i = 0; i < n && !searched; ++i) {
         *at[i].found = Probe();
         const Envelope box(at[i].x - r, at[i].y - r, at[i].x + r, at[i].y + r);
         // A node in the box: nothing is searched, the probe stays empty.
