@@ -154,8 +154,9 @@ void sortByAddress(std::vector<TopoPolygon*>& rings)
     }
     std::vector<TopoPolygon*> spare(rings.size());
     // Passes whose digit every address shares are skipped.
-    TopoPolygon** sorted = radixPasses(rings.data(), spare.data(), rings.size(), {0u, 11u, 22u, 33u, 44u, 55u},
-                                       [](const TopoPolygon* ring) { return reinterpret_cast<std::uintptr_t>(ring) >> 3; });
+    const auto address = [](const TopoPolygon* ring) { return reinterpret_cast<std::uintptr_t>(ring) >> 3; };
+    TopoPolygon** sorted =
+        radixPasses(rings.data(), spare.data(), rings.size(), {0u, 11u, 22u, 33u, 44u, 55u}, address);
     if (sorted != rings.data())
         rings.swap(spare);
 }

@@ -48,7 +48,8 @@ constexpr std::size_t kProbeBlockMax = 65536;
 // Points of a block probed together, their loads of arcs and lines served
 // side by side.
 constexpr std::size_t kProbeRun = 32;
-// Points of a block per cell of the grid its runs keep to, on average.
+// Points of a block per cell of the grid its runs keep to, at least, on
+// average.
 constexpr std::size_t kProbeCell = 8;
 // Entries a run's search of the window round all its points may find
 // before the points are searched one by one instead: each point's box is
@@ -556,9 +557,9 @@ void PointCutTopoArc::probeBlock(std::size_t first, std::size_t last)
     // Most points pass near one or two segments.
     m_probeSegments.reserve(2 * (last - first));
     // In runs of neighbours along the curve, each within one cell of a
-    // grid over the box, the cells about kProbeCell points each on
-    // average (a run's points lie close together, and its index searches
-    // are made as one).
+    // grid over the box (the finest whose cells hold kProbeCell points or
+    // more on average): a run's points lie close together, and its index
+    // searches are made as one.
     unsigned level = 0;
     while (level < 16 && (std::size_t(1) << (2 * (level + 1))) * kProbeCell <= order.size())
         ++level;
@@ -1053,7 +1054,8 @@ void PointCutTopoArc::keepLiveAddedArcs()
     const bool anyAddedByGeneral = !m_addedArcEnvelopes.empty();
     for (std::size_t i = 0; i < m_splitPieces.size(); ++i) {
         const SerialArc& piece = m_splitPieces[i];
-        if ((piecesRemoved && removed.contains(piece.arc)) || (anyAddedByGeneral && m_addedArcEnvelopes.count(piece.arc) != 0))
+        if ((piecesRemoved && removed.contains(piece.arc)) ||
+            (anyAddedByGeneral && m_addedArcEnvelopes.count(piece.arc) != 0))
             continue;
         if (i >= m_piecesBeforeGeneral)
             added.push_back(piece);
