@@ -419,6 +419,26 @@ TEST(RTree, RandomInsertsAndRemovalsAgreeWithBruteForce)
             }
         }
     }
+    // The entries of a window round a smaller one, filtered by the smaller
+    // one, are what a search of the smaller one lists, in its order.
+    for (const Box& query : randomBoxes(50, 13)) {
+        const double lo[2] = {query.minX, query.minY};
+        const double hi[2] = {query.maxX + 20, query.maxY + 20};
+        const double aroundLo[2] = {lo[0] - 40, lo[1] - 25};
+        const double aroundHi[2] = {hi[0] + 15, hi[1] + 40};
+        std::vector<std::pair<RTreeRect, int> > entries;
+        tree.searchRectEntries(aroundLo, aroundHi, entries);
+        const RTreeRect window{{lo[0], lo[1]}, {hi[0], hi[1]}};
+        std::vector<int> filtered;
+        for (const auto& entry : entries) {
+            EXPECT_EQ(boxes[entry.second].minX, entry.first.m_min[0]);
+            EXPECT_EQ(boxes[entry.second].maxY, entry.first.m_max[1]);
+            if (Vel::Algorithm::RTreeMeasure::overlap(window, entry.first))
+                filtered.push_back(entry.second);
+        }
+        EXPECT_EQ(filtered, tree.searchRect(lo, hi));
+        EXPECT_EQ(entries.size(), tree.searchRect(aroundLo, aroundHi).size());
+    }
     for (size_t k = order.size() * 3 / 4; k < order.size(); ++k)
         tree.remove(boxes[order[k]], order[k]);
     EXPECT_EQ(tree.m_rootNode->m_level, 0);

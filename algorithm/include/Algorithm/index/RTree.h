@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -299,6 +300,17 @@ public:
     void searchRect(const ELEMTYPE a_min[NUMDIMS], const ELEMTYPE a_max[NUMDIMS], std::vector<DATATYPE>& results) const
     {
         searchNode(m_rootNode, makeRect(a_min, a_max), results);
+    }
+
+    // The entries searchRect would list, in that order, each with the
+    // rectangle it is held under, appended to results. A search of a window
+    // that holds smaller ones, its entries filtered by each smaller window
+    // (RTreeMeasure::overlap), gives what searchRect gives for each: a
+    // caller with many small windows close together searches once.
+    void searchRectEntries(const ELEMTYPE a_min[NUMDIMS], const ELEMTYPE a_max[NUMDIMS],
+                           std::vector<std::pair<RTreeRect, DATATYPE> >& results) const
+    {
+        searchEntriesInNode(m_rootNode, makeRect(a_min, a_max), results);
     }
 
     // The first id, in the order searchRect lists them, for which accept(id)
@@ -663,6 +675,29 @@ protected:
             for (int i = 0; i < node->m_count; ++i)
                 if (RTreeMeasure::overlap(rect, node->m_branch[i].m_rect))
                     results.push_back(node->m_branch[i].m_data);
+        }
+    }
+
+    static void searchEntriesInNode(const Node* node, const RTreeRect& rect,
+                                    std::vector<std::pair<RTreeRect, DATATYPE> >& results)
+    {
+        // In the order of searchNode, children fetched ahead as there.
+        if (node->isInternal()) {
+            const Node* children[MAXNODES];
+            int count = 0;
+            for (int i = 0; i < node->m_count; ++i) {
+                if (!RTreeMeasure::overlap(rect, node->m_branch[i].m_rect))
+                    continue;
+                const Node* child = node->m_branch[i].m_child;
+                prefetchNode(child);
+                children[count++] = child;
+            }
+            for (int i = 0; i < count; ++i)
+                searchEntriesInNode(children[i], rect, results);
+        } else {
+            for (int i = 0; i < node->m_count; ++i)
+                if (RTreeMeasure::overlap(rect, node->m_branch[i].m_rect))
+                    results.emplace_back(node->m_branch[i].m_rect, node->m_branch[i].m_data);
         }
     }
 

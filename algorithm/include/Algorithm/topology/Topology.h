@@ -204,6 +204,14 @@ public:
     // Whether searchTopoNodes would find any node; the search stops at the
     // first.
     bool hasTopoNodeIn(const Geometries::Envelope& envelope);
+    // What searchTopoArcs and searchTopoNodes find, each entity with the
+    // rectangle it is indexed under, appended to the caller's list (see
+    // RTree::searchRectEntries): for many small windows close together,
+    // one search of a window round them all.
+    void searchTopoArcEntries(const Geometries::Envelope& envelope,
+                              std::vector<std::pair<RTreeRect, TopoArc*> >& entries);
+    void searchTopoNodeEntries(const Geometries::Envelope& envelope,
+                               std::vector<std::pair<RTreeRect, TopoNode*> >& entries);
     // The nodes in the closed square of half side distance around the point.
     AlgorithmVectorT<TopoNode*> findTopoNode(const Geometries::Point& point, double distance);
     // The arcs, in list order, with no face on either side.

@@ -3,6 +3,7 @@
 
 #include <Algorithm/topology/Topology.h>
 
+#include <Algorithm/index/RadixPasses.h>
 #include <Algorithm/topology/IslandPolygon.h>
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
@@ -83,16 +84,15 @@ public:
         m_index.reserve(m_entries.size() + arcs);
     }
 
-    void add(const TopoArc* arc, const AlgorithmVectorT<TopoArc*>& pieces)
+    // covered: the envelope of the pieces' envelopes.
+    void add(const TopoArc* arc, const AlgorithmVectorT<TopoArc*>& pieces, const Envelope& covered)
     {
         // Only an arc made no earlier than the first piece may be a piece.
         if (arc->getSerial() >= m_firstPieceSerial)
             m_piecesReplaced = true;
-        Envelope covered;
         for (TopoArc* piece : pieces) {
             m_firstPieceSerial = std::min(m_firstPieceSerial, piece->getSerial());
             m_pieces.push_back(piece);
-            covered.expandToInclude(piece->getEnvelope());
         }
         // The corners give the envelope back as it was (the empty one too).
         const Entry entry{arc, m_pieces.size() - pieces.size(), pieces.size(),
@@ -142,6 +142,24 @@ private:
     // Each replaced arc's place in m_entries.
     TopologyPointerMap<TopoArc> m_index;
 };
+
+// Orders the rings (distinct, none null) by address: digit passes over the
+// address bits above the alignment for a long list, the sort for a short one.
+void sortByAddress(std::vector<TopoPolygon*>& rings)
+{
+    constexpr std::size_t kRadixMin = 1024;
+    if (rings.size() < kRadixMin) {
+        std::sort(rings.begin(), rings.end(), std::less<TopoPolygon*>());
+        return;
+    }
+    std::vector<TopoPolygon*> spare(rings.size());
+    // Passes whose digit every address shares are skipped.
+    const auto address = [](const TopoPolygon* ring) { return reinterpret_cast<std::uintptr_t>(ring) >> 3; };
+    TopoPolygon** sorted =
+        radixPasses(rings.data(), spare.data(), rings.size(), {0u, 11u, 22u, 33u, 44u, 55u}, address);
+    if (sorted != rings.data())
+        rings.swap(spare);
+}
 
 } // namespace
 
@@ -254,7 +272,7 @@ void Topology::flushSplitRings()
     // which land all over the table, are made first, one level at a time
     // over the run, so that their loads are served together.
     std::vector<TopoPolygon*>& rings = noted->rings;
-    std::sort(rings.begin(), rings.end(), std::less<TopoPolygon*>());
+    sortByAddress(rings);
     const bool piecesReplaced = replaced.piecesReplaced();
     constexpr std::size_t kWarmRun = 16;
     constexpr std::size_t kWarmArcs = 16 * kWarmRun;
@@ -448,13 +466,19 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
     // The end pieces leave the arc's nodes in the same direction as the arc.
     std::replace(start->getArcSpokes().begin(), start->getArcSpokes().end(), arc, pieces.front());
     std::replace(end->getArcSpokes().begin(), end->getArcSpokes().end(), arc, pieces.back());
+    // What the pieces cover, for the rings' rewriting: under a deferred
+    // index from the envelopes taken for the pieces' rectangles (each
+    // envelope reads the piece's vertices), otherwise below.
+    Envelope covered;
     for (std::size_t i = pieces.size(); i-- > 0;) {
         if (deferIndex) {
             // The rectangle the piece is entered under when the scope ends,
             // taken while its line is at hand.
+            const Envelope envelope = pieces[i]->getEnvelope();
             appendToList(m_arcs, pieces[i]);
-            rectOfEnvelope(pieces[i]->getEnvelope(), pieces[i]->m_indexRect);
+            rectOfEnvelope(envelope, pieces[i]->m_indexRect);
             pieces[i]->m_indexRect.indexed = true;
+            covered.expandToInclude(envelope);
         } else {
             addTopoArcDirectly(pieces[i]);
         }
@@ -470,7 +494,10 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
         // rewritten when the outermost scope ends: here, unless a caller
         // keeps one open over a run of cuts.
         const SplitRingScope rings(this);
-        m_splitRings->pieces.add(arc, pieces);
+        if (!deferIndex)
+            for (const TopoArc* piece : pieces)
+                covered.expandToInclude(piece->getEnvelope());
+        m_splitRings->pieces.add(arc, pieces, covered);
         m_splitRings->note(arc->getLeftPolygon());
         m_splitRings->note(arc->getRightPolygon());
         if (!m_islandPolygons.empty()) {

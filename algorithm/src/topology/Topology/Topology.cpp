@@ -381,6 +381,23 @@ void Topology::searchTopoArcs(const Envelope& envelope, std::vector<TopoArc*>& a
     m_arcTree.searchRect(min, max, arcs);
 }
 
+void Topology::searchTopoArcEntries(const Envelope& envelope, std::vector<std::pair<RTreeRect, TopoArc*> >& entries)
+{
+    ensureArcIndex();
+    const double min[2] = {envelope.getMinX(), envelope.getMinY()};
+    const double max[2] = {envelope.getMaxX(), envelope.getMaxY()};
+    m_arcTree.searchRectEntries(min, max, entries);
+}
+
+void Topology::searchTopoNodeEntries(const Envelope& envelope,
+                                     std::vector<std::pair<RTreeRect, TopoNode*> >& entries)
+{
+    ensureNodeIndex();
+    const double min[2] = {envelope.getMinX(), envelope.getMinY()};
+    const double max[2] = {envelope.getMaxX(), envelope.getMaxY()};
+    m_nodeTree.searchRectEntries(min, max, entries);
+}
+
 bool Topology::hasTopoNodeIn(const Envelope& envelope)
 {
     ensureNodeIndex();

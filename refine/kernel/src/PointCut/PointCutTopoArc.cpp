@@ -48,6 +48,13 @@ constexpr std::size_t kProbeBlockMax = 65536;
 // Points of a block probed together, their loads of arcs and lines served
 // side by side.
 constexpr std::size_t kProbeRun = 32;
+// Points of a block per cell of the grid its runs keep to, at least, on
+// average.
+constexpr std::size_t kProbeCell = 8;
+// Entries a run's search of the window round all its points may find
+// before the points are searched one by one instead: each point's box is
+// tested against every entry found.
+constexpr std::size_t kRunEntries = 256;
 // A point whose box holds a node: its probe searched no arc.
 constexpr std::size_t kNoSearch = static_cast<std::size_t>(-1);
 
@@ -73,18 +80,31 @@ void appendDistinct(Geometries::GeoVectorT<Point>& piece, const Point& p)
         piece.push_back(p);
 }
 
-// Squared distance from the point to the segment a..b.
-double squaredSegmentDistance(const Point& p, const Point& a, const Point& b)
+// Squared distance from the point px/py to the segment a..b.
+inline double squaredSegmentDistance(double px, double py, double ax, double ay, double bx, double by)
 {
-    const double dx = b.getX() - a.getX();
-    const double dy = b.getY() - a.getY();
+    const double dx = bx - ax;
+    const double dy = by - ay;
     const double length = dx * dx + dy * dy;
     double t = 0.0;
     if (length > 0.0)
-        t = std::max(0.0, std::min(1.0, ((p.getX() - a.getX()) * dx + (p.getY() - a.getY()) * dy) / length));
-    const double ex = a.getX() + t * dx - p.getX();
-    const double ey = a.getY() + t * dy - p.getY();
+        t = std::max(0.0, std::min(1.0, ((px - ax) * dx + (py - ay) * dy) / length));
+    const double ex = ax + t * dx - px;
+    const double ey = ay + t * dy - py;
     return ex * ex + ey * ey;
+}
+
+double squaredSegmentDistance(const Point& p, const Point& a, const Point& b)
+{
+    return squaredSegmentDistance(p.getX(), p.getY(), a.getX(), a.getY(), b.getX(), b.getY());
+}
+
+// Whether the envelope of the segment a..b meets the box (touching counts),
+// as Envelope::intersect tells, without making the segment's envelope.
+inline bool boxMeetsSegment(const Envelope& box, double ax, double ay, double bx, double by)
+{
+    return !(std::min(ax, bx) > box.getMaxX() || box.getMinY() > std::max(ay, by) ||
+             box.getMinX() > std::max(ax, bx) || std::min(ay, by) > box.getMaxY());
 }
 
 // The point of the segment a..b nearest to p, computed as GEOS's nearest
@@ -120,8 +140,20 @@ void sortBySerial(std::vector<SerialArc>& arcs)
     };
     // The pieces of a run of cuts in place are recorded as made, in
     // creation order already.
-    if (!std::is_sorted(arcs.begin(), arcs.end(), less))
+    constexpr std::size_t kRadixMin = 1024;
+    if (arcs.size() >= kRadixMin && !std::is_sorted(arcs.begin(), arcs.end(), less)) {
+        // Entries of one serial are one arc (serials are unique and a
+        // recorded arc stays allocated), so the stable digit passes over
+        // the serial give the order of the sort by serial and address.
+        std::vector<SerialArc> spare(arcs.size());
+        const SerialArc* sorted = Algorithm::radixPasses(arcs.data(), spare.data(), arcs.size(),
+                                                         {0u, 11u, 22u, 33u, 44u, 55u},
+                                                         [](const SerialArc& e) { return e.serial; });
+        if (sorted != arcs.data())
+            arcs.swap(spare);
+    } else if (!std::is_sorted(arcs.begin(), arcs.end(), less)) {
         std::sort(arcs.begin(), arcs.end(), less);
+    }
     arcs.erase(std::unique(arcs.begin(), arcs.end(),
                            [](const SerialArc& a, const SerialArc& b) { return a.arc == b.arc; }),
                arcs.end());
@@ -310,6 +342,10 @@ void PointCutTopoArc::dealPtCut()
             cutAtPoint(i);
         }
         m_probeFirst = m_probeLast = 0;
+        // The probes' room is let go before the last split makes its
+        // pieces, which may then take it.
+        std::vector<Probe>().swap(m_probes);
+        std::vector<ProbeSegment>().swap(m_probeSegments);
         flushQueuedCuts();
     }
     completePendingSplits();
@@ -520,15 +556,26 @@ void PointCutTopoArc::probeBlock(std::size_t first, std::size_t last)
     m_probeSegments.clear();
     // Most points pass near one or two segments.
     m_probeSegments.reserve(2 * (last - first));
-    // In runs of neighbours along the curve.
+    // In runs of neighbours along the curve, each within one cell of a
+    // grid over the box (the finest whose cells hold kProbeCell points or
+    // more on average): a run's points lie close together, and its index
+    // searches are made as one.
+    unsigned level = 0;
+    while (level < 16 && (std::size_t(1) << (2 * (level + 1))) * kProbeCell <= order.size())
+        ++level;
+    const unsigned cellShift = 2 * (16 - level);
     std::vector<ProbeAt> run;
     run.reserve(kProbeRun);
-    for (std::size_t i = 0; i < order.size(); i += kProbeRun) {
-        run.clear();
-        for (std::size_t k = i; k < std::min(order.size(), i + kProbeRun); ++k)
-            run.push_back(ProbeAt{order[k].x, order[k].y, &m_probes[order[k].at]});
-        probeMany(run.data(), run.size(), m_probeSegments);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (!run.empty() &&
+            (run.size() == kProbeRun || (order[k].key >> cellShift) != (order[k - 1].key >> cellShift))) {
+            probeMany(run.data(), run.size(), m_probeSegments);
+            run.clear();
+        }
+        run.push_back(ProbeAt{order[k].x, order[k].y, &m_probes[order[k].at]});
     }
+    if (!run.empty())
+        probeMany(run.data(), run.size(), m_probeSegments);
     m_probeFirst = first;
     m_probeLast = last;
 }
@@ -559,7 +606,47 @@ void PointCutTopoArc::probeMany(const ProbeAt* at, std::size_t n, std::vector<Pr
     // other are served together instead of one after the other.
     m_searchHits.clear();
     m_hitStarts.resize(n + 1);
-    for (std::size_t i = 0; i < n; ++i) {
+    // Points close together: one search of the indexes in a window round
+    // them all, its entries filtered by each point's box, gives the nodes
+    // and arcs (in the same order) that a search of each box gives.
+    bool searched = false;
+    if (n > 1) {
+        double minX = std::numeric_limits<double>::infinity();
+        double minY = minX;
+        double maxX = -minX;
+        double maxY = -minX;
+        for (std::size_t i = 0; i < n; ++i) {
+            minX = std::min(minX, at[i].x - r);
+            minY = std::min(minY, at[i].y - r);
+            maxX = std::max(maxX, at[i].x + r);
+            maxY = std::max(maxY, at[i].y + r);
+        }
+        const Envelope window(minX, minY, maxX, maxY);
+        m_runNodes.clear();
+        m_runArcs.clear();
+        m_topology->searchTopoNodeEntries(window, m_runNodes);
+        m_topology->searchTopoArcEntries(window, m_runArcs);
+        searched = m_runNodes.size() + m_runArcs.size() <= kRunEntries;
+        for (std::size_t i = 0; i < n && searched; ++i) {
+            *at[i].found = Probe();
+            const Algorithm::RTreeRect box = {{at[i].x - r, at[i].y - r}, {at[i].x + r, at[i].y + r}};
+            m_hitStarts[i] = m_searchHits.size();
+            bool node = false;
+            for (const auto& entry : m_runNodes)
+                if (Algorithm::RTreeMeasure::overlap(box, entry.first)) {
+                    node = true;
+                    break;
+                }
+            if (node) {
+                m_hitStarts[i] = kNoSearch;
+                continue;
+            }
+            for (const auto& entry : m_runArcs)
+                if (Algorithm::RTreeMeasure::overlap(box, entry.first))
+                    m_searchHits.push_back(entry.second);
+        }
+    }
+    for (std::size_t i = 0; i < n && !searched; ++i) {
         *at[i].found = Probe();
         const Envelope box(at[i].x - r, at[i].y - r, at[i].x + r, at[i].y + r);
         // A node in the box: nothing is searched, the probe stays empty.
@@ -583,10 +670,17 @@ void PointCutTopoArc::probeMany(const ProbeAt* at, std::size_t n, std::vector<Pr
         std::size_t next = i + 1;
         while (m_hitStarts[next] == kNoSearch)
             ++next;
-        const Point p(at[i].x, at[i].y);
-        const Envelope box(at[i].x - r, at[i].y - r, at[i].x + r, at[i].y + r);
+        const double px = at[i].x;
+        const double py = at[i].y;
+        const Envelope box(px - r, py - r, px + r, py + r);
+        // The vertices are read as coordinates: no envelope or point is
+        // made per segment.
         auto isNear = [&](const Point& a, const Point& b) {
-            return box.intersect(segmentEnvelope(a, b)) && squaredSegmentDistance(p, a, b) <= nearLimit;
+            const double ax = a.getX();
+            const double ay = a.getY();
+            const double bx = b.getX();
+            const double by = b.getY();
+            return boxMeetsSegment(box, ax, ay, bx, by) && squaredSegmentDistance(px, py, ax, ay, bx, by) <= nearLimit;
         };
         TopoArc* arc = nullptr;
         const LineString* line = nullptr;
@@ -929,10 +1023,21 @@ void PointCutTopoArc::keepLiveAddedArcs()
     // envelope it had; only those are read, to order them by creation.
     // Cuts in place delete nothing: without a general update every new arc
     // recorded is still held.
-    // Pieces cut again are among the removed arcs (still allocated).
-    Algorithm::TopologyPointerSet<TopoArc> removed(m_removed.size());
+    // Pieces cut again are among the removed arcs (still allocated). A
+    // removed arc made before every piece is none of them, nor sits in the
+    // room of one deleted since: when every removed arc is older than the
+    // oldest piece, no piece needs looking up.
+    std::uint64_t newestRemoved = 0;
     for (const SerialArc& entry : m_removed)
-        removed.insert(entry.arc);
+        newestRemoved = std::max(newestRemoved, entry.serial);
+    std::uint64_t oldestPiece = std::numeric_limits<std::uint64_t>::max();
+    for (const SerialArc& entry : m_splitPieces)
+        oldestPiece = std::min(oldestPiece, entry.serial);
+    const bool piecesRemoved = !m_removed.empty() && newestRemoved >= oldestPiece;
+    Algorithm::TopologyPointerSet<TopoArc> removed(piecesRemoved ? m_removed.size() : 0);
+    if (piecesRemoved)
+        for (const SerialArc& entry : m_removed)
+            removed.insert(entry.arc);
     std::vector<SerialArc> added;
     added.reserve(m_addedArcEnvelopes.size() + m_splitPieces.size());
     auto isHeld = [&](TopoArc* arc, const Envelope& envelope) {
@@ -949,7 +1054,8 @@ void PointCutTopoArc::keepLiveAddedArcs()
     const bool anyAddedByGeneral = !m_addedArcEnvelopes.empty();
     for (std::size_t i = 0; i < m_splitPieces.size(); ++i) {
         const SerialArc& piece = m_splitPieces[i];
-        if (removed.contains(piece.arc) || (anyAddedByGeneral && m_addedArcEnvelopes.count(piece.arc) != 0))
+        if ((piecesRemoved && removed.contains(piece.arc)) ||
+            (anyAddedByGeneral && m_addedArcEnvelopes.count(piece.arc) != 0))
             continue;
         if (i >= m_piecesBeforeGeneral)
             added.push_back(piece);

@@ -309,13 +309,16 @@ TEST(PointCutTopoArcTest, SeveralCutsOnOneArc)
 // up ahead in blocks, the breaks change the topology in the middle of a
 // block, and the result is still what the general updates give. A run of
 // 3,000 without breaks grows the blocks past a thousand points and puts
-// many cuts on most edges (more than an arc's queue holds in itself).
+// many cuts on most edges (more than an arc's queue holds in itself). On a
+// grid of 40 x 40 cells a run cuts well over a thousand arcs beside well
+// over a thousand faces, and the record's arcs and the faces' rewriting are
+// ordered as long lists are.
 TEST(PointCutTopoArcTest, LongRunsMatchTheGeneralUpdates)
 {
-    auto grid = [] {
+    auto grid = [](int cells) {
         std::unique_ptr<Topology> topology(new Topology());
-        for (int j = 0; j <= 16; ++j)
-            for (int i = 0; i < 16; ++i) {
+        for (int j = 0; j <= cells; ++j)
+            for (int i = 0; i < cells; ++i) {
                 topology->addGeometry(TestSupport::Owned(line({{i * 10.0, j * 10.0}, {i * 10.0 + 10, j * 10.0}})).get(),
                                       7, 3, 0x55, 11);
                 topology->addGeometry(TestSupport::Owned(line({{j * 10.0, i * 10.0}, {j * 10.0, i * 10.0 + 10}})).get(),
@@ -325,11 +328,12 @@ TEST(PointCutTopoArcTest, LongRunsMatchTheGeneralUpdates)
         return topology;
     };
     struct Case {
+        int cells;
         std::size_t points;
         bool breaks;
         std::size_t minCuts;
     };
-    for (const Case& c : {Case{1200, true, 600}, Case{3000, false, 1500}}) {
+    for (const Case& c : {Case{16, 1200, true, 600}, Case{16, 3000, false, 1500}, Case{40, 2500, false, 2000}}) {
         SCOPED_TRACE(c.points);
         std::vector<Point> points;
         std::uint64_t seed = 20261220;
@@ -346,14 +350,15 @@ TEST(PointCutTopoArcTest, LongRunsMatchTheGeneralUpdates)
                 points.push_back(Point(5, 5));
                 continue;
             }
-            const double along = 10.0 * static_cast<double>(next(16)) + 1.0 + 0.5 * static_cast<double>(next(17));
-            const double across = 10.0 * static_cast<double>(next(17)) + (i % 2 ? 1e-9 : 0.0);
+            const std::uint64_t cells = static_cast<std::uint64_t>(c.cells);
+            const double along = 10.0 * static_cast<double>(next(cells)) + 1.0 + 0.5 * static_cast<double>(next(17));
+            const double across = 10.0 * static_cast<double>(next(cells + 1)) + (i % 2 ? 1e-9 : 0.0);
             points.push_back(next(2) == 0 ? Point(along, across) : Point(across, along));
         }
         CutRun runs[2];
         for (int inPlace = 0; inPlace < 2; ++inPlace) {
             SCOPED_TRACE(inPlace ? "in place" : "general updates");
-            runs[inPlace] = cutOnce(*grid(), points, inPlace == 1);
+            runs[inPlace] = cutOnce(*grid(c.cells), points, inPlace == 1);
             // One node per cut, and the free node.
             EXPECT_EQ(runs[inPlace].cuts + (c.breaks ? 1 : 0), runs[inPlace].nodesAdded);
         }

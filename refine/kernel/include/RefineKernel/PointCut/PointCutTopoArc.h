@@ -42,6 +42,7 @@
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/geom/OwnedGeometry.h>
+#include <Algorithm/index/RTree.h>
 #include <Algorithm/topology/TopoSerial.h>
 #include <Algorithm/topology/TopologyPointerSet.h>
 #include <Algorithm/topology/TopoUpdateInfo.h>
@@ -303,6 +304,10 @@ private:
     std::vector<std::size_t> m_hitStarts;
     std::vector<const Geometries::LineString*> m_hitLines;
     std::vector<std::size_t> m_hitCounts;
+    // Scratch of probeMany: the nodes and arcs in the window round a run
+    // of points, with their index rectangles.
+    std::vector<std::pair<Algorithm::RTreeRect, Algorithm::TopoNode*> > m_runNodes;
+    std::vector<std::pair<Algorithm::RTreeRect, Algorithm::TopoArc*> > m_runArcs;
     // The probes of the points m_probeFirst..m_probeLast - 1, made since
     // the topology last changed.
     std::vector<Probe> m_probes;
