@@ -407,7 +407,33 @@ bool PolygonCovertTopoArc::splitSelfTouchingRing(const LineString* ring,
     return true;
 }
 
-void PolygonCovertTopoArc::addRing(LineString* ring, std::uint64_t owner)
+bool PolygonCovertTopoArc::cleanedAsItIs(const Polygon* polygon) const
+{
+    // The cleaning closes an open ring, drops a degenerate one (or the
+    // polygon, for its exterior) and removes every vertex equal to its
+    // successor (squared distance not above 0); the precision cut and the
+    // snapping move vertices. A closed ring whose successive vertices all
+    // lie apart is none of these: its copy would be the ring again.
+    if (m_parameters.precision >= 0 || m_removeRedundancyVertex || polygon->getExteriorRing() == nullptr)
+        return false;
+    const auto keeps = [](const LineString* ring) {
+        if (ring == nullptr || ring->getPointsCount() < 2 || !ring->isClosed())
+            return false;
+        const GeoVectorT<Point>& points = ring->getPoints();
+        for (std::size_t i = 0; i + 1 < points.size(); ++i)
+            if (!(Point::Distance(points[i], points[i + 1], false) > 0.0))
+                return false;
+        return true;
+    };
+    if (!keeps(polygon->getExteriorRing()))
+        return false;
+    for (std::uint64_t h = 0; h < polygon->getInteriorRingsCount(); ++h)
+        if (!keeps(polygon->getInteriorRing(h)))
+            return false;
+    return true;
+}
+
+void PolygonCovertTopoArc::addRing(const LineString* ring, std::uint64_t owner)
 {
     std::vector<std::vector<std::uint64_t> > loops;
     if (!splitSelfTouchingRing(ring, loops)) {
@@ -448,6 +474,19 @@ void PolygonCovertTopoArc::addGeometry(const Geometry* geometry, int id, int lay
         const Geometry* part = parts[partIndex];
         const Geometries::GeometryType type = part->getGeometryType();
         Geometry* kept = nullptr;
+        if (type == Geometries::GeometryType_Polygon && m_borrowInputs &&
+            cleanedAsItIs(static_cast<const Polygon*>(part))) {
+            // Read in place: the rings the cleaning would copy.
+            const Polygon* polygon = static_cast<const Polygon*>(part);
+            const std::uint64_t owner = m_geometries.size();
+            m_geometries.emplace_back(nullptr);
+            m_partRecords.push_back({featureIndex, partIndex, storedBefore});
+            stored = true;
+            addRing(polygon->getExteriorRing(), owner);
+            for (std::uint64_t h = 0; h < polygon->getInteriorRingsCount(); ++h)
+                addRing(polygon->getInteriorRing(h), owner);
+            continue;
+        }
         if (type == Geometries::GeometryType_LineString || type == Geometries::GeometryType_LinearRing) {
             if (!static_cast<const LineString*>(part)->isClosed())
                 continue;
@@ -657,7 +696,9 @@ void PolygonCovertTopoArc::split()
     SplitState& state = *m_splitState;
     state.begin(m_rings.size());
     for (std::uint64_t i = 0; i < m_rings.size(); ++i) {
-        const Envelope e = *m_rings[i]->getPreparedEnvelope();
+        // Computed, not cached in the ring: a borrowed ring is the
+        // caller's, and the copies go when the converter is emptied.
+        const Envelope e = m_rings[i]->getEnvelope();
         state.envelopes.push_back(e);
         const double min[2] = {e.getMinX(), e.getMinY()};
         const double max[2] = {e.getMaxX(), e.getMaxY()};
