@@ -142,13 +142,23 @@ public:
         }
         return m_hits;
     }
-    // Whether any box holds the point: search() without the list where
-    // the boxes are sorted.
+    // Whether any box holds the point: search() without the list, stopping
+    // at the first box that holds it (sorted boxes, or the direct scan of a
+    // small ring).
     bool holds(const Point& p)
     {
-        if (m_sorted.empty())
+        if (!m_sorted.empty())
+            return eachSortedHit(p, [](std::uint64_t) { return true; });
+        if (m_tree)
             return !search(p).empty();
-        return eachSortedHit(p, [](std::uint64_t) { return true; });
+        for (std::uint64_t i = 0; i < m_count; ++i) {
+            double min[2];
+            double max[2];
+            box(i, min, max);
+            if (p.getX() >= min[0] && p.getX() <= max[0] && p.getY() >= min[1] && p.getY() <= max[1])
+                return true;
+        }
+        return false;
     }
     // The vertices whose boxes hold the point in the order of the tree of
     // the boxes.
