@@ -32,6 +32,10 @@ using Geometries::Polygon;
 
 namespace {
 
+// Rings of up to this many distinct vertices look for a repeated position
+// pair by pair rather than by sorting a copy of the positions.
+const std::uint64_t kPairwiseRepeatTest = 16;
+
 bool adjacent(std::uint64_t a, std::uint64_t b, std::uint64_t count)
 {
     return count != 0 && ((a + 1) % count == b || (b + 1) % count == a);
@@ -335,10 +339,29 @@ bool PolygonCovertTopoArc::splitSelfTouchingRing(const LineString* ring,
     if (n < 4)
         return false;
     const std::uint64_t distinct = n - 1;
-    // Most rings repeat no vertex: one sorted pass over the positions tells
-    // so without building the map of groups (finite coordinates only, so
-    // that the order is a strict one).
-    {
+    // Most rings repeat no vertex: comparing the positions tells so without
+    // building the map of groups (finite coordinates only, so that the
+    // order of the sorted pass is a strict one). A small ring compares its
+    // vertices pair by pair, a larger one sorts them.
+    if (distinct <= kPairwiseRepeatTest) {
+        bool finite = true;
+        for (std::uint64_t i = 0; i < distinct && finite; ++i) {
+            const Point& p = ring->getPoint(i);
+            finite = std::isfinite(p.getX()) && std::isfinite(p.getY());
+        }
+        if (finite) {
+            bool repeated = false;
+            for (std::uint64_t i = 0; i + 1 < distinct && !repeated; ++i) {
+                const Point& p = ring->getPoint(i);
+                for (std::uint64_t j = i + 1; j < distinct && !repeated; ++j) {
+                    const Point& q = ring->getPoint(j);
+                    repeated = p.getX() == q.getX() && p.getY() == q.getY();
+                }
+            }
+            if (!repeated)
+                return false;
+        }
+    } else {
         std::vector<std::pair<double, double> > positions;
         positions.reserve(distinct);
         bool finite = true;
@@ -467,8 +490,14 @@ void PolygonCovertTopoArc::addGeometry(const Geometry* geometry, int id, int lay
 {
     if (geometry == nullptr)
         return;
-    GeoVectorT<const Geometry*> parts;
-    GeometryUtil::getPureGeometry(geometry, Geometries::GeometryType_Polygon, parts);
+    // The working list of parts is kept from call to call; a plain polygon
+    // is its own only part.
+    GeoVectorT<const Geometry*>& parts = m_parts;
+    parts.clear();
+    if (geometry->getGeometryType() == Geometries::GeometryType_Polygon)
+        parts.push_back(geometry);
+    else
+        GeometryUtil::getPureGeometry(geometry, Geometries::GeometryType_Polygon, parts);
     if (parts.size() == 0) {
         GeometryUtil::getSingleGeometry(geometry, parts);
         if (parts.size() == 0)

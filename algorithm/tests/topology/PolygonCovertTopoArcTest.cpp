@@ -153,6 +153,29 @@ TEST(PolygonCovertTopoArcTest, RingThroughOnePointTwiceIsSplitIntoSimpleRings)
     }
 }
 
+TEST(PolygonCovertTopoArcTest, RepeatedVertexIsFoundInSmallAndLargeRings)
+{
+    // The bow tie again, its right loop with more and more vertices along
+    // its right edge: small rings and large ones look for the repeated
+    // position in different ways, and both must find it.
+    for (int extra : {0, 10, 11, 30}) {
+        Coords tie = {{0, 0}, {1, 1}, {2, 0}};
+        for (int k = 1; k <= extra; ++k)
+            tie.push_back({2, 2.0 * k / (extra + 1)});
+        for (const XY& p : Coords{{2, 2}, {1, 1}, {0, 2}, {0, 0}})
+            tie.push_back(p);
+        GeometryPtr g = own(polygon(tie));
+        PolygonCovertTopoArc converter;
+        const AlgorithmVectorT<TopoArc*>& arcs = convert(converter, {{g.get(), 4, 0, -1}});
+        ASSERT_EQ(arcs.size(), 2u) << extra << " extra vertices";
+        for (const TopoArc* arc : arcs) {
+            EXPECT_TRUE(samePoint(arc->getStartPoint(), 1, 1));
+            EXPECT_TRUE(samePoint(arc->getEndPoint(), 1, 1));
+        }
+        EXPECT_EQ(arcs[0]->getPointsCount() + arcs[1]->getPointsCount(), tie.size() + 1);
+    }
+}
+
 TEST(PolygonCovertTopoArcTest, FuzzyMatchingPrecisionAndSnapping)
 {
     // Within the tolerance B's corners match A's: the nearest A vertex wins.

@@ -136,6 +136,8 @@ private:
     std::vector<PartRecord> m_partRecords;
     std::vector<std::uint64_t> m_ringOwners;
     std::vector<Geometries::Point> m_snapPoints;
+    // The parts of the geometry being added.
+    Geometries::GeoVectorT<const Geometries::Geometry*> m_parts;
     AlgorithmVectorT<TopoArc*> m_result;
     TopologyParameters m_parameters;
     double m_precisionScale;
