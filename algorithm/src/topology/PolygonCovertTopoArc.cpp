@@ -36,6 +36,9 @@ namespace {
 // pair by pair rather than by sorting a copy of the positions.
 const std::uint64_t kPairwiseRepeatTest = 16;
 
+// The matched vertex pairs a run of two rings is first given room for.
+const std::uint64_t kRunRoom = 8;
+
 bool adjacent(std::uint64_t a, std::uint64_t b, std::uint64_t count)
 {
     return count != 0 && ((a + 1) % count == b || (b + 1) % count == a);
@@ -630,7 +633,9 @@ PolygonCovertTopoArc::RunList PolygonCovertTopoArc::computeRuns(std::uint64_t ri
     const std::uint64_t m = distinctCount(neighbour);
     const LineString* other = m_rings[neighbour];
     RunList runs;
+    // Room for a short run at once; a longer one grows as it comes.
     Run current;
+    current.reserve(std::min<std::uint64_t>(m, kRunRoom));
     bool havePrevious = false;
     std::uint64_t previousE = 0;
     std::uint64_t previousK = 0;
