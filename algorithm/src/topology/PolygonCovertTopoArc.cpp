@@ -32,6 +32,13 @@ using Geometries::Polygon;
 
 namespace {
 
+// Rings of up to this many distinct vertices look for a repeated position
+// pair by pair rather than by sorting a copy of the positions.
+const std::uint64_t kPairwiseRepeatTest = 16;
+
+// The matched vertex pairs a run of two rings is first given room for.
+const std::uint64_t kRunRoom = 8;
+
 bool adjacent(std::uint64_t a, std::uint64_t b, std::uint64_t count)
 {
     return count != 0 && ((a + 1) % count == b || (b + 1) % count == a);
@@ -142,13 +149,23 @@ public:
         }
         return m_hits;
     }
-    // Whether any box holds the point: search() without the list where
-    // the boxes are sorted.
+    // Whether any box holds the point: search() without the list, stopping
+    // at the first box that holds it (sorted boxes, or the direct scan of a
+    // small ring).
     bool holds(const Point& p)
     {
-        if (m_sorted.empty())
+        if (!m_sorted.empty())
+            return eachSortedHit(p, [](std::uint64_t) { return true; });
+        if (m_tree)
             return !search(p).empty();
-        return eachSortedHit(p, [](std::uint64_t) { return true; });
+        for (std::uint64_t i = 0; i < m_count; ++i) {
+            double min[2];
+            double max[2];
+            box(i, min, max);
+            if (p.getX() >= min[0] && p.getX() <= max[0] && p.getY() >= min[1] && p.getY() <= max[1])
+                return true;
+        }
+        return false;
     }
     // The vertices whose boxes hold the point in the order of the tree of
     // the boxes.
@@ -325,10 +342,29 @@ bool PolygonCovertTopoArc::splitSelfTouchingRing(const LineString* ring,
     if (n < 4)
         return false;
     const std::uint64_t distinct = n - 1;
-    // Most rings repeat no vertex: one sorted pass over the positions tells
-    // so without building the map of groups (finite coordinates only, so
-    // that the order is a strict one).
-    {
+    // Most rings repeat no vertex: comparing the positions tells so without
+    // building the map of groups (finite coordinates only, so that the
+    // order of the sorted pass is a strict one). A small ring compares its
+    // vertices pair by pair, a larger one sorts them.
+    if (distinct <= kPairwiseRepeatTest) {
+        bool finite = true;
+        for (std::uint64_t i = 0; i < distinct && finite; ++i) {
+            const Point& p = ring->getPoint(i);
+            finite = std::isfinite(p.getX()) && std::isfinite(p.getY());
+        }
+        if (finite) {
+            bool repeated = false;
+            for (std::uint64_t i = 0; i + 1 < distinct && !repeated; ++i) {
+                const Point& p = ring->getPoint(i);
+                for (std::uint64_t j = i + 1; j < distinct && !repeated; ++j) {
+                    const Point& q = ring->getPoint(j);
+                    repeated = p.getX() == q.getX() && p.getY() == q.getY();
+                }
+            }
+            if (!repeated)
+                return false;
+        }
+    } else {
         std::vector<std::pair<double, double> > positions;
         positions.reserve(distinct);
         bool finite = true;
@@ -407,7 +443,33 @@ bool PolygonCovertTopoArc::splitSelfTouchingRing(const LineString* ring,
     return true;
 }
 
-void PolygonCovertTopoArc::addRing(LineString* ring, std::uint64_t owner)
+bool PolygonCovertTopoArc::cleanedAsItIs(const Polygon* polygon) const
+{
+    // The cleaning closes an open ring, drops a degenerate one (or the
+    // polygon, for its exterior) and removes every vertex equal to its
+    // successor (squared distance not above 0); the precision cut and the
+    // snapping move vertices. A closed ring whose successive vertices all
+    // lie apart is none of these: its copy would be the ring again.
+    if (m_parameters.precision >= 0 || m_removeRedundancyVertex || polygon->getExteriorRing() == nullptr)
+        return false;
+    const auto keeps = [](const LineString* ring) {
+        if (ring == nullptr || ring->getPointsCount() < 2 || !ring->isClosed())
+            return false;
+        const GeoVectorT<Point>& points = ring->getPoints();
+        for (std::size_t i = 0; i + 1 < points.size(); ++i)
+            if (!(Point::Distance(points[i], points[i + 1], false) > 0.0))
+                return false;
+        return true;
+    };
+    if (!keeps(polygon->getExteriorRing()))
+        return false;
+    for (std::uint64_t h = 0; h < polygon->getInteriorRingsCount(); ++h)
+        if (!keeps(polygon->getInteriorRing(h)))
+            return false;
+    return true;
+}
+
+void PolygonCovertTopoArc::addRing(const LineString* ring, std::uint64_t owner)
 {
     std::vector<std::vector<std::uint64_t> > loops;
     if (!splitSelfTouchingRing(ring, loops)) {
@@ -431,8 +493,14 @@ void PolygonCovertTopoArc::addGeometry(const Geometry* geometry, int id, int lay
 {
     if (geometry == nullptr)
         return;
-    GeoVectorT<const Geometry*> parts;
-    GeometryUtil::getPureGeometry(geometry, Geometries::GeometryType_Polygon, parts);
+    // The working list of parts is kept from call to call; a plain polygon
+    // is its own only part.
+    GeoVectorT<const Geometry*>& parts = m_parts;
+    parts.clear();
+    if (geometry->getGeometryType() == Geometries::GeometryType_Polygon)
+        parts.push_back(geometry);
+    else
+        GeometryUtil::getPureGeometry(geometry, Geometries::GeometryType_Polygon, parts);
     if (parts.size() == 0) {
         GeometryUtil::getSingleGeometry(geometry, parts);
         if (parts.size() == 0)
@@ -448,6 +516,19 @@ void PolygonCovertTopoArc::addGeometry(const Geometry* geometry, int id, int lay
         const Geometry* part = parts[partIndex];
         const Geometries::GeometryType type = part->getGeometryType();
         Geometry* kept = nullptr;
+        if (type == Geometries::GeometryType_Polygon && m_borrowInputs &&
+            cleanedAsItIs(static_cast<const Polygon*>(part))) {
+            // Read in place: the rings the cleaning would copy.
+            const Polygon* polygon = static_cast<const Polygon*>(part);
+            const std::uint64_t owner = m_geometries.size();
+            m_geometries.emplace_back(nullptr);
+            m_partRecords.push_back({featureIndex, partIndex, storedBefore});
+            stored = true;
+            addRing(polygon->getExteriorRing(), owner);
+            for (std::uint64_t h = 0; h < polygon->getInteriorRingsCount(); ++h)
+                addRing(polygon->getInteriorRing(h), owner);
+            continue;
+        }
         if (type == Geometries::GeometryType_LineString || type == Geometries::GeometryType_LinearRing) {
             if (!static_cast<const LineString*>(part)->isClosed())
                 continue;
@@ -552,7 +633,9 @@ PolygonCovertTopoArc::RunList PolygonCovertTopoArc::computeRuns(std::uint64_t ri
     const std::uint64_t m = distinctCount(neighbour);
     const LineString* other = m_rings[neighbour];
     RunList runs;
+    // Room for a short run at once; a longer one grows as it comes.
     Run current;
+    current.reserve(std::min<std::uint64_t>(m, kRunRoom));
     bool havePrevious = false;
     std::uint64_t previousE = 0;
     std::uint64_t previousK = 0;
@@ -657,7 +740,9 @@ void PolygonCovertTopoArc::split()
     SplitState& state = *m_splitState;
     state.begin(m_rings.size());
     for (std::uint64_t i = 0; i < m_rings.size(); ++i) {
-        const Envelope e = *m_rings[i]->getPreparedEnvelope();
+        // Computed, not cached in the ring: a borrowed ring is the
+        // caller's, and the copies go when the converter is emptied.
+        const Envelope e = m_rings[i]->getEnvelope();
         state.envelopes.push_back(e);
         const double min[2] = {e.getMinX(), e.getMinY()};
         const double max[2] = {e.getMaxX(), e.getMaxY()};

@@ -447,6 +447,56 @@ private:
     const IdPair* m_end = nullptr;
 };
 
+// Whether visit(pair) holds for a pair of the arc's common feature ids, in
+// list order; the list is read in place.
+template <class Visit>
+bool anyListedPair(const TopoArc* arc, Visit visit)
+{
+    const AlgorithmVectorT<int>& list = arc->getCommonFIDs();
+    for (std::size_t i = 0; i + 1 < list.size(); i += 2)
+        if (visit(IdPair(list[i], list[i + 1])))
+            return true;
+    return false;
+}
+
+// The layer ids of layerSet, sorted and each once, in a buffer that needs
+// no heap for an arc shared by a few features: comparing two of them is the
+// set comparison without building the sets.
+class SortedLayers {
+public:
+    explicit SortedLayers(const TopoArc* arc)
+    {
+        const AlgorithmVectorT<int>& list = arc->getCommonFIDs();
+        const std::size_t count = list.size() / 2 + 1;
+        int* layers = m_local;
+        if (count > kLocal) {
+            m_heap.resize(count);
+            layers = m_heap.data();
+        }
+        std::size_t n = 0;
+        for (std::size_t i = 0; i + 1 < list.size(); i += 2)
+            layers[n++] = list[i];
+        layers[n++] = arc->getLayerID();
+        std::sort(layers, layers + n);
+        m_begin = layers;
+        m_end = std::unique(layers, layers + n);
+    }
+    SortedLayers(const SortedLayers&) = delete;
+    SortedLayers& operator=(const SortedLayers&) = delete;
+
+    bool operator==(const SortedLayers& other) const
+    {
+        return m_end - m_begin == other.m_end - other.m_begin && std::equal(m_begin, m_end, other.m_begin);
+    }
+
+private:
+    static const std::size_t kLocal = 8;
+    int m_local[kLocal];
+    std::vector<int> m_heap;
+    const int* m_begin = nullptr;
+    const int* m_end = nullptr;
+};
+
 std::set<int> layerSet(const TopoArc* arc)
 {
     std::set<int> layers;
@@ -1021,18 +1071,10 @@ bool TopologyUtil::isLyrIDEqualInCommon(const TopoArc* a, const TopoArc* b)
 {
     if (a == nullptr || b == nullptr)
         return false;
-    if (!hasCommonFIDs(a)) {
-        for (const IdPair& p : listedPairs(b))
-            if (p.first == a->getLayerID())
-                return true;
-        return false;
-    }
-    if (!hasCommonFIDs(b)) {
-        for (const IdPair& p : listedPairs(a))
-            if (p.first == b->getLayerID())
-                return true;
-        return false;
-    }
+    if (!hasCommonFIDs(a))
+        return anyListedPair(b, [a](const IdPair& p) { return p.first == a->getLayerID(); });
+    if (!hasCommonFIDs(b))
+        return anyListedPair(a, [b](const IdPair& p) { return p.first == b->getLayerID(); });
     return intersects(layerSet(a), layerSet(b));
 }
 
@@ -1041,12 +1083,12 @@ bool TopologyUtil::isFeaIDEqualInCommon(const TopoArc* a, const TopoArc* b)
     if (a == nullptr || b == nullptr)
         return false;
     if (!hasCommonFIDs(a)) {
-        const std::vector<IdPair> listed = listedPairs(b);
-        return std::find(listed.begin(), listed.end(), IdPair(a->getLayerID(), a->getID())) != listed.end();
+        const IdPair own(a->getLayerID(), a->getID());
+        return anyListedPair(b, [&own](const IdPair& p) { return p == own; });
     }
     if (!hasCommonFIDs(b)) {
-        const std::vector<IdPair> listed = listedPairs(a);
-        return std::find(listed.begin(), listed.end(), IdPair(b->getLayerID(), b->getID())) != listed.end();
+        const IdPair own(b->getLayerID(), b->getID());
+        return anyListedPair(a, [&own](const IdPair& p) { return p == own; });
     }
     return intersects(pairSet(a), pairSet(b));
 }
@@ -1055,19 +1097,11 @@ bool TopologyUtil::isLyrIDNoEqualInCommon(const TopoArc* a, const TopoArc* b)
 {
     if (a == nullptr || b == nullptr)
         return false;
-    if (!hasCommonFIDs(a)) {
-        for (const IdPair& p : listedPairs(b))
-            if (p.first != a->getLayerID())
-                return true;
-        return false;
-    }
-    if (!hasCommonFIDs(b)) {
-        for (const IdPair& p : listedPairs(a))
-            if (p.first != b->getLayerID())
-                return true;
-        return false;
-    }
-    return layerSet(a) != layerSet(b);
+    if (!hasCommonFIDs(a))
+        return anyListedPair(b, [a](const IdPair& p) { return p.first != a->getLayerID(); });
+    if (!hasCommonFIDs(b))
+        return anyListedPair(a, [b](const IdPair& p) { return p.first != b->getLayerID(); });
+    return !(SortedLayers(a) == SortedLayers(b));
 }
 
 bool TopologyUtil::isFeaIDNoEqualInCommon(const TopoArc* a, const TopoArc* b)
@@ -1076,17 +1110,11 @@ bool TopologyUtil::isFeaIDNoEqualInCommon(const TopoArc* a, const TopoArc* b)
         return false;
     if (!hasCommonFIDs(a)) {
         const IdPair own(a->getLayerID(), a->getID());
-        for (const IdPair& p : listedPairs(b))
-            if (p != own)
-                return true;
-        return false;
+        return anyListedPair(b, [&own](const IdPair& p) { return p != own; });
     }
     if (!hasCommonFIDs(b)) {
         const IdPair own(b->getLayerID(), b->getID());
-        for (const IdPair& p : listedPairs(a))
-            if (p != own)
-                return true;
-        return false;
+        return anyListedPair(a, [&own](const IdPair& p) { return p != own; });
     }
     // The same feature and the same list (the pieces of one shared
     // boundary, say) make the same set without sorting either.

@@ -31,6 +31,14 @@ Coords coordsOf(const TopoArc* arc)
     return out;
 }
 
+Coords ringCoords(const LineString* ring)
+{
+    Coords out;
+    for (std::size_t i = 0; i < ring->getPointsCount(); ++i)
+        out.push_back({ring->getPoint(i).getX(), ring->getPoint(i).getY()});
+    return out;
+}
+
 std::vector<int> ints(const AlgorithmVectorT<int>& v)
 {
     return std::vector<int>(v.begin(), v.end());
@@ -142,6 +150,29 @@ TEST(PolygonCovertTopoArcTest, RingThroughOnePointTwiceIsSplitIntoSimpleRings)
     for (const TopoArc* arc : arcs) {
         EXPECT_EQ(arc->getID(), 4);
         EXPECT_TRUE(arc->getCommonFIDs().empty());
+    }
+}
+
+TEST(PolygonCovertTopoArcTest, RepeatedVertexIsFoundInSmallAndLargeRings)
+{
+    // The bow tie again, its right loop with more and more vertices along
+    // its right edge: small rings and large ones look for the repeated
+    // position in different ways, and both must find it.
+    for (int extra : {0, 10, 11, 30}) {
+        Coords tie = {{0, 0}, {1, 1}, {2, 0}};
+        for (int k = 1; k <= extra; ++k)
+            tie.push_back({2, 2.0 * k / (extra + 1)});
+        for (const XY& p : Coords{{2, 2}, {1, 1}, {0, 2}, {0, 0}})
+            tie.push_back(p);
+        GeometryPtr g = own(polygon(tie));
+        PolygonCovertTopoArc converter;
+        const AlgorithmVectorT<TopoArc*>& arcs = convert(converter, {{g.get(), 4, 0, -1}});
+        ASSERT_EQ(arcs.size(), 2u) << extra << " extra vertices";
+        for (const TopoArc* arc : arcs) {
+            EXPECT_TRUE(samePoint(arc->getStartPoint(), 1, 1));
+            EXPECT_TRUE(samePoint(arc->getEndPoint(), 1, 1));
+        }
+        EXPECT_EQ(arcs[0]->getPointsCount() + arcs[1]->getPointsCount(), tie.size() + 1);
     }
 }
 
@@ -289,5 +320,59 @@ TEST(PolygonCovertTopoArcTest, VertexTiedBetweenTwoOfALargeRingTakesTheFirstInTh
         std::vector<XY> want = c.cuts;
         std::sort(want.begin(), want.end());
         EXPECT_EQ(cuts, want) << "B from " << c.left << " to " << c.right;
+    }
+}
+
+TEST(PolygonCovertTopoArcTest, InputsReadInPlaceGiveWhatCopiesGive)
+{
+    // Polygons read in place and polygons the cleaning changes (a repeated
+    // vertex, a ring left open), side by side with neighbours, a hole and a
+    // self-touching ring; with and without a tolerance and a precision cut.
+    GeometryPtr a = own(polygon(square(0, 0, 1)));
+    GeometryPtr repeated = own(polygon({{1, 0}, {2, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 0}}));
+    GeometryPtr holed = own(polygon(square(3, 0, 4), {square(4, 1, 1)}));
+    GeometryPtr island = own(polygon(square(4, 1, 1)));
+    GeometryPtr tie = own(polygon({{0, 3}, {1, 4}, {2, 3}, {2, 5}, {1, 4}, {0, 5}, {0, 3}}));
+    Vel::Geometries::Polygon* openPolygon = polygon(square(0, 6, 1));
+    openPolygon->getExteriorRing()->getPoints().pop_back();
+    GeometryPtr open = own(openPolygon);
+    GeometryPtr beside = own(polygon({{1.0000001, 6}, {2, 6}, {2, 7}, {1, 7}, {1.0000001, 6}}));
+    const std::vector<ShapeFeature> input = {{a.get(), 1, 0, -1},      {repeated.get(), 2, 0, -1},
+                                             {holed.get(), 3, 1, -1},  {island.get(), 4, 1, 7},
+                                             {tie.get(), 5, 0, -1},    {open.get(), 6, 0, -1},
+                                             {beside.get(), 7, 1, -1}};
+    struct Case {
+        double tolerance;
+        int precision;
+    };
+    for (const Case& c : std::vector<Case>{{0.0, -1}, {1e-6, -1}, {0.0, 3}}) {
+        std::vector<Coords> before;
+        for (const ShapeFeature& f : input)
+            before.push_back(ringCoords(static_cast<const Vel::Geometries::Polygon*>(f.geometry)->getExteriorRing()));
+        PolygonCovertTopoArc copying;
+        copying.setFuzzyTolerance(c.tolerance);
+        copying.setPrecision(c.precision);
+        const AlgorithmVectorT<TopoArc*>& want = convert(copying, input);
+        PolygonCovertTopoArc borrowing;
+        borrowing.setFuzzyTolerance(c.tolerance);
+        borrowing.setPrecision(c.precision);
+        borrowing.setBorrowInputs(true);
+        const AlgorithmVectorT<TopoArc*>& got = convert(borrowing, input);
+        ASSERT_EQ(got.size(), want.size()) << "tolerance " << c.tolerance << " precision " << c.precision;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(coordsOf(got[i]), coordsOf(want[i])) << "arc " << i;
+            EXPECT_EQ(got[i]->getID(), want[i]->getID());
+            EXPECT_EQ(got[i]->getLayerID(), want[i]->getLayerID());
+            EXPECT_EQ(ints(got[i]->getCommonFIDs()), ints(want[i]->getCommonFIDs()));
+            EXPECT_EQ(ints(got[i]->getSharedNameIDs()), ints(want[i]->getSharedNameIDs()));
+        }
+        // The inputs are left as they were: the same vertices and no
+        // envelope cached in their rings.
+        for (std::size_t k = 0; k < input.size(); ++k) {
+            const auto* p = static_cast<const Vel::Geometries::Polygon*>(input[k].geometry);
+            EXPECT_EQ(ringCoords(p->getExteriorRing()), before[k]);
+            EXPECT_EQ(static_cast<const LineString*>(p->getExteriorRing())->getPreparedEnvelope(), nullptr);
+        }
+        borrowing.reset();
     }
 }

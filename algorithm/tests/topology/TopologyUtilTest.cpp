@@ -302,6 +302,47 @@ TEST(TopologyUtil, CommonFeatureIdComparisons)
     EXPECT_FALSE(TopologyUtil::isLyrIDNoEqualInCommon(&a, &b));
 }
 
+TEST(TopologyUtil, LayerSetsOfTwoListsCompareAsSets)
+{
+    // Both arcs list common features; the layers of each (its own layer
+    // with those of its list) differ or not whatever their order, repeats
+    // and number (more than a few spill out of the small buffer).
+    struct Case {
+        int layerA;
+        std::vector<int> listA;
+        int layerB;
+        std::vector<int> listB;
+        bool differ;
+    };
+    std::vector<int> manyA;
+    std::vector<int> manyB;
+    for (int k = 0; k < 12; ++k) {
+        manyA.insert(manyA.end(), {k % 5, 100 + k});
+        manyB.insert(manyB.end(), {(11 - k) % 5, 200 + k});
+    }
+    std::vector<int> manyC = manyB;
+    manyC.insert(manyC.end(), {7, 1});
+    const std::vector<Case> cases = {
+        {1, {2, 10, 3, 11}, 3, {1, 12, 2, 13, 2, 14}, false},
+        {1, {2, 10, 2, 11}, 2, {1, 12, 1, 13}, false},
+        {1, {2, 10}, 1, {3, 12}, true},
+        {1, {1, 10}, 2, {2, 12}, true},
+        {0, manyA, 4, manyB, false},
+        {0, manyA, 4, manyC, true},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        TopoArc a(5, c.layerA, 0, -1);
+        TopoArc b(6, c.layerB, 0, -1);
+        for (int v : c.listA)
+            a.getCommonFIDs().push_back(v);
+        for (int v : c.listB)
+            b.getCommonFIDs().push_back(v);
+        EXPECT_EQ(TopologyUtil::isLyrIDNoEqualInCommon(&a, &b), c.differ) << "case " << i;
+        EXPECT_EQ(TopologyUtil::isLyrIDNoEqualInCommon(&b, &a), c.differ) << "case " << i;
+    }
+}
+
 TEST(TopologyUtil, CrossingNumberPointInRing)
 {
     GeometryGuard square(ring({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));

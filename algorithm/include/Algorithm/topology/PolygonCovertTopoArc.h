@@ -59,6 +59,12 @@ public:
     // Snaps the vertices of each polygon onto those of earlier ones.
     void setRemoveRedundancyVertex(bool value) { m_removeRedundancyVertex = value; }
     bool getRemoveRedundancyVertex() const { return m_removeRedundancyVertex; }
+    // The caller keeps every added geometry alive and unchanged until the
+    // converter is reset: a polygon that the cleaning would give back as it
+    // is (closed rings without repeated vertices, no cut of the precision,
+    // no snapping) is then read in place instead of copied.
+    void setBorrowInputs(bool value) { m_borrowInputs = value; }
+    bool getBorrowInputs() const { return m_borrowInputs; }
 
     // Adds the polygons (or closed lines) of one feature; null adds nothing.
     void addGeometry(const Geometries::Geometry* geometry, int id, int layerId, std::uint64_t attribute, int nameId);
@@ -91,7 +97,10 @@ private:
 
     Geometries::Geometry* cleanPart(const Geometries::Geometry* part) const;
     void snapPolygonVertices(Geometries::Polygon* polygon);
-    void addRing(Geometries::LineString* ring, std::uint64_t owner);
+    void addRing(const Geometries::LineString* ring, std::uint64_t owner);
+    // Whether the cleaning of cleanPart would give the polygon back with
+    // the same rings, vertex for vertex.
+    bool cleanedAsItIs(const Geometries::Polygon* polygon) const;
     // The simple rings of a ring that passes more than once through one
     // position, as lists of vertex indices; false when the ring is simple.
     static bool splitSelfTouchingRing(const Geometries::LineString* ring,
@@ -117,19 +126,23 @@ private:
     void makeWholeRingArc(std::uint64_t ring, const std::vector<const Feature*>& common);
     Geometries::LineString* pieceLine(std::uint64_t ring, std::uint64_t from, std::uint64_t count) const;
 
-    // The cleaned parts and the rings split off self-touching rings; m_rings
-    // points into both.
+    // The cleaned parts (null for a borrowed part, read in place) and the
+    // rings split off self-touching rings; m_rings points into both, or
+    // into a borrowed part.
     std::vector<OwnedGeometry<Geometries::Geometry> > m_geometries;
-    std::vector<Geometries::LineString*> m_rings;
+    std::vector<const Geometries::LineString*> m_rings;
     std::vector<OwnedGeometry<Geometries::Geometry> > m_extraGeometries;
     std::vector<Feature> m_features;
     std::vector<PartRecord> m_partRecords;
     std::vector<std::uint64_t> m_ringOwners;
     std::vector<Geometries::Point> m_snapPoints;
+    // The parts of the geometry being added.
+    Geometries::GeoVectorT<const Geometries::Geometry*> m_parts;
     AlgorithmVectorT<TopoArc*> m_result;
     TopologyParameters m_parameters;
     double m_precisionScale;
     bool m_removeRedundancyVertex;
+    bool m_borrowInputs = false;
     IndexRTree m_snapIndex;
     std::unique_ptr<SplitState> m_splitState;
 };

@@ -325,13 +325,18 @@ void Topology::dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, Algorit
     // Nodes with a neighbour in reach, and those with two or more.
     TopoSerialSet<TopoNode> candidates;
     std::vector<std::pair<std::size_t, TopoNode*> > clusters;
+    // Only the number of nodes in reach counts: one buffer takes every
+    // search's hits instead of a list made and freed for each node.
+    std::vector<TopoNode*> inReach;
     for (TopoNode* node : nodes) {
         if (node == nullptr)
             continue;
         const Point& p = node->getPoint();
         const double min[2] = {p.getX() - distance, p.getY() - distance};
         const double max[2] = {p.getX() + distance, p.getY() + distance};
-        const std::size_t found = m_nodeTree.searchRect(min, max).size();
+        inReach.clear();
+        m_nodeTree.searchRect(min, max, inReach);
+        const std::size_t found = inReach.size();
         if (found >= 2)
             candidates.insert(node);
         if (found >= 3)

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -146,15 +147,27 @@ void Topology::dealArcSelfIntersection(const AlgorithmVectorT<TopoArc*>& arcs, A
                         (m_parameters.processType & kSwitchSelfExtendOne) ? 4 : 3);
 
     SplitPointSequence& sequence = run.sequenceBuffer();
+    // An arc listed twice is split once. A list that names no arc twice (a
+    // topology's own, say) needs no set of the arcs seen: one sorted copy
+    // of the addresses tells so.
+    bool repeats = false;
+    {
+        std::vector<const TopoArc*> addresses;
+        addresses.reserve(arcs.size());
+        for (const TopoArc* arc : arcs)
+            if (arc != nullptr)
+                addresses.push_back(arc);
+        std::sort(addresses.begin(), addresses.end(), std::less<const TopoArc*>());
+        repeats = std::adjacent_find(addresses.begin(), addresses.end()) != addresses.end();
+    }
     std::unordered_set<const TopoArc*> seen;
     std::vector<std::size_t> splitPositions;
     TopoSerialSet<TopoArc> touched;
     for (std::size_t k = 0; k < arcs.size(); ++k) {
         TopoArc* arc = arcs[k];
         writeLogArc(arc);
-        // An arc listed twice is split once.
         if (arc == nullptr || arc->getLineString() == nullptr || arc->getPointsCount() < 3 ||
-            !seen.insert(arc).second)
+            (repeats && !seen.insert(arc).second))
             continue;
         run.initialArcSegments(arc);
         run.arcSelfIntersection();

@@ -243,8 +243,11 @@ void Topology::IntersectionRun::beginLoading(std::size_t arcCount)
     m_index.clear();
     m_snapped.clear();
     forgetNodes();
+    // Every list with an entry per arc, so that none grows arc by arc.
     m_arcs.reserve(arcCount);
     m_tested.reserve(arcCount);
+    m_vertices.reserve(arcCount);
+    m_restrictions.reserve(arcCount);
     m_firstKey.reserve(arcCount + 1);
 }
 

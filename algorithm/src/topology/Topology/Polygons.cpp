@@ -73,6 +73,12 @@ public:
           m_top(std::move(tops)), m_sided(arcs.size(), 0), m_head(arcs.empty() ? -1 : 0)
     {
         const int n = static_cast<int>(arcs.size());
+        // Room for every position raised once, so that the heap does not
+        // grow push by push.
+        std::vector<int> heapRoom;
+        heapRoom.reserve(arcs.size());
+        m_sidedHeap = std::priority_queue<int, std::vector<int>, std::greater<int> >(std::greater<int>(),
+                                                                                   std::move(heapRoom));
         const bool topsKnown = m_top.size() == arcs.size();
         if (!topsKnown)
             m_top.assign(arcs.size(), 0.0);
@@ -289,7 +295,10 @@ void Topology::buildTopoPolygon(AlgorithmVectorT<TopoArc*>& arcs, std::vector<do
 
     // The tops of the arcs walked, when those of the whole list are known.
     const bool topsKnown = tops.size() == arcs.size();
+    // Every arc ends up done or walking (and is finished once): room for
+    // all in both lists, so that neither grows arc by arc.
     std::vector<TopoArc*> done;
+    done.reserve(arcs.size());
     std::vector<TopoArc*> walking;
     walking.reserve(arcs.size());
     std::size_t walked = 0;

@@ -346,6 +346,9 @@ bool PolygonBufferBridge::buildSourceGapTopo(const GeometryList& sources, const 
         // Emptied when the build leaves, however it leaves.
         const ConverterEmptying emptying{converter};
         converter->setFuzzyTolerance(m_fuzzyTolerance);
+        // The sources and gaps outlive the split: the converter reads them
+        // in place instead of copying each one.
+        converter->setBorrowInputs(true);
         for (int i = 0; i < n; ++i)
             if (sources[static_cast<std::size_t>(i)] != nullptr)
                 converter->addGeometry(sources[static_cast<std::size_t>(i)], n + i, kSourceLayer, 0, kVoidNameId);
