@@ -409,43 +409,54 @@ std::set<IdPair> pairSet(const TopoArc* arc)
     return all;
 }
 
-// The pairs of pairSet, sorted and each once, in a buffer that needs no
-// heap for an arc shared by a few features: comparing two of them is the
-// set comparison without building the sets.
-class SortedPairs {
+// The values an arc's common feature ids and its own id give (a feature's
+// id pair, or its layer id), sorted and each once, in a buffer that needs
+// no heap for an arc shared by a few features: comparing two of them is the
+// comparison of pairSet or layerSet without building the sets.
+template <class T, class Make>
+class SortedIds {
 public:
-    explicit SortedPairs(const TopoArc* arc)
+    explicit SortedIds(const TopoArc* arc)
     {
         const AlgorithmVectorT<int>& list = arc->getCommonFIDs();
         const std::size_t count = list.size() / 2 + 1;
-        IdPair* pairs = m_local;
+        T* values = m_local;
         if (count > kLocal) {
             m_heap.resize(count);
-            pairs = m_heap.data();
+            values = m_heap.data();
         }
         std::size_t n = 0;
         for (std::size_t i = 0; i + 1 < list.size(); i += 2)
-            pairs[n++] = IdPair(list[i], list[i + 1]);
-        pairs[n++] = IdPair(arc->getLayerID(), arc->getID());
-        std::sort(pairs, pairs + n);
-        m_begin = pairs;
-        m_end = std::unique(pairs, pairs + n);
+            values[n++] = Make()(list[i], list[i + 1]);
+        values[n++] = Make()(arc->getLayerID(), arc->getID());
+        std::sort(values, values + n);
+        m_begin = values;
+        m_end = std::unique(values, values + n);
     }
-    SortedPairs(const SortedPairs&) = delete;
-    SortedPairs& operator=(const SortedPairs&) = delete;
+    SortedIds(const SortedIds&) = delete;
+    SortedIds& operator=(const SortedIds&) = delete;
 
-    bool operator==(const SortedPairs& other) const
+    bool operator==(const SortedIds& other) const
     {
         return m_end - m_begin == other.m_end - other.m_begin && std::equal(m_begin, m_end, other.m_begin);
     }
 
 private:
     static const std::size_t kLocal = 8;
-    IdPair m_local[kLocal];
-    std::vector<IdPair> m_heap;
-    const IdPair* m_begin = nullptr;
-    const IdPair* m_end = nullptr;
+    T m_local[kLocal];
+    std::vector<T> m_heap;
+    const T* m_begin = nullptr;
+    const T* m_end = nullptr;
 };
+
+struct MakePair {
+    IdPair operator()(int layer, int id) const { return IdPair(layer, id); }
+};
+struct MakeLayer {
+    int operator()(int layer, int) const { return layer; }
+};
+typedef SortedIds<IdPair, MakePair> SortedPairs;
+typedef SortedIds<int, MakeLayer> SortedLayers;
 
 // Whether visit(pair) holds for a pair of the arc's common feature ids, in
 // list order; the list is read in place.
@@ -459,43 +470,6 @@ bool anyListedPair(const TopoArc* arc, Visit visit)
     return false;
 }
 
-// The layer ids of layerSet, sorted and each once, in a buffer that needs
-// no heap for an arc shared by a few features: comparing two of them is the
-// set comparison without building the sets.
-class SortedLayers {
-public:
-    explicit SortedLayers(const TopoArc* arc)
-    {
-        const AlgorithmVectorT<int>& list = arc->getCommonFIDs();
-        const std::size_t count = list.size() / 2 + 1;
-        int* layers = m_local;
-        if (count > kLocal) {
-            m_heap.resize(count);
-            layers = m_heap.data();
-        }
-        std::size_t n = 0;
-        for (std::size_t i = 0; i + 1 < list.size(); i += 2)
-            layers[n++] = list[i];
-        layers[n++] = arc->getLayerID();
-        std::sort(layers, layers + n);
-        m_begin = layers;
-        m_end = std::unique(layers, layers + n);
-    }
-    SortedLayers(const SortedLayers&) = delete;
-    SortedLayers& operator=(const SortedLayers&) = delete;
-
-    bool operator==(const SortedLayers& other) const
-    {
-        return m_end - m_begin == other.m_end - other.m_begin && std::equal(m_begin, m_end, other.m_begin);
-    }
-
-private:
-    static const std::size_t kLocal = 8;
-    int m_local[kLocal];
-    std::vector<int> m_heap;
-    const int* m_begin = nullptr;
-    const int* m_end = nullptr;
-};
 
 std::set<int> layerSet(const TopoArc* arc)
 {

@@ -558,16 +558,27 @@ bool RingRun::flip()
     // A bound the flips of a triangulation of n points stay below.
     std::size_t flips = 0;
     const std::size_t mostFlips = static_cast<std::size_t>(places) * static_cast<std::size_t>(places);
-    const auto across = [&](std::int32_t s) {
-        const std::int32_t t = s / 3;
-        const int i = s % 3;
-        const std::int32_t u = w.twins[s] / 3;
-        const int j = w.twins[s] % 3;
-        const std::int32_t v0 = w.corners[3 * t + i];
-        const std::int32_t v1 = w.corners[3 * t + (i + 1) % 3];
-        const std::int32_t v2 = w.corners[3 * t + (i + 2) % 3];
-        const std::int32_t far = w.corners[3 * u + j];
-        return RingPredicates::inCircle(w.x[v0], w.y[v0], w.x[v1], w.y[v1], w.x[v2], w.y[v2], w.x[far], w.y[far]);
+    // The two triangles on side s: t with s at corner i (v0 to v1, then
+    // v2), u across it with the side at corner j, its far corner opposite.
+    struct Quad {
+        std::int32_t t, u, v0, v1, v2, far;
+        int i, j;
+    };
+    const auto quadAt = [&](std::int32_t s) {
+        Quad q;
+        q.t = s / 3;
+        q.i = s % 3;
+        q.u = w.twins[s] / 3;
+        q.j = w.twins[s] % 3;
+        q.v0 = w.corners[3 * q.t + q.i];
+        q.v1 = w.corners[3 * q.t + (q.i + 1) % 3];
+        q.v2 = w.corners[3 * q.t + (q.i + 2) % 3];
+        q.far = w.corners[3 * q.u + q.j];
+        return q;
+    };
+    const auto inCircle = [&](const Quad& q) {
+        return RingPredicates::inCircle(w.x[q.v0], w.y[q.v0], w.x[q.v1], w.y[q.v1], w.x[q.v2], w.y[q.v2],
+                                        w.x[q.far], w.y[q.far]);
     };
     bool cocircular = false;
     while (!stack.empty()) {
@@ -575,21 +586,16 @@ bool RingRun::flip()
         stack.pop_back();
         if (w.twins[s] == NONE)
             continue;
-        const int inside = across(s);
+        const Quad q = quadAt(s);
+        const int inside = inCircle(q);
         if (inside <= 0) {
             cocircular |= inside == 0;
             continue;
         }
         if (++flips > mostFlips)
             return false;
-        const std::int32_t t = s / 3;
-        const int i = s % 3;
-        const std::int32_t u = w.twins[s] / 3;
-        const int j = w.twins[s] % 3;
-        const std::int32_t v0 = w.corners[3 * t + i];
-        const std::int32_t v1 = w.corners[3 * t + (i + 1) % 3];
-        const std::int32_t v2 = w.corners[3 * t + (i + 2) % 3];
-        const std::int32_t far = w.corners[3 * u + j];
+        const std::int32_t t = q.t, u = q.u, v0 = q.v0, v1 = q.v1, v2 = q.v2, far = q.far;
+        const int i = q.i, j = q.j;
         if (turn(v0, v1, far) <= 0 || turn(v0, far, v2) <= 0)
             return false;
         // The outer sides: of t across v2 to v0 and v0 to v1, of u across
@@ -618,7 +624,7 @@ bool RingRun::flip()
     if (!cocircular)
         return true;
     for (std::int32_t s = 0; s < sides; ++s) {
-        if (w.twins[s] > s && across(s) >= 0)
+        if (w.twins[s] > s && inCircle(quadAt(s)) >= 0)
             return false;
     }
     return true;

@@ -655,11 +655,13 @@ protected:
         --node->m_count;
     }
 
-    static void searchNode(const Node* node, const RTreeRect& rect, std::vector<DATATYPE>& results)
+    // Every leaf branch the window meets, in depth-first order, handed to
+    // take. Every child the window meets is fetched before the first is
+    // searched, so that the waits for their memory overlap.
+    template <class Take>
+    static void searchBranches(const Node* node, const RTreeRect& rect, Take& take)
     {
         if (node->isInternal()) {
-            // Every child the window meets is fetched before the first is
-            // searched, so that the waits for their memory overlap.
             const Node* children[MAXNODES];
             int count = 0;
             for (int i = 0; i < node->m_count; ++i) {
@@ -670,35 +672,25 @@ protected:
                 children[count++] = child;
             }
             for (int i = 0; i < count; ++i)
-                searchNode(children[i], rect, results);
+                searchBranches(children[i], rect, take);
         } else {
             for (int i = 0; i < node->m_count; ++i)
                 if (RTreeMeasure::overlap(rect, node->m_branch[i].m_rect))
-                    results.push_back(node->m_branch[i].m_data);
+                    take(node->m_branch[i]);
         }
+    }
+
+    static void searchNode(const Node* node, const RTreeRect& rect, std::vector<DATATYPE>& results)
+    {
+        auto take = [&results](const Branch& branch) { results.push_back(branch.m_data); };
+        searchBranches(node, rect, take);
     }
 
     static void searchEntriesInNode(const Node* node, const RTreeRect& rect,
                                     std::vector<std::pair<RTreeRect, DATATYPE> >& results)
     {
-        // In the order of searchNode, children fetched ahead as there.
-        if (node->isInternal()) {
-            const Node* children[MAXNODES];
-            int count = 0;
-            for (int i = 0; i < node->m_count; ++i) {
-                if (!RTreeMeasure::overlap(rect, node->m_branch[i].m_rect))
-                    continue;
-                const Node* child = node->m_branch[i].m_child;
-                prefetchNode(child);
-                children[count++] = child;
-            }
-            for (int i = 0; i < count; ++i)
-                searchEntriesInNode(children[i], rect, results);
-        } else {
-            for (int i = 0; i < node->m_count; ++i)
-                if (RTreeMeasure::overlap(rect, node->m_branch[i].m_rect))
-                    results.emplace_back(node->m_branch[i].m_rect, node->m_branch[i].m_data);
-        }
+        auto take = [&results](const Branch& branch) { results.emplace_back(branch.m_rect, branch.m_data); };
+        searchBranches(node, rect, take);
     }
 
     template <class Accept>
