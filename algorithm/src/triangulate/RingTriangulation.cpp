@@ -211,9 +211,9 @@ bool RingRun::simple()
             const EdgeBox& bf = boxes[f];
             // Evaluated whole: the boxes of most pairs lie apart, and those
             // of edges that follow one another always overlap.
-            const bool tested = (bf.top >= be.bottom) & (bf.bottom <= be.top) &
-                                (w.following[e] != static_cast<std::int32_t>(f)) &
-                                (w.following[f] != static_cast<std::int32_t>(e));
+            const int tested = static_cast<int>(bf.top >= be.bottom) & static_cast<int>(bf.bottom <= be.top) &
+                               static_cast<int>(w.following[e] != static_cast<std::int32_t>(f)) &
+                               static_cast<int>(w.following[f] != static_cast<std::int32_t>(e));
             if (tested && edgesMeet(e, f))
                 return false;
         }
