@@ -16,6 +16,9 @@
 namespace Vel {
 namespace Algorithm {
 
+// A pooled triangle's slot is its header word and the triangle: 96 bytes.
+static_assert(sizeof(TriTopoPolygon) <= 88, "a triangle fits a 96-byte slot of its pool");
+
 using Geometries::Point;
 
 void* TriTopoPolygon::operator new(std::size_t size)

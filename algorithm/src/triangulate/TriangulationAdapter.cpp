@@ -320,12 +320,18 @@ void PointSet<Tr>::writeTriangles(TriangulationOutput& output)
             f->info().index = number(count++);
     }
     if (output.flatLists) {
-        output.flatTriangles.resize(3 * count);
-        output.flatNeighbours.resize(3 * count);
-        output.flatEdgeMarks.resize(3 * count);
-        unsigned long long* corners = output.flatTriangles.data();
-        unsigned long long* neighbours = output.flatNeighbours.data();
-        unsigned char* marks = output.flatEdgeMarks.data();
+        // Appended into room reserved for exactly the entries: sized with
+        // zeros first, the lists (larger than the cache) would be written
+        // to memory twice.
+        output.flatTriangles.clear();
+        output.flatNeighbours.clear();
+        output.flatEdgeMarks.clear();
+        output.flatTriangles.reserve(3 * count);
+        output.flatNeighbours.reserve(3 * count);
+        output.flatEdgeMarks.reserve(3 * count);
+        auto& corners = output.flatTriangles;
+        auto& neighbours = output.flatNeighbours;
+        auto& marks = output.flatEdgeMarks;
         // The faces are read in memory order, their neighbours, whose
         // numbers are read, are not: those of a face a few faces on are
         // fetched ahead.
@@ -345,11 +351,11 @@ void PointSet<Tr>::writeTriangles(TriangulationOutput& output)
             if (f->info().removed)
                 continue;
             for (int i = 0; i < 3; ++i) {
-                *corners++ = f->vertex(i)->info().index;
+                corners.push_back(f->vertex(i)->info().index);
                 const Face n = f->neighbor(i);
                 const bool none = mesh.is_infinite(n) || n->info().removed;
-                *neighbours++ = none ? TriangulationOutput::NONE : n->info().index;
-                *marks++ = static_cast<unsigned char>((none ? 3 : n->index(f)) | (isConstrained(*f, i, 0) ? 4 : 0));
+                neighbours.push_back(none ? TriangulationOutput::NONE : n->info().index);
+                marks.push_back(static_cast<unsigned char>((none ? 3 : n->index(f)) | (isConstrained(*f, i, 0) ? 4 : 0)));
             }
         }
         return;

@@ -131,13 +131,15 @@ private:
     TriTopoArc* m_arcs[3] = {nullptr, nullptr, nullptr};
     TriTopoNode* m_nodes[3] = {nullptr, nullptr, nullptr};
     TriTopoPolygon* m_neighbors[3] = {nullptr, nullptr, nullptr};
+    // The small fields share one word before the area, so that a pooled
+    // triangle's slot (header word and triangle) takes 96 bytes, not 104.
     unsigned char m_arcCount = 0;
     unsigned char m_nodeCount = 0;
     unsigned char m_neighborCount = 0;
     bool m_flag = true;
-    double m_area = 0.0;
     unsigned char m_type = 0;
     char m_nodeAttributeSize = 0;
+    double m_area = 0.0;
 };
 
 } // namespace Algorithm

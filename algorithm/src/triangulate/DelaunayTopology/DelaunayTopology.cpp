@@ -614,24 +614,15 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
         TriTopoArc* operator[](unsigned long long k) const { return made[k / 3]->m_arcs[k % 3]; }
     } edgeArcs{made};
 
-    // The new arcs and triangles are written into room made at the end of
-    // the lists, which are cut to what was made when the build ends, also
-    // by an exception: the lists always own exactly the entities made.
-    // An edge the run lists oddly (a neighbour that was not built) may
-    // make more arcs than counted; the room then grows.
-    struct ListLengths {
-        TriTopoArcList& arcs;
-        TriTopoPolygonList& triangles;
-        std::size_t arcEnd;
-        std::size_t triangleEnd;
-        ~ListLengths()
-        {
-            arcs.resize(arcEnd);
-            triangles.resize(triangleEnd);
-        }
-    } lengths{m_arcs, m_triangles, arcBase, triangleBase};
-    m_triangles.resize(triangleBase + count);
-    m_arcs.resize(arcBase + arcCount);
+    // The new arcs and triangles are appended to the lists as they are
+    // made, into room reserved for them: the lists always own exactly the
+    // entities made, also after an exception, and their room is not
+    // cleared first (the lists are larger than the cache, and clearing
+    // them would write them to memory twice). An edge the run lists oddly
+    // (a neighbour that was not built) may make more arcs than counted;
+    // the list then grows.
+    m_triangles.reserve(triangleBase + count);
+    m_arcs.reserve(arcBase + arcCount);
 
     // The new nodes, read through a local start: the list does not change
     // here, and its start need not be read again after every store into
@@ -772,9 +763,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                     arc->m_arcLength = std::sqrt(dy * dy + dx * dx);
                     if (segmentMarks ? (mark & 4u) != 0 : constrained.contains(a, b))
                         arc->m_type = 1;
-                    if (lengths.arcEnd == m_arcs.size())
-                        m_arcs.resize(m_arcs.size() + std::max<std::size_t>(16, lengths.arcEnd - arcBase));
-                    m_arcs[lengths.arcEnd++] = arc;
+                    m_arcs.push_back(arc);
                     if (spokesNoted) {
                         spokeEnds.push_back(static_cast<std::uint32_t>(a));
                         spokeEnds.push_back(static_cast<std::uint32_t>(b));
@@ -831,7 +820,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             }
             triangle->m_flag = flag;
             made[t] = triangle;
-            m_triangles[lengths.triangleEnd++] = triangle;
+            m_triangles.push_back(triangle);
         }
     } catch (...) {
         // The arcs made so far stay listed: their nodes get their spokes.
