@@ -115,6 +115,15 @@ void reservePool(TriTopoSlotPool*& pool, std::size_t objectSize, std::size_t cou
     pool->reserve(count);
 }
 
+// Room for size entries in the list; a list that grows by small builds
+// still grows by doubling, not by exactly what each build adds.
+template <class List>
+void reserveGrowing(List& list, std::size_t size)
+{
+    if (size > list.capacity())
+        list.reserve(std::max(size, 2 * list.capacity()));
+}
+
 void releasePool(TriTopoSlotPool*& pool, bool entitiesDeleted)
 {
     // An entity taken out of the lists without being deleted keeps its
@@ -494,7 +503,7 @@ void DelaunayTopology::buildNodes(const Delaunay::DelaunayTriangulation& record)
         return count > m_spareNodes.size() ? count - m_spareNodes.size() : 0;
     };
     if (record.pointZs.empty()) {
-        m_nodes.reserve(m_nodes.size() + record.points.size());
+        reserveGrowing(m_nodes, m_nodes.size() + record.points.size());
         reservePools(fresh(record.points.size()), 0, 0);
         for (std::size_t i = 0; i < record.points.size(); ++i) {
             TriTopoNode* node = takeNode(record.points[i]);
@@ -621,8 +630,8 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     // them would write them to memory twice). An edge the run lists oddly
     // (a neighbour that was not built) may make more arcs than counted;
     // the list then grows.
-    m_triangles.reserve(triangleBase + count);
-    m_arcs.reserve(arcBase + arcCount);
+    reserveGrowing(m_triangles, triangleBase + count);
+    reserveGrowing(m_arcs, arcBase + arcCount);
 
     // The new nodes, read through a local start: the list does not change
     // here, and its start need not be read again after every store into
