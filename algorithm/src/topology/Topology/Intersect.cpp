@@ -112,6 +112,33 @@ void keepInList(AlgorithmVectorT<TopoArc*>& list, Keep keep)
     }
 }
 
+
+// The slot at or just below the hint that holds the arc: outside a list
+// edit each removal moves the later arcs up by one. The list's size when
+// none of the few looked at does.
+std::size_t hintedSlot(const AlgorithmVectorT<TopoArc*>& list, std::size_t hint, const TopoArc* arc)
+{
+    const std::size_t kNear = 256;
+    const std::size_t top = std::min(hint + 1, list.size());
+    for (std::size_t i = top; i > 0 && top - i < kNear; --i)
+        if (list[i - 1] == arc)
+            return i - 1;
+    return list.size();
+}
+
+// Keeps the arcs from the slot on that pass, in their order; the slots
+// before it stay as they are, and so does the list's room.
+template <class Keep>
+void keepInListFrom(AlgorithmVectorT<TopoArc*>& list, std::size_t from, Keep keep)
+{
+    TopoArc** data = list.data();
+    std::size_t kept = from;
+    for (std::size_t i = from; i < list.size(); ++i)
+        if (keep(data[i]))
+            data[kept++] = data[i];
+    list.resize(kept);
+}
+
 } // namespace
 
 // ---- Self-intersection ----------------------------------------------------------------
@@ -650,9 +677,21 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
         if (!doomed.insert(piece).second)
             continue;
         removeFromArcTree(piece);
-        eraseArcFromListTail(piece);
         removeArcFromNodeSpoke(piece);
     }
+    // The pieces (each listed once) leave the arc list in one pass from the
+    // first slot one of them holds, which keeps the order that erasing them
+    // one by one would leave.
+    std::size_t first = m_arcs.size();
+    for (const TopoArc* piece : doomed) {
+        const std::size_t slot = hintedSlot(m_arcs, piece->m_listSlot, piece);
+        if (slot == m_arcs.size()) {
+            first = 0;
+            break;
+        }
+        first = std::min(first, slot);
+    }
+    keepInListFrom(m_arcs, first, [&](const TopoArc* arc) { return doomed.count(arc) == 0; });
     AlgorithmVectorT<TopoArc*> kept;
     kept.reserve(pieces.size());
     for (TopoArc* piece : pieces) {
@@ -669,12 +708,23 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
 void Topology::eraseArcFromListTail(const TopoArc* arc)
 {
     TopoArc* const* data = m_arcs.data();
-    for (std::size_t i = m_arcs.size(); i-- > 0;) {
-        if (data[i] == arc) {
-            m_arcs.erase(m_arcs.begin() + static_cast<std::ptrdiff_t>(i));
-            return;
+    // The slot the arc was listed in, or one of the few below it when arcs
+    // before it have left since, finds it without a scan; an arc is listed
+    // once, so it is the one the scan from the back would find.
+    std::size_t slot = m_arcs.size();
+    if (arc != nullptr)
+        slot = hintedSlot(m_arcs, arc->m_listSlot, arc);
+    if (slot == m_arcs.size()) {
+        for (std::size_t i = m_arcs.size(); i-- > 0;) {
+            if (data[i] == arc) {
+                slot = i;
+                break;
+            }
         }
+        if (slot == m_arcs.size())
+            return;
     }
+    m_arcs.erase(m_arcs.begin() + static_cast<std::ptrdiff_t>(slot));
 }
 
 void Topology::eraseArcsFromList(const std::vector<TopoArc*>& arcs)

@@ -306,6 +306,27 @@ TEST(TopologyIntersect, SelfIntersectionOfAListHandsBackWhatItReplaced)
     TopoArc::destroyArc(loop);
 }
 
+TEST(TopologyIntersect, ArcsBesideASplitKeepTheirPlacesInTheList)
+{
+    // A line that runs back over itself is cut where a crossing arc meets
+    // it; the pieces that fold onto each other leave the list, and the arcs
+    // listed around the split arcs keep their order.
+    Topology topology;
+    TopoArc* first = addLine(topology, {{20, 0}, {30, 0}});
+    addLine(topology, {{0, 0}, {10, 0}, {10, 1e-12}, {4, 0}});
+    TopoArc* middle = addLine(topology, {{20, 10}, {30, 10}});
+    addLine(topology, {{7, -5}, {7, 5}});
+    TopoArc* last = addLine(topology, {{40, 0}, {50, 0}});
+    topology.dealArcsIntersection();
+    expectConsistent(topology);
+    const AlgorithmVectorT<TopoArc*>& arcs = topology.getTopoArcs();
+    const auto at = [&](const TopoArc* arc) { return std::find(arcs.begin(), arcs.end(), arc) - arcs.begin(); };
+    EXPECT_EQ(at(first), 0);
+    EXPECT_LT(at(first), at(middle));
+    EXPECT_LT(at(middle), at(last));
+    EXPECT_LT(at(last), static_cast<std::ptrdiff_t>(arcs.size()));
+}
+
 TEST(TopologyIntersect, IntersectArcInfoLimitsThePartners)
 {
     Topology topology;
