@@ -512,6 +512,23 @@ void PolygonCovertTopoArc::addGeometry(const Geometry* geometry, int id, int lay
     const std::uint64_t featureIndex = m_features.size();
     const std::uint64_t storedBefore = m_geometries.size();
     bool stored = false;
+    // Records the part and adds its rings: those of the cleaned copy the
+    // converter keeps, or (copy null) those of the part read in place.
+    const auto storePart = [&](std::uint64_t partIndex, const Geometry* rings, Geometry* copy) {
+        const std::uint64_t owner = m_geometries.size();
+        m_geometries.push_back(OwnedGeometry<Geometry>(copy));
+        m_partRecords.push_back({featureIndex, partIndex, storedBefore});
+        stored = true;
+        if (rings->getGeometryType() == Geometries::GeometryType_Polygon) {
+            const Polygon* polygon = static_cast<const Polygon*>(rings);
+            if (polygon->getExteriorRing() != nullptr)
+                addRing(polygon->getExteriorRing(), owner);
+            for (std::uint64_t h = 0; h < polygon->getInteriorRingsCount(); ++h)
+                addRing(polygon->getInteriorRing(h), owner);
+        } else {
+            addRing(static_cast<const LineString*>(rings), owner);
+        }
+    };
     for (std::uint64_t partIndex = 0; partIndex < parts.size(); ++partIndex) {
         const Geometry* part = parts[partIndex];
         const Geometries::GeometryType type = part->getGeometryType();
@@ -519,14 +536,7 @@ void PolygonCovertTopoArc::addGeometry(const Geometry* geometry, int id, int lay
         if (type == Geometries::GeometryType_Polygon && m_borrowInputs &&
             cleanedAsItIs(static_cast<const Polygon*>(part))) {
             // Read in place: the rings the cleaning would copy.
-            const Polygon* polygon = static_cast<const Polygon*>(part);
-            const std::uint64_t owner = m_geometries.size();
-            m_geometries.emplace_back(nullptr);
-            m_partRecords.push_back({featureIndex, partIndex, storedBefore});
-            stored = true;
-            addRing(polygon->getExteriorRing(), owner);
-            for (std::uint64_t h = 0; h < polygon->getInteriorRingsCount(); ++h)
-                addRing(polygon->getInteriorRing(h), owner);
+            storePart(partIndex, part, nullptr);
             continue;
         }
         if (type == Geometries::GeometryType_LineString || type == Geometries::GeometryType_LinearRing) {
@@ -542,21 +552,8 @@ void PolygonCovertTopoArc::addGeometry(const Geometry* geometry, int id, int lay
                 kept = cleanPart(part);
             }
         }
-        if (kept == nullptr)
-            continue;
-        const std::uint64_t owner = m_geometries.size();
-        m_geometries.push_back(OwnedGeometry<Geometry>(kept));
-        m_partRecords.push_back({featureIndex, partIndex, storedBefore});
-        stored = true;
-        if (kept->getGeometryType() == Geometries::GeometryType_Polygon) {
-            Polygon* polygon = static_cast<Polygon*>(kept);
-            if (polygon->getExteriorRing() != nullptr)
-                addRing(polygon->getExteriorRing(), owner);
-            for (std::uint64_t h = 0; h < polygon->getInteriorRingsCount(); ++h)
-                addRing(polygon->getInteriorRing(h), owner);
-        } else {
-            addRing(static_cast<LineString*>(kept), owner);
-        }
+        if (kept != nullptr)
+            storePart(partIndex, kept, kept);
     }
     if (stored)
         m_features.push_back({id, layerId, attribute, nameId});
