@@ -79,12 +79,15 @@ bool PolygonNeighborCluster::isNeighbor(const Geometry* a, const Geometry* b, Ne
     case kIntersects:
         // Decided on the coordinates; GEOS answers what doubles cannot.
         return polygonsIntersect(a, b);
+    // Every pattern below needs a point the two have in common, so a pair
+    // that does not intersect (most pairs whose envelopes meet) is turned
+    // away by the same coordinate test before GEOS builds the matrix.
     case kEdgeTouch:
-        return relateMatches(a, b, &kEdgeTouchPattern, 1);
+        return polygonsIntersect(a, b) && relateMatches(a, b, &kEdgeTouchPattern, 1);
     case kPointTouch:
-        return relateMatches(a, b, &kPointTouchPattern, 1);
+        return polygonsIntersect(a, b) && relateMatches(a, b, &kPointTouchPattern, 1);
     case kEdgeOrOverlap:
-        return relateMatches(a, b, kEdgeOrOverlapPatterns, 4);
+        return polygonsIntersect(a, b) && relateMatches(a, b, kEdgeOrOverlapPatterns, 4);
     }
     return false;
 }

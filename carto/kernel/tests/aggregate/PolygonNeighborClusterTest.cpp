@@ -54,24 +54,32 @@ TEST(PolygonNeighborClusterTest, ModesSeparateEdgePointAndOverlapContacts)
     const std::vector<GeometryPtr> nested = load({"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 8 2, 8 8, 2 8, 2 2))",
                                                   "POLYGON ((4 4, 6 4, 6 6, 4 6, 4 4))",
                                                   "POLYGON ((0.5 0.5, 1.5 0.5, 1.5 1.5, 0.5 1.5, 0.5 0.5))"});
+    // Both squares sit in the notch of the L, inside its envelope: 1 keeps
+    // clear of it, 2 shares the notch's inner edge x = 2.
+    const std::vector<GeometryPtr> notched = load({"POLYGON ((0 0, 6 0, 6 2, 2 2, 2 6, 0 6, 0 0))",
+                                                   "POLYGON ((3 3, 5 3, 5 5, 3 5, 3 3))",
+                                                   "POLYGON ((2 2.5, 2.5 2.5, 2.5 3, 2 3, 2 2.5))"});
     struct Case {
         PolygonNeighborCluster::NeighborMode mode;
         Groups touching;
         Groups overlapping;
         Groups nested;
+        Groups notched;
     };
     const Case cases[] = {
-        {PolygonNeighborCluster::kEdgeOrOverlap, {{0, 1}, {2}}, {{0, 1}}, {{0, 2}, {1}}},
-        {PolygonNeighborCluster::kIntersects, {{0, 1, 2}}, {{0, 1}}, {{0, 2}, {1}}},
-        {PolygonNeighborCluster::kPointTouch, {{0}, {1, 2}}, {{0}, {1}}, {{0}, {1}, {2}}},
-        {PolygonNeighborCluster::kEdgeTouch, {{0, 1}, {2}}, {{0}, {1}}, {{0}, {1}, {2}}},
-        {static_cast<PolygonNeighborCluster::NeighborMode>(7), {{0}, {1}, {2}}, {{0}, {1}}, {{0}, {1}, {2}}},
+        {PolygonNeighborCluster::kEdgeOrOverlap, {{0, 1}, {2}}, {{0, 1}}, {{0, 2}, {1}}, {{0, 2}, {1}}},
+        {PolygonNeighborCluster::kIntersects, {{0, 1, 2}}, {{0, 1}}, {{0, 2}, {1}}, {{0, 2}, {1}}},
+        {PolygonNeighborCluster::kPointTouch, {{0}, {1, 2}}, {{0}, {1}}, {{0}, {1}, {2}}, {{0}, {1}, {2}}},
+        {PolygonNeighborCluster::kEdgeTouch, {{0, 1}, {2}}, {{0}, {1}}, {{0}, {1}, {2}}, {{0, 2}, {1}}},
+        {static_cast<PolygonNeighborCluster::NeighborMode>(7), {{0}, {1}, {2}}, {{0}, {1}}, {{0}, {1}, {2}},
+         {{0}, {1}, {2}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mode));
         EXPECT_EQ(clusters(touching, c.mode), c.touching);
         EXPECT_EQ(clusters(overlapping, c.mode), c.overlapping);
         EXPECT_EQ(clusters(nested, c.mode), c.nested);
+        EXPECT_EQ(clusters(notched, c.mode), c.notched);
     }
 }
 
