@@ -145,6 +145,48 @@ inline void nodesAhead(const List& nodes, std::size_t i, NodeDepth depth = kSpok
     }
 }
 
+// Behind entry i of a pass from the last node to the first that joins the
+// two arcs of each node with two spokes: the nodes, their spoke lists, the
+// two arcs, their lines and feature lists, and the lines' vertices, one
+// level each. Nodes with another number of spokes are passed over by such
+// a pass, and so here.
+template <class List>
+inline void joinedNodesBehind(const List& nodes, std::size_t i)
+{
+    auto twoSpoked = [&](std::size_t back) -> const TopoNode* {
+        if (i < back)
+            return nullptr;
+        const TopoNode* node = nodes[i - back];
+        return node != nullptr && node->getArcSpokeSize() == 2 ? node : nullptr;
+    };
+    if (i >= 5 * kStride)
+        touch(nodes[i - 5 * kStride]);
+    if (i >= 4 * kStride) {
+        if (const TopoNode* node = nodes[i - 4 * kStride])
+            touch(node->getArcSpokes().data());
+    }
+    if (const TopoNode* node = twoSpoked(3 * kStride)) {
+        arcObject(node->getSpoke(0));
+        arcObject(node->getSpoke(1));
+    }
+    if (const TopoNode* node = twoSpoked(2 * kStride)) {
+        for (std::size_t k = 0; k < 2; ++k) {
+            if (const TopoArc* arc = node->getSpoke(k)) {
+                arcLine(arc);
+                touch(arc->getCommonFIDs().data());
+            }
+        }
+    }
+    if (const TopoNode* node = twoSpoked(kStride)) {
+        for (std::size_t k = 0; k < 2; ++k) {
+            if (const TopoArc* arc = node->getSpoke(k)) {
+                if (const Geometries::LineString* line = arc->getLineString())
+                    touch(line->getPoints().data());
+            }
+        }
+    }
+}
+
 } // namespace EntityPrefetch
 } // namespace Algorithm
 } // namespace Vel
