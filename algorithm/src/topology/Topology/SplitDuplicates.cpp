@@ -22,7 +22,6 @@
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
-#include <Algorithm/topology/TopologyPointerSet.h>
 #include <Algorithm/topology/TopologyUtil.h>
 
 #include "topology/Topology/IntersectionRun.h"
@@ -105,7 +104,12 @@ std::size_t Topology::SplitPairCounts::finish()
     std::size_t groups = 0;
     for (std::size_t i = 0; i < m_entries.size(); ++i)
         groups += i == 0 || (m_entries[i].key >> 2) != (m_entries[i - 1].key >> 2);
-    const std::size_t size = topologyPointerTableSize(16, groups);
+    // At most three quarters full, as the run's node table: the keys are
+    // spread by their hash, probes stay short, and a table of millions of
+    // pairs takes half the room a half-full one would.
+    std::size_t size = 16;
+    while (4 * groups > 3 * size)
+        size *= 2;
     m_table.assign(size, 0);
     const std::size_t mask = size - 1;
     for (std::size_t i = 0; i < m_entries.size();) {
