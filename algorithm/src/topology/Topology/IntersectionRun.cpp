@@ -398,6 +398,14 @@ void Topology::IntersectionRun::initialArcSegments(TopoArc* arc)
 void Topology::IntersectionRun::releaseIndex()
 {
     m_index = SegmentBoxIndex();
+    // The pair tests are over: nothing reads a segment by its key again
+    // (the split reads the arcs' own lines), so the lists with an entry per
+    // segment, and those the tests alone read, go now instead of staying
+    // beside every piece the split makes.
+    std::vector<std::uint32_t>().swap(m_slotOfKey);
+    std::vector<const Geometries::Point*>().swap(m_vertices);
+    std::vector<const std::set<IdLayerPair>*>().swap(m_restrictions);
+    std::vector<char>().swap(m_tested);
     m_snapped.clear();
     std::vector<Key>().swap(m_candidates);
     std::vector<Key>().swap(m_snapCandidates);

@@ -53,8 +53,8 @@ public:
     void intersectArcs();
     // Tests the segments of the single loaded arc against one another.
     void arcSelfIntersection();
-    // Frees the index once the passes are over, and lays the split points
-    // out for reading.
+    // Frees the index and the per-segment lists once the passes are over,
+    // and lays the split points out for reading.
     void releaseIndex();
 
     // ---- Results --------------------------------------------------------
