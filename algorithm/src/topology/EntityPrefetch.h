@@ -98,22 +98,43 @@ inline void arcsBehind(const List& arcs, std::size_t i)
 }
 
 // Ahead of entry i of a pass that compares each arc with the spokes of its
-// start node.
+// start node: the arc, its start node, the node's spoke list and the spokes
+// (whose end nodes the comparison reads first).
 template <class List>
 inline void startSpokesAhead(const List& arcs, std::size_t i)
 {
     const std::size_t n = arcs.size();
-    if (i + 3 * kStride < n)
-        arcObject(arcs[i + 3 * kStride]);
-    if (i + 2 * kStride < n) {
-        if (const TopoArc* arc = arcs[i + 2 * kStride])
+    if (i + 4 * kStride < n)
+        arcObject(arcs[i + 4 * kStride]);
+    if (i + 3 * kStride < n) {
+        if (const TopoArc* arc = arcs[i + 3 * kStride])
             touch(arc->getStartNode());
+    }
+    if (i + 2 * kStride < n) {
+        if (const TopoArc* arc = arcs[i + 2 * kStride]) {
+            if (const TopoNode* node = arc->getStartNode())
+                touch(node->getArcSpokes().data());
+        }
     }
     if (i + kStride < n) {
         if (const TopoArc* arc = arcs[i + kStride]) {
             if (const TopoNode* node = arc->getStartNode())
-                touch(node->getArcSpokes().data());
+                for (const TopoArc* spoke : node->getArcSpokes())
+                    arcObject(spoke);
         }
+    }
+}
+
+// Ahead of entry i of a pass that frees each node's spoke list.
+template <class List>
+inline void spokeListsAhead(const List& nodes, std::size_t i)
+{
+    const std::size_t n = nodes.size();
+    if (i + 2 * kStride < n)
+        touch(nodes[i + 2 * kStride]);
+    if (i + kStride < n) {
+        if (const TopoNode* node = nodes[i + kStride])
+            touch(node->getArcSpokes().data());
     }
 }
 
