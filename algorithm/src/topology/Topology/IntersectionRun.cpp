@@ -439,8 +439,8 @@ TopoNode* Topology::IntersectionRun::nodeAt(const Point& point)
     const double y = point.getY();
     if (m_topology.m_parameters.fuzzyTolerance != 0.0 || !std::isfinite(x) || !std::isfinite(y))
         return m_topology.findOrCreateEndNode(point, -1);
-    if (void* known = m_nodeAt.find(x, y))
-        return static_cast<TopoNode*>(known);
+    if (TopoNode* known = m_nodeAt.find(x, y))
+        return known;
     TopoNode* node = nullptr;
     if (m_allNodesRemembered) {
         node = new (m_topology.m_entityPool) TopoNode(Point(x, y), -1);
@@ -452,7 +452,7 @@ TopoNode* Topology::IntersectionRun::nodeAt(const Point& point)
     } else {
         node = m_topology.findOrCreateEndNode(point, -1);
     }
-    m_nodeAt.insert(x, y, node);
+    m_nodeAt.insert(node);
     return node;
 }
 
@@ -465,7 +465,7 @@ void Topology::IntersectionRun::rememberAllNodes()
     m_nodeAt.reserve(nodes.size() + nodes.size() / 2);
     for (TopoNode* node : nodes)
         if (node != nullptr)
-            m_nodeAt.insert(node->getPoint().getX(), node->getPoint().getY(), node);
+            m_nodeAt.insert(node);
     m_allNodesRemembered = true;
 }
 

@@ -15,6 +15,7 @@
 #include <Geometries/Point.h>
 
 #include "index/ExactPointTable.h"
+#include "index/NodePointTable.h"
 #include "index/SegmentBoxIndex.h"
 #include "index/SplitPointTable.h"
 
@@ -181,7 +182,7 @@ private:
 
     // Found points already snapped: a point found again adds nothing.
     ExactPointTable m_snapped;
-    ExactPointTable m_nodeAt;
+    NodePointTable m_nodeAt;
     // Whether m_nodeAt holds every node of the topology.
     bool m_allNodesRemembered;
 
