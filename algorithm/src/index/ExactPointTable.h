@@ -32,6 +32,10 @@ public:
     // finite; true when it was stored.
     bool insert(double x, double y, void* value);
 
+    // The hash of a point: 0.0 and -0.0 hash alike. Also for the tables that
+    // match points the same way but keep them elsewhere.
+    static std::uint64_t hash(double x, double y);
+
 private:
     struct Slot {
         double x;
@@ -39,7 +43,6 @@ private:
         void* value; // null: the slot is free
     };
 
-    static std::uint64_t hash(double x, double y);
     static bool fits(std::size_t count, std::size_t capacity);
     void grow();
 

@@ -98,22 +98,43 @@ inline void arcsBehind(const List& arcs, std::size_t i)
 }
 
 // Ahead of entry i of a pass that compares each arc with the spokes of its
-// start node.
+// start node: the arc, its start node, the node's spoke list and the spokes
+// (whose end nodes the comparison reads first).
 template <class List>
 inline void startSpokesAhead(const List& arcs, std::size_t i)
 {
     const std::size_t n = arcs.size();
-    if (i + 3 * kStride < n)
-        arcObject(arcs[i + 3 * kStride]);
-    if (i + 2 * kStride < n) {
-        if (const TopoArc* arc = arcs[i + 2 * kStride])
+    if (i + 4 * kStride < n)
+        arcObject(arcs[i + 4 * kStride]);
+    if (i + 3 * kStride < n) {
+        if (const TopoArc* arc = arcs[i + 3 * kStride])
             touch(arc->getStartNode());
+    }
+    if (i + 2 * kStride < n) {
+        if (const TopoArc* arc = arcs[i + 2 * kStride]) {
+            if (const TopoNode* node = arc->getStartNode())
+                touch(node->getArcSpokes().data());
+        }
     }
     if (i + kStride < n) {
         if (const TopoArc* arc = arcs[i + kStride]) {
             if (const TopoNode* node = arc->getStartNode())
-                touch(node->getArcSpokes().data());
+                for (const TopoArc* spoke : node->getArcSpokes())
+                    arcObject(spoke);
         }
+    }
+}
+
+// Ahead of entry i of a pass that frees each node's spoke list.
+template <class List>
+inline void spokeListsAhead(const List& nodes, std::size_t i)
+{
+    const std::size_t n = nodes.size();
+    if (i + 2 * kStride < n)
+        touch(nodes[i + 2 * kStride]);
+    if (i + kStride < n) {
+        if (const TopoNode* node = nodes[i + kStride])
+            touch(node->getArcSpokes().data());
     }
 }
 
@@ -142,6 +163,48 @@ inline void nodesAhead(const List& nodes, std::size_t i, NodeDepth depth = kSpok
         if (const TopoNode* node = nodes[i + kStride])
             for (const TopoArc* arc : node->getArcSpokes())
                 arcLine(arc);
+    }
+}
+
+// Behind entry i of a pass from the last node to the first that joins the
+// two arcs of each node with two spokes: the nodes, their spoke lists, the
+// two arcs, their lines and feature lists, and the lines' vertices, one
+// level each. Nodes with another number of spokes are passed over by such
+// a pass, and so here.
+template <class List>
+inline void joinedNodesBehind(const List& nodes, std::size_t i)
+{
+    auto twoSpoked = [&](std::size_t back) -> const TopoNode* {
+        if (i < back)
+            return nullptr;
+        const TopoNode* node = nodes[i - back];
+        return node != nullptr && node->getArcSpokeSize() == 2 ? node : nullptr;
+    };
+    if (i >= 5 * kStride)
+        touch(nodes[i - 5 * kStride]);
+    if (i >= 4 * kStride) {
+        if (const TopoNode* node = nodes[i - 4 * kStride])
+            touch(node->getArcSpokes().data());
+    }
+    if (const TopoNode* node = twoSpoked(3 * kStride)) {
+        arcObject(node->getSpoke(0));
+        arcObject(node->getSpoke(1));
+    }
+    if (const TopoNode* node = twoSpoked(2 * kStride)) {
+        for (std::size_t k = 0; k < 2; ++k) {
+            if (const TopoArc* arc = node->getSpoke(k)) {
+                arcLine(arc);
+                touch(arc->getCommonFIDs().data());
+            }
+        }
+    }
+    if (const TopoNode* node = twoSpoked(kStride)) {
+        for (std::size_t k = 0; k < 2; ++k) {
+            if (const TopoArc* arc = node->getSpoke(k)) {
+                if (const Geometries::LineString* line = arc->getLineString())
+                    touch(line->getPoints().data());
+            }
+        }
     }
 }
 

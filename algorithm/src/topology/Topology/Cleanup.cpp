@@ -704,6 +704,7 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
 
     // Backwards, with every deletion deferred to the end of the pass.
     for (std::size_t i = nodes.size(); i-- > 0;) {
+        EntityPrefetch::joinedNodesBehind(nodes, i);
         TopoNode* node = nodes[i];
         // Only a node with two spokes can be a pseudo node: the set is
         // asked about those alone.

@@ -367,6 +367,9 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
             const AlgorithmVectorT<TopoArc*> pieces = addArcsAndDeleteOriginalArc(run, slot, 0, removedArcs, indexPieces);
             if (merging && !pieces.empty()) {
                 const std::uint64_t slotFirstSerial = pieces.front()->getSerial();
+                for (const TopoArc* piece : pieces)
+                    if (piece->getPointsCount() == 2)
+                        counts.prefetch(piece->getPoint(0), piece->getPoint(1));
                 for (TopoArc* piece : pieces)
                     mergeSplitDuplicate(piece, counts, slotFirstSerial, runFirstSerial, holes);
             }

@@ -398,6 +398,14 @@ void Topology::IntersectionRun::initialArcSegments(TopoArc* arc)
 void Topology::IntersectionRun::releaseIndex()
 {
     m_index = SegmentBoxIndex();
+    // The pair tests are over: nothing reads a segment by its key again
+    // (the split reads the arcs' own lines), so the lists with an entry per
+    // segment, and those the tests alone read, go now instead of staying
+    // beside every piece the split makes.
+    std::vector<std::uint32_t>().swap(m_slotOfKey);
+    std::vector<const Geometries::Point*>().swap(m_vertices);
+    std::vector<const std::set<IdLayerPair>*>().swap(m_restrictions);
+    std::vector<char>().swap(m_tested);
     m_snapped.clear();
     std::vector<Key>().swap(m_candidates);
     std::vector<Key>().swap(m_snapCandidates);
@@ -431,8 +439,8 @@ TopoNode* Topology::IntersectionRun::nodeAt(const Point& point)
     const double y = point.getY();
     if (m_topology.m_parameters.fuzzyTolerance != 0.0 || !std::isfinite(x) || !std::isfinite(y))
         return m_topology.findOrCreateEndNode(point, -1);
-    if (void* known = m_nodeAt.find(x, y))
-        return static_cast<TopoNode*>(known);
+    if (TopoNode* known = m_nodeAt.find(x, y))
+        return known;
     TopoNode* node = nullptr;
     if (m_allNodesRemembered) {
         node = new (m_topology.m_entityPool) TopoNode(Point(x, y), -1);
@@ -444,7 +452,7 @@ TopoNode* Topology::IntersectionRun::nodeAt(const Point& point)
     } else {
         node = m_topology.findOrCreateEndNode(point, -1);
     }
-    m_nodeAt.insert(x, y, node);
+    m_nodeAt.insert(node);
     return node;
 }
 
@@ -457,7 +465,7 @@ void Topology::IntersectionRun::rememberAllNodes()
     m_nodeAt.reserve(nodes.size() + nodes.size() / 2);
     for (TopoNode* node : nodes)
         if (node != nullptr)
-            m_nodeAt.insert(node->getPoint().getX(), node->getPoint().getY(), node);
+            m_nodeAt.insert(node);
     m_allNodesRemembered = true;
 }
 

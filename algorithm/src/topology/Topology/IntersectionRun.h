@@ -15,6 +15,7 @@
 #include <Geometries/Point.h>
 
 #include "index/ExactPointTable.h"
+#include "index/NodePointTable.h"
 #include "index/SegmentBoxIndex.h"
 #include "index/SplitPointTable.h"
 
@@ -53,8 +54,8 @@ public:
     void intersectArcs();
     // Tests the segments of the single loaded arc against one another.
     void arcSelfIntersection();
-    // Frees the index once the passes are over, and lays the split points
-    // out for reading.
+    // Frees the index and the per-segment lists once the passes are over,
+    // and lays the split points out for reading.
     void releaseIndex();
 
     // ---- Results --------------------------------------------------------
@@ -181,7 +182,7 @@ private:
 
     // Found points already snapped: a point found again adds nothing.
     ExactPointTable m_snapped;
-    ExactPointTable m_nodeAt;
+    NodePointTable m_nodeAt;
     // Whether m_nodeAt holds every node of the topology.
     bool m_allNodesRemembered;
 

@@ -9,6 +9,7 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopologyUtil.h>
 
+#include "topology/EntityPrefetch.h"
 #include "topology/TopoSerialBatch.h"
 #include "topology/TopologyListEdit.h"
 #include "topology/TopologyListSlots.h"
@@ -313,8 +314,11 @@ void Topology::removeDeletedNodes(const TopoSerialBatch<TopoNode>& nodes)
         if (kept.size() != m_nodes.size())
             m_nodes = std::move(kept);
     }
-    for (TopoNode* node : ordered) {
-        TopoNode* doomed = node;
+    // Each node frees its spoke list, a block of its own: the blocks are
+    // asked for a few nodes ahead.
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        EntityPrefetch::spokeListsAhead(ordered, i);
+        TopoNode* doomed = ordered[i];
         TopoNode::destroyTopoNode(doomed);
     }
 }

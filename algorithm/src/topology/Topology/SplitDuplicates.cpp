@@ -22,7 +22,6 @@
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
-#include <Algorithm/topology/TopologyPointerSet.h>
 #include <Algorithm/topology/TopologyUtil.h>
 
 #include "topology/Topology/IntersectionRun.h"
@@ -105,7 +104,15 @@ std::size_t Topology::SplitPairCounts::finish()
     std::size_t groups = 0;
     for (std::size_t i = 0; i < m_entries.size(); ++i)
         groups += i == 0 || (m_entries[i].key >> 2) != (m_entries[i - 1].key >> 2);
-    const std::size_t size = topologyPointerTableSize(16, groups);
+    // At most three quarters full, as the run's node table: the keys are
+    // spread by their hash, probes stay short, and a table of millions of
+    // pairs takes half the room a half-full one would.
+    std::size_t size = 16;
+    m_shift = 60;
+    while (4 * groups > 3 * size) {
+        size *= 2;
+        --m_shift;
+    }
     m_table.assign(size, 0);
     const std::size_t mask = size - 1;
     for (std::size_t i = 0; i < m_entries.size();) {
@@ -116,7 +123,7 @@ std::size_t Topology::SplitPairCounts::finish()
             m_entries[i].slot != m_entries[i + 1].slot)
             ++m_mergeablePairs;
         const std::uint64_t key = m_entries[i].key & ~std::uint64_t(3);
-        std::size_t at = static_cast<std::size_t>(key >> 2) & mask;
+        std::size_t at = slotOf(key);
         while (m_table[at] != 0)
             at = (at + 1) & mask;
         m_table[at] = key | std::min<std::uint64_t>(j - i, 3);
@@ -132,7 +139,7 @@ unsigned Topology::SplitPairCounts::count(const Point& a, const Point& b) const
         return 0;
     const std::uint64_t key = keyOf(a, b);
     const std::size_t mask = m_table.size() - 1;
-    for (std::size_t at = static_cast<std::size_t>(key >> 2) & mask; m_table[at] != 0; at = (at + 1) & mask)
+    for (std::size_t at = slotOf(key); m_table[at] != 0; at = (at + 1) & mask)
         if ((m_table[at] & ~std::uint64_t(3)) == key)
             return static_cast<unsigned>(m_table[at] & 3);
     return 0;

@@ -37,6 +37,13 @@ public:
     std::size_t mergeablePairs() const { return m_mergeablePairs; }
     // The arcs and pieces from a to b or from b to a, counted up to 3.
     unsigned count(const Geometries::Point& a, const Geometries::Point& b) const;
+    // Asks ahead for where count(a, b) starts to look: a slot's pieces are
+    // counted one after the other.
+    void prefetch(const Geometries::Point& a, const Geometries::Point& b) const
+    {
+        if (!m_table.empty())
+            __builtin_prefetch(&m_table[slotOf(keyOf(a, b))], 0, 3);
+    }
 
 private:
     struct Entry {
@@ -47,10 +54,16 @@ private:
     // The key of the pair: a hash of its ends, the lowest two bits clear.
     static std::uint64_t keyOf(const Geometries::Point& a, const Geometries::Point& b);
 
+    // Where a key's probe starts: its upper bits, so that the keys, entered
+    // in sorted order, fill the table from its start to its end.
+    std::size_t slotOf(std::uint64_t key) const { return static_cast<std::size_t>(key >> m_shift); }
+
     std::vector<Entry> m_entries;
     // Open addressing, read once per new piece: each slot holds a key with
     // its count (up to 3) in the lowest two bits, 0 when free.
     std::vector<std::uint64_t> m_table;
+    // 64 less the base-2 logarithm of the table's size.
+    unsigned m_shift = 60;
     std::size_t m_mergeablePairs = 0;
 };
 

@@ -1,0 +1,152 @@
+#pragma once
+
+// A hash table from points to the nodes at them, matched by exact equality
+// of both coordinates as ExactPointTable matches them, that keeps only the
+// node in each slot and reads the point from the node: a third of the room
+// of a table that keeps the coordinates, which matters when an intersection
+// run looks up millions of split points while all of its pieces are alive.
+// The upper 16 bits of each slot hold bits of the point's hash (when the
+// node's address leaves them clear, as user addresses do on the common
+// 64-bit systems), so that a probe reads the node only when they agree.
+// A node's point must not change while the node is in the table.
+
+#include "index/ExactPointTable.h"
+
+#include <Algorithm/topology/TopoNode.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Vel {
+namespace Algorithm {
+
+class NodePointTable {
+public:
+    void clear()
+    {
+        std::vector<std::uint64_t>().swap(m_slots);
+        m_count = 0;
+        m_tagged = true;
+    }
+
+    std::size_t size() const { return m_count; }
+
+    void reserve(std::size_t count)
+    {
+        std::size_t capacity = 16;
+        while (!fits(count, capacity))
+            capacity *= 2;
+        if (capacity <= m_slots.size())
+            return;
+        rebuild(capacity);
+    }
+
+    void prefetch(double x, double y) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[ExactPointTable::hash(x, y) & (m_slots.size() - 1)], 0, 3);
+    }
+
+    // The node at the point, or null.
+    TopoNode* find(double x, double y) const
+    {
+        if (m_slots.empty())
+            return nullptr;
+        const std::uint64_t hash = ExactPointTable::hash(x, y);
+        const std::uint64_t tag = m_tagged ? tagOf(hash) : 0;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const std::uint64_t slot = m_slots[i];
+            if (slot == 0)
+                return nullptr;
+            if (!m_tagged || (slot & kTagMask) == tag) {
+                TopoNode* node = nodeOf(slot);
+                const Geometries::Point& p = node->getPoint();
+                if (p.getX() == x && p.getY() == y)
+                    return node;
+            }
+        }
+    }
+
+    // Stores the node under its point unless a node is there already or
+    // the point is not finite; true when it was stored.
+    bool insert(TopoNode* node)
+    {
+        if (node == nullptr)
+            return false;
+        const double x = node->getPoint().getX();
+        const double y = node->getPoint().getY();
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return false;
+        if (m_tagged && (address(node) & kTagMask) != 0)
+            untag();
+        if (!fits(m_count + 1, m_slots.size()))
+            rebuild(m_slots.empty() ? 16 : 2 * m_slots.size());
+        return place(node, x, y);
+    }
+
+private:
+    static const std::uint64_t kTagMask = 0xFFFF000000000000ull;
+
+    static bool fits(std::size_t count, std::size_t capacity) { return 4 * count <= 3 * capacity; }
+    static std::uint64_t address(const TopoNode* node) { return reinterpret_cast<std::uintptr_t>(node); }
+    static std::uint64_t tagOf(std::uint64_t hash) { return hash & kTagMask; }
+    TopoNode* nodeOf(std::uint64_t slot) const
+    {
+        return reinterpret_cast<TopoNode*>(static_cast<std::uintptr_t>(m_tagged ? slot & ~kTagMask : slot));
+    }
+
+    bool place(TopoNode* node, double x, double y)
+    {
+        const std::uint64_t hash = ExactPointTable::hash(x, y);
+        const std::uint64_t tag = m_tagged ? tagOf(hash) : 0;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const std::uint64_t slot = m_slots[i];
+            if (slot == 0) {
+                m_slots[i] = address(node) | tag;
+                ++m_count;
+                return true;
+            }
+            if (!m_tagged || (slot & kTagMask) == tag) {
+                const Geometries::Point& p = nodeOf(slot)->getPoint();
+                if (p.getX() == x && p.getY() == y)
+                    return false;
+            }
+        }
+    }
+
+    void rebuild(std::size_t capacity)
+    {
+        std::vector<std::uint64_t> old(capacity, 0);
+        old.swap(m_slots);
+        const bool wasTagged = m_tagged;
+        m_count = 0;
+        for (std::uint64_t slot : old) {
+            if (slot == 0)
+                continue;
+            TopoNode* node =
+                reinterpret_cast<TopoNode*>(static_cast<std::uintptr_t>(wasTagged ? slot & ~kTagMask : slot));
+            place(node, node->getPoint().getX(), node->getPoint().getY());
+        }
+    }
+
+    // A node whose address needs the upper bits: the slots keep addresses
+    // alone from now on.
+    void untag()
+    {
+        for (std::uint64_t& slot : m_slots)
+            if (slot != 0)
+                slot &= ~kTagMask;
+        m_tagged = false;
+    }
+
+    std::vector<std::uint64_t> m_slots;
+    std::size_t m_count = 0;
+    bool m_tagged = true;
+};
+
+} // namespace Algorithm
+} // namespace Vel
