@@ -301,7 +301,7 @@ void BM_CgalStraightSkeletonParcels(benchmark::State& state) { cgalStraightSkele
 
 } // namespace
 
-BENCHMARK(BM_WholeSplitGrowth)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeSplitGrowth)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitSkeletonLandUse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeSplitLandUse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeSplitParcels)->Unit(benchmark::kMillisecond);
