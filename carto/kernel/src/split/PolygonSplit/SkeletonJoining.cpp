@@ -183,7 +183,10 @@ std::size_t SkeletonNearest::Tree::nearest(Box box, Far far, Entry entry, Limit 
             const Branch& branch = node->m_branch[i];
             keys[i] = node->isInternal() ? box(branch.m_rect) : entry(branch.m_data);
             // Some entry lies no farther than this: the entry itself, or
-            // any entry inside the rectangle.
+            // any entry inside the rectangle. It is never nearer than the
+            // key, so a key at the ceiling or beyond lowers nothing.
+            if (!(keys[i] < ceiling))
+                continue;
             const double most = node->isInternal() ? far(branch.m_rect) : keys[i];
             if (most < ceiling) {
                 ceiling = most;
