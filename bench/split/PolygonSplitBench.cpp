@@ -6,8 +6,12 @@
 // and pieces) runs over the same polygons; its counter entity_share is the
 // part of its time spent in the entity lists.
 // WholeSplitGrowth/k splits one 1000 x 100 corridor whose long sides are
-// shared with k neighbours each (about 2k + 4 arcs): the time per arc shows
-// whether the joining and the entity lists grow faster than the arcs.
+// shared with k neighbours each (about 2k + 4 arcs, 16 to 4096 neighbours):
+// the time per arc shows whether the joining and the entity lists grow
+// faster than the arcs. The joining (split nodes joined to the skeleton)
+// has no share of its own: it runs inside calcSkeletonLines, and no public
+// call makes the same skeleton without it, so it is measured by callgrind
+// (toggle-collect on PolygonSplit::joinSplitNodes) instead.
 // CGAL on the parcels runs only with VEL_BENCH_CGAL_PARCELS=1: it has been
 // seen not to finish within 10 minutes there. Counters give the polygons
 // and the skeleton lines or edges; the whole-split benches also give a
@@ -301,7 +305,7 @@ void BM_CgalStraightSkeletonParcels(benchmark::State& state) { cgalStraightSkele
 
 } // namespace
 
-BENCHMARK(BM_WholeSplitGrowth)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeSplitGrowth)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitSkeletonLandUse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeSplitLandUse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeSplitParcels)->Unit(benchmark::kMillisecond);

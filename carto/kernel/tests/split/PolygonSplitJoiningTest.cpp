@@ -344,6 +344,11 @@ TEST(PolygonSplitJoiningTest, NearestSkeletonPointMatchesGeosOverTheWholeSkeleto
         for (double x = extent.getMinX() - 3; x <= extent.getMaxX() + 3; x += 0.5)
             for (double y = extent.getMinY() - 3; y <= extent.getMaxY() + 3; y += 0.5)
                 probes.push_back(Point(x, y));
+        // One object answers every probe, and each answer starts from the
+        // nearest segment of the one before: the probes run there and back,
+        // so each is reached from a neighbour on either side and from afar.
+        const std::vector<Point> back(probes.rbegin(), probes.rend());
+        probes.insert(probes.end(), back.begin(), back.end());
         const Join::SkeletonNearest nearest(skeleton);
         for (const Point& p : probes) {
             GeometryPtr mine(nearest.nearestPoints(p));

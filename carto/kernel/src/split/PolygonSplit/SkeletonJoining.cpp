@@ -28,7 +28,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <queue>
 
 namespace Vel {
 namespace CartoKernel {
@@ -145,29 +144,33 @@ const TopoArc* stepArc(const std::vector<const TopoArc*>& arcs, const TopoArc* a
 namespace SplitJoin {
 
 template <class Box, class Far, class Entry, class Limit>
-void SkeletonNearest::Tree::nearest(Box box, Far far, Entry entry, Limit limit, std::vector<std::size_t>& out) const
+std::size_t SkeletonNearest::Tree::nearest(Box box, Far far, Entry entry, Limit limit, double seed,
+                                           std::vector<Item>& buffer, std::vector<std::size_t>& out) const
 {
-    // A node (entry null) or an entry (node null) with its squared distance.
-    struct Item {
-        double key;
-        const Node* node;
-        std::size_t id;
-    };
     struct Farther {
         bool operator()(const Item& x, const Item& y) const { return x.key > y.key; }
     };
-    std::priority_queue<Item, std::vector<Item>, Farther> queue;
-    queue.push(Item{0.0, m_rootNode, 0});
+    const Farther farther;
+    std::vector<Item>& queue = buffer;
+    queue.clear();
+    queue.push_back(Item{0.0, m_rootNode, 0});
+    std::size_t first = static_cast<std::size_t>(-1);
     bool reached = false;
     double bound = HUGE_VAL;
     double ceiling = HUGE_VAL;
     double cap = HUGE_VAL;
-    while (!queue.empty() && queue.top().key <= bound) {
-        const Item item = queue.top();
-        queue.pop();
+    if (std::isfinite(seed)) {
+        ceiling = seed;
+        cap = limit(seed);
+    }
+    while (!queue.empty() && queue.front().key <= bound) {
+        std::pop_heap(queue.begin(), queue.end(), farther);
+        const Item item = queue.back();
+        queue.pop_back();
         if (item.node == nullptr) {
             if (!reached) {
                 reached = true;
+                first = item.id;
                 bound = limit(item.key);
             }
             if (item.key <= bound)
@@ -180,7 +183,10 @@ void SkeletonNearest::Tree::nearest(Box box, Far far, Entry entry, Limit limit, 
             const Branch& branch = node->m_branch[i];
             keys[i] = node->isInternal() ? box(branch.m_rect) : entry(branch.m_data);
             // Some entry lies no farther than this: the entry itself, or
-            // any entry inside the rectangle.
+            // any entry inside the rectangle. It is never nearer than the
+            // key, so a key at the ceiling or beyond lowers nothing.
+            if (!(keys[i] < ceiling))
+                continue;
             const double most = node->isInternal() ? far(branch.m_rect) : keys[i];
             if (most < ceiling) {
                 ceiling = most;
@@ -193,11 +199,14 @@ void SkeletonNearest::Tree::nearest(Box box, Far far, Entry entry, Limit limit, 
         const double keep = std::min(bound, cap);
         for (int i = 0; i < node->m_count; ++i) {
             const Branch& branch = node->m_branch[i];
-            if (keys[i] <= keep)
-                queue.push(Item{keys[i], node->isInternal() ? branch.m_child : nullptr,
-                                node->isInternal() ? 0 : branch.m_data});
+            if (keys[i] <= keep) {
+                queue.push_back(Item{keys[i], node->isInternal() ? branch.m_child : nullptr,
+                                     node->isInternal() ? 0 : branch.m_data});
+                std::push_heap(queue.begin(), queue.end(), farther);
+            }
         }
     }
+    return first;
 }
 
 SkeletonNearest::SkeletonNearest(const MultiLineString* skeleton)
@@ -228,18 +237,26 @@ void SkeletonNearest::candidates(const Point& p, std::vector<std::size_t>& found
 {
     found.clear();
     if (std::isfinite(p.getX()) && std::isfinite(p.getY())) {
+        auto distance = [&](std::size_t index) {
+            return squaredSegmentDistance(p, m_segments[index].a, m_segments[index].b);
+        };
+        // The distance of a segment bounds the least distance from above,
+        // as the walk's own ceiling does: it only keeps the walk out of
+        // branches that hold nothing it would take.
+        const double seed = m_lastNearest < m_segments.size() ? distance(m_lastNearest) : HUGE_VAL;
         // Every segment within the least distance, with room for rounding,
         // can be the one GEOS takes.
-        m_tree.nearest([&](const Algorithm::RTreeRect& rect) { return squaredDistanceToRect(rect, p); },
-                       [&](const Algorithm::RTreeRect& rect) { return squaredFarthestInRect(rect, p); },
-                       [&](std::size_t index) {
-                           return squaredSegmentDistance(p, m_segments[index].a, m_segments[index].b);
-                       },
-                       [](double least) {
-                           const double limit = std::sqrt(least) * (1 + 1e-9) + 1e-9;
-                           return limit * limit;
-                       },
-                       found);
+        const std::size_t nearest =
+            m_tree.nearest([&](const Algorithm::RTreeRect& rect) { return squaredDistanceToRect(rect, p); },
+                           [&](const Algorithm::RTreeRect& rect) { return squaredFarthestInRect(rect, p); },
+                           distance,
+                           [](double least) {
+                               const double limit = std::sqrt(least) * (1 + 1e-9) + 1e-9;
+                               return limit * limit;
+                           },
+                           seed, m_queue, found);
+        if (nearest < m_segments.size())
+            m_lastNearest = nearest;
     }
     if (found.empty()) {
         // No distance to measure (a point off the plane): GEOS sees every

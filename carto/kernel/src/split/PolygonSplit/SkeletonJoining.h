@@ -105,16 +105,28 @@ private:
     // The tree with the best-first walk over its nodes.
     class Tree : public Algorithm::RTree<std::size_t, double, 2, double, 8, 4> {
     public:
+        // A node (entry null) or an entry (node null) with its squared
+        // distance.
+        struct Item {
+            double key;
+            const Node* node;
+            std::size_t id;
+        };
+
         // Appends to out the ids of the entries whose squared distance
         // (entry(id)) is at most limit(least), least being the squared
-        // distance of the first entry the walk reaches; box(rect) is the
-        // squared distance to a rectangle, never more than that of an
-        // entry inside it, and far(rect) the squared distance to its
-        // farthest point, never less; limit never decreases. Branches
-        // beyond the limit of the least far() or entry() seen so far are
-        // not entered.
+        // distance of the first entry the walk reaches, which is the id
+        // returned (out unchanged and the id unset when there is none);
+        // box(rect) is the squared distance to a rectangle, never more
+        // than that of an entry inside it, and far(rect) the squared
+        // distance to its farthest point, never less; limit never
+        // decreases. Branches beyond the limit of the least far() or
+        // entry() seen so far are not entered; seed, the squared distance
+        // of some entry when finite, counts as seen from the start. The
+        // queue is kept in the buffer.
         template <class Box, class Far, class Entry, class Limit>
-        void nearest(Box box, Far far, Entry entry, Limit limit, std::vector<std::size_t>& out) const;
+        std::size_t nearest(Box box, Far far, Entry entry, Limit limit, double seed, std::vector<Item>& buffer,
+                            std::vector<std::size_t>& out) const;
     };
 
     // Positions in m_segments of the segments GEOS is handed for p.
@@ -122,6 +134,12 @@ private:
 
     std::vector<Segment> m_segments;
     Tree m_tree;
+    // The nearest segment to the last point asked for: split nodes come
+    // one after another along the boundary, so its distance to the next
+    // point bounds the walk from the root down. The queue of the walk is
+    // kept from point to point.
+    mutable std::size_t m_lastNearest = static_cast<std::size_t>(-1);
+    mutable std::vector<Tree::Item> m_queue;
 };
 
 // Sentinel of an angle window that admits every direction.
