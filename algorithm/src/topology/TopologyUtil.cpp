@@ -120,9 +120,13 @@ void orderSpokeEntries(SpokeEntry* first, SpokeEntry* last)
         halfPlaneOrder(first, split);
         halfPlaneOrder(split, last);
     }
-    // A direction along +x counts as 2pi: it goes last, not first.
-    if (first->y == 0.0 && first->key == DBL_MAX)
-        std::rotate(first, first + 1, last);
+    // A direction along +x counts as 2pi: it goes last, not first (the
+    // others move up one place).
+    if (first->y == 0.0 && first->key == DBL_MAX) {
+        const SpokeEntry along = *first;
+        std::copy(first + 1, last, first);
+        *(last - 1) = along;
+    }
 }
 
 void sortSpokes(TopoNode* node, bool virtualClosed)

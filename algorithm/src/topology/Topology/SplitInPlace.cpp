@@ -297,15 +297,20 @@ void Topology::flushSplitRings()
         AlgorithmVectorT<TopoArc*>& ring = polygon->m_arcs;
         const std::size_t n = ring.size();
         found.assign(n, nullptr);
-        bool touched = false;
+        // The pieces put in, as far as the entries found tell (a piece
+        // replaced again adds more): the lists grow once.
+        std::size_t added = 0;
         for (std::size_t i = 0; i < n; ++i) {
             found[i] = replaced.find(ring[i]);
-            touched = touched || found[i] != nullptr;
+            if (found[i] != nullptr)
+                added += found[i]->count;
         }
-        if (!touched)
+        if (added == 0)
             continue;
         rewritten.clear();
         fresh.clear();
+        rewritten.reserve(n + added);
+        fresh.reserve(added);
         // What the pieces put into the ring cover: the pieces of every
         // replacement met (a piece replaced again is covered by its own
         // pieces, so this is the envelope of the pieces put in).

@@ -50,7 +50,7 @@ constexpr std::size_t kProbeBlockMax = 65536;
 constexpr std::size_t kProbeRun = 32;
 // Points of a block per cell of the grid its runs keep to, at least, on
 // average.
-constexpr std::size_t kProbeCell = 8;
+constexpr std::size_t kProbeCell = 2;
 // Entries a run's search of the window round all its points may find
 // before the points are searched one by one instead: each point's box is
 // tested against every entry found.
@@ -107,26 +107,37 @@ inline bool boxMeetsSegment(const Envelope& box, double ax, double ay, double bx
              box.getMinX() > std::max(ax, bx) || std::min(ay, by) > box.getMaxY());
 }
 
+// A position by its coordinates: no point object is made for it.
+struct Coordinates {
+    double x, y;
+};
+
 // The point of the segment a..b nearest to p, computed as GEOS's nearest
 // points of a point and a segment are (the projection inside the segment,
 // otherwise the nearer end), so that the cuts fall where they always fell.
-Point nearestOnSegment(const Point& p, const Point& a, const Point& b)
+Coordinates nearestOnSegment(double px, double py, double ax, double ay, double bx, double by)
 {
     double factor;
-    if (p == a) {
+    if (px == ax && py == ay) {
         factor = 0.0;
-    } else if (p == b) {
+    } else if (px == bx && py == by) {
         factor = 1.0;
     } else {
-        const double dx = b.getX() - a.getX();
-        const double dy = b.getY() - a.getY();
-        factor = ((p.getX() - a.getX()) * dx + (p.getY() - a.getY()) * dy) / (dx * dx + dy * dy);
+        const double dx = bx - ax;
+        const double dy = by - ay;
+        factor = ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy);
     }
     if (factor > 0.0 && factor < 1.0)
-        return Point(a.getX() + factor * (b.getX() - a.getX()), a.getY() + factor * (b.getY() - a.getY()));
-    const double toA = std::hypot(a.getX() - p.getX(), a.getY() - p.getY());
-    const double toB = std::hypot(b.getX() - p.getX(), b.getY() - p.getY());
-    return toA < toB ? a : b;
+        return Coordinates{ax + factor * (bx - ax), ay + factor * (by - ay)};
+    const double toA = std::hypot(ax - px, ay - py);
+    const double toB = std::hypot(bx - px, by - py);
+    return toA < toB ? Coordinates{ax, ay} : Coordinates{bx, by};
+}
+
+Point nearestOnSegment(const Point& p, const Point& a, const Point& b)
+{
+    const Coordinates nearest = nearestOnSegment(p.getX(), p.getY(), a.getX(), a.getY(), b.getX(), b.getY());
+    return Point(nearest.x, nearest.y);
 }
 
 // Orders the arcs (none null) by creation serial and drops repeats, as a
@@ -215,12 +226,6 @@ void warmQueued(const std::vector<Queued>& queued, std::size_t first, std::size_
             sink.load(&spokeLines[i]->getPoint(0));
             sink.load(&spokeLines[i]->getPoint(spokeLines[i]->getPointsCount() - 1));
         }
-}
-
-Envelope segmentEnvelope(const Point& a, const Point& b)
-{
-    return Envelope(std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY()), std::max(a.getX(), b.getX()),
-                    std::max(a.getY(), b.getY()));
 }
 
 // Orders entries that come in position order by their key and position:
@@ -742,24 +747,28 @@ bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const s
     // A queued cut within the square: the pieces meeting there end in the
     // square and are not cut again, and the point adds no node.
     bool atQueuedNode = false;
+    // The tests read coordinates: no point or envelope is made per segment.
+    auto inSquare = [&](double px, double py) {
+        return square.getMinX() <= px && px <= square.getMaxX() && square.getMinY() <= py && py <= square.getMaxY();
+    };
+    auto inBox = [&](double px, double py) {
+        return box.getMinX() <= px && px <= box.getMaxX() && box.getMinY() <= py && py <= box.getMaxY();
+    };
     // Only the segments passing near can be cut or stop the cut.
     for (std::size_t n = 0; n < found.count; ++n) {
         const ProbeSegment& near = segments[found.first + n];
         const std::size_t s = near.segment;
-        const Point a(near.ax, near.ay);
-        const Point b(near.bx, near.by);
         std::size_t first = 0;
         std::size_t last = 0;
+        const CutPoint* cuts = queued != nullptr ? queued->data() : nullptr;
         if (queued != nullptr) {
             auto bySegment = [](const CutPoint& cut, std::uint64_t segment) { return cut.segment < segment; };
-            const CutPoint* cuts = queued->data();
             first = static_cast<std::size_t>(std::lower_bound(cuts, cuts + queued->size(), s, bySegment) - cuts);
             last = first;
-            while (last < queued->size() && (*queued)[last].segment == s) {
-                const Point node = (*queued)[last].point();
-                if (square.contain(node))
+            while (last < queued->size() && cuts[last].segment == s) {
+                if (inSquare(cuts[last].x, cuts[last].y))
                     atQueuedNode = true;
-                else if (box.contain(node))
+                else if (inBox(cuts[last].x, cuts[last].y))
                     return false;
                 ++last;
             }
@@ -768,23 +777,25 @@ bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const s
         // a queued cut in the square.
         bool covered = false;
         for (std::size_t k = first; k <= last; ++k) {
-            const Point from = k == first ? a : (*queued)[k - 1].point();
-            const Point to = k == last ? b : (*queued)[k].point();
-            if ((k > first && square.contain(from)) || (k < last && square.contain(to))) {
+            const double fromX = k == first ? near.ax : cuts[k - 1].x;
+            const double fromY = k == first ? near.ay : cuts[k - 1].y;
+            const double toX = k == last ? near.bx : cuts[k].x;
+            const double toY = k == last ? near.by : cuts[k].y;
+            if ((k > first && inSquare(fromX, fromY)) || (k < last && inSquare(toX, toY))) {
                 covered = true;
                 continue;
             }
-            if (!square.intersect(segmentEnvelope(from, to)))
+            if (!boxMeetsSegment(square, fromX, fromY, toX, toY))
                 continue;
-            const Point nearest = nearestOnSegment(p, from, to);
-            if (!square.contain(nearest))
+            const Coordinates nearest = nearestOnSegment(x, y, fromX, fromY, toX, toY);
+            if (!inSquare(nearest.x, nearest.y))
                 continue;
             covered = true;
             bool repeated = false;
             for (const auto& candidate : m_candidates)
-                repeated = repeated || candidate.first.isAt(nearest);
+                repeated = repeated || (candidate.first.x == nearest.x && candidate.first.y == nearest.y);
             if (!repeated)
-                m_candidates.push_back(std::make_pair(CutPoint{nearest.getX(), nearest.getY(), s}, k));
+                m_candidates.push_back(std::make_pair(CutPoint{nearest.x, nearest.y, s}, k));
         }
         // A part of the arc passes near without being cut here.
         if (!covered)
