@@ -1,6 +1,8 @@
 // Closing of building footprints through AggregateGeos beside GEOS (buffer
 // out, unary union, buffer back), and the merge over bridge triangles
-// beside the GEOS closing at half the gap. Each run reports its part count.
+// beside the GEOS closing at half the gap. Each run reports its part count;
+// the merge also reports a digest of its results (every vertex in order and
+// each result's source indices) so that runs can be compared exactly.
 
 #include <CartoKernel/aggregate/AggregateGeos.h>
 #include <CartoKernel/aggregate/PolygonMerge.h>
@@ -12,12 +14,14 @@
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>
 
+#include "../common/PolygonHash.h"
 #include "../common/TiledPolygons.h"
 #include "support/ShapeLayerReader.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -118,9 +122,31 @@ void BM_GeosClosing(benchmark::State& state)
 }
 BENCHMARK(BM_GeosClosing)->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The merged polygons in order (a null entry counts as such) with the source
+// index list of each.
+std::uint64_t mergeDigest(PolygonMerge& merge)
+{
+    std::uint64_t hash = 14695981039346656037ULL;
+    const std::unique_ptr<PolygonMerge::IndexLists> indices(merge.getMergedPolygonIndices());
+    const PolygonMerge::GeometryList& merged = merge.getMergedPolygon();
+    BenchRoads::hashMix(hash, static_cast<std::uint64_t>(merged.size()));
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+        if (merged[i] == nullptr)
+            BenchRoads::hashMix(hash, std::uint64_t{0});
+        else
+            BenchRoads::hashPolygonal(hash, merged[i]);
+        const auto& list = (*indices)[i];
+        BenchRoads::hashMix(hash, static_cast<std::uint64_t>(list.size()));
+        for (unsigned long long index : list)
+            BenchRoads::hashMix(hash, static_cast<std::uint64_t>(index));
+    }
+    return hash;
+}
+
 void runMerge(benchmark::State& state, bool mergeSelf)
 {
     std::size_t results = 0;
+    std::uint64_t digest = 0;
     for (auto _ : state) {
         PolygonMerge merge;
         merge.setDistanceFilterEpsilon(kClosing);
@@ -131,8 +157,12 @@ void runMerge(benchmark::State& state, bool mergeSelf)
             merge.addSourceGeometry(b.get());
         merge.mergePolygons();
         results = merge.getMergedPolygon().size();
+        state.PauseTiming();
+        digest = mergeDigest(merge);
+        state.ResumeTiming();
     }
     state.counters["results"] = static_cast<double>(results);
+    state.counters["digest"] = static_cast<double>(digest % 1000000007ULL);
 }
 
 void BM_PolygonMerge(benchmark::State& state) { runMerge(state, false); }

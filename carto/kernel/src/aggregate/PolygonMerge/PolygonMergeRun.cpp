@@ -174,12 +174,10 @@ bool PolygonMerge::dealDelaunayTopology(bool fullFilter)
         m_filter->filterClassTriangle(kTwoAttributes);
         m_filter->filterMinSecondTriangle();
     }
-    for (TriTopoPolygon* triangle : m_filter->getResultTriangles())
-        if (triangle != nullptr)
-            triangle->setFlag(true);
-    for (TriTopoPolygon* triangle : m_filter->getErasedSet())
-        if (triangle != nullptr)
-            triangle->setFlag(false);
+    // Results flagged, erased triangles unflagged: the erased ones in no
+    // particular order, as each flag is set alone, without the ordered set
+    // of them (as many entries as the gaps have triangles).
+    m_filter->flagDelaunayTopology(true);
     if (m_filter->getResultTriangles().empty())
         return false;
     m_triangleGroups = m_filter->getResultTriangleGroups();

@@ -2,7 +2,9 @@
 // sources, result order and clean-up.
 
 #include <CartoKernel/aggregate/PolygonMerge.h>
+#include <CartoKernel/triangle/TriangleFilter.h>
 
+#include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <Geometries/Polygon.h>
 
 #include "../../repair/RepairTestSupport.h"
@@ -126,6 +128,34 @@ TEST(PolygonMergeRunTest, TwoSquaresAcrossAGap)
             EXPECT_TRUE(GeosBridge::GeometryAlgo::covers(merged, run.keep[1].get()));
             EXPECT_EQ(run.merge->getBridgeGeometry().size(), run.merge->getTriangleGroups().size());
         }
+    }
+}
+
+TEST(PolygonMergeRunTest, FilterLeavesResultsFlaggedAndErasedUnflagged)
+{
+    // The steps after the filter (corner pieces, contours) read the flags:
+    // every bridge triangle kept is flagged, every one the filter erased is
+    // not, whether bridges survive or an obstacle blocks them all.
+    for (const bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "blocked" : "open");
+        MergeRun run;
+        run.densify(1.0);
+        run.source(square(0, 0, 10));
+        run.source(square(12, 0, 10));
+        run.source(square(0, 12, 10));
+        if (blocked) {
+            // Each source in a quadrant of its own.
+            run.obstacle("LINESTRING (11 -5, 11 30)");
+            run.obstacle("LINESTRING (-5 11, 30 11)");
+        }
+        EXPECT_EQ(run.merge->dealDelaunayTopology(true), !blocked);
+        CartoKernel::TriangleFilter& filter = run.merge->getTriangleFilter();
+        EXPECT_EQ(filter.getResultTriangles().empty(), blocked);
+        EXPECT_FALSE(filter.getErasedSet().empty());
+        for (const Algorithm::TriTopoPolygon* triangle : filter.getResultTriangles())
+            EXPECT_TRUE(triangle->getFlag());
+        for (const Algorithm::TriTopoPolygon* triangle : filter.getErasedSet())
+            EXPECT_FALSE(triangle->getFlag());
     }
 }
 
