@@ -245,12 +245,9 @@ void BuildingHierarchicalMerge::mergeGeometry()
     filter.filterCommonNodeGroupTriangles();
 
     const TriangleList kept = filter.getResultTriangles();
-    for (std::size_t t = 0; t < kept.size(); ++t)
-        if (kept[t] != nullptr)
-            kept[t]->setFlag(true);
-    for (TriTopoPolygon* triangle : filter.getErasedSet())
-        if (triangle != nullptr)
-            triangle->setFlag(false);
+    // Kept triangles flagged, erased ones not, without building the ordered
+    // set of the erased ones (nearly every gap triangle).
+    filter.flagDelaunayTopology(true);
 
     std::vector<bool> grouped(sourceCount, false);
     if (kept.empty()) {
