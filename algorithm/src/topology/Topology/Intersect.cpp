@@ -94,25 +94,6 @@ bool findOriginalVertices(const TopoArc* arc, const PendingShape& shape, std::si
     return false;
 }
 
-// Keeps the arcs of the list that pass, in their order, moving them up in
-// place: a copy of the list beside it would cost as much memory again. A
-// list left at less than half its room moves to an exact copy.
-template <class Keep>
-void keepInList(AlgorithmVectorT<TopoArc*>& list, Keep keep)
-{
-    TopoArc** data = list.data();
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (keep(data[i]))
-            data[kept++] = data[i];
-    list.resize(kept);
-    if (kept < list.capacity() / 2) {
-        AlgorithmVectorT<TopoArc*> exact(list);
-        list = std::move(exact);
-    }
-}
-
-
 // The slot at or just below the hint that holds the arc: outside a list
 // edit each removal moves the later arcs up by one. The list's size when
 // none of the few looked at does.
@@ -137,6 +118,19 @@ void keepInListFrom(AlgorithmVectorT<TopoArc*>& list, std::size_t from, Keep kee
         if (keep(data[i]))
             data[kept++] = data[i];
     list.resize(kept);
+}
+
+// Keeps the arcs of the list that pass, in their order, moving them up in
+// place: a copy of the list beside it would cost as much memory again. A
+// list left at less than half its room moves to an exact copy.
+template <class Keep>
+void keepInList(AlgorithmVectorT<TopoArc*>& list, Keep keep)
+{
+    keepInListFrom(list, 0, keep);
+    if (list.size() < list.capacity() / 2) {
+        AlgorithmVectorT<TopoArc*> exact(list);
+        list = std::move(exact);
+    }
 }
 
 } // namespace
