@@ -4,14 +4,6 @@
 #include <cstdint>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TRI_TOPO_POOL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TRI_TOPO_POOL_ASAN 1
-#endif
-#endif
-
 #ifdef TRI_TOPO_POOL_ASAN
 #include <sanitizer/asan_interface.h>
 // A slot that is not handed out is poisoned, so a pooled entity read after

@@ -16,6 +16,16 @@
 #include <cstdint>
 #include <vector>
 
+// Whether the address sanitizer runs: the pool then poisons the slots it
+// does not hand out.
+#if defined(__SANITIZE_ADDRESS__)
+#define TRI_TOPO_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TRI_TOPO_POOL_ASAN 1
+#endif
+#endif
+
 namespace Vel {
 namespace Algorithm {
 
@@ -113,14 +123,8 @@ private:
     ~TriTopoSlotPool();
     // Under the address sanitizer every slot is unpoisoned as it is handed
     // out, which only the out-of-line path does.
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef TRI_TOPO_POOL_ASAN
     static constexpr bool kPoisons = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    static constexpr bool kPoisons = true;
-#else
-    static constexpr bool kPoisons = false;
-#endif
 #else
     static constexpr bool kPoisons = false;
 #endif
