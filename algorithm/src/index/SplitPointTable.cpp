@@ -109,9 +109,17 @@ void SplitPointTable::releaseFrom(std::uint64_t key)
 {
     if (!m_settled)
         return;
+    if (key >= m_head.size())
+        return;
     const std::uint64_t from = m_head[key];
     while (!m_settledBlocks.empty() && ((m_settledBlocks.size() - 1) << kBlockBits) >= from)
         m_settledBlocks.pop_back();
+    // The lower keys read their heads up to this key's, which ends the last
+    // of them; the heads after it go too, their room once half of it is
+    // unused (the copies over a whole run add up to one of the list).
+    m_head.resize(key + 1);
+    if (m_head.size() < m_head.capacity() / 2)
+        m_head.shrink_to_fit();
 }
 
 } // namespace Algorithm

@@ -37,7 +37,8 @@ public:
     void settle();
     bool settled() const { return m_settled; }
     // After settle(): frees the blocks that hold only points of keys from
-    // `key` on. Those keys must not be read again; lower keys still can.
+    // `key` on, and the list heads of the keys after it. Those keys must
+    // not be read again; lower keys still can.
     void releaseFrom(std::uint64_t key);
 
     // Walking one key's list: entry = first(key); while (entry != kNone) {

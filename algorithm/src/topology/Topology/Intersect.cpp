@@ -338,12 +338,6 @@ void Topology::dealArcsIntersection(IntersectionRun& run, TopoSerialSet<TopoArc>
 
 void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& removedArcs, bool indexPieces)
 {
-    // Every piece ends at a split point or at an end of its arc.
-    // Grow geometrically: reserving the exact size on every partial run would
-    // copy the whole arc list on each single-arc insert.
-    const std::uint64_t needed = m_arcs.size() + run.points().size() + run.slotCount();
-    if (needed > m_arcs.capacity())
-        m_arcs.reserve(std::max<std::uint64_t>(needed, 2 * m_arcs.capacity()));
     // A full build's pieces are mostly duplicates in pairs (every shared
     // boundary of a polygon layer is split from both of its rings), merged
     // by the duplicate step that follows. Where the counts show that a pair
@@ -352,6 +346,18 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
     // no longer stays beside all of the pieces until then.
     SplitPairCounts counts;
     const bool merging = prepareSplitMerging(run, counts);
+    // Every piece ends at a split point or at an end of its arc. The counts
+    // know how many pieces the split makes: the list takes room for them
+    // alone. Otherwise it grows geometrically: reserving the exact size on
+    // every partial run would copy the whole arc list on each single-arc
+    // insert.
+    if (counts.finished()) {
+        m_arcs.reserve(m_arcs.size() + counts.pieces());
+    } else {
+        const std::uint64_t needed = m_arcs.size() + run.points().size() + run.slotCount();
+        if (needed > m_arcs.capacity())
+            m_arcs.reserve(std::max<std::uint64_t>(needed, 2 * m_arcs.capacity()));
+    }
     const std::uint64_t runFirstSerial = merging ? TopoSerial::next() : 0;
     std::size_t holes = 0;
     // The split points of each arc are freed once its pieces are made, so
@@ -366,6 +372,20 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
                         counts.prefetch(piece->getPoint(0), piece->getPoint(1));
                 for (TopoArc* piece : pieces)
                     mergeSplitDuplicate(piece, counts, slotFirstSerial, runFirstSerial, holes);
+                // The arc just replaced (split last to first, it heads the
+                // set) is deleted with the run anyway: it leaves the list
+                // now, as a hole closed up with the merged pieces', instead
+                // of staying beside all of the pieces.
+                TopoArc* arc = run.arc(slot);
+                if (!removedArcs.empty() && *removedArcs.begin() == arc) {
+                    const std::size_t at = hintedSlot(m_arcs, arc->m_listSlot, arc);
+                    if (at != m_arcs.size()) {
+                        removedArcs.erase(removedArcs.begin());
+                        m_arcs[at] = nullptr;
+                        ++holes;
+                        destroy(arc);
+                    }
+                }
             }
         }
         run.releasePointsFrom(slot);

@@ -95,6 +95,8 @@ std::uint64_t Topology::SplitPairCounts::keyOf(const Point& a, const Point& b)
 void Topology::SplitPairCounts::add(const Point& a, const Point& b, std::uint32_t slot, bool mergeable)
 {
     m_entries.push_back(Entry{keyOf(a, b) | (mergeable ? 1u : 0u), slot});
+    if (slot != kNoSlot)
+        ++m_pieces;
 }
 
 std::size_t Topology::SplitPairCounts::finish()
@@ -130,6 +132,7 @@ std::size_t Topology::SplitPairCounts::finish()
         i = j;
     }
     std::vector<Entry>().swap(m_entries);
+    m_finished = true;
     return added;
 }
 

@@ -35,6 +35,10 @@ public:
     // The pairs held by exactly two mergeable pieces of different slots:
     // the merges the split will make. Known after finish.
     std::size_t mergeablePairs() const { return m_mergeablePairs; }
+    // The pieces added (the entries of a run's slot), and whether finish
+    // has run: the split makes no more pieces than were counted here.
+    std::size_t pieces() const { return m_pieces; }
+    bool finished() const { return m_finished; }
     // The arcs and pieces from a to b or from b to a, counted up to 3.
     unsigned count(const Geometries::Point& a, const Geometries::Point& b) const;
     // Asks ahead for where count(a, b) starts to look: a slot's pieces are
@@ -65,6 +69,8 @@ private:
     // 64 less the base-2 logarithm of the table's size.
     unsigned m_shift = 60;
     std::size_t m_mergeablePairs = 0;
+    std::size_t m_pieces = 0;
+    bool m_finished = false;
 };
 
 } // namespace Algorithm
