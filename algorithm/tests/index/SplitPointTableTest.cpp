@@ -93,6 +93,33 @@ TEST(SplitPointTable, SettledListsReadAsTheyWereFilledAndFreeFromTheBack)
     EXPECT_FALSE(table.anyIn(0, 2));
 }
 
+// The split reads the keys of one arc at a time, from the last arc to the
+// first, and releases from an arc's first key once its pieces are made: the
+// lower arcs still ask whether they have points and read their lists, up to
+// the key released last (the heads the release drops lie past it).
+TEST(SplitPointTable, ArcsReadFromTheLastAfterReleasingBehind)
+{
+    const std::size_t keys = 40000;
+    SplitPointTable table;
+    std::vector<SplitPointList> model;
+    fillSplitTable(table, model, keys);
+    table.settle();
+    std::mt19937 random(11u);
+    std::uniform_int_distribution<std::size_t> width(1, 40);
+    std::size_t last = keys;
+    while (last > 0) {
+        const std::size_t first = last > 40 ? last - width(random) : 0;
+        bool any = false;
+        for (std::size_t key = first; key < last; ++key)
+            any = any || !model[key].empty();
+        ASSERT_EQ(table.anyIn(first, last), any) << first;
+        for (std::size_t key = first; key < last; ++key)
+            ASSERT_EQ(splitListOf(table, key), model[key]) << key;
+        table.releaseFrom(first);
+        last = first;
+    }
+}
+
 // A list past the length where a key looks points up through a set instead
 // of walking its list (a segment crossed by many lines) keeps the order of
 // arrival and the same notion of an equal point: both coordinates equal, so
