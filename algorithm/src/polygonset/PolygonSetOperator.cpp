@@ -266,6 +266,9 @@ bool PolygonSetOperator::commit(int type, PolygonPathGroup& group, bool areas)
     if (areas && m_normalize && !normalizeGroup(group))
         return false;
     PolygonPathGroups& list = type == Subject ? m_store->m_subject : m_store->m_clip;
+    // Room for a few add calls at once rather than growing one by one.
+    if (list.capacity() == 0)
+        list.reserve(4);
     list.push_back(std::move(group));
     return true;
 }
@@ -610,12 +613,14 @@ void PolygonSetOperator::offsetRuns(double delta, int join, int end, bool unionA
     const ClipperLib::EndType et = endType(end);
     PolygonOffsetter offsetter(MiterLimit, arcToleranceFor(scaledDelta), lists != nullptr);
 
+    // The result tree and its top nodes serve every run of the call: an
+    // offset group by group makes one run per group.
+    ClipperLib::PolyTree tree;
+    std::vector<ClipperLib::PolyNode*> topNodes;
     auto run = [&]() {
         GeometryVector parts;
         IndexLists partLists;
         try {
-            ClipperLib::PolyTree tree;
-            std::vector<ClipperLib::PolyNode*> topNodes;
             if (!offsetter.execute(scaledDelta, tree, topNodes))
                 return;
             PolygonZLookup lookup;
@@ -816,16 +821,23 @@ Geometry* PolygonSetOperator::normalizePolygon(const Geometry* geometry, int fil
 
 Geometry* PolygonSetOperator::geometryPointerVector2Geometry(const GeometryVector& geometries, char kind)
 {
+    // Most runs give one part: it is returned without a list of the parts.
+    Geometry* single = nullptr;
+    std::size_t count = 0;
+    for (Geometry* geometry : geometries) {
+        if (geometry) {
+            single = geometry;
+            ++count;
+        }
+    }
+    if (count <= 1)
+        return single;
     std::vector<Geometry*> elements;
-    elements.reserve(geometries.size());
+    elements.reserve(count);
     for (Geometry* geometry : geometries) {
         if (geometry)
             elements.push_back(geometry);
     }
-    if (elements.empty())
-        return nullptr;
-    if (elements.size() == 1)
-        return elements[0];
 
     if (kind == 1) {
         MultiPolygon* multi = GeometryFactory::createMultiPolygon();
