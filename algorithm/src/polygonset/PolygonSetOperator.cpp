@@ -312,9 +312,20 @@ bool PolygonSetOperator::addRing(const LinearRing* ring, int type, const IndexVe
 bool PolygonSetOperator::addPolygonList(const Polygon* const* polygons, std::size_t count, int type,
     const IndexVector* list, int index)
 {
+    const PolygonPathConverter converter(m_scale);
+    if (count == 1) {
+        // One polygon (most calls): its own group is the united one, with
+        // no list of groups around it.
+        PolygonPathGroup group;
+        if (!polygons[0] || !converter.appendPolygon(*polygons[0], zSource(list, index), group) || group.paths.empty())
+            return false;
+        if (!m_normalize)
+            return commit(type, group, false);
+        const bool keep = m_keepSimpleRings && group.paths.size() == 1 && isStrictlySimpleRing(group.paths[0]);
+        return commit(type, group, !keep);
+    }
     // Every member is converted before anything is added, so a member out
     // of range refuses the whole call.
-    const PolygonPathConverter converter(m_scale);
     PolygonPathGroups groups;
     for (std::size_t i = 0; i < count; ++i) {
         if (!polygons[i])
@@ -663,6 +674,8 @@ void PolygonSetOperator::offsetRuns(double delta, int join, int end, bool unionA
         run();
         return;
     }
+    // One geometry (or part list) for each group, the most common case.
+    out.reserve(out.size() + m_store->m_subject.size() + m_store->m_clip.size());
     for (const PolygonPathGroups* list : { &m_store->m_subject, &m_store->m_clip }) {
         for (const PolygonPathGroup& group : *list) {
             offsetter.clear();
