@@ -289,6 +289,9 @@ void PolygonOffsetter::offsetSource(const Source& s)
     } else {
         m_normals.push_back(m_normals[static_cast<std::size_t>(len) - 2]);
     }
+    // Room for a miter or square corner at every vertex; concave corners
+    // and round joins may still grow the outline.
+    m_destPoly.reserve(static_cast<std::size_t>(len) * 2);
     auto nrm = [this](int i) -> Normal& { return m_normals[static_cast<std::size_t>(i)]; };
     auto flush = [this]() {
         m_destPolys.push_back(m_destPoly);

@@ -266,6 +266,9 @@ bool PolygonSetOperator::commit(int type, PolygonPathGroup& group, bool areas)
     if (areas && m_normalize && !normalizeGroup(group))
         return false;
     PolygonPathGroups& list = type == Subject ? m_store->m_subject : m_store->m_clip;
+    // Room for a few add calls at once rather than growing one by one.
+    if (list.capacity() == 0)
+        list.reserve(4);
     list.push_back(std::move(group));
     return true;
 }
@@ -309,9 +312,20 @@ bool PolygonSetOperator::addRing(const LinearRing* ring, int type, const IndexVe
 bool PolygonSetOperator::addPolygonList(const Polygon* const* polygons, std::size_t count, int type,
     const IndexVector* list, int index)
 {
+    const PolygonPathConverter converter(m_scale);
+    if (count == 1) {
+        // One polygon (most calls): its own group is the united one, with
+        // no list of groups around it.
+        PolygonPathGroup group;
+        if (!polygons[0] || !converter.appendPolygon(*polygons[0], zSource(list, index), group) || group.paths.empty())
+            return false;
+        if (!m_normalize)
+            return commit(type, group, false);
+        const bool keep = m_keepSimpleRings && group.paths.size() == 1 && isStrictlySimpleRing(group.paths[0]);
+        return commit(type, group, !keep);
+    }
     // Every member is converted before anything is added, so a member out
     // of range refuses the whole call.
-    const PolygonPathConverter converter(m_scale);
     PolygonPathGroups groups;
     for (std::size_t i = 0; i < count; ++i) {
         if (!polygons[i])
@@ -610,12 +624,14 @@ void PolygonSetOperator::offsetRuns(double delta, int join, int end, bool unionA
     const ClipperLib::EndType et = endType(end);
     PolygonOffsetter offsetter(MiterLimit, arcToleranceFor(scaledDelta), lists != nullptr);
 
+    // The result tree and its top nodes serve every run of the call: an
+    // offset group by group makes one run per group.
+    ClipperLib::PolyTree tree;
+    std::vector<ClipperLib::PolyNode*> topNodes;
     auto run = [&]() {
         GeometryVector parts;
         IndexLists partLists;
         try {
-            ClipperLib::PolyTree tree;
-            std::vector<ClipperLib::PolyNode*> topNodes;
             if (!offsetter.execute(scaledDelta, tree, topNodes))
                 return;
             PolygonZLookup lookup;
@@ -658,6 +674,8 @@ void PolygonSetOperator::offsetRuns(double delta, int join, int end, bool unionA
         run();
         return;
     }
+    // One geometry (or part list) for each group, the most common case.
+    out.reserve(out.size() + m_store->m_subject.size() + m_store->m_clip.size());
     for (const PolygonPathGroups* list : { &m_store->m_subject, &m_store->m_clip }) {
         for (const PolygonPathGroup& group : *list) {
             offsetter.clear();
@@ -816,16 +834,23 @@ Geometry* PolygonSetOperator::normalizePolygon(const Geometry* geometry, int fil
 
 Geometry* PolygonSetOperator::geometryPointerVector2Geometry(const GeometryVector& geometries, char kind)
 {
+    // Most runs give one part: it is returned without a list of the parts.
+    Geometry* single = nullptr;
+    std::size_t count = 0;
+    for (Geometry* geometry : geometries) {
+        if (geometry) {
+            single = geometry;
+            ++count;
+        }
+    }
+    if (count <= 1)
+        return single;
     std::vector<Geometry*> elements;
-    elements.reserve(geometries.size());
+    elements.reserve(count);
     for (Geometry* geometry : geometries) {
         if (geometry)
             elements.push_back(geometry);
     }
-    if (elements.empty())
-        return nullptr;
-    if (elements.size() == 1)
-        return elements[0];
 
     if (kind == 1) {
         MultiPolygon* multi = GeometryFactory::createMultiPolygon();

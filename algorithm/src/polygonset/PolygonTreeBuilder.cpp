@@ -85,8 +85,12 @@ bool snapNearVertices(Polygon* polygon, double tolerance)
         double x, y;
         std::uint64_t ring, index;
     };
-    std::vector<LineString*> rings;
-    rings.reserve(1 + polygon->getInteriorRingsCount());
+    // Every polygon a run gives back passes here: the lists keep their room
+    // from polygon to polygon instead of being allocated for each.
+    thread_local std::vector<LineString*> rings;
+    thread_local std::vector<Vertex> vertices;
+    rings.clear();
+    vertices.clear();
     rings.push_back(polygon->getExteriorRing());
     for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
         rings.push_back(polygon->getInteriorRing(i));
@@ -94,7 +98,6 @@ bool snapNearVertices(Polygon* polygon, double tolerance)
     std::size_t total = 0;
     for (const LineString* ring : rings)
         total += ring == nullptr ? 0 : ring->getPointsCount();
-    std::vector<Vertex> vertices;
     vertices.reserve(total);
     for (std::uint64_t r = 0; r < rings.size(); ++r) {
         const LineString* ring = rings[r];
@@ -111,7 +114,7 @@ bool snapNearVertices(Polygon* polygon, double tolerance)
         return a.x < b.x || (a.x == b.x && a.y < b.y);
     });
     // Short or open rings are only searched for repeats, never snapped.
-    const auto snappable = [&rings](const Vertex& v) {
+    const auto snappable = [](const Vertex& v) {
         return rings[v.ring]->getPointsCount() >= 4 && rings[v.ring]->isClosed();
     };
     bool changed = false;
@@ -183,8 +186,12 @@ Geometry* PolygonTreeBuilder::buildClosed(const PolyNode& node, std::vector<int6
 
 void PolygonTreeBuilder::build(const std::vector<PolyNode*>& topNodes, GeometryList& out, IndexLists* lists) const
 {
-    std::vector<const PolyNode*> stack;
+    // Most runs give a few top nodes without islands; the stack keeps its
+    // room from run to run instead of being allocated for each.
+    thread_local std::vector<const PolyNode*> stack;
     std::vector<int64_t> zs;
+    if (out.empty())
+        out.reserve(topNodes.size());
     for (const PolyNode* top : topNodes) {
         stack.assign(1, top);
         while (!stack.empty()) {

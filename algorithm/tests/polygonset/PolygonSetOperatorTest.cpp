@@ -395,6 +395,58 @@ TEST(PolygonSetOperatorTest, KeepingSimpleRingsGivesWhatNormalisingGives)
     }
 }
 
+// A polygon added on its own takes a shorter way into the lists than the
+// members of a list: both must give the same paths. Each shape (simple, with
+// a hole, touching itself, on a line) is added alone and as the only member
+// of a list with a gap, under every normalisation setting, and the unions
+// must agree vertex for vertex, with the same index lists.
+TEST(PolygonSetOperatorTest, PolygonAloneAddsWhatAListOfItGives)
+{
+    const Coords shapes[] = {
+        square(0, 0, 4),
+        { { 0, 0 }, { 4, 0 }, { 2, 2 }, { 4, 4 }, { 0, 4 }, { 2, 2 }, { 0, 0 } },
+        { { 0, 0 }, { 2, 0 }, { 4, 0 }, { 4, 4 }, { 0, 4 }, { 0, 0 } },
+    };
+    const auto verticesOf = [](const Geometry* g) {
+        Coords out;
+        if (g == nullptr || g->getGeometryType() != GeometryType_Polygon)
+            return out;
+        const Polygon* p = static_cast<const Polygon*>(g);
+        out = coordsOf(*p->getExteriorRing());
+        for (std::uint64_t h = 0; h < p->getInteriorRingsCount(); ++h)
+            for (const XY& xy : coordsOf(*p->getInteriorRing(h)))
+                out.push_back(xy);
+        return out;
+    };
+    for (int setting = 0; setting < 3; ++setting) {
+        for (std::size_t k = 0; k <= sizeof(shapes) / sizeof(shapes[0]); ++k) {
+            SCOPED_TRACE(testing::Message() << "setting " << setting << " shape " << k);
+            auto shape = k < sizeof(shapes) / sizeof(shapes[0]) ? polygon(shapes[k])
+                                                                : polygon(square(0, 0, 6), { square(2, 2, 2) });
+            Parts alone, listed;
+            for (int way = 0; way < 2; ++way) {
+                Op op;
+                op.setNormalize(setting > 0);
+                op.setKeepSimpleRings(setting == 2);
+                if (way == 0) {
+                    ASSERT_TRUE(op.addPolygon(shape.get(), Op::Subject, 7));
+                } else {
+                    GeoVectorT<Polygon*> members;
+                    members.push_back(shape.get());
+                    members.push_back(nullptr);
+                    ASSERT_TRUE(op.addPolygons(members, Op::Subject, 7));
+                }
+                Parts& parts = way == 0 ? alone : listed;
+                ASSERT_TRUE(op.execute(Op::Union, parts.geometries, parts.lists));
+            }
+            ASSERT_EQ(alone.geometries.size(), listed.geometries.size());
+            for (std::size_t i = 0; i < alone.geometries.size(); ++i)
+                EXPECT_EQ(verticesOf(alone.geometries[i]), verticesOf(listed.geometries[i]));
+            EXPECT_EQ(toStdLists(alone.lists), toStdLists(listed.lists));
+        }
+    }
+}
+
 TEST(PolygonSetOperatorTest, NormalizePolygon)
 {
     auto l = line({ { 0, 0 }, { 1, 1 } });

@@ -32,6 +32,9 @@ using Geometries::Polygon;
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586476925286766559;
+// The settings of the buffer normaliser (one setter each), kept until the
+// normaliser is made.
+constexpr std::size_t kNormalizerSettings = 9;
 
 // The polygon standing for a buffered point: the square of side 2d for four
 // vertices, else a regular polygon of n vertices from angle 0,
@@ -110,10 +113,13 @@ void AggregateGeos::reset()
 
 void AggregateGeos::configure(std::function<void(GeometryUtilBufferNormalize&)> setting)
 {
-    if (m_normalizer)
+    if (m_normalizer) {
         setting(*m_normalizer);
-    else
-        m_pendingSettings.push_back(std::move(setting));
+        return;
+    }
+    if (m_pendingSettings.empty())
+        m_pendingSettings.reserve(kNormalizerSettings);
+    m_pendingSettings.push_back(std::move(setting));
 }
 
 GeometryUtilBufferNormalize& AggregateGeos::normalizer()
