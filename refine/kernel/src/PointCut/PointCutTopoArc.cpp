@@ -351,7 +351,7 @@ void PointCutTopoArc::dealPtCut()
         // pieces, which may then take it.
         std::vector<Probe>().swap(m_probes);
         std::vector<ProbeSegment>().swap(m_probeSegments);
-        flushQueuedCuts();
+        flushQueuedCuts(true);
     }
     completePendingSplits();
     keepLiveAddedArcs();
@@ -860,7 +860,7 @@ void PointCutTopoArc::loadQueuedAhead(std::size_t first, std::size_t last)
             sink.load(cuts[k]);
 }
 
-void PointCutTopoArc::flushQueuedCuts()
+void PointCutTopoArc::flushQueuedCuts(bool last)
 {
     if (m_queued.empty())
         return;
@@ -902,6 +902,10 @@ void PointCutTopoArc::flushQueuedCuts()
             }
             refused.push_back(std::make_pair(arc, pieces));
         }
+        // Nothing is queued after the last split of a run: the queue's room
+        // is let go before the scope packs the indexes.
+        if (last)
+            std::vector<QueuedArc>().swap(queued);
     }
     queued.clear();
     for (auto& entry : refused)

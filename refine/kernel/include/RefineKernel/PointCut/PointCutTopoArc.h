@@ -210,8 +210,10 @@ private:
     bool queueProbed(std::size_t index, const Probe& found, const std::vector<ProbeSegment>& segments);
     // Loads ahead what queueProbed reads for the probed points first..last - 1.
     void loadQueuedAhead(std::size_t first, std::size_t last);
-    // Splits every arc with queued cuts once into all its pieces.
-    void flushQueuedCuts();
+    // Splits every arc with queued cuts once into all its pieces. The last
+    // split of a run lets the queue's room go before the indexes are
+    // packed, which may then take it.
+    void flushQueuedCuts(bool last = false);
     // True when the arc was replaced by its pieces.
     bool cutEveryArc(double x, double y, Geometries::LineString* line, const Geometries::Envelope& square,
                      Algorithm::TopoArc* arc);
