@@ -317,21 +317,39 @@ BoundarySegments::BoundarySegments(const Geometry* polygon)
 }
 
 template <class Keep, class Take>
-void BoundarySegments::SegmentTree::collect(const Node* node, Keep keep, Take take) const
+bool BoundarySegments::SegmentTree::collect(const Node* node, Keep keep, Take take) const
 {
     for (int i = 0; i < node->m_count; ++i) {
         const Branch& branch = node->m_branch[i];
         if (!keep(branch.m_rect))
             continue;
-        if (node->isInternal())
-            collect(branch.m_child, keep, take);
-        else
-            take(branch.m_data);
+        if (node->isInternal() ? collect(branch.m_child, keep, take) : take(branch.m_data))
+            return true;
     }
+    return false;
 }
 
 std::vector<LineSegment> BoundarySegments::near(const LineSegment& s, double tolerance, double epsilon) const
 {
+    std::vector<LineSegment> out;
+    walk(s, tolerance, epsilon, [&out](const LineSegment& g) {
+        out.push_back(g);
+        return false;
+    });
+    return out;
+}
+
+template <class Blocks>
+bool BoundarySegments::anyNear(const LineSegment& s, double tolerance, double epsilon, Blocks blocks) const
+{
+    return walk(s, tolerance, epsilon, blocks);
+}
+
+template <class Take>
+bool BoundarySegments::walk(const LineSegment& s, double tolerance, double epsilon, Take take) const
+{
+    if (m_segments.empty())
+        return false;
     const double ax = s.getStart().getX();
     const double ay = s.getStart().getY();
     const double bx = s.getEnd().getX();
@@ -375,16 +393,14 @@ std::vector<LineSegment> BoundarySegments::near(const LineSegment& s, double tol
         const double highest = std::max(y0, y1) - std::min(x0, x1);
         return lowest > lineReach || highest < -lineReach;
     };
-    std::vector<LineSegment> out;
-    m_tree.collect(
+    return m_tree.collect(
         m_tree.root(),
         [&](const Algorithm::RTreeRect& rect) { return Algorithm::RTreeMeasure::overlap(window, rect) && !beyond(rect); },
         [&](std::size_t index) {
             const std::size_t k = m_segments[index].first;
             const LineString* ring = m_segments[index].second;
-            out.push_back(LineSegment(ring->getPoint(k), ring->getPoint(k + 1)));
+            return take(LineSegment(ring->getPoint(k), ring->getPoint(k + 1)));
         });
-    return out;
 }
 
 PolygonSplit::EntitySet arcEntities(const TopoArc* arc)
@@ -507,17 +523,19 @@ LineString* connectNodeToSkeleton(const LineSegment& segment, const BoundarySegm
     const Point& a = segment.getStart();
     const Point& b = segment.getEnd();
     auto fallback = [&]() { return lineToShortestEdgeMidpoint(triangulation, a, low, high); };
-    for (const LineSegment& g : boundary.near(segment, tolerance, epsilon)) {
+    // Any boundary segment it crosses or grazes sends the line to the
+    // fallback, whichever is met first: the walk stops there.
+    const bool blocked = boundary.anyNear(segment, tolerance, epsilon, [&](const LineSegment& g) {
         const LineSegment::IntersectionInfo info =
             LineSegment::IntersectionWithInformation(segment, g, tolerance, epsilon, 4);
         const int l1 = info.first.first;
         const int l2 = info.first.second;
-        if (l1 == LineSegment::InsideSegment || l1 == LineSegment::CollinearOverlap ||
-            l1 == LineSegment::CollinearNear || l2 == LineSegment::InsideSegment)
-            return fallback();
-        if (segmentsTooClose(l1, segment, g, tolerance, t))
-            return fallback();
-    }
+        return l1 == LineSegment::InsideSegment || l1 == LineSegment::CollinearOverlap ||
+            l1 == LineSegment::CollinearNear || l2 == LineSegment::InsideSegment ||
+            segmentsTooClose(l1, segment, g, tolerance, t);
+    });
+    if (blocked)
+        return fallback();
     if (triangulation == nullptr)
         return nullptr;
     const Point m(a.getX() + (b.getX() - a.getX()) / 2, a.getY() + (b.getY() - a.getY()) / 2);

@@ -55,6 +55,10 @@ public:
     // of s. In no particular order.
     std::vector<Geometries::LineSegment> near(const Geometries::LineSegment& s, double tolerance,
                                               double epsilon) const;
+    // Whether blocks(g) holds for one of the segments g that near() hands
+    // out; the walk stops at the first. Defined where it is used.
+    template <class Blocks>
+    bool anyNear(const Geometries::LineSegment& s, double tolerance, double epsilon, Blocks blocks) const;
 
 private:
     class SegmentTree : public Algorithm::RTree<std::size_t, double, 2, double, 8, 4> {
@@ -63,10 +67,15 @@ private:
         // Hands take(id) the entries below the node whose rectangles
         // keep(rect) accepts, entering only the nodes whose rectangles it
         // accepts; keep must accept every rectangle that holds one it
-        // accepts.
+        // accepts. The walk stops when take returns true, and then
+        // returns true.
         template <class Keep, class Take>
-        void collect(const Node* node, Keep keep, Take take) const;
+        bool collect(const Node* node, Keep keep, Take take) const;
     };
+    // The walk of near(): take(g) for each segment g, until it returns
+    // true (then true).
+    template <class Take>
+    bool walk(const Geometries::LineSegment& s, double tolerance, double epsilon, Take take) const;
     std::vector<std::pair<std::size_t, const Geometries::LineString*> > m_segments;
     SegmentTree m_tree;
     // The longest segment and the largest coordinate (in absolute value)
