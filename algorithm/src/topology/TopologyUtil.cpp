@@ -282,13 +282,11 @@ AlgorithmVectorT<TopoNode*> nodesFromArcsImpl(const List& arcs)
         if (arc->getEndNode() != nullptr)
             nodes.push_back(arc->getEndNode());
     }
-    TopologySort::stableSort(nodes.begin(), nodes.end(),
-                             [](const TopoNode* a, const TopoNode* b) { return a->getSerial() < b->getSerial(); });
+    TopologySort::sortUniqueBySerial(nodes);
     AlgorithmVectorT<TopoNode*> result;
     result.reserve(nodes.size());
     for (TopoNode* node : nodes)
-        if (result.empty() || result.back()->getSerial() != node->getSerial())
-            result.push_back(node);
+        result.push_back(node);
     return result;
 }
 

@@ -2,6 +2,7 @@
 // overlaps and near misses, recorded as split points of the segments.
 
 #include "topology/Topology/IntersectionRun.h"
+#include "topology/SmallStableSort.h"
 #include "topology/Topology/PairShortcuts.h"
 
 #include <Algorithm/locate/CGAlgorithms.h>
@@ -357,12 +358,13 @@ bool Topology::IntersectionRun::initialArcSegments(const AlgorithmVectorT<TopoAr
 {
     m_partial = true;
     // An arc belongs to the topology exactly when it is in the arc index.
-    TopoSerialSet<TopoArc> tested;
+    std::vector<TopoArc*> tested;
     for (TopoArc* arc : arcs)
         if (arc != nullptr && arc->m_indexRect.indexed && segmentsOf(arc) > 0)
-            tested.insert(arc);
+            tested.push_back(arc);
     if (tested.empty())
         return false;
+    TopologySort::sortUniqueBySerial(tested);
 
     // Every arc that a tested segment, a crossing found on it (within the
     // tolerance of the segment) or the snapping of that crossing (within
