@@ -272,7 +272,7 @@ Geometry* SkeletonNearest::nearestPoints(const Point& p) const
 {
     if (m_segments.empty())
         return nullptr;
-    std::vector<std::size_t> found;
+    std::vector<std::size_t>& found = m_found;
     candidates(p, found);
     MultiLineString* near = GeometryFactory::createMultiLineString();
     for (std::size_t index : found) {

@@ -149,6 +149,8 @@ private:
     // kept from point to point.
     mutable std::size_t m_lastNearest = static_cast<std::size_t>(-1);
     mutable std::vector<Tree::Item> m_queue;
+    // The candidates of the last point, kept from point to point.
+    mutable std::vector<std::size_t> m_found;
 };
 
 // Sentinel of an angle window that admits every direction.
