@@ -274,12 +274,28 @@ Geometry* SkeletonNearest::nearestPoints(const Point& p) const
         return nullptr;
     std::vector<std::size_t>& found = m_found;
     candidates(p, found);
-    MultiLineString* near = GeometryFactory::createMultiLineString();
-    for (std::size_t index : found) {
+    // Candidates that follow one another along the skeleton, each starting
+    // where the one before ends, go to GEOS as one line: it measures the
+    // same segments in the same order, without a collection to walk.
+    bool chain = !found.empty();
+    for (std::size_t i = 1; chain && i < found.size(); ++i)
+        chain = found[i] == found[i - 1] + 1 && m_segments[found[i]].a == m_segments[found[i - 1]].b;
+    Geometry* near = nullptr;
+    if (chain) {
         Geometries::GeoVectorT<Point> points;
-        points.push_back(m_segments[index].a);
-        points.push_back(m_segments[index].b);
-        near->addLineString(GeometryFactory::createLineString(std::move(points)), true);
+        points.push_back(m_segments[found.front()].a);
+        for (std::size_t index : found)
+            points.push_back(m_segments[index].b);
+        near = GeometryFactory::createLineString(std::move(points));
+    } else {
+        MultiLineString* lines = GeometryFactory::createMultiLineString();
+        for (std::size_t index : found) {
+            Geometries::GeoVectorT<Point> points;
+            points.push_back(m_segments[index].a);
+            points.push_back(m_segments[index].b);
+            lines->addLineString(GeometryFactory::createLineString(std::move(points)), true);
+        }
+        near = lines;
     }
     Point origin(p.getX(), p.getY());
     Geometry* answer = GeosBridge::GeometryAlgo::nearestPoints(&origin, near);

@@ -93,8 +93,11 @@ private:
 // rounding). GEOS answers for those segments alone, in their order in the
 // skeleton (line by line, vertex by vertex): every segment at the least
 // distance keeps its place, and GEOS measures a segment alike alone or
-// within its line, so ties go where GEOS sends them. The walk touches the
-// segments near the point only, however finely the skeleton is divided.
+// within its line, so ties go where GEOS sends them; candidates that
+// follow one another (each starting where the one before ends) go as one
+// line, which GEOS measures segment by segment in the same order. The walk
+// touches the segments near the point only, however finely the skeleton is
+// divided.
 class SkeletonNearest {
 public:
     // The skeleton's lines are read here only; null is an empty skeleton.
