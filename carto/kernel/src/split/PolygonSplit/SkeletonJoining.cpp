@@ -431,6 +431,17 @@ PolygonSplit::EntitySet arcEntities(const TopoArc* arc)
     return set;
 }
 
+bool hasEntity(const TopoArc* arc, const PolygonSplit::EntityPair& entity)
+{
+    if (arc->getLayerID() == entity.first && arc->getID() == entity.second)
+        return true;
+    const AlgorithmVectorT<int>& pairs = arc->getCommonFIDs();
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
+        if (pairs[i] == entity.first && pairs[i + 1] == entity.second)
+            return true;
+    return false;
+}
+
 bool isEntityJunctionNode(const TopoNode* node, int layerId, int featureId)
 {
     if (node == nullptr)
@@ -438,15 +449,20 @@ bool isEntityJunctionNode(const TopoNode* node, int layerId, int featureId)
     const AlgorithmVectorT<TopoArc*>& spokes = node->getArcSpokes();
     if (layerId != -1 && featureId != -1) {
         const PolygonSplit::EntityPair entity(layerId, featureId);
-        std::vector<const TopoArc*> arcs;
+        // The first three spokes of the entity and how many there are.
+        const TopoArc* arcs[3] = {nullptr, nullptr, nullptr};
+        std::size_t count = 0;
         for (const TopoArc* spoke : spokes)
-            if (spoke != nullptr && arcEntities(spoke).count(entity) != 0)
-                arcs.push_back(spoke);
-        if (arcs.size() < 2)
+            if (spoke != nullptr && hasEntity(spoke, entity)) {
+                if (count < 3)
+                    arcs[count] = spoke;
+                ++count;
+            }
+        if (count < 2)
             return false;
-        if (arcs.size() == 2)
+        if (count == 2)
             return isClosed(arcs[0]) && isClosed(arcs[1]) && arcs[1]->getEndNode() == arcs[0]->getStartNode();
-        if (arcs.size() == 3)
+        if (count == 3)
             return isClosed(arcs[0]) || isClosed(arcs[1]) || isClosed(arcs[2]);
         return true;
     }
@@ -636,7 +652,7 @@ void splitJunctionNodes(PolygonSplit::JunctionList& entries, MultiLineString* sk
         Algorithm::TopologyUtil::sortArcSpokesByAngle(node);
         if (withEntity)
             for (const TopoArc* spoke : node->getArcSpokes())
-                if (spoke != nullptr && arcEntities(spoke).count(entity) != 0) {
+                if (spoke != nullptr && hasEntity(spoke, entity)) {
                     arcs.push_back(spoke);
                     if (isClosed(spoke))
                         arcs.push_back(spoke);

@@ -162,6 +162,8 @@ constexpr double kNoWindow = -1;
 // The entity pairs of an arc: its own (layer id, id) and those of its
 // common-feature list.
 PolygonSplit::EntitySet arcEntities(const Algorithm::TopoArc* arc);
+// Whether the pair is among the arc's entity pairs (arcEntities).
+bool hasEntity(const Algorithm::TopoArc* arc, const PolygonSplit::EntityPair& entity);
 
 // Whether the node is a junction where one feature meets itself. With a
 // split entity (neither id -1) the spokes of that entity decide; without,
