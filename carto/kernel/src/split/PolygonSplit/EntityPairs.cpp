@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <type_traits>
 #include <unordered_map>
 
 namespace Vel {
@@ -61,10 +62,11 @@ const std::uint16_t kCleaningSteps = 0x1F;
 // The arc's own pair with those of its common and linked feature lists.
 PolygonSplit::EntitySet entitySet(const TopoArc* arc)
 {
-    PolygonSplit::EntitySet set;
-    for (const TopologyEntityBuild::EntityKey& key : TopologyEntityBuild::getTopoArcInfo(arc))
-        set.insert(key);
-    return set;
+    // The arc's info is the very set (pairs in the same order): taken as
+    // it comes rather than copied pair by pair.
+    static_assert(std::is_same<PolygonSplit::EntitySet, TopologyEntityBuild::EntityInfo>::value,
+                  "an arc's entity info is an entity set");
+    return TopologyEntityBuild::getTopoArcInfo(arc);
 }
 
 // The arc's entity set, or the empty (unknown) set when its id is -1.
