@@ -135,8 +135,13 @@ void appendEntityLists(const PolygonSplit::GeometryList& geometries, const std::
                        PolygonSplit::EntityLists& ids)
 {
     const std::size_t count = std::min(geometries.size(), sets.size());
+    // Each list is written in its place: the lists are made once, not
+    // copied in.
+    const std::size_t base = ids.size();
+    ids.resize(base + count);
     for (std::size_t i = 0; i < count; ++i) {
-        AlgorithmVectorT<int> flat;
+        AlgorithmVectorT<int>& flat = ids[base + i];
+        flat.reserve(sets[i].empty() ? 2 : 2 * sets[i].size());
         for (const PolygonSplit::EntityPair& pair : sets[i]) {
             flat.push_back(pair.first);
             flat.push_back(pair.second);
@@ -145,7 +150,6 @@ void appendEntityLists(const PolygonSplit::GeometryList& geometries, const std::
             flat.push_back(-1);
             flat.push_back(-1);
         }
-        ids.push_back(flat);
     }
 }
 
