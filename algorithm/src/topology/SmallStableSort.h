@@ -7,6 +7,7 @@
 // std::stable_sort allocates on every call; longer lists go to it.
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <utility>
 
@@ -36,6 +37,21 @@ void stableSort(Iterator first, Iterator last, Less less)
         } while (hole != first && less(value, *(hole - 1)));
         *hole = std::move(value);
     }
+}
+
+// Sorts the entries (none null) by serial and keeps the first of each
+// serial: the entries an ordered set by serial (TopoSerialSet) of them
+// would hold, in its order, without a tree node for each.
+template <class Vector>
+void sortUniqueBySerial(Vector& list)
+{
+    stableSort(list.begin(), list.end(),
+               [](const auto* a, const auto* b) { return a->getSerial() < b->getSerial(); });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (kept == 0 || list[kept - 1]->getSerial() != list[i]->getSerial())
+            list[kept++] = list[i];
+    list.resize(kept);
 }
 
 } // namespace TopologySort

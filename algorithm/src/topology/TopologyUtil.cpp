@@ -21,6 +21,7 @@
 #include <set>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace Vel {
 namespace Algorithm {
@@ -268,15 +269,20 @@ void sortByEnvelopeImpl(List& arcs, std::vector<double>* tops = nullptr)
 template <class List>
 AlgorithmVectorT<TopoNode*> nodesFromArcsImpl(const List& arcs)
 {
-    TopoSerialSet<TopoNode> nodes;
+    // The end nodes in the order they come, sorted by serial keeping that
+    // order among equal serials, and each serial kept once (the first):
+    // what an ordered set by serial holds, without a tree node for each.
+    std::vector<TopoNode*> nodes;
+    nodes.reserve(2 * arcs.size());
     for (const TopoArc* arc : arcs) {
         if (arc == nullptr)
             continue;
         if (arc->getStartNode() != nullptr)
-            nodes.insert(arc->getStartNode());
+            nodes.push_back(arc->getStartNode());
         if (arc->getEndNode() != nullptr)
-            nodes.insert(arc->getEndNode());
+            nodes.push_back(arc->getEndNode());
     }
+    TopologySort::sortUniqueBySerial(nodes);
     AlgorithmVectorT<TopoNode*> result;
     result.reserve(nodes.size());
     for (TopoNode* node : nodes)

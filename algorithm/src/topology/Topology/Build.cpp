@@ -11,12 +11,14 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopologyUtil.h>
 
+#include "topology/SmallStableSort.h"
 #include "topology/TopologyListEdit.h"
 #include "topology/TopologyListSlots.h"
 #include <Geometries/GeometryFactory.h>
 
 #include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 namespace Vel {
 namespace Algorithm {
@@ -116,12 +118,13 @@ TopoUpdateInfo Topology::updateInsertArc(AlgorithmVectorT<TopoArc*>& arcs, bool 
     // index answers whether an arc is held, so the topology's own list is
     // neither sorted nor scanned: one insertion costs what its
     // neighbourhood costs.
-    TopoSerialSet<TopoArc> distinct;
+    std::vector<TopoArc*> distinct;
     for (TopoArc* arc : arcs)
         if (arc != nullptr && !isArcInTopology(arc))
-            distinct.insert(arc);
+            distinct.push_back(arc);
     if (distinct.empty())
         return info;
+    TopologySort::sortUniqueBySerial(distinct);
     AlgorithmVectorT<TopoArc*> kept;
     assignFrom(kept, distinct);
 
@@ -175,10 +178,11 @@ TopoUpdateInfo Topology::updateInsertArc(AlgorithmVectorT<TopoArc*>& arcs, bool 
 // one of their end nodes (a neighbour that absorbed a new arc).
 AlgorithmVectorT<TopoArc*> Topology::markedArcsAmong(const std::vector<TopoArc*>& candidates) const
 {
-    TopoSerialSet<TopoArc> marked;
+    std::vector<TopoArc*> marked;
     for (TopoArc* arc : candidates)
         if (arc->m_indexRect.indexed && TopologyUtil::isTopoArcFlag(arc, kNewArcBit))
-            marked.insert(arc);
+            marked.push_back(arc);
+    TopologySort::sortUniqueBySerial(marked);
     AlgorithmVectorT<TopoArc*> arcs;
     assignFrom(arcs, marked);
     return arcs;

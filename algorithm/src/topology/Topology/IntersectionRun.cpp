@@ -2,6 +2,7 @@
 // overlaps and near misses, recorded as split points of the segments.
 
 #include "topology/Topology/IntersectionRun.h"
+#include "topology/SmallStableSort.h"
 #include "topology/Topology/PairShortcuts.h"
 
 #include <Algorithm/locate/CGAlgorithms.h>
@@ -150,14 +151,63 @@ std::size_t segmentsOf(const TopoArc* arc)
     return n < 2 ? 0 : n - 1;
 }
 
-// The size of the table of latest finds of a partial run's searches, and
-// an arc's place in it (by a multiplicative hash of its address).
-const std::size_t kRecentFinds = 256;
+// The arcs a partial run has found so far, by address: an open table of
+// pointers, kept at most half full, in which each arc is put once.
+class FoundArcs {
+public:
+    explicit FoundArcs(std::size_t expected)
+    {
+        std::size_t size = 64;
+        while (size < 2 * expected)
+            size *= 2;
+        resize(size);
+    }
 
-std::size_t recentSlot(const TopoArc* arc)
-{
-    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(arc) * 0x9E3779B97F4A7C15ULL) >> 56);
-}
+    // True when the arc was not in the table yet.
+    bool insert(TopoArc* arc)
+    {
+        if (2 * (m_count + 1) > m_slots.size())
+            resize(2 * m_slots.size());
+        return place(arc);
+    }
+
+private:
+    std::size_t slotOf(const TopoArc* arc) const
+    {
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(arc) * 0x9E3779B97F4A7C15ULL) >> m_shift);
+    }
+
+    bool place(TopoArc* arc)
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = slotOf(arc);; at = (at + 1) & mask) {
+            if (m_slots[at] == arc)
+                return false;
+            if (m_slots[at] == nullptr) {
+                m_slots[at] = arc;
+                ++m_count;
+                return true;
+            }
+        }
+    }
+
+    void resize(std::size_t size)
+    {
+        std::vector<TopoArc*> old(size, nullptr);
+        old.swap(m_slots);
+        m_shift = 64;
+        for (std::size_t s = size; s > 1; s /= 2)
+            --m_shift;
+        m_count = 0;
+        for (TopoArc* arc : old)
+            if (arc != nullptr)
+                place(arc);
+    }
+
+    std::vector<TopoArc*> m_slots;
+    std::size_t m_count = 0;
+    unsigned m_shift = 64;
+};
 
 // The mean number of segments an arc from which a full run first looks for
 // the arcs that come near no other arc.
@@ -308,12 +358,13 @@ bool Topology::IntersectionRun::initialArcSegments(const AlgorithmVectorT<TopoAr
 {
     m_partial = true;
     // An arc belongs to the topology exactly when it is in the arc index.
-    TopoSerialSet<TopoArc> tested;
+    std::vector<TopoArc*> tested;
     for (TopoArc* arc : arcs)
         if (arc != nullptr && arc->m_indexRect.indexed && segmentsOf(arc) > 0)
-            tested.insert(arc);
+            tested.push_back(arc);
     if (tested.empty())
         return false;
+    TopologySort::sortUniqueBySerial(tested);
 
     // Every arc that a tested segment, a crossing found on it (within the
     // tolerance of the segment) or the snapping of that crossing (within
@@ -322,11 +373,14 @@ bool Topology::IntersectionRun::initialArcSegments(const AlgorithmVectorT<TopoAr
     const double margin = m_tolerance > 0.0 ? 3.0 * m_tolerance : 0.0;
     // The searches find most arcs again and again: the next segments of a
     // tested arc find the same neighbours, and in a fan of long thin arcs
-    // whose boxes all overlap every arc of the fan finds every other. A
-    // small table of the latest finds by address drops most repeats as they
-    // come; the finds are then sorted by creation and taken once each
-    // together with the tested arcs.
-    TopoArc* recent[kRecentFinds] = {};
+    // whose boxes all overlap (lines joined at one point) every arc of the
+    // fan finds every other. A table of the arcs met so far, holding the
+    // tested ones from the start, keeps each arc that is not tested once;
+    // those are then sorted by creation and taken together with the tested
+    // arcs.
+    FoundArcs met(tested.size());
+    for (TopoArc* arc : tested)
+        met.insert(arc);
     std::vector<TopoArc*> found;
     m_topology.ensureArcIndex();
     for (TopoArc* arc : tested) {
@@ -338,26 +392,19 @@ bool Topology::IntersectionRun::initialArcSegments(const AlgorithmVectorT<TopoAr
             const double max[2] = {std::max(a.getX(), b.getX()) + margin, std::max(a.getY(), b.getY()) + margin};
             std::size_t kept = found.size();
             m_topology.m_arcTree.searchRect(min, max, found);
-            for (std::size_t k = kept; k < found.size(); ++k) {
-                TopoArc* near = found[k];
-                TopoArc*& slot = recent[recentSlot(near)];
-                if (slot != near) {
-                    slot = near;
-                    found[kept++] = near;
-                }
-            }
+            for (std::size_t k = kept; k < found.size(); ++k)
+                if (found[k] != nullptr && met.insert(found[k]))
+                    found[kept++] = found[k];
             found.resize(kept);
         }
     }
-    // Sorted by serial read once per find (serials are unique, so equal
-    // keys are one arc).
+    // Sorted by serial read once per find (serials are unique, and each
+    // arc is found once).
     std::vector<std::pair<std::uint64_t, TopoArc*> > keyed;
     keyed.reserve(found.size());
     for (TopoArc* arc : found)
-        if (arc != nullptr)
-            keyed.emplace_back(arc->getSerial(), arc);
+        keyed.emplace_back(arc->getSerial(), arc);
     std::sort(keyed.begin(), keyed.end());
-    keyed.erase(std::unique(keyed.begin(), keyed.end()), keyed.end());
     // The found arcs and the tested ones in creation order, each with
     // whether it is tested.
     std::vector<std::pair<TopoArc*, bool> > loaded;
@@ -366,8 +413,6 @@ bool Topology::IntersectionRun::initialArcSegments(const AlgorithmVectorT<TopoAr
     for (TopoArc* arc : tested) {
         for (; nextFound != keyed.end() && nextFound->first < arc->getSerial(); ++nextFound)
             loaded.emplace_back(nextFound->second, false);
-        if (nextFound != keyed.end() && nextFound->second == arc)
-            ++nextFound;
         loaded.emplace_back(arc, true);
     }
     for (; nextFound != keyed.end(); ++nextFound)

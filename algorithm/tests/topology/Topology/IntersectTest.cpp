@@ -143,6 +143,32 @@ TEST_P(TopologyIntersectRuns, FanOfThinArcsIsCutWhereACrossingArcMeetsIt)
     }
 }
 
+TEST_P(TopologyIntersectRuns, EveryArcCrossingManyTestedArcsIsFoundOnce)
+{
+    // 200 upright arcs (the tested ones of a partial run) crossed by 600
+    // short level arcs, each at two points: the searches from the upright
+    // arcs find every level arc again and again, more of them than any
+    // small table of latest finds holds. Each level arc must be loaded
+    // once: a lost one stays whole, a doubled one is split twice.
+    Topology topology;
+    std::vector<TopoArc*> upright;
+    for (int i = 0; i < 200; ++i)
+        upright.push_back(addLine(topology, {{i + 0.5, 0}, {i + 0.5, 10}}));
+    for (int j = 0; j < 600; ++j) {
+        const double x = (j % 198) + 0.1;
+        const double y = 1 + 0.01 * j;
+        addLine(topology, {{x, y}, {x + 2, y}});
+    }
+    intersect(topology, upright, GetParam());
+    expectConsistent(topology);
+    EXPECT_EQ(topology.getTopoArcsSize(), 800u + 2 * 1200);
+    std::size_t crossings = 0;
+    for (TopoNode* node : topology.getTopoNodes())
+        if (node != nullptr && node->getArcSpokeSize() == 4)
+            ++crossings;
+    EXPECT_EQ(crossings, 1200u);
+}
+
 INSTANTIATE_TEST_SUITE_P(FullAndPartial, TopologyIntersectRuns, ::testing::Values(false, true));
 
 TEST(TopologyIntersect, ArcsMeetingAtAnEndOrApartStayWhole)

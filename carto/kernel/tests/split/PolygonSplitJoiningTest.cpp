@@ -327,6 +327,10 @@ TEST(PolygonSplitJoiningTest, NearestSkeletonPointMatchesGeosOverTheWholeSkeleto
         {"a line and its reverse", {reversed, diagonal, divided({0, 3}, {30, 3}, 60)}},
         {"ring with a repeated vertex", {square, divided({5, 0}, {5, 10}, 20)}},
         {"comb far from the origin", farComb},
+        // Candidates of two lines, one starting where the one before ends,
+        // follow one another as those of one line do.
+        {"lines end to start",
+         {divided({0, 0}, {10, 0}, 10), divided({10, 0}, {14, 6}, 6), divided({14, 6}, {4, 6}, 5)}},
     };
     for (const auto& layout : layouts) {
         SCOPED_TRACE(layout.name);

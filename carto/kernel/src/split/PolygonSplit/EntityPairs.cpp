@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <type_traits>
 #include <unordered_map>
 
 namespace Vel {
@@ -61,10 +62,11 @@ const std::uint16_t kCleaningSteps = 0x1F;
 // The arc's own pair with those of its common and linked feature lists.
 PolygonSplit::EntitySet entitySet(const TopoArc* arc)
 {
-    PolygonSplit::EntitySet set;
-    for (const TopologyEntityBuild::EntityKey& key : TopologyEntityBuild::getTopoArcInfo(arc))
-        set.insert(key);
-    return set;
+    // The arc's info is the very set (pairs in the same order): taken as
+    // it comes rather than copied pair by pair.
+    static_assert(std::is_same<PolygonSplit::EntitySet, TopologyEntityBuild::EntityInfo>::value,
+                  "an arc's entity info is an entity set");
+    return TopologyEntityBuild::getTopoArcInfo(arc);
 }
 
 // The arc's entity set, or the empty (unknown) set when its id is -1.
@@ -133,8 +135,13 @@ void appendEntityLists(const PolygonSplit::GeometryList& geometries, const std::
                        PolygonSplit::EntityLists& ids)
 {
     const std::size_t count = std::min(geometries.size(), sets.size());
+    // Each list is written in its place: the lists are made once, not
+    // copied in.
+    const std::size_t base = ids.size();
+    ids.resize(base + count);
     for (std::size_t i = 0; i < count; ++i) {
-        AlgorithmVectorT<int> flat;
+        AlgorithmVectorT<int>& flat = ids[base + i];
+        flat.reserve(sets[i].empty() ? 2 : 2 * sets[i].size());
         for (const PolygonSplit::EntityPair& pair : sets[i]) {
             flat.push_back(pair.first);
             flat.push_back(pair.second);
@@ -143,7 +150,6 @@ void appendEntityLists(const PolygonSplit::GeometryList& geometries, const std::
             flat.push_back(-1);
             flat.push_back(-1);
         }
-        ids.push_back(flat);
     }
 }
 

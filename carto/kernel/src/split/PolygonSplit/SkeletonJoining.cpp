@@ -272,14 +272,30 @@ Geometry* SkeletonNearest::nearestPoints(const Point& p) const
 {
     if (m_segments.empty())
         return nullptr;
-    std::vector<std::size_t> found;
+    std::vector<std::size_t>& found = m_found;
     candidates(p, found);
-    MultiLineString* near = GeometryFactory::createMultiLineString();
-    for (std::size_t index : found) {
+    // Candidates that follow one another along the skeleton, each starting
+    // where the one before ends, go to GEOS as one line: it measures the
+    // same segments in the same order, without a collection to walk.
+    bool chain = !found.empty();
+    for (std::size_t i = 1; chain && i < found.size(); ++i)
+        chain = found[i] == found[i - 1] + 1 && m_segments[found[i]].a == m_segments[found[i - 1]].b;
+    Geometry* near = nullptr;
+    if (chain) {
         Geometries::GeoVectorT<Point> points;
-        points.push_back(m_segments[index].a);
-        points.push_back(m_segments[index].b);
-        near->addLineString(GeometryFactory::createLineString(std::move(points)), true);
+        points.push_back(m_segments[found.front()].a);
+        for (std::size_t index : found)
+            points.push_back(m_segments[index].b);
+        near = GeometryFactory::createLineString(std::move(points));
+    } else {
+        MultiLineString* lines = GeometryFactory::createMultiLineString();
+        for (std::size_t index : found) {
+            Geometries::GeoVectorT<Point> points;
+            points.push_back(m_segments[index].a);
+            points.push_back(m_segments[index].b);
+            lines->addLineString(GeometryFactory::createLineString(std::move(points)), true);
+        }
+        near = lines;
     }
     Point origin(p.getX(), p.getY());
     Geometry* answer = GeosBridge::GeometryAlgo::nearestPoints(&origin, near);
@@ -317,21 +333,39 @@ BoundarySegments::BoundarySegments(const Geometry* polygon)
 }
 
 template <class Keep, class Take>
-void BoundarySegments::SegmentTree::collect(const Node* node, Keep keep, Take take) const
+bool BoundarySegments::SegmentTree::collect(const Node* node, Keep keep, Take take) const
 {
     for (int i = 0; i < node->m_count; ++i) {
         const Branch& branch = node->m_branch[i];
         if (!keep(branch.m_rect))
             continue;
-        if (node->isInternal())
-            collect(branch.m_child, keep, take);
-        else
-            take(branch.m_data);
+        if (node->isInternal() ? collect(branch.m_child, keep, take) : take(branch.m_data))
+            return true;
     }
+    return false;
 }
 
 std::vector<LineSegment> BoundarySegments::near(const LineSegment& s, double tolerance, double epsilon) const
 {
+    std::vector<LineSegment> out;
+    walk(s, tolerance, epsilon, [&out](const LineSegment& g) {
+        out.push_back(g);
+        return false;
+    });
+    return out;
+}
+
+template <class Blocks>
+bool BoundarySegments::anyNear(const LineSegment& s, double tolerance, double epsilon, Blocks blocks) const
+{
+    return walk(s, tolerance, epsilon, blocks);
+}
+
+template <class Take>
+bool BoundarySegments::walk(const LineSegment& s, double tolerance, double epsilon, Take take) const
+{
+    if (m_segments.empty())
+        return false;
     const double ax = s.getStart().getX();
     const double ay = s.getStart().getY();
     const double bx = s.getEnd().getX();
@@ -375,16 +409,14 @@ std::vector<LineSegment> BoundarySegments::near(const LineSegment& s, double tol
         const double highest = std::max(y0, y1) - std::min(x0, x1);
         return lowest > lineReach || highest < -lineReach;
     };
-    std::vector<LineSegment> out;
-    m_tree.collect(
+    return m_tree.collect(
         m_tree.root(),
         [&](const Algorithm::RTreeRect& rect) { return Algorithm::RTreeMeasure::overlap(window, rect) && !beyond(rect); },
         [&](std::size_t index) {
             const std::size_t k = m_segments[index].first;
             const LineString* ring = m_segments[index].second;
-            out.push_back(LineSegment(ring->getPoint(k), ring->getPoint(k + 1)));
+            return take(LineSegment(ring->getPoint(k), ring->getPoint(k + 1)));
         });
-    return out;
 }
 
 PolygonSplit::EntitySet arcEntities(const TopoArc* arc)
@@ -399,6 +431,17 @@ PolygonSplit::EntitySet arcEntities(const TopoArc* arc)
     return set;
 }
 
+bool hasEntity(const TopoArc* arc, const PolygonSplit::EntityPair& entity)
+{
+    if (arc->getLayerID() == entity.first && arc->getID() == entity.second)
+        return true;
+    const AlgorithmVectorT<int>& pairs = arc->getCommonFIDs();
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
+        if (pairs[i] == entity.first && pairs[i + 1] == entity.second)
+            return true;
+    return false;
+}
+
 bool isEntityJunctionNode(const TopoNode* node, int layerId, int featureId)
 {
     if (node == nullptr)
@@ -406,15 +449,20 @@ bool isEntityJunctionNode(const TopoNode* node, int layerId, int featureId)
     const AlgorithmVectorT<TopoArc*>& spokes = node->getArcSpokes();
     if (layerId != -1 && featureId != -1) {
         const PolygonSplit::EntityPair entity(layerId, featureId);
-        std::vector<const TopoArc*> arcs;
+        // The first three spokes of the entity and how many there are.
+        const TopoArc* arcs[3] = {nullptr, nullptr, nullptr};
+        std::size_t count = 0;
         for (const TopoArc* spoke : spokes)
-            if (spoke != nullptr && arcEntities(spoke).count(entity) != 0)
-                arcs.push_back(spoke);
-        if (arcs.size() < 2)
+            if (spoke != nullptr && hasEntity(spoke, entity)) {
+                if (count < 3)
+                    arcs[count] = spoke;
+                ++count;
+            }
+        if (count < 2)
             return false;
-        if (arcs.size() == 2)
+        if (count == 2)
             return isClosed(arcs[0]) && isClosed(arcs[1]) && arcs[1]->getEndNode() == arcs[0]->getStartNode();
-        if (arcs.size() == 3)
+        if (count == 3)
             return isClosed(arcs[0]) || isClosed(arcs[1]) || isClosed(arcs[2]);
         return true;
     }
@@ -507,17 +555,19 @@ LineString* connectNodeToSkeleton(const LineSegment& segment, const BoundarySegm
     const Point& a = segment.getStart();
     const Point& b = segment.getEnd();
     auto fallback = [&]() { return lineToShortestEdgeMidpoint(triangulation, a, low, high); };
-    for (const LineSegment& g : boundary.near(segment, tolerance, epsilon)) {
+    // Any boundary segment it crosses or grazes sends the line to the
+    // fallback, whichever is met first: the walk stops there.
+    const bool blocked = boundary.anyNear(segment, tolerance, epsilon, [&](const LineSegment& g) {
         const LineSegment::IntersectionInfo info =
             LineSegment::IntersectionWithInformation(segment, g, tolerance, epsilon, 4);
         const int l1 = info.first.first;
         const int l2 = info.first.second;
-        if (l1 == LineSegment::InsideSegment || l1 == LineSegment::CollinearOverlap ||
-            l1 == LineSegment::CollinearNear || l2 == LineSegment::InsideSegment)
-            return fallback();
-        if (segmentsTooClose(l1, segment, g, tolerance, t))
-            return fallback();
-    }
+        return l1 == LineSegment::InsideSegment || l1 == LineSegment::CollinearOverlap ||
+            l1 == LineSegment::CollinearNear || l2 == LineSegment::InsideSegment ||
+            segmentsTooClose(l1, segment, g, tolerance, t);
+    });
+    if (blocked)
+        return fallback();
     if (triangulation == nullptr)
         return nullptr;
     const Point m(a.getX() + (b.getX() - a.getX()) / 2, a.getY() + (b.getY() - a.getY()) / 2);
@@ -602,7 +652,7 @@ void splitJunctionNodes(PolygonSplit::JunctionList& entries, MultiLineString* sk
         Algorithm::TopologyUtil::sortArcSpokesByAngle(node);
         if (withEntity)
             for (const TopoArc* spoke : node->getArcSpokes())
-                if (spoke != nullptr && arcEntities(spoke).count(entity) != 0) {
+                if (spoke != nullptr && hasEntity(spoke, entity)) {
                     arcs.push_back(spoke);
                     if (isClosed(spoke))
                         arcs.push_back(spoke);

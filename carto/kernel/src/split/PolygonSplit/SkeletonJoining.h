@@ -55,6 +55,10 @@ public:
     // of s. In no particular order.
     std::vector<Geometries::LineSegment> near(const Geometries::LineSegment& s, double tolerance,
                                               double epsilon) const;
+    // Whether blocks(g) holds for one of the segments g that near() hands
+    // out; the walk stops at the first. Defined where it is used.
+    template <class Blocks>
+    bool anyNear(const Geometries::LineSegment& s, double tolerance, double epsilon, Blocks blocks) const;
 
 private:
     class SegmentTree : public Algorithm::RTree<std::size_t, double, 2, double, 8, 4> {
@@ -63,10 +67,15 @@ private:
         // Hands take(id) the entries below the node whose rectangles
         // keep(rect) accepts, entering only the nodes whose rectangles it
         // accepts; keep must accept every rectangle that holds one it
-        // accepts.
+        // accepts. The walk stops when take returns true, and then
+        // returns true.
         template <class Keep, class Take>
-        void collect(const Node* node, Keep keep, Take take) const;
+        bool collect(const Node* node, Keep keep, Take take) const;
     };
+    // The walk of near(): take(g) for each segment g, until it returns
+    // true (then true).
+    template <class Take>
+    bool walk(const Geometries::LineSegment& s, double tolerance, double epsilon, Take take) const;
     std::vector<std::pair<std::size_t, const Geometries::LineString*> > m_segments;
     SegmentTree m_tree;
     // The longest segment and the largest coordinate (in absolute value)
@@ -84,8 +93,11 @@ private:
 // rounding). GEOS answers for those segments alone, in their order in the
 // skeleton (line by line, vertex by vertex): every segment at the least
 // distance keeps its place, and GEOS measures a segment alike alone or
-// within its line, so ties go where GEOS sends them. The walk touches the
-// segments near the point only, however finely the skeleton is divided.
+// within its line, so ties go where GEOS sends them; candidates that
+// follow one another (each starting where the one before ends) go as one
+// line, which GEOS measures segment by segment in the same order. The walk
+// touches the segments near the point only, however finely the skeleton is
+// divided.
 class SkeletonNearest {
 public:
     // The skeleton's lines are read here only; null is an empty skeleton.
@@ -140,6 +152,8 @@ private:
     // kept from point to point.
     mutable std::size_t m_lastNearest = static_cast<std::size_t>(-1);
     mutable std::vector<Tree::Item> m_queue;
+    // The candidates of the last point, kept from point to point.
+    mutable std::vector<std::size_t> m_found;
 };
 
 // Sentinel of an angle window that admits every direction.
@@ -148,6 +162,8 @@ constexpr double kNoWindow = -1;
 // The entity pairs of an arc: its own (layer id, id) and those of its
 // common-feature list.
 PolygonSplit::EntitySet arcEntities(const Algorithm::TopoArc* arc);
+// Whether the pair is among the arc's entity pairs (arcEntities).
+bool hasEntity(const Algorithm::TopoArc* arc, const PolygonSplit::EntityPair& entity);
 
 // Whether the node is a junction where one feature meets itself. With a
 // split entity (neither id -1) the spokes of that entity decide; without,
