@@ -68,12 +68,33 @@ typedef Mesh::Face_handle FaceHandle;
 typedef Mesh::Constraint_id ConstraintId;
 typedef Kernel::Point_2 MeshPoint;
 
+// A record of the engine placed on a boundary of its own size: a face of 64
+// bytes on one cache line, a vertex of 32 on one half, where the engine's
+// blocks, aligned for any plain object only, would let most faces and half
+// the vertices straddle two lines. Only the addresses change, not the
+// order of the records in their blocks, which is the order they are
+// listed in.
+template <class Base, std::size_t Alignment>
+class alignas(Alignment) AlignedRecord : public Base {
+public:
+    using Base::Base;
+
+    template <class Tds>
+    struct Rebind_TDS {
+        typedef AlignedRecord<typename Base::template Rebind_TDS<Tds>::Other, Alignment> Other;
+    };
+};
+
 // The engine of the traced constrained run (below): the constrained Delaunay
 // triangulation of Cdt, with vertices that carry its record.
-typedef CGAL::Triangulation_vertex_base_with_info_2<TracedVertexInfo, Kernel> TracedVertexBase;
-typedef CGAL::Triangulation_data_structure_2<TracedVertexBase, FaceBase> TracedDataStructure;
+typedef AlignedRecord<CGAL::Triangulation_vertex_base_with_info_2<TracedVertexInfo, Kernel>, 32> TracedVertexBase;
+typedef AlignedRecord<FaceBase, 64> TracedFaceBase;
+typedef CGAL::Triangulation_data_structure_2<TracedVertexBase, TracedFaceBase> TracedDataStructure;
 typedef CGAL::Constrained_Delaunay_triangulation_2<Kernel, TracedDataStructure, CGAL::Exact_predicates_tag>
     TracedCdtBase;
+// The alignment pads nothing: the records fill their boundaries exactly.
+static_assert(sizeof(TracedDataStructure::Face) == 64, "a traced face fills one cache line");
+static_assert(sizeof(TracedDataStructure::Vertex) == 32, "a traced vertex fills half a cache line");
 
 // Runs without segments need no constraint bookkeeping: a plain Delaunay
 // triangulation with smaller faces builds the same mesh faster.
@@ -916,7 +937,33 @@ void triangulateTraced(const TriangulationInput& input, bool convexHull, Triangu
     ends.reserve(input.segments.size());
     chains.reserve(input.segments.size() / 2);
     mesh.nodes.reserve(input.segments.size() + input.segments.size() / 4);
+    // The segments follow their rings, the vertices lie in the order of
+    // insertion and the faces round them anywhere in memory: a segment's
+    // vertices, the face each points to, and that face's neighbours (where
+    // the search for the segment's edge turns) are fetched in three steps,
+    // a few segments apart, ahead of the segment's insertion. The reads
+    // change nothing, and a face replaced since its fetch is only a wasted
+    // fetch.
+    constexpr std::size_t kVertexAhead = 24;
+    constexpr std::size_t kFaceAhead = 16;
+    constexpr std::size_t kNeighbourAhead = 8;
+    const std::size_t segmentEnd = input.segments.size() & ~std::size_t(1);
+    const auto aheadVertex = [&](std::size_t s, std::size_t k) -> const TracedCdt::Vertex* {
+        if (s + 2 * k + 1 >= segmentEnd)
+            return nullptr;
+        const std::size_t v = input.segments[s + 2 * k];
+        return v < count ? &points.vertices[points.survivor(v)] : nullptr;
+    };
     for (std::size_t s = 0; s + 1 < input.segments.size(); s += 2) {
+        if (const TracedCdt::Vertex* v = aheadVertex(s, kVertexAhead))
+            __builtin_prefetch(&**v);
+        if (const TracedCdt::Vertex* v = aheadVertex(s, kFaceAhead))
+            __builtin_prefetch(&*(*v)->face());
+        if (const TracedCdt::Vertex* v = aheadVertex(s, kNeighbourAhead)) {
+            const TracedCdt::Face f = (*v)->face();
+            for (int i = 0; i < 3; ++i)
+                __builtin_prefetch(&*f->neighbor(i));
+        }
         if (input.segments[s] >= count || input.segments[s + 1] >= count)
             continue;
         const std::size_t a = points.survivor(input.segments[s]);
