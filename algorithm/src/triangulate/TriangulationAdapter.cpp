@@ -4,16 +4,18 @@
 
 #include "triangulate/TriangulationAdapter.h"
 
+#include "triangulate/HilbertOrder.h"
+
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Constrained_triangulation_plus_2.h>
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Spatial_sort_traits_adapter_2.h>
 #include <CGAL/Triangulation_conformer_2.h>
 #include <CGAL/Triangulation_face_base_with_info_2.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
-#include <CGAL/property_map.h>
-#include <CGAL/spatial_sort.h>
+#include <CGAL/algorithm.h>
+#include <boost/random/linear_congruential.hpp>
+#include <boost/random/random_number_generator.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -248,14 +250,16 @@ void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertic
     // point location walks short. The points are sorted with their input
     // indices beside them: the same order as sorting the indices through
     // the points (the sort moves elements by position, and compares the
-    // same points), without a look-up at every comparison.
-    typedef std::pair<MeshPoint, std::size_t> Entry;
-    std::vector<Entry> order;
-    order.reserve(count);
+    // same points), without a look-up at every comparison. The order is
+    // the engine's spatial sort: its shuffle, then the same order made
+    // with fewer mispredicted branches (HilbertOrder.h).
+    std::vector<HilbertEntry> order(count);
     for (std::size_t i = 0; i < count; ++i)
-        order.push_back(Entry(MeshPoint(input.xy[2 * i], input.xy[2 * i + 1]), i));
-    typedef CGAL::Spatial_sort_traits_adapter_2<Kernel, CGAL::First_of_pair_property_map<Entry> > SortTraits;
-    CGAL::spatial_sort(order.begin(), order.end(), SortTraits());
+        order[i] = HilbertEntry{{input.xy[2 * i], input.xy[2 * i + 1]}, i};
+    boost::rand48 random;
+    boost::random_number_generator<boost::rand48, std::ptrdiff_t> shuffle(random);
+    CGAL::cpp98::random_shuffle(order.begin(), order.end(), shuffle);
+    hilbertOrder(order.data(), order.data() + order.size());
 
     // A point equal to one inserted before lands on its vertex; the vertex
     // stands for the lowest input index of its group.
@@ -263,9 +267,9 @@ void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertic
         vertices.assign(count, Vertex());
     merged = false;
     Face hint;
-    for (const Entry& entry : order) {
-        const std::size_t i = entry.second;
-        Vertex v = insertPoint(mesh, entry.first, hint, 0);
+    for (const HilbertEntry& entry : order) {
+        const std::size_t i = entry.index;
+        Vertex v = insertPoint(mesh, MeshPoint(entry.xy[0], entry.xy[1]), hint, 0);
         if (v->info().index == UNSET) {
             v->info().index = number(i);
         } else {
@@ -283,9 +287,9 @@ void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertic
     if (!keepVertices) {
         // Rare: find every point's vertex again, now that all exist.
         vertices.assign(count, Vertex());
-        for (const Entry& entry : order) {
-            vertices[entry.second] = insertPoint(mesh, entry.first, hint, 0);
-            hint = vertices[entry.second]->face();
+        for (const HilbertEntry& entry : order) {
+            vertices[entry.index] = insertPoint(mesh, MeshPoint(entry.xy[0], entry.xy[1]), hint, 0);
+            hint = vertices[entry.index]->face();
         }
     }
     numberInputPoints(output);
