@@ -742,7 +742,17 @@ private:
         const Face ni = f->neighbor(i);
         if (is_infinite(f) || is_infinite(ni))
             return false;
-        return side_of_oriented_circle(ni, f->vertex(i)->point(), true) == CGAL::ON_POSITIVE_SIDE;
+        // The engine's test of a finite face with perturbation, whose
+        // first step is the plain predicate: only a point on the circle
+        // goes on to the symbolic perturbation.
+        const MeshPoint& p0 = ni->vertex(0)->point();
+        const MeshPoint& p1 = ni->vertex(1)->point();
+        const MeshPoint& p2 = ni->vertex(2)->point();
+        const MeshPoint& p = f->vertex(i)->point();
+        const CGAL::Oriented_side side = geom_traits().side_of_oriented_circle_2_object()(p0, p1, p2, p);
+        if (side != CGAL::ON_ORIENTED_BOUNDARY)
+            return side == CGAL::ON_POSITIVE_SIDE;
+        return side_of_oriented_circle(p0, p1, p2, p, true) == CGAL::ON_POSITIVE_SIDE;
     }
 
     void flipAroundUnconstrained(Vertex va)
