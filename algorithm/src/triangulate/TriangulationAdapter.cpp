@@ -360,7 +360,7 @@ void PointSet<Tr>::writeTriangles(TriangulationOutput& output)
         // The faces are read in memory order, their neighbours, whose
         // numbers are read, are not: those of a face a few faces on are
         // fetched ahead.
-        constexpr int kAhead = 8;
+        constexpr int kAhead = 16;
         auto ahead = mesh.all_faces_begin();
         const auto facesEnd = mesh.all_faces_end();
         for (int k = 0; k < kAhead && ahead != facesEnd; ++k)
