@@ -5,6 +5,7 @@
 #include "triangulate/TriangulationAdapter.h"
 
 #include "triangulate/HilbertOrder.h"
+#include "triangulate/InCircleFilter.h"
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Constrained_triangulation_plus_2.h>
@@ -749,10 +750,22 @@ private:
         const MeshPoint& p1 = ni->vertex(1)->point();
         const MeshPoint& p2 = ni->vertex(2)->point();
         const MeshPoint& p = f->vertex(i)->point();
-        const CGAL::Oriented_side side = geom_traits().side_of_oriented_circle_2_object()(p0, p1, p2, p);
+        const CGAL::Oriented_side side = sideOfCircle(p0, p1, p2, p);
         if (side != CGAL::ON_ORIENTED_BOUNDARY)
             return side == CGAL::ON_POSITIVE_SIDE;
         return side_of_oriented_circle(p0, p1, p2, p, true) == CGAL::ON_POSITIVE_SIDE;
+    }
+
+    // The engine's in-circle predicate, whose sign is exact: its first
+    // stage without a branch taken at random (InCircleFilter.h), and where
+    // that does not decide, the engine's predicate, filter and exact stages.
+    CGAL::Oriented_side sideOfCircle(const MeshPoint& pp, const MeshPoint& pq, const MeshPoint& pr,
+                                     const MeshPoint& pt) const
+    {
+        const int sign = inCircleFilter(pp.x(), pp.y(), pq.x(), pq.y(), pr.x(), pr.y(), pt.x(), pt.y());
+        if (sign != 0)
+            return sign > 0 ? CGAL::ON_POSITIVE_SIDE : CGAL::ON_NEGATIVE_SIDE;
+        return geom_traits().side_of_oriented_circle_2_object()(pp, pq, pr, pt);
     }
 
     void flipAroundUnconstrained(Vertex va)
