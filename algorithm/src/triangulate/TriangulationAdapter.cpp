@@ -4,16 +4,19 @@
 
 #include "triangulate/TriangulationAdapter.h"
 
+#include "triangulate/HilbertOrder.h"
+#include "triangulate/InCircleFilter.h"
+
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Constrained_triangulation_plus_2.h>
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Spatial_sort_traits_adapter_2.h>
 #include <CGAL/Triangulation_conformer_2.h>
 #include <CGAL/Triangulation_face_base_with_info_2.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
-#include <CGAL/property_map.h>
-#include <CGAL/spatial_sort.h>
+#include <CGAL/algorithm.h>
+#include <boost/random/linear_congruential.hpp>
+#include <boost/random/random_number_generator.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -68,12 +71,33 @@ typedef Mesh::Face_handle FaceHandle;
 typedef Mesh::Constraint_id ConstraintId;
 typedef Kernel::Point_2 MeshPoint;
 
+// A record of the engine placed on a boundary of its own size: a face of 64
+// bytes on one cache line, a vertex of 32 on one half, where the engine's
+// blocks, aligned for any plain object only, would let most faces and half
+// the vertices straddle two lines. Only the addresses change, not the
+// order of the records in their blocks, which is the order they are
+// listed in.
+template <class Base, std::size_t Alignment>
+class alignas(Alignment) AlignedRecord : public Base {
+public:
+    using Base::Base;
+
+    template <class Tds>
+    struct Rebind_TDS {
+        typedef AlignedRecord<typename Base::template Rebind_TDS<Tds>::Other, Alignment> Other;
+    };
+};
+
 // The engine of the traced constrained run (below): the constrained Delaunay
 // triangulation of Cdt, with vertices that carry its record.
-typedef CGAL::Triangulation_vertex_base_with_info_2<TracedVertexInfo, Kernel> TracedVertexBase;
-typedef CGAL::Triangulation_data_structure_2<TracedVertexBase, FaceBase> TracedDataStructure;
+typedef AlignedRecord<CGAL::Triangulation_vertex_base_with_info_2<TracedVertexInfo, Kernel>, 32> TracedVertexBase;
+typedef AlignedRecord<FaceBase, 64> TracedFaceBase;
+typedef CGAL::Triangulation_data_structure_2<TracedVertexBase, TracedFaceBase> TracedDataStructure;
 typedef CGAL::Constrained_Delaunay_triangulation_2<Kernel, TracedDataStructure, CGAL::Exact_predicates_tag>
     TracedCdtBase;
+// The alignment pads nothing: the records fill their boundaries exactly.
+static_assert(sizeof(TracedDataStructure::Face) == 64, "a traced face fills one cache line");
+static_assert(sizeof(TracedDataStructure::Vertex) == 32, "a traced vertex fills half a cache line");
 
 // Runs without segments need no constraint bookkeeping: a plain Delaunay
 // triangulation with smaller faces builds the same mesh faster.
@@ -227,14 +251,16 @@ void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertic
     // point location walks short. The points are sorted with their input
     // indices beside them: the same order as sorting the indices through
     // the points (the sort moves elements by position, and compares the
-    // same points), without a look-up at every comparison.
-    typedef std::pair<MeshPoint, std::size_t> Entry;
-    std::vector<Entry> order;
-    order.reserve(count);
+    // same points), without a look-up at every comparison. The order is
+    // the engine's spatial sort: its shuffle, then the same order made
+    // with fewer mispredicted branches (HilbertOrder.h).
+    std::vector<HilbertEntry> order(count);
     for (std::size_t i = 0; i < count; ++i)
-        order.push_back(Entry(MeshPoint(input.xy[2 * i], input.xy[2 * i + 1]), i));
-    typedef CGAL::Spatial_sort_traits_adapter_2<Kernel, CGAL::First_of_pair_property_map<Entry> > SortTraits;
-    CGAL::spatial_sort(order.begin(), order.end(), SortTraits());
+        order[i] = HilbertEntry{{input.xy[2 * i], input.xy[2 * i + 1]}, i};
+    boost::rand48 random;
+    boost::random_number_generator<boost::rand48, std::ptrdiff_t> shuffle(random);
+    CGAL::cpp98::random_shuffle(order.begin(), order.end(), shuffle);
+    hilbertOrder(order.data(), order.data() + order.size());
 
     // A point equal to one inserted before lands on its vertex; the vertex
     // stands for the lowest input index of its group.
@@ -242,9 +268,9 @@ void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertic
         vertices.assign(count, Vertex());
     merged = false;
     Face hint;
-    for (const Entry& entry : order) {
-        const std::size_t i = entry.second;
-        Vertex v = insertPoint(mesh, entry.first, hint, 0);
+    for (const HilbertEntry& entry : order) {
+        const std::size_t i = entry.index;
+        Vertex v = insertPoint(mesh, MeshPoint(entry.xy[0], entry.xy[1]), hint, 0);
         if (v->info().index == UNSET) {
             v->info().index = number(i);
         } else {
@@ -262,9 +288,9 @@ void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertic
     if (!keepVertices) {
         // Rare: find every point's vertex again, now that all exist.
         vertices.assign(count, Vertex());
-        for (const Entry& entry : order) {
-            vertices[entry.second] = insertPoint(mesh, entry.first, hint, 0);
-            hint = vertices[entry.second]->face();
+        for (const HilbertEntry& entry : order) {
+            vertices[entry.index] = insertPoint(mesh, MeshPoint(entry.xy[0], entry.xy[1]), hint, 0);
+            hint = vertices[entry.index]->face();
         }
     }
     numberInputPoints(output);
@@ -335,7 +361,7 @@ void PointSet<Tr>::writeTriangles(TriangulationOutput& output)
         // The faces are read in memory order, their neighbours, whose
         // numbers are read, are not: those of a face a few faces on are
         // fetched ahead.
-        constexpr int kAhead = 8;
+        constexpr int kAhead = 16;
         auto ahead = mesh.all_faces_begin();
         const auto facesEnd = mesh.all_faces_end();
         for (int k = 0; k < kAhead && ahead != facesEnd; ++k)
@@ -717,7 +743,29 @@ private:
         const Face ni = f->neighbor(i);
         if (is_infinite(f) || is_infinite(ni))
             return false;
-        return side_of_oriented_circle(ni, f->vertex(i)->point(), true) == CGAL::ON_POSITIVE_SIDE;
+        // The engine's test of a finite face with perturbation, whose
+        // first step is the plain predicate: only a point on the circle
+        // goes on to the symbolic perturbation.
+        const MeshPoint& p0 = ni->vertex(0)->point();
+        const MeshPoint& p1 = ni->vertex(1)->point();
+        const MeshPoint& p2 = ni->vertex(2)->point();
+        const MeshPoint& p = f->vertex(i)->point();
+        const CGAL::Oriented_side side = sideOfCircle(p0, p1, p2, p);
+        if (side != CGAL::ON_ORIENTED_BOUNDARY)
+            return side == CGAL::ON_POSITIVE_SIDE;
+        return side_of_oriented_circle(p0, p1, p2, p, true) == CGAL::ON_POSITIVE_SIDE;
+    }
+
+    // The engine's in-circle predicate, whose sign is exact: its first
+    // stage without a branch taken at random (InCircleFilter.h), and where
+    // that does not decide, the engine's predicate, filter and exact stages.
+    CGAL::Oriented_side sideOfCircle(const MeshPoint& pp, const MeshPoint& pq, const MeshPoint& pr,
+                                     const MeshPoint& pt) const
+    {
+        const int sign = inCircleFilter(pp.x(), pp.y(), pq.x(), pq.y(), pr.x(), pr.y(), pt.x(), pt.y());
+        if (sign != 0)
+            return sign > 0 ? CGAL::ON_POSITIVE_SIDE : CGAL::ON_NEGATIVE_SIDE;
+        return geom_traits().side_of_oriented_circle_2_object()(pp, pq, pr, pt);
     }
 
     void flipAroundUnconstrained(Vertex va)
@@ -916,7 +964,33 @@ void triangulateTraced(const TriangulationInput& input, bool convexHull, Triangu
     ends.reserve(input.segments.size());
     chains.reserve(input.segments.size() / 2);
     mesh.nodes.reserve(input.segments.size() + input.segments.size() / 4);
+    // The segments follow their rings, the vertices lie in the order of
+    // insertion and the faces round them anywhere in memory: a segment's
+    // vertices, the face each points to, and that face's neighbours (where
+    // the search for the segment's edge turns) are fetched in three steps,
+    // a few segments apart, ahead of the segment's insertion. The reads
+    // change nothing, and a face replaced since its fetch is only a wasted
+    // fetch.
+    constexpr std::size_t kVertexAhead = 24;
+    constexpr std::size_t kFaceAhead = 16;
+    constexpr std::size_t kNeighbourAhead = 8;
+    const std::size_t segmentEnd = input.segments.size() & ~std::size_t(1);
+    const auto aheadVertex = [&](std::size_t s, std::size_t k) -> const TracedCdt::Vertex* {
+        if (s + 2 * k + 1 >= segmentEnd)
+            return nullptr;
+        const std::size_t v = input.segments[s + 2 * k];
+        return v < count ? &points.vertices[points.survivor(v)] : nullptr;
+    };
     for (std::size_t s = 0; s + 1 < input.segments.size(); s += 2) {
+        if (const TracedCdt::Vertex* v = aheadVertex(s, kVertexAhead))
+            __builtin_prefetch(&**v);
+        if (const TracedCdt::Vertex* v = aheadVertex(s, kFaceAhead))
+            __builtin_prefetch(&*(*v)->face());
+        if (const TracedCdt::Vertex* v = aheadVertex(s, kNeighbourAhead)) {
+            const TracedCdt::Face f = (*v)->face();
+            for (int i = 0; i < 3; ++i)
+                __builtin_prefetch(&*f->neighbor(i));
+        }
         if (input.segments[s] >= count || input.segments[s + 1] >= count)
             continue;
         const std::size_t a = points.survivor(input.segments[s]);

@@ -1,0 +1,38 @@
+#pragma once
+
+// The spatial order the triangulation adapter inserts its points in: CGAL's
+// spatial sort (after its shuffle, which the caller makes) with the default
+// two-dimensional settings, a multiscale order (the first quarter ordered
+// first, down to 16 points) of median Hilbert orders (halves down to 4
+// points), whose medians are placed as the GNU standard library's
+// nth_element places them. The insertion order decides which diagonal a
+// mesh takes between co-circular points and the order of its faces, so the
+// order has to be that one, tie for tie.
+//
+// What it changes is the partition step: nth_element's scans stop on every
+// element that is not on the scanning side's part of the pivot, a branch
+// the processor guesses wrong about every other element. Here the stops are
+// found a block at a time without branching, and then paired in the scans'
+// order, which makes the same exchanges and the same cut.
+
+#include <cstddef>
+
+namespace Vel {
+namespace Algorithm {
+
+struct HilbertEntry {
+    double xy[2];
+    std::size_t index;
+};
+
+// Orders the entries in place, comparing their coordinates only. The
+// coordinates are finite (a NaN would order them some other way).
+void hilbertOrder(HilbertEntry* begin, HilbertEntry* end);
+
+// One of its steps, std::nth_element by ascending x, entry for entry. Seen
+// by the tests, which reach the heap selection the step falls back to only
+// with an input made to defeat its median choice.
+void placeNthByX(HilbertEntry* first, HilbertEntry* nth, HilbertEntry* last);
+
+} // namespace Algorithm
+} // namespace Vel

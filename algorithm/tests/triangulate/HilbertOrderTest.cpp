@@ -1,0 +1,181 @@
+// The order the triangulation adapter inserts its points in must be CGAL's
+// spatial sort, tie for tie: it decides the mesh between co-circular points
+// and the order of the faces. CGAL's sort on the same shuffled entries is
+// the reference; the point sets are the ones where the partitions differ
+// most in their ties and bounds: repeated coordinates, lines, equal points,
+// and every short length.
+
+#include "triangulate/HilbertOrder.h"
+
+#include <CGAL/algorithm.h>
+#include <CGAL/spatial_sort.h>
+#include <boost/random/linear_congruential.hpp>
+#include <boost/random/random_number_generator.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <random>
+#include <vector>
+
+namespace Vel {
+namespace Algorithm {
+namespace {
+
+// The entries as CGAL's points: the sort reads their coordinates only.
+struct EntryTraits {
+    typedef HilbertEntry Point_2;
+    struct Less_x_2 {
+        bool operator()(const HilbertEntry& a, const HilbertEntry& b) const { return a.xy[0] < b.xy[0]; }
+    };
+    struct Less_y_2 {
+        bool operator()(const HilbertEntry& a, const HilbertEntry& b) const { return a.xy[1] < b.xy[1]; }
+    };
+    Less_x_2 less_x_2_object() const { return Less_x_2(); }
+    Less_y_2 less_y_2_object() const { return Less_y_2(); }
+};
+
+std::vector<std::size_t> indices(const std::vector<HilbertEntry>& entries)
+{
+    std::vector<std::size_t> out;
+    for (const HilbertEntry& entry : entries)
+        out.push_back(entry.index);
+    return out;
+}
+
+// The adapter's order: the engine's shuffle, then hilbertOrder.
+std::vector<std::size_t> adapterOrder(std::vector<HilbertEntry> entries)
+{
+    boost::rand48 random;
+    boost::random_number_generator<boost::rand48, std::ptrdiff_t> shuffle(random);
+    CGAL::cpp98::random_shuffle(entries.begin(), entries.end(), shuffle);
+    hilbertOrder(entries.data(), entries.data() + entries.size());
+    return indices(entries);
+}
+
+std::vector<std::size_t> engineOrder(std::vector<HilbertEntry> entries)
+{
+    CGAL::spatial_sort(entries.begin(), entries.end(), EntryTraits());
+    return indices(entries);
+}
+
+enum class Layout { Scattered, FewValues, Line, OnePoint, Grid };
+
+std::vector<HilbertEntry> points(Layout layout, std::size_t count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> any(-1000.0, 1000.0);
+    std::uniform_int_distribution<int> few(0, 5);
+    std::vector<HilbertEntry> out;
+    for (std::size_t i = 0; i < count; ++i) {
+        HilbertEntry entry{{0.0, 0.0}, i};
+        switch (layout) {
+        case Layout::Scattered: entry.xy[0] = any(random); entry.xy[1] = any(random); break;
+        case Layout::FewValues: entry.xy[0] = few(random); entry.xy[1] = few(random); break;
+        case Layout::Line: entry.xy[0] = 7.0; entry.xy[1] = any(random); break;
+        case Layout::OnePoint: entry.xy[0] = 3.0; entry.xy[1] = -2.0; break;
+        case Layout::Grid: entry.xy[0] = static_cast<double>(i % 97); entry.xy[1] = static_cast<double>(i / 97); break;
+        }
+        out.push_back(entry);
+    }
+    return out;
+}
+
+TEST(HilbertOrder, IsTheEngineSpatialSortTieForTie)
+{
+    struct Case {
+        Layout layout;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {Layout::Scattered, 20000}, {Layout::FewValues, 20000}, {Layout::FewValues, 300}, {Layout::Line, 5000},
+        {Layout::OnePoint, 1000},   {Layout::Grid, 9700},       {Layout::Scattered, 129},
+    };
+    for (const Case& c : cases) {
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            const std::vector<HilbertEntry> entries = points(c.layout, c.count, seed);
+            EXPECT_EQ(adapterOrder(entries), engineOrder(entries))
+                << "layout " << static_cast<int>(c.layout) << " count " << c.count << " seed " << seed;
+        }
+    }
+}
+
+TEST(HilbertOrder, IsTheEngineSpatialSortForEveryShortLength)
+{
+    // Below the block of the partition, round the limits of the Hilbert and
+    // multiscale steps and the three entries left to the insertion sort.
+    for (std::size_t count = 0; count <= 200; ++count) {
+        for (Layout layout : {Layout::Scattered, Layout::FewValues}) {
+            const std::vector<HilbertEntry> entries = points(layout, count, static_cast<unsigned>(count));
+            EXPECT_EQ(adapterOrder(entries), engineOrder(entries))
+                << "layout " << static_cast<int>(layout) << " count " << count;
+        }
+    }
+}
+
+// Values that drive the median-of-three partitions of std::nth_element to
+// split off a few entries at a time (McIlroy's adversary: a value is fixed
+// only when a comparison needs it, low when it is the pivot candidate), so
+// that the selection falls back to its heap.
+std::vector<double> medianKiller(std::size_t count)
+{
+    const int gas = static_cast<int>(count);
+    std::vector<int> value(count, gas);
+    int solid = 0;
+    std::size_t candidate = 0;
+    const auto less = [&](std::size_t a, std::size_t b) {
+        if (value[a] == gas && value[b] == gas) {
+            if (a == candidate)
+                value[a] = solid++;
+            else
+                value[b] = solid++;
+        }
+        if (value[a] == gas)
+            candidate = a;
+        else if (value[b] == gas)
+            candidate = b;
+        return value[a] < value[b];
+    };
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = i;
+    std::nth_element(order.begin(), order.begin() + count / 2, order.end(), less);
+    // The values never fixed were only compared with fixed ones, below
+    // them: any distinct values above keep every answer, and give the heap
+    // distinct entries to order.
+    std::mt19937 random(static_cast<unsigned>(count));
+    std::vector<int> high;
+    for (int v : value) {
+        if (v == gas)
+            high.push_back(solid + static_cast<int>(high.size()));
+    }
+    std::shuffle(high.begin(), high.end(), random);
+    std::vector<double> out;
+    std::size_t next = 0;
+    for (int v : value)
+        out.push_back(v == gas ? high[next++] : v);
+    return out;
+}
+
+TEST(HilbertOrder, PlacesTheNthAsTheStandardLibraryEvenWhenTheMedianIsDefeated)
+{
+    for (std::size_t count : {std::size_t(1000), std::size_t(4096), std::size_t(777)}) {
+        const std::vector<double> killer = medianKiller(count);
+        std::vector<HilbertEntry> entries;
+        for (std::size_t i = 0; i < count; ++i)
+            entries.push_back(HilbertEntry{{killer[i], 0.0}, i});
+        for (std::size_t nth : {count / 2, std::size_t(0), count - 1, count / 3}) {
+            std::vector<HilbertEntry> ours = entries;
+            std::vector<HilbertEntry> theirs = entries;
+            placeNthByX(ours.data(), ours.data() + nth, ours.data() + ours.size());
+            std::nth_element(theirs.begin(), theirs.begin() + static_cast<std::ptrdiff_t>(nth), theirs.end(),
+                             [](const HilbertEntry& a, const HilbertEntry& b) { return a.xy[0] < b.xy[0]; });
+            EXPECT_EQ(indices(ours), indices(theirs)) << "count " << count << " nth " << nth;
+        }
+    }
+}
+
+} // namespace
+} // namespace Algorithm
+} // namespace Vel
