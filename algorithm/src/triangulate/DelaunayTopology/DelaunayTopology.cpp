@@ -482,6 +482,9 @@ void DelaunayTopology::buildDelaunayTopology(Delaunay::DelaunayType type, bool f
     Delaunay& delaunay = triangulation();
     delaunay.buildDelaunayTriangulation(type, switches);
     buildDelaunayTopology(delaunay, flag);
+    // Only the build reads the triangles of the own triangulation (a later
+    // build runs it again first): they go now, not with the topology.
+    delaunay.releaseTriangles();
 }
 
 void DelaunayTopology::buildDelaunayTopology(const Delaunay& delaunay, bool flag)
