@@ -196,6 +196,46 @@ TriTopoNode* otherEnd(TriTopoArc* arc, const TriTopoNode* node)
 
 } // namespace
 
+// The box as the index keeps it and the centre as TriTopoPolygon::getCenter
+// computes it, from the corners in the triangle's node order. Inline: the
+// centre index reads every entry three times.
+__attribute__((always_inline)) inline DelaunayTopology::TriangleBox
+DelaunayTopology::boxOf(const TriangleEntry& entry) const
+{
+    const double* p0 = &m_notedPoints[2 * static_cast<std::size_t>(entry.corners[0])];
+    const double* p1 = &m_notedPoints[2 * static_cast<std::size_t>(entry.corners[1])];
+    const double* p2 = &m_notedPoints[2 * static_cast<std::size_t>(entry.corners[2])];
+    TriangleBox box;
+    for (int axis = 0; axis < 2; ++axis) {
+        const double u = p0[axis];
+        const double v = p1[axis];
+        const double w = p2[axis];
+        box.min[axis] = std::min(u, std::min(v, w));
+        box.max[axis] = std::max(u, std::max(v, w));
+        box.centre[axis] = (w + (v + u)) / 3.0;
+    }
+    box.item = entry.item;
+    return box;
+}
+
+__attribute__((always_inline)) inline DelaunayTopology::TriangleBox
+DelaunayTopology::TriangleBoxes::operator[](std::size_t i) const
+{
+    return topology->boxOf(topology->m_triangleEntries[i]);
+}
+
+__attribute__((always_inline)) inline void DelaunayTopology::TriangleBoxes::centre(std::size_t i, double& x,
+                                                                                     double& y) const
+{
+    const TriangleEntry& entry = topology->m_triangleEntries[i];
+    const double* points = topology->m_notedPoints.data();
+    const double* p0 = points + 2 * static_cast<std::size_t>(entry.corners[0]);
+    const double* p1 = points + 2 * static_cast<std::size_t>(entry.corners[1]);
+    const double* p2 = points + 2 * static_cast<std::size_t>(entry.corners[2]);
+    x = (p2[0] + (p1[0] + p0[0])) / 3.0;
+    y = (p2[1] + (p1[1] + p0[1])) / 3.0;
+}
+
 // The centres of the listed triangles in a uniform grid of four cells a
 // centre, filled by one counting pass (fine cells, as the triangles of
 // mapped features crowd into few places, where coarse cells would hold
@@ -218,7 +258,8 @@ public:
     // The centres of the index entries (min, max and centre of each
     // triangle's corners, and the triangle), read straight from them: the
     // bounds, the cells and the placing are three passes over the entries,
-    // with no list of centres in between.
+    // the first two reading the centres alone, with no list of centres in
+    // between.
     template <class Entries>
     explicit TriangleCentreGrid(const Entries& entries)
     {
@@ -228,8 +269,9 @@ public:
         double maxX = -HUGE_VAL;
         double maxY = -HUGE_VAL;
         for (std::size_t i = 0; i < count; ++i) {
-            const double x = entries[i].centre[0];
-            const double y = entries[i].centre[1];
+            double x;
+            double y;
+            entries.centre(i, x, y);
             // Written so that a NaN coordinate changes no bound.
             if (x < minX)
                 minX = x;
@@ -270,7 +312,10 @@ public:
         std::unique_ptr<std::uint32_t[]> cellOf(new std::uint32_t[count]);
         m_start.assign(m_columns * m_rows + 1, 0);
         for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t cell = row(entries[i].centre[1]) * m_columns + column(entries[i].centre[0]);
+            double x;
+            double y;
+            entries.centre(i, x, y);
+            const std::size_t cell = row(y) * m_columns + column(x);
             cellOf[i] = static_cast<std::uint32_t>(cell);
             ++m_start[cell + 1];
         }
@@ -959,26 +1004,6 @@ void DelaunayTopology::indexTriangle(TriTopoPolygon* triangle)
         m_notedPoints.insert(m_notedPoints.end(), {p[0], p[1]});
     }
     m_triangleEntries.push_back(entry);
-}
-
-// The box as the index keeps it and the centre as TriTopoPolygon::getCenter
-// computes it, from the corners in the triangle's node order.
-DelaunayTopology::TriangleBox DelaunayTopology::boxOf(const TriangleEntry& entry) const
-{
-    const double* p0 = &m_notedPoints[2 * static_cast<std::size_t>(entry.corners[0])];
-    const double* p1 = &m_notedPoints[2 * static_cast<std::size_t>(entry.corners[1])];
-    const double* p2 = &m_notedPoints[2 * static_cast<std::size_t>(entry.corners[2])];
-    TriangleBox box;
-    for (int axis = 0; axis < 2; ++axis) {
-        const double u = p0[axis];
-        const double v = p1[axis];
-        const double w = p2[axis];
-        box.min[axis] = std::min(u, std::min(v, w));
-        box.max[axis] = std::max(u, std::max(v, w));
-        box.centre[axis] = (w + (v + u)) / 3.0;
-    }
-    box.item = entry.item;
-    return box;
 }
 
 void DelaunayTopology::indexArc(TriTopoArc* arc)
