@@ -877,9 +877,12 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 for (int k = 0; k < 3; ++k)
                     entry.corners[k] = static_cast<std::uint32_t>(pointBase + order[k]);
             } else {
+                // A corner repeated leaves at most two distinct nodes: the
+                // triangle has no place to be found at (see indexTriangle),
+                // and no entry notes points, which would move those xy
+                // reads from.
                 for (int e = 0; e < 3; ++e)
                     triangle->addArc(arcs[e]);
-                indexTriangle(triangle);
             }
             triangle->m_flag = flag;
             m_triangles.push_back(triangle);
