@@ -289,15 +289,21 @@ private:
     mutable std::size_t m_centredTriangles = 0;
     // The triangles one centroid test found, kept for the next test.
     std::vector<CentredTriangle> m_centreHits;
+    // An arc added directly notes its ends in m_arcPoints instead, its
+    // start position marked with kArcPoints: the arcs and the triangles
+    // added directly fill lists of their own, so that both may be added
+    // side by side.
     struct PendingArc {
         TriTopoArc* arc;
         std::uint32_t start;
         std::uint32_t end;
     };
+    static constexpr std::uint32_t kArcPoints = 1u << 31;
     mutable std::vector<PendingArc> m_pendingArcs;
     // Kept while an entry names them: freed when the arcs waiting have
     // entered their index and no triangle is listed.
     mutable std::vector<double> m_notedPoints;
+    mutable std::vector<double> m_arcPoints;
     std::vector<bool> m_flagMemory;
     double m_tinyAreaScale;
     unsigned char m_triangleSkeletonMode;

@@ -1017,9 +1017,9 @@ void DelaunayTopology::indexArc(TriTopoArc* arc)
         return;
     const double* p = (start ? start : end)->getPoint().getArray();
     const double* q = (end ? end : start)->getPoint().getArray();
-    const std::uint32_t first = static_cast<std::uint32_t>(m_notedPoints.size() / 2);
-    m_notedPoints.insert(m_notedPoints.end(), {p[0], p[1], q[0], q[1]});
-    m_pendingArcs.push_back({arc, first, first + 1});
+    const std::uint32_t first = static_cast<std::uint32_t>(m_arcPoints.size() / 2);
+    m_arcPoints.insert(m_arcPoints.end(), {p[0], p[1], q[0], q[1]});
+    m_pendingArcs.push_back({arc, first | kArcPoints, first + 1});
 }
 
 void DelaunayTopology::flushTriangleIndex() const
@@ -1033,14 +1033,18 @@ void DelaunayTopology::flushTriangleIndex() const
 void DelaunayTopology::flushArcIndex() const
 {
     for (const PendingArc& entry : m_pendingArcs) {
-        const double* p = &m_notedPoints[2 * static_cast<std::size_t>(entry.start)];
-        const double* q = &m_notedPoints[2 * static_cast<std::size_t>(entry.end)];
+        const bool own = (entry.start & kArcPoints) != 0;
+        const double* points = own ? m_arcPoints.data() : m_notedPoints.data();
+        const double* p = points + 2 * static_cast<std::size_t>(entry.start & ~kArcPoints);
+        const double* q = points + 2 * static_cast<std::size_t>(entry.end);
         const double min[2] = {std::min(p[0], q[0]), std::min(p[1], q[1])};
         const double max[2] = {std::max(p[0], q[0]), std::max(p[1], q[1])};
         m_arcIndex.insertRect(min, max, entry.arc);
     }
     m_pendingArcs.clear();
     m_pendingArcs.shrink_to_fit();
+    m_arcPoints.clear();
+    m_arcPoints.shrink_to_fit();
     if (m_triangleEntries.empty()) {
         m_notedPoints.clear();
         m_notedPoints.shrink_to_fit();
@@ -1251,6 +1255,7 @@ void DelaunayTopology::clear(bool deleteEntities)
     m_centredTriangles = 0;
     m_pendingArcs.clear();
     m_notedPoints.clear();
+    m_arcPoints.clear();
     m_flagMemory.clear();
     if (!m_nodeAttributes.empty()) {
         m_nodeAttributeIndex.removeAll();
