@@ -528,6 +528,18 @@ const Delaunay::DelaunayTriangulation* Delaunay::getDelaunayTriangulation() cons
     return &m_data->result;
 }
 
+void Delaunay::releaseTriangles()
+{
+    DelaunayTriangulation& r = m_data->result;
+    // Assigned empty lists, which hold no room, rather than cleared.
+    r.triangles = IndexLists();
+    r.neighbors = IndexLists();
+    r.flatTriangles = IndexList();
+    r.flatNeighbors = IndexList();
+    std::vector<unsigned char>().swap(r.flatEdgeMarks);
+    r.triangleCount = 0;
+}
+
 void Delaunay::clearData()
 {
     DelaunayTriangulation& r = m_data->result;

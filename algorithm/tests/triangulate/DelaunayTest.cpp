@@ -454,6 +454,38 @@ TEST(DelaunayTest, FlatListsHoldThePerTriangleValues)
     }
 }
 
+// Letting go of the triangles keeps the input of the run: the next run
+// builds the same triangles again.
+TEST(DelaunayTest, ReleasedTrianglesLeaveTheInput)
+{
+    for (const bool flat : {false, true}) {
+        SCOPED_TRACE(flat);
+        Delaunay d(polygon({{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}, {0, 0}}).get());
+        d.setFlatLists(flat);
+        d.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
+        const Record before = *d.getDelaunayTriangulation();
+        ASSERT_GT(before.triangleCount, 1);
+        d.releaseTriangles();
+        const Record& r = *d.getDelaunayTriangulation();
+        EXPECT_EQ(r.triangleCount, 0);
+        EXPECT_TRUE(r.triangles.empty() && r.neighbors.empty() && r.flatTriangles.empty() &&
+                    r.flatNeighbors.empty() && r.flatEdgeMarks.empty());
+        ASSERT_EQ(r.points.size(), before.points.size());
+        EXPECT_EQ(r.constrainLines.size(), before.constrainLines.size());
+        d.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
+        EXPECT_EQ(r.triangleCount, before.triangleCount);
+        ASSERT_EQ(r.flatTriangles.size(), before.flatTriangles.size());
+        for (std::size_t k = 0; k < r.flatTriangles.size(); ++k)
+            EXPECT_EQ(r.flatTriangles[k], before.flatTriangles[k]);
+        ASSERT_EQ(r.triangles.size(), before.triangles.size());
+        for (std::size_t t = 0; t < r.triangles.size(); ++t) {
+            ASSERT_EQ(r.triangles[t].size(), 3u);
+            for (std::size_t i = 0; i < 3; ++i)
+                EXPECT_EQ(r.triangles[t][i], before.triangles[t][i]);
+        }
+    }
+}
+
 TEST(DelaunayTest, BothPointListsFilledIsRefused)
 {
     Delaunay d;

@@ -148,6 +148,10 @@ public:
 
     // Empties the input, the hole points and the result.
     void clearData();
+    // Lets go of the triangles, neighbours and edge marks of the last run
+    // (count 0); the points and segments stay. For an owner that has read
+    // the triangles and keeps the object only for its input.
+    void releaseTriangles();
 
 private:
     struct DelaunayData;

@@ -255,17 +255,33 @@ private:
     // Triangles and arcs enter an index only when it is first searched: a
     // topology that is only walked never pays for them, and one whose
     // triangles are searched never builds the arc index. Each entry keeps
-    // the box it had when it was added. Every triangle entry stays listed,
-    // those before m_indexedTriangles being in the inserted index; the
-    // centre index holds the centres of the first m_centredTriangles of
-    // them, as positions in the list.
-    // A triangle's entry also keeps its centre, computed once from the
-    // corners read for the box.
+    // the box it had when it was added: it names the points of its corners
+    // (an arc's ends) as they were then by their positions in m_notedPoints
+    // (x, y after x, y), where a build notes its node points once, instead
+    // of holding a box of its own. Every triangle entry stays listed, those
+    // before m_indexedTriangles being in the inserted index; the centre
+    // index holds the centres of the first m_centredTriangles of them, as
+    // positions in the list.
     struct TriangleEntry {
+        TriTopoPolygon* item;
+        std::uint32_t corners[3];
+    };
+    // A triangle entry's box and centre (TriTopoPolygon::getCenter), read
+    // off its noted corners.
+    struct TriangleBox {
         double min[2];
         double max[2];
         double centre[2];
         TriTopoPolygon* item;
+    };
+    TriangleBox boxOf(const TriangleEntry& entry) const;
+    // The boxes of the entries, and their centres alone, for the centre
+    // index.
+    struct TriangleBoxes {
+        const DelaunayTopology* topology;
+        std::size_t size() const { return topology->m_triangleEntries.size(); }
+        TriangleBox operator[](std::size_t i) const;
+        void centre(std::size_t i, double& x, double& y) const;
     };
     mutable std::vector<TriangleEntry> m_triangleEntries;
     mutable std::size_t m_indexedTriangles = 0;
@@ -273,16 +289,21 @@ private:
     mutable std::size_t m_centredTriangles = 0;
     // The triangles one centroid test found, kept for the next test.
     std::vector<CentredTriangle> m_centreHits;
-    // An arc waiting for the arc index names its ends' points as they were
-    // when it was noted by their positions in m_pendingPoints (x, y after
-    // x, y): a build notes its node points once, not a box for every arc.
+    // An arc added directly notes its ends in m_arcPoints instead, its
+    // start position marked with kArcPoints: the arcs and the triangles
+    // added directly fill lists of their own, so that both may be added
+    // side by side.
     struct PendingArc {
         TriTopoArc* arc;
         std::uint32_t start;
         std::uint32_t end;
     };
+    static constexpr std::uint32_t kArcPoints = 1u << 31;
     mutable std::vector<PendingArc> m_pendingArcs;
-    mutable std::vector<double> m_pendingPoints;
+    // Kept while an entry names them: freed when the arcs waiting have
+    // entered their index and no triangle is listed.
+    mutable std::vector<double> m_notedPoints;
+    mutable std::vector<double> m_arcPoints;
     std::vector<bool> m_flagMemory;
     double m_tinyAreaScale;
     unsigned char m_triangleSkeletonMode;

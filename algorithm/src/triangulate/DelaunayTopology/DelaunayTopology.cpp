@@ -196,6 +196,46 @@ TriTopoNode* otherEnd(TriTopoArc* arc, const TriTopoNode* node)
 
 } // namespace
 
+// The box as the index keeps it and the centre as TriTopoPolygon::getCenter
+// computes it, from the corners in the triangle's node order. Inline: the
+// centre index reads every entry three times.
+__attribute__((always_inline)) inline DelaunayTopology::TriangleBox
+DelaunayTopology::boxOf(const TriangleEntry& entry) const
+{
+    const double* p0 = &m_notedPoints[2 * static_cast<std::size_t>(entry.corners[0])];
+    const double* p1 = &m_notedPoints[2 * static_cast<std::size_t>(entry.corners[1])];
+    const double* p2 = &m_notedPoints[2 * static_cast<std::size_t>(entry.corners[2])];
+    TriangleBox box;
+    for (int axis = 0; axis < 2; ++axis) {
+        const double u = p0[axis];
+        const double v = p1[axis];
+        const double w = p2[axis];
+        box.min[axis] = std::min(u, std::min(v, w));
+        box.max[axis] = std::max(u, std::max(v, w));
+        box.centre[axis] = (w + (v + u)) / 3.0;
+    }
+    box.item = entry.item;
+    return box;
+}
+
+__attribute__((always_inline)) inline DelaunayTopology::TriangleBox
+DelaunayTopology::TriangleBoxes::operator[](std::size_t i) const
+{
+    return topology->boxOf(topology->m_triangleEntries[i]);
+}
+
+__attribute__((always_inline)) inline void DelaunayTopology::TriangleBoxes::centre(std::size_t i, double& x,
+                                                                                     double& y) const
+{
+    const TriangleEntry& entry = topology->m_triangleEntries[i];
+    const double* points = topology->m_notedPoints.data();
+    const double* p0 = points + 2 * static_cast<std::size_t>(entry.corners[0]);
+    const double* p1 = points + 2 * static_cast<std::size_t>(entry.corners[1]);
+    const double* p2 = points + 2 * static_cast<std::size_t>(entry.corners[2]);
+    x = (p2[0] + (p1[0] + p0[0])) / 3.0;
+    y = (p2[1] + (p1[1] + p0[1])) / 3.0;
+}
+
 // The centres of the listed triangles in a uniform grid of four cells a
 // centre, filled by one counting pass (fine cells, as the triangles of
 // mapped features crowd into few places, where coarse cells would hold
@@ -218,7 +258,8 @@ public:
     // The centres of the index entries (min, max and centre of each
     // triangle's corners, and the triangle), read straight from them: the
     // bounds, the cells and the placing are three passes over the entries,
-    // with no list of centres in between.
+    // the first two reading the centres alone, with no list of centres in
+    // between.
     template <class Entries>
     explicit TriangleCentreGrid(const Entries& entries)
     {
@@ -228,8 +269,9 @@ public:
         double maxX = -HUGE_VAL;
         double maxY = -HUGE_VAL;
         for (std::size_t i = 0; i < count; ++i) {
-            const double x = entries[i].centre[0];
-            const double y = entries[i].centre[1];
+            double x;
+            double y;
+            entries.centre(i, x, y);
             // Written so that a NaN coordinate changes no bound.
             if (x < minX)
                 minX = x;
@@ -270,7 +312,10 @@ public:
         std::unique_ptr<std::uint32_t[]> cellOf(new std::uint32_t[count]);
         m_start.assign(m_columns * m_rows + 1, 0);
         for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t cell = row(entries[i].centre[1]) * m_columns + column(entries[i].centre[0]);
+            double x;
+            double y;
+            entries.centre(i, x, y);
+            const std::size_t cell = row(y) * m_columns + column(x);
             cellOf[i] = static_cast<std::uint32_t>(cell);
             ++m_start[cell + 1];
         }
@@ -482,6 +527,9 @@ void DelaunayTopology::buildDelaunayTopology(Delaunay::DelaunayType type, bool f
     Delaunay& delaunay = triangulation();
     delaunay.buildDelaunayTriangulation(type, switches);
     buildDelaunayTopology(delaunay, flag);
+    // Only the build reads the triangles of the own triangulation (a later
+    // build runs it again first): they go now, not with the topology.
+    delaunay.releaseTriangles();
 }
 
 void DelaunayTopology::buildDelaunayTopology(const Delaunay& delaunay, bool flag)
@@ -600,13 +648,36 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     const auto makeTriangle = [&]() {
         return trianglePool ? ::new (trianglePool->allocate()) TriTopoPolygon() : newTriangle();
     };
-    // The triangle made for each listed one, for the neighbour pass; a
-    // listed triangle never made has none, which is all the edge look-up
-    // asks of a triangle's place. Written for every triangle as it comes
-    // and read only for those before it (and by the neighbour pass, for
-    // all): left unset up to then, instead of cleared first.
-    std::unique_ptr<TriTopoPolygon*[]> madeTable(new TriTopoPolygon*[count]);
-    TriTopoPolygon** const made = madeTable.get();
+
+    // The new arcs and triangles are appended to the lists as they are
+    // made, into room reserved for them: the lists always own exactly the
+    // entities made, also after an exception, and their room is not
+    // cleared first (the lists are larger than the cache, and clearing
+    // them would write them to memory twice). An edge the run lists oddly
+    // (a neighbour that was not built) may make more arcs than counted;
+    // the list then grows.
+    reserveGrowing(m_triangles, triangleBase + count);
+    reserveGrowing(m_arcs, arcBase + arcCount);
+    // The triangle made for each listed one, for the edge look-up and the
+    // neighbour pass, is its entry in the triangle list: every listed
+    // triangle takes one, null for one never made (which is all the edge
+    // look-up asks of a triangle's place), so that no table beside the list
+    // is written. The nulls leave the list after the neighbour pass, or when
+    // the build throws. Written for every triangle as it comes and read only
+    // for those before it (and by the neighbour pass, for all).
+    TriTopoPolygon** const made = m_triangles.data() + triangleBase;
+    bool skipped = false;
+    const auto dropSkipped = [&]() {
+        if (!skipped)
+            return;
+        std::size_t kept = triangleBase;
+        for (std::size_t i = triangleBase; i < m_triangles.size(); ++i) {
+            if (m_triangles[i])
+                m_triangles[kept++] = m_triangles[i];
+        }
+        m_triangles.resize(kept);
+        skipped = false;
+    };
     struct MadePlaces {
         typedef unsigned long long value_type;
         TriTopoPolygon* const* made;
@@ -623,30 +694,21 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
         TriTopoArc* operator[](unsigned long long k) const { return made[k / 3]->m_arcs[k % 3]; }
     } edgeArcs{made};
 
-    // The new arcs and triangles are appended to the lists as they are
-    // made, into room reserved for them: the lists always own exactly the
-    // entities made, also after an exception, and their room is not
-    // cleared first (the lists are larger than the cache, and clearing
-    // them would write them to memory twice). An edge the run lists oddly
-    // (a neighbour that was not built) may make more arcs than counted;
-    // the list then grows.
-    reserveGrowing(m_triangles, triangleBase + count);
-    reserveGrowing(m_arcs, arcBase + arcCount);
-
     // The new nodes, read through a local start: the list does not change
     // here, and its start need not be read again after every store into
     // the entities made.
     TriTopoNode* const* const nodes = m_nodes.data() + nodeBase;
     // The node points side by side, read in node order: the triangles
     // visit their corners in no useful order, and a small array of points
-    // stays in the cache where the nodes do not. They stay for the arc
-    // index, which puts the arcs made here under the boxes of their ends.
+    // stays in the cache where the nodes do not. They stay for the
+    // indexes, which put the arcs and triangles made here under the boxes
+    // of their ends and corners.
     // Read from the record's list the nodes were just made from, in the
     // same order and with the same coordinates, without a visit to every
     // node.
-    const std::size_t pointBase = m_pendingPoints.size() / 2;
-    m_pendingPoints.resize(2 * (pointBase + static_cast<std::size_t>(nodeCount)));
-    double* const xy = m_pendingPoints.data() + 2 * pointBase;
+    const std::size_t pointBase = m_notedPoints.size() / 2;
+    m_notedPoints.resize(2 * (pointBase + static_cast<std::size_t>(nodeCount)));
+    double* const xy = m_notedPoints.data() + 2 * pointBase;
     const auto copyPoints = [&](const auto& points) {
         for (std::size_t i = 0; i < nodeCount; ++i) {
             xy[2 * i] = points[i].getX();
@@ -700,21 +762,21 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     constexpr unsigned long long kArcsAhead = 3;
 
     // The nodes, too, are met in no order: the spokes of the new arcs are
-    // noted as node positions and handed to the nodes after the run, node
-    // after node, each node's in the order of its arcs, as adding them arc
-    // by arc would. The spokes are searched only where the lists cannot
-    // name an arc; the first such search hands over those noted so far and
-    // the rest go straight to their nodes.
-    std::vector<std::uint32_t> spokeEnds;
-    spokeEnds.reserve(2 * static_cast<std::size_t>(arcCount));
+    // handed to the nodes after the run, node after node, each node's in
+    // the order of its arcs, as adding them arc by arc would; the ends of
+    // each arc are read back from its entry for the arc index, which names
+    // them by position. The spokes are searched only where the lists
+    // cannot name an arc; the first such search hands over the spokes of
+    // the arcs made so far, read from the arcs, and the rest go straight to
+    // their nodes.
+    const std::size_t pendingBase = m_pendingArcs.size();
     bool spokesNoted = true;
     const auto handOverInArcOrder = [&]() {
-        for (std::size_t k = 0; 2 * k < spokeEnds.size(); ++k) {
-            TriTopoArc* arc = m_arcs[arcBase + k];
-            nodes[spokeEnds[2 * k]]->addArcSpoke(arc);
-            nodes[spokeEnds[2 * k + 1]]->addArcSpoke(arc);
+        for (std::size_t k = arcBase; k < m_arcs.size(); ++k) {
+            TriTopoArc* arc = m_arcs[k];
+            arc->m_startNode->addArcSpoke(arc);
+            arc->m_endNode->addArcSpoke(arc);
         }
-        spokeEnds.clear();
         spokesNoted = false;
     };
     try {
@@ -725,7 +787,8 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 prefetchArcs(t + kArcsAhead, t);
             const unsigned long long* corners = input.corners(t);
             if (!corners || corners[0] >= nodeCount || corners[1] >= nodeCount || corners[2] >= nodeCount) {
-                made[t] = nullptr;
+                m_triangles.push_back(nullptr);
+                skipped = true;
                 continue;
             }
             TriTopoPolygon* triangle = makeTriangle();
@@ -773,13 +836,6 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                     if (segmentMarks ? (mark & 4u) != 0 : constrained.contains(a, b))
                         arc->m_type = 1;
                     m_arcs.push_back(arc);
-                    if (spokesNoted) {
-                        spokeEnds.push_back(static_cast<std::uint32_t>(a));
-                        spokeEnds.push_back(static_cast<std::uint32_t>(b));
-                    } else {
-                        nodeA->addArcSpoke(arc);
-                        nodeB->addArcSpoke(arc);
-                    }
                     // Written field by field in place: a record put
                     // together on the stack and copied whole is read back
                     // before its parts are stored, which stalls.
@@ -787,6 +843,10 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                     pending.arc = arc;
                     pending.start = static_cast<std::uint32_t>(pointBase + a);
                     pending.end = static_cast<std::uint32_t>(pointBase + b);
+                    if (!spokesNoted) {
+                        nodeA->addArcSpoke(arc);
+                        nodeB->addArcSpoke(arc);
+                    }
                 }
                 arcs[e] = arc;
             };
@@ -813,44 +873,47 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 triangle->m_area = cross > 0.0 ? cross * 0.5 : cross * -0.5;
                 // In place, as the arc's record above.
                 TriangleEntry& entry = m_triangleEntries.emplace_back();
-                for (int axis = 0; axis < 2; ++axis) {
-                    const double u = p0[axis];
-                    const double v = p1[axis];
-                    const double w = p2[axis];
-                    entry.min[axis] = std::min(u, std::min(v, w));
-                    entry.max[axis] = std::max(u, std::max(v, w));
-                    entry.centre[axis] = (w + (v + u)) / 3.0;
-                }
                 entry.item = triangle;
+                for (int k = 0; k < 3; ++k)
+                    entry.corners[k] = static_cast<std::uint32_t>(pointBase + order[k]);
             } else {
+                // A corner repeated leaves at most two distinct nodes: the
+                // triangle has no place to be found at (see indexTriangle),
+                // and no entry notes points, which would move those xy
+                // reads from.
                 for (int e = 0; e < 3; ++e)
                     triangle->addArc(arcs[e]);
-                indexTriangle(triangle);
             }
             triangle->m_flag = flag;
-            made[t] = triangle;
             m_triangles.push_back(triangle);
         }
     } catch (...) {
         // The arcs made so far stay listed: their nodes get their spokes.
         if (spokesNoted)
             handOverInArcOrder();
+        dropSkipped();
         throw;
     }
     if (spokesNoted) {
-        // Sorted by node, stably, by counting: start[i] up to start[i + 1]
-        // are node i's.
+        // Every arc made has its entry for the arc index, in the same
+        // order. Sorted by node, stably, by counting: start[i] up to
+        // start[i + 1] are node i's.
+        const PendingArc* const noted = m_pendingArcs.data() + pendingBase;
+        const std::size_t arcsMade = m_pendingArcs.size() - pendingBase;
+        const std::uint32_t firstPoint = static_cast<std::uint32_t>(pointBase);
         std::vector<std::uint32_t> start(static_cast<std::size_t>(nodeCount) + 1, 0);
-        for (const std::uint32_t end : spokeEnds)
-            ++start[end + 1];
+        for (std::size_t k = 0; k < arcsMade; ++k) {
+            ++start[noted[k].start - firstPoint + 1];
+            ++start[noted[k].end - firstPoint + 1];
+        }
         for (std::size_t i = 1; i < start.size(); ++i)
             start[i] += start[i - 1];
         // Every place is written once below.
-        std::unique_ptr<TriTopoArc*[]> spokes(new TriTopoArc*[spokeEnds.size()]);
-        for (std::size_t k = 0; 2 * k < spokeEnds.size(); ++k) {
-            TriTopoArc* arc = m_arcs[arcBase + k];
-            spokes[start[spokeEnds[2 * k]]++] = arc;
-            spokes[start[spokeEnds[2 * k + 1]]++] = arc;
+        std::unique_ptr<TriTopoArc*[]> spokes(new TriTopoArc*[2 * arcsMade]);
+        for (std::size_t k = 0; k < arcsMade; ++k) {
+            TriTopoArc* arc = noted[k].arc;
+            spokes[start[noted[k].start - firstPoint]++] = arc;
+            spokes[start[noted[k].end - firstPoint]++] = arc;
         }
         // Each start[i] has moved on to where node i + 1's spokes begin.
         std::size_t first = 0;
@@ -901,6 +964,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             link(listed[2]);
             triangle->m_neighborCount = found;
         }
+        dropSkipped();
         return;
     }
     for (unsigned long long t = 0; t < withNeighbours; ++t) {
@@ -923,6 +987,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             triangle->m_neighbors[triangle->m_neighborCount++] = made[n];
         }
     }
+    dropSkipped();
 }
 
 // ---- Access --------------------------------------------------------------
@@ -935,15 +1000,12 @@ void DelaunayTopology::indexTriangle(TriTopoPolygon* triangle)
     if (triangle->getNodesSize() != 3)
         return;
     TriangleEntry entry;
-    for (int axis = 0; axis < 2; ++axis) {
-        const double a = triangle->getNode(0)->getPoint().getArray()[axis];
-        const double b = triangle->getNode(1)->getPoint().getArray()[axis];
-        const double c = triangle->getNode(2)->getPoint().getArray()[axis];
-        entry.min[axis] = std::min(a, std::min(b, c));
-        entry.max[axis] = std::max(a, std::max(b, c));
-        entry.centre[axis] = (c + (b + a)) / 3.0;
-    }
     entry.item = triangle;
+    for (int k = 0; k < 3; ++k) {
+        const double* p = triangle->getNode(k)->getPoint().getArray();
+        entry.corners[k] = static_cast<std::uint32_t>(m_notedPoints.size() / 2);
+        m_notedPoints.insert(m_notedPoints.end(), {p[0], p[1]});
+    }
     m_triangleEntries.push_back(entry);
 }
 
@@ -955,32 +1017,38 @@ void DelaunayTopology::indexArc(TriTopoArc* arc)
         return;
     const double* p = (start ? start : end)->getPoint().getArray();
     const double* q = (end ? end : start)->getPoint().getArray();
-    const std::uint32_t first = static_cast<std::uint32_t>(m_pendingPoints.size() / 2);
-    m_pendingPoints.insert(m_pendingPoints.end(), {p[0], p[1], q[0], q[1]});
-    m_pendingArcs.push_back({arc, first, first + 1});
+    const std::uint32_t first = static_cast<std::uint32_t>(m_arcPoints.size() / 2);
+    m_arcPoints.insert(m_arcPoints.end(), {p[0], p[1], q[0], q[1]});
+    m_pendingArcs.push_back({arc, first | kArcPoints, first + 1});
 }
 
 void DelaunayTopology::flushTriangleIndex() const
 {
     for (; m_indexedTriangles < m_triangleEntries.size(); ++m_indexedTriangles) {
-        const TriangleEntry& entry = m_triangleEntries[m_indexedTriangles];
-        m_triangleIndex.insertRect(entry.min, entry.max, entry.item);
+        const TriangleBox box = boxOf(m_triangleEntries[m_indexedTriangles]);
+        m_triangleIndex.insertRect(box.min, box.max, box.item);
     }
 }
 
 void DelaunayTopology::flushArcIndex() const
 {
     for (const PendingArc& entry : m_pendingArcs) {
-        const double* p = &m_pendingPoints[2 * static_cast<std::size_t>(entry.start)];
-        const double* q = &m_pendingPoints[2 * static_cast<std::size_t>(entry.end)];
+        const bool own = (entry.start & kArcPoints) != 0;
+        const double* points = own ? m_arcPoints.data() : m_notedPoints.data();
+        const double* p = points + 2 * static_cast<std::size_t>(entry.start & ~kArcPoints);
+        const double* q = points + 2 * static_cast<std::size_t>(entry.end);
         const double min[2] = {std::min(p[0], q[0]), std::min(p[1], q[1])};
         const double max[2] = {std::max(p[0], q[0]), std::max(p[1], q[1])};
         m_arcIndex.insertRect(min, max, entry.arc);
     }
     m_pendingArcs.clear();
     m_pendingArcs.shrink_to_fit();
-    m_pendingPoints.clear();
-    m_pendingPoints.shrink_to_fit();
+    m_arcPoints.clear();
+    m_arcPoints.shrink_to_fit();
+    if (m_triangleEntries.empty()) {
+        m_notedPoints.clear();
+        m_notedPoints.shrink_to_fit();
+    }
 }
 
 void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::vector<CentredTriangle>& found) const
@@ -990,7 +1058,7 @@ void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::ve
         return;
     const double* min = envelope.getMin().getArray();
     const double* max = envelope.getMax().getArray();
-    const auto take = [&found](const TriangleEntry& entry) {
+    const auto take = [&found](const TriangleBox& entry) {
         found.push_back(CentredTriangle{entry.item, entry.centre[0], entry.centre[1]});
     };
     if (m_centredTriangles != m_triangleEntries.size()) {
@@ -999,7 +1067,8 @@ void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::ve
         // pass with the index's own tests finds the same triangles without
         // packing an index that would be searched once.
         bool coversAll = true;
-        for (const TriangleEntry& entry : m_triangleEntries) {
+        for (const TriangleEntry& listed : m_triangleEntries) {
+            const TriangleBox entry = boxOf(listed);
             if (entry.min[0] < min[0] || entry.max[0] > max[0] || entry.min[1] < min[1] || entry.max[1] > max[1]) {
                 coversAll = false;
                 break;
@@ -1007,7 +1076,8 @@ void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::ve
         }
         if (coversAll) {
             found.reserve(m_triangleEntries.size());
-            for (const TriangleEntry& entry : m_triangleEntries) {
+            for (const TriangleEntry& listed : m_triangleEntries) {
+                const TriangleBox entry = boxOf(listed);
                 const double x = entry.centre[0];
                 const double y = entry.centre[1];
                 if (!(x > max[0] || min[0] > x || y > max[1] || min[1] > y) && entry.min[0] <= max[0] &&
@@ -1022,14 +1092,14 @@ void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::ve
         // A centre is a point, so a window holds only the triangles that
         // can pass a centroid test, where a triangle's box meets many
         // windows.
-        m_centreIndex = std::make_unique<TriangleCentreGrid>(m_triangleEntries);
+        m_centreIndex = std::make_unique<TriangleCentreGrid>(TriangleBoxes{this});
         m_centredTriangles = m_triangleEntries.size();
     }
     m_centreIndex->query(min, max, [&](const TriangleCentreGrid::Centre& c) {
         // Only what the box index would have found as well: a centre in
         // its box and the window says so already.
         if (!c.inBox) {
-            const TriangleEntry& entry = m_triangleEntries[c.entry];
+            const TriangleBox entry = boxOf(m_triangleEntries[c.entry]);
             if (!(entry.min[0] <= max[0] && entry.max[0] >= min[0] && entry.min[1] <= max[1] &&
                   entry.max[1] >= min[1]))
                 return;
@@ -1184,7 +1254,8 @@ void DelaunayTopology::clear(bool deleteEntities)
     m_centreIndex.reset();
     m_centredTriangles = 0;
     m_pendingArcs.clear();
-    m_pendingPoints.clear();
+    m_notedPoints.clear();
+    m_arcPoints.clear();
     m_flagMemory.clear();
     if (!m_nodeAttributes.empty()) {
         m_nodeAttributeIndex.removeAll();

@@ -352,6 +352,98 @@ TEST(DelaunayTopologyTest, OwnRunAndOuterTriangulationGiveTheSameTopology)
     }
 }
 
+// A listed triangle naming a corner past the points is never made: the
+// triangle list holds only those made, in their order, and the others link
+// to them alone, for per-triangle and flat records (whose edges are read
+// from the neighbours' places).
+TEST(DelaunayTopologyTest, TrianglesNamingNoPointAreLeftOut)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> coordinate(0.0, 20.0);
+    GeoVectorT<Point> pts;
+    for (int i = 0; i < 40; ++i)
+        pts.push_back(Point(coordinate(random), coordinate(random)));
+    for (const bool flat : {false, true}) {
+        SCOPED_TRACE(flat);
+        Delaunay outer(pts);
+        outer.setFlatLists(flat);
+        outer.buildDelaunayTriangulation(Delaunay::DelaunayType_Points);
+        auto& record = const_cast<Delaunay::DelaunayTriangulation&>(*outer.getDelaunayTriangulation());
+        const unsigned long long count = static_cast<unsigned long long>(record.triangleCount);
+        ASSERT_GT(count, 20u);
+        const std::set<unsigned long long> dropped = {0, 7, count - 1};
+        for (unsigned long long t : dropped) {
+            if (flat)
+                record.flatTriangles[3 * t + 1] = pts.size() + 3;
+            else
+                record.triangles[t][1] = pts.size() + 3;
+        }
+        DelaunayTopology read;
+        read.buildDelaunayTopology(outer, true);
+        ASSERT_EQ(read.getTriTopoPolygonSize(), count - dropped.size());
+        const auto& triangles = read.getTriTopoPolygons();
+        const std::set<const TriTopoPolygon*> listed(triangles.begin(), triangles.end());
+        ASSERT_EQ(listed.count(nullptr), 0u);
+        // The triangles made keep the order of the record.
+        std::size_t k = 0;
+        for (unsigned long long t = 0; t < count; ++t) {
+            if (dropped.count(t) != 0)
+                continue;
+            const unsigned long long* corners = flat ? &record.flatTriangles[3 * t] : &record.triangles[t][0];
+            const TriTopoPolygon* triangle = triangles[k++];
+            for (int i = 0; i < 3; ++i)
+                EXPECT_TRUE(triangle->containNode(read.getTriTopoNode(corners[i]))) << t;
+        }
+        for (const TriTopoPolygon* triangle : triangles) {
+            for (unsigned long long i = 0; i < triangle->getNeighborPolygonSize(); ++i)
+                EXPECT_EQ(listed.count(triangle->getNeighborPolygon(i)), 1u);
+        }
+        for (const TriTopoArc* arc : read.getTriTopoArcs()) {
+            EXPECT_EQ(listed.count(arc->getLeftPolygon()), 1u);
+            if (arc->getRightPolygon()) {
+                EXPECT_EQ(listed.count(arc->getRightPolygon()), 1u);
+            }
+        }
+        expectSidesConsistent(read);
+    }
+}
+
+// The triangle index and the centroid tests see each triangle where its
+// corners were when it was added, built or added directly, also when the
+// nodes move before the first search and when the arc index is searched
+// first (and is done with its waiting arcs).
+TEST(DelaunayTopologyTest, TriangleEntriesKeepTheirCornersAsAdded)
+{
+    for (const bool arcsFirst : {false, true}) {
+        SCOPED_TRACE(arcsFirst);
+        DelaunayTopology topology;
+        buildSquare(topology, true);
+        TriTopoNode* corners[3] = {new TriTopoNode(Point(20, 20)), new TriTopoNode(Point(24, 20)),
+                                   new TriTopoNode(Point(20, 24))};
+        TriTopoPolygon* added = new TriTopoPolygon();
+        for (int i = 0; i < 3; ++i) {
+            topology.addTriTopoNodeDirectly(corners[i]);
+            TriTopoArc* arc = new TriTopoArc();
+            arc->setStartNode(corners[i]);
+            arc->setEndNode(corners[(i + 1) % 3]);
+            arc->setLeftPolygon(added);
+            topology.addTriTopoArcDirectly(arc);
+            added->addArc(arc);
+        }
+        topology.addTriTopoPolygonDirectly(added);
+        if (arcsFirst) {
+            EXPECT_EQ(topology.searchTriTopoArcs(Geometries::Envelope(4, -1, 6, 1)).size(), 2u);
+        }
+        for (TriTopoNode* node : topology.getTriTopoNodes())
+            node->setPoint(Point(node->getPoint().getX() + 100, node->getPoint().getY()));
+        EXPECT_EQ(topology.getTriTopoPolygons(Geometries::Envelope(1, 1, 2, 2)).size(), 2u);
+        EXPECT_EQ(topology.getTriTopoPolygons(Geometries::Envelope(21, 21, 21.5, 21.5)).size(), 1u);
+        EXPECT_EQ(topology.getTriTopoPolygons(Geometries::Envelope(101, 1, 102, 2)).size(), 0u);
+        topology.setTriangleFlagInGeometry(polygon(square(-1, -1, 30)).get(), false, false);
+        EXPECT_EQ(topology.getFlagedTriTopoPolygons(false).size(), 3u);
+    }
+}
+
 TEST(DelaunayTopologyTest, CopiesOfSubsets)
 {
     DelaunayTopology topology;
