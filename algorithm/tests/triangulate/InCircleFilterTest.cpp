@@ -71,6 +71,18 @@ TEST(InCircleFilter, AnswersOnlyWithTheExactSign)
     int decided = 0;
     int undecided = 0;
     int cases = 0;
+    // Counts the case; where the filter answers, its sign must be the exact
+    // one.
+    const auto check = [&](const double* xy) {
+        const int filtered = inCircleFilter(xy[0], xy[1], xy[2], xy[3], xy[4], xy[5], xy[6], xy[7]);
+        ++cases;
+        if (filtered == 0) {
+            ++undecided;
+            return true;
+        }
+        ++decided;
+        return filtered == exactInCircle(xy[0], xy[1], xy[2], xy[3], xy[4], xy[5], xy[6], xy[7]);
+    };
     for (double scale : {1.0, 1e-3, 1e3}) {
         for (int k = 0; k < 20000; ++k) {
             const double cx = 2758000.25 + 1000.0 * unit(random);
@@ -92,15 +104,7 @@ TEST(InCircleFilter, AnswersOnlyWithTheExactSign)
                 if (k % 2)
                     xy[6] += (k % 5 - 2) * 4.0 * std::abs(xy[6]) * 1.1102230246251565e-16;
             }
-            const int filtered = inCircleFilter(xy[0], xy[1], xy[2], xy[3], xy[4], xy[5], xy[6], xy[7]);
-            ++cases;
-            if (filtered == 0) {
-                ++undecided;
-                continue;
-            }
-            ++decided;
-            ASSERT_EQ(filtered, exactInCircle(xy[0], xy[1], xy[2], xy[3], xy[4], xy[5], xy[6], xy[7]))
-                << "case " << k << " scale " << scale;
+            ASSERT_TRUE(check(xy)) << "case " << k << " scale " << scale;
         }
     }
     // Lattice points of one circle (x² + y² = 65²), scaled and moved by
@@ -123,15 +127,7 @@ TEST(InCircleFilter, AnswersOnlyWithTheExactSign)
                 xy[2 * i] = ox + scale * lattice[at[i]][0];
                 xy[2 * i + 1] = oy + scale * lattice[at[i]][1];
             }
-            const int filtered = inCircleFilter(xy[0], xy[1], xy[2], xy[3], xy[4], xy[5], xy[6], xy[7]);
-            ++cases;
-            if (filtered == 0) {
-                ++undecided;
-                continue;
-            }
-            ++decided;
-            ASSERT_EQ(filtered, exactInCircle(xy[0], xy[1], xy[2], xy[3], xy[4], xy[5], xy[6], xy[7]))
-                << "lattice case " << k << " scale " << scale;
+            ASSERT_TRUE(check(xy)) << "lattice case " << k << " scale " << scale;
         }
     }
     // Both sides are met: the cases test the bound, not only one answer.

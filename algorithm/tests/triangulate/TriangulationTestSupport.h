@@ -4,6 +4,10 @@
 // depends on how the triangles of a run are numbered.
 
 #include <Algorithm/triangulate/Delaunay.h>
+#include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Algorithm/triangulate/TriTopoArc.h>
+#include <Algorithm/triangulate/TriTopoNode.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
@@ -147,6 +151,26 @@ inline std::set<std::pair<unsigned long long, unsigned long long> > segmentSet(
     for (std::size_t i = 0; i + 1 < list.size(); i += 2)
         out.insert(std::make_pair(std::min(list[i], list[i + 1]), std::max(list[i], list[i + 1])));
     return out;
+}
+
+// A triangle of three new nodes and arcs added to the topology directly,
+// as a reader of stored triangles adds them; the topology owns them.
+inline TriTopoPolygon* addTriangleDirectly(DelaunayTopology& topology, const Point& a, const Point& b,
+                                           const Point& c)
+{
+    TriTopoNode* corners[3] = {new TriTopoNode(a), new TriTopoNode(b), new TriTopoNode(c)};
+    TriTopoPolygon* added = new TriTopoPolygon();
+    for (int i = 0; i < 3; ++i) {
+        topology.addTriTopoNodeDirectly(corners[i]);
+        TriTopoArc* arc = new TriTopoArc();
+        arc->setStartNode(corners[i]);
+        arc->setEndNode(corners[(i + 1) % 3]);
+        arc->setLeftPolygon(added);
+        topology.addTriTopoArcDirectly(arc);
+        added->addArc(arc);
+    }
+    topology.addTriTopoPolygonDirectly(added);
+    return added;
 }
 
 } // namespace TriTest

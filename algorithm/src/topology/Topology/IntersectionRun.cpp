@@ -8,6 +8,7 @@
 #include <Algorithm/locate/CGAlgorithms.h>
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopologyPointerSet.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/LineString.h>
@@ -150,64 +151,6 @@ std::size_t segmentsOf(const TopoArc* arc)
     const std::size_t n = arc->getPointsCount();
     return n < 2 ? 0 : n - 1;
 }
-
-// The arcs a partial run has found so far, by address: an open table of
-// pointers, kept at most half full, in which each arc is put once.
-class FoundArcs {
-public:
-    explicit FoundArcs(std::size_t expected)
-    {
-        std::size_t size = 64;
-        while (size < 2 * expected)
-            size *= 2;
-        resize(size);
-    }
-
-    // True when the arc was not in the table yet.
-    bool insert(TopoArc* arc)
-    {
-        if (2 * (m_count + 1) > m_slots.size())
-            resize(2 * m_slots.size());
-        return place(arc);
-    }
-
-private:
-    std::size_t slotOf(const TopoArc* arc) const
-    {
-        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(arc) * 0x9E3779B97F4A7C15ULL) >> m_shift);
-    }
-
-    bool place(TopoArc* arc)
-    {
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t at = slotOf(arc);; at = (at + 1) & mask) {
-            if (m_slots[at] == arc)
-                return false;
-            if (m_slots[at] == nullptr) {
-                m_slots[at] = arc;
-                ++m_count;
-                return true;
-            }
-        }
-    }
-
-    void resize(std::size_t size)
-    {
-        std::vector<TopoArc*> old(size, nullptr);
-        old.swap(m_slots);
-        m_shift = 64;
-        for (std::size_t s = size; s > 1; s /= 2)
-            --m_shift;
-        m_count = 0;
-        for (TopoArc* arc : old)
-            if (arc != nullptr)
-                place(arc);
-    }
-
-    std::vector<TopoArc*> m_slots;
-    std::size_t m_count = 0;
-    unsigned m_shift = 64;
-};
 
 // The mean number of segments an arc from which a full run first looks for
 // the arcs that come near no other arc.
@@ -378,7 +321,7 @@ bool Topology::IntersectionRun::initialArcSegments(const AlgorithmVectorT<TopoAr
     // tested ones from the start, keeps each arc that is not tested once;
     // those are then sorted by creation and taken together with the tested
     // arcs.
-    FoundArcs met(tested.size());
+    TopologyPointerSet<TopoArc> met(tested.size());
     for (TopoArc* arc : tested)
         met.insert(arc);
     std::vector<TopoArc*> found;
@@ -393,7 +336,7 @@ bool Topology::IntersectionRun::initialArcSegments(const AlgorithmVectorT<TopoAr
             std::size_t kept = found.size();
             m_topology.m_arcTree.searchRect(min, max, found);
             for (std::size_t k = kept; k < found.size(); ++k)
-                if (found[k] != nullptr && met.insert(found[k]))
+                if (met.insert(found[k]))
                     found[kept++] = found[k];
             found.resize(kept);
         }

@@ -418,19 +418,7 @@ TEST(DelaunayTopologyTest, TriangleEntriesKeepTheirCornersAsAdded)
         SCOPED_TRACE(arcsFirst);
         DelaunayTopology topology;
         buildSquare(topology, true);
-        TriTopoNode* corners[3] = {new TriTopoNode(Point(20, 20)), new TriTopoNode(Point(24, 20)),
-                                   new TriTopoNode(Point(20, 24))};
-        TriTopoPolygon* added = new TriTopoPolygon();
-        for (int i = 0; i < 3; ++i) {
-            topology.addTriTopoNodeDirectly(corners[i]);
-            TriTopoArc* arc = new TriTopoArc();
-            arc->setStartNode(corners[i]);
-            arc->setEndNode(corners[(i + 1) % 3]);
-            arc->setLeftPolygon(added);
-            topology.addTriTopoArcDirectly(arc);
-            added->addArc(arc);
-        }
-        topology.addTriTopoPolygonDirectly(added);
+        addTriangleDirectly(topology, Point(20, 20), Point(24, 20), Point(20, 24));
         if (arcsFirst) {
             EXPECT_EQ(topology.searchTriTopoArcs(Geometries::Envelope(4, -1, 6, 1)).size(), 2u);
         }

@@ -408,20 +408,8 @@ TEST(DelaunayTopologyFlagsTest, FlagsInGeometryFollowAdditionsAndClears)
     topology.setTriangleFlagInGeometry(polygon(square(0, 0, 10)).get(), true, false);
     EXPECT_EQ(countFlagged(topology, true), 2);
 
-    TriTopoNode* corners[3] = {new TriTopoNode(Point(20, 20)), new TriTopoNode(Point(22, 20)),
-                               new TriTopoNode(Point(20, 22))};
-    TriTopoPolygon* added = new TriTopoPolygon();
+    TriTopoPolygon* added = addTriangleDirectly(topology, Point(20, 20), Point(22, 20), Point(20, 22));
     added->setFlag(false);
-    for (int i = 0; i < 3; ++i) {
-        topology.addTriTopoNodeDirectly(corners[i]);
-        TriTopoArc* arc = new TriTopoArc();
-        arc->setStartNode(corners[i]);
-        arc->setEndNode(corners[(i + 1) % 3]);
-        arc->setLeftPolygon(added);
-        topology.addTriTopoArcDirectly(arc);
-        added->addArc(arc);
-    }
-    topology.addTriTopoPolygonDirectly(added);
     topology.setTriangleFlagInGeometry(polygon(square(19, 19, 5)).get(), true, false);
     EXPECT_TRUE(added->getFlag());
     EXPECT_EQ(countFlagged(topology, true), 3);
