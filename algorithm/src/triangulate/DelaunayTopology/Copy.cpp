@@ -224,6 +224,12 @@ void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolyg
     // 2. Nodes: point, attribute and id; their spokes are set in step 5.
     target.m_nodes.reserve(nodeBase + sourceNodes.items().size());
     target.reservePools(sourceNodes.items().size(), sourceArcs.items().size(), sourceTriangles.items().size());
+    // The index entries waiting for the first search, one per arc and per
+    // triangle, with their points: room made once instead of regrown.
+    target.m_pendingArcs.reserve(target.m_pendingArcs.size() + sourceArcs.items().size());
+    target.m_arcPoints.reserve(target.m_arcPoints.size() + 4 * sourceArcs.items().size());
+    target.m_triangleEntries.reserve(target.m_triangleEntries.size() + triangleCount);
+    target.m_notedPoints.reserve(target.m_notedPoints.size() + 6 * triangleCount);
     for (TriTopoNode* node : sourceNodes.items()) {
         TriTopoNode* copy = target.newNode();
         copy->getPoint() = node->getPoint();

@@ -1001,10 +1001,16 @@ void DelaunayTopology::indexTriangle(TriTopoPolygon* triangle)
         return;
     TriangleEntry entry;
     entry.item = triangle;
+    // Written into room made once (a copy adds triangle after triangle, and
+    // an insert of a list costs more than the six stores).
+    const std::size_t at = m_notedPoints.size();
+    m_notedPoints.resize(at + 6);
+    double* xy = m_notedPoints.data() + at;
     for (int k = 0; k < 3; ++k) {
         const double* p = triangle->getNode(k)->getPoint().getArray();
-        entry.corners[k] = static_cast<std::uint32_t>(m_notedPoints.size() / 2);
-        m_notedPoints.insert(m_notedPoints.end(), {p[0], p[1]});
+        entry.corners[k] = static_cast<std::uint32_t>(at / 2 + k);
+        xy[2 * k] = p[0];
+        xy[2 * k + 1] = p[1];
     }
     m_triangleEntries.push_back(entry);
 }
@@ -1017,8 +1023,14 @@ void DelaunayTopology::indexArc(TriTopoArc* arc)
         return;
     const double* p = (start ? start : end)->getPoint().getArray();
     const double* q = (end ? end : start)->getPoint().getArray();
-    const std::uint32_t first = static_cast<std::uint32_t>(m_arcPoints.size() / 2);
-    m_arcPoints.insert(m_arcPoints.end(), {p[0], p[1], q[0], q[1]});
+    const std::size_t at = m_arcPoints.size();
+    m_arcPoints.resize(at + 4);
+    double* xy = m_arcPoints.data() + at;
+    xy[0] = p[0];
+    xy[1] = p[1];
+    xy[2] = q[0];
+    xy[3] = q[1];
+    const std::uint32_t first = static_cast<std::uint32_t>(at / 2);
     m_pendingArcs.push_back({arc, first | kArcPoints, first + 1});
 }
 
