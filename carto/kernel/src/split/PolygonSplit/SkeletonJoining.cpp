@@ -348,7 +348,7 @@ bool BoundarySegments::SegmentTree::collect(const Node* node, Keep keep, Take ta
 std::vector<LineSegment> BoundarySegments::near(const LineSegment& s, double tolerance, double epsilon) const
 {
     std::vector<LineSegment> out;
-    walk(s, tolerance, epsilon, [&out](const LineSegment& g) {
+    anyNear(s, tolerance, epsilon, [&out](const LineSegment& g) {
         out.push_back(g);
         return false;
     });
@@ -357,12 +357,6 @@ std::vector<LineSegment> BoundarySegments::near(const LineSegment& s, double tol
 
 template <class Blocks>
 bool BoundarySegments::anyNear(const LineSegment& s, double tolerance, double epsilon, Blocks blocks) const
-{
-    return walk(s, tolerance, epsilon, blocks);
-}
-
-template <class Take>
-bool BoundarySegments::walk(const LineSegment& s, double tolerance, double epsilon, Take take) const
 {
     if (m_segments.empty())
         return false;
@@ -415,7 +409,7 @@ bool BoundarySegments::walk(const LineSegment& s, double tolerance, double epsil
         [&](std::size_t index) {
             const std::size_t k = m_segments[index].first;
             const LineString* ring = m_segments[index].second;
-            return take(LineSegment(ring->getPoint(k), ring->getPoint(k + 1)));
+            return blocks(LineSegment(ring->getPoint(k), ring->getPoint(k + 1)));
         });
 }
 

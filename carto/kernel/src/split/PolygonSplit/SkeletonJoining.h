@@ -56,7 +56,8 @@ public:
     std::vector<Geometries::LineSegment> near(const Geometries::LineSegment& s, double tolerance,
                                               double epsilon) const;
     // Whether blocks(g) holds for one of the segments g that near() hands
-    // out; the walk stops at the first. Defined where it is used.
+    // out; the walk stops at the first (near() is this walk with a blocks
+    // that keeps every g). Defined where it is used.
     template <class Blocks>
     bool anyNear(const Geometries::LineSegment& s, double tolerance, double epsilon, Blocks blocks) const;
 
@@ -72,10 +73,6 @@ private:
         template <class Keep, class Take>
         bool collect(const Node* node, Keep keep, Take take) const;
     };
-    // The walk of near(): take(g) for each segment g, until it returns
-    // true (then true).
-    template <class Take>
-    bool walk(const Geometries::LineSegment& s, double tolerance, double epsilon, Take take) const;
     std::vector<std::pair<std::size_t, const Geometries::LineString*> > m_segments;
     SegmentTree m_tree;
     // The longest segment and the largest coordinate (in absolute value)
