@@ -194,6 +194,21 @@ TriTopoNode* otherEnd(TriTopoArc* arc, const TriTopoNode* node)
     return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
 }
 
+// The noted points (x, y after x, y) of a triangle entry's three corners.
+__attribute__((always_inline)) inline void cornersOf(const double* points, const std::uint32_t corners[3],
+                                                     const double* p[3])
+{
+    for (int k = 0; k < 3; ++k)
+        p[k] = points + 2 * static_cast<std::size_t>(corners[k]);
+}
+
+// The centre of three corners along one axis, summed in the order of
+// TriTopoPolygon::getCenter, so that it is the same bit for bit.
+__attribute__((always_inline)) inline double centreOf(double u, double v, double w)
+{
+    return (w + (v + u)) / 3.0;
+}
+
 } // namespace
 
 // The box as the index keeps it and the centre as TriTopoPolygon::getCenter
@@ -202,17 +217,16 @@ TriTopoNode* otherEnd(TriTopoArc* arc, const TriTopoNode* node)
 __attribute__((always_inline)) inline DelaunayTopology::TriangleBox
 DelaunayTopology::boxOf(const TriangleEntry& entry) const
 {
-    const double* p0 = &m_notedPoints[2 * static_cast<std::size_t>(entry.corners[0])];
-    const double* p1 = &m_notedPoints[2 * static_cast<std::size_t>(entry.corners[1])];
-    const double* p2 = &m_notedPoints[2 * static_cast<std::size_t>(entry.corners[2])];
+    const double* p[3];
+    cornersOf(m_notedPoints.data(), entry.corners, p);
     TriangleBox box;
     for (int axis = 0; axis < 2; ++axis) {
-        const double u = p0[axis];
-        const double v = p1[axis];
-        const double w = p2[axis];
+        const double u = p[0][axis];
+        const double v = p[1][axis];
+        const double w = p[2][axis];
         box.min[axis] = std::min(u, std::min(v, w));
         box.max[axis] = std::max(u, std::max(v, w));
-        box.centre[axis] = (w + (v + u)) / 3.0;
+        box.centre[axis] = centreOf(u, v, w);
     }
     box.item = entry.item;
     return box;
@@ -227,13 +241,10 @@ DelaunayTopology::TriangleBoxes::operator[](std::size_t i) const
 __attribute__((always_inline)) inline void DelaunayTopology::TriangleBoxes::centre(std::size_t i, double& x,
                                                                                      double& y) const
 {
-    const TriangleEntry& entry = topology->m_triangleEntries[i];
-    const double* points = topology->m_notedPoints.data();
-    const double* p0 = points + 2 * static_cast<std::size_t>(entry.corners[0]);
-    const double* p1 = points + 2 * static_cast<std::size_t>(entry.corners[1]);
-    const double* p2 = points + 2 * static_cast<std::size_t>(entry.corners[2]);
-    x = (p2[0] + (p1[0] + p0[0])) / 3.0;
-    y = (p2[1] + (p1[1] + p0[1])) / 3.0;
+    const double* p[3];
+    cornersOf(topology->m_notedPoints.data(), topology->m_triangleEntries[i].corners, p);
+    x = centreOf(p[0][0], p[1][0], p[2][0]);
+    y = centreOf(p[0][1], p[1][1], p[2][1]);
 }
 
 // The centres of the listed triangles in a uniform grid of four cells a
