@@ -122,12 +122,14 @@ void orderSpokeEntries(SpokeEntry* first, SpokeEntry* last)
         halfPlaneOrder(split, last);
     }
     // A direction along +x counts as 2pi: it goes last, not first (the
-    // others move up one place).
-    if (first->y == 0.0 && first->key == DBL_MAX) {
-        const SpokeEntry along = *first;
-        std::copy(first + 1, last, first);
-        *(last - 1) = along;
-    }
+    // others move up). Every spoke along +x goes, in the order the sort
+    // left them: moving only the first would put one before the others and
+    // one after them, and a second sort would swap them.
+    SpokeEntry* other = first;
+    while (other != last && other->y == 0.0 && other->key == DBL_MAX)
+        ++other;
+    if (other != first)
+        std::rotate(first, other, last);
 }
 
 void sortSpokes(TopoNode* node, bool virtualClosed)

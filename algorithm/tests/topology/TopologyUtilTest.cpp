@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 using namespace Vel::Algorithm;
@@ -101,6 +103,49 @@ TEST(TopologyUtil, SpokeOrderIsCounterClockwiseWithPlusXLast)
         Star second(c.input);
         TopologyUtil::sortArcSpokesByAngle2(second.node());
         EXPECT_EQ(second.order(), c.expected) << "angle-based sort agrees";
+    }
+}
+
+TEST(TopologyUtil, SpokesAlongPlusXAllGoLastAndStayInOrder)
+{
+    // Spokes leaving along +x (lines of different lengths) with others: all
+    // of them go last, in the order they came, and a second sort keeps the
+    // order. Each case: the spokes' first segments as (dx, dy) in list
+    // order, and the expected order by list position.
+    struct Case {
+        std::vector<std::pair<double, double> > directions;
+        std::vector<int> expected;
+    };
+    const std::vector<Case> cases = {
+        {{{1, 0}, {2, 0}, {0, 1}}, {2, 0, 1}},
+        {{{2, 0}, {1, 0}, {0, 1}}, {2, 0, 1}},
+        {{{1, 0}, {0, -1}, {2, 0}, {0, 1}}, {3, 1, 0, 2}},
+        {{{1, 0}, {-1, 0}, {2, 0}, {0, 1}}, {3, 1, 0, 2}},
+        {{{1, 0}, {0, -1}, {2, 0}}, {1, 0, 2}},
+        {{{1, 0}, {2, 0}}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        TopoNode* node = TopoNode::createTopoNode(Point(0, 0), -1);
+        std::vector<TopoArc*> arcs;
+        for (const auto& d : c.directions) {
+            TopoArc* arc = TopoArc::createArc(line({{0, 0}, {d.first, d.second}, {d.first, d.second + 3}}), true);
+            arc->setStartNode(node);
+            node->addArcSpoke(arc);
+            arcs.push_back(arc);
+        }
+        auto order = [&] {
+            std::vector<int> positions;
+            for (TopoArc* spoke : node->getArcSpokes())
+                positions.push_back(static_cast<int>(std::find(arcs.begin(), arcs.end(), spoke) - arcs.begin()));
+            return positions;
+        };
+        TopologyUtil::sortArcSpokesByAngle(node);
+        EXPECT_EQ(order(), c.expected);
+        TopologyUtil::sortArcSpokesByAngle(node);
+        EXPECT_EQ(order(), c.expected) << "sorting twice must not change the order";
+        for (TopoArc*& arc : arcs)
+            TopoArc::destroyArc(arc);
+        TopoNode::destroyTopoNode(node);
     }
 }
 
