@@ -133,7 +133,8 @@ SegmentBoxIndex::Box emptyCover()
 // where a finite cover's might not.
 void widen(SegmentBoxIndex::Box& cover, const SegmentBoxIndex::Box& b)
 {
-    if (std::isnan(b.minX) || std::isnan(b.minY) || std::isnan(b.maxX) || std::isnan(b.maxY)) {
+    // One test of the four (the search covers of a run widen box by box).
+    if (std::isnan(b.minX) | std::isnan(b.minY) | std::isnan(b.maxX) | std::isnan(b.maxY)) {
         const double inf = std::numeric_limits<double>::infinity();
         cover = SegmentBoxIndex::Box{-inf, -inf, inf, inf};
         return;
@@ -618,15 +619,31 @@ void Topology::IntersectionRun::arcSelfIntersection()
             widen(cover, SegmentBoxIndex::expanded(box(i), m_tolerance));
         found.clear();
         m_index.queryPositions(cover, found);
+        // The search gives positions in ascending order, and packed in the
+        // order added (every coordinate a number) a position is its key:
+        // the keys found then ascend, and each segment of the group skips
+        // those at or before it once, its candidates coming out sorted.
+        bool ascending = true;
+        for (std::size_t k = 1; k < found.size() && ascending; ++k)
+            ascending = m_index.idAt(found[k - 1]) < m_index.idAt(found[k]);
+        std::size_t after = 0;
         for (Key i = group; i <= groupLast; ++i) {
             const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(box(i), m_tolerance);
             m_candidates.clear();
-            for (std::uint64_t at : found) {
-                const Key j = m_index.idAt(at);
-                if (j > i && SegmentBoxIndex::overlaps(reach, m_index.boxAt(at)))
-                    m_candidates.push_back(j);
+            if (ascending) {
+                while (after < found.size() && m_index.idAt(found[after]) <= i)
+                    ++after;
+                for (std::size_t k = after; k < found.size(); ++k)
+                    if (SegmentBoxIndex::overlaps(reach, m_index.boxAt(found[k])))
+                        m_candidates.push_back(m_index.idAt(found[k]));
+            } else {
+                for (std::uint64_t at : found) {
+                    const Key j = m_index.idAt(at);
+                    if (j > i && SegmentBoxIndex::overlaps(reach, m_index.boxAt(at)))
+                        m_candidates.push_back(j);
+                }
+                std::sort(m_candidates.begin(), m_candidates.end());
             }
-            std::sort(m_candidates.begin(), m_candidates.end());
             for (Key j : m_candidates) {
                 if (j == i + 1 || (closed && i == 0 && j == last))
                     adjacentNearMiss(i, j, last, closed);
