@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -66,32 +67,34 @@ bool finite(const Point& p)
 }
 
 // Sorts the entries by their keys, in place: one pass deals them into
-// buckets by the keys' upper bits (about four entries a bucket, the keys
+// buckets by the keys' upper bits (about sixteen entries a bucket, the keys
 // being hashes), then each bucket is sorted alone. The order of entries
 // with equal keys is left open, as std::sort leaves it; the counts read
-// nothing else. A few entries take std::sort at once.
+// nothing else. The bucket bounds take 32 bits each, an eighth of the
+// entries' room at most; few entries (or more than 32 bits can count) take
+// std::sort at once.
 template <class Entry>
 void sortByKey(std::vector<Entry>& entries)
 {
     const auto less = [](const Entry& x, const Entry& y) { return x.key < y.key; };
     const std::size_t n = entries.size();
-    if (n < 1024) {
+    if (n < 1024 || n > 0xFFFFFFFFull) {
         std::sort(entries.begin(), entries.end(), less);
         return;
     }
-    unsigned bits = 8;
-    while (bits < 24 && (std::size_t(1) << (bits + 2)) < n)
+    unsigned bits = 6;
+    while (bits < 24 && (std::size_t(1) << (bits + 4)) < n)
         ++bits;
     const unsigned shift = 64 - bits;
     const std::size_t buckets = std::size_t(1) << bits;
-    // next[b]: where the next entry of bucket b goes; end[b] = next[b + 1]
-    // as dealt out at first.
-    std::vector<std::size_t> next(buckets + 1, 0);
+    // next[b]: where the next entry of bucket b goes; end[b]: where the
+    // bucket ends.
+    std::vector<std::uint32_t> next(buckets + 1, 0);
     for (const Entry& e : entries)
         ++next[static_cast<std::size_t>(e.key >> shift) + 1];
     for (std::size_t b = 0; b < buckets; ++b)
         next[b + 1] += next[b];
-    std::vector<std::size_t> end(next.begin() + 1, next.end());
+    const std::vector<std::uint32_t> end(next.begin() + 1, next.end());
     for (std::size_t b = 0; b < buckets; ++b) {
         while (next[b] < end[b]) {
             Entry moving = entries[next[b]];
