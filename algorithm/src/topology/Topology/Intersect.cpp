@@ -539,40 +539,75 @@ bool Topology::createArcPoints(const IntersectionRun& run, std::size_t slot, std
         return false;
     const LineString& line = *arc->getLineString();
     const std::size_t n = line.getPointsCount();
-    const Point& first = line.getPoint(0);
-    const Point& last = line.getPoint(n - 1);
+    const Point* vertices = line.getPoints().data();
+    const Point& first = vertices[0];
+    const Point& last = vertices[n - 1];
     const SplitPointTable& points = run.points();
-    sequence.reserve(n + 2 * run.segmentCount(slot));
+    const std::size_t segments = run.segmentCount(slot);
+    sequence.reserve(n + 2 * segments);
     sequence.emplace_back(first, false);
 
     bool split = false;
     std::vector<std::pair<double, Point> >& taken = run.segmentBuffer();
     for (std::size_t s = 0; s + 1 < n; ++s) {
         const std::size_t segment = s - vertexOffset;
-        const bool listed = s >= vertexOffset && segment < run.segmentCount(slot);
+        const bool listed = s >= vertexOffset && segment < segments;
         std::uint64_t entry = listed ? run.firstPoint(slot, segment) : SplitPointTable::kNone;
         if (entry != SplitPointTable::kNone) {
             // The arc's own first vertex on its first segment and its last
-            // vertex on its last segment are not split points.
-            taken.clear();
-            const Point& from = line.getPoint(s);
+            // vertex on its last segment are not split points. Most
+            // segments keep two points or fewer (a shared edge is split at
+            // both of its ends): those are held here and ordered by one
+            // comparison; more go through the buffer and its sort.
+            const bool firstSegment = s == 0;
+            const bool lastSegment = s + 2 == n;
+            const Point& from = vertices[s];
+            double x[2] = {0.0, 0.0};
+            double y[2] = {0.0, 0.0};
+            std::size_t count = 0;
             for (; entry != SplitPointTable::kNone; entry = points.next(entry)) {
-                const Point p(points.x(entry), points.y(entry));
-                if ((s == 0 && p == first) || (s + 2 == n && p == last))
+                const double px = points.x(entry);
+                const double py = points.y(entry);
+                if ((firstSegment && px == first.getX() && py == first.getY()) ||
+                    (lastSegment && px == last.getX() && py == last.getY()))
                     continue;
-                taken.emplace_back(0.0, p);
+                if (count < 2) {
+                    x[count] = px;
+                    y[count] = py;
+                } else {
+                    if (count == 2) {
+                        taken.clear();
+                        taken.emplace_back(0.0, Point(x[0], y[0]));
+                        taken.emplace_back(0.0, Point(x[1], y[1]));
+                    }
+                    taken.emplace_back(0.0, Point(px, py));
+                }
+                ++count;
             }
-            if (taken.size() > 1) {
+            if (count > 2) {
                 // Nearest first; equal distances keep their order of arrival.
                 for (auto& t : taken)
                     t.first = Point::Distance(from, t.second, false);
                 sortByDistanceKeepingArrival(taken);
+                for (const auto& t : taken)
+                    sequence.emplace_back(t.second, true);
+            } else if (count == 2) {
+                // Point::Distance's arithmetic; the second goes first only
+                // when nearer, as the stable sort orders two points (a
+                // distance that is not a number orders nothing).
+                const double dx0 = from.getX() - x[0];
+                const double dy0 = from.getY() - y[0];
+                const double dx1 = from.getX() - x[1];
+                const double dy1 = from.getY() - y[1];
+                const std::size_t nearer = dy1 * dy1 + dx1 * dx1 < dy0 * dy0 + dx0 * dx0 ? 1 : 0;
+                sequence.emplace_back(Point(x[nearer], y[nearer]), true);
+                sequence.emplace_back(Point(x[1 - nearer], y[1 - nearer]), true);
+            } else if (count == 1) {
+                sequence.emplace_back(Point(x[0], y[0]), true);
             }
-            for (const auto& t : taken)
-                sequence.emplace_back(t.second, true);
-            split = split || !taken.empty();
+            split = split || count != 0;
         }
-        sequence.emplace_back(line.getPoint(s + 1), false);
+        sequence.emplace_back(vertices[s + 1], false);
     }
     return split;
 }

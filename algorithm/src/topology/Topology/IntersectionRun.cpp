@@ -133,7 +133,8 @@ SegmentBoxIndex::Box emptyCover()
 // where a finite cover's might not.
 void widen(SegmentBoxIndex::Box& cover, const SegmentBoxIndex::Box& b)
 {
-    if (std::isnan(b.minX) || std::isnan(b.minY) || std::isnan(b.maxX) || std::isnan(b.maxY)) {
+    // One test of the four (the search covers of a run widen box by box).
+    if (std::isnan(b.minX) | std::isnan(b.minY) | std::isnan(b.maxX) | std::isnan(b.maxY)) {
         const double inf = std::numeric_limits<double>::infinity();
         cover = SegmentBoxIndex::Box{-inf, -inf, inf, inf};
         return;
@@ -473,8 +474,13 @@ void Topology::IntersectionRun::intersectArcs()
     // apply, follows the order of the keys, not the order of the visits.
     // The segments of one leaf group search the index once, with the cover
     // of their search boxes; the boxes found are then sifted once for each
-    // run of segments of one arc in the group, by the cover of the run and
-    // without the arc's own segments.
+    // arc with segments in the group, by the cover of its segments there
+    // and without its own segments. Each segment then keeps the boxes of
+    // its arc's list that overlap its own search box: the same boxes
+    // whatever the list held besides them. (A boundary two faces share
+    // lies twice along the curve, each segment beside its twin, so the
+    // runs of one arc in a group are mostly a segment long: sifting once
+    // per run sifted the group's boxes for nearly every segment.)
     const std::size_t keys = m_slotOfKey.size();
     std::vector<std::uint64_t>& found = m_groupCandidates;
     std::vector<NearSegment>& all = m_groupSegments;
@@ -486,6 +492,16 @@ void Topology::IntersectionRun::intersectArcs()
         SegmentBoxIndex::Box cover;
     };
     Run runs[SegmentBoxIndex::kLeafGroup];
+    // The arcs of a group's runs: the cover of their runs, and where their
+    // sifted boxes lie in the near list.
+    struct ArcNear {
+        std::size_t slot;
+        SegmentBoxIndex::Box cover;
+        std::size_t first;
+        std::size_t count;
+    };
+    ArcNear arcsNear[SegmentBoxIndex::kLeafGroup];
+    std::size_t arcOfRun[SegmentBoxIndex::kLeafGroup];
     for (std::size_t group = 0; group < keys; group += SegmentBoxIndex::kLeafGroup) {
         const std::size_t groupEnd = std::min(keys, group + SegmentBoxIndex::kLeafGroup);
         SegmentBoxIndex::Box cover = emptyCover();
@@ -518,23 +534,39 @@ void Topology::IntersectionRun::intersectArcs()
             const std::size_t otherSlot = slotOf(other);
             all.push_back(NearSegment{m_index.boxAt(at), other, otherSlot, m_tested[otherSlot] != 0});
         }
-        // Room for every box found, once: the lists keep it from group to
-        // group instead of growing in steps within each.
-        near.reserve(all.size());
+        std::size_t arcCount = 0;
         for (std::size_t r = 0; r < runCount; ++r) {
-            near.clear();
+            std::size_t a = 0;
+            while (a < arcCount && arcsNear[a].slot != runs[r].slot)
+                ++a;
+            if (a == arcCount)
+                arcsNear[arcCount++] = ArcNear{runs[r].slot, emptyCover(), 0, 0};
+            widen(arcsNear[a].cover, runs[r].cover);
+            arcOfRun[r] = a;
+        }
+        // Room for every box found once for each arc: the list keeps it
+        // from group to group instead of growing in steps within each.
+        near.clear();
+        near.reserve(arcCount * all.size());
+        for (std::size_t a = 0; a < arcCount; ++a) {
+            arcsNear[a].first = near.size();
             for (const NearSegment& other : all)
-                if (other.slot != runs[r].slot && SegmentBoxIndex::overlaps(runs[r].cover, other.box))
+                if (other.slot != arcsNear[a].slot && SegmentBoxIndex::overlaps(arcsNear[a].cover, other.box))
                     near.push_back(other);
-            testNearSegments(runs[r].begin, runs[r].end, near);
+            arcsNear[a].count = near.size() - arcsNear[a].first;
+        }
+        // The runs in the order of their positions, as before.
+        for (std::size_t r = 0; r < runCount; ++r) {
+            const ArcNear& arcNear = arcsNear[arcOfRun[r]];
+            testNearSegments(runs[r].begin, runs[r].end, near.data() + arcNear.first, arcNear.count);
         }
     }
 }
 
-void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t end,
-                                                 const std::vector<NearSegment>& near)
+void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t end, const NearSegment* near,
+                                                 std::size_t nearCount)
 {
-    if (near.empty())
+    if (nearCount == 0)
         return;
     // Each segment keeps the boxes that overlap its own search box, which
     // are the boxes its own search would find.
@@ -550,11 +582,11 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
         // sort: among long thin segments whose boxes all overlap (a fan)
         // they are nearly every pair, and the test would skip them anyway.
         m_candidates.clear();
-        for (const NearSegment& other : near) {
-            if (other.slot == slot || (other.tested && other.key < key))
+        for (const NearSegment* other = near; other != near + nearCount; ++other) {
+            if (other->slot == slot || (other->tested && other->key < key))
                 continue;
-            if (SegmentBoxIndex::overlaps(reach, other.box) && !pairApart(key, other.key))
-                m_candidates.push_back(other.key);
+            if (SegmentBoxIndex::overlaps(reach, other->box) && !pairApart(key, other->key))
+                m_candidates.push_back(other->key);
         }
         // Ascending keys: the order of the tests, and so of the split
         // points recorded, does not depend on the shape of the index.
@@ -587,15 +619,31 @@ void Topology::IntersectionRun::arcSelfIntersection()
             widen(cover, SegmentBoxIndex::expanded(box(i), m_tolerance));
         found.clear();
         m_index.queryPositions(cover, found);
+        // The search gives positions in ascending order, and packed in the
+        // order added (every coordinate a number) a position is its key:
+        // the keys found then ascend, and each segment of the group skips
+        // those at or before it once, its candidates coming out sorted.
+        bool ascending = true;
+        for (std::size_t k = 1; k < found.size() && ascending; ++k)
+            ascending = m_index.idAt(found[k - 1]) < m_index.idAt(found[k]);
+        std::size_t after = 0;
         for (Key i = group; i <= groupLast; ++i) {
             const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(box(i), m_tolerance);
             m_candidates.clear();
-            for (std::uint64_t at : found) {
-                const Key j = m_index.idAt(at);
-                if (j > i && SegmentBoxIndex::overlaps(reach, m_index.boxAt(at)))
-                    m_candidates.push_back(j);
+            if (ascending) {
+                while (after < found.size() && m_index.idAt(found[after]) <= i)
+                    ++after;
+                for (std::size_t k = after; k < found.size(); ++k)
+                    if (SegmentBoxIndex::overlaps(reach, m_index.boxAt(found[k])))
+                        m_candidates.push_back(m_index.idAt(found[k]));
+            } else {
+                for (std::uint64_t at : found) {
+                    const Key j = m_index.idAt(at);
+                    if (j > i && SegmentBoxIndex::overlaps(reach, m_index.boxAt(at)))
+                        m_candidates.push_back(j);
+                }
+                std::sort(m_candidates.begin(), m_candidates.end());
             }
-            std::sort(m_candidates.begin(), m_candidates.end());
             for (Key j : m_candidates) {
                 if (j == i + 1 || (closed && i == 0 && j == last))
                     adjacentNearMiss(i, j, last, closed);

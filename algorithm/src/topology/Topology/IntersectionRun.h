@@ -169,12 +169,14 @@ private:
         std::size_t slot;
         bool tested;
     };
-    // Every segment one group's search found, and those near one run.
+    // Every segment one group's search found, and those near each arc of
+    // the group, arc after arc.
     std::vector<NearSegment> m_groupSegments;
     std::vector<NearSegment> m_nearSegments;
     // Tests the tested segments at leaf positions [begin, end) against the
-    // segments near them.
-    void testNearSegments(std::size_t begin, std::size_t end, const std::vector<NearSegment>& near);
+    // nearCount segments from near on, which hold every segment of another
+    // arc whose box overlaps one of their search boxes.
+    void testNearSegments(std::size_t begin, std::size_t end, const NearSegment* near, std::size_t nearCount);
 
     // The ends of a collinear overlap, reused from pair to pair (most
     // shared edges meet their twin in one).

@@ -30,7 +30,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace Vel {
 namespace Algorithm {
@@ -60,6 +64,55 @@ std::uint64_t mix(std::uint64_t hash, std::uint64_t value)
 bool finite(const Point& p)
 {
     return std::isfinite(p.getX()) && std::isfinite(p.getY());
+}
+
+// Sorts the entries by their keys, in place: one pass deals them into
+// buckets by the keys' upper bits (about sixteen entries a bucket, the keys
+// being hashes), then each bucket is sorted alone. The order of entries
+// with equal keys is left open, as std::sort leaves it; the counts read
+// nothing else. The bucket bounds take 32 bits each, an eighth of the
+// entries' room at most; few entries (or more than 32 bits can count) take
+// std::sort at once.
+template <class Entry>
+void sortByKey(std::vector<Entry>& entries)
+{
+    const auto less = [](const Entry& x, const Entry& y) { return x.key < y.key; };
+    const std::size_t n = entries.size();
+    if (n < 1024 || n > 0xFFFFFFFFull) {
+        std::sort(entries.begin(), entries.end(), less);
+        return;
+    }
+    unsigned bits = 6;
+    while (bits < 24 && (std::size_t(1) << (bits + 4)) < n)
+        ++bits;
+    const unsigned shift = 64 - bits;
+    const std::size_t buckets = std::size_t(1) << bits;
+    // next[b]: where the next entry of bucket b goes; end[b]: where the
+    // bucket ends.
+    std::vector<std::uint32_t> next(buckets + 1, 0);
+    for (const Entry& e : entries)
+        ++next[static_cast<std::size_t>(e.key >> shift) + 1];
+    for (std::size_t b = 0; b < buckets; ++b)
+        next[b + 1] += next[b];
+    const std::vector<std::uint32_t> end(next.begin() + 1, next.end());
+    for (std::size_t b = 0; b < buckets; ++b) {
+        while (next[b] < end[b]) {
+            Entry moving = entries[next[b]];
+            std::size_t home = static_cast<std::size_t>(moving.key >> shift);
+            while (home != b) {
+                std::swap(moving, entries[next[home]++]);
+                home = static_cast<std::size_t>(moving.key >> shift);
+            }
+            entries[next[b]++] = moving;
+        }
+    }
+    std::size_t begin = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+        if (end[b] - begin > 1)
+            std::sort(entries.begin() + static_cast<std::ptrdiff_t>(begin),
+                      entries.begin() + static_cast<std::ptrdiff_t>(end[b]), less);
+        begin = end[b];
+    }
 }
 
 bool keyBefore(const TopoArc* a, const TopoArc* b)
@@ -102,7 +155,7 @@ void Topology::SplitPairCounts::add(const Point& a, const Point& b, std::uint32_
 std::size_t Topology::SplitPairCounts::finish()
 {
     const std::size_t added = m_entries.size();
-    std::sort(m_entries.begin(), m_entries.end(), [](const Entry& x, const Entry& y) { return x.key < y.key; });
+    sortByKey(m_entries);
     std::size_t groups = 0;
     for (std::size_t i = 0; i < m_entries.size(); ++i)
         groups += i == 0 || (m_entries[i].key >> 2) != (m_entries[i - 1].key >> 2);

@@ -3,6 +3,8 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/Envelope.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
 #include <Geometries/Point.h>
 
 #include "topology/TopologyConsistency.h"
@@ -12,10 +14,13 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
 
 using namespace Vel::Algorithm;
 using namespace Vel::Algorithm::TestSupport;
 using Vel::Geometries::Envelope;
+using Vel::Geometries::GeometryFactory;
+using Vel::Geometries::GeoVectorT;
 using Vel::Geometries::Point;
 
 namespace {
@@ -309,6 +314,34 @@ TEST(TopologyIntersect, SelfCrossingLineGivesThreeArcs)
     for (const TopoArc* arc : topology.getTopoArcs()) {
         EXPECT_EQ(arc->getID(), 4);
         EXPECT_EQ(arc->getLayerID(), 2);
+    }
+}
+
+TEST(TopologyIntersect, SelfCrossingsOfALongLineAreFoundAcrossItsLength)
+{
+    // A zigzag of 40 segments between y = 0 and y = 2, then one segment
+    // back along y = 1 across all of them: every tooth is crossed by a
+    // segment far from it along the line (in another group of the line's
+    // index), at (i + 0.5, 1).
+    const int teeth = 40;
+    GeoVectorT<Point> points;
+    for (int i = 0; i <= teeth; ++i)
+        points.push_back(Point(i, 2 * (i % 2)));
+    points.push_back(Point(teeth + 1, 1));
+    points.push_back(Point(-1, 1));
+    Topology topology;
+    topology.addLineString(GeometryFactory::createLineString(std::move(points)), true, 3, 1, 0, -1);
+    topology.dealArcSelfIntersection();
+    expectConsistent(topology);
+    // Each crossing is met twice along the line: 80 cuts, 81 arcs.
+    EXPECT_EQ(topology.getTopoArcsSize(), static_cast<std::size_t>(2 * teeth + 1));
+    for (int i = 0; i < teeth; ++i) {
+        SCOPED_TRACE(i);
+        TopoNode* crossing = nodeAt(topology, i + 0.5, 1);
+        ASSERT_NE(crossing, nullptr);
+        // The last crossing closes a loop round the line's far corners: an
+        // arc with both ends there, one spoke.
+        EXPECT_EQ(crossing->getArcSpokeSize(), i + 1 < teeth ? 4u : 3u);
     }
 }
 

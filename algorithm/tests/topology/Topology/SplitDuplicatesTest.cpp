@@ -169,6 +169,20 @@ std::vector<Case> cases()
         c.rings.push_back(Ring{right, 2});
         all.push_back(c);
     }
+    {
+        // The edge held by three rings among a block of 24 x 24 squares:
+        // thousands of pairs to count, so that a pair of the three taken
+        // for a pair alone would be merged early (and the duplicate step
+        // would no longer see all three).
+        Case c{"three on one edge among many pairs", {}};
+        addBlock(c.rings, 10, 0, 24, 5000, -1);
+        c.rings.push_back(Ring{{Point(0, 0), Point(0, 1), Point(-0.5, 1), Point(-0.5, 0), Point(0, 0)}, 1});
+        c.rings.push_back(square(0, 0, 2));
+        c.rings.push_back(square(-1, 0, 3));
+        c.rings.push_back(square(-1, -1, 4));
+        c.rings.push_back(square(0, -1, 5));
+        all.push_back(c);
+    }
     for (const double zero : {0.0, -0.0}) {
         // One edge (x = 0 from y = 0 to 1) held by three rings, split in the
         // order of falling ids (the last one entered first), among enough
