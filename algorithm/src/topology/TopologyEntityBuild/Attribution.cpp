@@ -62,15 +62,18 @@ std::vector<EntityKey> commonKeys(const std::vector<const TopoArc*>& arcs)
     infos.reserve(arcs.size());
     for (const TopoArc* arc : arcs)
         infos.push_back(TopologyEntityBuild::getTopoArcInfo(arc));
-    std::stable_sort(infos.begin(), infos.end(),
-                     [](const EntityInfo& a, const EntityInfo& b) { return a.size() < b.size(); });
     std::vector<EntityKey> keys;
     if (infos.empty())
         return keys;
-    for (const EntityKey& key : infos.front()) {
+    // The keys of the first of the smallest sets, each looked for in all
+    // the others: no sort of the sets, which grew with the arc count.
+    const auto smallest = std::min_element(infos.begin(), infos.end(), [](const EntityInfo& a, const EntityInfo& b) {
+        return a.size() < b.size();
+    });
+    for (const EntityKey& key : *smallest) {
         bool everywhere = true;
-        for (std::size_t i = 1; i < infos.size() && everywhere; ++i)
-            everywhere = infos[i].count(key) != 0;
+        for (auto it = infos.begin(); it != infos.end() && everywhere; ++it)
+            everywhere = it == smallest || it->count(key) != 0;
         if (everywhere)
             keys.push_back(key);
     }

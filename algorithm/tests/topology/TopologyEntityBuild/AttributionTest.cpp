@@ -75,6 +75,11 @@ TEST(TopologyAttributionTest, CommonEntityOfArcs)
         {"one feature, one arc also shared", list({own, shared}), true, 7, 0},
         {"smallest key of a single arc", list({crossLayer}), true, 9, 1},
         {"nothing in common", list({own, stranger}), false, -1, -1},
+        // The smallest set need not come first, and every arc, the first
+        // included, must hold its keys.
+        {"smallest set after a larger one", list({shared, crossLayer, own}), false, -1, -1},
+        {"smallest set last, held by all", list({shared, shared, own}), true, 7, 0},
+        {"first arc lacks the smallest set's key", list({crossLayer, own, shared}), false, -1, -1},
         {"empty list", list({}), false, -1, -1},
     };
     for (const Case& c : cases) {

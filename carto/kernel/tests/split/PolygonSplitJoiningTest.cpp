@@ -13,6 +13,7 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/triangulate/Delaunay.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/GeometryCollection.h>
@@ -438,6 +439,68 @@ TEST(PolygonSplitJoiningTest, MidpointInATrimmedTriangleIsAccepted)
         EXPECT_EQ(straight, trimmed);
         GeometryFactory::destoryGeometry(line);
     }
+}
+
+// The finder's answers are those of the triangulation's own index, on
+// corners and edges shared by several triangles (inside and outside ones
+// along the boundary) as well as inside single triangles and off the
+// triangulation: the triangle test decides alike, and the node found at a
+// point is the same.
+TEST(PolygonSplitJoiningTest, TriangleFinderAnswersAsTheTriangulation)
+{
+    TopologyPtr u = ring({{0, 0}, {6, 0}, {6, 6}, {4, 6}, {4, 2}, {2, 2}, {2, 6}, {0, 6}, {0, 0}});
+    TopologyPtr comb = ring({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {5, 1}, {4.5, 0.5}, {4, 1}, {3.5, 0.5},
+                             {3, 1}, {2.5, 0.5}, {2, 1}, {1.5, 0.5}, {1, 1}, {0.5, 0.5}, {0, 1}, {0, 0}});
+    const struct {
+        const char* name;
+        const Vel::Geometries::Polygon* shape;
+    } layouts[] = {{"U", shapeOf(*u, {1, 1})}, {"comb", shapeOf(*comb, {0.5, 0.2})}};
+    bool (*const tests[])(const TriTopoPolygon*) = {
+        [](const TriTopoPolygon* t) { return t->getFlag(); },
+        // Tells neighbours apart, so that a point on a shared edge or
+        // corner needs the triangulation's order.
+        [](const TriTopoPolygon* t) { return t->getCenter().getX() < t->getCenter().getY(); },
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        ASSERT_NE(layout.shape, nullptr);
+        Triangulated tri(layout.shape);
+        const DelaunayTopology& triangulation = tri.triangulation;
+        std::vector<Point> probes;
+        for (const TriTopoPolygon* triangle : triangulation.getTriTopoPolygons()) {
+            if (triangle == nullptr || triangle->getNodesSize() != 3)
+                continue;
+            probes.push_back(triangle->getCenter());
+            for (int k = 0; k < 3; ++k) {
+                const Point& a = triangle->getNode(k)->getPoint();
+                const Point& b = triangle->getNode((k + 1) % 3)->getPoint();
+                probes.push_back(a);
+                probes.push_back(Point((a.getX() + b.getX()) / 2, (a.getY() + b.getY()) / 2));
+            }
+        }
+        for (double x = -1; x <= 7; x += 0.25)
+            for (double y = -1; y <= 7; y += 0.25)
+                probes.push_back(Point(x, y));
+        const Join::TriangleFinder finder(&triangulation);
+        std::size_t shared = 0;
+        for (const Point& p : probes) {
+            SCOPED_TRACE(testing::Message() << p.getX() << " " << p.getY());
+            std::vector<const TriTopoPolygon*> holding;
+            for (const TriTopoPolygon* triangle :
+                 triangulation.getTriTopoPolygons(Vel::Geometries::Envelope(p.getX(), p.getY(), p.getX(), p.getY())))
+                if (triangle != nullptr && triangle->isInteriorPoint(p))
+                    holding.push_back(triangle);
+            shared += holding.size() > 1 ? 1 : 0;
+            for (auto test : tests)
+                EXPECT_EQ(finder.firstHolding(p, test), !holding.empty() && test(holding.front()));
+            EXPECT_EQ(finder.nodeAt(p), triangulation.getTriTopoNode(p));
+        }
+        // The probes did reach points that several triangles hold.
+        EXPECT_GT(shared, 0u);
+    }
+    const Join::TriangleFinder none(nullptr);
+    EXPECT_FALSE(none.firstHolding(Point(0, 0), tests[0]));
+    EXPECT_EQ(none.nodeAt(Point(0, 0)), nullptr);
 }
 
 // The junction test over small stars and figure eights at the origin.

@@ -126,6 +126,11 @@ bool pointCloseToSegment(const Point& p, const LineSegment& s, double tolerance,
 
 double squaredLength(const LineSegment& s) { return GeometryAlgorithm::cacPtDist(s.getStart(), s.getEnd(), false); }
 
+bool insideOrTrimmed(const TriTopoPolygon* triangle)
+{
+    return triangle->getFlag() || TriTopoPolygon::isBitFlag(triangle, kTrimmedBit);
+}
+
 // Next and previous arc of a circular list, from the first occurrence of
 // the arc; null for a list of fewer than two arcs or an arc not in it.
 const TopoArc* stepArc(const std::vector<const TopoArc*>& arcs, const TopoArc* arc, bool forward)
@@ -529,12 +534,94 @@ const TriTopoArc* shortestInteriorEdge(const TriTopoNode* node, double low, doub
     return best;
 }
 
+TriangleFinder::TriangleFinder(const DelaunayTopology* triangulation) : m_triangulation(triangulation) {}
+
+void TriangleFinder::search(const Point& p) const
+{
+    if (!m_built) {
+        m_built = true;
+        std::vector<Algorithm::RTreeRect> rects;
+        std::vector<const TriTopoPolygon*> ids;
+        for (const TriTopoPolygon* triangle : m_triangulation->getTriTopoPolygons()) {
+            // The triangulation indexes a triangle of three nodes alone,
+            // under the box of its nodes' points.
+            if (triangle == nullptr || triangle->getNodesSize() != 3)
+                continue;
+            Algorithm::RTreeRect rect{{HUGE_VAL, HUGE_VAL}, {-HUGE_VAL, -HUGE_VAL}};
+            for (int k = 0; k < 3; ++k) {
+                const Point& corner = triangle->getNode(k)->getPoint();
+                rect.m_min[0] = std::min(rect.m_min[0], corner.getX());
+                rect.m_min[1] = std::min(rect.m_min[1], corner.getY());
+                rect.m_max[0] = std::max(rect.m_max[0], corner.getX());
+                rect.m_max[1] = std::max(rect.m_max[1], corner.getY());
+            }
+            rects.push_back(rect);
+            ids.push_back(triangle);
+        }
+        if (!rects.empty())
+            m_tree.bulkLoad(rects, ids);
+    }
+    m_found.clear();
+    const double xy[2] = {p.getX(), p.getY()};
+    m_tree.searchRect(xy, xy, m_found);
+}
+
+bool TriangleFinder::firstHolding(const Point& p, bool (*test)(const TriTopoPolygon*)) const
+{
+    if (m_triangulation == nullptr)
+        return false;
+    search(p);
+    bool any = false;
+    bool answer = false;
+    for (const TriTopoPolygon* triangle : m_found) {
+        if (!triangle->isInteriorPoint(p))
+            continue;
+        const bool holds = test(triangle);
+        if (any && holds != answer) {
+            // The triangles the point lies in disagree: the first in the
+            // triangulation's order answers.
+            const Envelope box(p.getX(), p.getY(), p.getX(), p.getY());
+            for (const TriTopoPolygon* listed : m_triangulation->getTriTopoPolygons(box))
+                if (listed != nullptr && listed->isInteriorPoint(p))
+                    return test(listed);
+            return false;
+        }
+        any = true;
+        answer = holds;
+    }
+    return answer;
+}
+
+const TriTopoNode* TriangleFinder::nodeAt(const Point& p) const
+{
+    if (m_triangulation == nullptr)
+        return nullptr;
+    search(p);
+    const TriTopoNode* node = nullptr;
+    for (const TriTopoPolygon* triangle : m_found) {
+        const TriTopoNode* here = triangle->searchTopoNode(p);
+        if (here == nullptr)
+            continue;
+        // Two nodes at the point: the first in the triangulation's order.
+        if (node != nullptr && here != node)
+            return m_triangulation->getTriTopoNode(p);
+        node = here;
+    }
+    return node;
+}
+
 LineString* lineToShortestEdgeMidpoint(const DelaunayTopology* triangulation, const Point& point, double low,
                                        double high)
 {
-    if (triangulation == nullptr)
+    const TriangleFinder triangles(triangulation);
+    return lineToShortestEdgeMidpoint(triangles, point, low, high);
+}
+
+LineString* lineToShortestEdgeMidpoint(const TriangleFinder& triangles, const Point& point, double low, double high)
+{
+    if (triangles.triangulation() == nullptr)
         return nullptr;
-    const TriTopoArc* edge = shortestInteriorEdge(triangulation->getTriTopoNode(point), low, high);
+    const TriTopoArc* edge = shortestInteriorEdge(triangles.nodeAt(point), low, high);
     if (edge == nullptr)
         return nullptr;
     const Point& a = edge->getStartNode()->getPoint();
@@ -546,9 +633,17 @@ LineString* connectNodeToSkeleton(const LineSegment& segment, const BoundarySegm
                                   const DelaunayTopology* triangulation, double tolerance, double epsilon, double t,
                                   double low, double high)
 {
+    const TriangleFinder triangles(triangulation);
+    return connectNodeToSkeleton(segment, boundary, triangles, tolerance, epsilon, t, low, high);
+}
+
+LineString* connectNodeToSkeleton(const LineSegment& segment, const BoundarySegments& boundary,
+                                  const TriangleFinder& triangles, double tolerance, double epsilon, double t,
+                                  double low, double high)
+{
     const Point& a = segment.getStart();
     const Point& b = segment.getEnd();
-    auto fallback = [&]() { return lineToShortestEdgeMidpoint(triangulation, a, low, high); };
+    auto fallback = [&]() { return lineToShortestEdgeMidpoint(triangles, a, low, high); };
     // Any boundary segment it crosses or grazes sends the line to the
     // fallback, whichever is met first: the walk stops there.
     const bool blocked = boundary.anyNear(segment, tolerance, epsilon, [&](const LineSegment& g) {
@@ -562,18 +657,13 @@ LineString* connectNodeToSkeleton(const LineSegment& segment, const BoundarySegm
     });
     if (blocked)
         return fallback();
-    if (triangulation == nullptr)
+    if (triangles.triangulation() == nullptr)
         return nullptr;
     const Point m(a.getX() + (b.getX() - a.getX()) / 2, a.getY() + (b.getY() - a.getY()) / 2);
-    const auto triangles =
-        triangulation->getTriTopoPolygons(Envelope(m.getX(), m.getY(), m.getX(), m.getY()));
-    for (const TriTopoPolygon* triangle : triangles) {
-        if (triangle == nullptr || !triangle->isInteriorPoint(m))
-            continue;
-        if (triangle->getFlag() || TriTopoPolygon::isBitFlag(triangle, kTrimmedBit))
-            return twoPointLine(a, b);
-        return fallback();
-    }
+    // The midpoint lies in an inside triangle, or in one the same-arc
+    // trimming took out.
+    if (triangles.firstHolding(m, insideOrTrimmed))
+        return twoPointLine(a, b);
     return fallback();
 }
 
@@ -624,6 +714,16 @@ void splitJunctionNodes(PolygonSplit::JunctionList& entries, MultiLineString* sk
                         std::vector<LineString*>& newLines, const BoundarySegments& boundary,
                         const DelaunayTopology* triangulation, double tolerance, double epsilon, double t,
                         int layerId, int featureId, double rayLength)
+{
+    const TriangleFinder triangles(triangulation);
+    splitJunctionNodes(entries, skeleton, newLines, boundary, triangles, tolerance, epsilon, t, layerId, featureId,
+                       rayLength);
+}
+
+void splitJunctionNodes(PolygonSplit::JunctionList& entries, MultiLineString* skeleton,
+                        std::vector<LineString*>& newLines, const BoundarySegments& boundary,
+                        const TriangleFinder& triangles, double tolerance, double epsilon, double t, int layerId,
+                        int featureId, double rayLength)
 {
     if (entries.empty() || skeleton == nullptr)
         return;
@@ -714,7 +814,7 @@ void splitJunctionNodes(PolygonSplit::JunctionList& entries, MultiLineString* sk
             const double low = g3 > g2 ? g2 - kWindowMargin : g2 + kWindowMargin;
             const double high = g3 > g2 ? g3 + kWindowMargin : g3 - kWindowMargin;
             LineString* line =
-                connectNodeToSkeleton(division, boundary, triangulation, tolerance, epsilon, t, low, high);
+                connectNodeToSkeleton(division, boundary, triangles, tolerance, epsilon, t, low, high);
             if (line != nullptr)
                 newLines.push_back(line);
         }
@@ -802,6 +902,7 @@ void PolygonSplit::calcNewSkeleton(DelaunayTopology* triangulation, const NodeLi
             newLines.push_back(twoPointLine(triangle->getNode(k)->getPoint(), centre));
     } else {
         const SplitJoin::BoundarySegments boundary(m_sourcePolygon->getPolygonWithIsland());
+        const SplitJoin::TriangleFinder triangles(triangulation);
         const double t = m_fuzzyTolerance * m_fuzzyTolerance;
         JunctionList junctions;
         const SplitJoin::SkeletonNearest nearestOnSkeleton(skeleton);
@@ -829,7 +930,7 @@ void PolygonSplit::calcNewSkeleton(DelaunayTopology* triangulation, const NodeLi
                 const std::vector<const TopoNode*> atQ = looseEnds.searchRect(xy, xy);
                 std::vector<LineString*> made;
                 if (atQ.empty()) {
-                    made.push_back(SplitJoin::connectNodeToSkeleton(LineSegment(p, q), boundary, triangulation,
+                    made.push_back(SplitJoin::connectNodeToSkeleton(LineSegment(p, q), boundary, triangles,
                                                                     m_fuzzyTolerance, m_intersectionEpsilon, t,
                                                                     SplitJoin::kNoWindow, SplitJoin::kNoWindow));
                 } else if (m_weightSplitArc) {
@@ -842,7 +943,7 @@ void PolygonSplit::calcNewSkeleton(DelaunayTopology* triangulation, const NodeLi
                             p, Point((e.getX() + next.getX()) / 2, (e.getY() + next.getY()) / 2)));
                     }
                 } else {
-                    made.push_back(SplitJoin::lineToShortestEdgeMidpoint(triangulation, p, SplitJoin::kNoWindow,
+                    made.push_back(SplitJoin::lineToShortestEdgeMidpoint(triangles, p, SplitJoin::kNoWindow,
                                                                          SplitJoin::kNoWindow));
                 }
                 for (LineString* line : made)
@@ -855,7 +956,7 @@ void PolygonSplit::calcNewSkeleton(DelaunayTopology* triangulation, const NodeLi
                 junctions.push_back(JunctionEntry(d, own));
         }
         junctions.insert(junctions.end(), rays.begin(), rays.end());
-        SplitJoin::splitJunctionNodes(junctions, skeleton, newLines, boundary, triangulation, m_fuzzyTolerance,
+        SplitJoin::splitJunctionNodes(junctions, skeleton, newLines, boundary, triangles, m_fuzzyTolerance,
                                       m_intersectionEpsilon, t, m_splitEntityLayerID, m_splitEntityFeatureID,
                                       rayLength());
     }

@@ -153,6 +153,42 @@ private:
     mutable std::vector<std::size_t> m_found;
 };
 
+// Point questions to a triangulation (which triangle holds a point, which
+// node lies at one) answered from an index of its own, packed at the first
+// question, where the triangulation would insert every triangle into its
+// index one by one. The index holds the triangles the triangulation indexes
+// (those of three nodes) under the same boxes, so a point meets the same
+// triangles in both; only the order differs. An answer that the order
+// could decide (triangles holding the point that the test tells apart, or
+// two nodes lying there) is the triangulation's own. The triangulation must not change while the
+// finder is in use.
+class TriangleFinder {
+public:
+    // Null is no triangulation: no triangle, no node.
+    explicit TriangleFinder(const Algorithm::DelaunayTopology* triangulation);
+    TriangleFinder(const TriangleFinder&) = delete;
+    TriangleFinder& operator=(const TriangleFinder&) = delete;
+
+    const Algorithm::DelaunayTopology* triangulation() const { return m_triangulation; }
+    // Whether test holds for the first triangle of getTriTopoPolygons(the
+    // point's box) whose isInteriorPoint holds for p; false when there is
+    // none. A point on an edge or a corner lies in several triangles, and
+    // when the test gives all of them the same answer, no order is needed.
+    bool firstHolding(const Geometries::Point& p, bool (*test)(const Algorithm::TriTopoPolygon*)) const;
+    // What getTriTopoNode(p) gives.
+    const Algorithm::TriTopoNode* nodeAt(const Geometries::Point& p) const;
+
+private:
+    typedef Algorithm::RTree<const Algorithm::TriTopoPolygon*, double, 2, double, 8, 4> Tree;
+    // The triangles whose boxes hold p, into m_found.
+    void search(const Geometries::Point& p) const;
+
+    const Algorithm::DelaunayTopology* m_triangulation;
+    mutable bool m_built = false;
+    mutable Tree m_tree;
+    mutable std::vector<const Algorithm::TriTopoPolygon*> m_found;
+};
+
 // Sentinel of an angle window that admits every direction.
 constexpr double kNoWindow = -1;
 
@@ -183,6 +219,9 @@ const Algorithm::TriTopoArc* shortestInteriorEdge(const Algorithm::TriTopoNode* 
 // the triangulation node there; null when there is none.
 Geometries::LineString* lineToShortestEdgeMidpoint(const Algorithm::DelaunayTopology* triangulation,
                                                    const Geometries::Point& point, double low, double high);
+// The same, the node found through the finder.
+Geometries::LineString* lineToShortestEdgeMidpoint(const TriangleFinder& triangles, const Geometries::Point& point,
+                                                   double low, double high);
 
 // The straight line along the segment when it neither crosses nor grazes
 // the boundary and its midpoint lies in an inside (or trimmed same-arc)
@@ -191,6 +230,10 @@ Geometries::LineString* connectNodeToSkeleton(const Geometries::LineSegment& seg
                                               const BoundarySegments& boundary,
                                               const Algorithm::DelaunayTopology* triangulation, double tolerance,
                                               double epsilon, double t, double low, double high);
+// The same, the triangles found through the finder.
+Geometries::LineString* connectNodeToSkeleton(const Geometries::LineSegment& segment,
+                                              const BoundarySegments& boundary, const TriangleFinder& triangles,
+                                              double tolerance, double epsilon, double t, double low, double high);
 
 // The segment from the origin to the nearest point, other than the origin,
 // where the ray from the origin through the point meets the geometry. The
@@ -206,6 +249,11 @@ void splitJunctionNodes(PolygonSplit::JunctionList& entries, Geometries::MultiLi
                         std::vector<Geometries::LineString*>& newLines, const BoundarySegments& boundary,
                         const Algorithm::DelaunayTopology* triangulation, double tolerance, double epsilon,
                         double t, int layerId, int featureId, double rayLength);
+// The same, the triangles found through the finder.
+void splitJunctionNodes(PolygonSplit::JunctionList& entries, Geometries::MultiLineString* skeleton,
+                        std::vector<Geometries::LineString*>& newLines, const BoundarySegments& boundary,
+                        const TriangleFinder& triangles, double tolerance, double epsilon, double t, int layerId,
+                        int featureId, double rayLength);
 
 } // namespace SplitJoin
 } // namespace CartoKernel
