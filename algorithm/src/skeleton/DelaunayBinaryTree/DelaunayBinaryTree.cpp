@@ -419,27 +419,35 @@ void DelaunayBinaryTree::buildDelaunayBinaryTree(TriTopoPolygon* start)
     clear();
     if (!m_delaunayTopology)
         return;
-    const TriTopoPolygonList& triangles = m_delaunayTopology->getTriTopoPolygons();
-    if (triangles.size() == 1) {
-        if (triangles[0]->getFlag())
-            setSingleTree(new TriBinaryTree(new TriBinaryNode(triangles[0])));
-        return;
-    }
-    const bool sorted = m_startTriTopoPolygonMode != 0;
+    if (TriBinaryTree* tree = buildTriBinaryTree(m_delaunayTopology->getTriTopoPolygons(), start,
+                                                 m_startTriTopoPolygonMode))
+        setSingleTree(tree);
+}
+
+TriBinaryTree* DelaunayBinaryTree::buildTriBinaryTree(const TriTopoPolygonList& triangles, TriTopoPolygon* start,
+                                                      unsigned char mode)
+{
+    if (triangles.size() == 1)
+        return triangles[0]->getFlag() ? new TriBinaryTree(new TriBinaryNode(triangles[0])) : nullptr;
+    const bool sorted = mode != 0;
     if (start) {
         if (start->getFlag() && flaggedNeighbours(start) == 3)
-            return;
+            return nullptr;
     } else {
-        start = pickStart(triangles, 1, m_startTriTopoPolygonMode, sorted);
+        start = pickStart(triangles, 1, mode, sorted);
     }
     if (!start) {
-        start = sorted ? getSortStartTriTopoPolygonExtra(m_delaunayTopology, m_startTriTopoPolygonMode)
-                       : getStartTriTopoPolygonExtra(m_delaunayTopology);
+        TriTopoPolygonList flagged;
+        for (TriTopoPolygon* triangle : triangles) {
+            if (triangle && triangle->getFlag())
+                flagged.push_back(triangle);
+        }
+        start = pickExtraStart(flagged, mode, sorted);
     }
     if (!start)
-        return;
+        return nullptr;
     // One tree: what it reaches is not asked for.
-    setSingleTree(growNewTree(start, nullptr));
+    return growNewTree(start, nullptr);
 }
 
 void DelaunayBinaryTree::buildDelaunayBinaryTrees()
