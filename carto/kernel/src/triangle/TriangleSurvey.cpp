@@ -3,7 +3,6 @@
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/skeleton/DelaunayBinaryTree.h>
 #include <Algorithm/topology/Topology.h>
-#include <Algorithm/triangulate/DelaunayTopology.h>
 #include <Algorithm/triangulate/TriTopoArc.h>
 #include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
@@ -16,6 +15,7 @@
 #include "../repair/OwnedGeometry.h"
 
 #include "SkeletonGraph.h"
+#include "TriangleGroupCopy.h"
 
 #include <memory>
 #include <vector>
@@ -24,7 +24,6 @@ namespace Vel {
 namespace CartoKernel {
 
 using Algorithm::DelaunayBinaryTree;
-using Algorithm::DelaunayTopology;
 using Algorithm::GeometryAlgorithm;
 using Algorithm::TriTopoArc;
 using Algorithm::TriTopoNode;
@@ -44,12 +43,11 @@ constexpr std::size_t kLeafScanLimit = 64;
 // A skeleton arc of three vertices (apex, one midpoint, junction or end).
 constexpr std::uint64_t kShortArcPoints = 3;
 
-struct TopologyRelease {
-    void operator()(DelaunayTopology* topology) const { DelaunayTopology::destroy(topology); }
-};
-struct TreeRelease {
-    void operator()(DelaunayBinaryTree* tree) const { DelaunayBinaryTree::destroy(tree); }
-};
+// The skeleton mode of a new triangle topology, which the survey's lines
+// have always been drawn with: a group of one triangle runs from the
+// vertex opposite its shortest side.
+constexpr unsigned char kSkeletonMode = 1;
+
 struct SkeletonTopologyRelease {
     void operator()(Algorithm::Topology* topology) const { Algorithm::Topology::destroyTopology(topology); }
 };
@@ -185,7 +183,7 @@ bool correctAtLeaf(const TriTopoPolygon* leaf, const LineString* line, double& l
 
 } // namespace
 
-TriangleSurvey::TriangleSurvey() = default;
+TriangleSurvey::TriangleSurvey() : m_copy(new TriangleGroupCopy()) {}
 
 TriangleSurvey::~TriangleSurvey()
 {
@@ -452,19 +450,15 @@ void TriangleSurvey::calcLengthAndWidth(double* length, double* width, bool prec
 {
     if ((length == nullptr && width == nullptr) || m_triangleGroup.empty())
         return;
-    std::unique_ptr<DelaunayTopology, TopologyRelease> copy(DelaunayTopology::copyDelaunay(m_triangleGroup));
-    if (!copy)
-        return;
-    // The tree grows over flagged triangles: the whole group is measured.
-    for (TriTopoPolygon* triangle : copy->getTriTopoPolygons())
-        triangle->setFlag(true);
-    std::unique_ptr<DelaunayBinaryTree, TreeRelease> builder(DelaunayBinaryTree::create());
-    builder->setDelaunayTopology(copy.get());
-    builder->buildDelaunayBinaryTree(nullptr);
-    const DelaunayBinaryTree::TriBinaryTree* tree = builder->getTriBinaryTree();
+    // The tree grows over the copy, whose triangles are all flagged: the
+    // whole group is measured, whatever the flags and neighbours outside.
+    m_copy->copy(m_triangleGroup);
+    const std::unique_ptr<DelaunayBinaryTree::TriBinaryTree> tree(
+        DelaunayBinaryTree::buildTriBinaryTree(m_copy->triangles(), nullptr, 0));
 
     if (length != nullptr) {
-        Geometry* skeleton = tree != nullptr ? builder->extractSkeletonLinesByTree(tree) : nullptr;
+        Geometry* skeleton = tree != nullptr ? DelaunayBinaryTree::extractSkeletonLines(tree.get(), kSkeletonMode)
+                                             : nullptr;
         double total = GeometryAlgorithm::cacGeometryLength(skeleton);
         m_multiLines.push_back(skeleton);
         if (precise && skeleton != nullptr)

@@ -13,6 +13,7 @@
 #include <Geometries/GeoVectorT.h>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace Vel {
@@ -26,6 +27,8 @@ class TriTopoPolygon;
 } // namespace Algorithm
 
 namespace CartoKernel {
+
+class TriangleGroupCopy;
 
 class TriangleSurvey {
 public:
@@ -73,6 +76,8 @@ private:
     double correctedLength(const Geometries::Geometry* skeleton, double length);
 
     TriTopoPolygonList m_triangleGroup;
+    // The group's copy the tree grows over, its room kept between groups.
+    std::unique_ptr<TriangleGroupCopy> m_copy;
     GeometryList m_multiLines;
     bool m_triangleTreeBuilt = false;
     TriangleTree m_triangleTree;

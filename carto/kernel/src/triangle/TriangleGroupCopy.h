@@ -1,0 +1,84 @@
+#pragma once
+
+// A copy of a group of triangles for measuring it on its own: the triangles
+// with their arcs and nodes, neighbours only within the group, every flag
+// true. Each triangle gets its arcs, nodes, neighbours and area in the same
+// order and with the same values as DelaunayTopology::copyDelaunay gives
+// them, so trees and skeletons grown over the copy are those grown over a
+// topology copy. It holds only what those walks read: no envelope index,
+// no spoke lists and no arc sides (left and right polygons stay null). The
+// entities live in arrays of the copy, whose room the next group reuses.
+
+#include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/triangulate/TriTopoArc.h>
+#include <Algorithm/triangulate/TriTopoNode.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Vel {
+namespace CartoKernel {
+
+class TriangleGroupCopy {
+public:
+    typedef Algorithm::AlgorithmVectorT<Algorithm::TriTopoPolygon*> TriTopoPolygonList;
+
+    TriangleGroupCopy() = default;
+    TriangleGroupCopy(const TriangleGroupCopy&) = delete;
+    TriangleGroupCopy& operator=(const TriangleGroupCopy&) = delete;
+
+    // Replaces the copy by one of the group (each triangle once, in the
+    // order first listed; null entries are skipped).
+    void copy(const TriTopoPolygonList& group);
+    // The copied triangles in group order; they live until the next copy.
+    TriTopoPolygonList& triangles() { return m_triangles; }
+
+private:
+    static constexpr std::uint32_t kUncopied = ~static_cast<std::uint32_t>(0);
+
+    // The position of each source entity among the copies, by pointer: an
+    // open-addressed table (linear probing, at most half full) sized once
+    // per group for the most entities the group can have.
+    class Ranks {
+    public:
+        void reset(std::size_t most);
+        // The rank of the item, the next one when it is new; kUncopied for
+        // null (and from rankOf for an item not in the table).
+        std::uint32_t add(const void* item);
+        std::uint32_t rankOf(const void* item) const;
+        std::uint32_t size() const { return m_count; }
+
+    private:
+        struct Slot {
+            const void* key;
+            std::uint32_t rank;
+        };
+        std::size_t slotOf(const void* item) const;
+
+        std::vector<Slot> m_slots;
+        std::size_t m_mask = 0;
+        std::uint32_t m_count = 0;
+    };
+
+    Ranks m_triangleRanks;
+    Ranks m_arcRanks;
+    Ranks m_nodeRanks;
+    // The sources in rank order.
+    std::vector<const Algorithm::TriTopoPolygon*> m_sourceTriangles;
+    std::vector<const Algorithm::TriTopoArc*> m_sourceArcs;
+    std::vector<const Algorithm::TriTopoNode*> m_sourceNodes;
+    // Per source triangle, the ranks of its arcs and nodes (kUncopied past its
+    // counts); per arc, the triangle that brought it first.
+    std::vector<std::uint32_t> m_arcsOf;
+    std::vector<std::uint32_t> m_nodesOf;
+    std::vector<std::uint32_t> m_firstTriangle;
+    std::vector<Algorithm::TriTopoNode> m_nodes;
+    std::vector<Algorithm::TriTopoArc> m_arcs;
+    std::vector<Algorithm::TriTopoPolygon> m_triangleStore;
+    TriTopoPolygonList m_triangles;
+};
+
+} // namespace CartoKernel
+} // namespace Vel
