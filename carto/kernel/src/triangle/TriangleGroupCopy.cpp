@@ -75,10 +75,30 @@ std::uint32_t TriangleGroupCopy::Ranks::rankOf(const void* item) const
     return m_slots[slotOf(item)].rank;
 }
 
+bool TriangleGroupCopy::holdsNode(std::size_t arc, const TriTopoNode* node)
+{
+    if (node == nullptr)
+        return false;
+    // Among the corners of the triangle that brought the arc, else among
+    // those of the whole group (a table made only when it is needed).
+    const TriTopoPolygon* triangle = m_sourceTriangles[m_firstTriangle[arc]];
+    if (triangle->containNode(node))
+        return true;
+    if (!m_nodesRanked) {
+        m_nodeRanks.reset(3 * m_sourceTriangles.size());
+        for (const TriTopoPolygon* source : m_sourceTriangles) {
+            for (unsigned long long i = 0; i < source->getNodesSize(); ++i)
+                m_nodeRanks.add(source->getNode(i));
+        }
+        m_nodesRanked = true;
+    }
+    return m_nodeRanks.rankOf(node) != kUncopied;
+}
+
 void TriangleGroupCopy::copy(const TriTopoPolygonList& group)
 {
     // 1. The sources, each once, in the order first met: the triangles in
-    // group order, then each triangle's arcs and nodes.
+    // group order, then each triangle's arcs.
     m_triangleRanks.reset(group.size());
     m_sourceTriangles.clear();
     for (const TriTopoPolygon* triangle : group) {
@@ -87,87 +107,57 @@ void TriangleGroupCopy::copy(const TriTopoPolygonList& group)
     }
     const std::size_t triangleCount = m_sourceTriangles.size();
     m_arcRanks.reset(3 * triangleCount);
-    m_nodeRanks.reset(3 * triangleCount);
-    m_sourceArcs.clear();
-    m_sourceNodes.clear();
-    m_firstTriangle.clear();
+    m_nodesRanked = false;
     m_arcsOf.assign(3 * triangleCount, kUncopied);
-    m_nodesOf.assign(3 * triangleCount, kUncopied);
+    m_firstTriangle.clear();
+    m_arcOfRank.clear();
     for (std::size_t t = 0; t < triangleCount; ++t) {
         const TriTopoPolygon* triangle = m_sourceTriangles[t];
         for (unsigned long long i = 0; i < triangle->getArcsSize(); ++i) {
             const TriTopoArc* arc = triangle->getArc(i);
             const std::uint32_t rank = m_arcRanks.add(arc);
             m_arcsOf[3 * t + i] = rank;
-            if (rank == m_sourceArcs.size()) {
-                m_sourceArcs.push_back(arc);
+            if (rank == m_arcOfRank.size()) {
+                m_arcOfRank.push_back(const_cast<TriTopoArc*>(arc));
                 m_firstTriangle.push_back(static_cast<std::uint32_t>(t));
             }
         }
-        for (unsigned long long i = 0; i < triangle->getNodesSize(); ++i) {
-            const TriTopoNode* node = triangle->getNode(i);
-            const std::uint32_t rank = m_nodeRanks.add(node);
-            m_nodesOf[3 * t + i] = rank;
-            if (rank == m_sourceNodes.size())
-                m_sourceNodes.push_back(node);
-        }
     }
 
-    // 2. Nodes: point, id and attribute. The arrays are sized before the
-    // first entity goes in, so that no copy moves once made.
-    m_triangles.clear();
-    m_triangleStore.clear();
+    // 2. The arcs: a source arc whose ends the group holds serves as it is,
+    // its nodes being the group's; one with an end it does not hold is
+    // copied with that end null and the length a topology copy leaves it.
+    // The copies are counted first, so that none moves once made.
     m_arcs.clear();
-    m_nodes.clear();
-    m_nodes.reserve(m_sourceNodes.size());
-    for (const TriTopoNode* node : m_sourceNodes) {
-        m_nodes.emplace_back();
-        TriTopoNode& copy = m_nodes.back();
-        copy.getPoint() = node->getPoint();
-        copy.setID(node->getID());
-        copy.setAttribute(node->getAttribute());
+    m_uncopiedEnds.clear();
+    for (std::size_t a = 0; a < m_arcOfRank.size(); ++a) {
+        const TriTopoArc* arc = m_arcOfRank[a];
+        const bool start = holdsNode(a, arc->getStartNode());
+        const bool end = holdsNode(a, arc->getEndNode());
+        if (!start || !end)
+            m_uncopiedEnds.push_back(Uncopied{static_cast<std::uint32_t>(a), start, end});
     }
-
-    // 3. Arcs between the node copies: an end the group does not hold stays
-    // null, with the length of the source arc.
-    const auto endCopy = [&](std::size_t arc, const TriTopoNode* node) -> TriTopoNode* {
-        if (node == nullptr)
-            return nullptr;
-        // Among the nodes of the triangle that brought the arc, else looked up.
-        const std::size_t t = m_firstTriangle[arc];
-        const TriTopoPolygon* triangle = m_sourceTriangles[t];
-        std::uint32_t rank = kUncopied;
-        bool found = false;
-        for (unsigned long long i = 0; i < triangle->getNodesSize() && !found; ++i) {
-            if (triangle->getNode(i) == node) {
-                rank = m_nodesOf[3 * t + i];
-                found = true;
-            }
-        }
-        if (!found)
-            rank = m_nodeRanks.rankOf(node);
-        return rank == kUncopied ? nullptr : &m_nodes[rank];
-    };
-    m_arcs.reserve(m_sourceArcs.size());
-    for (std::size_t a = 0; a < m_sourceArcs.size(); ++a) {
-        const TriTopoArc* arc = m_sourceArcs[a];
+    m_arcs.reserve(m_uncopiedEnds.size());
+    for (const Uncopied& uncopied : m_uncopiedEnds) {
+        const TriTopoArc* arc = m_arcOfRank[uncopied.arc];
         m_arcs.emplace_back();
         TriTopoArc& copy = m_arcs.back();
         copy.setAttribute(arc->getAttribute());
         copy.setID(arc->getID());
         copy.setType(arc->getType());
-        TriTopoNode* start = endCopy(a, arc->getStartNode());
-        TriTopoNode* end = endCopy(a, arc->getEndNode());
-        if (start == nullptr || end == nullptr) {
-            copy.setStartNode(const_cast<TriTopoNode*>(arc->getStartNode()));
-            copy.setEndNode(const_cast<TriTopoNode*>(arc->getEndNode()));
-        }
+        TriTopoNode* start = const_cast<TriTopoNode*>(arc->getStartNode());
+        TriTopoNode* end = const_cast<TriTopoNode*>(arc->getEndNode());
         copy.setStartNode(start);
         copy.setEndNode(end);
+        copy.setStartNode(uncopied.start ? start : nullptr);
+        copy.setEndNode(uncopied.end ? end : nullptr);
+        m_arcOfRank[uncopied.arc] = &copy;
     }
 
-    // 4. Triangles from the arc copies in rank order, then their neighbours
-    // within the group in rank order.
+    // 3. Triangles from the arcs in rank order, then their neighbours within
+    // the group in rank order.
+    m_triangles.clear();
+    m_triangleStore.clear();
     m_triangleStore.reserve(triangleCount);
     m_triangles.reserve(triangleCount);
     for (std::size_t t = 0; t < triangleCount; ++t) {
@@ -176,7 +166,7 @@ void TriangleGroupCopy::copy(const TriTopoPolygonList& group)
         std::uint32_t ranks[3];
         const std::size_t found = ascendingRanks(&m_arcsOf[3 * t], 3, kUncopied, ranks);
         for (std::size_t r = 0; r < found; ++r)
-            copy.addArc(&m_arcs[ranks[r]]);
+            copy.addArc(m_arcOfRank[ranks[r]]);
         m_triangles.push_back(&copy);
     }
     for (std::size_t t = 0; t < triangleCount; ++t) {

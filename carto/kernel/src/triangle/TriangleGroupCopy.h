@@ -1,13 +1,16 @@
 #pragma once
 
-// A copy of a group of triangles for measuring it on its own: the triangles
-// with their arcs and nodes, neighbours only within the group, every flag
-// true. Each triangle gets its arcs, nodes, neighbours and area in the same
-// order and with the same values as DelaunayTopology::copyDelaunay gives
-// them, so trees and skeletons grown over the copy are those grown over a
-// topology copy. It holds only what those walks read: no envelope index,
-// no spoke lists and no arc sides (left and right polygons stay null). The
-// entities live in arrays of the copy, whose room the next group reuses.
+// A copy of a group of triangles for measuring it on its own: the
+// triangles with neighbours only within the group, every flag true. Each
+// triangle gets its arcs, nodes, neighbours and area in the same order and
+// with the same values as DelaunayTopology::copyDelaunay gives them, so
+// trees and skeletons grown over the copy are those grown over a topology
+// copy. The arcs and nodes are the source's, standing for their copies one
+// for one: the walks read their points and compare them by identity, never
+// their sides or spokes, which stay the source's. Only an arc with an end
+// outside the group is copied, with that end null, as a topology copy
+// makes it. No envelope index is made, and the copy keeps its room for the
+// next group.
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/triangulate/TriTopoArc.h>
@@ -62,19 +65,30 @@ private:
         std::uint32_t m_count = 0;
     };
 
+    // Whether the arc of that rank ends at a node of the group.
+    bool holdsNode(std::size_t arc, const Algorithm::TriTopoNode* node);
+
     Ranks m_triangleRanks;
     Ranks m_arcRanks;
+    // The nodes of the group, ranked only when an arc's end is not a
+    // corner of the triangle that brought it.
     Ranks m_nodeRanks;
+    bool m_nodesRanked = false;
     // The sources in rank order.
     std::vector<const Algorithm::TriTopoPolygon*> m_sourceTriangles;
-    std::vector<const Algorithm::TriTopoArc*> m_sourceArcs;
-    std::vector<const Algorithm::TriTopoNode*> m_sourceNodes;
-    // Per source triangle, the ranks of its arcs and nodes (kUncopied past its
-    // counts); per arc, the triangle that brought it first.
+    // Per source triangle, the ranks of its arcs (kUncopied past its
+    // count); per arc rank, the triangle that brought it first and the arc
+    // the copy uses.
     std::vector<std::uint32_t> m_arcsOf;
-    std::vector<std::uint32_t> m_nodesOf;
     std::vector<std::uint32_t> m_firstTriangle;
-    std::vector<Algorithm::TriTopoNode> m_nodes;
+    std::vector<Algorithm::TriTopoArc*> m_arcOfRank;
+    // The arcs with an end outside the group and their copies.
+    struct Uncopied {
+        std::uint32_t arc;
+        bool start;
+        bool end;
+    };
+    std::vector<Uncopied> m_uncopiedEnds;
     std::vector<Algorithm::TriTopoArc> m_arcs;
     std::vector<Algorithm::TriTopoPolygon> m_triangleStore;
     TriTopoPolygonList m_triangles;

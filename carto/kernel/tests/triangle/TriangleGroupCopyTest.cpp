@@ -1,7 +1,8 @@
 // The survey's copy of a triangle group matches a topology copy of the
 // same group in everything a tree and a skeleton read: per triangle its
-// arcs, nodes and neighbours in the same positions, with the same sharing,
-// points and areas; and it stays right when its room is reused.
+// arcs, nodes and neighbours in the same positions, shared alike (the
+// copy's arcs and nodes stand for the topology copy's one for one), with
+// the same points and areas; and it stays right when its room is reused.
 
 #include "triangle/TriangleGroupCopy.h"
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -82,8 +84,11 @@ void expectSameCopy(const CopiedGroup& group, TriangleGroupCopy& copy)
             expectPaired(arcs, arcsBack, arcA, arcB);
             expectPaired(nodes, nodesBack, arcA->getStartNode(), arcB->getStartNode());
             expectPaired(nodes, nodesBack, arcA->getEndNode(), arcB->getEndNode());
-            EXPECT_TRUE(sameCopiedBits(arcA->getArcLength(), arcB->getArcLength()));
             EXPECT_EQ(arcA->getType(), arcB->getType());
+            // An arc with an end outside the group is a copy in both.
+            if (arcA->getStartNode() == nullptr || arcA->getEndNode() == nullptr) {
+                EXPECT_TRUE(sameCopiedBits(arcA->getArcLength(), arcB->getArcLength()));
+            }
         }
         for (unsigned long long i = 0; i < a->getNeighborPolygonSize(); ++i) {
             const auto found = triangles.find(a->getNeighborPolygon(i));
@@ -134,6 +139,67 @@ TEST(TriangleGroupCopyTest, MatchesTheTopologyCopyOfWholeAndPartialGroups)
     TriangleGroupCopy copy;
     for (const CopiedGroup& group : groups)
         expectSameCopy(group, copy);
+}
+
+// Triangles put together arc by arc, whose third arc may end at a fourth
+// node that the triangle (three nodes already) does not take.
+class LooseTriangles {
+public:
+    ~LooseTriangles()
+    {
+        for (TriTopoPolygon* triangle : m_triangles)
+            TriTopoPolygon::destroy(triangle);
+        for (TriTopoArc* arc : m_arcs)
+            TriTopoArc::destroy(arc);
+        for (TriTopoNode* node : m_nodes)
+            TriTopoNode::destroy(node);
+    }
+    TriTopoNode* node(double x, double y)
+    {
+        m_nodes.push_back(TriTopoNode::create());
+        m_nodes.back()->setPoint(Geometries::Point(x, y));
+        return m_nodes.back();
+    }
+    TriTopoPolygon* triangle(TriTopoNode* a, TriTopoNode* b, TriTopoNode* c, TriTopoNode* d)
+    {
+        TriTopoPolygon* triangle = TriTopoPolygon::create();
+        const TriTopoNode* ends[3][2] = {{a, b}, {b, c}, {c, d}};
+        for (const auto& end : ends) {
+            m_arcs.push_back(TriTopoArc::create());
+            m_arcs.back()->setStartNode(const_cast<TriTopoNode*>(end[0]));
+            m_arcs.back()->setEndNode(const_cast<TriTopoNode*>(end[1]));
+            triangle->addArc(m_arcs.back());
+        }
+        m_triangles.push_back(triangle);
+        return triangle;
+    }
+
+private:
+    std::vector<TriTopoNode*> m_nodes;
+    std::vector<TriTopoArc*> m_arcs;
+    std::vector<TriTopoPolygon*> m_triangles;
+};
+
+TEST(TriangleGroupCopyTest, ArcEndsOutsideTheGroupAreNullInTheCopy)
+{
+    LooseTriangles loose;
+    TriTopoNode* n[6] = {loose.node(0, 0), loose.node(4, 0), loose.node(0, 3),
+                         loose.node(5, 5), loose.node(9, 5), loose.node(5, 9)};
+    // The last arc of the first triangle ends at n[3], a corner of the
+    // second triangle only.
+    TriTopoPolygon* first = loose.triangle(n[0], n[1], n[2], n[3]);
+    TriTopoPolygon* second = loose.triangle(n[3], n[4], n[5], n[3]);
+    CopiedGroup alone;
+    alone.push_back(first);
+    CopiedGroup both = alone;
+    both.push_back(second);
+    TriangleGroupCopy copy;
+    expectSameCopy(alone, copy);
+    ASSERT_EQ(copy.triangles().size(), 1u);
+    EXPECT_EQ(copy.triangles()[0]->getArc(2)->getEndNode(), nullptr);
+    expectSameCopy(both, copy);
+    ASSERT_EQ(copy.triangles().size(), 2u);
+    EXPECT_EQ(copy.triangles()[0]->getArc(2)->getEndNode(), n[3]);
 }
 
 } // namespace
