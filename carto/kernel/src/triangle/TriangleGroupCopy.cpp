@@ -1,5 +1,7 @@
 #include "TriangleGroupCopy.h"
 
+#include <utility>
+
 namespace Vel {
 namespace CartoKernel {
 
@@ -9,70 +11,44 @@ using Algorithm::TriTopoPolygon;
 
 namespace {
 
-// The ranks among the first count of ranks that are set, each once and in
-// increasing order, into out; returns their number. A triangle takes its
-// arcs and neighbours in this order, as a topology copy does.
+// The ranks among the first count (at most three) of ranks that are set,
+// each once and in increasing order, into out; returns their number. A
+// triangle takes its arcs and neighbours in this order, as a topology copy
+// does.
 std::size_t ascendingRanks(const std::uint32_t* ranks, std::size_t count, std::uint32_t unset, std::uint32_t out[3])
 {
     std::size_t found = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t rank = ranks[i];
-        if (rank == unset)
-            continue;
-        std::size_t at = found;
-        while (at > 0 && out[at - 1] > rank)
-            --at;
-        if (at > 0 && out[at - 1] == rank)
-            continue;
-        for (std::size_t k = found; k > at; --k)
-            out[k] = out[k - 1];
-        out[at] = rank;
-        ++found;
+        if (ranks[i] != unset)
+            out[found++] = ranks[i];
     }
-    return found;
+    if (found > 1 && out[0] > out[1])
+        std::swap(out[0], out[1]);
+    if (found > 2) {
+        if (out[1] > out[2])
+            std::swap(out[1], out[2]);
+        if (out[0] > out[1])
+            std::swap(out[0], out[1]);
+    }
+    // Repeats next to each other once sorted.
+    std::size_t kept = found > 0 ? 1 : 0;
+    for (std::size_t i = 1; i < found; ++i) {
+        if (out[i] != out[kept - 1])
+            out[kept++] = out[i];
+    }
+    return kept;
 }
 
 } // namespace
 
-void TriangleGroupCopy::Ranks::reset(std::size_t most)
+void TriangleGroupCopy::Ranks::reset(std::size_t slots)
 {
     std::size_t size = 16;
-    while (size < 2 * most)
+    while (size < slots)
         size *= 2;
     m_slots.assign(size, Slot{nullptr, kUncopied});
     m_mask = size - 1;
     m_count = 0;
-}
-
-std::size_t TriangleGroupCopy::Ranks::slotOf(const void* item) const
-{
-    std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item));
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDULL;
-    h ^= h >> 33;
-    std::size_t at = static_cast<std::size_t>(h) & m_mask;
-    while (m_slots[at].key != nullptr && m_slots[at].key != item)
-        at = (at + 1) & m_mask;
-    return at;
-}
-
-std::uint32_t TriangleGroupCopy::Ranks::add(const void* item)
-{
-    if (item == nullptr)
-        return kUncopied;
-    Slot& slot = m_slots[slotOf(item)];
-    if (slot.key == nullptr) {
-        slot.key = item;
-        slot.rank = m_count++;
-    }
-    return slot.rank;
-}
-
-std::uint32_t TriangleGroupCopy::Ranks::rankOf(const void* item) const
-{
-    if (item == nullptr)
-        return kUncopied;
-    return m_slots[slotOf(item)].rank;
 }
 
 bool TriangleGroupCopy::holdsNode(std::size_t arc, const TriTopoNode* node)
@@ -82,10 +58,12 @@ bool TriangleGroupCopy::holdsNode(std::size_t arc, const TriTopoNode* node)
     // Among the corners of the triangle that brought the arc, else among
     // those of the whole group (a table made only when it is needed).
     const TriTopoPolygon* triangle = m_sourceTriangles[m_firstTriangle[arc]];
-    if (triangle->containNode(node))
-        return true;
+    for (unsigned long long i = 0; i < triangle->getNodesSize(); ++i) {
+        if (triangle->getNode(i) == node)
+            return true;
+    }
     if (!m_nodesRanked) {
-        m_nodeRanks.reset(3 * m_sourceTriangles.size());
+        m_nodeRanks.reset(6 * m_sourceTriangles.size());
         for (const TriTopoPolygon* source : m_sourceTriangles) {
             for (unsigned long long i = 0; i < source->getNodesSize(); ++i)
                 m_nodeRanks.add(source->getNode(i));
@@ -99,18 +77,23 @@ void TriangleGroupCopy::copy(const TriTopoPolygonList& group)
 {
     // 1. The sources, each once, in the order first met: the triangles in
     // group order, then each triangle's arcs.
-    m_triangleRanks.reset(group.size());
+    m_triangleRanks.reset(2 * group.size());
     m_sourceTriangles.clear();
+    m_sourceTriangles.reserve(group.size());
     for (const TriTopoPolygon* triangle : group) {
         if (m_triangleRanks.add(triangle) == m_sourceTriangles.size())
             m_sourceTriangles.push_back(triangle);
     }
     const std::size_t triangleCount = m_sourceTriangles.size();
-    m_arcRanks.reset(3 * triangleCount);
+    // Up to three arcs a triangle, about one and a half in a large group:
+    // the table is at most three quarters full and mostly less than half.
+    m_arcRanks.reset(4 * triangleCount);
     m_nodesRanked = false;
     m_arcsOf.assign(3 * triangleCount, kUncopied);
     m_firstTriangle.clear();
+    m_firstTriangle.reserve(3 * triangleCount);
     m_arcOfRank.clear();
+    m_arcOfRank.reserve(3 * triangleCount);
     for (std::size_t t = 0; t < triangleCount; ++t) {
         const TriTopoPolygon* triangle = m_sourceTriangles[t];
         for (unsigned long long i = 0; i < triangle->getArcsSize(); ++i) {

@@ -42,23 +42,46 @@ private:
     static constexpr std::uint32_t kUncopied = ~static_cast<std::uint32_t>(0);
 
     // The position of each source entity among the copies, by pointer: an
-    // open-addressed table (linear probing, at most half full) sized once
-    // per group for the most entities the group can have.
+    // open-addressed table (linear probing) of a size the caller gives for
+    // the most entities the group can have, sized once per group.
     class Ranks {
     public:
-        void reset(std::size_t most);
+        // At least that many slots, all empty.
+        void reset(std::size_t slots);
         // The rank of the item, the next one when it is new; kUncopied for
         // null (and from rankOf for an item not in the table).
-        std::uint32_t add(const void* item);
-        std::uint32_t rankOf(const void* item) const;
-        std::uint32_t size() const { return m_count; }
+        std::uint32_t add(const void* item)
+        {
+            if (item == nullptr)
+                return kUncopied;
+            Slot& slot = m_slots[slotOf(item)];
+            if (slot.key == nullptr) {
+                slot.key = item;
+                slot.rank = m_count++;
+            }
+            return slot.rank;
+        }
+        std::uint32_t rankOf(const void* item) const
+        {
+            return item == nullptr ? kUncopied : m_slots[slotOf(item)].rank;
+        }
 
     private:
         struct Slot {
             const void* key;
             std::uint32_t rank;
         };
-        std::size_t slotOf(const void* item) const;
+        std::size_t slotOf(const void* item) const
+        {
+            std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item));
+            h ^= h >> 33;
+            h *= 0xFF51AFD7ED558CCDULL;
+            h ^= h >> 33;
+            std::size_t at = static_cast<std::size_t>(h) & m_mask;
+            while (m_slots[at].key != nullptr && m_slots[at].key != item)
+                at = (at + 1) & m_mask;
+            return at;
+        }
 
         std::vector<Slot> m_slots;
         std::size_t m_mask = 0;
