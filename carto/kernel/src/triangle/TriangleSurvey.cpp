@@ -48,6 +48,15 @@ constexpr std::uint64_t kShortArcPoints = 3;
 // vertex opposite its shortest side.
 constexpr unsigned char kSkeletonMode = 1;
 
+// The thread's group copy. A measure uses it from its copy to its end and
+// never starts another, so every survey of the thread shares it; its room,
+// made for the largest group so far, is not made again for each group.
+TriangleGroupCopy& threadGroupCopy()
+{
+    thread_local TriangleGroupCopy copy;
+    return copy;
+}
+
 struct SkeletonTopologyRelease {
     void operator()(Algorithm::Topology* topology) const { Algorithm::Topology::destroyTopology(topology); }
 };
@@ -183,7 +192,7 @@ bool correctAtLeaf(const TriTopoPolygon* leaf, const LineString* line, double& l
 
 } // namespace
 
-TriangleSurvey::TriangleSurvey() : m_copy(new TriangleGroupCopy()) {}
+TriangleSurvey::TriangleSurvey() = default;
 
 TriangleSurvey::~TriangleSurvey()
 {
@@ -452,9 +461,10 @@ void TriangleSurvey::calcLengthAndWidth(double* length, double* width, bool prec
         return;
     // The tree grows over the copy, whose triangles are all flagged: the
     // whole group is measured, whatever the flags and neighbours outside.
-    m_copy->copy(m_triangleGroup);
+    TriangleGroupCopy& copy = threadGroupCopy();
+    copy.copy(m_triangleGroup);
     const std::unique_ptr<DelaunayBinaryTree::TriBinaryTree> tree(
-        DelaunayBinaryTree::buildTriBinaryTree(m_copy->triangles(), nullptr, 0));
+        DelaunayBinaryTree::buildTriBinaryTree(copy.triangles(), nullptr, 0));
 
     if (length != nullptr) {
         Geometry* skeleton = tree != nullptr ? DelaunayBinaryTree::extractSkeletonLines(tree.get(), kSkeletonMode)

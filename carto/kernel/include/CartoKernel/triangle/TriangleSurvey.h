@@ -13,7 +13,6 @@
 #include <Geometries/GeoVectorT.h>
 
 #include <array>
-#include <memory>
 #include <vector>
 
 namespace Vel {
@@ -27,8 +26,6 @@ class TriTopoPolygon;
 } // namespace Algorithm
 
 namespace CartoKernel {
-
-class TriangleGroupCopy;
 
 class TriangleSurvey {
 public:
@@ -76,8 +73,6 @@ private:
     double correctedLength(const Geometries::Geometry* skeleton, double length);
 
     TriTopoPolygonList m_triangleGroup;
-    // The group's copy the tree grows over, its room kept between groups.
-    std::unique_ptr<TriangleGroupCopy> m_copy;
     GeometryList m_multiLines;
     bool m_triangleTreeBuilt = false;
     TriangleTree m_triangleTree;
