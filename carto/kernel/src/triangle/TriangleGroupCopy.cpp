@@ -51,17 +51,8 @@ void TriangleGroupCopy::Ranks::reset(std::size_t slots)
     m_count = 0;
 }
 
-bool TriangleGroupCopy::holdsNode(std::size_t arc, const TriTopoNode* node)
+bool TriangleGroupCopy::groupHolds(const TriTopoNode* node)
 {
-    if (node == nullptr)
-        return false;
-    // Among the corners of the triangle that brought the arc, else among
-    // those of the whole group (a table made only when it is needed).
-    const TriTopoPolygon* triangle = m_sourceTriangles[m_firstTriangle[arc]];
-    for (unsigned long long i = 0; i < triangle->getNodesSize(); ++i) {
-        if (triangle->getNode(i) == node)
-            return true;
-    }
     if (!m_nodesRanked) {
         m_nodeRanks.reset(6 * m_sourceTriangles.size());
         for (const TriTopoPolygon* source : m_sourceTriangles) {
@@ -115,10 +106,22 @@ void TriangleGroupCopy::copy(const TriTopoPolygonList& group)
     m_uncopiedEnds.clear();
     for (std::size_t a = 0; a < m_arcOfRank.size(); ++a) {
         const TriTopoArc* arc = m_arcOfRank[a];
-        const bool start = holdsNode(a, arc->getStartNode());
-        const bool end = holdsNode(a, arc->getEndNode());
-        if (!start || !end)
-            m_uncopiedEnds.push_back(Uncopied{static_cast<std::uint32_t>(a), start, end});
+        const TriTopoNode* ends[2] = {arc->getStartNode(), arc->getEndNode()};
+        // Among the corners of the triangle that brought the arc, else
+        // among those of the whole group; a null end is none of them.
+        bool held[2] = {false, false};
+        const TriTopoPolygon* triangle = m_sourceTriangles[m_firstTriangle[a]];
+        for (unsigned long long i = 0; i < triangle->getNodesSize(); ++i) {
+            const TriTopoNode* corner = triangle->getNode(i);
+            held[0] = held[0] || (ends[0] == corner && corner != nullptr);
+            held[1] = held[1] || (ends[1] == corner && corner != nullptr);
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (!held[k] && ends[k] != nullptr)
+                held[k] = groupHolds(ends[k]);
+        }
+        if (!held[0] || !held[1])
+            m_uncopiedEnds.push_back(Uncopied{static_cast<std::uint32_t>(a), held[0], held[1]});
     }
     m_arcs.reserve(m_uncopiedEnds.size());
     for (const Uncopied& uncopied : m_uncopiedEnds) {

@@ -88,8 +88,8 @@ private:
         std::uint32_t m_count = 0;
     };
 
-    // Whether the arc of that rank ends at a node of the group.
-    bool holdsNode(std::size_t arc, const Algorithm::TriTopoNode* node);
+    // Whether the node is a corner of a triangle of the group.
+    bool groupHolds(const Algorithm::TriTopoNode* node);
 
     Ranks m_triangleRanks;
     Ranks m_arcRanks;

@@ -17,6 +17,8 @@
 #include "SkeletonGraph.h"
 #include "TriangleGroupCopy.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -37,8 +39,8 @@ namespace {
 // Skeleton vertices at edge midpoints are compared with the midpoints
 // computed here within this distance.
 constexpr double kMidpointTolerance = 1e-7;
-// Groups of more triangles find the triangles at a line end through a packed
-// tree of their envelopes rather than a scan.
+// Groups of more triangles find the triangles at a line end through a grid
+// of their envelopes rather than a scan.
 constexpr std::size_t kLeafScanLimit = 64;
 // A skeleton arc of three vertices (apex, one midpoint, junction or end).
 constexpr std::uint64_t kShortArcPoints = 3;
@@ -71,10 +73,20 @@ double distance(const Point& a, const Point& b)
     return Point::Distance(a, b, true);
 }
 
+// TriTopoPolygon::containNode, read in place: the channel test asks it
+// six times a triangle.
+bool hasCorner(const TriTopoPolygon* triangle, const TriTopoNode* node)
+{
+    for (unsigned long long i = 0; i < triangle->getNodesSize(); ++i) {
+        if (triangle->getNode(i) == node)
+            return true;
+    }
+    return false;
+}
+
 bool sharesEdge(const TriTopoPolygon* triangle, const TriTopoArc* edge)
 {
-    return triangle != nullptr && triangle->containNode(edge->getStartNode()) &&
-           triangle->containNode(edge->getEndNode());
+    return triangle != nullptr && hasCorner(triangle, edge->getStartNode()) && hasCorner(triangle, edge->getEndNode());
 }
 
 // Height of the triangle over the edge.
@@ -123,9 +135,10 @@ bool channelHeight(const TreeNode* node, double& height)
 
 // Depth first from the root, a node before its children, the second
 // child's subtree before the first child's.
-std::vector<const TreeNode*> preorder(const TreeNode* root)
+std::vector<const TreeNode*> preorder(const TreeNode* root, std::size_t expected)
 {
     std::vector<const TreeNode*> out;
+    out.reserve(expected);
     std::vector<const TreeNode*> stack(1, root);
     while (!stack.empty()) {
         const TreeNode* node = stack.back();
@@ -207,8 +220,9 @@ void TriangleSurvey::reset()
     m_triangleTreeBuilt = false;
     m_envelopes.clear();
     m_envelopesBuilt = false;
-    m_packedTree.removeAll();
-    m_packedTreeBuilt = false;
+    m_gridBuilt = false;
+    m_cellStarts.clear();
+    m_cellItems.clear();
     m_hits.clear();
 }
 
@@ -264,27 +278,106 @@ void TriangleSurvey::collectHits(double x, double y)
         }
         return;
     }
-    if (!m_packedTreeBuilt) {
-        std::vector<Algorithm::RTreeRect> rects;
-        std::vector<TriTopoPolygon*> ids;
-        rects.reserve(m_envelopes.size());
-        ids.reserve(m_envelopes.size());
-        for (const Boxed& entry : m_envelopes) {
-            rects.push_back(Algorithm::RTreeRect{{entry.box[0], entry.box[1]}, {entry.box[2], entry.box[3]}});
-            ids.push_back(entry.triangle);
-        }
-        m_packedTree.bulkLoad(rects, ids);
-        m_packedTreeBuilt = true;
+    if (!m_gridBuilt) {
+        buildGrid();
+        m_gridBuilt = true;
     }
-    const double at[2] = {x, y};
-    m_packedTree.searchRect(at, at, m_hits);
+    const std::size_t cell = row(y) * m_columns + column(x);
+    for (std::uint32_t k = m_cellStarts[cell]; k < m_cellStarts[cell + 1]; ++k) {
+        const Boxed& entry = m_envelopes[m_cellItems[k]];
+        const std::array<double, 4>& box = entry.box;
+        if (box[0] > x || x > box[2] || box[1] > y || y > box[3])
+            continue;
+        m_hits.push_back(entry.triangle);
+    }
+}
+
+namespace {
+
+// The cell of a coordinate along one axis: monotonic in the coordinate, so
+// that a point inside an envelope falls in a cell between those of the
+// envelope's sides; outside the extent, the first or last cell.
+std::size_t cellAlong(double value, double origin, double size, std::size_t count)
+{
+    const double at = size > 0 ? (value - origin) / size : 0;
+    if (!(at > 0))
+        return 0;
+    if (at >= static_cast<double>(count - 1))
+        return count - 1;
+    return static_cast<std::size_t>(at);
+}
+
+} // namespace
+
+std::size_t TriangleSurvey::column(double x) const
+{
+    return cellAlong(x, m_gridOrigin[0], m_cellSize[0], m_columns);
+}
+
+std::size_t TriangleSurvey::row(double y) const
+{
+    return cellAlong(y, m_gridOrigin[1], m_cellSize[1], m_rows);
+}
+
+void TriangleSurvey::buildGrid()
+{
+    // About one cell an envelope, the cells as near square as the extent
+    // allows.
+    double low[2] = {m_envelopes[0].box[0], m_envelopes[0].box[1]};
+    double high[2] = {m_envelopes[0].box[2], m_envelopes[0].box[3]};
+    for (const Boxed& entry : m_envelopes) {
+        low[0] = std::min(low[0], entry.box[0]);
+        low[1] = std::min(low[1], entry.box[1]);
+        high[0] = std::max(high[0], entry.box[2]);
+        high[1] = std::max(high[1], entry.box[3]);
+    }
+    const double width = high[0] - low[0];
+    const double height = high[1] - low[1];
+    const double count = static_cast<double>(m_envelopes.size());
+    double columns = 1;
+    if (width > 0 && height > 0)
+        columns = std::sqrt(count * width / height);
+    else if (width > 0)
+        columns = count;
+    if (!(columns >= 1))
+        columns = 1;
+    columns = std::min(columns, count);
+    m_columns = static_cast<std::size_t>(columns);
+    m_rows = std::max<std::size_t>(1, std::min(m_envelopes.size(), m_envelopes.size() / m_columns));
+    m_gridOrigin[0] = low[0];
+    m_gridOrigin[1] = low[1];
+    m_cellSize[0] = width / static_cast<double>(m_columns);
+    m_cellSize[1] = height / static_cast<double>(m_rows);
+
+    // Counted, then listed, each envelope in every cell it meets, in
+    // group order.
+    const auto forCells = [this](const Boxed& entry, auto&& visit) {
+        const std::size_t c0 = column(entry.box[0]);
+        const std::size_t c1 = column(entry.box[2]);
+        const std::size_t r1 = row(entry.box[3]);
+        for (std::size_t r = row(entry.box[1]); r <= r1; ++r) {
+            for (std::size_t c = c0; c <= c1; ++c)
+                visit(r * m_columns + c);
+        }
+    };
+    m_cellStarts.assign(m_columns * m_rows + 1, 0);
+    for (const Boxed& entry : m_envelopes)
+        forCells(entry, [this](std::size_t cell) { ++m_cellStarts[cell + 1]; });
+    for (std::size_t cell = 0; cell + 1 < m_cellStarts.size(); ++cell)
+        m_cellStarts[cell + 1] += m_cellStarts[cell];
+    m_cellItems.resize(m_cellStarts.back());
+    std::vector<std::uint32_t> filled(m_cellStarts.begin(), m_cellStarts.end() - 1);
+    for (std::size_t i = 0; i < m_envelopes.size(); ++i) {
+        forCells(m_envelopes[i],
+                 [&](std::size_t cell) { m_cellItems[filled[cell]++] = static_cast<std::uint32_t>(i); });
+    }
 }
 
 TriTopoPolygon* TriangleSurvey::getLeavePolygon(const Point* point, const Point* next, const LineString* line)
 {
     // The triangles whose envelopes hold the point (touching counts) are the
     // R-tree's hits, found here by a scan of a small group's envelopes or a
-    // packed tree of a large group's, though not in the R-tree's order. When
+    // grid of a large group's, though not in the R-tree's order. When
     // one triangle alone passes the leaf test, or none passes and no hit
     // would correct the line's length, the order does not matter; otherwise
     // the R-tree decides, as its first passing hit or its first hit.
@@ -478,7 +571,8 @@ void TriangleSurvey::calcLengthAndWidth(double* length, double* width, bool prec
 
     if (width == nullptr || tree == nullptr || tree->root == nullptr)
         return;
-    const std::vector<const TreeNode*> nodes = preorder(tree->root);
+    // About a node a triangle.
+    const std::vector<const TreeNode*> nodes = preorder(tree->root, m_triangleGroup.size());
     if (precise || m_triangleGroup.size() < kSampleMinTriangles) {
         std::size_t count = 0;
         for (const TreeNode* node : nodes) {
