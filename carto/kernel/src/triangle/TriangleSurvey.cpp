@@ -6,6 +6,7 @@
 #include <Algorithm/triangulate/TriTopoArc.h>
 #include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <Geometries/Envelope.h>
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
@@ -244,7 +245,12 @@ void TriangleSurvey::buildEnvelopes()
 {
     m_envelopes.reserve(m_triangleGroup.size());
     for (TriTopoPolygon* triangle : m_triangleGroup) {
-        const Geometries::Envelope envelope = triangle->getEnvelope();
+        // TriTopoPolygon::getEnvelope, read in place.
+        Geometries::Envelope envelope;
+        if (triangle->getNodesSize() == 3) {
+            for (unsigned long long i = 0; i < 3; ++i)
+                envelope.expandToInclude(triangle->getNode(i)->getPoint());
+        }
         m_envelopes.push_back(
             Boxed{{envelope.getMinX(), envelope.getMinY(), envelope.getMaxX(), envelope.getMaxY()}, triangle});
     }
