@@ -6,7 +6,6 @@
 #include <Algorithm/triangulate/TriTopoArc.h>
 #include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
-#include <Geometries/Envelope.h>
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
@@ -19,6 +18,7 @@
 #include "TriangleGroupCopy.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -245,14 +245,23 @@ void TriangleSurvey::buildEnvelopes()
 {
     m_envelopes.reserve(m_triangleGroup.size());
     for (TriTopoPolygon* triangle : m_triangleGroup) {
-        // TriTopoPolygon::getEnvelope, read in place.
-        Geometries::Envelope envelope;
+        // TriTopoPolygon::getEnvelope, read in place: an empty envelope
+        // without three corners, else grown corner by corner.
+        std::array<double, 4> box = {DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
         if (triangle->getNodesSize() == 3) {
-            for (unsigned long long i = 0; i < 3; ++i)
-                envelope.expandToInclude(triangle->getNode(i)->getPoint());
+            for (unsigned long long i = 0; i < 3; ++i) {
+                const Point& p = triangle->getNode(i)->getPoint();
+                if (box[0] > p.getX())
+                    box[0] = p.getX();
+                if (box[1] > p.getY())
+                    box[1] = p.getY();
+                if (p.getX() > box[2])
+                    box[2] = p.getX();
+                if (p.getY() > box[3])
+                    box[3] = p.getY();
+            }
         }
-        m_envelopes.push_back(
-            Boxed{{envelope.getMinX(), envelope.getMinY(), envelope.getMaxX(), envelope.getMaxY()}, triangle});
+        m_envelopes.push_back(Boxed{box, triangle});
     }
 }
 
@@ -267,6 +276,23 @@ bool TriangleSurvey::isLeafOf(const TriTopoPolygon* triangle, const Point& point
     }
     return false;
 }
+
+namespace {
+
+// The cell of a coordinate along one axis: monotonic in the coordinate, so
+// that a point inside an envelope falls in a cell between those of the
+// envelope's sides; outside the extent, the first or last cell.
+std::size_t cellAlong(double value, double origin, double size, std::size_t count)
+{
+    const double at = size > 0 ? (value - origin) / size : 0;
+    if (!(at > 0))
+        return 0;
+    if (at >= static_cast<double>(count - 1))
+        return count - 1;
+    return static_cast<std::size_t>(at);
+}
+
+} // namespace
 
 void TriangleSurvey::collectHits(double x, double y)
 {
@@ -288,7 +314,8 @@ void TriangleSurvey::collectHits(double x, double y)
         buildGrid();
         m_gridBuilt = true;
     }
-    const std::size_t cell = row(y) * m_columns + column(x);
+    const std::size_t cell = cellAlong(y, m_gridOrigin[1], m_cellSize[1], m_rows) * m_columns +
+                             cellAlong(x, m_gridOrigin[0], m_cellSize[0], m_columns);
     for (std::uint32_t k = m_cellStarts[cell]; k < m_cellStarts[cell + 1]; ++k) {
         const Boxed& entry = m_envelopes[m_cellItems[k]];
         const std::array<double, 4>& box = entry.box;
@@ -296,33 +323,6 @@ void TriangleSurvey::collectHits(double x, double y)
             continue;
         m_hits.push_back(entry.triangle);
     }
-}
-
-namespace {
-
-// The cell of a coordinate along one axis: monotonic in the coordinate, so
-// that a point inside an envelope falls in a cell between those of the
-// envelope's sides; outside the extent, the first or last cell.
-std::size_t cellAlong(double value, double origin, double size, std::size_t count)
-{
-    const double at = size > 0 ? (value - origin) / size : 0;
-    if (!(at > 0))
-        return 0;
-    if (at >= static_cast<double>(count - 1))
-        return count - 1;
-    return static_cast<std::size_t>(at);
-}
-
-} // namespace
-
-std::size_t TriangleSurvey::column(double x) const
-{
-    return cellAlong(x, m_gridOrigin[0], m_cellSize[0], m_columns);
-}
-
-std::size_t TriangleSurvey::row(double y) const
-{
-    return cellAlong(y, m_gridOrigin[1], m_cellSize[1], m_rows);
 }
 
 void TriangleSurvey::buildGrid()
@@ -357,7 +357,9 @@ void TriangleSurvey::buildGrid()
 
     // Counted, then listed, each envelope in every cell it meets, in
     // group order.
-    const auto forCells = [this](const Boxed& entry, auto&& visit) {
+    const auto column = [this](double x) { return cellAlong(x, m_gridOrigin[0], m_cellSize[0], m_columns); };
+    const auto row = [this](double y) { return cellAlong(y, m_gridOrigin[1], m_cellSize[1], m_rows); };
+    const auto forCells = [&](const Boxed& entry, auto&& visit) {
         const std::size_t c0 = column(entry.box[0]);
         const std::size_t c1 = column(entry.box[2]);
         const std::size_t r1 = row(entry.box[3]);

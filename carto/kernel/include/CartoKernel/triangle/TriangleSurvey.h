@@ -92,8 +92,6 @@ private:
     // lists the envelopes meeting it at m_cellItems[m_cellStarts[c]] up to
     // m_cellStarts[c + 1] (positions in m_envelopes).
     void buildGrid();
-    std::size_t column(double x) const;
-    std::size_t row(double y) const;
     bool m_gridBuilt = false;
     double m_gridOrigin[2] = {0, 0};
     double m_cellSize[2] = {0, 0};
