@@ -352,13 +352,30 @@ void TriangleSurvey::buildGrid()
     m_rows = std::max<std::size_t>(1, std::min(m_envelopes.size(), m_envelopes.size() / m_columns));
     m_gridOrigin[0] = low[0];
     m_gridOrigin[1] = low[1];
-    m_cellSize[0] = width / static_cast<double>(m_columns);
-    m_cellSize[1] = height / static_cast<double>(m_rows);
+    const auto column = [this](double x) { return cellAlong(x, m_gridOrigin[0], m_cellSize[0], m_columns); };
+    const auto row = [this](double y) { return cellAlong(y, m_gridOrigin[1], m_cellSize[1], m_rows); };
+    // Long triangles (a fan) meet many cells each: the grid is made coarser
+    // until the cells list at most four envelopes an envelope.
+    while (true) {
+        m_cellSize[0] = width / static_cast<double>(m_columns);
+        m_cellSize[1] = height / static_cast<double>(m_rows);
+        std::size_t listed = 0;
+        for (const Boxed& entry : m_envelopes) {
+            const std::size_t c0 = column(entry.box[0]);
+            const std::size_t c1 = column(entry.box[2]);
+            const std::size_t r0 = row(entry.box[1]);
+            const std::size_t r1 = row(entry.box[3]);
+            if (c0 <= c1 && r0 <= r1)
+                listed += (c1 - c0 + 1) * (r1 - r0 + 1);
+        }
+        if (listed <= 4 * m_envelopes.size() || (m_columns == 1 && m_rows == 1))
+            break;
+        m_columns = std::max<std::size_t>(1, m_columns / 2);
+        m_rows = std::max<std::size_t>(1, m_rows / 2);
+    }
 
     // Counted, then listed, each envelope in every cell it meets, in
     // group order.
-    const auto column = [this](double x) { return cellAlong(x, m_gridOrigin[0], m_cellSize[0], m_columns); };
-    const auto row = [this](double y) { return cellAlong(y, m_gridOrigin[1], m_cellSize[1], m_rows); };
     const auto forCells = [&](const Boxed& entry, auto&& visit) {
         const std::size_t c0 = column(entry.box[0]);
         const std::size_t c1 = column(entry.box[2]);
