@@ -12,6 +12,7 @@
 #include <Geometries/MultiLineString.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -158,9 +159,15 @@ private:
     std::vector<WorkItem> m_items;
 };
 
+// Room for the points of most walk lines (a line per run between
+// junctions and ends: four points on average over land-use polygons), made
+// at once instead of growing from one point.
+constexpr std::uint64_t kWalkLinePoints = 4;
+
 OwnedGeometry<LineString> startLine(const Point& a)
 {
     OwnedGeometry<LineString> line(GeometryFactory::createLineString());
+    line->getPoints().reserve(kWalkLinePoints);
     line->appendPoint(a.getX(), a.getY());
     return line;
 }

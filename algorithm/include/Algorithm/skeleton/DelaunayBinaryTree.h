@@ -82,6 +82,11 @@ public:
     // an end triangle (or the start found by unflagging small triangles).
     // A flagged start with three flagged neighbours builds nothing.
     void buildDelaunayBinaryTree(TriTopoPolygon* start = nullptr);
+    // The tree that build makes over a topology listing these triangles
+    // with this start mode, new and owned by the caller; null when it
+    // makes none. For triangles that belong to no topology.
+    static TriBinaryTree* buildTriBinaryTree(const TriTopoPolygonList& triangles, TriTopoPolygon* start,
+                                             unsigned char mode);
     // One tree per connected group of flagged triangles.
     void buildDelaunayBinaryTrees();
     // A new tree owned by the caller, its start chosen in the list when

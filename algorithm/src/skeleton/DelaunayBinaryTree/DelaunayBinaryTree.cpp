@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <numeric>
 #include <set>
 #include <unordered_map>
@@ -85,13 +86,61 @@ int childCandidates(const TriBinaryNode* node, TriTopoPolygon* out[3])
     return count;
 }
 
+// The junction triangles of one growth: an open-addressed set of pointers
+// (linear probing, at most half full) in one block, as the growth asks it
+// once a node and adds to it at every fork.
+class JunctionSet {
+public:
+    JunctionSet() : m_slots(16, nullptr) {}
+    bool empty() const { return m_count == 0; }
+    bool contains(const TriTopoPolygon* triangle) const { return m_slots[slotOf(triangle)] == triangle; }
+    void insert(const TriTopoPolygon* triangle)
+    {
+        std::size_t at = slotOf(triangle);
+        if (m_slots[at] == triangle)
+            return;
+        if (2 * (m_count + 1) > m_slots.size()) {
+            grow();
+            at = slotOf(triangle);
+        }
+        m_slots[at] = triangle;
+        ++m_count;
+    }
+
+private:
+    std::size_t slotOf(const TriTopoPolygon* triangle) const
+    {
+        std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(triangle));
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 33;
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t at = static_cast<std::size_t>(h) & mask;
+        while (m_slots[at] != nullptr && m_slots[at] != triangle)
+            at = (at + 1) & mask;
+        return at;
+    }
+    void grow()
+    {
+        std::vector<const TriTopoPolygon*> old(2 * m_slots.size(), nullptr);
+        old.swap(m_slots);
+        for (const TriTopoPolygon* triangle : old) {
+            if (triangle != nullptr)
+                m_slots[slotOf(triangle)] = triangle;
+        }
+    }
+
+    std::vector<const TriTopoPolygon*> m_slots;
+    std::size_t m_count = 0;
+};
+
 // Grows the tree below root. Every triangle the tree reaches goes into
 // reached, when given, and out of pending, when given. The walk stops only
 // at junction triangles (met again: a closure leaf), never at triangles
 // reached before, so cycles end in closure leaves.
 void growTree(TriBinaryNode* root, TriangleSet* reached, std::unordered_set<const TriTopoPolygon*>* pending)
 {
-    TriangleSet junctions;
+    JunctionSet junctions;
     std::vector<TriBinaryNode*> stack;
     stack.push_back(root);
     while (!stack.empty()) {
@@ -103,7 +152,7 @@ void growTree(TriBinaryNode* root, TriangleSet* reached, std::unordered_set<cons
             reached->insert(node->value);
         if (pending)
             pending->erase(node->value);
-        if (junctions.count(node->value)) {
+        if (junctions.contains(node->value)) {
             node->flags = node->value == root->value ? TriBinaryNode::NodeFlag_RootClosure
                                                      : TriBinaryNode::NodeFlag_Closure;
             continue;
@@ -419,27 +468,35 @@ void DelaunayBinaryTree::buildDelaunayBinaryTree(TriTopoPolygon* start)
     clear();
     if (!m_delaunayTopology)
         return;
-    const TriTopoPolygonList& triangles = m_delaunayTopology->getTriTopoPolygons();
-    if (triangles.size() == 1) {
-        if (triangles[0]->getFlag())
-            setSingleTree(new TriBinaryTree(new TriBinaryNode(triangles[0])));
-        return;
-    }
-    const bool sorted = m_startTriTopoPolygonMode != 0;
+    if (TriBinaryTree* tree = buildTriBinaryTree(m_delaunayTopology->getTriTopoPolygons(), start,
+                                                 m_startTriTopoPolygonMode))
+        setSingleTree(tree);
+}
+
+TriBinaryTree* DelaunayBinaryTree::buildTriBinaryTree(const TriTopoPolygonList& triangles, TriTopoPolygon* start,
+                                                      unsigned char mode)
+{
+    if (triangles.size() == 1)
+        return triangles[0]->getFlag() ? new TriBinaryTree(new TriBinaryNode(triangles[0])) : nullptr;
+    const bool sorted = mode != 0;
     if (start) {
         if (start->getFlag() && flaggedNeighbours(start) == 3)
-            return;
+            return nullptr;
     } else {
-        start = pickStart(triangles, 1, m_startTriTopoPolygonMode, sorted);
+        start = pickStart(triangles, 1, mode, sorted);
     }
     if (!start) {
-        start = sorted ? getSortStartTriTopoPolygonExtra(m_delaunayTopology, m_startTriTopoPolygonMode)
-                       : getStartTriTopoPolygonExtra(m_delaunayTopology);
+        TriTopoPolygonList flagged;
+        for (TriTopoPolygon* triangle : triangles) {
+            if (triangle && triangle->getFlag())
+                flagged.push_back(triangle);
+        }
+        start = pickExtraStart(flagged, mode, sorted);
     }
     if (!start)
-        return;
+        return nullptr;
     // One tree: what it reaches is not asked for.
-    setSingleTree(growNewTree(start, nullptr));
+    return growNewTree(start, nullptr);
 }
 
 void DelaunayBinaryTree::buildDelaunayBinaryTrees()

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace Vel {
 namespace Algorithm {
@@ -207,6 +209,75 @@ TEST(DelaunayBinaryTreeTest, OneFlaggedTriangleAndStartsThatBuildNothing)
         trees.buildDelaunayBinaryTree(tri(topology, 1));
         EXPECT_TRUE(trees.getTriBinaryTrees().empty());
         EXPECT_EQ(DelaunayBinaryTree::cacTriBinaryTree(topology.getTriTopoPolygons(), tri(topology, 1), 0), nullptr);
+    }
+}
+
+// The same shape, node for node: triangle, flags and children.
+void expectSameTree(const Tree* expected, const Tree* actual)
+{
+    ASSERT_EQ(expected == nullptr, actual == nullptr);
+    if (!expected)
+        return;
+    std::vector<std::pair<const Node*, const Node*> > stack(1, std::make_pair(expected->root, actual->root));
+    while (!stack.empty()) {
+        const Node* a = stack.back().first;
+        const Node* b = stack.back().second;
+        stack.pop_back();
+        ASSERT_EQ(a == nullptr, b == nullptr);
+        if (!a)
+            continue;
+        EXPECT_EQ(a->value, b->value);
+        EXPECT_EQ(a->flags, b->flags);
+        stack.push_back(std::make_pair(a->left, b->left));
+        stack.push_back(std::make_pair(a->right, b->right));
+    }
+}
+
+TEST(DelaunayBinaryTreeTest, TreeOfAListIsTheTreeOfATopologyListingIt)
+{
+    // Starts: an end in list order or by envelope, the smallest-triangle
+    // search of a ring without ends, a given start and one that builds
+    // nothing (three flagged neighbours); a single flagged triangle.
+    TriTest::Owned<Geometries::Polygon> frame = TriTest::polygon(TriTest::square(0, 0, 30), {TriTest::square(10, 10, 10)});
+    struct Case {
+        const char* name;
+        int shape; // 0 corridor, 1 ring, 2 Y, 3 one triangle
+        unsigned char mode;
+        int start; // -1: none given
+        bool unflagSecond;
+    };
+    const Case cases[] = {
+        {"corridor", 0, 0, -1, false},
+        {"corridor, rightmost", 0, DelaunayBinaryTree::StartMode_Rightmost, -1, false},
+        {"corridor, one unflagged", 0, 0, -1, true},
+        {"ring", 1, 0, -1, false},
+        {"ring, topmost", 1, DelaunayBinaryTree::StartMode_Topmost, -1, false},
+        {"Y", 2, 0, -1, false},
+        {"Y, given end", 2, 0, 3, false},
+        {"Y, given junction", 2, 0, 1, false},
+        {"one triangle", 3, 0, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DelaunayTopology topology;
+        if (c.shape == 0)
+            buildCorridor(topology, 4);
+        else if (c.shape == 1)
+            triangulate(topology, frame.get());
+        else if (c.shape == 2)
+            buildY(topology);
+        else
+            buildMesh(topology, {Point(0, 0), Point(1, 0), Point(0, 1)}, {Corners{0, 1, 2}});
+        if (c.unflagSecond)
+            tri(topology, 1)->setFlag(false);
+        TriTopoPolygon* start = c.start < 0 ? nullptr : tri(topology, c.start);
+        DelaunayBinaryTree trees(&topology);
+        trees.setStartTriTopoPolygonMode(c.mode);
+        trees.buildDelaunayBinaryTree(start);
+        Tree* own = DelaunayBinaryTree::buildTriBinaryTree(topology.getTriTopoPolygons(), start, c.mode);
+        expectSameTree(trees.getTriBinaryTree(), own);
+        EXPECT_EQ(own == nullptr, c.start == 1);
+        DelaunayBinaryTree::destroyTriBinaryTree(own);
     }
 }
 

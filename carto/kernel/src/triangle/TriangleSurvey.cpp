@@ -3,7 +3,6 @@
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/skeleton/DelaunayBinaryTree.h>
 #include <Algorithm/topology/Topology.h>
-#include <Algorithm/triangulate/DelaunayTopology.h>
 #include <Algorithm/triangulate/TriTopoArc.h>
 #include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
@@ -16,7 +15,11 @@
 #include "../repair/OwnedGeometry.h"
 
 #include "SkeletonGraph.h"
+#include "TriangleGroupCopy.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -24,7 +27,6 @@ namespace Vel {
 namespace CartoKernel {
 
 using Algorithm::DelaunayBinaryTree;
-using Algorithm::DelaunayTopology;
 using Algorithm::GeometryAlgorithm;
 using Algorithm::TriTopoArc;
 using Algorithm::TriTopoNode;
@@ -38,18 +40,26 @@ namespace {
 // Skeleton vertices at edge midpoints are compared with the midpoints
 // computed here within this distance.
 constexpr double kMidpointTolerance = 1e-7;
-// Groups of more triangles find the triangles at a line end through a packed
-// tree of their envelopes rather than a scan.
+// Groups of more triangles find the triangles at a line end through a grid
+// of their envelopes rather than a scan.
 constexpr std::size_t kLeafScanLimit = 64;
 // A skeleton arc of three vertices (apex, one midpoint, junction or end).
 constexpr std::uint64_t kShortArcPoints = 3;
 
-struct TopologyRelease {
-    void operator()(DelaunayTopology* topology) const { DelaunayTopology::destroy(topology); }
-};
-struct TreeRelease {
-    void operator()(DelaunayBinaryTree* tree) const { DelaunayBinaryTree::destroy(tree); }
-};
+// The skeleton mode of a new triangle topology, which the survey's lines
+// have always been drawn with: a group of one triangle runs from the
+// vertex opposite its shortest side.
+constexpr unsigned char kSkeletonMode = 1;
+
+// The thread's group copy. A measure uses it from its copy to its end and
+// never starts another, so every survey of the thread shares it; its room,
+// made for the largest group so far, is not made again for each group.
+TriangleGroupCopy& threadGroupCopy()
+{
+    thread_local TriangleGroupCopy copy;
+    return copy;
+}
+
 struct SkeletonTopologyRelease {
     void operator()(Algorithm::Topology* topology) const { Algorithm::Topology::destroyTopology(topology); }
 };
@@ -64,10 +74,20 @@ double distance(const Point& a, const Point& b)
     return Point::Distance(a, b, true);
 }
 
+// TriTopoPolygon::containNode, read in place: the channel test asks it
+// six times a triangle.
+bool hasCorner(const TriTopoPolygon* triangle, const TriTopoNode* node)
+{
+    for (unsigned long long i = 0; i < triangle->getNodesSize(); ++i) {
+        if (triangle->getNode(i) == node)
+            return true;
+    }
+    return false;
+}
+
 bool sharesEdge(const TriTopoPolygon* triangle, const TriTopoArc* edge)
 {
-    return triangle != nullptr && triangle->containNode(edge->getStartNode()) &&
-           triangle->containNode(edge->getEndNode());
+    return triangle != nullptr && hasCorner(triangle, edge->getStartNode()) && hasCorner(triangle, edge->getEndNode());
 }
 
 // Height of the triangle over the edge.
@@ -116,9 +136,10 @@ bool channelHeight(const TreeNode* node, double& height)
 
 // Depth first from the root, a node before its children, the second
 // child's subtree before the first child's.
-std::vector<const TreeNode*> preorder(const TreeNode* root)
+std::vector<const TreeNode*> preorder(const TreeNode* root, std::size_t expected)
 {
     std::vector<const TreeNode*> out;
+    out.reserve(expected);
     std::vector<const TreeNode*> stack(1, root);
     while (!stack.empty()) {
         const TreeNode* node = stack.back();
@@ -200,8 +221,9 @@ void TriangleSurvey::reset()
     m_triangleTreeBuilt = false;
     m_envelopes.clear();
     m_envelopesBuilt = false;
-    m_packedTree.removeAll();
-    m_packedTreeBuilt = false;
+    m_gridBuilt = false;
+    m_cellStarts.clear();
+    m_cellItems.clear();
     m_hits.clear();
 }
 
@@ -223,9 +245,23 @@ void TriangleSurvey::buildEnvelopes()
 {
     m_envelopes.reserve(m_triangleGroup.size());
     for (TriTopoPolygon* triangle : m_triangleGroup) {
-        const Geometries::Envelope envelope = triangle->getEnvelope();
-        m_envelopes.push_back(
-            Boxed{{envelope.getMinX(), envelope.getMinY(), envelope.getMaxX(), envelope.getMaxY()}, triangle});
+        // TriTopoPolygon::getEnvelope, read in place: an empty envelope
+        // without three corners, else grown corner by corner.
+        std::array<double, 4> box = {DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
+        if (triangle->getNodesSize() == 3) {
+            for (unsigned long long i = 0; i < 3; ++i) {
+                const Point& p = triangle->getNode(i)->getPoint();
+                if (box[0] > p.getX())
+                    box[0] = p.getX();
+                if (box[1] > p.getY())
+                    box[1] = p.getY();
+                if (p.getX() > box[2])
+                    box[2] = p.getX();
+                if (p.getY() > box[3])
+                    box[3] = p.getY();
+            }
+        }
+        m_envelopes.push_back(Boxed{box, triangle});
     }
 }
 
@@ -240,6 +276,23 @@ bool TriangleSurvey::isLeafOf(const TriTopoPolygon* triangle, const Point& point
     }
     return false;
 }
+
+namespace {
+
+// The cell of a coordinate along one axis: monotonic in the coordinate, so
+// that a point inside an envelope falls in a cell between those of the
+// envelope's sides; outside the extent, the first or last cell.
+std::size_t cellAlong(double value, double origin, double size, std::size_t count)
+{
+    const double at = size > 0 ? (value - origin) / size : 0;
+    if (!(at > 0))
+        return 0;
+    if (at >= static_cast<double>(count - 1))
+        return count - 1;
+    return static_cast<std::size_t>(at);
+}
+
+} // namespace
 
 void TriangleSurvey::collectHits(double x, double y)
 {
@@ -257,27 +310,99 @@ void TriangleSurvey::collectHits(double x, double y)
         }
         return;
     }
-    if (!m_packedTreeBuilt) {
-        std::vector<Algorithm::RTreeRect> rects;
-        std::vector<TriTopoPolygon*> ids;
-        rects.reserve(m_envelopes.size());
-        ids.reserve(m_envelopes.size());
-        for (const Boxed& entry : m_envelopes) {
-            rects.push_back(Algorithm::RTreeRect{{entry.box[0], entry.box[1]}, {entry.box[2], entry.box[3]}});
-            ids.push_back(entry.triangle);
-        }
-        m_packedTree.bulkLoad(rects, ids);
-        m_packedTreeBuilt = true;
+    if (!m_gridBuilt) {
+        buildGrid();
+        m_gridBuilt = true;
     }
-    const double at[2] = {x, y};
-    m_packedTree.searchRect(at, at, m_hits);
+    const std::size_t cell = cellAlong(y, m_gridOrigin[1], m_cellSize[1], m_rows) * m_columns +
+                             cellAlong(x, m_gridOrigin[0], m_cellSize[0], m_columns);
+    for (std::uint32_t k = m_cellStarts[cell]; k < m_cellStarts[cell + 1]; ++k) {
+        const Boxed& entry = m_envelopes[m_cellItems[k]];
+        const std::array<double, 4>& box = entry.box;
+        if (box[0] > x || x > box[2] || box[1] > y || y > box[3])
+            continue;
+        m_hits.push_back(entry.triangle);
+    }
+}
+
+void TriangleSurvey::buildGrid()
+{
+    // About one cell an envelope, the cells as near square as the extent
+    // allows.
+    double low[2] = {m_envelopes[0].box[0], m_envelopes[0].box[1]};
+    double high[2] = {m_envelopes[0].box[2], m_envelopes[0].box[3]};
+    for (const Boxed& entry : m_envelopes) {
+        low[0] = std::min(low[0], entry.box[0]);
+        low[1] = std::min(low[1], entry.box[1]);
+        high[0] = std::max(high[0], entry.box[2]);
+        high[1] = std::max(high[1], entry.box[3]);
+    }
+    const double width = high[0] - low[0];
+    const double height = high[1] - low[1];
+    const double count = static_cast<double>(m_envelopes.size());
+    double columns = 1;
+    if (width > 0 && height > 0)
+        columns = std::sqrt(count * width / height);
+    else if (width > 0)
+        columns = count;
+    if (!(columns >= 1))
+        columns = 1;
+    columns = std::min(columns, count);
+    m_columns = static_cast<std::size_t>(columns);
+    m_rows = std::max<std::size_t>(1, std::min(m_envelopes.size(), m_envelopes.size() / m_columns));
+    m_gridOrigin[0] = low[0];
+    m_gridOrigin[1] = low[1];
+    const auto column = [this](double x) { return cellAlong(x, m_gridOrigin[0], m_cellSize[0], m_columns); };
+    const auto row = [this](double y) { return cellAlong(y, m_gridOrigin[1], m_cellSize[1], m_rows); };
+    // Long triangles (a fan) meet many cells each: the grid is made coarser
+    // until the cells list at most four envelopes an envelope.
+    while (true) {
+        m_cellSize[0] = width / static_cast<double>(m_columns);
+        m_cellSize[1] = height / static_cast<double>(m_rows);
+        std::size_t listed = 0;
+        for (const Boxed& entry : m_envelopes) {
+            const std::size_t c0 = column(entry.box[0]);
+            const std::size_t c1 = column(entry.box[2]);
+            const std::size_t r0 = row(entry.box[1]);
+            const std::size_t r1 = row(entry.box[3]);
+            if (c0 <= c1 && r0 <= r1)
+                listed += (c1 - c0 + 1) * (r1 - r0 + 1);
+        }
+        if (listed <= 4 * m_envelopes.size() || (m_columns == 1 && m_rows == 1))
+            break;
+        m_columns = std::max<std::size_t>(1, m_columns / 2);
+        m_rows = std::max<std::size_t>(1, m_rows / 2);
+    }
+
+    // Counted, then listed, each envelope in every cell it meets, in
+    // group order.
+    const auto forCells = [&](const Boxed& entry, auto&& visit) {
+        const std::size_t c0 = column(entry.box[0]);
+        const std::size_t c1 = column(entry.box[2]);
+        const std::size_t r1 = row(entry.box[3]);
+        for (std::size_t r = row(entry.box[1]); r <= r1; ++r) {
+            for (std::size_t c = c0; c <= c1; ++c)
+                visit(r * m_columns + c);
+        }
+    };
+    m_cellStarts.assign(m_columns * m_rows + 1, 0);
+    for (const Boxed& entry : m_envelopes)
+        forCells(entry, [this](std::size_t cell) { ++m_cellStarts[cell + 1]; });
+    for (std::size_t cell = 0; cell + 1 < m_cellStarts.size(); ++cell)
+        m_cellStarts[cell + 1] += m_cellStarts[cell];
+    m_cellItems.resize(m_cellStarts.back());
+    std::vector<std::uint32_t> filled(m_cellStarts.begin(), m_cellStarts.end() - 1);
+    for (std::size_t i = 0; i < m_envelopes.size(); ++i) {
+        forCells(m_envelopes[i],
+                 [&](std::size_t cell) { m_cellItems[filled[cell]++] = static_cast<std::uint32_t>(i); });
+    }
 }
 
 TriTopoPolygon* TriangleSurvey::getLeavePolygon(const Point* point, const Point* next, const LineString* line)
 {
     // The triangles whose envelopes hold the point (touching counts) are the
     // R-tree's hits, found here by a scan of a small group's envelopes or a
-    // packed tree of a large group's, though not in the R-tree's order. When
+    // grid of a large group's, though not in the R-tree's order. When
     // one triangle alone passes the leaf test, or none passes and no hit
     // would correct the line's length, the order does not matter; otherwise
     // the R-tree decides, as its first passing hit or its first hit.
@@ -452,19 +577,16 @@ void TriangleSurvey::calcLengthAndWidth(double* length, double* width, bool prec
 {
     if ((length == nullptr && width == nullptr) || m_triangleGroup.empty())
         return;
-    std::unique_ptr<DelaunayTopology, TopologyRelease> copy(DelaunayTopology::copyDelaunay(m_triangleGroup));
-    if (!copy)
-        return;
-    // The tree grows over flagged triangles: the whole group is measured.
-    for (TriTopoPolygon* triangle : copy->getTriTopoPolygons())
-        triangle->setFlag(true);
-    std::unique_ptr<DelaunayBinaryTree, TreeRelease> builder(DelaunayBinaryTree::create());
-    builder->setDelaunayTopology(copy.get());
-    builder->buildDelaunayBinaryTree(nullptr);
-    const DelaunayBinaryTree::TriBinaryTree* tree = builder->getTriBinaryTree();
+    // The tree grows over the copy, whose triangles are all flagged: the
+    // whole group is measured, whatever the flags and neighbours outside.
+    TriangleGroupCopy& copy = threadGroupCopy();
+    copy.copy(m_triangleGroup);
+    const std::unique_ptr<DelaunayBinaryTree::TriBinaryTree> tree(
+        DelaunayBinaryTree::buildTriBinaryTree(copy.triangles(), nullptr, 0));
 
     if (length != nullptr) {
-        Geometry* skeleton = tree != nullptr ? builder->extractSkeletonLinesByTree(tree) : nullptr;
+        Geometry* skeleton = tree != nullptr ? DelaunayBinaryTree::extractSkeletonLines(tree.get(), kSkeletonMode)
+                                             : nullptr;
         double total = GeometryAlgorithm::cacGeometryLength(skeleton);
         m_multiLines.push_back(skeleton);
         if (precise && skeleton != nullptr)
@@ -474,7 +596,8 @@ void TriangleSurvey::calcLengthAndWidth(double* length, double* width, bool prec
 
     if (width == nullptr || tree == nullptr || tree->root == nullptr)
         return;
-    const std::vector<const TreeNode*> nodes = preorder(tree->root);
+    // About a node a triangle.
+    const std::vector<const TreeNode*> nodes = preorder(tree->root, m_triangleGroup.size());
     if (precise || m_triangleGroup.size() < kSampleMinTriangles) {
         std::size_t count = 0;
         for (const TreeNode* node : nodes) {

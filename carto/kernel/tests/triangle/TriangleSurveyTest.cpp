@@ -107,7 +107,7 @@ TEST(TriangleSurveyTest, StripEndsAreCorrectedOnlyOnArcsOfMoreThanThreeVertices)
     };
     const double diagonalHalf = std::sqrt(0.5);
     // A strip of 80 triangles: a group large enough that the ends are found
-    // through the packed tree of envelopes instead of a scan.
+    // through the grid of envelopes instead of a scan.
     std::string longStrip = "POLYGON ((0 0";
     for (int x = 1; x <= 40; ++x)
         longStrip += ", " + std::to_string(x) + " 0";
@@ -194,6 +194,54 @@ TEST(TriangleSurveyTest, JunctionCorrections)
     }
     Interior twoShort(cases[1].polygon);
     EXPECT_NEAR(measure(twoShort.group(), false).length, longA + shortB + shortC, 1e-12);
+}
+
+TEST(TriangleSurveyTest, LargeGroupsFindTheLeafTrianglesAScanFinds)
+{
+    // Small groups, measured alone (their ends found by a scan of the
+    // envelopes) and listed before two strips of 40 triangles apart from
+    // them that the tree from their first end never reaches (found through
+    // the grid of all envelopes, the small group in its middle cells): the
+    // corrections read the same triangles. The ends lie on envelope sides
+    // and corners and in several envelopes at once.
+    const auto strip = [](int x0, int y0) {
+        std::string wkt = "POLYGON ((" + std::to_string(x0) + " " + std::to_string(y0);
+        for (int x = x0 + 1; x <= x0 + 20; ++x)
+            wkt += ", " + std::to_string(x) + " " + std::to_string(y0);
+        for (int x = x0 + 20; x >= x0; --x)
+            wkt += ", " + std::to_string(x) + " " + std::to_string(y0 + 1);
+        return wkt + ", " + std::to_string(x0) + " " + std::to_string(y0) + "))";
+    };
+    Interior below(strip(-10, -22).c_str());
+    Interior above(strip(-10, 21).c_str());
+    // A regular polygon of 48 corners: 46 long triangles meeting many grid
+    // cells each, for which the grid is made coarser.
+    std::string round = "POLYGON ((";
+    for (int i = 0; i <= 48; ++i) {
+        const double angle = 2 * M_PI * (i % 48) / 48;
+        round += (i > 0 ? ", " : "") + std::to_string(20 * std::cos(angle)) + " " + std::to_string(20 * std::sin(angle));
+    }
+    round += "))";
+    const std::string polygons[] = {
+        round,
+        "POLYGON ((0 0, 2 0, 3 1, 1 1.2, 0 1, 0 0))",
+        "POLYGON ((0 0, 2 -0.3, 4 0, 3.3 1.7, 2 3, 0.7 1.7, 0 0))",
+        "POLYGON ((0 0, 2 -0.3, 4 0, 4.5 1, 5 2, 3.5 2.8, 2 3, 0.7 1.7, 0 0))",
+        "POLYGON ((0 0, 1 0, 2 0, 3 0, 4 0, 5 0, 6 0, 6 1, 5 1, 4 1, 3 1, 2 1, 1 1, 0 1, 0 0))",
+    };
+    for (const std::string& polygon : polygons) {
+        SCOPED_TRACE(polygon);
+        Interior interior(polygon.c_str());
+        Group padded = interior.group();
+        for (const Interior* padding : {&below, &above}) {
+            for (TriTopoPolygon* triangle : padding->group())
+                padded.push_back(triangle);
+        }
+        ASSERT_GT(padded.size(), 64u);
+        const Measure alone = measure(interior.group(), true);
+        const Measure grid = measure(padded, true);
+        EXPECT_EQ(alone.length, grid.length);
+    }
 }
 
 // Twelve triangles between two junctions: an ear, the junction L0 with a

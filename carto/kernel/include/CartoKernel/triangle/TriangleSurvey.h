@@ -13,6 +13,8 @@
 #include <Geometries/GeoVectorT.h>
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace Vel {
@@ -85,10 +87,18 @@ private:
     };
     bool m_envelopesBuilt = false;
     std::vector<Boxed> m_envelopes;
-    // The same envelopes packed at once, searched for the hits of a large
-    // group; built at its first search.
-    bool m_packedTreeBuilt = false;
-    TriangleTree m_packedTree;
+    // The same envelopes in a grid of cells over their extent, searched
+    // for the hits of a large group; built at its first search. Cell c
+    // lists the envelopes meeting it at m_cellItems[m_cellStarts[c]] up to
+    // m_cellStarts[c + 1] (positions in m_envelopes).
+    void buildGrid();
+    bool m_gridBuilt = false;
+    double m_gridOrigin[2] = {0, 0};
+    double m_cellSize[2] = {0, 0};
+    std::size_t m_columns = 0;
+    std::size_t m_rows = 0;
+    std::vector<std::uint32_t> m_cellStarts;
+    std::vector<std::uint32_t> m_cellItems;
     std::vector<Algorithm::TriTopoPolygon*> m_hits;
 };
 
