@@ -275,13 +275,13 @@ private:
         TriTopoPolygon* item;
     };
     TriangleBox boxOf(const TriangleEntry& entry) const;
-    // The boxes of the entries, and their centres alone, for the centre
+    // The boxes of the entries, and their triangles alone, for the centre
     // index.
     struct TriangleBoxes {
         const DelaunayTopology* topology;
         std::size_t size() const { return topology->m_triangleEntries.size(); }
         TriangleBox operator[](std::size_t i) const;
-        void centre(std::size_t i, double& x, double& y) const;
+        TriTopoPolygon* item(std::size_t i) const;
     };
     mutable std::vector<TriangleEntry> m_triangleEntries;
     mutable std::size_t m_indexedTriangles = 0;

@@ -127,6 +127,19 @@ private:
 
     void appendNode(TriTopoNode* node);
 
+    // A whole triangle as the build makes it, each field stored once: no
+    // neighbours yet, type 0, no node attributes. (Zeroing the slot first
+    // and filling it after costs a string store a triangle.)
+    TriTopoPolygon(TriTopoArc* const arcs[3], TriTopoNode* const nodes[3], double area, bool flag) noexcept
+        : m_arcs{arcs[0], arcs[1], arcs[2]},
+          m_nodes{nodes[0], nodes[1], nodes[2]},
+          m_arcCount(3),
+          m_nodeCount(3),
+          m_flag(flag),
+          m_area(area)
+    {
+    }
+
     // Fixed slots: a triangle never holds more than three of each.
     TriTopoArc* m_arcs[3] = {nullptr, nullptr, nullptr};
     TriTopoNode* m_nodes[3] = {nullptr, nullptr, nullptr};
