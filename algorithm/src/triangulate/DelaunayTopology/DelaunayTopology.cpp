@@ -546,6 +546,9 @@ void DelaunayTopology::buildDelaunayTopology(const Delaunay& delaunay, bool flag
     // Corners and neighbours are read relative to what this build adds, so
     // a topology that already holds entities is extended, not cross-linked.
     const unsigned long long nodeBase = m_nodes.size();
+    // What this build adds, if anything, starts here.
+    m_builtTriangles = m_triangles.size();
+    m_builtEntries = m_triangleEntries.size();
     buildNodes(record);
     if (m_nodes.size() == nodeBase)
         return;
@@ -679,6 +682,13 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     // for those before it (and by the neighbour pass, for all).
     TriTopoPolygon** const made = m_triangles.data() + triangleBase;
     bool skipped = false;
+    // With edge marks (flat lists, every triangle listing its neighbours)
+    // the neighbours are linked as the triangles are made, while no
+    // triangle is left out and the marks agree; else by a pass after the
+    // run. The triangles whose lists name no triangle somewhere, to pack.
+    const unsigned long long* const listedNeighbours = record.flatNeighbors.data();
+    bool linkInLoop = marks != nullptr && record.flatNeighbors.size() == 3 * static_cast<std::size_t>(count);
+    std::vector<unsigned long long> unpacked;
     const auto dropSkipped = [&]() {
         if (!skipped)
             return;
@@ -745,8 +755,12 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                     if (!marks)
                         __builtin_prefetch(input.corners(n));
                     if (n < done) {
-                        if (TriTopoPolygon* neighbour = made[n])
+                        if (TriTopoPolygon* neighbour = made[n]) {
                             __builtin_prefetch(neighbour);
+                            // The list this triangle links itself into.
+                            if (linkInLoop)
+                                __builtin_prefetch(&neighbour->m_neighbors[2], 1);
+                        }
                     } else {
                         __builtin_prefetch(&made[n]);
                     }
@@ -801,6 +815,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             if (!corners || corners[0] >= nodeCount || corners[1] >= nodeCount || corners[2] >= nodeCount) {
                 m_triangles.push_back(nullptr);
                 skipped = true;
+                linkInLoop = false;
                 continue;
             }
             void* const slot = triangleSlot();
@@ -895,12 +910,47 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                     triangle->addArc(arcs[e]);
                 triangle->m_flag = flag;
             }
+            if (linkInLoop) {
+                // Each neighbour pair is linked by the later triangle, both
+                // ways, in the places the lists give (the mark names this
+                // triangle's place among the neighbour's): the earlier one
+                // is at hand already, for the arc across. A list with an
+                // entry that names no triangle is packed after the run.
+                const unsigned long long* const listed = listedNeighbours + 3 * t;
+                triangle->m_neighborCount = 3;
+                bool packed = true;
+                for (int i = 0; i < 3; ++i) {
+                    const unsigned long long n = listed[i];
+                    if (n < t) {
+                        const unsigned mirror = marks[3 * t + i] & 3u;
+                        TriTopoPolygon* const neighbour = made[n];
+                        if (mirror == 3 || !neighbour) {
+                            linkInLoop = false;
+                            break;
+                        }
+                        triangle->m_neighbors[i] = neighbour;
+                        neighbour->m_neighbors[mirror] = triangle;
+                    } else if (n == t) {
+                        triangle->m_neighbors[i] = triangle;
+                    } else if (n >= count) {
+                        packed = false;
+                    }
+                }
+                if (!packed)
+                    unpacked.push_back(t);
+            }
             m_triangles.push_back(triangle);
         }
     } catch (...) {
         // The arcs made so far stay listed: their nodes get their spokes.
         if (spokesNoted)
             handOverInArcOrder();
+        // As when the run throws before its neighbour pass: no triangle
+        // made here has neighbours.
+        for (std::size_t i = triangleBase; i < m_triangles.size(); ++i) {
+            if (m_triangles[i])
+                m_triangles[i]->clearNeighborPolygons();
+        }
         dropSkipped();
         throw;
     }
@@ -957,7 +1007,24 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
         // The table of those made is small beside the triangles: it is read
         // without fetching ahead. Every triangle made here starts without
         // neighbours, so three entries never overfill its list.
-        const unsigned long long* const listedNeighbours = record.flatNeighbors.data();
+        if (linkInLoop) {
+            // Every entry naming a triangle is linked in its place; the
+            // others leave their lists, the order kept.
+            for (const unsigned long long t : unpacked) {
+                TriTopoPolygon* triangle = made[t];
+                const unsigned long long* listed = listedNeighbours + 3 * t;
+                unsigned char found = 0;
+                for (int i = 0; i < 3; ++i) {
+                    if (listed[i] < count)
+                        triangle->m_neighbors[found++] = triangle->m_neighbors[i];
+                }
+                for (unsigned char i = found; i < 3; ++i)
+                    triangle->m_neighbors[i] = nullptr;
+                triangle->m_neighborCount = found;
+            }
+            dropSkipped();
+            return;
+        }
         for (unsigned long long t = 0; t < withNeighbours; ++t) {
             TriTopoPolygon* triangle = made[t];
             if (!triangle)
@@ -972,6 +1039,10 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             link(listed[0]);
             link(listed[1]);
             link(listed[2]);
+            // What a link made as the triangles were, before it stopped,
+            // leaves the list.
+            for (unsigned char i = found; i < 3; ++i)
+                triangle->m_neighbors[i] = nullptr;
             triangle->m_neighborCount = found;
         }
         dropSkipped();
@@ -1272,6 +1343,8 @@ void DelaunayTopology::clear(bool deleteEntities)
     m_triangleIndex.removeAll();
     m_arcIndex.removeAll();
     m_triangleEntries.clear();
+    m_builtTriangles = 0;
+    m_builtEntries = 0;
     m_indexedTriangles = 0;
     m_centreIndex.reset();
     m_centredTriangles = 0;
