@@ -172,9 +172,13 @@ public:
     // mean); with an angle tolerance only nearly flat ones with one selected
     // neighbour. True when a triangle changed.
     bool setTinyTriangleFlag(bool select, bool setType, unsigned char typeBits, double angleTolerance);
-    // Deselects nearly flat slivers. True when a triangle changed.
+    // Deselects nearly flat slivers. True when a triangle changed. asBuilt
+    // tells that the triangles of the last build, their arcs and nodes are
+    // as it made them (flags and types aside): their edge lengths are then
+    // read off the points the build noted, which lie side by side, and not
+    // from the arcs, which do not.
     bool setTinyFlatTriangleFlag(bool select, bool setType, unsigned char typeBits, double angleTolerance,
-                                 double flatRatio);
+                                 double flatRatio, bool asBuilt = false);
     // Finds gap triangles touching the selection along two edges and
     // deselects the end triangles beyond them, putting some back with bit
     // 4 set. True when an end triangle was found.
@@ -239,6 +243,10 @@ private:
     void flagTrianglesWithCenterIn(const Geometries::LinearRing* ring, const Geometries::Envelope& envelope,
                                    bool flag);
 
+    // setTinyFlatTriangleFlag on triangles as the builds made them.
+    bool setTinyFlatAsBuilt(bool select, bool setType, unsigned char typeBits, double angleTolerance,
+                            double flatRatio);
+
     std::unique_ptr<Delaunay> m_delaunay;
     TriTopoSlotPool* m_nodePool = nullptr;
     TriTopoSlotPool* m_arcPool = nullptr;
@@ -275,15 +283,18 @@ private:
         TriTopoPolygon* item;
     };
     TriangleBox boxOf(const TriangleEntry& entry) const;
-    // The boxes of the entries, and their centres alone, for the centre
+    // The boxes of the entries, and their triangles alone, for the centre
     // index.
     struct TriangleBoxes {
         const DelaunayTopology* topology;
         std::size_t size() const { return topology->m_triangleEntries.size(); }
         TriangleBox operator[](std::size_t i) const;
-        void centre(std::size_t i, double& x, double& y) const;
+        TriTopoPolygon* item(std::size_t i) const;
     };
     mutable std::vector<TriangleEntry> m_triangleEntries;
+    // Where the last build's triangles and their entries start.
+    std::size_t m_builtTriangles = 0;
+    std::size_t m_builtEntries = 0;
     mutable std::size_t m_indexedTriangles = 0;
     mutable std::unique_ptr<TriangleCentreGrid> m_centreIndex;
     mutable std::size_t m_centredTriangles = 0;

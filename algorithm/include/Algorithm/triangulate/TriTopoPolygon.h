@@ -127,10 +127,26 @@ private:
 
     void appendNode(TriTopoNode* node);
 
-    // Fixed slots: a triangle never holds more than three of each.
+    // A whole triangle as the build makes it, each field stored once: no
+    // neighbours yet, type 0, no node attributes. (Zeroing the slot first
+    // and filling it after costs a string store a triangle.)
+    TriTopoPolygon(TriTopoArc* const arcs[3], TriTopoNode* const nodes[3], double area, bool flag) noexcept
+        : m_arcs{arcs[0], arcs[1], arcs[2]},
+          m_neighbors{nullptr, nullptr, nullptr},
+          m_nodes{nodes[0], nodes[1], nodes[2]},
+          m_arcCount(3),
+          m_nodeCount(3),
+          m_flag(flag),
+          m_area(area)
+    {
+    }
+
+    // Fixed slots: a triangle never holds more than three of each. The
+    // neighbours beside the arcs: the build reads a neighbour's arcs and
+    // links it in the same visit.
     TriTopoArc* m_arcs[3] = {nullptr, nullptr, nullptr};
-    TriTopoNode* m_nodes[3] = {nullptr, nullptr, nullptr};
     TriTopoPolygon* m_neighbors[3] = {nullptr, nullptr, nullptr};
+    TriTopoNode* m_nodes[3] = {nullptr, nullptr, nullptr};
     // The small fields share one word before the area, so that a pooled
     // triangle's slot (header word and triangle) takes 96 bytes, not 104.
     unsigned char m_arcCount = 0;

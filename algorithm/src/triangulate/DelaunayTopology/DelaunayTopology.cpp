@@ -238,13 +238,9 @@ DelaunayTopology::TriangleBoxes::operator[](std::size_t i) const
     return topology->boxOf(topology->m_triangleEntries[i]);
 }
 
-__attribute__((always_inline)) inline void DelaunayTopology::TriangleBoxes::centre(std::size_t i, double& x,
-                                                                                     double& y) const
+__attribute__((always_inline)) inline TriTopoPolygon* DelaunayTopology::TriangleBoxes::item(std::size_t i) const
 {
-    const double* p[3];
-    cornersOf(topology->m_notedPoints.data(), topology->m_triangleEntries[i].corners, p);
-    x = centreOf(p[0][0], p[1][0], p[2][0]);
-    y = centreOf(p[0][1], p[1][1], p[2][1]);
+    return topology->m_triangleEntries[i].item;
 }
 
 // The centres of the listed triangles in a uniform grid of four cells a
@@ -267,10 +263,10 @@ public:
     };
 
     // The centres of the index entries (min, max and centre of each
-    // triangle's corners, and the triangle), read straight from them: the
-    // bounds, the cells and the placing are three passes over the entries,
-    // the first two reading the centres alone, with no list of centres in
-    // between.
+    // triangle's corners, and the triangle): each entry's box is read off
+    // its corners once, in the first pass, which keeps the centre and
+    // whether the box holds it in lists read in turn by the two passes
+    // that place the centres (the cells, then the places).
     template <class Entries>
     explicit TriangleCentreGrid(const Entries& entries)
     {
@@ -279,10 +275,15 @@ public:
         double minY = HUGE_VAL;
         double maxX = -HUGE_VAL;
         double maxY = -HUGE_VAL;
+        std::unique_ptr<double[]> centres(new double[2 * count]);
+        std::unique_ptr<bool[]> inBox(new bool[count]);
         for (std::size_t i = 0; i < count; ++i) {
-            double x;
-            double y;
-            entries.centre(i, x, y);
+            const auto& entry = entries[i];
+            const double x = entry.centre[0];
+            const double y = entry.centre[1];
+            centres[2 * i] = x;
+            centres[2 * i + 1] = y;
+            inBox[i] = entry.min[0] <= x && x <= entry.max[0] && entry.min[1] <= y && y <= entry.max[1];
             // Written so that a NaN coordinate changes no bound.
             if (x < minX)
                 minX = x;
@@ -323,10 +324,7 @@ public:
         std::unique_ptr<std::uint32_t[]> cellOf(new std::uint32_t[count]);
         m_start.assign(m_columns * m_rows + 1, 0);
         for (std::size_t i = 0; i < count; ++i) {
-            double x;
-            double y;
-            entries.centre(i, x, y);
-            const std::size_t cell = row(y) * m_columns + column(x);
+            const std::size_t cell = row(centres[2 * i + 1]) * m_columns + column(centres[2 * i]);
             cellOf[i] = static_cast<std::uint32_t>(cell);
             ++m_start[cell + 1];
         }
@@ -334,13 +332,12 @@ public:
             m_start[i] += m_start[i - 1];
         m_centres.reset(new Centre[count]);
         for (std::size_t i = 0; i < count; ++i) {
-            const auto& entry = entries[i];
             Centre& c = m_centres[m_start[cellOf[i]]++];
-            c.x = entry.centre[0];
-            c.y = entry.centre[1];
-            c.item = entry.item;
+            c.x = centres[2 * i];
+            c.y = centres[2 * i + 1];
+            c.item = entries.item(i);
             c.entry = static_cast<std::uint32_t>(i);
-            c.inBox = entry.min[0] <= c.x && c.x <= entry.max[0] && entry.min[1] <= c.y && c.y <= entry.max[1];
+            c.inBox = inBox[i];
         }
         for (std::size_t i = m_start.size() - 1; i > 0; --i)
             m_start[i] = m_start[i - 1];
@@ -549,6 +546,9 @@ void DelaunayTopology::buildDelaunayTopology(const Delaunay& delaunay, bool flag
     // Corners and neighbours are read relative to what this build adds, so
     // a topology that already holds entities is extended, not cross-linked.
     const unsigned long long nodeBase = m_nodes.size();
+    // What this build adds, if anything, starts here.
+    m_builtTriangles = m_triangles.size();
+    m_builtEntries = m_triangleEntries.size();
     buildNodes(record);
     if (m_nodes.size() == nodeBase)
         return;
@@ -656,8 +656,12 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                       std::is_nothrow_default_constructible<TriTopoPolygon>::value,
                   "a slot taken for an entity is given back if its constructor throws");
     const auto makeArc = [&]() { return arcPool ? ::new (arcPool->allocate()) TriTopoArc() : newArc(); };
-    const auto makeTriangle = [&]() {
-        return trianglePool ? ::new (trianglePool->allocate()) TriTopoPolygon() : newTriangle();
+    // A triangle's slot is taken first, for its arcs to name it, and the
+    // triangle is made in it once its arcs and nodes are known.
+    const auto triangleSlot = [&]() -> void* {
+        if (!trianglePool)
+            return TriTopoPolygon::operator new(sizeof(TriTopoPolygon));
+        return trianglePool->allocate();
     };
 
     // The new arcs and triangles are appended to the lists as they are
@@ -678,6 +682,13 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     // for those before it (and by the neighbour pass, for all).
     TriTopoPolygon** const made = m_triangles.data() + triangleBase;
     bool skipped = false;
+    // With edge marks (flat lists, every triangle listing its neighbours)
+    // the neighbours are linked as the triangles are made, while no
+    // triangle is left out and the marks agree; else by a pass after the
+    // run. The triangles whose lists name no triangle somewhere, to pack.
+    const unsigned long long* const listedNeighbours = record.flatNeighbors.data();
+    bool linkInLoop = marks != nullptr && record.flatNeighbors.size() == 3 * static_cast<std::size_t>(count);
+    std::vector<unsigned long long> unpacked;
     const auto dropSkipped = [&]() {
         if (!skipped)
             return;
@@ -744,8 +755,12 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                     if (!marks)
                         __builtin_prefetch(input.corners(n));
                     if (n < done) {
-                        if (TriTopoPolygon* neighbour = made[n])
+                        if (TriTopoPolygon* neighbour = made[n]) {
                             __builtin_prefetch(neighbour);
+                            // The list this triangle links itself into.
+                            if (linkInLoop)
+                                __builtin_prefetch(&neighbour->m_neighbors[2], 1);
+                        }
                     } else {
                         __builtin_prefetch(&made[n]);
                     }
@@ -800,9 +815,12 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             if (!corners || corners[0] >= nodeCount || corners[1] >= nodeCount || corners[2] >= nodeCount) {
                 m_triangles.push_back(nullptr);
                 skipped = true;
+                linkInLoop = false;
                 continue;
             }
-            TriTopoPolygon* triangle = makeTriangle();
+            void* const slot = triangleSlot();
+            // Named by the arcs below; made in the slot after them.
+            TriTopoPolygon* triangle = static_cast<TriTopoPolygon*>(slot);
             TriTopoArc* arcs[3];
             // Edge by edge, each with its corner and entry places fixed.
             const auto edge = [&](auto which) __attribute__((always_inline)) {
@@ -867,21 +885,16 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             if (corners[0] != corners[1] && corners[1] != corners[2] && corners[0] != corners[2]) {
                 // What adding the three arcs in turn gives: the first arc's
                 // ends, then the corner the second arc adds, and the area.
-                for (int e = 0; e < 3; ++e)
-                    triangle->m_arcs[e] = arcs[e];
-                triangle->m_arcCount = 3;
                 const bool forward = arcs[0]->m_startNode == nodes[corners[0]];
                 const unsigned long long order[3] = {forward ? corners[0] : corners[1],
                                                      forward ? corners[1] : corners[0], corners[2]};
-                for (int k = 0; k < 3; ++k)
-                    triangle->m_nodes[k] = nodes[order[k]];
-                triangle->m_nodeCount = 3;
+                TriTopoNode* const corner[3] = {nodes[order[0]], nodes[order[1]], nodes[order[2]]};
                 const double* p0 = &xy[2 * order[0]];
                 const double* p1 = &xy[2 * order[1]];
                 const double* p2 = &xy[2 * order[2]];
                 // As TriTopoPolygon::getTriArea and indexTriangle compute them.
                 const double cross = (p1[0] - p0[0]) * (p2[1] - p0[1]) - (p1[1] - p0[1]) * (p2[0] - p0[0]);
-                triangle->m_area = cross > 0.0 ? cross * 0.5 : cross * -0.5;
+                triangle = ::new (slot) TriTopoPolygon(arcs, corner, cross > 0.0 ? cross * 0.5 : cross * -0.5, flag);
                 // In place, as the arc's record above.
                 TriangleEntry& entry = m_triangleEntries.emplace_back();
                 entry.item = triangle;
@@ -892,16 +905,52 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 // triangle has no place to be found at (see indexTriangle),
                 // and no entry notes points, which would move those xy
                 // reads from.
+                triangle = ::new (slot) TriTopoPolygon();
                 for (int e = 0; e < 3; ++e)
                     triangle->addArc(arcs[e]);
+                triangle->m_flag = flag;
             }
-            triangle->m_flag = flag;
+            if (linkInLoop) {
+                // Each neighbour pair is linked by the later triangle, both
+                // ways, in the places the lists give (the mark names this
+                // triangle's place among the neighbour's): the earlier one
+                // is at hand already, for the arc across. A list with an
+                // entry that names no triangle is packed after the run.
+                const unsigned long long* const listed = listedNeighbours + 3 * t;
+                triangle->m_neighborCount = 3;
+                bool packed = true;
+                for (int i = 0; i < 3; ++i) {
+                    const unsigned long long n = listed[i];
+                    if (n < t) {
+                        const unsigned mirror = marks[3 * t + i] & 3u;
+                        TriTopoPolygon* const neighbour = made[n];
+                        if (mirror == 3 || !neighbour) {
+                            linkInLoop = false;
+                            break;
+                        }
+                        triangle->m_neighbors[i] = neighbour;
+                        neighbour->m_neighbors[mirror] = triangle;
+                    } else if (n == t) {
+                        triangle->m_neighbors[i] = triangle;
+                    } else if (n >= count) {
+                        packed = false;
+                    }
+                }
+                if (!packed)
+                    unpacked.push_back(t);
+            }
             m_triangles.push_back(triangle);
         }
     } catch (...) {
         // The arcs made so far stay listed: their nodes get their spokes.
         if (spokesNoted)
             handOverInArcOrder();
+        // As when the run throws before its neighbour pass: no triangle
+        // made here has neighbours.
+        for (std::size_t i = triangleBase; i < m_triangles.size(); ++i) {
+            if (m_triangles[i])
+                m_triangles[i]->clearNeighborPolygons();
+        }
         dropSkipped();
         throw;
     }
@@ -958,7 +1007,24 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
         // The table of those made is small beside the triangles: it is read
         // without fetching ahead. Every triangle made here starts without
         // neighbours, so three entries never overfill its list.
-        const unsigned long long* const listedNeighbours = record.flatNeighbors.data();
+        if (linkInLoop) {
+            // Every entry naming a triangle is linked in its place; the
+            // others leave their lists, the order kept.
+            for (const unsigned long long t : unpacked) {
+                TriTopoPolygon* triangle = made[t];
+                const unsigned long long* listed = listedNeighbours + 3 * t;
+                unsigned char found = 0;
+                for (int i = 0; i < 3; ++i) {
+                    if (listed[i] < count)
+                        triangle->m_neighbors[found++] = triangle->m_neighbors[i];
+                }
+                for (unsigned char i = found; i < 3; ++i)
+                    triangle->m_neighbors[i] = nullptr;
+                triangle->m_neighborCount = found;
+            }
+            dropSkipped();
+            return;
+        }
         for (unsigned long long t = 0; t < withNeighbours; ++t) {
             TriTopoPolygon* triangle = made[t];
             if (!triangle)
@@ -973,6 +1039,10 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             link(listed[0]);
             link(listed[1]);
             link(listed[2]);
+            // What a link made as the triangles were, before it stopped,
+            // leaves the list.
+            for (unsigned char i = found; i < 3; ++i)
+                triangle->m_neighbors[i] = nullptr;
             triangle->m_neighborCount = found;
         }
         dropSkipped();
@@ -1273,6 +1343,8 @@ void DelaunayTopology::clear(bool deleteEntities)
     m_triangleIndex.removeAll();
     m_arcIndex.removeAll();
     m_triangleEntries.clear();
+    m_builtTriangles = 0;
+    m_builtEntries = 0;
     m_indexedTriangles = 0;
     m_centreIndex.reset();
     m_centredTriangles = 0;

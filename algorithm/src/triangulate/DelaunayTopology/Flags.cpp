@@ -377,8 +377,11 @@ bool DelaunayTopology::setTinyTriangleFlag(bool select, bool setType, unsigned c
 }
 
 bool DelaunayTopology::setTinyFlatTriangleFlag(bool select, bool setType, unsigned char typeBits,
-                                               double angleTolerance, double flatRatio)
+                                               double angleTolerance, double flatRatio, bool asBuilt)
 {
+    if (asBuilt && flatRatio != 0.0 && m_builtEntries < m_triangleEntries.size() &&
+        m_builtTriangles < m_triangles.size())
+        return setTinyFlatAsBuilt(select, setType, typeBits, angleTolerance, flatRatio);
     // The triangles are visited in list order, those flagged select when
     // visited: a triangle's flag changes only on its own visit, so this is
     // the selection taken up front.
@@ -412,6 +415,54 @@ bool DelaunayTopology::setTinyFlatTriangleFlag(bool select, bool setType, unsign
             sliver = triangle->getFlagedNeighborPolygonSize(select) == 1 && isFlat(triangle, angleTolerance);
         }
         if (sliver) {
+            deselect(triangle, select, setType, typeBits);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool DelaunayTopology::setTinyFlatAsBuilt(bool select, bool setType, unsigned char typeBits, double angleTolerance,
+                                          double flatRatio)
+{
+    // The index entries list the triangles with three corners in the
+    // order of the list, each naming its noted corners: from the last
+    // build's first triangle and entry on, a triangle is matched with the
+    // next entry as the two lists are walked side by side; one without an
+    // entry, or from before the build, reads its arcs. An edge's length is
+    // the arc's as the build computed it, from the same points (the
+    // difference of either sign gives the same square), and the three
+    // lengths are sorted, so that the order the corners come in does not
+    // matter.
+    const double* const points = m_notedPoints.data();
+    const TriangleEntry* entry = m_triangleEntries.data() + m_builtEntries;
+    const TriangleEntry* const entriesEnd = m_triangleEntries.data() + m_triangleEntries.size();
+    const auto length = [points](std::uint32_t a, std::uint32_t b) {
+        const double dx = points[2 * static_cast<std::size_t>(a)] - points[2 * static_cast<std::size_t>(b)];
+        const double dy = points[2 * static_cast<std::size_t>(a) + 1] - points[2 * static_cast<std::size_t>(b) + 1];
+        return std::sqrt(dy * dy + dx * dx);
+    };
+    bool changed = false;
+    for (std::size_t i = 0; i < m_triangles.size(); ++i) {
+        TriTopoPolygon* const triangle = m_triangles[i];
+        const TriangleEntry* noted = nullptr;
+        if (i >= m_builtTriangles && entry != entriesEnd && triangle && entry->item == triangle)
+            noted = entry++;
+        if (!triangle || triangle->getFlag() != select || triangle->getArcsSize() != 3)
+            continue;
+        double s[3];
+        if (noted) {
+            s[0] = length(noted->corners[0], noted->corners[1]);
+            s[1] = length(noted->corners[1], noted->corners[2]);
+            s[2] = length(noted->corners[2], noted->corners[0]);
+        } else {
+            s[0] = triangle->getArc(0)->getArcLength();
+            s[1] = triangle->getArc(1)->getArcLength();
+            s[2] = triangle->getArc(2)->getArcLength();
+        }
+        sortThreeLengths(s);
+        if (s[2] * flatRatio > s[1] + s[0] && !clearlyBent(triangle, s, angleTolerance) &&
+            isFlat(triangle, angleTolerance)) {
             deselect(triangle, select, setType, typeBits);
             changed = true;
         }

@@ -559,6 +559,57 @@ TEST(DelaunayTopologyFlagsTest, FlatSliversAtATightToleranceNearAndFarFromTheOri
     }
 }
 
+// Sliver flagging right after a build reads the edge lengths of that
+// build's triangles off the points it noted: it flags what the arcs' lengths
+// flag, on a row of slivers, also when a node of an earlier build of the
+// same topology has moved onto the row since (its arcs' lengths updated),
+// where the points noted then would tell a bent triangle.
+TEST(DelaunayTopologyFlagsTest, SliversAsBuiltFlagWhatTheArcLengthsFlag)
+{
+    const auto rows = [](double x0) {
+        Coords coords;
+        for (int i = 0; i <= 20; ++i)
+            coords.push_back({x0 + i, (i % 3) * 1e-6});
+        for (int i = 0; i < 20; ++i)
+            coords.push_back({x0 + i + 0.5, 4.0});
+        // Off the row, above the gap between its points 10 and 11.
+        coords.push_back({x0 + 10.5, 0.5});
+        return coords;
+    };
+    for (bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "a node of the first build moved" : "as built");
+        DelaunayTopology byArcs;
+        DelaunayTopology asBuilt;
+        for (DelaunayTopology* topology : {&byArcs, &asBuilt}) {
+            buildFromPoints(*topology, rows(0), true);
+            if (moved) {
+                TriTopoNode* node = topology->getTriTopoNode(41);
+                ASSERT_EQ(node->getPoint().getY(), 0.5);
+                node->setPoint(Point(10.5, 2e-6));
+                for (unsigned long long i = 0; i < node->getArcSpokeSize(); ++i)
+                    node->getSpoke(i)->setEndNode(node->getSpoke(i)->getEndNode());
+            }
+            buildFromPoints(*topology, rows(100), true);
+        }
+        ASSERT_EQ(byArcs.getTriTopoPolygonSize(), asBuilt.getTriTopoPolygonSize());
+        EXPECT_TRUE(byArcs.setTinyFlatTriangleFlag(true, false, 0, 1e-4, 1.1, false));
+        EXPECT_TRUE(asBuilt.setTinyFlatTriangleFlag(true, false, 0, 1e-4, 1.1, true));
+        int flaggedFirst = 0;
+        int flaggedSecond = 0;
+        for (unsigned long long t = 0; t < byArcs.getTriTopoPolygonSize(); ++t) {
+            EXPECT_EQ(asBuilt.getTriTopoPolygon(t)->getFlag(), byArcs.getTriTopoPolygon(t)->getFlag()) << t;
+            const bool first = byArcs.getTriTopoPolygon(t)->getNode(0)->getPoint().getX() < 50;
+            (first ? flaggedFirst : flaggedSecond) += !byArcs.getTriTopoPolygon(t)->getFlag();
+        }
+        EXPECT_GT(flaggedFirst, 0);
+        EXPECT_GT(flaggedSecond, 0);
+        if (moved)
+            EXPECT_GT(flaggedFirst, flaggedSecond);
+        else
+            EXPECT_EQ(flaggedFirst, flaggedSecond);
+    }
+}
+
 TEST(DelaunayTopologyFlagsTest, ObtuseTriangles)
 {
     DelaunayTopology topology;

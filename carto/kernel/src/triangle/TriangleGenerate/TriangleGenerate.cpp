@@ -305,9 +305,10 @@ void TriangleGenerate::buildDelaunayTopo(bool initialFlag, bool insideFlag, bool
                 setTriangleFlagInGeometry(m_delaunayTopology.get(), source, insideFlag);
         }
     }
+    // The flagging above changes flags only: the triangles are as built.
     if (unflagFlat)
         m_delaunayTopology->setTinyFlatTriangleFlag(true, setFlatType, flatTypeBits, kFlatAngleTolerance,
-                                                    kFlatLengthRatio);
+                                                    kFlatLengthRatio, true);
 }
 
 // ---- Flagging ---------------------------------------------------------------------
