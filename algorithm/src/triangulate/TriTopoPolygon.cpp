@@ -11,6 +11,7 @@
 #include <Geometries/Polygon.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 namespace Vel {
@@ -24,6 +25,9 @@ using Geometries::Point;
 void* TriTopoPolygon::operator new(std::size_t size)
 {
     static_assert(alignof(TriTopoPolygon) <= alignof(void*), "the storage header keeps objects word aligned");
+    static_assert(sizeof(TriTopoPolygon) + sizeof(void*) == 96, "a pooled triangle's slot takes 96 bytes");
+    static_assert(offsetof(TriTopoPolygon, m_neighbors) + sizeof(void*) == 64,
+                  "the header, arcs, nodes and small fields fill the first 64 bytes of a slot");
     return TriTopoSlotPool::allocateHeap(size);
 }
 

@@ -127,18 +127,22 @@ private:
 
     void appendNode(TriTopoNode* node);
 
-    // Fixed slots: a triangle never holds more than three of each.
+    // Fixed slots: a triangle never holds more than three of each. The
+    // arcs, the nodes and the small fields come first: with the header
+    // word they fill the first 64 bytes of a pooled triangle's slot, so
+    // that a walk reading flags, arcs and nodes meets one cache line of
+    // every triangle whose slot starts one, not two.
     TriTopoArc* m_arcs[3] = {nullptr, nullptr, nullptr};
     TriTopoNode* m_nodes[3] = {nullptr, nullptr, nullptr};
-    TriTopoPolygon* m_neighbors[3] = {nullptr, nullptr, nullptr};
-    // The small fields share one word before the area, so that a pooled
-    // triangle's slot (header word and triangle) takes 96 bytes, not 104.
+    // The small fields share one word, so that a pooled triangle's slot
+    // (header word and triangle) takes 96 bytes, not 104.
     unsigned char m_arcCount = 0;
     unsigned char m_nodeCount = 0;
     unsigned char m_neighborCount = 0;
     bool m_flag = true;
     unsigned char m_type = 0;
     char m_nodeAttributeSize = 0;
+    TriTopoPolygon* m_neighbors[3] = {nullptr, nullptr, nullptr};
     double m_area = 0.0;
 };
 
