@@ -8,6 +8,7 @@ namespace Algorithm {
 void* TriTopoNode::operator new(std::size_t size)
 {
     static_assert(alignof(TriTopoNode) <= alignof(void*), "the storage header keeps objects word aligned");
+    static_assert(sizeof(TriTopoNode) + sizeof(void*) == 128, "a pooled node's slot takes two cache lines");
     return TriTopoSlotPool::allocateHeap(size);
 }
 

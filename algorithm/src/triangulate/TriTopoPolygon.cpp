@@ -24,6 +24,7 @@ using Geometries::Point;
 void* TriTopoPolygon::operator new(std::size_t size)
 {
     static_assert(alignof(TriTopoPolygon) <= alignof(void*), "the storage header keeps objects word aligned");
+    static_assert(sizeof(TriTopoPolygon) + sizeof(void*) == 96, "a pooled triangle's slot takes 96 bytes");
     return TriTopoSlotPool::allocateHeap(size);
 }
 

@@ -17,7 +17,7 @@ class TriTopoArc;
 //
 // The first spokes are kept in the node itself, so that a built node takes
 // no memory of its own for them (a node of a planar triangulation has six
-// on average). The list moves into the container getArcSpokes returns once
+// on average; seven or fewer for nearly all). The list moves into the container getArcSpokes returns once
 // a node has more, or when that container is asked for; from then on it
 // stays there. getSpoke and getArcSpokeSize read either without moving it.
 class TriTopoNode {
@@ -83,7 +83,10 @@ public:
     }
 
 private:
-    static constexpr unsigned char kLocalSpokes = 8;
+    // Seven, so that a pooled node's slot (header word and node) takes two
+    // whole cache lines: the header, point, id and attribute fill the
+    // first, the spokes the second.
+    static constexpr unsigned char kLocalSpokes = 7;
 
     void moveSpokesToList() const
     {
@@ -97,8 +100,7 @@ private:
     int m_id = -1;
     // The spokes: the first m_localSpokeCount of m_localSpokes until the
     // list is in m_arcSpokes. Moving them changes no spoke, so the const
-    // accessors may do it. The count sits in the padding after the id, so
-    // that the node takes two cache lines.
+    // accessors may do it. The count sits in the padding after the id.
     mutable unsigned char m_localSpokeCount = 0;
     mutable bool m_spokesInList = false;
     double m_attribute = -1.0;

@@ -136,7 +136,7 @@ void releasePool(TriTopoSlotPool*& pool, bool entitiesDeleted)
 
 // The spokes a node keeps in itself before they move to its list (see
 // TriTopoNode).
-constexpr unsigned long long kInNodeSpokes = 8;
+constexpr unsigned long long kInNodeSpokes = 7;
 
 // The most nodes a topology keeps for its next build.
 constexpr std::size_t kMaxSpareNodes = 1 << 16;
