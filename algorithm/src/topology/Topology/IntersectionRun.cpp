@@ -134,7 +134,8 @@ SegmentBoxIndex::Box emptyCover()
 void widen(SegmentBoxIndex::Box& cover, const SegmentBoxIndex::Box& b)
 {
     // One test of the four (the search covers of a run widen box by box).
-    if (std::isnan(b.minX) | std::isnan(b.minY) | std::isnan(b.maxX) | std::isnan(b.maxY)) {
+    if (static_cast<int>(std::isnan(b.minX)) | static_cast<int>(std::isnan(b.minY)) |
+        static_cast<int>(std::isnan(b.maxX)) | static_cast<int>(std::isnan(b.maxY))) {
         const double inf = std::numeric_limits<double>::infinity();
         cover = SegmentBoxIndex::Box{-inf, -inf, inf, inf};
         return;
