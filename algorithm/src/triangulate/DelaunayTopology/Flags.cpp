@@ -63,6 +63,16 @@ bool clearlyBent(const TriTopoPolygon* triangle, const double* sorted, double an
     return sorted[0] > 1e-9 * scale && sorted[0] > 1e3 * GeometryAlgorithm::GeoALG_ZERO && std::isfinite(scale);
 }
 
+// A sliver by its three edge lengths (in any order; sorted here): the
+// longest is more than flatRatio times the other two together, and the
+// largest angle is nearly straight.
+bool isSliver(const TriTopoPolygon* triangle, double* lengths, double flatRatio, double angleTolerance)
+{
+    sortThreeLengths(lengths);
+    return lengths[2] * flatRatio > lengths[1] + lengths[0] && !clearlyBent(triangle, lengths, angleTolerance) &&
+           isFlat(triangle, angleTolerance);
+}
+
 void deselect(TriTopoPolygon* triangle, bool select, bool setType, unsigned char typeBits)
 {
     triangle->setFlag(!select);
@@ -408,9 +418,7 @@ bool DelaunayTopology::setTinyFlatTriangleFlag(bool select, bool setType, unsign
         if (flatRatio != 0.0) {
             double s[3] = {triangle->getArc(0)->getArcLength(), triangle->getArc(1)->getArcLength(),
                            triangle->getArc(2)->getArcLength()};
-            sortThreeLengths(s);
-            sliver = s[2] * flatRatio > s[1] + s[0] && !clearlyBent(triangle, s, angleTolerance) &&
-                     isFlat(triangle, angleTolerance);
+            sliver = isSliver(triangle, s, flatRatio, angleTolerance);
         } else {
             sliver = triangle->getFlagedNeighborPolygonSize(select) == 1 && isFlat(triangle, angleTolerance);
         }
@@ -460,9 +468,7 @@ bool DelaunayTopology::setTinyFlatAsBuilt(bool select, bool setType, unsigned ch
             s[1] = triangle->getArc(1)->getArcLength();
             s[2] = triangle->getArc(2)->getArcLength();
         }
-        sortThreeLengths(s);
-        if (s[2] * flatRatio > s[1] + s[0] && !clearlyBent(triangle, s, angleTolerance) &&
-            isFlat(triangle, angleTolerance)) {
+        if (isSliver(triangle, s, flatRatio, angleTolerance)) {
             deselect(triangle, select, setType, typeBits);
             changed = true;
         }
