@@ -211,6 +211,13 @@ bool isStrictlySimpleRing(const ClipperLib::Path& path)
     return ClipperLib::Area(path) > 0;
 }
 
+// A group of one strictly simple ring, which normalising may pass over
+// when asked to keep such rings as they are.
+bool isSingleSimpleRing(const PolygonPathGroup& group)
+{
+    return group.paths.size() == 1 && isStrictlySimpleRing(group.paths[0]);
+}
+
 }  // namespace
 
 // ---- Object life and settings ---------------------------------------------
@@ -321,7 +328,7 @@ bool PolygonSetOperator::addPolygonList(const Polygon* const* polygons, std::siz
             return false;
         if (!m_normalize)
             return commit(type, group, false);
-        const bool keep = m_keepSimpleRings && group.paths.size() == 1 && isStrictlySimpleRing(group.paths[0]);
+        const bool keep = m_keepSimpleRings && isSingleSimpleRing(group);
         return commit(type, group, !keep);
     }
     // Every member is converted before anything is added, so a member out
@@ -339,8 +346,7 @@ bool PolygonSetOperator::addPolygonList(const Polygon* const* polygons, std::siz
     if (groups.empty())
         return false;
     if (m_normalize) {
-        if (m_keepSimpleRings && groups.size() == 1 && groups[0].paths.size() == 1
-            && isStrictlySimpleRing(groups[0].paths[0]))
+        if (m_keepSimpleRings && groups.size() == 1 && isSingleSimpleRing(groups[0]))
             return commit(type, groups[0], false);
         PolygonPathGroup united;
         for (PolygonPathGroup& group : groups) {
