@@ -1,12 +1,12 @@
 #include <Algorithm/skeleton/DelaunayBinaryTree.h>
 
+#include <Algorithm/topology/TopologyPointerSet.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
 #include <numeric>
 #include <set>
 #include <unordered_map>
@@ -86,61 +86,15 @@ int childCandidates(const TriBinaryNode* node, TriTopoPolygon* out[3])
     return count;
 }
 
-// The junction triangles of one growth: an open-addressed set of pointers
-// (linear probing, at most half full) in one block, as the growth asks it
-// once a node and adds to it at every fork.
-class JunctionSet {
-public:
-    JunctionSet() : m_slots(16, nullptr) {}
-    bool empty() const { return m_count == 0; }
-    bool contains(const TriTopoPolygon* triangle) const { return m_slots[slotOf(triangle)] == triangle; }
-    void insert(const TriTopoPolygon* triangle)
-    {
-        std::size_t at = slotOf(triangle);
-        if (m_slots[at] == triangle)
-            return;
-        if (2 * (m_count + 1) > m_slots.size()) {
-            grow();
-            at = slotOf(triangle);
-        }
-        m_slots[at] = triangle;
-        ++m_count;
-    }
-
-private:
-    std::size_t slotOf(const TriTopoPolygon* triangle) const
-    {
-        std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(triangle));
-        h ^= h >> 33;
-        h *= 0xFF51AFD7ED558CCDULL;
-        h ^= h >> 33;
-        const std::size_t mask = m_slots.size() - 1;
-        std::size_t at = static_cast<std::size_t>(h) & mask;
-        while (m_slots[at] != nullptr && m_slots[at] != triangle)
-            at = (at + 1) & mask;
-        return at;
-    }
-    void grow()
-    {
-        std::vector<const TriTopoPolygon*> old(2 * m_slots.size(), nullptr);
-        old.swap(m_slots);
-        for (const TriTopoPolygon* triangle : old) {
-            if (triangle != nullptr)
-                m_slots[slotOf(triangle)] = triangle;
-        }
-    }
-
-    std::vector<const TriTopoPolygon*> m_slots;
-    std::size_t m_count = 0;
-};
-
 // Grows the tree below root. Every triangle the tree reaches goes into
 // reached, when given, and out of pending, when given. The walk stops only
 // at junction triangles (met again: a closure leaf), never at triangles
 // reached before, so cycles end in closure leaves.
 void growTree(TriBinaryNode* root, TriangleSet* reached, std::unordered_set<const TriTopoPolygon*>* pending)
 {
-    JunctionSet junctions;
+    // The junction triangles of the growth: asked once a node and added to
+    // at every fork, in one block rather than a hash node each.
+    TopologyPointerSet<TriTopoPolygon> junctions;
     std::vector<TriBinaryNode*> stack;
     stack.push_back(root);
     while (!stack.empty()) {

@@ -133,6 +133,8 @@ void TriangleGroupCopy::copy(const TriTopoPolygonList& group)
         copy.setType(arc->getType());
         TriTopoNode* start = const_cast<TriTopoNode*>(arc->getStartNode());
         TriTopoNode* end = const_cast<TriTopoNode*>(arc->getEndNode());
+        // Both ends first, which gives the length; then the end outside
+        // the group goes, the length staying.
         copy.setStartNode(start);
         copy.setEndNode(end);
         copy.setStartNode(uncopied.start ? start : nullptr);

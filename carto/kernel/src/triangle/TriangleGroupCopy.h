@@ -13,6 +13,7 @@
 // next group.
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/topology/TopologyPointerSet.h>
 #include <Algorithm/triangulate/TriTopoArc.h>
 #include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
@@ -73,11 +74,7 @@ private:
         };
         std::size_t slotOf(const void* item) const
         {
-            std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item));
-            h ^= h >> 33;
-            h *= 0xFF51AFD7ED558CCDULL;
-            h ^= h >> 33;
-            std::size_t at = static_cast<std::size_t>(h) & m_mask;
+            std::size_t at = Algorithm::topologyPointerSlot(item, m_mask + 1);
             while (m_slots[at].key != nullptr && m_slots[at].key != item)
                 at = (at + 1) & m_mask;
             return at;
