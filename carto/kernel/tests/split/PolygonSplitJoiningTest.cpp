@@ -391,8 +391,9 @@ TEST(PolygonSplitJoiningTest, StraightConnectionOrShortestInteriorEdge)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LineString* line = Join::connectNodeToSkeleton(LineSegment(c.a, c.b), boundary, &tri.triangulation,
-                                                       kTolerance, kEpsilon, kT, Join::kNoWindow, Join::kNoWindow);
+        LineString* line =
+            Join::connectNodeToSkeleton(LineSegment(c.a, c.b), boundary, Join::TriangleFinder(&tri.triangulation),
+                                        kTolerance, kEpsilon, kT, Join::kNoWindow, Join::kNoWindow);
         ASSERT_NE(line, nullptr);
         if (c.straight) {
             EXPECT_EQ(pointsOf(line), (std::vector<Point>{c.a, c.b}));
@@ -400,7 +401,8 @@ TEST(PolygonSplitJoiningTest, StraightConnectionOrShortestInteriorEdge)
             // The fallback: from the node to the midpoint of the shortest
             // edge there with inside triangles on both sides.
             LineString* fallback =
-                Join::lineToShortestEdgeMidpoint(&tri.triangulation, c.a, Join::kNoWindow, Join::kNoWindow);
+                Join::lineToShortestEdgeMidpoint(Join::TriangleFinder(&tri.triangulation), c.a, Join::kNoWindow,
+                                                 Join::kNoWindow);
             ASSERT_NE(fallback, nullptr);
             EXPECT_EQ(pointsOf(line), pointsOf(fallback));
             EXPECT_NE(pointsOf(line).back(), c.b);
@@ -433,8 +435,8 @@ TEST(PolygonSplitJoiningTest, MidpointInATrimmedTriangleIsAccepted)
             TriTopoPolygon::setBitFlag(holder, 2);
         else
             TriTopoPolygon::clearBitFlag(holder, 2);
-        LineString* line = Join::connectNodeToSkeleton(segment, boundary, &tri.triangulation, kTolerance, kEpsilon,
-                                                       kT, Join::kNoWindow, Join::kNoWindow);
+        LineString* line = Join::connectNodeToSkeleton(segment, boundary, Join::TriangleFinder(&tri.triangulation),
+                                                       kTolerance, kEpsilon, kT, Join::kNoWindow, Join::kNoWindow);
         const bool straight = line != nullptr && pointsOf(line) == std::vector<Point>{Point(0, 0), Point(3, 1)};
         EXPECT_EQ(straight, trimmed);
         GeometryFactory::destoryGeometry(line);
@@ -609,8 +611,8 @@ TEST(PolygonSplitJoiningTest, JunctionsGetOneDivisionLinePerMissingSector)
         LineString* square = ArcEditTest::makeLine({{-5, -5}, {5, -5}, {5, 5}, {-5, 5}, {-5, -5}});
         skeleton->addLineString(square, true);
         std::vector<LineString*> made;
-        Join::splitJunctionNodes(entries, skeleton, made, boundary, &tri.triangulation, kTolerance, kEpsilon, kT, 0,
-                                 7, 4000);
+        Join::splitJunctionNodes(entries, skeleton, made, boundary, Join::TriangleFinder(&tri.triangulation),
+                                 kTolerance, kEpsilon, kT, 0, 7, 4000);
         skeleton->clear(false);
         GeometryFactory::destoryGeometry(skeleton);
         GeometryFactory::destoryGeometry(square);

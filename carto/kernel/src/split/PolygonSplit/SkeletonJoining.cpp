@@ -547,15 +547,8 @@ void TriangleFinder::search(const Point& p) const
             // under the box of its nodes' points.
             if (triangle == nullptr || triangle->getNodesSize() != 3)
                 continue;
-            Algorithm::RTreeRect rect{{HUGE_VAL, HUGE_VAL}, {-HUGE_VAL, -HUGE_VAL}};
-            for (int k = 0; k < 3; ++k) {
-                const Point& corner = triangle->getNode(k)->getPoint();
-                rect.m_min[0] = std::min(rect.m_min[0], corner.getX());
-                rect.m_min[1] = std::min(rect.m_min[1], corner.getY());
-                rect.m_max[0] = std::max(rect.m_max[0], corner.getX());
-                rect.m_max[1] = std::max(rect.m_max[1], corner.getY());
-            }
-            rects.push_back(rect);
+            const Envelope box = triangle->getEnvelope();
+            rects.push_back(Algorithm::RTreeRect{{box.getMinX(), box.getMinY()}, {box.getMaxX(), box.getMaxY()}});
             ids.push_back(triangle);
         }
         if (!rects.empty())
@@ -610,13 +603,6 @@ const TriTopoNode* TriangleFinder::nodeAt(const Point& p) const
     return node;
 }
 
-LineString* lineToShortestEdgeMidpoint(const DelaunayTopology* triangulation, const Point& point, double low,
-                                       double high)
-{
-    const TriangleFinder triangles(triangulation);
-    return lineToShortestEdgeMidpoint(triangles, point, low, high);
-}
-
 LineString* lineToShortestEdgeMidpoint(const TriangleFinder& triangles, const Point& point, double low, double high)
 {
     if (triangles.triangulation() == nullptr)
@@ -627,14 +613,6 @@ LineString* lineToShortestEdgeMidpoint(const TriangleFinder& triangles, const Po
     const Point& a = edge->getStartNode()->getPoint();
     const Point& b = edge->getEndNode()->getPoint();
     return twoPointLine(point, Point((a.getX() + b.getX()) / 2, (a.getY() + b.getY()) / 2));
-}
-
-LineString* connectNodeToSkeleton(const LineSegment& segment, const BoundarySegments& boundary,
-                                  const DelaunayTopology* triangulation, double tolerance, double epsilon, double t,
-                                  double low, double high)
-{
-    const TriangleFinder triangles(triangulation);
-    return connectNodeToSkeleton(segment, boundary, triangles, tolerance, epsilon, t, low, high);
 }
 
 LineString* connectNodeToSkeleton(const LineSegment& segment, const BoundarySegments& boundary,
@@ -708,16 +686,6 @@ bool castRayToSkeleton(const Point& origin, const Point& through, const Geometry
         return false;
     out = LineSegment(origin, *best);
     return true;
-}
-
-void splitJunctionNodes(PolygonSplit::JunctionList& entries, MultiLineString* skeleton,
-                        std::vector<LineString*>& newLines, const BoundarySegments& boundary,
-                        const DelaunayTopology* triangulation, double tolerance, double epsilon, double t,
-                        int layerId, int featureId, double rayLength)
-{
-    const TriangleFinder triangles(triangulation);
-    splitJunctionNodes(entries, skeleton, newLines, boundary, triangles, tolerance, epsilon, t, layerId, featureId,
-                       rayLength);
 }
 
 void splitJunctionNodes(PolygonSplit::JunctionList& entries, MultiLineString* skeleton,

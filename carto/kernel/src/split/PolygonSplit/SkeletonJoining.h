@@ -216,21 +216,15 @@ bool segmentsTooClose(int location, const Geometries::LineSegment& s, const Geom
 const Algorithm::TriTopoArc* shortestInteriorEdge(const Algorithm::TriTopoNode* node, double low, double high);
 
 // The line from the point to the midpoint of the shortest interior edge at
-// the triangulation node there; null when there is none.
-Geometries::LineString* lineToShortestEdgeMidpoint(const Algorithm::DelaunayTopology* triangulation,
-                                                   const Geometries::Point& point, double low, double high);
-// The same, the node found through the finder.
+// the triangulation node there (found through the finder); null when there
+// is none.
 Geometries::LineString* lineToShortestEdgeMidpoint(const TriangleFinder& triangles, const Geometries::Point& point,
                                                    double low, double high);
 
 // The straight line along the segment when it neither crosses nor grazes
 // the boundary and its midpoint lies in an inside (or trimmed same-arc)
-// triangle; otherwise the shortest-interior-edge line from its start.
-Geometries::LineString* connectNodeToSkeleton(const Geometries::LineSegment& segment,
-                                              const BoundarySegments& boundary,
-                                              const Algorithm::DelaunayTopology* triangulation, double tolerance,
-                                              double epsilon, double t, double low, double high);
-// The same, the triangles found through the finder.
+// triangle; otherwise the shortest-interior-edge line from its start. The
+// triangles are found through the finder.
 Geometries::LineString* connectNodeToSkeleton(const Geometries::LineSegment& segment,
                                               const BoundarySegments& boundary, const TriangleFinder& triangles,
                                               double tolerance, double epsilon, double t, double low, double high);
@@ -244,12 +238,7 @@ bool castRayToSkeleton(const Geometries::Point& origin, const Geometries::Point&
 // Adds division lines at the junction entries so that each feature meeting
 // itself there is divided into its own sectors. The skeleton lists the
 // skeleton lines (not owned); new lines are appended to newLines (owned by
-// the caller).
-void splitJunctionNodes(PolygonSplit::JunctionList& entries, Geometries::MultiLineString* skeleton,
-                        std::vector<Geometries::LineString*>& newLines, const BoundarySegments& boundary,
-                        const Algorithm::DelaunayTopology* triangulation, double tolerance, double epsilon,
-                        double t, int layerId, int featureId, double rayLength);
-// The same, the triangles found through the finder.
+// the caller). The triangles are found through the finder.
 void splitJunctionNodes(PolygonSplit::JunctionList& entries, Geometries::MultiLineString* skeleton,
                         std::vector<Geometries::LineString*>& newLines, const BoundarySegments& boundary,
                         const TriangleFinder& triangles, double tolerance, double epsilon, double t, int layerId,
