@@ -27,6 +27,10 @@ constexpr std::size_t kWord = sizeof(void*);
 constexpr std::align_val_t kBlockAlignment{64};
 // The first block of a pool that was not reserved for.
 constexpr std::size_t kMinimumBlockSlots = 64;
+// The most bytes a block of a reservation takes: small enough for the
+// heap's free space, large enough that a build of a million entities makes
+// a few hundred blocks.
+constexpr std::size_t kReservedBlockBytes = std::size_t(1) << 20;
 
 } // namespace
 
@@ -58,9 +62,13 @@ void* TriTopoSlotPool::allocateSlow()
         --m_freeCount;
     } else {
         if (m_next == m_end) {
-            // Blocks grow with the pool, so a long run of single
-            // allocations takes few of them.
-            addBlock(std::max(kMinimumBlockSlots, m_capacity));
+            if (m_reserved > 0) {
+                addReservedBlock();
+            } else {
+                // Blocks grow with the pool, so a long run of single
+                // allocations takes few of them.
+                addBlock(std::max(kMinimumBlockSlots, m_capacity));
+            }
         }
         header = m_next;
         m_next += m_slotWords;
@@ -74,9 +82,20 @@ void* TriTopoSlotPool::allocateSlow()
 void TriTopoSlotPool::reserve(std::size_t count)
 {
     const std::size_t inBlock = static_cast<std::size_t>(m_end - m_next) / m_slotWords;
-    if (m_freeCount + inBlock >= count)
+    if (m_freeCount + inBlock + m_reserved >= count)
         return;
-    addBlock(std::max(kMinimumBlockSlots, count - m_freeCount));
+    m_reserved = std::max(kMinimumBlockSlots, count - m_freeCount - inBlock);
+    // A block begun is used up first.
+    if (m_next == m_end)
+        addReservedBlock();
+}
+
+void TriTopoSlotPool::addReservedBlock()
+{
+    const std::size_t perBlock = std::max<std::size_t>(1, kReservedBlockBytes / (m_slotWords * kWord));
+    const std::size_t slots = std::min(perBlock, m_reserved);
+    m_reserved -= slots;
+    addBlock(slots);
 }
 
 void TriTopoSlotPool::recycle(void** header) noexcept
@@ -102,6 +121,7 @@ void TriTopoSlotPool::releaseAll()
     m_free = nullptr;
     m_freeCount = 0;
     m_capacity = 0;
+    m_reserved = 0;
 }
 
 void TriTopoSlotPool::discardAll()
@@ -123,6 +143,11 @@ void TriTopoSlotPool::detach(TriTopoSlotPool*& pool)
 
 bool TriTopoSlotPool::holdsSearched(const void* object, std::size_t& hint) const
 {
+    // Objects listed in the order they were made move on to the next block.
+    if (hint + 1 < m_blocks.size() && m_blocks[hint + 1].holds(object)) {
+        ++hint;
+        return true;
+    }
     for (std::size_t i = 0; i < m_blocks.size(); ++i) {
         if (m_blocks[i].holds(object)) {
             hint = i;

@@ -48,7 +48,10 @@ public:
         ++m_live;
         return header + 1;
     }
-    // The next count allocations take no more than one new block.
+    // Room for the next count allocations, in blocks of at most a megabyte
+    // made as they are reached: blocks of that size come from the heap's
+    // free space, which a large build finds left by the triangulation it
+    // reads, where one block for all would take fresh pages.
     void reserve(std::size_t count);
     // The number of slots handed out and not yet given back.
     std::size_t live() const { return m_live; }
@@ -131,6 +134,7 @@ private:
     void* allocateSlow();
     void recycle(void** header) noexcept;
     void addBlock(std::size_t slots);
+    void addReservedBlock();
 
     struct Block {
         void** start;
@@ -154,6 +158,8 @@ private:
     std::size_t m_freeCount = 0;
     std::size_t m_live = 0;
     std::size_t m_capacity = 0;
+    // Slots reserved for beyond the blocks made.
+    std::size_t m_reserved = 0;
     bool m_detached = false;
 };
 
