@@ -29,8 +29,9 @@ constexpr std::align_val_t kBlockAlignment{64};
 constexpr std::size_t kMinimumBlockSlots = 64;
 // The most bytes a block of a reservation takes: small enough for the
 // heap's free space, large enough that a build of a million entities makes
-// a few hundred blocks.
-constexpr std::size_t kReservedBlockBytes = std::size_t(1) << 20;
+// a few dozen blocks (a triangle's key is found by a search of its pool's
+// blocks).
+constexpr std::size_t kReservedBlockBytes = std::size_t(1) << 22;
 
 } // namespace
 

@@ -48,7 +48,7 @@ public:
         ++m_live;
         return header + 1;
     }
-    // Room for the next count allocations, in blocks of at most a megabyte
+    // Room for the next count allocations, in blocks of at most 4 MB
     // made as they are reached: blocks of that size come from the heap's
     // free space, which a large build finds left by the triangulation it
     // reads, where one block for all would take fresh pages.
