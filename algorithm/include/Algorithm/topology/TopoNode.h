@@ -2,6 +2,7 @@
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/topology/TopoIndexRect.h>
+#include <Algorithm/topology/TopoListSlot.h>
 #include <Geometries/Point.h>
 
 #include <cstddef>
@@ -82,10 +83,13 @@ private:
     template <class T>
     friend class TopoSerialBatch;
     std::uint64_t m_serial;
-    TopoIndexRect m_indexRect;
+    // Its padding after the flag holds the list slot: a node fits a
+    // 120-byte slot of the entity pool (a mosaic's split makes about as
+    // many nodes as arcs).
+    [[no_unique_address]] TopoIndexRect m_indexRect;
     // Where the topology last put this entity in its list; the topology
     // checks the slot before trusting it.
-    std::size_t m_listSlot = 0;
+    TopoListSlot m_listSlot;
 };
 
 } // namespace Algorithm
