@@ -52,11 +52,16 @@ public:
     // No bounds test.
     TopoArc* getSpoke(std::size_t index) const { return m_arcSpokes[index]; }
     // The first spoke makes room for four: most nodes get two to four, which
-    // then take one allocation instead of three growing ones.
+    // then take one allocation instead of three growing ones. A fifth makes
+    // room for six, not eight: the nodes that outgrow four while a split's
+    // duplicate pieces are still linked (a junction of three faces, a
+    // grid's crossing) seldom pass six, and a build holds millions of them.
     void addArcSpoke(TopoArc* arc)
     {
         if (m_arcSpokes.capacity() == 0)
             m_arcSpokes.reserve(4);
+        else if (m_arcSpokes.capacity() == 4 && m_arcSpokes.size() == 4)
+            m_arcSpokes.reserve(6);
         m_arcSpokes.push_back(arc);
     }
     // Removes the first occurrence only.
