@@ -98,19 +98,19 @@ void resetPreparedEnvelope(LineString* line)
 
 } // namespace
 
-static_assert(sizeof(TopoArc) <= 144, "an arc fits a 152-byte slot of the entity pool");
+static_assert(sizeof(TopoArc) <= 136, "an arc fits a 144-byte slot of the entity pool");
 
 TopoArc::TopoArc()
     : m_line(GeometryFactory::createLineString()), m_startNode(nullptr), m_endNode(nullptr),
-      m_leftPolygon(nullptr), m_rightPolygon(nullptr), m_attribute(0), m_serial(TopoSerial::next()), m_id(-1),
-      m_layerId(-1), m_nameId(-1), m_searchFlag(SearchFlag_None), m_flag(0)
+      m_leftPolygon(nullptr), m_rightPolygon(nullptr), m_attribute(0), m_serial(TopoSerial::next()),
+      m_searchFlag(SearchFlag_None), m_flag(0), m_id(-1), m_layerId(-1), m_nameId(-1)
 {
 }
 
 TopoArc::TopoArc(LineString* line, bool takeOver)
     : m_line(takeOver ? line : (line != nullptr ? line->clone() : nullptr)), m_startNode(nullptr),
       m_endNode(nullptr), m_leftPolygon(nullptr), m_rightPolygon(nullptr), m_attribute(0),
-      m_serial(TopoSerial::next()), m_id(-1), m_layerId(-1), m_nameId(-1), m_searchFlag(SearchFlag_None), m_flag(0)
+      m_serial(TopoSerial::next()), m_searchFlag(SearchFlag_None), m_flag(0), m_id(-1), m_layerId(-1), m_nameId(-1)
 {
     // An arc always holds a line.
     if (m_line == nullptr)

@@ -24,6 +24,7 @@ TopoNode* TopoNode::clone() const
 
 // Slots keep objects aligned to 8 bytes.
 static_assert(alignof(TopoNode) <= 8, "a pool slot fits the alignment");
+static_assert(sizeof(TopoNode) <= 112, "a node fits a 120-byte slot of the entity pool");
 
 void* TopoNode::operator new(std::size_t size)
 {

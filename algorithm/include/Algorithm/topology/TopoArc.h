@@ -144,9 +144,11 @@ private:
     template <class T>
     friend class TopoSerialBatch;
 
-    // Ordered so that no field leaves padding: an arc fits a 152-byte slot
-    // of the entity pool (the 8-byte pointers and numbers first, the 4- and
-    // 1-byte fields last).
+    // Ordered so that no field leaves padding: an arc fits a 144-byte slot
+    // of the entity pool (the 8-byte pointers and numbers first, then the
+    // index rectangle, whose tail after its flag holds the 1-byte fields,
+    // then the 4-byte fields). A mosaic's split makes millions of arcs at
+    // once, so every 8 bytes count at the build's peak.
     OwnedGeometry<Geometries::LineString> m_line;
     TopoNode* m_startNode;
     TopoNode* m_endNode;
@@ -157,7 +159,11 @@ private:
     AlgorithmVectorT<int> m_commonFIDs;
     AlgorithmVectorT<int> m_linkFIDs;
     AlgorithmVectorT<int> m_sharedNameIDs;
-    TopoIndexRect m_indexRect;
+    // Its padding after the flag may hold the fields that follow.
+    [[no_unique_address]] TopoIndexRect m_indexRect;
+    // A SearchFlag.
+    std::uint8_t m_searchFlag;
+    unsigned char m_flag;
     // Where the topology last put this entity in its list; the topology
     // checks the slot before trusting it.
     TopoListSlot m_listSlot;
@@ -167,9 +173,6 @@ private:
     int m_id;
     int m_layerId;
     int m_nameId;
-    // A SearchFlag.
-    std::uint8_t m_searchFlag;
-    unsigned char m_flag;
 };
 
 } // namespace Algorithm

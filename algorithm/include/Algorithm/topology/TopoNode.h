@@ -2,6 +2,7 @@
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/topology/TopoIndexRect.h>
+#include <Algorithm/topology/TopoListSlot.h>
 #include <Geometries/Point.h>
 
 #include <cstddef>
@@ -51,11 +52,16 @@ public:
     // No bounds test.
     TopoArc* getSpoke(std::size_t index) const { return m_arcSpokes[index]; }
     // The first spoke makes room for four: most nodes get two to four, which
-    // then take one allocation instead of three growing ones.
+    // then take one allocation instead of three growing ones. A fifth makes
+    // room for six, not eight: the nodes that outgrow four while a split's
+    // duplicate pieces are still linked (a junction of three faces, a
+    // grid's crossing) seldom pass six, and a build holds millions of them.
     void addArcSpoke(TopoArc* arc)
     {
         if (m_arcSpokes.capacity() == 0)
             m_arcSpokes.reserve(4);
+        else if (m_arcSpokes.capacity() == 4 && m_arcSpokes.size() == 4)
+            m_arcSpokes.reserve(6);
         m_arcSpokes.push_back(arc);
     }
     // Removes the first occurrence only.
@@ -82,10 +88,13 @@ private:
     template <class T>
     friend class TopoSerialBatch;
     std::uint64_t m_serial;
-    TopoIndexRect m_indexRect;
+    // Its padding after the flag holds the list slot: a node fits a
+    // 120-byte slot of the entity pool (a mosaic's split makes about as
+    // many nodes as arcs).
+    [[no_unique_address]] TopoIndexRect m_indexRect;
     // Where the topology last put this entity in its list; the topology
     // checks the slot before trusting it.
-    std::size_t m_listSlot = 0;
+    TopoListSlot m_listSlot;
 };
 
 } // namespace Algorithm

@@ -42,14 +42,15 @@ void resetPreparedEnvelope(LineString* line)
         line->getPreparedEnvelope()->reset();
 }
 
-// Frees an arc's vertex storage, leaving it an empty line.
-void releaseVertices(TopoArc* arc)
+// Frees an arc's line, vertices and all, leaving it without one. A split
+// makes each piece's line object and vertex block one after the other, so
+// on the heap they leave one hole together, which the neighbours the same pass
+// frees widen into room for the growing lines of its joins; the vertices
+// alone would leave holes too small for any of them, between line objects
+// still alive, and the joins would take fresh memory instead.
+void releaseLine(TopoArc* arc)
 {
-    LineString* line = arc->getLineString();
-    if (line == nullptr)
-        return;
-    line->getPoints() = GeoVectorT<Point>();
-    resetPreparedEnvelope(line);
+    arc->setLineString(nullptr, true);
 }
 
 bool sameCoordinates(const Point& a, const Point& b)
@@ -558,10 +559,10 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
             removeFromArcTree(duplicate);
         // As for the arcs the pseudo-node pass absorbs: a duplicate deleted
         // at the end of that pass is never read again (it has left its nodes
-        // and the index), and its vertices go back to the heap now rather
+        // and the index), and its line goes back to the heap now rather
         // than stay beside every join the pass makes.
         if (deleteArcs)
-            releaseVertices(duplicate);
+            releaseLine(duplicate);
     }
     std::vector<TopoArc*>().swap(unindexed);
     if (aggregate)
@@ -726,11 +727,12 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
         removeArcFromNodeSpoke(absorbed);
         arcsToDelete.insert(absorbed);
         // An arc deleted at the end of the pass is never read again: its
-        // vertices (a copy of which the kept arc now holds) go back to the
-        // heap at once, so that the joins that follow reuse that memory
-        // instead of piling up every intermediate line of a long chain.
+        // line (a copy of whose vertices the kept arc now holds) goes back
+        // to the heap at once, so that the joins that follow reuse that
+        // memory instead of piling up every intermediate line of a long
+        // chain.
         if (deleteArcs)
-            releaseVertices(absorbed);
+            releaseLine(absorbed);
         // A whole pass checks every arc afterwards and needs no list.
         if (!whole)
             touched.insert(kept);

@@ -63,6 +63,40 @@ TEST(Topology, SearchesCountTouchingRectangles)
     EXPECT_EQ(topology.getSurburbanTopoArcs().size(), 1u);
 }
 
+TEST(Topology, ArcFieldsBesideTheIndexRectangleSurviveItsUpkeep)
+{
+    // The index rectangle lends its padding to the flags and ids behind it:
+    // entering the index, leaving it and searching it must leave them as
+    // they were, for the arcs that stay and for the one that leaves.
+    Topology topology;
+    TopoArc* arcs[3] = {addLine(topology, {{0, 0}, {10, 0}}, 7, 3, 11),
+                        addLine(topology, {{0, 5}, {10, 5}}, 8, 4, 12),
+                        addLine(topology, {{0, 9}, {10, 9}}, 9, 5, 13)};
+    const unsigned char flags[3] = {0xA5, 0x5A, 0xFF};
+    const SearchFlag searches[3] = {SearchFlag_Pending, SearchFlag_LeftDone, SearchFlag_BothDone};
+    for (int k = 0; k < 3; ++k) {
+        arcs[k]->setFlag(flags[k]);
+        arcs[k]->setSearchFlag(searches[k]);
+    }
+    auto expectFields = [&](int k) {
+        EXPECT_EQ(arcs[k]->getFlag(), flags[k]) << k;
+        EXPECT_EQ(arcs[k]->getSearchFlag(), searches[k]) << k;
+        EXPECT_EQ(arcs[k]->getID(), 7 + k) << k;
+        EXPECT_EQ(arcs[k]->getLayerID(), 3 + k) << k;
+        EXPECT_EQ(arcs[k]->getNameID(), 11 + k) << k;
+    };
+    EXPECT_EQ(topology.searchTopoArcs(Envelope(0, 0, 10, 10)).size(), 3u);
+    for (int k = 0; k < 3; ++k)
+        expectFields(k);
+    TopoArc* leaving = arcs[1];
+    ASSERT_TRUE(topology.remove_delete_Arc(leaving, true, false));
+    expectFields(1);
+    EXPECT_EQ(topology.searchTopoArcs(Envelope(0, 0, 10, 10)).size(), 2u);
+    expectFields(0);
+    expectFields(2);
+    TopoArc::destroyArc(arcs[1]);
+}
+
 TEST(Topology, BufferedArcSearchAndNodeTestAnswerAsTheListSearches)
 {
     // A 6 x 6 grid of squares: windows over arcs, over nodes, between both
