@@ -6,9 +6,9 @@
 namespace Vel {
 namespace Algorithm {
 
-// Where the topology last put an entity in its list, in 32 bits: an arc
-// is one of millions, and the 4 bytes it saves make the arc fit a smaller
-// slot of the entity pool. The topology checks the slot before trusting
+// Where the topology last put an entity in its list, in 32 bits: arcs and
+// nodes are counted in millions, and the 4 bytes saved make each fit a
+// smaller slot of the entity pool. The topology checks the slot before trusting
 // it, so a position past the 32-bit range, which is stored as the largest
 // value, only costs a search.
 class TopoListSlot {
