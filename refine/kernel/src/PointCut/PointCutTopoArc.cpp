@@ -685,6 +685,14 @@ void PointCutTopoArc::probeMany(const ProbeAt* at, std::size_t n, std::vector<Pr
     m_hitCounts.resize(m_searchHits.size());
     for (std::size_t k = 0; k < m_searchHits.size(); ++k)
         m_hitCounts[k] = m_hitLines[k] != nullptr ? m_hitLines[k]->getPointsCount() : 0;
+    {
+        // The first vertices, where each line's walk below starts; the
+        // values are thrown away.
+        Algorithm::TopoLoadSink sink;
+        for (std::size_t k = 0; k < m_searchHits.size(); ++k)
+            if (m_hitCounts[k] != 0)
+                sink.load(&m_hitLines[k]->getPoint(0));
+    }
 
     for (std::size_t i = 0; i < n; ++i) {
         if (m_hitStarts[i] == kNoSearch)
