@@ -149,6 +149,50 @@ TEST(TopologyUtil, SpokesAlongPlusXAllGoLastAndStayInOrder)
     }
 }
 
+TEST(TopologyUtil, NodesOfTwoSpokesSortByAngleInEitherInputOrder)
+{
+    // Every ordered pair of directions, parallel ones of different lengths
+    // and a spoke whose vertices all coincide among them: the pair comes
+    // out counter-clockwise from +x, a spoke along +x last; of two spokes
+    // of one direction the one reaching higher goes first, and along an
+    // axis they keep the order they came in. A spoke without a direction
+    // stands where -x does.
+    const std::vector<std::pair<double, double> > directions = {
+        {1, 0}, {2, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {2, 2}, {-1, 1},
+        {-1, -1}, {-2, -2}, {1, -1}, {3, 1}, {1, 3}, {-3, -1}, {0, 0}};
+    auto angleOf = [](const std::pair<double, double>& d) {
+        if (d.first == 0.0 && d.second == 0.0)
+            return kPi;
+        const double a = std::atan2(d.second, d.first);
+        return a <= 0.0 ? a + 2 * kPi : a;
+    };
+    for (std::size_t i = 0; i < directions.size(); ++i)
+        for (std::size_t j = 0; j < directions.size(); ++j) {
+            if (i == j)
+                continue;
+            TopoNode* node = TopoNode::createTopoNode(Point(0, 0), -1);
+            std::vector<TopoArc*> arcs;
+            for (std::size_t k : {i, j}) {
+                const auto& d = directions[k];
+                TopoArc* arc = TopoArc::createArc(line({{0, 0}, {d.first, d.second}}), true);
+                arc->setStartNode(node);
+                node->addArcSpoke(arc);
+                arcs.push_back(arc);
+            }
+            const double first = angleOf(directions[i]);
+            const double second = angleOf(directions[j]);
+            const bool swapped =
+                second < first || (second == first && directions[j].second > directions[i].second);
+            TopologyUtil::sortArcSpokesByAngle(node);
+            ASSERT_EQ(node->getArcSpokeSize(), 2u);
+            EXPECT_EQ(node->getArcSpokes()[0], arcs[swapped ? 1 : 0]) << i << " " << j;
+            EXPECT_EQ(node->getArcSpokes()[1], arcs[swapped ? 0 : 1]) << i << " " << j;
+            for (TopoArc*& arc : arcs)
+                TopoArc::destroyArc(arc);
+            TopoNode::destroyTopoNode(node);
+        }
+}
+
 TEST(TopologyUtil, NodesWithManySpokesSortAsNodesWithFew)
 {
     // 40 spokes, 9 degrees apart, entered in a scrambled order: more than a

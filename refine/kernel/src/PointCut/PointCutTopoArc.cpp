@@ -211,20 +211,37 @@ void warmQueued(const std::vector<Queued>& queued, std::size_t first, std::size_
         spokeCounts[k] = nodes[k] != nullptr ? nodes[k]->getArcSpokes().size() : 0;
         spokeLists[k] = spokeCounts[k] != 0 ? nodes[k]->getArcSpokes().data() : nullptr;
     }
-    // The spokes.
+    // The spokes, each with the node it was found at.
     const TopoArc* spokes[kWarmSpokes];
+    const TopoNode* spokeNodes[kWarmSpokes];
     std::size_t count = 0;
     for (std::size_t k = 0; k < 2 * n; ++k)
-        for (std::size_t i = 0; i < spokeCounts[k] && count < kWarmSpokes; ++i)
+        for (std::size_t i = 0; i < spokeCounts[k] && count < kWarmSpokes; ++i) {
+            spokeNodes[count] = nodes[k];
             spokes[count++] = spokeLists[k][i];
-    // Their lines, then the lines' vertex blocks.
+        }
+    // Their lines, then the vertices the sorts read: the first two from
+    // the node's end of the line (both ends for a spoke closed at its
+    // node).
     const LineString* spokeLines[kWarmSpokes];
-    for (std::size_t i = 0; i < count; ++i)
+    bool atStart[kWarmSpokes];
+    bool atEnd[kWarmSpokes];
+    for (std::size_t i = 0; i < count; ++i) {
         spokeLines[i] = spokes[i] != nullptr ? spokes[i]->getLineString() : nullptr;
+        atStart[i] = spokes[i] != nullptr && spokes[i]->getStartNode() == spokeNodes[i];
+        atEnd[i] = spokes[i] != nullptr && spokes[i]->getEndNode() == spokeNodes[i];
+    }
     for (std::size_t i = 0; i < count; ++i)
         if (spokeLines[i] != nullptr && spokeLines[i]->getPointsCount() > 0) {
-            sink.load(&spokeLines[i]->getPoint(0));
-            sink.load(&spokeLines[i]->getPoint(spokeLines[i]->getPointsCount() - 1));
+            const std::size_t last = spokeLines[i]->getPointsCount() - 1;
+            if (atStart[i] || !atEnd[i]) {
+                sink.load(&spokeLines[i]->getPoint(0));
+                sink.load(&spokeLines[i]->getPoint(std::min<std::size_t>(1, last)));
+            }
+            if (atEnd[i] || !atStart[i]) {
+                sink.load(&spokeLines[i]->getPoint(last));
+                sink.load(&spokeLines[i]->getPoint(last - std::min<std::size_t>(1, last)));
+            }
         }
 }
 
@@ -668,6 +685,14 @@ void PointCutTopoArc::probeMany(const ProbeAt* at, std::size_t n, std::vector<Pr
     m_hitCounts.resize(m_searchHits.size());
     for (std::size_t k = 0; k < m_searchHits.size(); ++k)
         m_hitCounts[k] = m_hitLines[k] != nullptr ? m_hitLines[k]->getPointsCount() : 0;
+    {
+        // The first vertices, where each line's walk below starts; the
+        // values are thrown away.
+        Algorithm::TopoLoadSink sink;
+        for (std::size_t k = 0; k < m_searchHits.size(); ++k)
+            if (m_hitCounts[k] != 0)
+                sink.load(&m_hitLines[k]->getPoint(0));
+    }
 
     for (std::size_t i = 0; i < n; ++i) {
         if (m_hitStarts[i] == kNoSearch)
