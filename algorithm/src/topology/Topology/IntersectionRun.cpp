@@ -316,33 +316,38 @@ bool Topology::IntersectionRun::initialArcSegments(const AlgorithmVectorT<TopoAr
     // the tolerance again) can reach; the margin is generous, since extra
     // arcs only add segments that test negative.
     const double margin = m_tolerance > 0.0 ? 3.0 * m_tolerance : 0.0;
-    // The searches find most arcs again and again: the next segments of a
-    // tested arc find the same neighbours, and in a fan of long thin arcs
-    // whose boxes all overlap (lines joined at one point) every arc of the
-    // fan finds every other. A table of the arcs met so far, holding the
-    // tested ones from the start, keeps each arc that is not tested once;
-    // those are then sorted by creation and taken together with the tested
-    // arcs.
-    TopologyPointerSet<TopoArc> met(tested.size());
-    for (TopoArc* arc : tested)
-        met.insert(arc);
-    std::vector<TopoArc*> found;
-    m_topology.ensureArcIndex();
+    // One search of the arc index with every tested segment's window: in a
+    // fan of long thin arcs whose boxes all overlap (lines joined at one
+    // point) a search per segment would find every arc of the fan again for
+    // each of them. The arcs found that are not tested are then sorted by
+    // creation and taken together with the tested ones, so the order the
+    // search finds them in does not matter.
+    std::vector<RTreeRect> windows;
     for (TopoArc* arc : tested) {
         const LineString& line = *arc->getLineString();
         for (std::size_t i = 0; i + 1 < line.getPointsCount(); ++i) {
             const Point& a = line.getPoint(i);
             const Point& b = line.getPoint(i + 1);
-            const double min[2] = {std::min(a.getX(), b.getX()) - margin, std::min(a.getY(), b.getY()) - margin};
-            const double max[2] = {std::max(a.getX(), b.getX()) + margin, std::max(a.getY(), b.getY()) + margin};
-            std::size_t kept = found.size();
-            m_topology.m_arcTree.searchRect(min, max, found);
-            for (std::size_t k = kept; k < found.size(); ++k)
-                if (met.insert(found[k]))
-                    found[kept++] = found[k];
-            found.resize(kept);
+            const double minX = std::min(a.getX(), b.getX()) - margin;
+            const double minY = std::min(a.getY(), b.getY()) - margin;
+            const double maxX = std::max(a.getX(), b.getX()) + margin;
+            const double maxY = std::max(a.getY(), b.getY()) + margin;
+            windows.push_back(RTreeRect{{minX, minY}, {maxX, maxY}});
         }
     }
+    std::vector<TopoArc*> found;
+    std::vector<std::uint32_t> scratch;
+    m_topology.ensureArcIndex();
+    m_topology.m_arcTree.searchAnyRect(windows, found, scratch);
+    // The tested arcs are found too; an arc held twice is kept once.
+    TopologyPointerSet<TopoArc> met(tested.size() + found.size());
+    for (TopoArc* arc : tested)
+        met.insert(arc);
+    std::size_t kept = 0;
+    for (TopoArc* arc : found)
+        if (met.insert(arc))
+            found[kept++] = arc;
+    found.resize(kept);
     // Sorted by serial read once per find (serials are unique, and each
     // arc is found once).
     std::vector<std::pair<std::uint64_t, TopoArc*> > keyed;
