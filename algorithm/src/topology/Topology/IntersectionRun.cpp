@@ -538,7 +538,8 @@ void Topology::IntersectionRun::intersectArcs()
         for (std::uint64_t at : found) {
             const Key other = m_index.idAt(at);
             const std::size_t otherSlot = slotOf(other);
-            all.push_back(NearSegment{m_index.boxAt(at), other, otherSlot, m_tested[otherSlot] != 0});
+            all.push_back(
+                NearSegment{m_index.boxAt(at), other, otherSlot, &startOf(other), m_tested[otherSlot] != 0});
         }
         std::size_t arcCount = 0;
         for (std::size_t r = 0; r < runCount; ++r) {
@@ -576,12 +577,14 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
         return;
     // Each segment keeps the boxes that overlap its own search box, which
     // are the boxes its own search would find.
+    const PairShortcuts::ApartTest apart(m_tolerance, m_topology.m_parameters.intersectionEpsilon);
     for (std::size_t position = begin; position < end; ++position) {
         const Key key = m_index.idAt(position);
         const std::size_t slot = slotOf(key);
         if (!m_tested[slot])
             continue;
         const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(m_index.boxAt(position), m_tolerance);
+        const PairShortcuts::ApartSegment segment(startOf(key), endOf(key));
         // Segments of one arc are not tested here; a pair of tested
         // segments is tested once, from the one with the smaller key.
         // The pairs too far apart to find anything drop out before the
@@ -591,7 +594,8 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
         for (const NearSegment* other = near; other != near + nearCount; ++other) {
             if (other->slot == slot || (other->tested && other->key < key))
                 continue;
-            if (SegmentBoxIndex::overlaps(reach, other->box) && !pairApart(key, other->key))
+            if (SegmentBoxIndex::overlaps(reach, other->box) &&
+                !apart(segment, PairShortcuts::ApartSegment(other->start[0], other->start[1])))
                 m_candidates.push_back(other->key);
         }
         // Ascending keys: the order of the tests, and so of the split
