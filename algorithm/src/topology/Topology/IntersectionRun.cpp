@@ -505,6 +505,9 @@ void Topology::IntersectionRun::intersectArcs()
         SegmentBoxIndex::Box cover;
         std::size_t first;
         std::size_t count;
+        // The arc's tested segments in the group, and the key of the first.
+        std::size_t segments;
+        Key firstKey;
     };
     ArcNear arcsNear[SegmentBoxIndex::kLeafGroup];
     std::size_t arcOfRun[SegmentBoxIndex::kLeafGroup];
@@ -547,19 +550,34 @@ void Topology::IntersectionRun::intersectArcs()
             while (a < arcCount && arcsNear[a].slot != runs[r].slot)
                 ++a;
             if (a == arcCount)
-                arcsNear[arcCount++] = ArcNear{runs[r].slot, emptyCover(), 0, 0};
+                arcsNear[arcCount++] = ArcNear{runs[r].slot, emptyCover(), 0, 0, 0, m_index.idAt(runs[r].begin)};
             widen(arcsNear[a].cover, runs[r].cover);
+            arcsNear[a].segments += runs[r].end - runs[r].begin;
             arcOfRun[r] = a;
         }
         // Room for every box found once for each arc: the list keeps it
         // from group to group instead of growing in steps within each.
         near.clear();
         near.reserve(arcCount * all.size());
+        // The list of an arc with one segment in the group leaves out the
+        // tested segments of smaller keys, which its pair loop skips (among
+        // the long thin segments of a fan, each of a different arc, that is
+        // half of every list).
         for (std::size_t a = 0; a < arcCount; ++a) {
             arcsNear[a].first = near.size();
-            for (const NearSegment& other : all)
-                if (other.slot != arcsNear[a].slot && SegmentBoxIndex::overlaps(arcsNear[a].cover, other.box))
-                    near.push_back(other);
+            const std::size_t slot = arcsNear[a].slot;
+            const SegmentBoxIndex::Box& arcCover = arcsNear[a].cover;
+            if (arcsNear[a].segments == 1) {
+                const Key key = arcsNear[a].firstKey;
+                for (const NearSegment& other : all)
+                    if (other.slot != slot && !(other.tested && other.key < key) &&
+                        SegmentBoxIndex::overlaps(arcCover, other.box))
+                        near.push_back(other);
+            } else {
+                for (const NearSegment& other : all)
+                    if (other.slot != slot && SegmentBoxIndex::overlaps(arcCover, other.box))
+                        near.push_back(other);
+            }
             arcsNear[a].count = near.size() - arcsNear[a].first;
         }
         // The runs in the order of their positions, as before.
