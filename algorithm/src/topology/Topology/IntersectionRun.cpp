@@ -496,6 +496,8 @@ void Topology::IntersectionRun::intersectArcs()
         std::size_t end;
         std::size_t slot;
         SegmentBoxIndex::Box cover;
+        // The least key of the run's segments.
+        Key least;
     };
     Run runs[SegmentBoxIndex::kLeafGroup];
     // The arcs of a group's runs: the cover of their runs, and where their
@@ -505,9 +507,8 @@ void Topology::IntersectionRun::intersectArcs()
         SegmentBoxIndex::Box cover;
         std::size_t first;
         std::size_t count;
-        // The arc's tested segments in the group, and the key of the first.
-        std::size_t segments;
-        Key firstKey;
+        // The least key of the arc's segments in the group.
+        Key least;
     };
     ArcNear arcsNear[SegmentBoxIndex::kLeafGroup];
     std::size_t arcOfRun[SegmentBoxIndex::kLeafGroup];
@@ -517,7 +518,8 @@ void Topology::IntersectionRun::intersectArcs()
         // Runs of consecutive tested segments of one arc.
         std::size_t runCount = 0;
         for (std::size_t position = group; position < groupEnd; ++position) {
-            const std::size_t slot = slotOf(m_index.idAt(position));
+            const Key key = m_index.idAt(position);
+            const std::size_t slot = slotOf(key);
             if (!m_tested[slot])
                 continue;
             const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(m_index.boxAt(position), m_tolerance);
@@ -525,8 +527,9 @@ void Topology::IntersectionRun::intersectArcs()
             if (runCount > 0 && runs[runCount - 1].slot == slot && runs[runCount - 1].end == position) {
                 runs[runCount - 1].end = position + 1;
                 widen(runs[runCount - 1].cover, reach);
+                runs[runCount - 1].least = std::min(runs[runCount - 1].least, key);
             } else {
-                runs[runCount] = Run{position, position + 1, slot, emptyCover()};
+                runs[runCount] = Run{position, position + 1, slot, emptyCover(), key};
                 widen(runs[runCount].cover, reach);
                 ++runCount;
             }
@@ -550,34 +553,27 @@ void Topology::IntersectionRun::intersectArcs()
             while (a < arcCount && arcsNear[a].slot != runs[r].slot)
                 ++a;
             if (a == arcCount)
-                arcsNear[arcCount++] = ArcNear{runs[r].slot, emptyCover(), 0, 0, 0, m_index.idAt(runs[r].begin)};
+                arcsNear[arcCount++] = ArcNear{runs[r].slot, emptyCover(), 0, 0, runs[r].least};
             widen(arcsNear[a].cover, runs[r].cover);
-            arcsNear[a].segments += runs[r].end - runs[r].begin;
+            arcsNear[a].least = std::min(arcsNear[a].least, runs[r].least);
             arcOfRun[r] = a;
         }
         // Room for every box found once for each arc: the list keeps it
         // from group to group instead of growing in steps within each.
         near.clear();
         near.reserve(arcCount * all.size());
-        // The list of an arc with one segment in the group leaves out the
-        // tested segments of smaller keys, which its pair loop skips (among
-        // the long thin segments of a fan, each of a different arc, that is
-        // half of every list).
+        // An arc's list leaves out the tested segments of keys smaller than
+        // all of its own in the group, which its pair loop skips (among the
+        // long thin one-segment arcs of a fan that is half of every list).
         for (std::size_t a = 0; a < arcCount; ++a) {
             arcsNear[a].first = near.size();
             const std::size_t slot = arcsNear[a].slot;
+            const Key least = arcsNear[a].least;
             const SegmentBoxIndex::Box& arcCover = arcsNear[a].cover;
-            if (arcsNear[a].segments == 1) {
-                const Key key = arcsNear[a].firstKey;
-                for (const NearSegment& other : all)
-                    if (other.slot != slot && !(other.tested && other.key < key) &&
-                        SegmentBoxIndex::overlaps(arcCover, other.box))
-                        near.push_back(other);
-            } else {
-                for (const NearSegment& other : all)
-                    if (other.slot != slot && SegmentBoxIndex::overlaps(arcCover, other.box))
-                        near.push_back(other);
-            }
+            for (const NearSegment& other : all)
+                if (other.slot != slot && !(other.tested && other.key < least) &&
+                    SegmentBoxIndex::overlaps(arcCover, other.box))
+                    near.push_back(other);
             arcsNear[a].count = near.size() - arcsNear[a].first;
         }
         // The runs in the order of their positions, as before.
