@@ -544,8 +544,7 @@ void Topology::IntersectionRun::intersectArcs()
         for (std::uint64_t at : found) {
             const Key other = m_index.idAt(at);
             const std::size_t otherSlot = slotOf(other);
-            all.push_back(
-                NearSegment{m_index.boxAt(at), other, otherSlot, &startOf(other), m_tested[otherSlot] != 0});
+            all.push_back(NearSegment{m_index.boxAt(at), other, otherSlot, m_tested[otherSlot] != 0});
         }
         std::size_t arcCount = 0;
         for (std::size_t r = 0; r < runCount; ++r) {
@@ -609,7 +608,7 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
             if (other->slot == slot || (other->tested && other->key < key))
                 continue;
             if (SegmentBoxIndex::overlaps(reach, other->box) &&
-                !apart(segment, PairShortcuts::ApartSegment(other->start[0], other->start[1])))
+                !apart(segment, PairShortcuts::ApartSegment(startOf(other->key), endOf(other->key))))
                 m_candidates.push_back(other->key);
         }
         // Ascending keys: the order of the tests, and so of the split

@@ -167,8 +167,6 @@ private:
         SegmentBoxIndex::Box box;
         Key key;
         std::size_t slot;
-        // The segment's first vertex; the next one is its end.
-        const Geometries::Point* start;
         bool tested;
     };
     // Every segment one group's search found, and those near each arc of
