@@ -651,6 +651,71 @@ TEST(RTree, EnteredRectangleRemovalAndLookUpMatchTheTouchingSearch)
     }
 }
 
+// A search with many windows at once lists each entry that one of them
+// meets once, and nothing else: what the searches of the windows one by one
+// list together. Window sets: none, one, scattered ones, a fan of long thin
+// windows that all overlap one another, windows touching entries only at a
+// border, and windows meeting nothing; trees inserted, packed and empty.
+TEST(RTree, ManyWindowSearchListsTheUnionOfTheSearchesOnce)
+{
+    std::vector<Box> boxes = randomBoxes(2500, 23);
+    for (int i = 0; i < 300; ++i)
+        boxes.push_back({500.0 + i, 0.0, 520.0 + 0.5 * i, 300.0});
+    auto rect = [](const Box& b) { return RTreeRect{{b.minX, b.minY}, {b.maxX, b.maxY}}; };
+    std::vector<std::pair<std::string, std::vector<RTreeRect> > > windowSets;
+    windowSets.push_back({"none", {}});
+    windowSets.push_back({"one", {rect({100, 100, 180, 160})}});
+    std::vector<RTreeRect> scattered;
+    for (const Box& b : randomBoxes(60, 31))
+        scattered.push_back(rect(b));
+    windowSets.push_back({"scattered", scattered});
+    std::vector<RTreeRect> fan;
+    for (int i = 0; i < 200; ++i)
+        fan.push_back(rect({400.0 + 0.5 * i, 10.0, 700.0 - 0.25 * i, 12.0 + i}));
+    windowSets.push_back({"fan", fan});
+    std::vector<RTreeRect> touching;
+    for (size_t i = 0; i < boxes.size(); i += 97)
+        touching.push_back(rect({boxes[i].maxX, boxes[i].maxY, boxes[i].maxX + 1e-3, boxes[i].maxY + 1e-3}));
+    windowSets.push_back({"touching", touching});
+    windowSets.push_back({"nothing met", {rect({-1e6, -1e6, -1e6 + 1, -1e6 + 1}), rect({5e6, 5e6, 5e6, 5e6})}});
+    for (const int build : {0, 1, 2}) {
+        Probe<int> tree;
+        if (build == 0) {
+            for (size_t i = 0; i < boxes.size(); ++i)
+                tree.insert(boxes[i], static_cast<int>(i));
+        } else if (build == 1) {
+            std::vector<RTreeRect> rects;
+            std::vector<int> ids;
+            for (size_t i = 0; i < boxes.size(); ++i) {
+                rects.push_back(rect(boxes[i]));
+                ids.push_back(static_cast<int>(i));
+            }
+            tree.bulkLoad(rects, ids);
+        }
+        for (const auto& windows : windowSets) {
+            SCOPED_TRACE(windows.first + (build == 0 ? " inserted" : build == 1 ? " packed" : " empty"));
+            std::vector<int> expected;
+            for (const RTreeRect& w : windows.second)
+                tree.searchRect(w.m_min, w.m_max, expected);
+            std::sort(expected.begin(), expected.end());
+            expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+            // Appended after what the list held; the working room may
+            // hold anything.
+            std::vector<int> found = {-7};
+            std::vector<std::uint32_t> scratch = {99, 3};
+            tree.searchAnyRect(windows.second, found, scratch);
+            ASSERT_FALSE(found.empty());
+            EXPECT_EQ(found.front(), -7);
+            found.erase(found.begin());
+            std::sort(found.begin(), found.end());
+            EXPECT_EQ(found, expected);
+            if (windows.first == "fan" && build != 2) {
+                EXPECT_GT(found.size(), 250u);
+            }
+        }
+    }
+}
+
 // A packed tree (sort-tile-recursive, and in the given order) holds every
 // entry in sound nodes of four to eight branches, answers as brute force
 // does, and stays editable; sizes round the node capacity included.

@@ -302,6 +302,23 @@ public:
         searchNode(m_rootNode, makeRect(a_min, a_max), results);
     }
 
+    // The ids of the entries whose rectangles overlap at least one of the
+    // windows (touching counts), each entry once, appended to results in
+    // depth-first order: what searchRect gives for the windows one by one,
+    // without the repeats and in another order. Each node is read once,
+    // with the windows that meet it, so windows that overlap one another
+    // (long thin boxes of a fan) do not read the same entries again and
+    // again. scratch is working room the caller may reuse.
+    void searchAnyRect(const std::vector<RTreeRect>& windows, std::vector<DATATYPE>& results,
+                       std::vector<std::uint32_t>& scratch) const
+    {
+        scratch.clear();
+        for (std::size_t k = 0; k < windows.size(); ++k)
+            scratch.push_back(static_cast<std::uint32_t>(k));
+        if (!scratch.empty())
+            searchAnyInNode(m_rootNode, windows, scratch, 0, scratch.size(), results);
+    }
+
     // The entries searchRect would list, in that order, each with the
     // rectangle it is held under, appended to results. A search of a window
     // that holds smaller ones, its entries filtered by each smaller window
@@ -677,6 +694,37 @@ protected:
             for (int i = 0; i < node->m_count; ++i)
                 if (RTreeMeasure::overlap(rect, node->m_branch[i].m_rect))
                     take(node->m_branch[i]);
+        }
+    }
+
+    // searchAnyRect below node, with the windows listed in scratch[begin,
+    // end): each child is searched with those of them that meet it, listed
+    // after them; a leaf entry is taken at the first window it meets.
+    static void searchAnyInNode(const Node* node, const std::vector<RTreeRect>& windows,
+                                std::vector<std::uint32_t>& scratch, std::size_t begin, std::size_t end,
+                                std::vector<DATATYPE>& results)
+    {
+        if (node->isInternal()) {
+            for (int i = 0; i < node->m_count; ++i) {
+                const RTreeRect& rect = node->m_branch[i].m_rect;
+                const std::size_t childBegin = scratch.size();
+                for (std::size_t k = begin; k < end; ++k)
+                    if (RTreeMeasure::overlap(windows[scratch[k]], rect))
+                        scratch.push_back(scratch[k]);
+                if (scratch.size() > childBegin)
+                    searchAnyInNode(node->m_branch[i].m_child, windows, scratch, childBegin, scratch.size(),
+                                    results);
+                scratch.resize(childBegin);
+            }
+            return;
+        }
+        for (int i = 0; i < node->m_count; ++i) {
+            const RTreeRect& rect = node->m_branch[i].m_rect;
+            for (std::size_t k = begin; k < end; ++k)
+                if (RTreeMeasure::overlap(windows[scratch[k]], rect)) {
+                    results.push_back(node->m_branch[i].m_data);
+                    break;
+                }
         }
     }
 

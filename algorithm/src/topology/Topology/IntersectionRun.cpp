@@ -316,33 +316,38 @@ bool Topology::IntersectionRun::initialArcSegments(const AlgorithmVectorT<TopoAr
     // the tolerance again) can reach; the margin is generous, since extra
     // arcs only add segments that test negative.
     const double margin = m_tolerance > 0.0 ? 3.0 * m_tolerance : 0.0;
-    // The searches find most arcs again and again: the next segments of a
-    // tested arc find the same neighbours, and in a fan of long thin arcs
-    // whose boxes all overlap (lines joined at one point) every arc of the
-    // fan finds every other. A table of the arcs met so far, holding the
-    // tested ones from the start, keeps each arc that is not tested once;
-    // those are then sorted by creation and taken together with the tested
-    // arcs.
-    TopologyPointerSet<TopoArc> met(tested.size());
-    for (TopoArc* arc : tested)
-        met.insert(arc);
-    std::vector<TopoArc*> found;
-    m_topology.ensureArcIndex();
+    // One search of the arc index with every tested segment's window: in a
+    // fan of long thin arcs whose boxes all overlap (lines joined at one
+    // point) a search per segment would find every arc of the fan again for
+    // each of them. The arcs found that are not tested are then sorted by
+    // creation and taken together with the tested ones, so the order the
+    // search finds them in does not matter.
+    std::vector<RTreeRect> windows;
     for (TopoArc* arc : tested) {
         const LineString& line = *arc->getLineString();
         for (std::size_t i = 0; i + 1 < line.getPointsCount(); ++i) {
             const Point& a = line.getPoint(i);
             const Point& b = line.getPoint(i + 1);
-            const double min[2] = {std::min(a.getX(), b.getX()) - margin, std::min(a.getY(), b.getY()) - margin};
-            const double max[2] = {std::max(a.getX(), b.getX()) + margin, std::max(a.getY(), b.getY()) + margin};
-            std::size_t kept = found.size();
-            m_topology.m_arcTree.searchRect(min, max, found);
-            for (std::size_t k = kept; k < found.size(); ++k)
-                if (met.insert(found[k]))
-                    found[kept++] = found[k];
-            found.resize(kept);
+            const double minX = std::min(a.getX(), b.getX()) - margin;
+            const double minY = std::min(a.getY(), b.getY()) - margin;
+            const double maxX = std::max(a.getX(), b.getX()) + margin;
+            const double maxY = std::max(a.getY(), b.getY()) + margin;
+            windows.push_back(RTreeRect{{minX, minY}, {maxX, maxY}});
         }
     }
+    std::vector<TopoArc*> found;
+    std::vector<std::uint32_t> scratch;
+    m_topology.ensureArcIndex();
+    m_topology.m_arcTree.searchAnyRect(windows, found, scratch);
+    // The tested arcs are found too; an arc held twice is kept once.
+    TopologyPointerSet<TopoArc> met(tested.size() + found.size());
+    for (TopoArc* arc : tested)
+        met.insert(arc);
+    std::size_t kept = 0;
+    for (TopoArc* arc : found)
+        if (met.insert(arc))
+            found[kept++] = arc;
+    found.resize(kept);
     // Sorted by serial read once per find (serials are unique, and each
     // arc is found once).
     std::vector<std::pair<std::uint64_t, TopoArc*> > keyed;
@@ -491,6 +496,8 @@ void Topology::IntersectionRun::intersectArcs()
         std::size_t end;
         std::size_t slot;
         SegmentBoxIndex::Box cover;
+        // The least key of the run's segments.
+        Key least;
     };
     Run runs[SegmentBoxIndex::kLeafGroup];
     // The arcs of a group's runs: the cover of their runs, and where their
@@ -500,6 +507,8 @@ void Topology::IntersectionRun::intersectArcs()
         SegmentBoxIndex::Box cover;
         std::size_t first;
         std::size_t count;
+        // The least key of the arc's segments in the group.
+        Key least;
     };
     ArcNear arcsNear[SegmentBoxIndex::kLeafGroup];
     std::size_t arcOfRun[SegmentBoxIndex::kLeafGroup];
@@ -509,7 +518,8 @@ void Topology::IntersectionRun::intersectArcs()
         // Runs of consecutive tested segments of one arc.
         std::size_t runCount = 0;
         for (std::size_t position = group; position < groupEnd; ++position) {
-            const std::size_t slot = slotOf(m_index.idAt(position));
+            const Key key = m_index.idAt(position);
+            const std::size_t slot = slotOf(key);
             if (!m_tested[slot])
                 continue;
             const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(m_index.boxAt(position), m_tolerance);
@@ -517,8 +527,9 @@ void Topology::IntersectionRun::intersectArcs()
             if (runCount > 0 && runs[runCount - 1].slot == slot && runs[runCount - 1].end == position) {
                 runs[runCount - 1].end = position + 1;
                 widen(runs[runCount - 1].cover, reach);
+                runs[runCount - 1].least = std::min(runs[runCount - 1].least, key);
             } else {
-                runs[runCount] = Run{position, position + 1, slot, emptyCover()};
+                runs[runCount] = Run{position, position + 1, slot, emptyCover(), key};
                 widen(runs[runCount].cover, reach);
                 ++runCount;
             }
@@ -541,18 +552,26 @@ void Topology::IntersectionRun::intersectArcs()
             while (a < arcCount && arcsNear[a].slot != runs[r].slot)
                 ++a;
             if (a == arcCount)
-                arcsNear[arcCount++] = ArcNear{runs[r].slot, emptyCover(), 0, 0};
+                arcsNear[arcCount++] = ArcNear{runs[r].slot, emptyCover(), 0, 0, runs[r].least};
             widen(arcsNear[a].cover, runs[r].cover);
+            arcsNear[a].least = std::min(arcsNear[a].least, runs[r].least);
             arcOfRun[r] = a;
         }
         // Room for every box found once for each arc: the list keeps it
         // from group to group instead of growing in steps within each.
         near.clear();
         near.reserve(arcCount * all.size());
+        // An arc's list leaves out the tested segments of keys smaller than
+        // all of its own in the group, which its pair loop skips (among the
+        // long thin one-segment arcs of a fan that is half of every list).
         for (std::size_t a = 0; a < arcCount; ++a) {
             arcsNear[a].first = near.size();
+            const std::size_t slot = arcsNear[a].slot;
+            const Key least = arcsNear[a].least;
+            const SegmentBoxIndex::Box& arcCover = arcsNear[a].cover;
             for (const NearSegment& other : all)
-                if (other.slot != arcsNear[a].slot && SegmentBoxIndex::overlaps(arcsNear[a].cover, other.box))
+                if (other.slot != slot && !(other.tested && other.key < least) &&
+                    SegmentBoxIndex::overlaps(arcCover, other.box))
                     near.push_back(other);
             arcsNear[a].count = near.size() - arcsNear[a].first;
         }
@@ -571,12 +590,14 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
         return;
     // Each segment keeps the boxes that overlap its own search box, which
     // are the boxes its own search would find.
+    const PairShortcuts::ApartTest apart(m_tolerance, m_topology.m_parameters.intersectionEpsilon);
     for (std::size_t position = begin; position < end; ++position) {
         const Key key = m_index.idAt(position);
         const std::size_t slot = slotOf(key);
         if (!m_tested[slot])
             continue;
         const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(m_index.boxAt(position), m_tolerance);
+        const PairShortcuts::ApartSegment segment(startOf(key), endOf(key));
         // Segments of one arc are not tested here; a pair of tested
         // segments is tested once, from the one with the smaller key.
         // The pairs too far apart to find anything drop out before the
@@ -586,7 +607,8 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
         for (const NearSegment* other = near; other != near + nearCount; ++other) {
             if (other->slot == slot || (other->tested && other->key < key))
                 continue;
-            if (SegmentBoxIndex::overlaps(reach, other->box) && !pairApart(key, other->key))
+            if (SegmentBoxIndex::overlaps(reach, other->box) &&
+                !apart(segment, PairShortcuts::ApartSegment(startOf(other->key), endOf(other->key))))
                 m_candidates.push_back(other->key);
         }
         // Ascending keys: the order of the tests, and so of the split

@@ -138,29 +138,50 @@ inline int collinearSharedEndPoints(const Geometries::Point& as, const Geometrie
 
 namespace Detail {
 
-// Whether p and q lie strictly on one side of the line through s and e,
-// each farther from it than reach. False for a segment of length 0.
-inline bool oneSideBeyond(const Geometries::Point& s, const Geometries::Point& e, const Geometries::Point& p,
-                          const Geometries::Point& q, double reach)
-{
-    const double dx = e.getX() - s.getX();
-    const double dy = e.getY() - s.getY();
-    const double lengthSquared = dx * dx + dy * dy;
-    if (!(lengthSquared > 0.0))
-        return false;
-    const double cp = (p.getY() - s.getY()) * dx - (p.getX() - s.getX()) * dy;
-    const double cq = (q.getY() - s.getY()) * dx - (q.getX() - s.getX()) * dy;
-    if (!((cp > 0.0 && cq > 0.0) || (cp < 0.0 && cq < 0.0)))
-        return false;
-    const double bound = reach * reach * lengthSquared;
-    return cp * cp > bound && cq * cq > bound;
-}
-
 inline double largerMagnitude(double largest, const Geometries::Point& p)
 {
     const double x = std::fabs(p.getX());
     const double y = std::fabs(p.getY());
     return std::max(largest, std::max(x, y));
+}
+
+} // namespace Detail
+
+// What apart reads of one segment, worked out once for all the pairs it
+// takes part in: its differences, their squares' sum, the sum of their
+// magnitudes and the largest coordinate magnitude of its ends (at least 1;
+// a coordinate that is not a number counts as std::max leaves it).
+struct ApartSegment {
+    ApartSegment(const Geometries::Point& start, const Geometries::Point& end)
+        : s(&start), e(&end), dx(end.getX() - start.getX()), dy(end.getY() - start.getY()),
+          lengthSquared(dx * dx + dy * dy), length(std::fabs(dx) + std::fabs(dy)),
+          largest(Detail::largerMagnitude(Detail::largerMagnitude(1.0, start), end))
+    {
+    }
+    const Geometries::Point* s;
+    const Geometries::Point* e;
+    double dx, dy;
+    double lengthSquared;
+    double length;
+    double largest;
+};
+
+namespace Detail {
+
+// Whether p and q lie strictly on one side of the line of segment, each
+// farther from it than reach. False for a segment of length 0.
+inline bool oneSideBeyond(const ApartSegment& segment, const Geometries::Point& p, const Geometries::Point& q,
+                          double reach)
+{
+    if (!(segment.lengthSquared > 0.0))
+        return false;
+    const Geometries::Point& s = *segment.s;
+    const double cp = (p.getY() - s.getY()) * segment.dx - (p.getX() - s.getX()) * segment.dy;
+    const double cq = (q.getY() - s.getY()) * segment.dx - (q.getX() - s.getX()) * segment.dy;
+    if (!((cp > 0.0 && cq > 0.0) || (cp < 0.0 && cq < 0.0)))
+        return false;
+    const double bound = reach * reach * segment.lengthSquared;
+    return cp * cp > bound && cq * cq > bound;
 }
 
 } // namespace Detail
@@ -180,21 +201,44 @@ inline double largerMagnitude(double largest, const Geometries::Point& p)
 // points along one side to points close together far away) are answered
 // here without the general test. Segments sharing an end point are never
 // apart. False when a coordinate, the tolerance or epsilon is not finite.
+// The test is made once for the tolerance and epsilon, and then asked of
+// many pairs.
+class ApartTest {
+public:
+    ApartTest(double tolerance, double epsilon)
+        : m_finite(std::isfinite(tolerance) && std::isfinite(epsilon)), m_fourTolerances(4.0 * std::fabs(tolerance)),
+          m_twoEpsilons(2.0 * std::fabs(epsilon))
+    {
+    }
+
+    // Inlined into the pair loops, which ask it of nearly every pair.
+    __attribute__((always_inline)) bool operator()(const ApartSegment& a, const ApartSegment& b) const
+    {
+        const Geometries::Point& as = *a.s;
+        const Geometries::Point& ae = *a.e;
+        const Geometries::Point& bs = *b.s;
+        const Geometries::Point& be = *b.e;
+        if (as == bs || as == be || ae == bs || ae == be)
+            return false;
+        const double largest = std::max(a.largest, b.largest);
+        if (!std::isfinite(largest) || !m_finite)
+            return false;
+        const double lengths = a.length + std::fabs(b.dx) + std::fabs(b.dy);
+        const double reach = m_fourTolerances + m_twoEpsilons * (lengths + m_fourTolerances) + 1e-9 * largest;
+        return Detail::oneSideBeyond(a, bs, be, reach) || Detail::oneSideBeyond(b, as, ae, reach);
+    }
+
+private:
+    bool m_finite;
+    double m_fourTolerances;
+    double m_twoEpsilons;
+};
+
+// ApartTest for one pair.
 inline bool apart(const Geometries::Point& as, const Geometries::Point& ae, const Geometries::Point& bs,
                   const Geometries::Point& be, double tolerance, double epsilon)
 {
-    if (as == bs || as == be || ae == bs || ae == be)
-        return false;
-    double largest = 1.0;
-    for (const Geometries::Point* p : {&as, &ae, &bs, &be})
-        largest = Detail::largerMagnitude(largest, *p);
-    if (!std::isfinite(largest) || !std::isfinite(tolerance) || !std::isfinite(epsilon))
-        return false;
-    const double tol = std::fabs(tolerance);
-    const double lengths = std::fabs(ae.getX() - as.getX()) + std::fabs(ae.getY() - as.getY()) +
-        std::fabs(be.getX() - bs.getX()) + std::fabs(be.getY() - bs.getY());
-    const double reach = 4.0 * tol + 2.0 * std::fabs(epsilon) * (lengths + 4.0 * tol) + 1e-9 * largest;
-    return Detail::oneSideBeyond(as, ae, bs, be, reach) || Detail::oneSideBeyond(bs, be, as, ae, reach);
+    return ApartTest(tolerance, epsilon)(ApartSegment(as, ae), ApartSegment(bs, be));
 }
 
 } // namespace PairShortcuts

@@ -174,6 +174,44 @@ TEST_P(TopologyIntersectRuns, EveryArcCrossingManyTestedArcsIsFoundOnce)
     EXPECT_EQ(crossings, 1200u);
 }
 
+TEST_P(TopologyIntersectRuns, CrossedArcsAreCutByEarlierLaterAndTestedArcs)
+{
+    // Ten crosses of two straight arcs (the tested ones of a partial run),
+    // of one segment or of two, over twenty level arcs, half made before
+    // them and half after: each arc of a cross meets its twin (a tested
+    // pair, whose keys run either way) and every level arc (keys smaller
+    // and larger than its own). A pair dropped from either side's list
+    // stays whole.
+    for (const bool bent : {false, true}) {
+        SCOPED_TRACE(bent ? "two segments" : "one segment");
+        Topology topology;
+        std::vector<TopoArc*> tested;
+        auto level = [&topology](int j) { addLine(topology, {{-1, 0.5 + 1.5 * j}, {21, 0.5 + 1.5 * j}}); };
+        // From (x0, 0) to (x1, 30), through the point of the line at y = 7.5.
+        auto upright = [&](double x0, double x1) {
+            const double x = x0 + (x1 - x0) / 4;
+            tested.push_back(bent ? addLine(topology, {{x0, 0}, {x, 7.5}, {x1, 30}})
+                                  : addLine(topology, {{x0, 0}, {x1, 30}}));
+        };
+        for (int j = 0; j < 10; ++j)
+            level(2 * j);
+        for (int i = 0; i < 10; ++i) {
+            upright(2.0 * i, 2.0 * i + 1);
+            upright(2.0 * i + 1, 2.0 * i);
+        }
+        for (int j = 0; j < 10; ++j)
+            level(2 * j + 1);
+        intersect(topology, tested, GetParam());
+        expectConsistent(topology);
+        EXPECT_EQ(topology.getTopoArcsSize(), 20u * 22 + 20u * 21);
+        std::size_t crossings = 0;
+        for (TopoNode* node : topology.getTopoNodes())
+            if (node != nullptr && node->getArcSpokeSize() == 4)
+                ++crossings;
+        EXPECT_EQ(crossings, 20u * 20 + 10);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(FullAndPartial, TopologyIntersectRuns, ::testing::Values(false, true));
 
 TEST(TopologyIntersect, ArcsMeetingAtAnEndOrApartStayWhole)
