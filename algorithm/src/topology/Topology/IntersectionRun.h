@@ -116,14 +116,20 @@ private:
     SegmentBoxIndex::Box box(Key key) const;
     const std::set<IdLayerPair>* restrictionOf(const TopoArc* arc) const;
 
+    // The pair tests and the recording of split points run for every pair
+    // of segments whose boxes meet: declared inline, so that the library's
+    // position-independent build inlines them into the passes instead of
+    // calling each through the symbol table. Only this class's source uses
+    // them.
+
     // Pair test of two segments of different arcs (or of non-adjacent
     // segments of one arc): the crossing, then the near misses both ways.
-    void testSegmentPair(Key a, Key b);
+    inline void testSegmentPair(Key a, Key b);
     // Whether the pair is too far apart for its test to find anything
     // (PairShortcuts::apart).
-    bool pairApart(Key a, Key b) const;
+    inline bool pairApart(Key a, Key b) const;
     // The pair test of a pair that is not apart.
-    void testCloseSegmentPair(Key a, Key b);
+    inline void testCloseSegmentPair(Key a, Key b);
     // Returns the location on a.
     unsigned char twoSegmentIntersection(Key a, Key b);
     // An end point of a near b's line, within b: split b at the foot and a
@@ -133,7 +139,7 @@ private:
     void adjacentNearMiss(Key i, Key j, Key last, bool closed);
     void twoNearlySegmentIntersectionSelf(Key a, Key b, Key last, bool closed);
 
-    void maintainIntersectionList(Key key, const Geometries::Point& point);
+    inline void maintainIntersectionList(Key key, const Geometries::Point& point);
     // A crossing point found by a pair test: split every third segment
     // within the tolerance of it at its foot.
     void addFoundPoint(const Geometries::Point& point);
