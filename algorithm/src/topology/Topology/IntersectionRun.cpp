@@ -412,6 +412,26 @@ void Topology::IntersectionRun::releaseIndex()
 
 // ---- Access -------------------------------------------------------------------------------
 
+void Topology::IntersectionRun::keepSequence(std::size_t slot, SplitPointSequence& sequence) const
+{
+    if (slot >= m_arcs.size() || m_keptEntries + sequence.capacity() > kKeptSequenceEntries)
+        return;
+    if (m_keptSequences.empty())
+        m_keptSequences.resize(m_arcs.size());
+    m_keptEntries += sequence.capacity();
+    m_keptSequences[slot].swap(sequence);
+    SplitPointSequence().swap(sequence);
+}
+
+bool Topology::IntersectionRun::takeSequence(std::size_t slot, SplitPointSequence& into) const
+{
+    if (slot >= m_keptSequences.size() || m_keptSequences[slot].empty())
+        return false;
+    into.swap(m_keptSequences[slot]);
+    SplitPointSequence().swap(m_keptSequences[slot]);
+    return true;
+}
+
 const std::set<Topology::IdLayerPair>* Topology::IntersectionRun::restrictionOf(const TopoArc* arc) const
 {
     const IntersectArcInfoMap& infos = m_topology.m_intersectArcInfos;

@@ -84,6 +84,16 @@ public:
 
     // Buffers reused from arc to arc while the split points become pieces.
     SplitPointSequence& sequenceBuffer() const { return m_sequence; }
+    // The sequence of the slot's arc (Topology::createArcPoints from vertex
+    // 0), kept when one pass reads it before the split makes the pieces from
+    // it: the split takes it instead of reading the split points again. The
+    // kept sequences hold at most kKeptSequenceEntries entries together
+    // (a small run keeps all of them, a large one the first few), and each
+    // is freed as it is taken. keepSequence takes the sequence's memory,
+    // leaving it empty; takeSequence swaps the kept one into `into` and is
+    // false when none is kept.
+    void keepSequence(std::size_t slot, SplitPointSequence& sequence) const;
+    bool takeSequence(std::size_t slot, SplitPointSequence& into) const;
     std::vector<std::pair<double, Geometries::Point> >& segmentBuffer() const { return m_segmentPoints; }
 
     // ---- Nodes of the pieces --------------------------------------------
@@ -195,6 +205,9 @@ private:
     bool m_allNodesRemembered;
 
     mutable SplitPointSequence m_sequence;
+    static constexpr std::size_t kKeptSequenceEntries = std::size_t(1) << 16;
+    mutable std::vector<SplitPointSequence> m_keptSequences;
+    mutable std::size_t m_keptEntries = 0;
     mutable std::vector<std::pair<double, Geometries::Point> > m_segmentPoints;
 };
 

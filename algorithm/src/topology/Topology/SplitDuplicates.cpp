@@ -236,6 +236,9 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
             const Point& b = sequence[begin + count - 1].first;
             counts.add(a, b, static_cast<std::uint32_t>(slot), count == 2 && finite(a) && finite(b));
         });
+        // Nothing changes the slot's arc or its split points before the
+        // split reads them: the split takes the sequence made here.
+        run.keepSequence(slot, sequence);
     }
     const std::size_t entries = counts.finish();
     // The duplicate step rebuilds its index when many arcs merge and
