@@ -43,9 +43,12 @@ public:
         rebuild(capacity);
     }
 
+    // Asks ahead for a point's slot. A table of up to kPrefetchSlots slots
+    // stays in the cache while it is read: the look-up finds its slot there,
+    // and hashing the point twice would only add work.
     void prefetch(double x, double y) const
     {
-        if (!m_slots.empty())
+        if (m_slots.size() > kPrefetchSlots)
             __builtin_prefetch(&m_slots[ExactPointTable::hash(x, y) & (m_slots.size() - 1)], 0, 3);
     }
 
@@ -91,6 +94,8 @@ private:
     static const std::uint64_t kTagMask = 0xFFFF000000000000ull;
 
     static bool fits(std::size_t count, std::size_t capacity) { return 4 * count <= 3 * capacity; }
+    // 256 KiB of slots.
+    static constexpr std::size_t kPrefetchSlots = std::size_t(1) << 15;
     static std::uint64_t address(const TopoNode* node) { return reinterpret_cast<std::uintptr_t>(node); }
     static std::uint64_t tagOf(std::uint64_t hash) { return hash & kTagMask; }
     TopoNode* nodeOf(std::uint64_t slot) const

@@ -641,7 +641,10 @@ AlgorithmVectorT<TopoArc*> Topology::addArcsAndDeleteOriginalArc(IntersectionRun
         return pieces;
     writeLogArc(arc, "addArcsAndDeleteOriginalArc_originalArc:");
     SplitPointSequence& sequence = run.sequenceBuffer();
-    if (!run.hasSplitPoints(slot) || !createArcPoints(run, slot, vertexOffset, sequence))
+    // A sequence kept by the early duplicate merging's count is the one
+    // createArcPoints makes here (from vertex 0, which that count reads).
+    const bool kept = vertexOffset == 0 && run.takeSequence(slot, sequence);
+    if (!kept && (!run.hasSplitPoints(slot) || !createArcPoints(run, slot, vertexOffset, sequence)))
         return pieces;
     createArcsFromPoints(sequence, pieces);
     // One piece from end to end is the arc again.

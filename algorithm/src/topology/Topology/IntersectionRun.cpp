@@ -383,11 +383,16 @@ void Topology::IntersectionRun::initialArcSegments(TopoArc* arc)
     m_partial = true;
     beginLoading(1);
     addArc(arc, true);
+    m_points.reset(m_slotOfKey.size());
+    // A line of one leaf group is searched by a pair loop (see
+    // arcSelfIntersection), and without a tolerance no found point is
+    // snapped through the index: such a line needs no index.
+    if (m_slotOfKey.size() <= SegmentBoxIndex::kLeafGroup && !(m_tolerance > 0.0))
+        return;
     // The segments of one line lie together in vertex order already, and
     // the self-intersection pass reads only which segments a search finds
     // (in key order): the sort along the curve would change nothing.
     m_index.packInAddedOrder();
-    m_points.reset(m_slotOfKey.size());
 }
 
 void Topology::IntersectionRun::releaseIndex()
@@ -411,6 +416,26 @@ void Topology::IntersectionRun::releaseIndex()
 }
 
 // ---- Access -------------------------------------------------------------------------------
+
+void Topology::IntersectionRun::keepSequence(std::size_t slot, SplitPointSequence& sequence) const
+{
+    if (slot >= m_arcs.size() || m_keptEntries + sequence.capacity() > kKeptSequenceEntries)
+        return;
+    if (m_keptSequences.empty())
+        m_keptSequences.resize(m_arcs.size());
+    m_keptEntries += sequence.capacity();
+    m_keptSequences[slot].swap(sequence);
+    SplitPointSequence().swap(sequence);
+}
+
+bool Topology::IntersectionRun::takeSequence(std::size_t slot, SplitPointSequence& into) const
+{
+    if (slot >= m_keptSequences.size() || m_keptSequences[slot].empty())
+        return false;
+    into.swap(m_keptSequences[slot]);
+    SplitPointSequence().swap(m_keptSequences[slot]);
+    return true;
+}
 
 const std::set<Topology::IdLayerPair>* Topology::IntersectionRun::restrictionOf(const TopoArc* arc) const
 {
@@ -632,6 +657,26 @@ void Topology::IntersectionRun::arcSelfIntersection()
         return;
     const Key last = m_firstKey[1] - 1;
     const bool closed = m_arcs[0]->getLineString()->isClosed();
+    auto testPair = [&](Key i, Key j) {
+        if (j == i + 1 || (closed && i == 0 && j == last))
+            adjacentNearMiss(i, j, last, closed);
+        else
+            testSegmentPair(i, j);
+    };
+    if (last < SegmentBoxIndex::kLeafGroup) {
+        // One leaf group: its search, with the cover of every search box,
+        // finds every segment whose box overlaps one of them (a box that is
+        // not a number makes the cover the whole plane, which meets every
+        // box), so each segment's candidates are the later segments whose
+        // boxes overlap its search box, in key order, as below.
+        for (Key i = 0; i <= last; ++i) {
+            const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(box(i), m_tolerance);
+            for (Key j = i + 1; j <= last; ++j)
+                if (SegmentBoxIndex::overlaps(reach, box(j)))
+                    testPair(i, j);
+        }
+        return;
+    }
     // Keys in runs of a leaf group, each run searching the index once with
     // the cover of its search boxes (see intersectArcs).
     std::vector<std::uint64_t>& found = m_groupCandidates;
@@ -667,12 +712,8 @@ void Topology::IntersectionRun::arcSelfIntersection()
                 }
                 std::sort(m_candidates.begin(), m_candidates.end());
             }
-            for (Key j : m_candidates) {
-                if (j == i + 1 || (closed && i == 0 && j == last))
-                    adjacentNearMiss(i, j, last, closed);
-                else
-                    testSegmentPair(i, j);
-            }
+            for (Key j : m_candidates)
+                testPair(i, j);
         }
     }
 }

@@ -84,6 +84,16 @@ public:
 
     // Buffers reused from arc to arc while the split points become pieces.
     SplitPointSequence& sequenceBuffer() const { return m_sequence; }
+    // The sequence of the slot's arc (Topology::createArcPoints from vertex
+    // 0), kept when one pass reads it before the split makes the pieces from
+    // it: the split takes it instead of reading the split points again. The
+    // kept sequences hold at most kKeptSequenceEntries entries together
+    // (a small run keeps all of them, a large one the first few), and each
+    // is freed as it is taken. keepSequence takes the sequence's memory,
+    // leaving it empty; takeSequence swaps the kept one into `into` and is
+    // false when none is kept.
+    void keepSequence(std::size_t slot, SplitPointSequence& sequence) const;
+    bool takeSequence(std::size_t slot, SplitPointSequence& into) const;
     std::vector<std::pair<double, Geometries::Point> >& segmentBuffer() const { return m_segmentPoints; }
 
     // ---- Nodes of the pieces --------------------------------------------
@@ -116,14 +126,20 @@ private:
     SegmentBoxIndex::Box box(Key key) const;
     const std::set<IdLayerPair>* restrictionOf(const TopoArc* arc) const;
 
+    // The pair tests and the recording of split points run for every pair
+    // of segments whose boxes meet: declared inline, so that the library's
+    // position-independent build inlines them into the passes instead of
+    // calling each through the symbol table. Only this class's source uses
+    // them.
+
     // Pair test of two segments of different arcs (or of non-adjacent
     // segments of one arc): the crossing, then the near misses both ways.
-    void testSegmentPair(Key a, Key b);
+    inline void testSegmentPair(Key a, Key b);
     // Whether the pair is too far apart for its test to find anything
     // (PairShortcuts::apart).
-    bool pairApart(Key a, Key b) const;
+    inline bool pairApart(Key a, Key b) const;
     // The pair test of a pair that is not apart.
-    void testCloseSegmentPair(Key a, Key b);
+    inline void testCloseSegmentPair(Key a, Key b);
     // Returns the location on a.
     unsigned char twoSegmentIntersection(Key a, Key b);
     // An end point of a near b's line, within b: split b at the foot and a
@@ -133,7 +149,7 @@ private:
     void adjacentNearMiss(Key i, Key j, Key last, bool closed);
     void twoNearlySegmentIntersectionSelf(Key a, Key b, Key last, bool closed);
 
-    void maintainIntersectionList(Key key, const Geometries::Point& point);
+    inline void maintainIntersectionList(Key key, const Geometries::Point& point);
     // A crossing point found by a pair test: split every third segment
     // within the tolerance of it at its foot.
     void addFoundPoint(const Geometries::Point& point);
@@ -189,6 +205,9 @@ private:
     bool m_allNodesRemembered;
 
     mutable SplitPointSequence m_sequence;
+    static constexpr std::size_t kKeptSequenceEntries = std::size_t(1) << 16;
+    mutable std::vector<SplitPointSequence> m_keptSequences;
+    mutable std::size_t m_keptEntries = 0;
     mutable std::vector<std::pair<double, Geometries::Point> > m_segmentPoints;
 };
 

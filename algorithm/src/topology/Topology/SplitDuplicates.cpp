@@ -52,15 +52,6 @@ std::uint64_t bitsOf(double value)
     return bits;
 }
 
-std::uint64_t mix(std::uint64_t hash, std::uint64_t value)
-{
-    hash ^= value + 0x9E3779B97F4A7C15ULL + (hash << 6) + (hash >> 2);
-    hash ^= hash >> 31;
-    hash *= 0xBF58476D1CE4E5B9ULL;
-    hash ^= hash >> 29;
-    return hash;
-}
-
 bool finite(const Point& p)
 {
     return std::isfinite(p.getX()) && std::isfinite(p.getY());
@@ -135,11 +126,15 @@ std::uint64_t Topology::SplitPairCounts::keyOf(const Point& a, const Point& b)
         std::swap(first[0], second[0]);
         std::swap(first[1], second[1]);
     }
-    std::uint64_t hash = 0x84222325CBF29CE4ULL;
-    hash = mix(hash, first[0]);
-    hash = mix(hash, first[1]);
-    hash = mix(hash, second[0]);
-    hash = mix(hash, second[1]);
+    // One multiply a word: each step takes the word in by a bijection of
+    // the running value (an exclusive or, then an odd factor), so pairs
+    // that differ in one word never share a key, and the last factor
+    // spreads every word into the upper bits the table and the sort read.
+    std::uint64_t hash = first[0] * 0x9E3779B97F4A7C15ULL;
+    hash = (hash ^ (hash >> 31) ^ first[1]) * 0xBF58476D1CE4E5B9ULL;
+    hash = (hash ^ (hash >> 31) ^ second[0]) * 0x94D049BB133111EBULL;
+    hash = (hash ^ (hash >> 31) ^ second[1]) * 0x9E3779B97F4A7C15ULL;
+    hash ^= hash >> 32;
     hash &= ~std::uint64_t(3);
     // 0 marks a free slot of the table.
     return hash == 0 ? 4 : hash;
@@ -236,6 +231,9 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
             const Point& b = sequence[begin + count - 1].first;
             counts.add(a, b, static_cast<std::uint32_t>(slot), count == 2 && finite(a) && finite(b));
         });
+        // Nothing changes the slot's arc or its split points before the
+        // split reads them: the split takes the sequence made here.
+        run.keepSequence(slot, sequence);
     }
     const std::size_t entries = counts.finish();
     // The duplicate step rebuilds its index when many arcs merge and

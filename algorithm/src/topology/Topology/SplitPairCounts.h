@@ -43,9 +43,11 @@ public:
     unsigned count(const Geometries::Point& a, const Geometries::Point& b) const;
     // Asks ahead for where count(a, b) starts to look: a slot's pieces are
     // counted one after the other.
+    // A table of up to kPrefetchSlots slots stays in the cache while the
+    // pieces are counted: there the key would only be computed twice.
     void prefetch(const Geometries::Point& a, const Geometries::Point& b) const
     {
-        if (!m_table.empty())
+        if (m_table.size() > kPrefetchSlots)
             __builtin_prefetch(&m_table[slotOf(keyOf(a, b))], 0, 3);
     }
 
@@ -61,6 +63,9 @@ private:
     // Where a key's probe starts: its upper bits, so that the keys, entered
     // in sorted order, fill the table from its start to its end.
     std::size_t slotOf(std::uint64_t key) const { return static_cast<std::size_t>(key >> m_shift); }
+
+    // 256 KiB of slots.
+    static constexpr std::size_t kPrefetchSlots = std::size_t(1) << 15;
 
     std::vector<Entry> m_entries;
     // Open addressing, read once per new piece: each slot holds a key with

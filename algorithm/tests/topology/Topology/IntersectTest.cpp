@@ -383,6 +383,32 @@ TEST(TopologyIntersect, SelfCrossingsOfALongLineAreFoundAcrossItsLength)
     }
 }
 
+// The same zigzag with as many teeth as bring the line's segment count
+// round one leaf group of the segment index (16), where the pass moves from
+// a pair loop over the segments to the index's searches: every crossing is
+// found either way.
+TEST(TopologyIntersect, SelfCrossingsAreFoundOnEitherSideOfOneLeafGroup)
+{
+    for (int teeth : {3, 13, 14, 15, 16}) {
+        SCOPED_TRACE(teeth);
+        GeoVectorT<Point> points;
+        for (int i = 0; i <= teeth; ++i)
+            points.push_back(Point(i, 2 * (i % 2)));
+        points.push_back(Point(teeth + 1, 1));
+        points.push_back(Point(-1, 1));
+        Topology topology;
+        topology.addLineString(GeometryFactory::createLineString(std::move(points)), true, 3, 1, 0, -1);
+        topology.dealArcSelfIntersection();
+        expectConsistent(topology);
+        EXPECT_EQ(topology.getTopoArcsSize(), static_cast<std::size_t>(2 * teeth + 1));
+        for (int i = 0; i < teeth; ++i) {
+            TopoNode* crossing = nodeAt(topology, i + 0.5, 1);
+            ASSERT_NE(crossing, nullptr) << i;
+            EXPECT_EQ(crossing->getArcSpokeSize(), i + 1 < teeth ? 4u : 3u) << i;
+        }
+    }
+}
+
 TEST(TopologyIntersect, SelfIntersectionOfAListHandsBackWhatItReplaced)
 {
     Topology topology;

@@ -183,6 +183,15 @@ std::vector<Case> cases()
         c.rings.push_back(square(0, -1, 5));
         all.push_back(c);
     }
+    {
+        // A block of 80 x 80 squares: more vertices and split points than
+        // the run keeps of the arcs' sequences between the count and the
+        // split, so that the first arcs' pieces are made from the kept
+        // sequences and the others' from the split points read again.
+        Case c{"more arcs than the kept sequences cover", {}};
+        addBlock(c.rings, 0, 0, 80, 1, 1);
+        all.push_back(c);
+    }
     for (const double zero : {0.0, -0.0}) {
         // One edge (x = 0 from y = 0 to 1) held by three rings, split in the
         // order of falling ids (the last one entered first), among enough
