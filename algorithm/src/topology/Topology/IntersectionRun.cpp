@@ -419,10 +419,18 @@ void Topology::IntersectionRun::releaseIndex()
 
 void Topology::IntersectionRun::keepSequence(std::size_t slot, SplitPointSequence& sequence) const
 {
-    if (slot >= m_arcs.size() || m_keptEntries + sequence.capacity() > kKeptSequenceEntries)
+    // The slots come in ascending order, and keeping stops at the first
+    // sequence past the bound: the kept ones are those of the first slots,
+    // so the table of them is no longer than that prefix (a mosaic's run
+    // holds a million arcs and keeps a few thousand sequences).
+    if (m_keepingStopped || slot >= m_arcs.size())
         return;
-    if (m_keptSequences.empty())
-        m_keptSequences.resize(m_arcs.size());
+    if (m_keptEntries + sequence.capacity() > kKeptSequenceEntries) {
+        m_keepingStopped = true;
+        return;
+    }
+    if (slot >= m_keptSequences.size())
+        m_keptSequences.resize(slot + 1);
     m_keptEntries += sequence.capacity();
     m_keptSequences[slot].swap(sequence);
     SplitPointSequence().swap(sequence);

@@ -88,8 +88,9 @@ public:
     // 0), kept when one pass reads it before the split makes the pieces from
     // it: the split takes it instead of reading the split points again. The
     // kept sequences hold at most kKeptSequenceEntries entries together
-    // (a small run keeps all of them, a large one the first few), and each
-    // is freed as it is taken. keepSequence takes the sequence's memory,
+    // (a small run keeps all of them, a large one those of the first slots
+    // offered, up to the first that does not fit), and each is freed as it
+    // is taken. keepSequence takes the sequence's memory,
     // leaving it empty; takeSequence swaps the kept one into `into` and is
     // false when none is kept.
     void keepSequence(std::size_t slot, SplitPointSequence& sequence) const;
@@ -208,6 +209,7 @@ private:
     static constexpr std::size_t kKeptSequenceEntries = std::size_t(1) << 16;
     mutable std::vector<SplitPointSequence> m_keptSequences;
     mutable std::size_t m_keptEntries = 0;
+    mutable bool m_keepingStopped = false;
     mutable std::vector<std::pair<double, Geometries::Point> > m_segmentPoints;
 };
 

@@ -128,7 +128,8 @@ std::uint64_t Topology::SplitPairCounts::keyOf(const Point& a, const Point& b)
     }
     // One multiply a word: each step takes the word in by a bijection of
     // the running value (an exclusive or, then an odd factor), so pairs
-    // that differ in one word never share a key, and the last factor
+    // that differ in one word differ before the count bits are cleared
+    // (and share a key only by those two bits), and the last factor
     // spreads every word into the upper bits the table and the sort read.
     std::uint64_t hash = first[0] * 0x9E3779B97F4A7C15ULL;
     hash = (hash ^ (hash >> 31) ^ first[1]) * 0xBF58476D1CE4E5B9ULL;
