@@ -355,13 +355,15 @@ TEST(TopologyIntersect, SelfCrossingLineGivesThreeArcs)
     }
 }
 
-TEST(TopologyIntersect, SelfCrossingsOfALongLineAreFoundAcrossItsLength)
+namespace {
+
+// A zigzag of the given number of segments between y = 0 and y = 2, then
+// one segment back along y = 1 across all of them: every tooth is crossed
+// at (i + 0.5, 1), and each crossing is met twice along the line (2 x teeth
+// cuts, 2 x teeth + 1 arcs). The last crossing closes a loop round the
+// line's far corners: an arc with both ends there, one spoke.
+void expectZigzagCrossings(int teeth)
 {
-    // A zigzag of 40 segments between y = 0 and y = 2, then one segment
-    // back along y = 1 across all of them: every tooth is crossed by a
-    // segment far from it along the line (in another group of the line's
-    // index), at (i + 0.5, 1).
-    const int teeth = 40;
     GeoVectorT<Point> points;
     for (int i = 0; i <= teeth; ++i)
         points.push_back(Point(i, 2 * (i % 2)));
@@ -371,41 +373,31 @@ TEST(TopologyIntersect, SelfCrossingsOfALongLineAreFoundAcrossItsLength)
     topology.addLineString(GeometryFactory::createLineString(std::move(points)), true, 3, 1, 0, -1);
     topology.dealArcSelfIntersection();
     expectConsistent(topology);
-    // Each crossing is met twice along the line: 80 cuts, 81 arcs.
     EXPECT_EQ(topology.getTopoArcsSize(), static_cast<std::size_t>(2 * teeth + 1));
     for (int i = 0; i < teeth; ++i) {
-        SCOPED_TRACE(i);
         TopoNode* crossing = nodeAt(topology, i + 0.5, 1);
-        ASSERT_NE(crossing, nullptr);
-        // The last crossing closes a loop round the line's far corners: an
-        // arc with both ends there, one spoke.
-        EXPECT_EQ(crossing->getArcSpokeSize(), i + 1 < teeth ? 4u : 3u);
+        ASSERT_NE(crossing, nullptr) << i;
+        EXPECT_EQ(crossing->getArcSpokeSize(), i + 1 < teeth ? 4u : 3u) << i;
     }
 }
 
-// The same zigzag with as many teeth as bring the line's segment count
-// round one leaf group of the segment index (16), where the pass moves from
-// a pair loop over the segments to the index's searches: every crossing is
-// found either way.
+} // namespace
+
+// Forty teeth: every tooth is crossed by a segment far from it along the
+// line (in another group of the line's index).
+TEST(TopologyIntersect, SelfCrossingsOfALongLineAreFoundAcrossItsLength)
+{
+    expectZigzagCrossings(40);
+}
+
+// As many teeth as bring the line's segment count round one leaf group of
+// the segment index (16), where the pass moves from a pair loop over the
+// segments to the index's searches: every crossing is found either way.
 TEST(TopologyIntersect, SelfCrossingsAreFoundOnEitherSideOfOneLeafGroup)
 {
     for (int teeth : {3, 13, 14, 15, 16}) {
         SCOPED_TRACE(teeth);
-        GeoVectorT<Point> points;
-        for (int i = 0; i <= teeth; ++i)
-            points.push_back(Point(i, 2 * (i % 2)));
-        points.push_back(Point(teeth + 1, 1));
-        points.push_back(Point(-1, 1));
-        Topology topology;
-        topology.addLineString(GeometryFactory::createLineString(std::move(points)), true, 3, 1, 0, -1);
-        topology.dealArcSelfIntersection();
-        expectConsistent(topology);
-        EXPECT_EQ(topology.getTopoArcsSize(), static_cast<std::size_t>(2 * teeth + 1));
-        for (int i = 0; i < teeth; ++i) {
-            TopoNode* crossing = nodeAt(topology, i + 0.5, 1);
-            ASSERT_NE(crossing, nullptr) << i;
-            EXPECT_EQ(crossing->getArcSpokeSize(), i + 1 < teeth ? 4u : 3u) << i;
-        }
+        expectZigzagCrossings(teeth);
     }
 }
 
