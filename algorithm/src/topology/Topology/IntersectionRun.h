@@ -206,7 +206,7 @@ private:
     bool m_allNodesRemembered;
 
     mutable SplitPointSequence m_sequence;
-    static constexpr std::size_t kKeptSequenceEntries = std::size_t(1) << 16;
+    static constexpr std::size_t kKeptSequenceEntries = std::size_t(1) << 14;
     mutable std::vector<SplitPointSequence> m_keptSequences;
     mutable std::size_t m_keptEntries = 0;
     mutable bool m_keepingStopped = false;
