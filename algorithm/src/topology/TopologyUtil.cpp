@@ -132,64 +132,11 @@ void orderSpokeEntries(SpokeEntry* first, SpokeEntry* last)
         std::rotate(first, other, last);
 }
 
-// The spoke sort of a node of two entries (the joint of every cut): the
-// steps of orderSpokeEntries for two, which either keep the pair or swap it.
-bool swapsPair(const SpokeEntry& a, const SpokeEntry& b)
-{
-    // The sort by y, downwards; equal y keep their order.
-    const bool bFirst = b.y > a.y;
-    const SpokeEntry& first = bFirst ? b : a;
-    const SpokeEntry& second = bFirst ? a : b;
-    bool swapped = bFirst;
-    double firstKey = 0.0;
-    double secondKey = 0.0;
-    if (!(second.y * first.y < 0.0)) {
-        // One half-plane.
-        const bool fromFirst = first.y > 0.0;
-        const double referenceY = fromFirst ? first.y : second.y;
-        auto keyOf = [referenceY](const SpokeEntry& e) {
-            return e.y == 0.0 ? (e.x > 0.0 ? DBL_MAX : -DBL_MAX) : e.x * ((referenceY * 1e10) / e.y);
-        };
-        firstKey = keyOf(first);
-        secondKey = keyOf(second);
-        if (fromFirst ? secondKey > firstKey : secondKey < firstKey) {
-            std::swap(firstKey, secondKey);
-            swapped = !swapped;
-        }
-    }
-    // A first entry along +x goes last, unless both are.
-    const SpokeEntry& lead = swapped == bFirst ? first : second;
-    const SpokeEntry& tail = swapped == bFirst ? second : first;
-    const bool leadAlongX = lead.y == 0.0 && firstKey == DBL_MAX;
-    const bool tailAlongX = tail.y == 0.0 && secondKey == DBL_MAX;
-    if (leadAlongX && !tailAlongX)
-        swapped = !swapped;
-    return swapped;
-}
-
 void sortSpokes(TopoNode* node, bool virtualClosed)
 {
     if (node == nullptr || node->getArcSpokeSize() < 2)
         return;
     AlgorithmVectorT<TopoArc*>& spokes = node->getArcSpokes();
-    if (spokes.size() == 2 && spokes[0] != nullptr && spokes[1] != nullptr && spokes[0] != spokes[1]) {
-        SpokeEntry pair[2];
-        bool closed = false;
-        for (std::size_t i = 0; i < 2; ++i) {
-            TopoArc* arc = spokes[i];
-            const bool closedHere = arc->getStartNode() == node && arc->getEndNode() == node;
-            closed = closed || closedHere;
-            pair[i] = SpokeEntry{arc, 0.0, 0.0, 0.0};
-            spokeDirection(node, arc, closedHere || leavesAtStart(node, arc), pair[i].x, pair[i].y);
-        }
-        // A closed spoke gives two entries under the virtual sort: the
-        // general sort takes that.
-        if (!(virtualClosed && closed)) {
-            if (swapsPair(pair[0], pair[1]))
-                std::swap(spokes[0], spokes[1]);
-            return;
-        }
-    }
     // Sorts come one node after another by the hundred thousand (every cut
     // sorts three nodes): the entries of a node with few spokes stay on the
     // stack. A closed spoke may give two entries.
