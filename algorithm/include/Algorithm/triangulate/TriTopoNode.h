@@ -17,9 +17,10 @@ class TriTopoArc;
 //
 // The first spokes are kept in the node itself, so that a built node takes
 // no memory of its own for them (a node of a planar triangulation has six
-// on average; seven or fewer for nearly all). The list moves into the container getArcSpokes returns once
-// a node has more, or when that container is asked for; from then on it
-// stays there. getSpoke and getArcSpokeSize read either without moving it.
+// on average, seven or fewer nearly always). The list moves into the
+// container getArcSpokes returns once a node has more, or when that
+// container is asked for; from then on it stays there. getSpoke and
+// getArcSpokeSize read either without moving it.
 class TriTopoNode {
 public:
     // Inline: a build makes nodes by the ten thousand.
@@ -82,12 +83,12 @@ public:
         m_arcSpokes.clear();
     }
 
-private:
-    // Seven, so that a pooled node's slot (header word and node) takes two
-    // whole cache lines: the header, point, id and attribute fill the
-    // first, the spokes the second.
+    // The spokes kept in the node itself. Seven, so that a pooled node's
+    // slot (header word and node) takes two whole cache lines: the header,
+    // point, id and attribute fill the first, the spokes the second.
     static constexpr unsigned char kLocalSpokes = 7;
 
+private:
     void moveSpokesToList() const
     {
         if (!m_spokesInList)

@@ -134,10 +134,6 @@ void releasePool(TriTopoSlotPool*& pool, bool entitiesDeleted)
         TriTopoSlotPool::detach(pool);
 }
 
-// The spokes a node keeps in itself before they move to its list (see
-// TriTopoNode).
-constexpr unsigned long long kInNodeSpokes = 7;
-
 // The most nodes a topology keeps for its next build.
 constexpr std::size_t kMaxSpareNodes = 1 << 16;
 
@@ -983,7 +979,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 continue;
             TriTopoNode* node = nodes[i];
             const std::size_t more = last - first;
-            if (node->getArcSpokeSize() + more <= kInNodeSpokes) {
+            if (node->getArcSpokeSize() + more <= TriTopoNode::kLocalSpokes) {
                 for (std::size_t j = first; j < last; ++j)
                     node->addArcSpoke(spokes[j]);
             } else {
