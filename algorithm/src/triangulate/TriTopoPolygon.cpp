@@ -11,6 +11,7 @@
 #include <Geometries/Polygon.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdint>
 
 namespace Vel {
@@ -91,15 +92,6 @@ bool TriTopoPolygon::addNeighborPolygon(TriTopoPolygon* polygon)
     return true;
 }
 
-bool TriTopoPolygon::containNode(const TriTopoNode* node) const
-{
-    for (unsigned i = 0; i < m_nodeCount; ++i) {
-        if (m_nodes[i] == node)
-            return true;
-    }
-    return false;
-}
-
 bool TriTopoPolygon::containArc(const TriTopoArc* arc) const
 {
     for (unsigned i = 0; i < m_arcCount; ++i) {
@@ -165,12 +157,32 @@ bool TriTopoPolygon::isInteriorPoint(const Point& point) const
 
 Geometries::Envelope TriTopoPolygon::getEnvelope() const
 {
-    Geometries::Envelope envelope;
-    if (m_nodeCount == 3) {
-        for (unsigned i = 0; i < 3; ++i)
-            envelope.expandToInclude(m_nodes[i]->getPoint());
+    double bounds[4];
+    getBounds(bounds);
+    return Geometries::Envelope(bounds[0], bounds[1], bounds[2], bounds[3]);
+}
+
+void TriTopoPolygon::getBounds(double bounds[4]) const
+{
+    // Grown corner by corner from the empty envelope, with
+    // Envelope::expandToInclude's comparisons.
+    bounds[0] = DBL_MAX;
+    bounds[1] = DBL_MAX;
+    bounds[2] = -DBL_MAX;
+    bounds[3] = -DBL_MAX;
+    if (m_nodeCount != 3)
+        return;
+    for (unsigned i = 0; i < 3; ++i) {
+        const Point& p = m_nodes[i]->getPoint();
+        if (bounds[0] > p.getX())
+            bounds[0] = p.getX();
+        if (bounds[1] > p.getY())
+            bounds[1] = p.getY();
+        if (p.getX() > bounds[2])
+            bounds[2] = p.getX();
+        if (p.getY() > bounds[3])
+            bounds[3] = p.getY();
     }
-    return envelope;
 }
 
 Point TriTopoPolygon::getCenter() const

@@ -63,7 +63,15 @@ public:
     unsigned long long getNodesSize() const { return m_nodeCount; }
     unsigned long long getNeighborPolygonSize() const { return m_neighborCount; }
 
-    bool containNode(const TriTopoNode* node) const;
+    // Inline: surveys and walks ask it several times a triangle.
+    bool containNode(const TriTopoNode* node) const
+    {
+        for (unsigned i = 0; i < m_nodeCount; ++i) {
+            if (m_nodes[i] == node)
+                return true;
+        }
+        return false;
+    }
     bool containArc(const TriTopoArc* arc) const;
     // A node point exactly equal to the point.
     bool containPoint(const Geometries::Point& point) const;
@@ -79,6 +87,9 @@ public:
 
     // Empty without three nodes.
     Geometries::Envelope getEnvelope() const;
+    // The envelope's sides as min x, min y, max x, max y, without making
+    // one: the empty envelope's values without three nodes.
+    void getBounds(double bounds[4]) const;
     // The centroid; a default point without three nodes.
     Geometries::Point getCenter() const;
     // The midpoint of the opposite node and the middle of the short side

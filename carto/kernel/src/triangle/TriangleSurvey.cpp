@@ -18,7 +18,6 @@
 #include "TriangleGroupCopy.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -74,20 +73,10 @@ double distance(const Point& a, const Point& b)
     return Point::Distance(a, b, true);
 }
 
-// TriTopoPolygon::containNode, read in place: the channel test asks it
-// six times a triangle.
-bool hasCorner(const TriTopoPolygon* triangle, const TriTopoNode* node)
-{
-    for (unsigned long long i = 0; i < triangle->getNodesSize(); ++i) {
-        if (triangle->getNode(i) == node)
-            return true;
-    }
-    return false;
-}
-
 bool sharesEdge(const TriTopoPolygon* triangle, const TriTopoArc* edge)
 {
-    return triangle != nullptr && hasCorner(triangle, edge->getStartNode()) && hasCorner(triangle, edge->getEndNode());
+    return triangle != nullptr && triangle->containNode(edge->getStartNode()) &&
+           triangle->containNode(edge->getEndNode());
 }
 
 // Height of the triangle over the edge.
@@ -245,23 +234,9 @@ void TriangleSurvey::buildEnvelopes()
 {
     m_envelopes.reserve(m_triangleGroup.size());
     for (TriTopoPolygon* triangle : m_triangleGroup) {
-        // TriTopoPolygon::getEnvelope, read in place: an empty envelope
-        // without three corners, else grown corner by corner.
-        std::array<double, 4> box = {DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
-        if (triangle->getNodesSize() == 3) {
-            for (unsigned long long i = 0; i < 3; ++i) {
-                const Point& p = triangle->getNode(i)->getPoint();
-                if (box[0] > p.getX())
-                    box[0] = p.getX();
-                if (box[1] > p.getY())
-                    box[1] = p.getY();
-                if (p.getX() > box[2])
-                    box[2] = p.getX();
-                if (p.getY() > box[3])
-                    box[3] = p.getY();
-            }
-        }
-        m_envelopes.push_back(Boxed{box, triangle});
+        Boxed entry{{}, triangle};
+        triangle->getBounds(entry.box.data());
+        m_envelopes.push_back(entry);
     }
 }
 

@@ -547,8 +547,9 @@ void TriangleFinder::search(const Point& p) const
             // under the box of its nodes' points.
             if (triangle == nullptr || triangle->getNodesSize() != 3)
                 continue;
-            const Envelope box = triangle->getEnvelope();
-            rects.push_back(Algorithm::RTreeRect{{box.getMinX(), box.getMinY()}, {box.getMaxX(), box.getMaxY()}});
+            double box[4];
+            triangle->getBounds(box);
+            rects.push_back(Algorithm::RTreeRect{{box[0], box[1]}, {box[2], box[3]}});
             ids.push_back(triangle);
         }
         if (!rects.empty())
