@@ -15,7 +15,8 @@ namespace {
 // each once and in increasing order, into out; returns their number. A
 // triangle takes its arcs and neighbours in this order, as a topology copy
 // does.
-inline std::size_t ascendingRanks(const std::uint32_t* ranks, std::size_t count, std::uint32_t unset, std::uint32_t out[3])
+inline std::size_t ascendingRanks(const std::uint32_t* ranks, std::size_t count, std::uint32_t unset,
+                                  std::uint32_t out[3])
 {
     std::size_t found = 0;
     for (std::size_t i = 0; i < count; ++i) {

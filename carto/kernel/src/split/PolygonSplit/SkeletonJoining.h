@@ -160,8 +160,8 @@ private:
 // (those of three nodes) under the same boxes, so a point meets the same
 // triangles in both; only the order differs. An answer that the order
 // could decide (triangles holding the point that the test tells apart, or
-// two nodes lying there) is the triangulation's own. The triangulation must not change while the
-// finder is in use.
+// two nodes lying there) is the triangulation's own. The triangulation must
+// not change while the finder is in use.
 class TriangleFinder {
 public:
     // Null is no triangulation: no triangle, no node.
