@@ -425,15 +425,17 @@ void Topology::IntersectionRun::keepSequence(std::size_t slot, SplitPointSequenc
     // holds a million arcs and keeps a few thousand sequences).
     if (m_keepingStopped || slot >= m_arcs.size())
         return;
-    if (m_keptEntries + sequence.capacity() > kKeptSequenceEntries) {
+    if (m_keptEntries + sequence.size() > kKeptSequenceEntries) {
         m_keepingStopped = true;
         return;
     }
     if (slot >= m_keptSequences.size())
         m_keptSequences.resize(slot + 1);
-    m_keptEntries += sequence.capacity();
-    m_keptSequences[slot].swap(sequence);
-    SplitPointSequence().swap(sequence);
+    m_keptEntries += sequence.size();
+    // A copy of its own length: createArcPoints reserves room for a split
+    // point at both ends of every segment, about three times what a
+    // sequence holds, and the buffer it fills goes on to the next slot.
+    m_keptSequences[slot].assign(sequence.begin(), sequence.end());
 }
 
 bool Topology::IntersectionRun::takeSequence(std::size_t slot, SplitPointSequence& into) const
