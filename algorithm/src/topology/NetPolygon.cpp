@@ -163,17 +163,24 @@ Polygon* NetPolygon::buildPolygonWithIsland() const
     return withIslands;
 }
 
+bool NetPolygon::islandsAddHoles() const
+{
+    for (const IslandPolygon* island : m_islands) {
+        const Polygon* ring = island == nullptr ? nullptr : island->getPolygon();
+        if (ring != nullptr && ring->getExteriorRing() != nullptr)
+            return true;
+    }
+    return false;
+}
+
 Polygon* NetPolygon::takePolygonWithIsland()
 {
     if (m_polygonWithIsland != nullptr)
         return m_polygonWithIsland.release();
     if (getPolygon() == nullptr)
         return nullptr;
-    for (const IslandPolygon* island : m_islands) {
-        const Polygon* ring = island == nullptr ? nullptr : island->getPolygon();
-        if (ring != nullptr && ring->getExteriorRing() != nullptr)
-            return buildPolygonWithIsland();
-    }
+    if (islandsAddHoles())
+        return buildPolygonWithIsland();
     // No island adds a hole: the plain polygon is the one with islands. The
     // area read without it goes too, as it would be read from a polygon
     // built again.

@@ -398,7 +398,13 @@ Polygon* TopoPolygon::getPolygonWithIsland() const
         return nullptr;
     if (getTopoPolygonType() == TopoPolygonType_IslandPolygon)
         return plain;
-    m_polygonWithIsland.reset(static_cast<const NetPolygon*>(this)->buildPolygonWithIsland());
+    // A face whose islands add no hole (most faces have no island) is its
+    // plain polygon: a copy of it would hold the same ring, built and freed
+    // for every face read.
+    const NetPolygon* face = static_cast<const NetPolygon*>(this);
+    if (!face->islandsAddHoles())
+        return plain;
+    m_polygonWithIsland.reset(face->buildPolygonWithIsland());
     return m_polygonWithIsland.get();
 }
 

@@ -1,3 +1,4 @@
+#include <Algorithm/geom/OwnedGeometry.h>
 #include <Algorithm/topology/IslandPolygon.h>
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
@@ -189,6 +190,41 @@ TEST(TopoPolygon, PolygonWithIslandsAndContainment)
     EXPECT_EQ(face.getIslandTopoArcsInNetPolygon().size(), 1u);
     face.removeIslandPolygon(&island);
     EXPECT_EQ(face.getPolygonWithIsland()->getInteriorRingsCount(), 0u);
+}
+
+// A face whose islands add no hole reads its plain polygon as the one with
+// islands; one island with a ring makes a separate polygon with the hole,
+// and the plain polygon keeps none.
+TEST(TopoPolygon, PolygonWithIslandsIsThePlainOneOnlyWithoutHoles)
+{
+    Pieces p;
+    TopoNode* a = p.node(0, 0);
+    TopoNode* i = p.node(2, 2);
+    NetPolygon face;
+    face.addArc(p.arc(a, a, {{10, 0}, {10, 10}, {0, 10}}));
+    EXPECT_EQ(face.getPolygonWithIsland(), face.getPolygon());
+
+    IslandPolygon empty;
+    face.addIslandPolygon(&empty);
+    EXPECT_EQ(face.getPolygonWithIsland(), face.getPolygon());
+
+    IslandPolygon island;
+    island.addArc(p.arc(i, i, {{4, 2}, {4, 4}, {2, 4}}));
+    face.addIslandPolygon(&island);
+    const Polygon* withIslands = face.getPolygonWithIsland();
+    ASSERT_NE(withIslands, nullptr);
+    EXPECT_NE(withIslands, face.getPolygon());
+    EXPECT_EQ(withIslands->getInteriorRingsCount(), 1u);
+    EXPECT_DOUBLE_EQ(withIslands->getAera(), 96.0);
+    EXPECT_EQ(face.getPolygon()->getInteriorRingsCount(), 0u);
+    EXPECT_DOUBLE_EQ(face.getPolygon()->getAera(), 100.0);
+
+    face.removeIslandPolygon(&island);
+    EXPECT_EQ(face.getPolygonWithIsland(), face.getPolygon());
+    const OwnedGeometry<Polygon> taken(face.takePolygonWithIsland());
+    ASSERT_NE(taken, nullptr);
+    EXPECT_DOUBLE_EQ(taken->getAera(), 100.0);
+    EXPECT_NE(face.getPolygon(), taken.get());
 }
 
 TEST(NetPolygon, SortByEnvelopeWidthKeepsTiesInOrder)

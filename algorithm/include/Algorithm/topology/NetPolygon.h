@@ -56,6 +56,9 @@ public:
 private:
     friend class TopoPolygon;
     Geometries::Polygon* buildPolygonWithIsland() const;
+    // Whether an island gives the polygon a hole: one with a polygon that
+    // has an exterior ring.
+    bool islandsAddHoles() const;
 
     AlgorithmVectorT<IslandPolygon*> m_islands;
 };

@@ -71,6 +71,8 @@ public:
     // The ring assembled from the arcs, cached; owned by the face.
     Geometries::Polygon* getPolygon() const;
     // The ring with the islands' rings as holes (net polygons), cached.
+    // When no island adds a hole (and for an island) it is getPolygon's
+    // polygon itself.
     Geometries::Polygon* getPolygonWithIsland() const;
     // The area of getPolygon (0 without one). A face of one arc whose
     // polygon is not built yet reads it from the arc's line, which is its

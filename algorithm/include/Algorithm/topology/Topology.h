@@ -677,6 +677,8 @@ private:
     void removeFromArcTree(TopoArc* arc);
     void addToNetPoygonTree(NetPolygon* polygon);
     void removeFromNetPoygonTree(NetPolygon* polygon);
+    // Makes the face tree's pending edits (see m_faceTreeEdits).
+    void applyFaceTreeEdits();
     void addToIslandPolygonTree(IslandPolygon* island);
     void removeFromIslandPolygonTree(IslandPolygon* island);
     void addToSimpleTopoNodeTree(SimpleTopoNode* node);
@@ -836,6 +838,20 @@ private:
     // them as its own first pass would have found them.
     std::size_t m_splitMergedDuplicates = 0;
     NetPolygonRTree m_netPolygonTree;
+    // The insertions into the face tree and removals from it not made yet,
+    // in order, each with the rectangle it names: the first search makes
+    // them (as does a list grown long), which gives the tree that making
+    // each at once would have given. A face build enters every face, a
+    // merge of faces takes two out and enters one, and many topologies are
+    // never searched for a face by its box.
+    struct FaceTreeEdit {
+        enum Kind : unsigned char { Insert, RemoveEntered, RemoveUnder };
+        NetPolygon* polygon;
+        double min[2];
+        double max[2];
+        Kind kind;
+    };
+    std::vector<FaceTreeEdit> m_faceTreeEdits;
     IslandPolygonRTree m_islandPolygonTree;
     SimpleTopoNodeRTree m_simpleNodeTree;
     // Working state of the arc-arc intersection step.

@@ -175,6 +175,7 @@ NetPolygon* Topology::findNetPolygonContainPoint(const SimpleTopoNode* node)
         return nullptr;
     const Point& p = node->getPoint();
     const double corner[2] = {p.getX(), p.getY()};
+    applyFaceTreeEdits();
     std::vector<NetPolygon*> faces = m_netPolygonTree.searchRect(corner, corner);
     // A face nested in another comes first.
     std::stable_sort(faces.begin(), faces.end(), [](const NetPolygon* a, const NetPolygon* b) {

@@ -165,6 +165,7 @@ void Topology::clearNodeArcPolygons(bool arcs, bool nodes, bool simpleNodes)
         NetPolygon::destroyNetPolygon(m_netPolygons[i]);
     }
     m_netPolygons.clear();
+    m_faceTreeEdits.clear();
     m_netPolygonTree.removeAll();
     for (IslandPolygon*& island : m_islandPolygons)
         IslandPolygon::destroyIslandPolygon(island);
@@ -409,6 +410,7 @@ bool Topology::hasTopoNodeIn(const Envelope& envelope)
 
 AlgorithmVectorT<NetPolygon*> Topology::searchNetPolygons(const Envelope& envelope)
 {
+    applyFaceTreeEdits();
     return searchTree<NetPolygon>(m_netPolygonTree, envelope);
 }
 
@@ -586,17 +588,59 @@ void Topology::removeFromArcTree(TopoArc* arc)
     removeIndexed(m_arcTree, arc, arc->m_indexRect, current);
 }
 
+namespace {
+
+// Pending edits past this many are made at once, so that a topology edited
+// long without a face search holds no more of them.
+const std::size_t kFaceTreeEditsHeld = std::size_t(1) << 16;
+
+} // namespace
+
 void Topology::addToNetPoygonTree(NetPolygon* polygon)
 {
     rectOfEnvelope(polygon->getEnvelope(), polygon->m_indexRect);
-    insertIndexed(m_netPolygonTree, polygon, polygon->m_indexRect);
+    // As insertIndexed, later.
+    const TopoIndexRect& rect = polygon->m_indexRect;
+    m_faceTreeEdits.push_back(
+        FaceTreeEdit{polygon, {rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}, FaceTreeEdit::Insert});
+    polygon->m_indexRect.indexed = true;
+    if (m_faceTreeEdits.size() >= kFaceTreeEditsHeld)
+        applyFaceTreeEdits();
 }
 
 void Topology::removeFromNetPoygonTree(NetPolygon* polygon)
 {
     TopoIndexRect current;
     rectOfEnvelope(polygon->getEnvelope(), current);
-    removeIndexed(m_netPolygonTree, polygon, polygon->m_indexRect, current);
+    // As removeIndexed, later: under the rectangle entered, or under the
+    // current one when the face is not marked as entered.
+    const bool entered = polygon->m_indexRect.indexed;
+    const TopoIndexRect& rect = entered ? polygon->m_indexRect : current;
+    m_faceTreeEdits.push_back(FaceTreeEdit{polygon, {rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]},
+                                           entered ? FaceTreeEdit::RemoveEntered : FaceTreeEdit::RemoveUnder});
+    polygon->m_indexRect.indexed = false;
+    if (m_faceTreeEdits.size() >= kFaceTreeEditsHeld)
+        applyFaceTreeEdits();
+}
+
+void Topology::applyFaceTreeEdits()
+{
+    // The tree keeps the faces' addresses only, never reading a face: an
+    // edit naming a face deleted since is made as it would have been.
+    for (const FaceTreeEdit& edit : m_faceTreeEdits) {
+        switch (edit.kind) {
+        case FaceTreeEdit::Insert:
+            m_netPolygonTree.insertRect(edit.min, edit.max, edit.polygon);
+            break;
+        case FaceTreeEdit::RemoveEntered:
+            m_netPolygonTree.removeEntered(edit.min, edit.max, edit.polygon);
+            break;
+        case FaceTreeEdit::RemoveUnder:
+            m_netPolygonTree.removeRect(edit.min, edit.max, edit.polygon);
+            break;
+        }
+    }
+    m_faceTreeEdits.clear();
 }
 
 void Topology::addToIslandPolygonTree(IslandPolygon* island)
