@@ -678,11 +678,15 @@ void Topology::IntersectionRun::arcSelfIntersection()
         // finds every segment whose box overlaps one of them (a box that is
         // not a number makes the cover the whole plane, which meets every
         // box), so each segment's candidates are the later segments whose
-        // boxes overlap its search box, in key order, as below.
+        // boxes overlap its search box, in key order, as below. The boxes
+        // are worked out once, not again for every pair.
+        SegmentBoxIndex::Box boxes[SegmentBoxIndex::kLeafGroup];
+        for (Key i = 0; i <= last; ++i)
+            boxes[i] = box(i);
         for (Key i = 0; i <= last; ++i) {
-            const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(box(i), m_tolerance);
+            const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(boxes[i], m_tolerance);
             for (Key j = i + 1; j <= last; ++j)
-                if (SegmentBoxIndex::overlaps(reach, box(j)))
+                if (SegmentBoxIndex::overlaps(reach, boxes[j]))
                     testPair(i, j);
         }
         return;
