@@ -16,7 +16,7 @@ void SplitPointTable::reset(std::size_t keyCount)
     m_settled = false;
 }
 
-bool SplitPointTable::add(std::uint64_t key, double x, double y)
+bool SplitPointTable::addAny(std::uint64_t key, double x, double y)
 {
     if (!m_longLists.empty()) {
         const auto found = m_longLists.find(key);
@@ -56,17 +56,13 @@ bool SplitPointTable::add(std::uint64_t key, double x, double y)
     return true;
 }
 
-std::uint64_t SplitPointTable::append(double x, double y)
+void SplitPointTable::openBlock()
 {
-    if ((m_size & kBlockMask) == 0) {
-        // The first block starts small and doubles up to the block size
-        // (both powers of two): most runs find a few points, and a full
-        // block for each would be a large allocation per run.
-        m_blocks.emplace_back();
-        m_blocks.back().reserve(m_blocks.size() == 1 ? kFirstBlock : kBlockMask + 1);
-    }
-    m_blocks.back().push_back(Entry{x, y, kNone});
-    return m_size++;
+    // The first block starts small and doubles up to the block size (both
+    // powers of two): most runs find a few points, and a full block for
+    // each would be a large allocation per run.
+    m_blocks.emplace_back();
+    m_blocks.back().reserve(m_blocks.size() == 1 ? kFirstBlock : kBlockMask + 1);
 }
 
 bool SplitPointTable::anyIn(std::uint64_t first, std::uint64_t last) const

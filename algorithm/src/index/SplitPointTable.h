@@ -26,8 +26,31 @@ public:
     // keyCount empty lists; earlier contents are dropped.
     void reset(std::size_t keyCount);
     // Appends the point to the key's list unless an equal point is there;
-    // true when it was appended. Not after settle().
-    bool add(std::uint64_t key, double x, double y);
+    // true when it was appended. Not after settle(). A pair test records
+    // its points here: the short lists are walked inline, and only a list
+    // about to grow long, or a table holding long ones, takes the call.
+    bool add(std::uint64_t key, double x, double y)
+    {
+        if (!m_longLists.empty())
+            return addAny(key, x, y);
+        std::uint64_t last = kNone;
+        std::size_t length = 0;
+        for (std::uint64_t e = m_head[key]; e != kNone; e = at(e).next) {
+            const Entry& entry = at(e);
+            if (entry.x == x && entry.y == y)
+                return false;
+            last = e;
+            ++length;
+        }
+        if (length + 1 >= kLongList)
+            return addAny(key, x, y);
+        const std::uint64_t entry = append(x, y);
+        if (last == kNone)
+            m_head[key] = entry;
+        else
+            at(last).next = entry;
+        return true;
+    }
     // The number of points held, over all keys (released ones included).
     std::size_t size() const { return m_size; }
     // Whether any key in [first, last) has points.
@@ -100,8 +123,18 @@ private:
     // The starting room of the first block (a power of two).
     static constexpr std::size_t kFirstBlock = 16;
 
+    // add() for any list and table.
+    bool addAny(std::uint64_t key, double x, double y);
     // A new entry at the end of the pool; its number.
-    std::uint64_t append(double x, double y);
+    std::uint64_t append(double x, double y)
+    {
+        if ((m_size & kBlockMask) == 0)
+            openBlock();
+        m_blocks.back().push_back(Entry{x, y, kNone});
+        return m_size++;
+    }
+    // Starts the block the next entry goes into.
+    void openBlock();
     const Entry& at(std::uint64_t entry) const { return m_blocks[entry >> kBlockBits][entry & kBlockMask]; }
     Entry& at(std::uint64_t entry) { return m_blocks[entry >> kBlockBits][entry & kBlockMask]; }
     const SettledEntry& settledAt(std::uint64_t entry) const
