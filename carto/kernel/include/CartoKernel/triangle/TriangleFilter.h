@@ -135,6 +135,14 @@ public:
     void filterBoudaryTriangle();
     void filterClassTriangle(unsigned char classBits);
     void filterAngleTriangle();
+    // filterClassTriangle(classBits), filterAngleTriangle() and
+    // repairObtuseTriangle() in turn, with the same results: the class and
+    // angle tests go over the results in one pass, which notes what the
+    // repair reads of each obtuse triangle it erases (its neighbours, their
+    // flags, whether it lies on the boundary of the flags) while the
+    // triangle's arcs and nodes are at hand, so that the repair does not
+    // fetch them again.
+    void filterClassAngleAndRepairObtuse(unsigned char classBits);
     void filterHeightTriangle();
     void filterMinSecondTriangle();
     void filterObstacleTriangle();
@@ -247,6 +255,28 @@ private:
     void addKeyed(KeyedTriangles& triangles, Algorithm::TriTopoPolygon* triangle) const;
     static const std::vector<std::pair<std::uint64_t, Algorithm::TriTopoPolygon*>>& inOrder(KeyedTriangles& triangles);
 
+    // What repairObtuseTriangle reads of an obtuse triangle, none of which
+    // the steps between its erasure and the repair change: whether it lies
+    // on the boundary of the flags, whether it has an arc between corners
+    // of the same attribute, and the neighbours across its two other arcs
+    // with their own flags.
+    struct ObtuseNote {
+        const Algorithm::TriTopoPolygon* first = nullptr;
+        const Algorithm::TriTopoPolygon* second = nullptr;
+        bool boundary = false;
+        bool sameAttriArc = false;
+        bool firstFlag = false;
+        bool secondFlag = false;
+    };
+    // The class test of filterClassTriangle: true when the triangle stays
+    // a result, else erased (and noted as a three-attribute one as asked).
+    bool keepByClass(Algorithm::TriTopoPolygon* triangle, unsigned char classBits);
+    // The angle test of filterAngleTriangle, noting each obtuse triangle
+    // erased when notes are given.
+    bool keepByAngle(Algorithm::TriTopoPolygon* triangle, double cosLimit, std::vector<ObtuseNote>* notes);
+    // repairObtuseTriangle, reading the obtuse triangles from the notes
+    // (one for each, in order) when given.
+    void repairObtuse(const std::vector<ObtuseNote>* notes);
     void repairTwoOrThreeAttriTriangle(KeyedTriangles& candidates, unsigned char typeMask);
     void moveEraseTriangleToFilter(Algorithm::TriTopoPolygon* triangle);
     static char search2Or3AttriNeighborTriangles(const Algorithm::TriTopoPolygon* triangle, Algorithm::TriTopoArc* arc,

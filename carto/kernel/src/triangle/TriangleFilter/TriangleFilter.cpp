@@ -751,33 +751,82 @@ void TriangleFilter::filterBoudaryTriangle()
     m_resultTriangles = std::move(kept);
 }
 
+bool TriangleFilter::keepByClass(TriTopoPolygon* t, unsigned char classBits)
+{
+    const int n = t->getNodeAttributeSize();
+    if ((classBits & 0x1) != 0 && n == 1)
+        return true;
+    if ((classBits & 0x2) != 0 && n == 2)
+        return true;
+    if ((classBits & 0x4) != 0) {
+        if (n == 3) {
+            addKeyed(m_threeAttriTriangles, t);
+            return true;
+        }
+        erase(t);
+        return false;
+    }
+    if (n == 3)
+        addKeyed(m_threeAttriTriangles, t);
+    erase(t);
+    return false;
+}
+
 void TriangleFilter::filterClassTriangle(unsigned char classBits)
 {
     if (m_delaunayTopology == nullptr)
         return;
     TriangleList kept;
     for (TriTopoPolygon* t : m_resultTriangles) {
-        if (t == nullptr)
-            continue;
-        const int n = t->getNodeAttributeSize();
-        if ((classBits & 0x1) != 0 && n == 1) {
+        if (t != nullptr && keepByClass(t, classBits))
             kept.push_back(t);
-        } else if ((classBits & 0x2) != 0 && n == 2) {
-            kept.push_back(t);
-        } else if ((classBits & 0x4) != 0) {
-            if (n == 3) {
-                kept.push_back(t);
-                addKeyed(m_threeAttriTriangles, t);
-            } else {
-                erase(t);
-            }
-        } else {
-            if (n == 3)
-                addKeyed(m_threeAttriTriangles, t);
-            erase(t);
-        }
     }
     m_resultTriangles = std::move(kept);
+}
+
+bool TriangleFilter::keepByAngle(TriTopoPolygon* t, double cosLimit, std::vector<ObtuseNote>* notes)
+{
+    // The obtuse test's angle, measured only where the arc lengths leave it
+    // in doubt.
+    const bool obtuse = GeometryDistance::isObtuseTriangle(t) && [&] {
+        const int reaches = largestAngleReaches(t, cosLimit);
+        return reaches < 0 ? GeometryDistance::isObtuseTriangle(t, m_obtuseAngleEpsilon) : reaches == 1;
+    }();
+    if (obtuse) {
+        const TriTopoNode* node = GeometryDistance::getObtuseNode(t);
+        const TriTopoArc* longest = node != nullptr ? t->getArcNotOnNode(node) : nullptr;
+        if (longest != nullptr && getArcAttributeSize(longest) == 1 && sidesDifferInFlag(longest))
+            return true;
+        erase(t);
+        m_obtuseTriangles.push_back(t);
+        if (notes != nullptr) {
+            // As repairObtuse reads them.
+            ObtuseNote note;
+            note.boundary = isBoundaryTriangle(t);
+            note.sameAttriArc = getSameAttriArc(t) != nullptr;
+            if (note.sameAttriArc) {
+                TriTopoArc* a1 = nullptr;
+                TriTopoArc* a2 = nullptr;
+                getArcsNotSameAttri(t, a1, a2);
+                note.first = getNeighborTriangle(t, a1);
+                note.second = getNeighborTriangle(t, a2);
+                note.firstFlag = note.first != nullptr && note.first->getFlag();
+                note.secondFlag = note.second != nullptr && note.second->getFlag();
+            }
+            notes->push_back(note);
+        }
+        return false;
+    }
+    const TriTopoArc* base = getSameAttriArc(t);
+    if (base == nullptr) {
+        erase(t);
+        return false;
+    }
+    if (sidesDifferInFlag(base))
+        return true;
+    erase(t);
+    addKeyed(m_specialTwoAttriTriangles, t);
+    return false;
 }
 
 void TriangleFilter::filterAngleTriangle()
@@ -786,44 +835,41 @@ void TriangleFilter::filterAngleTriangle()
         return;
     TriangleList kept;
     const std::size_t n = m_resultTriangles.size();
-    // The obtuse test's angle, measured only where the arc lengths leave it
-    // in doubt.
     const double cosLimit = std::cos(M_PI / 2 + m_obtuseAngleEpsilon);
-    auto obtuse = [&](const TriTopoPolygon* t) {
-        if (!GeometryDistance::isObtuseTriangle(t))
-            return false;
-        const int reaches = largestAngleReaches(t, cosLimit);
-        return reaches < 0 ? GeometryDistance::isObtuseTriangle(t, m_obtuseAngleEpsilon) : reaches == 1;
-    };
     for (std::size_t i = 0; i < n; ++i) {
         TriangleFilterPrefetch::ahead(m_resultTriangles, i, n,
                                       TriangleFilterPrefetch::kNodes | TriangleFilterPrefetch::kArcs |
                                           TriangleFilterPrefetch::kNeighbours);
         TriTopoPolygon* t = m_resultTriangles[i];
-        if (t == nullptr)
-            continue;
-        if (obtuse(t)) {
-            const TriTopoNode* node = GeometryDistance::getObtuseNode(t);
-            const TriTopoArc* longest = node != nullptr ? t->getArcNotOnNode(node) : nullptr;
-            if (longest != nullptr && getArcAttributeSize(longest) == 1 && sidesDifferInFlag(longest)) {
-                kept.push_back(t);
-            } else {
-                erase(t);
-                m_obtuseTriangles.push_back(t);
-            }
-            continue;
-        }
-        const TriTopoArc* base = getSameAttriArc(t);
-        if (base == nullptr) {
-            erase(t);
-        } else if (sidesDifferInFlag(base)) {
+        if (t != nullptr && keepByAngle(t, cosLimit, nullptr))
             kept.push_back(t);
-        } else {
-            erase(t);
-            addKeyed(m_specialTwoAttriTriangles, t);
-        }
     }
     m_resultTriangles = std::move(kept);
+}
+
+void TriangleFilter::filterClassAngleAndRepairObtuse(unsigned char classBits)
+{
+    if (m_delaunayTopology == nullptr)
+        return;
+    // The notes must cover every obtuse triangle the repair goes over.
+    const bool noting = m_obtuseTriangles.empty();
+    std::vector<ObtuseNote> notes;
+    TriangleList kept;
+    const std::size_t n = m_resultTriangles.size();
+    const double cosLimit = std::cos(M_PI / 2 + m_obtuseAngleEpsilon);
+    // The class step erases only: what it keeps goes on to the angle test
+    // in the same order, and neither test reads the erasures of the other
+    // (an erasure leaves the flags alone).
+    for (std::size_t i = 0; i < n; ++i) {
+        TriangleFilterPrefetch::ahead(m_resultTriangles, i, n,
+                                      TriangleFilterPrefetch::kNodes | TriangleFilterPrefetch::kArcs |
+                                          TriangleFilterPrefetch::kNeighbours);
+        TriTopoPolygon* t = m_resultTriangles[i];
+        if (t != nullptr && keepByClass(t, classBits) && keepByAngle(t, cosLimit, noting ? &notes : nullptr))
+            kept.push_back(t);
+    }
+    m_resultTriangles = std::move(kept);
+    repairObtuse(noting ? &notes : nullptr);
 }
 
 namespace {
