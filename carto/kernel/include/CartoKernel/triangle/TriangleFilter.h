@@ -77,7 +77,28 @@ private:
     std::vector<Slot> m_slots; // empty slots hold null
     std::vector<std::uint64_t> m_runStarts; // ascending, beside m_runs
     std::vector<Run> m_runs;
+    // Windows of 2^m_windowShift bytes from the first run's start: window w
+    // names the first run that ends after its start, from which a lookup
+    // goes up over the runs ending at or before the address.
+    std::vector<std::uint32_t> m_windowFirst;
+    unsigned m_windowShift = 0;
     std::uint64_t m_stride = 0;
+    // The stride as an odd factor times 2^m_strideShift, with the factor's
+    // inverse modulo 2^64 and the largest quotient by it: an offset is a
+    // multiple of the stride when its low bits are clear and its high part
+    // times the inverse stays within the bound, the product being the
+    // quotient. A lookup thus divides without a divide instruction.
+    unsigned m_strideShift = 0;
+    std::uint64_t m_strideInverse = 1;
+    std::uint64_t m_strideQuotientLimit = ~static_cast<std::uint64_t>(0);
+    // The offset over the stride when it is a multiple of it.
+    bool strideQuotient(std::uint64_t offset, std::uint64_t& quotient) const
+    {
+        if ((offset & ((static_cast<std::uint64_t>(1) << m_strideShift) - 1)) != 0)
+            return false;
+        quotient = (offset >> m_strideShift) * m_strideInverse;
+        return quotient <= m_strideQuotientLimit;
+    }
     bool m_byRuns = false;
     bool m_hasNull = false;
     std::size_t m_count = 0;

@@ -177,6 +177,17 @@ bool TriangleOrder::assignRuns(const TriangleList& triangles, std::size_t count)
         }
     }
     m_stride = stride;
+    m_strideShift = 0;
+    while (((stride >> m_strideShift) & 1) == 0)
+        ++m_strideShift;
+    const std::uint64_t odd = stride >> m_strideShift;
+    // Newton's iteration doubles the bits of the inverse right each step,
+    // from the three an odd number is its own inverse to.
+    std::uint64_t inverse = odd;
+    for (int k = 0; k < 5; ++k)
+        inverse *= 2 - odd * inverse;
+    m_strideInverse = inverse;
+    m_strideQuotientLimit = ~static_cast<std::uint64_t>(0) / odd;
     // Runs in list order; more than one run in eight positions is not
     // worth it.
     const std::size_t limit = count / 8 + 1;
@@ -185,7 +196,10 @@ bool TriangleOrder::assignRuns(const TriangleList& triangles, std::size_t count)
         if (triangle == nullptr)
             continue;
         const std::uint64_t address = addressBits(triangle);
-        if (!m_runs.empty() && m_runs.back().end == address && m_runs.back().first + (address - m_runStarts.back()) / stride == i) {
+        // A run's end lies a whole number of strides after its start.
+        std::uint64_t strides = 0;
+        if (!m_runs.empty() && m_runs.back().end == address &&
+            strideQuotient(address - m_runStarts.back(), strides) && m_runs.back().first + strides == i) {
             m_runs.back().end += stride;
             continue;
         }
@@ -211,6 +225,25 @@ bool TriangleOrder::assignRuns(const TriangleList& triangles, std::size_t count)
     }
     m_runStarts = std::move(starts);
     m_runs = std::move(runs);
+    // The windows: about four a run over the span of the runs, each naming
+    // the first run that ends after the window's start.
+    m_windowFirst.clear();
+    m_windowShift = 0;
+    if (!m_runs.empty()) {
+        const std::uint64_t span = m_runs.back().end - m_runStarts.front();
+        const std::uint64_t wanted = 4 * static_cast<std::uint64_t>(m_runs.size());
+        while ((span >> m_windowShift) >= wanted)
+            ++m_windowShift;
+        const std::size_t windows = static_cast<std::size_t>(span >> m_windowShift) + 1;
+        m_windowFirst.resize(windows);
+        std::size_t r = 0;
+        for (std::size_t w = 0; w < windows; ++w) {
+            const std::uint64_t start = m_runStarts.front() + (static_cast<std::uint64_t>(w) << m_windowShift);
+            while (r < m_runs.size() && m_runs[r].end <= start)
+                ++r;
+            m_windowFirst[w] = static_cast<std::uint32_t>(r);
+        }
+    }
     return true;
 }
 
@@ -271,18 +304,24 @@ std::uint64_t TriangleOrder::serialInRuns(std::uint64_t address) const
     // Lookups mostly stay in the run of the last one.
     std::size_t r = m_lastRun;
     if (r >= m_runs.size() || address < m_runStarts[r] || address >= m_runs[r].end) {
-        const auto after = std::upper_bound(m_runStarts.begin(), m_runStarts.end(), address);
-        if (after == m_runStarts.begin())
+        // Else from the first run that ends after the start of the
+        // address's window, over the few that start before the address.
+        if (m_runs.empty() || address < m_runStarts.front())
             return std::numeric_limits<std::uint64_t>::max();
-        r = static_cast<std::size_t>(after - m_runStarts.begin()) - 1;
-        if (address >= m_runs[r].end)
+        const std::uint64_t w = (address - m_runStarts.front()) >> m_windowShift;
+        if (w >= m_windowFirst.size())
+            return std::numeric_limits<std::uint64_t>::max();
+        r = m_windowFirst[static_cast<std::size_t>(w)];
+        while (r < m_runs.size() && m_runs[r].end <= address)
+            ++r;
+        if (r == m_runs.size() || address < m_runStarts[r])
             return std::numeric_limits<std::uint64_t>::max();
         m_lastRun = r;
     }
-    const std::uint64_t offset = address - m_runStarts[r];
-    if (offset % m_stride != 0)
+    std::uint64_t strides = 0;
+    if (!strideQuotient(address - m_runStarts[r], strides))
         return std::numeric_limits<std::uint64_t>::max();
-    return m_runs[r].first + offset / m_stride;
+    return m_runs[r].first + strides;
 }
 
 std::uint64_t TriangleOrder::serialInTable(const TriTopoPolygon* triangle) const
