@@ -245,7 +245,7 @@ __attribute__((always_inline)) inline TriTopoPolygon* DelaunayTopology::Triangle
 // cells (the triangles of mapped features crowd into few places) would
 // spare a window few centres outside it for the starts of cells written
 // and read on a large triangulation: at four cells a centre the flagging
-// of a building layer's triangles took a quarter more cache misses.
+// of a building layer's triangles missed the cache half as often again.
 class TriangleCentreGrid {
 public:
     // A centre with its triangle and its entry in the index list; inBox
