@@ -239,11 +239,13 @@ __attribute__((always_inline)) inline TriTopoPolygon* DelaunayTopology::Triangle
     return topology->m_triangleEntries[i].item;
 }
 
-// The centres of the listed triangles in a uniform grid of four cells a
-// centre, filled by one counting pass (fine cells, as the triangles of
-// mapped features crowd into few places, where coarse cells would hold
-// many centres each): a run of window searches
-// needs no tree, and a small window visits only the few cells it covers.
+// The centres of the listed triangles in a uniform grid of one cell a
+// centre, filled by one counting pass: a run of window searches needs no
+// tree, and a small window visits only the few cells it covers. Finer
+// cells (the triangles of mapped features crowd into few places) would
+// spare a window few centres outside it for the starts of cells written
+// and read on a large triangulation: at four cells a centre the flagging
+// of a building layer's triangles missed the cache half as often again.
 class TriangleCentreGrid {
 public:
     // A centre with its triangle and its entry in the index list; inBox
@@ -294,7 +296,7 @@ public:
         m_minY = minY;
         const double width = maxX - minX;
         const double height = maxY - minY;
-        const double cells = std::max(1.0, static_cast<double>(count) * 4.0);
+        const double cells = std::max(1.0, static_cast<double>(count) * 1.0);
         // At most 4096 cells a side, and one column (row) across an extent
         // of zero or one that is not finite.
         const auto cellsAlong = [](double extent, double side) -> std::size_t {

@@ -236,9 +236,7 @@ void BuildingHierarchicalMerge::mergeGeometry()
     filter.setDelaunayTopology(&topology);
     filter.setTriangleHeightEpsilon(m_mergeThreshold);
     filter.initialFilterTriangle();
-    filter.filterClassTriangle(kTwoAttributes);
-    filter.filterAngleTriangle();
-    filter.repairObtuseTriangle();
+    filter.filterClassAngleAndRepairObtuse(kTwoAttributes);
     filter.filterHeightTriangle();
     filter.repairThreeAttriTriangle(kTwoAttributes);
     filter.repairSpecialTwoAttriTriangle(kTwoAttributes);

@@ -77,7 +77,28 @@ private:
     std::vector<Slot> m_slots; // empty slots hold null
     std::vector<std::uint64_t> m_runStarts; // ascending, beside m_runs
     std::vector<Run> m_runs;
+    // Windows of 2^m_windowShift bytes from the first run's start: window w
+    // names the first run that ends after its start, from which a lookup
+    // goes up over the runs ending at or before the address.
+    std::vector<std::uint32_t> m_windowFirst;
+    unsigned m_windowShift = 0;
     std::uint64_t m_stride = 0;
+    // The stride as an odd factor times 2^m_strideShift, with the factor's
+    // inverse modulo 2^64 and the largest quotient by it: an offset is a
+    // multiple of the stride when its low bits are clear and its high part
+    // times the inverse stays within the bound, the product being the
+    // quotient. A lookup thus divides without a divide instruction.
+    unsigned m_strideShift = 0;
+    std::uint64_t m_strideInverse = 1;
+    std::uint64_t m_strideQuotientLimit = ~static_cast<std::uint64_t>(0);
+    // The offset over the stride when it is a multiple of it.
+    bool strideQuotient(std::uint64_t offset, std::uint64_t& quotient) const
+    {
+        if ((offset & ((static_cast<std::uint64_t>(1) << m_strideShift) - 1)) != 0)
+            return false;
+        quotient = (offset >> m_strideShift) * m_strideInverse;
+        return quotient <= m_strideQuotientLimit;
+    }
     bool m_byRuns = false;
     bool m_hasNull = false;
     std::size_t m_count = 0;
@@ -135,6 +156,14 @@ public:
     void filterBoudaryTriangle();
     void filterClassTriangle(unsigned char classBits);
     void filterAngleTriangle();
+    // filterClassTriangle(classBits), filterAngleTriangle() and
+    // repairObtuseTriangle() in turn, with the same results: the class and
+    // angle tests go over the results in one pass, which notes what the
+    // repair reads of each obtuse triangle it erases (its neighbours, their
+    // flags, whether it lies on the boundary of the flags) while the
+    // triangle's arcs and nodes are at hand, so that the repair does not
+    // fetch them again.
+    void filterClassAngleAndRepairObtuse(unsigned char classBits);
     void filterHeightTriangle();
     void filterMinSecondTriangle();
     void filterObstacleTriangle();
@@ -247,6 +276,28 @@ private:
     void addKeyed(KeyedTriangles& triangles, Algorithm::TriTopoPolygon* triangle) const;
     static const std::vector<std::pair<std::uint64_t, Algorithm::TriTopoPolygon*>>& inOrder(KeyedTriangles& triangles);
 
+    // What repairObtuseTriangle reads of an obtuse triangle, none of which
+    // the steps between its erasure and the repair change: whether it lies
+    // on the boundary of the flags, whether it has an arc between corners
+    // of the same attribute, and the neighbours across its two other arcs
+    // with their own flags.
+    struct ObtuseNote {
+        const Algorithm::TriTopoPolygon* first = nullptr;
+        const Algorithm::TriTopoPolygon* second = nullptr;
+        bool boundary = false;
+        bool sameAttriArc = false;
+        bool firstFlag = false;
+        bool secondFlag = false;
+    };
+    // The class test of filterClassTriangle: true when the triangle stays
+    // a result, else erased (and noted as a three-attribute one as asked).
+    bool keepByClass(Algorithm::TriTopoPolygon* triangle, unsigned char classBits);
+    // The angle test of filterAngleTriangle, noting each obtuse triangle
+    // erased when notes are given.
+    bool keepByAngle(Algorithm::TriTopoPolygon* triangle, double cosLimit, std::vector<ObtuseNote>* notes);
+    // repairObtuseTriangle, reading the obtuse triangles from the notes
+    // (one for each, in order) when given.
+    void repairObtuse(const std::vector<ObtuseNote>* notes);
     void repairTwoOrThreeAttriTriangle(KeyedTriangles& candidates, unsigned char typeMask);
     void moveEraseTriangleToFilter(Algorithm::TriTopoPolygon* triangle);
     static char search2Or3AttriNeighborTriangles(const Algorithm::TriTopoPolygon* triangle, Algorithm::TriTopoArc* arc,

@@ -162,9 +162,7 @@ bool PolygonMerge::dealDelaunayTopology(bool fullFilter)
         return false;
     if (fullFilter) {
         m_filter->filterObstacleTriangle();
-        m_filter->filterClassTriangle(kTwoAttributes);
-        m_filter->filterAngleTriangle();
-        m_filter->repairObtuseTriangle();
+        m_filter->filterClassAngleAndRepairObtuse(kTwoAttributes);
         m_filter->filterHeightTriangle();
         m_filter->repairThreeAttriTriangle(kTwoAttributes);
         m_filter->repairSpecialTwoAttriTriangle(kTwoAttributes);

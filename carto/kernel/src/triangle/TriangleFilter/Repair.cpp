@@ -52,9 +52,16 @@ void TriangleFilter::moveEraseTriangleToFilter(TriTopoPolygon* triangle)
 
 void TriangleFilter::repairObtuseTriangle()
 {
+    repairObtuse(nullptr);
+}
+
+void TriangleFilter::repairObtuse(const std::vector<ObtuseNote>* notes)
+{
     if (m_delaunayTopology == nullptr)
         return;
     const std::size_t count = m_obtuseTriangles.size();
+    if (notes != nullptr && notes->size() != count)
+        notes = nullptr;
     // The step reads the flags as flagDelaunayTopology(true) would set them
     // (a result true, an erased triangle false, others their own) with the
     // triangles restored so far true. With the results and obtuse triangles
@@ -96,21 +103,41 @@ void TriangleFilter::repairObtuseTriangle()
         borrowFlags();
         setBorrowedFlags(true);
     }
-    auto flagOf = [&](const TriTopoPolygon* u) {
+    // own: the triangle's own flag, as read now or noted.
+    auto flagOf = [&](const TriTopoPolygon* u, bool own) {
         if (!byMarks)
-            return u->getFlag();
+            return own;
         const std::uint64_t key = m_order->serial(u);
         if (key >= keys)
-            return u->getFlag();
+            return own;
         if (marks[key] == 2)
             return true;
         if (m_erasedMarks[key] != 0)
             return false;
-        return marks[key] == 1 || u->getFlag();
+        return marks[key] == 1 || own;
     };
     std::vector<bool> restored(m_obtuseTriangles.size(), false);
     bool any = false;
-    for (std::size_t i = 0; i < count; ++i) {
+    // With the notes (the flags read by marks, which the notes require:
+    // borrowed flags would change the triangles' own) the pass reads no
+    // triangle, arc or node.
+    if (notes != nullptr && !byMarks)
+        notes = nullptr;
+    for (std::size_t i = 0; i < count && notes != nullptr; ++i) {
+        TriTopoPolygon* t = m_obtuseTriangles[i];
+        const ObtuseNote& note = (*notes)[i];
+        if (t != nullptr && !note.boundary)
+            addKeyed(m_specialTwoAttriTriangles, t);
+        if (t == nullptr || !note.sameAttriArc)
+            continue;
+        if (note.first != nullptr && note.second != nullptr && flagOf(note.first, note.firstFlag) &&
+            flagOf(note.second, note.secondFlag)) {
+            marks[m_order->serial(t)] = 2;
+            restored[i] = true;
+            any = true;
+        }
+    }
+    for (std::size_t i = 0; i < count && notes == nullptr; ++i) {
         TriangleFilterPrefetch::ahead(m_obtuseTriangles, i, count,
                                       TriangleFilterPrefetch::kArcs | TriangleFilterPrefetch::kNeighbours |
                                           TriangleFilterPrefetch::kNodes);
@@ -124,7 +151,7 @@ void TriangleFilter::repairObtuseTriangle()
         getArcsNotSameAttri(t, a1, a2);
         const TriTopoPolygon* u1 = getNeighborTriangle(t, a1);
         const TriTopoPolygon* u2 = getNeighborTriangle(t, a2);
-        if (u1 != nullptr && u2 != nullptr && flagOf(u1) && flagOf(u2)) {
+        if (u1 != nullptr && u2 != nullptr && flagOf(u1, u1->getFlag()) && flagOf(u2, u2->getFlag())) {
             // Later triangles of the list see it retained already.
             if (byMarks)
                 marks[m_order->serial(t)] = 2;

@@ -177,6 +177,17 @@ bool TriangleOrder::assignRuns(const TriangleList& triangles, std::size_t count)
         }
     }
     m_stride = stride;
+    m_strideShift = 0;
+    while (((stride >> m_strideShift) & 1) == 0)
+        ++m_strideShift;
+    const std::uint64_t odd = stride >> m_strideShift;
+    // Newton's iteration doubles the bits of the inverse right each step,
+    // from the three an odd number is its own inverse to.
+    std::uint64_t inverse = odd;
+    for (int k = 0; k < 5; ++k)
+        inverse *= 2 - odd * inverse;
+    m_strideInverse = inverse;
+    m_strideQuotientLimit = ~static_cast<std::uint64_t>(0) / odd;
     // Runs in list order; more than one run in eight positions is not
     // worth it.
     const std::size_t limit = count / 8 + 1;
@@ -185,7 +196,10 @@ bool TriangleOrder::assignRuns(const TriangleList& triangles, std::size_t count)
         if (triangle == nullptr)
             continue;
         const std::uint64_t address = addressBits(triangle);
-        if (!m_runs.empty() && m_runs.back().end == address && m_runs.back().first + (address - m_runStarts.back()) / stride == i) {
+        // A run's end lies a whole number of strides after its start.
+        std::uint64_t strides = 0;
+        if (!m_runs.empty() && m_runs.back().end == address &&
+            strideQuotient(address - m_runStarts.back(), strides) && m_runs.back().first + strides == i) {
             m_runs.back().end += stride;
             continue;
         }
@@ -211,6 +225,25 @@ bool TriangleOrder::assignRuns(const TriangleList& triangles, std::size_t count)
     }
     m_runStarts = std::move(starts);
     m_runs = std::move(runs);
+    // The windows: about four a run over the span of the runs, each naming
+    // the first run that ends after the window's start.
+    m_windowFirst.clear();
+    m_windowShift = 0;
+    if (!m_runs.empty()) {
+        const std::uint64_t span = m_runs.back().end - m_runStarts.front();
+        const std::uint64_t wanted = 4 * static_cast<std::uint64_t>(m_runs.size());
+        while ((span >> m_windowShift) >= wanted)
+            ++m_windowShift;
+        const std::size_t windows = static_cast<std::size_t>(span >> m_windowShift) + 1;
+        m_windowFirst.resize(windows);
+        std::size_t r = 0;
+        for (std::size_t w = 0; w < windows; ++w) {
+            const std::uint64_t start = m_runStarts.front() + (static_cast<std::uint64_t>(w) << m_windowShift);
+            while (r < m_runs.size() && m_runs[r].end <= start)
+                ++r;
+            m_windowFirst[w] = static_cast<std::uint32_t>(r);
+        }
+    }
     return true;
 }
 
@@ -271,18 +304,24 @@ std::uint64_t TriangleOrder::serialInRuns(std::uint64_t address) const
     // Lookups mostly stay in the run of the last one.
     std::size_t r = m_lastRun;
     if (r >= m_runs.size() || address < m_runStarts[r] || address >= m_runs[r].end) {
-        const auto after = std::upper_bound(m_runStarts.begin(), m_runStarts.end(), address);
-        if (after == m_runStarts.begin())
+        // Else from the first run that ends after the start of the
+        // address's window, over the few that start before the address.
+        if (m_runs.empty() || address < m_runStarts.front())
             return std::numeric_limits<std::uint64_t>::max();
-        r = static_cast<std::size_t>(after - m_runStarts.begin()) - 1;
-        if (address >= m_runs[r].end)
+        const std::uint64_t w = (address - m_runStarts.front()) >> m_windowShift;
+        if (w >= m_windowFirst.size())
+            return std::numeric_limits<std::uint64_t>::max();
+        r = m_windowFirst[static_cast<std::size_t>(w)];
+        while (r < m_runs.size() && m_runs[r].end <= address)
+            ++r;
+        if (r == m_runs.size() || address < m_runStarts[r])
             return std::numeric_limits<std::uint64_t>::max();
         m_lastRun = r;
     }
-    const std::uint64_t offset = address - m_runStarts[r];
-    if (offset % m_stride != 0)
+    std::uint64_t strides = 0;
+    if (!strideQuotient(address - m_runStarts[r], strides))
         return std::numeric_limits<std::uint64_t>::max();
-    return m_runs[r].first + offset / m_stride;
+    return m_runs[r].first + strides;
 }
 
 std::uint64_t TriangleOrder::serialInTable(const TriTopoPolygon* triangle) const
@@ -751,33 +790,82 @@ void TriangleFilter::filterBoudaryTriangle()
     m_resultTriangles = std::move(kept);
 }
 
+bool TriangleFilter::keepByClass(TriTopoPolygon* t, unsigned char classBits)
+{
+    const int n = t->getNodeAttributeSize();
+    if ((classBits & 0x1) != 0 && n == 1)
+        return true;
+    if ((classBits & 0x2) != 0 && n == 2)
+        return true;
+    if ((classBits & 0x4) != 0) {
+        if (n == 3) {
+            addKeyed(m_threeAttriTriangles, t);
+            return true;
+        }
+        erase(t);
+        return false;
+    }
+    if (n == 3)
+        addKeyed(m_threeAttriTriangles, t);
+    erase(t);
+    return false;
+}
+
 void TriangleFilter::filterClassTriangle(unsigned char classBits)
 {
     if (m_delaunayTopology == nullptr)
         return;
     TriangleList kept;
     for (TriTopoPolygon* t : m_resultTriangles) {
-        if (t == nullptr)
-            continue;
-        const int n = t->getNodeAttributeSize();
-        if ((classBits & 0x1) != 0 && n == 1) {
+        if (t != nullptr && keepByClass(t, classBits))
             kept.push_back(t);
-        } else if ((classBits & 0x2) != 0 && n == 2) {
-            kept.push_back(t);
-        } else if ((classBits & 0x4) != 0) {
-            if (n == 3) {
-                kept.push_back(t);
-                addKeyed(m_threeAttriTriangles, t);
-            } else {
-                erase(t);
-            }
-        } else {
-            if (n == 3)
-                addKeyed(m_threeAttriTriangles, t);
-            erase(t);
-        }
     }
     m_resultTriangles = std::move(kept);
+}
+
+bool TriangleFilter::keepByAngle(TriTopoPolygon* t, double cosLimit, std::vector<ObtuseNote>* notes)
+{
+    // The obtuse test's angle, measured only where the arc lengths leave it
+    // in doubt.
+    const bool obtuse = GeometryDistance::isObtuseTriangle(t) && [&] {
+        const int reaches = largestAngleReaches(t, cosLimit);
+        return reaches < 0 ? GeometryDistance::isObtuseTriangle(t, m_obtuseAngleEpsilon) : reaches == 1;
+    }();
+    if (obtuse) {
+        const TriTopoNode* node = GeometryDistance::getObtuseNode(t);
+        const TriTopoArc* longest = node != nullptr ? t->getArcNotOnNode(node) : nullptr;
+        if (longest != nullptr && getArcAttributeSize(longest) == 1 && sidesDifferInFlag(longest))
+            return true;
+        erase(t);
+        m_obtuseTriangles.push_back(t);
+        if (notes != nullptr) {
+            // As repairObtuse reads them.
+            ObtuseNote note;
+            note.boundary = isBoundaryTriangle(t);
+            note.sameAttriArc = getSameAttriArc(t) != nullptr;
+            if (note.sameAttriArc) {
+                TriTopoArc* a1 = nullptr;
+                TriTopoArc* a2 = nullptr;
+                getArcsNotSameAttri(t, a1, a2);
+                note.first = getNeighborTriangle(t, a1);
+                note.second = getNeighborTriangle(t, a2);
+                note.firstFlag = note.first != nullptr && note.first->getFlag();
+                note.secondFlag = note.second != nullptr && note.second->getFlag();
+            }
+            notes->push_back(note);
+        }
+        return false;
+    }
+    const TriTopoArc* base = getSameAttriArc(t);
+    if (base == nullptr) {
+        erase(t);
+        return false;
+    }
+    if (sidesDifferInFlag(base))
+        return true;
+    erase(t);
+    addKeyed(m_specialTwoAttriTriangles, t);
+    return false;
 }
 
 void TriangleFilter::filterAngleTriangle()
@@ -786,44 +874,41 @@ void TriangleFilter::filterAngleTriangle()
         return;
     TriangleList kept;
     const std::size_t n = m_resultTriangles.size();
-    // The obtuse test's angle, measured only where the arc lengths leave it
-    // in doubt.
     const double cosLimit = std::cos(M_PI / 2 + m_obtuseAngleEpsilon);
-    auto obtuse = [&](const TriTopoPolygon* t) {
-        if (!GeometryDistance::isObtuseTriangle(t))
-            return false;
-        const int reaches = largestAngleReaches(t, cosLimit);
-        return reaches < 0 ? GeometryDistance::isObtuseTriangle(t, m_obtuseAngleEpsilon) : reaches == 1;
-    };
     for (std::size_t i = 0; i < n; ++i) {
         TriangleFilterPrefetch::ahead(m_resultTriangles, i, n,
                                       TriangleFilterPrefetch::kNodes | TriangleFilterPrefetch::kArcs |
                                           TriangleFilterPrefetch::kNeighbours);
         TriTopoPolygon* t = m_resultTriangles[i];
-        if (t == nullptr)
-            continue;
-        if (obtuse(t)) {
-            const TriTopoNode* node = GeometryDistance::getObtuseNode(t);
-            const TriTopoArc* longest = node != nullptr ? t->getArcNotOnNode(node) : nullptr;
-            if (longest != nullptr && getArcAttributeSize(longest) == 1 && sidesDifferInFlag(longest)) {
-                kept.push_back(t);
-            } else {
-                erase(t);
-                m_obtuseTriangles.push_back(t);
-            }
-            continue;
-        }
-        const TriTopoArc* base = getSameAttriArc(t);
-        if (base == nullptr) {
-            erase(t);
-        } else if (sidesDifferInFlag(base)) {
+        if (t != nullptr && keepByAngle(t, cosLimit, nullptr))
             kept.push_back(t);
-        } else {
-            erase(t);
-            addKeyed(m_specialTwoAttriTriangles, t);
-        }
     }
     m_resultTriangles = std::move(kept);
+}
+
+void TriangleFilter::filterClassAngleAndRepairObtuse(unsigned char classBits)
+{
+    if (m_delaunayTopology == nullptr)
+        return;
+    // The notes must cover every obtuse triangle the repair goes over.
+    const bool noting = m_obtuseTriangles.empty();
+    std::vector<ObtuseNote> notes;
+    TriangleList kept;
+    const std::size_t n = m_resultTriangles.size();
+    const double cosLimit = std::cos(M_PI / 2 + m_obtuseAngleEpsilon);
+    // The class step erases only: what it keeps goes on to the angle test
+    // in the same order, and neither test reads the erasures of the other
+    // (an erasure leaves the flags alone).
+    for (std::size_t i = 0; i < n; ++i) {
+        TriangleFilterPrefetch::ahead(m_resultTriangles, i, n,
+                                      TriangleFilterPrefetch::kNodes | TriangleFilterPrefetch::kArcs |
+                                          TriangleFilterPrefetch::kNeighbours);
+        TriTopoPolygon* t = m_resultTriangles[i];
+        if (t != nullptr && keepByClass(t, classBits) && keepByAngle(t, cosLimit, noting ? &notes : nullptr))
+            kept.push_back(t);
+    }
+    m_resultTriangles = std::move(kept);
+    repairObtuse(noting ? &notes : nullptr);
 }
 
 namespace {

@@ -69,13 +69,15 @@ std::string layerPath(const char* relative)
     return ::testing::AssertionSuccess();
 }
 
-TEST(TriangleFilterRealDataTest, BridgeSequenceBetweenBuildings)
+// The buildings of the layer at the path that overlap no other, those
+// nearest to the middle of the layer; read once for the tests.
+const std::vector<GeometryPtr>& bridgeSample(const std::string& path)
 {
-    const std::string path = layerPath("liechtenstein/buildings");
-    if (!std::filesystem::exists(path + ".shp"))
-        GTEST_SKIP() << "no " << path << ".shp";
+    static std::vector<GeometryPtr> buildings;
+    if (!buildings.empty())
+        return buildings;
     ShapeLayerReader layer(path);
-    ASSERT_TRUE(layer.isOpen());
+    EXPECT_TRUE(layer.isOpen());
     std::vector<GeometryPtr> all;
     for (int i = 0; i < layer.count(); ++i) {
         GeometryPtr building = layer.polygon(i);
@@ -101,7 +103,6 @@ TEST(TriangleFilterRealDataTest, BridgeSequenceBetweenBuildings)
                 overlaps[i] = true;
         }
     }
-    std::vector<GeometryPtr> buildings;
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (!overlaps[i])
             buildings.push_back(std::move(all[i]));
@@ -128,6 +129,16 @@ TEST(TriangleFilterRealDataTest, BridgeSequenceBetweenBuildings)
         return std::hypot(ca.first - mx, ca.second - my) < std::hypot(cb.first - mx, cb.second - my);
     });
     buildings.resize(buildings.size() / kSampleStride);
+    return buildings;
+}
+
+TEST(TriangleFilterRealDataTest, BridgeSequenceBetweenBuildings)
+{
+    const std::string path = layerPath("liechtenstein/buildings");
+    if (!std::filesystem::exists(path + ".shp"))
+        GTEST_SKIP() << "no " << path << ".shp";
+    const std::vector<GeometryPtr>& buildings = bridgeSample(path);
+    ASSERT_FALSE(buildings.empty());
     TriangleGenerate generate;
     for (const GeometryPtr& building : buildings)
         generate.addSourceGeometry(building.get(), TriangleGenerate::kNoAttribute);
@@ -191,6 +202,79 @@ TEST(TriangleFilterRealDataTest, BridgeSequenceBetweenBuildings)
         EXPECT_EQ(oneAttri.count(t), 1u);
     for (TriTopoPolygon* t : filter.getConnerTriangles())
         EXPECT_EQ(oneAttri.count(t), 1u);
+}
+
+// The class, angle and obtuse steps in one give what the three give in
+// turn on the gaps between the buildings, where many obtuse triangles are
+// erased and some restored: the same results in the same order, the same
+// erased, obtuse, special two- and three-attribute triangles, the flags
+// left alone, and the same groups at the end of the sequence.
+TEST(TriangleFilterRealDataTest, FusedClassAngleAndObtuseStepsMatchTheSteps)
+{
+    const std::string path = layerPath("liechtenstein/buildings");
+    if (!std::filesystem::exists(path + ".shp"))
+        GTEST_SKIP() << "no " << path << ".shp";
+    const std::vector<GeometryPtr>& buildings = bridgeSample(path);
+    ASSERT_FALSE(buildings.empty());
+    TriangleGenerate generate;
+    for (const GeometryPtr& building : buildings)
+        generate.addSourceGeometry(building.get(), TriangleGenerate::kNoAttribute);
+    generate.buildDelaunayTopo(true, false, true, 2, true, false);
+    const auto& triangles = generate.getDelaunayTopology()->getTriTopoPolygons();
+    std::vector<bool> flags;
+    for (const TriTopoPolygon* t : triangles)
+        flags.push_back(t->getFlag());
+
+    struct Run {
+        TriangleFilter filter;
+        std::vector<TriTopoPolygon*> results;
+        std::vector<TriTopoPolygon*> erased;
+        std::vector<TriTopoPolygon*> obtuse;
+        std::vector<TriTopoPolygon*> special;
+        std::vector<TriTopoPolygon*> three;
+    };
+    const auto run = [&](Run& r, bool fused) {
+        r.filter.setDelaunayTopology(generate.getDelaunayTopology());
+        r.filter.setSourceGeometries(generate.getSourceGeometries());
+        r.filter.setTriangleHeightEpsilon(5);
+        r.filter.initialFilterTriangle();
+        if (fused) {
+            r.filter.filterClassAngleAndRepairObtuse(2);
+        } else {
+            r.filter.filterClassTriangle(2);
+            r.filter.filterAngleTriangle();
+            r.filter.repairObtuseTriangle();
+        }
+        r.results.assign(r.filter.getResultTriangles().begin(), r.filter.getResultTriangles().end());
+        r.erased.assign(r.filter.getErasedSet().begin(), r.filter.getErasedSet().end());
+        r.obtuse.assign(r.filter.getObtuseTriangles().begin(), r.filter.getObtuseTriangles().end());
+        r.special.assign(r.filter.getSpecialTwoAttriTriangles().begin(), r.filter.getSpecialTwoAttriTriangles().end());
+        const TriangleList three = r.filter.getThreeAttriTriangles();
+        r.three.assign(three.begin(), three.end());
+        r.filter.filterHeightTriangle();
+        r.filter.repairThreeAttriTriangle(2);
+        r.filter.repairSpecialTwoAttriTriangle(2);
+        r.filter.filterCommonNodeGroupTriangles();
+        r.filter.filterIsolateTwoAttriTriangles();
+    };
+    Run steps;
+    Run fused;
+    run(steps, false);
+    run(fused, true);
+    ASSERT_GT(steps.obtuse.size(), 100u / static_cast<std::size_t>(kSampleStride));
+    EXPECT_EQ(fused.results, steps.results);
+    EXPECT_EQ(fused.erased, steps.erased);
+    EXPECT_EQ(fused.obtuse, steps.obtuse);
+    EXPECT_EQ(fused.special, steps.special);
+    EXPECT_EQ(fused.three, steps.three);
+    EXPECT_EQ(std::vector<TriTopoPolygon*>(fused.filter.getResultTriangles().begin(),
+                                           fused.filter.getResultTriangles().end()),
+              std::vector<TriTopoPolygon*>(steps.filter.getResultTriangles().begin(),
+                                           steps.filter.getResultTriangles().end()));
+    std::vector<bool> after;
+    for (const TriTopoPolygon* t : triangles)
+        after.push_back(t->getFlag());
+    EXPECT_EQ(after, flags);
 }
 
 TEST(TriangleFilterRealDataTest, NeckSequenceInsideLandUse)

@@ -484,13 +484,23 @@ TEST(TriangleFilterTest, KeysAreFirstPositionsInTheList)
     std::vector<TriTopoPolygon*> mixed(own.begin(), own.end() - 5);
     for (const auto& t : heap)
         mixed.push_back(t.get());
+    // Blocks of triangles side by side, as a pool hands them out, each
+    // listed but for its last few: one run a block, found through the
+    // windows of the addresses, with the unlisted ends and the gaps between
+    // the blocks naming no triangle.
+    std::vector<std::vector<TriTopoPolygon>> blocks(3, std::vector<TriTopoPolygon>(40));
+    std::vector<TriTopoPolygon*> inBlocks;
+    for (auto& block : blocks) {
+        for (std::size_t i = 0; i + 5 < block.size(); ++i)
+            inBlocks.push_back(&block[i]);
+    }
     struct Case {
         const char* name;
         const std::vector<TriTopoPolygon*>* list;
     };
     const Case cases[] = {{"own", &own},         {"reversed", &reversed},       {"shuffled", &shuffled},
                           {"nulls", &withNulls}, {"twice", &twice},             {"repeated run", &repeatedRun},
-                          {"mixed", &mixed}};
+                          {"mixed", &mixed},     {"blocks", &inBlocks}};
     const std::uint64_t last = std::numeric_limits<std::uint64_t>::max();
     for (const Case& c : cases) {
         TriangleList list;
@@ -519,6 +529,13 @@ TEST(TriangleFilterTest, KeysAreFirstPositionsInTheList)
         for (const auto& t : heap) {
             if (first.count(t.get()) == 0) {
                 EXPECT_EQ(order.serial(t.get()), last) << c.name;
+            }
+        }
+        for (const auto& block : blocks) {
+            for (const TriTopoPolygon& t : block) {
+                if (first.count(&t) == 0) {
+                    EXPECT_EQ(order.serial(&t), last) << c.name;
+                }
             }
         }
         // An address inside a triangle of the list names no triangle.
