@@ -412,6 +412,8 @@ void Topology::IntersectionRun::releaseIndex()
     std::vector<std::uint64_t>().swap(m_groupCandidates);
     std::vector<NearSegment>().swap(m_nearSegments);
     std::vector<NearSegment>().swap(m_groupSegments);
+    m_bundles = SegmentBundles();
+    std::vector<const SegmentBundles::Bundle*>().swap(m_groupBundles);
     m_points.settle();
 }
 
@@ -531,6 +533,9 @@ void Topology::IntersectionRun::intersectArcs()
         SegmentBoxIndex::Box cover;
         // The least key of the run's segments.
         Key least;
+        // A bundled segment, alone in its run: it is searched through the
+        // bundles, not through the boxes found for the group.
+        bool bundled;
     };
     Run runs[SegmentBoxIndex::kLeafGroup];
     // The arcs of a group's runs: the cover of their runs, and where their
@@ -545,42 +550,70 @@ void Topology::IntersectionRun::intersectArcs()
     };
     ArcNear arcsNear[SegmentBoxIndex::kLeafGroup];
     std::size_t arcOfRun[SegmentBoxIndex::kLeafGroup];
+    auto startAt = [this](Key key) { return &startOf(key); };
+    auto endAt = [this](Key key) { return &endOf(key); };
+    m_bundles.build(keys, startAt, endAt, m_tolerance, m_topology.m_parameters.intersectionEpsilon);
+    // Each bundle's neighbours: the segments outside bundles that one of
+    // its members' search boxes can meet.
+    for (std::size_t b = 0; b < m_bundles.bundles().size(); ++b) {
+        m_snapCandidates.clear();
+        m_index.query(SegmentBoxIndex::expanded(m_bundles.bundles()[b].cover, m_tolerance), m_snapCandidates);
+        m_bundles.addNeighbours(b, m_snapCandidates, startAt, endAt);
+    }
+    const bool anyBundles = !m_bundles.empty();
     for (std::size_t group = 0; group < keys; group += SegmentBoxIndex::kLeafGroup) {
         const std::size_t groupEnd = std::min(keys, group + SegmentBoxIndex::kLeafGroup);
         SegmentBoxIndex::Box cover = emptyCover();
         // Runs of consecutive tested segments of one arc.
         std::size_t runCount = 0;
+        std::size_t boxRuns = 0;
         for (std::size_t position = group; position < groupEnd; ++position) {
             const Key key = m_index.idAt(position);
             const std::size_t slot = slotOf(key);
             if (!m_tested[slot])
                 continue;
             const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(m_index.boxAt(position), m_tolerance);
+            if (anyBundles && m_bundles.bundled(key)) {
+                runs[runCount++] = Run{position, position + 1, slot, reach, key, true};
+                continue;
+            }
             widen(cover, reach);
-            if (runCount > 0 && runs[runCount - 1].slot == slot && runs[runCount - 1].end == position) {
+            if (runCount > 0 && !runs[runCount - 1].bundled && runs[runCount - 1].slot == slot &&
+                runs[runCount - 1].end == position) {
                 runs[runCount - 1].end = position + 1;
                 widen(runs[runCount - 1].cover, reach);
                 runs[runCount - 1].least = std::min(runs[runCount - 1].least, key);
             } else {
-                runs[runCount] = Run{position, position + 1, slot, emptyCover(), key};
+                runs[runCount] = Run{position, position + 1, slot, emptyCover(), key, false};
                 widen(runs[runCount].cover, reach);
                 ++runCount;
+                ++boxRuns;
             }
         }
         if (runCount == 0)
             continue;
         found.clear();
-        m_index.queryPositions(cover, found);
-        // The boxes found, with their keys and slots side by side.
+        if (boxRuns > 0)
+            m_index.queryPositions(cover, found);
+        m_groupBundles.clear();
+        for (const SegmentBundles::Bundle& bundle : m_bundles.bundles())
+            if (SegmentBoxIndex::overlaps(cover, bundle.cover))
+                m_groupBundles.push_back(&bundle);
+        // The boxes found, with their keys and slots side by side; the
+        // bundles' members are searched through their bundles instead.
         all.clear();
         all.reserve(found.size());
         for (std::uint64_t at : found) {
             const Key other = m_index.idAt(at);
+            if (anyBundles && m_bundles.bundled(other))
+                continue;
             const std::size_t otherSlot = slotOf(other);
             all.push_back(NearSegment{m_index.boxAt(at), other, otherSlot, m_tested[otherSlot] != 0});
         }
         std::size_t arcCount = 0;
         for (std::size_t r = 0; r < runCount; ++r) {
+            if (runs[r].bundled)
+                continue;
             std::size_t a = 0;
             while (a < arcCount && arcsNear[a].slot != runs[r].slot)
                 ++a;
@@ -610,16 +643,22 @@ void Topology::IntersectionRun::intersectArcs()
         }
         // The runs in the order of their positions, as before.
         for (std::size_t r = 0; r < runCount; ++r) {
+            if (runs[r].bundled) {
+                testBundledSegment(runs[r].begin);
+                continue;
+            }
             const ArcNear& arcNear = arcsNear[arcOfRun[r]];
-            testNearSegments(runs[r].begin, runs[r].end, near.data() + arcNear.first, arcNear.count);
+            testNearSegments(runs[r].begin, runs[r].end, near.data() + arcNear.first, arcNear.count,
+                             m_groupBundles);
         }
     }
 }
 
 void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t end, const NearSegment* near,
-                                                 std::size_t nearCount)
+                                                 std::size_t nearCount,
+                                                 const std::vector<const SegmentBundles::Bundle*>& bundles)
 {
-    if (nearCount == 0)
+    if (nearCount == 0 && bundles.empty())
         return;
     // Each segment keeps the boxes that overlap its own search box, which
     // are the boxes its own search would find.
@@ -644,6 +683,20 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
                 !apart(segment, PairShortcuts::ApartSegment(startOf(other->key), endOf(other->key))))
                 m_candidates.push_back(other->key);
         }
+        // The same tests for the members of the bundles near the segment
+        // that it may not be apart from; the rest are apart.
+        for (const SegmentBundles::Bundle* bundle : bundles) {
+            if (!SegmentBoxIndex::overlaps(reach, bundle->cover))
+                continue;
+            m_bundles.near(*bundle, startOf(key), endOf(key), [&](const SegmentBundles::Member& member) {
+                const std::size_t otherSlot = slotOf(member.key);
+                if (otherSlot == slot || (m_tested[otherSlot] && member.key < key))
+                    return;
+                if (SegmentBoxIndex::overlaps(reach, member.box) &&
+                    !apart(segment, PairShortcuts::ApartSegment(startOf(member.key), endOf(member.key))))
+                    m_candidates.push_back(member.key);
+            });
+        }
         // Ascending keys: the order of the tests, and so of the split
         // points recorded, does not depend on the shape of the index.
         std::sort(m_candidates.begin(), m_candidates.end());
@@ -656,6 +709,41 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
             }
             testCloseSegmentPair(key, other);
         }
+    }
+}
+
+void Topology::IntersectionRun::testBundledSegment(std::size_t position)
+{
+    // The candidates testNearSegments would take from the boxes found,
+    // from the bundles instead: the segment's bundle's neighbours and the
+    // members of every bundle, leaving out only pairs that are apart.
+    const Key key = m_index.idAt(position);
+    const std::size_t slot = slotOf(key);
+    const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(m_index.boxAt(position), m_tolerance);
+    const PairShortcuts::ApartTest apart(m_tolerance, m_topology.m_parameters.intersectionEpsilon);
+    const PairShortcuts::ApartSegment segment(startOf(key), endOf(key));
+    m_candidates.clear();
+    auto take = [&](const SegmentBundles::Member& member) {
+        const std::size_t otherSlot = slotOf(member.key);
+        if (otherSlot == slot || (m_tested[otherSlot] && member.key < key))
+            return;
+        if (SegmentBoxIndex::overlaps(reach, member.box) &&
+            !apart(segment, PairShortcuts::ApartSegment(startOf(member.key), endOf(member.key))))
+            m_candidates.push_back(member.key);
+    };
+    m_bundles.nearNeighbours(m_bundles.bundleOf(key), startOf(key), endOf(key), take);
+    for (const SegmentBundles::Bundle& bundle : m_bundles.bundles())
+        if (SegmentBoxIndex::overlaps(reach, bundle.cover))
+            m_bundles.near(bundle, startOf(key), endOf(key), take);
+    std::sort(m_candidates.begin(), m_candidates.end());
+    const std::set<IdLayerPair>* restriction = m_restrictions[slot];
+    for (Key other : m_candidates) {
+        if (restriction != nullptr) {
+            const TopoArc* otherArc = m_arcs[slotOf(other)];
+            if (restriction->count(IdLayerPair(otherArc->getID(), otherArc->getLayerID())) == 0)
+                continue;
+        }
+        testCloseSegmentPair(key, other);
     }
 }
 
@@ -959,3 +1047,4 @@ void Topology::IntersectionRun::addFoundPoint(const Point& point)
 
 } // namespace Algorithm
 } // namespace Vel
+

@@ -18,6 +18,7 @@
 #include "index/NodePointTable.h"
 #include "index/SegmentBoxIndex.h"
 #include "index/SplitPointTable.h"
+#include "topology/Topology/SegmentBundles.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -193,7 +194,19 @@ private:
     // Tests the tested segments at leaf positions [begin, end) against the
     // nearCount segments from near on, which hold every segment of another
     // arc whose box overlaps one of their search boxes.
-    void testNearSegments(std::size_t begin, std::size_t end, const NearSegment* near, std::size_t nearCount);
+    // The bundles of long parallel segments whose covers meet the group's
+    // search cover are searched too (their members are left out of the near
+    // lists).
+    void testNearSegments(std::size_t begin, std::size_t end, const NearSegment* near, std::size_t nearCount,
+                          const std::vector<const SegmentBundles::Bundle*>& bundles);
+
+    // The pair tests of a bundled segment at the position.
+    void testBundledSegment(std::size_t position);
+
+    // The long parallel segments of a partial run (the fans of join lines
+    // a split inserts), searched by their lines instead of their boxes.
+    SegmentBundles m_bundles;
+    std::vector<const SegmentBundles::Bundle*> m_groupBundles;
 
     // The ends of a collinear overlap, reused from pair to pair (most
     // shared edges meet their twin in one).
