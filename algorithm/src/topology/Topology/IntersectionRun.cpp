@@ -413,6 +413,8 @@ void Topology::IntersectionRun::releaseIndex()
     std::vector<NearSegment>().swap(m_nearSegments);
     std::vector<NearSegment>().swap(m_groupSegments);
     m_bundles = SegmentBundles();
+    m_plainIndex = SegmentBoxIndex();
+    std::vector<Key>().swap(m_plainKeys);
     std::vector<const SegmentBundles::Bundle*>().swap(m_groupBundles);
     m_points.settle();
 }
@@ -561,6 +563,21 @@ void Topology::IntersectionRun::intersectArcs()
         m_bundles.addNeighbours(b, m_snapCandidates, startAt, endAt);
     }
     const bool anyBundles = !m_bundles.empty();
+    m_plainIndex.clear();
+    m_plainKeys.clear();
+    if (anyBundles) {
+        m_plainIndex.reserve(keys);
+        m_plainKeys.reserve(keys);
+        for (std::size_t position = 0; position < keys; ++position) {
+            const Key key = m_index.idAt(position);
+            if (!m_bundles.bundled(key)) {
+                m_plainIndex.add(m_index.boxAt(position));
+                m_plainKeys.push_back(key);
+            }
+        }
+        m_plainIndex.packInAddedOrder();
+    }
+    const SegmentBoxIndex& searched = anyBundles ? m_plainIndex : m_index;
     for (std::size_t group = 0; group < keys; group += SegmentBoxIndex::kLeafGroup) {
         const std::size_t groupEnd = std::min(keys, group + SegmentBoxIndex::kLeafGroup);
         SegmentBoxIndex::Box cover = emptyCover();
@@ -594,7 +611,7 @@ void Topology::IntersectionRun::intersectArcs()
             continue;
         found.clear();
         if (boxRuns > 0)
-            m_index.queryPositions(cover, found);
+            searched.queryPositions(cover, found);
         m_groupBundles.clear();
         for (const SegmentBundles::Bundle& bundle : m_bundles.bundles())
             if (SegmentBoxIndex::overlaps(cover, bundle.cover))
@@ -604,11 +621,9 @@ void Topology::IntersectionRun::intersectArcs()
         all.clear();
         all.reserve(found.size());
         for (std::uint64_t at : found) {
-            const Key other = m_index.idAt(at);
-            if (anyBundles && m_bundles.bundled(other))
-                continue;
+            const Key other = anyBundles ? m_plainKeys[searched.idAt(at)] : m_index.idAt(at);
             const std::size_t otherSlot = slotOf(other);
-            all.push_back(NearSegment{m_index.boxAt(at), other, otherSlot, m_tested[otherSlot] != 0});
+            all.push_back(NearSegment{searched.boxAt(at), other, otherSlot, m_tested[otherSlot] != 0});
         }
         std::size_t arcCount = 0;
         for (std::size_t r = 0; r < runCount; ++r) {
@@ -1023,7 +1038,22 @@ void Topology::IntersectionRun::addFoundPoint(const Point& point)
     m_snapCandidates.clear();
     const SegmentBoxIndex::Box around{point.getX() - m_tolerance, point.getY() - m_tolerance,
                                       point.getX() + m_tolerance, point.getY() + m_tolerance};
-    m_index.query(around, m_snapCandidates);
+    if (m_bundles.empty()) {
+        m_index.query(around, m_snapCandidates);
+    } else {
+        // The segments outside bundles from their own index, the members
+        // from their bundles (those the point is farther from than the
+        // tolerance left out: the filter below drops them).
+        m_plainIndex.query(around, m_snapCandidates);
+        for (Key& id : m_snapCandidates)
+            id = m_plainKeys[id];
+        for (const SegmentBundles::Bundle& bundle : m_bundles.bundles())
+            if (SegmentBoxIndex::overlaps(around, bundle.cover))
+                m_bundles.nearPoint(bundle, point, [&](const SegmentBundles::Member& member) {
+                    if (SegmentBoxIndex::overlaps(around, member.box))
+                        m_snapCandidates.push_back(member.key);
+                });
+    }
     // Only the segments whose lines pass within the tolerance are split:
     // they are few even where many boxes hold the point (the narrow end of
     // a fan of long thin segments), and they alone are sorted.

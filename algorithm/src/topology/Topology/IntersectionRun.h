@@ -207,6 +207,12 @@ private:
     // a split inserts), searched by their lines instead of their boxes.
     SegmentBundles m_bundles;
     std::vector<const SegmentBundles::Bundle*> m_groupBundles;
+    // While there are bundles: the index of the other segments, packed in
+    // the leaf order of m_index, and the key of each of its ids. The group
+    // searches and the snapping search it instead of m_index, whose nodes
+    // hold the bundles' overlapping boxes.
+    SegmentBoxIndex m_plainIndex;
+    std::vector<Key> m_plainKeys;
 
     // The ends of a collinear overlap, reused from pair to pair (most
     // shared edges meet their twin in one).

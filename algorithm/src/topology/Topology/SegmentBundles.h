@@ -120,6 +120,12 @@ public:
     template <class Visit>
     void nearNeighbours(const Bundle& bundle, const Geometries::Point& qs, const Geometries::Point& qe,
                         Visit visit) const;
+    // Calls visit(member) for every member of the bundle whose line may pass
+    // closer to p than the tolerance (its box meeting the square of the
+    // tolerance around p), by squaredDistanceToLine's arithmetic, which is
+    // the apart test's: every member but those p lies farther from.
+    template <class Visit>
+    void nearPoint(const Bundle& bundle, const Geometries::Point& p, Visit visit) const;
 
 private:
     static constexpr double kLongFactor = 16.0;
@@ -448,6 +454,34 @@ void SegmentBundles::nearNeighbours(const Bundle& bundle, const Geometries::Poin
                                        [](const Member& x, double v) { return x.low < v; });
     for (; m != neighboursEnd && !(m->low > to); ++m)
         if (!(m->high < low - margin))
+            visit(*m);
+}
+
+template <class Visit>
+void SegmentBundles::nearPoint(const Bundle& bundle, const Geometries::Point& p, Visit visit) const
+{
+    const Member* members = m_members.data() + bundle.first;
+    const Member* membersEnd = members + bundle.count;
+    double largest = m_largest;
+    const bool finite = std::isfinite(p.getX()) && std::isfinite(p.getY());
+    largest = std::max(largest, std::max(std::fabs(p.getX()), std::fabs(p.getY())));
+    if (!finite || !(largest < 1e50)) {
+        for (const Member* m = members; m != membersEnd; ++m)
+            visit(*m);
+        return;
+    }
+    const double rounding = 64.0 * std::numeric_limits<double>::epsilon() * largest;
+    const double v = across(bundle, p);
+    // As in near for a segment of length 0 at p, with the tolerance for the
+    // reach.
+    const double margin = (bundle.tilt * (2.0 * m_tolerance + bundle.excess) + m_tolerance * (1.0 + bundle.tilt) +
+                           4.0 * rounding) * (1.0 + kSlack) + kSlack * largest;
+    const double from = v - margin - bundle.widest * (1.0 + kSlack) - kSlack * largest;
+    const double to = v + margin;
+    const Member* m = std::lower_bound(members, membersEnd, from,
+                                       [](const Member& x, double value) { return x.low < value; });
+    for (; m != membersEnd && !(m->low > to); ++m)
+        if (!(m->high < v - margin))
             visit(*m);
 }
 
