@@ -90,7 +90,8 @@ public:
     // together at least kLongFactor times the lower quartile of a sample
     // of the segments') with finite coordinates, at least kLeast others share its
     // direction within kAngle, and their boxes overlap much; nothing is
-    // bundled when the tolerance or epsilon is not finite.
+    // bundled among fewer than kFewest segments, or when the tolerance or
+    // epsilon is not finite.
     template <class Start, class End>
     void build(std::size_t count, Start start, End end, double tolerance, double epsilon);
 
@@ -132,6 +133,9 @@ private:
     static constexpr std::size_t kLeast = 8;
     static constexpr double kAngle = 1.0 / (1 << 20);
     static constexpr double kOverlap = 2.0;
+    // Fewer segments than this make no bundles: their pair loops are short
+    // whatever their boxes, and the search for bundles would cost more.
+    static constexpr std::size_t kFewest = 1024;
     // Relative slack beyond every rounding the bounds below meet.
     static constexpr double kSlack = 1.0 / (1ULL << 40);
 
@@ -157,7 +161,7 @@ template <class Start, class End>
 void SegmentBundles::build(std::size_t count, Start start, End end, double tolerance, double epsilon)
 {
     clear();
-    if (!std::isfinite(tolerance) || !std::isfinite(epsilon) || count < kLeast + 1)
+    if (!std::isfinite(tolerance) || !std::isfinite(epsilon) || count < kFewest)
         return;
     m_tolerance = std::fabs(tolerance);
     m_epsilon = std::fabs(epsilon);
@@ -292,15 +296,17 @@ void SegmentBundles::build(std::size_t count, Start start, End end, double toler
         std::sort(order.begin(), order.end(), [&members](std::size_t x, std::size_t y) {
             return members[x].low < members[y].low || (members[x].low == members[y].low && members[x].key < members[y].key);
         });
-        // Runs across the direction without a gap wider than a long segment
-        // (two fans of one direction at opposite corners of a face are two
-        // bundles), each a bundle when its boxes overlap much: their areas
-        // together more than kOverlap times the cover's. Members that lie
-        // side by side are found as cheaply by their boxes.
+        // Runs across the direction without a gap wider than the next
+        // member's width and height (two fans of one direction at opposite
+        // corners of a face are two bundles), each a bundle when its boxes
+        // overlap much: their areas together more than kOverlap times the
+        // cover's. Members that lie side by side are found as cheaply by
+        // their boxes.
+        auto sizeOf = [](const Member& m) { return (m.box.maxX - m.box.minX) + (m.box.maxY - m.box.minY); };
         for (std::size_t from = 0; from < order.size();) {
             std::size_t to = from + 1;
             double high = members[order[from]].high;
-            while (to < order.size() && !(members[order[to]].low - high > longest)) {
+            while (to < order.size() && !(members[order[to]].low - high > sizeOf(members[order[to]]))) {
                 high = std::max(high, members[order[to]].high);
                 ++to;
             }
