@@ -554,7 +554,17 @@ void Topology::IntersectionRun::intersectArcs()
     std::size_t arcOfRun[SegmentBoxIndex::kLeafGroup];
     auto startAt = [this](Key key) { return &startOf(key); };
     auto endAt = [this](Key key) { return &endOf(key); };
-    m_bundles.build(keys, startAt, endAt, m_tolerance, m_topology.m_parameters.intersectionEpsilon);
+    // The segments slot by slot, each slot's vertices in turn.
+    auto each = [this](auto visit) {
+        for (std::size_t slot = 0; slot < m_arcs.size(); ++slot) {
+            const Point* vertices = m_vertices[slot];
+            const Key first = m_firstKey[slot];
+            const Key end = m_firstKey[slot + 1];
+            for (Key key = first; key < end; ++key)
+                visit(key, vertices[key - first], vertices[key - first + 1]);
+        }
+    };
+    m_bundles.build(keys, startAt, endAt, each, m_tolerance, m_topology.m_parameters.intersectionEpsilon);
     // Each bundle's neighbours: the segments outside bundles that one of
     // its members' search boxes can meet.
     for (std::size_t b = 0; b < m_bundles.bundles().size(); ++b) {
@@ -663,17 +673,22 @@ void Topology::IntersectionRun::intersectArcs()
                 continue;
             }
             const ArcNear& arcNear = arcsNear[arcOfRun[r]];
-            testNearSegments(runs[r].begin, runs[r].end, near.data() + arcNear.first, arcNear.count,
-                             m_groupBundles);
+            if (m_groupBundles.empty())
+                testNearSegments<false>(runs[r].begin, runs[r].end, near.data() + arcNear.first, arcNear.count,
+                                        m_groupBundles);
+            else
+                testNearSegments<true>(runs[r].begin, runs[r].end, near.data() + arcNear.first, arcNear.count,
+                                       m_groupBundles);
         }
     }
 }
 
+template <bool kBundles>
 void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t end, const NearSegment* near,
                                                  std::size_t nearCount,
                                                  const std::vector<const SegmentBundles::Bundle*>& bundles)
 {
-    if (nearCount == 0 && bundles.empty())
+    if (!kBundles && nearCount == 0)
         return;
     // Each segment keeps the boxes that overlap its own search box, which
     // are the boxes its own search would find.
@@ -700,17 +715,19 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
         }
         // The same tests for the members of the bundles near the segment
         // that it may not be apart from; the rest are apart.
-        for (const SegmentBundles::Bundle* bundle : bundles) {
-            if (!SegmentBoxIndex::overlaps(reach, bundle->cover))
-                continue;
-            m_bundles.near(*bundle, startOf(key), endOf(key), [&](const SegmentBundles::Member& member) {
-                const std::size_t otherSlot = slotOf(member.key);
-                if (otherSlot == slot || (m_tested[otherSlot] && member.key < key))
-                    return;
-                if (SegmentBoxIndex::overlaps(reach, member.box) &&
-                    !apart(segment, PairShortcuts::ApartSegment(startOf(member.key), endOf(member.key))))
-                    m_candidates.push_back(member.key);
-            });
+        if constexpr (kBundles) {
+            for (const SegmentBundles::Bundle* bundle : bundles) {
+                if (!SegmentBoxIndex::overlaps(reach, bundle->cover))
+                    continue;
+                m_bundles.near(*bundle, startOf(key), endOf(key), [&](const SegmentBundles::Member& member) {
+                    const std::size_t otherSlot = slotOf(member.key);
+                    if (otherSlot == slot || (m_tested[otherSlot] && member.key < key))
+                        return;
+                    if (SegmentBoxIndex::overlaps(reach, member.box) &&
+                        !apart(segment, PairShortcuts::ApartSegment(startOf(member.key), endOf(member.key))))
+                        m_candidates.push_back(member.key);
+                });
+            }
         }
         // Ascending keys: the order of the tests, and so of the split
         // points recorded, does not depend on the shape of the index.

@@ -197,6 +197,9 @@ private:
     // The bundles of long parallel segments whose covers meet the group's
     // search cover are searched too (their members are left out of the near
     // lists).
+    // (Without bundles near, the loop is the one it was before bundles
+    // came, for the runs over a mosaic that have none.)
+    template <bool kBundles>
     void testNearSegments(std::size_t begin, std::size_t end, const NearSegment* near, std::size_t nearCount,
                           const std::vector<const SegmentBundles::Bundle*>& bundles);
 

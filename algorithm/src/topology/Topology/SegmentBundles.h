@@ -92,8 +92,10 @@ public:
     // direction within kAngle, and their boxes overlap much; nothing is
     // bundled among fewer than kFewest segments, or when the tolerance or
     // epsilon is not finite.
-    template <class Start, class End>
-    void build(std::size_t count, Start start, End end, double tolerance, double epsilon);
+    // each(visit) calls visit(k, *start(k), *end(k)) for every k in turn, as
+    // a caller that holds the segments line by line walks them cheaply.
+    template <class Start, class End, class Each>
+    void build(std::size_t count, Start start, End end, Each each, double tolerance, double epsilon);
 
     bool empty() const { return m_bundles.empty(); }
     bool bundled(Key key) const { return !m_bundled.empty() && m_bundled[key] != 0; }
@@ -157,8 +159,8 @@ private:
     double m_rounding = 0.0;
 };
 
-template <class Start, class End>
-void SegmentBundles::build(std::size_t count, Start start, End end, double tolerance, double epsilon)
+template <class Start, class End, class Each>
+void SegmentBundles::build(std::size_t count, Start start, End end, Each each, double tolerance, double epsilon)
 {
     clear();
     if (!std::isfinite(tolerance) || !std::isfinite(epsilon) || count < kFewest)
@@ -172,40 +174,49 @@ void SegmentBundles::build(std::size_t count, Start start, End end, double toler
     // varies from stretch to stretch (segments that alternate, a long one
     // after a short one, would give a fixed position one kind only). Sizes
     // that are not finite stay out.
+    // The sizes of the sample's segments off the axes are kept besides: a
+    // sample without a long one among them tells of no fan worth a bundle
+    // (one that would be, a few hundred lines among a few thousand
+    // segments, gives the sample several), and the segments are not read
+    // one by one.
     const std::size_t stride = std::max<std::size_t>(1, count / 1024);
     std::vector<double> sample;
+    std::vector<double> oblique;
     sample.reserve(count / stride + 1);
     for (std::size_t from = 0, n = 0; from < count; from += stride, ++n) {
         const std::size_t k = from + (n * 2654435761u) % stride;
         if (k >= count)
             break;
-        const double size = std::fabs(end(k)->getX() - start(k)->getX()) + std::fabs(end(k)->getY() - start(k)->getY());
-        if (std::isfinite(size))
-            sample.push_back(size);
+        const double w = std::fabs(end(k)->getX() - start(k)->getX());
+        const double h = std::fabs(end(k)->getY() - start(k)->getY());
+        if (std::isfinite(w + h))
+            sample.push_back(w + h);
+        if (w > 0.0 && h > 0.0)
+            oblique.push_back(w + h);
     }
     if (sample.size() < kLeast + 1)
         return;
     std::nth_element(sample.begin(), sample.begin() + sample.size() / 4, sample.end());
     const double longest = kLongFactor * sample[sample.size() / 4];
+    if (std::none_of(oblique.begin(), oblique.end(), [longest](double size) { return size >= longest; }))
+        return;
     // The long segments by their direction's angle in [0, pi), leaving out
     // those along an axis: their boxes, lines themselves, overlap only
     // along one line. A finite width and height mean finite coordinates.
     std::vector<std::pair<double, Key> > angles;
     m_largest = 1.0;
-    for (std::size_t k = 0; k < count; ++k) {
-        const Geometries::Point& a = *start(k);
-        const Geometries::Point& b = *end(k);
+    // Nothing is bundled beside a segment whose coordinates are not all
+    // finite: the box searches that gather the bundles' neighbours may not
+    // find it.
+    bool finite = true;
+    each([&](Key k, const Geometries::Point& a, const Geometries::Point& b) {
         const double dx = b.getX() - a.getX();
         const double dy = b.getY() - a.getY();
         const double w = std::fabs(dx);
         const double h = std::fabs(dy);
-        // Nothing is bundled beside a segment whose coordinates are not all
-        // finite: the box searches that gather the bundles' neighbours may
-        // not find it.
-        if (!std::isfinite(w + h))
-            return;
+        finite = finite && std::isfinite(w + h);
         if (!(w > 0.0 && h > 0.0 && w + h >= longest))
-            continue;
+            return;
         // A measure that grows with the angle of the direction in [0, pi)
         // (the direction turned upwards), at between half and the whole
         // rate of the angle: 1 - dx / (|dx| + |dy|).
@@ -213,9 +224,9 @@ void SegmentBundles::build(std::size_t count, Start start, End end, double toler
         angles.emplace_back(1.0 - ux / (w + h), k);
         m_largest = std::max(m_largest, std::max(std::max(std::fabs(a.getX()), std::fabs(a.getY())),
                                                  std::max(std::fabs(b.getX()), std::fabs(b.getY()))));
-    }
+    });
     // Far from overflowing: the apart test squares products of coordinates.
-    if (angles.size() < kLeast + 1 || !(m_largest < 1e50))
+    if (!finite || angles.size() < kLeast + 1 || !(m_largest < 1e50))
         return;
     std::sort(angles.begin(), angles.end());
     // A rotated coordinate c * y - s * x with |c|, |s| <= 1 comes within

@@ -124,7 +124,11 @@ TEST(SegmentBundles, EverySegmentThatMayMeetAMemberIsGiven)
                 SegmentBundles bundles;
                 auto startAt = [&segments](std::uint64_t k) { return &segments.starts[k]; };
                 auto endAt = [&segments](std::uint64_t k) { return &segments.ends[k]; };
-                bundles.build(count, startAt, endAt, tolerance, epsilon);
+                auto each = [&segments](auto visit) {
+                    for (std::size_t k = 0; k < segments.size(); ++k)
+                        visit(k, segments.starts[k], segments.ends[k]);
+                };
+                bundles.build(count, startAt, endAt, each, tolerance, epsilon);
                 ASSERT_FALSE(bundles.empty());
                 for (std::size_t b = 0; b < bundles.bundles().size(); ++b) {
                     std::vector<std::uint64_t> near;
@@ -221,9 +225,13 @@ TEST(SegmentBundles, NothingIsBundledWithoutAFan)
     shortOnes(fan);
     for (Segments* segments : {&upright, &scattered, &unknown, &fan}) {
         SegmentBundles bundles;
+        auto each = [segments](auto visit) {
+            for (std::size_t k = 0; k < segments->size(); ++k)
+                visit(k, segments->starts[k], segments->ends[k]);
+        };
         bundles.build(
             segments->size(), [segments](std::uint64_t k) { return &segments->starts[k]; },
-            [segments](std::uint64_t k) { return &segments->ends[k]; }, 1e-6, 1e-9);
+            [segments](std::uint64_t k) { return &segments->ends[k]; }, each, 1e-6, 1e-9);
         // The same fan without the segment that is not a number is one.
         EXPECT_EQ(bundles.empty(), segments != &fan);
     }
