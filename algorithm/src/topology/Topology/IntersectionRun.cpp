@@ -412,6 +412,10 @@ void Topology::IntersectionRun::releaseIndex()
     std::vector<std::uint64_t>().swap(m_groupCandidates);
     std::vector<NearSegment>().swap(m_nearSegments);
     std::vector<NearSegment>().swap(m_groupSegments);
+    m_bundles = SegmentBundles();
+    m_plainIndex = SegmentBoxIndex();
+    std::vector<Key>().swap(m_plainKeys);
+    std::vector<const SegmentBundles::Bundle*>().swap(m_groupBundles);
     m_points.settle();
 }
 
@@ -533,6 +537,9 @@ void Topology::IntersectionRun::intersectArcs()
         SegmentBoxIndex::Box cover;
         // The least key of the run's segments.
         Key least;
+        // A bundled segment, alone in its run: it is searched through the
+        // bundles, not through the boxes found for the group.
+        bool bundled;
     };
     Run runs[SegmentBoxIndex::kLeafGroup];
     // The arcs of a group's runs: the cover of their runs, and where their
@@ -547,42 +554,93 @@ void Topology::IntersectionRun::intersectArcs()
     };
     ArcNear arcsNear[SegmentBoxIndex::kLeafGroup];
     std::size_t arcOfRun[SegmentBoxIndex::kLeafGroup];
+    auto startAt = [this](Key key) { return &startOf(key); };
+    auto endAt = [this](Key key) { return &endOf(key); };
+    // The segments slot by slot, each slot's vertices in turn.
+    auto each = [this](auto visit) {
+        for (std::size_t slot = 0; slot < m_arcs.size(); ++slot) {
+            const Point* vertices = m_vertices[slot];
+            const Key first = m_firstKey[slot];
+            const Key end = m_firstKey[slot + 1];
+            for (Key key = first; key < end; ++key)
+                visit(key, vertices[key - first], vertices[key - first + 1]);
+        }
+    };
+    m_bundles.build(keys, startAt, endAt, each, m_tolerance, m_topology.m_parameters.intersectionEpsilon);
+    // Each bundle's neighbours: the segments outside bundles that one of
+    // its members' search boxes can meet.
+    for (std::size_t b = 0; b < m_bundles.bundles().size(); ++b) {
+        m_snapCandidates.clear();
+        m_index.query(SegmentBoxIndex::expanded(m_bundles.bundles()[b].cover, m_tolerance), m_snapCandidates);
+        m_bundles.addNeighbours(b, m_snapCandidates, startAt, endAt);
+    }
+    const bool anyBundles = !m_bundles.empty();
+    m_plainIndex.clear();
+    m_plainKeys.clear();
+    if (anyBundles) {
+        m_plainIndex.reserve(keys);
+        m_plainKeys.reserve(keys);
+        for (std::size_t position = 0; position < keys; ++position) {
+            const Key key = m_index.idAt(position);
+            if (!m_bundles.bundled(key)) {
+                m_plainIndex.add(m_index.boxAt(position));
+                m_plainKeys.push_back(key);
+            }
+        }
+        m_plainIndex.packInAddedOrder();
+    }
+    const SegmentBoxIndex& searched = anyBundles ? m_plainIndex : m_index;
     for (std::size_t group = 0; group < keys; group += SegmentBoxIndex::kLeafGroup) {
         const std::size_t groupEnd = std::min(keys, group + SegmentBoxIndex::kLeafGroup);
         SegmentBoxIndex::Box cover = emptyCover();
         // Runs of consecutive tested segments of one arc.
         std::size_t runCount = 0;
+        std::size_t boxRuns = 0;
         for (std::size_t position = group; position < groupEnd; ++position) {
             const Key key = m_index.idAt(position);
             const std::size_t slot = slotOf(key);
             if (!m_tested[slot])
                 continue;
             const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(m_index.boxAt(position), m_tolerance);
+            if (anyBundles && m_bundles.bundled(key)) {
+                runs[runCount++] = Run{position, position + 1, slot, reach, key, true};
+                continue;
+            }
             widen(cover, reach);
-            if (runCount > 0 && runs[runCount - 1].slot == slot && runs[runCount - 1].end == position) {
+            if (runCount > 0 && !runs[runCount - 1].bundled && runs[runCount - 1].slot == slot &&
+                runs[runCount - 1].end == position) {
                 runs[runCount - 1].end = position + 1;
                 widen(runs[runCount - 1].cover, reach);
                 runs[runCount - 1].least = std::min(runs[runCount - 1].least, key);
             } else {
-                runs[runCount] = Run{position, position + 1, slot, emptyCover(), key};
+                runs[runCount] = Run{position, position + 1, slot, emptyCover(), key, false};
                 widen(runs[runCount].cover, reach);
                 ++runCount;
+                ++boxRuns;
             }
         }
         if (runCount == 0)
             continue;
         found.clear();
-        m_index.queryPositions(cover, found);
-        // The boxes found, with their keys and slots side by side.
+        if (boxRuns > 0)
+            searched.queryPositions(cover, found);
+        m_groupBundles.clear();
+        for (const SegmentBundles::Bundle& bundle : m_bundles.bundles())
+            if (SegmentBoxIndex::overlaps(cover, bundle.cover))
+                m_groupBundles.push_back(&bundle);
+        // The boxes found, with their keys and slots side by side; the
+        // bundles' members are searched through their bundles instead.
         all.clear();
         all.reserve(found.size());
         for (std::uint64_t at : found) {
-            const Key other = m_index.idAt(at);
+            const Key other = anyBundles ? m_plainKeys[searched.idAt(at)] : m_index.idAt(at);
             const std::size_t otherSlot = slotOf(other);
-            all.push_back(NearSegment{m_index.boxAt(at), other, otherSlot, m_tested[otherSlot] != 0});
+            all.push_back(NearSegment{searched.boxAt(at), other, otherSlot, m_tested[otherSlot] != 0});
         }
         std::size_t arcCount = 0;
         for (std::size_t r = 0; r < runCount; ++r) {
+            if (runs[r].bundled)
+                continue;
             std::size_t a = 0;
             while (a < arcCount && arcsNear[a].slot != runs[r].slot)
                 ++a;
@@ -612,16 +670,27 @@ void Topology::IntersectionRun::intersectArcs()
         }
         // The runs in the order of their positions, as before.
         for (std::size_t r = 0; r < runCount; ++r) {
+            if (runs[r].bundled) {
+                testBundledSegment(runs[r].begin);
+                continue;
+            }
             const ArcNear& arcNear = arcsNear[arcOfRun[r]];
-            testNearSegments(runs[r].begin, runs[r].end, near.data() + arcNear.first, arcNear.count);
+            if (m_groupBundles.empty())
+                testNearSegments<false>(runs[r].begin, runs[r].end, near.data() + arcNear.first, arcNear.count,
+                                        m_groupBundles);
+            else
+                testNearSegments<true>(runs[r].begin, runs[r].end, near.data() + arcNear.first, arcNear.count,
+                                       m_groupBundles);
         }
     }
 }
 
+template <bool kBundles>
 void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t end, const NearSegment* near,
-                                                 std::size_t nearCount)
+                                                 std::size_t nearCount,
+                                                 const std::vector<const SegmentBundles::Bundle*>& bundles)
 {
-    if (nearCount == 0)
+    if (!kBundles && nearCount == 0)
         return;
     // Each segment keeps the boxes that overlap its own search box, which
     // are the boxes its own search would find.
@@ -646,6 +715,22 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
                 !apart(segment, PairShortcuts::ApartSegment(startOf(other->key), endOf(other->key))))
                 m_candidates.push_back(other->key);
         }
+        // The same tests for the members of the bundles near the segment
+        // that it may not be apart from; the rest are apart.
+        if constexpr (kBundles) {
+            for (const SegmentBundles::Bundle* bundle : bundles) {
+                if (!SegmentBoxIndex::overlaps(reach, bundle->cover))
+                    continue;
+                m_bundles.near(*bundle, startOf(key), endOf(key), [&](const SegmentBundles::Member& member) {
+                    const std::size_t otherSlot = slotOf(member.key);
+                    if (otherSlot == slot || (m_tested[otherSlot] && member.key < key))
+                        return;
+                    if (SegmentBoxIndex::overlaps(reach, member.box) &&
+                        !apart(segment, PairShortcuts::ApartSegment(startOf(member.key), endOf(member.key))))
+                        m_candidates.push_back(member.key);
+                });
+            }
+        }
         // Ascending keys: the order of the tests, and so of the split
         // points recorded, does not depend on the shape of the index.
         std::sort(m_candidates.begin(), m_candidates.end());
@@ -658,6 +743,41 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
             }
             testCloseSegmentPair(key, other);
         }
+    }
+}
+
+void Topology::IntersectionRun::testBundledSegment(std::size_t position)
+{
+    // The candidates testNearSegments would take from the boxes found,
+    // from the bundles instead: the segment's bundle's neighbours and the
+    // members of every bundle, leaving out only pairs that are apart.
+    const Key key = m_index.idAt(position);
+    const std::size_t slot = slotOf(key);
+    const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(m_index.boxAt(position), m_tolerance);
+    const PairShortcuts::ApartTest apart(m_tolerance, m_topology.m_parameters.intersectionEpsilon);
+    const PairShortcuts::ApartSegment segment(startOf(key), endOf(key));
+    m_candidates.clear();
+    auto take = [&](const SegmentBundles::Member& member) {
+        const std::size_t otherSlot = slotOf(member.key);
+        if (otherSlot == slot || (m_tested[otherSlot] && member.key < key))
+            return;
+        if (SegmentBoxIndex::overlaps(reach, member.box) &&
+            !apart(segment, PairShortcuts::ApartSegment(startOf(member.key), endOf(member.key))))
+            m_candidates.push_back(member.key);
+    };
+    m_bundles.nearNeighbours(m_bundles.bundleOf(key), startOf(key), endOf(key), take);
+    for (const SegmentBundles::Bundle& bundle : m_bundles.bundles())
+        if (SegmentBoxIndex::overlaps(reach, bundle.cover))
+            m_bundles.near(bundle, startOf(key), endOf(key), take);
+    std::sort(m_candidates.begin(), m_candidates.end());
+    const std::set<IdLayerPair>* restriction = m_restrictions[slot];
+    for (Key other : m_candidates) {
+        if (restriction != nullptr) {
+            const TopoArc* otherArc = m_arcs[slotOf(other)];
+            if (restriction->count(IdLayerPair(otherArc->getID(), otherArc->getLayerID())) == 0)
+                continue;
+        }
+        testCloseSegmentPair(key, other);
     }
 }
 
@@ -941,7 +1061,22 @@ void Topology::IntersectionRun::addFoundPoint(const Point& point)
     m_snapCandidates.clear();
     const SegmentBoxIndex::Box around{point.getX() - m_tolerance, point.getY() - m_tolerance,
                                       point.getX() + m_tolerance, point.getY() + m_tolerance};
-    m_index.query(around, m_snapCandidates);
+    if (m_bundles.empty()) {
+        m_index.query(around, m_snapCandidates);
+    } else {
+        // The segments outside bundles from their own index, the members
+        // from their bundles (those the point is farther from than the
+        // tolerance left out: the filter below drops them).
+        m_plainIndex.query(around, m_snapCandidates);
+        for (Key& id : m_snapCandidates)
+            id = m_plainKeys[id];
+        for (const SegmentBundles::Bundle& bundle : m_bundles.bundles())
+            if (SegmentBoxIndex::overlaps(around, bundle.cover))
+                m_bundles.nearPoint(bundle, point, [&](const SegmentBundles::Member& member) {
+                    if (SegmentBoxIndex::overlaps(around, member.box))
+                        m_snapCandidates.push_back(member.key);
+                });
+    }
     // Only the segments whose lines pass within the tolerance are split:
     // they are few even where many boxes hold the point (the narrow end of
     // a fan of long thin segments), and they alone are sorted.
@@ -965,3 +1100,4 @@ void Topology::IntersectionRun::addFoundPoint(const Point& point)
 
 } // namespace Algorithm
 } // namespace Vel
+

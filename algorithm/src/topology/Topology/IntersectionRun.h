@@ -18,6 +18,7 @@
 #include "index/NodePointTable.h"
 #include "index/SegmentBoxIndex.h"
 #include "index/SplitPointTable.h"
+#include "topology/Topology/SegmentBundles.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -193,7 +194,28 @@ private:
     // Tests the tested segments at leaf positions [begin, end) against the
     // nearCount segments from near on, which hold every segment of another
     // arc whose box overlaps one of their search boxes.
-    void testNearSegments(std::size_t begin, std::size_t end, const NearSegment* near, std::size_t nearCount);
+    // The bundles of long parallel segments whose covers meet the group's
+    // search cover are searched too (their members are left out of the near
+    // lists).
+    // (Without bundles near, the loop is the one it was before bundles
+    // came, for the runs over a mosaic that have none.)
+    template <bool kBundles>
+    void testNearSegments(std::size_t begin, std::size_t end, const NearSegment* near, std::size_t nearCount,
+                          const std::vector<const SegmentBundles::Bundle*>& bundles);
+
+    // The pair tests of a bundled segment at the position.
+    void testBundledSegment(std::size_t position);
+
+    // The long parallel segments of a partial run (the fans of join lines
+    // a split inserts), searched by their lines instead of their boxes.
+    SegmentBundles m_bundles;
+    std::vector<const SegmentBundles::Bundle*> m_groupBundles;
+    // While there are bundles: the index of the other segments, packed in
+    // the leaf order of m_index, and the key of each of its ids. The group
+    // searches and the snapping search it instead of m_index, whose nodes
+    // hold the bundles' overlapping boxes.
+    SegmentBoxIndex m_plainIndex;
+    std::vector<Key> m_plainKeys;
 
     // The ends of a collinear overlap, reused from pair to pair (most
     // shared edges meet their twin in one).
