@@ -52,6 +52,14 @@ std::uint64_t bitsOf(double value)
     return bits;
 }
 
+// Whether the points have the same coordinates bit for bit.
+bool sameBits(const Point& p, const Point& q)
+{
+    const double a[2] = {p.getX(), p.getY()};
+    const double b[2] = {q.getX(), q.getY()};
+    return std::memcmp(a, b, sizeof a) == 0;
+}
+
 bool finite(const Point& p)
 {
     return std::isfinite(p.getX()) && std::isfinite(p.getY());
@@ -245,19 +253,20 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
     return 4 * counts.mergeablePairs() > entries;
 }
 
-void Topology::mergeSplitDuplicate(TopoArc* piece, const SplitPairCounts& counts, std::uint64_t slotFirstSerial,
-                                   std::uint64_t runFirstSerial, std::size_t& holes)
+TopoArc* Topology::mergeSplitDuplicate(TopoArc* piece, const SplitPairCounts& counts, std::uint64_t slotFirstSerial,
+                                       std::uint64_t runFirstSerial, std::size_t& holes)
 {
     if (piece->getPointsCount() != 2)
-        return;
+        return piece;
     TopoNode* start = piece->getStartNode();
     TopoNode* end = piece->getEndNode();
     if (start == nullptr || end == nullptr || start == end)
-        return;
-    const Point& a = piece->getPoint(0);
-    const Point& b = piece->getPoint(1);
+        return piece;
+    const TopoArc* read = piece;
+    const Point& a = read->getPoint(0);
+    const Point& b = read->getPoint(1);
     if (!finite(a) || !finite(b) || counts.count(a, b) != 2)
-        return;
+        return piece;
     // The other arc between the two nodes: a piece of a slot split before.
     TopoArc* twin = nullptr;
     for (TopoArc* spoke : start->getArcSpokes()) {
@@ -268,12 +277,12 @@ void Topology::mergeSplitDuplicate(TopoArc* piece, const SplitPairCounts& counts
         if (!((s == start && e == end) || (s == end && e == start)))
             continue;
         if (twin != nullptr)
-            return;
+            return piece;
         twin = spoke;
     }
     if (twin == nullptr || twin->getSerial() <= runFirstSerial || twin->getSerial() >= slotFirstSerial ||
         twin->getPointsCount() != 2)
-        return;
+        return piece;
     // The duplicate step keeps the arc that its sort puts first: the
     // smaller layer and id, else the earlier in the list (the twin).
     TopoArc* kept = keyBefore(piece, twin) ? piece : twin;
@@ -284,13 +293,45 @@ void Topology::mergeSplitDuplicate(TopoArc* piece, const SplitPairCounts& counts
     while (slot > 0 && m_arcs[slot - 1] != leaving)
         --slot;
     if (slot == 0)
-        return;
+        return piece;
     takeOverDuplicate(kept, leaving);
     removeArcFromNodeSpoke(leaving);
     m_arcs[slot - 1] = nullptr;
     ++holes;
     ++m_splitMergedDuplicates;
     TopoArc::destroyArc(leaving);
+    return kept == piece ? piece : nullptr;
+}
+
+void Topology::keepLineAtNodes(TopoArc* piece)
+{
+    // Only where a line made from the nodes is the piece's own line again:
+    // two plain points with the nodes' coordinates bit for bit (the node
+    // table takes -0.0 for 0.0), in a line as the split makes it.
+    const Geometries::LineString* line = piece->getHeldLineString();
+    const TopoNode* start = piece->getStartNode();
+    const TopoNode* end = piece->getEndNode();
+    if (line == nullptr || line->getPointsCount() != 2 || line->getPoints().capacity() != 2 || start == nullptr ||
+        end == nullptr || start == end || line->getSRID() != 0)
+        return;
+    const Point& a = line->getPoint(0);
+    const Point& b = line->getPoint(1);
+    if (a.getSRID() != 0 || b.getSRID() != 0 || a.getPreparedEnvelope() != nullptr || b.getPreparedEnvelope() != nullptr ||
+        !finite(a) || !finite(b) || !sameBits(a, start->getPoint()) || !sameBits(b, end->getPoint()))
+        return;
+    piece->setLineString(nullptr, true);
+    piece->m_lineAtNodes = true;
+    m_linesAtNodes = true;
+}
+
+void Topology::makeLinesOfPieces()
+{
+    if (!m_linesAtNodes)
+        return;
+    m_linesAtNodes = false;
+    for (TopoArc* arc : m_arcs)
+        if (arc != nullptr && arc->m_lineAtNodes)
+            arc->makeLineFromNodes();
 }
 
 } // namespace Algorithm
