@@ -159,11 +159,12 @@ public:
 
 private:
     friend class Topology;
-
-    void makeLineFromNodes() const;
-    const Geometries::Point& pointAtNode(std::size_t index) const;
     template <class T>
     friend class TopoSerialBatch;
+
+    // The line of a piece whose points are at its nodes, and its points.
+    void makeLineFromNodes() const;
+    const Geometries::Point& pointAtNode(std::size_t index) const;
 
     // Ordered so that no field leaves padding: an arc fits a 144-byte slot
     // of the entity pool (the 8-byte pointers and numbers first, then the

@@ -17,6 +17,15 @@
 // (redundant vertices, node fitting with no tolerance) leave two-point arcs
 // alone. The duplicate step is told how many merges were made, so that its
 // first pass goes on (and decides on its index rebuild) as it would have.
+//
+// The two-point pieces that stay (nearly all of a mosaic's: its boundaries
+// are split at every shared vertex) then free their lines: their points
+// are their end nodes' points, and the arc answers for them from its nodes
+// until a line is asked of it, when one is made exactly as the split made
+// it. The duplicate step joins most of them away at the nodes between
+// them, reading their points without making their lines, so a line object
+// and a vertex block per segment no longer stay beside all the pieces.
+// What is left is given its line back when the duplicate step ends.
 
 #include <Algorithm/topology/Topology.h>
 
@@ -262,9 +271,8 @@ TopoArc* Topology::mergeSplitDuplicate(TopoArc* piece, const SplitPairCounts& co
     TopoNode* end = piece->getEndNode();
     if (start == nullptr || end == nullptr || start == end)
         return piece;
-    const TopoArc* read = piece;
-    const Point& a = read->getPoint(0);
-    const Point& b = read->getPoint(1);
+    const Point& a = piece->getPoint(0);
+    const Point& b = piece->getPoint(1);
     if (!finite(a) || !finite(b) || counts.count(a, b) != 2)
         return piece;
     // The other arc between the two nodes: a piece of a slot split before.
