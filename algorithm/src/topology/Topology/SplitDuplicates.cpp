@@ -61,12 +61,17 @@ std::uint64_t bitsOf(double value)
     return bits;
 }
 
+std::uint64_t rawBitsOf(double value)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 // Whether the points have the same coordinates bit for bit.
 bool sameBits(const Point& p, const Point& q)
 {
-    const double a[2] = {p.getX(), p.getY()};
-    const double b[2] = {q.getX(), q.getY()};
-    return std::memcmp(a, b, sizeof a) == 0;
+    return rawBitsOf(p.getX()) == rawBitsOf(q.getX()) && rawBitsOf(p.getY()) == rawBitsOf(q.getY());
 }
 
 bool finite(const Point& p)
@@ -319,13 +324,14 @@ void Topology::keepLineAtNodes(TopoArc* piece)
     const Geometries::LineString* line = piece->getHeldLineString();
     const TopoNode* start = piece->getStartNode();
     const TopoNode* end = piece->getEndNode();
-    if (line == nullptr || line->getPointsCount() != 2 || line->getPoints().capacity() != 2 || start == nullptr ||
-        end == nullptr || start == end || line->getSRID() != 0)
+    if (line == nullptr || start == nullptr || end == nullptr || start == end || line->getPointsCount() != 2 ||
+        line->getPoints().capacity() != 2)
         return;
     const Point& a = line->getPoint(0);
     const Point& b = line->getPoint(1);
-    if (a.getSRID() != 0 || b.getSRID() != 0 || a.getPreparedEnvelope() != nullptr || b.getPreparedEnvelope() != nullptr ||
-        !finite(a) || !finite(b) || !sameBits(a, start->getPoint()) || !sameBits(b, end->getPoint()))
+    if (!sameBits(a, start->getPoint()) || !sameBits(b, end->getPoint()) || !finite(a) || !finite(b) ||
+        a.getPreparedEnvelope() != nullptr || b.getPreparedEnvelope() != nullptr || a.getSRID() != 0 ||
+        b.getSRID() != 0 || line->getSRID() != 0)
         return;
     piece->setLineString(nullptr, true);
     piece->m_lineAtNodes = true;
