@@ -37,13 +37,13 @@ inline void arcObject(const TopoArc* arc) { touch(arc); }
 inline void arcLine(const TopoArc* arc)
 {
     if (arc != nullptr)
-        touch(arc->getLineString());
+        touch(arc->getHeldLineString());
 }
 inline void arcVertices(const TopoArc* arc, bool lists)
 {
     if (arc == nullptr)
         return;
-    if (const Geometries::LineString* line = arc->getLineString())
+    if (const Geometries::LineString* line = arc->getHeldLineString())
         touch(line->getPoints().data());
     if (lists)
         touch(arc->getCommonFIDs().data());
@@ -75,7 +75,7 @@ inline void loadArcLines(const List& arcs, std::size_t first)
     const std::size_t n = std::min(arcs.size(), first + kLoadRun) - std::min(arcs.size(), first);
     const Geometries::LineString* lines[kLoadRun];
     for (std::size_t k = 0; k < n; ++k)
-        lines[k] = arcs[first + k] != nullptr ? arcs[first + k]->getLineString() : nullptr;
+        lines[k] = arcs[first + k] != nullptr ? arcs[first + k]->getHeldLineString() : nullptr;
     const Geometries::Point* vertices[kLoadRun];
     for (std::size_t k = 0; k < n; ++k)
         vertices[k] = lines[k] != nullptr && lines[k]->getPointsCount() > 0 ? &lines[k]->getPoint(0) : nullptr;
@@ -201,7 +201,7 @@ inline void joinedNodesBehind(const List& nodes, std::size_t i)
     if (const TopoNode* node = twoSpoked(kStride)) {
         for (std::size_t k = 0; k < 2; ++k) {
             if (const TopoArc* arc = node->getSpoke(k)) {
-                if (const Geometries::LineString* line = arc->getLineString())
+                if (const Geometries::LineString* line = arc->getHeldLineString())
                     touch(line->getPoints().data());
             }
         }

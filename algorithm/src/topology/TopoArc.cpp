@@ -170,7 +170,7 @@ void TopoArc::destroyArc(TopoArc*& arc)
 
 TopoArc* TopoArc::clone() const
 {
-    TopoArc* copy = new TopoArc(m_line.get(), false);
+    TopoArc* copy = new TopoArc(getLineString(), false);
     copy->setStartNode(m_startNode);
     copy->setEndNode(m_endNode);
     copy->m_leftPolygon = m_leftPolygon;
@@ -187,8 +187,30 @@ TopoArc* TopoArc::clone() const
     return copy;
 }
 
+void TopoArc::makeLineFromNodes() const
+{
+    // Made as the split made the piece's line: a fresh line of two plain
+    // points with room for two.
+    LineString* line = GeometryFactory::createLineString();
+    GeoVectorT<Point>& points = line->getPoints();
+    points.reserve(2);
+    points.push_back(Point(m_startNode->getPoint().getX(), m_startNode->getPoint().getY()));
+    points.push_back(Point(m_endNode->getPoint().getX(), m_endNode->getPoint().getY()));
+    TopoArc* self = const_cast<TopoArc*>(this);
+    self->m_lineAtNodes = false;
+    self->m_line.reset(line);
+}
+
+const Point& TopoArc::pointAtNode(std::size_t index) const
+{
+    return (index == 0 ? m_startNode : m_endNode)->getPoint();
+}
+
 void TopoArc::setStartNode(TopoNode* node)
 {
+    // The line is made before its nodes change.
+    if (m_lineAtNodes)
+        makeLineFromNodes();
     m_startNode = node;
     if (node != nullptr && m_line != nullptr && m_line->getPointsCount() > 0) {
         Point& first = m_line->getPoint(0);
@@ -202,6 +224,8 @@ void TopoArc::setStartNode(TopoNode* node)
 
 void TopoArc::setEndNode(TopoNode* node)
 {
+    if (m_lineAtNodes)
+        makeLineFromNodes();
     m_endNode = node;
     if (node != nullptr && m_line != nullptr && m_line->getPointsCount() > 0) {
         Point& last = m_line->getPoint(m_line->getPointsCount() - 1);
@@ -215,26 +239,31 @@ void TopoArc::setEndNode(TopoNode* node)
 
 void TopoArc::addPoint(const Point& point)
 {
-    m_line->appendPoint(point.getX(), point.getY());
+    getLineString()->appendPoint(point.getX(), point.getY());
 }
 
 Point& TopoArc::getStartPoint()
 {
-    return m_line->getPoint(0);
+    return getLineString()->getPoint(0);
 }
 
 const Point& TopoArc::getStartPoint() const
 {
+    if (m_lineAtNodes)
+        return m_startNode->getPoint();
     return m_line->getPoint(0);
 }
 
 Point& TopoArc::getEndPoint()
 {
-    return m_line->getPoint(m_line->getPointsCount() - 1);
+    LineString* line = getLineString();
+    return line->getPoint(line->getPointsCount() - 1);
 }
 
 const Point& TopoArc::getEndPoint() const
 {
+    if (m_lineAtNodes)
+        return m_endNode->getPoint();
     return m_line->getPoint(m_line->getPointsCount() - 1);
 }
 
@@ -254,21 +283,25 @@ void TopoArc::setEndPoint(const Point& point)
 
 Envelope TopoArc::getEnvelope() const
 {
-    return m_line != nullptr ? m_line->getEnvelope() : Envelope();
+    const LineString* line = getLineString();
+    return line != nullptr ? line->getEnvelope() : Envelope();
 }
 
 const Envelope* TopoArc::getPreparedEnvelope() const
 {
-    return m_line != nullptr ? static_cast<const LineString*>(m_line.get())->getPreparedEnvelope() : nullptr;
+    const LineString* line = getLineString();
+    return line != nullptr ? line->getPreparedEnvelope() : nullptr;
 }
 
 Envelope* TopoArc::getPreparedEnvelope()
 {
-    return m_line != nullptr ? m_line->getPreparedEnvelope() : nullptr;
+    LineString* line = getLineString();
+    return line != nullptr ? line->getPreparedEnvelope() : nullptr;
 }
 
 void TopoArc::setLineString(LineString* line, bool takeOver)
 {
+    m_lineAtNodes = false;
     if (line == m_line.get() && takeOver)
         return;
     LineString* replacement = takeOver ? line : (line != nullptr ? line->clone() : nullptr);

@@ -62,7 +62,17 @@ public:
     // A new arc with a clone of the line and the same links, fields and lists.
     TopoArc* clone() const;
 
-    Geometries::LineString* getLineString() const { return m_line.get(); }
+    // A split piece whose line was left to its end nodes (m_lineAtNodes)
+    // gets its line back here: the two points its nodes hold.
+    Geometries::LineString* getLineString() const
+    {
+        if (m_lineAtNodes)
+            makeLineFromNodes();
+        return m_line.get();
+    }
+    // The line the arc holds now, without making one: null for a piece
+    // whose line is still its end nodes' points (for fetch hints).
+    const Geometries::LineString* getHeldLineString() const { return m_line.get(); }
     TopoNode* getStartNode() const { return m_startNode; }
     // Moves the first vertex onto the node's point when the node is not null.
     void setStartNode(TopoNode* node);
@@ -101,13 +111,20 @@ public:
     void setStartPoint(const Geometries::Point& point);
     void setEndPoint(const Geometries::Point& point);
     // Read in the inner loops of the topology steps: kept inline.
-    Geometries::Point& getPoint(std::size_t index) { return m_line->getPoint(index); }
+    Geometries::Point& getPoint(std::size_t index) { return getLineString()->getPoint(index); }
     const Geometries::Point& getPoint(std::size_t index) const
     {
+        if (m_lineAtNodes)
+            return pointAtNode(index);
         // Through the line as const: a read leaves its change stamp alone.
         return static_cast<const Geometries::LineString*>(m_line.get())->getPoint(index);
     }
-    std::size_t getPointsCount() const { return m_line != nullptr ? m_line->getPointsCount() : 0; }
+    std::size_t getPointsCount() const
+    {
+        if (m_lineAtNodes)
+            return 2;
+        return m_line != nullptr ? m_line->getPointsCount() : 0;
+    }
     Geometries::Envelope getEnvelope() const;
     const Geometries::Envelope* getPreparedEnvelope() const;
     Geometries::Envelope* getPreparedEnvelope();
@@ -118,6 +135,7 @@ public:
     // Stores the pointer and deletes nothing: the caller answers for the old line.
     void setLineStringDirectly(Geometries::LineString* line)
     {
+        m_lineAtNodes = false;
         (void)m_line.release();
         m_line.reset(line);
     }
@@ -144,6 +162,10 @@ private:
     template <class T>
     friend class TopoSerialBatch;
 
+    // The line of a piece whose points are at its nodes, and its points.
+    void makeLineFromNodes() const;
+    const Geometries::Point& pointAtNode(std::size_t index) const;
+
     // Ordered so that no field leaves padding: an arc fits a 144-byte slot
     // of the entity pool (the 8-byte pointers and numbers first, then the
     // index rectangle, whose tail after its flag holds the 1-byte fields,
@@ -164,6 +186,11 @@ private:
     // A SearchFlag.
     std::uint8_t m_searchFlag;
     unsigned char m_flag;
+    // Whether the arc is a two-point piece of a build's split whose line
+    // was freed: its points are those of its start and end nodes, bit for
+    // bit, and a line of them is made again when one is asked for (see
+    // Topology::keepLineAtNodes). In the padding after the flag.
+    bool m_lineAtNodes = false;
     // Where the topology last put this entity in its list; the topology
     // checks the slot before trusting it.
     TopoListSlot m_listSlot;

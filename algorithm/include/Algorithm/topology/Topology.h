@@ -554,8 +554,15 @@ private:
     // Merges the new piece with the one earlier piece of the run that joins
     // the same two nodes as a duplicate, when the counts show that no other
     // arc will; the arc that leaves empties its slot of the arc list.
-    void mergeSplitDuplicate(TopoArc* piece, const SplitPairCounts& counts, std::uint64_t slotFirstSerial,
-                             std::uint64_t runFirstSerial, std::size_t& holes);
+    // Returns the piece, or null when it was the arc that left.
+    TopoArc* mergeSplitDuplicate(TopoArc* piece, const SplitPairCounts& counts, std::uint64_t slotFirstSerial,
+                                 std::uint64_t runFirstSerial, std::size_t& holes);
+    // Frees the line of a two-point piece of such a split whose points are
+    // its end nodes' points: the arc answers for them from its nodes until
+    // a line is asked of it (see TopoArc::m_lineAtNodes).
+    void keepLineAtNodes(TopoArc* piece);
+    // Makes the lines of the pieces still left to their nodes.
+    void makeLinesOfPieces();
     void eraseArcFromListTail(const TopoArc* arc);
     // Takes the arcs (distinct) out of the arc list, keeping its order.
     void eraseArcsFromList(const std::vector<TopoArc*>& arcs);
@@ -837,6 +844,13 @@ private:
     // The duplicates that run merged already; the duplicate step counts
     // them as its own first pass would have found them.
     std::size_t m_splitMergedDuplicates = 0;
+    // Set while a pseudo-node pass deletes the arcs it absorbs, with the arc
+    // index suspended: a piece absorbed with its line still at its nodes
+    // gives the line up in the join (see linkArcs) instead of having one
+    // made only to be freed.
+    bool m_absorbedLinesFreed = false;
+    // Whether a split left pieces with their lines at their nodes.
+    bool m_linesAtNodes = false;
     NetPolygonRTree m_netPolygonTree;
     // The insertions into the face tree and removals from it not made yet,
     // in order, each with the rectangle it names: the first search makes

@@ -79,6 +79,10 @@ void Topology::dealNodeArcTopology(std::uint16_t flags)
     if (flags & kStepDuplicateArcs)
         dealDuplicateArcs();
     m_splitMergedDuplicates = 0;
+    // The pieces of the split that kept their lines at their nodes and
+    // were not joined away get them back: nothing after this reads them
+    // otherwise.
+    makeLinesOfPieces();
     if (flags & kStepPseudoNodes)
         dealPsudoNode();
     if (flags & kStepLongDangles)

@@ -258,7 +258,9 @@ void Topology::dealRedundancyVertex(const AlgorithmVectorT<TopoArc*>& arcs)
     std::vector<char> marked;
     GeoVectorT<Point> kept;
     for (TopoArc* arc : arcs) {
-        if (arc == nullptr || arc->getLineString() == nullptr || arc->getPointsCount() <= 2)
+        // The count first: asking a piece with its line at its nodes (two
+        // points) for its line would make one.
+        if (arc == nullptr || arc->getPointsCount() <= 2 || arc->getLineString() == nullptr)
             continue;
         LineString* line = arc->getLineString();
         if (!keptVertices(line->getPoints(), squaredTolerance, marked, kept))
@@ -704,6 +706,8 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
                         touched.insert(arc);
 
     // Backwards, with every deletion deferred to the end of the pass.
+    const bool linesFreedBefore = m_absorbedLinesFreed;
+    m_absorbedLinesFreed = deleteArcs;
     for (std::size_t i = nodes.size(); i-- > 0;) {
         EntityPrefetch::joinedNodesBehind(nodes, i);
         TopoNode* node = nodes[i];
@@ -741,6 +745,7 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
             keptArcs.push_back(kept);
         }
     }
+    m_absorbedLinesFreed = linesFreedBefore;
 
     if (!arcsToDelete.empty()) {
         // Read in place: the batch changes no more, and the list is left

@@ -50,17 +50,18 @@ Point plainCopy(const Point& p)
 
 // Appends plain copies of the absorbed arc's points beyond the node it
 // shares with the line (its start or its end); returns its other node.
+// The points are read through the arc, which answers for a piece whose
+// line is still at its nodes without making the line.
 TopoNode* appendAbsorbed(GeoVectorT<Point>& line, const TopoArc* absorbed, const TopoNode* node)
 {
-    const GeoVectorT<Point>& other = absorbed->getLineString()->getPoints();
-    const std::size_t m = other.size();
+    const std::size_t m = absorbed->getPointsCount();
     if (absorbed->getStartNode() == node) {
         for (std::size_t i = 1; i < m; ++i)
-            line.push_back(plainCopy(other[i]));
+            line.push_back(plainCopy(absorbed->getPoint(i)));
         return absorbed->getEndNode();
     }
     for (std::size_t i = m - 1; i-- > 0;)
-        line.push_back(plainCopy(other[i]));
+        line.push_back(plainCopy(absorbed->getPoint(i)));
     return absorbed->getStartNode();
 }
 
@@ -461,11 +462,15 @@ bool Topology::survivorIsSecond(const TopoArc* first, const TopoArc* second) con
 void Topology::extendSurvivor(TopoArc* survivor, TopoArc* absorbed, TopoNode* node)
 {
     GeoVectorT<Point>& own = survivor->getLineString()->getPoints();
-    const GeoVectorT<Point>& other = absorbed->getLineString()->getPoints();
-    const std::size_t m = other.size();
+    // Read as const: a piece with its line at its nodes answers without
+    // making the line it is about to lose.
+    const TopoArc* from = absorbed;
+    const std::size_t m = from->getPointsCount();
+    const Geometries::LineString* otherLine = from->getHeldLineString();
+    const bool sameLine = otherLine != nullptr && &otherLine->getPoints() == &own;
     const bool atStart = survivor->getStartNode() == node;
     TopoNode* newEnd = nullptr;
-    if (!atStart && m > 0 && &own != &other && plainPoints(own)) {
+    if (!atStart && m > 0 && !sameLine && plainPoints(own)) {
         // Joined at its end, a line of plain points (what the copies below
         // would make of them) takes the absorbed points in place: a long
         // chain of joins (the pieces of one shared boundary) then copies
@@ -480,11 +485,11 @@ void Topology::extendSurvivor(TopoArc* survivor, TopoArc* absorbed, TopoNode* no
         if (atStart) {
             if (absorbed->getStartNode() == node) {
                 for (std::size_t i = m; i-- > 1;)
-                    joined.push_back(plainCopy(other[i]));
+                    joined.push_back(plainCopy(from->getPoint(i)));
                 newEnd = absorbed->getEndNode();
             } else {
                 for (std::size_t i = 0; i + 1 < m; ++i)
-                    joined.push_back(plainCopy(other[i]));
+                    joined.push_back(plainCopy(from->getPoint(i)));
                 newEnd = absorbed->getStartNode();
             }
             for (const Point& p : own)
@@ -511,9 +516,10 @@ void Topology::extendSurvivor(TopoArc* survivor, TopoArc* absorbed, TopoNode* no
 
 TopoArc* Topology::linkArcs(TopoArc*& first, TopoArc*& second, TopoNode* node)
 {
-    if (first == nullptr || second == nullptr || first == second || node == nullptr ||
-        first->getLineString() == nullptr || second->getLineString() == nullptr ||
-        first->getPointsCount() == 0 || second->getPointsCount() == 0)
+    // No points also stands for no line; the count does not make the line
+    // of a piece that still has it at its nodes.
+    if (first == nullptr || second == nullptr || first == second || node == nullptr || first->getPointsCount() == 0 ||
+        second->getPointsCount() == 0)
         return nullptr;
     const bool touchesFirst = first->getStartNode() == node || first->getEndNode() == node;
     const bool touchesSecond = second->getStartNode() == node || second->getEndNode() == node;
@@ -533,6 +539,9 @@ TopoArc* Topology::linkArcs(TopoArc*& first, TopoArc*& second, TopoNode* node)
         far->removeArcSpoke(absorbed);
     node->removeArcSpoke(absorbed);
     maintainArcTopologyAfterRemoveArc(absorbed);
+    // Its nodes are cleared next, which would make its line first.
+    if (m_absorbedLinesFreed && m_arcIndexSuspended && absorbed->m_lineAtNodes)
+        absorbed->m_lineAtNodes = false;
     absorbed->setStartNode(nullptr);
     absorbed->setEndNode(nullptr);
 

@@ -370,8 +370,12 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
                 for (const TopoArc* piece : pieces)
                     if (piece->getPointsCount() == 2)
                         counts.prefetch(piece->getPoint(0), piece->getPoint(1));
+                // The pieces that stay keep no line of their own until the
+                // duplicate step: most are joined away there, and a line of
+                // each would stay beside every other piece until then.
                 for (TopoArc* piece : pieces)
-                    mergeSplitDuplicate(piece, counts, slotFirstSerial, runFirstSerial, holes);
+                    if (TopoArc* stays = mergeSplitDuplicate(piece, counts, slotFirstSerial, runFirstSerial, holes))
+                        keepLineAtNodes(stays);
                 // The arc just replaced (split last to first, it heads the
                 // set) is deleted with the run anyway: it leaves the list
                 // now, as a hole closed up with the merged pieces', instead

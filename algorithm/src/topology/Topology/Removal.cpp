@@ -218,6 +218,11 @@ void Topology::removeArcFromNodeSpoke(TopoArc* arc)
         return;
     TopoNode* start = arc->getStartNode();
     TopoNode* end = arc->getEndNode();
+    // A piece whose line is at its nodes takes it before a node it is the
+    // last spoke of goes.
+    if (arc->m_lineAtNodes && ((start != nullptr && start->getArcSpokeSize() <= 1) ||
+                               (end != nullptr && end->getArcSpokeSize() <= 1)))
+        arc->makeLineFromNodes();
     const bool closed = start != nullptr && start == end;
     if (start != nullptr) {
         start->removeArcSpoke(arc);

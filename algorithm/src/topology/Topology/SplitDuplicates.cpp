@@ -17,6 +17,15 @@
 // (redundant vertices, node fitting with no tolerance) leave two-point arcs
 // alone. The duplicate step is told how many merges were made, so that its
 // first pass goes on (and decides on its index rebuild) as it would have.
+//
+// The two-point pieces that stay (nearly all of a mosaic's: its boundaries
+// are split at every shared vertex) then free their lines: their points
+// are their end nodes' points, and the arc answers for them from its nodes
+// until a line is asked of it, when one is made exactly as the split made
+// it. The duplicate step joins most of them away at the nodes between
+// them, reading their points without making their lines, so a line object
+// and a vertex block per segment no longer stay beside all the pieces.
+// What is left is given its line back when the duplicate step ends.
 
 #include <Algorithm/topology/Topology.h>
 
@@ -50,6 +59,19 @@ std::uint64_t bitsOf(double value)
     std::uint64_t bits = 0;
     std::memcpy(&bits, &plain, sizeof bits);
     return bits;
+}
+
+std::uint64_t rawBitsOf(double value)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// Whether the points have the same coordinates bit for bit.
+bool sameBits(const Point& p, const Point& q)
+{
+    return rawBitsOf(p.getX()) == rawBitsOf(q.getX()) && rawBitsOf(p.getY()) == rawBitsOf(q.getY());
 }
 
 bool finite(const Point& p)
@@ -245,19 +267,19 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
     return 4 * counts.mergeablePairs() > entries;
 }
 
-void Topology::mergeSplitDuplicate(TopoArc* piece, const SplitPairCounts& counts, std::uint64_t slotFirstSerial,
-                                   std::uint64_t runFirstSerial, std::size_t& holes)
+TopoArc* Topology::mergeSplitDuplicate(TopoArc* piece, const SplitPairCounts& counts, std::uint64_t slotFirstSerial,
+                                       std::uint64_t runFirstSerial, std::size_t& holes)
 {
     if (piece->getPointsCount() != 2)
-        return;
+        return piece;
     TopoNode* start = piece->getStartNode();
     TopoNode* end = piece->getEndNode();
     if (start == nullptr || end == nullptr || start == end)
-        return;
+        return piece;
     const Point& a = piece->getPoint(0);
     const Point& b = piece->getPoint(1);
     if (!finite(a) || !finite(b) || counts.count(a, b) != 2)
-        return;
+        return piece;
     // The other arc between the two nodes: a piece of a slot split before.
     TopoArc* twin = nullptr;
     for (TopoArc* spoke : start->getArcSpokes()) {
@@ -268,12 +290,12 @@ void Topology::mergeSplitDuplicate(TopoArc* piece, const SplitPairCounts& counts
         if (!((s == start && e == end) || (s == end && e == start)))
             continue;
         if (twin != nullptr)
-            return;
+            return piece;
         twin = spoke;
     }
     if (twin == nullptr || twin->getSerial() <= runFirstSerial || twin->getSerial() >= slotFirstSerial ||
         twin->getPointsCount() != 2)
-        return;
+        return piece;
     // The duplicate step keeps the arc that its sort puts first: the
     // smaller layer and id, else the earlier in the list (the twin).
     TopoArc* kept = keyBefore(piece, twin) ? piece : twin;
@@ -284,13 +306,46 @@ void Topology::mergeSplitDuplicate(TopoArc* piece, const SplitPairCounts& counts
     while (slot > 0 && m_arcs[slot - 1] != leaving)
         --slot;
     if (slot == 0)
-        return;
+        return piece;
     takeOverDuplicate(kept, leaving);
     removeArcFromNodeSpoke(leaving);
     m_arcs[slot - 1] = nullptr;
     ++holes;
     ++m_splitMergedDuplicates;
     TopoArc::destroyArc(leaving);
+    return kept == piece ? piece : nullptr;
+}
+
+void Topology::keepLineAtNodes(TopoArc* piece)
+{
+    // Only where a line made from the nodes is the piece's own line again:
+    // two plain points with the nodes' coordinates bit for bit (the node
+    // table takes -0.0 for 0.0), in a line as the split makes it.
+    const Geometries::LineString* line = piece->getHeldLineString();
+    const TopoNode* start = piece->getStartNode();
+    const TopoNode* end = piece->getEndNode();
+    if (line == nullptr || start == nullptr || end == nullptr || start == end || line->getPointsCount() != 2 ||
+        line->getPoints().capacity() != 2)
+        return;
+    const Point& a = line->getPoint(0);
+    const Point& b = line->getPoint(1);
+    if (!sameBits(a, start->getPoint()) || !sameBits(b, end->getPoint()) || !finite(a) || !finite(b) ||
+        a.getPreparedEnvelope() != nullptr || b.getPreparedEnvelope() != nullptr || a.getSRID() != 0 ||
+        b.getSRID() != 0 || line->getSRID() != 0)
+        return;
+    piece->setLineString(nullptr, true);
+    piece->m_lineAtNodes = true;
+    m_linesAtNodes = true;
+}
+
+void Topology::makeLinesOfPieces()
+{
+    if (!m_linesAtNodes)
+        return;
+    m_linesAtNodes = false;
+    for (TopoArc* arc : m_arcs)
+        if (arc != nullptr && arc->m_lineAtNodes)
+            arc->makeLineFromNodes();
 }
 
 } // namespace Algorithm

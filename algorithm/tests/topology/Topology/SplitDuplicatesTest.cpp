@@ -3,7 +3,10 @@
 // be what the steps give one by one: the same build with the intersection
 // run apart from the duplicate step (which then finds every duplicate
 // itself) gives the same arcs (vertices, ids, feature lists), nodes and
-// faces, in the same order.
+// faces, in the same order. The pieces that stay after the merge keep no
+// line until the duplicate step joins them; every arc the build leaves
+// holds its own line again, with the coordinates its ring gave it (a node
+// takes -0.0 and 0.0 for one point, the piece keeps its own).
 
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
@@ -114,6 +117,8 @@ std::string build(const std::vector<Ring>& rings, bool oneCall)
     topology.endBuildInput();
     if (oneCall) {
         topology.dealNodeArcTopology(kStepsAll);
+        for (const TopoArc* arc : topology.getTopoArcs())
+            EXPECT_NE(arc->getHeldLineString(), nullptr);
     } else {
         const std::uint16_t intersections = kStepSelfIntersections | kStepArcIntersections;
         topology.dealNodeArcTopology(intersections);
@@ -190,6 +195,26 @@ std::vector<Case> cases()
         // sequences and the others' from the split points read again.
         Case c{"more arcs than the kept sequences cover", {}};
         addBlock(c.rings, 0, 0, 80, 1, 1);
+        all.push_back(c);
+    }
+    {
+        // The boundary of many vertices at x = -0.0 in the left ring and
+        // 0.0 in the right one, beside enough pairs for the early merging:
+        // its nodes take the coordinates of whichever ring comes first,
+        // while each piece keeps its own.
+        Case c{"shared boundary at -0.0 and 0.0", {}};
+        addBlock(c.rings, 10, 0, 5, 1000, 1);
+        std::vector<Point> left = {Point(-1, 0), Point(-0.0, 0)};
+        std::vector<Point> right = {Point(0.0, 0), Point(1, 0), Point(1, 8), Point(0.0, 8)};
+        for (int y = 1; y <= 8; ++y)
+            left.push_back(Point(-0.0, y));
+        for (int y = 7; y >= 1; --y)
+            right.push_back(Point(0.0, y));
+        left.push_back(Point(-1, 8));
+        left.push_back(Point(-1, 0));
+        right.push_back(Point(0.0, 0));
+        c.rings.push_back(Ring{left, 1});
+        c.rings.push_back(Ring{right, 2});
         all.push_back(c);
     }
     for (const double zero : {0.0, -0.0}) {
