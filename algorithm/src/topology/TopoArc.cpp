@@ -326,6 +326,9 @@ void TopoArc::setProperty(const TopoArc* source, bool withCommonFIDs, bool withL
 void TopoArc::setPropertity(const TopoArc* source, bool withLinkFIDs, bool withNodes)
 {
     if (source == nullptr) {
+        // A piece whose points are its nodes' keeps them in a line first.
+        if (m_lineAtNodes)
+            makeLineFromNodes();
         m_startNode = nullptr;
         m_endNode = nullptr;
         m_leftPolygon = nullptr;
@@ -346,6 +349,9 @@ void TopoArc::setPropertity(const TopoArc* source, bool withLinkFIDs, bool withN
 void TopoArc::setTopoProperty(const TopoArc* source, bool withPolygons, bool withNodes, bool withSearchFlag)
 {
     if (source == nullptr) {
+        // A piece whose points are its nodes' keeps them in a line first.
+        if (m_lineAtNodes)
+            makeLineFromNodes();
         m_startNode = nullptr;
         m_endNode = nullptr;
         m_leftPolygon = nullptr;
