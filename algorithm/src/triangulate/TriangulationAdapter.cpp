@@ -6,6 +6,118 @@
 
 #include "triangulate/HilbertOrder.h"
 #include "triangulate/InCircleFilter.h"
+#include "triangulate/RecycledBlocks.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Vel {
+namespace Algorithm {
+namespace {
+
+// Where the mesh of a run whose triangles a topology is built from keeps its
+// records: in blocks that outlive the mesh, kept for the topology's
+// entities (RecycledBlocks.h). Laid out one after the other in them, as they
+// come; a record block that does not fit what is left of a block starts the
+// next. Nothing is freed before the arena ends: the engine frees its record
+// blocks only when the mesh is destroyed.
+class MeshArena {
+public:
+    MeshArena() : m_previous(s_current) { s_current = this; }
+    ~MeshArena()
+    {
+        s_current = m_previous;
+        for (void* block : m_blocks)
+            keepRecycledBlock(block);
+    }
+    MeshArena(const MeshArena&) = delete;
+    MeshArena& operator=(const MeshArena&) = delete;
+
+    // The arena of the run under way on this thread, if any.
+    static MeshArena* current() { return s_current; }
+
+    // Whether a request of that many bytes is laid out here: the engine's
+    // record blocks; smaller requests (its lists) stay with the heap.
+    static bool takes(std::size_t bytes, std::size_t alignment)
+    {
+        return bytes >= kSmallestBytes && bytes <= kRecycledBlockBytes &&
+               alignment <= static_cast<std::size_t>(kRecycledBlockAlignment);
+    }
+
+    void* allocate(std::size_t bytes, std::size_t alignment)
+    {
+        std::size_t at = (m_used + alignment - 1) & ~(alignment - 1);
+        if (m_blocks.empty() || at + bytes > kRecycledBlockBytes) {
+            m_blocks.reserve(m_blocks.size() + 1);
+            m_blocks.push_back(newRecycledBlock());
+            at = 0;
+        }
+        m_used = at + bytes;
+        return static_cast<char*>(m_blocks.back()) + at;
+    }
+
+    bool holds(const void* p) const
+    {
+        const char* at = static_cast<const char*>(p);
+        for (void* block : m_blocks) {
+            const char* start = static_cast<const char*>(block);
+            if (at >= start && at < start + kRecycledBlockBytes)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr std::size_t kSmallestBytes = std::size_t(1) << 14;
+    static thread_local MeshArena* s_current;
+
+    MeshArena* m_previous;
+    std::vector<void*> m_blocks;
+    std::size_t m_used = 0;
+};
+
+thread_local MeshArena* MeshArena::s_current = nullptr;
+
+// The engine's allocator: the arena's blocks for what it takes while one is
+// under way, the heap as std::allocator for everything else.
+template <class T>
+class MeshAllocator {
+public:
+    typedef T value_type;
+
+    MeshAllocator() noexcept {}
+    template <class U>
+    MeshAllocator(const MeshAllocator<U>&) noexcept
+    {
+    }
+
+    T* allocate(std::size_t n)
+    {
+        MeshArena* arena = MeshArena::current();
+        if (arena && n <= SIZE_MAX / sizeof(T) && MeshArena::takes(n * sizeof(T), alignof(T)))
+            return static_cast<T*>(arena->allocate(n * sizeof(T), alignof(T)));
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        MeshArena* arena = MeshArena::current();
+        if (arena && arena->holds(p))
+            return;
+        std::allocator<T>().deallocate(p, n);
+    }
+
+    friend bool operator==(const MeshAllocator&, const MeshAllocator&) { return true; }
+    friend bool operator!=(const MeshAllocator&, const MeshAllocator&) { return false; }
+};
+
+} // namespace
+} // namespace Algorithm
+} // namespace Vel
+
+// Every container of the engine takes the allocator above.
+#define CGAL_ALLOCATOR(T) ::Vel::Algorithm::MeshAllocator<T>
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Constrained_triangulation_plus_2.h>
@@ -953,6 +1065,11 @@ private:
 // points and numbering, the same segment pieces.
 void triangulateTraced(const TriangulationInput& input, bool convexHull, TriangulationOutput& output)
 {
+    // A run for a topology (the only one that asks for flat lists) leaves
+    // the mesh's blocks to it; the arena outlives the mesh.
+    std::unique_ptr<MeshArena> arena;
+    if (output.flatLists)
+        arena = std::make_unique<MeshArena>();
     PointSet<TracedCdt> points;
     points.insertPoints(input, true, output);
     TracedCdt& mesh = points.mesh;
@@ -1038,6 +1155,8 @@ bool TriangulationAdapter::triangulate(const TriangulationInput& input, const Tr
                                        TriangulationOutput& output)
 {
     output.clear();
+    // Blocks a run before left and no topology took are no use to this one.
+    releaseRecycledBlocks();
     for (double value : input.xy) {
         if (!std::isfinite(value))
             return false;
