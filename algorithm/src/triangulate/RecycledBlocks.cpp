@@ -25,6 +25,8 @@ KeptBlocks& kept()
     return blocks;
 }
 
+thread_local bool t_wanted = false;
+
 } // namespace
 
 void* newRecycledBlock()
@@ -63,6 +65,25 @@ void releaseRecycledBlocks() noexcept
     for (void* block : blocks)
         ::operator delete(block, kRecycledBlockAlignment);
     blocks.clear();
+}
+
+RecycledBlocksWanted::RecycledBlocksWanted() noexcept : m_outer(!t_wanted)
+{
+    t_wanted = true;
+}
+
+RecycledBlocksWanted::~RecycledBlocksWanted()
+{
+    // The outermost frees what nobody took.
+    if (!m_outer)
+        return;
+    t_wanted = false;
+    releaseRecycledBlocks();
+}
+
+bool RecycledBlocksWanted::now() noexcept
+{
+    return t_wanted;
 }
 
 } // namespace Algorithm

@@ -33,5 +33,22 @@ void* takeRecycledBlock() noexcept;
 // Frees every kept block.
 void releaseRecycledBlocks() noexcept;
 
+// While one lives on the calling thread, the triangulation adapter's
+// constrained runs keep their meshes in blocks they leave behind for what
+// the caller makes next; when it ends, the blocks nobody took are freed.
+class RecycledBlocksWanted {
+public:
+    RecycledBlocksWanted() noexcept;
+    ~RecycledBlocksWanted();
+    RecycledBlocksWanted(const RecycledBlocksWanted&) = delete;
+    RecycledBlocksWanted& operator=(const RecycledBlocksWanted&) = delete;
+
+    // Whether one lives on the calling thread.
+    static bool now() noexcept;
+
+private:
+    bool m_outer;
+};
+
 } // namespace Algorithm
 } // namespace Vel

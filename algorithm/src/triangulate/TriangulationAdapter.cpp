@@ -1065,10 +1065,10 @@ private:
 // points and numbering, the same segment pieces.
 void triangulateTraced(const TriangulationInput& input, bool convexHull, TriangulationOutput& output)
 {
-    // A run for a topology (the only one that asks for flat lists) leaves
-    // the mesh's blocks to it; the arena outlives the mesh.
+    // A run whose caller makes entities next (a topology's) leaves the
+    // mesh's blocks to them; the arena outlives the mesh.
     std::unique_ptr<MeshArena> arena;
-    if (output.flatLists)
+    if (RecycledBlocksWanted::now())
         arena = std::make_unique<MeshArena>();
     PointSet<TracedCdt> points;
     points.insertPoints(input, true, output);
@@ -1155,7 +1155,7 @@ bool TriangulationAdapter::triangulate(const TriangulationInput& input, const Tr
                                        TriangulationOutput& output)
 {
     output.clear();
-    // Blocks a run before left and no topology took are no use to this one.
+    // Blocks a run before left and nothing took are no use to this one.
     releaseRecycledBlocks();
     for (double value : input.xy) {
         if (!std::isfinite(value))

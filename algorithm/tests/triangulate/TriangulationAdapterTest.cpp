@@ -200,11 +200,11 @@ TEST(TriangulationAdapterTest, OwnSegmentRecordGivesTheEngineRecordsOutput)
     }
 }
 
-// A constrained run with flat lists (a topology's run) keeps its mesh's
-// records in blocks it leaves behind for the topology; the mesh is the one
-// a run with nested lists builds on the heap, and the blocks are freed by
-// the next run when no topology took them.
-TEST(TriangulationAdapterTest, FlatListRunLeavesItsMeshBlocksUntilTheNextRun)
+// A constrained run for a caller that wants its mesh's blocks (a topology's
+// run) keeps the mesh's records in them and builds the mesh a run on the
+// heap builds; the end of what wanted them frees the blocks nothing took.
+// A run for any other caller leaves none.
+TEST(TriangulationAdapterTest, RunLeavesItsMeshBlocksWhenWanted)
 {
     Builder b;
     for (int row = 0; row < 60; ++row) {
@@ -215,15 +215,18 @@ TEST(TriangulationAdapterTest, FlatListRunLeavesItsMeshBlocksUntilTheNextRun)
     ASSERT_TRUE(TriangulationSwitches::parse("pzQn", switches));
     TriangulationAdapter adapter;
     releaseRecycledBlocks();
-    TriangulationOutput flat;
-    flat.flatLists = true;
-    ASSERT_TRUE(adapter.triangulate(b.input, switches, flat));
-    void* kept = takeRecycledBlock();
-    ASSERT_NE(kept, nullptr);
-    keepRecycledBlock(kept);
-
     TriangulationOutput nested;
     ASSERT_TRUE(adapter.triangulate(b.input, switches, nested));
+    EXPECT_EQ(takeRecycledBlock(), nullptr);
+    TriangulationOutput flat;
+    flat.flatLists = true;
+    {
+        const RecycledBlocksWanted wanted;
+        ASSERT_TRUE(adapter.triangulate(b.input, switches, flat));
+        void* kept = takeRecycledBlock();
+        ASSERT_NE(kept, nullptr);
+        keepRecycledBlock(kept);
+    }
     EXPECT_EQ(takeRecycledBlock(), nullptr);
     ASSERT_GT(nested.triangles.size(), 30000u);
     ASSERT_EQ(flat.flatTriangles.size(), 3 * nested.triangles.size());

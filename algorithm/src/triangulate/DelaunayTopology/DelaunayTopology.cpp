@@ -530,11 +530,9 @@ void DelaunayTopology::addGeometry(const Geometries::Geometry* geometry, double 
 void DelaunayTopology::buildDelaunayTopology(Delaunay::DelaunayType type, bool flag, const char* switches)
 {
     Delaunay& delaunay = triangulation();
-    // The blocks the run's mesh leaves go to the entities made from it; the
-    // build frees those it does not take, also when it throws.
-    struct RecycledRelease {
-        ~RecycledRelease() { releaseRecycledBlocks(); }
-    } release;
+    // The blocks the run's mesh leaves go to the entities made from it;
+    // those the build does not take are freed after it, also when it throws.
+    const RecycledBlocksWanted recycled;
     delaunay.buildDelaunayTriangulation(type, switches);
     buildDelaunayTopology(delaunay, flag);
     // Only the build reads the triangles of the own triangulation (a later
