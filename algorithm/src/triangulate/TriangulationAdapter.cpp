@@ -471,9 +471,11 @@ void PointSet<Tr>::writeTriangles(TriangulationOutput& output)
         auto& neighbours = output.flatNeighbours;
         auto& marks = output.flatEdgeMarks;
         // The faces are read in memory order, their neighbours, whose
-        // numbers are read, are not: those of a face a few faces on are
-        // fetched ahead.
-        constexpr int kAhead = 16;
+        // numbers are read, are not: those of a face some way on are
+        // fetched ahead, far enough for a fetch from memory to arrive in
+        // the few steps each face takes (16 faces ahead left most of the
+        // neighbours' reads waiting).
+        constexpr int kAhead = 48;
         auto ahead = mesh.all_faces_begin();
         const auto facesEnd = mesh.all_faces_end();
         for (int k = 0; k < kAhead && ahead != facesEnd; ++k)
@@ -1088,9 +1090,9 @@ void triangulateTraced(const TriangulationInput& input, bool convexHull, Triangu
     // a few segments apart, ahead of the segment's insertion. The reads
     // change nothing, and a face replaced since its fetch is only a wasted
     // fetch.
-    constexpr std::size_t kVertexAhead = 24;
-    constexpr std::size_t kFaceAhead = 16;
-    constexpr std::size_t kNeighbourAhead = 8;
+    constexpr std::size_t kVertexAhead = 48;
+    constexpr std::size_t kFaceAhead = 32;
+    constexpr std::size_t kNeighbourAhead = 16;
     const std::size_t segmentEnd = input.segments.size() & ~std::size_t(1);
     const auto aheadVertex = [&](std::size_t s, std::size_t k) -> const TracedCdt::Vertex* {
         if (s + 2 * k + 1 >= segmentEnd)
