@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace Vel {
@@ -80,8 +81,19 @@ private:
 
 thread_local MeshArena* MeshArena::s_current = nullptr;
 
-// The engine's allocator: the arena's blocks for what it takes while one is
-// under way, the heap as std::allocator for everything else.
+// The records of the traced run's mesh (below): the only ones the arena
+// lays out. Their containers free their blocks only when the mesh goes;
+// the engine's other containers, lists and maps made and freed as it
+// works, stay with the heap, where their memory comes back at once.
+template <class Base, std::size_t Alignment>
+class AlignedRecord;
+template <class T>
+struct IsMeshRecord : std::false_type {};
+template <class Base, std::size_t Alignment>
+struct IsMeshRecord<AlignedRecord<Base, Alignment> > : std::true_type {};
+
+// The engine's allocator: the arena's blocks for the mesh records it takes
+// while one is under way, the heap as std::allocator for everything else.
 template <class T>
 class MeshAllocator {
 public:
@@ -96,14 +108,15 @@ public:
     T* allocate(std::size_t n)
     {
         MeshArena* arena = MeshArena::current();
-        if (arena && n <= SIZE_MAX / sizeof(T) && MeshArena::takes(n * sizeof(T), alignof(T)))
+        if (IsMeshRecord<T>::value && arena && n <= SIZE_MAX / sizeof(T) &&
+            MeshArena::takes(n * sizeof(T), alignof(T)))
             return static_cast<T*>(arena->allocate(n * sizeof(T), alignof(T)));
         return std::allocator<T>().allocate(n);
     }
     void deallocate(T* p, std::size_t n) noexcept
     {
         MeshArena* arena = MeshArena::current();
-        if (arena && arena->holds(p))
+        if (IsMeshRecord<T>::value && arena && arena->holds(p))
             return;
         std::allocator<T>().deallocate(p, n);
     }
