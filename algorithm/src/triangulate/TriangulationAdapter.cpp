@@ -39,8 +39,8 @@ public:
     // The arena of the run under way on this thread, if any.
     static MeshArena* current() { return s_current; }
 
-    // Whether a request of that many bytes is laid out here: the engine's
-    // record blocks; smaller requests (its lists) stay with the heap.
+    // Whether a request of that many bytes is laid out here: the larger
+    // record blocks; the first, small ones stay with the heap.
     static bool takes(std::size_t bytes, std::size_t alignment)
     {
         return bytes >= kSmallestBytes && bytes <= kRecycledBlockBytes &&
