@@ -75,13 +75,19 @@ template <class P>
 void applyMerge(const std::vector<std::size_t>& positions, GeoVectorT<P>& points, Delaunay::IndexLists& lines)
 {
     const std::size_t count = points.size();
-    GeoVectorT<P> kept;
-    kept.reserve(count);
+    // In place: a survivor never moves towards the end, and the list keeps
+    // its room for the points a run adds after the survivors (a list made
+    // anew would be new memory, and the added points would make it grow
+    // into newer).
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (positions[i] == kept.size())
-            kept.push_back(points[i]);
+        if (positions[i] == kept) {
+            if (kept != i)
+                points[kept] = points[i];
+            ++kept;
+        }
     }
-    points = std::move(kept);
+    points.resize(kept);
     for (Delaunay::IndexList& line : lines) {
         for (unsigned long long& index : line) {
             if (index < count)
@@ -147,6 +153,11 @@ void fillPoints(const GeoVectorT<P>& points, TriangulationInput& input)
 // Each pair of consecutive indices that differ is one segment.
 void collectSegments(const Delaunay::IndexLists& lines, std::vector<std::size_t>& segments)
 {
+    // Room for a segment between every two consecutive indices, made once.
+    std::size_t most = segments.size();
+    for (const Delaunay::IndexList& line : lines)
+        most += line.size() > 1 ? 2 * (line.size() - 1) : 0;
+    segments.reserve(most);
     for (const Delaunay::IndexList& line : lines) {
         for (std::size_t i = 1; i < line.size(); ++i) {
             if (line[i - 1] != line[i]) {
@@ -160,6 +171,11 @@ void collectSegments(const Delaunay::IndexLists& lines, std::vector<std::size_t>
 void readOutput(TriangulationOutput& output, Delaunay::DelaunayTriangulation& r)
 {
     const std::size_t added = output.addedXY.size() / 2;
+    // Grown once, to exactly what the list takes.
+    if (!r.pointZs.empty())
+        r.pointZs.reserve(r.pointZs.size() + added);
+    else
+        r.points.reserve(r.points.size() + added);
     for (std::size_t i = 0; i < added; ++i) {
         const double x = output.addedXY[2 * i];
         const double y = output.addedXY[2 * i + 1];

@@ -1,5 +1,7 @@
 #include "TriTopoSlotPool.h"
 
+#include "RecycledBlocks.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -45,7 +47,15 @@ TriTopoSlotPool::~TriTopoSlotPool()
 void TriTopoSlotPool::addBlock(std::size_t slots)
 {
     const std::size_t words = slots * m_slotWords;
-    void** block = static_cast<void**>(::operator new(words * kWord, kBlockAlignment));
+    // A block of a reservation fills most of one a triangulation left, if
+    // there is one (its alignment is the blocks' own, so it is freed as
+    // they are).
+    static_assert(kRecycledBlockAlignment == kBlockAlignment && kRecycledBlockBytes == kReservedBlockBytes,
+                  "a recycled block is freed as a block of a reservation");
+    void* recycled = 2 * words * kWord > kRecycledBlockBytes && words * kWord <= kRecycledBlockBytes
+                         ? takeRecycledBlock()
+                         : nullptr;
+    void** block = static_cast<void**>(recycled ? recycled : ::operator new(words * kWord, kBlockAlignment));
     m_blocks.push_back(Block{block, words});
     m_next = block;
     m_end = block + words;

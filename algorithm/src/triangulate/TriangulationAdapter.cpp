@@ -6,6 +6,131 @@
 
 #include "triangulate/HilbertOrder.h"
 #include "triangulate/InCircleFilter.h"
+#include "triangulate/RecycledBlocks.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+namespace Vel {
+namespace Algorithm {
+namespace {
+
+// Where the mesh of a run whose triangles a topology is built from keeps its
+// records: in blocks that outlive the mesh, kept for the topology's
+// entities (RecycledBlocks.h). Laid out one after the other in them, as they
+// come; a record block that does not fit what is left of a block starts the
+// next. Nothing is freed before the arena ends: the engine frees its record
+// blocks only when the mesh is destroyed.
+class MeshArena {
+public:
+    MeshArena() : m_previous(s_current) { s_current = this; }
+    ~MeshArena()
+    {
+        s_current = m_previous;
+        for (void* block : m_blocks)
+            keepRecycledBlock(block);
+    }
+    MeshArena(const MeshArena&) = delete;
+    MeshArena& operator=(const MeshArena&) = delete;
+
+    // The arena of the run under way on this thread, if any.
+    static MeshArena* current() { return s_current; }
+
+    // Whether a request of that many bytes is laid out here: the larger
+    // record blocks; the first, small ones stay with the heap.
+    static bool takes(std::size_t bytes, std::size_t alignment)
+    {
+        return bytes >= kSmallestBytes && bytes <= kRecycledBlockBytes &&
+               alignment <= static_cast<std::size_t>(kRecycledBlockAlignment);
+    }
+
+    void* allocate(std::size_t bytes, std::size_t alignment)
+    {
+        std::size_t at = (m_used + alignment - 1) & ~(alignment - 1);
+        if (m_blocks.empty() || at + bytes > kRecycledBlockBytes) {
+            m_blocks.reserve(m_blocks.size() + 1);
+            m_blocks.push_back(newRecycledBlock());
+            at = 0;
+        }
+        m_used = at + bytes;
+        return static_cast<char*>(m_blocks.back()) + at;
+    }
+
+    bool holds(const void* p) const
+    {
+        const char* at = static_cast<const char*>(p);
+        for (void* block : m_blocks) {
+            const char* start = static_cast<const char*>(block);
+            if (at >= start && at < start + kRecycledBlockBytes)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr std::size_t kSmallestBytes = std::size_t(1) << 14;
+    static thread_local MeshArena* s_current;
+
+    MeshArena* m_previous;
+    std::vector<void*> m_blocks;
+    std::size_t m_used = 0;
+};
+
+thread_local MeshArena* MeshArena::s_current = nullptr;
+
+// The records of the traced run's mesh (below): the only ones the arena
+// lays out. Their containers free their blocks only when the mesh goes;
+// the engine's other containers, lists and maps made and freed as it
+// works, stay with the heap, where their memory comes back at once.
+template <class Base, std::size_t Alignment>
+class AlignedRecord;
+template <class T>
+struct IsMeshRecord : std::false_type {};
+template <class Base, std::size_t Alignment>
+struct IsMeshRecord<AlignedRecord<Base, Alignment> > : std::true_type {};
+
+// The engine's allocator: the arena's blocks for the mesh records it takes
+// while one is under way, the heap as std::allocator for everything else.
+template <class T>
+class MeshAllocator {
+public:
+    typedef T value_type;
+
+    MeshAllocator() noexcept {}
+    template <class U>
+    MeshAllocator(const MeshAllocator<U>&) noexcept
+    {
+    }
+
+    T* allocate(std::size_t n)
+    {
+        MeshArena* arena = MeshArena::current();
+        if (IsMeshRecord<T>::value && arena && n <= SIZE_MAX / sizeof(T) &&
+            MeshArena::takes(n * sizeof(T), alignof(T)))
+            return static_cast<T*>(arena->allocate(n * sizeof(T), alignof(T)));
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        MeshArena* arena = MeshArena::current();
+        if (IsMeshRecord<T>::value && arena && arena->holds(p))
+            return;
+        std::allocator<T>().deallocate(p, n);
+    }
+
+    friend bool operator==(const MeshAllocator&, const MeshAllocator&) { return true; }
+    friend bool operator!=(const MeshAllocator&, const MeshAllocator&) { return false; }
+};
+
+} // namespace
+} // namespace Algorithm
+} // namespace Vel
+
+// Every container of the engine takes the allocator above.
+#define CGAL_ALLOCATOR(T) ::Vel::Algorithm::MeshAllocator<T>
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Constrained_triangulation_plus_2.h>
@@ -359,9 +484,11 @@ void PointSet<Tr>::writeTriangles(TriangulationOutput& output)
         auto& neighbours = output.flatNeighbours;
         auto& marks = output.flatEdgeMarks;
         // The faces are read in memory order, their neighbours, whose
-        // numbers are read, are not: those of a face a few faces on are
-        // fetched ahead.
-        constexpr int kAhead = 16;
+        // numbers are read, are not: those of a face some way on are
+        // fetched ahead, far enough for a fetch from memory to arrive in
+        // the few steps each face takes (16 faces ahead left most of the
+        // neighbours' reads waiting).
+        constexpr int kAhead = 48;
         auto ahead = mesh.all_faces_begin();
         const auto facesEnd = mesh.all_faces_end();
         for (int k = 0; k < kAhead && ahead != facesEnd; ++k)
@@ -953,6 +1080,11 @@ private:
 // points and numbering, the same segment pieces.
 void triangulateTraced(const TriangulationInput& input, bool convexHull, TriangulationOutput& output)
 {
+    // A run whose caller makes entities next (a topology's) leaves the
+    // mesh's blocks to them; the arena outlives the mesh.
+    std::unique_ptr<MeshArena> arena;
+    if (RecycledBlocksWanted::now())
+        arena = std::make_unique<MeshArena>();
     PointSet<TracedCdt> points;
     points.insertPoints(input, true, output);
     TracedCdt& mesh = points.mesh;
@@ -971,9 +1103,9 @@ void triangulateTraced(const TriangulationInput& input, bool convexHull, Triangu
     // a few segments apart, ahead of the segment's insertion. The reads
     // change nothing, and a face replaced since its fetch is only a wasted
     // fetch.
-    constexpr std::size_t kVertexAhead = 24;
-    constexpr std::size_t kFaceAhead = 16;
-    constexpr std::size_t kNeighbourAhead = 8;
+    constexpr std::size_t kVertexAhead = 48;
+    constexpr std::size_t kFaceAhead = 32;
+    constexpr std::size_t kNeighbourAhead = 16;
     const std::size_t segmentEnd = input.segments.size() & ~std::size_t(1);
     const auto aheadVertex = [&](std::size_t s, std::size_t k) -> const TracedCdt::Vertex* {
         if (s + 2 * k + 1 >= segmentEnd)
@@ -1038,6 +1170,8 @@ bool TriangulationAdapter::triangulate(const TriangulationInput& input, const Tr
                                        TriangulationOutput& output)
 {
     output.clear();
+    // Blocks a run before left and nothing took are no use to this one.
+    releaseRecycledBlocks();
     for (double value : input.xy) {
         if (!std::isfinite(value))
             return false;

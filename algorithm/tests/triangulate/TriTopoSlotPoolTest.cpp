@@ -5,6 +5,8 @@
 
 #include "triangulate/TriTopoSlotPool.h"
 
+#include "triangulate/RecycledBlocks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,6 +70,45 @@ TEST_P(TriTopoSlotPoolReserve, SlotsStayApartAndAreHeld)
     EXPECT_EQ(pool->live(), 0u);
     TriTopoSlotPool::detach(pool);
     EXPECT_EQ(pool, nullptr);
+}
+
+// Blocks a triangulation left are the first blocks of a large reservation,
+// the last kept first; the slots in them stay apart and are the pool's; a
+// pool growing by small blocks leaves them kept.
+TEST(TriTopoSlotPoolTest, LargeReservationsTakeKeptBlocksFirst)
+{
+    releaseRecycledBlocks();
+    void* const first = newRecycledBlock();
+    void* const second = newRecycledBlock();
+    keepRecycledBlock(first);
+    keepRecycledBlock(second);
+
+    TriTopoSlotPool* small = new TriTopoSlotPool(56);
+    TriTopoSlotPool::release(small->allocate());
+    TriTopoSlotPool::detach(small);
+
+    constexpr std::size_t kObject = 88;
+    constexpr std::size_t kSlot = kObject + sizeof(void*);
+    const std::size_t perBlock = kRecycledBlockBytes / kSlot;
+    TriTopoSlotPool* pool = new TriTopoSlotPool(kObject);
+    pool->reserve(3 * perBlock);
+    std::vector<char*> slots;
+    for (std::size_t i = 0; i < 3 * perBlock; ++i) {
+        char* made = static_cast<char*>(pool->allocate());
+        std::fill(made, made + kObject, static_cast<char>(i));
+        slots.push_back(made);
+    }
+    EXPECT_EQ(takeRecycledBlock(), nullptr);
+    EXPECT_EQ(slots[0] - sizeof(void*), second);
+    EXPECT_EQ(slots[perBlock] - sizeof(void*), first);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        ASSERT_EQ(TriTopoSlotPool::poolOf(slots[i]), pool) << i;
+        ASSERT_EQ(slots[i][0], static_cast<char>(i)) << i;
+        ASSERT_EQ(slots[i][kObject - 1], static_cast<char>(i)) << i;
+    }
+    // The kept blocks go with the pool's own.
+    pool->discardAll();
+    TriTopoSlotPool::detach(pool);
 }
 
 // Node, triangle and arc sizes; reservations within one block, across many

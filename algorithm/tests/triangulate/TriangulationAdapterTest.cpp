@@ -6,6 +6,8 @@
 
 #include "triangulate/TriangulationAdapter.h"
 
+#include "triangulate/RecycledBlocks.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -196,6 +198,46 @@ TEST(TriangulationAdapterTest, OwnSegmentRecordGivesTheEngineRecordsOutput)
             expectSameOutput(ours, engine, c.label);
         }
     }
+}
+
+// A constrained run for a caller that wants its mesh's blocks (a topology's
+// run) keeps the mesh's records in them and builds the mesh a run on the
+// heap builds; the end of what wanted them frees the blocks nothing took.
+// A run for any other caller leaves none.
+TEST(TriangulationAdapterTest, RunLeavesItsMeshBlocksWhenWanted)
+{
+    Builder b;
+    for (int row = 0; row < 60; ++row) {
+        for (int column = 0; column < 60; ++column)
+            b.rectangle(10.0 * column + 0.5 * (row % 3), 10.0 * row, 7.0 + (column % 4), 6.5, 3);
+    }
+    TriangulationSwitches switches;
+    ASSERT_TRUE(TriangulationSwitches::parse("pzQn", switches));
+    TriangulationAdapter adapter;
+    releaseRecycledBlocks();
+    TriangulationOutput nested;
+    ASSERT_TRUE(adapter.triangulate(b.input, switches, nested));
+    EXPECT_EQ(takeRecycledBlock(), nullptr);
+    TriangulationOutput flat;
+    flat.flatLists = true;
+    {
+        const RecycledBlocksWanted wanted;
+        ASSERT_TRUE(adapter.triangulate(b.input, switches, flat));
+        void* kept = takeRecycledBlock();
+        ASSERT_NE(kept, nullptr);
+        keepRecycledBlock(kept);
+    }
+    EXPECT_EQ(takeRecycledBlock(), nullptr);
+    ASSERT_GT(nested.triangles.size(), 30000u);
+    ASSERT_EQ(flat.flatTriangles.size(), 3 * nested.triangles.size());
+    for (std::size_t t = 0; t < nested.triangles.size(); ++t) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            ASSERT_EQ(flat.flatTriangles[3 * t + i], nested.triangles[t][i]) << t;
+            ASSERT_EQ(flat.flatNeighbours[3 * t + i], nested.neighbours[t][i]) << t;
+        }
+    }
+    EXPECT_EQ(flat.segments, nested.segments);
+    EXPECT_EQ(flat.addedXY, nested.addedXY);
 }
 
 // Outlines that neither cross nor touch, nested and side by side: the

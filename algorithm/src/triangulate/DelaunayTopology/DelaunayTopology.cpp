@@ -6,6 +6,7 @@
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <Geometries/PointZ.h>
 
+#include "triangulate/RecycledBlocks.h"
 #include "triangulate/TriTopoSlotPool.h"
 
 #include <algorithm>
@@ -531,6 +532,9 @@ void DelaunayTopology::addGeometry(const Geometries::Geometry* geometry, double 
 void DelaunayTopology::buildDelaunayTopology(Delaunay::DelaunayType type, bool flag, const char* switches)
 {
     Delaunay& delaunay = triangulation();
+    // The blocks the run's mesh leaves go to the entities made from it;
+    // those the build does not take are freed after it, also when it throws.
+    const RecycledBlocksWanted recycled;
     delaunay.buildDelaunayTriangulation(type, switches);
     buildDelaunayTopology(delaunay, flag);
     // Only the build reads the triangles of the own triangulation (a later

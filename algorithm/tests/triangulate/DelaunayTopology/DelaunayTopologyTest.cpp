@@ -1,3 +1,4 @@
+#include "triangulate/RecycledBlocks.h"
 #include "triangulate/TriangulationTestSupport.h"
 
 #include <Algorithm/triangulate/DelaunayTopology.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -349,6 +351,78 @@ TEST(DelaunayTopologyTest, OwnRunAndOuterTriangulationGiveTheSameTopology)
         read.buildDelaunayTopology(outer, true);
         // A neighbour named past the end is left out of the lists.
         expectSameTopology(own, read, c.strayEvery != 0 ? 0 : listed);
+    }
+}
+
+// A run large enough that its mesh keeps its records in blocks it leaves to
+// the topology, whose pools then hold their first entities in them: the
+// topology is the one read from an outer run (whose mesh takes the heap and
+// leaves nothing), entity for entity, and no block is kept after the build.
+TEST(DelaunayTopologyTest, LargeOwnRunBuildsInTheBlocksItsMeshLeaves)
+{
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> coordinate(0.0, 1000.0);
+    GeoVectorT<Point> pts;
+    AlgorithmVectorT<int> attributes;
+    constexpr int kPoints = 20000;
+    for (int i = 0; i < kPoints; ++i) {
+        pts.push_back(Point(coordinate(random), coordinate(random)));
+        attributes.push_back(i % 5);
+    }
+    // Crossing chains: the run cuts them and adds points.
+    Delaunay::IndexLists lines;
+    for (unsigned long long k = 0; k < 200; ++k)
+        lines.push_back(indices({5 * k, 5 * k + 1, 5 * k + 2, 5 * k + 3}));
+
+    DelaunayTopology own(pts, attributes, lines);
+    own.buildDelaunayTopology(Delaunay::DelaunayType_ConstrainedHull, true);
+    EXPECT_EQ(takeRecycledBlock(), nullptr);
+    ASSERT_GT(own.getTriTopoPolygonSize(), static_cast<unsigned long long>(kPoints));
+    ASSERT_GT(own.getTriTopoNodeSize(), static_cast<unsigned long long>(kPoints));
+
+    GeoVectorT<Geometries::PointZ> attributed;
+    for (int i = 0; i < kPoints; ++i)
+        attributed.push_back(Geometries::PointZ(pts[i].getX(), pts[i].getY(), attributes[i]));
+    Delaunay outer(attributed, lines);
+    outer.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
+    DelaunayTopology read;
+    read.buildDelaunayTopology(outer, true);
+
+    ASSERT_EQ(own.getTriTopoNodeSize(), read.getTriTopoNodeSize());
+    ASSERT_EQ(own.getTriTopoArcSize(), read.getTriTopoArcSize());
+    ASSERT_EQ(own.getTriTopoPolygonSize(), read.getTriTopoPolygonSize());
+    const auto places = [](const DelaunayTopology& topology) {
+        std::map<const TriTopoPolygon*, long long> place;
+        for (unsigned long long t = 0; t < topology.getTriTopoPolygonSize(); ++t)
+            place[topology.getTriTopoPolygon(t)] = static_cast<long long>(t);
+        place[nullptr] = -1;
+        return place;
+    };
+    const auto ownPlace = places(own);
+    const auto readPlace = places(read);
+    for (unsigned long long i = 0; i < own.getTriTopoNodeSize(); ++i) {
+        ASSERT_EQ(own.getTriTopoNode(i)->getPoint(), read.getTriTopoNode(i)->getPoint()) << i;
+        ASSERT_EQ(own.getTriTopoNode(i)->getAttribute(), read.getTriTopoNode(i)->getAttribute()) << i;
+        ASSERT_EQ(own.getTriTopoNode(i)->getArcSpokeSize(), read.getTriTopoNode(i)->getArcSpokeSize()) << i;
+    }
+    for (unsigned long long i = 0; i < own.getTriTopoArcSize(); ++i) {
+        const TriTopoArc* a = own.getTriTopoArc(i);
+        const TriTopoArc* b = read.getTriTopoArc(i);
+        ASSERT_EQ(a->getStartNode()->getID(), b->getStartNode()->getID()) << i;
+        ASSERT_EQ(a->getEndNode()->getID(), b->getEndNode()->getID()) << i;
+        ASSERT_EQ(a->getType(), b->getType()) << i;
+        ASSERT_EQ(ownPlace.at(a->getLeftPolygon()), readPlace.at(b->getLeftPolygon())) << i;
+        ASSERT_EQ(ownPlace.at(a->getRightPolygon()), readPlace.at(b->getRightPolygon())) << i;
+    }
+    for (unsigned long long t = 0; t < own.getTriTopoPolygonSize(); ++t) {
+        const TriTopoPolygon* a = own.getTriTopoPolygon(t);
+        const TriTopoPolygon* b = read.getTriTopoPolygon(t);
+        for (unsigned long long i = 0; i < 3; ++i)
+            ASSERT_EQ(a->getNode(i)->getID(), b->getNode(i)->getID()) << t;
+        ASSERT_EQ(a->getNeighborPolygonSize(), b->getNeighborPolygonSize()) << t;
+        for (unsigned long long i = 0; i < a->getNeighborPolygonSize(); ++i)
+            ASSERT_EQ(ownPlace.at(a->getNeighborPolygon(i)), readPlace.at(b->getNeighborPolygon(i))) << t;
+        ASSERT_EQ(a->getFlag(), b->getFlag()) << t;
     }
 }
 

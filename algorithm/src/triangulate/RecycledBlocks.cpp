@@ -1,0 +1,90 @@
+#include "triangulate/RecycledBlocks.h"
+
+#include <vector>
+
+namespace Vel {
+namespace Algorithm {
+
+namespace {
+
+// The most blocks kept: a mesh of a few million faces.
+constexpr std::size_t kMaxKeptBlocks = 128;
+
+struct KeptBlocks {
+    std::vector<void*> blocks;
+    ~KeptBlocks()
+    {
+        for (void* block : blocks)
+            ::operator delete(block, kRecycledBlockAlignment);
+    }
+};
+
+KeptBlocks& kept()
+{
+    thread_local KeptBlocks blocks;
+    return blocks;
+}
+
+thread_local bool t_wanted = false;
+
+} // namespace
+
+void* newRecycledBlock()
+{
+    return ::operator new(kRecycledBlockBytes, kRecycledBlockAlignment);
+}
+
+void keepRecycledBlock(void* block) noexcept
+{
+    if (!block)
+        return;
+    std::vector<void*>& blocks = kept().blocks;
+    if (blocks.size() < kMaxKeptBlocks) {
+        try {
+            blocks.push_back(block);
+            return;
+        } catch (...) {
+        }
+    }
+    ::operator delete(block, kRecycledBlockAlignment);
+}
+
+void* takeRecycledBlock() noexcept
+{
+    std::vector<void*>& blocks = kept().blocks;
+    if (blocks.empty())
+        return nullptr;
+    void* block = blocks.back();
+    blocks.pop_back();
+    return block;
+}
+
+void releaseRecycledBlocks() noexcept
+{
+    std::vector<void*>& blocks = kept().blocks;
+    for (void* block : blocks)
+        ::operator delete(block, kRecycledBlockAlignment);
+    blocks.clear();
+}
+
+RecycledBlocksWanted::RecycledBlocksWanted() noexcept : m_outer(!t_wanted)
+{
+    t_wanted = true;
+}
+
+RecycledBlocksWanted::~RecycledBlocksWanted()
+{
+    // The outermost frees what nobody took.
+    if (!m_outer)
+        return;
+    t_wanted = false;
+    releaseRecycledBlocks();
+}
+
+bool RecycledBlocksWanted::now() noexcept
+{
+    return t_wanted;
+}
+
+} // namespace Algorithm
+} // namespace Vel
