@@ -30,22 +30,12 @@ bool SplitPointTable::addAny(std::uint64_t key, double x, double y)
             return true;
         }
     }
-    // The last entry of the list by its number: the first block may move
-    // while it grows, so no pointer into it is held across append().
     std::uint64_t last = kNone;
     std::size_t length = 0;
-    for (std::uint64_t e = m_head[key]; e != kNone; e = at(e).next) {
-        const Entry& entry = at(e);
-        if (entry.x == x && entry.y == y)
-            return false;
-        last = e;
-        ++length;
-    }
+    if (!absentFromList(key, x, y, last, length))
+        return false;
     const std::uint64_t entry = append(x, y);
-    if (last == kNone)
-        m_head[key] = entry;
-    else
-        at(last).next = entry;
+    linkAfter(key, last, entry);
     if (length + 1 >= kLongList) {
         LongList& list = m_longLists[key];
         list.last = entry;

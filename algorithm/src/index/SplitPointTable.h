@@ -35,20 +35,11 @@ public:
             return addAny(key, x, y);
         std::uint64_t last = kNone;
         std::size_t length = 0;
-        for (std::uint64_t e = m_head[key]; e != kNone; e = at(e).next) {
-            const Entry& entry = at(e);
-            if (entry.x == x && entry.y == y)
-                return false;
-            last = e;
-            ++length;
-        }
+        if (!absentFromList(key, x, y, last, length))
+            return false;
         if (length + 1 >= kLongList)
             return addAny(key, x, y);
-        const std::uint64_t entry = append(x, y);
-        if (last == kNone)
-            m_head[key] = entry;
-        else
-            at(last).next = entry;
+        linkAfter(key, last, append(x, y));
         return true;
     }
     // The number of points held, over all keys (released ones included).
@@ -87,6 +78,31 @@ private:
         double y;
         std::uint64_t next;
     };
+    // Walks the key's list: false when an equal point is on it, else true
+    // with its last entry by its number (kNone for an empty list: the first
+    // block may move while it grows, so no pointer into it is held across
+    // append()) and its length.
+    bool absentFromList(std::uint64_t key, double x, double y, std::uint64_t& last, std::size_t& length) const
+    {
+        last = kNone;
+        length = 0;
+        for (std::uint64_t e = m_head[key]; e != kNone; e = at(e).next) {
+            const Entry& entry = at(e);
+            if (entry.x == x && entry.y == y)
+                return false;
+            last = e;
+            ++length;
+        }
+        return true;
+    }
+    // Links the entry in after the key's last one (kNone: as its first).
+    void linkAfter(std::uint64_t key, std::uint64_t last, std::uint64_t entry)
+    {
+        if (last == kNone)
+            m_head[key] = entry;
+        else
+            at(last).next = entry;
+    }
     struct SettledEntry {
         double x;
         double y;

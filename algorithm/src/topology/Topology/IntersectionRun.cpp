@@ -731,18 +731,21 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
                 });
             }
         }
-        // Ascending keys: the order of the tests, and so of the split
-        // points recorded, does not depend on the shape of the index.
-        std::sort(m_candidates.begin(), m_candidates.end());
-        const std::set<IdLayerPair>* restriction = m_restrictions[slot];
-        for (Key other : m_candidates) {
-            if (restriction != nullptr) {
-                const TopoArc* otherArc = m_arcs[slotOf(other)];
-                if (restriction->count(IdLayerPair(otherArc->getID(), otherArc->getLayerID())) == 0)
-                    continue;
-            }
-            testCloseSegmentPair(key, other);
+        testCandidates(key, slot);
+    }
+}
+
+void Topology::IntersectionRun::testCandidates(Key key, std::size_t slot)
+{
+    std::sort(m_candidates.begin(), m_candidates.end());
+    const std::set<IdLayerPair>* restriction = m_restrictions[slot];
+    for (Key other : m_candidates) {
+        if (restriction != nullptr) {
+            const TopoArc* otherArc = m_arcs[slotOf(other)];
+            if (restriction->count(IdLayerPair(otherArc->getID(), otherArc->getLayerID())) == 0)
+                continue;
         }
+        testCloseSegmentPair(key, other);
     }
 }
 
@@ -769,16 +772,7 @@ void Topology::IntersectionRun::testBundledSegment(std::size_t position)
     for (const SegmentBundles::Bundle& bundle : m_bundles.bundles())
         if (SegmentBoxIndex::overlaps(reach, bundle.cover))
             m_bundles.near(bundle, startOf(key), endOf(key), take);
-    std::sort(m_candidates.begin(), m_candidates.end());
-    const std::set<IdLayerPair>* restriction = m_restrictions[slot];
-    for (Key other : m_candidates) {
-        if (restriction != nullptr) {
-            const TopoArc* otherArc = m_arcs[slotOf(other)];
-            if (restriction->count(IdLayerPair(otherArc->getID(), otherArc->getLayerID())) == 0)
-                continue;
-        }
-        testCloseSegmentPair(key, other);
-    }
+    testCandidates(key, slot);
 }
 
 void Topology::IntersectionRun::arcSelfIntersection()

@@ -205,6 +205,11 @@ private:
 
     // The pair tests of a bundled segment at the position.
     void testBundledSegment(std::size_t position);
+    // Tests the segment of the key against its candidates (m_candidates),
+    // those its arc's restriction allows, in ascending keys: the order of
+    // the tests, and so of the split points recorded, does not depend on
+    // the shape of the index.
+    void testCandidates(Key key, std::size_t slot);
 
     // The long parallel segments of a partial run (the fans of join lines
     // a split inserts), searched by their lines instead of their boxes.

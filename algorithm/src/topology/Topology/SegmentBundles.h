@@ -141,6 +141,22 @@ private:
     // Relative slack beyond every rounding the bounds below meet.
     static constexpr double kSlack = 1.0 / (1ULL << 40);
 
+    // Calls visit(m) for every one of [begin, end), sorted by the low ends
+    // of their intervals, whose interval meets [low - margin, high +
+    // margin]: their low ends lie from low - margin - widest (widest being
+    // the widest interval among them) to high + margin.
+    template <class Visit>
+    static void visitMeeting(const Member* begin, const Member* end, double low, double high, double margin,
+                             double widest, double largest, Visit visit)
+    {
+        const double from = low - margin - widest * (1.0 + kSlack) - kSlack * largest;
+        const double to = high + margin;
+        const Member* m = std::lower_bound(begin, end, from, [](const Member& x, double v) { return x.low < v; });
+        for (; m != end && !(m->low > to); ++m)
+            if (!(m->high < low - margin))
+                visit(*m);
+    }
+
     double across(const Bundle& bundle, const Geometries::Point& p) const
     {
         return bundle.c * p.getY() - bundle.s * p.getX();
@@ -399,15 +415,8 @@ void SegmentBundles::near(const Bundle& bundle, const Geometries::Point& qs, con
     const double margin = (bundle.tilt * (size + 2.0 * m_tolerance + bundle.excess) + reach * (1.0 + bundle.tilt) +
                            4.0 * rounding) * (1.0 + kSlack) + kSlack * largest;
     // Members whose interval lies wholly beyond [low - margin, high +
-    // margin] are apart from the segment; the others, by the low end of
-    // their intervals, lie from low - margin - widest to high + margin.
-    const double from = low - margin - bundle.widest * (1.0 + kSlack) - kSlack * largest;
-    const double to = high + margin;
-    const Member* m = std::lower_bound(members, membersEnd, from,
-                                       [](const Member& x, double v) { return x.low < v; });
-    for (; m != membersEnd && !(m->low > to); ++m)
-        if (!(m->high < low - margin))
-            visit(*m);
+    // margin] are apart from the segment.
+    visitMeeting(members, membersEnd, low, high, margin, bundle.widest, largest, visit);
 }
 
 template <class Start, class End>
@@ -465,13 +474,7 @@ void SegmentBundles::nearNeighbours(const Bundle& bundle, const Geometries::Poin
     const double margin =
         (bundle.tilt * (bundle.neighbourLongest + 2.0 * m_tolerance + bundle.excess) + reach * (1.0 + bundle.tilt) +
          4.0 * rounding) * (1.0 + kSlack) + kSlack * largest;
-    const double from = low - margin - bundle.neighbourWidest * (1.0 + kSlack) - kSlack * largest;
-    const double to = high + margin;
-    const Member* m = std::lower_bound(neighbours, neighboursEnd, from,
-                                       [](const Member& x, double v) { return x.low < v; });
-    for (; m != neighboursEnd && !(m->low > to); ++m)
-        if (!(m->high < low - margin))
-            visit(*m);
+    visitMeeting(neighbours, neighboursEnd, low, high, margin, bundle.neighbourWidest, largest, visit);
 }
 
 template <class Visit>
@@ -493,13 +496,7 @@ void SegmentBundles::nearPoint(const Bundle& bundle, const Geometries::Point& p,
     // reach.
     const double margin = (bundle.tilt * (2.0 * m_tolerance + bundle.excess) + m_tolerance * (1.0 + bundle.tilt) +
                            4.0 * rounding) * (1.0 + kSlack) + kSlack * largest;
-    const double from = v - margin - bundle.widest * (1.0 + kSlack) - kSlack * largest;
-    const double to = v + margin;
-    const Member* m = std::lower_bound(members, membersEnd, from,
-                                       [](const Member& x, double value) { return x.low < value; });
-    for (; m != membersEnd && !(m->low > to); ++m)
-        if (!(m->high < v - margin))
-            visit(*m);
+    visitMeeting(members, membersEnd, v, v, margin, bundle.widest, largest, visit);
 }
 
 } // namespace Algorithm

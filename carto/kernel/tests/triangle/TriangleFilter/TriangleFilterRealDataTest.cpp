@@ -132,6 +132,14 @@ const std::vector<GeometryPtr>& bridgeSample(const std::string& path)
     return buildings;
 }
 
+// The sample's triangulation as the bridge sequence takes it.
+void triangulateBridgeSample(const std::vector<GeometryPtr>& buildings, TriangleGenerate& generate)
+{
+    for (const GeometryPtr& building : buildings)
+        generate.addSourceGeometry(building.get(), TriangleGenerate::kNoAttribute);
+    generate.buildDelaunayTopo(true, false, true, 2, true, false);
+}
+
 TEST(TriangleFilterRealDataTest, BridgeSequenceBetweenBuildings)
 {
     const std::string path = layerPath("liechtenstein/buildings");
@@ -140,9 +148,7 @@ TEST(TriangleFilterRealDataTest, BridgeSequenceBetweenBuildings)
     const std::vector<GeometryPtr>& buildings = bridgeSample(path);
     ASSERT_FALSE(buildings.empty());
     TriangleGenerate generate;
-    for (const GeometryPtr& building : buildings)
-        generate.addSourceGeometry(building.get(), TriangleGenerate::kNoAttribute);
-    generate.buildDelaunayTopo(true, false, true, 2, true, false);
+    triangulateBridgeSample(buildings, generate);
 
     TriangleFilter filter;
     filter.setDelaunayTopology(generate.getDelaunayTopology());
@@ -217,9 +223,7 @@ TEST(TriangleFilterRealDataTest, FusedClassAngleAndObtuseStepsMatchTheSteps)
     const std::vector<GeometryPtr>& buildings = bridgeSample(path);
     ASSERT_FALSE(buildings.empty());
     TriangleGenerate generate;
-    for (const GeometryPtr& building : buildings)
-        generate.addSourceGeometry(building.get(), TriangleGenerate::kNoAttribute);
-    generate.buildDelaunayTopo(true, false, true, 2, true, false);
+    triangulateBridgeSample(buildings, generate);
     const auto& triangles = generate.getDelaunayTopology()->getTriTopoPolygons();
     std::vector<bool> flags;
     for (const TriTopoPolygon* t : triangles)
