@@ -128,13 +128,12 @@ private:
     };
     static constexpr std::size_t kLongList = 32;
     // The pool grows block by block: entries of full blocks never move, and
-    // a large run never copies more than the first block it has found. A
-    // block (4,096 entries, 96 KiB) stays below the size from which the C
-    // library maps each allocation from the system afresh and hands it back
-    // when freed: a larger one, and the doublings of the first, cost a
-    // fresh page for every 4 KiB written and leave no freed memory behind
-    // for the pieces the split makes next.
-    static constexpr unsigned kBlockBits = 12;
+    // a large run never copies more than the first block it has found.
+    // Blocks of 65,536 entries (1.5 MiB) are mapped from the system and
+    // handed back whole when freed; blocks small enough to stay on the heap
+    // (4,096 entries) left holes that nothing made later filled, and raised
+    // the peak of a 200,000-face mosaic by 4 %.
+    static constexpr unsigned kBlockBits = 16;
     static constexpr std::uint64_t kBlockMask = (std::uint64_t(1) << kBlockBits) - 1;
     // The starting room of the first block (a power of two).
     static constexpr std::size_t kFirstBlock = 16;
