@@ -685,6 +685,28 @@ void Topology::IntersectionRun::intersectArcs()
     }
 }
 
+// Takes a bundle member as a candidate of one segment as the box loop takes
+// a near segment: none of the segment's own arc, no tested segment of a
+// smaller key (the pair is tested from that one), none apart.
+struct Topology::IntersectionRun::MemberTaker {
+    IntersectionRun& run;
+    Key key;
+    std::size_t slot;
+    const SegmentBoxIndex::Box& reach;
+    const PairShortcuts::ApartTest& apart;
+    const PairShortcuts::ApartSegment& segment;
+
+    void operator()(const SegmentBundles::Member& member) const
+    {
+        const std::size_t otherSlot = run.slotOf(member.key);
+        if (otherSlot == slot || (run.m_tested[otherSlot] && member.key < key))
+            return;
+        if (SegmentBoxIndex::overlaps(reach, member.box) &&
+            !apart(segment, PairShortcuts::ApartSegment(run.startOf(member.key), run.endOf(member.key))))
+            run.m_candidates.push_back(member.key);
+    }
+};
+
 template <bool kBundles>
 void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t end, const NearSegment* near,
                                                  std::size_t nearCount,
@@ -721,14 +743,7 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
             for (const SegmentBundles::Bundle* bundle : bundles) {
                 if (!SegmentBoxIndex::overlaps(reach, bundle->cover))
                     continue;
-                m_bundles.near(*bundle, startOf(key), endOf(key), [&](const SegmentBundles::Member& member) {
-                    const std::size_t otherSlot = slotOf(member.key);
-                    if (otherSlot == slot || (m_tested[otherSlot] && member.key < key))
-                        return;
-                    if (SegmentBoxIndex::overlaps(reach, member.box) &&
-                        !apart(segment, PairShortcuts::ApartSegment(startOf(member.key), endOf(member.key))))
-                        m_candidates.push_back(member.key);
-                });
+                m_bundles.near(*bundle, startOf(key), endOf(key), MemberTaker{*this, key, slot, reach, apart, segment});
             }
         }
         testCandidates(key, slot);
@@ -760,14 +775,7 @@ void Topology::IntersectionRun::testBundledSegment(std::size_t position)
     const PairShortcuts::ApartTest apart(m_tolerance, m_topology.m_parameters.intersectionEpsilon);
     const PairShortcuts::ApartSegment segment(startOf(key), endOf(key));
     m_candidates.clear();
-    auto take = [&](const SegmentBundles::Member& member) {
-        const std::size_t otherSlot = slotOf(member.key);
-        if (otherSlot == slot || (m_tested[otherSlot] && member.key < key))
-            return;
-        if (SegmentBoxIndex::overlaps(reach, member.box) &&
-            !apart(segment, PairShortcuts::ApartSegment(startOf(member.key), endOf(member.key))))
-            m_candidates.push_back(member.key);
-    };
+    const MemberTaker take{*this, key, slot, reach, apart, segment};
     m_bundles.nearNeighbours(m_bundles.bundleOf(key), startOf(key), endOf(key), take);
     for (const SegmentBundles::Bundle& bundle : m_bundles.bundles())
         if (SegmentBoxIndex::overlaps(reach, bundle.cover))

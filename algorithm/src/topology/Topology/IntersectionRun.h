@@ -205,6 +205,9 @@ private:
 
     // The pair tests of a bundled segment at the position.
     void testBundledSegment(std::size_t position);
+    // Takes the bundle members a segment may not be apart from as its
+    // candidates.
+    struct MemberTaker;
     // Tests the segment of the key against its candidates (m_candidates),
     // those its arc's restriction allows, in ascending keys: the order of
     // the tests, and so of the split points recorded, does not depend on
