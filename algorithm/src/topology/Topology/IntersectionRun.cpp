@@ -127,6 +127,15 @@ SegmentBoxIndex::Box emptyCover()
     return SegmentBoxIndex::Box{inf, inf, -inf, -inf};
 }
 
+// SegmentBoxIndex::overlaps with its four tests combined bit by bit instead
+// of one after another, for the loops that keep or drop a box without a
+// branch: the same answer, a coordinate that is not a number included.
+inline bool overlapsWithoutBranches(const SegmentBoxIndex::Box& a, const SegmentBoxIndex::Box& b)
+{
+    return !(static_cast<int>(a.minX > b.maxX) | static_cast<int>(b.minX > a.maxX) |
+             static_cast<int>(a.minY > b.maxY) | static_cast<int>(b.minY > a.maxY));
+}
+
 // Widens the cover to the box. A box with a coordinate that is not a number
 // makes it the whole plane: the search with the cover must reach every node
 // the box's own search reaches, and comparisons with such a box succeed
@@ -651,22 +660,29 @@ void Topology::IntersectionRun::intersectArcs()
             arcOfRun[r] = a;
         }
         // Room for every box found once for each arc: the list keeps it
-        // from group to group instead of growing in steps within each.
-        near.clear();
-        near.reserve(arcCount * all.size());
+        // from group to group (and only grows), its entries past those
+        // filled being scratch.
+        if (near.size() < arcCount * all.size())
+            near.resize(arcCount * all.size());
         // An arc's list leaves out the tested segments of keys smaller than
         // all of its own in the group, which its pair loop skips (among the
         // long thin one-segment arcs of a fan that is half of every list).
+        // Every box is written at the list's end and kept by moving the end
+        // past it: whether one is kept follows no pattern a branch could
+        // learn (the arcs of a shared boundary alternate along the curve).
+        std::size_t filled = 0;
         for (std::size_t a = 0; a < arcCount; ++a) {
-            arcsNear[a].first = near.size();
+            arcsNear[a].first = filled;
             const std::size_t slot = arcsNear[a].slot;
             const Key least = arcsNear[a].least;
             const SegmentBoxIndex::Box& arcCover = arcsNear[a].cover;
-            for (const NearSegment& other : all)
-                if (other.slot != slot && !(other.tested && other.key < least) &&
-                    SegmentBoxIndex::overlaps(arcCover, other.box))
-                    near.push_back(other);
-            arcsNear[a].count = near.size() - arcsNear[a].first;
+            NearSegment* out = near.data();
+            for (const NearSegment& other : all) {
+                out[filled] = other;
+                filled += static_cast<std::size_t>((other.slot != slot) & !(other.tested & (other.key < least)) &
+                                                   overlapsWithoutBranches(arcCover, other.box));
+            }
+            arcsNear[a].count = filled - arcsNear[a].first;
         }
         // The runs in the order of their positions, as before.
         for (std::size_t r = 0; r < runCount; ++r) {
@@ -729,13 +745,26 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
         // The pairs too far apart to find anything drop out before the
         // sort: among long thin segments whose boxes all overlap (a fan)
         // they are nearly every pair, and the test would skip them anyway.
+        // The box tests first, each near segment's place written and kept
+        // without a branch (most fail, in no pattern a branch could learn);
+        // the pair shortcut then for the boxes that meet, in the same order.
+        std::size_t meeting = 0;
+        if (nearCount > 0) {
+            if (m_boxHits.size() < nearCount)
+                m_boxHits.resize(nearCount);
+            std::uint32_t* hits = m_boxHits.data();
+            for (std::size_t k = 0; k < nearCount; ++k) {
+                const NearSegment& other = near[k];
+                hits[meeting] = static_cast<std::uint32_t>(k);
+                meeting += static_cast<std::size_t>((other.slot != slot) & !(other.tested & (other.key < key)) &
+                                                    overlapsWithoutBranches(reach, other.box));
+            }
+        }
         m_candidates.clear();
-        for (const NearSegment* other = near; other != near + nearCount; ++other) {
-            if (other->slot == slot || (other->tested && other->key < key))
-                continue;
-            if (SegmentBoxIndex::overlaps(reach, other->box) &&
-                !apart(segment, PairShortcuts::ApartSegment(startOf(other->key), endOf(other->key))))
-                m_candidates.push_back(other->key);
+        for (std::size_t h = 0; h < meeting; ++h) {
+            const Key other = near[m_boxHits[h]].key;
+            if (!apart(segment, PairShortcuts::ApartSegment(startOf(other), endOf(other))))
+                m_candidates.push_back(other);
         }
         // The same tests for the members of the bundles near the segment
         // that it may not be apart from; the rest are apart.

@@ -191,6 +191,9 @@ private:
     // the group, arc after arc.
     std::vector<NearSegment> m_groupSegments;
     std::vector<NearSegment> m_nearSegments;
+    // The places in an arc's near list whose boxes meet one segment's
+    // search box (testNearSegments).
+    std::vector<std::uint32_t> m_boxHits;
     // Tests the tested segments at leaf positions [begin, end) against the
     // nearCount segments from near on, which hold every segment of another
     // arc whose box overlaps one of their search boxes.
