@@ -419,7 +419,8 @@ void Topology::IntersectionRun::releaseIndex()
     std::vector<Key>().swap(m_candidates);
     std::vector<Key>().swap(m_snapCandidates);
     std::vector<std::uint64_t>().swap(m_groupCandidates);
-    std::vector<NearSegment>().swap(m_nearSegments);
+    std::vector<std::uint32_t>().swap(m_nearSegments);
+    std::vector<std::uint32_t>().swap(m_boxHits);
     std::vector<NearSegment>().swap(m_groupSegments);
     m_bundles = SegmentBundles();
     m_plainIndex = SegmentBoxIndex();
@@ -538,7 +539,7 @@ void Topology::IntersectionRun::intersectArcs()
     const std::size_t keys = m_slotOfKey.size();
     std::vector<std::uint64_t>& found = m_groupCandidates;
     std::vector<NearSegment>& all = m_groupSegments;
-    std::vector<NearSegment>& near = m_nearSegments;
+    std::vector<std::uint32_t>& near = m_nearSegments;
     struct Run {
         std::size_t begin;
         std::size_t end;
@@ -661,7 +662,8 @@ void Topology::IntersectionRun::intersectArcs()
         }
         // Room for every box found once for each arc: the list keeps it
         // from group to group (and only grows), its entries past those
-        // filled being scratch.
+        // filled being scratch. An arc's list holds places in the group's
+        // list, not copies of its entries.
         if (near.size() < arcCount * all.size())
             near.resize(arcCount * all.size());
         // An arc's list leaves out the tested segments of keys smaller than
@@ -676,9 +678,10 @@ void Topology::IntersectionRun::intersectArcs()
             const std::size_t slot = arcsNear[a].slot;
             const Key least = arcsNear[a].least;
             const SegmentBoxIndex::Box& arcCover = arcsNear[a].cover;
-            NearSegment* out = near.data();
-            for (const NearSegment& other : all) {
-                out[filled] = other;
+            std::uint32_t* out = near.data();
+            for (std::size_t place = 0; place < all.size(); ++place) {
+                const NearSegment& other = all[place];
+                out[filled] = static_cast<std::uint32_t>(place);
                 filled += static_cast<std::size_t>((other.slot != slot) & !(other.tested & (other.key < least)) &
                                                    overlapsWithoutBranches(arcCover, other.box));
             }
@@ -692,11 +695,11 @@ void Topology::IntersectionRun::intersectArcs()
             }
             const ArcNear& arcNear = arcsNear[arcOfRun[r]];
             if (m_groupBundles.empty())
-                testNearSegments<false>(runs[r].begin, runs[r].end, near.data() + arcNear.first, arcNear.count,
-                                        m_groupBundles);
+                testNearSegments<false>(runs[r].begin, runs[r].end, all.data(), near.data() + arcNear.first,
+                                        arcNear.count, m_groupBundles);
             else
-                testNearSegments<true>(runs[r].begin, runs[r].end, near.data() + arcNear.first, arcNear.count,
-                                       m_groupBundles);
+                testNearSegments<true>(runs[r].begin, runs[r].end, all.data(), near.data() + arcNear.first,
+                                       arcNear.count, m_groupBundles);
         }
     }
 }
@@ -724,8 +727,8 @@ struct Topology::IntersectionRun::MemberTaker {
 };
 
 template <bool kBundles>
-void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t end, const NearSegment* near,
-                                                 std::size_t nearCount,
+void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t end, const NearSegment* found,
+                                                 const std::uint32_t* near, std::size_t nearCount,
                                                  const std::vector<const SegmentBundles::Bundle*>& bundles)
 {
     if (!kBundles && nearCount == 0)
@@ -754,15 +757,15 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
                 m_boxHits.resize(nearCount);
             std::uint32_t* hits = m_boxHits.data();
             for (std::size_t k = 0; k < nearCount; ++k) {
-                const NearSegment& other = near[k];
-                hits[meeting] = static_cast<std::uint32_t>(k);
+                const NearSegment& other = found[near[k]];
+                hits[meeting] = near[k];
                 meeting += static_cast<std::size_t>((other.slot != slot) & !(other.tested & (other.key < key)) &
                                                     overlapsWithoutBranches(reach, other.box));
             }
         }
         m_candidates.clear();
         for (std::size_t h = 0; h < meeting; ++h) {
-            const Key other = near[m_boxHits[h]].key;
+            const Key other = found[m_boxHits[h]].key;
             if (!apart(segment, PairShortcuts::ApartSegment(startOf(other), endOf(other))))
                 m_candidates.push_back(other);
         }

@@ -187,24 +187,25 @@ private:
         std::size_t slot;
         bool tested;
     };
-    // Every segment one group's search found, and those near each arc of
-    // the group, arc after arc.
+    // Every segment one group's search found, and the places in it of
+    // those near each arc of the group, arc after arc.
     std::vector<NearSegment> m_groupSegments;
-    std::vector<NearSegment> m_nearSegments;
-    // The places in an arc's near list whose boxes meet one segment's
-    // search box (testNearSegments).
+    std::vector<std::uint32_t> m_nearSegments;
+    // The places in the group's list of an arc's near segments whose boxes
+    // meet one segment's search box (testNearSegments).
     std::vector<std::uint32_t> m_boxHits;
     // Tests the tested segments at leaf positions [begin, end) against the
-    // nearCount segments from near on, which hold every segment of another
-    // arc whose box overlaps one of their search boxes.
+    // nearCount segments of the group's list `found` whose places are given
+    // from near on, which hold every segment of another arc whose box
+    // overlaps one of their search boxes.
     // The bundles of long parallel segments whose covers meet the group's
     // search cover are searched too (their members are left out of the near
     // lists).
     // (Without bundles near, the loop is the one it was before bundles
     // came, for the runs over a mosaic that have none.)
     template <bool kBundles>
-    void testNearSegments(std::size_t begin, std::size_t end, const NearSegment* near, std::size_t nearCount,
-                          const std::vector<const SegmentBundles::Bundle*>& bundles);
+    void testNearSegments(std::size_t begin, std::size_t end, const NearSegment* found, const std::uint32_t* near,
+                          std::size_t nearCount, const std::vector<const SegmentBundles::Bundle*>& bundles);
 
     // The pair tests of a bundled segment at the position.
     void testBundledSegment(std::size_t position);
