@@ -19,7 +19,10 @@ namespace TriangleFilterPrefetch {
 constexpr std::size_t kTriangleAhead = 16;
 constexpr std::size_t kPartsAhead = 8;
 
-inline void touch(const void* address)
+// Always inlined: GCC counts a prefetch as no side effect, so that a call
+// to a function made only of prefetches, or a loop made only of them, may
+// be dropped as dead before it is inlined.
+__attribute__((always_inline)) inline void touch(const void* address)
 {
     if (address != nullptr)
         __builtin_prefetch(address);
@@ -27,23 +30,30 @@ inline void touch(const void* address)
 
 enum Parts : unsigned { kArcs = 1, kNodes = 2, kNeighbours = 4 };
 
-inline void parts(const Algorithm::TriTopoPolygon* triangle, unsigned which)
+__attribute__((always_inline)) inline void parts(const Algorithm::TriTopoPolygon* triangle, unsigned which)
 {
     if (triangle == nullptr)
         return;
-    for (unsigned long long k = 0; k < 3; ++k) {
-        if ((which & kArcs) != 0)
-            touch(triangle->getArc(k));
-        if ((which & kNodes) != 0)
-            touch(triangle->getNode(k));
-        if ((which & kNeighbours) != 0)
-            touch(triangle->getNeighborPolygon(k));
+    if ((which & kArcs) != 0) {
+        touch(triangle->getArc(0));
+        touch(triangle->getArc(1));
+        touch(triangle->getArc(2));
+    }
+    if ((which & kNodes) != 0) {
+        touch(triangle->getNode(0));
+        touch(triangle->getNode(1));
+        touch(triangle->getNode(2));
+    }
+    if ((which & kNeighbours) != 0) {
+        touch(triangle->getNeighborPolygon(0));
+        touch(triangle->getNeighborPolygon(1));
+        touch(triangle->getNeighborPolygon(2));
     }
 }
 
 // Before position i of a list of n triangles is worked on.
 template <class List>
-inline void ahead(const List& triangles, std::size_t i, std::size_t n, unsigned which)
+__attribute__((always_inline)) inline void ahead(const List& triangles, std::size_t i, std::size_t n, unsigned which)
 {
     if (i + kTriangleAhead < n)
         touch(triangles[i + kTriangleAhead]);

@@ -382,6 +382,10 @@ void walkFlaggedThroughArc(TriTopoPolygon* triangle, TriTopoArc* arc, TriangleLi
         TriTopoArc* x = nullptr;
         TriTopoArc* y = nullptr;
         TriangleFilter::getOtherTwoArcs(next, b, x, y);
+        // The walk reads these arcs and the triangles beyond them next, and
+        // a group's judge the nodes: asked for together, their loads
+        // overlap instead of following one another.
+        TriangleFilterPrefetch::parts(next, TriangleFilterPrefetch::kArcs | TriangleFilterPrefetch::kNeighbours | TriangleFilterPrefetch::kNodes);
         if (x != nullptr)
             stack.emplace_back(next, x);
         if (y != nullptr)
