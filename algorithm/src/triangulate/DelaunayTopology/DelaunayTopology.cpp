@@ -824,6 +824,9 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             // Named by the arcs below; made in the slot after them.
             TriTopoPolygon* triangle = static_cast<TriTopoPolygon*>(slot);
             TriTopoArc* arcs[3];
+            // Whether the first arc was made here, from corner 0 to corner
+            // 1: its start is then known without reading the arc back.
+            bool firstMadeHere = false;
             // Edge by edge, each with its corner and entry places fixed.
             const auto edge = [&](auto which) __attribute__((always_inline)) {
                 constexpr int e = decltype(which)::value;
@@ -878,6 +881,8 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                         nodeA->addArcSpoke(arc);
                         nodeB->addArcSpoke(arc);
                     }
+                    if (e == 0)
+                        firstMadeHere = true;
                 }
                 arcs[e] = arc;
             };
@@ -887,7 +892,9 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             if (corners[0] != corners[1] && corners[1] != corners[2] && corners[0] != corners[2]) {
                 // What adding the three arcs in turn gives: the first arc's
                 // ends, then the corner the second arc adds, and the area.
-                const bool forward = arcs[0]->m_startNode == nodes[corners[0]];
+                // An arc found elsewhere is read: the triangle that made it
+                // may list the edge either way.
+                const bool forward = firstMadeHere || arcs[0]->m_startNode == nodes[corners[0]];
                 const unsigned long long order[3] = {forward ? corners[0] : corners[1],
                                                      forward ? corners[1] : corners[0], corners[2]};
                 TriTopoNode* const corner[3] = {nodes[order[0]], nodes[order[1]], nodes[order[2]]};
