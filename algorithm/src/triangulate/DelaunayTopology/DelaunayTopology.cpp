@@ -786,6 +786,20 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             }
         }
     };
+    // Farther still, the places of the earlier neighbours among those
+    // made: a third of the neighbours of a large run's triangles were
+    // listed hundreds of thousands of triangles before, and the step above
+    // reads their places, which would wait on memory there.
+    const auto prefetchPlaces = [&](unsigned long long t) {
+        if (t >= withNeighbours)
+            return;
+        for (unsigned long long i = 0, listed = input.neighbourCount(t); i < 3 && i < listed; ++i) {
+            const unsigned long long n = input.neighbour(t, i);
+            if (n < t)
+                __builtin_prefetch(&made[n]);
+        }
+    };
+    constexpr unsigned long long kMadeAhead = 16;
     constexpr unsigned long long kAhead = 8;
     constexpr unsigned long long kArcsAhead = 3;
 
@@ -809,6 +823,8 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     };
     try {
         for (unsigned long long t = 0; t < count; ++t) {
+            if (t + kMadeAhead < count)
+                prefetchPlaces(t + kMadeAhead);
             if (t + kAhead < count)
                 prefetch(t + kAhead, t);
             if (t + kArcsAhead < count)
