@@ -804,10 +804,10 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     constexpr unsigned long long kArcsAhead = 3;
 
     // The nodes, too, are met in no order: the spokes of the new arcs are
-    // handed to the nodes after the run, node after node, each node's in
-    // the order of its arcs, as adding them arc by arc would; the ends of
-    // each arc are read back from its entry for the arc index, which names
-    // them by position. The spokes are searched only where the lists
+    // handed to the nodes after the run, in the order of the arcs, so that
+    // the triangles' loop does not wait on them; the ends of each arc are
+    // read back from its entry for the arc index, which names them by
+    // position. The spokes are searched only where the lists
     // cannot name an arc; the first such search hands over the spokes of
     // the arcs made so far, read from the arcs, and the rest go straight to
     // their nodes.
@@ -981,45 +981,23 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     }
     if (spokesNoted) {
         // Every arc made has its entry for the arc index, in the same
-        // order. Sorted by node, stably, by counting: start[i] up to
-        // start[i + 1] are node i's.
+        // order, naming its ends by position: the arcs go to their end
+        // nodes in that order, as adding them arc by arc would, in one
+        // pass after the run. The stores into the nodes are independent of
+        // each other, so their misses overlap, and no list of the spokes
+        // sorted by node is written and read back beside them.
         const PendingArc* const noted = m_pendingArcs.data() + pendingBase;
         const std::size_t arcsMade = m_pendingArcs.size() - pendingBase;
         const std::uint32_t firstPoint = static_cast<std::uint32_t>(pointBase);
-        std::vector<std::uint32_t> start(static_cast<std::size_t>(nodeCount) + 1, 0);
+        constexpr std::size_t kNodesAhead = 16;
         for (std::size_t k = 0; k < arcsMade; ++k) {
-            ++start[noted[k].start - firstPoint + 1];
-            ++start[noted[k].end - firstPoint + 1];
-        }
-        for (std::size_t i = 1; i < start.size(); ++i)
-            start[i] += start[i - 1];
-        // Every place is written once below.
-        std::unique_ptr<TriTopoArc*[]> spokes(new TriTopoArc*[2 * arcsMade]);
-        for (std::size_t k = 0; k < arcsMade; ++k) {
-            TriTopoArc* arc = noted[k].arc;
-            spokes[start[noted[k].start - firstPoint]++] = arc;
-            spokes[start[noted[k].end - firstPoint]++] = arc;
-        }
-        // Each start[i] has moved on to where node i + 1's spokes begin.
-        std::size_t first = 0;
-        for (std::size_t i = 0; i < nodeCount; ++i) {
-            const std::size_t last = start[i];
-            if (first == last)
-                continue;
-            TriTopoNode* node = nodes[i];
-            const std::size_t more = last - first;
-            if (node->getArcSpokeSize() + more <= TriTopoNode::kLocalSpokes) {
-                for (std::size_t j = first; j < last; ++j)
-                    node->addArcSpoke(spokes[j]);
-            } else {
-                // More than the node keeps in itself: its list takes them
-                // all at once, with room for exactly these.
-                TriTopoArcList& list = node->getArcSpokes();
-                list.reserve(list.size() + more);
-                for (std::size_t j = first; j < last; ++j)
-                    list.push_back(spokes[j]);
+            if (k + kNodesAhead < arcsMade) {
+                __builtin_prefetch(nodes[noted[k + kNodesAhead].start - firstPoint], 1);
+                __builtin_prefetch(nodes[noted[k + kNodesAhead].end - firstPoint], 1);
             }
-            first = last;
+            TriTopoArc* arc = noted[k].arc;
+            nodes[noted[k].start - firstPoint]->addArcSpoke(arc);
+            nodes[noted[k].end - firstPoint]->addArcSpoke(arc);
         }
     }
 
