@@ -786,14 +786,28 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             }
         }
     };
+    // Farther still, the places of the earlier neighbours among those
+    // made: a third of the neighbours of a large run's triangles were
+    // listed hundreds of thousands of triangles before, and the step above
+    // reads their places, which would wait on memory there.
+    const auto prefetchPlaces = [&](unsigned long long t) {
+        if (t >= withNeighbours)
+            return;
+        for (unsigned long long i = 0, listed = input.neighbourCount(t); i < 3 && i < listed; ++i) {
+            const unsigned long long n = input.neighbour(t, i);
+            if (n < t)
+                __builtin_prefetch(&made[n]);
+        }
+    };
+    constexpr unsigned long long kMadeAhead = 16;
     constexpr unsigned long long kAhead = 8;
     constexpr unsigned long long kArcsAhead = 3;
 
     // The nodes, too, are met in no order: the spokes of the new arcs are
-    // handed to the nodes after the run, node after node, each node's in
-    // the order of its arcs, as adding them arc by arc would; the ends of
-    // each arc are read back from its entry for the arc index, which names
-    // them by position. The spokes are searched only where the lists
+    // handed to the nodes after the run, in the order of the arcs, so that
+    // the triangles' loop does not wait on them; the ends of each arc are
+    // read back from its entry for the arc index, which names them by
+    // position. The spokes are searched only where the lists
     // cannot name an arc; the first such search hands over the spokes of
     // the arcs made so far, read from the arcs, and the rest go straight to
     // their nodes.
@@ -809,6 +823,8 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     };
     try {
         for (unsigned long long t = 0; t < count; ++t) {
+            if (t + kMadeAhead < count)
+                prefetchPlaces(t + kMadeAhead);
             if (t + kAhead < count)
                 prefetch(t + kAhead, t);
             if (t + kArcsAhead < count)
@@ -824,6 +840,9 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             // Named by the arcs below; made in the slot after them.
             TriTopoPolygon* triangle = static_cast<TriTopoPolygon*>(slot);
             TriTopoArc* arcs[3];
+            // Whether the first arc was made here, from corner 0 to corner
+            // 1: its start is then known without reading the arc back.
+            bool firstMadeHere = false;
             // Edge by edge, each with its corner and entry places fixed.
             const auto edge = [&](auto which) __attribute__((always_inline)) {
                 constexpr int e = decltype(which)::value;
@@ -878,6 +897,8 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                         nodeA->addArcSpoke(arc);
                         nodeB->addArcSpoke(arc);
                     }
+                    if (e == 0)
+                        firstMadeHere = true;
                 }
                 arcs[e] = arc;
             };
@@ -887,7 +908,9 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             if (corners[0] != corners[1] && corners[1] != corners[2] && corners[0] != corners[2]) {
                 // What adding the three arcs in turn gives: the first arc's
                 // ends, then the corner the second arc adds, and the area.
-                const bool forward = arcs[0]->m_startNode == nodes[corners[0]];
+                // An arc found elsewhere is read: the triangle that made it
+                // may list the edge either way.
+                const bool forward = firstMadeHere || arcs[0]->m_startNode == nodes[corners[0]];
                 const unsigned long long order[3] = {forward ? corners[0] : corners[1],
                                                      forward ? corners[1] : corners[0], corners[2]};
                 TriTopoNode* const corner[3] = {nodes[order[0]], nodes[order[1]], nodes[order[2]]};
@@ -958,45 +981,23 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     }
     if (spokesNoted) {
         // Every arc made has its entry for the arc index, in the same
-        // order. Sorted by node, stably, by counting: start[i] up to
-        // start[i + 1] are node i's.
+        // order, naming its ends by position: the arcs go to their end
+        // nodes in that order, as adding them arc by arc would, in one
+        // pass after the run. The stores into the nodes are independent of
+        // each other, so their misses overlap, and no list of the spokes
+        // sorted by node is written and read back beside them.
         const PendingArc* const noted = m_pendingArcs.data() + pendingBase;
         const std::size_t arcsMade = m_pendingArcs.size() - pendingBase;
         const std::uint32_t firstPoint = static_cast<std::uint32_t>(pointBase);
-        std::vector<std::uint32_t> start(static_cast<std::size_t>(nodeCount) + 1, 0);
+        constexpr std::size_t kNodesAhead = 16;
         for (std::size_t k = 0; k < arcsMade; ++k) {
-            ++start[noted[k].start - firstPoint + 1];
-            ++start[noted[k].end - firstPoint + 1];
-        }
-        for (std::size_t i = 1; i < start.size(); ++i)
-            start[i] += start[i - 1];
-        // Every place is written once below.
-        std::unique_ptr<TriTopoArc*[]> spokes(new TriTopoArc*[2 * arcsMade]);
-        for (std::size_t k = 0; k < arcsMade; ++k) {
-            TriTopoArc* arc = noted[k].arc;
-            spokes[start[noted[k].start - firstPoint]++] = arc;
-            spokes[start[noted[k].end - firstPoint]++] = arc;
-        }
-        // Each start[i] has moved on to where node i + 1's spokes begin.
-        std::size_t first = 0;
-        for (std::size_t i = 0; i < nodeCount; ++i) {
-            const std::size_t last = start[i];
-            if (first == last)
-                continue;
-            TriTopoNode* node = nodes[i];
-            const std::size_t more = last - first;
-            if (node->getArcSpokeSize() + more <= TriTopoNode::kLocalSpokes) {
-                for (std::size_t j = first; j < last; ++j)
-                    node->addArcSpoke(spokes[j]);
-            } else {
-                // More than the node keeps in itself: its list takes them
-                // all at once, with room for exactly these.
-                TriTopoArcList& list = node->getArcSpokes();
-                list.reserve(list.size() + more);
-                for (std::size_t j = first; j < last; ++j)
-                    list.push_back(spokes[j]);
+            if (k + kNodesAhead < arcsMade) {
+                __builtin_prefetch(nodes[noted[k + kNodesAhead].start - firstPoint], 1);
+                __builtin_prefetch(nodes[noted[k + kNodesAhead].end - firstPoint], 1);
             }
-            first = last;
+            TriTopoArc* arc = noted[k].arc;
+            nodes[noted[k].start - firstPoint]->addArcSpoke(arc);
+            nodes[noted[k].end - firstPoint]->addArcSpoke(arc);
         }
     }
 

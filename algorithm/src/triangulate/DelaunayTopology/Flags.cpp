@@ -49,9 +49,21 @@ bool isFlat(const TriTopoPolygon* triangle, double angleTolerance)
 // and with the shortest edge long against the rounding of the coordinates
 // (and far above the zero length of the angle formula) no rounding brings
 // it within a tolerance below 0.01.
+// The lengths' part of the test: whether the corners' scale is asked for.
+bool mayBeClearlyBent(const double* sorted, double angleTolerance)
+{
+    return angleTolerance < 0.01 && sorted[2] < (sorted[0] + sorted[1]) * (1.0 - 1e-4);
+}
+
+// The rest, on the largest |x| + |y| of the corners.
+bool clearlyBentAtScale(const double* sorted, double scale)
+{
+    return sorted[0] > 1e-9 * scale && sorted[0] > 1e3 * GeometryAlgorithm::GeoALG_ZERO && std::isfinite(scale);
+}
+
 bool clearlyBent(const TriTopoPolygon* triangle, const double* sorted, double angleTolerance)
 {
-    if (!(angleTolerance < 0.01) || !(sorted[2] < (sorted[0] + sorted[1]) * (1.0 - 1e-4)))
+    if (!mayBeClearlyBent(sorted, angleTolerance))
         return false;
     double scale = 0.0;
     for (unsigned long long i = 0; i < 3; ++i) {
@@ -60,7 +72,7 @@ bool clearlyBent(const TriTopoPolygon* triangle, const double* sorted, double an
             return false;
         scale = std::max(scale, std::fabs(node->getPoint().getX()) + std::fabs(node->getPoint().getY()));
     }
-    return sorted[0] > 1e-9 * scale && sorted[0] > 1e3 * GeometryAlgorithm::GeoALG_ZERO && std::isfinite(scale);
+    return clearlyBentAtScale(sorted, scale);
 }
 
 // A sliver by its three edge lengths (in any order; sorted here): the
@@ -71,6 +83,25 @@ bool isSliver(const TriTopoPolygon* triangle, double* lengths, double flatRatio,
     sortThreeLengths(lengths);
     return lengths[2] * flatRatio > lengths[1] + lengths[0] && !clearlyBent(triangle, lengths, angleTolerance) &&
            isFlat(triangle, angleTolerance);
+}
+
+// The same test for a triangle as a build made it, whose corners in node
+// order are the points given (those the lengths were measured on): the
+// scale of the bend test is read off them, not off the nodes.
+bool isSliverAsBuilt(const TriTopoPolygon* triangle, double* lengths, const double* const corners[3],
+                     double flatRatio, double angleTolerance)
+{
+    sortThreeLengths(lengths);
+    if (!(lengths[2] * flatRatio > lengths[1] + lengths[0]))
+        return false;
+    if (mayBeClearlyBent(lengths, angleTolerance)) {
+        double scale = 0.0;
+        for (int i = 0; i < 3; ++i)
+            scale = std::max(scale, std::fabs(corners[i][0]) + std::fabs(corners[i][1]));
+        if (clearlyBentAtScale(lengths, scale))
+            return false;
+    }
+    return isFlat(triangle, angleTolerance);
 }
 
 void deselect(TriTopoPolygon* triangle, bool select, bool setType, unsigned char typeBits)
@@ -459,16 +490,23 @@ bool DelaunayTopology::setTinyFlatAsBuilt(bool select, bool setType, unsigned ch
         if (!triangle || triangle->getFlag() != select || triangle->getArcsSize() != 3)
             continue;
         double s[3];
+        bool sliver;
         if (noted) {
             s[0] = length(noted->corners[0], noted->corners[1]);
             s[1] = length(noted->corners[1], noted->corners[2]);
             s[2] = length(noted->corners[2], noted->corners[0]);
+            // The noted corners are the triangle's nodes in their order.
+            const double* const corners[3] = {points + 2 * static_cast<std::size_t>(noted->corners[0]),
+                                              points + 2 * static_cast<std::size_t>(noted->corners[1]),
+                                              points + 2 * static_cast<std::size_t>(noted->corners[2])};
+            sliver = isSliverAsBuilt(triangle, s, corners, flatRatio, angleTolerance);
         } else {
             s[0] = triangle->getArc(0)->getArcLength();
             s[1] = triangle->getArc(1)->getArcLength();
             s[2] = triangle->getArc(2)->getArcLength();
+            sliver = isSliver(triangle, s, flatRatio, angleTolerance);
         }
-        if (isSliver(triangle, s, flatRatio, angleTolerance)) {
+        if (sliver) {
             deselect(triangle, select, setType, typeBits);
             changed = true;
         }
