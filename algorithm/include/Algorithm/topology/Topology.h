@@ -563,6 +563,14 @@ private:
     void keepLineAtNodes(TopoArc* piece);
     // Makes the lines of the pieces still left to their nodes.
     void makeLinesOfPieces();
+    // Moves the arcs and nodes made since the serial number into new blocks
+    // of the entity pool, so that the blocks the split's dropped pieces left
+    // nearly empty go back (see the source).
+    void relocateSplitEntities(std::uint64_t firstSerial);
+    // Hands the heap's free pages back to the system (glibc only): a full
+    // split frees the input lines and its tables while it fills the entity
+    // pool's blocks, which the heap's free room cannot serve.
+    static void releaseFreeHeapPages();
     void eraseArcFromListTail(const TopoArc* arc);
     // Takes the arcs (distinct) out of the arc list, keeping its order.
     void eraseArcsFromList(const std::vector<TopoArc*>& arcs);
@@ -851,6 +859,10 @@ private:
     bool m_absorbedLinesFreed = false;
     // Whether a split left pieces with their lines at their nodes.
     bool m_linesAtNodes = false;
+    // The first serial number of the pieces of a full split that merged
+    // duplicates early (0 for none): they and the nodes made with them are
+    // moved together once the duplicate step has dropped most of them.
+    std::uint64_t m_relocatableSerial = 0;
     NetPolygonRTree m_netPolygonTree;
     // The insertions into the face tree and removals from it not made yet,
     // in order, each with the rectangle it names: the first search makes

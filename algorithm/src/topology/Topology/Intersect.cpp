@@ -237,6 +237,14 @@ void Topology::dealArcSelfIntersection(const AlgorithmVectorT<TopoArc*>& arcs, A
 
 // ---- Arc-arc intersection -------------------------------------------------------------
 
+namespace {
+
+// Runs of this many arcs and more hand the heap's free pages back as they
+// free their tables and the lines of the arcs they split.
+const std::size_t kLargeRunArcs = 65536;
+
+} // namespace
+
 void Topology::dealArcsIntersection()
 {
     const ListEditPause pause(*this);
@@ -276,6 +284,10 @@ void Topology::dealArcsIntersection(IntersectionRun& run, TopoSerialSet<TopoArc>
 {
     run.intersectArcs();
     run.releaseIndex();
+    // A large full run frees its index and its lists of every segment: their
+    // pages go back before the split fills the entity pool.
+    if (!run.isPartial() && run.slotCount() >= kLargeRunArcs)
+        releaseFreeHeapPages();
 
     // Every arc made from here on has a larger serial number.
     const std::uint64_t firstNewSerial = TopoSerial::next();
@@ -359,6 +371,7 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
             m_arcs.reserve(std::max<std::uint64_t>(needed, 2 * m_arcs.capacity()));
     }
     const std::uint64_t runFirstSerial = merging ? TopoSerial::next() : 0;
+    m_relocatableSerial = runFirstSerial;
     std::size_t holes = 0;
     // The split points of each arc are freed once its pieces are made, so
     // that they do not stay beside all of the pieces.
@@ -393,6 +406,10 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
             }
         }
         run.releasePointsFrom(slot);
+        // The lines of the split arcs go back to the heap meanwhile: their
+        // pages are handed back now and then.
+        if (merging && run.slotCount() >= kLargeRunArcs && slot % (run.slotCount() / 16 + 1) == 0)
+            releaseFreeHeapPages();
     }
     if (holes != 0) {
         keepInList(m_arcs, [](const TopoArc* arc) { return arc != nullptr; });
