@@ -343,6 +343,13 @@ void Topology::keepLineAtNodes(TopoArc* piece)
     m_linesAtNodes = true;
 }
 
+namespace {
+
+// The fewest entities to move that make the move worth its pass.
+const std::size_t kRelocatedEntitiesAtLeast = 65536;
+
+} // namespace
+
 void Topology::releaseFreeHeapPages()
 {
 #if defined(__GLIBC__)
@@ -375,15 +382,15 @@ void Topology::relocateSplitEntities(std::uint64_t firstSerial)
                      m_entityPool.owns(node);
     for (const TopoArc* arc : m_arcs)
         arcCount += arc != nullptr && arc->getSerial() >= firstSerial && m_entityPool.owns(arc);
-    if (nodeCount + arcCount == 0)
+    // Only a large pool's blocks are worth it: the new blocks come on top of
+    // the old ones for a moment, which a small topology would feel most.
+    if (nodeCount + arcCount < kRelocatedEntitiesAtLeast || m_entityPool.mappedBlockCount() == 0)
         return;
     movedNodes.reserve(nodeCount);
     movedArcs.reserve(arcCount);
     // The heap's free pages (the split's lines and tables) go back first,
-    // so that the new blocks do not come on top of them; a small topology
-    // has few to give.
-    if (nodeCount + arcCount >= 65536)
-        releaseFreeHeapPages();
+    // so that the new blocks do not come on top of them.
+    releaseFreeHeapPages();
     m_entityPool.beginFreshBlocks();
     for (TopoNode*& node : m_nodes) {
         if (node == nullptr || node->getSerial() < firstSerial || typeid(*node) != typeid(TopoNode) ||
