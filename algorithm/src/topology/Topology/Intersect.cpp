@@ -415,6 +415,13 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
         keepInList(m_arcs, [](const TopoArc* arc) { return arc != nullptr; });
         numberSlots(m_arcs);
     }
+    // The list took room for every piece, and the merged half left it: an
+    // exact copy frees the rest for the steps that follow (a mosaic's
+    // duplicate step holds its largest working lists beside it).
+    if (merging && m_arcs.capacity() > m_arcs.size() + m_arcs.size() / 4) {
+        AlgorithmVectorT<TopoArc*> exact(m_arcs);
+        m_arcs = std::move(exact);
+    }
 }
 
 void Topology::splitArcsOfRunCheckDuplicate(IntersectionRun& run, TopoSerialSet<TopoArc>& removedArcs,
