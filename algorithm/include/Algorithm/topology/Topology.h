@@ -557,6 +557,23 @@ private:
     // Returns the piece, or null when it was the arc that left.
     TopoArc* mergeSplitDuplicate(TopoArc* piece, const SplitPairCounts& counts, std::uint64_t slotFirstSerial,
                                  std::uint64_t runFirstSerial, std::size_t& holes);
+    // The one earlier piece of the run (made before slotFirstSerial) that
+    // joins the piece's two nodes and that the piece merges with, or null.
+    // The piece need not be linked to its nodes yet.
+    TopoArc* splitTwinOf(const TopoArc* piece, const SplitPairCounts& counts, std::uint64_t slotFirstSerial,
+                         std::uint64_t runFirstSerial) const;
+    // While a full split merges its pieces as it links them (see
+    // addSplitPieces): what the merge reads, and whether the last slot's
+    // pieces were merged so.
+    struct SplitMerge {
+        const SplitPairCounts* counts;
+        std::uint64_t runFirstSerial;
+        std::size_t* holes;
+        bool merged;
+    };
+    SplitMerge* m_splitMerge = nullptr;
+    // Whether the piece is the one of the two that the duplicate step keeps.
+    static bool splitPieceKept(const TopoArc* piece, const TopoArc* twin);
     // Frees the line of a two-point piece of such a split whose points are
     // its end nodes' points: the arc answers for them from its nodes until
     // a line is asked of it (see TopoArc::m_lineAtNodes).

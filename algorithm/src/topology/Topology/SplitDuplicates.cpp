@@ -272,19 +272,19 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
     return 4 * counts.mergeablePairs() > entries;
 }
 
-TopoArc* Topology::mergeSplitDuplicate(TopoArc* piece, const SplitPairCounts& counts, std::uint64_t slotFirstSerial,
-                                       std::uint64_t runFirstSerial, std::size_t& holes)
+TopoArc* Topology::splitTwinOf(const TopoArc* piece, const SplitPairCounts& counts, std::uint64_t slotFirstSerial,
+                               std::uint64_t runFirstSerial) const
 {
     if (piece->getPointsCount() != 2)
-        return piece;
+        return nullptr;
     TopoNode* start = piece->getStartNode();
     TopoNode* end = piece->getEndNode();
     if (start == nullptr || end == nullptr || start == end)
-        return piece;
+        return nullptr;
     const Point& a = piece->getPoint(0);
     const Point& b = piece->getPoint(1);
     if (!finite(a) || !finite(b) || counts.count(a, b) != 2)
-        return piece;
+        return nullptr;
     // The other arc between the two nodes: a piece of a slot split before.
     TopoArc* twin = nullptr;
     for (TopoArc* spoke : start->getArcSpokes()) {
@@ -295,11 +295,25 @@ TopoArc* Topology::mergeSplitDuplicate(TopoArc* piece, const SplitPairCounts& co
         if (!((s == start && e == end) || (s == end && e == start)))
             continue;
         if (twin != nullptr)
-            return piece;
+            return nullptr;
         twin = spoke;
     }
     if (twin == nullptr || twin->getSerial() <= runFirstSerial || twin->getSerial() >= slotFirstSerial ||
         twin->getPointsCount() != 2)
+        return nullptr;
+    return twin;
+}
+
+bool Topology::splitPieceKept(const TopoArc* piece, const TopoArc* twin)
+{
+    return keyBefore(piece, twin);
+}
+
+TopoArc* Topology::mergeSplitDuplicate(TopoArc* piece, const SplitPairCounts& counts, std::uint64_t slotFirstSerial,
+                                       std::uint64_t runFirstSerial, std::size_t& holes)
+{
+    TopoArc* twin = splitTwinOf(piece, counts, slotFirstSerial, runFirstSerial);
+    if (twin == nullptr)
         return piece;
     // The duplicate step keeps the arc that its sort puts first: the
     // smaller layer and id, else the earlier in the list (the twin).
