@@ -143,7 +143,7 @@ void* TopoEntityPool::allocate(std::size_t size)
     SizeClass* sizeClass = slotSize <= kLargestSlot ? classFor(slotSize, index) : nullptr;
     if (sizeClass == nullptr)
         return allocateUnpooled(size);
-    void* object = sizeClass->freeObjects;
+    void* object = m_freshOnly ? nullptr : sizeClass->freeObjects;
     if (object != nullptr) {
         VEL_POOL_UNPOISON(object, slotSize - kLeadingWord);
         sizeClass->freeObjects = *static_cast<void**>(object);
@@ -200,6 +200,83 @@ void TopoEntityPool::freeBlock(Block* block) noexcept
     }
 #endif
     ::operator delete(block);
+}
+
+bool TopoEntityPool::owns(const void* object) const
+{
+    if (object == nullptr)
+        return false;
+    const Block* block = *reinterpret_cast<Block* const*>(static_cast<const char*>(object) - kLeadingWord);
+    return block != nullptr && block->owner == this;
+}
+
+void TopoEntityPool::beginFreshBlocks()
+{
+    m_freshOnly = true;
+    for (unsigned k = 0; k < m_classCount; ++k) {
+        SizeClass& sizeClass = m_classes[k];
+        m_setAside[k] = sizeClass.freeObjects;
+        sizeClass.freeObjects = nullptr;
+        // The untouched rest of the newest block is left unused: its pages
+        // were never written, so they take no memory.
+        sizeClass.block = nullptr;
+        sizeClass.next = nullptr;
+        sizeClass.end = nullptr;
+    }
+}
+
+void TopoEntityPool::endFreshBlocks()
+{
+    m_freshOnly = false;
+    // The old objects deleted since went onto the free lists, before the
+    // slots set aside: both lists keep the slots of the blocks that still
+    // hold an entity, in their order.
+    for (unsigned k = 0; k < m_classCount; ++k) {
+        SizeClass& sizeClass = m_classes[k];
+        void* lists[2] = {sizeClass.freeObjects, m_setAside[k]};
+        m_setAside[k] = nullptr;
+        void* head = nullptr;
+        void** tail = &head;
+        for (void* object : lists) {
+            while (object != nullptr) {
+                VEL_POOL_UNPOISON(object, sizeClass.slotSize - kLeadingWord);
+                void* next = *static_cast<void**>(object);
+                const Block* block = *reinterpret_cast<Block**>(static_cast<char*>(object) - kLeadingWord);
+                if (block->live.load(std::memory_order_relaxed) != 0 || block == sizeClass.block) {
+                    *tail = object;
+                    tail = static_cast<void**>(object);
+                } else {
+                    VEL_POOL_POISON(object, sizeClass.slotSize - kLeadingWord);
+                }
+                object = next;
+            }
+        }
+        *tail = nullptr;
+        sizeClass.freeObjects = head;
+#if defined(__SANITIZE_ADDRESS__)
+        // Poisoned again once linked: the last link is written above.
+        for (void* object = head; object != nullptr;) {
+            void* next = *static_cast<void**>(object);
+            VEL_POOL_POISON(object, sizeClass.slotSize - kLeadingWord);
+            object = next;
+        }
+#endif
+    }
+    // Every block left with no entity (none of the size classes cuts from
+    // it: their newest blocks were made since) goes back.
+    Block** link = &m_blocks;
+    while (*link != nullptr) {
+        Block* block = *link;
+        bool current = false;
+        for (unsigned k = 0; k < m_classCount; ++k)
+            current = current || m_classes[k].block == block;
+        if (block->live.load(std::memory_order_relaxed) == 0 && !current) {
+            *link = block->next;
+            freeBlock(block);
+        } else {
+            link = &block->next;
+        }
+    }
 }
 
 std::size_t TopoEntityPool::mappedBlockCount() const

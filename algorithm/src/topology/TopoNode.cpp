@@ -13,6 +13,13 @@ TopoNode::TopoNode(const Geometries::Point& point, int attribute)
 {
 }
 
+TopoNode::TopoNode(TopoNode& from, Relocation)
+    : m_point(from.m_point), m_attribute(from.m_attribute), m_batch(from.m_batch),
+      m_arcSpokes(std::move(from.m_arcSpokes)), m_serial(from.m_serial), m_indexRect(from.m_indexRect),
+      m_listSlot(from.m_listSlot)
+{
+}
+
 TopoNode::~TopoNode() {}
 
 TopoNode* TopoNode::clone() const

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -163,4 +164,128 @@ TEST(TopoEntityPool, ArcTakenFromATopologyOutlivesIt)
     ASSERT_NE(kept, nullptr);
     EXPECT_GE(kept->getPointsCount(), 2u);
     delete kept;
+}
+
+// Between beginFreshBlocks and endFreshBlocks no freed slot is handed out
+// again, so the objects moved meanwhile leave their old blocks; the blocks
+// left with no object go back, and the free slots of the blocks that keep
+// one (and of the new ones) serve the next objects.
+TEST(TopoEntityPool, FreshBlocksTakeMovedObjectsAndEmptiedBlocksGoBack)
+{
+    TopoEntityPool pool;
+    std::vector<char*> objects;
+    for (int i = 0; i < 4000; ++i) {
+        objects.push_back(static_cast<char*>(pool.allocate(100)));
+        objects.back()[0] = static_cast<char>(i);
+    }
+    const std::size_t oldBlocks = pool.blockCount();
+    ASSERT_GE(oldBlocks, 4u);
+    // One object in every 500 stays; the first of them is not moved.
+    std::vector<char*> kept;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (i % 500 == 0)
+            kept.push_back(objects[i]);
+        else
+            TopoEntityPool::release(objects[i]);
+    }
+    const std::set<char*> old(objects.begin(), objects.end());
+    pool.beginFreshBlocks();
+    std::vector<char*> moved{kept[0]};
+    for (std::size_t k = 1; k < kept.size(); ++k) {
+        char* fresh = static_cast<char*>(pool.allocate(100));
+        EXPECT_EQ(old.count(fresh), 0u);
+        fresh[0] = kept[k][0];
+        TopoEntityPool::release(kept[k]);
+        moved.push_back(fresh);
+    }
+    pool.endFreshBlocks();
+    // The block of the unmoved object and the new one.
+    EXPECT_EQ(pool.blockCount(), 2u);
+    for (std::size_t k = 0; k < moved.size(); ++k) {
+        EXPECT_TRUE(pool.owns(moved[k]));
+        EXPECT_EQ(moved[k][0], static_cast<char>(500 * k));
+    }
+    // The freed slots of the unmoved object's block are handed out again
+    // before any new block is made.
+    std::vector<void*> more;
+    for (int i = 0; i < 400; ++i)
+        more.push_back(pool.allocate(100));
+    EXPECT_EQ(pool.blockCount(), 2u);
+    EXPECT_EQ(std::set<void*>(more.begin(), more.end()).size(), more.size());
+    void* unpooled = TopoEntityPool::allocateUnpooled(100);
+    TopoEntityPool other;
+    void* foreign = other.allocate(100);
+    EXPECT_FALSE(pool.owns(unpooled));
+    EXPECT_FALSE(pool.owns(foreign));
+    EXPECT_FALSE(pool.owns(nullptr));
+    for (void* object : {unpooled, foreign})
+        TopoEntityPool::release(object);
+    for (void* object : more)
+        TopoEntityPool::release(object);
+    for (char* object : moved)
+        TopoEntityPool::release(object);
+}
+
+// A grid of squares large enough for the build to move the pieces and
+// nodes of its split into new blocks: afterwards every arc and node is
+// linked both ways, and the arc and node indexes (whose entries were
+// rewritten) find what a scan of the lists finds.
+TEST(TopoEntityPool, BuildThatMovesItsSplitKeepsLinksAndIndexes)
+{
+    const int k = 200;
+    Topology topology;
+    topology.beginBuildInput();
+    for (int i = 0; i < k; ++i) {
+        for (int j = 0; j < k; ++j) {
+            GeoVectorT<Point> points;
+            for (const auto& corner : {std::make_pair(0, 0), std::make_pair(1, 0), std::make_pair(1, 1),
+                                       std::make_pair(0, 1), std::make_pair(0, 0)})
+                points.push_back(Point(i + corner.first, j + corner.second));
+            topology.addLineString(GeometryFactory::createLineString(std::move(points)), true, i * k + j, 1, 0, -1);
+        }
+    }
+    topology.endBuildInput();
+    topology.dealNodeArcTopology(0x3FF);
+    EXPECT_EQ(topology.getNetPolygonsSize(), static_cast<std::size_t>(k * k));
+    // Every unit edge once, but for the two at each corner of the grid,
+    // joined at its pseudo node.
+    EXPECT_EQ(topology.getTopoArcsSize(), static_cast<std::size_t>(2 * k * (k + 1) - 4));
+
+    std::set<const TopoArc*> arcs;
+    for (const TopoArc* arc : topology.getTopoArcs())
+        if (arc != nullptr)
+            arcs.insert(arc);
+    for (const TopoArc* arc : arcs) {
+        for (const TopoNode* end : {arc->getStartNode(), arc->getEndNode()}) {
+            ASSERT_NE(end, nullptr);
+            const auto& spokes = end->getArcSpokes();
+            EXPECT_NE(std::find(spokes.begin(), spokes.end(), arc), spokes.end());
+        }
+    }
+    for (const TopoNode* node : topology.getTopoNodes()) {
+        if (node == nullptr)
+            continue;
+        for (const TopoArc* spoke : node->getArcSpokes()) {
+            EXPECT_EQ(arcs.count(spoke), 1u);
+            EXPECT_TRUE(spoke->getStartNode() == node || spoke->getEndNode() == node);
+        }
+    }
+    // Boxes over the grid: the indexes against a scan.
+    for (int b = 0; b < 12; ++b) {
+        const double x = 13.0 * b + 0.5;
+        const double y = 11.0 * b + 0.25;
+        const Vel::Geometries::Envelope box(x, y, x + 3.0, y + 2.0);
+        std::set<const TopoArc*> expectedArcs;
+        for (const TopoArc* arc : arcs)
+            if (arc->getEnvelope().intersect(box))
+                expectedArcs.insert(arc);
+        const AlgorithmVectorT<TopoArc*> foundArcs = topology.searchTopoArcs(box);
+        EXPECT_EQ(std::set<const TopoArc*>(foundArcs.begin(), foundArcs.end()), expectedArcs) << "box " << b;
+        std::set<const TopoNode*> expectedNodes;
+        for (const TopoNode* node : topology.getTopoNodes())
+            if (node != nullptr && box.contain(node->getPoint()))
+                expectedNodes.insert(node);
+        const AlgorithmVectorT<TopoNode*> foundNodes = topology.searchTopoNodes(box);
+        EXPECT_EQ(std::set<const TopoNode*>(foundNodes.begin(), foundNodes.end()), expectedNodes) << "box " << b;
+    }
 }

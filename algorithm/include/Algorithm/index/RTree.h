@@ -363,6 +363,14 @@ public:
         loadPacked(rects, ids, false);
     }
 
+    // Replaces every leaf id by remap(id), in place: the tree keeps its
+    // shape, so its searches return the same entries in the same order.
+    template <class Remap>
+    void remapIds(Remap remap)
+    {
+        remapIds(m_rootNode, remap);
+    }
+
     void removeAll()
     {
         Node* fresh = allocNode();
@@ -410,6 +418,19 @@ public:
     }
 
     struct Node;
+
+    template <class Remap>
+    static void remapIds(Node* node, Remap& remap)
+    {
+        if (node == nullptr)
+            return;
+        for (int32_t i = 0; i < node->m_count; ++i) {
+            if (node->isLeaf())
+                node->m_branch[i].m_data = remap(node->m_branch[i].m_data);
+            else
+                remapIds(node->m_branch[i].m_child, remap);
+        }
+    }
 
     // A rectangle with, in a leaf, its id (m_data) or, in an inner node, the
     // child below it. Callers fill leaf branches for bulkLoad(branches).

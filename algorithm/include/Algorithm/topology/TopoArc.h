@@ -162,6 +162,12 @@ private:
     template <class T>
     friend class TopoSerialBatch;
 
+    // A move of the arc into new room (Topology::relocateSplitEntities):
+    // everything, the serial number too, is taken from `from`, whose line
+    // and lists are left empty for its deletion.
+    struct Relocation {};
+    TopoArc(TopoArc& from, Relocation);
+
     // The line of a piece whose points are at its nodes, and its points.
     void makeLineFromNodes() const;
     const Geometries::Point& pointAtNode(std::size_t index) const;

@@ -43,6 +43,18 @@ public:
     // Frees room from either allocate or allocateUnpooled; null does nothing.
     static void release(void* object) noexcept;
 
+    // Whether the object lies in a slot of this pool.
+    bool owns(const void* object) const;
+
+    // Moving a topology's entities into new slots, to hand back the blocks
+    // that many dropped entities left mostly empty: after beginFreshBlocks,
+    // allocate cuts its slots from new blocks only (no freed slot is reused
+    // meanwhile); the caller then makes the new objects and
+    // deletes the old ones, and endFreshBlocks frees every block left with
+    // no entity and lists the free slots of the other blocks again.
+    void beginFreshBlocks();
+    void endFreshBlocks();
+
     // Blocks the pool still holds (with live entities or free slots), and
     // how many of them are mapped on their own (a large pool's, see the
     // source).
@@ -69,6 +81,10 @@ private:
     static void freeBlock(Block* block) noexcept;
 
     SizeClass m_classes[kClasses];
+    // The free slots set aside by beginFreshBlocks, per size class.
+    void* m_setAside[kClasses] = {};
+    // Set between beginFreshBlocks and endFreshBlocks: no slot is reused.
+    bool m_freshOnly = false;
     unsigned m_classCount = 0;
     Block* m_blocks = nullptr;
     // Blocks taken from the heap so far.

@@ -87,6 +87,13 @@ private:
     friend class Topology;
     template <class T>
     friend class TopoSerialBatch;
+
+    // A move of the node into new room (Topology::relocateSplitEntities):
+    // everything, the serial number too, is taken from `from`, whose spoke
+    // list is left empty for its deletion.
+    struct Relocation {};
+    TopoNode(TopoNode& from, Relocation);
+
     std::uint64_t m_serial;
     // Its padding after the flag holds the list slot: a node fits a
     // 120-byte slot of the entity pool (a mosaic's split makes about as

@@ -557,12 +557,37 @@ private:
     // Returns the piece, or null when it was the arc that left.
     TopoArc* mergeSplitDuplicate(TopoArc* piece, const SplitPairCounts& counts, std::uint64_t slotFirstSerial,
                                  std::uint64_t runFirstSerial, std::size_t& holes);
+    // The one earlier piece of the run (made before slotFirstSerial) that
+    // joins the piece's two nodes and that the piece merges with, or null.
+    // The piece need not be linked to its nodes yet.
+    TopoArc* splitTwinOf(const TopoArc* piece, const SplitPairCounts& counts, std::uint64_t slotFirstSerial,
+                         std::uint64_t runFirstSerial) const;
+    // While a full split merges its pieces as it links them (see
+    // addSplitPieces): what the merge reads, and whether the last slot's
+    // pieces were merged so.
+    struct SplitMerge {
+        const SplitPairCounts* counts;
+        std::uint64_t runFirstSerial;
+        std::size_t* holes;
+        bool merged;
+    };
+    SplitMerge* m_splitMerge = nullptr;
+    // Whether the piece is the one of the two that the duplicate step keeps.
+    static bool splitPieceKept(const TopoArc* piece, const TopoArc* twin);
     // Frees the line of a two-point piece of such a split whose points are
     // its end nodes' points: the arc answers for them from its nodes until
     // a line is asked of it (see TopoArc::m_lineAtNodes).
     void keepLineAtNodes(TopoArc* piece);
     // Makes the lines of the pieces still left to their nodes.
     void makeLinesOfPieces();
+    // Moves the arcs and nodes made since the serial number into new blocks
+    // of the entity pool, so that the blocks the split's dropped pieces left
+    // nearly empty go back (see the source).
+    void relocateSplitEntities(std::uint64_t firstSerial);
+    // Hands the heap's free pages back to the system (glibc only): a full
+    // split frees the input lines and its tables while it fills the entity
+    // pool's blocks, which the heap's free room cannot serve.
+    static void releaseFreeHeapPages();
     void eraseArcFromListTail(const TopoArc* arc);
     // Takes the arcs (distinct) out of the arc list, keeping its order.
     void eraseArcsFromList(const std::vector<TopoArc*>& arcs);
@@ -851,6 +876,10 @@ private:
     bool m_absorbedLinesFreed = false;
     // Whether a split left pieces with their lines at their nodes.
     bool m_linesAtNodes = false;
+    // The first serial number of the pieces of a full split that merged
+    // duplicates early (0 for none): they and the nodes made with them are
+    // moved together once the duplicate step has dropped most of them.
+    std::uint64_t m_relocatableSerial = 0;
     NetPolygonRTree m_netPolygonTree;
     // The insertions into the face tree and removals from it not made yet,
     // in order, each with the rectangle it names: the first search makes

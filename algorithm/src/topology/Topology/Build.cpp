@@ -83,6 +83,8 @@ void Topology::dealNodeArcTopology(std::uint16_t flags)
     // were not joined away get them back: nothing after this reads them
     // otherwise.
     makeLinesOfPieces();
+    relocateSplitEntities(m_relocatableSerial);
+    m_relocatableSerial = 0;
     if (flags & kStepPseudoNodes)
         dealPsudoNode();
     if (flags & kStepLongDangles)

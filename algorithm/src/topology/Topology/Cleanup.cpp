@@ -53,6 +53,14 @@ void releaseLine(TopoArc* arc)
     arc->setLineString(nullptr, true);
 }
 
+// Frees the lists of features an arc holds (memory of their own each).
+void releaseFeatureLists(TopoArc* arc)
+{
+    arc->getCommonFIDs() = AlgorithmVectorT<int>();
+    arc->getLinkFIDs() = AlgorithmVectorT<int>();
+    arc->getSharedNameIDs() = AlgorithmVectorT<int>();
+}
+
 bool sameCoordinates(const Point& a, const Point& b)
 {
     return a.getX() == b.getX() && a.getY() == b.getY();
@@ -735,8 +743,16 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
         // to the heap at once, so that the joins that follow reuse that
         // memory instead of piling up every intermediate line of a long
         // chain.
-        if (deleteArcs)
+        if (deleteArcs) {
             releaseLine(absorbed);
+            // So do its lists of features (what the kept arc takes of them
+            // it took above) and the spoke list of the node, which the pass
+            // passes over from now on (it has no two spokes left) and
+            // deletes at its end: a mosaic's pass joins millions of pieces,
+            // and the lines of the arcs that stay grow meanwhile.
+            releaseFeatureLists(absorbed);
+            node->m_arcSpokes = AlgorithmVectorT<TopoArc*>();
+        }
         // A whole pass checks every arc afterwards and needs no list.
         if (!whole)
             touched.insert(kept);

@@ -237,6 +237,14 @@ void Topology::dealArcSelfIntersection(const AlgorithmVectorT<TopoArc*>& arcs, A
 
 // ---- Arc-arc intersection -------------------------------------------------------------
 
+namespace {
+
+// Runs of this many arcs and more hand the heap's free pages back as they
+// free their tables and the lines of the arcs they split.
+const std::size_t kLargeRunArcs = 65536;
+
+} // namespace
+
 void Topology::dealArcsIntersection()
 {
     const ListEditPause pause(*this);
@@ -276,6 +284,10 @@ void Topology::dealArcsIntersection(IntersectionRun& run, TopoSerialSet<TopoArc>
 {
     run.intersectArcs();
     run.releaseIndex();
+    // A large full run frees its index and its lists of every segment: their
+    // pages go back before the split fills the entity pool.
+    if (!run.isPartial() && run.slotCount() >= kLargeRunArcs)
+        releaseFreeHeapPages();
 
     // Every arc made from here on has a larger serial number.
     const std::uint64_t firstNewSerial = TopoSerial::next();
@@ -359,23 +371,35 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
             m_arcs.reserve(std::max<std::uint64_t>(needed, 2 * m_arcs.capacity()));
     }
     const std::uint64_t runFirstSerial = merging ? TopoSerial::next() : 0;
+    m_relocatableSerial = runFirstSerial;
     std::size_t holes = 0;
+    SplitMerge splitMerge{&counts, runFirstSerial, &holes, false};
+    if (merging)
+        m_splitMerge = &splitMerge;
     // The split points of each arc are freed once its pieces are made, so
     // that they do not stay beside all of the pieces.
     for (std::size_t slot = run.slotCount(); slot-- > 0;) {
         if (run.hasSplitPoints(slot)) {
+            splitMerge.merged = false;
             const AlgorithmVectorT<TopoArc*> pieces = addArcsAndDeleteOriginalArc(run, slot, 0, removedArcs, indexPieces);
             if (merging && !pieces.empty()) {
-                const std::uint64_t slotFirstSerial = pieces.front()->getSerial();
-                for (const TopoArc* piece : pieces)
-                    if (piece->getPointsCount() == 2)
-                        counts.prefetch(piece->getPoint(0), piece->getPoint(1));
                 // The pieces that stay keep no line of their own until the
                 // duplicate step: most are joined away there, and a line of
-                // each would stay beside every other piece until then.
-                for (TopoArc* piece : pieces)
-                    if (TopoArc* stays = mergeSplitDuplicate(piece, counts, slotFirstSerial, runFirstSerial, holes))
-                        keepLineAtNodes(stays);
+                // each would stay beside every other piece until then. The
+                // pieces that were not merged as they were linked are merged
+                // now.
+                if (splitMerge.merged) {
+                    for (TopoArc* piece : pieces)
+                        keepLineAtNodes(piece);
+                } else {
+                    const std::uint64_t slotFirstSerial = pieces.front()->getSerial();
+                    for (const TopoArc* piece : pieces)
+                        if (piece->getPointsCount() == 2)
+                            counts.prefetch(piece->getPoint(0), piece->getPoint(1));
+                    for (TopoArc* piece : pieces)
+                        if (TopoArc* stays = mergeSplitDuplicate(piece, counts, slotFirstSerial, runFirstSerial, holes))
+                            keepLineAtNodes(stays);
+                }
                 // The arc just replaced (split last to first, it heads the
                 // set) is deleted with the run anyway: it leaves the list
                 // now, as a hole closed up with the merged pieces', instead
@@ -393,10 +417,22 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
             }
         }
         run.releasePointsFrom(slot);
+        // The lines of the split arcs go back to the heap meanwhile: their
+        // pages are handed back now and then.
+        if (merging && run.slotCount() >= kLargeRunArcs && slot % (run.slotCount() / 16 + 1) == 0)
+            releaseFreeHeapPages();
     }
+    m_splitMerge = nullptr;
     if (holes != 0) {
         keepInList(m_arcs, [](const TopoArc* arc) { return arc != nullptr; });
         numberSlots(m_arcs);
+    }
+    // The list took room for every piece, and the merged half left it: an
+    // exact copy frees the rest for the steps that follow (a mosaic's
+    // duplicate step holds its largest working lists beside it).
+    if (merging && m_arcs.capacity() > m_arcs.size() + m_arcs.size() / 4) {
+        AlgorithmVectorT<TopoArc*> exact(m_arcs);
+        m_arcs = std::move(exact);
     }
 }
 
@@ -696,6 +732,23 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
         run.prefetchNodeAt(pieces.front()->getStartPoint());
     for (const TopoArc* piece : pieces)
         run.prefetchNodeAt(piece->getEndPoint());
+    // In a full split that merges duplicates early, each two-point piece is
+    // merged with its twin as it is linked (see splitArcsOfRun): a piece the
+    // duplicate step would drop is never linked or listed, and a node at a
+    // boundary two faces share never holds more than three spokes. Only
+    // where no piece of the arc is closed: none is then degenerate, so the
+    // checks after the loop see the pieces they would see otherwise.
+    bool early = m_splitMerge != nullptr && pieces.size() >= 2;
+    for (std::size_t i = 0; early && i < pieces.size(); ++i)
+        early = !(pieces[i]->getStartPoint() == pieces[i]->getEndPoint());
+    const std::uint64_t slotFirstSerial = pieces.empty() ? 0 : pieces.front()->getSerial();
+    if (early) {
+        m_splitMerge->merged = true;
+        for (const TopoArc* piece : pieces)
+            if (piece->getPointsCount() == 2)
+                m_splitMerge->counts->prefetch(piece->getPoint(0), piece->getPoint(1));
+    }
+    bool dropped = false;
     for (TopoArc*& piece : pieces) {
         piece->setLeftPolygon(source->getLeftPolygon());
         piece->setRightPolygon(source->getRightPolygon());
@@ -709,20 +762,55 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
         TopoNode* end = run.nodeAt(endPoint);
         piece->setStartNode(start);
         piece->setEndNode(end);
+        TopoArc* twin =
+            early ? splitTwinOf(piece, *m_splitMerge->counts, slotFirstSerial, m_splitMerge->runFirstSerial) : nullptr;
+        previousEnd = end;
+        previousEndPoint = endPoint;
+        if (twin != nullptr && !splitPieceKept(piece, twin)) {
+            // The twin takes the piece over; the piece was never linked.
+            takeOverDuplicate(twin, piece);
+            ++m_splitMergedDuplicates;
+            piece->setStartNode(nullptr);
+            piece->setEndNode(nullptr);
+            TopoArc::destroyArc(piece);
+            piece = nullptr;
+            dropped = true;
+            continue;
+        }
         start->addArcSpoke(piece);
         if (end != start)
             end->addArcSpoke(piece);
         appendToList(m_arcs, piece);
         if (indexPieces)
             addToTopoArcTree(piece);
-        previousEnd = end;
-        previousEndPoint = endPoint;
+        if (twin != nullptr) {
+            // The piece takes the twin over, which leaves its nodes and its
+            // slot of the list.
+            const std::size_t at = hintedSlot(m_arcs, twin->m_listSlot, twin);
+            if (at != m_arcs.size()) {
+                takeOverDuplicate(piece, twin);
+                removeArcFromNodeSpoke(twin);
+                m_arcs[at] = nullptr;
+                ++*m_splitMerge->holes;
+                ++m_splitMergedDuplicates;
+                TopoArc::destroyArc(twin);
+            }
+        }
         if (piece->getPointsCount() == 3 && start == end) {
             // A spike is relinked afresh, which may renew its node.
             normalizeThreePointFirstBackEqual(piece, -1, -1);
             previousEnd = nullptr;
             run.forgetNodes();
         }
+    }
+
+    if (dropped) {
+        AlgorithmVectorT<TopoArc*> linked;
+        linked.reserve(pieces.size());
+        for (TopoArc* piece : pieces)
+            if (piece != nullptr)
+                linked.push_back(piece);
+        pieces = std::move(linked);
     }
 
     AlgorithmVectorT<TopoArc*> invalid;

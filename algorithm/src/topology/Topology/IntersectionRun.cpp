@@ -34,8 +34,10 @@ namespace {
 const double kFrameScale = 1000000.0;
 const double kFrameBackScale = 0.000001;
 
-// The spokes a node made for a split point is given room for.
-const std::size_t kSplitNodeSpokes = 4;
+// The spokes a node made for a split point is given room for: a node of a
+// boundary two faces share holds two, and three while a piece merges with
+// its twin (see Topology::addSplitPieces); a junction of three faces three.
+const std::size_t kSplitNodeSpokes = 3;
 
 bool contains(const SegmentBoxIndex::Box& box, const Point& p)
 {
@@ -489,8 +491,9 @@ TopoNode* Topology::IntersectionRun::nodeAt(const Point& point)
     if (m_allNodesRemembered) {
         node = new (m_topology.m_entityPool) TopoNode(Point(x, y), -1);
         // A split point is where two arcs at least meet, and each arc
-        // through it leaves two pieces there: room for them at once saves
-        // the list growing spoke by spoke.
+        // through it leaves two pieces there (most of them merged with their
+        // twins as they come): room for them at once saves the list growing
+        // spoke by spoke.
         node->getArcSpokes().reserve(kSplitNodeSpokes);
         m_topology.addTopoNodeDirectly(node);
     } else {

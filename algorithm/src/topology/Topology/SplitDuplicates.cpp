@@ -42,8 +42,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <typeinfo>
 #include <utility>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace Vel {
 namespace Algorithm {
@@ -267,19 +272,19 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
     return 4 * counts.mergeablePairs() > entries;
 }
 
-TopoArc* Topology::mergeSplitDuplicate(TopoArc* piece, const SplitPairCounts& counts, std::uint64_t slotFirstSerial,
-                                       std::uint64_t runFirstSerial, std::size_t& holes)
+TopoArc* Topology::splitTwinOf(const TopoArc* piece, const SplitPairCounts& counts, std::uint64_t slotFirstSerial,
+                               std::uint64_t runFirstSerial) const
 {
     if (piece->getPointsCount() != 2)
-        return piece;
+        return nullptr;
     TopoNode* start = piece->getStartNode();
     TopoNode* end = piece->getEndNode();
     if (start == nullptr || end == nullptr || start == end)
-        return piece;
+        return nullptr;
     const Point& a = piece->getPoint(0);
     const Point& b = piece->getPoint(1);
     if (!finite(a) || !finite(b) || counts.count(a, b) != 2)
-        return piece;
+        return nullptr;
     // The other arc between the two nodes: a piece of a slot split before.
     TopoArc* twin = nullptr;
     for (TopoArc* spoke : start->getArcSpokes()) {
@@ -290,11 +295,25 @@ TopoArc* Topology::mergeSplitDuplicate(TopoArc* piece, const SplitPairCounts& co
         if (!((s == start && e == end) || (s == end && e == start)))
             continue;
         if (twin != nullptr)
-            return piece;
+            return nullptr;
         twin = spoke;
     }
     if (twin == nullptr || twin->getSerial() <= runFirstSerial || twin->getSerial() >= slotFirstSerial ||
         twin->getPointsCount() != 2)
+        return nullptr;
+    return twin;
+}
+
+bool Topology::splitPieceKept(const TopoArc* piece, const TopoArc* twin)
+{
+    return keyBefore(piece, twin);
+}
+
+TopoArc* Topology::mergeSplitDuplicate(TopoArc* piece, const SplitPairCounts& counts, std::uint64_t slotFirstSerial,
+                                       std::uint64_t runFirstSerial, std::size_t& holes)
+{
+    TopoArc* twin = splitTwinOf(piece, counts, slotFirstSerial, runFirstSerial);
+    if (twin == nullptr)
         return piece;
     // The duplicate step keeps the arc that its sort puts first: the
     // smaller layer and id, else the earlier in the list (the twin).
@@ -336,6 +355,97 @@ void Topology::keepLineAtNodes(TopoArc* piece)
     piece->setLineString(nullptr, true);
     piece->m_lineAtNodes = true;
     m_linesAtNodes = true;
+}
+
+namespace {
+
+// The fewest entities to move that make the move worth its pass.
+const std::size_t kRelocatedEntitiesAtLeast = 65536;
+
+} // namespace
+
+void Topology::releaseFreeHeapPages()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+// A mosaic's split makes millions of pieces and nodes, and the duplicate
+// step leaves about one in eight of them: the rest were freed one by one,
+// and their slots lie all over the pool's blocks, next to the entities that
+// stay, where no later step of the build (the faces, which take their
+// memory from the heap) reuses them. The entities made by the split are
+// the topology's own (no caller holds them), so they move into new blocks,
+// keeping everything but their address, and the emptied blocks go back.
+// Every pointer to them is rewritten in place: the lists keep their order,
+// the arc and node trees their shape (so that their searches answer as
+// before), the spokes their order.
+void Topology::relocateSplitEntities(std::uint64_t firstSerial)
+{
+    if (firstSerial == 0 || !m_deferredArcMoves.empty() || m_pendingArcOrder != nullptr || !m_simpleNodes.empty() ||
+        !m_netPolygons.empty() || !m_arcSegmentList.empty() || m_listEditDepth > 0)
+        return;
+    // Old and new addresses, sorted by the old ones for the trees.
+    std::vector<std::pair<TopoNode*, TopoNode*> > movedNodes;
+    std::vector<std::pair<TopoArc*, TopoArc*> > movedArcs;
+    std::size_t nodeCount = 0;
+    std::size_t arcCount = 0;
+    for (const TopoNode* node : m_nodes)
+        nodeCount += node != nullptr && node->getSerial() >= firstSerial && typeid(*node) == typeid(TopoNode) &&
+                     m_entityPool.owns(node);
+    for (const TopoArc* arc : m_arcs)
+        arcCount += arc != nullptr && arc->getSerial() >= firstSerial && m_entityPool.owns(arc);
+    // Only a large pool's blocks are worth it: the new blocks come on top of
+    // the old ones for a moment, which a small topology would feel most.
+    if (nodeCount + arcCount < kRelocatedEntitiesAtLeast || m_entityPool.mappedBlockCount() == 0)
+        return;
+    movedNodes.reserve(nodeCount);
+    movedArcs.reserve(arcCount);
+    // The heap's free pages (the split's lines and tables) go back first,
+    // so that the new blocks do not come on top of them.
+    releaseFreeHeapPages();
+    m_entityPool.beginFreshBlocks();
+    for (TopoNode*& node : m_nodes) {
+        if (node == nullptr || node->getSerial() < firstSerial || typeid(*node) != typeid(TopoNode) ||
+            !m_entityPool.owns(node))
+            continue;
+        TopoNode* moved = new (m_entityPool) TopoNode(*node, TopoNode::Relocation());
+        for (TopoArc* spoke : moved->m_arcSpokes) {
+            if (spoke->m_startNode == node)
+                spoke->m_startNode = moved;
+            if (spoke->m_endNode == node)
+                spoke->m_endNode = moved;
+        }
+        movedNodes.emplace_back(node, moved);
+        delete node;
+        node = moved;
+    }
+    for (TopoArc*& arc : m_arcs) {
+        if (arc == nullptr || arc->getSerial() < firstSerial || !m_entityPool.owns(arc))
+            continue;
+        TopoArc* moved = new (m_entityPool) TopoArc(*arc, TopoArc::Relocation());
+        for (TopoNode* end : {moved->m_startNode, moved->m_endNode}) {
+            if (end == nullptr)
+                continue;
+            for (TopoArc*& spoke : end->m_arcSpokes)
+                if (spoke == arc)
+                    spoke = moved;
+        }
+        movedArcs.emplace_back(arc, moved);
+        delete arc;
+        arc = moved;
+    }
+    m_entityPool.endFreshBlocks();
+    const auto remap = [](auto& moved) {
+        std::sort(moved.begin(), moved.end());
+        return [&moved](auto* entity) {
+            auto found = std::lower_bound(moved.begin(), moved.end(), std::make_pair(entity, decltype(entity)(nullptr)));
+            return found != moved.end() && found->first == entity ? found->second : entity;
+        };
+    };
+    m_arcTree.remapIds(remap(movedArcs));
+    m_nodeTree.remapIds(remap(movedNodes));
 }
 
 void Topology::makeLinesOfPieces()
