@@ -43,11 +43,9 @@ public:
     // its inside triangles flagged.
     static void prepareJoin(PolygonSplit& split, const std::vector<const Algorithm::TopoNode*>& splitNodes)
     {
-        for (const Algorithm::TopoNode* node : splitNodes) {
+        for (const Algorithm::TopoNode* node : splitNodes)
             split.m_splitNodes.insert(node);
-            const double xy[2] = {node->getPoint().getX(), node->getPoint().getY()};
-            split.m_splitNodeRTree.insertRect(xy, xy, node);
-        }
+        split.indexSplitNodes();
         if (split.m_delaunayTopology == nullptr)
             split.m_delaunayTopology = Algorithm::DelaunayTopology::create();
         const Geometries::Polygon* shape = split.m_sourcePolygon->getPolygonWithIsland();

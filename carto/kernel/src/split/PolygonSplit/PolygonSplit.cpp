@@ -55,7 +55,8 @@ bool pairsInLayers(const Algorithm::AlgorithmVectorT<int>& pairs, const std::set
 
 PolygonSplit::PolygonSplit()
     : m_sourcePolygon(nullptr), m_skeletonTopology(nullptr), m_splitTopology(nullptr),
-      m_delaunayTopology(nullptr), m_fuzzyTolerance(1e-6), m_intersectionEpsilon(1e-9),
+      m_delaunayTopology(nullptr), m_splitNodeNaN(false), m_splitNodeTreeFilled(0),
+      m_fuzzyTolerance(1e-6), m_intersectionEpsilon(1e-9),
       m_redundancyVertexTolerance(0), m_tinyTriangleAreaScale(0.0001), m_splitPsudoNode(false),
       m_updateBoundaryEntityProperty(false), m_directExtend(false), m_trimSameArcTriangle(false),
       m_needSplit(true), m_checkNodeOnSourcePolygon(true), m_boudarySkeletonSplit(false),
@@ -90,6 +91,10 @@ void PolygonSplit::reset()
 {
     m_messages.clear();
     m_splitNodes.clear();
+    m_splitNodeAt.clear();
+    m_splitNodeNaN = false;
+    m_splitNodeOrder.clear();
+    m_splitNodeTreeFilled = 0;
     m_splitNodeRTree.removeAll();
     destroyGeometries(m_skeletonLines);
     m_lineMatchIDs.clear();

@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <unordered_set>
@@ -266,11 +267,50 @@ static LineString* directionSkeletonLine(const TopoPolygon* polygon, double tiny
     return PolygonSkeletonExtractor::extractMainSkeletonDirectionLine(&triangulation, start, far, false);
 }
 
+std::size_t PolygonSplit::SplitPointHash::operator()(const std::pair<double, double>& p) const
+{
+    // std::hash<double> hashes 0.0 and -0.0 alike, as == matches them.
+    const std::hash<double> h;
+    const std::size_t seed = h(p.first);
+    return seed ^ (h(p.second) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+void PolygonSplit::indexSplitNodes()
+{
+    for (const TopoNode* node : m_splitNodes) {
+        m_splitNodeOrder.push_back(node);
+        if (std::isnan(node->getPoint().getX()) || std::isnan(node->getPoint().getY()))
+            m_splitNodeNaN = true;
+        const auto entry = m_splitNodeAt.emplace(std::make_pair(node->getPoint().getX(), node->getPoint().getY()), node);
+        if (!entry.second && entry.first->second != node)
+            entry.first->second = nullptr;
+    }
+}
+
+PolygonSplit::NodeTree& PolygonSplit::splitNodeTree() const
+{
+    for (; m_splitNodeTreeFilled < m_splitNodeOrder.size(); ++m_splitNodeTreeFilled) {
+        const Point& p = m_splitNodeOrder[m_splitNodeTreeFilled]->getPoint();
+        const double xy[2] = {p.getX(), p.getY()};
+        m_splitNodeRTree.insertRect(xy, xy, m_splitNodeOrder[m_splitNodeTreeFilled]);
+    }
+    return m_splitNodeRTree;
+}
+
 const TopoNode* PolygonSplit::findSplitNode(const Point& point) const
 {
+    // The tree matches a point to the nodes of equal coordinates; a NaN,
+    // which it matches to any value, is left to the tree.
+    if (!m_splitNodeNaN && !std::isnan(point.getX()) && !std::isnan(point.getY())) {
+        const auto found = m_splitNodeAt.find(std::make_pair(point.getX(), point.getY()));
+        if (found == m_splitNodeAt.end())
+            return nullptr;
+        if (found->second != nullptr)
+            return found->second;
+    }
     const double lo[2] = {point.getX(), point.getY()};
-    const std::vector<const TopoNode*> found = m_splitNodeRTree.searchRect(lo, lo);
-    return found.empty() ? nullptr : found.front();
+    const std::vector<const TopoNode*> all = splitNodeTree().searchRect(lo, lo);
+    return all.empty() ? nullptr : all.front();
 }
 
 void PolygonSplit::calcSkeletonLines()
@@ -293,10 +333,7 @@ void PolygonSplit::calcSkeletonLines()
             return;
         }
     }
-    for (const TopoNode* node : m_splitNodes) {
-        const double xy[2] = {node->getPoint().getX(), node->getPoint().getY()};
-        m_splitNodeRTree.insertRect(xy, xy, node);
-    }
+    indexSplitNodes();
     calcMultiArcPolygonSkeleton();
     if (m_trimSameArcTriangle && !isAllNeighborNodeRelateArc()) {
         m_trimSameArcTriangle = false;
@@ -697,7 +734,7 @@ bool PolygonSplit::repairArcInSameTriTopoPolygon()
             continue;
         const double lo[2] = {node->getPoint().getX() - tolerance, node->getPoint().getY() - tolerance};
         const double hi[2] = {node->getPoint().getX() + tolerance, node->getPoint().getY() + tolerance};
-        const std::vector<const TopoNode*> found = m_splitNodeRTree.searchRect(lo, hi);
+        const std::vector<const TopoNode*> found = splitNodeTree().searchRect(lo, hi);
         if (found.empty())
             continue;
         const TopoNode* h = found.front();
