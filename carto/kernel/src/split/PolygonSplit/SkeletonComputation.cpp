@@ -41,6 +41,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace Vel {
@@ -102,6 +103,11 @@ const Point& vertexNextTo(const TopoArc* arc, const TopoNode* node)
 
 // Copies the arcs with their end nodes into a new topology. Each copied
 // node keeps, in their order, the copies of its spokes that are listed.
+// The copy is read through its lists only (the pseudo-node pass joins
+// arcs without searching an index, the triangulation takes the arc list),
+// so its arcs and nodes enter as build input: the indexes are packed from
+// the lists should anything ask them, instead of taking every copy one by
+// one.
 Topology* copyArcsToTopology(const AlgorithmVectorT<TopoArc*>& arcs, PolygonSplit::ArcCopyMap& copies)
 {
     Topology* topology = Topology::createTopology();
@@ -114,22 +120,29 @@ Topology* copyArcsToTopology(const AlgorithmVectorT<TopoArc*>& arcs, PolygonSpli
         if (arc->getEndNode() != nullptr)
             nodes.insert(arc->getEndNode());
     }
-    std::map<const TopoNode*, TopoNode*> nodeCopies;
+    topology->beginBuildInput();
+    // Looked up only, never walked.
+    std::unordered_map<const TopoNode*, TopoNode*> nodeCopies;
+    nodeCopies.reserve(nodes.size());
     for (TopoNode* node : nodes) {
         TopoNode* copy = node->clone();
         nodeCopies[node] = copy;
         topology->addTopoNodeDirectly(copy);
     }
     for (TopoArc* arc : arcs) {
-        if (arc == nullptr || copies.count(arc) != 0)
+        if (arc == nullptr)
+            continue;
+        const auto entry = copies.emplace(arc, nullptr);
+        if (!entry.second)
             continue;
         TopoArc* copy = arc->clone();
-        copies[arc] = copy;
+        entry.first->second = copy;
         copy->setStartNode(arc->getStartNode() != nullptr ? nodeCopies[arc->getStartNode()] : nullptr);
         copy->setEndNode(arc->getEndNode() != nullptr ? nodeCopies[arc->getEndNode()] : nullptr);
         topology->addTopoArcDirectly(copy);
         Algorithm::TopologyUtil::setTopoPolygonNull(copy);
     }
+    topology->endBuildInput();
     for (TopoNode* node : nodes) {
         TopoNode* copy = nodeCopies[node];
         copy->clearArcSpokes();
