@@ -334,8 +334,9 @@ bool PolygonSplit::cacLineMatchIDsVector()
             own.push_back(arc);
         if (c == kOwnBoundary || c == kMixed) {
             const int name = effectiveNameId(arc);
+            // The arcs come in creation order: the end is the hint.
             if (name >= 0 && static_cast<std::size_t>(name) < numbered.size())
-                mapped[arc] = numbered[static_cast<std::size_t>(name)];
+                mapped.emplace_hint(mapped.end(), arc, nullptr)->second = numbered[static_cast<std::size_t>(name)];
         }
     }
     auto classOf = [&classes](const TopoArc* arc) {
@@ -616,6 +617,7 @@ bool PolygonSplit::cacPolygonMatchIDsVector2()
     // does the envelope index decide, which lists them in the order the
     // match has always been taken in.
     std::unordered_map<EndPoints, std::vector<const TopoArc*>, EndPointsHash> byEnds;
+    byEnds.reserve(ring.size());
     for (const TopoArc* arc : ring)
         if (arc != nullptr && arc->getPointsCount() >= 2)
             byEnds[EndPoints(arc->getStartPoint(), arc->getEndPoint())].push_back(arc);

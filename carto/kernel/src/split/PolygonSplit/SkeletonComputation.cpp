@@ -363,6 +363,10 @@ void PolygonSplit::calcSkeletonLines()
     for (const TopoArc* arc : m_skeletonTopology->getTopoArcs())
         if (arc != nullptr && arc->getLineString() != nullptr)
             m_skeletonLines.push_back(arc->getLineString()->clone());
+    // No later step reads the triangulation: its memory goes back now, for
+    // the pieces and the entity lists to build in, rather than at the reset.
+    if (m_delaunayTopology != nullptr)
+        m_delaunayTopology->clear(true);
 }
 
 char PolygonSplit::calcSingleArcPolygonSkeleton()
@@ -471,7 +475,8 @@ Topology* PolygonSplit::buildDelaunayTopologyWithArcs(ArcValueMap& values, ArcCo
             continue;
         }
         const double value = static_cast<double>(index++);
-        values[arc] = value;
+        // The list mostly runs in creation order: the end is the hint.
+        values.emplace_hint(values.end(), arc, value)->second = value;
         m_delaunayTopology->addGeometry(arc->getLineString(), value, true, false);
     }
     m_delaunayTopology->buildDelaunayTopology(Algorithm::Delaunay::DelaunayType_ConstrainedHull, false);
