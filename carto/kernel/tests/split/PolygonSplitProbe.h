@@ -54,6 +54,20 @@ public:
         TriangleGenerate::setTriangleFlagInGeometry(split.m_delaunayTopology, shape, true);
     }
 
+    // The split node findSplitNode gives for the point, and the first node
+    // the split-node tree lists for it.
+    static const Algorithm::TopoNode* findSplitNode(const PolygonSplit& split, const Geometries::Point& p)
+    {
+        return split.findSplitNode(p);
+    }
+    static const Algorithm::TopoNode* firstInTree(const PolygonSplit& split, const Geometries::Point& p)
+    {
+        const double xy[2] = {p.getX(), p.getY()};
+        std::vector<const Algorithm::TopoNode*> found;
+        split.splitNodeTree().searchRect(xy, xy, found);
+        return found.empty() ? nullptr : found.front();
+    }
+
     // Joins the given unreached split nodes to the skeleton.
     static void join(PolygonSplit& split, const std::vector<const Algorithm::TopoNode*>& unreached)
     {
