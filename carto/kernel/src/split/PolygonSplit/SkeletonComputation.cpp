@@ -553,18 +553,24 @@ void PolygonSplit::prepareSkeletonTopology()
 void PolygonSplit::buildSketelonTopology(const MultiLineString* lines)
 {
     prepareSkeletonTopology();
+    // The intersection step rebuilds the arc index from the arc list.
+    m_skeletonTopology->beginBuildInput();
     for (std::uint64_t i = 0; i < lines->getCount(); ++i)
         if (lines->getGeometry(i) != nullptr)
             m_skeletonTopology->addGeometry(lines->getGeometry(i), -1, -1, 0, -1);
+    m_skeletonTopology->endBuildInput();
     m_skeletonTopology->dealArcsIntersection();
 }
 
 void PolygonSplit::buildSketelonTopology(const GeometryList& lines)
 {
     prepareSkeletonTopology();
+    // The intersection step rebuilds the arc index from the arc list.
+    m_skeletonTopology->beginBuildInput();
     for (const Geometry* line : lines)
         if (line != nullptr)
             m_skeletonTopology->addGeometry(line, -1, -1, 0, -1);
+    m_skeletonTopology->endBuildInput();
     m_skeletonTopology->dealArcsIntersection();
 }
 
