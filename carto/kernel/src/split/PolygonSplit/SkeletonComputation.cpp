@@ -111,45 +111,69 @@ const Point& vertexNextTo(const TopoArc* arc, const TopoNode* node)
 Topology* copyArcsToTopology(const AlgorithmVectorT<TopoArc*>& arcs, PolygonSplit::ArcCopyMap& copies)
 {
     Topology* topology = Topology::createTopology();
-    Algorithm::TopoSerialSet<TopoNode> nodes;
+    // The end nodes once each in creation order, sorted by the serials
+    // kept beside them rather than read from the nodes at every step.
+    std::vector<std::pair<std::uint64_t, TopoNode*> > nodes;
+    nodes.reserve(2 * arcs.size());
     for (TopoArc* arc : arcs) {
         if (arc == nullptr)
             continue;
-        if (arc->getStartNode() != nullptr)
-            nodes.insert(arc->getStartNode());
-        if (arc->getEndNode() != nullptr)
-            nodes.insert(arc->getEndNode());
+        for (TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
+            if (node != nullptr)
+                nodes.push_back(std::make_pair(node->getSerial(), node));
     }
+    std::sort(nodes.begin(), nodes.end());
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
     topology->beginBuildInput();
     // Looked up only, never walked.
     std::unordered_map<const TopoNode*, TopoNode*> nodeCopies;
     nodeCopies.reserve(nodes.size());
-    for (TopoNode* node : nodes) {
-        TopoNode* copy = node->clone();
-        nodeCopies[node] = copy;
+    for (const auto& entry : nodes) {
+        TopoNode* copy = entry.second->clone();
+        nodeCopies[entry.second] = copy;
         topology->addTopoNodeDirectly(copy);
     }
+    // The copies made here are looked up in a hash map; the map handed
+    // back takes them at the end in creation order of their sources.
+    const bool given = !copies.empty();
+    std::unordered_map<const TopoArc*, TopoArc*> made;
+    made.reserve(arcs.size());
+    std::vector<std::pair<std::uint64_t, std::pair<TopoArc*, TopoArc*> > > entries;
+    entries.reserve(arcs.size());
     for (TopoArc* arc : arcs) {
-        if (arc == nullptr)
+        if (arc == nullptr || (given && copies.count(arc) != 0))
             continue;
-        const auto entry = copies.emplace(arc, nullptr);
+        const auto entry = made.emplace(arc, nullptr);
         if (!entry.second)
             continue;
         TopoArc* copy = arc->clone();
         entry.first->second = copy;
+        entries.push_back(std::make_pair(arc->getSerial(), std::make_pair(arc, copy)));
         copy->setStartNode(arc->getStartNode() != nullptr ? nodeCopies[arc->getStartNode()] : nullptr);
         copy->setEndNode(arc->getEndNode() != nullptr ? nodeCopies[arc->getEndNode()] : nullptr);
         topology->addTopoArcDirectly(copy);
         Algorithm::TopologyUtil::setTopoPolygonNull(copy);
     }
     topology->endBuildInput();
-    for (TopoNode* node : nodes) {
-        TopoNode* copy = nodeCopies[node];
+    std::sort(entries.begin(), entries.end(),
+              [](const std::pair<std::uint64_t, std::pair<TopoArc*, TopoArc*> >& a,
+                 const std::pair<std::uint64_t, std::pair<TopoArc*, TopoArc*> >& b) { return a.first < b.first; });
+    for (const auto& entry : entries)
+        copies.emplace_hint(copies.end(), entry.second.first, entry.second.second);
+    for (const auto& entry : nodes) {
+        TopoNode* copy = nodeCopies[entry.second];
         copy->clearArcSpokes();
-        for (TopoArc* spoke : node->getArcSpokes()) {
-            const auto found = copies.find(spoke);
-            if (found != copies.end())
+        for (TopoArc* spoke : entry.second->getArcSpokes()) {
+            const auto found = made.find(spoke);
+            if (found != made.end()) {
                 copy->addArcSpoke(found->second);
+                continue;
+            }
+            if (!given)
+                continue;
+            const auto earlier = copies.find(spoke);
+            if (earlier != copies.end())
+                copy->addArcSpoke(earlier->second);
         }
     }
     return topology;
