@@ -24,6 +24,7 @@
 #include <Geometries/Polygon.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -315,13 +316,23 @@ bool PolygonSplit::cacLineMatchIDsVector()
     std::vector<TopoArc*> mixed;
     std::vector<TopoArc*> own;
     std::vector<TopoArc*> arcs;
-    for (TopoArc* arc : m_skeletonTopology->getTopoArcs())
-        if (arc != nullptr)
-            arcs.push_back(arc);
-    // Creation order: the one fixed order of the lines, their sets and the
-    // true-split positions.
-    std::stable_sort(arcs.begin(), arcs.end(),
-                     [](const TopoArc* a, const TopoArc* b) { return a->getSerial() < b->getSerial(); });
+    {
+        // Creation order: the one fixed order of the lines, their sets and
+        // the true-split positions. Serials are unique, and the sort reads
+        // them beside the arcs instead of from the arcs.
+        std::vector<std::pair<std::uint64_t, TopoArc*> > bySerial;
+        bySerial.reserve(m_skeletonTopology->getTopoArcs().size());
+        for (TopoArc* arc : m_skeletonTopology->getTopoArcs())
+            if (arc != nullptr)
+                bySerial.push_back(std::make_pair(arc->getSerial(), arc));
+        std::sort(bySerial.begin(), bySerial.end(),
+                  [](const std::pair<std::uint64_t, TopoArc*>& a, const std::pair<std::uint64_t, TopoArc*>& b) {
+                      return a.first < b.first;
+                  });
+        arcs.reserve(bySerial.size());
+        for (const auto& entry : bySerial)
+            arcs.push_back(entry.second);
+    }
     classes.reserve(arcs.size());
     for (TopoArc* arc : arcs) {
         const ArcClass c = classify(arc);

@@ -18,6 +18,11 @@
 #include <Geometries/LineString.h>
 #include <Geometries/Polygon.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 namespace Vel {
 namespace CartoKernel {
 
@@ -187,10 +192,13 @@ void PolygonSplit::getNeighborNodes()
 {
     m_splitNodes.clear();
     const Algorithm::AlgorithmVectorT<TopoNode*> ringNodes = m_sourcePolygon->getTopoNodes();
-    auto collect = [this](const Algorithm::AlgorithmVectorT<TopoNode*>& nodes) {
+    // Gathered with their serials and sorted, then entered in order at the
+    // set's end: the set's comparisons read no node.
+    std::vector<std::pair<std::uint64_t, const TopoNode*> > gathered;
+    auto collect = [this, &gathered](const Algorithm::AlgorithmVectorT<TopoNode*>& nodes) {
         for (const TopoNode* node : nodes)
             if (node != nullptr && (m_splitPsudoNode || passesSplitNodeFilter(node)))
-                m_splitNodes.insert(node);
+                gathered.push_back(std::make_pair(node->getSerial(), node));
     };
     collect(ringNodes);
     if (m_sourcePolygon->getTopoPolygonType() == TopoPolygon::TopoPolygonType_NetPolygon) {
@@ -204,6 +212,10 @@ void PolygonSplit::getNeighborNodes()
             collect(nodes);
         }
     }
+    std::sort(gathered.begin(), gathered.end());
+    gathered.erase(std::unique(gathered.begin(), gathered.end()), gathered.end());
+    for (const auto& entry : gathered)
+        m_splitNodes.insert(m_splitNodes.end(), entry.second);
     if (!m_splitLayerIDs.empty()) {
         for (auto it = m_splitNodes.begin(); it != m_splitNodes.end();) {
             const TopoNode* node = *it;
