@@ -189,7 +189,17 @@ bool isSameArcTriangle(const TriTopoPolygon* triangle, const std::vector<int>& c
         return found == values.end() ? 0.0 : found->second;
     };
     auto firstArcWithValue = [&](double value) -> TopoArc* {
-        for (TopoArc* arc : boundary->getTopoArcs())
+        // The values number the list's slots, one each
+        // (buildDelaunayTopologyWithArcs), so the slot of the value holds
+        // the one arc of that value; the walk is for a list numbered
+        // otherwise.
+        const AlgorithmVectorT<TopoArc*>& arcs = boundary->getTopoArcs();
+        if (value >= 0 && value < static_cast<double>(arcs.size())) {
+            const std::size_t slot = static_cast<std::size_t>(value);
+            if (static_cast<double>(slot) == value && arcs[slot] != nullptr && valueOf(arcs[slot]) == value)
+                return arcs[slot];
+        }
+        for (TopoArc* arc : arcs)
             if (arc != nullptr && valueOf(arc) == value)
                 return arc;
         return nullptr;
@@ -549,14 +559,14 @@ void PolygonSplit::flagDelaunayTopology(Topology* boundary, const ArcValueMap& v
             TriTopoPolygon::setBitFlag(triangle, kTrimmedBit);
             continue;
         }
+        // A corner on a split node: exactly at one of the indexed split
+        // nodes, looked up by point (a NaN equals none).
         std::vector<int> corners;
         for (int k = 0; k < 3; ++k) {
             const Point& p = triangle->getNode(k)->getPoint();
-            for (const TopoNode* node : m_splitNodes)
-                if (node->getPoint() == p) {
-                    corners.push_back(k);
-                    break;
-                }
+            if (!std::isnan(p.getX()) && !std::isnan(p.getY()) &&
+                m_splitNodeAt.count(std::make_pair(p.getX(), p.getY())) != 0)
+                corners.push_back(k);
         }
         if (isSameArcTriangle(triangle, corners, boundary, values)) {
             triangle->setFlag(false);
