@@ -147,6 +147,44 @@ TEST(PolygonSplitJoiningTest, SingleTriangleGetsCornerToCentroidLines)
     }
 }
 
+// Split nodes looked up by point: one node at a point is that node; a
+// point two nodes share (nodes of two topologies here), a NaN (which the
+// tree matches to any value) and a point beside every node get what the
+// tree filled with the split nodes lists first; 0.0 and -0.0 are one point.
+TEST(PolygonSplitJoiningTest, SplitNodeLookupAnswersAsTheTree)
+{
+    TopologyPtr first = build({{{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}}, 1, 0}, {{{0, 0}, {-1, -1}}, 2, 0},
+                               {{{4, 4}, {5, 5}}, 3, 0}});
+    TopologyPtr second = build({{{{0, 0}, {3, 0}, {0, 3}, {0, 0}}, 1, 0}, {{{0, 0}, {-1, 1}}, 2, 0}});
+    const TopoNode* lone = nodeAt(*first, {4, 4});
+    ASSERT_NE(lone, nullptr);
+    ASSERT_NE(nodeAt(*first, {0, 0}), nullptr);
+    ASSERT_NE(nodeAt(*second, {0, 0}), nullptr);
+    const double nan = std::nan("");
+    struct Case {
+        Point p;
+        const TopoNode* expected; // null: what the tree lists first
+    };
+    const Case cases[] = {
+        {Point(4, 4), lone},  {Point(4, 4.5), nullptr}, {Point(0, 0), nullptr},
+        {Point(-0.0, 0), nullptr}, {Point(nan, 4), nullptr}, {Point(nan, nan), nullptr},
+    };
+    PolygonSplit split;
+    split.setSourcePolygon(faceAt(*first, {1, 2}));
+    Vel::CartoKernel::PolygonSplitProbe::prepareJoin(
+        split, {nodeAt(*first, {0, 0}), lone, nodeAt(*second, {0, 0})});
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.p.getX()) + " " + std::to_string(k.p.getY()));
+        const TopoNode* found = Vel::CartoKernel::PolygonSplitProbe::findSplitNode(split, k.p);
+        EXPECT_EQ(found, Vel::CartoKernel::PolygonSplitProbe::firstInTree(split, k.p));
+        if (k.expected != nullptr) {
+            EXPECT_EQ(found, k.expected);
+        }
+    }
+    EXPECT_NE(Vel::CartoKernel::PolygonSplitProbe::findSplitNode(split, Point(-0.0, 0)), nullptr);
+    EXPECT_EQ(Vel::CartoKernel::PolygonSplitProbe::findSplitNode(split, Point(4, 4.5)), nullptr);
+}
+
 // A square with its diagonal as skeleton: a split node on the skeleton
 // gets no line; one off it is joined straight to its nearest point.
 TEST(PolygonSplitJoiningTest, SplitNodeOnTheSkeletonGetsNoLine)

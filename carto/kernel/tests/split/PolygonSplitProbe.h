@@ -43,17 +43,29 @@ public:
     // its inside triangles flagged.
     static void prepareJoin(PolygonSplit& split, const std::vector<const Algorithm::TopoNode*>& splitNodes)
     {
-        for (const Algorithm::TopoNode* node : splitNodes) {
+        for (const Algorithm::TopoNode* node : splitNodes)
             split.m_splitNodes.insert(node);
-            const double xy[2] = {node->getPoint().getX(), node->getPoint().getY()};
-            split.m_splitNodeRTree.insertRect(xy, xy, node);
-        }
+        split.indexSplitNodes();
         if (split.m_delaunayTopology == nullptr)
             split.m_delaunayTopology = Algorithm::DelaunayTopology::create();
         const Geometries::Polygon* shape = split.m_sourcePolygon->getPolygonWithIsland();
         split.m_delaunayTopology->addGeometry(shape, -1, true, false);
         split.m_delaunayTopology->buildDelaunayTopology(Algorithm::Delaunay::DelaunayType_ConstrainedHull, false);
         TriangleGenerate::setTriangleFlagInGeometry(split.m_delaunayTopology, shape, true);
+    }
+
+    // The split node findSplitNode gives for the point, and the first node
+    // the split-node tree lists for it.
+    static const Algorithm::TopoNode* findSplitNode(const PolygonSplit& split, const Geometries::Point& p)
+    {
+        return split.findSplitNode(p);
+    }
+    static const Algorithm::TopoNode* firstInTree(const PolygonSplit& split, const Geometries::Point& p)
+    {
+        const double xy[2] = {p.getX(), p.getY()};
+        std::vector<const Algorithm::TopoNode*> found;
+        split.splitNodeTree().searchRect(xy, xy, found);
+        return found.empty() ? nullptr : found.front();
     }
 
     // Joins the given unreached split nodes to the skeleton.

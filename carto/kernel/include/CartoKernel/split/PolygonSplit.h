@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <string>
 #include <vector>
@@ -209,6 +210,10 @@ private:
     bool passesSplitNodeFilter(const Algorithm::TopoNode* node) const;
     bool arcInSplitLayers(const Algorithm::TopoArc* arc) const;
     const Algorithm::TopoNode* findSplitNode(const Geometries::Point& point) const;
+    // Makes the split nodes the ones findSplitNode and the tree answer for.
+    void indexSplitNodes();
+    // The tree of the indexed split nodes, filled at its first question.
+    NodeTree& splitNodeTree() const;
 
     // Skeleton paths.
     char calcSingleArcPolygonSkeleton();
@@ -255,7 +260,21 @@ private:
     std::vector<EntitySet> m_lineMatchIDs;
     std::vector<EntitySet> m_polygonMatchIDs;
     NodeSet m_splitNodes;
-    // Searches write the tree's result list.
+    // The split nodes by exact point (0.0 and -0.0 alike): a point question
+    // needs no tree. A point that two of them share maps to null, and the
+    // tree answers it in the order it always has.
+    struct SplitPointHash {
+        std::size_t operator()(const std::pair<double, double>& p) const;
+    };
+    std::unordered_map<std::pair<double, double>, const Algorithm::TopoNode*, SplitPointHash> m_splitNodeAt;
+    // A NaN coordinate among the split nodes: the tree, which matches a NaN
+    // against any value, answers every question.
+    bool m_splitNodeNaN;
+    // The indexed split nodes in the order they enter the tree; the first
+    // m_splitNodeTreeFilled of them are in it. Searches write the tree's
+    // result list.
+    std::vector<const Algorithm::TopoNode*> m_splitNodeOrder;
+    mutable std::size_t m_splitNodeTreeFilled;
     mutable NodeTree m_splitNodeRTree;
     double m_fuzzyTolerance;
     double m_intersectionEpsilon;

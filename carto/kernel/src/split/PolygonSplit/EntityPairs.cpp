@@ -24,6 +24,7 @@
 #include <Geometries/Polygon.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -315,13 +316,23 @@ bool PolygonSplit::cacLineMatchIDsVector()
     std::vector<TopoArc*> mixed;
     std::vector<TopoArc*> own;
     std::vector<TopoArc*> arcs;
-    for (TopoArc* arc : m_skeletonTopology->getTopoArcs())
-        if (arc != nullptr)
-            arcs.push_back(arc);
-    // Creation order: the one fixed order of the lines, their sets and the
-    // true-split positions.
-    std::stable_sort(arcs.begin(), arcs.end(),
-                     [](const TopoArc* a, const TopoArc* b) { return a->getSerial() < b->getSerial(); });
+    {
+        // Creation order: the one fixed order of the lines, their sets and
+        // the true-split positions. Serials are unique, and the sort reads
+        // them beside the arcs instead of from the arcs.
+        std::vector<std::pair<std::uint64_t, TopoArc*> > bySerial;
+        bySerial.reserve(m_skeletonTopology->getTopoArcs().size());
+        for (TopoArc* arc : m_skeletonTopology->getTopoArcs())
+            if (arc != nullptr)
+                bySerial.push_back(std::make_pair(arc->getSerial(), arc));
+        std::sort(bySerial.begin(), bySerial.end(),
+                  [](const std::pair<std::uint64_t, TopoArc*>& a, const std::pair<std::uint64_t, TopoArc*>& b) {
+                      return a.first < b.first;
+                  });
+        arcs.reserve(bySerial.size());
+        for (const auto& entry : bySerial)
+            arcs.push_back(entry.second);
+    }
     classes.reserve(arcs.size());
     for (TopoArc* arc : arcs) {
         const ArcClass c = classify(arc);
@@ -334,8 +345,9 @@ bool PolygonSplit::cacLineMatchIDsVector()
             own.push_back(arc);
         if (c == kOwnBoundary || c == kMixed) {
             const int name = effectiveNameId(arc);
+            // The arcs come in creation order: the end is the hint.
             if (name >= 0 && static_cast<std::size_t>(name) < numbered.size())
-                mapped[arc] = numbered[static_cast<std::size_t>(name)];
+                mapped.emplace_hint(mapped.end(), arc, nullptr)->second = numbered[static_cast<std::size_t>(name)];
         }
     }
     auto classOf = [&classes](const TopoArc* arc) {
@@ -616,6 +628,7 @@ bool PolygonSplit::cacPolygonMatchIDsVector2()
     // does the envelope index decide, which lists them in the order the
     // match has always been taken in.
     std::unordered_map<EndPoints, std::vector<const TopoArc*>, EndPointsHash> byEnds;
+    byEnds.reserve(ring.size());
     for (const TopoArc* arc : ring)
         if (arc != nullptr && arc->getPointsCount() >= 2)
             byEnds[EndPoints(arc->getStartPoint(), arc->getEndPoint())].push_back(arc);

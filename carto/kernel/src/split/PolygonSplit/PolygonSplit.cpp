@@ -18,6 +18,11 @@
 #include <Geometries/LineString.h>
 #include <Geometries/Polygon.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 namespace Vel {
 namespace CartoKernel {
 
@@ -55,7 +60,8 @@ bool pairsInLayers(const Algorithm::AlgorithmVectorT<int>& pairs, const std::set
 
 PolygonSplit::PolygonSplit()
     : m_sourcePolygon(nullptr), m_skeletonTopology(nullptr), m_splitTopology(nullptr),
-      m_delaunayTopology(nullptr), m_fuzzyTolerance(1e-6), m_intersectionEpsilon(1e-9),
+      m_delaunayTopology(nullptr), m_splitNodeNaN(false), m_splitNodeTreeFilled(0),
+      m_fuzzyTolerance(1e-6), m_intersectionEpsilon(1e-9),
       m_redundancyVertexTolerance(0), m_tinyTriangleAreaScale(0.0001), m_splitPsudoNode(false),
       m_updateBoundaryEntityProperty(false), m_directExtend(false), m_trimSameArcTriangle(false),
       m_needSplit(true), m_checkNodeOnSourcePolygon(true), m_boudarySkeletonSplit(false),
@@ -90,6 +96,10 @@ void PolygonSplit::reset()
 {
     m_messages.clear();
     m_splitNodes.clear();
+    m_splitNodeAt.clear();
+    m_splitNodeNaN = false;
+    m_splitNodeOrder.clear();
+    m_splitNodeTreeFilled = 0;
     m_splitNodeRTree.removeAll();
     destroyGeometries(m_skeletonLines);
     m_lineMatchIDs.clear();
@@ -182,10 +192,13 @@ void PolygonSplit::getNeighborNodes()
 {
     m_splitNodes.clear();
     const Algorithm::AlgorithmVectorT<TopoNode*> ringNodes = m_sourcePolygon->getTopoNodes();
-    auto collect = [this](const Algorithm::AlgorithmVectorT<TopoNode*>& nodes) {
+    // Gathered with their serials and sorted, then entered in order at the
+    // set's end: the set's comparisons read no node.
+    std::vector<std::pair<std::uint64_t, const TopoNode*> > gathered;
+    auto collect = [this, &gathered](const Algorithm::AlgorithmVectorT<TopoNode*>& nodes) {
         for (const TopoNode* node : nodes)
             if (node != nullptr && (m_splitPsudoNode || passesSplitNodeFilter(node)))
-                m_splitNodes.insert(node);
+                gathered.push_back(std::make_pair(node->getSerial(), node));
     };
     collect(ringNodes);
     if (m_sourcePolygon->getTopoPolygonType() == TopoPolygon::TopoPolygonType_NetPolygon) {
@@ -199,6 +212,10 @@ void PolygonSplit::getNeighborNodes()
             collect(nodes);
         }
     }
+    std::sort(gathered.begin(), gathered.end());
+    gathered.erase(std::unique(gathered.begin(), gathered.end()), gathered.end());
+    for (const auto& entry : gathered)
+        m_splitNodes.insert(m_splitNodes.end(), entry.second);
     if (!m_splitLayerIDs.empty()) {
         for (auto it = m_splitNodes.begin(); it != m_splitNodes.end();) {
             const TopoNode* node = *it;

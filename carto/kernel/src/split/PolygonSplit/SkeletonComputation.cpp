@@ -38,8 +38,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace Vel {
@@ -101,41 +103,77 @@ const Point& vertexNextTo(const TopoArc* arc, const TopoNode* node)
 
 // Copies the arcs with their end nodes into a new topology. Each copied
 // node keeps, in their order, the copies of its spokes that are listed.
+// The copy is read through its lists only (the pseudo-node pass joins
+// arcs without searching an index, the triangulation takes the arc list),
+// so its arcs and nodes enter as build input: the indexes are packed from
+// the lists should anything ask them, instead of taking every copy one by
+// one.
 Topology* copyArcsToTopology(const AlgorithmVectorT<TopoArc*>& arcs, PolygonSplit::ArcCopyMap& copies)
 {
     Topology* topology = Topology::createTopology();
-    Algorithm::TopoSerialSet<TopoNode> nodes;
+    // The end nodes once each in creation order, sorted by the serials
+    // kept beside them rather than read from the nodes at every step.
+    std::vector<std::pair<std::uint64_t, TopoNode*> > nodes;
+    nodes.reserve(2 * arcs.size());
     for (TopoArc* arc : arcs) {
         if (arc == nullptr)
             continue;
-        if (arc->getStartNode() != nullptr)
-            nodes.insert(arc->getStartNode());
-        if (arc->getEndNode() != nullptr)
-            nodes.insert(arc->getEndNode());
+        for (TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
+            if (node != nullptr)
+                nodes.push_back(std::make_pair(node->getSerial(), node));
     }
-    std::map<const TopoNode*, TopoNode*> nodeCopies;
-    for (TopoNode* node : nodes) {
-        TopoNode* copy = node->clone();
-        nodeCopies[node] = copy;
+    std::sort(nodes.begin(), nodes.end());
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+    topology->beginBuildInput();
+    // Looked up only, never walked.
+    std::unordered_map<const TopoNode*, TopoNode*> nodeCopies;
+    nodeCopies.reserve(nodes.size());
+    for (const auto& entry : nodes) {
+        TopoNode* copy = entry.second->clone();
+        nodeCopies[entry.second] = copy;
         topology->addTopoNodeDirectly(copy);
     }
+    // The copies made here are looked up in a hash map; the map handed
+    // back takes them at the end in creation order of their sources.
+    const bool given = !copies.empty();
+    std::unordered_map<const TopoArc*, TopoArc*> made;
+    made.reserve(arcs.size());
+    std::vector<std::pair<std::uint64_t, std::pair<TopoArc*, TopoArc*> > > entries;
+    entries.reserve(arcs.size());
     for (TopoArc* arc : arcs) {
-        if (arc == nullptr || copies.count(arc) != 0)
+        if (arc == nullptr || (given && copies.count(arc) != 0))
+            continue;
+        const auto entry = made.emplace(arc, nullptr);
+        if (!entry.second)
             continue;
         TopoArc* copy = arc->clone();
-        copies[arc] = copy;
+        entry.first->second = copy;
+        entries.push_back(std::make_pair(arc->getSerial(), std::make_pair(arc, copy)));
         copy->setStartNode(arc->getStartNode() != nullptr ? nodeCopies[arc->getStartNode()] : nullptr);
         copy->setEndNode(arc->getEndNode() != nullptr ? nodeCopies[arc->getEndNode()] : nullptr);
         topology->addTopoArcDirectly(copy);
         Algorithm::TopologyUtil::setTopoPolygonNull(copy);
     }
-    for (TopoNode* node : nodes) {
-        TopoNode* copy = nodeCopies[node];
+    topology->endBuildInput();
+    std::sort(entries.begin(), entries.end(),
+              [](const std::pair<std::uint64_t, std::pair<TopoArc*, TopoArc*> >& a,
+                 const std::pair<std::uint64_t, std::pair<TopoArc*, TopoArc*> >& b) { return a.first < b.first; });
+    for (const auto& entry : entries)
+        copies.emplace_hint(copies.end(), entry.second.first, entry.second.second);
+    for (const auto& entry : nodes) {
+        TopoNode* copy = nodeCopies[entry.second];
         copy->clearArcSpokes();
-        for (TopoArc* spoke : node->getArcSpokes()) {
-            const auto found = copies.find(spoke);
-            if (found != copies.end())
+        for (TopoArc* spoke : entry.second->getArcSpokes()) {
+            const auto found = made.find(spoke);
+            if (found != made.end()) {
                 copy->addArcSpoke(found->second);
+                continue;
+            }
+            if (!given)
+                continue;
+            const auto earlier = copies.find(spoke);
+            if (earlier != copies.end())
+                copy->addArcSpoke(earlier->second);
         }
     }
     return topology;
@@ -151,7 +189,17 @@ bool isSameArcTriangle(const TriTopoPolygon* triangle, const std::vector<int>& c
         return found == values.end() ? 0.0 : found->second;
     };
     auto firstArcWithValue = [&](double value) -> TopoArc* {
-        for (TopoArc* arc : boundary->getTopoArcs())
+        // The values number the list's slots, one each
+        // (buildDelaunayTopologyWithArcs), so the slot of the value holds
+        // the one arc of that value; the walk is for a list numbered
+        // otherwise.
+        const AlgorithmVectorT<TopoArc*>& arcs = boundary->getTopoArcs();
+        if (value >= 0 && value < static_cast<double>(arcs.size())) {
+            const std::size_t slot = static_cast<std::size_t>(value);
+            if (static_cast<double>(slot) == value && arcs[slot] != nullptr && valueOf(arcs[slot]) == value)
+                return arcs[slot];
+        }
+        for (TopoArc* arc : arcs)
             if (arc != nullptr && valueOf(arc) == value)
                 return arc;
         return nullptr;
@@ -266,11 +314,50 @@ static LineString* directionSkeletonLine(const TopoPolygon* polygon, double tiny
     return PolygonSkeletonExtractor::extractMainSkeletonDirectionLine(&triangulation, start, far, false);
 }
 
+std::size_t PolygonSplit::SplitPointHash::operator()(const std::pair<double, double>& p) const
+{
+    // std::hash<double> hashes 0.0 and -0.0 alike, as == matches them.
+    const std::hash<double> h;
+    const std::size_t seed = h(p.first);
+    return seed ^ (h(p.second) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+void PolygonSplit::indexSplitNodes()
+{
+    for (const TopoNode* node : m_splitNodes) {
+        m_splitNodeOrder.push_back(node);
+        if (std::isnan(node->getPoint().getX()) || std::isnan(node->getPoint().getY()))
+            m_splitNodeNaN = true;
+        const auto entry = m_splitNodeAt.emplace(std::make_pair(node->getPoint().getX(), node->getPoint().getY()), node);
+        if (!entry.second && entry.first->second != node)
+            entry.first->second = nullptr;
+    }
+}
+
+PolygonSplit::NodeTree& PolygonSplit::splitNodeTree() const
+{
+    for (; m_splitNodeTreeFilled < m_splitNodeOrder.size(); ++m_splitNodeTreeFilled) {
+        const Point& p = m_splitNodeOrder[m_splitNodeTreeFilled]->getPoint();
+        const double xy[2] = {p.getX(), p.getY()};
+        m_splitNodeRTree.insertRect(xy, xy, m_splitNodeOrder[m_splitNodeTreeFilled]);
+    }
+    return m_splitNodeRTree;
+}
+
 const TopoNode* PolygonSplit::findSplitNode(const Point& point) const
 {
+    // The tree matches a point to the nodes of equal coordinates; a NaN,
+    // which it matches to any value, is left to the tree.
+    if (!m_splitNodeNaN && !std::isnan(point.getX()) && !std::isnan(point.getY())) {
+        const auto found = m_splitNodeAt.find(std::make_pair(point.getX(), point.getY()));
+        if (found == m_splitNodeAt.end())
+            return nullptr;
+        if (found->second != nullptr)
+            return found->second;
+    }
     const double lo[2] = {point.getX(), point.getY()};
-    const std::vector<const TopoNode*> found = m_splitNodeRTree.searchRect(lo, lo);
-    return found.empty() ? nullptr : found.front();
+    const std::vector<const TopoNode*> all = splitNodeTree().searchRect(lo, lo);
+    return all.empty() ? nullptr : all.front();
 }
 
 void PolygonSplit::calcSkeletonLines()
@@ -293,10 +380,7 @@ void PolygonSplit::calcSkeletonLines()
             return;
         }
     }
-    for (const TopoNode* node : m_splitNodes) {
-        const double xy[2] = {node->getPoint().getX(), node->getPoint().getY()};
-        m_splitNodeRTree.insertRect(xy, xy, node);
-    }
+    indexSplitNodes();
     calcMultiArcPolygonSkeleton();
     if (m_trimSameArcTriangle && !isAllNeighborNodeRelateArc()) {
         m_trimSameArcTriangle = false;
@@ -313,6 +397,10 @@ void PolygonSplit::calcSkeletonLines()
     for (const TopoArc* arc : m_skeletonTopology->getTopoArcs())
         if (arc != nullptr && arc->getLineString() != nullptr)
             m_skeletonLines.push_back(arc->getLineString()->clone());
+    // No later step reads the triangulation: its memory goes back now, for
+    // the pieces and the entity lists to build in, rather than at the reset.
+    if (m_delaunayTopology != nullptr)
+        m_delaunayTopology->clear(true);
 }
 
 char PolygonSplit::calcSingleArcPolygonSkeleton()
@@ -421,7 +509,8 @@ Topology* PolygonSplit::buildDelaunayTopologyWithArcs(ArcValueMap& values, ArcCo
             continue;
         }
         const double value = static_cast<double>(index++);
-        values[arc] = value;
+        // The list mostly runs in creation order: the end is the hint.
+        values.emplace_hint(values.end(), arc, value)->second = value;
         m_delaunayTopology->addGeometry(arc->getLineString(), value, true, false);
     }
     m_delaunayTopology->buildDelaunayTopology(Algorithm::Delaunay::DelaunayType_ConstrainedHull, false);
@@ -470,14 +559,14 @@ void PolygonSplit::flagDelaunayTopology(Topology* boundary, const ArcValueMap& v
             TriTopoPolygon::setBitFlag(triangle, kTrimmedBit);
             continue;
         }
+        // A corner on a split node: exactly at one of the indexed split
+        // nodes, looked up by point (a NaN equals none).
         std::vector<int> corners;
         for (int k = 0; k < 3; ++k) {
             const Point& p = triangle->getNode(k)->getPoint();
-            for (const TopoNode* node : m_splitNodes)
-                if (node->getPoint() == p) {
-                    corners.push_back(k);
-                    break;
-                }
+            if (!std::isnan(p.getX()) && !std::isnan(p.getY()) &&
+                m_splitNodeAt.count(std::make_pair(p.getX(), p.getY())) != 0)
+                corners.push_back(k);
         }
         if (isSameArcTriangle(triangle, corners, boundary, values)) {
             triangle->setFlag(false);
@@ -498,18 +587,24 @@ void PolygonSplit::prepareSkeletonTopology()
 void PolygonSplit::buildSketelonTopology(const MultiLineString* lines)
 {
     prepareSkeletonTopology();
+    // The intersection step rebuilds the arc index from the arc list.
+    m_skeletonTopology->beginBuildInput();
     for (std::uint64_t i = 0; i < lines->getCount(); ++i)
         if (lines->getGeometry(i) != nullptr)
             m_skeletonTopology->addGeometry(lines->getGeometry(i), -1, -1, 0, -1);
+    m_skeletonTopology->endBuildInput();
     m_skeletonTopology->dealArcsIntersection();
 }
 
 void PolygonSplit::buildSketelonTopology(const GeometryList& lines)
 {
     prepareSkeletonTopology();
+    // The intersection step rebuilds the arc index from the arc list.
+    m_skeletonTopology->beginBuildInput();
     for (const Geometry* line : lines)
         if (line != nullptr)
             m_skeletonTopology->addGeometry(line, -1, -1, 0, -1);
+    m_skeletonTopology->endBuildInput();
     m_skeletonTopology->dealArcsIntersection();
 }
 
@@ -697,7 +792,7 @@ bool PolygonSplit::repairArcInSameTriTopoPolygon()
             continue;
         const double lo[2] = {node->getPoint().getX() - tolerance, node->getPoint().getY() - tolerance};
         const double hi[2] = {node->getPoint().getX() + tolerance, node->getPoint().getY() + tolerance};
-        const std::vector<const TopoNode*> found = m_splitNodeRTree.searchRect(lo, hi);
+        const std::vector<const TopoNode*> found = splitNodeTree().searchRect(lo, hi);
         if (found.empty())
             continue;
         const TopoNode* h = found.front();
