@@ -26,20 +26,26 @@ namespace EntityPrefetch {
 // while the pass works through them, near enough to stay in the cache.
 const std::size_t kStride = 4;
 
-inline void touch(const void* address)
+// GCC takes a function that does nothing but fetch hints for one without
+// effects and drops calls to it before it would be inlined, so the hints
+// would never reach the pass: every helper here that only fetches is
+// always inlined.
+#define VEL_ENTITY_PREFETCH __attribute__((always_inline)) inline
+
+VEL_ENTITY_PREFETCH void touch(const void* address)
 {
     if (address != nullptr)
         __builtin_prefetch(address, 0, 3);
 }
 
 // One level each: the arc, its line, its vertices (and feature list).
-inline void arcObject(const TopoArc* arc) { touch(arc); }
-inline void arcLine(const TopoArc* arc)
+VEL_ENTITY_PREFETCH void arcObject(const TopoArc* arc) { touch(arc); }
+VEL_ENTITY_PREFETCH void arcLine(const TopoArc* arc)
 {
     if (arc != nullptr)
         touch(arc->getHeldLineString());
 }
-inline void arcVertices(const TopoArc* arc, bool lists)
+VEL_ENTITY_PREFETCH void arcVertices(const TopoArc* arc, bool lists)
 {
     if (arc == nullptr)
         return;
@@ -52,7 +58,7 @@ inline void arcVertices(const TopoArc* arc, bool lists)
 // Ahead of entry i of a pass that reads each arc's line and vertices (and,
 // with lists, its feature list).
 template <class List>
-inline void arcsAhead(const List& arcs, std::size_t i, bool lists = false)
+VEL_ENTITY_PREFETCH void arcsAhead(const List& arcs, std::size_t i, bool lists = false)
 {
     const std::size_t n = arcs.size();
     if (i + 3 * kStride < n)
@@ -87,7 +93,7 @@ inline void loadArcLines(const List& arcs, std::size_t first)
 
 // The same for a pass from the last entry to the first.
 template <class List>
-inline void arcsBehind(const List& arcs, std::size_t i)
+VEL_ENTITY_PREFETCH void arcsBehind(const List& arcs, std::size_t i)
 {
     if (i >= 3 * kStride)
         arcObject(arcs[i - 3 * kStride]);
@@ -101,7 +107,7 @@ inline void arcsBehind(const List& arcs, std::size_t i)
 // start node: the arc, its start node, the node's spoke list and the spokes
 // (whose end nodes the comparison reads first).
 template <class List>
-inline void startSpokesAhead(const List& arcs, std::size_t i)
+VEL_ENTITY_PREFETCH void startSpokesAhead(const List& arcs, std::size_t i)
 {
     const std::size_t n = arcs.size();
     if (i + 4 * kStride < n)
@@ -127,7 +133,7 @@ inline void startSpokesAhead(const List& arcs, std::size_t i)
 
 // Ahead of entry i of a pass that frees each node's spoke list.
 template <class List>
-inline void spokeListsAhead(const List& nodes, std::size_t i)
+VEL_ENTITY_PREFETCH void spokeListsAhead(const List& nodes, std::size_t i)
 {
     const std::size_t n = nodes.size();
     if (i + 2 * kStride < n)
@@ -144,7 +150,7 @@ enum NodeDepth { kSpokeLists = 2, kSpokes = 3, kSpokeLines = 4 };
 
 // Ahead of entry i of a pass over nodes that reads as deep as depth.
 template <class List>
-inline void nodesAhead(const List& nodes, std::size_t i, NodeDepth depth = kSpokeLists)
+VEL_ENTITY_PREFETCH void nodesAhead(const List& nodes, std::size_t i, NodeDepth depth = kSpokeLists)
 {
     const std::size_t n = nodes.size();
     const std::size_t levels = static_cast<std::size_t>(depth);
@@ -172,7 +178,7 @@ inline void nodesAhead(const List& nodes, std::size_t i, NodeDepth depth = kSpok
 // level each. Nodes with another number of spokes are passed over by such
 // a pass, and so here.
 template <class List>
-inline void joinedNodesBehind(const List& nodes, std::size_t i)
+VEL_ENTITY_PREFETCH void joinedNodesBehind(const List& nodes, std::size_t i)
 {
     auto twoSpoked = [&](std::size_t back) -> const TopoNode* {
         if (i < back)
@@ -211,5 +217,7 @@ inline void joinedNodesBehind(const List& nodes, std::size_t i)
 } // namespace EntityPrefetch
 } // namespace Algorithm
 } // namespace Vel
+
+#undef VEL_ENTITY_PREFETCH
 
 #endif

@@ -81,7 +81,7 @@ public:
             m_sparse.erase(serial);
     }
     // Asks for the slot of the serial, where the list holds it.
-    void fetch(std::uint64_t serial) const
+    __attribute__((always_inline)) inline void fetch(std::uint64_t serial) const
     {
         if (serial >= m_base && serial - m_base < m_dense.size())
             __builtin_prefetch(m_dense.data() + (serial - m_base));
@@ -196,7 +196,7 @@ public:
     {
         return m_next + place < m_sorted.size() ? m_sorted[m_next + place].face : nullptr;
     }
-    void fetchTicketAhead(std::size_t place) const
+    __attribute__((always_inline)) inline void fetchTicketAhead(std::size_t place) const
     {
         if (m_next + place < m_sorted.size())
             m_tickets.fetch(m_sorted[m_next + place].serial);
@@ -317,10 +317,12 @@ private:
 // lists), each waiting for the one before. Each face taken moves every face
 // of the next few one level down that chain, so that by the time a face is
 // taken all of it is in the cache. A face is read only while it is live;
-// nothing is read that the choice would not read.
+// nothing is read that the choice would not read. GCC takes a function
+// made only of fetch hints for one without effects and drops the calls to it
+// before it would be inlined: the helpers below are always inlined.
 // A list's block: its length sits just before its entries.
 template <class T>
-void fetchList(const AlgorithmVectorT<T>& list)
+__attribute__((always_inline)) inline void fetchList(const AlgorithmVectorT<T>& list)
 {
     const char* entries = reinterpret_cast<const char*>(list.data());
     if (entries != nullptr) {
@@ -329,13 +331,13 @@ void fetchList(const AlgorithmVectorT<T>& list)
     }
 }
 
-void fetchArcList(const NetPolygon* face)
+__attribute__((always_inline)) inline void fetchArcList(const NetPolygon* face)
 {
     if (face != nullptr)
         fetchList(face->getTopoArcs());
 }
 
-void fetchArcs(const NetPolygon* face)
+__attribute__((always_inline)) inline void fetchArcs(const NetPolygon* face)
 {
     if (face == nullptr)
         return;
@@ -343,7 +345,7 @@ void fetchArcs(const NetPolygon* face)
         __builtin_prefetch(arc);
 }
 
-void fetchEnds(const NetPolygon* face)
+__attribute__((always_inline)) inline void fetchEnds(const NetPolygon* face)
 {
     if (face == nullptr)
         return;
@@ -355,7 +357,7 @@ void fetchEnds(const NetPolygon* face)
         }
 }
 
-void fetchSpokeLists(const NetPolygon* face)
+__attribute__((always_inline)) inline void fetchSpokeLists(const NetPolygon* face)
 {
     if (face == nullptr)
         return;
