@@ -374,6 +374,12 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
     m_relocatableSerial = runFirstSerial;
     std::size_t holes = 0;
     SplitMerge splitMerge{&counts, runFirstSerial, &holes, false};
+    // The record lives here: the topology lets go of it on every way out of
+    // the loop below, a throw included.
+    struct SplitMergeScope {
+        SplitMerge*& held;
+        ~SplitMergeScope() { held = nullptr; }
+    } splitMergeScope{m_splitMerge};
     if (merging)
         m_splitMerge = &splitMerge;
     // The split points of each arc are freed once its pieces are made, so
@@ -422,7 +428,6 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
         if (merging && run.slotCount() >= kLargeRunArcs && slot % (run.slotCount() / 16 + 1) == 0)
             releaseFreeHeapPages();
     }
-    m_splitMerge = nullptr;
     if (holes != 0) {
         keepInList(m_arcs, [](const TopoArc* arc) { return arc != nullptr; });
         numberSlots(m_arcs);
