@@ -8,6 +8,11 @@
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoPolygon.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 namespace Vel {
 namespace CartoKernel {
 namespace SplitArcs {
@@ -15,6 +20,21 @@ namespace SplitArcs {
 inline bool isNetPolygon(const Algorithm::TopoPolygon* polygon)
 {
     return polygon->getTopoPolygonType() == Algorithm::TopoPolygon::TopoPolygonType_NetPolygon;
+}
+
+// Entities (arcs or nodes) with their serials, each once, in creation
+// order: sorted by the serials kept beside them, so that the sort reads no
+// entity at its comparisons.
+template <class T>
+std::vector<T*> inCreationOrder(std::vector<std::pair<std::uint64_t, T*> >& entries)
+{
+    std::sort(entries.begin(), entries.end());
+    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    std::vector<T*> ordered;
+    ordered.reserve(entries.size());
+    for (const auto& entry : entries)
+        ordered.push_back(entry.second);
+    return ordered;
 }
 
 // The arcs of the polygon's ring, then those of its islands (net polygons).

@@ -315,24 +315,14 @@ bool PolygonSplit::cacLineMatchIDsVector()
     std::vector<TopoArc*> pure;
     std::vector<TopoArc*> mixed;
     std::vector<TopoArc*> own;
-    std::vector<TopoArc*> arcs;
-    {
-        // Creation order: the one fixed order of the lines, their sets and
-        // the true-split positions. Serials are unique, and the sort reads
-        // them beside the arcs instead of from the arcs.
-        std::vector<std::pair<std::uint64_t, TopoArc*> > bySerial;
-        bySerial.reserve(m_skeletonTopology->getTopoArcs().size());
-        for (TopoArc* arc : m_skeletonTopology->getTopoArcs())
-            if (arc != nullptr)
-                bySerial.push_back(std::make_pair(arc->getSerial(), arc));
-        std::sort(bySerial.begin(), bySerial.end(),
-                  [](const std::pair<std::uint64_t, TopoArc*>& a, const std::pair<std::uint64_t, TopoArc*>& b) {
-                      return a.first < b.first;
-                  });
-        arcs.reserve(bySerial.size());
-        for (const auto& entry : bySerial)
-            arcs.push_back(entry.second);
-    }
+    // Creation order: the one fixed order of the lines, their sets and the
+    // true-split positions.
+    std::vector<std::pair<std::uint64_t, TopoArc*> > bySerial;
+    bySerial.reserve(m_skeletonTopology->getTopoArcs().size());
+    for (TopoArc* arc : m_skeletonTopology->getTopoArcs())
+        if (arc != nullptr)
+            bySerial.push_back(std::make_pair(arc->getSerial(), arc));
+    const std::vector<TopoArc*> arcs = SplitArcs::inCreationOrder(bySerial);
     classes.reserve(arcs.size());
     for (TopoArc* arc : arcs) {
         const ArcClass c = classify(arc);

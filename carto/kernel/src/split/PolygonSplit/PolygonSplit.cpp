@@ -4,6 +4,8 @@
 
 #include <CartoKernel/split/PolygonSplit.h>
 
+#include "BoundaryArcs.h"
+
 #include <CartoKernel/skeleton/SkeletonLineRepairAngle.h>
 
 #include <Algorithm/topology/IslandPolygon.h>
@@ -212,10 +214,8 @@ void PolygonSplit::getNeighborNodes()
             collect(nodes);
         }
     }
-    std::sort(gathered.begin(), gathered.end());
-    gathered.erase(std::unique(gathered.begin(), gathered.end()), gathered.end());
-    for (const auto& entry : gathered)
-        m_splitNodes.insert(m_splitNodes.end(), entry.second);
+    for (const TopoNode* node : SplitArcs::inCreationOrder(gathered))
+        m_splitNodes.insert(m_splitNodes.end(), node);
     if (!m_splitLayerIDs.empty()) {
         for (auto it = m_splitNodes.begin(); it != m_splitNodes.end();) {
             const TopoNode* node = *it;

@@ -113,24 +113,23 @@ Topology* copyArcsToTopology(const AlgorithmVectorT<TopoArc*>& arcs, PolygonSpli
     Topology* topology = Topology::createTopology();
     // The end nodes once each in creation order, sorted by the serials
     // kept beside them rather than read from the nodes at every step.
-    std::vector<std::pair<std::uint64_t, TopoNode*> > nodes;
-    nodes.reserve(2 * arcs.size());
+    std::vector<std::pair<std::uint64_t, TopoNode*> > ends;
+    ends.reserve(2 * arcs.size());
     for (TopoArc* arc : arcs) {
         if (arc == nullptr)
             continue;
         for (TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
             if (node != nullptr)
-                nodes.push_back(std::make_pair(node->getSerial(), node));
+                ends.push_back(std::make_pair(node->getSerial(), node));
     }
-    std::sort(nodes.begin(), nodes.end());
-    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+    const std::vector<TopoNode*> nodes = SplitArcs::inCreationOrder(ends);
     topology->beginBuildInput();
     // Looked up only, never walked.
     std::unordered_map<const TopoNode*, TopoNode*> nodeCopies;
     nodeCopies.reserve(nodes.size());
-    for (const auto& entry : nodes) {
-        TopoNode* copy = entry.second->clone();
-        nodeCopies[entry.second] = copy;
+    for (TopoNode* node : nodes) {
+        TopoNode* copy = node->clone();
+        nodeCopies[node] = copy;
         topology->addTopoNodeDirectly(copy);
     }
     // The copies made here are looked up in a hash map; the map handed
@@ -160,10 +159,10 @@ Topology* copyArcsToTopology(const AlgorithmVectorT<TopoArc*>& arcs, PolygonSpli
                  const std::pair<std::uint64_t, std::pair<TopoArc*, TopoArc*> >& b) { return a.first < b.first; });
     for (const auto& entry : entries)
         copies.emplace_hint(copies.end(), entry.second.first, entry.second.second);
-    for (const auto& entry : nodes) {
-        TopoNode* copy = nodeCopies[entry.second];
+    for (TopoNode* node : nodes) {
+        TopoNode* copy = nodeCopies[node];
         copy->clearArcSpokes();
-        for (TopoArc* spoke : entry.second->getArcSpokes()) {
+        for (TopoArc* spoke : node->getArcSpokes()) {
             const auto found = made.find(spoke);
             if (found != made.end()) {
                 copy->addArcSpoke(found->second);
