@@ -389,13 +389,17 @@ void Topology::relocateSplitEntities(std::uint64_t firstSerial)
     // Old and new addresses, sorted by the old ones for the trees.
     std::vector<std::pair<TopoNode*, TopoNode*> > movedNodes;
     std::vector<std::pair<TopoArc*, TopoArc*> > movedArcs;
-    std::size_t nodeCount = 0;
-    std::size_t arcCount = 0;
-    for (const TopoNode* node : m_nodes)
-        nodeCount += node != nullptr && node->getSerial() >= firstSerial && typeid(*node) == typeid(TopoNode) &&
-                     m_entityPool.owns(node);
-    for (const TopoArc* arc : m_arcs)
-        arcCount += arc != nullptr && arc->getSerial() >= firstSerial && m_entityPool.owns(arc);
+    // The split's own entities: made since the serial, in a slot of the pool
+    // (and plain nodes, whose type the move keeps).
+    const auto movesNode = [&](const TopoNode* node) {
+        return node != nullptr && node->getSerial() >= firstSerial && typeid(*node) == typeid(TopoNode) &&
+               m_entityPool.owns(node);
+    };
+    const auto movesArc = [&](const TopoArc* arc) {
+        return arc != nullptr && arc->getSerial() >= firstSerial && m_entityPool.owns(arc);
+    };
+    const std::size_t nodeCount = static_cast<std::size_t>(std::count_if(m_nodes.begin(), m_nodes.end(), movesNode));
+    const std::size_t arcCount = static_cast<std::size_t>(std::count_if(m_arcs.begin(), m_arcs.end(), movesArc));
     // Only a large pool's blocks are worth it: the new blocks come on top of
     // the old ones for a moment, which a small topology would feel most.
     if (nodeCount + arcCount < kRelocatedEntitiesAtLeast || m_entityPool.mappedBlockCount() == 0)
@@ -407,8 +411,7 @@ void Topology::relocateSplitEntities(std::uint64_t firstSerial)
     releaseFreeHeapPages();
     m_entityPool.beginFreshBlocks();
     for (TopoNode*& node : m_nodes) {
-        if (node == nullptr || node->getSerial() < firstSerial || typeid(*node) != typeid(TopoNode) ||
-            !m_entityPool.owns(node))
+        if (!movesNode(node))
             continue;
         TopoNode* moved = new (m_entityPool) TopoNode(*node, TopoNode::Relocation());
         for (TopoArc* spoke : moved->m_arcSpokes) {
@@ -422,7 +425,7 @@ void Topology::relocateSplitEntities(std::uint64_t firstSerial)
         node = moved;
     }
     for (TopoArc*& arc : m_arcs) {
-        if (arc == nullptr || arc->getSerial() < firstSerial || !m_entityPool.owns(arc))
+        if (!movesArc(arc))
             continue;
         TopoArc* moved = new (m_entityPool) TopoArc(*arc, TopoArc::Relocation());
         for (TopoNode* end : {moved->m_startNode, moved->m_endNode}) {
