@@ -49,59 +49,37 @@ bool isFlat(const TriTopoPolygon* triangle, double angleTolerance)
 // and with the shortest edge long against the rounding of the coordinates
 // (and far above the zero length of the angle formula) no rounding brings
 // it within a tolerance below 0.01.
-// The lengths' part of the test: whether the corners' scale is asked for.
-bool mayBeClearlyBent(const double* sorted, double angleTolerance)
+// The scale is the largest |x| + |y| of the corners: of the points given
+// (a triangle as a build made it, its corners in node order, those the
+// lengths were measured on), else of its nodes.
+bool clearlyBent(const TriTopoPolygon* triangle, const double* sorted, double angleTolerance,
+                 const double* const* corners)
 {
-    return angleTolerance < 0.01 && sorted[2] < (sorted[0] + sorted[1]) * (1.0 - 1e-4);
-}
-
-// The rest, on the largest |x| + |y| of the corners.
-bool clearlyBentAtScale(const double* sorted, double scale)
-{
-    return sorted[0] > 1e-9 * scale && sorted[0] > 1e3 * GeometryAlgorithm::GeoALG_ZERO && std::isfinite(scale);
-}
-
-bool clearlyBent(const TriTopoPolygon* triangle, const double* sorted, double angleTolerance)
-{
-    if (!mayBeClearlyBent(sorted, angleTolerance))
+    if (!(angleTolerance < 0.01) || !(sorted[2] < (sorted[0] + sorted[1]) * (1.0 - 1e-4)))
         return false;
     double scale = 0.0;
     for (unsigned long long i = 0; i < 3; ++i) {
+        if (corners != nullptr) {
+            scale = std::max(scale, std::fabs(corners[i][0]) + std::fabs(corners[i][1]));
+            continue;
+        }
         const TriTopoNode* node = triangle->getNode(i);
         if (!node)
             return false;
         scale = std::max(scale, std::fabs(node->getPoint().getX()) + std::fabs(node->getPoint().getY()));
     }
-    return clearlyBentAtScale(sorted, scale);
+    return sorted[0] > 1e-9 * scale && sorted[0] > 1e3 * GeometryAlgorithm::GeoALG_ZERO && std::isfinite(scale);
 }
 
 // A sliver by its three edge lengths (in any order; sorted here): the
 // longest is more than flatRatio times the other two together, and the
-// largest angle is nearly straight.
-bool isSliver(const TriTopoPolygon* triangle, double* lengths, double flatRatio, double angleTolerance)
+// largest angle is nearly straight. Corners as for clearlyBent.
+bool isSliver(const TriTopoPolygon* triangle, double* lengths, double flatRatio, double angleTolerance,
+              const double* const* corners = nullptr)
 {
     sortThreeLengths(lengths);
-    return lengths[2] * flatRatio > lengths[1] + lengths[0] && !clearlyBent(triangle, lengths, angleTolerance) &&
-           isFlat(triangle, angleTolerance);
-}
-
-// The same test for a triangle as a build made it, whose corners in node
-// order are the points given (those the lengths were measured on): the
-// scale of the bend test is read off them, not off the nodes.
-bool isSliverAsBuilt(const TriTopoPolygon* triangle, double* lengths, const double* const corners[3],
-                     double flatRatio, double angleTolerance)
-{
-    sortThreeLengths(lengths);
-    if (!(lengths[2] * flatRatio > lengths[1] + lengths[0]))
-        return false;
-    if (mayBeClearlyBent(lengths, angleTolerance)) {
-        double scale = 0.0;
-        for (int i = 0; i < 3; ++i)
-            scale = std::max(scale, std::fabs(corners[i][0]) + std::fabs(corners[i][1]));
-        if (clearlyBentAtScale(lengths, scale))
-            return false;
-    }
-    return isFlat(triangle, angleTolerance);
+    return lengths[2] * flatRatio > lengths[1] + lengths[0] &&
+           !clearlyBent(triangle, lengths, angleTolerance, corners) && isFlat(triangle, angleTolerance);
 }
 
 void deselect(TriTopoPolygon* triangle, bool select, bool setType, unsigned char typeBits)
@@ -499,7 +477,7 @@ bool DelaunayTopology::setTinyFlatAsBuilt(bool select, bool setType, unsigned ch
             const double* const corners[3] = {points + 2 * static_cast<std::size_t>(noted->corners[0]),
                                               points + 2 * static_cast<std::size_t>(noted->corners[1]),
                                               points + 2 * static_cast<std::size_t>(noted->corners[2])};
-            sliver = isSliverAsBuilt(triangle, s, corners, flatRatio, angleTolerance);
+            sliver = isSliver(triangle, s, flatRatio, angleTolerance, corners);
         } else {
             s[0] = triangle->getArc(0)->getArcLength();
             s[1] = triangle->getArc(1)->getArcLength();
