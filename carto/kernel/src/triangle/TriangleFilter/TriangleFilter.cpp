@@ -918,55 +918,121 @@ void TriangleFilter::filterClassAngleAndRepairObtuse(unsigned char classBits)
 namespace {
 
 // The groups of triangles listed once each in key order, walked over
-// membership flags indexed by the keys: the walk of collectGroupThroughArc
-// from each arc in turn, without a search of a set for every neighbour.
-// start() gives the list a group is gathered into, finish(list) is called
-// when it is whole, before the next group is walked. With unflagged marks
-// by key the triangles of the list count as flagged unless marked,
-// whatever their own flags say. False, before any group, when a triangle
+// membership marks by position: the walk of collectGroupThroughArc from
+// each arc in turn, without a search of a set for every neighbour.
+// start() gives the list a group is gathered into, finish(list, places) is
+// called when it is whole, before the next group is walked, with the
+// positions in the list of its triangles beside them. measure(position,
+// triangle) is called once for every triangle before any group, in list
+// order, with gatherParts (TriangleFilterPrefetch parts) asked for ahead.
+// With unflagged marks by key the triangles of the list count as flagged
+// unless marked, whatever their own flags say. False, before any group, when a triangle
 // has no key (null among them).
-template <class Start, class Finish>
+template <class Start, class Measure, class Finish>
 bool walkGroupsByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon*>& ordered,
-                      const std::vector<char>* unflagged, Start start, Finish finish)
+                      const std::vector<char>* unflagged, unsigned gatherParts, Start start, Measure measure,
+                      Finish finish)
 {
-    std::vector<char> member(order.size(), 0);
-    for (TriTopoPolygon* t : ordered) {
-        const std::uint64_t key = order.serial(t);
-        if (key >= member.size())
-            return false;
-        member[key] = 1;
-    }
-    const TriangleOrder* const keys = &order;
-    WalkStack stack;
+    constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
     const std::size_t n = ordered.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        TriangleFilterPrefetch::ahead(ordered, i, n,
-                                      TriangleFilterPrefetch::kArcs | TriangleFilterPrefetch::kNeighbours);
-        TriTopoPolygon* t = ordered[i];
-        char& first = member[keys->serial(t)];
-        if (first == 0)
+    if (n >= kNone)
+        return false;
+    // The list's position of each key's first triangle: a triangle listed
+    // twice is one member, claimed with its first place.
+    std::vector<std::uint32_t> position(order.size(), kNone);
+    std::vector<char> free(n, 0);
+    for (std::size_t j = 0; j < n; ++j) {
+        const std::uint64_t key = order.serial(ordered[j]);
+        if (key >= position.size())
+            return false;
+        if (position[key] == kNone) {
+            position[key] = static_cast<std::uint32_t>(j);
+            free[j] = 1;
+        }
+    }
+    // What the walk reads of a member, gathered in one pass in list order
+    // (where the loads of triangles a few places apart overlap) instead of
+    // one dependent load after another as the walk jumps about: its arcs,
+    // the member beyond each, and whether it counts as flagged. The walk
+    // changes no flag.
+    struct Member {
+        TriTopoArc* arcs[3];
+        std::uint32_t beyond[3];
+        bool flagged;
+    };
+    std::vector<Member> members(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        TriangleFilterPrefetch::ahead(ordered, j, n, TriangleFilterPrefetch::kArcs | gatherParts);
+        if (free[j] == 0)
             continue;
-        first = 0;
+        TriTopoPolygon* t = ordered[j];
+        measure(j, static_cast<const TriTopoPolygon*>(t));
+        Member& m = members[j];
+        for (unsigned a = 0; a < 3; ++a) {
+            TriTopoArc* arc = t->getArc(a);
+            m.arcs[a] = arc;
+            m.beyond[a] = kNone;
+            if (arc == nullptr)
+                continue;
+            TriTopoPolygon* next = nullptr;
+            if (arc->getLeftPolygon() == t)
+                next = arc->getRightPolygon();
+            else if (arc->getRightPolygon() == t)
+                next = arc->getLeftPolygon();
+            if (next == nullptr)
+                continue;
+            const std::uint64_t key = order.serial(next);
+            if (key < position.size())
+                m.beyond[a] = position[key];
+        }
+        if (unflagged == nullptr) {
+            m.flagged = t->getFlag();
+        } else {
+            const std::uint64_t key = order.serial(t);
+            m.flagged = key >= unflagged->size() || (*unflagged)[key] == 0;
+        }
+    }
+    // Depth first from each arc of a group's first member in turn, into the
+    // free flagged members beyond; from a member claimed through an arc the
+    // walk goes on through its other two arcs, the later one first.
+    std::vector<std::pair<std::uint32_t, unsigned>> stack;
+    std::vector<std::uint32_t> places;
+    for (std::size_t j = 0; j < n; ++j) {
+        if (free[j] == 0)
+            continue;
+        free[j] = 0;
         TriangleList& group = start();
-        group.push_back(t);
-        for (unsigned long long i = 0; i < 3; ++i)
-            walkFlaggedThroughArc(
-                t, t->getArc(i), group, stack,
-                [&](const TriTopoPolygon* next) {
-                    const std::uint64_t key = keys->serial(next);
-                    return key < member.size() && member[key] != 0;
-                },
-                [&](TriTopoPolygon* next) {
-                    member[keys->serial(next)] = 0;
-                    return true;
-                },
-                [&](const TriTopoPolygon* next) {
-                    if (unflagged == nullptr)
-                        return next->getFlag();
-                    const std::uint64_t key = keys->serial(next);
-                    return key >= unflagged->size() || (*unflagged)[key] == 0;
-                });
-        finish(group);
+        group.push_back(ordered[j]);
+        places.assign(1, static_cast<std::uint32_t>(j));
+        for (unsigned a = 0; a < 3; ++a) {
+            stack.clear();
+            stack.emplace_back(static_cast<std::uint32_t>(j), a);
+            while (!stack.empty()) {
+                const auto [p, slot] = stack.back();
+                stack.pop_back();
+                const TriTopoArc* arc = members[p].arcs[slot];
+                const std::uint32_t q = members[p].beyond[slot];
+                if (arc == nullptr || q == kNone || free[q] == 0 || !members[q].flagged)
+                    continue;
+                free[q] = 0;
+                group.push_back(ordered[q]);
+                places.push_back(q);
+                const Member& m = members[q];
+                unsigned x = 0;
+                unsigned y = 1;
+                if (m.arcs[0] == arc) {
+                    x = 1;
+                    y = 2;
+                } else if (m.arcs[1] == arc) {
+                    y = 2;
+                }
+                if (m.arcs[x] != nullptr)
+                    stack.emplace_back(q, x);
+                if (m.arcs[y] != nullptr)
+                    stack.emplace_back(q, y);
+            }
+        }
+        finish(group, places);
     }
     return true;
 }
@@ -1028,9 +1094,7 @@ void TriangleFilter::filterHeightTriangle()
         return;
     TriangleList kept;
     // Each group is judged by the mean height of its triangles.
-    auto judge = [&](const TriangleList& group) {
-        double mean = 0;
-        GeometryDistance::calcMeanHeight(group, mean);
+    auto settle = [&](const TriangleList& group, double mean) {
         for (TriTopoPolygon* t : group) {
             if (t == nullptr)
                 continue;
@@ -1041,24 +1105,53 @@ void TriangleFilter::filterHeightTriangle()
         }
     };
     // The groups of classifyResults in the same order. Walked by keys, each
-    // group is judged as soon as it is whole, while its triangles and arcs
-    // are still in the cache from the walk; the erasures change no flag the
-    // walk reads.
+    // group is judged as soon as it is whole; the erasures change no flag
+    // the walk reads.
     const bool anyNull = std::find(m_resultTriangles.begin(), m_resultTriangles.end(), nullptr) != m_resultTriangles.end();
     TriangleList scratch;
-    const bool walked =
-        !anyNull && walkGroupsByKeys(
-                        *m_order, sortedByKey(*m_order, m_resultTriangles), nullptr,
-                        [&scratch]() -> TriangleList& {
-                            scratch.clear();
-                            return scratch;
-                        },
-                        judge);
+    // The mean of calcMeanHeight from heights measured in one pass in key
+    // order before the walk (none for an obtuse triangle, which the mean
+    // leaves out), summed for each group in the group's order.
+    struct Height {
+        double value;
+        bool counted;
+    };
+    std::vector<Height> heights;
+    auto measure = [&heights](std::size_t place, const TriTopoPolygon* t) {
+        const bool counted = (t->getType() & GeometryDistance::kObtuseTypeBit) == 0;
+        heights[place] = Height{counted ? GeometryDistance::getTriangleHeight(t) : 0.0, counted};
+    };
+    auto judgeMeasured = [&](const TriangleList& group, const std::vector<std::uint32_t>& places) {
+        double sum = 0;
+        std::size_t counted = 0;
+        for (std::uint32_t place : places) {
+            if (!heights[place].counted)
+                continue;
+            sum += heights[place].value;
+            ++counted;
+        }
+        settle(group, counted == 0 ? 0 : sum / static_cast<double>(counted));
+    };
+    bool walked = false;
+    if (!anyNull) {
+        const std::vector<TriTopoPolygon*> ordered = sortedByKey(*m_order, m_resultTriangles);
+        heights.resize(ordered.size());
+        walked = walkGroupsByKeys(
+            *m_order, ordered, nullptr, TriangleFilterPrefetch::kNodes,
+            [&scratch]() -> TriangleList& {
+                scratch.clear();
+                return scratch;
+            },
+            measure, judgeMeasured);
+    }
     if (!walked) {
         TriangleGroups groups;
         classifyResults(groups);
-        for (const TriangleList& group : groups)
-            judge(group);
+        for (const TriangleList& group : groups) {
+            double mean = 0;
+            GeometryDistance::calcMeanHeight(group, mean);
+            settle(group, mean);
+        }
     }
     m_resultTriangles = std::move(kept);
 }
@@ -1728,12 +1821,13 @@ bool classifyByKeys(const TriangleOrder& order, const std::vector<TriTopoPolygon
 {
     // Filled in place: a list pushed would be copied whole.
     return walkGroupsByKeys(
-        order, ordered, unflagged,
+        order, ordered, unflagged, 0,
         [&groups]() -> TriangleList& {
             groups.push_back(TriangleList());
             return groups.back();
         },
-        [](const TriangleList&) {});
+        [](std::size_t, const TriTopoPolygon*) {},
+        [](const TriangleList&, const std::vector<std::uint32_t>&) {});
 }
 
 } // namespace

@@ -176,6 +176,36 @@ TEST(TriangleFilterTest, HeightSteps)
     }
 }
 
+// Gaps 2 and 4 wide, each bridged by its own group: every group is judged
+// by the mean height of its own triangles, whatever the other's.
+TEST(TriangleFilterTest, HeightStepJudgesEachGroupByItsOwnMean)
+{
+    const char* const kFarRight = "POLYGON ((26 0, 26 10, 36 10, 36 0, 26 0))";
+    struct Case {
+        double epsilon;
+        std::size_t narrowKept;
+        std::size_t wideKept;
+    };
+    const std::vector<Case> cases = {{1.999, 0, 0}, {2, 2, 0}, {3.999, 2, 0}, {4, 2, 2}};
+    for (const Case& c : cases) {
+        Gap gap({kLeft, kMiddle, kFarRight});
+        gap.filter.filterClassTriangle(2);
+        ASSERT_EQ(gap.filter.getResultTriangles().size(), 4u);
+        gap.filter.setTriangleHeightEpsilon(c.epsilon);
+        gap.filter.filterHeightTriangle();
+        std::size_t narrow = 0;
+        std::size_t wide = 0;
+        for (const TriTopoPolygon* t : gap.filter.getResultTriangles()) {
+            const double height = GeometryDistance::getTriangleHeight(t);
+            EXPECT_LE(height, c.epsilon) << c.epsilon;
+            (height < 3 ? narrow : wide) += 1;
+        }
+        EXPECT_EQ(narrow, c.narrowKept) << c.epsilon;
+        EXPECT_EQ(wide, c.wideKept) << c.epsilon;
+        EXPECT_TRUE(gap.accounted()) << c.epsilon;
+    }
+}
+
 // A triangle without a lone node cannot be measured by the side step: it
 // is erased, not dropped from both lists.
 TEST(TriangleFilterTest, SideStepErasesThreeObjectTriangles)
