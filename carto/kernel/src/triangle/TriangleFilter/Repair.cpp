@@ -335,7 +335,7 @@ void TriangleFilter::repairTwoOrThreeAttriTriangle(KeyedTriangles& candidates, u
     const auto& ordered = inOrder(candidates);
     for (std::size_t i = 0; i < ordered.size(); ++i) {
         if (i + TriangleFilterPrefetch::kTriangleAhead < ordered.size())
-            TriangleFilterPrefetch::touch(ordered[i + TriangleFilterPrefetch::kTriangleAhead].second);
+            TriangleFilterPrefetch::touchWhole(ordered[i + TriangleFilterPrefetch::kTriangleAhead].second);
         if (i + TriangleFilterPrefetch::kPartsAhead < ordered.size())
             TriangleFilterPrefetch::parts(ordered[i + TriangleFilterPrefetch::kPartsAhead].second,
                                           TriangleFilterPrefetch::kArcs | TriangleFilterPrefetch::kNeighbours);
