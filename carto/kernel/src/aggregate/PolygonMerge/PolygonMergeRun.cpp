@@ -9,6 +9,7 @@
 #include <Algorithm/triangulate/DelaunayTopology.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <Geometries/Envelope.h>
+#include <Geometries/GeometryCollection.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
@@ -17,6 +18,7 @@
 #include "../../repair/OwnedGeometry.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace Vel {
 namespace CartoKernel {
@@ -55,6 +57,71 @@ Geometry* trianglesContour(const DelaunayTopology& topology, const PolygonMerge:
     if (!copy)
         return nullptr;
     return copy->getTrianglesContour(false);
+}
+
+// The polygons extractPurePolygon copies from the geometries, in the same
+// order, borrowed: those of a polygon or multipolygon, also as a member of
+// a collection.
+void borrowPolygonsOf(const Geometry* geometry, std::vector<Polygon*>& out)
+{
+    if (geometry == nullptr)
+        return;
+    if (geometry->getGeometryType() == Geometries::GeometryType_Polygon) {
+        out.push_back(const_cast<Polygon*>(static_cast<const Polygon*>(geometry)));
+    } else if (geometry->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
+        const auto* multi = static_cast<const MultiPolygon*>(geometry);
+        for (std::uint64_t i = 0; i < multi->getCount(); ++i)
+            if (const Polygon* member = multi->getPolygon(i))
+                out.push_back(const_cast<Polygon*>(member));
+    }
+}
+
+void borrowPurePolygons(const PolygonMerge::GeometryList& geometries, std::vector<Polygon*>& out)
+{
+    for (const Geometry* geometry : geometries) {
+        if (geometry == nullptr)
+            continue;
+        if (geometry->getGeometryType() == Geometries::GeometryType_GeometryCollection) {
+            const auto* collection = static_cast<const Geometries::GeometryCollection*>(geometry);
+            for (std::uint64_t i = 0; i < collection->getCount(); ++i)
+                borrowPolygonsOf(collection->getGeometry(i), out);
+        } else {
+            borrowPolygonsOf(geometry, out);
+        }
+    }
+}
+
+// What mergePolygons gives for the pure-polygon pieces of the lists, from
+// the polygons of the pieces in order, borrowed: a copy of a lone piece
+// (a polygon, or a multipolygon of its polygons), the union of all when
+// there are more, null for none.
+Geometry* mergeBorrowedPieces(const std::vector<Polygon*>& polygons, std::size_t pieces)
+{
+    if (pieces == 0)
+        return nullptr;
+    if (pieces == 1) {
+        if (polygons.size() == 1)
+            return polygons.front()->clone();
+        MultiPolygon* multi = GeometryFactory::createMultiPolygon();
+        for (const Polygon* polygon : polygons)
+            multi->addPolygon(polygon->clone(), true);
+        return multi;
+    }
+    // The temporary multipolygon borrows the members: it is emptied
+    // without releasing them before it goes.
+    struct Borrowed {
+        MultiPolygon* multi;
+        ~Borrowed()
+        {
+            multi->clear(false);
+            GeometryFactory::destoryGeometry(multi);
+        }
+    };
+    Geometries::GeoVectorT<Polygon*> members;
+    for (Polygon* polygon : polygons)
+        members.push_back(polygon);
+    const Borrowed borrowed{GeometryFactory::createMultiPolygon(members, true)};
+    return GeosBridge::GeometryAlgo::unaryUnion(borrowed.multi);
 }
 
 Geometry* differenceOf(Geometry* merged, Geometry* subtract)
@@ -331,15 +398,18 @@ void PolygonMerge::cacResultGeos()
                 if (sources.count(m_oneAttriErasedSources[i]) != 0 && m_oneAttriErasedGeometries[i] != nullptr)
                     subtractList.push_back(m_oneAttriErasedGeometries[i]);
         }
-        OwnedGeometryList pieces;
-        if (Geometry* piece = extractPurePolygon(sourceList))
-            pieces.list().push_back(piece);
-        if (Geometry* piece = extractPurePolygon(bridgeList))
-            pieces.list().push_back(piece);
-        if (m_mergeSelfFlag)
-            if (Geometry* piece = extractPurePolygon(selfList))
-                pieces.list().push_back(piece);
-        Geometry* merged = mergePolygons(pieces.list());
+        // The pieces are read in place: copies of them would only be
+        // converted for the union and released.
+        std::vector<Polygon*> polygons;
+        std::size_t pieces = 0;
+        for (const GeometryList* list : {&sourceList, &bridgeList, m_mergeSelfFlag ? &selfList : nullptr}) {
+            const std::size_t before = polygons.size();
+            if (list != nullptr)
+                borrowPurePolygons(*list, polygons);
+            if (polygons.size() > before)
+                ++pieces;
+        }
+        Geometry* merged = mergeBorrowedPieces(polygons, pieces);
         Geometry* result = merged;
         if (m_rectlizeTriangleFlag) {
             Geometry* subtract = mergePolygons(subtractList);

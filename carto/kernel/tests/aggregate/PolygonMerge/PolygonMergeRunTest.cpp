@@ -5,6 +5,7 @@
 #include <CartoKernel/triangle/TriangleFilter.h>
 
 #include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
 
 #include "../../repair/RepairTestSupport.h"
@@ -128,6 +129,41 @@ TEST(PolygonMergeRunTest, TwoSquaresAcrossAGap)
             EXPECT_TRUE(GeosBridge::GeometryAlgo::covers(merged, run.keep[1].get()));
             EXPECT_EQ(run.merge->getBridgeGeometry().size(), run.merge->getTriangleGroups().size());
         }
+    }
+}
+
+// A cluster's result holds every polygon of its sources, those of a
+// multipolygon source too, with the bridge between them: the far part
+// stays apart, the near ones are joined.
+TEST(PolygonMergeRunTest, ClusterKeepsEveryPartOfItsSources)
+{
+    const struct Case {
+        const char* name;
+        const char* left;
+        std::size_t parts;
+    } cases[] = {
+        {"polygon", "POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))", 1},
+        {"multipolygon", "MULTIPOLYGON (((0 0, 10 0, 10 10, 0 10, 0 0)), ((0 30, 10 30, 10 40, 0 40, 0 30)))", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergeRun run;
+        run.densify(1.0);
+        run.merge->setDistanceFilterEpsilon(3);
+        run.source(c.left);
+        run.source(square(12, 0, 10));
+        run.merge->mergePolygons();
+        ASSERT_EQ(run.indices(), (Indices{{0, 1}}));
+        const Geometry* merged = run.merge->getMergedPolygon()[0];
+        ASSERT_NE(merged, nullptr);
+        EXPECT_TRUE(RepairTest::isValid(merged));
+        EXPECT_TRUE(GeosBridge::GeometryAlgo::covers(merged, run.keep[0].get())) << RepairTest::toWkt(merged);
+        EXPECT_TRUE(GeosBridge::GeometryAlgo::covers(merged, run.keep[1].get()));
+        const std::size_t parts =
+            merged->getGeometryType() == Geometries::GeometryType_MultiPolygon
+                ? static_cast<std::size_t>(static_cast<const Geometries::MultiPolygon*>(merged)->getCount())
+                : 1;
+        EXPECT_EQ(parts, c.parts) << RepairTest::toWkt(merged);
     }
 }
 
