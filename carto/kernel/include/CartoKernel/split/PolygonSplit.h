@@ -223,7 +223,8 @@ private:
                            Algorithm::AlgorithmVectorT<double>& labels,
                            Algorithm::AlgorithmVectorT<double>& weights) const;
     void flagDelaunayTopology(Algorithm::Topology* boundary, const ArcValueMap& values);
-    void buildSketelonTopology(const Geometries::MultiLineString* lines);
+    // Takes the collection's lines over, leaving their entries empty.
+    void buildSketelonTopology(Geometries::MultiLineString* lines);
     void buildSketelonTopology(const GeometryList& lines);
     void prepareSkeletonTopology();
     const Geometries::LineString* findTwoPointArc() const;

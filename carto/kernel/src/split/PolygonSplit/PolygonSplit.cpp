@@ -259,11 +259,14 @@ void PolygonSplit::calcSplitedPolygons()
             m_splitTopology->addGeometry(arc->getLineString(), arc->getID(), -1, 0, -1);
     m_splitTopology->endBuildInput();
     m_splitTopology->dealNodeArcTopology(0x1FF);
+    // The pieces' faces are read later through their arcs only (the piece
+    // entity lists), never through their shapes: each shape is handed over
+    // rather than copied.
     for (std::size_t i = 0; i < m_splitTopology->getNetPolygonsSize(); ++i) {
-        const NetPolygon* polygon = m_splitTopology->getNetPolygon(i);
-        const Geometries::Polygon* shape = polygon != nullptr ? polygon->getPolygonWithIsland() : nullptr;
+        NetPolygon* polygon = m_splitTopology->getNetPolygon(i);
+        Geometries::Polygon* shape = polygon != nullptr ? polygon->takePolygonWithIsland() : nullptr;
         if (shape != nullptr)
-            m_splitedPolygons.push_back(shape->clone());
+            m_splitedPolygons.push_back(shape);
     }
 }
 

@@ -583,14 +583,25 @@ void PolygonSplit::prepareSkeletonTopology()
     m_skeletonTopology->setRedundancyVertexTolerance(m_redundancyVertexTolerance);
 }
 
-void PolygonSplit::buildSketelonTopology(const MultiLineString* lines)
+void PolygonSplit::buildSketelonTopology(MultiLineString* lines)
 {
     prepareSkeletonTopology();
     // The intersection step rebuilds the arc index from the arc list.
     m_skeletonTopology->beginBuildInput();
-    for (std::uint64_t i = 0; i < lines->getCount(); ++i)
-        if (lines->getGeometry(i) != nullptr)
-            m_skeletonTopology->addGeometry(lines->getGeometry(i), -1, -1, 0, -1);
+    // The arcs keep the lines themselves, not copies of lines that would
+    // be freed right after; their places in the collection are emptied.
+    for (auto it = lines->begin(); it != lines->end(); ++it) {
+        Geometry* line = *it;
+        if (line == nullptr)
+            continue;
+        const Geometries::GeometryType type = line->getGeometryType();
+        if (type == Geometries::GeometryType_LineString || type == Geometries::GeometryType_LinearRing) {
+            *it = nullptr;
+            m_skeletonTopology->addLineString(static_cast<LineString*>(line), true, -1, -1, 0, -1);
+        } else {
+            m_skeletonTopology->addGeometry(line, -1, -1, 0, -1);
+        }
+    }
     m_skeletonTopology->endBuildInput();
     m_skeletonTopology->dealArcsIntersection();
 }
