@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Vel {
 namespace Algorithm {
 
@@ -12,6 +16,8 @@ namespace {
 // The order of one step: by x (Axis 0) or y, ascending or, Down, descending.
 template <int Axis, bool Down>
 struct Order {
+    static constexpr int kAxis = Axis;
+    static constexpr bool kDown = Down;
     static bool before(const HilbertEntry& a, const HilbertEntry& b)
     {
         return Down ? b.xy[Axis] < a.xy[Axis] : a.xy[Axis] < b.xy[Axis];
@@ -39,6 +45,30 @@ void moveMedianToFirst(HilbertEntry* result, HilbertEntry* a, HilbertEntry* b, H
     }
 }
 
+// Bit j set when the entry at base + j along the axis is not below the
+// value (EntryFirst) or the value is not below it, for j below n (at most
+// 64): !(e < v) or !(v < e), two entries a step where the processor
+// compares two values at once.
+template <int Axis, bool EntryFirst>
+std::uint64_t notBelowMask(const HilbertEntry* base, int n, double value)
+{
+    std::uint64_t mask = 0;
+    int j = 0;
+#if defined(__SSE2__)
+    const __m128d v = _mm_set1_pd(value);
+    for (; j + 2 <= n; j += 2) {
+        const __m128d e = _mm_loadh_pd(_mm_load_sd(&base[j].xy[Axis]), &base[j + 1].xy[Axis]);
+        const int bits = _mm_movemask_pd(EntryFirst ? _mm_cmpnlt_pd(e, v) : _mm_cmpnlt_pd(v, e));
+        mask |= static_cast<std::uint64_t>(bits) << j;
+    }
+#endif
+    for (; j < n; ++j) {
+        const double e = base[j].xy[Axis];
+        mask |= static_cast<std::uint64_t>(EntryFirst ? !(e < value) : !(value < e)) << j;
+    }
+    return mask;
+}
+
 // The partition of [first + 1, last) round the pivot at first, as the
 // standard library's unguarded partition makes it: a left scan stops on
 // the first element not before the pivot, a right scan on the first the
@@ -52,75 +82,70 @@ void moveMedianToFirst(HilbertEntry* result, HilbertEntry* a, HilbertEntry* b, H
 // the next right stop likewise. The stoppers are listed a block at a time,
 // each block ahead of the scan it serves: a position listed after it has
 // changed lies beyond the other scan's last stop, where the bound above
-// decides instead.
+// decides instead. A block's stoppers are the set bits of a mask, taken
+// lowest first by the left scan and highest first by the right one.
 template <class O>
 HilbertEntry* partition(HilbertEntry* first, HilbertEntry* last)
 {
     constexpr int kBlock = 64;
+    constexpr int kAxis = O::kAxis;
     const HilbertEntry pivot = *first;
+    const double value = pivot.xy[kAxis];
     // Last stops; the pivot stops the first right scan. No bound is needed
     // above the first left scan: the median choice leaves a left stopper
     // in the range, and the bound at last is never reached.
     HilbertEntry* leftStop = first;
     HilbertEntry* rightStop = last;
 
-    std::uint8_t leftList[kBlock];
-    int leftCount = 0;
-    int leftNext = 0;
+    // The stoppers of the block at each base not taken yet: a left stopper
+    // is not before the pivot, a right one not after it.
+    std::uint64_t leftMask = 0;
     HilbertEntry* leftBase = first + 1;
     HilbertEntry* leftScanned = first + 1; // listed below this
-    std::uint8_t rightList[kBlock];
-    int rightCount = 0;
-    int rightNext = 0;
+    std::uint64_t rightMask = 0;
     HilbertEntry* rightBase = last;
     HilbertEntry* rightScanned = last; // listed from this up
 
     for (;;) {
         HilbertEntry* left = rightStop;
         for (;;) {
-            if (leftNext < leftCount) {
-                left = std::min(leftBase + leftList[leftNext], rightStop);
+            if (leftMask != 0) {
+                left = std::min(leftBase + __builtin_ctzll(leftMask), rightStop);
                 break;
             }
             if (leftScanned >= rightStop)
                 break;
             leftBase = leftScanned;
             const int n = static_cast<int>(std::min<std::ptrdiff_t>(kBlock, rightStop - leftScanned));
-            leftCount = 0;
-            leftNext = 0;
-            for (int j = 0; j < n; ++j) {
-                leftList[leftCount] = static_cast<std::uint8_t>(j);
-                leftCount += !O::before(leftBase[j], pivot);
-            }
+            leftMask = notBelowMask<kAxis, !O::kDown>(leftBase, n, value);
             leftScanned += n;
         }
 
         HilbertEntry* right = leftStop;
+        int rightAt = 0;
         for (;;) {
-            if (rightNext < rightCount) {
-                right = std::max(rightBase + rightList[rightNext], leftStop);
+            if (rightMask != 0) {
+                rightAt = 63 - __builtin_clzll(rightMask);
+                right = std::max(rightBase + rightAt, leftStop);
                 break;
             }
             if (rightScanned <= leftStop + 1)
                 break;
             const int n = static_cast<int>(std::min<std::ptrdiff_t>(kBlock, rightScanned - (leftStop + 1)));
             rightBase = rightScanned - n;
-            rightCount = 0;
-            rightNext = 0;
-            for (int j = n - 1; j >= 0; --j) {
-                rightList[rightCount] = static_cast<std::uint8_t>(j);
-                rightCount += !O::before(pivot, rightBase[j]);
-            }
+            rightMask = notBelowMask<kAxis, O::kDown>(rightBase, n, value);
             rightScanned = rightBase;
         }
 
+        // A stop at a bound ends the partition here, so both stops of an
+        // exchange are stoppers of their masks, which they leave.
         if (!(left < right))
             return left;
         std::swap(*left, *right);
         leftStop = left;
         rightStop = right;
-        ++leftNext;
-        ++rightNext;
+        leftMask &= leftMask - 1;
+        rightMask &= ~(std::uint64_t(1) << rightAt);
     }
 }
 

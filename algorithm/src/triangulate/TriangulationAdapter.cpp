@@ -877,22 +877,26 @@ private:
         const MeshPoint& p1 = ni->vertex(1)->point();
         const MeshPoint& p2 = ni->vertex(2)->point();
         const MeshPoint& p = f->vertex(i)->point();
-        const CGAL::Oriented_side side = sideOfCircle(p0, p1, p2, p);
+        // The engine's in-circle predicate, whose sign is exact: its first
+        // stage without a branch taken at random (InCircleFilter.h), and
+        // where that does not decide, the engine's own stages, apart: the
+        // test that decides here then keeps no registers for them.
+        const int sign = inCircleFilter(p0.x(), p0.y(), p1.x(), p1.y(), p2.x(), p2.y(), p.x(), p.y());
+        if (sign != 0)
+            return sign > 0;
+        return flipableUndecided(p0, p1, p2, p);
+    }
+
+    // The engine's in-circle predicate (filter and exact stages) where the
+    // first stage did not decide, and for a point on the circle the
+    // symbolic perturbation.
+    __attribute__((noinline)) bool flipableUndecided(const MeshPoint& p0, const MeshPoint& p1, const MeshPoint& p2,
+                                                     const MeshPoint& p) const
+    {
+        const CGAL::Oriented_side side = geom_traits().side_of_oriented_circle_2_object()(p0, p1, p2, p);
         if (side != CGAL::ON_ORIENTED_BOUNDARY)
             return side == CGAL::ON_POSITIVE_SIDE;
         return side_of_oriented_circle(p0, p1, p2, p, true) == CGAL::ON_POSITIVE_SIDE;
-    }
-
-    // The engine's in-circle predicate, whose sign is exact: its first
-    // stage without a branch taken at random (InCircleFilter.h), and where
-    // that does not decide, the engine's predicate, filter and exact stages.
-    CGAL::Oriented_side sideOfCircle(const MeshPoint& pp, const MeshPoint& pq, const MeshPoint& pr,
-                                     const MeshPoint& pt) const
-    {
-        const int sign = inCircleFilter(pp.x(), pp.y(), pq.x(), pq.y(), pr.x(), pr.y(), pt.x(), pt.y());
-        if (sign != 0)
-            return sign > 0 ? CGAL::ON_POSITIVE_SIDE : CGAL::ON_NEGATIVE_SIDE;
-        return geom_traits().side_of_oriented_circle_2_object()(pp, pq, pr, pt);
     }
 
     void flipAroundUnconstrained(Vertex va)

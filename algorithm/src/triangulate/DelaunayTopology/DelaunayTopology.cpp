@@ -843,6 +843,12 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             // Whether the first arc was made here, from corner 0 to corner
             // 1: its start is then known without reading the arc back.
             bool firstMadeHere = false;
+            // Whether the first arc is the one the neighbour across made:
+            // the engine lists every face's corners the same way round, so
+            // the neighbour made it along the shared edge the other way,
+            // from this triangle's corner 1, and the arc, whose line may
+            // still be on its way from memory, is not read for its start.
+            bool firstMadeAcross = false;
             // Edge by edge, each with its corner and entry places fixed.
             const auto edge = [&](auto which) __attribute__((always_inline)) {
                 constexpr int e = decltype(which)::value;
@@ -862,9 +868,13 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 const unsigned char mark = marks ? marks[3 * t + opposite] : 3u;
                 const unsigned long long across = marks ? input.neighbour(t, opposite) : 0;
                 const unsigned mirror = mark & 3u;
-                if (marks && across < t && mirror != 3 && made[across])
+                if (marks && across < t && mirror != 3 && made[across]) {
+                    // The neighbour's edge there; the marks say that this
+                    // triangle, later, is its neighbour across it, so the
+                    // neighbour made that edge's arc itself.
                     arc = made[across]->m_arcs[mirror == 2 ? 0 : mirror + 1];
-                else if (!marks || !(across == Delaunay::NO_NEIGHBOR || (across > t && across < count)))
+                    firstMadeAcross = e == 0;
+                } else if (!marks || !(across == Delaunay::NO_NEIGHBOR || (across > t && across < count)))
                     arc = input.arcAcross(t, corners, e, built, edgeArcs, static_cast<TriTopoArc*>(nullptr),
                                           searchSpokes);
                 if (searchSpokes) {
@@ -910,7 +920,8 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 // ends, then the corner the second arc adds, and the area.
                 // An arc found elsewhere is read: the triangle that made it
                 // may list the edge either way.
-                const bool forward = firstMadeHere || arcs[0]->m_startNode == nodes[corners[0]];
+                const bool forward =
+                    firstMadeHere || (!firstMadeAcross && arcs[0]->m_startNode == nodes[corners[0]]);
                 const unsigned long long order[3] = {forward ? corners[0] : corners[1],
                                                      forward ? corners[1] : corners[0], corners[2]};
                 TriTopoNode* const corner[3] = {nodes[order[0]], nodes[order[1]], nodes[order[2]]};
