@@ -8,6 +8,13 @@ void SplitPointTable::reset(std::size_t keyCount)
     // Room for the count settle() appends, so that it never copies the heads.
     m_head.reserve(keyCount + 1);
     m_head.assign(keyCount, kNone);
+    // A run finds about two points per key (most segments split at both
+    // ends): the first block starts with room for that many, so that a
+    // small run neither copies its points while the block doubles nor
+    // touches fresh memory for every copy.
+    m_firstBlock = kFirstBlock;
+    while (m_firstBlock < 2 * keyCount && m_firstBlock <= kBlockMask)
+        m_firstBlock *= 2;
     m_blocks.clear();
     m_settledBlocks.clear();
     m_lastOfKey.clear();
@@ -48,11 +55,11 @@ bool SplitPointTable::addAny(std::uint64_t key, double x, double y)
 
 void SplitPointTable::openBlock()
 {
-    // The first block starts small and doubles up to the block size (both
-    // powers of two): most runs find a few points, and a full block for
-    // each would be a large allocation per run.
+    // The first block starts with the room reset() chose and doubles up to
+    // the block size (both powers of two): most runs find a few points, and
+    // a full block for each would be a large allocation per run.
     m_blocks.emplace_back();
-    m_blocks.back().reserve(m_blocks.size() == 1 ? kFirstBlock : kBlockMask + 1);
+    m_blocks.back().reserve(m_blocks.size() == 1 ? m_firstBlock : kBlockMask + 1);
 }
 
 bool SplitPointTable::anyIn(std::uint64_t first, std::uint64_t last) const

@@ -135,8 +135,11 @@ private:
     // the peak of a 200,000-face mosaic by 4 %.
     static constexpr unsigned kBlockBits = 16;
     static constexpr std::uint64_t kBlockMask = (std::uint64_t(1) << kBlockBits) - 1;
-    // The starting room of the first block (a power of two).
+    // The least starting room of the first block (a power of two).
     static constexpr std::size_t kFirstBlock = 16;
+    // The starting room of the first block: a power of two from kFirstBlock
+    // up to the block size, set by reset() from the number of keys.
+    std::size_t m_firstBlock = kFirstBlock;
 
     // add() for any list and table.
     bool addAny(std::uint64_t key, double x, double y);
