@@ -322,6 +322,9 @@ void Topology::buildTopoPolygon(AlgorithmVectorT<TopoArc*>& arcs, std::vector<do
     BuildQueue queue(walking, std::move(tops));
     while (TopoArc* start = selectStartSearchArc(queue)) {
         writeLogArc(start);
+        // The walks have come down to the start arc's top.
+        if (m_ringCache->dropDue())
+            m_ringCache->dropAbove(start->getEnvelope().getMaxY());
         const SearchFlag startFlag = start->getSearchFlag();
         TopoNode* node = nullptr;
         const TracedRing ring = searchPolygonFromStartSearchArc(start, node);

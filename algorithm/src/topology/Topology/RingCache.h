@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -67,15 +68,43 @@ public:
     // (sorted afresh at each use) or there is none.
     const RingVertexSet* vertices(const TopoPolygon* face) { return kept(m_vertexSets, face); }
 
+    // Lets go of what was made for the faces that lie wholly above y. A
+    // face build sweeps down the plane and asks of a face only while the
+    // piece it traces lies inside the face's envelope, so such a face is
+    // seldom asked again (and if it is, its ring is prepared again): the
+    // cache then holds a band of faces, whose memory the next faces reuse
+    // while it is in the cache, instead of every face asked of since the
+    // build began. Due once the cache has doubled since the last drop.
+    bool dropDue() const { return m_prepared.size() + m_vertexSets.size() >= 2 * m_keptAtLastDrop + kDropAtLeast; }
+    void dropAbove(double y)
+    {
+        dropAbove(m_prepared, y);
+        dropAbove(m_vertexSets, y);
+        m_keptAtLastDrop = m_prepared.size() + m_vertexSets.size();
+    }
+
 private:
-    // What is made from a face's exterior ring, kept while the ring is the same.
+    // What is made from a face's exterior ring, kept while the ring is the
+    // same, with the least y of the ring.
     template <class T>
     struct Entry {
         const Geometries::LinearRing* ring = nullptr;
         std::unique_ptr<T> made;
+        double bottom = 0.0;
     };
+
+    // Entries below this many are kept whatever the sweep.
+    static const std::size_t kDropAtLeast = 256;
+
     template <class T>
     using Entries = std::unordered_map<const TopoPolygon*, Entry<T> >;
+
+    template <class T>
+    static void dropAbove(Entries<T>& entries, double y)
+    {
+        for (auto at = entries.begin(); at != entries.end();)
+            at = at->second.bottom > y ? entries.erase(at) : std::next(at);
+    }
 
     template <class T>
     static T* kept(Entries<T>& entries, const TopoPolygon* face)
@@ -88,12 +117,14 @@ private:
         if (entry.ring != shape->getExteriorRing()) {
             entry.ring = shape->getExteriorRing();
             entry.made = std::make_unique<T>(entry.ring);
+            entry.bottom = entry.ring->getEnvelope().getMinY();
         }
         return entry.made.get();
     }
 
     Entries<PreparedRing> m_prepared;
     Entries<RingVertexSet> m_vertexSets;
+    std::size_t m_keptAtLastDrop = 0;
 };
 
 // Installs a ring cache on the topology for the length of a scope, unless

@@ -157,6 +157,69 @@ TEST(TopologyPolygons, SquareInsideASquareIsAnIslandOfTheBigFace)
     EXPECT_DOUBLE_EQ(big->getPolygonWithIsland()->getAera(), 96.0);
 }
 
+// Faces of many vertices holding a small square each, in rows: the face
+// build sweeps past rows of such faces, and every square must still find
+// the face that holds it. With a tall face beside the rows, holding a
+// square at every row, one face is asked of from the first row to the last.
+TEST(TopologyPolygons, SquaresFindTheirLargeFacesRowAfterRow)
+{
+    struct Case {
+        const char* name;
+        bool tallFace;
+    };
+    const Case cases[] = {{"rows of faces", false}, {"rows beside a tall face", true}};
+    // A closed arc round [x0, x0 + w] x [y0, y0 + h], counterclockwise,
+    // with `perSide` vertices a side: more than a face's ring is tested
+    // directly with.
+    auto addLargeFace = [](Topology& topology, double x0, double y0, double w, double h) {
+        const int perSide = 20;
+        Vel::Geometries::GeoVectorT<Point> pts;
+        const double xs[4] = {x0, x0 + w, x0 + w, x0};
+        const double ys[4] = {y0, y0, y0 + h, y0 + h};
+        for (int side = 0; side < 4; ++side)
+            for (int i = 0; i < perSide; ++i) {
+                const double t = static_cast<double>(i) / perSide;
+                pts.push_back(Point(xs[side] + t * (xs[(side + 1) % 4] - xs[side]),
+                                    ys[side] + t * (ys[(side + 1) % 4] - ys[side])));
+            }
+        pts.push_back(Point(x0, y0));
+        return topology.addLineString(Vel::Geometries::GeometryFactory::createLineString(std::move(pts)), true, -1, -1,
+                                      0, -1);
+    };
+    const int rows = 18;
+    const int columns = 18;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Topology topology;
+        // Each host arc with the first arc of the square it holds.
+        std::vector<std::pair<TopoArc*, TopoArc*> > held;
+        for (int row = 0; row < rows; ++row)
+            for (int column = 0; column < columns; ++column) {
+                const double x = 20.0 + 12.0 * column;
+                const double y = 12.0 * row;
+                TopoArc* host = addLargeFace(topology, x, y, 10.0, 10.0);
+                held.push_back({host, squareArcs(topology, x + 4.0, y + 4.0, 2.0)[0]});
+            }
+        TopoArc* tall = c.tallFace ? addLargeFace(topology, 0.0, 0.0, 10.0, 12.0 * rows) : nullptr;
+        if (tall != nullptr)
+            for (int row = 0; row < rows; ++row)
+                held.push_back({tall, squareArcs(topology, 4.0, 12.0 * row + 4.0, 2.0)[0]});
+        topology.buildTopoPolygon();
+        ASSERT_EQ(topology.getNetPolygonsSize(), 2 * held.size() - (tall != nullptr ? rows - 1 : 0));
+        for (const auto& pair : held) {
+            NetPolygon* face = pair.first->getLeftPolygon();
+            ASSERT_NE(face, nullptr);
+            EXPECT_EQ(pair.second->getRightPolygon(), face);
+            IslandPolygon* island = nullptr;
+            for (std::size_t i = 0; i < topology.getIslandPolygonsSize(); ++i)
+                if (topology.getIslandPolygon(i)->containArc(pair.second))
+                    island = topology.getIslandPolygon(i);
+            ASSERT_NE(island, nullptr);
+            EXPECT_EQ(island->getOuterPolygon(), face);
+        }
+    }
+}
+
 TEST(TopologyPolygons, DanglesTakeTheFaceTheyLieIn)
 {
     Topology topology;
