@@ -618,9 +618,10 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
         const std::size_t first = nodes.size();
         Chain chain{first, 0, {nullptr, nullptr}};
         bool valid = true;
+        bool ring = false;
         // The nodes of side 0 come in reverse: the run is listed in its
         // order, from ends[0] to ends[1].
-        for (int side = 0; side < 2 && valid; ++side) {
+        for (int side = 0; side < 2 && valid && !ring; ++side) {
             if (side == 1) {
                 std::reverse(nodes.begin() + static_cast<std::ptrdiff_t>(first), nodes.end());
                 nodes.push_back(from);
@@ -630,8 +631,10 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
             while (true) {
                 TopoNode* next = chainFarEnd(arc, at);
                 if (next == from) {
-                    // A ring of such nodes: no end to hold it.
-                    valid = false;
+                    // A ring of such nodes (the boundary of an island with
+                    // the one face round it), met on the first side: it has
+                    // no ends.
+                    ring = true;
                     break;
                 }
                 if (!splitChainNode(next, counts, runFirstSerial)) {
@@ -647,16 +650,35 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
                 at = next;
             }
         }
+        if (ring) {
+            // In ring order from the start, which leads.
+            std::reverse(nodes.begin() + static_cast<std::ptrdiff_t>(first), nodes.end());
+            nodes.insert(nodes.begin() + static_cast<std::ptrdiff_t>(first), from);
+        }
         chain.count = nodes.size() - first;
-        valid = valid && chain.ends[0] != chain.ends[1] && splitChainEnd(chain.ends[0], counts) &&
-                splitChainEnd(chain.ends[1], counts);
-        if (valid) {
-            points.clear();
-            points.push_back(&chain.ends[0]->getPoint());
+        if (ring) {
+            // The pass joins at every node of the ring but the one it comes
+            // to last (the oldest), where the one arc left is closed: the
+            // line of the arc runs round from there.
+            std::size_t oldest = first;
             for (std::size_t k = first; k < nodes.size(); ++k)
-                points.push_back(&nodes[k]->getPoint());
-            points.push_back(&chain.ends[1]->getPoint());
-            valid = keepsAllVertices(points);
+                if (nodes[k]->getSerial() < nodes[oldest]->getSerial())
+                    oldest = k;
+            points.clear();
+            for (std::size_t k = 0; k <= chain.count; ++k)
+                points.push_back(&nodes[first + (oldest - first + k) % chain.count]->getPoint());
+            valid = chain.count >= 3 && keepsAllVertices(points);
+        } else {
+            valid = valid && chain.ends[0] != chain.ends[1] && splitChainEnd(chain.ends[0], counts) &&
+                    splitChainEnd(chain.ends[1], counts);
+            if (valid) {
+                points.clear();
+                points.push_back(&chain.ends[0]->getPoint());
+                for (std::size_t k = first; k < nodes.size(); ++k)
+                    points.push_back(&nodes[k]->getPoint());
+                points.push_back(&chain.ends[1]->getPoint());
+                valid = keepsAllVertices(points);
+            }
         }
         if (valid)
             chains.push_back(chain);
@@ -686,7 +708,9 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
         // end, 0 for none.
         std::uint64_t moved[2] = {0, 0};
         TopoArc* survivor = nullptr;
-        for (std::size_t k = 0; k < chain.count; ++k) {
+        // A ring (no ends) keeps its oldest node, which the pass passes over.
+        const std::size_t joins = chain.ends[0] == nullptr ? chain.count - 1 : chain.count;
+        for (std::size_t k = 0; k < joins; ++k) {
             TopoNode* node = begin[k];
             TopoArc* kept = node->getSpoke(0);
             TopoArc* absorbed = node->getSpoke(1);
@@ -698,7 +722,7 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
             // the end of the spokes, which the pass's move settles).
             const TopoNode* reached = far[absorbed == second ? 1 : 0];
             for (int e = 0; e < 2; ++e)
-                if (reached == chain.ends[e])
+                if (reached != nullptr && reached == chain.ends[e])
                     moved[e] = node->getSerial();
             removeFromTopoNodeTree(node);
             if (m_parameters.memoryLinkFIDs) {

@@ -55,12 +55,12 @@ void addBlock(std::vector<Ring>& rings, double x, double y, int k, int firstId, 
     }
 }
 
-// The closed rectangle [x, x + w] x [y, y + 1] with a vertex every quarter
+// The closed rectangle [x, x + w] x [y, y + h] with a vertex every quarter
 // along its sides, counter-clockwise from its lower left corner or the
 // other way round.
-Ring finelyDrawn(double x, double y, double w, int id, bool clockwise)
+Ring finelyDrawn(double x, double y, double w, int id, bool clockwise, double h = 1)
 {
-    std::vector<Point> corners = {Point(x, y), Point(x + w, y), Point(x + w, y + 1), Point(x, y + 1)};
+    std::vector<Point> corners = {Point(x, y), Point(x + w, y), Point(x + w, y + h), Point(x, y + h)};
     Ring ring{{}, id};
     for (std::size_t c = 0; c < corners.size(); ++c) {
         const Point& from = corners[c];
@@ -262,6 +262,20 @@ std::vector<Case> cases()
         for (int row = 0; row < 6; ++row)
             for (int k = 0; k < 4; ++k)
                 c.rings.push_back(finelyDrawn(2 * k + (row % 2), row, 2, 40 - 4 * row - k, (row + k) % 2 == 1));
+        all.push_back(c);
+    }
+    for (const bool clockwise : {false, true}) {
+        // Islands in holes of the same outline, among squares enough for
+        // the early merging: each island's boundary is a ring of shared
+        // segments with no node where three faces meet, joined round to
+        // its oldest node.
+        Case c{clockwise ? "finely drawn islands, clockwise" : "finely drawn islands", {}};
+        addBlock(c.rings, 20, 0, 5, 300, 1);
+        for (int k = 0; k < 3; ++k) {
+            c.rings.push_back(finelyDrawn(4 * k, 0, 3, 10 + k, false, 3));
+            c.rings.push_back(finelyDrawn(4 * k + 1, 1, 1, 10 + k, !clockwise));
+            c.rings.push_back(finelyDrawn(4 * k + 1, 1, 1, 20 - k, clockwise));
+        }
         all.push_back(c);
     }
     for (const double zero : {0.0, -0.0}) {
