@@ -764,6 +764,13 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
         run.prefetchNodeAt(pieces.front()->getStartPoint());
     for (const TopoArc* piece : pieces)
         run.prefetchNodeAt(piece->getEndPoint());
+    // So are their ends' counts, by a split that merges early.
+    if (m_splitMerge != nullptr) {
+        if (!pieces.empty())
+            m_splitMerge->counts->prefetchEnd(pieces.front()->getStartPoint());
+        for (const TopoArc* piece : pieces)
+            m_splitMerge->counts->prefetchEnd(piece->getEndPoint());
+    }
     // In a full split that merges duplicates early, each two-point piece is
     // merged with its twin as it is linked (see splitArcsOfRun): a piece the
     // duplicate step would drop is never linked or listed, and a node at a

@@ -311,6 +311,7 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
         if (arc != nullptr && arc->getPointsCount() > 0)
             counts.add(arc->getStartPoint(), arc->getEndPoint(), SplitPairCounts::kNoSlot, false);
     SplitPointSequence sequence;
+    std::vector<const Point*> ends;
     for (std::size_t slot = 0; slot < run.slotCount(); ++slot) {
         if (!run.hasSplitPoints(slot) || !createArcPoints(run, slot, 0, sequence))
             continue;
@@ -318,9 +319,16 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
             const Point& a = sequence[begin].first;
             const Point& b = sequence[begin + count - 1].first;
             counts.add(a, b, static_cast<std::uint32_t>(slot), count == 2 && finite(a) && finite(b));
-            counts.expectEnd(a);
-            counts.expectEnd(b);
+            ends.push_back(&a);
+            ends.push_back(&b);
         });
+        // The slot's ends land all over the table: their slots are asked
+        // for at once.
+        for (const Point* end : ends)
+            counts.prefetchEnd(*end);
+        for (const Point* end : ends)
+            counts.expectEnd(*end);
+        ends.clear();
         // Nothing changes the slot's arc or its split points before the
         // split reads them: the split takes the sequence made here.
         run.keepSequence(slot, sequence);
@@ -562,17 +570,20 @@ std::size_t chainListSlot(const AlgorithmVectorT<T*>& list, std::size_t hint, co
 
 bool Topology::splitChainNode(const TopoNode* node, const SplitPairCounts& counts, std::uint64_t runFirstSerial) const
 {
-    if (node == nullptr || node->getArcSpokeSize() != 2 || !counts.settled(node->getPoint()))
+    // The tests that read the node and its spokes first, the tables last.
+    if (node == nullptr || node->getArcSpokeSize() != 2)
         return false;
-    for (const TopoArc* spoke : node->getArcSpokes()) {
+    for (const TopoArc* spoke : node->getArcSpokes())
         if (spoke == nullptr || spoke->getSerial() < runFirstSerial || spoke->getPointsCount() != 2 ||
             spoke->getStartNode() == nullptr || spoke->getEndNode() == nullptr ||
             spoke->getStartNode() == spoke->getEndNode())
             return false;
+    if (!isPsudoNode(node) || !counts.settled(node->getPoint()))
+        return false;
+    for (const TopoArc* spoke : node->getArcSpokes())
         if (counts.count(spoke->getPoint(0), spoke->getPoint(1)) != 2)
             return false;
-    }
-    return isPsudoNode(node);
+    return true;
 }
 
 bool Topology::splitChainEnd(const TopoNode* node, const SplitPairCounts& counts) const

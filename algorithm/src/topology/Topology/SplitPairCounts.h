@@ -59,6 +59,12 @@ public:
     void expectEnd(const Geometries::Point& p);
     bool arriveEnd(const Geometries::Point& p);
     bool settled(const Geometries::Point& p) const;
+    // Asks ahead for where arriveEnd(p) starts to look.
+    void prefetchEnd(const Geometries::Point& p) const
+    {
+        if (m_ends.size() > kPrefetchSlots)
+            __builtin_prefetch(&m_ends[static_cast<std::size_t>(endKeyOf(p) >> 20) & (m_ends.size() - 1)], 1, 3);
+    }
 
 private:
     // The key of a point, its lowest kEndCountBits bits clear.
