@@ -541,7 +541,9 @@ void Topology::relocateSplitEntities(std::uint64_t firstSerial)
 // node's other runs move theirs: the last such move of each run decides
 // where its arc stands, so the pass makes it again when it reaches the node
 // that join was made at. Nothing before the pass reads the order of those
-// spokes.
+// spokes. A ring of such nodes with no end (an island's boundary with the
+// one face round it) is joined at every node but the oldest, which the pass
+// comes to last and passes over, its one arc being closed by then.
 // The redundant-vertex step, which comes between and passes over two-point
 // arcs, must leave the survivor as it is: a run whose line that step would
 // change is left to the pass.
