@@ -90,6 +90,39 @@ public:
         return place(node, x, y);
     }
 
+    // Forgets the node (which must still be alive); false when it was not
+    // stored. The entries after it that probed past its slot move back.
+    bool erase(const TopoNode* node)
+    {
+        if (m_slots.empty() || node == nullptr)
+            return false;
+        const std::size_t mask = m_slots.size() - 1;
+        const auto homeOf = [&](const TopoNode* stored) {
+            return ExactPointTable::hash(stored->getPoint().getX(), stored->getPoint().getY()) & mask;
+        };
+        std::size_t hole = homeOf(node);
+        while (true) {
+            if (m_slots[hole] == 0)
+                return false;
+            if (nodeOf(m_slots[hole]) == node)
+                break;
+            hole = (hole + 1) & mask;
+        }
+        for (std::size_t j = (hole + 1) & mask; m_slots[j] != 0; j = (j + 1) & mask) {
+            const std::size_t home = homeOf(nodeOf(m_slots[j]));
+            // The entry stays unless its home lies cyclically after the hole
+            // and up to it.
+            const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+            if (!stays) {
+                m_slots[hole] = m_slots[j];
+                hole = j;
+            }
+        }
+        m_slots[hole] = 0;
+        --m_count;
+        return true;
+    }
+
 private:
     static const std::uint64_t kTagMask = 0xFFFF000000000000ull;
 

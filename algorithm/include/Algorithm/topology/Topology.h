@@ -566,10 +566,12 @@ private:
     // addSplitPieces): what the merge reads, and whether the last slot's
     // pieces were merged so.
     struct SplitMerge {
-        const SplitPairCounts* counts;
+        SplitPairCounts* counts;
         std::uint64_t runFirstSerial;
         std::size_t* holes;
         bool merged;
+        // The nodes whose last piece came with the slot being split.
+        std::vector<TopoNode*>* settled;
     };
     SplitMerge* m_splitMerge = nullptr;
     // Whether the piece is the one of the two that the duplicate step keeps.
@@ -580,6 +582,28 @@ private:
     void keepLineAtNodes(TopoArc* piece);
     // Makes the lines of the pieces still left to their nodes.
     void makeLinesOfPieces();
+    // The joins of the duplicate step's pseudo-node pass made during such a
+    // split, along each run of shared segments as soon as nothing more can
+    // come to its nodes (see the source): the nodes that settled with the
+    // last slot are looked at; the joined pieces and nodes leave their
+    // lists as holes.
+    void joinSettledChains(IntersectionRun& run, const SplitPairCounts& counts, std::uint64_t runFirstSerial,
+                           std::vector<TopoNode*>& settled, std::size_t& arcHoles, std::size_t& nodeHoles);
+    // Whether the node is one the pass joins at that such a split may join
+    // early, and whether it may end such a run.
+    bool splitChainNode(const TopoNode* node, const SplitPairCounts& counts, std::uint64_t runFirstSerial) const;
+    bool splitChainEnd(const TopoNode* node, const SplitPairCounts& counts) const;
+    // Whether the redundant-vertex step leaves a line of these points as
+    // it is (the survivor of a run's joins meets that step before the pass
+    // would have made it).
+    bool keepsAllVertices(const std::vector<const Geometries::Point*>& points) const;
+    // The moves of the early joins' survivors to the end of their end
+    // nodes' spoke lists, made when the pass reaches where they were made:
+    // those whose node came after the serial number.
+    void moveSplitJoinSpokes(std::uint64_t after);
+    // Makes any move left and forgets the early joins (after the duplicate
+    // step).
+    void endSplitJoins();
     // Moves the arcs and nodes made since the serial number into new blocks
     // of the entity pool, so that the blocks the split's dropped pieces left
     // nearly empty go back (see the source).
@@ -876,6 +900,17 @@ private:
     bool m_absorbedLinesFreed = false;
     // Whether a split left pieces with their lines at their nodes.
     bool m_linesAtNodes = false;
+    // The early joins of a split (see joinSettledChains): the arcs they
+    // absorbed, and the spoke moves the pass is to make, by the serial
+    // number of the node each was made at, the last first.
+    struct SplitJoinMove {
+        TopoNode* node;
+        TopoArc* arc;
+        std::uint64_t serial;
+    };
+    std::size_t m_splitJoinedArcs = 0;
+    std::vector<SplitJoinMove> m_splitJoinMoves;
+    std::size_t m_splitJoinMovesMade = 0;
     // The first serial number of the pieces of a full split that merged
     // duplicates early (0 for none): they and the nodes made with them are
     // moved together once the duplicate step has dropped most of them.

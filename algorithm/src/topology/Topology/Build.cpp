@@ -78,6 +78,7 @@ void Topology::dealNodeArcTopology(std::uint16_t flags)
         dealNodeFitting();
     if (flags & kStepDuplicateArcs)
         dealDuplicateArcs();
+    endSplitJoins();
     m_splitMergedDuplicates = 0;
     // The pieces of the split that kept their lines at their nodes and
     // were not joined away get them back: nothing after this reads them

@@ -559,9 +559,11 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
     }
     if (!found)
         return false;
-    // Counted as if the duplicates merged in the split were still listed.
-    const bool rebuildIndex =
-        &arcs == &m_arcs && unindexed.size() + mergedInSplit > (m_arcs.size() + mergedInSplit) / 8;
+    // Counted as if the duplicates merged in the split, and the pieces it
+    // joined, were still listed.
+    const std::size_t joinedInSplit = whole && &arcs == &m_arcs ? m_splitJoinedArcs : 0;
+    const bool rebuildIndex = &arcs == &m_arcs && unindexed.size() + mergedInSplit >
+                                                      (m_arcs.size() + mergedInSplit + joinedInSplit) / 8;
     for (TopoArc* duplicate : unindexed) {
         if (rebuildIndex)
             duplicate->m_indexRect.indexed = false;
@@ -713,12 +715,17 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
                     if (arc != nullptr)
                         touched.insert(arc);
 
-    // Backwards, with every deletion deferred to the end of the pass.
+    // Backwards, with every deletion deferred to the end of the pass. The
+    // spoke moves of the joins a split made early are made where the pass
+    // would have made those joins.
     const bool linesFreedBefore = m_absorbedLinesFreed;
     m_absorbedLinesFreed = deleteArcs;
+    const bool splitMoves = whole && &nodes == &m_nodes && m_splitJoinMovesMade < m_splitJoinMoves.size();
     for (std::size_t i = nodes.size(); i-- > 0;) {
         EntityPrefetch::joinedNodesBehind(nodes, i);
         TopoNode* node = nodes[i];
+        if (splitMoves && node != nullptr)
+            moveSplitJoinSpokes(node->getSerial());
         // Only a node with two spokes can be a pseudo node: the set is
         // asked about those alone.
         if (node == nullptr || node->getArcSpokeSize() != 2 || nodesToDelete.count(node) != 0 || !isPsudoNode(node))
@@ -762,6 +769,8 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
         }
     }
     m_absorbedLinesFreed = linesFreedBefore;
+    if (splitMoves)
+        moveSplitJoinSpokes(0);
 
     if (!arcsToDelete.empty()) {
         // Read in place: the batch changes no more, and the list is left

@@ -358,6 +358,9 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
     // no longer stays beside all of the pieces until then.
     SplitPairCounts counts;
     const bool merging = prepareSplitMerging(run, counts);
+    m_splitJoinMoves.clear();
+    m_splitJoinMovesMade = 0;
+    m_splitJoinedArcs = 0;
     // Every piece ends at a split point or at an end of its arc. The counts
     // know how many pieces the split makes: the list takes room for them
     // alone. Otherwise it grows geometrically: reserving the exact size on
@@ -373,7 +376,9 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
     const std::uint64_t runFirstSerial = merging ? TopoSerial::next() : 0;
     m_relocatableSerial = runFirstSerial;
     std::size_t holes = 0;
-    SplitMerge splitMerge{&counts, runFirstSerial, &holes, false};
+    std::size_t nodeHoles = 0;
+    std::vector<TopoNode*> settled;
+    SplitMerge splitMerge{&counts, runFirstSerial, &holes, false, &settled};
     // The record lives here: the topology lets go of it on every way out of
     // the loop below, a throw included.
     struct SplitMergeScope {
@@ -387,6 +392,8 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
     for (std::size_t slot = run.slotCount(); slot-- > 0;) {
         if (run.hasSplitPoints(slot)) {
             splitMerge.merged = false;
+            settled.clear();
+            const std::size_t forgotten = run.nodesForgotten();
             const AlgorithmVectorT<TopoArc*> pieces = addArcsAndDeleteOriginalArc(run, slot, 0, removedArcs, indexPieces);
             if (merging && !pieces.empty()) {
                 // The pieces that stay keep no line of their own until the
@@ -420,6 +427,12 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
                         destroy(arc);
                     }
                 }
+                // The runs of shared segments that nothing more can reach
+                // are joined now, as the duplicate step's pass would join
+                // them; not after a slot that deleted nodes (the run forgot
+                // its nodes then), whose settled nodes are left to the pass.
+                if (!settled.empty() && run.nodesForgotten() == forgotten)
+                    joinSettledChains(run, counts, runFirstSerial, settled, holes, nodeHoles);
             }
         }
         run.releasePointsFrom(slot);
@@ -432,6 +445,20 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
         keepInList(m_arcs, [](const TopoArc* arc) { return arc != nullptr; });
         numberSlots(m_arcs);
     }
+    if (nodeHoles != 0) {
+        AlgorithmVectorT<TopoNode*> kept;
+        kept.reserve(m_nodes.size() - std::min(m_nodes.size(), nodeHoles));
+        for (TopoNode* node : m_nodes)
+            if (node != nullptr)
+                kept.push_back(node);
+        m_nodes = std::move(kept);
+        numberSlots(m_nodes);
+    }
+    // The pass makes the spoke moves in its order, from the back of the
+    // node list.
+    std::sort(m_splitJoinMoves.begin(), m_splitJoinMoves.end(),
+              [](const SplitJoinMove& a, const SplitJoinMove& b) { return a.serial > b.serial; });
+    m_splitJoinMovesMade = 0;
     // The list took room for every piece, and the merged half left it: an
     // exact copy frees the rest for the steps that follow (a mosaic's
     // duplicate step holds its largest working lists beside it).
@@ -737,6 +764,13 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
         run.prefetchNodeAt(pieces.front()->getStartPoint());
     for (const TopoArc* piece : pieces)
         run.prefetchNodeAt(piece->getEndPoint());
+    // So are their ends' counts, by a split that merges early.
+    if (m_splitMerge != nullptr) {
+        if (!pieces.empty())
+            m_splitMerge->counts->prefetchEnd(pieces.front()->getStartPoint());
+        for (const TopoArc* piece : pieces)
+            m_splitMerge->counts->prefetchEnd(piece->getEndPoint());
+    }
     // In a full split that merges duplicates early, each two-point piece is
     // merged with its twin as it is linked (see splitArcsOfRun): a piece the
     // duplicate step would drop is never linked or listed, and a node at a
@@ -767,6 +801,12 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
         TopoNode* end = run.nodeAt(endPoint);
         piece->setStartNode(start);
         piece->setEndNode(end);
+        if (m_splitMerge != nullptr) {
+            if (m_splitMerge->counts->arriveEnd(startPoint))
+                m_splitMerge->settled->push_back(start);
+            if (m_splitMerge->counts->arriveEnd(endPoint))
+                m_splitMerge->settled->push_back(end);
+        }
         TopoArc* twin =
             early ? splitTwinOf(piece, *m_splitMerge->counts, slotFirstSerial, m_splitMerge->runFirstSerial) : nullptr;
         previousEnd = end;

@@ -520,6 +520,7 @@ void Topology::IntersectionRun::forgetNodes()
 {
     m_nodeAt.clear();
     m_allNodesRemembered = false;
+    ++m_nodesForgotten;
 }
 
 // ---- The passes --------------------------------------------------------------------------

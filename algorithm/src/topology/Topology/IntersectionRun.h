@@ -112,6 +112,10 @@ public:
     void rememberAllNodes();
     // Forgets the remembered nodes; needed before anything may delete a node.
     void forgetNodes();
+    // Forgets one remembered node, which is about to be deleted.
+    void forgetNode(const TopoNode* node) { m_nodeAt.erase(node); }
+    // How many times the remembered nodes were forgotten.
+    std::size_t nodesForgotten() const { return m_nodesForgotten; }
 
 private:
     typedef std::uint64_t Key;
@@ -238,6 +242,7 @@ private:
     NodePointTable m_nodeAt;
     // Whether m_nodeAt holds every node of the topology.
     bool m_allNodesRemembered;
+    std::size_t m_nodesForgotten = 0;
 
     mutable SplitPointSequence m_sequence;
     static constexpr std::size_t kKeptSequenceEntries = std::size_t(1) << 14;

@@ -43,6 +43,7 @@
 #include <cstdint>
 #include <cstring>
 #include <typeinfo>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -224,6 +225,65 @@ unsigned Topology::SplitPairCounts::count(const Point& a, const Point& b) const
     return 0;
 }
 
+std::uint64_t Topology::SplitPairCounts::endKeyOf(const Point& p)
+{
+    std::uint64_t hash = bitsOf(p.getX()) * 0x9E3779B97F4A7C15ULL;
+    hash = (hash ^ (hash >> 31) ^ bitsOf(p.getY())) * 0xBF58476D1CE4E5B9ULL;
+    hash ^= hash >> 29;
+    hash *= 0x94D049BB133111EBULL;
+    hash ^= hash >> 32;
+    hash &= ~kEndCountMask;
+    return hash == 0 ? kEndCountMask + 1 : hash;
+}
+
+std::size_t Topology::SplitPairCounts::endSlotOf(std::uint64_t key) const
+{
+    const std::size_t mask = m_ends.size() - 1;
+    std::size_t at = static_cast<std::size_t>(key >> 20) & mask;
+    while (m_ends[at] != 0 && (m_ends[at] & ~kEndCountMask) != key)
+        at = (at + 1) & mask;
+    return at;
+}
+
+void Topology::SplitPairCounts::expectEnd(const Point& p)
+{
+    if (4 * (m_endPoints + 1) > 3 * m_ends.size()) {
+        std::vector<std::uint64_t> old(m_ends.empty() ? 1024 : 2 * m_ends.size(), 0);
+        old.swap(m_ends);
+        for (std::uint64_t entry : old)
+            if (entry != 0)
+                m_ends[endSlotOf(entry & ~kEndCountMask)] = entry;
+    }
+    const std::uint64_t key = endKeyOf(p);
+    std::uint64_t& entry = m_ends[endSlotOf(key)];
+    if (entry == 0) {
+        entry = key | 1u;
+        ++m_endPoints;
+    } else if ((entry & kEndCountMask) != kEndCountMask) {
+        ++entry;
+    }
+}
+
+bool Topology::SplitPairCounts::arriveEnd(const Point& p)
+{
+    if (m_ends.empty())
+        return false;
+    std::uint64_t& entry = m_ends[endSlotOf(endKeyOf(p))];
+    const std::uint64_t count = entry & kEndCountMask;
+    if (entry == 0 || count == 0 || count == kEndCountMask)
+        return false;
+    --entry;
+    return count == 1;
+}
+
+bool Topology::SplitPairCounts::settled(const Point& p) const
+{
+    if (m_ends.empty())
+        return false;
+    const std::uint64_t entry = m_ends[endSlotOf(endKeyOf(p))];
+    return entry != 0 && (entry & kEndCountMask) == 0;
+}
+
 // ---- The merge ------------------------------------------------------------------------------
 
 void Topology::takeOverDuplicate(TopoArc* kept, const TopoArc* duplicate)
@@ -251,6 +311,7 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
         if (arc != nullptr && arc->getPointsCount() > 0)
             counts.add(arc->getStartPoint(), arc->getEndPoint(), SplitPairCounts::kNoSlot, false);
     SplitPointSequence sequence;
+    std::vector<const Point*> ends;
     for (std::size_t slot = 0; slot < run.slotCount(); ++slot) {
         if (!run.hasSplitPoints(slot) || !createArcPoints(run, slot, 0, sequence))
             continue;
@@ -258,7 +319,16 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
             const Point& a = sequence[begin].first;
             const Point& b = sequence[begin + count - 1].first;
             counts.add(a, b, static_cast<std::uint32_t>(slot), count == 2 && finite(a) && finite(b));
+            ends.push_back(&a);
+            ends.push_back(&b);
         });
+        // The slot's ends land all over the table: their slots are asked
+        // for at once.
+        for (const Point* end : ends)
+            counts.prefetchEnd(*end);
+        for (const Point* end : ends)
+            counts.expectEnd(*end);
+        ends.clear();
         // Nothing changes the slot's arc or its split points before the
         // split reads them: the split takes the sequence made here.
         run.keepSequence(slot, sequence);
@@ -449,6 +519,290 @@ void Topology::relocateSplitEntities(std::uint64_t firstSerial)
     };
     m_arcTree.remapIds(remap(movedArcs));
     m_nodeTree.remapIds(remap(movedNodes));
+}
+
+// ---- Early joins ----------------------------------------------------------------------------
+//
+// Nearly every node a mosaic's split makes lies inside a boundary two faces
+// share, between two merged pieces; the duplicate step's pseudo-node pass
+// joins them all away again, from the back of the node list, keeping each
+// node's first spoke. The joins along one run of such nodes (a chain of
+// shared segments between two nodes where three faces or more meet) depend
+// on nothing outside the run: once no piece can come to any of its nodes
+// any more, the split makes them at once, in the order the pass would (the
+// nodes' creation order from the last), with the same steps, and deletes
+// the absorbed pieces and the joined nodes there and then instead of
+// keeping them all until the pass.
+//
+// Only the ends of the run see anything else. Each is left with three
+// spokes or more that no later step before the pass removes, so the pass
+// never joins there; a join whose absorbed piece reached an end moves the
+// survivor to the end of that node's spokes, and the pass's joins at the
+// node's other runs move theirs: the last such move of each run decides
+// where its arc stands, so the pass makes it again when it reaches the node
+// that join was made at. Nothing before the pass reads the order of those
+// spokes. A ring of such nodes with no end (an island's boundary with the
+// one face round it) is joined at every node but the oldest, which the pass
+// comes to last and passes over, its one arc being closed by then.
+// The redundant-vertex step, which comes between and passes over two-point
+// arcs, must leave the survivor as it is: a run whose line that step would
+// change is left to the pass.
+
+namespace {
+
+TopoNode* chainFarEnd(const TopoArc* arc, const TopoNode* node)
+{
+    return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
+}
+
+template <class T>
+std::size_t chainListSlot(const AlgorithmVectorT<T*>& list, std::size_t hint, const T* item)
+{
+    if (hint < list.size() && list[hint] == item)
+        return hint;
+    const std::size_t top = std::min(hint, list.size());
+    for (std::size_t i = top; i > 0 && top - i < 256; --i)
+        if (list[i - 1] == item)
+            return i - 1;
+    const auto found = std::find(list.begin(), list.end(), item);
+    return static_cast<std::size_t>(found - list.begin());
+}
+
+} // namespace
+
+bool Topology::splitChainNode(const TopoNode* node, const SplitPairCounts& counts, std::uint64_t runFirstSerial) const
+{
+    // The tests that read the node and its spokes first, the tables last.
+    if (node == nullptr || node->getArcSpokeSize() != 2)
+        return false;
+    for (const TopoArc* spoke : node->getArcSpokes())
+        if (spoke == nullptr || spoke->getSerial() < runFirstSerial || spoke->getPointsCount() != 2 ||
+            spoke->getStartNode() == nullptr || spoke->getEndNode() == nullptr ||
+            spoke->getStartNode() == spoke->getEndNode())
+            return false;
+    if (!isPsudoNode(node) || !counts.settled(node->getPoint()))
+        return false;
+    for (const TopoArc* spoke : node->getArcSpokes())
+        if (counts.count(spoke->getPoint(0), spoke->getPoint(1)) != 2)
+            return false;
+    return true;
+}
+
+bool Topology::splitChainEnd(const TopoNode* node, const SplitPairCounts& counts) const
+{
+    if (node == nullptr || node->getArcSpokeSize() < 3 || !counts.settled(node->getPoint()))
+        return false;
+    const AlgorithmVectorT<TopoArc*>& spokes = node->getArcSpokes();
+    for (std::size_t i = 0; i < spokes.size(); ++i) {
+        const TopoArc* spoke = spokes[i];
+        if (spoke == nullptr || spoke->getStartNode() == nullptr || spoke->getEndNode() == nullptr ||
+            spoke->getStartNode() == spoke->getEndNode() || spoke->getPointsCount() < 2)
+            return false;
+        if (counts.count(spoke->getStartPoint(), spoke->getEndPoint()) > 2)
+            return false;
+        // No two spokes that the duplicate step could merge.
+        const TopoNode* far = chainFarEnd(spoke, node);
+        for (std::size_t j = 0; j < i; ++j)
+            if (chainFarEnd(spokes[j], node) == far)
+                return false;
+    }
+    return true;
+}
+
+void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& counts, std::uint64_t runFirstSerial,
+                                 std::vector<TopoNode*>& settled, std::size_t& arcHoles, std::size_t& nodeHoles)
+{
+    // The pass joins with this style.
+    const unsigned char style = m_parameters.linkArcStyle;
+    m_parameters.linkArcStyle = static_cast<unsigned char>(style | 0x8);
+    struct Chain {
+        std::size_t first;
+        std::size_t count;
+        TopoNode* ends[2];
+    };
+    std::vector<TopoNode*> nodes;
+    std::vector<Chain> chains;
+    std::unordered_set<const TopoNode*> seen;
+    std::vector<const Point*> points;
+    // Every run is found before any join: a join deletes nodes.
+    const auto collect = [&](TopoNode* from) {
+        if (!seen.insert(from).second)
+            return;
+        const std::size_t first = nodes.size();
+        Chain chain{first, 0, {nullptr, nullptr}};
+        bool valid = true;
+        bool ring = false;
+        // The nodes of side 0 come in reverse: the run is listed in its
+        // order, from ends[0] to ends[1].
+        for (int side = 0; side < 2 && valid && !ring; ++side) {
+            if (side == 1) {
+                std::reverse(nodes.begin() + static_cast<std::ptrdiff_t>(first), nodes.end());
+                nodes.push_back(from);
+            }
+            const TopoNode* at = from;
+            const TopoArc* arc = from->getSpoke(static_cast<std::size_t>(side));
+            while (true) {
+                TopoNode* next = chainFarEnd(arc, at);
+                if (next == from) {
+                    // A ring of such nodes (the boundary of an island with
+                    // the one face round it), met on the first side: it has
+                    // no ends.
+                    ring = true;
+                    break;
+                }
+                if (!splitChainNode(next, counts, runFirstSerial)) {
+                    chain.ends[side] = next;
+                    break;
+                }
+                if (!seen.insert(next).second) {
+                    valid = false;
+                    break;
+                }
+                nodes.push_back(next);
+                arc = next->getSpoke(0) == arc ? next->getSpoke(1) : next->getSpoke(0);
+                at = next;
+            }
+        }
+        if (ring) {
+            // In ring order from the start, which leads.
+            std::reverse(nodes.begin() + static_cast<std::ptrdiff_t>(first), nodes.end());
+            nodes.insert(nodes.begin() + static_cast<std::ptrdiff_t>(first), from);
+        }
+        chain.count = nodes.size() - first;
+        if (ring) {
+            // The pass joins at every node of the ring but the one it comes
+            // to last (the oldest), where the one arc left is closed: the
+            // line of the arc runs round from there.
+            std::size_t oldest = first;
+            for (std::size_t k = first; k < nodes.size(); ++k)
+                if (nodes[k]->getSerial() < nodes[oldest]->getSerial())
+                    oldest = k;
+            points.clear();
+            for (std::size_t k = 0; k <= chain.count; ++k)
+                points.push_back(&nodes[first + (oldest - first + k) % chain.count]->getPoint());
+            valid = chain.count >= 3 && keepsAllVertices(points);
+        } else {
+            valid = valid && chain.ends[0] != chain.ends[1] && splitChainEnd(chain.ends[0], counts) &&
+                    splitChainEnd(chain.ends[1], counts);
+            if (valid) {
+                points.clear();
+                points.push_back(&chain.ends[0]->getPoint());
+                for (std::size_t k = first; k < nodes.size(); ++k)
+                    points.push_back(&nodes[k]->getPoint());
+                points.push_back(&chain.ends[1]->getPoint());
+                valid = keepsAllVertices(points);
+            }
+        }
+        if (valid)
+            chains.push_back(chain);
+        else
+            nodes.resize(first);
+    };
+    for (TopoNode* node : settled) {
+        if (splitChainNode(node, counts, runFirstSerial)) {
+            collect(node);
+            continue;
+        }
+        for (TopoArc* spoke : node->getArcSpokes()) {
+            TopoNode* next = spoke == nullptr ? nullptr : chainFarEnd(spoke, node);
+            if (next != nullptr && next != node && seen.count(next) == 0 && splitChainNode(next, counts, runFirstSerial))
+                collect(next);
+        }
+    }
+    settled.clear();
+
+    const bool linesFreedBefore = m_absorbedLinesFreed;
+    m_absorbedLinesFreed = true;
+    for (const Chain& chain : chains) {
+        TopoNode** const begin = nodes.data() + chain.first;
+        std::sort(begin, begin + chain.count,
+                  [](const TopoNode* a, const TopoNode* b) { return a->getSerial() > b->getSerial(); });
+        // The serial number of the node of the last join that reached each
+        // end, 0 for none.
+        std::uint64_t moved[2] = {0, 0};
+        TopoArc* survivor = nullptr;
+        // A ring (no ends) keeps its oldest node, which the pass passes over.
+        const std::size_t joins = chain.ends[0] == nullptr ? chain.count - 1 : chain.count;
+        for (std::size_t k = 0; k < joins; ++k) {
+            TopoNode* node = begin[k];
+            TopoArc* kept = node->getSpoke(0);
+            TopoArc* absorbed = node->getSpoke(1);
+            const TopoArc* second = absorbed;
+            const TopoNode* far[2] = {chainFarEnd(kept, node), chainFarEnd(absorbed, node)};
+            if (linkArcs(kept, absorbed, node) == nullptr)
+                break;
+            // The absorbed piece's other end, where the survivor went (to
+            // the end of the spokes, which the pass's move settles).
+            const TopoNode* reached = far[absorbed == second ? 1 : 0];
+            for (int e = 0; e < 2; ++e)
+                if (reached != nullptr && reached == chain.ends[e])
+                    moved[e] = node->getSerial();
+            removeFromTopoNodeTree(node);
+            if (m_parameters.memoryLinkFIDs) {
+                kept->unionLinkFIDs(absorbed, m_parameters.mainIDNormalize);
+                kept->unionNameIDs(absorbed, m_parameters.mainIDNormalize);
+                TopologyUtil::normalizeArcAttribute(kept, absorbed);
+            }
+            removeFromArcTree(absorbed);
+            removeArcFromNodeSpoke(absorbed);
+            const std::size_t arcSlot = chainListSlot(m_arcs, static_cast<std::size_t>(absorbed->m_listSlot), absorbed);
+            if (arcSlot < m_arcs.size()) {
+                m_arcs[arcSlot] = nullptr;
+                ++arcHoles;
+            }
+            ++m_splitJoinedArcs;
+            TopoArc::destroyArc(absorbed);
+            run.forgetNode(node);
+            const std::size_t nodeSlot = chainListSlot(m_nodes, static_cast<std::size_t>(node->m_listSlot), node);
+            if (nodeSlot < m_nodes.size()) {
+                m_nodes[nodeSlot] = nullptr;
+                ++nodeHoles;
+            }
+            TopoNode::destroyTopoNode(node);
+            // Each join leaves one arc fewer: the last one's survivor is
+            // the run's arc.
+            survivor = kept;
+        }
+        for (int e = 0; e < 2; ++e)
+            if (moved[e] != 0 && survivor != nullptr)
+                m_splitJoinMoves.push_back(SplitJoinMove{chain.ends[e], survivor, moved[e]});
+    }
+    m_absorbedLinesFreed = linesFreedBefore;
+    m_parameters.linkArcStyle = style;
+}
+
+bool Topology::keepsAllVertices(const std::vector<const Point*>& points) const
+{
+    // What the step's vertex test finds to remove: a vertex within the
+    // tolerance of the next, or one that repeats an end.
+    const double tolerance = m_parameters.redundancyVertexTolerance;
+    const double squaredTolerance = tolerance * tolerance;
+    const std::size_t n = points.size();
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        if (Point::Distance(*points[i], *points[i + 1], false) <= squaredTolerance)
+            return false;
+    return n < 3 || (!(*points[n - 2] == *points[n - 1]) && !(*points[1] == *points[0]));
+}
+
+void Topology::moveSplitJoinSpokes(std::uint64_t after)
+{
+    while (m_splitJoinMovesMade < m_splitJoinMoves.size() && m_splitJoinMoves[m_splitJoinMovesMade].serial > after) {
+        const SplitJoinMove& move = m_splitJoinMoves[m_splitJoinMovesMade++];
+        AlgorithmVectorT<TopoArc*>& spokes = move.node->getArcSpokes();
+        const auto found = std::find(spokes.begin(), spokes.end(), move.arc);
+        if (found == spokes.end())
+            continue;
+        spokes.erase(found);
+        spokes.push_back(move.arc);
+    }
+}
+
+void Topology::endSplitJoins()
+{
+    moveSplitJoinSpokes(0);
+    std::vector<SplitJoinMove>().swap(m_splitJoinMoves);
+    m_splitJoinMovesMade = 0;
+    m_splitJoinedArcs = 0;
 }
 
 void Topology::makeLinesOfPieces()

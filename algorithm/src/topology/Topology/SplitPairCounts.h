@@ -51,7 +51,32 @@ public:
             __builtin_prefetch(&m_table[slotOf(keyOf(a, b))], 0, 3);
     }
 
+    // The piece ends to come at each point: one more expected at p while
+    // the pieces are counted; one arrived at p as the split makes a piece,
+    // true when it was the last one expected there; whether none is left
+    // to come at a point where some were expected. Points that share a key
+    // count together, which only makes a point settle later, never sooner.
+    void expectEnd(const Geometries::Point& p);
+    bool arriveEnd(const Geometries::Point& p);
+    bool settled(const Geometries::Point& p) const;
+    // Asks ahead for where arriveEnd(p) starts to look.
+    void prefetchEnd(const Geometries::Point& p) const
+    {
+        if (m_ends.size() > kPrefetchSlots)
+            __builtin_prefetch(&m_ends[static_cast<std::size_t>(endKeyOf(p) >> 20) & (m_ends.size() - 1)], 1, 3);
+    }
+
 private:
+    // The key of a point, its lowest kEndCountBits bits clear.
+    static std::uint64_t endKeyOf(const Geometries::Point& p);
+    std::size_t endSlotOf(std::uint64_t key) const;
+    static constexpr unsigned kEndCountBits = 6;
+    static constexpr std::uint64_t kEndCountMask = (std::uint64_t(1) << kEndCountBits) - 1;
+    // Open addressing: a key with its count in the lowest bits; a count at
+    // the mask stays there (too many to count).
+    std::vector<std::uint64_t> m_ends;
+    std::size_t m_endPoints = 0;
+
     struct Entry {
         // The pair's key, or'ed with 1 when mergeable.
         std::uint64_t key;

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -52,6 +53,27 @@ void addBlock(std::vector<Ring>& rings, double x, double y, int k, int firstId, 
             id += step;
         }
     }
+}
+
+// The closed rectangle [x, x + w] x [y, y + h] with a vertex every quarter
+// along its sides, counter-clockwise from its lower left corner or the
+// other way round.
+Ring finelyDrawn(double x, double y, double w, int id, bool clockwise, double h = 1)
+{
+    std::vector<Point> corners = {Point(x, y), Point(x + w, y), Point(x + w, y + h), Point(x, y + h)};
+    Ring ring{{}, id};
+    for (std::size_t c = 0; c < corners.size(); ++c) {
+        const Point& from = corners[c];
+        const Point& to = corners[(c + 1) % corners.size()];
+        const int steps = static_cast<int>(4 * std::max(std::fabs(to.getX() - from.getX()), std::fabs(to.getY() - from.getY())));
+        for (int k = 0; k < steps; ++k)
+            ring.points.push_back(Point(from.getX() + (to.getX() - from.getX()) * k / steps,
+                                        from.getY() + (to.getY() - from.getY()) * k / steps));
+    }
+    ring.points.push_back(ring.points.front());
+    if (clockwise)
+        std::reverse(ring.points.begin(), ring.points.end());
+    return ring;
 }
 
 std::string text(double value)
@@ -104,7 +126,7 @@ std::string fingerprint(Topology& topology)
 // Builds the rings as the topology build takes a layer of polygons (each
 // ring one arc under its polygon's id), all steps in one call or with the
 // intersection steps in a call of their own.
-std::string build(const std::vector<Ring>& rings, bool oneCall)
+std::string build(const std::vector<Ring>& rings, bool oneCall, std::uint16_t steps)
 {
     Topology topology;
     topology.beginBuildInput();
@@ -116,13 +138,13 @@ std::string build(const std::vector<Ring>& rings, bool oneCall)
     }
     topology.endBuildInput();
     if (oneCall) {
-        topology.dealNodeArcTopology(kStepsAll);
+        topology.dealNodeArcTopology(steps);
         for (const TopoArc* arc : topology.getTopoArcs())
             EXPECT_NE(arc->getHeldLineString(), nullptr);
     } else {
         const std::uint16_t intersections = kStepSelfIntersections | kStepArcIntersections;
         topology.dealNodeArcTopology(intersections);
-        topology.dealNodeArcTopology(kStepsAll & ~intersections);
+        topology.dealNodeArcTopology(steps & ~intersections);
     }
     return fingerprint(topology);
 }
@@ -217,6 +239,45 @@ std::vector<Case> cases()
         c.rings.push_back(Ring{right, 2});
         all.push_back(c);
     }
+    for (const int order : {1, -1, 0}) {
+        // Squares drawn with many vertices, so that their shared sides
+        // become runs of segments joined again between the corners where
+        // four squares meet; rings of either orientation, and ids rising,
+        // falling or mixed, so that each run's survivor, its direction and
+        // the order its corners list their spokes in vary.
+        Case c{order == 1 ? "finely drawn squares, ids rising"
+                          : order == -1 ? "finely drawn squares, ids falling" : "finely drawn squares, ids mixed",
+               {}};
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 6; ++j) {
+                const int id = order == 0 ? (i * 7 + j * 3) % 11 : order * (6 * i + j);
+                c.rings.push_back(finelyDrawn(i, j, 1, id, (i + j) % 3 == 0));
+            }
+        all.push_back(c);
+    }
+    {
+        // Bricks in rows offset by half a brick: three faces meet at each
+        // corner, and a corner lies inside the side of the brick below.
+        Case c{"finely drawn bricks", {}};
+        for (int row = 0; row < 6; ++row)
+            for (int k = 0; k < 4; ++k)
+                c.rings.push_back(finelyDrawn(2 * k + (row % 2), row, 2, 40 - 4 * row - k, (row + k) % 2 == 1));
+        all.push_back(c);
+    }
+    for (const bool clockwise : {false, true}) {
+        // Islands in holes of the same outline, among squares enough for
+        // the early merging: each island's boundary is a ring of shared
+        // segments with no node where three faces meet, joined round to
+        // its oldest node.
+        Case c{clockwise ? "finely drawn islands, clockwise" : "finely drawn islands", {}};
+        addBlock(c.rings, 20, 0, 5, 300, 1);
+        for (int k = 0; k < 3; ++k) {
+            c.rings.push_back(finelyDrawn(4 * k, 0, 3, 10 + k, false, 3));
+            c.rings.push_back(finelyDrawn(4 * k + 1, 1, 1, 10 + k, !clockwise));
+            c.rings.push_back(finelyDrawn(4 * k + 1, 1, 1, 20 - k, clockwise));
+        }
+        all.push_back(c);
+    }
     for (const double zero : {0.0, -0.0}) {
         // One edge (x = 0 from y = 0 to 1) held by three rings, split in the
         // order of falling ids (the last one entered first), among enough
@@ -242,14 +303,18 @@ std::vector<Case> cases()
 
 TEST(TopologySplitDuplicates, OneCallBuildsWhatTheStepsBuildApart)
 {
-    for (const Case& c : cases()) {
-        SCOPED_TRACE(c.name);
-        const std::string apart = build(c.rings, false);
-        const std::string whole = build(c.rings, true);
-        EXPECT_EQ(whole, apart);
-        // The shared edges became single arcs answering for both rings.
-        if (c.rings.front().id != c.rings.back().id) {
-            EXPECT_NE(apart.find("common 1 "), std::string::npos);
+    // With the faces, and without them, whose build orders the spokes of
+    // every node by angle.
+    for (const std::uint16_t steps : {kStepsAll, kStepsArcs}) {
+        for (const Case& c : cases()) {
+            SCOPED_TRACE(std::string(c.name) + (steps == kStepsAll ? "" : ", no faces"));
+            const std::string apart = build(c.rings, false, steps);
+            const std::string whole = build(c.rings, true, steps);
+            EXPECT_EQ(whole, apart);
+            // The shared edges became single arcs answering for both rings.
+            if (c.rings.front().id != c.rings.back().id) {
+                EXPECT_NE(apart.find("common 1 "), std::string::npos);
+            }
         }
     }
 }
