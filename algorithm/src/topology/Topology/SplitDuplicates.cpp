@@ -85,53 +85,60 @@ bool finite(const Point& p)
     return std::isfinite(p.getX()) && std::isfinite(p.getY());
 }
 
-// Sorts the entries by their keys, in place: one pass deals them into
-// buckets by the keys' upper bits (about sixteen entries a bucket, the keys
-// being hashes), then each bucket is sorted alone. The order of entries
-// with equal keys is left open, as std::sort leaves it; the counts read
-// nothing else. The bucket bounds take 32 bits each, an eighth of the
-// entries' room at most; few entries (or more than 32 bits can count) take
-// std::sort at once.
+// Sorts the entries by their keys, in place: a pass deals the entries of a
+// range into 2,048 buckets by the next 11 bits of their keys, then each
+// bucket is dealt by the 11 bits below, until a bucket is small enough for
+// std::sort. One pass over millions of entries into as many buckets as
+// there are groups of sixteen sent every move to a line out of the cache;
+// 2,048 frontiers and the lines they write stay in it. The order of
+// entries with equal keys is left open, as std::sort leaves it; the counts
+// read nothing else. The bucket bounds take 32 bits each; more entries
+// than 32 bits can count take std::sort at once.
 template <class Entry>
-void sortByKey(std::vector<Entry>& entries)
+void sortByKeyFrom(Entry* first, std::size_t n, unsigned shift)
 {
     const auto less = [](const Entry& x, const Entry& y) { return x.key < y.key; };
-    const std::size_t n = entries.size();
-    if (n < 1024 || n > 0xFFFFFFFFull) {
-        std::sort(entries.begin(), entries.end(), less);
+    if (n < 256 || shift == 0) {
+        std::sort(first, first + n, less);
         return;
     }
-    unsigned bits = 6;
-    while (bits < 24 && (std::size_t(1) << (bits + 4)) < n)
-        ++bits;
-    const unsigned shift = 64 - bits;
-    const std::size_t buckets = std::size_t(1) << bits;
-    // next[b]: where the next entry of bucket b goes; end[b]: where the
-    // bucket ends.
+    const unsigned digitBits = std::min(11u, shift);
+    shift -= digitBits;
+    const std::size_t buckets = std::size_t(1) << digitBits;
+    const std::uint64_t mask = buckets - 1;
     std::vector<std::uint32_t> next(buckets + 1, 0);
-    for (const Entry& e : entries)
-        ++next[static_cast<std::size_t>(e.key >> shift) + 1];
+    for (std::size_t i = 0; i < n; ++i)
+        ++next[static_cast<std::size_t>((first[i].key >> shift) & mask) + 1];
     for (std::size_t b = 0; b < buckets; ++b)
         next[b + 1] += next[b];
     const std::vector<std::uint32_t> end(next.begin() + 1, next.end());
     for (std::size_t b = 0; b < buckets; ++b) {
         while (next[b] < end[b]) {
-            Entry moving = entries[next[b]];
-            std::size_t home = static_cast<std::size_t>(moving.key >> shift);
+            Entry moving = first[next[b]];
+            std::size_t home = static_cast<std::size_t>((moving.key >> shift) & mask);
             while (home != b) {
-                std::swap(moving, entries[next[home]++]);
-                home = static_cast<std::size_t>(moving.key >> shift);
+                std::swap(moving, first[next[home]++]);
+                home = static_cast<std::size_t>((moving.key >> shift) & mask);
             }
-            entries[next[b]++] = moving;
+            first[next[b]++] = moving;
         }
     }
     std::size_t begin = 0;
     for (std::size_t b = 0; b < buckets; ++b) {
         if (end[b] - begin > 1)
-            std::sort(entries.begin() + static_cast<std::ptrdiff_t>(begin),
-                      entries.begin() + static_cast<std::ptrdiff_t>(end[b]), less);
+            sortByKeyFrom(first + begin, end[b] - begin, shift);
         begin = end[b];
     }
+}
+
+template <class Entry>
+void sortByKey(std::vector<Entry>& entries)
+{
+    if (entries.size() > 0xFFFFFFFFull) {
+        std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) { return x.key < y.key; });
+        return;
+    }
+    sortByKeyFrom(entries.data(), entries.size(), 64);
 }
 
 bool keyBefore(const TopoArc* a, const TopoArc* b)
