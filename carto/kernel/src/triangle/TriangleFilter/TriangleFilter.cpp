@@ -352,6 +352,17 @@ bool TriangleSerialLess::operator()(const TriTopoPolygon* a, const TriTopoPolygo
 
 // ---- Grouping --------------------------------------------------------------
 
+// The triangle on the other side of the arc from t; null when t lies on
+// neither side (or nothing lies beyond).
+static TriTopoPolygon* triangleAcross(TriTopoArc* arc, const TriTopoPolygon* t)
+{
+    if (arc->getLeftPolygon() == t)
+        return arc->getRightPolygon();
+    if (arc->getRightPolygon() == t)
+        return arc->getLeftPolygon();
+    return nullptr;
+}
+
 typedef std::vector<std::pair<TriTopoPolygon*, TriTopoArc*>> WalkStack;
 
 // Depth-first from the triangle through the arc into the flagged triangles
@@ -371,11 +382,7 @@ void walkFlaggedThroughArc(TriTopoPolygon* triangle, TriTopoArc* arc, TriangleLi
         stack.pop_back();
         if (p == nullptr || b == nullptr)
             continue;
-        TriTopoPolygon* next = nullptr;
-        if (b->getLeftPolygon() == p)
-            next = b->getRightPolygon();
-        else if (b->getRightPolygon() == p)
-            next = b->getLeftPolygon();
+        TriTopoPolygon* next = triangleAcross(b, p);
         if (next == nullptr || !candidate(next) || !flagged(next) || !claim(next))
             continue;
         group.push_back(next);
@@ -974,11 +981,7 @@ bool walkGroupsByKeys(const TriangleOrder& order, const std::vector<TriTopoPolyg
             m.beyond[a] = kNone;
             if (arc == nullptr)
                 continue;
-            TriTopoPolygon* next = nullptr;
-            if (arc->getLeftPolygon() == t)
-                next = arc->getRightPolygon();
-            else if (arc->getRightPolygon() == t)
-                next = arc->getLeftPolygon();
+            const TriTopoPolygon* next = triangleAcross(arc, t);
             if (next == nullptr)
                 continue;
             const std::uint64_t key = order.serial(next);
