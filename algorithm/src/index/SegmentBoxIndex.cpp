@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 namespace Vel {
@@ -96,6 +97,12 @@ SegmentBoxIndex::Box cover(const SegmentBoxIndex::Box* boxes, std::size_t count)
         result.maxY = std::max(result.maxY, boxes[i].maxY);
     }
     return result;
+}
+
+void checkIdRange(std::size_t count)
+{
+    if (count > 0xFFFFFFFFull)
+        throw std::length_error("SegmentBoxIndex: more boxes than 32-bit ids can name");
 }
 
 } // namespace
@@ -197,6 +204,7 @@ std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(const void* first, std:
 
 void SegmentBoxIndex::pack()
 {
+    checkIdRange(m_leaves.size());
     m_nodes.clear();
     m_levelStart.clear();
     m_packed = true;
@@ -208,12 +216,17 @@ void SegmentBoxIndex::pack()
         // One leaf: its order does not matter.
         m_ids.resize(m_leaves.size());
         for (std::size_t i = 0; i < m_ids.size(); ++i)
-            m_ids[i] = i;
+            m_ids[i] = static_cast<std::uint32_t>(i);
         m_levelStart.push_back(0);
         m_nodes.push_back(cover(m_leaves.data(), m_leaves.size()));
         return;
     }
-    m_ids = hilbertOrder(m_leaves);
+    {
+        const std::vector<std::uint64_t> order = hilbertOrder(m_leaves);
+        m_ids.resize(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            m_ids[i] = static_cast<std::uint32_t>(order[i]);
+    }
     {
         std::vector<Box> sorted;
         sorted.reserve(m_leaves.size());
@@ -236,12 +249,13 @@ void SegmentBoxIndex::packInAddedOrder()
             pack();
             return;
         }
+    checkIdRange(m_leaves.size());
     m_nodes.clear();
     m_levelStart.clear();
     m_packed = true;
     m_ids.resize(m_leaves.size());
     for (std::size_t i = 0; i < m_ids.size(); ++i)
-        m_ids[i] = i;
+        m_ids[i] = static_cast<std::uint32_t>(i);
     if (!m_leaves.empty())
         packLevels();
 }

@@ -9,6 +9,10 @@
 //
 // Two boxes overlap unless one lies strictly beyond the other on some axis,
 // so boxes that only touch are found, as with the topology's R-trees.
+//
+// An index holds fewer than 2^32 boxes (packing more throws
+// std::length_error): the ids are kept in 32 bits, which at a few million
+// segments is tens of megabytes less while the passes run.
 
 #include <cstddef>
 #include <cstdint>
@@ -91,7 +95,7 @@ private:
     // Before packing the boxes in the order added; after it the leaf
     // entries in curve order, with their ids beside them.
     std::vector<Box> m_leaves;
-    std::vector<std::uint64_t> m_ids;
+    std::vector<std::uint32_t> m_ids;
     // Each upper level of node boxes in turn; m_levelStart[k] is where
     // level k begins.
     std::vector<Box> m_nodes;
