@@ -32,7 +32,7 @@ bool SplitPointTable::addAny(std::uint64_t key, double x, double y)
             if (!list.points.insert(PointKey{x, y}).second)
                 return false;
             const std::uint64_t entry = append(x, y);
-            at(list.last).next = entry;
+            setNext(list.last, entry);
             list.last = entry;
             return true;
         }
@@ -47,7 +47,7 @@ bool SplitPointTable::addAny(std::uint64_t key, double x, double y)
         LongList& list = m_longLists[key];
         list.last = entry;
         list.points.reserve(2 * kLongList);
-        for (std::uint64_t e = m_head[key]; e != kNone; e = at(e).next)
+        for (std::uint64_t e = m_head[key]; e != kNone; e = nextOf(e))
             list.points.insert(PointKey{at(e).x, at(e).y});
     }
     return true;
@@ -85,7 +85,7 @@ void SplitPointTable::settle()
     for (std::uint64_t& head : m_head) {
         const std::uint64_t entry = head;
         head = laid;
-        for (std::uint64_t e = entry; e != kNone; e = at(e).next) {
+        for (std::uint64_t e = entry; e != kNone; e = nextOf(e)) {
             m_settledBlocks[laid >> kBlockBits].push_back(SettledEntry{at(e).x, at(e).y});
             ++laid;
         }

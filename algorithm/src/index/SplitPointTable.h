@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -66,18 +67,30 @@ public:
     std::uint64_t next(std::uint64_t entry) const
     {
         if (!m_settled)
-            return at(entry).next;
+            return nextOf(entry);
         return (m_lastOfKey[entry >> 6] >> (entry & 63)) & 1 ? kNone : entry + 1;
     }
     double x(std::uint64_t entry) const { return m_settled ? settledAt(entry).x : at(entry).x; }
     double y(std::uint64_t entry) const { return m_settled ? settledAt(entry).y : at(entry).y; }
 
 private:
-    struct Entry {
+    // An entry's link is the number of the next entry of its key, in 32
+    // bits and with the entry packed to 20 bytes: the pool is what the
+    // table holds at the end of the pair tests, ten million entries for a
+    // 200,000-face mosaic, and the wider link cost 40 MB there. The pool
+    // holds fewer than 2^32 - 1 entries (append() throws past that).
+    static constexpr std::uint32_t kNoNext = ~static_cast<std::uint32_t>(0);
+    struct __attribute__((packed)) Entry {
         double x;
         double y;
-        std::uint64_t next;
+        std::uint32_t next;
     };
+    std::uint64_t nextOf(std::uint64_t entry) const
+    {
+        const std::uint32_t next = at(entry).next;
+        return next == kNoNext ? kNone : next;
+    }
+    void setNext(std::uint64_t entry, std::uint64_t next) { at(entry).next = static_cast<std::uint32_t>(next); }
     // Walks the key's list: false when an equal point is on it, else true
     // with its last entry by its number (kNone for an empty list: the first
     // block may move while it grows, so no pointer into it is held across
@@ -86,7 +99,7 @@ private:
     {
         last = kNone;
         length = 0;
-        for (std::uint64_t e = m_head[key]; e != kNone; e = at(e).next) {
+        for (std::uint64_t e = m_head[key]; e != kNone; e = nextOf(e)) {
             const Entry& entry = at(e);
             if (entry.x == x && entry.y == y)
                 return false;
@@ -101,7 +114,7 @@ private:
         if (last == kNone)
             m_head[key] = entry;
         else
-            at(last).next = entry;
+            setNext(last, entry);
     }
     struct SettledEntry {
         double x;
@@ -129,7 +142,7 @@ private:
     static constexpr std::size_t kLongList = 32;
     // The pool grows block by block: entries of full blocks never move, and
     // a large run never copies more than the first block it has found.
-    // Blocks of 65,536 entries (1.5 MiB) are mapped from the system and
+    // Blocks of 65,536 entries (1.25 MiB) are mapped from the system and
     // handed back whole when freed; blocks small enough to stay on the heap
     // (4,096 entries) left holes that nothing made later filled, and raised
     // the peak of a 200,000-face mosaic by 4 %.
@@ -146,9 +159,11 @@ private:
     // A new entry at the end of the pool; its number.
     std::uint64_t append(double x, double y)
     {
+        if (m_size >= kNoNext)
+            throw std::length_error("SplitPointTable: more points than 32-bit links can name");
         if ((m_size & kBlockMask) == 0)
             openBlock();
-        m_blocks.back().push_back(Entry{x, y, kNone});
+        m_blocks.back().push_back(Entry{x, y, kNoNext});
         return m_size++;
     }
     // Starts the block the next entry goes into.
