@@ -7,7 +7,7 @@ void SplitPointTable::reset(std::size_t keyCount)
 {
     // Room for the count settle() appends, so that it never copies the heads.
     m_head.reserve(keyCount + 1);
-    m_head.assign(keyCount, kNone);
+    m_head.assign(keyCount, kNoNext);
     // A run finds about two points per key (most segments split at both
     // ends): the first block starts with room for that many, so that a
     // small run neither copies its points while the block doubles nor
@@ -47,7 +47,7 @@ bool SplitPointTable::addAny(std::uint64_t key, double x, double y)
         LongList& list = m_longLists[key];
         list.last = entry;
         list.points.reserve(2 * kLongList);
-        for (std::uint64_t e = m_head[key]; e != kNone; e = nextOf(e))
+        for (std::uint64_t e = headOf(key); e != kNone; e = nextOf(e))
             list.points.insert(PointKey{at(e).x, at(e).y});
     }
     return true;
@@ -67,7 +67,7 @@ bool SplitPointTable::anyIn(std::uint64_t first, std::uint64_t last) const
     if (m_settled)
         return m_head[first] != m_head[last];
     for (std::uint64_t key = first; key < last; ++key)
-        if (m_head[key] != kNone)
+        if (m_head[key] != kNoNext)
             return true;
     return false;
 }
@@ -82,9 +82,9 @@ void SplitPointTable::settle()
         m_settledBlocks[b].reserve(b + 1 < blocks ? kBlockMask + 1 : m_size - (b << kBlockBits));
     m_lastOfKey.assign((m_size + 63) >> 6, 0);
     std::uint64_t laid = 0;
-    for (std::uint64_t& head : m_head) {
-        const std::uint64_t entry = head;
-        head = laid;
+    for (std::uint32_t& head : m_head) {
+        const std::uint64_t entry = head == kNoNext ? kNone : head;
+        head = static_cast<std::uint32_t>(laid);
         for (std::uint64_t e = entry; e != kNone; e = nextOf(e)) {
             m_settledBlocks[laid >> kBlockBits].push_back(SettledEntry{at(e).x, at(e).y});
             ++laid;
@@ -92,7 +92,7 @@ void SplitPointTable::settle()
         if (laid != head)
             m_lastOfKey[(laid - 1) >> 6] |= std::uint64_t(1) << ((laid - 1) & 63);
     }
-    m_head.push_back(laid);
+    m_head.push_back(static_cast<std::uint32_t>(laid));
     std::vector<std::vector<Entry> >().swap(m_blocks);
     std::unordered_map<std::uint64_t, LongList>().swap(m_longLists);
     m_settled = true;

@@ -61,7 +61,7 @@ public:
     std::uint64_t first(std::uint64_t key) const
     {
         if (!m_settled)
-            return m_head[key];
+            return headOf(key);
         return m_head[key] != m_head[key + 1] ? m_head[key] : kNone;
     }
     std::uint64_t next(std::uint64_t entry) const
@@ -91,6 +91,8 @@ private:
         return next == kNoNext ? kNone : next;
     }
     void setNext(std::uint64_t entry, std::uint64_t next) { at(entry).next = static_cast<std::uint32_t>(next); }
+    // Before settle(): the key's first entry.
+    std::uint64_t headOf(std::uint64_t key) const { return m_head[key] == kNoNext ? kNone : m_head[key]; }
     // Walks the key's list: false when an equal point is on it, else true
     // with its last entry by its number (kNone for an empty list: the first
     // block may move while it grows, so no pointer into it is held across
@@ -99,7 +101,7 @@ private:
     {
         last = kNone;
         length = 0;
-        for (std::uint64_t e = m_head[key]; e != kNone; e = nextOf(e)) {
+        for (std::uint64_t e = headOf(key); e != kNone; e = nextOf(e)) {
             const Entry& entry = at(e);
             if (entry.x == x && entry.y == y)
                 return false;
@@ -112,7 +114,7 @@ private:
     void linkAfter(std::uint64_t key, std::uint64_t last, std::uint64_t entry)
     {
         if (last == kNone)
-            m_head[key] = entry;
+            m_head[key] = static_cast<std::uint32_t>(entry);
         else
             setNext(last, entry);
     }
@@ -175,9 +177,10 @@ private:
         return m_settledBlocks[entry >> kBlockBits][entry & kBlockMask];
     }
 
-    // Before settle(): each key's first entry. After: each key's first
-    // entry in the laid-out order, and one more element holding the count.
-    std::vector<std::uint64_t> m_head;
+    // Before settle(): each key's first entry (kNoNext for none). After:
+    // each key's first entry in the laid-out order, and one more element
+    // holding the count. In 32 bits, as the links are.
+    std::vector<std::uint32_t> m_head;
     std::vector<std::vector<Entry> > m_blocks;
     std::vector<std::vector<SettledEntry> > m_settledBlocks;
     // One bit per laid-out entry: the last of its key.
