@@ -750,7 +750,7 @@ bool Topology::searchIslandPolygon(const TracedRing& ring, AlgorithmVectorT<Isla
 
 bool Topology::outerCandidateContains(NetPolygon* candidate, const TopoPolygon* polygon)
 {
-    const Polygon* shape = candidate->getPolygon();
+    const Polygon* shape = m_ringCache != nullptr ? m_ringCache->shape(candidate) : candidate->getPolygon();
     if (shape == nullptr || shape->getExteriorRing() == nullptr)
         return false;
     const LinearRing* ring = shape->getExteriorRing();
@@ -863,7 +863,7 @@ bool Topology::faceContainsPoint(const TopoPolygon* face, const Point& point)
     PreparedRing* prepared = m_ringCache != nullptr ? m_ringCache->prepared(face) : nullptr;
     if (prepared != nullptr)
         return prepared->containPoint(point);
-    const Polygon* shape = face->getPolygon();
+    const Polygon* shape = m_ringCache != nullptr ? m_ringCache->shape(face) : face->getPolygon();
     return shape != nullptr && shape->containPoint(point);
 }
 
@@ -872,7 +872,7 @@ bool Topology::faceRingContainsPointBase(const TopoPolygon* face, const Point& p
     PreparedRing* prepared = m_ringCache != nullptr ? m_ringCache->prepared(face) : nullptr;
     if (prepared != nullptr)
         return prepared->containPointBase(point);
-    const Polygon* shape = face->getPolygon();
+    const Polygon* shape = m_ringCache != nullptr ? m_ringCache->shape(face) : face->getPolygon();
     return shape != nullptr && TopologyUtil::containPointBase(shape->getExteriorRing(), point);
 }
 
