@@ -67,11 +67,13 @@ TopoNode* otherEnd(const TopoArc* arc, const TopoNode* node)
 class Topology::BuildQueue {
 public:
     // tops, when not empty, holds the maximum y of each arc (as the sort by
-    // envelope found it): the arcs are then not read again for it.
-    BuildQueue(const std::vector<TopoArc*>& arcs, std::vector<double>&& tops)
-        : m_order(arcs), m_next(arcs.size()), m_prev(arcs.size()), m_alive(arcs.size(), 1),
-          m_top(std::move(tops)), m_sided(arcs.size(), 0), m_head(arcs.empty() ? -1 : 0)
+    // envelope found it): the arcs are then not read again for it. The
+    // queue takes over the list of arcs.
+    BuildQueue(std::vector<TopoArc*>&& list, std::vector<double>&& tops)
+        : m_order(std::move(list)), m_next(m_order.size()), m_prev(m_order.size()), m_alive(m_order.size(), 1),
+          m_top(std::move(tops)), m_sided(m_order.size(), 0), m_head(m_order.empty() ? -1 : 0)
     {
+        const std::vector<TopoArc*>& arcs = m_order;
         const int n = static_cast<int>(arcs.size());
         // Room for every position raised once, so that the heap does not
         // grow push by push.
@@ -143,15 +145,6 @@ public:
         } else {
             m_sided[position] = 0;
         }
-    }
-
-    // The arcs never finished, in list order.
-    std::vector<TopoArc*> remaining() const
-    {
-        std::vector<TopoArc*> arcs;
-        for (int p = m_head; p >= 0; p = m_next[p])
-            arcs.push_back(m_order[p]);
-        return arcs;
     }
 
 private:
@@ -295,12 +288,17 @@ void Topology::buildTopoPolygon(AlgorithmVectorT<TopoArc*>& arcs, std::vector<do
 
     // The tops of the arcs walked, when those of the whole list are known.
     const bool topsKnown = tops.size() == arcs.size();
-    // Every arc ends up done or walking (and is finished once): room for
-    // all in both lists, so that neither grows arc by arc.
+    // Every arc ends up done (and is finished once): room for all, so that
+    // the list does not grow arc by arc. The arcs to walk are counted
+    // first, so that their list, which the queue keeps, has no spare room.
     std::vector<TopoArc*> done;
     done.reserve(arcs.size());
+    std::size_t toWalk = 0;
+    for (const TopoArc* arc : arcs)
+        if (arc != nullptr && !isDone(arc))
+            ++toWalk;
     std::vector<TopoArc*> walking;
-    walking.reserve(arcs.size());
+    walking.reserve(toWalk);
     std::size_t walked = 0;
     for (std::size_t i = 0; i < arcs.size(); ++i) {
         TopoArc* arc = arcs[i];
@@ -319,7 +317,7 @@ void Topology::buildTopoPolygon(AlgorithmVectorT<TopoArc*>& arcs, std::vector<do
     else
         tops.clear();
 
-    BuildQueue queue(walking, std::move(tops));
+    BuildQueue queue(std::move(walking), std::move(tops));
     while (TopoArc* start = selectStartSearchArc(queue)) {
         writeLogArc(start);
         // The walks have come down to the start arc's top.
@@ -357,11 +355,12 @@ void Topology::buildTopoPolygon(AlgorithmVectorT<TopoArc*>& arcs, std::vector<do
         }
     }
 
-    std::vector<TopoArc*> ordered = queue.remaining();
-    ordered.insert(ordered.end(), done.begin(), done.end());
+    // The arcs never finished, in list order, then the done ones, straight
+    // into the list: clearing keeps its room, which holds them all.
     arcs.clear();
-    arcs.reserve(ordered.size());
-    for (TopoArc* arc : ordered)
+    for (int p = queue.head(); p >= 0; p = queue.next(p))
+        arcs.push_back(queue.arc(p));
+    for (TopoArc* arc : done)
         arcs.push_back(arc);
 
     for (TopoArc* arc : arcs)
@@ -750,7 +749,7 @@ bool Topology::searchIslandPolygon(const TracedRing& ring, AlgorithmVectorT<Isla
 
 bool Topology::outerCandidateContains(NetPolygon* candidate, const TopoPolygon* polygon)
 {
-    const Polygon* shape = candidate->getPolygon();
+    const Polygon* shape = m_ringCache != nullptr ? m_ringCache->shape(candidate) : candidate->getPolygon();
     if (shape == nullptr || shape->getExteriorRing() == nullptr)
         return false;
     const LinearRing* ring = shape->getExteriorRing();
@@ -863,7 +862,7 @@ bool Topology::faceContainsPoint(const TopoPolygon* face, const Point& point)
     PreparedRing* prepared = m_ringCache != nullptr ? m_ringCache->prepared(face) : nullptr;
     if (prepared != nullptr)
         return prepared->containPoint(point);
-    const Polygon* shape = face->getPolygon();
+    const Polygon* shape = m_ringCache != nullptr ? m_ringCache->shape(face) : face->getPolygon();
     return shape != nullptr && shape->containPoint(point);
 }
 
@@ -872,7 +871,7 @@ bool Topology::faceRingContainsPointBase(const TopoPolygon* face, const Point& p
     PreparedRing* prepared = m_ringCache != nullptr ? m_ringCache->prepared(face) : nullptr;
     if (prepared != nullptr)
         return prepared->containPointBase(point);
-    const Polygon* shape = face->getPolygon();
+    const Polygon* shape = m_ringCache != nullptr ? m_ringCache->shape(face) : face->getPolygon();
     return shape != nullptr && TopologyUtil::containPointBase(shape->getExteriorRing(), point);
 }
 

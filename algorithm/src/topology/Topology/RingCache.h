@@ -68,19 +68,40 @@ public:
     // (sorted afresh at each use) or there is none.
     const RingVertexSet* vertices(const TopoPolygon* face) { return kept(m_vertexSets, face); }
 
-    // Lets go of what was made for the faces that lie wholly above y. A
-    // face build sweeps down the plane and asks of a face only while the
-    // piece it traces lies inside the face's envelope, so such a face is
-    // seldom asked again (and if it is, its ring is prepared again): the
-    // cache then holds a band of faces, whose memory the next faces reuse
-    // while it is in the cache, instead of every face asked of since the
-    // build began. Due once the cache has doubled since the last drop.
-    bool dropDue() const { return m_prepared.size() + m_vertexSets.size() >= 2 * m_keptAtLastDrop + kDropAtLeast; }
+    // The face's plain polygon. One that the face did not hold yet is
+    // remembered as made here, so that dropAbove can let it go again.
+    const Geometries::Polygon* shape(const TopoPolygon* face)
+    {
+        const bool held = face->m_polygon != nullptr;
+        const Geometries::Polygon* made = face->getPolygon();
+        if (!held && made != nullptr && made->getExteriorRing() != nullptr)
+            m_madeShapes.push_back(MadeShape{face, made->getExteriorRing()->getEnvelope().getMinY()});
+        return made;
+    }
+
+    // Lets go of what was made for the faces that lie wholly above y: the
+    // prepared rings and vertex sets, and the polygons made for faces that
+    // had none (a polygon is rebuilt the same from the arcs when asked
+    // again). A face build sweeps down the plane and asks of a face only
+    // while the piece it traces lies inside the face's envelope, so such a
+    // face is seldom asked again: the cache then holds a band of faces,
+    // whose memory the next faces reuse while it is in the cache, instead
+    // of every face asked of since the build began. Due once the cache has
+    // doubled since the last drop.
+    bool dropDue() const { return keptCount() >= 2 * m_keptAtLastDrop + kDropAtLeast; }
     void dropAbove(double y)
     {
         dropAbove(m_prepared, y);
         dropAbove(m_vertexSets, y);
-        m_keptAtLastDrop = m_prepared.size() + m_vertexSets.size();
+        std::size_t kept = 0;
+        for (const MadeShape& made : m_madeShapes) {
+            if (made.bottom > y)
+                release(made.face);
+            else
+                m_madeShapes[kept++] = made;
+        }
+        m_madeShapes.resize(kept);
+        m_keptAtLastDrop = keptCount();
     }
 
 private:
@@ -107,9 +128,9 @@ private:
     }
 
     template <class T>
-    static T* kept(Entries<T>& entries, const TopoPolygon* face)
+    T* kept(Entries<T>& entries, const TopoPolygon* face)
     {
-        const Geometries::Polygon* shape = face->getPolygon();
+        const Geometries::Polygon* shape = this->shape(face);
         if (shape == nullptr || shape->getExteriorRing() == nullptr ||
             shape->getExteriorRing()->getPointsCount() <= kDirectVertices)
             return nullptr;
@@ -122,8 +143,28 @@ private:
         return entry.made.get();
     }
 
+    // A polygon made for a face that had none, with the least y of its ring.
+    struct MadeShape {
+        const TopoPolygon* face;
+        double bottom;
+    };
+
+    std::size_t keptCount() const { return m_prepared.size() + m_vertexSets.size() + m_madeShapes.size(); }
+
+    // Drops the face's polygon, and whatever was made from its ring, unless
+    // its polygon with holes was made from it since.
+    void release(const TopoPolygon* face)
+    {
+        if (face->m_polygonWithIsland != nullptr)
+            return;
+        m_prepared.erase(face);
+        m_vertexSets.erase(face);
+        face->m_polygon.reset();
+    }
+
     Entries<PreparedRing> m_prepared;
     Entries<RingVertexSet> m_vertexSets;
+    std::vector<MadeShape> m_madeShapes;
     std::size_t m_keptAtLastDrop = 0;
 };
 

@@ -157,22 +157,26 @@ TEST(TopologyPolygons, SquareInsideASquareIsAnIslandOfTheBigFace)
     EXPECT_DOUBLE_EQ(big->getPolygonWithIsland()->getAera(), 96.0);
 }
 
-// Faces of many vertices holding a small square each, in rows: the face
-// build sweeps past rows of such faces, and every square must still find
-// the face that holds it. With a tall face beside the rows, holding a
-// square at every row, one face is asked of from the first row to the last.
+// Faces holding a small square each, in rows: the face build sweeps past
+// rows of such faces, and every square must still find the face that holds
+// it, and every face its own ring afterwards. With a tall face beside the
+// rows, holding a square at every row, one face is asked of from the first
+// row to the last. Faces of 20 vertices a side have more than a face's ring
+// is tested directly with; faces of 4 a side are tested directly.
 TEST(TopologyPolygons, SquaresFindTheirLargeFacesRowAfterRow)
 {
     struct Case {
         const char* name;
         bool tallFace;
+        int perSide;
     };
-    const Case cases[] = {{"rows of faces", false}, {"rows beside a tall face", true}};
+    const Case cases[] = {{"rows of faces", false, 20},
+                          {"rows beside a tall face", true, 20},
+                          {"rows of small faces", false, 4},
+                          {"rows of small faces beside a tall face", true, 4}};
     // A closed arc round [x0, x0 + w] x [y0, y0 + h], counterclockwise,
-    // with `perSide` vertices a side: more than a face's ring is tested
-    // directly with.
-    auto addLargeFace = [](Topology& topology, double x0, double y0, double w, double h) {
-        const int perSide = 20;
+    // with `perSide` vertices a side.
+    auto addLargeFace = [](Topology& topology, double x0, double y0, double w, double h, int perSide) {
         Vel::Geometries::GeoVectorT<Point> pts;
         const double xs[4] = {x0, x0 + w, x0 + w, x0};
         const double ys[4] = {y0, y0, y0 + h, y0 + h};
@@ -197,10 +201,10 @@ TEST(TopologyPolygons, SquaresFindTheirLargeFacesRowAfterRow)
             for (int column = 0; column < columns; ++column) {
                 const double x = 20.0 + 12.0 * column;
                 const double y = 12.0 * row;
-                TopoArc* host = addLargeFace(topology, x, y, 10.0, 10.0);
+                TopoArc* host = addLargeFace(topology, x, y, 10.0, 10.0, c.perSide);
                 held.push_back({host, squareArcs(topology, x + 4.0, y + 4.0, 2.0)[0]});
             }
-        TopoArc* tall = c.tallFace ? addLargeFace(topology, 0.0, 0.0, 10.0, 12.0 * rows) : nullptr;
+        TopoArc* tall = c.tallFace ? addLargeFace(topology, 0.0, 0.0, 10.0, 12.0 * rows, c.perSide) : nullptr;
         if (tall != nullptr)
             for (int row = 0; row < rows; ++row)
                 held.push_back({tall, squareArcs(topology, 4.0, 12.0 * row + 4.0, 2.0)[0]});
@@ -216,6 +220,7 @@ TEST(TopologyPolygons, SquaresFindTheirLargeFacesRowAfterRow)
                     island = topology.getIslandPolygon(i);
             ASSERT_NE(island, nullptr);
             EXPECT_EQ(island->getOuterPolygon(), face);
+            EXPECT_DOUBLE_EQ(area(face), pair.first == tall ? 120.0 * rows : 100.0);
         }
     }
 }
