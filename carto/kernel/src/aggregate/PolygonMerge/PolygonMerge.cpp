@@ -15,6 +15,7 @@
 #include <GeosBridge/GeometryAlgo.h>
 
 #include "../../repair/OwnedGeometry.h"
+#include "PurePolygons.h"
 
 #include <memory>
 #include <set>
@@ -100,17 +101,17 @@ bool dropDegeneratePolygon(Polygon* polygon, double length)
     return false;
 }
 
-void copyPolygonsOf(const Geometry* geometry, std::vector<Polygon*>& out)
+void borrowPolygonsOf(const Geometry* geometry, std::vector<Polygon*>& out)
 {
     if (geometry == nullptr)
         return;
     if (geometry->getGeometryType() == Geometries::GeometryType_Polygon) {
-        out.push_back(static_cast<const Polygon*>(geometry)->clone());
+        out.push_back(const_cast<Polygon*>(static_cast<const Polygon*>(geometry)));
     } else if (geometry->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
         const auto* multi = static_cast<const MultiPolygon*>(geometry);
         for (std::uint64_t i = 0; i < multi->getCount(); ++i)
             if (const Polygon* member = multi->getPolygon(i))
-                out.push_back(member->clone());
+                out.push_back(const_cast<Polygon*>(member));
     }
 }
 
@@ -139,15 +140,42 @@ Geometry* PolygonMerge::mergePolygons(GeometryList& geometries)
         return geometries[0] == nullptr ? nullptr : geometries[0]->clone();
     GeometryList polygons;
     Algorithm::GeometryUtil::getPureGeometry(geometries, Geometries::GeometryType_Polygon, polygons);
-    // The temporary multipolygon borrows the members: it is emptied without
-    // releasing them before it goes.
-    Geometries::GeoVectorT<Polygon*> members;
+    std::vector<Polygon*> members;
     for (Geometry* polygon : polygons)
         members.push_back(static_cast<Polygon*>(polygon));
-    OwnedGeometry<MultiPolygon> borrowed(GeometryFactory::createMultiPolygon(members, true));
-    Geometry* merged = GeosBridge::GeometryAlgo::unaryUnion(borrowed.get());
-    borrowed->clear(false);
-    return merged;
+    return unionOfBorrowed(members);
+}
+
+void borrowPurePolygons(const PolygonMerge::GeometryList& geometries, std::vector<Polygon*>& out)
+{
+    for (const Geometry* geometry : geometries) {
+        if (geometry == nullptr)
+            continue;
+        if (geometry->getGeometryType() == Geometries::GeometryType_GeometryCollection) {
+            const auto* collection = static_cast<const GeometryCollection*>(geometry);
+            for (std::uint64_t i = 0; i < collection->getCount(); ++i)
+                borrowPolygonsOf(collection->getGeometry(i), out);
+        } else {
+            borrowPolygonsOf(geometry, out);
+        }
+    }
+}
+
+Geometry* unionOfBorrowed(const std::vector<Polygon*>& polygons)
+{
+    struct Borrowed {
+        MultiPolygon* multi;
+        ~Borrowed()
+        {
+            multi->clear(false);
+            GeometryFactory::destoryGeometry(multi);
+        }
+    };
+    Geometries::GeoVectorT<Polygon*> members;
+    for (Polygon* polygon : polygons)
+        members.push_back(polygon);
+    const Borrowed borrowed{GeometryFactory::createMultiPolygon(members, true)};
+    return GeosBridge::GeometryAlgo::unaryUnion(borrowed.multi);
 }
 
 bool PolygonMerge::mergePolygonsWithTopology(GeometryList& sources, GeometryList& results, IndexLists& indexLists,
@@ -358,17 +386,9 @@ void PolygonMerge::getPurePolygon(Geometry*& geometry)
 Geometry* PolygonMerge::extractPurePolygon(const GeometryList& geometries)
 {
     std::vector<Polygon*> polygons;
-    for (const Geometry* geometry : geometries) {
-        if (geometry == nullptr)
-            continue;
-        if (geometry->getGeometryType() == Geometries::GeometryType_GeometryCollection) {
-            const auto* collection = static_cast<const GeometryCollection*>(geometry);
-            for (std::uint64_t i = 0; i < collection->getCount(); ++i)
-                copyPolygonsOf(collection->getGeometry(i), polygons);
-        } else {
-            copyPolygonsOf(geometry, polygons);
-        }
-    }
+    borrowPurePolygons(geometries, polygons);
+    for (Polygon*& polygon : polygons)
+        polygon = polygon->clone();
     if (polygons.empty())
         return nullptr;
     if (polygons.size() == 1)

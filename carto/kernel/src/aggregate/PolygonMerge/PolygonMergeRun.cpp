@@ -16,6 +16,7 @@
 #include <GeosBridge/GeometryAlgo.h>
 
 #include "../../repair/OwnedGeometry.h"
+#include "PurePolygons.h"
 
 #include <algorithm>
 #include <vector>
@@ -59,38 +60,6 @@ Geometry* trianglesContour(const DelaunayTopology& topology, const PolygonMerge:
     return copy->getTrianglesContour(false);
 }
 
-// The polygons extractPurePolygon copies from the geometries, in the same
-// order, borrowed: those of a polygon or multipolygon, also as a member of
-// a collection.
-void borrowPolygonsOf(const Geometry* geometry, std::vector<Polygon*>& out)
-{
-    if (geometry == nullptr)
-        return;
-    if (geometry->getGeometryType() == Geometries::GeometryType_Polygon) {
-        out.push_back(const_cast<Polygon*>(static_cast<const Polygon*>(geometry)));
-    } else if (geometry->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
-        const auto* multi = static_cast<const MultiPolygon*>(geometry);
-        for (std::uint64_t i = 0; i < multi->getCount(); ++i)
-            if (const Polygon* member = multi->getPolygon(i))
-                out.push_back(const_cast<Polygon*>(member));
-    }
-}
-
-void borrowPurePolygons(const PolygonMerge::GeometryList& geometries, std::vector<Polygon*>& out)
-{
-    for (const Geometry* geometry : geometries) {
-        if (geometry == nullptr)
-            continue;
-        if (geometry->getGeometryType() == Geometries::GeometryType_GeometryCollection) {
-            const auto* collection = static_cast<const Geometries::GeometryCollection*>(geometry);
-            for (std::uint64_t i = 0; i < collection->getCount(); ++i)
-                borrowPolygonsOf(collection->getGeometry(i), out);
-        } else {
-            borrowPolygonsOf(geometry, out);
-        }
-    }
-}
-
 // What mergePolygons gives for the pure-polygon pieces of the lists, from
 // the polygons of the pieces in order, borrowed: a copy of a lone piece
 // (a polygon, or a multipolygon of its polygons), the union of all when
@@ -107,21 +76,7 @@ Geometry* mergeBorrowedPieces(const std::vector<Polygon*>& polygons, std::size_t
             multi->addPolygon(polygon->clone(), true);
         return multi;
     }
-    // The temporary multipolygon borrows the members: it is emptied
-    // without releasing them before it goes.
-    struct Borrowed {
-        MultiPolygon* multi;
-        ~Borrowed()
-        {
-            multi->clear(false);
-            GeometryFactory::destoryGeometry(multi);
-        }
-    };
-    Geometries::GeoVectorT<Polygon*> members;
-    for (Polygon* polygon : polygons)
-        members.push_back(polygon);
-    const Borrowed borrowed{GeometryFactory::createMultiPolygon(members, true)};
-    return GeosBridge::GeometryAlgo::unaryUnion(borrowed.multi);
+    return unionOfBorrowed(polygons);
 }
 
 Geometry* differenceOf(Geometry* merged, Geometry* subtract)
