@@ -5,21 +5,19 @@ namespace Algorithm {
 
 void SplitPointTable::reset(std::size_t keyCount)
 {
-    // Room for the count settle() appends, so that it never copies the heads.
-    m_head.reserve(keyCount + 1);
     m_head.assign(keyCount, kNoNext);
-    // A run finds about two points per key (most segments split at both
-    // ends): the first block starts with room for that many, so that a
-    // small run neither copies its points while the block doubles nor
-    // touches fresh memory for every copy.
+    // The first block starts with room for a point per key, so that a small
+    // run that splits its segments inside neither copies its points while
+    // the block doubles nor touches fresh memory for every copy.
     m_firstBlock = kFirstBlock;
-    while (m_firstBlock < 2 * keyCount && m_firstBlock <= kBlockMask)
+    while (m_firstBlock < keyCount && m_firstBlock <= kBlockMask)
         m_firstBlock *= 2;
     m_blocks.clear();
     m_settledBlocks.clear();
     m_lastOfKey.clear();
     m_longLists.clear();
     m_size = 0;
+    m_entries = 0;
     m_settled = false;
 }
 
@@ -34,6 +32,7 @@ bool SplitPointTable::addAny(std::uint64_t key, double x, double y)
             const std::uint64_t entry = append(x, y);
             setNext(list.last, entry);
             list.last = entry;
+            ++m_size;
             return true;
         }
     }
@@ -43,6 +42,7 @@ bool SplitPointTable::addAny(std::uint64_t key, double x, double y)
         return false;
     const std::uint64_t entry = append(x, y);
     linkAfter(key, last, entry);
+    ++m_size;
     if (length + 1 >= kLongList) {
         LongList& list = m_longLists[key];
         list.last = entry;
@@ -50,6 +50,20 @@ bool SplitPointTable::addAny(std::uint64_t key, double x, double y)
         for (std::uint64_t e = headOf(key); e != kNone; e = nextOf(e))
             list.points.insert(PointKey{at(e).x, at(e).y});
     }
+    return true;
+}
+
+bool SplitPointTable::startList(std::uint64_t key, double x, double y, double sx, double sy, double ex, double ey)
+{
+    const unsigned state = kNoNext - m_head[key];
+    std::uint64_t last = kNone;
+    for (std::uint64_t e = kFirstVertexOfState[state]; e != kNone; e = next(e)) {
+        const std::uint64_t entry = vertexOf(e) == 0 ? append(sx, sy) : append(ex, ey);
+        linkAfter(key, last, entry);
+        last = entry;
+    }
+    linkAfter(key, last, append(x, y));
+    ++m_size;
     return true;
 }
 
@@ -64,8 +78,6 @@ void SplitPointTable::openBlock()
 
 bool SplitPointTable::anyIn(std::uint64_t first, std::uint64_t last) const
 {
-    if (m_settled)
-        return m_head[first] != m_head[last];
     for (std::uint64_t key = first; key < last; ++key)
         if (m_head[key] != kNoNext)
             return true;
@@ -76,23 +88,23 @@ void SplitPointTable::settle()
 {
     if (m_settled)
         return;
-    const std::size_t blocks = (m_size + kBlockMask) >> kBlockBits;
+    const std::size_t blocks = (m_entries + kBlockMask) >> kBlockBits;
     m_settledBlocks.resize(blocks);
     for (std::size_t b = 0; b < blocks; ++b)
-        m_settledBlocks[b].reserve(b + 1 < blocks ? kBlockMask + 1 : m_size - (b << kBlockBits));
-    m_lastOfKey.assign((m_size + 63) >> 6, 0);
+        m_settledBlocks[b].reserve(b + 1 < blocks ? kBlockMask + 1 : m_entries - (b << kBlockBits));
+    m_lastOfKey.assign((m_entries + 63) >> 6, 0);
     std::uint64_t laid = 0;
     for (std::uint32_t& head : m_head) {
-        const std::uint64_t entry = head == kNoNext ? kNone : head;
+        if (head >= kFirstState)
+            continue;
+        const std::uint64_t entry = head;
         head = static_cast<std::uint32_t>(laid);
         for (std::uint64_t e = entry; e != kNone; e = nextOf(e)) {
             m_settledBlocks[laid >> kBlockBits].push_back(SettledEntry{at(e).x, at(e).y});
             ++laid;
         }
-        if (laid != head)
-            m_lastOfKey[(laid - 1) >> 6] |= std::uint64_t(1) << ((laid - 1) & 63);
+        m_lastOfKey[(laid - 1) >> 6] |= std::uint64_t(1) << ((laid - 1) & 63);
     }
-    m_head.push_back(static_cast<std::uint32_t>(laid));
     std::vector<std::vector<Entry> >().swap(m_blocks);
     std::unordered_map<std::uint64_t, LongList>().swap(m_longLists);
     m_settled = true;
@@ -104,13 +116,19 @@ void SplitPointTable::releaseFrom(std::uint64_t key)
         return;
     if (key >= m_head.size())
         return;
-    const std::uint64_t from = m_head[key];
-    while (!m_settledBlocks.empty() && ((m_settledBlocks.size() - 1) << kBlockBits) >= from)
+    // The lists are laid out in the order of their keys: the first list
+    // from the key on starts the entries to free. The heads after the key
+    // were scanned by no earlier call (each drops those it scans), so the
+    // scans over a whole run read each head once.
+    std::uint64_t from = kNone;
+    for (std::uint64_t k = key; k < m_head.size() && from == kNone; ++k)
+        if (m_head[k] < kFirstState)
+            from = m_head[k];
+    while (from != kNone && !m_settledBlocks.empty() && ((m_settledBlocks.size() - 1) << kBlockBits) >= from)
         m_settledBlocks.pop_back();
-    // The lower keys read their heads up to this key's, which ends the last
-    // of them; the heads after it go too, their room once half of it is
-    // unused (the copies over a whole run add up to one of the list).
-    m_head.resize(key + 1);
+    // The heads from the key on go, their room once half of it is unused
+    // (the copies over a whole run add up to one of the list).
+    m_head.resize(key);
     if (m_head.size() < m_head.capacity() / 2)
         m_head.shrink_to_fit();
 }

@@ -5,11 +5,19 @@
 // equality of both coordinates). All lists share one pool, so a run over
 // millions of segments makes no allocation per segment.
 //
+// Nearly every point is one of its segment's own two end vertices (a shared
+// edge is split at both of its ends): while a key holds no other point, those
+// are kept in its list head alone, as which ends arrived and in what order,
+// without coordinates (the reader takes them from the segment). A key's first
+// point inside its segment starts a list in the pool, which then takes every
+// point of the key, the ends it already had first, as they arrived.
+//
 // Once every point is found, settle() lays the lists out key after key
 // (points only, in the same order), which takes two thirds of the memory and
 // is read in order; a reader that consumes the keys from the last to the
 // first hands back each block of points behind it with releaseFrom().
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -27,11 +35,31 @@ public:
     // keyCount empty lists; earlier contents are dropped.
     void reset(std::size_t keyCount);
     // Appends the point to the key's list unless an equal point is there;
-    // true when it was appended. Not after settle(). A pair test records
-    // its points here: the short lists are walked inline, and only a list
-    // about to grow long, or a table holding long ones, takes the call.
-    bool add(std::uint64_t key, double x, double y)
+    // true when it was appended. (sx, sy) and (ex, ey) are the key's start
+    // and end vertices, the same on every call for the key: a point with
+    // the very bits of one of them is kept as that vertex. Not after
+    // settle(). A pair test records its points here: the short lists are
+    // walked inline, and only a list about to start or grow long, or a
+    // table holding long ones, takes the call.
+    bool add(std::uint64_t key, double x, double y, double sx, double sy, double ex, double ey)
     {
+        const std::uint32_t head = m_head[key];
+        if (head >= kFirstState) {
+            const unsigned ends = kEndsOfState[kNoNext - head];
+            if (((ends & kStart) != 0 && x == sx && y == sy) || ((ends & kEnd) != 0 && x == ex && y == ey))
+                return false;
+            if (sameBits(x, y, sx, sy)) {
+                m_head[key] = ends == 0 ? kStartOnly : kEndThenStart;
+                ++m_size;
+                return true;
+            }
+            if (sameBits(x, y, ex, ey)) {
+                m_head[key] = ends == 0 ? kEndOnly : kStartThenEnd;
+                ++m_size;
+                return true;
+            }
+            return startList(key, x, y, sx, sy, ex, ey);
+        }
         if (!m_longLists.empty())
             return addAny(key, x, y);
         std::uint64_t last = kNone;
@@ -41,6 +69,7 @@ public:
         if (length + 1 >= kLongList)
             return addAny(key, x, y);
         linkAfter(key, last, append(x, y));
+        ++m_size;
         return true;
     }
     // The number of points held, over all keys (released ones included).
@@ -57,29 +86,63 @@ public:
     void releaseFrom(std::uint64_t key);
 
     // Walking one key's list: entry = first(key); while (entry != kNone) {
-    // ... x(entry), y(entry) ...; entry = next(entry); }
+    // ... isVertex(entry) ? the segment's vertex vertexOf(entry) (0 its
+    // start, 1 its end) : x(entry), y(entry) ...; entry = next(entry); }
     std::uint64_t first(std::uint64_t key) const
     {
-        if (!m_settled)
-            return headOf(key);
-        return m_head[key] != m_head[key + 1] ? m_head[key] : kNone;
+        const std::uint32_t head = m_head[key];
+        if (head >= kFirstState)
+            return kFirstVertexOfState[kNoNext - head];
+        return head;
     }
     std::uint64_t next(std::uint64_t entry) const
     {
+        if (isVertex(entry))
+            return entry == kVertexEntry + kStartBeforeEnd ? kVertexEntry + kLastEnd
+                   : entry == kVertexEntry + kEndBeforeStart ? kVertexEntry + kLastStart
+                                                              : kNone;
         if (!m_settled)
             return nextOf(entry);
         return (m_lastOfKey[entry >> 6] >> (entry & 63)) & 1 ? kNone : entry + 1;
     }
+    static bool isVertex(std::uint64_t entry) { return (entry >> 62) == 1; }
+    static unsigned vertexOf(std::uint64_t entry) { return static_cast<unsigned>(entry & 1); }
     double x(std::uint64_t entry) const { return m_settled ? settledAt(entry).x : at(entry).x; }
     double y(std::uint64_t entry) const { return m_settled ? settledAt(entry).y : at(entry).y; }
 
 private:
+    // The vertex entries a reader walks: kVertexEntry plus one of these,
+    // whose lowest bit is the vertex (0 the start, 1 the end).
+    static constexpr std::uint64_t kVertexEntry = std::uint64_t(1) << 62;
+    static constexpr std::uint64_t kLastStart = 0;
+    static constexpr std::uint64_t kLastEnd = 1;
+    static constexpr std::uint64_t kStartBeforeEnd = 2;
+    static constexpr std::uint64_t kEndBeforeStart = 3;
     // An entry's link is the number of the next entry of its key, in 32
-    // bits and with the entry packed to 20 bytes: the pool is what the
-    // table holds at the end of the pair tests, ten million entries for a
-    // 200,000-face mosaic, and the wider link cost 40 MB there. The pool
-    // holds fewer than 2^32 - 1 entries (append() throws past that).
+    // bits and with the entry packed to 20 bytes: a run over lines that
+    // cross one another everywhere holds millions of entries at the end of
+    // its pair tests, and the wider link cost 40 MB for ten million. The
+    // pool holds fewer than kFirstState entries (append() throws past that).
     static constexpr std::uint32_t kNoNext = ~static_cast<std::uint32_t>(0);
+    // A head at or above kFirstState holds no list: kNoNext - head is the
+    // state of the key, which of its ends it holds and in what order.
+    static constexpr std::uint32_t kStartOnly = kNoNext - 1;
+    static constexpr std::uint32_t kEndOnly = kNoNext - 2;
+    static constexpr std::uint32_t kStartThenEnd = kNoNext - 3;
+    static constexpr std::uint32_t kEndThenStart = kNoNext - 4;
+    static constexpr std::uint32_t kFirstState = kEndThenStart;
+    static constexpr unsigned kStart = 1;
+    static constexpr unsigned kEnd = 2;
+    static constexpr unsigned char kEndsOfState[5] = {0, kStart, kEnd, kStart | kEnd, kStart | kEnd};
+    static constexpr std::uint64_t kFirstVertexOfState[5] = {kNone, kVertexEntry + kLastStart, kVertexEntry + kLastEnd,
+                                                             kVertexEntry + kStartBeforeEnd,
+                                                             kVertexEntry + kEndBeforeStart};
+    // The point is the vertex itself: equal, and of the same sign where
+    // both are zero (a -0.0 for a 0.0 vertex is kept with its own bits).
+    static bool sameBits(double x, double y, double vx, double vy)
+    {
+        return x == vx && y == vy && std::signbit(x) == std::signbit(vx) && std::signbit(y) == std::signbit(vy);
+    }
     struct __attribute__((packed)) Entry {
         double x;
         double y;
@@ -92,7 +155,7 @@ private:
     }
     void setNext(std::uint64_t entry, std::uint64_t next) { at(entry).next = static_cast<std::uint32_t>(next); }
     // Before settle(): the key's first entry.
-    std::uint64_t headOf(std::uint64_t key) const { return m_head[key] == kNoNext ? kNone : m_head[key]; }
+    std::uint64_t headOf(std::uint64_t key) const { return m_head[key] >= kFirstState ? kNone : m_head[key]; }
     // Walks the key's list: false when an equal point is on it, else true
     // with its last entry by its number (kNone for an empty list: the first
     // block may move while it grows, so no pointer into it is held across
@@ -158,15 +221,18 @@ private:
 
     // add() for any list and table.
     bool addAny(std::uint64_t key, double x, double y);
+    // add() of a point inside the segment of a key without a list: the
+    // list starts with the ends the key holds, in their order.
+    bool startList(std::uint64_t key, double x, double y, double sx, double sy, double ex, double ey);
     // A new entry at the end of the pool; its number.
     std::uint64_t append(double x, double y)
     {
-        if (m_size >= kNoNext)
+        if (m_entries >= kFirstState)
             throw std::length_error("SplitPointTable: more points than 32-bit links can name");
-        if ((m_size & kBlockMask) == 0)
+        if ((m_entries & kBlockMask) == 0)
             openBlock();
         m_blocks.back().push_back(Entry{x, y, kNoNext});
-        return m_size++;
+        return m_entries++;
     }
     // Starts the block the next entry goes into.
     void openBlock();
@@ -177,16 +243,18 @@ private:
         return m_settledBlocks[entry >> kBlockBits][entry & kBlockMask];
     }
 
-    // Before settle(): each key's first entry (kNoNext for none). After:
-    // each key's first entry in the laid-out order, and one more element
-    // holding the count. In 32 bits, as the links are.
+    // Each key's first entry, before settle() in the pool, after it in the
+    // laid-out order; or its state, for a key without a list. In 32 bits,
+    // as the links are.
     std::vector<std::uint32_t> m_head;
     std::vector<std::vector<Entry> > m_blocks;
     std::vector<std::vector<SettledEntry> > m_settledBlocks;
     // One bit per laid-out entry: the last of its key.
     std::vector<std::uint64_t> m_lastOfKey;
     std::unordered_map<std::uint64_t, LongList> m_longLists;
+    // The points held, those of the heads included; the entries of the pool.
     std::size_t m_size = 0;
+    std::size_t m_entries = 0;
     bool m_settled = false;
 };
 

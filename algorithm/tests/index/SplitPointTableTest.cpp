@@ -16,16 +16,56 @@ namespace {
 
 typedef std::vector<std::pair<double, double> > SplitPointList;
 
-SplitPointList splitListOf(const SplitPointTable& table, std::uint64_t key)
+// The two end vertices of a key's segment, as a run hands them to add().
+struct KeyEnds {
+    double sx, sy, ex, ey;
+};
+
+// Integer ends on the grid the filled points come from, a few of them
+// equal (a key with a segment of no length).
+KeyEnds endsOf(std::uint64_t key)
+{
+    const double sx = static_cast<double>(key * 7 % 41);
+    const double sy = static_cast<double>(key * 3 % 41);
+    if (key % 53 == 0)
+        return KeyEnds{sx, sy, sx, sy};
+    return KeyEnds{sx, sy, static_cast<double>((key * 5 + 1) % 41), static_cast<double>((key * 11 + 2) % 41)};
+}
+
+bool addPoint(SplitPointTable& table, std::uint64_t key, double x, double y, const KeyEnds& ends)
+{
+    return table.add(key, x, y, ends.sx, ends.sy, ends.ex, ends.ey);
+}
+
+bool addPoint(SplitPointTable& table, std::uint64_t key, double x, double y)
+{
+    return addPoint(table, key, x, y, endsOf(key));
+}
+
+SplitPointList splitListOf(const SplitPointTable& table, std::uint64_t key, const KeyEnds& ends)
 {
     SplitPointList points;
-    for (std::uint64_t e = table.first(key); e != SplitPointTable::kNone; e = table.next(e))
-        points.emplace_back(table.x(e), table.y(e));
+    for (std::uint64_t e = table.first(key); e != SplitPointTable::kNone; e = table.next(e)) {
+        if (SplitPointTable::isVertex(e))
+            points.emplace_back(SplitPointTable::vertexOf(e) == 0 ? std::make_pair(ends.sx, ends.sy)
+                                                                  : std::make_pair(ends.ex, ends.ey));
+        else
+            points.emplace_back(table.x(e), table.y(e));
+    }
     return points;
+}
+
+SplitPointList splitListOf(const SplitPointTable& table, std::uint64_t key)
+{
+    return splitListOf(table, key, endsOf(key));
 }
 
 // Keys with lists of every length from none to a few dozen points, some
 // offered twice, over enough points to fill several blocks of the pool.
+// About half the points offered are one of the key's own ends, and some
+// keys take nothing else: lists that hold ends only, lists that start
+// inside the segment and take ends after, and lists that took ends before
+// their first point inside.
 void fillSplitTable(SplitPointTable& table, std::vector<SplitPointList>& model, std::size_t keys)
 {
     std::mt19937 random(7u);
@@ -33,15 +73,20 @@ void fillSplitTable(SplitPointTable& table, std::vector<SplitPointList>& model, 
     model.assign(keys, SplitPointList());
     std::uniform_int_distribution<std::size_t> anyKey(0, keys - 1);
     std::uniform_int_distribution<int> coordinate(0, 40);
-    for (std::size_t n = 0; n < 6 * keys; ++n) {
+    for (std::size_t n = 0; n < 12 * keys; ++n) {
         // A few keys take many points, most take a handful or none.
         const std::size_t key = n % 97 == 0 ? n % 13 : anyKey(random) % (keys / 2 + 1);
-        const double x = coordinate(random);
-        const double y = coordinate(random);
+        const KeyEnds ends = endsOf(key);
+        double x = coordinate(random);
+        double y = coordinate(random);
+        if (key % 5 == 0 || x < 20) {
+            x = static_cast<int>(y) % 2 == 0 ? ends.sx : ends.ex;
+            y = static_cast<int>(y) % 2 == 0 ? ends.sy : ends.ey;
+        }
         bool known = false;
         for (const auto& p : model[key])
             known = known || (p.first == x && p.second == y);
-        EXPECT_EQ(table.add(key, x, y), !known);
+        EXPECT_EQ(addPoint(table, key, x, y), !known);
         if (!known)
             model[key].emplace_back(x, y);
     }
@@ -59,6 +104,19 @@ TEST(SplitPointTable, SettledListsReadAsTheyWereFilledAndFreeFromTheBack)
     for (const SplitPointList& points : model)
         total += points.size();
     ASSERT_GT(total, std::size_t(3) << 16);
+    // Every kind of list is there: ends only, and ends with other points.
+    std::size_t endsOnly = 0;
+    std::size_t mixed = 0;
+    for (std::size_t key = 0; key < keys; ++key) {
+        const KeyEnds ends = endsOf(key);
+        std::size_t atEnds = 0;
+        for (const auto& p : model[key])
+            atEnds += (p.first == ends.sx && p.second == ends.sy) || (p.first == ends.ex && p.second == ends.ey);
+        endsOnly += atEnds != 0 && atEnds == model[key].size();
+        mixed += atEnds != 0 && atEnds < model[key].size();
+    }
+    EXPECT_GT(endsOnly, keys / 10);
+    EXPECT_GT(mixed, keys / 10);
     EXPECT_EQ(table.size(), total);
     for (std::size_t key = 0; key < keys; key += 7)
         EXPECT_EQ(splitListOf(table, key), model[key]) << key;
@@ -84,8 +142,8 @@ TEST(SplitPointTable, SettledListsReadAsTheyWereFilledAndFreeFromTheBack)
 
     // The table fills again after a reset.
     table.reset(3);
-    EXPECT_TRUE(table.add(2, 1.0, 2.0));
-    EXPECT_FALSE(table.add(2, 1.0, 2.0));
+    EXPECT_TRUE(addPoint(table, 2, 1.0, 2.0));
+    EXPECT_FALSE(addPoint(table, 2, 1.0, 2.0));
     EXPECT_FALSE(table.settled());
     table.settle();
     EXPECT_EQ(splitListOf(table, 2), (SplitPointList{{1.0, 2.0}}));
@@ -143,11 +201,11 @@ TEST(SplitPointTable, LongListsKeepOrderAndEquality)
         bool known = false;
         for (const auto& q : model)
             known = known || (q.first == p.first && q.second == p.second);
-        ASSERT_EQ(table.add(1, p.first, p.second), !known) << p.first << " " << p.second;
+        ASSERT_EQ(addPoint(table, 1, p.first, p.second), !known) << p.first << " " << p.second;
         if (!known)
             model.push_back(p);
         // Another key filling beside it keeps its own short list.
-        table.add(0, 1.0, 1.0);
+        addPoint(table, 0, 1.0, 1.0);
     }
     const SplitPointList read = splitListOf(table, 1);
     ASSERT_EQ(read.size(), model.size());
@@ -165,7 +223,7 @@ TEST(SplitPointTable, LongListsKeepOrderAndEquality)
 
     // After a reset the key starts short again.
     table.reset(2);
-    EXPECT_TRUE(table.add(1, 3.0, 4.0));
-    EXPECT_FALSE(table.add(1, 3.0, 4.0));
+    EXPECT_TRUE(addPoint(table, 1, 3.0, 4.0));
+    EXPECT_FALSE(addPoint(table, 1, 3.0, 4.0));
     EXPECT_EQ(splitListOf(table, 1), (SplitPointList{{3.0, 4.0}}));
 }

@@ -638,8 +638,11 @@ bool Topology::createArcPoints(const IntersectionRun& run, std::size_t slot, std
             double y[2] = {0.0, 0.0};
             std::size_t count = 0;
             for (; entry != SplitPointTable::kNone; entry = points.next(entry)) {
-                const double px = points.x(entry);
-                const double py = points.y(entry);
+                // A vertex entry is one of the segment's own ends, which
+                // are the vertices the run read.
+                const bool vertex = SplitPointTable::isVertex(entry);
+                const double px = vertex ? vertices[s + SplitPointTable::vertexOf(entry)].getX() : points.x(entry);
+                const double py = vertex ? vertices[s + SplitPointTable::vertexOf(entry)].getY() : points.y(entry);
                 if ((firstSegment && px == first.getX() && py == first.getY()) ||
                     (lastSegment && px == last.getX() && py == last.getY()))
                     continue;

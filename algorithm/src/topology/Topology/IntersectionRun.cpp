@@ -1086,7 +1086,11 @@ void Topology::IntersectionRun::twoNearlySegmentIntersectionSelf(Key a, Key b, K
 
 void Topology::IntersectionRun::maintainIntersectionList(Key key, const Point& point)
 {
-    m_points.add(key, point.getX(), point.getY());
+    // The segment's ends: a point that is one of them is kept without its
+    // coordinates, which the split reads from the same vertices.
+    const std::size_t slot = slotOf(key);
+    const Point* ends = m_vertices[slot] + (key - m_firstKey[slot]);
+    m_points.add(key, point.getX(), point.getY(), ends[0].getX(), ends[0].getY(), ends[1].getX(), ends[1].getY());
 }
 
 void Topology::IntersectionRun::addFoundPoint(const Point& point)

@@ -66,7 +66,9 @@ public:
     bool hasSplitPoints(std::size_t slot) const;
     // The split points of the slot's arc on its segment from vertex
     // `segment`: entry = firstPoint(...); while (entry != SplitPointTable::
-    // kNone) { points().x(entry) ...; entry = points().next(entry); }
+    // kNone) { points().x(entry) ...; entry = points().next(entry); }, a
+    // vertex entry being the segment's vertex (SplitPointTable::vertexOf)
+    // as the run read it.
     std::size_t segmentCount(std::size_t slot) const { return m_firstKey[slot + 1] - m_firstKey[slot]; }
     std::uint64_t firstPoint(std::size_t slot, std::size_t segment) const
     {
