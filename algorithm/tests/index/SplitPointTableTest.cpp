@@ -227,3 +227,74 @@ TEST(SplitPointTable, LongListsKeepOrderAndEquality)
     EXPECT_FALSE(addPoint(table, 1, 3.0, 4.0));
     EXPECT_EQ(splitListOf(table, 1), (SplitPointList{{3.0, 4.0}}));
 }
+
+// A key's own ends, kept without their coordinates while nothing else
+// splits its segment, read back in their order of arrival with the bits
+// they were offered, before and after the first point inside the segment,
+// and after settle(). A point equal to an end but for the sign of a zero is
+// that end when the end came first, and a point of its own, with its own
+// bits, when it came first.
+TEST(SplitPointTable, EndsReadInTheirOrderOfArrivalWithTheirBits)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Offer {
+        double x, y;
+        bool added;
+    };
+    struct Case {
+        const char* name;
+        KeyEnds ends;
+        std::vector<Offer> offers;
+    };
+    const KeyEnds unit{0.0, 0.0, 1.0, 0.0};
+    const std::vector<Case> cases = {
+        {"start, then end", unit, {{0.0, 0.0, true}, {1.0, 0.0, true}, {0.0, 0.0, false}}},
+        {"end, then start", unit, {{1.0, 0.0, true}, {0.0, 0.0, true}, {1.0, 0.0, false}}},
+        {"both ends, then inside", unit, {{1.0, 0.0, true}, {0.0, 0.0, true}, {0.5, 0.0, true}, {1.0, 0.0, false}}},
+        {"an end, inside, the other end", unit, {{1.0, 0.0, true}, {0.25, 0.0, true}, {0.0, 0.0, true}}},
+        {"inside first, then both ends", unit,
+         {{0.75, 0.0, true}, {0.0, 0.0, true}, {1.0, 0.0, true}, {0.75, 0.0, false}, {0.0, 0.0, false}}},
+        {"a zero end, then its other sign", unit, {{0.0, 0.0, true}, {-0.0, 0.0, false}, {0.0, -0.0, false}}},
+        {"the other sign of a zero end, then the end", unit, {{-0.0, 0.0, true}, {0.0, 0.0, false}, {1.0, 0.0, true}}},
+        {"the other sign of a zero end after the end", unit, {{1.0, 0.0, true}, {0.0, -0.0, true}, {0.0, 0.0, false}}},
+        {"a segment of no length", KeyEnds{2.0, 3.0, 2.0, 3.0}, {{2.0, 3.0, true}, {2.0, 3.0, false}}},
+        {"ends that are not numbers", KeyEnds{nan, 0.0, 1.0, nan}, {{nan, 0.0, true}, {nan, 0.0, true}, {1.0, nan, true}}},
+    };
+    const auto sameBits = [](double a, double b) {
+        return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The case's key among neighbours that hold an end each and a list.
+        SplitPointTable table;
+        table.reset(4);
+        const KeyEnds other{5.0, 5.0, 6.0, 6.0};
+        addPoint(table, 0, 6.0, 6.0, other);
+        addPoint(table, 2, 5.5, 5.5, other);
+        std::vector<std::pair<double, double> > expected;
+        for (const Offer& offer : c.offers) {
+            EXPECT_EQ(addPoint(table, 1, offer.x, offer.y, c.ends), offer.added) << offer.x << " " << offer.y;
+            if (offer.added)
+                expected.emplace_back(offer.x, offer.y);
+        }
+        EXPECT_EQ(table.size(), expected.size() + 2);
+        for (const bool settled : {false, true}) {
+            if (settled)
+                table.settle();
+            const SplitPointList read = splitListOf(table, 1, c.ends);
+            ASSERT_EQ(read.size(), expected.size()) << settled;
+            for (std::size_t i = 0; i < read.size(); ++i)
+                EXPECT_TRUE(sameBits(read[i].first, expected[i].first) && sameBits(read[i].second, expected[i].second))
+                    << settled << " " << i << ": " << read[i].first << " " << read[i].second;
+            EXPECT_EQ(splitListOf(table, 0, other), (SplitPointList{{6.0, 6.0}}));
+            EXPECT_EQ(splitListOf(table, 2, other), (SplitPointList{{5.5, 5.5}}));
+            EXPECT_TRUE(splitListOf(table, 3, other).empty());
+            EXPECT_TRUE(table.anyIn(1, 2));
+            EXPECT_FALSE(table.anyIn(3, 4));
+        }
+        // Released from the back, the lower keys still read.
+        table.releaseFrom(2);
+        EXPECT_EQ(splitListOf(table, 1, c.ends).size(), expected.size());
+        EXPECT_EQ(splitListOf(table, 0, other), (SplitPointList{{6.0, 6.0}}));
+    }
+}

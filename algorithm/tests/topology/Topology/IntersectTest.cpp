@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <utility>
 
@@ -209,6 +210,115 @@ TEST_P(TopologyIntersectRuns, CrossedArcsAreCutByEarlierLaterAndTestedArcs)
             if (node != nullptr && node->getArcSpokeSize() == 4)
                 ++crossings;
         EXPECT_EQ(crossings, 20u * 20 + 10);
+    }
+}
+
+namespace {
+
+// Every arc's vertices, each arc read from its lesser end, in order.
+std::vector<std::vector<XY> > arcLines(Topology& topology)
+{
+    std::vector<std::vector<XY> > lines;
+    for (const TopoArc* arc : topology.getTopoArcs()) {
+        std::vector<XY> line;
+        for (std::size_t k = 0; k < arc->getPointsCount(); ++k)
+            line.emplace_back(arc->getPoint(k).getX(), arc->getPoint(k).getY());
+        if (line.back() < line.front())
+            std::reverse(line.begin(), line.end());
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+} // namespace
+
+// Segments split at their own vertices only (a touch, a twin), inside only,
+// at both (several points on one segment, read nearest first), and by
+// overlaps running from inside a segment to its vertex: the first arc is
+// the tested one of a partial run, and every arc must come out cut exactly
+// at those points, as the pieces' vertices show.
+TEST_P(TopologyIntersectRuns, SegmentsSplitAtTheirVerticesAndInsideGiveTheirPieces)
+{
+    typedef std::vector<std::vector<XY> > Lines;
+    struct Case {
+        const char* name;
+        Lines given;
+        Lines pieces;
+    };
+    const std::vector<Case> cases = {
+        {"a touch at a vertex and a reversed twin segment",
+         {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{10, 0}, {20, 0}}, {{10, 10}, {10, 0}}},
+         {{{0, 0}, {10, 0}}, {{0, 10}, {10, 10}}, {{10, 0}, {10, 10}}, {{10, 0}, {10, 10}}, {{10, 0}, {20, 0}}}},
+        {"two crossings inside a segment and a touch at its end vertex",
+         {{{0, 0}, {10, 0}, {10, 5}}, {{6, -1}, {6, 1}}, {{2, -1}, {2, 1}}, {{10, 0}, {13, -3}}},
+         {{{0, 0}, {2, 0}},
+          {{2, -1}, {2, 0}},
+          {{2, 0}, {2, 1}},
+          {{2, 0}, {6, 0}},
+          {{6, -1}, {6, 0}},
+          {{6, 0}, {6, 1}},
+          {{6, 0}, {10, 0}},
+          {{10, 0}, {10, 5}},
+          {{10, 0}, {13, -3}}}},
+        {"a crossing at the start vertex of a segment and one inside it",
+         {{{0, 0}, {4, 0}, {10, 0}, {12, 2}}, {{4, -2}, {4, 2}}, {{8, -1}, {8, 1}}},
+         {{{0, 0}, {4, 0}},
+          {{4, -2}, {4, 0}},
+          {{4, 0}, {4, 2}},
+          {{4, 0}, {8, 0}},
+          {{8, -1}, {8, 0}},
+          {{8, 0}, {8, 1}},
+          {{8, 0}, {10, 0}, {12, 2}}}},
+        {"an overlap from inside a segment to its end vertex, a crossing beyond",
+         {{{0, 0}, {10, 0}, {10, 10}}, {{4, 0}, {10, 0}, {10, -5}}, {{8, 6}, {12, 6}}},
+         {{{0, 0}, {4, 0}},
+          {{4, 0}, {10, 0}},
+          {{4, 0}, {10, 0}},
+          {{8, 6}, {10, 6}},
+          {{10, -5}, {10, 0}},
+          {{10, 0}, {10, 6}},
+          {{10, 6}, {10, 10}},
+          {{10, 6}, {12, 6}}}},
+        {"an overlap inside a segment, its ends both inside",
+         {{{0, 0}, {10, 0}, {10, 10}}, {{-2, 2}, {3, 0}, {6, 0}, {6, 3}}},
+         {{{-2, 2}, {3, 0}}, {{0, 0}, {3, 0}}, {{3, 0}, {6, 0}}, {{3, 0}, {6, 0}}, {{6, 0}, {6, 3}}, {{6, 0}, {10, 0}, {10, 10}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Topology topology;
+        std::vector<TopoArc*> arcs;
+        for (const std::vector<XY>& given : c.given) {
+            GeoVectorT<Point> pts;
+            for (const XY& p : given)
+                pts.push_back(Point(p.first, p.second));
+            arcs.push_back(topology.addLineString(GeometryFactory::createLineString(pts), true, -1, -1, 0, -1));
+        }
+        intersect(topology, {arcs.front()}, GetParam());
+        expectConsistent(topology);
+        EXPECT_EQ(arcLines(topology), c.pieces);
+    }
+}
+
+// A vertex at x = -0.0 is met by an arc starting at x = +0.0: the two are
+// one point, and the split is where the other arc meets it, with the other
+// arc's zero (the pieces on either side end there), as the crossing that the
+// pair test records is that arc's end.
+TEST_P(TopologyIntersectRuns, VertexOfNegativeZeroIsSplitWhereTheOtherArcMeetsIt)
+{
+    Topology topology;
+    TopoArc* a = addLine(topology, {{-5, 0}, {-0.0, 0}, {5, 0}});
+    addLine(topology, {{0.0, 0}, {0, 5}});
+    intersect(topology, {a}, GetParam());
+    expectConsistent(topology);
+    const std::vector<std::vector<XY> > expected = {{{-5, 0}, {0, 0}}, {{0, 0}, {0, 5}}, {{0, 0}, {5, 0}}};
+    ASSERT_EQ(arcLines(topology), expected);
+    for (const TopoArc* arc : topology.getTopoArcs()) {
+        for (const Point& end : {arc->getStartPoint(), arc->getEndPoint()}) {
+            if (end.getX() == 0 && end.getY() == 0) {
+                EXPECT_FALSE(std::signbit(end.getX()));
+            }
+        }
     }
 }
 
