@@ -2,6 +2,7 @@
 // boundary lines and pieces belong to, and how they are handed out.
 
 #include "split/PolygonSplitTestSupport.h"
+#include "split/PolygonSplit/BoundaryArcs.h"
 #include "split/PolygonSplit/EntityPairs.h"
 #include "split/PolygonSplitProbe.h"
 
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -216,6 +219,30 @@ TEST(PolygonSplitEntityTest, LinesWithoutEntityTakeTheirNeighboursOverPasses)
     EXPECT_EQ(sets[1], x);
     EXPECT_TRUE(sets[2].empty());
     EXPECT_EQ(passes, 3u);
+}
+
+// Entities gathered with their serials come out once each in serial order,
+// whether they were gathered in that order, with repeats, or out of it,
+// and whether their serials lie close together or far apart.
+TEST(PolygonSplitEntityTest, GatheredEntitiesComeOnceInCreationOrder)
+{
+    int a = 0, b = 0, c = 0;
+    typedef std::pair<std::uint64_t, int*> Entry;
+    struct Case {
+        const char* name;
+        std::vector<Entry> gathered;
+    };
+    const std::uint64_t far = std::uint64_t(1) << 40;
+    const std::vector<int*> expected = {&a, &b, &c};
+    for (const Case& t : {Case{"in order", {{1, &a}, {2, &b}, {3, &c}}},
+                          Case{"in order with repeats", {{1, &a}, {1, &a}, {2, &b}, {3, &c}, {3, &c}}},
+                          Case{"reversed", {{3, &c}, {2, &b}, {1, &a}}},
+                          Case{"mixed with repeats", {{12, &b}, {7, &a}, {30, &c}, {12, &b}, {7, &a}}},
+                          Case{"far apart", {{far, &b}, {5, &a}, {2 * far, &c}, {far, &b}}}}) {
+        SCOPED_TRACE(t.name);
+        std::vector<Entry> entries = t.gathered;
+        EXPECT_EQ(Vel::CartoKernel::SplitArcs::inCreationOrder(entries), expected);
+    }
 }
 
 } // namespace

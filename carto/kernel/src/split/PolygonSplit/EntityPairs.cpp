@@ -31,7 +31,8 @@
 #include <memory>
 #include <set>
 #include <type_traits>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace Vel {
 namespace CartoKernel {
@@ -121,6 +122,46 @@ ArcClass classify(const TopoArc* arc)
 }
 
 bool isBoundaryClass(ArcClass c) { return c == kEntityBoundary || c == kOwnBoundary; }
+
+// The class of each arc, by address, in one flat table of twice as many
+// slots as arcs or more (open addressing): the step enters tens of
+// thousands of arcs, and a node per arc would be allocated and freed for
+// every one. An arc not entered is pure skeleton.
+class ArcClassTable {
+public:
+    explicit ArcClassTable(std::size_t arcs)
+    {
+        std::size_t slots = 16;
+        while (slots < 2 * arcs)
+            slots <<= 1;
+        m_slots.assign(slots, std::make_pair(static_cast<const TopoArc*>(nullptr), kPureSkeleton));
+        m_mask = slots - 1;
+    }
+    void set(const TopoArc* arc, ArcClass c)
+    {
+        std::size_t i = first(arc);
+        while (m_slots[i].first != nullptr && m_slots[i].first != arc)
+            i = (i + 1) & m_mask;
+        m_slots[i] = std::make_pair(arc, c);
+    }
+    ArcClass get(const TopoArc* arc) const
+    {
+        for (std::size_t i = first(arc); m_slots[i].first != nullptr; i = (i + 1) & m_mask)
+            if (m_slots[i].first == arc)
+                return m_slots[i].second;
+        return kPureSkeleton;
+    }
+
+private:
+    std::size_t first(const TopoArc* arc) const
+    {
+        const std::uint64_t bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(arc));
+        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ULL) >> 32) & m_mask;
+    }
+
+    std::vector<std::pair<const TopoArc*, ArcClass> > m_slots;
+    std::size_t m_mask;
+};
 
 // The arcs of a piece, ring first, then its islands.
 AlgorithmVectorT<TopoArc*> pieceArcs(const NetPolygon* piece) { return boundaryArcs(piece); }
@@ -310,7 +351,6 @@ bool PolygonSplit::cacLineMatchIDsVector()
 
     // B. Classes, fixed before the pieces hand properties around.
     // Looked up only, never walked: by address (serials are unique).
-    std::unordered_map<const TopoArc*, ArcClass> classes;
     std::map<TopoArc*, const TopoArc*, Algorithm::TopoSerialLess> mapped;
     std::vector<TopoArc*> pure;
     std::vector<TopoArc*> mixed;
@@ -323,10 +363,10 @@ bool PolygonSplit::cacLineMatchIDsVector()
         if (arc != nullptr)
             bySerial.push_back(std::make_pair(arc->getSerial(), arc));
     const std::vector<TopoArc*> arcs = SplitArcs::inCreationOrder(bySerial);
-    classes.reserve(arcs.size());
+    ArcClassTable classes(arcs.size());
     for (TopoArc* arc : arcs) {
         const ArcClass c = classify(arc);
-        classes[arc] = c;
+        classes.set(arc, c);
         if (c == kPureSkeleton)
             pure.push_back(arc);
         else if (c == kMixed)
@@ -340,10 +380,7 @@ bool PolygonSplit::cacLineMatchIDsVector()
                 mapped.emplace_hint(mapped.end(), arc, nullptr)->second = numbered[static_cast<std::size_t>(name)];
         }
     }
-    auto classOf = [&classes](const TopoArc* arc) {
-        const auto found = classes.find(arc);
-        return found == classes.end() ? kPureSkeleton : found->second;
-    };
+    auto classOf = [&classes](const TopoArc* arc) { return classes.get(arc); };
 
     // C. Each piece hands the properties of one of its boundary arcs to
     // its skeleton and mixed arcs.
@@ -617,11 +654,38 @@ bool PolygonSplit::cacPolygonMatchIDsVector2()
     // looked up by their end points; only when two ring arcs both match
     // does the envelope index decide, which lists them in the order the
     // match has always been taken in.
-    std::unordered_map<EndPoints, std::vector<const TopoArc*>, EndPointsHash> byEnds;
-    byEnds.reserve(ring.size());
-    for (const TopoArc* arc : ring)
-        if (arc != nullptr && arc->getPointsCount() >= 2)
-            byEnds[EndPoints(arc->getStartPoint(), arc->getEndPoint())].push_back(arc);
+    // The ring arcs of equal end points are chained in ring order through
+    // one list of links, and the first of each chain stands in one flat
+    // open-addressed table of twice as many slots as ring arcs or more,
+    // whose slot compares the end points of the arc it holds: neither the
+    // end points nor their arcs take an allocation or a copy each.
+    const std::size_t kNoArc = ~std::size_t(0);
+    std::size_t slotCount = 16;
+    while (slotCount < 2 * ring.size())
+        slotCount <<= 1;
+    const std::size_t slotMask = slotCount - 1;
+    std::vector<std::size_t> chainStart(slotCount, kNoArc);
+    const EndPointsHash endsHash;
+    auto endsOf = [](const TopoArc* arc) { return EndPoints(arc->getStartPoint(), arc->getEndPoint()); };
+    // The slot of the chain of the end points, or the empty slot where it
+    // would start.
+    auto slotOf = [&](const EndPoints& ends) -> std::size_t& {
+        std::size_t i = endsHash(ends) & slotMask;
+        while (chainStart[i] != kNoArc && !(endsOf(ring[chainStart[i]]) == ends))
+            i = (i + 1) & slotMask;
+        return chainStart[i];
+    };
+    // Each arc goes in front of its chain, the ring taken from its end, so
+    // that every chain runs in ring order.
+    std::vector<std::size_t> nextSameEnds(ring.size(), kNoArc);
+    for (std::size_t r = ring.size(); r-- > 0;) {
+        const TopoArc* arc = ring[r];
+        if (arc == nullptr || arc->getPointsCount() < 2)
+            continue;
+        std::size_t& start = slotOf(endsOf(arc));
+        nextSameEnds[r] = start;
+        start = r;
+    }
     typedef Algorithm::RTree<const TopoArc*, double, 2, double, 8, 4> ArcTree;
     std::unique_ptr<ArcTree> index;
     auto byEnvelope = [&](const TopoArc* arc, const std::function<bool(const TopoArc*)>& same) -> const TopoArc* {
@@ -667,13 +731,14 @@ bool PolygonSplit::cacPolygonMatchIDsVector2()
                     (arc->getRightPolygon() == piece && arc->getLeftPolygon() == nullptr);
                 if (!alone || arc->getPointsCount() < 2)
                     continue;
-                const auto found = byEnds.find(EndPoints(arc->getStartPoint(), arc->getEndPoint()));
-                if (found == byEnds.end())
+                const std::size_t start = slotOf(endsOf(arc));
+                if (start == kNoArc)
                     continue;
                 const TopoArc* first = nullptr;
                 bool several = false;
-                for (const TopoArc* source : found->second)
-                    if (sameArc(arc, source)) {
+                for (std::size_t r = start; r != kNoArc; r = nextSameEnds[r])
+                    if (sameArc(arc, ring[r])) {
+                        const TopoArc* source = ring[r];
                         several = first != nullptr;
                         first = first != nullptr ? first : source;
                         if (several)
