@@ -85,21 +85,17 @@ bool finite(const Point& p)
     return std::isfinite(p.getX()) && std::isfinite(p.getY());
 }
 
-// Sorts the entries by their keys, in place: a pass deals the entries of a
-// range into 2,048 buckets by the next 11 bits of their keys, then each
-// bucket is dealt by the 11 bits below, until a bucket is small enough for
-// std::sort. One pass over millions of entries into as many buckets as
-// there are groups of sixteen sent every move to a line out of the cache;
-// 2,048 frontiers and the lines they write stay in it. The order of
-// entries with equal keys is left open, as std::sort leaves it; the counts
-// read nothing else. The bucket bounds take 32 bits each; more entries
-// than 32 bits can count take std::sort at once.
-template <class Entry>
-void sortByKeyFrom(Entry* first, std::size_t n, unsigned shift)
+// Sorts the keys in place: a pass deals the keys of a range into 2,048
+// buckets by their next 11 bits, then each bucket is dealt by the 11 bits
+// below, until a bucket is small enough for std::sort. One pass over
+// millions of keys into as many buckets as there are groups of sixteen sent
+// every move to a line out of the cache; 2,048 frontiers and the lines they
+// write stay in it. The bucket bounds take 32 bits each; more keys than 32
+// bits can count take std::sort at once.
+void sortKeysFrom(std::uint64_t* first, std::size_t n, unsigned shift)
 {
-    const auto less = [](const Entry& x, const Entry& y) { return x.key < y.key; };
     if (n < 256 || shift == 0) {
-        std::sort(first, first + n, less);
+        std::sort(first, first + n);
         return;
     }
     const unsigned digitBits = std::min(11u, shift);
@@ -108,17 +104,17 @@ void sortByKeyFrom(Entry* first, std::size_t n, unsigned shift)
     const std::uint64_t mask = buckets - 1;
     std::vector<std::uint32_t> next(buckets + 1, 0);
     for (std::size_t i = 0; i < n; ++i)
-        ++next[static_cast<std::size_t>((first[i].key >> shift) & mask) + 1];
+        ++next[static_cast<std::size_t>((first[i] >> shift) & mask) + 1];
     for (std::size_t b = 0; b < buckets; ++b)
         next[b + 1] += next[b];
     const std::vector<std::uint32_t> end(next.begin() + 1, next.end());
     for (std::size_t b = 0; b < buckets; ++b) {
         while (next[b] < end[b]) {
-            Entry moving = first[next[b]];
-            std::size_t home = static_cast<std::size_t>((moving.key >> shift) & mask);
+            std::uint64_t moving = first[next[b]];
+            std::size_t home = static_cast<std::size_t>((moving >> shift) & mask);
             while (home != b) {
                 std::swap(moving, first[next[home]++]);
-                home = static_cast<std::size_t>((moving.key >> shift) & mask);
+                home = static_cast<std::size_t>((moving >> shift) & mask);
             }
             first[next[b]++] = moving;
         }
@@ -126,19 +122,18 @@ void sortByKeyFrom(Entry* first, std::size_t n, unsigned shift)
     std::size_t begin = 0;
     for (std::size_t b = 0; b < buckets; ++b) {
         if (end[b] - begin > 1)
-            sortByKeyFrom(first + begin, end[b] - begin, shift);
+            sortKeysFrom(first + begin, end[b] - begin, shift);
         begin = end[b];
     }
 }
 
-template <class Entry>
-void sortByKey(std::vector<Entry>& entries)
+void sortKeys(std::vector<std::uint64_t>& keys)
 {
-    if (entries.size() > 0xFFFFFFFFull) {
-        std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) { return x.key < y.key; });
+    if (keys.size() > 0xFFFFFFFFull) {
+        std::sort(keys.begin(), keys.end());
         return;
     }
-    sortByKeyFrom(entries.data(), entries.size(), 64);
+    sortKeysFrom(keys.data(), keys.size(), 64);
 }
 
 bool keyBefore(const TopoArc* a, const TopoArc* b)
@@ -176,20 +171,68 @@ std::uint64_t Topology::SplitPairCounts::keyOf(const Point& a, const Point& b)
     return hash == 0 ? 4 : hash;
 }
 
+void Topology::SplitPairCounts::reserve(std::size_t entries)
+{
+    m_entries.reserve(entries);
+}
+
 void Topology::SplitPairCounts::add(const Point& a, const Point& b, std::uint32_t slot, bool mergeable)
 {
-    m_entries.push_back(Entry{keyOf(a, b) | (mergeable ? 1u : 0u), slot});
+    if (slot != m_slot) {
+        closeSlot();
+        m_slot = slot;
+        m_slotBegin = m_entries.size();
+    }
+    m_entries.push_back(keyOf(a, b) | (mergeable ? 1u : 0u));
     if (slot != kNoSlot)
         ++m_pieces;
 }
 
+void Topology::SplitPairCounts::closeSlot()
+{
+    // Two mergeable pieces of one slot with one key would make a pair of
+    // pieces of the same slot, which is no merge: they lose their mark, so
+    // that a pair of marked entries always comes from two slots.
+    if (m_slot == kNoSlot)
+        return;
+    std::uint64_t* first = m_entries.data() + m_slotBegin;
+    const std::size_t n = m_entries.size() - m_slotBegin;
+    const auto clash = [](std::uint64_t x, std::uint64_t y) { return ((x ^ y) >> 2) == 0 && (x & y & 1u); };
+    if (n <= 32) {
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t j = i + 1; j < n; ++j) {
+                if (clash(first[i], first[j])) {
+                    first[i] &= ~std::uint64_t(1);
+                    first[j] &= ~std::uint64_t(1);
+                }
+            }
+        }
+        return;
+    }
+    m_slotKeys.assign(first, first + n);
+    std::sort(m_slotKeys.begin(), m_slotKeys.end());
+    m_slotClashes.clear();
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        if (clash(m_slotKeys[i], m_slotKeys[i + 1]))
+            m_slotClashes.push_back(m_slotKeys[i] >> 2);
+    if (m_slotClashes.empty())
+        return;
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::binary_search(m_slotClashes.begin(), m_slotClashes.end(), first[i] >> 2))
+            first[i] &= ~std::uint64_t(1);
+}
+
 std::size_t Topology::SplitPairCounts::finish()
 {
+    closeSlot();
+    m_slot = kNoSlot;
+    std::vector<std::uint64_t>().swap(m_slotKeys);
+    std::vector<std::uint64_t>().swap(m_slotClashes);
     const std::size_t added = m_entries.size();
-    sortByKey(m_entries);
+    sortKeys(m_entries);
     std::size_t groups = 0;
     for (std::size_t i = 0; i < m_entries.size(); ++i)
-        groups += i == 0 || (m_entries[i].key >> 2) != (m_entries[i - 1].key >> 2);
+        groups += i == 0 || (m_entries[i] >> 2) != (m_entries[i - 1] >> 2);
     // At most three quarters full, as the run's node table: the keys are
     // spread by their hash, probes stay short, and a table of millions of
     // pairs takes half the room a half-full one would.
@@ -203,19 +246,18 @@ std::size_t Topology::SplitPairCounts::finish()
     const std::size_t mask = size - 1;
     for (std::size_t i = 0; i < m_entries.size();) {
         std::size_t j = i + 1;
-        while (j < m_entries.size() && (m_entries[j].key >> 2) == (m_entries[i].key >> 2))
+        while (j < m_entries.size() && (m_entries[j] >> 2) == (m_entries[i] >> 2))
             ++j;
-        if (j - i == 2 && (m_entries[i].key & 1u) && (m_entries[i + 1].key & 1u) &&
-            m_entries[i].slot != m_entries[i + 1].slot)
+        if (j - i == 2 && (m_entries[i] & 1u) && (m_entries[i + 1] & 1u))
             ++m_mergeablePairs;
-        const std::uint64_t key = m_entries[i].key & ~std::uint64_t(3);
+        const std::uint64_t key = m_entries[i] & ~std::uint64_t(3);
         std::size_t at = slotOf(key);
         while (m_table[at] != 0)
             at = (at + 1) & mask;
         m_table[at] = key | std::min<std::uint64_t>(j - i, 3);
         i = j;
     }
-    std::vector<Entry>().swap(m_entries);
+    std::vector<std::uint64_t>().swap(m_entries);
     m_finished = true;
     return added;
 }
@@ -314,6 +356,9 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
         m_topoBuilded || m_parameters.writeLog || m_parameters.fuzzyTolerance != 0.0 ||
         m_parameters.duplicateArcTolerance != 0.0)
         return false;
+    // Every arc, and at most one piece more per slot than it has split
+    // points.
+    counts.reserve(m_arcs.size() + run.points().size() + run.slotCount());
     for (const TopoArc* arc : m_arcs)
         if (arc != nullptr && arc->getPointsCount() > 0)
             counts.add(arc->getStartPoint(), arc->getEndPoint(), SplitPairCounts::kNoSlot, false);
