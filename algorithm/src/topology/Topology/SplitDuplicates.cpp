@@ -136,6 +136,10 @@ void sortKeys(std::vector<std::uint64_t>& keys)
     sortKeysFrom(keys.data(), keys.size(), 64);
 }
 
+// The fewest entries of a count whose pages are handed back once it is
+// finished (a megabyte of them).
+const std::size_t kReleasedEntriesAtLeast = std::size_t(1) << 17;
+
 bool keyBefore(const TopoArc* a, const TopoArc* b)
 {
     if (a->getLayerID() != b->getLayerID())
@@ -386,6 +390,10 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
         run.keepSequence(slot, sequence);
     }
     const std::size_t entries = counts.finish();
+    // The entries are gone: their pages go back before the split makes its
+    // pieces beside the table.
+    if (entries >= kReleasedEntriesAtLeast)
+        releaseFreeHeapPages();
     // The duplicate step rebuilds its index when many arcs merge and
     // updates it arc by arc otherwise; only the rebuild makes the same
     // index whether the merged arcs were still listed or not. With more
