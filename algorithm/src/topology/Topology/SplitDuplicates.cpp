@@ -237,17 +237,12 @@ std::size_t Topology::SplitPairCounts::finish()
     std::size_t groups = 0;
     for (std::size_t i = 0; i < m_entries.size(); ++i)
         groups += i == 0 || (m_entries[i] >> 2) != (m_entries[i - 1] >> 2);
-    // At most three quarters full, as the run's node table: the keys are
-    // spread by their hash, probes stay short, and a table of millions of
-    // pairs takes half the room a half-full one would.
-    std::size_t size = 16;
-    m_shift = 60;
-    while (4 * groups > 3 * size) {
-        size *= 2;
-        --m_shift;
-    }
+    // Three quarters full, as the run's node table: the keys are spread by
+    // their hash, probes stay short, and a table of millions of pairs takes
+    // half the room a half-full one would. Any size will do (a probe starts
+    // at the key's share of the table), so the table is no larger than that.
+    const std::size_t size = std::max<std::size_t>(16, groups + groups / 3 + 1);
     m_table.assign(size, 0);
-    const std::size_t mask = size - 1;
     for (std::size_t i = 0; i < m_entries.size();) {
         std::size_t j = i + 1;
         while (j < m_entries.size() && (m_entries[j] >> 2) == (m_entries[i] >> 2))
@@ -257,7 +252,7 @@ std::size_t Topology::SplitPairCounts::finish()
         const std::uint64_t key = m_entries[i] & ~std::uint64_t(3);
         std::size_t at = slotOf(key);
         while (m_table[at] != 0)
-            at = (at + 1) & mask;
+            at = nextSlot(at);
         m_table[at] = key | std::min<std::uint64_t>(j - i, 3);
         i = j;
     }
@@ -271,8 +266,7 @@ unsigned Topology::SplitPairCounts::count(const Point& a, const Point& b) const
     if (m_table.empty())
         return 0;
     const std::uint64_t key = keyOf(a, b);
-    const std::size_t mask = m_table.size() - 1;
-    for (std::size_t at = slotOf(key); m_table[at] != 0; at = (at + 1) & mask)
+    for (std::size_t at = slotOf(key); m_table[at] != 0; at = nextSlot(at))
         if ((m_table[at] & ~std::uint64_t(3)) == key)
             return static_cast<unsigned>(m_table[at] & 3);
     return 0;

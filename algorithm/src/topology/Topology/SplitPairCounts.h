@@ -85,9 +85,14 @@ private:
     // The key of the pair: a hash of its ends, the lowest two bits clear.
     static std::uint64_t keyOf(const Geometries::Point& a, const Geometries::Point& b);
 
-    // Where a key's probe starts: its upper bits, so that the keys, entered
-    // in sorted order, fill the table from its start to its end.
-    std::size_t slotOf(std::uint64_t key) const { return static_cast<std::size_t>(key >> m_shift); }
+    // Where a key's probe starts: the key's share of the table, so that the
+    // keys, entered in sorted order, fill the table from its start to its
+    // end; and the slot a probe goes on to.
+    std::size_t slotOf(std::uint64_t key) const
+    {
+        return static_cast<std::size_t>((static_cast<unsigned __int128>(key) * m_table.size()) >> 64);
+    }
+    std::size_t nextSlot(std::size_t at) const { return at + 1 == m_table.size() ? 0 : at + 1; }
 
     // 256 KiB of slots.
     static constexpr std::size_t kPrefetchSlots = std::size_t(1) << 15;
@@ -107,8 +112,6 @@ private:
     // Open addressing, read once per new piece: each slot holds a key with
     // its count (up to 3) in the lowest two bits, 0 when free.
     std::vector<std::uint64_t> m_table;
-    // 64 less the base-2 logarithm of the table's size.
-    unsigned m_shift = 60;
     std::size_t m_mergeablePairs = 0;
     std::size_t m_pieces = 0;
     bool m_finished = false;
