@@ -42,6 +42,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <typeinfo>
 #include <unordered_set>
 #include <utility>
@@ -486,6 +487,7 @@ namespace {
 // The fewest entities to move that make the move worth its pass.
 const std::size_t kRelocatedEntitiesAtLeast = 65536;
 
+
 } // namespace
 
 void Topology::releaseFreeHeapPages()
@@ -528,42 +530,18 @@ void Topology::relocateSplitEntities(std::uint64_t firstSerial)
     // the old ones for a moment, which a small topology would feel most.
     if (nodeCount + arcCount < kRelocatedEntitiesAtLeast || m_entityPool.mappedBlockCount() == 0)
         return;
-    movedNodes.reserve(nodeCount);
-    movedArcs.reserve(arcCount);
     // The heap's free pages (the split's lines and tables) go back first,
     // so that the new blocks do not come on top of them.
     releaseFreeHeapPages();
-    m_entityPool.beginFreshBlocks();
-    for (TopoNode*& node : m_nodes) {
-        if (!movesNode(node))
-            continue;
-        TopoNode* moved = new (m_entityPool) TopoNode(*node, TopoNode::Relocation());
-        for (TopoArc* spoke : moved->m_arcSpokes) {
-            if (spoke->m_startNode == node)
-                spoke->m_startNode = moved;
-            if (spoke->m_endNode == node)
-                spoke->m_endNode = moved;
-        }
-        movedNodes.emplace_back(node, moved);
-        delete node;
-        node = moved;
-    }
-    for (TopoArc*& arc : m_arcs) {
-        if (!movesArc(arc))
-            continue;
-        TopoArc* moved = new (m_entityPool) TopoArc(*arc, TopoArc::Relocation());
-        for (TopoNode* end : {moved->m_startNode, moved->m_endNode}) {
-            if (end == nullptr)
-                continue;
-            for (TopoArc*& spoke : end->m_arcSpokes)
-                if (spoke == arc)
-                    spoke = moved;
-        }
-        movedArcs.emplace_back(arc, moved);
-        delete arc;
-        arc = moved;
-    }
-    m_entityPool.endFreshBlocks();
+    // The entities move in two rounds, and the old blocks the first one
+    // empties go back at its end: its new blocks come on top of all the old
+    // ones, the second round's on top of what is left of them. The first
+    // round moves a third: each round's end walks the free slots of the
+    // blocks still held, and a third already brings the peak to what the
+    // second round holds.
+    const std::size_t firstRound = (nodeCount + arcCount) / 3 + 1;
+    movedNodes.reserve(nodeCount);
+    movedArcs.reserve(arcCount);
     const auto remap = [](auto& moved) {
         std::sort(moved.begin(), moved.end());
         return [&moved](auto* entity) {
@@ -571,8 +549,52 @@ void Topology::relocateSplitEntities(std::uint64_t firstSerial)
             return found != moved.end() && found->first == entity ? found->second : entity;
         };
     };
-    m_arcTree.remapIds(remap(movedArcs));
-    m_nodeTree.remapIds(remap(movedNodes));
+    std::size_t nodeAt = 0;
+    std::size_t arcAt = 0;
+    for (std::size_t room = firstRound; nodeAt < m_nodes.size() || arcAt < m_arcs.size();
+         room = std::numeric_limits<std::size_t>::max()) {
+        m_entityPool.beginFreshBlocks();
+        for (; room != 0 && nodeAt < m_nodes.size(); ++nodeAt) {
+            TopoNode*& node = m_nodes[nodeAt];
+            if (!movesNode(node))
+                continue;
+            TopoNode* moved = new (m_entityPool) TopoNode(*node, TopoNode::Relocation());
+            for (TopoArc* spoke : moved->m_arcSpokes) {
+                if (spoke->m_startNode == node)
+                    spoke->m_startNode = moved;
+                if (spoke->m_endNode == node)
+                    spoke->m_endNode = moved;
+            }
+            movedNodes.emplace_back(node, moved);
+            delete node;
+            node = moved;
+            --room;
+        }
+        for (; room != 0 && arcAt < m_arcs.size(); ++arcAt) {
+            TopoArc*& arc = m_arcs[arcAt];
+            if (!movesArc(arc))
+                continue;
+            TopoArc* moved = new (m_entityPool) TopoArc(*arc, TopoArc::Relocation());
+            for (TopoNode* end : {moved->m_startNode, moved->m_endNode}) {
+                if (end == nullptr)
+                    continue;
+                for (TopoArc*& spoke : end->m_arcSpokes)
+                    if (spoke == arc)
+                        spoke = moved;
+            }
+            movedArcs.emplace_back(arc, moved);
+            delete arc;
+            arc = moved;
+            --room;
+        }
+        m_entityPool.endFreshBlocks();
+        // A later round's new blocks may take the addresses of blocks this
+        // round let go: the trees learn each round's moves at its end.
+        m_arcTree.remapIds(remap(movedArcs));
+        m_nodeTree.remapIds(remap(movedNodes));
+        movedArcs.clear();
+        movedNodes.clear();
+    }
 }
 
 // ---- Early joins ----------------------------------------------------------------------------
