@@ -34,6 +34,10 @@ namespace {
 // cleaning steps; the pieces they are split into copy it.
 const int kNewArcBit = 0;
 
+// The fewest arcs after a build's split for which the heap's free pages are
+// handed back.
+const std::size_t kReleasedAfterSplitArcsAtLeast = 65536;
+
 // Default share of new arcs above which all faces are rebuilt.
 const double kDefaultRebuildRatio = 0.2;
 
@@ -71,6 +75,11 @@ void Topology::dealNodeArcTopology(std::uint16_t flags)
         m_mergeSplitDuplicates = (flags & kStepDuplicateArcs) != 0;
         dealArcsIntersection();
         m_mergeSplitDuplicates = false;
+        // A large split frees its tables and the split arcs' lines at its
+        // end: their pages go back before the steps that follow hold their
+        // working lists beside the pieces.
+        if (getTopoArcsSize() >= kReleasedAfterSplitArcsAtLeast)
+            releaseFreeHeapPages();
     }
     if (flags & kStepRedundantVertices)
         dealRedundancyVertex();

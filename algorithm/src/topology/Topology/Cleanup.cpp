@@ -31,6 +31,10 @@ using Geometries::Point;
 
 namespace {
 
+// The fewest arcs of a duplicate pass whose joins hand the heap's free
+// pages back.
+const std::size_t kReleasedJoinedArcsAtLeast = 65536;
+
 void destroy(TopoArc* arc)
 {
     TopoArc::destroyArc(arc);
@@ -624,6 +628,11 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
     const std::size_t invalidBefore = invalidArcs.size();
     dealPsudoNode(nodes, removedArcs, keptArcs, invalidArcs, nodesToDelete, arcsToDelete, deleteArcs);
     m_parameters.linkArcStyle = style;
+    // The joins let go of the lines of the arcs they absorbed: a large
+    // pass hands their pages back before the index is rebuilt beside the
+    // arcs.
+    if (whole && rebuildIndex && arcs.size() >= kReleasedJoinedArcsAtLeast)
+        releaseFreeHeapPages();
     // The duplicates have left the arc list now.
     if (rebuildIndex) {
         m_arcIndexSuspended = false;

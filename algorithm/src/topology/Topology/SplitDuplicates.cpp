@@ -42,6 +42,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <typeinfo>
 #include <unordered_set>
 #include <utility>
@@ -85,21 +86,17 @@ bool finite(const Point& p)
     return std::isfinite(p.getX()) && std::isfinite(p.getY());
 }
 
-// Sorts the entries by their keys, in place: a pass deals the entries of a
-// range into 2,048 buckets by the next 11 bits of their keys, then each
-// bucket is dealt by the 11 bits below, until a bucket is small enough for
-// std::sort. One pass over millions of entries into as many buckets as
-// there are groups of sixteen sent every move to a line out of the cache;
-// 2,048 frontiers and the lines they write stay in it. The order of
-// entries with equal keys is left open, as std::sort leaves it; the counts
-// read nothing else. The bucket bounds take 32 bits each; more entries
-// than 32 bits can count take std::sort at once.
-template <class Entry>
-void sortByKeyFrom(Entry* first, std::size_t n, unsigned shift)
+// Sorts the keys in place: a pass deals the keys of a range into 2,048
+// buckets by their next 11 bits, then each bucket is dealt by the 11 bits
+// below, until a bucket is small enough for std::sort. One pass over
+// millions of keys into as many buckets as there are groups of sixteen sent
+// every move to a line out of the cache; 2,048 frontiers and the lines they
+// write stay in it. The bucket bounds take 32 bits each; more keys than 32
+// bits can count take std::sort at once.
+void sortKeysFrom(std::uint64_t* first, std::size_t n, unsigned shift)
 {
-    const auto less = [](const Entry& x, const Entry& y) { return x.key < y.key; };
     if (n < 256 || shift == 0) {
-        std::sort(first, first + n, less);
+        std::sort(first, first + n);
         return;
     }
     const unsigned digitBits = std::min(11u, shift);
@@ -108,17 +105,17 @@ void sortByKeyFrom(Entry* first, std::size_t n, unsigned shift)
     const std::uint64_t mask = buckets - 1;
     std::vector<std::uint32_t> next(buckets + 1, 0);
     for (std::size_t i = 0; i < n; ++i)
-        ++next[static_cast<std::size_t>((first[i].key >> shift) & mask) + 1];
+        ++next[static_cast<std::size_t>((first[i] >> shift) & mask) + 1];
     for (std::size_t b = 0; b < buckets; ++b)
         next[b + 1] += next[b];
     const std::vector<std::uint32_t> end(next.begin() + 1, next.end());
     for (std::size_t b = 0; b < buckets; ++b) {
         while (next[b] < end[b]) {
-            Entry moving = first[next[b]];
-            std::size_t home = static_cast<std::size_t>((moving.key >> shift) & mask);
+            std::uint64_t moving = first[next[b]];
+            std::size_t home = static_cast<std::size_t>((moving >> shift) & mask);
             while (home != b) {
                 std::swap(moving, first[next[home]++]);
-                home = static_cast<std::size_t>((moving.key >> shift) & mask);
+                home = static_cast<std::size_t>((moving >> shift) & mask);
             }
             first[next[b]++] = moving;
         }
@@ -126,20 +123,23 @@ void sortByKeyFrom(Entry* first, std::size_t n, unsigned shift)
     std::size_t begin = 0;
     for (std::size_t b = 0; b < buckets; ++b) {
         if (end[b] - begin > 1)
-            sortByKeyFrom(first + begin, end[b] - begin, shift);
+            sortKeysFrom(first + begin, end[b] - begin, shift);
         begin = end[b];
     }
 }
 
-template <class Entry>
-void sortByKey(std::vector<Entry>& entries)
+void sortKeys(std::vector<std::uint64_t>& keys)
 {
-    if (entries.size() > 0xFFFFFFFFull) {
-        std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) { return x.key < y.key; });
+    if (keys.size() > 0xFFFFFFFFull) {
+        std::sort(keys.begin(), keys.end());
         return;
     }
-    sortByKeyFrom(entries.data(), entries.size(), 64);
+    sortKeysFrom(keys.data(), keys.size(), 64);
 }
+
+// The fewest entries of a count whose pages are handed back once it is
+// finished (a megabyte of them).
+const std::size_t kReleasedEntriesAtLeast = std::size_t(1) << 17;
 
 bool keyBefore(const TopoArc* a, const TopoArc* b)
 {
@@ -176,46 +176,88 @@ std::uint64_t Topology::SplitPairCounts::keyOf(const Point& a, const Point& b)
     return hash == 0 ? 4 : hash;
 }
 
+void Topology::SplitPairCounts::reserve(std::size_t entries)
+{
+    m_entries.reserve(entries);
+}
+
 void Topology::SplitPairCounts::add(const Point& a, const Point& b, std::uint32_t slot, bool mergeable)
 {
-    m_entries.push_back(Entry{keyOf(a, b) | (mergeable ? 1u : 0u), slot});
+    if (slot != m_slot) {
+        closeSlot();
+        m_slot = slot;
+        m_slotBegin = m_entries.size();
+    }
+    m_entries.push_back(keyOf(a, b) | (mergeable ? 1u : 0u));
     if (slot != kNoSlot)
         ++m_pieces;
 }
 
+void Topology::SplitPairCounts::closeSlot()
+{
+    // Two mergeable pieces of one slot with one key would make a pair of
+    // pieces of the same slot, which is no merge: they lose their mark, so
+    // that a pair of marked entries always comes from two slots.
+    if (m_slot == kNoSlot)
+        return;
+    std::uint64_t* first = m_entries.data() + m_slotBegin;
+    const std::size_t n = m_entries.size() - m_slotBegin;
+    const auto clash = [](std::uint64_t x, std::uint64_t y) { return ((x ^ y) >> 2) == 0 && (x & y & 1u); };
+    if (n <= 32) {
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t j = i + 1; j < n; ++j) {
+                if (clash(first[i], first[j])) {
+                    first[i] &= ~std::uint64_t(1);
+                    first[j] &= ~std::uint64_t(1);
+                }
+            }
+        }
+        return;
+    }
+    m_slotKeys.assign(first, first + n);
+    std::sort(m_slotKeys.begin(), m_slotKeys.end());
+    m_slotClashes.clear();
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        if (clash(m_slotKeys[i], m_slotKeys[i + 1]))
+            m_slotClashes.push_back(m_slotKeys[i] >> 2);
+    if (m_slotClashes.empty())
+        return;
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::binary_search(m_slotClashes.begin(), m_slotClashes.end(), first[i] >> 2))
+            first[i] &= ~std::uint64_t(1);
+}
+
 std::size_t Topology::SplitPairCounts::finish()
 {
+    closeSlot();
+    m_slot = kNoSlot;
+    std::vector<std::uint64_t>().swap(m_slotKeys);
+    std::vector<std::uint64_t>().swap(m_slotClashes);
     const std::size_t added = m_entries.size();
-    sortByKey(m_entries);
+    sortKeys(m_entries);
     std::size_t groups = 0;
     for (std::size_t i = 0; i < m_entries.size(); ++i)
-        groups += i == 0 || (m_entries[i].key >> 2) != (m_entries[i - 1].key >> 2);
-    // At most three quarters full, as the run's node table: the keys are
-    // spread by their hash, probes stay short, and a table of millions of
-    // pairs takes half the room a half-full one would.
-    std::size_t size = 16;
-    m_shift = 60;
-    while (4 * groups > 3 * size) {
-        size *= 2;
-        --m_shift;
-    }
+        groups += i == 0 || (m_entries[i] >> 2) != (m_entries[i - 1] >> 2);
+    // Three quarters full, as the run's node table: the keys are spread by
+    // their hash, probes stay short, and a table of millions of pairs takes
+    // half the room a half-full one would. Any size will do (a probe starts
+    // at the key's share of the table), so the table is no larger than that.
+    const std::size_t size = std::max<std::size_t>(16, groups + groups / 3 + 1);
     m_table.assign(size, 0);
-    const std::size_t mask = size - 1;
     for (std::size_t i = 0; i < m_entries.size();) {
         std::size_t j = i + 1;
-        while (j < m_entries.size() && (m_entries[j].key >> 2) == (m_entries[i].key >> 2))
+        while (j < m_entries.size() && (m_entries[j] >> 2) == (m_entries[i] >> 2))
             ++j;
-        if (j - i == 2 && (m_entries[i].key & 1u) && (m_entries[i + 1].key & 1u) &&
-            m_entries[i].slot != m_entries[i + 1].slot)
+        if (j - i == 2 && (m_entries[i] & 1u) && (m_entries[i + 1] & 1u))
             ++m_mergeablePairs;
-        const std::uint64_t key = m_entries[i].key & ~std::uint64_t(3);
+        const std::uint64_t key = m_entries[i] & ~std::uint64_t(3);
         std::size_t at = slotOf(key);
         while (m_table[at] != 0)
-            at = (at + 1) & mask;
+            at = nextSlot(at);
         m_table[at] = key | std::min<std::uint64_t>(j - i, 3);
         i = j;
     }
-    std::vector<Entry>().swap(m_entries);
+    std::vector<std::uint64_t>().swap(m_entries);
     m_finished = true;
     return added;
 }
@@ -225,8 +267,7 @@ unsigned Topology::SplitPairCounts::count(const Point& a, const Point& b) const
     if (m_table.empty())
         return 0;
     const std::uint64_t key = keyOf(a, b);
-    const std::size_t mask = m_table.size() - 1;
-    for (std::size_t at = slotOf(key); m_table[at] != 0; at = (at + 1) & mask)
+    for (std::size_t at = slotOf(key); m_table[at] != 0; at = nextSlot(at))
         if ((m_table[at] & ~std::uint64_t(3)) == key)
             return static_cast<unsigned>(m_table[at] & 3);
     return 0;
@@ -314,6 +355,9 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
         m_topoBuilded || m_parameters.writeLog || m_parameters.fuzzyTolerance != 0.0 ||
         m_parameters.duplicateArcTolerance != 0.0)
         return false;
+    // Every arc, and at most one piece more per slot than it has split
+    // points.
+    counts.reserve(m_arcs.size() + run.points().size() + run.slotCount());
     for (const TopoArc* arc : m_arcs)
         if (arc != nullptr && arc->getPointsCount() > 0)
             counts.add(arc->getStartPoint(), arc->getEndPoint(), SplitPairCounts::kNoSlot, false);
@@ -341,6 +385,10 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
         run.keepSequence(slot, sequence);
     }
     const std::size_t entries = counts.finish();
+    // The entries are gone: their pages go back before the split makes its
+    // pieces beside the table.
+    if (entries >= kReleasedEntriesAtLeast)
+        releaseFreeHeapPages();
     // The duplicate step rebuilds its index when many arcs merge and
     // updates it arc by arc otherwise; only the rebuild makes the same
     // index whether the merged arcs were still listed or not. With more
@@ -439,6 +487,7 @@ namespace {
 // The fewest entities to move that make the move worth its pass.
 const std::size_t kRelocatedEntitiesAtLeast = 65536;
 
+
 } // namespace
 
 void Topology::releaseFreeHeapPages()
@@ -481,42 +530,18 @@ void Topology::relocateSplitEntities(std::uint64_t firstSerial)
     // the old ones for a moment, which a small topology would feel most.
     if (nodeCount + arcCount < kRelocatedEntitiesAtLeast || m_entityPool.mappedBlockCount() == 0)
         return;
-    movedNodes.reserve(nodeCount);
-    movedArcs.reserve(arcCount);
     // The heap's free pages (the split's lines and tables) go back first,
     // so that the new blocks do not come on top of them.
     releaseFreeHeapPages();
-    m_entityPool.beginFreshBlocks();
-    for (TopoNode*& node : m_nodes) {
-        if (!movesNode(node))
-            continue;
-        TopoNode* moved = new (m_entityPool) TopoNode(*node, TopoNode::Relocation());
-        for (TopoArc* spoke : moved->m_arcSpokes) {
-            if (spoke->m_startNode == node)
-                spoke->m_startNode = moved;
-            if (spoke->m_endNode == node)
-                spoke->m_endNode = moved;
-        }
-        movedNodes.emplace_back(node, moved);
-        delete node;
-        node = moved;
-    }
-    for (TopoArc*& arc : m_arcs) {
-        if (!movesArc(arc))
-            continue;
-        TopoArc* moved = new (m_entityPool) TopoArc(*arc, TopoArc::Relocation());
-        for (TopoNode* end : {moved->m_startNode, moved->m_endNode}) {
-            if (end == nullptr)
-                continue;
-            for (TopoArc*& spoke : end->m_arcSpokes)
-                if (spoke == arc)
-                    spoke = moved;
-        }
-        movedArcs.emplace_back(arc, moved);
-        delete arc;
-        arc = moved;
-    }
-    m_entityPool.endFreshBlocks();
+    // The entities move in two rounds, and the old blocks the first one
+    // empties go back at its end: its new blocks come on top of all the old
+    // ones, the second round's on top of what is left of them. The first
+    // round moves a third: each round's end walks the free slots of the
+    // blocks still held, and a third already brings the peak to what the
+    // second round holds.
+    const std::size_t firstRound = (nodeCount + arcCount) / 3 + 1;
+    movedNodes.reserve(nodeCount);
+    movedArcs.reserve(arcCount);
     const auto remap = [](auto& moved) {
         std::sort(moved.begin(), moved.end());
         return [&moved](auto* entity) {
@@ -524,8 +549,52 @@ void Topology::relocateSplitEntities(std::uint64_t firstSerial)
             return found != moved.end() && found->first == entity ? found->second : entity;
         };
     };
-    m_arcTree.remapIds(remap(movedArcs));
-    m_nodeTree.remapIds(remap(movedNodes));
+    std::size_t nodeAt = 0;
+    std::size_t arcAt = 0;
+    for (std::size_t room = firstRound; nodeAt < m_nodes.size() || arcAt < m_arcs.size();
+         room = std::numeric_limits<std::size_t>::max()) {
+        m_entityPool.beginFreshBlocks();
+        for (; room != 0 && nodeAt < m_nodes.size(); ++nodeAt) {
+            TopoNode*& node = m_nodes[nodeAt];
+            if (!movesNode(node))
+                continue;
+            TopoNode* moved = new (m_entityPool) TopoNode(*node, TopoNode::Relocation());
+            for (TopoArc* spoke : moved->m_arcSpokes) {
+                if (spoke->m_startNode == node)
+                    spoke->m_startNode = moved;
+                if (spoke->m_endNode == node)
+                    spoke->m_endNode = moved;
+            }
+            movedNodes.emplace_back(node, moved);
+            delete node;
+            node = moved;
+            --room;
+        }
+        for (; room != 0 && arcAt < m_arcs.size(); ++arcAt) {
+            TopoArc*& arc = m_arcs[arcAt];
+            if (!movesArc(arc))
+                continue;
+            TopoArc* moved = new (m_entityPool) TopoArc(*arc, TopoArc::Relocation());
+            for (TopoNode* end : {moved->m_startNode, moved->m_endNode}) {
+                if (end == nullptr)
+                    continue;
+                for (TopoArc*& spoke : end->m_arcSpokes)
+                    if (spoke == arc)
+                        spoke = moved;
+            }
+            movedArcs.emplace_back(arc, moved);
+            delete arc;
+            arc = moved;
+            --room;
+        }
+        m_entityPool.endFreshBlocks();
+        // A later round's new blocks may take the addresses of blocks this
+        // round let go: the trees learn each round's moves at its end.
+        m_arcTree.remapIds(remap(movedArcs));
+        m_nodeTree.remapIds(remap(movedNodes));
+        movedArcs.clear();
+        movedNodes.clear();
+    }
 }
 
 // ---- Early joins ----------------------------------------------------------------------------

@@ -26,8 +26,13 @@ public:
     // The slot of an arc that is not a piece of the run.
     static const std::uint32_t kNoSlot = 0xFFFFFFFFu;
 
+    // Room for this many entries: a bound on the pieces keeps the list from
+    // growing by copies (the pages past the entries added are never
+    // touched).
+    void reserve(std::size_t entries);
     // An arc or piece from a to b; mergeable for a two-point piece of the
-    // run's slot, the kind that is merged early.
+    // run's slot, the kind that is merged early. The arcs come first, then
+    // the pieces slot after slot.
     void add(const Geometries::Point& a, const Geometries::Point& b, std::uint32_t slot, bool mergeable);
     // Counts the pairs and drops the entries; no add after. Returns the
     // number of entries added.
@@ -77,27 +82,36 @@ private:
     std::vector<std::uint64_t> m_ends;
     std::size_t m_endPoints = 0;
 
-    struct Entry {
-        // The pair's key, or'ed with 1 when mergeable.
-        std::uint64_t key;
-        std::uint32_t slot;
-    };
     // The key of the pair: a hash of its ends, the lowest two bits clear.
     static std::uint64_t keyOf(const Geometries::Point& a, const Geometries::Point& b);
 
-    // Where a key's probe starts: its upper bits, so that the keys, entered
-    // in sorted order, fill the table from its start to its end.
-    std::size_t slotOf(std::uint64_t key) const { return static_cast<std::size_t>(key >> m_shift); }
+    // Where a key's probe starts: the key's share of the table, so that the
+    // keys, entered in sorted order, fill the table from its start to its
+    // end; and the slot a probe goes on to.
+    std::size_t slotOf(std::uint64_t key) const
+    {
+        return static_cast<std::size_t>((static_cast<unsigned __int128>(key) * m_table.size()) >> 64);
+    }
+    std::size_t nextSlot(std::size_t at) const { return at + 1 == m_table.size() ? 0 : at + 1; }
 
     // 256 KiB of slots.
     static constexpr std::size_t kPrefetchSlots = std::size_t(1) << 15;
 
-    std::vector<Entry> m_entries;
+    // Clears the mark of the current slot's mergeable entries that share
+    // their key with another of its mergeable entries.
+    void closeSlot();
+
+    // The pairs' keys, each or'ed with 1 when mergeable.
+    std::vector<std::uint64_t> m_entries;
+    // The slot being added and where its entries start.
+    std::uint32_t m_slot = kNoSlot;
+    std::size_t m_slotBegin = 0;
+    // Working lists of closeSlot for a slot of many pieces.
+    std::vector<std::uint64_t> m_slotKeys;
+    std::vector<std::uint64_t> m_slotClashes;
     // Open addressing, read once per new piece: each slot holds a key with
     // its count (up to 3) in the lowest two bits, 0 when free.
     std::vector<std::uint64_t> m_table;
-    // 64 less the base-2 logarithm of the table's size.
-    unsigned m_shift = 60;
     std::size_t m_mergeablePairs = 0;
     std::size_t m_pieces = 0;
     bool m_finished = false;
