@@ -125,7 +125,7 @@ std::string fingerprint(Topology& topology)
 
 // Builds the rings as the topology build takes a layer of polygons (each
 // ring one arc under its polygon's id), all steps in one call or with the
-// intersection steps in a call of their own.
+// intersection steps among them in a call of their own.
 std::string build(const std::vector<Ring>& rings, bool oneCall, std::uint16_t steps)
 {
     Topology topology;
@@ -143,7 +143,7 @@ std::string build(const std::vector<Ring>& rings, bool oneCall, std::uint16_t st
             EXPECT_NE(arc->getHeldLineString(), nullptr);
     } else {
         const std::uint16_t intersections = kStepSelfIntersections | kStepArcIntersections;
-        topology.dealNodeArcTopology(intersections);
+        topology.dealNodeArcTopology(steps & intersections);
         topology.dealNodeArcTopology(steps & ~intersections);
     }
     return fingerprint(topology);
@@ -278,6 +278,24 @@ std::vector<Case> cases()
         }
         all.push_back(c);
     }
+    {
+        // Rings that run out along a side and back, or out to a spike tip
+        // and back, among enough pairs for the early merging: built without
+        // the self-intersection step, the out and back pieces of one ring
+        // share their end points.
+        Case c{"rings out along a side and back", {}};
+        addBlock(c.rings, 10, 0, 5, 1000, 1);
+        c.rings.push_back(Ring{{Point(0, 0), Point(1, 0), Point(1, 1), Point(1, 0.5), Point(1, 1), Point(0, 1), Point(0, 0)}, 1});
+        c.rings.push_back(Ring{{Point(3, 0), Point(4, 0), Point(5, 0), Point(4, 0), Point(4, 1), Point(3, 1), Point(3, 0)}, 2});
+        c.rings.push_back(square(4, 0, 3));
+        // A spike out and back between two points that other rings touch
+        // with a vertex each: two pieces of one ring, of two points each,
+        // between the same two nodes.
+        c.rings.push_back(Ring{{Point(0, 3), Point(1, 3), Point(1, 4), Point(1.5, 4.5), Point(1, 4), Point(0, 4), Point(0, 3)}, 4});
+        c.rings.push_back(Ring{{Point(1.5, 4.5), Point(2, 4.5), Point(2, 5), Point(1.5, 4.5)}, 5});
+        c.rings.push_back(Ring{{Point(1, 4), Point(1.6, 4.2), Point(1.6, 3.9), Point(1, 4)}, 6});
+        all.push_back(c);
+    }
     for (const double zero : {0.0, -0.0}) {
         // One edge (x = 0 from y = 0 to 1) held by three rings, split in the
         // order of falling ids (the last one entered first), among enough
@@ -304,10 +322,14 @@ std::vector<Case> cases()
 TEST(TopologySplitDuplicates, OneCallBuildsWhatTheStepsBuildApart)
 {
     // With the faces, and without them, whose build orders the spokes of
-    // every node by angle.
-    for (const std::uint16_t steps : {kStepsAll, kStepsArcs}) {
+    // every node by angle; and without the self-intersection step, which
+    // leaves a ring's own overlaps to the split.
+    for (const std::uint16_t steps :
+         {kStepsAll, kStepsArcs, static_cast<std::uint16_t>(kStepsAll & ~kStepSelfIntersections)}) {
         for (const Case& c : cases()) {
-            SCOPED_TRACE(std::string(c.name) + (steps == kStepsAll ? "" : ", no faces"));
+            SCOPED_TRACE(std::string(c.name) + (steps == kStepsAll    ? ""
+                                                : steps == kStepsArcs ? ", no faces"
+                                                                      : ", no self-intersections"));
             const std::string apart = build(c.rings, false, steps);
             const std::string whole = build(c.rings, true, steps);
             EXPECT_EQ(whole, apart);
