@@ -240,6 +240,14 @@ __attribute__((always_inline)) inline TriTopoPolygon* DelaunayTopology::Triangle
     return topology->m_triangleEntries[i].item;
 }
 
+__attribute__((always_inline)) inline void DelaunayTopology::TriangleBoxes::fetch(std::size_t i) const
+{
+    const double* p[3];
+    cornersOf(topology->m_notedPoints.data(), topology->m_triangleEntries[i].corners, p);
+    for (int k = 0; k < 3; ++k)
+        __builtin_prefetch(p[k]);
+}
+
 // The centres of the listed triangles in a uniform grid of one cell a
 // centre, filled by one counting pass: a run of window searches needs no
 // tree, and a small window visits only the few cells it covers. Finer
@@ -283,7 +291,13 @@ public:
         double maxY = -HUGE_VAL;
         std::unique_ptr<double[]> centres(new double[2 * count]);
         std::unique_ptr<bool[]> inBox(new bool[count]);
+        // The entries come in the triangulation's face order, their corners
+        // anywhere among the points: those of an entry some way on are
+        // asked for ahead.
+        constexpr std::size_t kCornersAhead = 16;
         for (std::size_t i = 0; i < count; ++i) {
+            if (i + kCornersAhead < count)
+                entries.fetch(i + kCornersAhead);
             const auto& entry = entries[i];
             const double x = entry.centre[0];
             const double y = entry.centre[1];
