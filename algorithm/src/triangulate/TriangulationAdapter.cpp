@@ -1159,6 +1159,10 @@ void triangulateTraced(const TriangulationInput& input, bool convexHull, Triangu
         }
     }
     numbering.finish(mesh, mesh.hasRepeatedPieces());
+    // The chains are read no more: their room (a million segments take
+    // some 30 MB) goes before the triangles' lists are written, which can
+    // then take memory the run has used instead of fresh pages.
+    std::vector<TracedCdt::Node>().swap(mesh.nodes);
     if (!convexHull)
         removeOutside(mesh, input);
     points.writeTriangles(output);

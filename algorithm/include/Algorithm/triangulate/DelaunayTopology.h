@@ -290,6 +290,8 @@ private:
         std::size_t size() const { return topology->m_triangleEntries.size(); }
         TriangleBox operator[](std::size_t i) const;
         TriTopoPolygon* item(std::size_t i) const;
+        // Asks for the corner points of entry i ahead of its box.
+        void fetch(std::size_t i) const;
     };
     mutable std::vector<TriangleEntry> m_triangleEntries;
     // Where the last build's triangles and their entries start.

@@ -240,6 +240,14 @@ __attribute__((always_inline)) inline TriTopoPolygon* DelaunayTopology::Triangle
     return topology->m_triangleEntries[i].item;
 }
 
+__attribute__((always_inline)) inline void DelaunayTopology::TriangleBoxes::fetch(std::size_t i) const
+{
+    const double* p[3];
+    cornersOf(topology->m_notedPoints.data(), topology->m_triangleEntries[i].corners, p);
+    for (int k = 0; k < 3; ++k)
+        __builtin_prefetch(p[k]);
+}
+
 // The centres of the listed triangles in a uniform grid of one cell a
 // centre, filled by one counting pass: a run of window searches needs no
 // tree, and a small window visits only the few cells it covers. Finer
@@ -249,17 +257,24 @@ __attribute__((always_inline)) inline TriTopoPolygon* DelaunayTopology::Triangle
 // of a building layer's triangles missed the cache half as often again.
 class TriangleCentreGrid {
 public:
-    // A centre with its triangle and its entry in the index list; inBox
-    // when the centre lies in the triangle's box, so that a window holding
-    // the centre meets the box as well (a rounded centre of a degenerate
-    // triangle may lie just outside it).
+    // A centre with its triangle, or, for a centre outside the triangle's
+    // box (a rounded centre of a degenerate triangle may lie just outside
+    // it), with its entry in the index list, whose box a window holding the
+    // centre may miss: the triangle's address when the centre lies in the
+    // box (an address of an aligned object, its lowest bit clear), else
+    // the entry shifted up by one with the lowest bit set. Three words: a
+    // large triangulation's grid is a third smaller than with the triangle
+    // and the entry side by side.
     struct Centre {
         double x;
         double y;
-        TriTopoPolygon* item;
-        std::uint32_t entry;
-        bool inBox;
+        std::uintptr_t ref;
+
+        bool inBox() const { return (ref & 1u) == 0; }
+        TriTopoPolygon* item() const { return reinterpret_cast<TriTopoPolygon*>(ref); }
+        std::uint32_t entry() const { return static_cast<std::uint32_t>(ref >> 1); }
     };
+    static_assert(alignof(TriTopoPolygon) > 1, "a triangle's address leaves the lowest bit clear");
 
     // The centres of the index entries (min, max and centre of each
     // triangle's corners, and the triangle): each entry's box is read off
@@ -276,7 +291,13 @@ public:
         double maxY = -HUGE_VAL;
         std::unique_ptr<double[]> centres(new double[2 * count]);
         std::unique_ptr<bool[]> inBox(new bool[count]);
+        // The entries come in the triangulation's face order, their corners
+        // anywhere among the points: those of an entry some way on are
+        // asked for ahead.
+        constexpr std::size_t kCornersAhead = 16;
         for (std::size_t i = 0; i < count; ++i) {
+            if (i + kCornersAhead < count)
+                entries.fetch(i + kCornersAhead);
             const auto& entry = entries[i];
             const double x = entry.centre[0];
             const double y = entry.centre[1];
@@ -334,9 +355,7 @@ public:
             Centre& c = m_centres[m_start[cellOf[i]]++];
             c.x = centres[2 * i];
             c.y = centres[2 * i + 1];
-            c.item = entries.item(i);
-            c.entry = static_cast<std::uint32_t>(i);
-            c.inBox = inBox[i];
+            c.ref = inBox[i] ? reinterpret_cast<std::uintptr_t>(entries.item(i)) : (std::uintptr_t(i) << 1) | 1u;
         }
         for (std::size_t i = m_start.size() - 1; i > 0; --i)
             m_start[i] = m_start[i - 1];
@@ -1205,15 +1224,20 @@ void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::ve
     m_centreIndex->query(min, max, [&](const TriangleCentreGrid::Centre& c) {
         // Only what the box index would have found as well: a centre in
         // its box and the window says so already.
-        if (!c.inBox) {
-            const TriangleBox entry = boxOf(m_triangleEntries[c.entry]);
+        TriTopoPolygon* item;
+        if (c.inBox()) {
+            item = c.item();
+        } else {
+            const TriangleEntry& listed = m_triangleEntries[c.entry()];
+            const TriangleBox entry = boxOf(listed);
             if (!(entry.min[0] <= max[0] && entry.max[0] >= min[0] && entry.min[1] <= max[1] &&
                   entry.max[1] >= min[1]))
                 return;
+            item = listed.item;
         }
         // The test that follows may set the triangle's flag.
-        __builtin_prefetch(&c.item->m_flag, 1);
-        found.push_back(CentredTriangle{c.item, c.x, c.y});
+        __builtin_prefetch(&item->m_flag, 1);
+        found.push_back(CentredTriangle{item, c.x, c.y});
     });
 }
 

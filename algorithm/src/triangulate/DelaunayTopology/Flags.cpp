@@ -460,7 +460,16 @@ bool DelaunayTopology::setTinyFlatAsBuilt(bool select, bool setType, unsigned ch
         return std::sqrt(dy * dy + dx * dx);
     };
     bool changed = false;
+    // The entries and the triangles lie in memory as they are walked, the
+    // noted corners do not (the points are numbered along the sources'
+    // rings, the triangles come as the triangulation lists its faces):
+    // those of an entry some way on are fetched ahead.
+    constexpr std::ptrdiff_t kCornersAhead = 16;
     for (std::size_t i = 0; i < m_triangles.size(); ++i) {
+        if (entriesEnd - entry > kCornersAhead) {
+            for (int k = 0; k < 3; ++k)
+                __builtin_prefetch(points + 2 * static_cast<std::size_t>(entry[kCornersAhead].corners[k]));
+        }
         TriTopoPolygon* const triangle = m_triangles[i];
         const TriangleEntry* noted = nullptr;
         if (i >= m_builtTriangles && entry != entriesEnd && triangle && entry->item == triangle)

@@ -427,6 +427,40 @@ TEST(DelaunayTopologyFlagsTest, FlagsInGeometryFollowAdditionsAndClears)
     EXPECT_EQ(countFlagged(topology, true), 2);
 }
 
+// The corners of a flat triangle on the line y = 0.1 sum to a centre that
+// rounds to the next double above the line, outside the triangle's box: the
+// centroid flags find such a triangle only by a window its box meets, as a
+// search of the boxes would, however its centre lies to the window. A
+// second triangle far off keeps the windows from covering every triangle.
+TEST(DelaunayTopologyFlagsTest, CentresRoundedOutsideTheirBoxesFollowTheBoxes)
+{
+    DelaunayTopology topology;
+    TriTopoPolygon* flat = addTriangleDirectly(topology, Point(0, 0.1), Point(1, 0.1), Point(2, 0.1));
+    TriTopoPolygon* far = addTriangleDirectly(topology, Point(50, 50), Point(52, 50), Point(50, 52));
+    const Point centre = flat->getCenter();
+    ASSERT_GT(centre.getY(), 0.1);
+    const double cx = centre.getX();
+    const double cy = centre.getY();
+    struct Case {
+        const char* what;
+        Coords window;
+        bool flagged;
+    };
+    const Case cases[] = {
+        {"window round the box and the centre", square(-1, -1, 5), true},
+        {"window from the line up to the centre", {{-1, -1}, {5, -1}, {5, cy}, {-1, cy}, {-1, -1}}, true},
+        {"corner on the centre, the box below the window", {{cx, cy}, {5, cy}, {5, 4}, {cx, 4}, {cx, cy}}, false},
+        {"window beside the triangle", square(3, -1, 2), false},
+    };
+    for (const Case& c : cases) {
+        flat->setFlag(false);
+        far->setFlag(false);
+        topology.setTriangleFlagInGeometry(polygon(c.window).get(), true, false);
+        EXPECT_EQ(flat->getFlag(), c.flagged) << c.what;
+        EXPECT_FALSE(far->getFlag()) << c.what;
+    }
+}
+
 TEST(DelaunayTopologyFlagsTest, MoreByLengthAndArea)
 {
     // A 10 x 10 square of two triangles and a 40 x 40 square beside it.
