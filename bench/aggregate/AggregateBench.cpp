@@ -147,6 +147,9 @@ void runMerge(benchmark::State& state, bool mergeSelf)
 {
     std::size_t results = 0;
     std::uint64_t digest = 0;
+    // The buildings are read before the clock starts, whichever run reads
+    // them first.
+    buildings();
     for (auto _ : state) {
         PolygonMerge merge;
         merge.setDistanceFilterEpsilon(kClosing);
@@ -174,6 +177,7 @@ BENCHMARK(BM_PolygonMergeSelf)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_GeosClosingHalfGap(benchmark::State& state)
 {
     std::size_t parts = 0;
+    buildings();
     for (auto _ : state)
         parts = geosClosing(buildings(), kClosing / 2);
     state.counters["parts"] = static_cast<double>(parts);
