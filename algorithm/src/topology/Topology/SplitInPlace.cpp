@@ -277,18 +277,27 @@ void Topology::flushSplitRings()
     constexpr std::size_t kWarmRun = 16;
     constexpr std::size_t kWarmArcs = 16 * kWarmRun;
     const ReplacedArcs::Entry* warmed[kWarmArcs];
+    // Where each ring of the run starts among the searches made ahead, and
+    // whether all of its arcs were searched there (the run's room may end
+    // within a ring): the rewriting takes those results instead of
+    // searching again.
+    std::size_t warmedFirst[kWarmRun];
+    bool warmedWhole[kWarmRun];
     for (std::size_t r = 0; r < rings.size(); ++r) {
         if (r % kWarmRun == 0) {
             // The values are thrown away: only the loads count.
             TopoLoadSink sink;
             std::size_t count = 0;
-            for (std::size_t k = r; k < std::min(rings.size(), r + kWarmRun); ++k)
+            for (std::size_t k = r; k < std::min(rings.size(), r + kWarmRun); ++k) {
+                warmedFirst[k - r] = count;
+                warmedWhole[k - r] = count + rings[k]->m_arcs.size() <= kWarmArcs;
                 for (const TopoArc* arc : rings[k]->m_arcs) {
                     if (count == kWarmArcs)
                         break;
                     sink.keep(reinterpret_cast<std::uintptr_t>(arc != nullptr ? arc->getStartNode() : nullptr));
                     warmed[count++] = replaced.find(arc);
                 }
+            }
             for (std::size_t k = 0; k < count; ++k)
                 if (warmed[k] != nullptr)
                     sink.keep(reinterpret_cast<std::uintptr_t>(replaced.firstPiece(*warmed[k])));
@@ -300,8 +309,10 @@ void Topology::flushSplitRings()
         // The pieces put in, as far as the entries found tell (a piece
         // replaced again adds more): the lists grow once.
         std::size_t added = 0;
+        const bool searched = warmedWhole[r % kWarmRun];
+        const ReplacedArcs::Entry* const* const ahead = warmed + warmedFirst[r % kWarmRun];
         for (std::size_t i = 0; i < n; ++i) {
-            found[i] = replaced.find(ring[i]);
+            found[i] = searched ? ahead[i] : replaced.find(ring[i]);
             if (found[i] != nullptr)
                 added += found[i]->count;
         }
