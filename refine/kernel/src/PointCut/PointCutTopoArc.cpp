@@ -50,7 +50,7 @@ constexpr std::size_t kProbeBlockMax = 65536;
 constexpr std::size_t kProbeRun = 32;
 // Points of a block per cell of the grid its runs keep to, at least, on
 // average.
-constexpr std::size_t kProbeCell = 2;
+constexpr std::size_t kProbeCell = 1;
 // Entries a run's search of the window round all its points may find
 // before the points are searched one by one instead: each point's box is
 // tested against every entry found.
