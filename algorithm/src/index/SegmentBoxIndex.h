@@ -27,6 +27,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Vel {
 namespace Algorithm {
 
@@ -57,10 +61,7 @@ public:
         float maxX;
         float maxY;
     };
-    static RoundedBox roundedOutward(const Box& box)
-    {
-        return RoundedBox{floatBelow(box.minX), floatBelow(box.minY), floatAbove(box.maxX), floatAbove(box.maxY)};
-    }
+    static RoundedBox roundedOutward(const Box& box);
 
     // Packs the boxes added so far; queries need a packed index, and adding
     // after packing needs a new pack.
@@ -216,6 +217,36 @@ inline float SegmentBoxIndex::floatAbove(double value)
     float result;
     std::memcpy(&result, &bits, sizeof result);
     return result;
+}
+
+inline SegmentBoxIndex::RoundedBox SegmentBoxIndex::roundedOutward(const Box& box)
+{
+#if defined(__SSE2__)
+    // The four bounds at once, as floatBelow and floatAbove work them out:
+    // the nearest floats (a coordinate beyond the range of float becomes
+    // infinite, which the step below brings back to the largest float
+    // where that is on the wrong side), each stepped once where it lies on
+    // the wrong side of its coordinate. A step is one unit of the bits
+    // toward zero or away from it: away for a minimum below zero and a
+    // maximum above, toward for the others ((sign ^ side) | 1, side being
+    // all ones for the minima).
+    const __m128d low = _mm_loadu_pd(&box.minX);
+    const __m128d high = _mm_loadu_pd(&box.maxX);
+    const __m128 nearLow = _mm_cvtpd_ps(low);
+    const __m128 nearHigh = _mm_cvtpd_ps(high);
+    const __m128d wrongLow = _mm_cmpgt_pd(_mm_cvtps_pd(nearLow), low);
+    const __m128d wrongHigh = _mm_cmplt_pd(_mm_cvtps_pd(nearHigh), high);
+    const __m128i nearest = _mm_castps_si128(_mm_movelh_ps(nearLow, nearHigh));
+    const __m128i wrong =
+        _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps(wrongLow), _mm_castpd_ps(wrongHigh), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i side = _mm_set_epi32(0, 0, -1, -1);
+    const __m128i step = _mm_or_si128(_mm_xor_si128(_mm_srai_epi32(nearest, 31), side), _mm_set1_epi32(1));
+    RoundedBox result;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&result), _mm_add_epi32(nearest, _mm_and_si128(step, wrong)));
+    return result;
+#else
+    return RoundedBox{floatBelow(box.minX), floatBelow(box.minY), floatAbove(box.maxX), floatAbove(box.maxY)};
+#endif
 }
 
 template <class ExactBox>

@@ -618,7 +618,10 @@ void Topology::IntersectionRun::intersectArcs()
             const std::size_t slot = slotOf(key);
             if (!m_tested[slot])
                 continue;
-            const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(box(key), m_tolerance);
+            // The search cover and the covers of the runs and arcs only
+            // narrow down what the exact boxes decide later: the rounded
+            // box serves, read in leaf order.
+            const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(m_index.coverAt(position), m_tolerance);
             if (anyBundles && m_bundles.bundled(key)) {
                 runs[runCount++] = Run{position, position + 1, slot, reach, key, true};
                 continue;
