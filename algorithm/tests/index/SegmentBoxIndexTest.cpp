@@ -1,3 +1,4 @@
+#include "index/KeySlotTable.h"
 #include "index/SegmentBoxIndex.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <random>
 #include <vector>
 
+using Vel::Algorithm::KeySlotTable;
 using Vel::Algorithm::SegmentBoxIndex;
 
 namespace {
@@ -289,4 +291,25 @@ TEST(SegmentBoxIndex, RoundedBoxIsTheTightestFloatBoxHoldingTheBox)
     }
     const SegmentBoxIndex::RoundedBox r = SegmentBoxIndex::roundedOutward(SegmentBoxIndex::Box{nan, 0, 0, nan});
     EXPECT_TRUE(std::isnan(r.minX) && std::isnan(r.maxY));
+}
+
+TEST(KeySlotTable, EveryKeyGetsTheSlotItWasAddedWith)
+{
+    // Slots of one key, runs ending or beginning on a word's edge (64 keys),
+    // a slot spanning whole words, and words holding many slots.
+    for (const std::vector<std::uint32_t>& lengths :
+         {std::vector<std::uint32_t>{1}, std::vector<std::uint32_t>{64, 1, 63, 65, 2},
+          std::vector<std::uint32_t>{63, 1, 1, 200, 1, 64, 64, 3},
+          std::vector<std::uint32_t>(150, 1), std::vector<std::uint32_t>{129, 127, 1}}) {
+        KeySlotTable table;
+        std::vector<std::uint32_t> expected;
+        for (std::uint32_t slot = 0; slot < lengths.size(); ++slot)
+            for (std::uint32_t k = 0; k < lengths[slot]; ++k) {
+                table.push_back(slot);
+                expected.push_back(slot);
+            }
+        ASSERT_EQ(table.size(), expected.size());
+        for (std::size_t key = 0; key < expected.size(); ++key)
+            ASSERT_EQ(table[key], expected[key]) << "key " << key << " of " << lengths.size() << " slots";
+    }
 }

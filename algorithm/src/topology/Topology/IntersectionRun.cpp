@@ -415,7 +415,7 @@ void Topology::IntersectionRun::releaseIndex()
     // (the split reads the arcs' own lines), so the lists with an entry per
     // segment, and those the tests alone read, go now instead of staying
     // beside every piece the split makes.
-    std::vector<std::uint32_t>().swap(m_slotOfKey);
+    m_slotOfKey = KeySlotTable();
     std::vector<const Geometries::Point*>().swap(m_vertices);
     std::vector<const std::set<IdLayerPair>*>().swap(m_restrictions);
     std::vector<char>().swap(m_tested);
