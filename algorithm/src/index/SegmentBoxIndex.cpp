@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -87,14 +88,28 @@ std::uint32_t cellOf(double value, double origin, double scale)
     return static_cast<std::uint32_t>(cell);
 }
 
-SegmentBoxIndex::Box cover(const SegmentBoxIndex::Box* boxes, std::size_t count)
+SegmentBoxIndex::Box exact(const SegmentBoxIndex::Box& box)
 {
-    SegmentBoxIndex::Box result = boxes[0];
+    return box;
+}
+
+SegmentBoxIndex::Box exact(const SegmentBoxIndex::RoundedBox& box)
+{
+    return SegmentBoxIndex::Box{box.minX, box.minY, box.maxX, box.maxY};
+}
+
+// The cover of the boxes, taken in turn (a coordinate that is not a number
+// is kept or passed over by its place, the same in float as in double).
+template <class Leaf>
+SegmentBoxIndex::Box cover(const Leaf* boxes, std::size_t count)
+{
+    SegmentBoxIndex::Box result = exact(boxes[0]);
     for (std::size_t i = 1; i < count; ++i) {
-        result.minX = std::min(result.minX, boxes[i].minX);
-        result.minY = std::min(result.minY, boxes[i].minY);
-        result.maxX = std::max(result.maxX, boxes[i].maxX);
-        result.maxY = std::max(result.maxY, boxes[i].maxY);
+        const SegmentBoxIndex::Box b = exact(boxes[i]);
+        result.minX = std::min(result.minX, b.minX);
+        result.minY = std::min(result.minY, b.minY);
+        result.maxX = std::max(result.maxX, b.maxX);
+        result.maxY = std::max(result.maxY, b.maxY);
     }
     return result;
 }
@@ -110,6 +125,8 @@ void checkIdRange(std::size_t count)
 void SegmentBoxIndex::clear()
 {
     m_leaves.clear();
+    m_roundedLeaves.clear();
+    m_rounded = false;
     m_ids.clear();
     m_nodes.clear();
     m_levelStart.clear();
@@ -204,37 +221,55 @@ std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(const void* first, std:
 
 void SegmentBoxIndex::pack()
 {
+    packAlongCurve(false);
+}
+
+void SegmentBoxIndex::packRounded()
+{
+    packAlongCurve(true);
+}
+
+void SegmentBoxIndex::packAlongCurve(bool rounded)
+{
     checkIdRange(m_leaves.size());
     m_nodes.clear();
     m_levelStart.clear();
+    m_roundedLeaves.clear();
     m_packed = true;
-    if (m_leaves.empty()) {
-        m_ids.clear();
-        return;
-    }
-    if (m_leaves.size() <= kFanout) {
-        // One leaf: its order does not matter.
-        m_ids.resize(m_leaves.size());
-        for (std::size_t i = 0; i < m_ids.size(); ++i)
+    m_rounded = rounded;
+    const std::size_t n = m_leaves.size();
+    if (n <= kFanout) {
+        // At most one leaf: its order does not matter.
+        m_ids.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
             m_ids[i] = static_cast<std::uint32_t>(i);
-        m_levelStart.push_back(0);
-        m_nodes.push_back(cover(m_leaves.data(), m_leaves.size()));
-        return;
-    }
-    {
+    } else {
         const std::vector<std::uint64_t> order = hilbertOrder(m_leaves);
-        m_ids.resize(order.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
+        m_ids.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
             m_ids[i] = static_cast<std::uint32_t>(order[i]);
     }
-    {
+    if (rounded) {
+        // The rounded leaves are read through the ids from the boxes added,
+        // which then go: the order's keys and the ids are all the sort
+        // holds beside them.
+        m_roundedLeaves.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+            m_roundedLeaves.push_back(roundedOutward(m_leaves[m_ids[i]]));
+        std::vector<Box>().swap(m_leaves);
+        if (n > 0)
+            packLevels(m_roundedLeaves);
+        return;
+    }
+    if (n > kFanout) {
         std::vector<Box> sorted;
-        sorted.reserve(m_leaves.size());
-        for (std::size_t i = 0; i < m_ids.size(); ++i)
+        sorted.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
             sorted.push_back(m_leaves[m_ids[i]]);
         m_leaves.swap(sorted);
     }
-    packLevels();
+    if (n > 0)
+        packLevels(m_leaves);
 }
 
 void SegmentBoxIndex::packInAddedOrder()
@@ -252,34 +287,34 @@ void SegmentBoxIndex::packInAddedOrder()
     checkIdRange(m_leaves.size());
     m_nodes.clear();
     m_levelStart.clear();
+    m_roundedLeaves.clear();
     m_packed = true;
+    m_rounded = false;
     m_ids.resize(m_leaves.size());
     for (std::size_t i = 0; i < m_ids.size(); ++i)
         m_ids[i] = static_cast<std::uint32_t>(i);
     if (!m_leaves.empty())
-        packLevels();
+        packLevels(m_leaves);
 }
 
-void SegmentBoxIndex::packLevels()
+template <class Leaf>
+void SegmentBoxIndex::packLevels(const std::vector<Leaf>& leaves)
 {
     // Level 0 covers the leaves, each higher level the one below, up to a
-    // level of at most kFanout nodes.
+    // level of at most kFanout nodes. The nodes over rounded leaves cover
+    // the rounded boxes, and so the exact ones.
+    for (std::size_t first = 0; first < leaves.size(); first += kFanout)
+        m_nodes.push_back(cover(leaves.data() + first, std::min(kFanout, leaves.size() - first)));
+    m_levelStart.push_back(0);
     std::size_t belowStart = 0;
-    std::size_t belowCount = m_leaves.size();
-    bool leaves = true;
-    while (true) {
+    std::size_t belowCount = m_nodes.size();
+    while (belowCount > kFanout) {
         const std::size_t levelStart = m_nodes.size();
-        for (std::size_t first = 0; first < belowCount; first += kFanout) {
-            const Box* below = leaves ? m_leaves.data() : m_nodes.data() + belowStart;
-            m_nodes.push_back(cover(below + first, std::min(kFanout, belowCount - first)));
-        }
+        for (std::size_t first = 0; first < belowCount; first += kFanout)
+            m_nodes.push_back(cover(m_nodes.data() + belowStart + first, std::min(kFanout, belowCount - first)));
         m_levelStart.push_back(levelStart);
-        const std::size_t count = m_nodes.size() - levelStart;
-        if (count <= kFanout)
-            break;
         belowStart = levelStart;
-        belowCount = count;
-        leaves = false;
+        belowCount = m_nodes.size() - levelStart;
     }
 }
 
@@ -291,53 +326,6 @@ void SegmentBoxIndex::query(const Box& q, std::vector<std::uint64_t>& out) const
 void SegmentBoxIndex::queryPositions(const Box& q, std::vector<std::uint64_t>& out) const
 {
     search(q, [&](std::size_t position) { out.push_back(position); });
-}
-
-template <class Found>
-void SegmentBoxIndex::search(const Box& q, Found found) const
-{
-    if (!m_packed || m_ids.empty())
-        return;
-    const std::size_t levels = m_levelStart.size();
-    auto levelCount = [&](std::size_t level) {
-        const std::size_t end = level + 1 < levels ? m_levelStart[level + 1] : m_nodes.size();
-        return end - m_levelStart[level];
-    };
-
-    // (level, node) pairs still to visit; their boxes overlap the query. A
-    // depth-first walk holds at most kFanout entries a level, and no index
-    // has more than 16 levels (16^16 boxes), so a fixed stack suffices. Its
-    // entries are left uninitialised (a pair would clear all 272 of them on
-    // every search, more work than most searches do); only those pushed
-    // are read.
-    struct Pending {
-        std::size_t level;
-        std::size_t node;
-    };
-    Pending stack[kFanout * 17];
-    std::size_t depth = 0;
-    const std::size_t top = levels - 1;
-    for (std::size_t k = levelCount(top); k-- > 0;)
-        if (overlaps(q, m_nodes[m_levelStart[top] + k]))
-            stack[depth++] = Pending{top, k};
-    while (depth > 0) {
-        --depth;
-        const std::size_t level = stack[depth].level;
-        const std::size_t node = stack[depth].node;
-        const std::size_t first = node * kFanout;
-        if (level == 0) {
-            const std::size_t last = std::min(first + kFanout, m_leaves.size());
-            for (std::size_t i = first; i < last; ++i)
-                if (overlaps(q, m_leaves[i]))
-                    found(i);
-            continue;
-        }
-        const std::size_t childLevel = level - 1;
-        const std::size_t last = std::min(first + kFanout, levelCount(childLevel));
-        for (std::size_t c = last; c-- > first;)
-            if (overlaps(q, m_nodes[m_levelStart[childLevel] + c]))
-                stack[depth++] = Pending{childLevel, c};
-    }
 }
 
 } // namespace Algorithm

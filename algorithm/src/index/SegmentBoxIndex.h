@@ -10,13 +10,26 @@
 // Two boxes overlap unless one lies strictly beyond the other on some axis,
 // so boxes that only touch are found, as with the topology's R-trees.
 //
+// packRounded() keeps the leaves in float, rounded outward, instead of the
+// boxes added: half the memory of the leaves for an index of millions of
+// segments whose caller can work out each exact box again (from the
+// segment's vertices). Its searches test the rounded boxes, then the exact
+// box of every leaf they pass, so what they find is what pack() finds.
+//
 // An index holds fewer than 2^32 boxes (packing more throws
 // std::length_error): the ids are kept in 32 bits, which at a few million
 // segments is tens of megabytes less while the passes run.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Vel {
 namespace Algorithm {
@@ -36,7 +49,19 @@ public:
     // Enters a box; its id is the number of boxes added before it.
     void add(const Box& box) { m_leaves.push_back(box); }
     void add(double x1, double y1, double x2, double y2);
-    std::size_t size() const { return m_leaves.size(); }
+    std::size_t size() const { return m_rounded ? m_ids.size() : m_leaves.size(); }
+
+    // A box in float rounded outward: it holds the box it was made from.
+    // Coordinates beyond the range of float become infinite (or the
+    // largest float on the side that holds the coordinate); not-a-number
+    // stays so.
+    struct RoundedBox {
+        float minX;
+        float minY;
+        float maxX;
+        float maxY;
+    };
+    static RoundedBox roundedOutward(const Box& box);
 
     // Packs the boxes added so far; queries need a packed index, and adding
     // after packing needs a new pack.
@@ -48,11 +73,27 @@ public:
     // the order of the leaves. What a search finds is the same as after
     // pack().
     void packInAddedOrder();
+    // Packs as pack() does (the same leaf order, ids and tree, node covers
+    // aside) and keeps each leaf as its rounded box, the boxes added being
+    // freed: a new run begins with clear(). The searches then need the
+    // exact boxes from the caller (see query and queryPositions); boxAt is
+    // not available, roundedBoxAt is.
+    void packRounded();
+    bool isRounded() const { return m_rounded; }
 
-    // Appends the id of every box overlapping the query to out, in tree order.
+    // Appends the id of every box overlapping the query to out, in tree order
+    // (the first form not for a rounded index). A rounded index takes exactBox(id), the box added under the id, for
+    // every leaf whose rounded box overlaps the query, and keeps those
+    // whose exact box does: it finds what the index packed by pack() finds,
+    // in the same order.
     void query(const Box& query, std::vector<std::uint64_t>& out) const;
+    template <class ExactBox>
+    void query(const Box& query, std::vector<std::uint64_t>& out, ExactBox exactBox) const;
     // The same search, appending the leaf positions of the boxes found
-    // (see idAt and boxAt) instead of their ids.
+    // (see idAt and boxAt) instead of their ids. A rounded index appends
+    // the positions whose rounded boxes overlap the query: those that
+    // pack() would find and the few within float rounding of the query,
+    // which the caller drops by the exact boxes.
     void queryPositions(const Box& query, std::vector<std::uint64_t>& out) const;
     // After packing: the id of the box at a position of the tree's leaf
     // order, which follows the curve; visiting the boxes in this order keeps
@@ -60,6 +101,17 @@ public:
     std::uint64_t idAt(std::size_t position) const { return m_ids[position]; }
     // After packing: the box at a position of the leaf order.
     const Box& boxAt(std::size_t position) const { return m_leaves[position]; }
+    // After packRounded: the rounded box at a position of the leaf order.
+    const RoundedBox& roundedBoxAt(std::size_t position) const { return m_roundedLeaves[position]; }
+    // After packing: a box holding the one at a position of the leaf order,
+    // the box itself (boxAt) or, in a rounded index, its rounded box.
+    Box coverAt(std::size_t position) const
+    {
+        if (!m_rounded)
+            return m_leaves[position];
+        const RoundedBox& r = m_roundedLeaves[position];
+        return Box{r.minX, r.minY, r.maxX, r.maxY};
+    }
     // Consecutive positions share a leaf node in groups of this many: a
     // search with the cover of one group's boxes reads the tree once for
     // all of them.
@@ -78,6 +130,10 @@ public:
     {
         return !(a.minX > b.maxX || b.minX > a.maxX || a.minY > b.maxY || b.minY > a.maxY);
     }
+    static bool overlaps(const RoundedBox& a, const RoundedBox& b)
+    {
+        return !(a.minX > b.maxX || b.minX > a.maxX || a.minY > b.maxY || b.minY > a.maxY);
+    }
     static Box expanded(const Box& box, double distance)
     {
         return Box{box.minX - distance, box.minY - distance, box.maxX + distance, box.maxY + distance};
@@ -86,22 +142,184 @@ public:
 private:
     static constexpr std::size_t kFanout = kLeafGroup;
 
-    // Calls found(position) for every leaf whose box overlaps the query.
+    // The largest float at or below the value, and the least at or above it.
+    static float floatBelow(double value);
+    static float floatAbove(double value);
+    // The query as the leaves are tested against it: as it is for exact
+    // leaves, rounded outward for rounded ones (every rounded leaf an exact
+    // box overlaps then overlaps it, tested float against float).
+    static const Box& leafQuery(const Box& query, const Box*) { return query; }
+    static RoundedBox leafQuery(const Box& query, const RoundedBox*) { return roundedOutward(query); }
+
+    // Calls found(position) for every leaf whose box (its rounded box in a
+    // rounded index) overlaps the query.
     template <class Found>
     void search(const Box& query, Found found) const;
+    template <class Leaf, class Found>
+    void searchLeaves(const Box& query, const Leaf* leaves, Found found) const;
+    // pack() and packRounded().
+    void packAlongCurve(bool rounded);
     // Builds the node levels over the leaves in their present order.
-    void packLevels();
+    template <class Leaf>
+    void packLevels(const std::vector<Leaf>& leaves);
 
     // Before packing the boxes in the order added; after it the leaf
     // entries in curve order, with their ids beside them.
     std::vector<Box> m_leaves;
+    // After packRounded, the rounded leaves in curve order instead.
+    std::vector<RoundedBox> m_roundedLeaves;
     std::vector<std::uint32_t> m_ids;
     // Each upper level of node boxes in turn; m_levelStart[k] is where
     // level k begins.
     std::vector<Box> m_nodes;
     std::vector<std::size_t> m_levelStart;
     bool m_packed = false;
+    bool m_rounded = false;
 };
+
+// The largest float at or below the value, and the least at or above it.
+// The float nearest the value is moved one step where it lies on the wrong
+// side, by its bits (a step down is one less for a positive float, one more
+// for a negative one) and without a branch: which side the nearest float
+// falls on follows no pattern. A value that is not a number stays so, and
+// an infinite one too.
+inline float SegmentBoxIndex::floatBelow(double value)
+{
+    const float largest = std::numeric_limits<float>::max();
+    const float infinity = std::numeric_limits<float>::infinity();
+    if (value > largest)
+        return value == static_cast<double>(infinity) ? infinity : largest;
+    if (value < -largest)
+        return -infinity;
+    const float nearest = static_cast<float>(value);
+    std::uint32_t bits;
+    std::memcpy(&bits, &nearest, sizeof bits);
+    const std::uint32_t above = static_cast<double>(nearest) > value ? 1u : 0u;
+    bits += above * (2u * (bits >> 31) - 1u);
+    float result;
+    std::memcpy(&result, &bits, sizeof result);
+    return result;
+}
+
+inline float SegmentBoxIndex::floatAbove(double value)
+{
+    const float largest = std::numeric_limits<float>::max();
+    const float infinity = std::numeric_limits<float>::infinity();
+    if (value > largest)
+        return infinity;
+    if (value < -largest)
+        return value == -static_cast<double>(infinity) ? -infinity : -largest;
+    const float nearest = static_cast<float>(value);
+    std::uint32_t bits;
+    std::memcpy(&bits, &nearest, sizeof bits);
+    const std::uint32_t below = static_cast<double>(nearest) < value ? 1u : 0u;
+    bits += below * (1u - 2u * (bits >> 31));
+    float result;
+    std::memcpy(&result, &bits, sizeof result);
+    return result;
+}
+
+inline SegmentBoxIndex::RoundedBox SegmentBoxIndex::roundedOutward(const Box& box)
+{
+#if defined(__SSE2__)
+    // The four bounds at once, as floatBelow and floatAbove work them out:
+    // the nearest floats (a coordinate beyond the range of float becomes
+    // infinite, which the step below brings back to the largest float
+    // where that is on the wrong side), each stepped once where it lies on
+    // the wrong side of its coordinate. A step is one unit of the bits
+    // toward zero or away from it: away for a minimum below zero and a
+    // maximum above, toward for the others ((sign ^ side) | 1, side being
+    // all ones for the minima).
+    const __m128d low = _mm_loadu_pd(&box.minX);
+    const __m128d high = _mm_loadu_pd(&box.maxX);
+    const __m128 nearLow = _mm_cvtpd_ps(low);
+    const __m128 nearHigh = _mm_cvtpd_ps(high);
+    const __m128d wrongLow = _mm_cmpgt_pd(_mm_cvtps_pd(nearLow), low);
+    const __m128d wrongHigh = _mm_cmplt_pd(_mm_cvtps_pd(nearHigh), high);
+    const __m128i nearest = _mm_castps_si128(_mm_movelh_ps(nearLow, nearHigh));
+    const __m128i wrong =
+        _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps(wrongLow), _mm_castpd_ps(wrongHigh), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i side = _mm_set_epi32(0, 0, -1, -1);
+    const __m128i step = _mm_or_si128(_mm_xor_si128(_mm_srai_epi32(nearest, 31), side), _mm_set1_epi32(1));
+    RoundedBox result;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&result), _mm_add_epi32(nearest, _mm_and_si128(step, wrong)));
+    return result;
+#else
+    return RoundedBox{floatBelow(box.minX), floatBelow(box.minY), floatAbove(box.maxX), floatAbove(box.maxY)};
+#endif
+}
+
+template <class ExactBox>
+void SegmentBoxIndex::query(const Box& q, std::vector<std::uint64_t>& out, ExactBox exactBox) const
+{
+    if (!m_rounded) {
+        query(q, out);
+        return;
+    }
+    search(q, [&](std::size_t position) {
+        const std::uint64_t id = m_ids[position];
+        if (overlaps(q, exactBox(id)))
+            out.push_back(id);
+    });
+}
+
+template <class Found>
+void SegmentBoxIndex::search(const Box& q, Found found) const
+{
+    if (m_rounded)
+        searchLeaves(q, m_roundedLeaves.data(), found);
+    else
+        searchLeaves(q, m_leaves.data(), found);
+}
+
+template <class Leaf, class Found>
+void SegmentBoxIndex::searchLeaves(const Box& q, const Leaf* leaves, Found found) const
+{
+    if (!m_packed || m_ids.empty())
+        return;
+    const std::size_t levels = m_levelStart.size();
+    auto levelCount = [&](std::size_t level) {
+        const std::size_t end = level + 1 < levels ? m_levelStart[level + 1] : m_nodes.size();
+        return end - m_levelStart[level];
+    };
+
+    // (level, node) pairs still to visit; their boxes overlap the query. A
+    // depth-first walk holds at most kFanout entries a level, and no index
+    // has more than 16 levels (16^16 boxes), so a fixed stack suffices. Its
+    // entries are left uninitialised (a pair would clear all 272 of them on
+    // every search, more work than most searches do); only those pushed
+    // are read.
+    struct Pending {
+        std::size_t level;
+        std::size_t node;
+    };
+    Pending stack[kFanout * 17];
+    std::size_t depth = 0;
+    const std::size_t top = levels - 1;
+    for (std::size_t k = levelCount(top); k-- > 0;)
+        if (overlaps(q, m_nodes[m_levelStart[top] + k]))
+            stack[depth++] = Pending{top, k};
+    const std::size_t leafCount = m_ids.size();
+    const auto leafQ = leafQuery(q, leaves);
+    while (depth > 0) {
+        --depth;
+        const std::size_t level = stack[depth].level;
+        const std::size_t node = stack[depth].node;
+        const std::size_t first = node * kFanout;
+        if (level == 0) {
+            const std::size_t last = std::min(first + kFanout, leafCount);
+            for (std::size_t i = first; i < last; ++i)
+                if (overlaps(leafQ, leaves[i]))
+                    found(i);
+            continue;
+        }
+        const std::size_t childLevel = level - 1;
+        const std::size_t last = std::min(first + kFanout, levelCount(childLevel));
+        for (std::size_t c = last; c-- > first;)
+            if (overlaps(q, m_nodes[m_levelStart[childLevel] + c]))
+                stack[depth++] = Pending{childLevel, c};
+    }
+}
 
 } // namespace Algorithm
 } // namespace Vel

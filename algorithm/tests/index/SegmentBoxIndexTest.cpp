@@ -1,13 +1,16 @@
+#include "index/KeySlotTable.h"
 #include "index/SegmentBoxIndex.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <random>
 #include <vector>
 
+using Vel::Algorithm::KeySlotTable;
 using Vel::Algorithm::SegmentBoxIndex;
 
 namespace {
@@ -191,4 +194,122 @@ TEST(SegmentBoxIndex, HilbertOrderOfManyBoxesKeepsBoxesOfOneCellInPositionOrder)
     std::stable_sort(expected.begin(), expected.end(),
                      [&](std::uint64_t a, std::uint64_t b) { return rank[centreOf[a]] < rank[centreOf[b]]; });
     EXPECT_EQ(expected, SegmentBoxIndex::hilbertOrder(boxes));
+}
+
+TEST(SegmentBoxIndex, RoundedLeavesFindWhatTheExactBoxesFind)
+{
+    // Boxes a few units in the last place of a double apart, so that many
+    // of them share one float: boxes that touch, overlap or miss by one
+    // unit in the last place must be told apart by the exact boxes, and
+    // none may be lost by the rounding (coordinates beyond the range of
+    // float, a box that is not a number among them). The rounded index
+    // must hold the tree, the order and the answers of pack().
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double origin;
+        bool withNan;
+    };
+    for (const Case c : {Case{1e6 + 0.01, false}, Case{-1e6 - 0.01, false}, Case{123456.789, true},
+                         Case{1e-30, false}, Case{3e38, false}, Case{-1e300, true}}) {
+        SCOPED_TRACE(c.origin);
+        const double unit = std::nextafter(c.origin, std::numeric_limits<double>::infinity()) - c.origin;
+        std::mt19937 random(5);
+        std::uniform_int_distribution<int> coordinate(0, 40);
+        std::uniform_int_distribution<int> extent(0, 3);
+        auto at = [&](int k) { return c.origin + k * unit; };
+        std::vector<SegmentBoxIndex::Box> boxes;
+        SegmentBoxIndex exact;
+        SegmentBoxIndex rounded;
+        for (int i = 0; i < 300; ++i) {
+            const int x = coordinate(random);
+            const int y = coordinate(random);
+            boxes.push_back(SegmentBoxIndex::Box{at(x), at(y), at(x + extent(random)), at(y + extent(random))});
+            if (c.withNan && i == 150)
+                boxes.back().minY = nan;
+            exact.add(boxes.back());
+            rounded.add(boxes.back());
+        }
+        exact.pack();
+        rounded.packRounded();
+        ASSERT_TRUE(rounded.isRounded());
+        ASSERT_EQ(rounded.size(), boxes.size());
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            ASSERT_EQ(rounded.idAt(i), exact.idAt(i));
+            const SegmentBoxIndex::Box& b = boxes[rounded.idAt(i)];
+            const SegmentBoxIndex::RoundedBox& r = rounded.roundedBoxAt(i);
+            if (!std::isnan(b.minY)) {
+                ASSERT_TRUE(r.minX <= b.minX && r.minY <= b.minY && r.maxX >= b.maxX && r.maxY >= b.maxY) << i;
+            }
+        }
+        auto exactBox = [&](std::uint64_t id) { return boxes[id]; };
+        for (int k = 0; k < 300; ++k) {
+            const int x = coordinate(random);
+            const int y = coordinate(random);
+            const SegmentBoxIndex::Box q{at(x), at(y), at(x + extent(random)), at(y + extent(random))};
+            std::vector<std::uint64_t> expected;
+            std::vector<std::uint64_t> found;
+            exact.query(q, expected);
+            rounded.query(q, found, exactBox);
+            ASSERT_EQ(found, expected) << "query " << k;
+            // The positions found hold every box that overlaps the query.
+            std::vector<std::uint64_t> positions;
+            rounded.queryPositions(q, positions);
+            std::vector<std::uint64_t> ids;
+            for (std::uint64_t p : positions)
+                if (SegmentBoxIndex::overlaps(q, boxes[rounded.idAt(p)]))
+                    ids.push_back(rounded.idAt(p));
+            ASSERT_EQ(ids, expected) << "query " << k;
+            // (A box that is not a number is found only where the covers
+            // above it keep it: the same in both.)
+            std::sort(found.begin(), found.end());
+            if (!c.withNan) {
+                ASSERT_EQ(found, bruteForce(boxes, q)) << "query " << k;
+            }
+        }
+    }
+}
+
+TEST(SegmentBoxIndex, RoundedBoxIsTheTightestFloatBoxHoldingTheBox)
+{
+    // Each bound is the nearest float on its own side of the coordinate:
+    // the coordinate itself when a float holds it, else beyond it with the
+    // next float inward lying inside.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const float finf = std::numeric_limits<float>::infinity();
+    for (const double v : {0.0, -0.0, 1e-50, -1e-50, 0.5, -0.5, 1e6 + 0.01, -1e6 - 0.01, 1.0 / 3.0, -1.0 / 3.0,
+                           double(std::numeric_limits<float>::denorm_min()), double(std::numeric_limits<float>::max()),
+                           3.4028235e38, -3.4028235e38, 1e39, -1e39, inf, -inf}) {
+        SCOPED_TRACE(v);
+        const SegmentBoxIndex::RoundedBox r = SegmentBoxIndex::roundedOutward(SegmentBoxIndex::Box{v, v, v, v});
+        for (const float low : {r.minX, r.minY}) {
+            EXPECT_TRUE(low == v || (low < v && std::nextafter(low, finf) > v)) << low;
+        }
+        for (const float high : {r.maxX, r.maxY}) {
+            EXPECT_TRUE(high == v || (high > v && std::nextafter(high, -finf) < v)) << high;
+        }
+    }
+    const SegmentBoxIndex::RoundedBox r = SegmentBoxIndex::roundedOutward(SegmentBoxIndex::Box{nan, 0, 0, nan});
+    EXPECT_TRUE(std::isnan(r.minX) && std::isnan(r.maxY));
+}
+
+TEST(KeySlotTable, EveryKeyGetsTheSlotItWasAddedWith)
+{
+    // Slots of one key, runs ending or beginning on a word's edge (64 keys),
+    // a slot spanning whole words, and words holding many slots.
+    for (const std::vector<std::uint32_t>& lengths :
+         {std::vector<std::uint32_t>{1}, std::vector<std::uint32_t>{64, 1, 63, 65, 2},
+          std::vector<std::uint32_t>{63, 1, 1, 200, 1, 64, 64, 3},
+          std::vector<std::uint32_t>(150, 1), std::vector<std::uint32_t>{129, 127, 1}}) {
+        KeySlotTable table;
+        std::vector<std::uint32_t> expected;
+        for (std::uint32_t slot = 0; slot < lengths.size(); ++slot)
+            for (std::uint32_t k = 0; k < lengths[slot]; ++k) {
+                table.push_back(slot);
+                expected.push_back(slot);
+            }
+        ASSERT_EQ(table.size(), expected.size());
+        for (std::size_t key = 0; key < expected.size(); ++key)
+            ASSERT_EQ(table[key], expected[key]) << "key " << key << " of " << lengths.size() << " slots";
+    }
 }

@@ -279,7 +279,9 @@ void Topology::IntersectionRun::addArc(TopoArc* arc, bool tested)
 
 void Topology::IntersectionRun::pack()
 {
-    m_index.pack();
+    // The leaves in float, rounded outward: every box a search passes is
+    // tested again against the segment's own box (see box).
+    m_index.packRounded();
     m_points.reset(m_slotOfKey.size());
 }
 
@@ -413,7 +415,7 @@ void Topology::IntersectionRun::releaseIndex()
     // (the split reads the arcs' own lines), so the lists with an entry per
     // segment, and those the tests alone read, go now instead of staying
     // beside every piece the split makes.
-    std::vector<std::uint32_t>().swap(m_slotOfKey);
+    m_slotOfKey = KeySlotTable();
     std::vector<const Geometries::Point*>().swap(m_vertices);
     std::vector<const std::set<IdLayerPair>*>().swap(m_restrictions);
     std::vector<char>().swap(m_tested);
@@ -585,7 +587,8 @@ void Topology::IntersectionRun::intersectArcs()
     // its members' search boxes can meet.
     for (std::size_t b = 0; b < m_bundles.bundles().size(); ++b) {
         m_snapCandidates.clear();
-        m_index.query(SegmentBoxIndex::expanded(m_bundles.bundles()[b].cover, m_tolerance), m_snapCandidates);
+        m_index.query(SegmentBoxIndex::expanded(m_bundles.bundles()[b].cover, m_tolerance), m_snapCandidates,
+                      [this](Key id) { return box(id); });
         m_bundles.addNeighbours(b, m_snapCandidates, startAt, endAt);
     }
     const bool anyBundles = !m_bundles.empty();
@@ -597,7 +600,7 @@ void Topology::IntersectionRun::intersectArcs()
         for (std::size_t position = 0; position < keys; ++position) {
             const Key key = m_index.idAt(position);
             if (!m_bundles.bundled(key)) {
-                m_plainIndex.add(m_index.boxAt(position));
+                m_plainIndex.add(box(key));
                 m_plainKeys.push_back(key);
             }
         }
@@ -615,7 +618,10 @@ void Topology::IntersectionRun::intersectArcs()
             const std::size_t slot = slotOf(key);
             if (!m_tested[slot])
                 continue;
-            const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(m_index.boxAt(position), m_tolerance);
+            // The search cover and the covers of the runs and arcs only
+            // narrow down what the exact boxes decide later: the rounded
+            // box serves, read in leaf order.
+            const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(m_index.coverAt(position), m_tolerance);
             if (anyBundles && m_bundles.bundled(key)) {
                 runs[runCount++] = Run{position, position + 1, slot, reach, key, true};
                 continue;
@@ -644,12 +650,14 @@ void Topology::IntersectionRun::intersectArcs()
                 m_groupBundles.push_back(&bundle);
         // The boxes found, with their keys and slots side by side; the
         // bundles' members are searched through their bundles instead.
+        // The boxes of m_index are the rounded ones: each segment tests
+        // the exact box of those its search box meets.
         all.clear();
         all.reserve(found.size());
         for (std::uint64_t at : found) {
             const Key other = anyBundles ? m_plainKeys[searched.idAt(at)] : m_index.idAt(at);
             const std::size_t otherSlot = slotOf(other);
-            all.push_back(NearSegment{searched.boxAt(at), other, otherSlot, m_tested[otherSlot] != 0});
+            all.push_back(NearSegment{searched.coverAt(at), other, otherSlot, m_tested[otherSlot] != 0});
         }
         std::size_t arcCount = 0;
         for (std::size_t r = 0; r < runCount; ++r) {
@@ -745,7 +753,7 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
         const std::size_t slot = slotOf(key);
         if (!m_tested[slot])
             continue;
-        const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(m_index.boxAt(position), m_tolerance);
+        const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(box(key), m_tolerance);
         const PairShortcuts::ApartSegment segment(startOf(key), endOf(key));
         // Segments of one arc are not tested here; a pair of tested
         // segments is tested once, from the one with the smaller key.
@@ -767,10 +775,13 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
                                                     overlapsWithoutBranches(reach, other.box));
             }
         }
+        // A rounded box meets the search box also where the exact box
+        // misses it by less than the rounding: the exact box decides.
         m_candidates.clear();
         for (std::size_t h = 0; h < meeting; ++h) {
             const Key other = found[m_boxHits[h]].key;
-            if (!apart(segment, PairShortcuts::ApartSegment(startOf(other), endOf(other))))
+            if (SegmentBoxIndex::overlaps(reach, box(other)) &&
+                !apart(segment, PairShortcuts::ApartSegment(startOf(other), endOf(other))))
                 m_candidates.push_back(other);
         }
         // The same tests for the members of the bundles near the segment
@@ -807,7 +818,7 @@ void Topology::IntersectionRun::testBundledSegment(std::size_t position)
     // members of every bundle, leaving out only pairs that are apart.
     const Key key = m_index.idAt(position);
     const std::size_t slot = slotOf(key);
-    const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(m_index.boxAt(position), m_tolerance);
+    const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(box(key), m_tolerance);
     const PairShortcuts::ApartTest apart(m_tolerance, m_topology.m_parameters.intersectionEpsilon);
     const PairShortcuts::ApartSegment segment(startOf(key), endOf(key));
     m_candidates.clear();
@@ -1104,7 +1115,7 @@ void Topology::IntersectionRun::addFoundPoint(const Point& point)
     const SegmentBoxIndex::Box around{point.getX() - m_tolerance, point.getY() - m_tolerance,
                                       point.getX() + m_tolerance, point.getY() + m_tolerance};
     if (m_bundles.empty()) {
-        m_index.query(around, m_snapCandidates);
+        m_index.query(around, m_snapCandidates, [this](Key id) { return box(id); });
     } else {
         // The segments outside bundles from their own index, the members
         // from their bundles (those the point is farther from than the

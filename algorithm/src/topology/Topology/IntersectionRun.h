@@ -15,6 +15,7 @@
 #include <Geometries/Point.h>
 
 #include "index/ExactPointTable.h"
+#include "index/KeySlotTable.h"
 #include "index/NodePointTable.h"
 #include "index/SegmentBoxIndex.h"
 #include "index/SplitPointTable.h"
@@ -176,7 +177,7 @@ private:
     std::vector<const std::set<IdLayerPair>*> m_restrictions;
     // Slot s owns keys [m_firstKey[s], m_firstKey[s + 1]).
     std::vector<Key> m_firstKey;
-    std::vector<std::uint32_t> m_slotOfKey;
+    KeySlotTable m_slotOfKey;
     // Whether the slot's segments are tested (all of them in a full run).
     std::vector<char> m_tested;
 

@@ -213,6 +213,42 @@ TEST_P(TopologyIntersectRuns, CrossedArcsAreCutByEarlierLaterAndTestedArcs)
     }
 }
 
+TEST_P(TopologyIntersectRuns, ArcsMeetingWithinFloatRoundingSplitThere)
+{
+    // Coordinates near a million that no float holds (floats there lie a
+    // sixteenth apart), the segment boxes touching exactly or overlapping
+    // by a unit in the last place of a double: an arc ending on another's
+    // segment, or running past it by that unit, splits it at its end.
+    struct Case {
+        double x;
+        double y;
+        // Whether the crossed arc runs along x (else along y, the roles of
+        // the coordinates swapped).
+        bool alongX;
+        // How many units in the last place the other arc runs past it.
+        int beyond;
+    };
+    for (const Case c : {Case{1e6 + 0.01, 1e6 + 0.01, true, 0}, Case{1e6 + 0.01, 1e6 + 0.01, false, 0},
+                         Case{-1e6 - 0.01, -1e6 - 0.03, true, 0}, Case{-1e6 - 0.01, 1e6 - 0.03, false, 0},
+                         Case{1e6 + 0.01, 1e6 + 0.01, true, 1}, Case{-1e6 - 0.01, -1e6 - 0.03, false, 1}}) {
+        SCOPED_TRACE(::testing::Message() << c.x << " " << c.y << " " << c.alongX << " " << c.beyond);
+        auto xy = [&](double along, double across) {
+            return c.alongX ? XYPoint{along, across} : XYPoint{across, along};
+        };
+        const double end = c.y - c.beyond * (c.y - std::nextafter(c.y, -1e300));
+        Topology topology;
+        addLine(topology, {xy(c.x, c.y), xy(c.x + 10, c.y)});
+        TopoArc* other = addLine(topology, {xy(c.x + 5, end), xy(c.x + 5, c.y + 10)});
+        intersect(topology, {other}, GetParam());
+        expectConsistent(topology);
+        EXPECT_EQ(topology.getTopoArcsSize(), 3u);
+        const XYPoint meeting = xy(c.x + 5, end);
+        TopoNode* node = nodeAt(topology, meeting.first, meeting.second);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->getArcSpokeSize(), 3u);
+    }
+}
+
 namespace {
 
 // Every arc's vertices, each arc read from its lesser end, in order.
