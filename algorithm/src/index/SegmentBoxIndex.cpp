@@ -320,6 +320,10 @@ void SegmentBoxIndex::packLevels(const std::vector<Leaf>& leaves)
 
 void SegmentBoxIndex::query(const Box& q, std::vector<std::uint64_t>& out) const
 {
+    // A rounded index would also find boxes that miss the query by less
+    // than the rounding: its searches take the exact boxes.
+    if (m_rounded)
+        throw std::logic_error("SegmentBoxIndex: a rounded index is searched with the exact boxes");
     search(q, [&](std::size_t position) { out.push_back(m_ids[position]); });
 }
 

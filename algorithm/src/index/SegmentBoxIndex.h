@@ -21,6 +21,7 @@
 // segments is tens of megabytes less while the passes run.
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -100,7 +101,11 @@ public:
     // successive queries on the same part of the tree.
     std::uint64_t idAt(std::size_t position) const { return m_ids[position]; }
     // After packing: the box at a position of the leaf order.
-    const Box& boxAt(std::size_t position) const { return m_leaves[position]; }
+    const Box& boxAt(std::size_t position) const
+    {
+        assert(!m_rounded);
+        return m_leaves[position];
+    }
     // After packRounded: the rounded box at a position of the leaf order.
     const RoundedBox& roundedBoxAt(std::size_t position) const { return m_roundedLeaves[position]; }
     // After packing: a box holding the one at a position of the leaf order,

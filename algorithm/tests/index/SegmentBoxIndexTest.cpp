@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 using Vel::Algorithm::KeySlotTable;
@@ -233,6 +234,9 @@ TEST(SegmentBoxIndex, RoundedLeavesFindWhatTheExactBoxesFind)
         rounded.packRounded();
         ASSERT_TRUE(rounded.isRounded());
         ASSERT_EQ(rounded.size(), boxes.size());
+        // Searched without the exact boxes, it would find too much.
+        std::vector<std::uint64_t> unchecked;
+        EXPECT_THROW(rounded.query(boxes.front(), unchecked), std::logic_error);
         for (std::size_t i = 0; i < boxes.size(); ++i) {
             ASSERT_EQ(rounded.idAt(i), exact.idAt(i));
             const SegmentBoxIndex::Box& b = boxes[rounded.idAt(i)];
