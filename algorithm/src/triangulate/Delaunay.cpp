@@ -556,6 +556,11 @@ void Delaunay::releaseTriangles()
     r.triangleCount = 0;
 }
 
+void Delaunay::releaseSegments()
+{
+    m_data->result.constrainLines = IndexLists();
+}
+
 void Delaunay::clearData()
 {
     DelaunayTriangulation& r = m_data->result;

@@ -486,6 +486,45 @@ TEST(DelaunayTest, ReleasedTrianglesLeaveTheInput)
     }
 }
 
+// Letting go of the segments keeps the points: the next run builds the
+// triangulation of the points alone, as an object given only the points
+// does, and lists no segment.
+TEST(DelaunayTest, ReleasedSegmentsLeaveThePoints)
+{
+    for (const bool flat : {false, true}) {
+        SCOPED_TRACE(flat);
+        // The notch makes the constrained triangles differ from the
+        // unconstrained ones.
+        Delaunay d(polygon({{0, 0}, {20, 0}, {20, 10}, {11, 9}, {10, 20}, {0, 20}, {0, 0}}).get());
+        d.setFlatLists(flat);
+        d.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
+        const Record before = *d.getDelaunayTriangulation();
+        ASSERT_FALSE(before.constrainLines.empty());
+        d.releaseSegments();
+        const Record& r = *d.getDelaunayTriangulation();
+        EXPECT_TRUE(r.constrainLines.empty());
+        ASSERT_EQ(r.points.size(), before.points.size());
+        for (std::size_t i = 0; i < r.points.size(); ++i)
+            EXPECT_EQ(r.points[i], before.points[i]);
+
+        Delaunay pointsOnly(r.points);
+        pointsOnly.setFlatLists(flat);
+        pointsOnly.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
+        d.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
+        const Record& expected = *pointsOnly.getDelaunayTriangulation();
+        EXPECT_TRUE(r.constrainLines.empty());
+        ASSERT_EQ(r.triangleCount, expected.triangleCount);
+        ASSERT_EQ(r.flatTriangles.size(), expected.flatTriangles.size());
+        for (std::size_t k = 0; k < r.flatTriangles.size(); ++k)
+            EXPECT_EQ(r.flatTriangles[k], expected.flatTriangles[k]);
+        ASSERT_EQ(r.triangles.size(), expected.triangles.size());
+        for (std::size_t t = 0; t < r.triangles.size(); ++t) {
+            for (std::size_t i = 0; i < 3; ++i)
+                EXPECT_EQ(r.triangles[t][i], expected.triangles[t][i]);
+        }
+    }
+}
+
 TEST(DelaunayTest, BothPointListsFilledIsRefused)
 {
     Delaunay d;

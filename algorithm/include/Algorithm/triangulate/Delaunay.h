@@ -152,6 +152,10 @@ public:
     // (count 0); the points and segments stay. For an owner that has read
     // the triangles and keeps the object only for its input.
     void releaseTriangles();
+    // Lets go of the segment pairs of the last run (the lines); the points
+    // stay. For an owner that has read the run and builds no more from its
+    // input: a later run holds only the lines added since.
+    void releaseSegments();
 
 private:
     struct DelaunayData;

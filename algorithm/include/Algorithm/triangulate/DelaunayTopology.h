@@ -74,6 +74,10 @@ public:
     // Builds from any triangulation, which stays with the caller. Entities
     // are appended after any the topology already lists.
     void buildDelaunayTopology(const Delaunay& delaunay, bool flag);
+    // Lets go of the segment list the last build of the own triangulation
+    // read (a pair a mesh segment, as large as the arcs on segments), for
+    // an owner that builds no more from the lines added so far.
+    void releaseBuildSegments();
 
     // ---- Access -----------------------------------------------------------
 

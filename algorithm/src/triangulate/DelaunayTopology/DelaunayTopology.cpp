@@ -561,6 +561,12 @@ void DelaunayTopology::buildDelaunayTopology(Delaunay::DelaunayType type, bool f
     delaunay.releaseTriangles();
 }
 
+void DelaunayTopology::releaseBuildSegments()
+{
+    if (m_delaunay)
+        m_delaunay->releaseSegments();
+}
+
 void DelaunayTopology::buildDelaunayTopology(const Delaunay& delaunay, bool flag)
 {
     const Delaunay::DelaunayTriangulation& record = *delaunay.getDelaunayTriangulation();

@@ -297,6 +297,10 @@ void TriangleGenerate::buildDelaunayTopo(bool initialFlag, bool insideFlag, bool
     m_delaunayTopology->buildDelaunayTopology(splitSegments ? Algorithm::Delaunay::DelaunayType_SplitSegmentsHull
                                                             : Algorithm::Delaunay::DelaunayType_ConstrainedHull,
                                               initialFlag, nullptr);
+    // Every build here feeds the sources again (after a reset): the run's
+    // segment list is read by the build only, and its room goes to the
+    // steps that follow.
+    m_delaunayTopology->releaseBuildSegments();
     if (insideFlag != initialFlag) {
         if (m_flagInGeosSeedMethod) {
             cacTriangleFlagInGeometrySeedMethod(insideFlag);
