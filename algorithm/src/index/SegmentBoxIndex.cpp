@@ -120,43 +120,12 @@ void checkIdRange(std::size_t count)
         throw std::length_error("SegmentBoxIndex: more boxes than 32-bit ids can name");
 }
 
-} // namespace
-
-void SegmentBoxIndex::clear()
+// The order of hilbertOrder for n boxes, boxAt(i) giving box i; each pass
+// reads the boxes from first to last.
+template <class BoxAt>
+std::vector<std::uint64_t> curveOrder(std::size_t n, BoxAt boxAt)
 {
-    m_leaves.clear();
-    m_roundedLeaves.clear();
-    m_rounded = false;
-    m_ids.clear();
-    m_nodes.clear();
-    m_levelStart.clear();
-    m_packed = false;
-}
-
-void SegmentBoxIndex::reserve(std::size_t count)
-{
-    m_leaves.reserve(count);
-}
-
-void SegmentBoxIndex::add(double x1, double y1, double x2, double y2)
-{
-    add(Box{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)});
-}
-
-std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(const std::vector<Box>& boxes)
-{
-    return hilbertOrder(boxes.data(), sizeof(Box), boxes.size());
-}
-
-std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(const void* first, std::size_t stride, std::size_t boxCount)
-{
-    const std::size_t n = boxCount;
-    const char* const bytes = static_cast<const char*>(first);
-    auto boxAt = [bytes, stride](std::size_t i) {
-        Box b;
-        std::memcpy(&b, bytes + i * stride, sizeof b);
-        return b;
-    };
+    using Box = SegmentBoxIndex::Box;
     double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
     bool any = false;
     for (std::size_t i = 0; i < n; ++i) {
@@ -219,6 +188,75 @@ std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(const void* first, std:
     return order;
 }
 
+// Boxes of a source read in batches, first to last (see packRounded).
+class BatchedBoxes {
+public:
+    BatchedBoxes(SegmentBoxIndex::BoxSource source, const void* context, std::size_t n)
+        : m_source(source), m_context(context), m_n(n)
+    {
+    }
+    SegmentBoxIndex::Box operator()(std::size_t i)
+    {
+        if (i - m_first >= m_count) {
+            m_first = i;
+            m_count = std::min(kBatch, m_n - i);
+            for (std::size_t k = 0; k < m_count; ++k)
+                m_ids[k] = static_cast<std::uint32_t>(i + k);
+            m_source(m_context, m_ids, m_count, m_boxes);
+        }
+        return m_boxes[i - m_first];
+    }
+
+    static constexpr std::size_t kBatch = 256;
+
+private:
+    SegmentBoxIndex::BoxSource m_source;
+    const void* m_context;
+    std::size_t m_n;
+    std::size_t m_first = 0;
+    std::size_t m_count = 0;
+    std::uint32_t m_ids[kBatch];
+    SegmentBoxIndex::Box m_boxes[kBatch];
+};
+
+} // namespace
+
+void SegmentBoxIndex::clear()
+{
+    m_leaves.clear();
+    m_roundedLeaves.clear();
+    m_rounded = false;
+    m_ids.clear();
+    m_nodes.clear();
+    m_levelStart.clear();
+    m_packed = false;
+}
+
+void SegmentBoxIndex::reserve(std::size_t count)
+{
+    m_leaves.reserve(count);
+}
+
+void SegmentBoxIndex::add(double x1, double y1, double x2, double y2)
+{
+    add(Box{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)});
+}
+
+std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(const std::vector<Box>& boxes)
+{
+    return hilbertOrder(boxes.data(), sizeof(Box), boxes.size());
+}
+
+std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(const void* first, std::size_t stride, std::size_t boxCount)
+{
+    const char* const bytes = static_cast<const char*>(first);
+    return curveOrder(boxCount, [bytes, stride](std::size_t i) {
+        Box b;
+        std::memcpy(&b, bytes + i * stride, sizeof b);
+        return b;
+    });
+}
+
 void SegmentBoxIndex::pack()
 {
     packAlongCurve(false);
@@ -227,6 +265,35 @@ void SegmentBoxIndex::pack()
 void SegmentBoxIndex::packRounded()
 {
     packAlongCurve(true);
+}
+
+void SegmentBoxIndex::packRounded(std::size_t count, BoxSource boxes, const void* context)
+{
+    checkIdRange(count);
+    clear();
+    m_packed = true;
+    m_rounded = true;
+    m_ids.resize(count);
+    if (count <= kFanout) {
+        for (std::size_t i = 0; i < count; ++i)
+            m_ids[i] = static_cast<std::uint32_t>(i);
+    } else {
+        // The order's keys go before the rounded leaves come: the ids are
+        // all the index holds beside them.
+        const std::vector<std::uint64_t> order = curveOrder(count, BatchedBoxes(boxes, context, count));
+        for (std::size_t i = 0; i < count; ++i)
+            m_ids[i] = static_cast<std::uint32_t>(order[i]);
+    }
+    m_roundedLeaves.reserve(count);
+    Box batch[BatchedBoxes::kBatch];
+    for (std::size_t first = 0; first < count; first += BatchedBoxes::kBatch) {
+        const std::size_t n = std::min(BatchedBoxes::kBatch, count - first);
+        boxes(context, m_ids.data() + first, n, batch);
+        for (std::size_t i = 0; i < n; ++i)
+            m_roundedLeaves.push_back(roundedOutward(batch[i]));
+    }
+    if (count > 0)
+        packLevels(m_roundedLeaves);
 }
 
 void SegmentBoxIndex::packAlongCurve(bool rounded)

@@ -80,6 +80,14 @@ public:
     // exact boxes from the caller (see query and queryPositions); boxAt is
     // not available, roundedBoxAt is.
     void packRounded();
+    // The same index over count boxes the caller works out instead of
+    // adding them (the boxes added so far are dropped): boxes(context, ids,
+    // n, out) writes to out[k] the box of id ids[k], for k < n, the box
+    // add() would have entered under that id. The index never holds the
+    // boxes in double, so packing holds no more than the rounded leaves and
+    // the ids (or the sort's keys before them).
+    using BoxSource = void (*)(const void* context, const std::uint32_t* ids, std::size_t n, Box* out);
+    void packRounded(std::size_t count, BoxSource boxes, const void* context);
     bool isRounded() const { return m_rounded; }
 
     // Appends the id of every box overlapping the query to out, in tree order

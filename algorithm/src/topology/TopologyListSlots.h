@@ -50,6 +50,25 @@ void Topology::numberSlots(const AlgorithmVectorT<T*>& list)
             list[i]->m_listSlot = i;
 }
 
+// From the first empty slot on, each entry moves up over the empty slots
+// before it and takes its new slot; the room stays, so that the entries
+// appended later fill pages the list touched already instead of new ones.
+template <class T>
+void Topology::closeUpInPlace(AlgorithmVectorT<T*>& list)
+{
+    T** data = list.data();
+    std::size_t kept = 0;
+    while (kept < list.size() && data[kept] != nullptr)
+        ++kept;
+    for (std::size_t i = kept; i < list.size(); ++i) {
+        if (data[i] != nullptr) {
+            data[i]->m_listSlot = kept;
+            data[kept++] = data[i];
+        }
+    }
+    list.resize(kept);
+}
+
 template <class T>
 void Topology::appendToList(AlgorithmVectorT<T*>& list, T* item)
 {

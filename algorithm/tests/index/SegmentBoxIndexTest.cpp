@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <stdexcept>
@@ -269,6 +270,72 @@ TEST(SegmentBoxIndex, RoundedLeavesFindWhatTheExactBoxesFind)
             if (!c.withNan) {
                 ASSERT_EQ(found, bruteForce(boxes, q)) << "query " << k;
             }
+        }
+    }
+}
+
+TEST(SegmentBoxIndex, BoxesFromASourcePackAsTheBoxesAdded)
+{
+    // An index packed from boxes the caller hands over in batches must be
+    // the one packed from the same boxes added: the same ids in the same
+    // leaf order, the same rounded leaves, the same answers. Sizes around
+    // a node, a batch and the radix sort's threshold, boxes at many scales
+    // (some overlapping, some equal, one not a number); boxes added before
+    // are dropped.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const std::size_t count : {0u, 1u, 16u, 17u, 255u, 256u, 257u, 1023u, 1024u, 3000u}) {
+        SCOPED_TRACE(count);
+        std::mt19937 random(static_cast<unsigned>(count) + 11);
+        std::uniform_real_distribution<double> coordinate(-1e6, 1e6);
+        std::uniform_real_distribution<double> extent(0.0, 5e4);
+        std::vector<SegmentBoxIndex::Box> boxes;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double x = i % 7 == 3 && i > 0 ? boxes[i - 1].minX : coordinate(random);
+            const double y = coordinate(random);
+            boxes.push_back(SegmentBoxIndex::Box{x, y, x + extent(random), y + extent(random)});
+        }
+        if (count > 20)
+            boxes[count / 2].maxX = nan;
+        SegmentBoxIndex added;
+        for (const SegmentBoxIndex::Box& b : boxes)
+            added.add(b);
+        added.packRounded();
+        SegmentBoxIndex sourced;
+        sourced.add(SegmentBoxIndex::Box{0.0, 0.0, 1.0, 1.0});
+        std::vector<std::size_t> asked(count, 0);
+        struct Source {
+            const std::vector<SegmentBoxIndex::Box>* boxes;
+            std::vector<std::size_t>* asked;
+        } source{&boxes, &asked};
+        sourced.packRounded(
+            count,
+            [](const void* context, const std::uint32_t* ids, std::size_t n, SegmentBoxIndex::Box* out) {
+                const Source& from = *static_cast<const Source*>(context);
+                for (std::size_t k = 0; k < n; ++k) {
+                    ++(*from.asked)[ids[k]];
+                    out[k] = (*from.boxes)[ids[k]];
+                }
+            },
+            &source);
+        ASSERT_TRUE(sourced.isRounded());
+        ASSERT_EQ(sourced.size(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+            ASSERT_EQ(sourced.idAt(i), added.idAt(i)) << i;
+            const SegmentBoxIndex::RoundedBox& a = added.roundedBoxAt(i);
+            const SegmentBoxIndex::RoundedBox& b = sourced.roundedBoxAt(i);
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i;
+            ASSERT_GE(asked[i], 1u) << i;
+        }
+        auto exactBox = [&](std::uint64_t id) { return boxes[id]; };
+        for (int k = 0; k < 200 && count > 0; ++k) {
+            const double x = coordinate(random);
+            const double y = coordinate(random);
+            const SegmentBoxIndex::Box q{x, y, x + 4.0 * extent(random), y + 4.0 * extent(random)};
+            std::vector<std::uint64_t> expected;
+            std::vector<std::uint64_t> found;
+            added.query(q, expected, exactBox);
+            sourced.query(q, found, exactBox);
+            ASSERT_EQ(found, expected) << "query " << k;
         }
     }
 }

@@ -828,6 +828,10 @@ private:
     void appendToList(AlgorithmVectorT<T*>& list, T* item);
     template <class T>
     static void numberSlots(const AlgorithmVectorT<T*>& list);
+    // Closes up the empty slots in place and renumbers the entries moved;
+    // the list keeps its room.
+    template <class T>
+    static void closeUpInPlace(AlgorithmVectorT<T*>& list);
     // Closes the lists up and lets removals move the lists up again for
     // its lifetime: the steps over whole lists run as outside a scope.
     class ListEditPause;

@@ -438,8 +438,21 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
         run.releasePointsFrom(slot);
         // The lines of the split arcs go back to the heap meanwhile: their
         // pages are handed back now and then.
-        if (merging && run.slotCount() >= kLargeRunArcs && slot % (run.slotCount() / 16 + 1) == 0)
+        if (merging && run.slotCount() >= kLargeRunArcs && slot % (run.slotCount() / 16 + 1) == 0) {
+            // The merged and joined entities leave empty slots all over the
+            // lists (most of a mosaic's pieces and nodes): closed up now and
+            // then, the lists touch room for the entities that stay, not for
+            // every one ever listed.
+            if (holes > m_arcs.size() / 8) {
+                closeUpInPlace(m_arcs);
+                holes = 0;
+            }
+            if (nodeHoles > m_nodes.size() / 8) {
+                closeUpInPlace(m_nodes);
+                nodeHoles = 0;
+            }
             releaseFreeHeapPages();
+        }
     }
     if (holes != 0) {
         keepInList(m_arcs, [](const TopoArc* arc) { return arc != nullptr; });

@@ -268,20 +268,40 @@ void Topology::IntersectionRun::addArc(TopoArc* arc, bool tested)
     const LineString& line = *arc->getLineString();
     m_vertices.push_back(line.getPoints().data());
     m_restrictions.push_back(restrictionOf(arc));
-    for (std::size_t i = 0; i < segments; ++i) {
-        const Point& a = line.getPoint(i);
-        const Point& b = line.getPoint(i + 1);
-        m_index.add(a.getX(), a.getY(), b.getX(), b.getY());
+    for (std::size_t i = 0; i < segments; ++i)
         m_slotOfKey.push_back(slot);
-    }
     m_firstKey.push_back(m_firstKey.back() + segments);
 }
 
 void Topology::IntersectionRun::pack()
 {
     // The leaves in float, rounded outward: every box a search passes is
-    // tested again against the segment's own box (see box).
-    m_index.packRounded();
+    // tested again against the segment's own box (see box). The index
+    // reads those boxes from the vertices as it packs, and never holds
+    // them in double.
+    m_index.packRounded(
+        m_slotOfKey.size(),
+        [](const void* context, const std::uint32_t* keys, std::size_t n, SegmentBoxIndex::Box* out) {
+            // The keys come in curve order, their vertices from anywhere:
+            // all of a batch's are fetched ahead before the first is read.
+            const IntersectionRun& run = *static_cast<const IntersectionRun*>(context);
+            const Point* starts[256];
+            const std::size_t count = std::min<std::size_t>(n, 256);
+            for (std::size_t k = 0; k < count; ++k) {
+                starts[k] = &run.startOf(keys[k]);
+                __builtin_prefetch(starts[k]);
+                __builtin_prefetch(starts[k] + 1);
+            }
+            for (std::size_t k = 0; k < count; ++k) {
+                const Point& a = starts[k][0];
+                const Point& b = starts[k][1];
+                out[k] = SegmentBoxIndex::Box{std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY()),
+                                              std::max(a.getX(), b.getX()), std::max(a.getY(), b.getY())};
+            }
+            for (std::size_t k = count; k < n; ++k)
+                out[k] = run.box(keys[k]);
+        },
+        this);
     m_points.reset(m_slotOfKey.size());
 }
 
@@ -304,7 +324,6 @@ void Topology::IntersectionRun::initialArcSegments()
         for (std::size_t k = 0; k < arcs.size(); ++k)
             keys += near[k] ? segmentsOf(arcs[k]) : 0;
     }
-    m_index.reserve(keys);
     m_slotOfKey.reserve(keys);
     for (std::size_t k = 0; k < arcs.size(); ++k)
         if (near[k])
@@ -405,6 +424,9 @@ void Topology::IntersectionRun::initialArcSegments(TopoArc* arc)
     // The segments of one line lie together in vertex order already, and
     // the self-intersection pass reads only which segments a search finds
     // (in key order): the sort along the curve would change nothing.
+    m_index.reserve(m_slotOfKey.size());
+    for (Key key = 0; key < m_slotOfKey.size(); ++key)
+        m_index.add(box(key));
     m_index.packInAddedOrder();
 }
 
