@@ -199,7 +199,7 @@ public:
     {
         if (i - m_first >= m_count) {
             m_first = i;
-            m_count = std::min(kBatch, m_n - i);
+            m_count = std::min(SegmentBoxIndex::kBoxBatch, m_n - i);
             for (std::size_t k = 0; k < m_count; ++k)
                 m_ids[k] = static_cast<std::uint32_t>(i + k);
             m_source(m_context, m_ids, m_count, m_boxes);
@@ -207,7 +207,6 @@ public:
         return m_boxes[i - m_first];
     }
 
-    static constexpr std::size_t kBatch = 256;
 
 private:
     SegmentBoxIndex::BoxSource m_source;
@@ -215,8 +214,8 @@ private:
     std::size_t m_n;
     std::size_t m_first = 0;
     std::size_t m_count = 0;
-    std::uint32_t m_ids[kBatch];
-    SegmentBoxIndex::Box m_boxes[kBatch];
+    std::uint32_t m_ids[SegmentBoxIndex::kBoxBatch];
+    SegmentBoxIndex::Box m_boxes[SegmentBoxIndex::kBoxBatch];
 };
 
 } // namespace
@@ -257,16 +256,6 @@ std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(const void* first, std:
     });
 }
 
-void SegmentBoxIndex::pack()
-{
-    packAlongCurve(false);
-}
-
-void SegmentBoxIndex::packRounded()
-{
-    packAlongCurve(true);
-}
-
 void SegmentBoxIndex::packRounded(std::size_t count, BoxSource boxes, const void* context)
 {
     checkIdRange(count);
@@ -285,9 +274,9 @@ void SegmentBoxIndex::packRounded(std::size_t count, BoxSource boxes, const void
             m_ids[i] = static_cast<std::uint32_t>(order[i]);
     }
     m_roundedLeaves.reserve(count);
-    Box batch[BatchedBoxes::kBatch];
-    for (std::size_t first = 0; first < count; first += BatchedBoxes::kBatch) {
-        const std::size_t n = std::min(BatchedBoxes::kBatch, count - first);
+    Box batch[kBoxBatch];
+    for (std::size_t first = 0; first < count; first += kBoxBatch) {
+        const std::size_t n = std::min(kBoxBatch, count - first);
         boxes(context, m_ids.data() + first, n, batch);
         for (std::size_t i = 0; i < n; ++i)
             m_roundedLeaves.push_back(roundedOutward(batch[i]));
@@ -296,14 +285,14 @@ void SegmentBoxIndex::packRounded(std::size_t count, BoxSource boxes, const void
         packLevels(m_roundedLeaves);
 }
 
-void SegmentBoxIndex::packAlongCurve(bool rounded)
+void SegmentBoxIndex::pack()
 {
     checkIdRange(m_leaves.size());
     m_nodes.clear();
     m_levelStart.clear();
     m_roundedLeaves.clear();
     m_packed = true;
-    m_rounded = rounded;
+    m_rounded = false;
     const std::size_t n = m_leaves.size();
     if (n <= kFanout) {
         // At most one leaf: its order does not matter.
@@ -315,20 +304,6 @@ void SegmentBoxIndex::packAlongCurve(bool rounded)
         m_ids.resize(n);
         for (std::size_t i = 0; i < n; ++i)
             m_ids[i] = static_cast<std::uint32_t>(order[i]);
-    }
-    if (rounded) {
-        // The rounded leaves are read through the ids from the boxes added,
-        // which then go: the order's keys and the ids are all the sort
-        // holds beside them.
-        m_roundedLeaves.reserve(n);
-        for (std::size_t i = 0; i < n; ++i)
-            m_roundedLeaves.push_back(roundedOutward(m_leaves[m_ids[i]]));
-        std::vector<Box>().swap(m_leaves);
-        if (n > 0)
-            packLevels(m_roundedLeaves);
-        return;
-    }
-    if (n > kFanout) {
         std::vector<Box> sorted;
         sorted.reserve(n);
         for (std::size_t i = 0; i < n; ++i)

@@ -10,8 +10,8 @@
 // Two boxes overlap unless one lies strictly beyond the other on some axis,
 // so boxes that only touch are found, as with the topology's R-trees.
 //
-// packRounded() keeps the leaves in float, rounded outward, instead of the
-// boxes added: half the memory of the leaves for an index of millions of
+// packRounded() keeps the leaves in float, rounded outward, instead of
+// double boxes: half the memory of the leaves for an index of millions of
 // segments whose caller can work out each exact box again (from the
 // segment's vertices). Its searches test the rounded boxes, then the exact
 // box of every leaf they pass, so what they find is what pack() finds.
@@ -74,27 +74,26 @@ public:
     // the order of the leaves. What a search finds is the same as after
     // pack().
     void packInAddedOrder();
-    // Packs as pack() does (the same leaf order, ids and tree, node covers
-    // aside) and keeps each leaf as its rounded box, the boxes added being
-    // freed: a new run begins with clear(). The searches then need the
-    // exact boxes from the caller (see query and queryPositions); boxAt is
-    // not available, roundedBoxAt is.
-    void packRounded();
-    // The same index over count boxes the caller works out instead of
-    // adding them (the boxes added so far are dropped): boxes(context, ids,
-    // n, out) writes to out[k] the box of id ids[k], for k < n, the box
-    // add() would have entered under that id. The index never holds the
-    // boxes in double, so packing holds no more than the rounded leaves and
-    // the ids (or the sort's keys before them).
+    // Packs count boxes that the caller works out instead of adding them
+    // (the boxes added so far are dropped) as pack() packs them once added
+    // (the same leaf order, ids and tree, node covers aside), and keeps each
+    // leaf as its rounded box: boxes(context, ids, n, out) writes to out[k]
+    // the box of id ids[k], for k < n, n being at most kBoxBatch. The index
+    // never holds the boxes in double, so packing holds no more than the
+    // rounded leaves and the ids (or the sort's keys before them). The
+    // searches then need the exact boxes from the caller (see query and
+    // queryPositions); boxAt is not available, roundedBoxAt is.
     using BoxSource = void (*)(const void* context, const std::uint32_t* ids, std::size_t n, Box* out);
+    static constexpr std::size_t kBoxBatch = 256;
     void packRounded(std::size_t count, BoxSource boxes, const void* context);
     bool isRounded() const { return m_rounded; }
 
-    // Appends the id of every box overlapping the query to out, in tree order
-    // (the first form not for a rounded index). A rounded index takes exactBox(id), the box added under the id, for
-    // every leaf whose rounded box overlaps the query, and keeps those
-    // whose exact box does: it finds what the index packed by pack() finds,
-    // in the same order.
+    // Appends the id of every box overlapping the query to out, in tree
+    // order. The first form is not for a rounded index (it throws
+    // std::logic_error): a rounded index takes exactBox(id), the exact box
+    // of the id, for every leaf whose rounded box overlaps the query, and
+    // keeps those whose exact box does, which is what pack() would find, in
+    // the same order.
     void query(const Box& query, std::vector<std::uint64_t>& out) const;
     template <class ExactBox>
     void query(const Box& query, std::vector<std::uint64_t>& out, ExactBox exactBox) const;
@@ -170,8 +169,6 @@ private:
     void search(const Box& query, Found found) const;
     template <class Leaf, class Found>
     void searchLeaves(const Box& query, const Leaf* leaves, Found found) const;
-    // pack() and packRounded().
-    void packAlongCurve(bool rounded);
     // Builds the node levels over the leaves in their present order.
     template <class Leaf>
     void packLevels(const std::vector<Leaf>& leaves);

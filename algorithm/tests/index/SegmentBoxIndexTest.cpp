@@ -26,6 +26,19 @@ std::vector<std::uint64_t> bruteForce(const std::vector<SegmentBoxIndex::Box>& b
     return ids;
 }
 
+// Packs the boxes into a rounded index, handing them over by their ids.
+void packRoundedFrom(SegmentBoxIndex& index, const std::vector<SegmentBoxIndex::Box>& boxes)
+{
+    index.packRounded(
+        boxes.size(),
+        [](const void* context, const std::uint32_t* ids, std::size_t n, SegmentBoxIndex::Box* out) {
+            const auto& from = *static_cast<const std::vector<SegmentBoxIndex::Box>*>(context);
+            for (std::size_t k = 0; k < n; ++k)
+                out[k] = from[ids[k]];
+        },
+        &boxes);
+}
+
 } // namespace
 
 TEST(SegmentBoxIndex, QueriesFindExactlyTheOverlappingBoxes)
@@ -229,10 +242,9 @@ TEST(SegmentBoxIndex, RoundedLeavesFindWhatTheExactBoxesFind)
             if (c.withNan && i == 150)
                 boxes.back().minY = nan;
             exact.add(boxes.back());
-            rounded.add(boxes.back());
         }
         exact.pack();
-        rounded.packRounded();
+        packRoundedFrom(rounded, boxes);
         ASSERT_TRUE(rounded.isRounded());
         ASSERT_EQ(rounded.size(), boxes.size());
         // Searched without the exact boxes, it would find too much.
@@ -278,7 +290,8 @@ TEST(SegmentBoxIndex, BoxesFromASourcePackAsTheBoxesAdded)
 {
     // An index packed from boxes the caller hands over in batches must be
     // the one packed from the same boxes added: the same ids in the same
-    // leaf order, the same rounded leaves, the same answers. Sizes around
+    // leaf order, the added boxes rounded outward as its leaves, the same
+    // answers. Sizes around
     // a node, a batch and the radix sort's threshold, boxes at many scales
     // (some overlapping, some equal, one not a number); boxes added before
     // are dropped.
@@ -299,7 +312,7 @@ TEST(SegmentBoxIndex, BoxesFromASourcePackAsTheBoxesAdded)
         SegmentBoxIndex added;
         for (const SegmentBoxIndex::Box& b : boxes)
             added.add(b);
-        added.packRounded();
+        added.pack();
         SegmentBoxIndex sourced;
         sourced.add(SegmentBoxIndex::Box{0.0, 0.0, 1.0, 1.0});
         std::vector<std::size_t> asked(count, 0);
@@ -321,7 +334,7 @@ TEST(SegmentBoxIndex, BoxesFromASourcePackAsTheBoxesAdded)
         ASSERT_EQ(sourced.size(), count);
         for (std::size_t i = 0; i < count; ++i) {
             ASSERT_EQ(sourced.idAt(i), added.idAt(i)) << i;
-            const SegmentBoxIndex::RoundedBox& a = added.roundedBoxAt(i);
+            const SegmentBoxIndex::RoundedBox a = SegmentBoxIndex::roundedOutward(added.boxAt(i));
             const SegmentBoxIndex::RoundedBox& b = sourced.roundedBoxAt(i);
             ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i;
             ASSERT_GE(asked[i], 1u) << i;
@@ -333,7 +346,7 @@ TEST(SegmentBoxIndex, BoxesFromASourcePackAsTheBoxesAdded)
             const SegmentBoxIndex::Box q{x, y, x + 4.0 * extent(random), y + 4.0 * extent(random)};
             std::vector<std::uint64_t> expected;
             std::vector<std::uint64_t> found;
-            added.query(q, expected, exactBox);
+            added.query(q, expected);
             sourced.query(q, found, exactBox);
             ASSERT_EQ(found, expected) << "query " << k;
         }
