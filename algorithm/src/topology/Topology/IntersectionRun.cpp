@@ -285,21 +285,14 @@ void Topology::IntersectionRun::pack()
             // The keys come in curve order, their vertices from anywhere:
             // all of a batch's are fetched ahead before the first is read.
             const IntersectionRun& run = *static_cast<const IntersectionRun*>(context);
-            const Point* starts[256];
-            const std::size_t count = std::min<std::size_t>(n, 256);
-            for (std::size_t k = 0; k < count; ++k) {
+            const Point* starts[SegmentBoxIndex::kBoxBatch];
+            for (std::size_t k = 0; k < n; ++k) {
                 starts[k] = &run.startOf(keys[k]);
                 __builtin_prefetch(starts[k]);
                 __builtin_prefetch(starts[k] + 1);
             }
-            for (std::size_t k = 0; k < count; ++k) {
-                const Point& a = starts[k][0];
-                const Point& b = starts[k][1];
-                out[k] = SegmentBoxIndex::Box{std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY()),
-                                              std::max(a.getX(), b.getX()), std::max(a.getY(), b.getY())};
-            }
-            for (std::size_t k = count; k < n; ++k)
-                out[k] = run.box(keys[k]);
+            for (std::size_t k = 0; k < n; ++k)
+                out[k] = boxOf(starts[k]);
         },
         this);
     m_points.reset(m_slotOfKey.size());
@@ -1121,8 +1114,7 @@ void Topology::IntersectionRun::maintainIntersectionList(Key key, const Point& p
 {
     // The segment's ends: a point that is one of them is kept without its
     // coordinates, which the split reads from the same vertices.
-    const std::size_t slot = slotOf(key);
-    const Point* ends = m_vertices[slot] + (key - m_firstKey[slot]);
+    const Point* ends = &startOf(key);
     m_points.add(key, point.getX(), point.getY(), ends[0].getX(), ends[0].getY(), ends[1].getX(), ends[1].getY());
 }
 

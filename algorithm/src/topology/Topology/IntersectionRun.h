@@ -133,6 +133,8 @@ private:
     const Geometries::Point& endOf(Key key) const;
     Geometries::LineSegment segment(Key key) const;
     SegmentBoxIndex::Box box(Key key) const;
+    // The box of the segment from ends[0] to ends[1].
+    static SegmentBoxIndex::Box boxOf(const Geometries::Point* ends);
     const std::set<IdLayerPair>* restrictionOf(const TopoArc* arc) const;
 
     // The pair tests and the recording of split points run for every pair
@@ -269,12 +271,17 @@ inline const Geometries::Point& Topology::IntersectionRun::endOf(Key key) const
     return m_vertices[slot][key - m_firstKey[slot] + 1];
 }
 
-inline SegmentBoxIndex::Box Topology::IntersectionRun::box(Key key) const
+inline SegmentBoxIndex::Box Topology::IntersectionRun::boxOf(const Geometries::Point* ends)
 {
-    const Geometries::Point& a = startOf(key);
-    const Geometries::Point& b = endOf(key);
+    const Geometries::Point& a = ends[0];
+    const Geometries::Point& b = ends[1];
     return SegmentBoxIndex::Box{std::min(a.getX(), b.getX()), std::min(a.getY(), b.getY()),
                                 std::max(a.getX(), b.getX()), std::max(a.getY(), b.getY())};
+}
+
+inline SegmentBoxIndex::Box Topology::IntersectionRun::box(Key key) const
+{
+    return boxOf(&startOf(key));
 }
 
 inline Geometries::LineSegment Topology::IntersectionRun::segment(Key key) const
