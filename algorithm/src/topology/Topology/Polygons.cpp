@@ -749,7 +749,7 @@ bool Topology::searchIslandPolygon(const TracedRing& ring, AlgorithmVectorT<Isla
 
 bool Topology::outerCandidateContains(NetPolygon* candidate, const TopoPolygon* polygon)
 {
-    const Polygon* shape = m_ringCache != nullptr ? m_ringCache->shape(candidate) : candidate->getPolygon();
+    const Polygon* shape = RingCache::shapeThrough(m_ringCache, candidate);
     if (shape == nullptr || shape->getExteriorRing() == nullptr)
         return false;
     const LinearRing* ring = shape->getExteriorRing();
@@ -862,7 +862,7 @@ bool Topology::faceContainsPoint(const TopoPolygon* face, const Point& point)
     PreparedRing* prepared = m_ringCache != nullptr ? m_ringCache->prepared(face) : nullptr;
     if (prepared != nullptr)
         return prepared->containPoint(point);
-    const Polygon* shape = m_ringCache != nullptr ? m_ringCache->shape(face) : face->getPolygon();
+    const Polygon* shape = RingCache::shapeThrough(m_ringCache, face);
     return shape != nullptr && shape->containPoint(point);
 }
 
@@ -871,7 +871,7 @@ bool Topology::faceRingContainsPointBase(const TopoPolygon* face, const Point& p
     PreparedRing* prepared = m_ringCache != nullptr ? m_ringCache->prepared(face) : nullptr;
     if (prepared != nullptr)
         return prepared->containPointBase(point);
-    const Polygon* shape = m_ringCache != nullptr ? m_ringCache->shape(face) : face->getPolygon();
+    const Polygon* shape = RingCache::shapeThrough(m_ringCache, face);
     return shape != nullptr && TopologyUtil::containPointBase(shape->getExteriorRing(), point);
 }
 

@@ -79,6 +79,12 @@ public:
         return made;
     }
 
+    // The face's plain polygon, through the cache when there is one.
+    static const Geometries::Polygon* shapeThrough(RingCache* cache, const TopoPolygon* face)
+    {
+        return cache != nullptr ? cache->shape(face) : face->getPolygon();
+    }
+
     // Lets go of what was made for the faces that lie wholly above y: the
     // prepared rings and vertex sets, and the polygons made for faces that
     // had none (a polygon is rebuilt the same from the arcs when asked

@@ -487,7 +487,6 @@ namespace {
 // The fewest entities to move that make the move worth its pass.
 const std::size_t kRelocatedEntitiesAtLeast = 65536;
 
-
 } // namespace
 
 void Topology::releaseFreeHeapPages()
