@@ -20,6 +20,21 @@ using namespace TriTest;
 
 typedef Delaunay::DelaunayTriangulation Record;
 
+// The same triangles, in both list forms.
+void expectSameTriangles(const Record& r, const Record& expected)
+{
+    EXPECT_EQ(r.triangleCount, expected.triangleCount);
+    ASSERT_EQ(r.flatTriangles.size(), expected.flatTriangles.size());
+    for (std::size_t k = 0; k < r.flatTriangles.size(); ++k)
+        EXPECT_EQ(r.flatTriangles[k], expected.flatTriangles[k]);
+    ASSERT_EQ(r.triangles.size(), expected.triangles.size());
+    for (std::size_t t = 0; t < r.triangles.size(); ++t) {
+        ASSERT_EQ(r.triangles[t].size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(r.triangles[t][i], expected.triangles[t][i]);
+    }
+}
+
 // Centroid of triangle t of the record.
 Point centroid(const Record& r, unsigned long long t)
 {
@@ -473,16 +488,7 @@ TEST(DelaunayTest, ReleasedTrianglesLeaveTheInput)
         ASSERT_EQ(r.points.size(), before.points.size());
         EXPECT_EQ(r.constrainLines.size(), before.constrainLines.size());
         d.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
-        EXPECT_EQ(r.triangleCount, before.triangleCount);
-        ASSERT_EQ(r.flatTriangles.size(), before.flatTriangles.size());
-        for (std::size_t k = 0; k < r.flatTriangles.size(); ++k)
-            EXPECT_EQ(r.flatTriangles[k], before.flatTriangles[k]);
-        ASSERT_EQ(r.triangles.size(), before.triangles.size());
-        for (std::size_t t = 0; t < r.triangles.size(); ++t) {
-            ASSERT_EQ(r.triangles[t].size(), 3u);
-            for (std::size_t i = 0; i < 3; ++i)
-                EXPECT_EQ(r.triangles[t][i], before.triangles[t][i]);
-        }
+        expectSameTriangles(r, before);
     }
 }
 
@@ -511,17 +517,8 @@ TEST(DelaunayTest, ReleasedSegmentsLeaveThePoints)
         pointsOnly.setFlatLists(flat);
         pointsOnly.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
         d.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
-        const Record& expected = *pointsOnly.getDelaunayTriangulation();
         EXPECT_TRUE(r.constrainLines.empty());
-        ASSERT_EQ(r.triangleCount, expected.triangleCount);
-        ASSERT_EQ(r.flatTriangles.size(), expected.flatTriangles.size());
-        for (std::size_t k = 0; k < r.flatTriangles.size(); ++k)
-            EXPECT_EQ(r.flatTriangles[k], expected.flatTriangles[k]);
-        ASSERT_EQ(r.triangles.size(), expected.triangles.size());
-        for (std::size_t t = 0; t < r.triangles.size(); ++t) {
-            for (std::size_t i = 0; i < 3; ++i)
-                EXPECT_EQ(r.triangles[t][i], expected.triangles[t][i]);
-        }
+        expectSameTriangles(r, *pointsOnly.getDelaunayTriangulation());
     }
 }
 
