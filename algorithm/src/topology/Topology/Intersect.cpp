@@ -21,6 +21,7 @@
 #include "topology/Topology/IndexRects.h"
 #include "topology/Topology/IntersectionRun.h"
 #include "topology/Topology/SplitPairCounts.h"
+#include "topology/Topology/SpareLines.h"
 #include "topology/Topology/SplitPieces.h"
 #include "topology/TopoSerialBatch.h"
 #include <Algorithm/topology/TopologyPointerSet.h>
@@ -358,6 +359,8 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
     // no longer stays beside all of the pieces until then.
     SplitPairCounts counts;
     const bool merging = prepareSplitMerging(run, counts);
+    // The lines the pieces leave to their nodes are taken by the next ones.
+    SpareLines::Scope spareLines;
     m_splitJoinMoves.clear();
     m_splitJoinMovesMade = 0;
     m_splitJoinedArcs = 0;
@@ -708,6 +711,16 @@ void Topology::createArcsFromPoints(const SplitPointSequence& sequence, Algorith
         splits += entry.second ? 1 : 0;
     arcs.reserve(arcs.size() + splits + 1);
     forEachSplitPiece(sequence, [&](std::size_t begin, std::size_t count) {
+        // A piece of two vertices refills a spare line when there is one.
+        if (count == 2) {
+            if (LineString* spare = SpareLines::take()) {
+                GeoVectorT<Point>& points = spare->getPoints();
+                points[0] = sequence[begin].first;
+                points[1] = sequence[begin + 1].first;
+                arcs.push_back(new (m_entityPool) TopoArc(spare, true));
+                return;
+            }
+        }
         // Filled in place: a vector built apart and moved in would cost one
         // more allocation and free for every piece.
         LineString* line = GeometryFactory::createLineString();

@@ -36,6 +36,7 @@
 #include "topology/Topology/IntersectionRun.h"
 #include "topology/Topology/SplitPairCounts.h"
 #include "topology/Topology/SplitPieces.h"
+#include "topology/Topology/SpareLines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -477,7 +478,13 @@ void Topology::keepLineAtNodes(TopoArc* piece)
         a.getPreparedEnvelope() != nullptr || b.getPreparedEnvelope() != nullptr || a.getSRID() != 0 ||
         b.getSRID() != 0 || line->getSRID() != 0)
         return;
-    piece->setLineString(nullptr, true);
+    // The line is what a new two-vertex piece would get: it goes to the
+    // next pieces unless it carries a prepared envelope.
+    Geometries::LineString* held = piece->m_line.get();
+    if (line->getPreparedEnvelope() == nullptr && SpareLines::keep(held))
+        piece->setLineStringDirectly(nullptr);
+    else
+        piece->setLineString(nullptr, true);
     piece->m_lineAtNodes = true;
     m_linesAtNodes = true;
 }
