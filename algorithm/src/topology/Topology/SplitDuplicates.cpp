@@ -258,6 +258,12 @@ std::size_t Topology::SplitPairCounts::finish()
         i = j;
     }
     std::vector<std::uint64_t>().swap(m_entries);
+    // The ends table stays through the split: doubled while the ends came,
+    // it can be up to five eighths empty, and a table three quarters full
+    // takes what the ends need.
+    const std::size_t endsSize = std::max<std::size_t>(16, m_endPoints + m_endPoints / 3 + 1);
+    if (!m_ends.empty() && endsSize < m_ends.size())
+        resizeEnds(endsSize);
     m_finished = true;
     return added;
 }
@@ -286,22 +292,25 @@ std::uint64_t Topology::SplitPairCounts::endKeyOf(const Point& p)
 
 std::size_t Topology::SplitPairCounts::endSlotOf(std::uint64_t key) const
 {
-    const std::size_t mask = m_ends.size() - 1;
-    std::size_t at = static_cast<std::size_t>(key >> 20) & mask;
+    std::size_t at = endHomeOf(key);
     while (m_ends[at] != 0 && (m_ends[at] & ~kEndCountMask) != key)
-        at = (at + 1) & mask;
+        at = at + 1 == m_ends.size() ? 0 : at + 1;
     return at;
+}
+
+void Topology::SplitPairCounts::resizeEnds(std::size_t size)
+{
+    std::vector<std::uint64_t> old(size, 0);
+    old.swap(m_ends);
+    for (std::uint64_t entry : old)
+        if (entry != 0)
+            m_ends[endSlotOf(entry & ~kEndCountMask)] = entry;
 }
 
 void Topology::SplitPairCounts::expectEnd(const Point& p)
 {
-    if (4 * (m_endPoints + 1) > 3 * m_ends.size()) {
-        std::vector<std::uint64_t> old(m_ends.empty() ? 1024 : 2 * m_ends.size(), 0);
-        old.swap(m_ends);
-        for (std::uint64_t entry : old)
-            if (entry != 0)
-                m_ends[endSlotOf(entry & ~kEndCountMask)] = entry;
-    }
+    if (4 * (m_endPoints + 1) > 3 * m_ends.size())
+        resizeEnds(m_ends.empty() ? 1024 : 2 * m_ends.size());
     const std::uint64_t key = endKeyOf(p);
     std::uint64_t& entry = m_ends[endSlotOf(key)];
     if (entry == 0) {

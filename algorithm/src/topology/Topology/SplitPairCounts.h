@@ -68,17 +68,26 @@ public:
     void prefetchEnd(const Geometries::Point& p) const
     {
         if (m_ends.size() > kPrefetchSlots)
-            __builtin_prefetch(&m_ends[static_cast<std::size_t>(endKeyOf(p) >> 20) & (m_ends.size() - 1)], 1, 3);
+            __builtin_prefetch(&m_ends[endHomeOf(endKeyOf(p))], 1, 3);
     }
 
 private:
     // The key of a point, its lowest kEndCountBits bits clear.
     static std::uint64_t endKeyOf(const Geometries::Point& p);
     std::size_t endSlotOf(std::uint64_t key) const;
+    // Where a point's probe starts: its key's share of the table, which
+    // can have any size.
+    std::size_t endHomeOf(std::uint64_t key) const
+    {
+        return static_cast<std::size_t>((static_cast<unsigned __int128>(key) * m_ends.size()) >> 64);
+    }
+    // Enters every entry of the table into a new one of the given size.
+    void resizeEnds(std::size_t size);
     static constexpr unsigned kEndCountBits = 6;
     static constexpr std::uint64_t kEndCountMask = (std::uint64_t(1) << kEndCountBits) - 1;
     // Open addressing: a key with its count in the lowest bits; a count at
-    // the mask stays there (too many to count).
+    // the mask stays there (too many to count). It doubles while the ends
+    // are expected, and finish leaves it three quarters full for the split.
     std::vector<std::uint64_t> m_ends;
     std::size_t m_endPoints = 0;
 
