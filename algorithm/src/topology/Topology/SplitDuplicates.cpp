@@ -163,17 +163,18 @@ std::uint64_t Topology::SplitPairCounts::keyOf(const Point& a, const Point& b)
     }
     // One multiply a word: each step takes the word in by a bijection of
     // the running value (an exclusive or, then an odd factor), so pairs
-    // that differ in one word differ before the count bits are cleared
-    // (and share a key only by those two bits), and the last factor
-    // spreads every word into the upper bits the table and the sort read.
+    // that differ in one word differ before the lower bits are cleared,
+    // and the last factor spreads every word into the upper bits the key
+    // keeps, which the table and the sort read.
     std::uint64_t hash = first[0] * 0x9E3779B97F4A7C15ULL;
     hash = (hash ^ (hash >> 31) ^ first[1]) * 0xBF58476D1CE4E5B9ULL;
     hash = (hash ^ (hash >> 31) ^ second[0]) * 0x94D049BB133111EBULL;
     hash = (hash ^ (hash >> 31) ^ second[1]) * 0x9E3779B97F4A7C15ULL;
     hash ^= hash >> 32;
-    hash &= ~std::uint64_t(3);
+    const std::uint64_t lowest = std::uint64_t(1) << (64 - kPairKeyBits);
+    hash &= ~(lowest - 1);
     // 0 marks a free slot of the table.
-    return hash == 0 ? 4 : hash;
+    return hash == 0 ? lowest : hash;
 }
 
 void Topology::SplitPairCounts::reserve(std::size_t entries)
@@ -243,7 +244,7 @@ std::size_t Topology::SplitPairCounts::finish()
     // half the room a half-full one would. Any size will do (a probe starts
     // at the key's share of the table), so the table is no larger than that.
     const std::size_t size = std::max<std::size_t>(16, groups + groups / 3 + 1);
-    m_table.assign(size, 0);
+    m_table.assign(size);
     for (std::size_t i = 0; i < m_entries.size();) {
         std::size_t j = i + 1;
         while (j < m_entries.size() && (m_entries[j] >> 2) == (m_entries[i] >> 2))
@@ -252,9 +253,9 @@ std::size_t Topology::SplitPairCounts::finish()
             ++m_mergeablePairs;
         const std::uint64_t key = m_entries[i] & ~std::uint64_t(3);
         std::size_t at = slotOf(key);
-        while (m_table[at] != 0)
+        while (m_table.get(at) != 0)
             at = nextSlot(at);
-        m_table[at] = key | std::min<std::uint64_t>(j - i, 3);
+        setTable(at, key | std::min<std::uint64_t>(j - i, 3));
         i = j;
     }
     std::vector<std::uint64_t>().swap(m_entries);
@@ -273,9 +274,11 @@ unsigned Topology::SplitPairCounts::count(const Point& a, const Point& b) const
     if (m_table.empty())
         return 0;
     const std::uint64_t key = keyOf(a, b);
-    for (std::size_t at = slotOf(key); m_table[at] != 0; at = nextSlot(at))
-        if ((m_table[at] & ~std::uint64_t(3)) == key)
-            return static_cast<unsigned>(m_table[at] & 3);
+    for (std::size_t at = slotOf(key); m_table.get(at) != 0; at = nextSlot(at)) {
+        const std::uint64_t entry = tableAt(at);
+        if ((entry & ~std::uint64_t(3)) == key)
+            return static_cast<unsigned>(entry & 3);
+    }
     return 0;
 }
 
@@ -286,25 +289,31 @@ std::uint64_t Topology::SplitPairCounts::endKeyOf(const Point& p)
     hash ^= hash >> 29;
     hash *= 0x94D049BB133111EBULL;
     hash ^= hash >> 32;
-    hash &= ~kEndCountMask;
-    return hash == 0 ? kEndCountMask + 1 : hash;
+    const std::uint64_t lowest = std::uint64_t(1) << (64 - kEndKeyBits);
+    hash &= ~(lowest - 1);
+    return hash == 0 ? lowest : hash;
 }
 
 std::size_t Topology::SplitPairCounts::endSlotOf(std::uint64_t key) const
 {
     std::size_t at = endHomeOf(key);
-    while (m_ends[at] != 0 && (m_ends[at] & ~kEndCountMask) != key)
+    for (std::uint64_t entry = endAt(at); entry != 0 && (entry & ~kEndCountMask) != key; entry = endAt(at))
         at = at + 1 == m_ends.size() ? 0 : at + 1;
     return at;
 }
 
 void Topology::SplitPairCounts::resizeEnds(std::size_t size)
 {
-    std::vector<std::uint64_t> old(size, 0);
+    SplitPackedWords<6> old;
+    old.assign(size);
     old.swap(m_ends);
-    for (std::uint64_t entry : old)
-        if (entry != 0)
-            m_ends[endSlotOf(entry & ~kEndCountMask)] = entry;
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        if (old.get(i) == 0)
+            continue;
+        const std::uint64_t word = old.get(i);
+        const std::uint64_t entry = ((word & ~kEndCountMask) << kEndKeyShift) | (word & kEndCountMask);
+        setEnd(endSlotOf(entry & ~kEndCountMask), entry);
+    }
 }
 
 void Topology::SplitPairCounts::expectEnd(const Point& p)
@@ -312,12 +321,13 @@ void Topology::SplitPairCounts::expectEnd(const Point& p)
     if (4 * (m_endPoints + 1) > 3 * m_ends.size())
         resizeEnds(m_ends.empty() ? 1024 : 2 * m_ends.size());
     const std::uint64_t key = endKeyOf(p);
-    std::uint64_t& entry = m_ends[endSlotOf(key)];
+    const std::size_t at = endSlotOf(key);
+    const std::uint64_t entry = endAt(at);
     if (entry == 0) {
-        entry = key | 1u;
+        setEnd(at, key | 1u);
         ++m_endPoints;
     } else if ((entry & kEndCountMask) != kEndCountMask) {
-        ++entry;
+        setEnd(at, entry + 1);
     }
 }
 
@@ -325,11 +335,12 @@ bool Topology::SplitPairCounts::arriveEnd(const Point& p)
 {
     if (m_ends.empty())
         return false;
-    std::uint64_t& entry = m_ends[endSlotOf(endKeyOf(p))];
+    const std::size_t at = endSlotOf(endKeyOf(p));
+    const std::uint64_t entry = endAt(at);
     const std::uint64_t count = entry & kEndCountMask;
     if (entry == 0 || count == 0 || count == kEndCountMask)
         return false;
-    --entry;
+    setEnd(at, entry - 1);
     return count == 1;
 }
 
@@ -337,7 +348,7 @@ bool Topology::SplitPairCounts::settled(const Point& p) const
 {
     if (m_ends.empty())
         return false;
-    const std::uint64_t entry = m_ends[endSlotOf(endKeyOf(p))];
+    const std::uint64_t entry = endAt(endSlotOf(endKeyOf(p)));
     return entry != 0 && (entry & kEndCountMask) == 0;
 }
 
