@@ -239,11 +239,14 @@ std::size_t Topology::SplitPairCounts::finish()
     std::size_t groups = 0;
     for (std::size_t i = 0; i < m_entries.size(); ++i)
         groups += i == 0 || (m_entries[i] >> 2) != (m_entries[i - 1] >> 2);
-    // Three quarters full, as the run's node table: the keys are spread by
-    // their hash, probes stay short, and a table of millions of pairs takes
-    // half the room a half-full one would. Any size will do (a probe starts
-    // at the key's share of the table), so the table is no larger than that.
-    const std::size_t size = std::max<std::size_t>(16, groups + groups / 3 + 1);
+    // Seven eighths full: the keys are spread by their hash, and nearly
+    // every look-up is of a key the table holds, which a probe finds within
+    // four or five slots of its start on average (a few bytes each, mostly
+    // in one cache line), so the table of millions of pairs that stays
+    // through the split takes little more room than its keys. Any size will
+    // do (a probe starts at the key's share of the table), so the table is
+    // no larger than that.
+    const std::size_t size = std::max<std::size_t>(16, groups + groups / 7 + 1);
     m_table.assign(size);
     for (std::size_t i = 0; i < m_entries.size();) {
         std::size_t j = i + 1;
@@ -260,9 +263,9 @@ std::size_t Topology::SplitPairCounts::finish()
     }
     std::vector<std::uint64_t>().swap(m_entries);
     // The ends table stays through the split: doubled while the ends came,
-    // it can be up to five eighths empty, and a table three quarters full
-    // takes what the ends need.
-    const std::size_t endsSize = std::max<std::size_t>(16, m_endPoints + m_endPoints / 3 + 1);
+    // it can be up to five eighths empty; seven eighths full, as the pair
+    // table, it takes what the ends need (every point looked up is held).
+    const std::size_t endsSize = std::max<std::size_t>(16, m_endPoints + m_endPoints / 7 + 1);
     if (!m_ends.empty() && endsSize < m_ends.size())
         resizeEnds(endsSize);
     m_finished = true;

@@ -147,7 +147,7 @@ private:
     }
     // Open addressing: a key with its count; a count at the mask stays
     // there (too many to count). It doubles while the ends are expected,
-    // and finish leaves it three quarters full for the split.
+    // and finish leaves it seven eighths full for the split.
     SplitPackedWords<6> m_ends;
     std::size_t m_endPoints = 0;
 
