@@ -258,7 +258,7 @@ std::size_t Topology::SplitPairCounts::finish()
         std::size_t at = slotOf(key);
         while (m_table.get(at) != 0)
             at = nextSlot(at);
-        setTable(at, key | std::min<std::uint64_t>(j - i, 3));
+        m_table.set(at, (key >> kPairKeyShift) | std::min<std::uint64_t>(j - i, 3));
         i = j;
     }
     std::vector<std::uint64_t>().swap(m_entries);
@@ -277,12 +277,14 @@ unsigned Topology::SplitPairCounts::count(const Point& a, const Point& b) const
     if (m_table.empty())
         return 0;
     const std::uint64_t key = keyOf(a, b);
-    for (std::size_t at = slotOf(key); m_table.get(at) != 0; at = nextSlot(at)) {
-        const std::uint64_t entry = tableAt(at);
-        if ((entry & ~std::uint64_t(3)) == key)
-            return static_cast<unsigned>(entry & 3);
+    const std::uint64_t wanted = key >> kPairKeyShift;
+    for (std::size_t at = slotOf(key);; at = nextSlot(at)) {
+        const std::uint64_t word = m_table.get(at);
+        if (word == 0)
+            return 0;
+        if ((word & ~std::uint64_t(3)) == wanted)
+            return static_cast<unsigned>(word & 3);
     }
-    return 0;
 }
 
 std::uint64_t Topology::SplitPairCounts::endKeyOf(const Point& p)
@@ -299,8 +301,9 @@ std::uint64_t Topology::SplitPairCounts::endKeyOf(const Point& p)
 
 std::size_t Topology::SplitPairCounts::endSlotOf(std::uint64_t key) const
 {
+    const std::uint64_t wanted = key >> kEndKeyShift;
     std::size_t at = endHomeOf(key);
-    for (std::uint64_t entry = endAt(at); entry != 0 && (entry & ~kEndCountMask) != key; entry = endAt(at))
+    for (std::uint64_t word = m_ends.get(at); word != 0 && (word & ~kEndCountMask) != wanted; word = m_ends.get(at))
         at = at + 1 == m_ends.size() ? 0 : at + 1;
     return at;
 }
@@ -314,8 +317,7 @@ void Topology::SplitPairCounts::resizeEnds(std::size_t size)
         if (old.get(i) == 0)
             continue;
         const std::uint64_t word = old.get(i);
-        const std::uint64_t entry = ((word & ~kEndCountMask) << kEndKeyShift) | (word & kEndCountMask);
-        setEnd(endSlotOf(entry & ~kEndCountMask), entry);
+        m_ends.set(endSlotOf((word & ~kEndCountMask) << kEndKeyShift), word);
     }
 }
 
@@ -325,12 +327,12 @@ void Topology::SplitPairCounts::expectEnd(const Point& p)
         resizeEnds(m_ends.empty() ? 1024 : 2 * m_ends.size());
     const std::uint64_t key = endKeyOf(p);
     const std::size_t at = endSlotOf(key);
-    const std::uint64_t entry = endAt(at);
-    if (entry == 0) {
-        setEnd(at, key | 1u);
+    const std::uint64_t word = m_ends.get(at);
+    if (word == 0) {
+        m_ends.set(at, (key >> kEndKeyShift) | 1u);
         ++m_endPoints;
-    } else if ((entry & kEndCountMask) != kEndCountMask) {
-        setEnd(at, entry + 1);
+    } else if ((word & kEndCountMask) != kEndCountMask) {
+        m_ends.set(at, word + 1);
     }
 }
 
@@ -339,11 +341,11 @@ bool Topology::SplitPairCounts::arriveEnd(const Point& p)
     if (m_ends.empty())
         return false;
     const std::size_t at = endSlotOf(endKeyOf(p));
-    const std::uint64_t entry = endAt(at);
-    const std::uint64_t count = entry & kEndCountMask;
-    if (entry == 0 || count == 0 || count == kEndCountMask)
+    const std::uint64_t word = m_ends.get(at);
+    const std::uint64_t count = word & kEndCountMask;
+    if (word == 0 || count == 0 || count == kEndCountMask)
         return false;
-    setEnd(at, entry - 1);
+    m_ends.set(at, word - 1);
     return count == 1;
 }
 
@@ -351,8 +353,8 @@ bool Topology::SplitPairCounts::settled(const Point& p) const
 {
     if (m_ends.empty())
         return false;
-    const std::uint64_t entry = endAt(endSlotOf(endKeyOf(p)));
-    return entry != 0 && (entry & kEndCountMask) == 0;
+    const std::uint64_t word = m_ends.get(endSlotOf(endKeyOf(p)));
+    return word != 0 && (word & kEndCountMask) == 0;
 }
 
 // ---- The merge ------------------------------------------------------------------------------

@@ -134,18 +134,8 @@ private:
     // Six bytes an entry: the key's 42 bits, then the count's 6.
     static constexpr unsigned kEndKeyBits = 42;
     static constexpr unsigned kEndKeyShift = 64 - kEndKeyBits - kEndCountBits;
-    // The entry at a slot, the key with its count in the lowest bits, 0 for
-    // a free slot; and a new entry for a slot.
-    std::uint64_t endAt(std::size_t at) const
-    {
-        const std::uint64_t word = m_ends.get(at);
-        return ((word & ~kEndCountMask) << kEndKeyShift) | (word & kEndCountMask);
-    }
-    void setEnd(std::size_t at, std::uint64_t entry)
-    {
-        m_ends.set(at, ((entry & ~kEndCountMask) >> kEndKeyShift) | (entry & kEndCountMask));
-    }
-    // Open addressing: a key with its count; a count at the mask stays
+    // Open addressing: a key shifted down by kEndKeyShift, its count in the
+    // lowest bits, 0 for a free slot; a count at the mask stays
     // there (too many to count). It doubles while the ends are expected,
     // and finish leaves it seven eighths full for the split.
     SplitPackedWords<6> m_ends;
@@ -157,15 +147,6 @@ private:
     // Five bytes a slot: the key's 38 bits, then the count's 2.
     static constexpr unsigned kPairKeyBits = 38;
     static constexpr unsigned kPairKeyShift = 64 - kPairKeyBits - 2;
-    std::uint64_t tableAt(std::size_t at) const
-    {
-        const std::uint64_t word = m_table.get(at);
-        return ((word & ~std::uint64_t(3)) << kPairKeyShift) | (word & 3);
-    }
-    void setTable(std::size_t at, std::uint64_t entry)
-    {
-        m_table.set(at, ((entry & ~std::uint64_t(3)) >> kPairKeyShift) | (entry & 3));
-    }
 
     // Where a key's probe starts: the key's share of the table, so that the
     // keys, entered in sorted order, fill the table from its start to its
@@ -191,8 +172,9 @@ private:
     // Working lists of closeSlot for a slot of many pieces.
     std::vector<std::uint64_t> m_slotKeys;
     std::vector<std::uint64_t> m_slotClashes;
-    // Open addressing, read once per new piece: each slot holds a key with
-    // its count (up to 3), 0 when free.
+    // Open addressing, read once per new piece: each slot holds a key
+    // shifted down by kPairKeyShift, its count (up to 3) in the lowest two
+    // bits, 0 when free.
     SplitPackedWords<5> m_table;
     std::size_t m_mergeablePairs = 0;
     std::size_t m_pieces = 0;
