@@ -164,17 +164,18 @@ std::uint64_t Topology::SplitPairCounts::keyOf(const Point& a, const Point& b)
     }
     // One multiply a word: each step takes the word in by a bijection of
     // the running value (an exclusive or, then an odd factor), so pairs
-    // that differ in one word differ before the count bits are cleared
-    // (and share a key only by those two bits), and the last factor
-    // spreads every word into the upper bits the table and the sort read.
+    // that differ in one word differ before the lower bits are cleared,
+    // and the last factor spreads every word into the upper bits the key
+    // keeps, which the table and the sort read.
     std::uint64_t hash = first[0] * 0x9E3779B97F4A7C15ULL;
     hash = (hash ^ (hash >> 31) ^ first[1]) * 0xBF58476D1CE4E5B9ULL;
     hash = (hash ^ (hash >> 31) ^ second[0]) * 0x94D049BB133111EBULL;
     hash = (hash ^ (hash >> 31) ^ second[1]) * 0x9E3779B97F4A7C15ULL;
     hash ^= hash >> 32;
-    hash &= ~std::uint64_t(3);
+    const std::uint64_t lowest = std::uint64_t(1) << (64 - kPairKeyBits);
+    hash &= ~(lowest - 1);
     // 0 marks a free slot of the table.
-    return hash == 0 ? 4 : hash;
+    return hash == 0 ? lowest : hash;
 }
 
 void Topology::SplitPairCounts::reserve(std::size_t entries)
@@ -239,12 +240,15 @@ std::size_t Topology::SplitPairCounts::finish()
     std::size_t groups = 0;
     for (std::size_t i = 0; i < m_entries.size(); ++i)
         groups += i == 0 || (m_entries[i] >> 2) != (m_entries[i - 1] >> 2);
-    // Three quarters full, as the run's node table: the keys are spread by
-    // their hash, probes stay short, and a table of millions of pairs takes
-    // half the room a half-full one would. Any size will do (a probe starts
-    // at the key's share of the table), so the table is no larger than that.
-    const std::size_t size = std::max<std::size_t>(16, groups + groups / 3 + 1);
-    m_table.assign(size, 0);
+    // Seven eighths full: the keys are spread by their hash, and nearly
+    // every look-up is of a key the table holds, which a probe finds within
+    // four or five slots of its start on average (a few bytes each, mostly
+    // in one cache line), so the table of millions of pairs that stays
+    // through the split takes little more room than its keys. Any size will
+    // do (a probe starts at the key's share of the table), so the table is
+    // no larger than that.
+    const std::size_t size = std::max<std::size_t>(16, groups + groups / 7 + 1);
+    m_table.assign(size);
     for (std::size_t i = 0; i < m_entries.size();) {
         std::size_t j = i + 1;
         while (j < m_entries.size() && (m_entries[j] >> 2) == (m_entries[i] >> 2))
@@ -253,12 +257,18 @@ std::size_t Topology::SplitPairCounts::finish()
             ++m_mergeablePairs;
         const std::uint64_t key = m_entries[i] & ~std::uint64_t(3);
         std::size_t at = slotOf(key);
-        while (m_table[at] != 0)
+        while (m_table.get(at) != 0)
             at = nextSlot(at);
-        m_table[at] = key | std::min<std::uint64_t>(j - i, 3);
+        m_table.set(at, (key >> kPairKeyShift) | std::min<std::uint64_t>(j - i, 3));
         i = j;
     }
     std::vector<std::uint64_t>().swap(m_entries);
+    // The ends table stays through the split: doubled while the ends came,
+    // it can be up to five eighths empty; seven eighths full, as the pair
+    // table, it takes what the ends need (every point looked up is held).
+    const std::size_t endsSize = std::max<std::size_t>(16, m_endPoints + m_endPoints / 7 + 1);
+    if (!m_ends.empty() && endsSize < m_ends.size())
+        resizeEnds(endsSize);
     m_finished = true;
     return added;
 }
@@ -268,10 +278,14 @@ unsigned Topology::SplitPairCounts::count(const Point& a, const Point& b) const
     if (m_table.empty())
         return 0;
     const std::uint64_t key = keyOf(a, b);
-    for (std::size_t at = slotOf(key); m_table[at] != 0; at = nextSlot(at))
-        if ((m_table[at] & ~std::uint64_t(3)) == key)
-            return static_cast<unsigned>(m_table[at] & 3);
-    return 0;
+    const std::uint64_t wanted = key >> kPairKeyShift;
+    for (std::size_t at = slotOf(key);; at = nextSlot(at)) {
+        const std::uint64_t word = m_table.get(at);
+        if (word == 0)
+            return 0;
+        if ((word & ~std::uint64_t(3)) == wanted)
+            return static_cast<unsigned>(word & 3);
+    }
 }
 
 std::uint64_t Topology::SplitPairCounts::endKeyOf(const Point& p)
@@ -281,35 +295,45 @@ std::uint64_t Topology::SplitPairCounts::endKeyOf(const Point& p)
     hash ^= hash >> 29;
     hash *= 0x94D049BB133111EBULL;
     hash ^= hash >> 32;
-    hash &= ~kEndCountMask;
-    return hash == 0 ? kEndCountMask + 1 : hash;
+    const std::uint64_t lowest = std::uint64_t(1) << (64 - kEndKeyBits);
+    hash &= ~(lowest - 1);
+    return hash == 0 ? lowest : hash;
 }
 
 std::size_t Topology::SplitPairCounts::endSlotOf(std::uint64_t key) const
 {
-    const std::size_t mask = m_ends.size() - 1;
-    std::size_t at = static_cast<std::size_t>(key >> 20) & mask;
-    while (m_ends[at] != 0 && (m_ends[at] & ~kEndCountMask) != key)
-        at = (at + 1) & mask;
+    const std::uint64_t wanted = key >> kEndKeyShift;
+    std::size_t at = endHomeOf(key);
+    for (std::uint64_t word = m_ends.get(at); word != 0 && (word & ~kEndCountMask) != wanted; word = m_ends.get(at))
+        at = at + 1 == m_ends.size() ? 0 : at + 1;
     return at;
+}
+
+void Topology::SplitPairCounts::resizeEnds(std::size_t size)
+{
+    SplitPackedWords<6> old;
+    old.assign(size);
+    old.swap(m_ends);
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        if (old.get(i) == 0)
+            continue;
+        const std::uint64_t word = old.get(i);
+        m_ends.set(endSlotOf((word & ~kEndCountMask) << kEndKeyShift), word);
+    }
 }
 
 void Topology::SplitPairCounts::expectEnd(const Point& p)
 {
-    if (4 * (m_endPoints + 1) > 3 * m_ends.size()) {
-        std::vector<std::uint64_t> old(m_ends.empty() ? 1024 : 2 * m_ends.size(), 0);
-        old.swap(m_ends);
-        for (std::uint64_t entry : old)
-            if (entry != 0)
-                m_ends[endSlotOf(entry & ~kEndCountMask)] = entry;
-    }
+    if (4 * (m_endPoints + 1) > 3 * m_ends.size())
+        resizeEnds(m_ends.empty() ? 1024 : 2 * m_ends.size());
     const std::uint64_t key = endKeyOf(p);
-    std::uint64_t& entry = m_ends[endSlotOf(key)];
-    if (entry == 0) {
-        entry = key | 1u;
+    const std::size_t at = endSlotOf(key);
+    const std::uint64_t word = m_ends.get(at);
+    if (word == 0) {
+        m_ends.set(at, (key >> kEndKeyShift) | 1u);
         ++m_endPoints;
-    } else if ((entry & kEndCountMask) != kEndCountMask) {
-        ++entry;
+    } else if ((word & kEndCountMask) != kEndCountMask) {
+        m_ends.set(at, word + 1);
     }
 }
 
@@ -317,11 +341,12 @@ bool Topology::SplitPairCounts::arriveEnd(const Point& p)
 {
     if (m_ends.empty())
         return false;
-    std::uint64_t& entry = m_ends[endSlotOf(endKeyOf(p))];
-    const std::uint64_t count = entry & kEndCountMask;
-    if (entry == 0 || count == 0 || count == kEndCountMask)
+    const std::size_t at = endSlotOf(endKeyOf(p));
+    const std::uint64_t word = m_ends.get(at);
+    const std::uint64_t count = word & kEndCountMask;
+    if (word == 0 || count == 0 || count == kEndCountMask)
         return false;
-    --entry;
+    m_ends.set(at, word - 1);
     return count == 1;
 }
 
@@ -329,8 +354,8 @@ bool Topology::SplitPairCounts::settled(const Point& p) const
 {
     if (m_ends.empty())
         return false;
-    const std::uint64_t entry = m_ends[endSlotOf(endKeyOf(p))];
-    return entry != 0 && (entry & kEndCountMask) == 0;
+    const std::uint64_t word = m_ends.get(endSlotOf(endKeyOf(p)));
+    return word != 0 && (word & kEndCountMask) == 0;
 }
 
 // ---- The merge ------------------------------------------------------------------------------

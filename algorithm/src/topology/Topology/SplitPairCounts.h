@@ -16,10 +16,56 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace Vel {
 namespace Algorithm {
+
+// A table of words of kBytes bytes each, end to end: a word is read and
+// written as the eight bytes from its first (the bytes after it stay as
+// they are), so the storage ends with eight spare bytes. Little-endian.
+template <unsigned kBytes>
+class SplitPackedWords {
+    static_assert(kBytes >= 1 && kBytes < 8, "a word shorter than eight bytes");
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "words read from their lowest byte");
+    static constexpr std::uint64_t kMask = (std::uint64_t(1) << (8 * kBytes)) - 1;
+
+public:
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    // Makes it n words of 0.
+    void assign(std::size_t n)
+    {
+        m_bytes.assign(n == 0 ? 0 : n * kBytes + 8, 0);
+        m_size = n;
+    }
+    void swap(SplitPackedWords& other)
+    {
+        m_bytes.swap(other.m_bytes);
+        std::swap(m_size, other.m_size);
+    }
+    std::uint64_t get(std::size_t i) const
+    {
+        std::uint64_t word = 0;
+        std::memcpy(&word, m_bytes.data() + i * kBytes, sizeof word);
+        return word & kMask;
+    }
+    void set(std::size_t i, std::uint64_t value)
+    {
+        unsigned char* at = m_bytes.data() + i * kBytes;
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, sizeof word);
+        word = (word & ~kMask) | (value & kMask);
+        std::memcpy(at, &word, sizeof word);
+    }
+    const void* address(std::size_t i) const { return m_bytes.data() + i * kBytes; }
+
+private:
+    std::vector<unsigned char> m_bytes;
+    std::size_t m_size = 0;
+};
 
 class Topology::SplitPairCounts {
 public:
@@ -53,7 +99,7 @@ public:
     void prefetch(const Geometries::Point& a, const Geometries::Point& b) const
     {
         if (m_table.size() > kPrefetchSlots)
-            __builtin_prefetch(&m_table[slotOf(keyOf(a, b))], 0, 3);
+            __builtin_prefetch(m_table.address(slotOf(keyOf(a, b))), 0, 3);
     }
 
     // The piece ends to come at each point: one more expected at p while
@@ -68,22 +114,39 @@ public:
     void prefetchEnd(const Geometries::Point& p) const
     {
         if (m_ends.size() > kPrefetchSlots)
-            __builtin_prefetch(&m_ends[static_cast<std::size_t>(endKeyOf(p) >> 20) & (m_ends.size() - 1)], 1, 3);
+            __builtin_prefetch(m_ends.address(endHomeOf(endKeyOf(p))), 1, 3);
     }
 
 private:
-    // The key of a point, its lowest kEndCountBits bits clear.
+    // The key of a point: its upper kEndKeyBits bits, the rest clear.
     static std::uint64_t endKeyOf(const Geometries::Point& p);
     std::size_t endSlotOf(std::uint64_t key) const;
+    // Where a point's probe starts: its key's share of the table, which
+    // can have any size.
+    std::size_t endHomeOf(std::uint64_t key) const
+    {
+        return static_cast<std::size_t>((static_cast<unsigned __int128>(key) * m_ends.size()) >> 64);
+    }
+    // Enters every entry of the table into a new one of the given size.
+    void resizeEnds(std::size_t size);
     static constexpr unsigned kEndCountBits = 6;
     static constexpr std::uint64_t kEndCountMask = (std::uint64_t(1) << kEndCountBits) - 1;
-    // Open addressing: a key with its count in the lowest bits; a count at
-    // the mask stays there (too many to count).
-    std::vector<std::uint64_t> m_ends;
+    // Six bytes an entry: the key's 42 bits, then the count's 6.
+    static constexpr unsigned kEndKeyBits = 42;
+    static constexpr unsigned kEndKeyShift = 64 - kEndKeyBits - kEndCountBits;
+    // Open addressing: a key shifted down by kEndKeyShift, its count in the
+    // lowest bits, 0 for a free slot; a count at the mask stays
+    // there (too many to count). It doubles while the ends are expected,
+    // and finish leaves it seven eighths full for the split.
+    SplitPackedWords<6> m_ends;
     std::size_t m_endPoints = 0;
 
-    // The key of the pair: a hash of its ends, the lowest two bits clear.
+    // The key of the pair: the upper kPairKeyBits bits of a hash of its
+    // ends, the rest clear.
     static std::uint64_t keyOf(const Geometries::Point& a, const Geometries::Point& b);
+    // Five bytes a slot: the key's 38 bits, then the count's 2.
+    static constexpr unsigned kPairKeyBits = 38;
+    static constexpr unsigned kPairKeyShift = 64 - kPairKeyBits - 2;
 
     // Where a key's probe starts: the key's share of the table, so that the
     // keys, entered in sorted order, fill the table from its start to its
@@ -94,7 +157,7 @@ private:
     }
     std::size_t nextSlot(std::size_t at) const { return at + 1 == m_table.size() ? 0 : at + 1; }
 
-    // 256 KiB of slots.
+    // 160 KiB of pair slots, 192 KiB of end slots.
     static constexpr std::size_t kPrefetchSlots = std::size_t(1) << 15;
 
     // Clears the mark of the current slot's mergeable entries that share
@@ -109,9 +172,10 @@ private:
     // Working lists of closeSlot for a slot of many pieces.
     std::vector<std::uint64_t> m_slotKeys;
     std::vector<std::uint64_t> m_slotClashes;
-    // Open addressing, read once per new piece: each slot holds a key with
-    // its count (up to 3) in the lowest two bits, 0 when free.
-    std::vector<std::uint64_t> m_table;
+    // Open addressing, read once per new piece: each slot holds a key
+    // shifted down by kPairKeyShift, its count (up to 3) in the lowest two
+    // bits, 0 when free.
+    SplitPackedWords<5> m_table;
     std::size_t m_mergeablePairs = 0;
     std::size_t m_pieces = 0;
     bool m_finished = false;
