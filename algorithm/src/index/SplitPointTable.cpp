@@ -5,7 +5,18 @@ namespace Algorithm {
 
 void SplitPointTable::reset(std::size_t keyCount)
 {
-    m_head.assign(keyCount, kNoNext);
+    m_states.assign((keyCount + 1) / 2, 0);
+    m_keys = keyCount;
+    m_listKeys = 0;
+    m_dense = keyCount <= kDenseKeys || keyCount >= kNoKey;
+    if (m_dense) {
+        m_denseHeads.assign(keyCount, kNoNext);
+        std::vector<SparseHead>().swap(m_sparseHeads);
+    } else {
+        std::vector<std::uint32_t>().swap(m_denseHeads);
+        m_sparseHeads.assign(16, SparseHead{kNoKey, kNoNext});
+        m_sparseShift = 64 - 4;
+    }
     // The first block starts with room for a point per key, so that a small
     // run that splits its segments inside neither copies its points while
     // the block doubles nor touches fresh memory for every copy.
@@ -55,7 +66,7 @@ bool SplitPointTable::addAny(std::uint64_t key, double x, double y)
 
 bool SplitPointTable::startList(std::uint64_t key, double x, double y, double sx, double sy, double ex, double ey)
 {
-    const unsigned state = kNoNext - m_head[key];
+    const unsigned state = stateOf(key);
     std::uint64_t last = kNone;
     for (std::uint64_t e = kFirstVertexOfState[state]; e != kNone; e = next(e)) {
         const std::uint64_t entry = vertexOf(e) == 0 ? append(sx, sy) : append(ex, ey);
@@ -79,9 +90,48 @@ void SplitPointTable::openBlock()
 bool SplitPointTable::anyIn(std::uint64_t first, std::uint64_t last) const
 {
     for (std::uint64_t key = first; key < last; ++key)
-        if (m_head[key] != kNoNext)
+        if (stateOf(key) != kNoPoints)
             return true;
     return false;
+}
+
+void SplitPointTable::setListHead(std::uint64_t key, std::uint64_t head)
+{
+    if (m_dense) {
+        m_denseHeads[key] = static_cast<std::uint32_t>(head);
+        return;
+    }
+    SparseHead& slot = m_sparseHeads[findSparse(key)];
+    if (slot.key != kNoKey) {
+        slot.head = static_cast<std::uint32_t>(head);
+        return;
+    }
+    slot = SparseHead{static_cast<std::uint32_t>(key), static_cast<std::uint32_t>(head)};
+    ++m_listKeys;
+    if (m_listKeys * kDenseShare > m_keys)
+        makeDense();
+    else if (2 * m_listKeys > m_sparseHeads.size())
+        growSparse();
+}
+
+void SplitPointTable::growSparse()
+{
+    std::vector<SparseHead> old(2 * m_sparseHeads.size(), SparseHead{kNoKey, kNoNext});
+    old.swap(m_sparseHeads);
+    --m_sparseShift;
+    for (const SparseHead& slot : old)
+        if (slot.key != kNoKey)
+            m_sparseHeads[findSparse(slot.key)] = slot;
+}
+
+void SplitPointTable::makeDense()
+{
+    m_denseHeads.assign(m_keys, kNoNext);
+    for (const SparseHead& slot : m_sparseHeads)
+        if (slot.key != kNoKey)
+            m_denseHeads[slot.key] = slot.head;
+    std::vector<SparseHead>().swap(m_sparseHeads);
+    m_dense = true;
 }
 
 void SplitPointTable::settle()
@@ -94,11 +144,11 @@ void SplitPointTable::settle()
         m_settledBlocks[b].reserve(b + 1 < blocks ? kBlockMask + 1 : m_entries - (b << kBlockBits));
     m_lastOfKey.assign((m_entries + 63) >> 6, 0);
     std::uint64_t laid = 0;
-    for (std::uint32_t& head : m_head) {
-        if (head >= kFirstState)
+    for (std::uint64_t key = 0; key < m_keys; ++key) {
+        if (stateOf(key) != kListState)
             continue;
-        const std::uint64_t entry = head;
-        head = static_cast<std::uint32_t>(laid);
+        const std::uint64_t entry = listHead(key);
+        setListHead(key, laid);
         for (std::uint64_t e = entry; e != kNone; e = nextOf(e)) {
             m_settledBlocks[laid >> kBlockBits].push_back(SettledEntry{at(e).x, at(e).y});
             ++laid;
@@ -114,23 +164,29 @@ void SplitPointTable::releaseFrom(std::uint64_t key)
 {
     if (!m_settled)
         return;
-    if (key >= m_head.size())
+    if (key >= m_keys)
         return;
     // The lists are laid out in the order of their keys: the first list
     // from the key on starts the entries to free. The heads after the key
     // were scanned by no earlier call (each drops those it scans), so the
     // scans over a whole run read each head once.
     std::uint64_t from = kNone;
-    for (std::uint64_t k = key; k < m_head.size() && from == kNone; ++k)
-        if (m_head[k] < kFirstState)
-            from = m_head[k];
+    for (std::uint64_t k = key; k < m_keys && from == kNone; ++k)
+        if (stateOf(k) == kListState)
+            from = listHead(k);
     while (from != kNone && !m_settledBlocks.empty() && ((m_settledBlocks.size() - 1) << kBlockBits) >= from)
         m_settledBlocks.pop_back();
     // The heads from the key on go, their room once half of it is unused
     // (the copies over a whole run add up to one of the list).
-    m_head.resize(key);
-    if (m_head.size() < m_head.capacity() / 2)
-        m_head.shrink_to_fit();
+    m_keys = key;
+    m_states.resize((key + 1) / 2);
+    if (m_states.size() < m_states.capacity() / 2)
+        m_states.shrink_to_fit();
+    if (m_dense) {
+        m_denseHeads.resize(key);
+        if (m_denseHeads.size() < m_denseHeads.capacity() / 2)
+            m_denseHeads.shrink_to_fit();
+    }
 }
 
 } // namespace Algorithm

@@ -7,7 +7,7 @@
 //
 // Nearly every point is one of its segment's own two end vertices (a shared
 // edge is split at both of its ends): while a key holds no other point, those
-// are kept in its list head alone, as which ends arrived and in what order,
+// are kept in its state alone (four bits), as which ends arrived and in what order,
 // without coordinates (the reader takes them from the segment). A key's first
 // point inside its segment starts a list in the pool, which then takes every
 // point of the key, the ends it already had first, as they arrived.
@@ -43,18 +43,18 @@ public:
     // table holding long ones, takes the call.
     bool add(std::uint64_t key, double x, double y, double sx, double sy, double ex, double ey)
     {
-        const std::uint32_t head = m_head[key];
-        if (head >= kFirstState) {
-            const unsigned ends = kEndsOfState[kNoNext - head];
+        const unsigned state = stateOf(key);
+        if (state != kListState) {
+            const unsigned ends = kEndsOfState[state];
             if (((ends & kStart) != 0 && x == sx && y == sy) || ((ends & kEnd) != 0 && x == ex && y == ey))
                 return false;
             if (sameBits(x, y, sx, sy)) {
-                m_head[key] = ends == 0 ? kStartOnly : kEndThenStart;
+                setState(key, ends == 0 ? kStartOnly : kEndThenStart);
                 ++m_size;
                 return true;
             }
             if (sameBits(x, y, ex, ey)) {
-                m_head[key] = ends == 0 ? kEndOnly : kStartThenEnd;
+                setState(key, ends == 0 ? kEndOnly : kStartThenEnd);
                 ++m_size;
                 return true;
             }
@@ -90,10 +90,10 @@ public:
     // start, 1 its end) : x(entry), y(entry) ...; entry = next(entry); }
     std::uint64_t first(std::uint64_t key) const
     {
-        const std::uint32_t head = m_head[key];
-        if (head >= kFirstState)
-            return kFirstVertexOfState[kNoNext - head];
-        return head;
+        const unsigned state = stateOf(key);
+        if (state == kListState)
+            return listHead(key);
+        return kFirstVertexOfState[state];
     }
     std::uint64_t next(std::uint64_t entry) const
     {
@@ -122,15 +122,16 @@ private:
     // bits and with the entry packed to 20 bytes: a run over lines that
     // cross one another everywhere holds millions of entries at the end of
     // its pair tests, and the wider link cost 40 MB for ten million. The
-    // pool holds fewer than kFirstState entries (append() throws past that).
+    // pool holds fewer than kNoNext entries (append() throws past that).
     static constexpr std::uint32_t kNoNext = ~static_cast<std::uint32_t>(0);
-    // A head at or above kFirstState holds no list: kNoNext - head is the
-    // state of the key, which of its ends it holds and in what order.
-    static constexpr std::uint32_t kStartOnly = kNoNext - 1;
-    static constexpr std::uint32_t kEndOnly = kNoNext - 2;
-    static constexpr std::uint32_t kStartThenEnd = kNoNext - 3;
-    static constexpr std::uint32_t kEndThenStart = kNoNext - 4;
-    static constexpr std::uint32_t kFirstState = kEndThenStart;
+    // The state of a key, four bits of m_states: which of its ends it holds
+    // and in what order while it has no list, or kListState.
+    static constexpr unsigned kNoPoints = 0;
+    static constexpr unsigned kStartOnly = 1;
+    static constexpr unsigned kEndOnly = 2;
+    static constexpr unsigned kStartThenEnd = 3;
+    static constexpr unsigned kEndThenStart = 4;
+    static constexpr unsigned kListState = 5;
     static constexpr unsigned kStart = 1;
     static constexpr unsigned kEnd = 2;
     static constexpr unsigned char kEndsOfState[5] = {0, kStart, kEnd, kStart | kEnd, kStart | kEnd};
@@ -155,7 +156,7 @@ private:
     }
     void setNext(std::uint64_t entry, std::uint64_t next) { at(entry).next = static_cast<std::uint32_t>(next); }
     // Before settle(): the key's first entry.
-    std::uint64_t headOf(std::uint64_t key) const { return m_head[key] >= kFirstState ? kNone : m_head[key]; }
+    std::uint64_t headOf(std::uint64_t key) const { return stateOf(key) == kListState ? listHead(key) : kNone; }
     // Walks the key's list: false when an equal point is on it, else true
     // with its last entry by its number (kNone for an empty list: the first
     // block may move while it grows, so no pointer into it is held across
@@ -176,9 +177,10 @@ private:
     // Links the entry in after the key's last one (kNone: as its first).
     void linkAfter(std::uint64_t key, std::uint64_t last, std::uint64_t entry)
     {
-        if (last == kNone)
-            m_head[key] = static_cast<std::uint32_t>(entry);
-        else
+        if (last == kNone) {
+            setState(key, kListState);
+            setListHead(key, entry);
+        } else
             setNext(last, entry);
     }
     struct SettledEntry {
@@ -227,7 +229,7 @@ private:
     // A new entry at the end of the pool; its number.
     std::uint64_t append(double x, double y)
     {
-        if (m_entries >= kFirstState)
+        if (m_entries >= kNoNext)
             throw std::length_error("SplitPointTable: more points than 32-bit links can name");
         if ((m_entries & kBlockMask) == 0)
             openBlock();
@@ -243,10 +245,56 @@ private:
         return m_settledBlocks[entry >> kBlockBits][entry & kBlockMask];
     }
 
-    // Each key's first entry, before settle() in the pool, after it in the
-    // laid-out order; or its state, for a key without a list. In 32 bits,
-    // as the links are.
-    std::vector<std::uint32_t> m_head;
+    unsigned stateOf(std::uint64_t key) const { return (m_states[key >> 1] >> ((key & 1) * 4)) & 15u; }
+    void setState(std::uint64_t key, unsigned state)
+    {
+        std::uint8_t& pair = m_states[key >> 1];
+        const unsigned shift = (key & 1) * 4;
+        pair = static_cast<std::uint8_t>((pair & ~(15u << shift)) | (state << shift));
+    }
+    // The first entry of a key with a list, before settle() in the pool,
+    // after it in the laid-out order.
+    std::uint64_t listHead(std::uint64_t key) const
+    {
+        if (m_dense)
+            return m_denseHeads[key];
+        return m_sparseHeads[findSparse(key)].head;
+    }
+    void setListHead(std::uint64_t key, std::uint64_t head);
+    // The place of the key in m_sparseHeads, or of the empty slot where it
+    // goes.
+    std::size_t findSparse(std::uint64_t key) const
+    {
+        const std::size_t mask = m_sparseHeads.size() - 1;
+        for (std::size_t i = (key * 0x9E3779B97F4A7C15ull) >> m_sparseShift;; i = (i + 1) & mask)
+            if (m_sparseHeads[i].key == key || m_sparseHeads[i].key == kNoKey)
+                return i;
+    }
+    void growSparse();
+    // Every key's head in a plain table, instead of the sparse one.
+    void makeDense();
+
+    // The states of the keys, two a byte. Nearly every key holds its two
+    // ends alone (a mosaic's run: all but one in 140), so the heads of the
+    // few keys with lists are kept in a hash table of those keys alone
+    // (open addressing, at most half full): with the states, about a sixth
+    // of the four bytes a key of a plain table of heads. Once more than one
+    // key in kDenseShare has a list, the plain table takes over; a run of
+    // few keys starts with it.
+    std::vector<std::uint8_t> m_states;
+    std::size_t m_keys = 0;
+    struct SparseHead {
+        std::uint32_t key;
+        std::uint32_t head;
+    };
+    static constexpr std::uint32_t kNoKey = ~static_cast<std::uint32_t>(0);
+    static constexpr std::size_t kDenseShare = 8;
+    static constexpr std::size_t kDenseKeys = 256;
+    std::vector<SparseHead> m_sparseHeads;
+    unsigned m_sparseShift = 64;
+    std::size_t m_listKeys = 0;
+    std::vector<std::uint32_t> m_denseHeads;
+    bool m_dense = true;
     std::vector<std::vector<Entry> > m_blocks;
     std::vector<std::vector<SettledEntry> > m_settledBlocks;
     // One bit per laid-out entry: the last of its key.

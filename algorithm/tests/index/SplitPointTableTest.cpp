@@ -298,3 +298,66 @@ TEST(SplitPointTable, EndsReadInTheirOrderOfArrivalWithTheirBits)
         EXPECT_EQ(splitListOf(table, 0, other), (SplitPointList{{6.0, 6.0}}));
     }
 }
+
+// Most keys of a run hold their two ends alone and only a few have a list
+// of points inside their segments. Whatever share of the keys has lists
+// (none, a few, about as many as the table keeps apart from the others,
+// more, all of them), filled in random order among the ends of every key,
+// each list reads back in its order of arrival before and after settle(),
+// and while the keys are released from the back.
+TEST(SplitPointTable, ListsReadBackWhateverShareOfKeysHasThem)
+{
+    struct Case {
+        std::size_t keys;
+        // One key in this many takes points inside its segment (0: none).
+        std::size_t listEvery;
+    };
+    const std::vector<Case> cases = {{100, 3},   {300, 0},   {300, 1},  {5000, 200}, {5000, 9},
+                                     {5000, 8},  {5000, 7},  {5000, 2}, {60000, 50}, {60000, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.keys << " keys, lists every " << c.listEvery);
+        std::mt19937 random(static_cast<unsigned>(c.keys + c.listEvery));
+        // Both ends of every key, and three points inside for each listed
+        // key (one offered twice), shuffled together.
+        struct Offer {
+            std::uint64_t key;
+            double x, y;
+        };
+        std::vector<Offer> offers;
+        for (std::uint64_t key = 0; key < c.keys; ++key) {
+            const KeyEnds ends = endsOf(key);
+            offers.push_back(Offer{key, ends.sx, ends.sy});
+            offers.push_back(Offer{key, ends.ex, ends.ey});
+            // Spread over the keys, not in a block at the start.
+            if (c.listEvery != 0 && (key * 7919) % c.listEvery == 0)
+                for (int k = 0; k < 4; ++k)
+                    offers.push_back(Offer{key, 100.0 + static_cast<double>(key), 0.5 + (k % 3)});
+        }
+        std::shuffle(offers.begin(), offers.end(), random);
+        SplitPointTable table;
+        table.reset(c.keys);
+        std::vector<SplitPointList> model(c.keys);
+        for (const Offer& offer : offers) {
+            bool known = false;
+            for (const auto& p : model[offer.key])
+                known = known || (p.first == offer.x && p.second == offer.y);
+            ASSERT_EQ(addPoint(table, offer.key, offer.x, offer.y), !known) << offer.key;
+            if (!known)
+                model[offer.key].emplace_back(offer.x, offer.y);
+        }
+        for (std::uint64_t key = 0; key < c.keys; ++key)
+            ASSERT_EQ(splitListOf(table, key), model[key]) << key;
+        table.settle();
+        for (std::uint64_t key = 0; key < c.keys; ++key)
+            ASSERT_EQ(splitListOf(table, key), model[key]) << key;
+        std::uniform_int_distribution<std::size_t> width(1, 30);
+        for (std::size_t last = c.keys; last > 0;) {
+            const std::size_t first = last > 30 ? last - width(random) : 0;
+            for (std::size_t key = first; key < last; ++key)
+                ASSERT_EQ(splitListOf(table, key), model[key]) << key;
+            ASSERT_TRUE(table.anyIn(first, last));
+            table.releaseFrom(first);
+            last = first;
+        }
+    }
+}
