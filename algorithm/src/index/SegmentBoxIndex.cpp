@@ -262,14 +262,16 @@ void SegmentBoxIndex::packRounded(std::size_t count, BoxSource boxes, const void
     clear();
     m_packed = true;
     m_rounded = true;
-    m_ids.resize(count);
     if (count <= kFanout) {
+        m_ids.resize(count);
         for (std::size_t i = 0; i < count; ++i)
             m_ids[i] = static_cast<std::uint32_t>(i);
     } else {
-        // The order's keys go before the rounded leaves come: the ids are
-        // all the index holds beside them.
+        // The order's keys go before the rounded leaves come, and the ids
+        // after the sort: the index holds nothing beside the keys and their
+        // spare, and then the ids beside the keys.
         const std::vector<std::uint64_t> order = curveOrder(count, BatchedBoxes(boxes, context, count));
+        m_ids.resize(count);
         for (std::size_t i = 0; i < count; ++i)
             m_ids[i] = static_cast<std::uint32_t>(order[i]);
     }
