@@ -521,6 +521,13 @@ void TriangleFilter::refreshOrder()
     }
 }
 
+const TriangleOrder* TriangleFilter::orderOfList(const TriangleList& triangles) const
+{
+    if (m_orderList.size() != triangles.size() || !std::equal(triangles.begin(), triangles.end(), m_orderList.begin()))
+        return nullptr;
+    return m_order.get();
+}
+
 void TriangleFilter::setDelaunayTopology(DelaunayTopology* topology)
 {
     m_delaunayTopology = topology;
