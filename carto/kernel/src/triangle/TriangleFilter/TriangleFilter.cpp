@@ -191,22 +191,40 @@ bool TriangleOrder::assignRuns(const TriangleList& triangles, std::size_t count)
     // Runs in list order; more than one run in eight positions is not
     // worth it.
     const std::size_t limit = count / 8 + 1;
+    // The last run is grown in locals and listed when the next one starts
+    // (or the list ends). A triangle extends it when it lies at the run's
+    // end, a whole number of strides after its start, and its position is
+    // the next one: that number of strides after the run's first.
+    bool open = false;
+    std::uint64_t runStart = 0;
+    std::uint64_t runEnd = 0;
+    std::uint64_t runFirst = 0;
+    std::uint64_t runNext = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const TriTopoPolygon* triangle = triangles[i];
         if (triangle == nullptr)
             continue;
         const std::uint64_t address = addressBits(triangle);
-        // A run's end lies a whole number of strides after its start.
-        std::uint64_t strides = 0;
-        if (!m_runs.empty() && m_runs.back().end == address &&
-            strideQuotient(address - m_runStarts.back(), strides) && m_runs.back().first + strides == i) {
-            m_runs.back().end += stride;
+        if (open && runEnd == address && runNext == i) {
+            runEnd += stride;
+            ++runNext;
             continue;
         }
-        if (m_runs.size() == limit)
+        if (m_runs.size() + (open ? 1 : 0) == limit)
             return false;
-        m_runStarts.push_back(address);
-        m_runs.push_back(Run{address + stride, i});
+        if (open) {
+            m_runStarts.push_back(runStart);
+            m_runs.push_back(Run{runEnd, runFirst});
+        }
+        open = true;
+        runStart = address;
+        runEnd = address + stride;
+        runFirst = i;
+        runNext = i + 1;
+    }
+    if (open) {
+        m_runStarts.push_back(runStart);
+        m_runs.push_back(Run{runEnd, runFirst});
     }
     // By address; overlapping runs (a triangle listed twice, or spacing
     // that does not fit) leave the keys to the table.
