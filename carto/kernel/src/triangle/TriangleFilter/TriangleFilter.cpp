@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <utility>
@@ -521,6 +522,18 @@ void TriangleFilter::reset()
     m_filteredOneAttriTriangles.clear();
 }
 
+namespace {
+
+// Whether the list names the same triangles in the same places as the kept
+// one: the addresses compared as bytes, a list at a time.
+bool sameTriangles(const std::vector<TriTopoPolygon*>& kept, const TriangleList& list)
+{
+    return kept.size() == list.size() &&
+           (list.empty() || std::memcmp(kept.data(), list.data(), list.size() * sizeof(TriTopoPolygon*)) == 0);
+}
+
+} // namespace
+
 void TriangleFilter::refreshOrder()
 {
     // Keys must not change under a filled set.
@@ -530,7 +543,7 @@ void TriangleFilter::refreshOrder()
         // the same list (setDelaunayTopology, then initialFilterTriangle)
         // the order made the first time serves.
         const TriangleList& listed = m_delaunayTopology->getTriTopoPolygons();
-        if (m_orderList.size() != listed.size() || !std::equal(listed.begin(), listed.end(), m_orderList.begin())) {
+        if (!sameTriangles(m_orderList, listed)) {
             m_order->assign(listed);
             m_orderList.assign(listed.begin(), listed.end());
         }
@@ -541,7 +554,7 @@ void TriangleFilter::refreshOrder()
 
 const TriangleOrder* TriangleFilter::orderOfList(const TriangleList& triangles) const
 {
-    if (m_orderList.size() != triangles.size() || !std::equal(triangles.begin(), triangles.end(), m_orderList.begin()))
+    if (!sameTriangles(m_orderList, triangles))
         return nullptr;
     return m_order.get();
 }
