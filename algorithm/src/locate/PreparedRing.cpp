@@ -16,8 +16,8 @@ constexpr double kEntriesPerEdge = 4.0;
 
 } // namespace
 
-PreparedRing::PreparedRing(const Geometries::LinearRing* ring)
-    : m_pointCount(ring->getPointsCount()), m_envelope(ring->getEnvelope())
+PreparedRing::PreparedRing(const Geometries::LinearRing* ring, const Geometries::Envelope* envelope)
+    : m_pointCount(ring->getPointsCount()), m_envelope(envelope ? *envelope : ring->getEnvelope())
 {
     const std::uint64_t n = m_pointCount;
     const Geometries::LinearRing::const_iterator points = ring->begin();
@@ -41,20 +41,43 @@ PreparedRing::PreparedRing(const Geometries::LinearRing* ring)
         bands = 1.0;
     const std::size_t bandCount = static_cast<std::size_t>(bands);
     m_bandScale = bandCount > 1 ? static_cast<double>(bandCount) / height : 0.0;
+    // The bands of each edge's lowest and highest y, worked out once for
+    // the count and the fill. An edge joins vertex i and the one before:
+    // the band is monotone in y, so the band of the lower end is that of
+    // the lower vertex, and each vertex's band serves both its edges. An
+    // edge with a NaN end takes the bands of its box's bounds directly, as
+    // the min and max of a NaN do not follow the order.
+    std::vector<std::uint32_t> range(2 * m_edges.size());
     m_bandStart.assign(bandCount + 1, 0);
-    for (const Edge& edge : m_edges) {
-        for (std::size_t b = band(edge.minY), last = band(edge.maxY); b <= last; ++b)
+    std::size_t before = n > 0 ? band(m_edges.front().yj) : 0;
+    for (std::size_t i = 0; i < m_edges.size(); ++i) {
+        const Edge& edge = m_edges[i];
+        const std::size_t at = band(edge.yi);
+        std::size_t low = std::min(at, before);
+        std::size_t high = std::max(at, before);
+        if (std::isnan(edge.yi) || std::isnan(edge.yj)) {
+            low = band(edge.minY);
+            high = band(edge.maxY);
+        }
+        before = at;
+        // Fewer bands than edges: a band fits in 32 bits.
+        range[2 * i] = static_cast<std::uint32_t>(low);
+        range[2 * i + 1] = static_cast<std::uint32_t>(high);
+        for (std::size_t b = low; b <= high; ++b)
             ++m_bandStart[b + 1];
     }
     for (std::size_t b = 1; b <= bandCount; ++b)
         m_bandStart[b] += m_bandStart[b - 1];
     m_bandEdges.resize(m_bandStart.back());
-    std::vector<std::size_t> next(m_bandStart.begin(), m_bandStart.end() - 1);
+    // Each band's start moves up to the next band's as its edges go in,
+    // and the starts move back by one band after.
     for (std::size_t i = 0; i < m_edges.size(); ++i) {
-        const Edge& edge = m_edges[i];
-        for (std::size_t b = band(edge.minY), last = band(edge.maxY); b <= last; ++b)
-            m_bandEdges[next[b]++] = i;
+        for (std::size_t b = range[2 * i], last = range[2 * i + 1]; b <= last; ++b)
+            m_bandEdges[m_bandStart[b]++] = i;
     }
+    for (std::size_t b = bandCount; b > 0; --b)
+        m_bandStart[b] = m_bandStart[b - 1];
+    m_bandStart[0] = 0;
 }
 
 template <class Crosses>

@@ -21,7 +21,8 @@ namespace Algorithm {
 class PreparedRing {
 public:
     // Copies what the tests need: the ring may change or go afterwards.
-    explicit PreparedRing(const Geometries::LinearRing* ring);
+    // envelope: the ring's own, when the caller has it at hand.
+    explicit PreparedRing(const Geometries::LinearRing* ring, const Geometries::Envelope* envelope = nullptr);
     PreparedRing(const PreparedRing&) = delete;
     PreparedRing& operator=(const PreparedRing&) = delete;
 

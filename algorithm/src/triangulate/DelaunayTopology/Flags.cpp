@@ -121,7 +121,7 @@ public:
     {
         const std::uint64_t count = ring->getPointsCount();
         if (count >= kPreparedRingMinPoints) {
-            m_prepared = std::make_unique<PreparedRing>(ring);
+            m_prepared = std::make_unique<PreparedRing>(ring, envelope);
             return;
         }
         m_count = static_cast<std::size_t>(count);

@@ -197,6 +197,10 @@ public:
     std::vector<std::set<std::uint64_t>>& getTriangleGroupsAttributes();
     TriangleList& getConnerTriangles() { return m_connerTriangles; }
     TriangleList& getFilteredOneAttriTriangles() { return m_filteredOneAttriTriangles; }
+    // The keys the filter holds, when they are those of the list as it is
+    // now (the keys depend on the list alone); null otherwise. Valid until
+    // the filter is given another topology or reset.
+    const TriangleOrder* orderOfList(const TriangleList& triangles) const;
     const TriangleSet& getErasedSet() const { return erasedSet(); }
     const TriangleSet& getSpecialTwoAttriTriangles() const;
     const TriangleSet& getOneAttriTriangles() const;

@@ -303,9 +303,15 @@ void PolygonMerge::cacOneAttriBridgeGeometry()
     m_filter->repairOneAttriTriangle();
     const double epsilon = m_filter->getBoundaryArcAngleEpsilon();
 
-    TriangleOrder order;
-    order.assign(topology->getTriTopoPolygons());
-    const TriangleSerialLess less{&order};
+    // The keys of the triangulation's list: those the filter made for the
+    // same list serve, else they are made here.
+    TriangleOrder ownOrder;
+    const TriangleOrder* order = m_filter->orderOfList(topology->getTriTopoPolygons());
+    if (order == nullptr) {
+        ownOrder.assign(topology->getTriTopoPolygons());
+        order = &ownOrder;
+    }
+    const TriangleSerialLess less{order};
     TriangleSet oneAttri(less);
     for (TriTopoPolygon* triangle : m_filter->getFilteredOneAttriTriangles())
         if (triangle != nullptr)

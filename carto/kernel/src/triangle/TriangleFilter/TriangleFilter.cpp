@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <utility>
@@ -191,22 +192,40 @@ bool TriangleOrder::assignRuns(const TriangleList& triangles, std::size_t count)
     // Runs in list order; more than one run in eight positions is not
     // worth it.
     const std::size_t limit = count / 8 + 1;
+    // The last run is grown in locals and listed when the next one starts
+    // (or the list ends). A triangle extends it when it lies at the run's
+    // end, a whole number of strides after its start, and its position is
+    // the next one: that number of strides after the run's first.
+    bool open = false;
+    std::uint64_t runStart = 0;
+    std::uint64_t runEnd = 0;
+    std::uint64_t runFirst = 0;
+    std::uint64_t runNext = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const TriTopoPolygon* triangle = triangles[i];
         if (triangle == nullptr)
             continue;
         const std::uint64_t address = addressBits(triangle);
-        // A run's end lies a whole number of strides after its start.
-        std::uint64_t strides = 0;
-        if (!m_runs.empty() && m_runs.back().end == address &&
-            strideQuotient(address - m_runStarts.back(), strides) && m_runs.back().first + strides == i) {
-            m_runs.back().end += stride;
+        if (open && runEnd == address && runNext == i) {
+            runEnd += stride;
+            ++runNext;
             continue;
         }
-        if (m_runs.size() == limit)
+        if (m_runs.size() + (open ? 1 : 0) == limit)
             return false;
-        m_runStarts.push_back(address);
-        m_runs.push_back(Run{address + stride, i});
+        if (open) {
+            m_runStarts.push_back(runStart);
+            m_runs.push_back(Run{runEnd, runFirst});
+        }
+        open = true;
+        runStart = address;
+        runEnd = address + stride;
+        runFirst = i;
+        runNext = i + 1;
+    }
+    if (open) {
+        m_runStarts.push_back(runStart);
+        m_runs.push_back(Run{runEnd, runFirst});
     }
     // By address; overlapping runs (a triangle listed twice, or spacing
     // that does not fit) leave the keys to the table.
@@ -503,6 +522,18 @@ void TriangleFilter::reset()
     m_filteredOneAttriTriangles.clear();
 }
 
+namespace {
+
+// Whether the list names the same triangles in the same places as the kept
+// one: the addresses compared as bytes, a list at a time.
+bool sameTriangles(const std::vector<TriTopoPolygon*>& kept, const TriangleList& list)
+{
+    return kept.size() == list.size() &&
+           (list.empty() || std::memcmp(kept.data(), list.data(), list.size() * sizeof(TriTopoPolygon*)) == 0);
+}
+
+} // namespace
+
 void TriangleFilter::refreshOrder()
 {
     // Keys must not change under a filled set.
@@ -512,13 +543,20 @@ void TriangleFilter::refreshOrder()
         // the same list (setDelaunayTopology, then initialFilterTriangle)
         // the order made the first time serves.
         const TriangleList& listed = m_delaunayTopology->getTriTopoPolygons();
-        if (m_orderList.size() != listed.size() || !std::equal(listed.begin(), listed.end(), m_orderList.begin())) {
+        if (!sameTriangles(m_orderList, listed)) {
             m_order->assign(listed);
             m_orderList.assign(listed.begin(), listed.end());
         }
         m_erasedList.clear();
         m_erasedMarks.assign(m_order->size(), 0);
     }
+}
+
+const TriangleOrder* TriangleFilter::orderOfList(const TriangleList& triangles) const
+{
+    if (!sameTriangles(m_orderList, triangles))
+        return nullptr;
+    return m_order.get();
 }
 
 void TriangleFilter::setDelaunayTopology(DelaunayTopology* topology)

@@ -404,6 +404,33 @@ TEST(TriangleFilterTest, GroupsStayUntilRegrouped)
         EXPECT_EQ(entry.second, 1);
 }
 
+// The filter's keys are lent out only for the list they were made from: a
+// list that differs in one place or in length gets none, and the keys lent
+// are the positions of the triangles in the list.
+TEST(TriangleFilterTest, KeysAreLentOnlyForTheirOwnList)
+{
+    Gap gap({kLeft, kMiddle, kAbove, kRight}, -0.5, 4);
+    const TriangleList& listed = gap.topology()->getTriTopoPolygons();
+    ASSERT_GT(listed.size(), 4u);
+    const CartoKernel::TriangleOrder* order = gap.filter.orderOfList(listed);
+    ASSERT_NE(order, nullptr);
+    for (std::size_t i = listed.size(); i-- > 0;)
+        EXPECT_EQ(order->serial(listed[i]), i);
+
+    TriangleList swapped = listed;
+    std::swap(swapped[1], swapped[2]);
+    TriangleList shorter = listed;
+    shorter.pop_back();
+    TriangleList longer = listed;
+    longer.push_back(listed.front());
+    const struct {
+        const char* name;
+        const TriangleList* list;
+    } others[] = {{"two swapped", &swapped}, {"one short", &shorter}, {"one more", &longer}};
+    for (const auto& other : others)
+        EXPECT_EQ(gap.filter.orderOfList(*other.list), nullptr) << other.name;
+}
+
 // Grouping a set walks from its first remaining triangle through arcs 0, 1
 // and 2 as collectGroupAroundTriangle does, also with a triangle of the set
 // that no group can reach (unflagged) and with a null entry.
