@@ -41,6 +41,12 @@ const std::size_t kReleasedAfterSplitArcsAtLeast = 65536;
 // Default share of new arcs above which all faces are rebuilt.
 const double kDefaultRebuildRatio = 0.2;
 
+// Inserted arcs enter the arc index by one packing of the whole list
+// rather than one insertion each when they are at least this share of the
+// arcs held: a packing costs little per arc, an insertion grows with the
+// tree.
+const std::size_t kBatchedInsertShareDivisor = 4;
+
 void appendAll(AlgorithmVectorT<TopoArc*>& to, const AlgorithmVectorT<TopoArc*>& from)
 {
     to.insert(to.end(), from.cbegin(), from.cend());
@@ -147,6 +153,9 @@ TopoUpdateInfo Topology::updateInsertArc(AlgorithmVectorT<TopoArc*>& arcs, bool 
     const std::size_t held = getTopoArcsSize();
     const bool wasEmpty = held == 0;
     std::vector<bool> refused(kept.size(), false);
+    const bool batch = !wasEmpty && kept.size() * kBatchedInsertShareDivisor >= held;
+    if (batch)
+        beginArcBatch();
     for (std::size_t i = kept.size(); i-- > 0;) {
         TopoArc* arc = kept[i];
         TopologyUtil::setTopoNull(arc);
@@ -155,6 +164,8 @@ TopoUpdateInfo Topology::updateInsertArc(AlgorithmVectorT<TopoArc*>& arcs, bool 
         addTopoArc(arc, true, -1, -1);
         refused[i] = arc == nullptr;
     }
+    if (batch)
+        endArcBatch();
     AlgorithmVectorT<TopoArc*> added;
     for (std::size_t i = 0; i < kept.size(); ++i)
         if (!refused[i])
