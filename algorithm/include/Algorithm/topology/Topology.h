@@ -369,10 +369,12 @@ public:
     void dealRedundancyVertex(const AlgorithmVectorT<TopoArc*>& arcs);
     // Merges nodes lying within the tolerance of each other into the one
     // with the most neighbours (step 0x8). Arcs that collapse are deleted,
-    // or appended to arcs without deleteArcs.
+    // or appended to arcs without deleteArcs. With alone the caller has
+    // found no other node within the tolerance of any of the nodes, and
+    // they are not searched again.
     void dealNodeFitting();
     void dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, AlgorithmVectorT<TopoArc*>& arcs, double tolerance,
-                         bool deleteArcs);
+                         bool deleteArcs, bool alone = false);
     // Keeps one of each set of coinciding arcs, carrying the others' feature
     // ids, then joins the pseudo nodes left behind (step 0x10). The list is
     // sorted by (layer id, id); with aggregate it loses the arcs removed.

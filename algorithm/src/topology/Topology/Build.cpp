@@ -288,14 +288,28 @@ AlgorithmVectorT<TopoNode*> Topology::prepareInsertArc(AlgorithmVectorT<TopoArc*
     // the new arcs' end nodes and the nodes within reach of them can merge.
     if (m_parameters.fuzzyTolerance != 0.0) {
         const double reach = m_parameters.fuzzyTolerance + m_parameters.intersectionEpsilon;
-        TopoSerialSet<TopoNode> near;
-        for (TopoNode* node : TopologyUtil::getNodesFromArcs(arcs))
-            for (TopoNode* other : findTopoNode(node->getPoint(), reach))
-                near.insert(other);
+        // The nodes in reach, each once in creation order, from one search
+        // per end node into one buffer. When no search finds a node besides
+        // its own, the nodes are the end nodes, each alone in its reach, and
+        // the step need not search round them again.
+        std::vector<TopoNode*> near;
+        std::vector<TopoNode*> found;
+        bool alone = true;
+        ensureNodeIndex();
+        for (TopoNode* node : TopologyUtil::getNodesFromArcs(arcs)) {
+            const Geometries::Point& p = node->getPoint();
+            const double min[2] = {p.getX() - reach, p.getY() - reach};
+            const double max[2] = {p.getX() + reach, p.getY() + reach};
+            found.clear();
+            m_nodeTree.searchRect(min, max, found);
+            alone = alone && found.size() < 2;
+            near.insert(near.end(), found.cbegin(), found.cend());
+        }
+        TopologySort::sortUniqueBySerial(near);
         AlgorithmVectorT<TopoNode*> fitted;
         assignFrom(fitted, near);
         AlgorithmVectorT<TopoArc*> collapsed;
-        dealNodeFitting(fitted, collapsed, m_parameters.fuzzyTolerance, false);
+        dealNodeFitting(fitted, collapsed, m_parameters.fuzzyTolerance, false, alone);
         if (!collapsed.empty()) {
             const std::unordered_set<const TopoArc*> gone(collapsed.begin(), collapsed.end());
             AlgorithmVectorT<TopoArc*> remaining;

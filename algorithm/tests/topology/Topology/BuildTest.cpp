@@ -360,6 +360,41 @@ TEST(TopologyBuild, ArcsAddedInABatchAreFoundAsArcsAddedOneByOne)
     }
 }
 
+// An inserted arc whose end is beyond the snapping tolerance of a node but
+// within the node fitting's reach (tolerance plus epsilon) has that end
+// moved onto the node; one farther out keeps its own node.
+TEST(TopologyBuild, InsertedArcEndWithinReachIsFittedOntoTheNode)
+{
+    struct Case {
+        const char* name;
+        double gap;
+        bool fitted;
+    };
+    const Case cases[] = {
+        {"beyond the snapping, within reach", 0.12, true},
+        {"out of reach", 0.3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Topology topology;
+        topology.setFuzzyTolerance(0.1);
+        topology.setIntersectionEpsilon(0.05);
+        addSquare(topology, 0, 0, 10);
+        topology.dealNodeArcTopology(kStepsPlanarArcs | kStepFaces);
+        ASSERT_EQ(topology.getTopoNodesSize(), 4u);
+        TopoUpdateInfo info =
+            topology.updateInsertArc(new TopoArc(line({{10 + c.gap, 10}, {20, 14}}), true), false);
+        topology.updateArcPostProcess(info);
+        expectConsistent(topology);
+        EXPECT_EQ(topology.getTopoNodesSize(), c.fitted ? 5u : 6u);
+        bool atCorner = false;
+        for (const TopoNode* node : topology.getTopoNodes())
+            if (samePoint(node->getPoint(), 10, 10))
+                atCorner = atCorner || node->getArcSpokeSize() == (c.fitted ? 3u : 2u);
+        EXPECT_TRUE(atCorner);
+    }
+}
+
 TEST(TopologyBuild, GridOfPolygons)
 {
     for (int k : {2, 3, 6})
