@@ -9,6 +9,7 @@
 #include <Algorithm/topology/SimpleTopoNode.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopologyPointerSet.h>
 #include <Algorithm/topology/TopologyUtil.h>
 
 #include "topology/SmallStableSort.h"
@@ -218,9 +219,10 @@ AlgorithmVectorT<TopoArc*> Topology::markedArcsAmong(const std::vector<TopoArc*>
 std::vector<TopoArc*> Topology::arcsAndNeighbours(const AlgorithmVectorT<TopoArc*>& arcs)
 {
     std::vector<TopoArc*> candidates;
-    std::unordered_set<const TopoArc*> seen;
+    // About three arcs a new arc: itself and a spoke or two at its ends.
+    TopologyPointerSet<TopoArc> seen(3 * arcs.size());
     auto take = [&](TopoArc* arc) {
-        if (arc != nullptr && seen.insert(arc).second)
+        if (arc != nullptr && seen.insert(arc))
             candidates.push_back(arc);
     };
     for (TopoArc* arc : arcs)
