@@ -262,6 +262,14 @@ public:
     // Ends the input; the indexes are packed from the lists when next
     // needed.
     void endBuildInput();
+    // Many arcs entering a topology that holds arcs: until endArcBatch()
+    // the arcs added only get their index marks, and the arc index is
+    // packed from the arc list once, when it is next needed, instead of
+    // taking one insertion per arc. A search meanwhile packs it and ends the
+    // saving, not the index's truth. Nothing happens while the index is
+    // suspended or waits with a saved order or moves of its own.
+    void beginArcBatch();
+    void endArcBatch();
 
     TopoNode* isTopoNodesContainPoint(const Geometries::Point& point);
     TopoNode* createNode(const Geometries::Point& point, bool& existed);
@@ -361,10 +369,12 @@ public:
     void dealRedundancyVertex(const AlgorithmVectorT<TopoArc*>& arcs);
     // Merges nodes lying within the tolerance of each other into the one
     // with the most neighbours (step 0x8). Arcs that collapse are deleted,
-    // or appended to arcs without deleteArcs.
+    // or appended to arcs without deleteArcs. With alone the caller has
+    // found no other node within the tolerance of any of the nodes, and
+    // they are not searched again.
     void dealNodeFitting();
     void dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, AlgorithmVectorT<TopoArc*>& arcs, double tolerance,
-                         bool deleteArcs);
+                         bool deleteArcs, bool alone = false);
     // Keeps one of each set of coinciding arcs, carrying the others' feature
     // ids, then joins the pseudo nodes left behind (step 0x10). The list is
     // sorted by (layer id, id); with aggregate it loses the arcs removed.
@@ -872,6 +882,9 @@ private:
     // step that follows it, which rebuilds the index itself, never packs
     // the pieces it is about to merge.
     bool m_arcIndexPending = false;
+    // Set between beginArcBatch() and endArcBatch(): while the index is
+    // pending, arcs entering or leaving it only have their mark changed.
+    bool m_arcBatch = false;
     // While the index is pending, a step that reorders the arc list keeps
     // the old order here for the packing (every arc in it still alive); the
     // step owns the array, which is emptied once the index no longer waits.

@@ -9,6 +9,7 @@
 #include <Algorithm/topology/SimpleTopoNode.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopologyPointerSet.h>
 #include <Algorithm/topology/TopologyUtil.h>
 
 #include "topology/SmallStableSort.h"
@@ -40,6 +41,12 @@ const std::size_t kReleasedAfterSplitArcsAtLeast = 65536;
 
 // Default share of new arcs above which all faces are rebuilt.
 const double kDefaultRebuildRatio = 0.2;
+
+// Inserted arcs enter the arc index by one packing of the whole list
+// rather than one insertion each when they are at least this share of the
+// arcs held: a packing costs little per arc, an insertion grows with the
+// tree.
+const std::size_t kBatchedInsertShareDivisor = 4;
 
 void appendAll(AlgorithmVectorT<TopoArc*>& to, const AlgorithmVectorT<TopoArc*>& from)
 {
@@ -147,6 +154,9 @@ TopoUpdateInfo Topology::updateInsertArc(AlgorithmVectorT<TopoArc*>& arcs, bool 
     const std::size_t held = getTopoArcsSize();
     const bool wasEmpty = held == 0;
     std::vector<bool> refused(kept.size(), false);
+    const bool batch = !wasEmpty && kept.size() * kBatchedInsertShareDivisor >= held;
+    if (batch)
+        beginArcBatch();
     for (std::size_t i = kept.size(); i-- > 0;) {
         TopoArc* arc = kept[i];
         TopologyUtil::setTopoNull(arc);
@@ -155,6 +165,8 @@ TopoUpdateInfo Topology::updateInsertArc(AlgorithmVectorT<TopoArc*>& arcs, bool 
         addTopoArc(arc, true, -1, -1);
         refused[i] = arc == nullptr;
     }
+    if (batch)
+        endArcBatch();
     AlgorithmVectorT<TopoArc*> added;
     for (std::size_t i = 0; i < kept.size(); ++i)
         if (!refused[i])
@@ -207,9 +219,10 @@ AlgorithmVectorT<TopoArc*> Topology::markedArcsAmong(const std::vector<TopoArc*>
 std::vector<TopoArc*> Topology::arcsAndNeighbours(const AlgorithmVectorT<TopoArc*>& arcs)
 {
     std::vector<TopoArc*> candidates;
-    std::unordered_set<const TopoArc*> seen;
+    // About three arcs a new arc: itself and a spoke or two at its ends.
+    TopologyPointerSet<TopoArc> seen(3 * arcs.size());
     auto take = [&](TopoArc* arc) {
-        if (arc != nullptr && seen.insert(arc).second)
+        if (arc != nullptr && seen.insert(arc))
             candidates.push_back(arc);
     };
     for (TopoArc* arc : arcs)
@@ -277,14 +290,28 @@ AlgorithmVectorT<TopoNode*> Topology::prepareInsertArc(AlgorithmVectorT<TopoArc*
     // the new arcs' end nodes and the nodes within reach of them can merge.
     if (m_parameters.fuzzyTolerance != 0.0) {
         const double reach = m_parameters.fuzzyTolerance + m_parameters.intersectionEpsilon;
-        TopoSerialSet<TopoNode> near;
-        for (TopoNode* node : TopologyUtil::getNodesFromArcs(arcs))
-            for (TopoNode* other : findTopoNode(node->getPoint(), reach))
-                near.insert(other);
+        // The nodes in reach, each once in creation order, from one search
+        // per end node into one buffer. When no search finds a node besides
+        // its own, the nodes are the end nodes, each alone in its reach, and
+        // the step need not search round them again.
+        std::vector<TopoNode*> near;
+        std::vector<TopoNode*> found;
+        bool alone = true;
+        ensureNodeIndex();
+        for (TopoNode* node : TopologyUtil::getNodesFromArcs(arcs)) {
+            const Geometries::Point& p = node->getPoint();
+            const double min[2] = {p.getX() - reach, p.getY() - reach};
+            const double max[2] = {p.getX() + reach, p.getY() + reach};
+            found.clear();
+            m_nodeTree.searchRect(min, max, found);
+            alone = alone && found.size() < 2;
+            near.insert(near.end(), found.cbegin(), found.cend());
+        }
+        TopologySort::sortUniqueBySerial(near);
         AlgorithmVectorT<TopoNode*> fitted;
         assignFrom(fitted, near);
         AlgorithmVectorT<TopoArc*> collapsed;
-        dealNodeFitting(fitted, collapsed, m_parameters.fuzzyTolerance, false);
+        dealNodeFitting(fitted, collapsed, m_parameters.fuzzyTolerance, false, alone);
         if (!collapsed.empty()) {
             const std::unordered_set<const TopoArc*> gone(collapsed.begin(), collapsed.end());
             AlgorithmVectorT<TopoArc*> remaining;

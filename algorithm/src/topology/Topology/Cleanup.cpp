@@ -303,7 +303,7 @@ void Topology::dealNodeFitting()
 }
 
 void Topology::dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, AlgorithmVectorT<TopoArc*>& arcs,
-                               double tolerance, bool deleteArcs)
+                               double tolerance, bool deleteArcs, bool alone)
 {
     if (tolerance == 0.0 || getTopoArcsSize() == 0)
         return;
@@ -313,7 +313,7 @@ void Topology::dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, Algorit
     // round a few nodes keeps the scope's empty slots.
     if (whole && m_listEditDepth > 0) {
         const ListEditPause pause(*this);
-        dealNodeFitting(nodes, arcs, tolerance, deleteArcs);
+        dealNodeFitting(nodes, arcs, tolerance, deleteArcs, alone);
         return;
     }
     writeLog("dealNodeFitting() begin:\n");
@@ -344,7 +344,7 @@ void Topology::dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, Algorit
     // search's hits instead of a list made and freed for each node.
     std::vector<TopoNode*> inReach;
     for (TopoNode* node : nodes) {
-        if (node == nullptr)
+        if (node == nullptr || alone)
             continue;
         const Point& p = node->getPoint();
         const double min[2] = {p.getX() - distance, p.getY() - distance};

@@ -564,7 +564,7 @@ void Topology::removeFromTopoNodeTree(TopoNode* node)
 
 void Topology::addToTopoArcTree(TopoArc* arc)
 {
-    if (m_arcIndexSuspended) {
+    if (m_arcIndexSuspended || (m_arcBatch && m_arcIndexPending)) {
         arc->m_indexRect.indexed = true;
         return;
     }
@@ -575,7 +575,7 @@ void Topology::addToTopoArcTree(TopoArc* arc)
 
 void Topology::removeFromArcTree(TopoArc* arc)
 {
-    if (m_arcIndexSuspended) {
+    if (m_arcIndexSuspended || (m_arcBatch && m_arcIndexPending)) {
         arc->m_indexRect.indexed = false;
         return;
     }
@@ -586,6 +586,24 @@ void Topology::removeFromArcTree(TopoArc* arc)
     if (!arc->m_indexRect.indexed)
         rectOfEnvelope(arc->getEnvelope(), current);
     removeIndexed(m_arcTree, arc, arc->m_indexRect, current);
+}
+
+void Topology::beginArcBatch()
+{
+    if (m_arcBatch || m_arcIndexSuspended || m_pendingArcOrder != nullptr || !m_deferredArcMoves.empty())
+        return;
+    if (!m_arcIndexPending) {
+        // The listed arcs carry their marks: the tree's contents are packed
+        // again from them.
+        m_arcTree.removeAll();
+        m_arcIndexPending = true;
+    }
+    m_arcBatch = true;
+}
+
+void Topology::endArcBatch()
+{
+    m_arcBatch = false;
 }
 
 namespace {

@@ -288,6 +288,113 @@ TEST(TopologyBuild, BulkInputIndexAnswersAsOnePackedStepByStep)
     }
 }
 
+// Arcs added to a built topology in a batch enter the arc index by one
+// packing when it is next needed. Whatever happens during the batch (a
+// search that packs the index halfway, a removal, a spike that leaves and
+// re-enters the index as it is added), every window must then find the
+// same arcs as the index that took the arcs one by one, and nothing else.
+TEST(TopologyBuild, ArcsAddedInABatchAreFoundAsArcsAddedOneByOne)
+{
+    enum Midway { kNothing, kSearch, kRemoval };
+    struct Case {
+        const char* name;
+        bool batch;
+        Midway midway;
+    };
+    typedef std::vector<std::vector<double> > Answers;
+    auto answers = [](const Case& c) {
+        Topology topology;
+        addGrid(topology, 6, 6, 10);
+        topology.dealNodeArcTopology(kStepsAll);
+        if (c.batch)
+            topology.beginArcBatch();
+        std::vector<TopoArc*> added;
+        for (int i = 0; i < 40; ++i) {
+            const double x = 3.0 + i * 1.5;
+            const double y = 2.0 + (i % 7) * 8.0;
+            added.push_back(addLine(topology, {{x, y}, {x + 2.5, y + 1.5}, {x + 4, y - 1}}));
+            if (i == 5)
+                // A spike A, B, A: it leaves the index and enters it again
+                // as its first vertex goes.
+                added.push_back(addLine(topology, {{x, 70}, {x + 3, 75}, {x, 70}}));
+            if (i == 20 && c.midway == kSearch) {
+                EXPECT_FALSE(topology.searchTopoArcs(Vel::Geometries::Envelope(0, 0, 30, 30)).empty());
+            }
+            if (i == 20 && c.midway == kRemoval) {
+                TopoUpdateInfo info = topology.updateRemoveArc(added[3], false);
+                topology.updateArcPostProcess(info);
+            }
+        }
+        if (c.batch)
+            topology.endArcBatch();
+        expectConsistent(topology);
+        Answers found;
+        for (int w = 0; w < 40; ++w) {
+            const Vel::Geometries::Envelope window(w * 1.7, w * 1.9, w * 1.7 + 9, w * 1.9 + 6);
+            std::vector<std::vector<double> > arcs;
+            for (const TopoArc* arc : topology.searchTopoArcs(window))
+                arcs.push_back({arc->getStartPoint().getX(), arc->getStartPoint().getY(), arc->getEndPoint().getX(),
+                                arc->getEndPoint().getY()});
+            std::sort(arcs.begin(), arcs.end());
+            std::vector<double> ends;
+            for (const std::vector<double>& arc : arcs)
+                ends.insert(ends.end(), arc.begin(), arc.end());
+            found.push_back(ends);
+        }
+        return found;
+    };
+    const Case cases[] = {
+        {"plain", true, kNothing},
+        {"search halfway", true, kSearch},
+        {"removal halfway", true, kRemoval},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Answers batched = answers(c);
+        const Answers oneByOne = answers(Case{c.name, false, c.midway});
+        std::size_t hits = 0;
+        for (const std::vector<double>& window : oneByOne)
+            hits += window.size();
+        EXPECT_GT(hits, 0u);
+        EXPECT_EQ(batched, oneByOne);
+    }
+}
+
+// An inserted arc whose end is beyond the snapping tolerance of a node but
+// within the node fitting's reach (tolerance plus epsilon) has that end
+// moved onto the node; one farther out keeps its own node.
+TEST(TopologyBuild, InsertedArcEndWithinReachIsFittedOntoTheNode)
+{
+    struct Case {
+        const char* name;
+        double gap;
+        bool fitted;
+    };
+    const Case cases[] = {
+        {"beyond the snapping, within reach", 0.12, true},
+        {"out of reach", 0.3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Topology topology;
+        topology.setFuzzyTolerance(0.1);
+        topology.setIntersectionEpsilon(0.05);
+        addSquare(topology, 0, 0, 10);
+        topology.dealNodeArcTopology(kStepsPlanarArcs | kStepFaces);
+        ASSERT_EQ(topology.getTopoNodesSize(), 4u);
+        TopoUpdateInfo info =
+            topology.updateInsertArc(new TopoArc(line({{10 + c.gap, 10}, {20, 14}}), true), false);
+        topology.updateArcPostProcess(info);
+        expectConsistent(topology);
+        EXPECT_EQ(topology.getTopoNodesSize(), c.fitted ? 5u : 6u);
+        bool atCorner = false;
+        for (const TopoNode* node : topology.getTopoNodes())
+            if (samePoint(node->getPoint(), 10, 10))
+                atCorner = atCorner || node->getArcSpokeSize() == (c.fitted ? 3u : 2u);
+        EXPECT_TRUE(atCorner);
+    }
+}
+
 TEST(TopologyBuild, GridOfPolygons)
 {
     for (int k : {2, 3, 6})

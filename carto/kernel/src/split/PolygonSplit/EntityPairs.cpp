@@ -341,10 +341,14 @@ bool PolygonSplit::cacLineMatchIDsVector()
                 arc->setNameID(nameId);
         }
     };
+    // The copies are about as many as the skeleton's arcs: they enter the
+    // arc index by one packing, which the cleaning run makes anyway.
+    m_skeletonTopology->beginArcBatch();
     for (std::size_t i = 0; i < numbered.size(); ++i)
         addCopy(numbered[i], static_cast<int>(i), true);
     for (const TopoArc* arc : shared)
         addCopy(arc, -1, false);
+    m_skeletonTopology->endArcBatch();
     if (m_checkNodeOnSourcePolygon)
         m_skeletonTopology->dealNodeArcTopology(kCleaningSteps);
     m_skeletonTopology->buildTopoPolygon();
