@@ -35,7 +35,6 @@ set(VEL_UNITY_SKIP
   algorithm/tests/skeleton/PolygonSkeletonExtractor/RealDataTest.cpp
   algorithm/tests/skeleton/TriTreeWalksTest.cpp
   algorithm/tests/skeleton/TriangleSearchTreeTest.cpp
-  algorithm/tests/topology/Topology/SpareLinesTest.cpp
   algorithm/tests/topology/TopoArcTest.cpp
   algorithm/tests/topology/TopologyNormalizeTest.cpp
   algorithm/tests/topology/TopologyStandardize/TopologyStandardizeTest.cpp

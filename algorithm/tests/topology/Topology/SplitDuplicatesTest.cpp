@@ -30,26 +30,26 @@ using Vel::Geometries::Point;
 
 namespace {
 
-struct Ring {
+struct NumberedRing {
     std::vector<Point> points; // closed
     int id;
 };
 
 // The closed square [x, x + 1] x [y, y + 1], counter-clockwise from its
 // lower left corner.
-Ring square(double x, double y, int id)
+NumberedRing unitSquare(double x, double y, int id)
 {
-    return Ring{{Point(x, y), Point(x + 1, y), Point(x + 1, y + 1), Point(x, y + 1), Point(x, y)}, id};
+    return NumberedRing{{Point(x, y), Point(x + 1, y), Point(x + 1, y + 1), Point(x, y + 1), Point(x, y)}, id};
 }
 
 // A k x k block of unit squares from (x, y), numbered from firstId on in
 // the order given by step (+1 or -1), or all firstId when step is 0.
-void addBlock(std::vector<Ring>& rings, double x, double y, int k, int firstId, int step)
+void addBlock(std::vector<NumberedRing>& rings, double x, double y, int k, int firstId, int step)
 {
     int id = firstId;
     for (int i = 0; i < k; ++i) {
         for (int j = 0; j < k; ++j) {
-            rings.push_back(square(x + i, y + j, id));
+            rings.push_back(unitSquare(x + i, y + j, id));
             id += step;
         }
     }
@@ -58,10 +58,10 @@ void addBlock(std::vector<Ring>& rings, double x, double y, int k, int firstId, 
 // The closed rectangle [x, x + w] x [y, y + h] with a vertex every quarter
 // along its sides, counter-clockwise from its lower left corner or the
 // other way round.
-Ring finelyDrawn(double x, double y, double w, int id, bool clockwise, double h = 1)
+NumberedRing finelyDrawn(double x, double y, double w, int id, bool clockwise, double h = 1)
 {
     std::vector<Point> corners = {Point(x, y), Point(x + w, y), Point(x + w, y + h), Point(x, y + h)};
-    Ring ring{{}, id};
+    NumberedRing ring{{}, id};
     for (std::size_t c = 0; c < corners.size(); ++c) {
         const Point& from = corners[c];
         const Point& to = corners[(c + 1) % corners.size()];
@@ -126,11 +126,11 @@ std::string fingerprint(Topology& topology)
 // Builds the rings as the topology build takes a layer of polygons (each
 // ring one arc under its polygon's id), all steps in one call or with the
 // intersection steps among them in a call of their own.
-std::string build(const std::vector<Ring>& rings, bool oneCall, std::uint16_t steps)
+std::string build(const std::vector<NumberedRing>& rings, bool oneCall, std::uint16_t steps)
 {
     Topology topology;
     topology.beginBuildInput();
-    for (const Ring& ring : rings) {
+    for (const NumberedRing& ring : rings) {
         GeoVectorT<Point> points;
         for (const Point& p : ring.points)
             points.push_back(p);
@@ -151,7 +151,7 @@ std::string build(const std::vector<Ring>& rings, bool oneCall, std::uint16_t st
 
 struct Case {
     const char* name;
-    std::vector<Ring> rings;
+    std::vector<NumberedRing> rings;
 };
 
 std::vector<Case> cases()
@@ -192,8 +192,8 @@ std::vector<Case> cases()
         left.push_back(Point(0, 8));
         left.push_back(Point(0, 0));
         right.push_back(Point(1, 0));
-        c.rings.push_back(Ring{left, 1});
-        c.rings.push_back(Ring{right, 2});
+        c.rings.push_back(NumberedRing{left, 1});
+        c.rings.push_back(NumberedRing{right, 2});
         all.push_back(c);
     }
     {
@@ -203,11 +203,11 @@ std::vector<Case> cases()
         // would no longer see all three).
         Case c{"three on one edge among many pairs", {}};
         addBlock(c.rings, 10, 0, 24, 5000, -1);
-        c.rings.push_back(Ring{{Point(0, 0), Point(0, 1), Point(-0.5, 1), Point(-0.5, 0), Point(0, 0)}, 1});
-        c.rings.push_back(square(0, 0, 2));
-        c.rings.push_back(square(-1, 0, 3));
-        c.rings.push_back(square(-1, -1, 4));
-        c.rings.push_back(square(0, -1, 5));
+        c.rings.push_back(NumberedRing{{Point(0, 0), Point(0, 1), Point(-0.5, 1), Point(-0.5, 0), Point(0, 0)}, 1});
+        c.rings.push_back(unitSquare(0, 0, 2));
+        c.rings.push_back(unitSquare(-1, 0, 3));
+        c.rings.push_back(unitSquare(-1, -1, 4));
+        c.rings.push_back(unitSquare(0, -1, 5));
         all.push_back(c);
     }
     {
@@ -235,8 +235,8 @@ std::vector<Case> cases()
         left.push_back(Point(-1, 8));
         left.push_back(Point(-1, 0));
         right.push_back(Point(0.0, 0));
-        c.rings.push_back(Ring{left, 1});
-        c.rings.push_back(Ring{right, 2});
+        c.rings.push_back(NumberedRing{left, 1});
+        c.rings.push_back(NumberedRing{right, 2});
         all.push_back(c);
     }
     for (const int order : {1, -1, 0}) {
@@ -285,15 +285,15 @@ std::vector<Case> cases()
         // share their end points.
         Case c{"rings out along a side and back", {}};
         addBlock(c.rings, 10, 0, 5, 1000, 1);
-        c.rings.push_back(Ring{{Point(0, 0), Point(1, 0), Point(1, 1), Point(1, 0.5), Point(1, 1), Point(0, 1), Point(0, 0)}, 1});
-        c.rings.push_back(Ring{{Point(3, 0), Point(4, 0), Point(5, 0), Point(4, 0), Point(4, 1), Point(3, 1), Point(3, 0)}, 2});
-        c.rings.push_back(square(4, 0, 3));
+        c.rings.push_back(NumberedRing{{Point(0, 0), Point(1, 0), Point(1, 1), Point(1, 0.5), Point(1, 1), Point(0, 1), Point(0, 0)}, 1});
+        c.rings.push_back(NumberedRing{{Point(3, 0), Point(4, 0), Point(5, 0), Point(4, 0), Point(4, 1), Point(3, 1), Point(3, 0)}, 2});
+        c.rings.push_back(unitSquare(4, 0, 3));
         // A spike out and back between two points that other rings touch
         // with a vertex each: two pieces of one ring, of two points each,
         // between the same two nodes.
-        c.rings.push_back(Ring{{Point(0, 3), Point(1, 3), Point(1, 4), Point(1.5, 4.5), Point(1, 4), Point(0, 4), Point(0, 3)}, 4});
-        c.rings.push_back(Ring{{Point(1.5, 4.5), Point(2, 4.5), Point(2, 5), Point(1.5, 4.5)}, 5});
-        c.rings.push_back(Ring{{Point(1, 4), Point(1.6, 4.2), Point(1.6, 3.9), Point(1, 4)}, 6});
+        c.rings.push_back(NumberedRing{{Point(0, 3), Point(1, 3), Point(1, 4), Point(1.5, 4.5), Point(1, 4), Point(0, 4), Point(0, 3)}, 4});
+        c.rings.push_back(NumberedRing{{Point(1.5, 4.5), Point(2, 4.5), Point(2, 5), Point(1.5, 4.5)}, 5});
+        c.rings.push_back(NumberedRing{{Point(1, 4), Point(1.6, 4.2), Point(1.6, 3.9), Point(1, 4)}, 6});
         all.push_back(c);
     }
     for (const double zero : {0.0, -0.0}) {
@@ -309,11 +309,11 @@ std::vector<Case> cases()
         Case c{zero == 0.0 && !std::signbit(zero) ? "three on one edge" : "three on one edge, one at -0.0", {}};
         addBlock(c.rings, 10, 0, 5, 1000, -1);
         c.rings.push_back(
-            Ring{{Point(zero, 0), Point(zero, 1), Point(-0.5, 1), Point(-0.5, 0), Point(zero, 0)}, 1});
-        c.rings.push_back(square(0, 0, 2));
-        c.rings.push_back(square(-1, 0, 3));
-        c.rings.push_back(square(-1, -1, 4));
-        c.rings.push_back(square(0, -1, 5));
+            NumberedRing{{Point(zero, 0), Point(zero, 1), Point(-0.5, 1), Point(-0.5, 0), Point(zero, 0)}, 1});
+        c.rings.push_back(unitSquare(0, 0, 2));
+        c.rings.push_back(unitSquare(-1, 0, 3));
+        c.rings.push_back(unitSquare(-1, -1, 4));
+        c.rings.push_back(unitSquare(0, -1, 5));
         all.push_back(c);
     }
     return all;
