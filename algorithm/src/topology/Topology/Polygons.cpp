@@ -161,8 +161,9 @@ public:
     // arcs with both ends below the top and the ones after the position
     // are walked by cursors that only move on, and its top-line nodes sit
     // in a heap whose entries drop out once their arc leaves the set.
-    // False when the row cannot be answered so (unsorted tops, closed
-    // arcs at the top line, a coordinate that is not a number).
+    // A second heap in the opposite order tells when one node is left on
+    // the top line, where closed arcs decide. False when the row cannot be
+    // answered so (unsorted tops, a coordinate that is not a number).
     bool topmostInRow(int position, TopoArc*& chosen)
     {
         if (!m_topsSorted)
@@ -185,11 +186,26 @@ public:
             chosen = m_order[position];
             return true;
         }
-        while (!m_rowNodes.empty() && !isOpen(m_rowNodes.front().position)) {
-            std::pop_heap(m_rowNodes.begin(), m_rowNodes.end(), TopNodeAfter());
-            m_rowNodes.pop_back();
+        prune(m_rowNodes, TopNodeAfter());
+        if (m_rowNodes.empty()) {
+            chosen = nullptr;
+            return true;
         }
-        chosen = m_rowNodes.empty() ? nullptr : lastOpenSpoke(m_rowNodes.front().node);
+        TopoNode* rightmost = m_rowNodes.front().node;
+        prune(m_rowNodesLeft, TopNodeBefore());
+        if (m_rowNodesLeft.front().node == rightmost) {
+            // One node on the top line: two closed arcs there start at the
+            // first open arc.
+            int closedThere = 0;
+            for (int q : m_rowClosed)
+                if (isOpen(q) && m_order[q]->getStartNode() == rightmost && m_order[q]->getEndNode() == rightmost)
+                    ++closedThere;
+            if (closedThere >= 2) {
+                chosen = m_order[position];
+                return true;
+            }
+        }
+        chosen = lastOpenSpoke(rightmost);
         return true;
     }
 
@@ -225,6 +241,20 @@ private:
         }
     };
 
+    struct TopNodeBefore {
+        bool operator()(const TopNode& a, const TopNode& b) const { return TopNodeAfter()(b, a); }
+    };
+
+    // Drops the heap's first entries whose arcs are no longer open.
+    template <class Order>
+    void prune(std::vector<TopNode>& heap, Order order) const
+    {
+        while (!heap.empty() && !isOpen(heap.front().position)) {
+            std::pop_heap(heap.begin(), heap.end(), order);
+            heap.pop_back();
+        }
+    }
+
     bool isOpen(int position) const
     {
         return m_alive[position] != 0 && m_order[position]->getSearchFlag() == SearchFlag_None;
@@ -243,6 +273,7 @@ private:
         m_rowBelowAt = 0;
         m_rowNextAt = position + 1;
         m_rowNodes.clear();
+        m_rowClosed.clear();
         for (int q = position; q < m_rowEnd && m_rowFast; ++q) {
             if (!isOpen(q))
                 continue;
@@ -253,7 +284,7 @@ private:
             }
             TopoNode* ends[2] = {arc->getStartNode(), arc->getEndNode()};
             if (ends[0] != nullptr && ends[0] == ends[1])
-                m_rowFast = false;
+                m_rowClosed.push_back(q);
             for (TopoNode* node : ends) {
                 if (node == nullptr || node->getPoint().getY() != top)
                     continue;
@@ -264,6 +295,8 @@ private:
             }
         }
         std::make_heap(m_rowNodes.begin(), m_rowNodes.end(), TopNodeAfter());
+        m_rowNodesLeft = m_rowNodes;
+        std::make_heap(m_rowNodesLeft.begin(), m_rowNodesLeft.end(), TopNodeBefore());
     }
 
     using Entry = std::pair<const TopoArc*, int>;
@@ -288,7 +321,8 @@ private:
     int m_head;
     bool m_topsSorted = false;
     // The kept row: its positions from the first asked for, the arcs with
-    // both ends below its top, the cursors and the heap of top-line nodes.
+    // both ends below its top, the cursors, the heaps of top-line nodes
+    // (rightmost first, leftmost first) and its closed arcs.
     int m_rowBegin = -1;
     int m_rowEnd = -1;
     bool m_rowFast = false;
@@ -296,6 +330,8 @@ private:
     std::size_t m_rowBelowAt = 0;
     int m_rowNextAt = 0;
     std::vector<TopNode> m_rowNodes;
+    std::vector<TopNode> m_rowNodesLeft;
+    std::vector<int> m_rowClosed;
 };
 
 // ---- Entry points ------------------------------------------------------------------------
