@@ -94,6 +94,11 @@ public:
             refresh(i);
         }
         std::sort(m_position.begin(), m_position.end(), PositionLess());
+        // Tops that never rise along the list put each row (the arcs of one
+        // top) in one run of positions.
+        m_topsSorted = true;
+        for (int i = 1; i < n && m_topsSorted; ++i)
+            m_topsSorted = m_top[i] <= m_top[i - 1];
     }
 
     int head() const { return m_head; }
@@ -147,7 +152,153 @@ public:
         }
     }
 
+    // The start-arc choice among the arcs sharing the top of the arc at the
+    // position, which must be the first arc in list order whose flag is
+    // none, answered from what is kept of its row: the same answer as the
+    // scan of the row, without a scan per call (on a raster mosaic the row
+    // is long and is asked for once per piece on it). Between calls arcs
+    // only leave the open set (alive with no side done), so the row's
+    // arcs with both ends below the top and the ones after the position
+    // are walked by cursors that only move on, and its top-line nodes sit
+    // in a heap whose entries drop out once their arc leaves the set.
+    // A second heap in the opposite order tells when one node is left on
+    // the top line, where closed arcs decide. False when the row cannot be
+    // answered so (unsorted tops, a coordinate that is not a number).
+    bool topmostInRow(int position, TopoArc*& chosen)
+    {
+        if (!m_topsSorted)
+            return false;
+        if (position < m_rowBegin || position >= m_rowEnd)
+            keepRow(position);
+        if (!m_rowFast)
+            return false;
+        while (m_rowBelowAt < m_rowBelow.size() && !isOpen(m_rowBelow[m_rowBelowAt]))
+            ++m_rowBelowAt;
+        if (m_rowBelowAt < m_rowBelow.size()) {
+            chosen = m_order[m_rowBelow[m_rowBelowAt]];
+            return true;
+        }
+        int q = std::max(m_rowNextAt, position + 1);
+        while (q < m_rowEnd && !isOpen(q))
+            ++q;
+        m_rowNextAt = q;
+        if (q >= m_rowEnd) {
+            chosen = m_order[position];
+            return true;
+        }
+        prune(m_rowNodes, TopNodeAfter());
+        if (m_rowNodes.empty()) {
+            chosen = nullptr;
+            return true;
+        }
+        TopoNode* rightmost = m_rowNodes.front().node;
+        prune(m_rowNodesLeft, TopNodeBefore());
+        if (m_rowNodesLeft.front().node == rightmost) {
+            // One node on the top line: two closed arcs there start at the
+            // first open arc.
+            int closedThere = 0;
+            for (int q : m_rowClosed)
+                if (isOpen(q) && m_order[q]->getStartNode() == rightmost && m_order[q]->getEndNode() == rightmost)
+                    ++closedThere;
+            if (closedThere >= 2) {
+                chosen = m_order[position];
+                return true;
+            }
+        }
+        chosen = lastOpenSpoke(rightmost);
+        return true;
+    }
+
+    // The last spoke of the node whose flag is none.
+    static TopoArc* lastOpenSpoke(const TopoNode* node)
+    {
+        const AlgorithmVectorT<TopoArc*>& spokes = node->getArcSpokes();
+        for (std::size_t i = spokes.size(); i-- > 0;)
+            if (spokes[i] != nullptr && spokes[i]->getSearchFlag() == SearchFlag_None)
+                return spokes[i];
+        return nullptr;
+    }
+
+    static bool endsBelowTop(const TopoArc* arc, double top)
+    {
+        return arc->getPointsCount() > 0 && arc->getStartPoint().getY() != top && arc->getEndPoint().getY() != top;
+    }
+
 private:
+    // A node on the top line of an arc of the kept row.
+    struct TopNode {
+        double x;
+        TopoNode* node;
+        int position;
+    };
+    // Heap order: the rightmost node first, of equal x the lowest serial.
+    struct TopNodeAfter {
+        bool operator()(const TopNode& a, const TopNode& b) const
+        {
+            if (a.x != b.x)
+                return a.x < b.x;
+            return TopoSerialLess()(b.node, a.node);
+        }
+    };
+
+    struct TopNodeBefore {
+        bool operator()(const TopNode& a, const TopNode& b) const { return TopNodeAfter()(b, a); }
+    };
+
+    // Drops the heap's first entries whose arcs are no longer open.
+    template <class Order>
+    void prune(std::vector<TopNode>& heap, Order order) const
+    {
+        while (!heap.empty() && !isOpen(heap.front().position)) {
+            std::pop_heap(heap.begin(), heap.end(), order);
+            heap.pop_back();
+        }
+    }
+
+    bool isOpen(int position) const
+    {
+        return m_alive[position] != 0 && m_order[position]->getSearchFlag() == SearchFlag_None;
+    }
+
+    void keepRow(int position)
+    {
+        const int n = static_cast<int>(m_order.size());
+        const double top = m_top[position];
+        m_rowBegin = position;
+        m_rowEnd = position;
+        while (m_rowEnd < n && m_top[m_rowEnd] == top)
+            ++m_rowEnd;
+        m_rowFast = m_rowEnd > position;
+        m_rowBelow.clear();
+        m_rowBelowAt = 0;
+        m_rowNextAt = position + 1;
+        m_rowNodes.clear();
+        m_rowClosed.clear();
+        for (int q = position; q < m_rowEnd && m_rowFast; ++q) {
+            if (!isOpen(q))
+                continue;
+            TopoArc* arc = m_order[q];
+            if (endsBelowTop(arc, top)) {
+                m_rowBelow.push_back(q);
+                continue;
+            }
+            TopoNode* ends[2] = {arc->getStartNode(), arc->getEndNode()};
+            if (ends[0] != nullptr && ends[0] == ends[1])
+                m_rowClosed.push_back(q);
+            for (TopoNode* node : ends) {
+                if (node == nullptr || node->getPoint().getY() != top)
+                    continue;
+                const double x = node->getPoint().getX();
+                if (std::isnan(x))
+                    m_rowFast = false;
+                m_rowNodes.push_back(TopNode{x, node, q});
+            }
+        }
+        std::make_heap(m_rowNodes.begin(), m_rowNodes.end(), TopNodeAfter());
+        m_rowNodesLeft = m_rowNodes;
+        std::make_heap(m_rowNodesLeft.begin(), m_rowNodesLeft.end(), TopNodeBefore());
+    }
+
     using Entry = std::pair<const TopoArc*, int>;
     // By arc address, then position (positions are never negative).
     struct PositionLess {
@@ -168,6 +319,19 @@ private:
     std::vector<char> m_sided;
     std::priority_queue<int, std::vector<int>, std::greater<int> > m_sidedHeap;
     int m_head;
+    bool m_topsSorted = false;
+    // The kept row: its positions from the first asked for, the arcs with
+    // both ends below its top, the cursors, the heaps of top-line nodes
+    // (rightmost first, leftmost first) and its closed arcs.
+    int m_rowBegin = -1;
+    int m_rowEnd = -1;
+    bool m_rowFast = false;
+    std::vector<int> m_rowBelow;
+    std::size_t m_rowBelowAt = 0;
+    int m_rowNextAt = 0;
+    std::vector<TopNode> m_rowNodes;
+    std::vector<TopNode> m_rowNodesLeft;
+    std::vector<int> m_rowClosed;
 };
 
 // ---- Entry points ------------------------------------------------------------------------
@@ -375,9 +539,19 @@ TopoArc* Topology::selectStartSearchArc(BuildQueue& queue)
     const int sided = queue.firstSided();
     if (sided >= 0)
         return queue.arc(sided);
+    bool first = true;
     for (int p = queue.head(); p >= 0; p = queue.next(p)) {
         if (queue.arc(p)->getSearchFlag() != SearchFlag_None)
             continue;
+        if (first) {
+            first = false;
+            TopoArc* chosen = nullptr;
+            if (queue.topmostInRow(p, chosen)) {
+                if (chosen != nullptr)
+                    return chosen;
+                continue;
+            }
+        }
         if (TopoArc* chosen = selectTopmostStart(queue, p))
             return chosen;
     }
@@ -392,9 +566,7 @@ TopoArc* Topology::selectTopmostStart(BuildQueue& queue, int position)
     // The first candidate in list order whose ends both lie below the top is
     // the answer: the candidates after it are not needed (on a raster
     // mosaic a whole row of arcs shares one top).
-    auto endsBelowTop = [top](const TopoArc* arc) {
-        return arc->getPointsCount() > 0 && arc->getStartPoint().getY() != top && arc->getEndPoint().getY() != top;
-    };
+    auto endsBelowTop = [top](const TopoArc* arc) { return BuildQueue::endsBelowTop(arc, top); };
     std::vector<TopoArc*> candidates(1, queue.arc(position));
     if (endsBelowTop(candidates.front()))
         return candidates.front();
@@ -437,11 +609,7 @@ TopoArc* Topology::selectTopmostStart(BuildQueue& queue, int position)
     for (TopoNode* node : topNodes)
         if (rightmost == nullptr || node->getPoint().getX() > rightmost->getPoint().getX())
             rightmost = node;
-    const AlgorithmVectorT<TopoArc*>& spokes = rightmost->getArcSpokes();
-    for (std::size_t i = spokes.size(); i-- > 0;)
-        if (spokes[i] != nullptr && spokes[i]->getSearchFlag() == SearchFlag_None)
-            return spokes[i];
-    return nullptr;
+    return BuildQueue::lastOpenSpoke(rightmost);
 }
 
 TopoNode* Topology::selectStartNode(const TopoArc* arc) const

@@ -430,3 +430,73 @@ TEST(TopologyPolygons, WholeBuildGivesWhatItsStepsGiveOneByOne)
     EXPECT_EQ(expected.back(), std::vector<int>{1});
     EXPECT_EQ(faces(whole), expected);
 }
+
+TEST(TopologyPolygons, PiecesSharingATopLineGetTheFacesTheyGetAlone)
+{
+    // Rows of separate pieces whose tops lie on one line: each piece's
+    // start is chosen among the open arcs of the whole row, so a choice
+    // that starts a walk with the outside on its left shows as a face or
+    // island missing, doubled or of the wrong sign.
+    using AddPiece = void (*)(Topology&, double, double);
+    struct Case {
+        const char* name;
+        AddPiece add;
+    };
+    const Case cases[] = {
+        {"squares of four arcs", [](Topology& t, double x, double y) { addSquare(t, x, y, 2.0); }},
+        {"triangles of three arcs with the apex on top",
+         [](Topology& t, double x, double y) {
+             addLine(t, {{x, y}, {x + 2.0, y}});
+             addLine(t, {{x + 2.0, y}, {x + 1.0, y + 2.0}});
+             addLine(t, {{x + 1.0, y + 2.0}, {x, y}});
+         }},
+        {"rings starting on their top edge",
+         [](Topology& t, double x, double y) {
+             addLine(t, {{x, y + 2.0}, {x, y}, {x + 2.0, y}, {x + 2.0, y + 2.0}, {x, y + 2.0}});
+         }},
+        {"two rings meeting at their top",
+         [](Topology& t, double x, double y) {
+             addLine(t, {{x + 1.0, y + 2.0}, {x, y}, {x + 0.9, y}, {x + 1.0, y + 2.0}});
+             addLine(t, {{x + 1.0, y + 2.0}, {x + 1.1, y}, {x + 2.0, y}, {x + 1.0, y + 2.0}});
+         }},
+        {"a ring and a square side by side",
+         [](Topology& t, double x, double y) {
+             addLine(t, {{x, y + 2.0}, {x, y}, {x + 2.0, y}, {x + 2.0, y + 2.0}, {x, y + 2.0}});
+             addSquare(t, x + 3.0, y, 2.0);
+         }},
+    };
+    struct Faces {
+        std::size_t net;
+        std::size_t islands;
+        double area;
+    };
+    auto faces = [](Topology& topology) {
+        topology.buildTopoPolygon();
+        Faces f{topology.getNetPolygonsSize(), topology.getIslandPolygonsSize(), 0.0};
+        for (std::size_t i = 0; i < f.net; ++i) {
+            EXPECT_GT(area(topology.getNetPolygon(i)), 0.0);
+            f.area += area(topology.getNetPolygon(i));
+        }
+        for (std::size_t i = 0; i < f.islands; ++i)
+            EXPECT_EQ(topology.getIslandPolygon(i)->getOuterPolygon(), nullptr);
+        for (TopoArc* arc : topology.getTopoArcs())
+            EXPECT_EQ(arc->getSearchFlag(), SearchFlag_BothDone);
+        return f;
+    };
+    const int rows = 3;
+    const int columns = 7;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Topology alone;
+        c.add(alone, 0.0, 0.0);
+        const Faces one = faces(alone);
+        Topology rowed;
+        for (int row = 0; row < rows; ++row)
+            for (int column = 0; column < columns; ++column)
+                c.add(rowed, 10.0 * column, 5.0 * row);
+        const Faces all = faces(rowed);
+        EXPECT_EQ(all.net, one.net * rows * columns);
+        EXPECT_EQ(all.islands, one.islands * rows * columns);
+        EXPECT_NEAR(all.area, one.area * rows * columns, 1e-9 * all.area);
+    }
+}
