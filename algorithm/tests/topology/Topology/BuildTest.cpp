@@ -100,6 +100,22 @@ double ringArea(const std::vector<XY>& ring)
     return std::fabs(twice) / 2;
 }
 
+// The end points of the arcs the window finds (start x, y, end x, y of
+// each), in the order the index answers or sorted by arc.
+std::vector<double> windowEnds(Topology& topology, const Vel::Geometries::Envelope& window, bool sorted)
+{
+    std::vector<std::vector<double> > arcs;
+    for (const TopoArc* arc : topology.searchTopoArcs(window))
+        arcs.push_back({arc->getStartPoint().getX(), arc->getStartPoint().getY(), arc->getEndPoint().getX(),
+                        arc->getEndPoint().getY()});
+    if (sorted)
+        std::sort(arcs.begin(), arcs.end());
+    std::vector<double> ends;
+    for (const std::vector<double>& arc : arcs)
+        ends.insert(ends.end(), arc.begin(), arc.end());
+    return ends;
+}
+
 } // namespace
 
 TEST(TopologyBuild, DriverRunsOnlyTheStepsAsked)
@@ -189,14 +205,7 @@ TEST(TopologyBuild, DeferredArcIndexAnswersAsOnePackedAfterTheIntersections)
         Answers found;
         for (int w = 0; w < 40; ++w) {
             const Vel::Geometries::Envelope window(w * 3.0, w * 2.0, w * 3.0 + 20, w * 2.0 + 20);
-            std::vector<double> ends;
-            for (const TopoArc* arc : topology.searchTopoArcs(window)) {
-                ends.push_back(arc->getStartPoint().getX());
-                ends.push_back(arc->getStartPoint().getY());
-                ends.push_back(arc->getEndPoint().getX());
-                ends.push_back(arc->getEndPoint().getY());
-            }
-            found.push_back(ends);
+            found.push_back(windowEnds(topology, window, false));
         }
         return found;
     };
@@ -264,18 +273,8 @@ TEST(TopologyBuild, BulkInputIndexAnswersAsOnePackedStepByStep)
             windows.emplace_back(i * 20.0 + 4.9, 20.003999, i * 20.0 + 5.0, 20.0041);
         for (int w = 0; w < 30; ++w)
             windows.emplace_back(w * 5.5, 28 + w, w * 5.5 + 8, 33 + w);
-        for (const Vel::Geometries::Envelope& window : windows) {
-            std::vector<std::vector<double> > arcs;
-            for (const TopoArc* arc : topology.searchTopoArcs(window))
-                arcs.push_back({arc->getStartPoint().getX(), arc->getStartPoint().getY(), arc->getEndPoint().getX(),
-                                arc->getEndPoint().getY()});
-            if (sorted)
-                std::sort(arcs.begin(), arcs.end());
-            std::vector<double> ends;
-            for (const std::vector<double>& arc : arcs)
-                ends.insert(ends.end(), arc.begin(), arc.end());
-            found.push_back(ends);
-        }
+        for (const Vel::Geometries::Envelope& window : windows)
+            found.push_back(windowEnds(topology, window, sorted));
         return found;
     };
     for (bool squares : {false, true}) {
@@ -331,15 +330,7 @@ TEST(TopologyBuild, ArcsAddedInABatchAreFoundAsArcsAddedOneByOne)
         Answers found;
         for (int w = 0; w < 40; ++w) {
             const Vel::Geometries::Envelope window(w * 1.7, w * 1.9, w * 1.7 + 9, w * 1.9 + 6);
-            std::vector<std::vector<double> > arcs;
-            for (const TopoArc* arc : topology.searchTopoArcs(window))
-                arcs.push_back({arc->getStartPoint().getX(), arc->getStartPoint().getY(), arc->getEndPoint().getX(),
-                                arc->getEndPoint().getY()});
-            std::sort(arcs.begin(), arcs.end());
-            std::vector<double> ends;
-            for (const std::vector<double>& arc : arcs)
-                ends.insert(ends.end(), arc.begin(), arc.end());
-            found.push_back(ends);
+            found.push_back(windowEnds(topology, window, true));
         }
         return found;
     };
