@@ -457,6 +457,10 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
             releaseFreeHeapPages();
         }
     }
+    // The counts are not read after the loop: their tables go before the
+    // lists are closed up and copied below.
+    m_splitMerge = nullptr;
+    counts = SplitPairCounts();
     if (holes != 0) {
         keepInList(m_arcs, [](const TopoArc* arc) { return arc != nullptr; });
         numberSlots(m_arcs);
