@@ -7,9 +7,10 @@
 // so a pair held by exactly two arcs is a duplicate pair that no third arc
 // takes part in.
 //
-// The pairs are kept as 64-bit keys in a hash table. Two pairs that share a
-// key only count together, which can make a pair look held by more arcs
-// than it is, never by fewer: a merge is then skipped, never made wrongly.
+// The pairs are kept as keys of 38 bits (the upper bits of a 64-bit hash of
+// the two points) in a hash table. Two pairs that share a key only count
+// together, which can make a pair look held by more arcs than it is, never
+// by fewer: a merge is then skipped, never made wrongly.
 
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/Point.h>
