@@ -738,6 +738,10 @@ private:
     // depends on the order in which the index yields nodes.
     void deferNodeIndex();
     void ensureNodeIndex();
+    // The nodes the node tree holds in the square of half side distance
+    // round the point, in place of what found held (the tree as it is: the
+    // caller packs it first when it may be pending).
+    void nodesInSquare(const Geometries::Point& point, double distance, std::vector<TopoNode*>& found);
     void removeFromTopoNodeTree(TopoNode* node);
     void addToTopoArcTree(TopoArc* arc);
     void removeFromArcTree(TopoArc* arc);

@@ -299,11 +299,7 @@ AlgorithmVectorT<TopoNode*> Topology::prepareInsertArc(AlgorithmVectorT<TopoArc*
         bool alone = true;
         ensureNodeIndex();
         for (TopoNode* node : TopologyUtil::getNodesFromArcs(arcs)) {
-            const Geometries::Point& p = node->getPoint();
-            const double min[2] = {p.getX() - reach, p.getY() - reach};
-            const double max[2] = {p.getX() + reach, p.getY() + reach};
-            found.clear();
-            m_nodeTree.searchRect(min, max, found);
+            nodesInSquare(node->getPoint(), reach, found);
             alone = alone && found.size() < 2;
             near.insert(near.end(), found.cbegin(), found.cend());
         }

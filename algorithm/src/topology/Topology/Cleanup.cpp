@@ -346,11 +346,7 @@ void Topology::dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, Algorit
     for (TopoNode* node : nodes) {
         if (node == nullptr || alone)
             continue;
-        const Point& p = node->getPoint();
-        const double min[2] = {p.getX() - distance, p.getY() - distance};
-        const double max[2] = {p.getX() + distance, p.getY() + distance};
-        inReach.clear();
-        m_nodeTree.searchRect(min, max, inReach);
+        nodesInSquare(node->getPoint(), distance, inReach);
         const std::size_t found = inReach.size();
         if (found >= 2)
             candidates.insert(node);
@@ -413,9 +409,8 @@ void Topology::processNodeFitting(TopoNode* node, TopoSerialSet<TopoNode>& nodes
     if (node == nullptr || nodesToDelete.count(node) != 0)
         return;
     const Point& p = node->getPoint();
-    const double min[2] = {p.getX() - searchDistance, p.getY() - searchDistance};
-    const double max[2] = {p.getX() + searchDistance, p.getY() + searchDistance};
-    const std::vector<TopoNode*> found = m_nodeTree.searchRect(min, max);
+    std::vector<TopoNode*> found;
+    nodesInSquare(p, searchDistance, found);
     if (found.size() < 2)
         return;
     for (TopoNode* merged : found) {

@@ -424,6 +424,14 @@ AlgorithmVectorT<SimpleTopoNode*> Topology::searchSimpleTopoNodes(const Envelope
     return searchTree<SimpleTopoNode>(m_simpleNodeTree, envelope);
 }
 
+void Topology::nodesInSquare(const Point& point, double distance, std::vector<TopoNode*>& found)
+{
+    const double min[2] = {point.getX() - distance, point.getY() - distance};
+    const double max[2] = {point.getX() + distance, point.getY() + distance};
+    found.clear();
+    m_nodeTree.searchRect(min, max, found);
+}
+
 AlgorithmVectorT<TopoNode*> Topology::findTopoNode(const Point& point, double distance)
 {
     const Envelope square(point.getX() - distance, point.getY() - distance, point.getX() + distance,
