@@ -6,6 +6,7 @@
 #include <Algorithm/topology/SimpleTopoNode.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopoSerial.h>
 
 #include "index/RTreePacking.h"
 #include "topology/EntityPrefetch.h"
@@ -408,15 +409,23 @@ bool Topology::hasTopoNodeIn(const Envelope& envelope)
     return m_nodeTree.findFirst(min, max, [](const TopoNode*) { return true; }, found);
 }
 
+// The face and island searches list their hits in creation order, not in
+// the order of the tree's branches: callers that take the first hit of a
+// kind, or keep ties in the order found, then give the same answer whether
+// the tree was grown one face at a time or packed at once.
 AlgorithmVectorT<NetPolygon*> Topology::searchNetPolygons(const Envelope& envelope)
 {
     applyFaceTreeEdits();
-    return searchTree<NetPolygon>(m_netPolygonTree, envelope);
+    AlgorithmVectorT<NetPolygon*> hits = searchTree<NetPolygon>(m_netPolygonTree, envelope);
+    std::sort(hits.begin(), hits.end(), TopoSerialLess());
+    return hits;
 }
 
 AlgorithmVectorT<IslandPolygon*> Topology::searchIslandPolygons(const Envelope& envelope)
 {
-    return searchTree<IslandPolygon>(m_islandPolygonTree, envelope);
+    AlgorithmVectorT<IslandPolygon*> hits = searchTree<IslandPolygon>(m_islandPolygonTree, envelope);
+    std::sort(hits.begin(), hits.end(), TopoSerialLess());
+    return hits;
 }
 
 AlgorithmVectorT<SimpleTopoNode*> Topology::searchSimpleTopoNodes(const Envelope& envelope)
