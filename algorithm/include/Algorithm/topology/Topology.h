@@ -750,6 +750,8 @@ private:
     // Makes the face tree's pending edits (see m_faceTreeEdits).
     void applyFaceTreeEdits();
     void addToIslandPolygonTree(IslandPolygon* island);
+    // Packs the islands held for the empty island tree into it.
+    void packHeldIslands();
     void removeFromIslandPolygonTree(IslandPolygon* island);
     void addToSimpleTopoNodeTree(SimpleTopoNode* node);
     void removeFromSimpleTopoNodeTree(SimpleTopoNode* node);
@@ -951,7 +953,14 @@ private:
         Kind kind;
     };
     std::vector<FaceTreeEdit> m_faceTreeEdits;
+    // Whether the tree was empty when the edits held began and every one
+    // since enters a face: they are then packed, not made one by one.
+    bool m_faceTreeEditsFillEmpty = false;
     IslandPolygonRTree m_islandPolygonTree;
+    // The islands entered since the island tree was last found empty, in
+    // order, while nothing has searched it or taken an island out: the
+    // tree holds them once packed (see packHeldIslands).
+    std::vector<IslandPolygonRTree::Branch> m_islandTreeHeld;
     SimpleTopoNodeRTree m_simpleNodeTree;
     // Working state of the arc-arc intersection step.
     ArcSegmentRTree m_arcSegmentTree;

@@ -171,6 +171,7 @@ void Topology::clearNodeArcPolygons(bool arcs, bool nodes, bool simpleNodes)
     for (IslandPolygon*& island : m_islandPolygons)
         IslandPolygon::destroyIslandPolygon(island);
     m_islandPolygons.clear();
+    m_islandTreeHeld.clear();
     m_islandPolygonTree.removeAll();
     if (simpleNodes) {
         for (SimpleTopoNode*& node : m_simpleNodes)
@@ -423,6 +424,7 @@ AlgorithmVectorT<NetPolygon*> Topology::searchNetPolygons(const Envelope& envelo
 
 AlgorithmVectorT<IslandPolygon*> Topology::searchIslandPolygons(const Envelope& envelope)
 {
+    packHeldIslands();
     AlgorithmVectorT<IslandPolygon*> hits = searchTree<IslandPolygon>(m_islandPolygonTree, envelope);
     std::sort(hits.begin(), hits.end(), TopoSerialLess());
     return hits;
@@ -636,10 +638,15 @@ void Topology::addToNetPoygonTree(NetPolygon* polygon)
     rectOfEnvelope(polygon->getEnvelope(), polygon->m_indexRect);
     // As insertIndexed, later.
     const TopoIndexRect& rect = polygon->m_indexRect;
+    if (m_faceTreeEdits.empty())
+        m_faceTreeEditsFillEmpty = m_netPolygonTree.empty();
     m_faceTreeEdits.push_back(
         FaceTreeEdit{polygon, {rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}, FaceTreeEdit::Insert});
     polygon->m_indexRect.indexed = true;
-    if (m_faceTreeEdits.size() >= kFaceTreeEditsHeld)
+    // Faces entering the empty tree wait however many come (a face build
+    // enters all of its faces before a search needs them): they are packed
+    // at once, and the list held is no larger than the tree it becomes.
+    if (m_faceTreeEdits.size() >= kFaceTreeEditsHeld && !m_faceTreeEditsFillEmpty)
         applyFaceTreeEdits();
 }
 
@@ -653,6 +660,7 @@ void Topology::removeFromNetPoygonTree(NetPolygon* polygon)
     const TopoIndexRect& rect = entered ? polygon->m_indexRect : current;
     m_faceTreeEdits.push_back(FaceTreeEdit{polygon, {rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]},
                                            entered ? FaceTreeEdit::RemoveEntered : FaceTreeEdit::RemoveUnder});
+    m_faceTreeEditsFillEmpty = false;
     polygon->m_indexRect.indexed = false;
     if (m_faceTreeEdits.size() >= kFaceTreeEditsHeld)
         applyFaceTreeEdits();
@@ -660,6 +668,22 @@ void Topology::removeFromNetPoygonTree(NetPolygon* polygon)
 
 void Topology::applyFaceTreeEdits()
 {
+    if (m_faceTreeEditsFillEmpty && !m_faceTreeEdits.empty()) {
+        // Every edit enters a face into the empty tree: one packing instead
+        // of an insertion each. The searches list their hits by creation,
+        // so the tree's other shape changes no answer.
+        std::vector<NetPolygonRTree::Branch> branches(m_faceTreeEdits.size());
+        for (std::size_t i = 0; i < m_faceTreeEdits.size(); ++i) {
+            const FaceTreeEdit& edit = m_faceTreeEdits[i];
+            branches[i].m_rect = RTreeRect{{edit.min[0], edit.min[1]}, {edit.max[0], edit.max[1]}};
+            branches[i].m_data = edit.polygon;
+        }
+        std::vector<FaceTreeEdit>().swap(m_faceTreeEdits);
+        m_faceTreeEditsFillEmpty = false;
+        RTreePacking::loadBranches(m_netPolygonTree, branches);
+        return;
+    }
+    m_faceTreeEditsFillEmpty = false;
     // The tree keeps the faces' addresses only, never reading a face: an
     // edit naming a face deleted since is made as it would have been.
     for (const FaceTreeEdit& edit : m_faceTreeEdits) {
@@ -681,11 +705,27 @@ void Topology::applyFaceTreeEdits()
 void Topology::addToIslandPolygonTree(IslandPolygon* island)
 {
     rectOfEnvelope(island->getEnvelope(), island->m_indexRect);
+    if (!m_islandTreeHeld.empty() || m_islandPolygonTree.empty()) {
+        // Into the empty tree: held, and packed with the others at the
+        // first search or removal.
+        island->m_indexRect.indexed = true;
+        m_islandTreeHeld.push_back(branchOf<IslandPolygonRTree::Branch>(island->m_indexRect, island));
+        return;
+    }
     insertIndexed(m_islandPolygonTree, island, island->m_indexRect);
+}
+
+void Topology::packHeldIslands()
+{
+    if (m_islandTreeHeld.empty())
+        return;
+    RTreePacking::loadBranches(m_islandPolygonTree, m_islandTreeHeld);
+    std::vector<IslandPolygonRTree::Branch>().swap(m_islandTreeHeld);
 }
 
 void Topology::removeFromIslandPolygonTree(IslandPolygon* island)
 {
+    packHeldIslands();
     TopoIndexRect current;
     rectOfEnvelope(island->getEnvelope(), current);
     removeIndexed(m_islandPolygonTree, island, island->m_indexRect, current);
