@@ -652,6 +652,10 @@ void Topology::addToNetPoygonTree(NetPolygon* polygon)
 
 void Topology::removeFromNetPoygonTree(NetPolygon* polygon)
 {
+    // Faces held for the empty tree are packed before a removal follows
+    // them, rather than made one by one with it.
+    if (m_faceTreeEditsFillEmpty)
+        applyFaceTreeEdits();
     TopoIndexRect current;
     rectOfEnvelope(polygon->getEnvelope(), current);
     // As removeIndexed, later: under the rectangle entered, or under the
@@ -660,7 +664,6 @@ void Topology::removeFromNetPoygonTree(NetPolygon* polygon)
     const TopoIndexRect& rect = entered ? polygon->m_indexRect : current;
     m_faceTreeEdits.push_back(FaceTreeEdit{polygon, {rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]},
                                            entered ? FaceTreeEdit::RemoveEntered : FaceTreeEdit::RemoveUnder});
-    m_faceTreeEditsFillEmpty = false;
     polygon->m_indexRect.indexed = false;
     if (m_faceTreeEdits.size() >= kFaceTreeEditsHeld)
         applyFaceTreeEdits();
