@@ -942,7 +942,8 @@ private:
     // The insertions into the face tree and removals from it not made yet,
     // in order, each with the rectangle it names: the first search makes
     // them (as does a list grown long), which gives the tree that making
-    // each at once would have given. A face build enters every face, a
+    // each at once would have given, or, when they all enter the empty
+    // tree, packs them. A face build enters every face, a
     // merge of faces takes two out and enters one, and many topologies are
     // never searched for a face by its box.
     struct FaceTreeEdit {

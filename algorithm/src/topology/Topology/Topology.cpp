@@ -645,7 +645,7 @@ void Topology::addToNetPoygonTree(NetPolygon* polygon)
     polygon->m_indexRect.indexed = true;
     // Faces entering the empty tree wait however many come (a face build
     // enters all of its faces before a search needs them): they are packed
-    // at once, and the list held is no larger than the tree it becomes.
+    // at once, and the list held is about the size of the tree it becomes.
     if (m_faceTreeEdits.size() >= kFaceTreeEditsHeld && !m_faceTreeEditsFillEmpty)
         applyFaceTreeEdits();
 }
