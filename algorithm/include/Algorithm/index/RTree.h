@@ -371,6 +371,9 @@ public:
         remapIds(m_rootNode, remap);
     }
 
+    // Whether the tree holds no entry.
+    bool empty() const { return m_rootNode->m_count == 0; }
+
     void removeAll()
     {
         Node* fresh = allocNode();

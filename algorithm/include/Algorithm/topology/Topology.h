@@ -750,6 +750,8 @@ private:
     // Makes the face tree's pending edits (see m_faceTreeEdits).
     void applyFaceTreeEdits();
     void addToIslandPolygonTree(IslandPolygon* island);
+    // Packs the islands held for the empty island tree into it.
+    void packHeldIslands();
     void removeFromIslandPolygonTree(IslandPolygon* island);
     void addToSimpleTopoNodeTree(SimpleTopoNode* node);
     void removeFromSimpleTopoNodeTree(SimpleTopoNode* node);
@@ -940,7 +942,8 @@ private:
     // The insertions into the face tree and removals from it not made yet,
     // in order, each with the rectangle it names: the first search makes
     // them (as does a list grown long), which gives the tree that making
-    // each at once would have given. A face build enters every face, a
+    // each at once would have given, or, when they all enter the empty
+    // tree, packs them. A face build enters every face, a
     // merge of faces takes two out and enters one, and many topologies are
     // never searched for a face by its box.
     struct FaceTreeEdit {
@@ -951,7 +954,14 @@ private:
         Kind kind;
     };
     std::vector<FaceTreeEdit> m_faceTreeEdits;
+    // Whether the tree was empty when the edits held began and every one
+    // since enters a face: they are then packed, not made one by one.
+    bool m_faceTreeEditsFillEmpty = false;
     IslandPolygonRTree m_islandPolygonTree;
+    // The islands entered since the island tree was last found empty, in
+    // order, while nothing has searched it or taken an island out: the
+    // tree holds them once packed (see packHeldIslands).
+    std::vector<IslandPolygonRTree::Branch> m_islandTreeHeld;
     SimpleTopoNodeRTree m_simpleNodeTree;
     // Working state of the arc-arc intersection step.
     ArcSegmentRTree m_arcSegmentTree;

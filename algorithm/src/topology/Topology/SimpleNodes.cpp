@@ -177,11 +177,14 @@ NetPolygon* Topology::findNetPolygonContainPoint(const SimpleTopoNode* node)
     const double corner[2] = {p.getX(), p.getY()};
     applyFaceTreeEdits();
     std::vector<NetPolygon*> faces = m_netPolygonTree.searchRect(corner, corner);
-    // A face nested in another comes first.
-    std::stable_sort(faces.begin(), faces.end(), [](const NetPolygon* a, const NetPolygon* b) {
+    // A face nested in another comes first; of faces with the same top and
+    // bottom the older one, whatever order the tree lists them in.
+    std::sort(faces.begin(), faces.end(), [](const NetPolygon* a, const NetPolygon* b) {
         if (a->getEnvelope().getMaxY() != b->getEnvelope().getMaxY())
             return a->getEnvelope().getMaxY() < b->getEnvelope().getMaxY();
-        return a->getEnvelope().getMinY() > b->getEnvelope().getMinY();
+        if (a->getEnvelope().getMinY() != b->getEnvelope().getMinY())
+            return a->getEnvelope().getMinY() > b->getEnvelope().getMinY();
+        return a->getSerial() < b->getSerial();
     });
     for (NetPolygon* face : faces)
         if (faceContainsPoint(face, p))

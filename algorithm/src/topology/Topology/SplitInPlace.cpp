@@ -523,6 +523,7 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
             const Envelope e = arc->getEnvelope();
             const double min[2] = {e.getMinX(), e.getMinY()};
             const double max[2] = {e.getMaxX(), e.getMaxY()};
+            packHeldIslands();
             m_islandPolygonTree.searchRect(min, max, islands);
             for (IslandPolygon* island : islands)
                 m_splitRings->note(island);

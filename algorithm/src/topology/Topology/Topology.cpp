@@ -6,6 +6,7 @@
 #include <Algorithm/topology/SimpleTopoNode.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopoSerial.h>
 
 #include "index/RTreePacking.h"
 #include "topology/EntityPrefetch.h"
@@ -170,6 +171,7 @@ void Topology::clearNodeArcPolygons(bool arcs, bool nodes, bool simpleNodes)
     for (IslandPolygon*& island : m_islandPolygons)
         IslandPolygon::destroyIslandPolygon(island);
     m_islandPolygons.clear();
+    m_islandTreeHeld.clear();
     m_islandPolygonTree.removeAll();
     if (simpleNodes) {
         for (SimpleTopoNode*& node : m_simpleNodes)
@@ -408,15 +410,24 @@ bool Topology::hasTopoNodeIn(const Envelope& envelope)
     return m_nodeTree.findFirst(min, max, [](const TopoNode*) { return true; }, found);
 }
 
+// The face and island searches list their hits in creation order, not in
+// the order of the tree's branches: callers that take the first hit of a
+// kind, or keep ties in the order found, then give the same answer whether
+// the tree was grown one face at a time or packed at once.
 AlgorithmVectorT<NetPolygon*> Topology::searchNetPolygons(const Envelope& envelope)
 {
     applyFaceTreeEdits();
-    return searchTree<NetPolygon>(m_netPolygonTree, envelope);
+    AlgorithmVectorT<NetPolygon*> hits = searchTree<NetPolygon>(m_netPolygonTree, envelope);
+    std::sort(hits.begin(), hits.end(), TopoSerialLess());
+    return hits;
 }
 
 AlgorithmVectorT<IslandPolygon*> Topology::searchIslandPolygons(const Envelope& envelope)
 {
-    return searchTree<IslandPolygon>(m_islandPolygonTree, envelope);
+    packHeldIslands();
+    AlgorithmVectorT<IslandPolygon*> hits = searchTree<IslandPolygon>(m_islandPolygonTree, envelope);
+    std::sort(hits.begin(), hits.end(), TopoSerialLess());
+    return hits;
 }
 
 AlgorithmVectorT<SimpleTopoNode*> Topology::searchSimpleTopoNodes(const Envelope& envelope)
@@ -627,15 +638,24 @@ void Topology::addToNetPoygonTree(NetPolygon* polygon)
     rectOfEnvelope(polygon->getEnvelope(), polygon->m_indexRect);
     // As insertIndexed, later.
     const TopoIndexRect& rect = polygon->m_indexRect;
+    if (m_faceTreeEdits.empty())
+        m_faceTreeEditsFillEmpty = m_netPolygonTree.empty();
     m_faceTreeEdits.push_back(
         FaceTreeEdit{polygon, {rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}, FaceTreeEdit::Insert});
     polygon->m_indexRect.indexed = true;
-    if (m_faceTreeEdits.size() >= kFaceTreeEditsHeld)
+    // Faces entering the empty tree wait however many come (a face build
+    // enters all of its faces before a search needs them): they are packed
+    // at once, and the list held is about the size of the tree it becomes.
+    if (m_faceTreeEdits.size() >= kFaceTreeEditsHeld && !m_faceTreeEditsFillEmpty)
         applyFaceTreeEdits();
 }
 
 void Topology::removeFromNetPoygonTree(NetPolygon* polygon)
 {
+    // Faces held for the empty tree are packed before a removal follows
+    // them, rather than made one by one with it.
+    if (m_faceTreeEditsFillEmpty)
+        applyFaceTreeEdits();
     TopoIndexRect current;
     rectOfEnvelope(polygon->getEnvelope(), current);
     // As removeIndexed, later: under the rectangle entered, or under the
@@ -651,6 +671,22 @@ void Topology::removeFromNetPoygonTree(NetPolygon* polygon)
 
 void Topology::applyFaceTreeEdits()
 {
+    if (m_faceTreeEditsFillEmpty && !m_faceTreeEdits.empty()) {
+        // Every edit enters a face into the empty tree: one packing instead
+        // of an insertion each. The searches list their hits by creation,
+        // so the tree's other shape changes no answer.
+        std::vector<NetPolygonRTree::Branch> branches(m_faceTreeEdits.size());
+        for (std::size_t i = 0; i < m_faceTreeEdits.size(); ++i) {
+            const FaceTreeEdit& edit = m_faceTreeEdits[i];
+            branches[i].m_rect = RTreeRect{{edit.min[0], edit.min[1]}, {edit.max[0], edit.max[1]}};
+            branches[i].m_data = edit.polygon;
+        }
+        std::vector<FaceTreeEdit>().swap(m_faceTreeEdits);
+        m_faceTreeEditsFillEmpty = false;
+        RTreePacking::loadBranches(m_netPolygonTree, branches);
+        return;
+    }
+    m_faceTreeEditsFillEmpty = false;
     // The tree keeps the faces' addresses only, never reading a face: an
     // edit naming a face deleted since is made as it would have been.
     for (const FaceTreeEdit& edit : m_faceTreeEdits) {
@@ -672,11 +708,27 @@ void Topology::applyFaceTreeEdits()
 void Topology::addToIslandPolygonTree(IslandPolygon* island)
 {
     rectOfEnvelope(island->getEnvelope(), island->m_indexRect);
+    if (!m_islandTreeHeld.empty() || m_islandPolygonTree.empty()) {
+        // Into the empty tree: held, and packed with the others at the
+        // first search or removal.
+        island->m_indexRect.indexed = true;
+        m_islandTreeHeld.push_back(branchOf<IslandPolygonRTree::Branch>(island->m_indexRect, island));
+        return;
+    }
     insertIndexed(m_islandPolygonTree, island, island->m_indexRect);
+}
+
+void Topology::packHeldIslands()
+{
+    if (m_islandTreeHeld.empty())
+        return;
+    RTreePacking::loadBranches(m_islandPolygonTree, m_islandTreeHeld);
+    std::vector<IslandPolygonRTree::Branch>().swap(m_islandTreeHeld);
 }
 
 void Topology::removeFromIslandPolygonTree(IslandPolygon* island)
 {
+    packHeldIslands();
     TopoIndexRect current;
     rectOfEnvelope(island->getEnvelope(), current);
     removeIndexed(m_islandPolygonTree, island, island->m_indexRect, current);

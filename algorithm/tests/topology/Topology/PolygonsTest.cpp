@@ -1,5 +1,6 @@
 #include <Algorithm/topology/IslandPolygon.h>
 #include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/SimpleTopoNode.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
@@ -498,5 +499,124 @@ TEST(TopologyPolygons, PiecesSharingATopLineGetTheFacesTheyGetAlone)
         EXPECT_EQ(all.net, one.net * rows * columns);
         EXPECT_EQ(all.islands, one.islands * rows * columns);
         EXPECT_NEAR(all.area, one.area * rows * columns, 1e-9 * all.area);
+    }
+}
+
+namespace {
+
+struct Frame {
+    double x0, y0, x1, y1;
+};
+
+// One face and one island over a closed arc round each box, entered in the
+// order given: all before the first search, so that the trees are packed
+// from them, or each after a search, so that each goes into a tree grown
+// one entry at a time.
+struct EnteredFrames {
+    Topology topology;
+    std::vector<NetPolygon*> faces;
+    std::vector<IslandPolygon*> islands;
+
+    EnteredFrames(const std::vector<Frame>& boxes, bool grown)
+    {
+        const Vel::Geometries::Envelope all(-1e6, -1e6, 1e6, 1e6);
+        for (const Frame& b : boxes) {
+            TopoArc* arc = addLine(topology, {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}, {b.x0, b.y0}});
+            NetPolygon* face = NetPolygon::createNetPolygon();
+            face->addArc(arc);
+            topology.addNetPolygonDirectly(face);
+            faces.push_back(face);
+            IslandPolygon* island = IslandPolygon::createIslandPolygon();
+            island->addArc(arc);
+            topology.addIslandPolygonDirectly(island);
+            islands.push_back(island);
+            if (grown) {
+                topology.searchNetPolygons(all);
+                topology.searchIslandPolygons(all);
+            }
+        }
+    }
+
+    template <class T>
+    static int indexIn(const std::vector<T*>& list, const T* entity)
+    {
+        const auto at = std::find(list.begin(), list.end(), entity);
+        return at == list.end() ? -1 : static_cast<int>(at - list.begin());
+    }
+
+    // What the face and island searches and the face of a point and of an
+    // arc answer at each probe, by index of the entities in entry order.
+    std::vector<int> answers(const std::vector<Frame>& probes)
+    {
+        std::vector<int> out;
+        for (std::size_t i = 0; i < probes.size(); ++i) {
+            const Frame& p = probes[i];
+            const Vel::Geometries::Envelope window(p.x0, p.y0, p.x1, p.y1);
+            for (NetPolygon* face : topology.searchNetPolygons(window))
+                out.push_back(indexIn(faces, face));
+            out.push_back(-2);
+            for (IslandPolygon* island : topology.searchIslandPolygons(window))
+                out.push_back(indexIn(islands, island));
+            out.push_back(-2);
+            bool existed = false;
+            const SimpleTopoNode* node =
+                topology.insertSimpleNode(Point(p.x0, p.y0), existed, 0, static_cast<int>(i), 1);
+            out.push_back(indexIn(faces, topology.findNetPolygonContainPoint(node)));
+            const TopoArc* arc = addLine(topology, {{p.x0, p.y0}, {p.x1, p.y1}});
+            out.push_back(indexIn(faces, topology.findNetPolygonContainArc(arc)));
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+// Faces whose keys tie (equal boxes; boxes with the same top and bottom)
+// are told apart by their age, not by the order the index lists them in:
+// the answers are the same whether the index was packed or grown.
+TEST(TopologyPolygons, FaceAndIslandSearchesDoNotDependOnHowTheIndexWasBuilt)
+{
+    struct Case {
+        const char* name;
+        std::vector<Frame> boxes;
+        std::vector<Frame> probes;
+    };
+    std::vector<Case> cases;
+    {
+        // Forty equal squares among a row of small ones.
+        Case c{"equal squares", {}, {{5, 5, 5.5, 5.5}, {0, 0, 10, 10}, {-1, 4, 30, 6}, {12.5, 2.5, 12.6, 2.6}}};
+        for (int i = 0; i < 40; ++i) {
+            c.boxes.push_back({0, 0, 10, 10});
+            c.boxes.push_back({11.0 + i, 2, 11.9 + i, 3});
+        }
+        cases.push_back(c);
+    }
+    {
+        // Boxes nested left to right, all with the same top and bottom,
+        // entered narrowest and widest alternately.
+        Case c{"same top and bottom", {}, {{0.5, 5, 0.6, 5.1}, {30, 1, 30.1, 1.1}, {-1, -1, 100, 11}}};
+        for (int i = 0; i < 30; ++i) {
+            const int w = i % 2 == 0 ? 1 + i / 2 : 60 - i / 2;
+            c.boxes.push_back({0, 0, static_cast<double>(w), 10});
+        }
+        cases.push_back(c);
+    }
+    {
+        // Concentric squares, every size twice.
+        Case c{"concentric twins", {}, {{50, 50, 50.1, 50.1}, {20, 50, 20.1, 50.1}, {0, 0, 100, 100}}};
+        for (int i = 0; i < 25; ++i)
+            for (int k = 0; k < 2; ++k)
+                c.boxes.push_back({2.0 * i, 2.0 * i, 100.0 - 2.0 * i, 100.0 - 2.0 * i});
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnteredFrames packed(c.boxes, false);
+        EnteredFrames grown(c.boxes, true);
+        const std::vector<int> expected = packed.answers(c.probes);
+        EXPECT_EQ(grown.answers(c.probes), expected);
+        // Some probe lies in a face.
+        const int found = static_cast<int>(std::count_if(expected.begin(), expected.end(), [](int i) { return i >= 0; }));
+        EXPECT_GT(found, 0);
     }
 }
