@@ -660,7 +660,8 @@ TEST(DelaunayTest, CountedPointsAreThePointsAdded)
             Delaunay d;
             d.addGeometry(c.geometry.get(), value, true, false);
             const Record& r = *d.getDelaunayTriangulation();
-            EXPECT_EQ(Delaunay::countGeometryPoints(c.geometry.get()), value == -1.0 ? r.points.size() : r.pointZs.size());
+            const std::size_t added = value == -1.0 ? r.points.size() : r.pointZs.size();
+            EXPECT_EQ(Delaunay::countGeometryPoints(c.geometry.get()), added);
         }
     }
 }
