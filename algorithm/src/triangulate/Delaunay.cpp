@@ -449,6 +449,71 @@ void Delaunay::addGeometry(const Geometries::Geometry* geometry, double value, b
     }
 }
 
+unsigned long long Delaunay::countGeometryPoints(const Geometries::Geometry* geometry)
+{
+    if (!geometry)
+        return 0;
+    const auto ringPoints = [](const Geometries::LinearRing* ring) -> unsigned long long {
+        if (!ring || ring->isEmpty())
+            return 0;
+        const std::uint64_t count = ring->getPointsCount();
+        return count >= 2 && ring->getStart() == ring->getEnd() ? count - 1 : count;
+    };
+    const auto polygonPoints = [&ringPoints](const Geometries::Polygon* polygon) -> unsigned long long {
+        if (!polygon)
+            return 0;
+        unsigned long long count = ringPoints(polygon->getExteriorRing());
+        for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+            count += ringPoints(polygon->getInteriorRing(i));
+        return count;
+    };
+    switch (geometry->getGeometryType()) {
+    case Geometries::GeometryType_Point:
+        return 1;
+    case Geometries::GeometryType_LineString:
+        return static_cast<const Geometries::LineString*>(geometry)->getPointsCount();
+    case Geometries::GeometryType_LinearRing:
+        return ringPoints(static_cast<const Geometries::LinearRing*>(geometry));
+    case Geometries::GeometryType_Polygon:
+        return polygonPoints(static_cast<const Geometries::Polygon*>(geometry));
+    case Geometries::GeometryType_MultiPoint: {
+        const auto* points = static_cast<const Geometries::MultiPoint*>(geometry);
+        unsigned long long count = 0;
+        for (std::uint64_t i = 0; i < points->getCount(); ++i)
+            count += points->getGeometry(i) ? 1 : 0;
+        return count;
+    }
+    case Geometries::GeometryType_MultiLineString: {
+        const auto* lines = static_cast<const Geometries::MultiLineString*>(geometry);
+        unsigned long long count = 0;
+        for (std::uint64_t i = 0; i < lines->getCount(); ++i) {
+            if (const Geometries::LineString* line = lines->getLineString(i))
+                count += line->getPointsCount();
+        }
+        return count;
+    }
+    case Geometries::GeometryType_MultiPolygon:
+    case Geometries::GeometryType_GeometryCollection: {
+        const auto* collection = static_cast<const Geometries::GeometryCollection*>(geometry);
+        unsigned long long count = 0;
+        for (std::uint64_t i = 0; i < collection->getCount(); ++i)
+            count += countGeometryPoints(collection->getGeometry(i));
+        return count;
+    }
+    default:
+        return 0;
+    }
+}
+
+void Delaunay::reservePoints(unsigned long long count, double value)
+{
+    DelaunayTriangulation& r = m_data->result;
+    if (value == -1.0)
+        r.points.reserve(r.points.size() + count);
+    else
+        r.pointZs.reserve(r.pointZs.size() + count);
+}
+
 // ---- Run --------------------------------------------------------------------
 
 void Delaunay::buildDelaunayTriangulation(DelaunayType type, const char* switches)

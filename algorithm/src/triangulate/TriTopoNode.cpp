@@ -2,13 +2,17 @@
 
 #include "TriTopoSlotPool.h"
 
+#include <new>
+#include <utility>
+
 namespace Vel {
 namespace Algorithm {
 
 void* TriTopoNode::operator new(std::size_t size)
 {
     static_assert(alignof(TriTopoNode) <= alignof(void*), "the storage header keeps objects word aligned");
-    static_assert(sizeof(TriTopoNode) + sizeof(void*) == 128, "a pooled node's slot takes two cache lines");
+    static_assert(sizeof(TriTopoNode) + sizeof(void*) == 120,
+                  "a pooled node's slot holds no list beside the local spokes");
     return TriTopoSlotPool::allocateHeap(size);
 }
 
@@ -43,10 +47,14 @@ void TriTopoNode::reset()
 void TriTopoNode::moveLocalSpokes() const
 {
     // A full local list moves because it grows: room for as many again.
+    // The list is filled first and then moved into the room of the local
+    // spokes, so that a failed allocation leaves them as they were.
+    AlgorithmVectorT<TriTopoArc*> list;
     if (m_localSpokeCount != 0)
-        m_arcSpokes.reserve(m_localSpokeCount == kLocalSpokes ? 2 * kLocalSpokes : m_localSpokeCount);
+        list.reserve(m_localSpokeCount == kLocalSpokes ? 2 * kLocalSpokes : m_localSpokeCount);
     for (unsigned char i = 0; i < m_localSpokeCount; ++i)
-        m_arcSpokes.push_back(m_localSpokes[i]);
+        list.push_back(m_spokes.local[i]);
+    ::new (&m_spokes.list) AlgorithmVectorT<TriTopoArc*>(std::move(list));
     m_localSpokeCount = 0;
     m_spokesInList = true;
 }
@@ -54,7 +62,7 @@ void TriTopoNode::moveLocalSpokes() const
 void TriTopoNode::addSpokeToList(TriTopoArc* arc)
 {
     moveSpokesToList();
-    m_arcSpokes.push_back(arc);
+    m_spokes.list.push_back(arc);
 }
 
 } // namespace Algorithm

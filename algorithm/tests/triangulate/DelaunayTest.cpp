@@ -3,13 +3,16 @@
 #include <Algorithm/triangulate/Delaunay.h>
 #include <Geometries/GeometryCollection.h>
 #include <Geometries/LineStringZ.h>
+#include <Geometries/MultiLineString.h>
 #include <Geometries/MultiPoint.h>
+#include <Geometries/MultiPolygon.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
 
 namespace Vel {
@@ -596,6 +599,71 @@ TEST(DelaunayTest, AttributeConventionAndIndexBase)
     GeometryFactory::destoryGeometry(c);
     EXPECT_EQ(r.points.size(), 3u);
     EXPECT_EQ(r.constrainLines.size(), 1u);
+}
+
+// The count a caller reserves room by is the number of points addGeometry
+// adds, for every geometry type, closed and unclosed rings, holes and
+// nested members included, in either point list.
+TEST(DelaunayTest, CountedPointsAreThePointsAdded)
+{
+    using Geometries::Geometry;
+    const auto owned = [](Geometry* g) { return std::shared_ptr<Geometry>(g, GeometryFactory::destoryGeometry); };
+    const auto multiPolygon = [&]() {
+        Geometries::MultiPolygon* m = GeometryFactory::createMultiPolygon();
+        m->addPolygon(*polygon({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}}, {{{1, 1}, {2, 1}, {2, 2}, {1, 1}}}));
+        m->addPolygon(*polygon({{10, 0}, {14, 0}, {14, 4}}));
+        return owned(m);
+    };
+    const auto multiPoint = [&]() {
+        Geometries::MultiPoint* m = GeometryFactory::createMultiPoint();
+        m->addPoint(1, 1);
+        m->addPoint(2, 2);
+        return owned(m);
+    };
+    const auto multiLine = [&]() {
+        Geometries::MultiLineString* m = GeometryFactory::createMultiLineString();
+        m->addLineString(*line({{0, 0}, {1, 0}, {2, 1}}));
+        m->addLineString(*line({{5, 5}, {6, 6}}));
+        return owned(m);
+    };
+    const auto collection = [&]() {
+        Geometries::GeometryCollection* c = GeometryFactory::createGeometryCollection();
+        c->addGeometry(GeometryFactory::createPoint(1, 1), true);
+        c->addGeometry(GeometryFactory::createLineString(points({{0, 0}, {2, 0}})), true);
+        c->addGeometry(GeometryFactory::createLineStringZ(), true);
+        c->addGeometry(polygon({{0, 0}, {3, 0}, {0, 3}, {0, 0}})->clone(), true);
+        return owned(c);
+    };
+    const struct {
+        const char* name;
+        std::shared_ptr<Geometry> geometry;
+    } cases[] = {
+        {"null", nullptr},
+        {"point", owned(GeometryFactory::createPoint(1, 2))},
+        {"line", owned(line({{0, 0}, {1, 0}, {1, 1}})->clone())},
+        {"closed ring", owned(ring({{0, 0}, {4, 0}, {4, 4}, {0, 0}})->clone())},
+        {"unclosed ring", owned(ring({{0, 0}, {4, 0}, {4, 4}})->clone())},
+        {"ring of one repeated point", owned(ring({{3, 3}, {3, 3}})->clone())},
+        {"empty ring", owned(ring({})->clone())},
+        {"polygon with holes",
+         owned(polygon({{0, 0}, {9, 0}, {9, 9}, {0, 9}, {0, 0}},
+                       {{{1, 1}, {2, 1}, {2, 2}, {1, 1}}, {{5, 5}, {6, 5}, {6, 6}}})
+                   ->clone())},
+        {"multipolygon", multiPolygon()},
+        {"multipoint", multiPoint()},
+        {"multilinestring", multiLine()},
+        {"collection", collection()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const double value : {-1.0, 2.0}) {
+            Delaunay d;
+            d.addGeometry(c.geometry.get(), value, true, false);
+            const Record& r = *d.getDelaunayTriangulation();
+            const std::size_t added = value == -1.0 ? r.points.size() : r.pointZs.size();
+            EXPECT_EQ(Delaunay::countGeometryPoints(c.geometry.get()), added);
+        }
+    }
 }
 
 TEST(DelaunayTest, DegenerateRingsLoseNoPoint)

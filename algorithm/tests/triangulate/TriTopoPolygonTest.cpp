@@ -136,7 +136,9 @@ TEST_F(TriTopoPolygonTest, SpokesReadAlikeBeforeAndAfterTheListIsTaken)
         for (std::size_t i = 0; i < expected.size(); ++i)
             EXPECT_EQ(n.getSpoke(i), expected[i]);
     };
-    for (const std::size_t count : {0u, 1u, 7u, 8u, 9u, 16u, 17u}) {
+    constexpr std::size_t kLocal = TriTopoNode::kLocalSpokes;
+    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, kLocal - 1, kLocal, kLocal + 1, std::size_t{7},
+                                    std::size_t{8}, std::size_t{9}, std::size_t{16}, std::size_t{17}}) {
         SCOPED_TRACE(count);
         TriTopoNode n(Point(0, 0));
         std::vector<TriTopoArc*> expected(arcs.begin(), arcs.begin() + count);
@@ -171,6 +173,73 @@ TEST_F(TriTopoPolygonTest, SpokesReadAlikeBeforeAndAfterTheListIsTaken)
         EXPECT_TRUE(n.getArcSpokes().empty());
         n.addArcSpoke(arcs[0]);
         expectSpokes(n, {arcs[0]});
+    }
+}
+
+// The list a node's spokes move into takes the room its own spokes took:
+// a copy or an assignment between nodes in either state (spokes in the
+// node, or moved into the list) gives the source's spokes, leaves the
+// source as it was, and the target takes more spokes afterwards.
+TEST_F(TriTopoPolygonTest, SpokesCopyAndAssignBetweenEitherState)
+{
+    TriTopoNode* hub = node(0, 0);
+    std::vector<TriTopoArc*> arcs;
+    for (int i = 0; i < 20; ++i)
+        arcs.push_back(arc(hub, node(std::cos(i), std::sin(i))));
+    const auto spokesOf = [](const TriTopoNode& n) {
+        std::vector<TriTopoArc*> spokes;
+        for (std::size_t i = 0; i < n.getArcSpokeSize(); ++i)
+            spokes.push_back(n.getSpoke(i));
+        return spokes;
+    };
+    constexpr std::size_t kLocal = TriTopoNode::kLocalSpokes;
+    // Spoke count and whether the container was asked for (which moves the
+    // spokes into it whatever their count).
+    struct State {
+        std::size_t count;
+        bool listed;
+    };
+    const State states[] = {{0, false}, {2, false}, {kLocal, false}, {2, true}, {kLocal + 1, false}, {17, false}};
+    const auto make = [&](const State& state, std::size_t first, TriTopoNode& n) {
+        for (std::size_t i = 0; i < state.count; ++i)
+            n.addArcSpoke(arcs[first + i]);
+        if (state.listed)
+            n.getArcSpokes();
+    };
+    for (const State& from : states) {
+        for (const State& to : states) {
+            SCOPED_TRACE(testing::Message() << from.count << (from.listed ? " listed" : "") << " onto " << to.count
+                                            << (to.listed ? " listed" : ""));
+            TriTopoNode source(Point(1, 2));
+            source.setID(4);
+            source.setAttribute(0.5);
+            make(from, 0, source);
+            const std::vector<TriTopoArc*> expected = spokesOf(source);
+            ASSERT_EQ(expected.size(), from.count);
+
+            TriTopoNode target(Point(3, 4));
+            make(to, 2, target);
+            target = source;
+            EXPECT_EQ(spokesOf(target), expected);
+            EXPECT_EQ(target.getID(), 4);
+            EXPECT_EQ(target.getAttribute(), 0.5);
+            EXPECT_EQ(target.getPoint(), Point(1, 2));
+            const TriTopoNode& self = target;
+            target = self;
+            EXPECT_EQ(spokesOf(target), expected);
+
+            target.addArcSpoke(arcs[19]);
+            std::vector<TriTopoArc*> grown = expected;
+            grown.push_back(arcs[19]);
+            EXPECT_EQ(spokesOf(target), grown);
+            EXPECT_EQ(spokesOf(source), expected);
+
+            TriTopoNode copy(target);
+            EXPECT_EQ(spokesOf(copy), grown);
+            copy.addArcSpoke(arcs[18]);
+            EXPECT_EQ(spokesOf(target), grown);
+            EXPECT_EQ(copy.getArcSpokes().size(), grown.size() + 1);
+        }
     }
 }
 

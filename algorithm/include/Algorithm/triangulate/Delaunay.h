@@ -126,6 +126,12 @@ public:
     void addPolygon(const Geometries::Polygon* polygon, double value, bool constrained, bool holes);
     void addMultiPolygon(const Geometries::MultiPolygon* polygons, double value, bool constrained, bool holes);
     void addGeometry(const Geometries::Geometry* geometry, double value, bool constrained, bool holes);
+    // The number of points addGeometry adds for the geometry (a closed
+    // ring's closing vertex not counted).
+    static unsigned long long countGeometryPoints(const Geometries::Geometry* geometry);
+    // Room for count more points in the list points of the value go to
+    // (the attributed one unless the value is -1). Changes no point.
+    void reservePoints(unsigned long long count, double value);
 
     // ---- Run and result ---------------------------------------------------
 

@@ -67,6 +67,8 @@ public:
     void addPoints(const Geometries::GeoVectorT<Geometries::Point>& points, const AlgorithmVectorT<int>& attributes);
     void addConstrainLine(const Delaunay::IndexLists& lines);
     void addGeometry(const Geometries::Geometry* geometry, double value, bool constrained, bool holes);
+    // Room in the own triangulation for count more points of the value (see Delaunay::reservePoints).
+    void reservePoints(unsigned long long count, double value);
 
     // Runs the own triangulation, then builds from it; every triangle's
     // flag becomes the given flag.

@@ -548,6 +548,11 @@ void DelaunayTopology::addGeometry(const Geometries::Geometry* geometry, double 
     triangulation().addGeometry(geometry, value, constrained, holes);
 }
 
+void DelaunayTopology::reservePoints(unsigned long long count, double value)
+{
+    triangulation().reservePoints(count, value);
+}
+
 void DelaunayTopology::buildDelaunayTopology(Delaunay::DelaunayType type, bool flag, const char* switches)
 {
     Delaunay& delaunay = triangulation();

@@ -259,6 +259,26 @@ void TriangleGenerate::densifySources()
 void TriangleGenerate::feedTriangulator()
 {
     if (!m_considerDirectNeighbor) {
+        // The point lists get room for a little over half of the sources'
+        // points first: a list then grows once, to all of them and the few
+        // the run adds where it splits lines, where growing from empty
+        // doubles it some twenty times, copying the points again each time,
+        // the last four times into blocks mapped fresh and used once. Room
+        // for all at once costs more: the allocator raises its threshold
+        // for mapping a block only when it frees a mapped one, and the
+        // triangulation's large temporaries that follow would then be
+        // mapped fresh and lost, one by one, instead of taken from the heap.
+        unsigned long long plain = 0;
+        unsigned long long attributed = 0;
+        for (std::size_t i = 0; i < m_sourceGeometries.size(); ++i) {
+            if (m_sourceGeometries[i] == nullptr)
+                continue;
+            const unsigned long long count = Algorithm::Delaunay::countGeometryPoints(m_sourceGeometries[i]);
+            (sourceValue(i) == -1.0 ? plain : attributed) += count;
+        }
+        const auto firstRoom = [](unsigned long long count) { return (count + count / 16 + 1) / 2; };
+        m_delaunayTopology->reservePoints(firstRoom(plain), -1.0);
+        m_delaunayTopology->reservePoints(firstRoom(attributed), 0.0);
         for (std::size_t i = 0; i < m_sourceGeometries.size(); ++i) {
             if (m_sourceGeometries[i] != nullptr)
                 m_delaunayTopology->addGeometry(m_sourceGeometries[i], sourceValue(i), true, false);
