@@ -38,8 +38,9 @@ using Geometries::Point;
 namespace {
 
 // Entering one entry into an index costs about this many times its share
-// of a packed rebuild.
-constexpr std::size_t kIndexEntryCost = 3;
+// of a packed rebuild (counted on a road network: an arc entered four to
+// five times, a node three to four times).
+constexpr std::size_t kIndexEntryCost = 4;
 
 // Queued cuts in a row before the next points are probed as a block, and
 // the longest block.
