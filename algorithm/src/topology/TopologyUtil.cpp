@@ -46,8 +46,10 @@ struct SpokeEntry {
 };
 
 // Direction of the arc's short line at the node; a zero vector when all
-// vertices coincide.
-void spokeDirection(const TopoNode* node, const TopoArc* arc, bool atStart, double& dx, double& dy)
+// vertices coincide. Taken into the sort's loop over the spokes: the sorts
+// come by the hundred thousand.
+__attribute__((always_inline)) inline void spokeDirection(const TopoNode* node, const TopoArc* arc, bool atStart,
+                                                          double& dx, double& dy)
 {
     dx = 0.0;
     dy = 0.0;
