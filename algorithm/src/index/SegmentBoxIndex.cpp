@@ -58,17 +58,24 @@ struct HilbertTable {
 constexpr HilbertTable kHilbert;
 
 // Position along a Hilbert curve of order 16 of the cell (x, y), each in
-// [0, 65535].
-std::uint32_t hilbertIndex(std::uint32_t x, std::uint32_t y)
+// [0, 65535]. The table is read as one array: the state after a step, in
+// bits 8-9 of its entry, is already the offset of that state's row. The
+// four steps are written out, and the whole taken into the caller's loop:
+// this runs once per box of every index packed.
+__attribute__((always_inline)) inline std::uint32_t hilbertIndex(std::uint32_t x, std::uint32_t y)
 {
+    const std::uint16_t* const table = &kHilbert.entry[0][0];
     std::uint32_t d = 0;
-    std::uint32_t state = 0;
-    for (int shift = 12; shift >= 0; shift -= 4) {
-        const std::uint32_t bits = (((x >> shift) & 15u) << 4) | ((y >> shift) & 15u);
-        const std::uint32_t entry = kHilbert.entry[state][bits];
+    std::uint32_t row = 0;
+    const auto step = [&](std::uint32_t xBits, std::uint32_t yBits) {
+        const std::uint32_t entry = table[row | (xBits << 4) | yBits];
         d = (d << 8) | (entry & 255u);
-        state = entry >> 8;
-    }
+        row = entry & 0x300u;
+    };
+    step((x >> 12) & 15u, (y >> 12) & 15u);
+    step((x >> 8) & 15u, (y >> 8) & 15u);
+    step((x >> 4) & 15u, (y >> 4) & 15u);
+    step(x & 15u, y & 15u);
     return d;
 }
 
@@ -146,7 +153,8 @@ std::vector<std::uint64_t> curveOrder(std::size_t n, BoxAt boxAt)
     }
     const double scaleX = maxX > minX ? 65535.0 / (maxX - minX) : 0.0;
     const double scaleY = maxY > minY ? 65535.0 / (maxY - minY) : 0.0;
-    auto curveIndex = [&](const Box& b) {
+    // Taken into the loops below, as hilbertIndex is.
+    auto curveIndex = [&](const Box& b) __attribute__((always_inline)) {
         return hilbertIndex(cellOf(0.5 * (b.minX + b.maxX), minX, scaleX),
                             cellOf(0.5 * (b.minY + b.maxY), minY, scaleY));
     };

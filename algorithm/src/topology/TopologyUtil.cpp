@@ -46,8 +46,10 @@ struct SpokeEntry {
 };
 
 // Direction of the arc's short line at the node; a zero vector when all
-// vertices coincide.
-void spokeDirection(const TopoNode* node, const TopoArc* arc, bool atStart, double& dx, double& dy)
+// vertices coincide. Taken into the sort's loop over the spokes: the sorts
+// come by the hundred thousand.
+__attribute__((always_inline)) inline void spokeDirection(const TopoNode* node, const TopoArc* arc, bool atStart,
+                                                          double& dx, double& dy)
 {
     dx = 0.0;
     dy = 0.0;
@@ -139,8 +141,8 @@ void sortSpokes(TopoNode* node, bool virtualClosed)
     AlgorithmVectorT<TopoArc*>& spokes = node->getArcSpokes();
     // Sorts come one node after another by the hundred thousand (every cut
     // sorts three nodes): the entries of a node with few spokes stay on the
-    // stack. A closed spoke may give two entries.
-    const std::size_t room = 2 * spokes.size();
+    // stack. A closed spoke may give two entries when both ends are taken.
+    const std::size_t room = (virtualClosed ? 2 : 1) * spokes.size();
     SpokeEntry onStack[kStackSpokeEntries];
     std::vector<SpokeEntry> onHeap;
     if (room > kStackSpokeEntries)
@@ -163,12 +165,13 @@ void sortSpokes(TopoNode* node, bool virtualClosed)
         }
     }
     orderSpokeEntries(entries, entries + count);
-    spokes.clear();
     if (!virtualClosed) {
+        // One entry per spoke: the list is rewritten where it stands.
         for (std::size_t i = 0; i < count; ++i)
-            spokes.push_back(entries[i].arc);
+            spokes[i] = entries[i].arc;
         return;
     }
+    spokes.clear();
     std::unordered_set<const TopoArc*> taken;
     for (std::size_t i = 0; i < count; ++i)
         if (entries[i].arc == nullptr || taken.insert(entries[i].arc).second)

@@ -195,21 +195,25 @@ TEST(TopologyUtil, NodesOfTwoSpokesSortByAngleInEitherInputOrder)
 
 TEST(TopologyUtil, NodesWithManySpokesSortAsNodesWithFew)
 {
-    // 40 spokes, 9 degrees apart, entered in a scrambled order: more than a
-    // small node's sort holds at hand, so the entries take the other room.
-    std::vector<double> input;
-    std::vector<int> expected;
-    for (int k = 1; k < 40; ++k)
-        expected.push_back(9 * k);
-    expected.push_back(0);
-    for (int k = 0; k < 40; ++k)
-        input.push_back(9.0 * ((k * 17) % 40));
-    Star star(input);
-    TopologyUtil::sortArcSpokesByAngle(star.node());
-    EXPECT_EQ(star.order(), expected);
-    Star second(input);
-    TopologyUtil::sortArcSpokesByAngle2(second.node());
-    EXPECT_EQ(second.order(), expected);
+    // Spokes evenly apart, entered in a scrambled order: 24 fill most of a
+    // small node's room at hand (one entry per spoke), 36 and 40 more than
+    // it holds, so the entries take the other room.
+    for (const int count : {24, 36, 40}) {
+        const int step = 360 / count;
+        std::vector<double> input;
+        std::vector<int> expected;
+        for (int k = 1; k < count; ++k)
+            expected.push_back(step * k);
+        expected.push_back(0);
+        for (int k = 0; k < count; ++k)
+            input.push_back(static_cast<double>(step * ((k * 17) % count)));
+        Star star(input);
+        TopologyUtil::sortArcSpokesByAngle(star.node());
+        EXPECT_EQ(star.order(), expected) << count << " spokes";
+        Star second(input);
+        TopologyUtil::sortArcSpokesByAngle2(second.node());
+        EXPECT_EQ(second.order(), expected) << count << " spokes";
+    }
 }
 
 TEST(TopologyUtil, ArcNodeAngleLiesInZeroToTwoPi)

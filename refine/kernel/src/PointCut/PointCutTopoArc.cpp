@@ -38,8 +38,9 @@ using Geometries::Point;
 namespace {
 
 // Entering one entry into an index costs about this many times its share
-// of a packed rebuild.
-constexpr std::size_t kIndexEntryCost = 3;
+// of a packed rebuild (counted on a road network: an arc entered four to
+// five times, a node three to four times).
+constexpr std::size_t kIndexEntryCost = 4;
 
 // Queued cuts in a row before the next points are probed as a block, and
 // the longest block.
@@ -627,7 +628,11 @@ void PointCutTopoArc::probeMany(const ProbeAt* at, std::size_t n, std::vector<Pr
     // and lines lie apart in memory, and loads that do not wait on each
     // other are served together instead of one after the other.
     m_searchHits.clear();
-    m_hitStarts.resize(n + 1);
+    // The scratch lists only grow: each is written before it is read, up to
+    // this run's length, and a resize to a run longer than the last would
+    // clear the room afresh.
+    if (m_hitStarts.size() < n + 1)
+        m_hitStarts.resize(n + 1);
     // Points close together: one search of the indexes in a window round
     // them all, its entries filtered by each point's box, gives the nodes
     // and arcs (in the same order) that a search of each box gives.
@@ -679,10 +684,12 @@ void PointCutTopoArc::probeMany(const ProbeAt* at, std::size_t n, std::vector<Pr
             m_topology->searchTopoArcs(box, m_searchHits);
     }
     m_hitStarts[n] = m_searchHits.size();
-    m_hitLines.resize(m_searchHits.size());
+    if (m_hitLines.size() < m_searchHits.size())
+        m_hitLines.resize(m_searchHits.size());
     for (std::size_t k = 0; k < m_searchHits.size(); ++k)
         m_hitLines[k] = m_searchHits[k] != nullptr ? m_searchHits[k]->getLineString() : nullptr;
-    m_hitCounts.resize(m_searchHits.size());
+    if (m_hitCounts.size() < m_searchHits.size())
+        m_hitCounts.resize(m_searchHits.size());
     for (std::size_t k = 0; k < m_searchHits.size(); ++k)
         m_hitCounts[k] = m_hitLines[k] != nullptr ? m_hitLines[k]->getPointsCount() : 0;
     {
