@@ -675,6 +675,67 @@ std::size_t chainListSlot(const AlgorithmVectorT<T*>& list, std::size_t hint, co
     return static_cast<std::size_t>(found - list.begin());
 }
 
+// The box of the points, or false when a coordinate is not finite: the
+// duplicate step's envelope test is then not known to tell the arcs apart.
+bool chainBox(const Point* const* points, std::size_t n, double box[4])
+{
+    box[0] = box[2] = std::numeric_limits<double>::infinity();
+    box[1] = box[3] = -std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = points[i]->getX();
+        const double y = points[i]->getY();
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return false;
+        box[0] = std::min(box[0], x);
+        box[1] = std::max(box[1], x);
+        box[2] = std::min(box[2], y);
+        box[3] = std::max(box[3], y);
+    }
+    return true;
+}
+
+// The box of the arc's points, read without making the line of a piece
+// that keeps it at its nodes.
+bool arcBox(const TopoArc* arc, double box[4])
+{
+    std::vector<const Point*> points(arc->getPointsCount());
+    for (std::size_t i = 0; i < points.size(); ++i)
+        points[i] = &arc->getPoint(i);
+    return chainBox(points.data(), points.size(), box);
+}
+
+// Whether the duplicate step could take two arcs between the same nodes
+// for duplicates: it tests equal envelopes first, so arcs with different
+// boxes are never merged.
+bool sameBoxes(const double a[4], const double b[4])
+{
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+}
+
+bool chainToldApart(const TopoNode* const* ends, const Point* const* points, std::size_t n, const TopoNode* first,
+                    const TopoNode* last)
+{
+    // The survivor of the run's joins runs from ends[0] to ends[1]: the
+    // duplicate step compares it with every other arc between those two
+    // nodes (a closed one at either of them included), and merges none
+    // whose box differs from it.
+    double box[4];
+    if (!chainBox(points, n, box))
+        return false;
+    for (int e = 0; e < 2; ++e) {
+        for (const TopoArc* spoke : ends[e]->getArcSpokes()) {
+            const TopoNode* far = chainFarEnd(spoke, ends[e]);
+            // The run's own first and last pieces.
+            if (far == first || far == last || (far != ends[0] && far != ends[1]))
+                continue;
+            double other[4];
+            if (!arcBox(spoke, other) || sameBoxes(box, other))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool Topology::splitChainNode(const TopoNode* node, const SplitPairCounts& counts, std::uint64_t runFirstSerial) const
@@ -702,19 +763,29 @@ bool Topology::splitChainEnd(const TopoNode* node, const SplitPairCounts& counts
     const AlgorithmVectorT<TopoArc*>& spokes = node->getArcSpokes();
     for (std::size_t i = 0; i < spokes.size(); ++i) {
         const TopoArc* spoke = spokes[i];
+        // A closed spoke is a run already joined round from the node (a
+        // spike of three points is relinked by the split instead).
         if (spoke == nullptr || spoke->getStartNode() == nullptr || spoke->getEndNode() == nullptr ||
-            spoke->getStartNode() == spoke->getEndNode() || spoke->getPointsCount() < 2)
+            spoke->getPointsCount() < 2 || (spoke->getStartNode() == spoke->getEndNode() && spoke->getPointsCount() < 4))
             return false;
         if (counts.count(spoke->getStartPoint(), spoke->getEndPoint()) > 2)
             return false;
-        // No two spokes that the duplicate step could merge.
+        // No two spokes that the duplicate step could merge: two spokes to
+        // one node are told apart by their boxes.
         const TopoNode* far = chainFarEnd(spoke, node);
-        for (std::size_t j = 0; j < i; ++j)
-            if (chainFarEnd(spokes[j], node) == far)
+        for (std::size_t j = 0; j < i; ++j) {
+            if (chainFarEnd(spokes[j], node) != far)
+                continue;
+            double a[4];
+            double b[4];
+            if (!arcBox(spoke, a) || !arcBox(spokes[j], b) || sameBoxes(a, b))
                 return false;
+        }
     }
     return true;
 }
+
+
 
 void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& counts, std::uint64_t runFirstSerial,
                                  std::vector<TopoNode*>& settled, std::size_t& arcHoles, std::size_t& nodeHoles)
@@ -789,8 +860,11 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
                 points.push_back(&nodes[first + (oldest - first + k) % chain.count]->getPoint());
             valid = chain.count >= 3 && keepsAllVertices(points);
         } else {
-            valid = valid && chain.ends[0] != chain.ends[1] && splitChainEnd(chain.ends[0], counts) &&
-                    splitChainEnd(chain.ends[1], counts);
+            // A run from a node back to it (a face that meets the rest at
+            // one node only) closes there: at least three pieces round.
+            const bool loop = chain.ends[0] == chain.ends[1];
+            valid = valid && (!loop || chain.count >= 2) && splitChainEnd(chain.ends[0], counts) &&
+                    (loop || splitChainEnd(chain.ends[1], counts));
             if (valid) {
                 points.clear();
                 points.push_back(&chain.ends[0]->getPoint());
@@ -820,14 +894,33 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
 
     const bool linesFreedBefore = m_absorbedLinesFreed;
     m_absorbedLinesFreed = true;
+    // The arcs of a run at its ends that a join moved there, with the
+    // serial number of the node of the last such join.
+    struct EndMove {
+        TopoNode* end;
+        TopoArc* arc;
+        std::uint64_t serial;
+    };
+    std::vector<EndMove> endMoves;
     for (const Chain& chain : chains) {
         TopoNode** const begin = nodes.data() + chain.first;
+        if (chain.ends[0] != nullptr) {
+            // The joins of the runs before may have changed the ends: each
+            // must still be one, and the duplicate step must tell the
+            // survivor from every other arc between them.
+            points.clear();
+            points.push_back(&chain.ends[0]->getPoint());
+            for (std::size_t k = 0; k < chain.count; ++k)
+                points.push_back(&begin[k]->getPoint());
+            points.push_back(&chain.ends[1]->getPoint());
+            if (!splitChainEnd(chain.ends[0], counts) ||
+                (chain.ends[1] != chain.ends[0] && !splitChainEnd(chain.ends[1], counts)) ||
+                !chainToldApart(chain.ends, points.data(), points.size(), begin[0], begin[chain.count - 1]))
+                continue;
+        }
         std::sort(begin, begin + chain.count,
                   [](const TopoNode* a, const TopoNode* b) { return a->getSerial() > b->getSerial(); });
-        // The serial number of the node of the last join that reached each
-        // end, 0 for none.
-        std::uint64_t moved[2] = {0, 0};
-        TopoArc* survivor = nullptr;
+        endMoves.clear();
         // A ring (no ends) keeps its oldest node, which the pass passes over.
         const std::size_t joins = chain.ends[0] == nullptr ? chain.count - 1 : chain.count;
         for (std::size_t k = 0; k < joins; ++k) {
@@ -838,12 +931,23 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
             const TopoNode* far[2] = {chainFarEnd(kept, node), chainFarEnd(absorbed, node)};
             if (linkArcs(kept, absorbed, node) == nullptr)
                 break;
-            // The absorbed piece's other end, where the survivor went (to
-            // the end of the spokes, which the pass's move settles).
-            const TopoNode* reached = far[absorbed == second ? 1 : 0];
-            for (int e = 0; e < 2; ++e)
-                if (reached != nullptr && reached == chain.ends[e])
-                    moved[e] = node->getSerial();
+            // The absorbed piece's other end: the survivor goes to the end
+            // of its spokes there (which the pass's move settles), unless
+            // it was there already (the join that closes a run round to
+            // its node).
+            const bool swapped = absorbed != second;
+            const TopoNode* reached = far[swapped ? 0 : 1];
+            TopoNode* end = reached == nullptr ? nullptr
+                            : reached == chain.ends[0] ? chain.ends[0]
+                            : reached == chain.ends[1] ? chain.ends[1]
+                                                       : nullptr;
+            if (end != nullptr) {
+                endMoves.erase(std::remove_if(endMoves.begin(), endMoves.end(),
+                                              [&](const EndMove& m) { return m.arc == absorbed; }),
+                               endMoves.end());
+                if (far[swapped ? 1 : 0] != end)
+                    endMoves.push_back(EndMove{end, kept, node->getSerial()});
+            }
             removeFromTopoNodeTree(node);
             if (m_parameters.memoryLinkFIDs) {
                 kept->unionLinkFIDs(absorbed, m_parameters.mainIDNormalize);
@@ -866,13 +970,11 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
                 ++nodeHoles;
             }
             TopoNode::destroyTopoNode(node);
-            // Each join leaves one arc fewer: the last one's survivor is
-            // the run's arc.
-            survivor = kept;
         }
-        for (int e = 0; e < 2; ++e)
-            if (moved[e] != 0 && survivor != nullptr)
-                m_splitJoinMoves.push_back(SplitJoinMove{chain.ends[e], survivor, moved[e]});
+        // Each join leaves one arc fewer: the arcs moved to an end are the
+        // run's arc at the end of the joins.
+        for (const EndMove& m : endMoves)
+            m_splitJoinMoves.push_back(SplitJoinMove{m.end, m.arc, m.serial});
     }
     m_absorbedLinesFreed = linesFreedBefore;
     m_parameters.linkArcStyle = style;
