@@ -33,6 +33,7 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopologyUtil.h>
 
+#include "index/KeySort.h"
 #include "topology/Topology/IntersectionRun.h"
 #include "topology/Topology/SplitPairCounts.h"
 #include "topology/Topology/SplitPieces.h"
@@ -85,57 +86,6 @@ bool sameBits(const Point& p, const Point& q)
 bool finite(const Point& p)
 {
     return std::isfinite(p.getX()) && std::isfinite(p.getY());
-}
-
-// Sorts the keys in place: a pass deals the keys of a range into 2,048
-// buckets by their next 11 bits, then each bucket is dealt by the 11 bits
-// below, until a bucket is small enough for std::sort. One pass over
-// millions of keys into as many buckets as there are groups of sixteen sent
-// every move to a line out of the cache; 2,048 frontiers and the lines they
-// write stay in it. The bucket bounds take 32 bits each; more keys than 32
-// bits can count take std::sort at once.
-void sortKeysFrom(std::uint64_t* first, std::size_t n, unsigned shift)
-{
-    if (n < 256 || shift == 0) {
-        std::sort(first, first + n);
-        return;
-    }
-    const unsigned digitBits = std::min(11u, shift);
-    shift -= digitBits;
-    const std::size_t buckets = std::size_t(1) << digitBits;
-    const std::uint64_t mask = buckets - 1;
-    std::vector<std::uint32_t> next(buckets + 1, 0);
-    for (std::size_t i = 0; i < n; ++i)
-        ++next[static_cast<std::size_t>((first[i] >> shift) & mask) + 1];
-    for (std::size_t b = 0; b < buckets; ++b)
-        next[b + 1] += next[b];
-    const std::vector<std::uint32_t> end(next.begin() + 1, next.end());
-    for (std::size_t b = 0; b < buckets; ++b) {
-        while (next[b] < end[b]) {
-            std::uint64_t moving = first[next[b]];
-            std::size_t home = static_cast<std::size_t>((moving >> shift) & mask);
-            while (home != b) {
-                std::swap(moving, first[next[home]++]);
-                home = static_cast<std::size_t>((moving >> shift) & mask);
-            }
-            first[next[b]++] = moving;
-        }
-    }
-    std::size_t begin = 0;
-    for (std::size_t b = 0; b < buckets; ++b) {
-        if (end[b] - begin > 1)
-            sortKeysFrom(first + begin, end[b] - begin, shift);
-        begin = end[b];
-    }
-}
-
-void sortKeys(std::vector<std::uint64_t>& keys)
-{
-    if (keys.size() > 0xFFFFFFFFull) {
-        std::sort(keys.begin(), keys.end());
-        return;
-    }
-    sortKeysFrom(keys.data(), keys.size(), 64);
 }
 
 // The fewest entries of a count whose pages are handed back once it is
@@ -236,7 +186,7 @@ std::size_t Topology::SplitPairCounts::finish()
     std::vector<std::uint64_t>().swap(m_slotKeys);
     std::vector<std::uint64_t>().swap(m_slotClashes);
     const std::size_t added = m_entries.size();
-    sortKeys(m_entries);
+    sortKeysInPlace(m_entries.data(), m_entries.size());
     std::size_t groups = 0;
     for (std::size_t i = 0; i < m_entries.size(); ++i)
         groups += i == 0 || (m_entries[i] >> 2) != (m_entries[i - 1] >> 2);
