@@ -506,7 +506,20 @@ TEST(KeySort, SortsInPlaceAsTheLibrarySorts)
         }
         std::vector<std::uint64_t> expected = keys;
         std::sort(expected.begin(), expected.end());
+        // The same keys cut to their upper 40 bits, as words of a table
+        // read and written one by one.
+        struct Words {
+            std::vector<std::uint64_t> values;
+            std::uint64_t get(std::size_t i) const { return values[i]; }
+            void set(std::size_t i, std::uint64_t value) { values[i] = value; }
+        } words;
+        for (std::uint64_t key : keys)
+            words.values.push_back(key >> 24);
+        std::vector<std::uint64_t> expectedWords = words.values;
+        std::sort(expectedWords.begin(), expectedWords.end());
         Vel::Algorithm::sortKeysInPlace(keys.data(), keys.size());
         ASSERT_EQ(keys, expected);
+        Vel::Algorithm::sortWordsInPlace(words, words.values.size(), 40);
+        ASSERT_EQ(words.values, expectedWords);
     }
 }

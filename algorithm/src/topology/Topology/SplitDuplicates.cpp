@@ -140,7 +140,7 @@ void Topology::SplitPairCounts::add(const Point& a, const Point& b, std::uint32_
         m_slot = slot;
         m_slotBegin = m_entries.size();
     }
-    m_entries.push_back(keyOf(a, b) | (mergeable ? 1u : 0u));
+    m_entries.push_back((keyOf(a, b) >> kPairKeyShift) | (mergeable ? 1u : 0u));
     if (slot != kNoSlot)
         ++m_pieces;
 }
@@ -152,21 +152,31 @@ void Topology::SplitPairCounts::closeSlot()
     // that a pair of marked entries always comes from two slots.
     if (m_slot == kNoSlot)
         return;
-    std::uint64_t* first = m_entries.data() + m_slotBegin;
-    const std::size_t n = m_entries.size() - m_slotBegin;
+    const std::size_t begin = m_slotBegin;
+    const std::size_t n = m_entries.size() - begin;
     const auto clash = [](std::uint64_t x, std::uint64_t y) { return ((x ^ y) >> 2) == 0 && (x & y & 1u); };
     if (n <= 32) {
+        std::uint64_t first[32];
+        for (std::size_t i = 0; i < n; ++i)
+            first[i] = m_entries.get(begin + i);
+        bool any = false;
         for (std::size_t i = 0; i < n; ++i) {
             for (std::size_t j = i + 1; j < n; ++j) {
                 if (clash(first[i], first[j])) {
                     first[i] &= ~std::uint64_t(1);
                     first[j] &= ~std::uint64_t(1);
+                    any = true;
                 }
             }
         }
+        if (any)
+            for (std::size_t i = 0; i < n; ++i)
+                m_entries.set(begin + i, first[i]);
         return;
     }
-    m_slotKeys.assign(first, first + n);
+    m_slotKeys.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        m_slotKeys[i] = m_entries.get(begin + i);
     std::sort(m_slotKeys.begin(), m_slotKeys.end());
     m_slotClashes.clear();
     for (std::size_t i = 0; i + 1 < n; ++i)
@@ -174,9 +184,11 @@ void Topology::SplitPairCounts::closeSlot()
             m_slotClashes.push_back(m_slotKeys[i] >> 2);
     if (m_slotClashes.empty())
         return;
-    for (std::size_t i = 0; i < n; ++i)
-        if (std::binary_search(m_slotClashes.begin(), m_slotClashes.end(), first[i] >> 2))
-            first[i] &= ~std::uint64_t(1);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t entry = m_entries.get(begin + i);
+        if (std::binary_search(m_slotClashes.begin(), m_slotClashes.end(), entry >> 2))
+            m_entries.set(begin + i, entry & ~std::uint64_t(1));
+    }
 }
 
 std::size_t Topology::SplitPairCounts::finish()
@@ -186,10 +198,10 @@ std::size_t Topology::SplitPairCounts::finish()
     std::vector<std::uint64_t>().swap(m_slotKeys);
     std::vector<std::uint64_t>().swap(m_slotClashes);
     const std::size_t added = m_entries.size();
-    sortKeysInPlace(m_entries.data(), m_entries.size());
+    sortWordsInPlace(m_entries, added, SplitPackedList::kBits);
     std::size_t groups = 0;
-    for (std::size_t i = 0; i < m_entries.size(); ++i)
-        groups += i == 0 || (m_entries[i] >> 2) != (m_entries[i - 1] >> 2);
+    for (std::size_t i = 0; i < added; ++i)
+        groups += i == 0 || (m_entries.get(i) >> 2) != (m_entries.get(i - 1) >> 2);
     // Seven eighths full: the keys are spread by their hash, and nearly
     // every look-up is of a key the table holds, which a probe finds within
     // four or five slots of its start on average (a few bytes each, mostly
@@ -199,23 +211,25 @@ std::size_t Topology::SplitPairCounts::finish()
     // no larger than that.
     const std::size_t size = std::max<std::size_t>(16, groups + groups / 7 + 1);
     m_table.assign(size);
-    for (std::size_t i = 0; i < m_entries.size();) {
+    for (std::size_t i = 0; i < added;) {
+        const std::uint64_t entry = m_entries.get(i);
         std::size_t j = i + 1;
-        while (j < m_entries.size() && (m_entries[j] >> 2) == (m_entries[i] >> 2))
+        while (j < added && (m_entries.get(j) >> 2) == (entry >> 2))
             ++j;
-        if (j - i == 2 && (m_entries[i] & 1u) && (m_entries[i + 1] & 1u))
+        if (j - i == 2 && (entry & 1u) && (m_entries.get(i + 1) & 1u))
             ++m_mergeablePairs;
-        const std::uint64_t key = m_entries[i] & ~std::uint64_t(3);
-        std::size_t at = slotOf(key);
+        const std::uint64_t shifted = entry & ~std::uint64_t(3);
+        std::size_t at = slotOf(shifted << kPairKeyShift);
         while (m_table.get(at) != 0)
             at = nextSlot(at);
-        m_table.set(at, (key >> kPairKeyShift) | std::min<std::uint64_t>(j - i, 3));
+        m_table.set(at, shifted | std::min<std::uint64_t>(j - i, 3));
         i = j;
     }
-    std::vector<std::uint64_t>().swap(m_entries);
-    // The ends table stays through the split: doubled while the ends came,
-    // it can be up to five eighths empty; seven eighths full, as the pair
-    // table, it takes what the ends need (every point looked up is held).
+    m_entries.release();
+    // The ends table stays through the split: grown while the ends came,
+    // it can be up to a third larger than seven eighths full, which, as
+    // the pair table, takes what the ends need (every point looked up is
+    // held).
     const std::size_t endsSize = std::max<std::size_t>(16, m_endPoints + m_endPoints / 7 + 1);
     if (!m_ends.empty() && endsSize < m_ends.size())
         resizeEnds(endsSize);
@@ -274,8 +288,11 @@ void Topology::SplitPairCounts::resizeEnds(std::size_t size)
 
 void Topology::SplitPairCounts::expectEnd(const Point& p)
 {
-    if (4 * (m_endPoints + 1) > 3 * m_ends.size())
-        resizeEnds(m_ends.empty() ? 1024 : 2 * m_ends.size());
+    // Grown by half once seven eighths full, as full as the split keeps it:
+    // a table that doubled at three quarters was up to twice as large as
+    // the ends needed while the pair table was built beside it.
+    if (8 * (m_endPoints + 1) > 7 * m_ends.size())
+        resizeEnds(m_ends.empty() ? 1024 : m_ends.size() + m_ends.size() / 2);
     const std::uint64_t key = endKeyOf(p);
     const std::size_t at = endSlotOf(key);
     const std::uint64_t word = m_ends.get(at);
