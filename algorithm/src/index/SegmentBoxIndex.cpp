@@ -1,5 +1,7 @@
 #include "index/SegmentBoxIndex.h"
 
+#include "index/KeySort.h"
+
 #include <Algorithm/index/RadixPasses.h>
 
 #include <algorithm>
@@ -82,6 +84,8 @@ __attribute__((always_inline)) inline std::uint32_t hilbertIndex(std::uint32_t x
 // Curve orders of at least this many boxes are sorted by buckets of the
 // index, 11 bits at a time.
 constexpr std::size_t kRadixSortMin = 1024;
+// Curve orders of at least this many boxes are sorted in place.
+constexpr std::size_t kInPlaceSortMin = std::size_t(1) << 22;
 
 // The cell of a coordinate on a 65536-cell axis; values that are not finite
 // (damaged data) go to cell 0 rather than into an undefined conversion.
@@ -167,13 +171,18 @@ std::vector<std::uint64_t> curveOrder(std::size_t n, BoxAt boxAt)
         // the plain sort, in linear time. The keys become the positions in
         // place, and the buffers are written before they are read: nothing
         // is cleared first (for a large index, that was a quarter of the
-        // sort's work and memory the system had to map for nothing).
+        // sort's work and memory the system had to map for nothing). The
+        // keys of tens of millions of segments are sorted in place instead,
+        // the curve index first: the same order, with no buffer beside
+        // them, which was the largest memory of such a packing.
         std::vector<std::uint64_t> keyed;
         keyed.reserve(n);
         for (std::size_t i = 0; i < n; ++i)
             keyed.push_back((static_cast<std::uint64_t>(curveIndex(boxAt(i))) << 32) | i);
         if (n < kRadixSortMin) {
             std::sort(keyed.begin(), keyed.end());
+        } else if (n >= kInPlaceSortMin) {
+            sortKeysInPlace(keyed.data(), n);
         } else {
             const std::unique_ptr<std::uint64_t[]> spare(new std::uint64_t[n]);
             // The curve index is the upper half of the key.
@@ -232,7 +241,9 @@ void SegmentBoxIndex::clear()
 {
     m_leaves.clear();
     m_roundedLeaves.clear();
+    m_quantizedLeaves.clear();
     m_rounded = false;
+    m_quantized = false;
     m_ids.clear();
     m_nodes.clear();
     m_levelStart.clear();
@@ -264,7 +275,7 @@ std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(const void* first, std:
     });
 }
 
-void SegmentBoxIndex::packRounded(std::size_t count, BoxSource boxes, const void* context)
+void SegmentBoxIndex::packCurveIds(std::size_t count, BoxSource boxes, const void* context)
 {
     checkIdRange(count);
     clear();
@@ -275,14 +286,18 @@ void SegmentBoxIndex::packRounded(std::size_t count, BoxSource boxes, const void
         for (std::size_t i = 0; i < count; ++i)
             m_ids[i] = static_cast<std::uint32_t>(i);
     } else {
-        // The order's keys go before the rounded leaves come, and the ids
-        // after the sort: the index holds nothing beside the keys and their
+        // The order's keys go before the leaves come, and the ids after
+        // the sort: the index holds nothing beside the keys and their
         // spare, and then the ids beside the keys.
         const std::vector<std::uint64_t> order = curveOrder(count, BatchedBoxes(boxes, context, count));
         m_ids.resize(count);
         for (std::size_t i = 0; i < count; ++i)
             m_ids[i] = static_cast<std::uint32_t>(order[i]);
     }
+}
+
+void SegmentBoxIndex::packRoundedLeaves(std::size_t count, BoxSource boxes, const void* context)
+{
     m_roundedLeaves.reserve(count);
     Box batch[kBoxBatch];
     for (std::size_t first = 0; first < count; first += kBoxBatch) {
@@ -295,14 +310,111 @@ void SegmentBoxIndex::packRounded(std::size_t count, BoxSource boxes, const void
         packLevels(m_roundedLeaves);
 }
 
+void SegmentBoxIndex::packRounded(std::size_t count, BoxSource boxes, const void* context)
+{
+    packCurveIds(count, boxes, context);
+    packRoundedLeaves(count, boxes, context);
+}
+
+namespace {
+
+bool finiteBox(const SegmentBoxIndex::RoundedBox& b)
+{
+    return std::isfinite(b.minX) && std::isfinite(b.minY) && std::isfinite(b.maxX) && std::isfinite(b.maxY);
+}
+
+} // namespace
+
+std::uint8_t SegmentBoxIndex::stepBelow(double v, double low, double high)
+{
+    // The last step at or below the value (step 0, low, is).
+    const double size = (high - low) * (1.0 / 255.0);
+    unsigned k = 0;
+    if (size > 0.0)
+        k = static_cast<unsigned>(std::min(255.0, std::max(0.0, std::floor((v - low) / size))));
+    while (k > 0 && stepValue(low, high, k) > v)
+        --k;
+    while (k < 255 && stepValue(low, high, k + 1) <= v)
+        ++k;
+    return static_cast<std::uint8_t>(k);
+}
+
+std::uint8_t SegmentBoxIndex::stepAbove(double v, double low, double high)
+{
+    // The first step at or above the value (step 255, high, is).
+    const double size = (high - low) * (1.0 / 255.0);
+    unsigned k = 255;
+    if (size > 0.0)
+        k = static_cast<unsigned>(std::min(255.0, std::max(0.0, std::ceil((v - low) / size))));
+    while (k < 255 && stepValue(low, high, k) < v)
+        ++k;
+    while (k > 0 && stepValue(low, high, k - 1) >= v)
+        --k;
+    return static_cast<std::uint8_t>(k);
+}
+
+void SegmentBoxIndex::packQuantized(std::size_t count, BoxSource boxes, const void* context)
+{
+    packCurveIds(count, boxes, context);
+    // Each leaf node's cover from its rounded leaves, as packLevels makes
+    // it, and each leaf in steps of that cover: the float leaves are never
+    // held all at once.
+    m_quantizedLeaves.reserve(count);
+    std::size_t nodes = 0;
+    for (std::size_t level = (count + kFanout - 1) / kFanout;; level = (level + kFanout - 1) / kFanout) {
+        nodes += level;
+        if (level <= kFanout)
+            break;
+    }
+    m_nodes.reserve(nodes);
+    Box batch[kBoxBatch];
+    RoundedBox rounded[kFanout];
+    bool finite = true;
+    for (std::size_t first = 0; first < count && finite; first += kBoxBatch) {
+        const std::size_t n = std::min(kBoxBatch, count - first);
+        boxes(context, m_ids.data() + first, n, batch);
+        // A batch holds whole leaf nodes (all but the last one).
+        for (std::size_t group = 0; group < n && finite; group += kFanout) {
+            const std::size_t m = std::min(kFanout, n - group);
+            for (std::size_t k = 0; k < m; ++k) {
+                rounded[k] = roundedOutward(batch[group + k]);
+                finite = finite && finiteBox(rounded[k]);
+            }
+            if (!finite)
+                break;
+            const Box c = cover(rounded, m);
+            m_nodes.push_back(c);
+            for (std::size_t k = 0; k < m; ++k)
+                m_quantizedLeaves.push_back(QuantizedBox{
+                    stepBelow(rounded[k].minX, c.minX, c.maxX), stepBelow(rounded[k].minY, c.minY, c.maxY),
+                    stepAbove(rounded[k].maxX, c.minX, c.maxX), stepAbove(rounded[k].maxY, c.minY, c.maxY)});
+        }
+    }
+    if (!finite) {
+        // Steps of a cover that is not finite hold nothing: the leaves stay
+        // rounded.
+        std::vector<QuantizedBox>().swap(m_quantizedLeaves);
+        std::vector<Box>().swap(m_nodes);
+        packRoundedLeaves(count, boxes, context);
+        return;
+    }
+    if (count > 0) {
+        m_quantized = true;
+        m_levelStart.push_back(0);
+        packUpperLevels();
+    }
+}
+
 void SegmentBoxIndex::pack()
 {
     checkIdRange(m_leaves.size());
     m_nodes.clear();
     m_levelStart.clear();
     m_roundedLeaves.clear();
+    m_quantizedLeaves.clear();
     m_packed = true;
     m_rounded = false;
+    m_quantized = false;
     const std::size_t n = m_leaves.size();
     if (n <= kFanout) {
         // At most one leaf: its order does not matter.
@@ -340,8 +452,10 @@ void SegmentBoxIndex::packInAddedOrder()
     m_nodes.clear();
     m_levelStart.clear();
     m_roundedLeaves.clear();
+    m_quantizedLeaves.clear();
     m_packed = true;
     m_rounded = false;
+    m_quantized = false;
     m_ids.resize(m_leaves.size());
     for (std::size_t i = 0; i < m_ids.size(); ++i)
         m_ids[i] = static_cast<std::uint32_t>(i);
@@ -358,6 +472,11 @@ void SegmentBoxIndex::packLevels(const std::vector<Leaf>& leaves)
     for (std::size_t first = 0; first < leaves.size(); first += kFanout)
         m_nodes.push_back(cover(leaves.data() + first, std::min(kFanout, leaves.size() - first)));
     m_levelStart.push_back(0);
+    packUpperLevels();
+}
+
+void SegmentBoxIndex::packUpperLevels()
+{
     std::size_t belowStart = 0;
     std::size_t belowCount = m_nodes.size();
     while (belowCount > kFanout) {

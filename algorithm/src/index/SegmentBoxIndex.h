@@ -87,6 +87,22 @@ public:
     static constexpr std::size_t kBoxBatch = 256;
     void packRounded(std::size_t count, BoxSource boxes, const void* context);
     bool isRounded() const { return m_rounded; }
+    // Packs as packRounded does (the same ids, leaf order and node covers),
+    // and keeps each leaf in four bytes instead: its rounded box as steps
+    // of a 255th of its leaf node's cover, rounded outward. The searches
+    // find what packRounded's find, and a few boxes more within a step of
+    // the query, which the exact boxes drop; coverAt holds the box and
+    // roundedBoxAt is not available. An index with a box that is not
+    // finite in float keeps the rounded leaves.
+    void packQuantized(std::size_t count, BoxSource boxes, const void* context);
+    bool isQuantized() const { return m_quantized; }
+    // A leaf of packQuantized: the steps of each bound.
+    struct QuantizedBox {
+        std::uint8_t minX;
+        std::uint8_t minY;
+        std::uint8_t maxX;
+        std::uint8_t maxY;
+    };
 
     // Appends the id of every box overlapping the query to out, in tree
     // order. The first form is not for a rounded index (it throws
@@ -114,11 +130,17 @@ public:
         return m_leaves[position];
     }
     // After packRounded: the rounded box at a position of the leaf order.
-    const RoundedBox& roundedBoxAt(std::size_t position) const { return m_roundedLeaves[position]; }
+    const RoundedBox& roundedBoxAt(std::size_t position) const
+    {
+        assert(!m_quantized);
+        return m_roundedLeaves[position];
+    }
     // After packing: a box holding the one at a position of the leaf order,
     // the box itself (boxAt) or, in a rounded index, its rounded box.
     Box coverAt(std::size_t position) const
     {
+        if (m_quantized)
+            return quantizedCoverAt(position);
         if (!m_rounded)
             return m_leaves[position];
         const RoundedBox& r = m_roundedLeaves[position];
@@ -162,6 +184,45 @@ private:
     // box overlaps then overlaps it, tested float against float).
     static const Box& leafQuery(const Box& query, const Box*) { return query; }
     static RoundedBox leafQuery(const Box& query, const RoundedBox*) { return roundedOutward(query); }
+    static const Box& leafQuery(const Box& query, const QuantizedBox*) { return query; }
+    // Whether the leaf at the position meets the query as leafQuery gives it.
+    bool leafMeets(const Box& q, const Box* leaves, std::size_t position) const
+    {
+        return overlaps(q, leaves[position]);
+    }
+    bool leafMeets(const RoundedBox& q, const RoundedBox* leaves, std::size_t position) const
+    {
+        return overlaps(q, leaves[position]);
+    }
+    bool leafMeets(const Box& q, const QuantizedBox*, std::size_t position) const
+    {
+        return overlaps(q, quantizedCoverAt(position));
+    }
+
+    // The bound of step k of [low, high]: low at step 0, high at 255,
+    // rising with k.
+    static double stepValue(double low, double high, unsigned k)
+    {
+        return k >= 255 ? high : low + static_cast<double>(k) * ((high - low) * (1.0 / 255.0));
+    }
+    // The last step of [low, high] at or below the value, and the first at
+    // or above it (the value within the range).
+    static std::uint8_t stepBelow(double value, double low, double high);
+    static std::uint8_t stepAbove(double value, double low, double high);
+    // The box a quantized leaf holds, from its leaf node's cover.
+    Box quantizedCoverAt(std::size_t position) const
+    {
+        const QuantizedBox& q = m_quantizedLeaves[position];
+        const Box& c = m_nodes[position / kFanout];
+        return Box{stepValue(c.minX, c.maxX, q.minX), stepValue(c.minY, c.maxY, q.minY),
+                   stepValue(c.minX, c.maxX, q.maxX), stepValue(c.minY, c.maxY, q.maxY)};
+    }
+    // The ids in curve order of the boxes of a source (packRounded).
+    void packCurveIds(std::size_t count, BoxSource boxes, const void* context);
+    // The rounded leaves of a source, in the ids' order, and the levels.
+    void packRoundedLeaves(std::size_t count, BoxSource boxes, const void* context);
+    // Builds the upper node levels over level 0, which is in place.
+    void packUpperLevels();
 
     // Calls found(position) for every leaf whose box (its rounded box in a
     // rounded index) overlaps the query.
@@ -179,12 +240,15 @@ private:
     // After packRounded, the rounded leaves in curve order instead.
     std::vector<RoundedBox> m_roundedLeaves;
     std::vector<std::uint32_t> m_ids;
+    // After packQuantized, the quantized leaves in curve order instead.
+    std::vector<QuantizedBox> m_quantizedLeaves;
     // Each upper level of node boxes in turn; m_levelStart[k] is where
     // level k begins.
     std::vector<Box> m_nodes;
     std::vector<std::size_t> m_levelStart;
     bool m_packed = false;
     bool m_rounded = false;
+    bool m_quantized = false;
 };
 
 // The largest float at or below the value, and the least at or above it.
@@ -276,7 +340,9 @@ void SegmentBoxIndex::query(const Box& q, std::vector<std::uint64_t>& out, Exact
 template <class Found>
 void SegmentBoxIndex::search(const Box& q, Found found) const
 {
-    if (m_rounded)
+    if (m_quantized)
+        searchLeaves(q, m_quantizedLeaves.data(), found);
+    else if (m_rounded)
         searchLeaves(q, m_roundedLeaves.data(), found);
     else
         searchLeaves(q, m_leaves.data(), found);
@@ -319,7 +385,7 @@ void SegmentBoxIndex::searchLeaves(const Box& q, const Leaf* leaves, Found found
         if (level == 0) {
             const std::size_t last = std::min(first + kFanout, leafCount);
             for (std::size_t i = first; i < last; ++i)
-                if (overlaps(leafQ, leaves[i]))
+                if (leafMeets(leafQ, leaves, i))
                     found(i);
             continue;
         }

@@ -1,4 +1,5 @@
 #include "index/KeySlotTable.h"
+#include "index/KeySort.h"
 #include "index/SegmentBoxIndex.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 using Vel::Algorithm::KeySlotTable;
@@ -26,17 +28,20 @@ std::vector<std::uint64_t> bruteForce(const std::vector<SegmentBoxIndex::Box>& b
     return ids;
 }
 
-// Packs the boxes into a rounded index, handing them over by their ids.
-void packRoundedFrom(SegmentBoxIndex& index, const std::vector<SegmentBoxIndex::Box>& boxes)
+// Packs the boxes into a rounded index (or one of quantized leaves),
+// handing them over by their ids.
+void packRoundedFrom(SegmentBoxIndex& index, const std::vector<SegmentBoxIndex::Box>& boxes, bool quantized = false)
 {
-    index.packRounded(
-        boxes.size(),
-        [](const void* context, const std::uint32_t* ids, std::size_t n, SegmentBoxIndex::Box* out) {
-            const auto& from = *static_cast<const std::vector<SegmentBoxIndex::Box>*>(context);
-            for (std::size_t k = 0; k < n; ++k)
-                out[k] = from[ids[k]];
-        },
-        &boxes);
+    const SegmentBoxIndex::BoxSource source = [](const void* context, const std::uint32_t* ids, std::size_t n,
+                                                 SegmentBoxIndex::Box* out) {
+        const auto& from = *static_cast<const std::vector<SegmentBoxIndex::Box>*>(context);
+        for (std::size_t k = 0; k < n; ++k)
+            out[k] = from[ids[k]];
+    };
+    if (quantized)
+        index.packQuantized(boxes.size(), source, &boxes);
+    else
+        index.packRounded(boxes.size(), source, &boxes);
 }
 
 } // namespace
@@ -395,5 +400,126 @@ TEST(KeySlotTable, EveryKeyGetsTheSlotItWasAddedWith)
         ASSERT_EQ(table.size(), expected.size());
         for (std::size_t key = 0; key < expected.size(); ++key)
             ASSERT_EQ(table[key], expected[key]) << "key " << key << " of " << lengths.size() << " slots";
+    }
+}
+
+TEST(SegmentBoxIndex, QuantizedLeavesFindWhatTheRoundedOnesFind)
+{
+    // Four-byte leaves in steps of their node's cover: the same ids and
+    // leaf order as pack(), every leaf's cover holding its box, and, with
+    // the exact boxes, the same answers in the same order. Boxes at many
+    // scales and far from the origin (where a step is a few units of the
+    // last place), degenerate ones (the axis-parallel segments of a
+    // mosaic), and one that is not a number or beyond float, which keeps
+    // the rounded leaves.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        double origin;
+        double span;
+        double extent;
+        double odd; // a coordinate given to one box, 0 for none
+    };
+    for (const Case c : {Case{"small", 0.0, 1000.0, 30.0, 0.0}, Case{"far out", 5.2e6, 200.0, 10.0, 0.0},
+                         Case{"units of the last place", 1e6, 1e-9, 1e-10, 0.0},
+                         Case{"degenerate", -300.0, 500.0, 0.0, 0.0}, Case{"not a number", 0.0, 1000.0, 30.0, nan},
+                         Case{"beyond float", 0.0, 1000.0, 30.0, 1e300}}) {
+        for (const std::size_t count : {1u, 16u, 17u, 300u, 3000u}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(count));
+            std::mt19937 random(static_cast<unsigned>(count) + 3);
+            std::uniform_real_distribution<double> coordinate(0.0, c.span);
+            std::uniform_real_distribution<double> extent(0.0, c.extent);
+            std::vector<SegmentBoxIndex::Box> boxes;
+            SegmentBoxIndex exact;
+            for (std::size_t i = 0; i < count; ++i) {
+                const double x = c.origin + coordinate(random);
+                const double y = c.origin + coordinate(random);
+                // Every other box flat in x or in y, like a stair step.
+                boxes.push_back(SegmentBoxIndex::Box{x, y, x + (i % 2 ? extent(random) : 0.0),
+                                                     y + (i % 2 ? 0.0 : extent(random))});
+                if (c.odd != 0.0 && i == count / 2)
+                    boxes.back().maxX = c.odd;
+                exact.add(boxes.back());
+            }
+            exact.pack();
+            SegmentBoxIndex quantized;
+            packRoundedFrom(quantized, boxes, true);
+            const bool odd = c.odd != 0.0 || std::isnan(c.odd);
+            EXPECT_EQ(quantized.isQuantized(), !odd);
+            ASSERT_TRUE(quantized.isRounded());
+            ASSERT_EQ(quantized.size(), count);
+            for (std::size_t i = 0; i < count; ++i) {
+                ASSERT_EQ(quantized.idAt(i), exact.idAt(i)) << i;
+                const SegmentBoxIndex::Box& b = boxes[quantized.idAt(i)];
+                const SegmentBoxIndex::Box cover = quantized.coverAt(i);
+                if (!std::isnan(b.maxX)) {
+                    ASSERT_TRUE(cover.minX <= b.minX && cover.minY <= b.minY && cover.maxX >= b.maxX &&
+                                cover.maxY >= b.maxY)
+                        << i;
+                }
+            }
+            auto exactBox = [&](std::uint64_t id) { return boxes[id]; };
+            for (int k = 0; k < 200; ++k) {
+                const double x = c.origin + coordinate(random);
+                const double y = c.origin + coordinate(random);
+                const double w = k % 3 == 0 ? 0.0 : 3 * extent(random);
+                const SegmentBoxIndex::Box q{x, y, x + w, y + w};
+                std::vector<std::uint64_t> expected;
+                std::vector<std::uint64_t> found;
+                exact.query(q, expected);
+                quantized.query(q, found, exactBox);
+                ASSERT_EQ(found, expected) << "query " << k;
+                std::vector<std::uint64_t> positions;
+                quantized.queryPositions(q, positions);
+                std::vector<std::uint64_t> ids;
+                for (std::uint64_t p : positions)
+                    if (SegmentBoxIndex::overlaps(q, boxes[quantized.idAt(p)]))
+                        ids.push_back(quantized.idAt(p));
+                ASSERT_EQ(ids, expected) << "query " << k;
+            }
+        }
+    }
+}
+
+TEST(KeySort, SortsInPlaceAsTheLibrarySorts)
+{
+    // Sizes around the plain sort's threshold and many buckets deep, keys
+    // spread over all 64 bits, crowded in a few upper bits (like a curve
+    // index over a small area) or repeated.
+    struct Case {
+        const char* name;
+        std::size_t count;
+        unsigned keptBits; // the random bits kept, from the top
+        unsigned repeats;  // every key this many times
+    };
+    for (const Case c : {Case{"tiny", 5, 64, 1}, Case{"at the threshold", 256, 64, 1}, Case{"spread", 100000, 64, 1},
+                         Case{"few upper bits", 100000, 12, 1}, Case{"repeated", 60000, 40, 3},
+                         Case{"low bits only", 50000, 0, 1}}) {
+        SCOPED_TRACE(c.name);
+        std::mt19937_64 random(c.count + c.keptBits);
+        std::vector<std::uint64_t> keys;
+        for (std::size_t i = 0; keys.size() < c.count; ++i) {
+            std::uint64_t key = c.keptBits == 0 ? 0 : random() & (~std::uint64_t(0) << (64 - c.keptBits));
+            key |= c.keptBits == 0 ? random() & 0xFFFF : 0;
+            for (unsigned r = 0; r < c.repeats && keys.size() < c.count; ++r)
+                keys.push_back(key);
+        }
+        std::vector<std::uint64_t> expected = keys;
+        std::sort(expected.begin(), expected.end());
+        // The same keys cut to their upper 40 bits, as words of a table
+        // read and written one by one.
+        struct Words {
+            std::vector<std::uint64_t> values;
+            std::uint64_t get(std::size_t i) const { return values[i]; }
+            void set(std::size_t i, std::uint64_t value) { values[i] = value; }
+        } words;
+        for (std::uint64_t key : keys)
+            words.values.push_back(key >> 24);
+        std::vector<std::uint64_t> expectedWords = words.values;
+        std::sort(expectedWords.begin(), expectedWords.end());
+        Vel::Algorithm::sortKeysInPlace(keys.data(), keys.size());
+        ASSERT_EQ(keys, expected);
+        Vel::Algorithm::sortWordsInPlace(words, words.values.size(), 40);
+        ASSERT_EQ(words.values, expectedWords);
     }
 }

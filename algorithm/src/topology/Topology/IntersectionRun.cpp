@@ -275,11 +275,11 @@ void Topology::IntersectionRun::addArc(TopoArc* arc, bool tested)
 
 void Topology::IntersectionRun::pack()
 {
-    // The leaves in float, rounded outward: every box a search passes is
-    // tested again against the segment's own box (see box). The index
-    // reads those boxes from the vertices as it packs, and never holds
-    // them in double.
-    m_index.packRounded(
+    // The leaves in four bytes, in steps of their leaf node's cover rounded
+    // outward: every box a search passes is tested again against the
+    // segment's own box (see box). The index reads those boxes from the
+    // vertices as it packs, and never holds them in double.
+    m_index.packQuantized(
         m_slotOfKey.size(),
         [](const void* context, const std::uint32_t* keys, std::size_t n, SegmentBoxIndex::Box* out) {
             // The keys come in curve order, their vertices from anywhere:
@@ -634,8 +634,8 @@ void Topology::IntersectionRun::intersectArcs()
             if (!m_tested[slot])
                 continue;
             // The search cover and the covers of the runs and arcs only
-            // narrow down what the exact boxes decide later: the rounded
-            // box serves, read in leaf order.
+            // narrow down what the exact boxes decide later: the leaf's
+            // cover serves, read in leaf order.
             const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(m_index.coverAt(position), m_tolerance);
             if (anyBundles && m_bundles.bundled(key)) {
                 runs[runCount++] = Run{position, position + 1, slot, reach, key, true};
@@ -665,7 +665,7 @@ void Topology::IntersectionRun::intersectArcs()
                 m_groupBundles.push_back(&bundle);
         // The boxes found, with their keys and slots side by side; the
         // bundles' members are searched through their bundles instead.
-        // The boxes of m_index are the rounded ones: each segment tests
+        // The boxes of m_index are the leaves' covers: each segment tests
         // the exact box of those its search box meets.
         all.clear();
         all.reserve(found.size());
@@ -790,8 +790,8 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
                                                     overlapsWithoutBranches(reach, other.box));
             }
         }
-        // A rounded box meets the search box also where the exact box
-        // misses it by less than the rounding: the exact box decides.
+        // A leaf's cover meets the search box also where the exact box
+        // misses it by less than a step of the cover: the exact box decides.
         m_candidates.clear();
         for (std::size_t h = 0; h < meeting; ++h) {
             const Key other = found[m_boxHits[h]].key;

@@ -33,6 +33,7 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopologyUtil.h>
 
+#include "index/KeySort.h"
 #include "topology/Topology/IntersectionRun.h"
 #include "topology/Topology/SplitPairCounts.h"
 #include "topology/Topology/SplitPieces.h"
@@ -87,57 +88,6 @@ bool finite(const Point& p)
     return std::isfinite(p.getX()) && std::isfinite(p.getY());
 }
 
-// Sorts the keys in place: a pass deals the keys of a range into 2,048
-// buckets by their next 11 bits, then each bucket is dealt by the 11 bits
-// below, until a bucket is small enough for std::sort. One pass over
-// millions of keys into as many buckets as there are groups of sixteen sent
-// every move to a line out of the cache; 2,048 frontiers and the lines they
-// write stay in it. The bucket bounds take 32 bits each; more keys than 32
-// bits can count take std::sort at once.
-void sortKeysFrom(std::uint64_t* first, std::size_t n, unsigned shift)
-{
-    if (n < 256 || shift == 0) {
-        std::sort(first, first + n);
-        return;
-    }
-    const unsigned digitBits = std::min(11u, shift);
-    shift -= digitBits;
-    const std::size_t buckets = std::size_t(1) << digitBits;
-    const std::uint64_t mask = buckets - 1;
-    std::vector<std::uint32_t> next(buckets + 1, 0);
-    for (std::size_t i = 0; i < n; ++i)
-        ++next[static_cast<std::size_t>((first[i] >> shift) & mask) + 1];
-    for (std::size_t b = 0; b < buckets; ++b)
-        next[b + 1] += next[b];
-    const std::vector<std::uint32_t> end(next.begin() + 1, next.end());
-    for (std::size_t b = 0; b < buckets; ++b) {
-        while (next[b] < end[b]) {
-            std::uint64_t moving = first[next[b]];
-            std::size_t home = static_cast<std::size_t>((moving >> shift) & mask);
-            while (home != b) {
-                std::swap(moving, first[next[home]++]);
-                home = static_cast<std::size_t>((moving >> shift) & mask);
-            }
-            first[next[b]++] = moving;
-        }
-    }
-    std::size_t begin = 0;
-    for (std::size_t b = 0; b < buckets; ++b) {
-        if (end[b] - begin > 1)
-            sortKeysFrom(first + begin, end[b] - begin, shift);
-        begin = end[b];
-    }
-}
-
-void sortKeys(std::vector<std::uint64_t>& keys)
-{
-    if (keys.size() > 0xFFFFFFFFull) {
-        std::sort(keys.begin(), keys.end());
-        return;
-    }
-    sortKeysFrom(keys.data(), keys.size(), 64);
-}
-
 // The fewest entries of a count whose pages are handed back once it is
 // finished (a megabyte of them).
 const std::size_t kReleasedEntriesAtLeast = std::size_t(1) << 17;
@@ -190,7 +140,7 @@ void Topology::SplitPairCounts::add(const Point& a, const Point& b, std::uint32_
         m_slot = slot;
         m_slotBegin = m_entries.size();
     }
-    m_entries.push_back(keyOf(a, b) | (mergeable ? 1u : 0u));
+    m_entries.push_back((keyOf(a, b) >> kPairKeyShift) | (mergeable ? 1u : 0u));
     if (slot != kNoSlot)
         ++m_pieces;
 }
@@ -202,21 +152,31 @@ void Topology::SplitPairCounts::closeSlot()
     // that a pair of marked entries always comes from two slots.
     if (m_slot == kNoSlot)
         return;
-    std::uint64_t* first = m_entries.data() + m_slotBegin;
-    const std::size_t n = m_entries.size() - m_slotBegin;
+    const std::size_t begin = m_slotBegin;
+    const std::size_t n = m_entries.size() - begin;
     const auto clash = [](std::uint64_t x, std::uint64_t y) { return ((x ^ y) >> 2) == 0 && (x & y & 1u); };
     if (n <= 32) {
+        std::uint64_t first[32];
+        for (std::size_t i = 0; i < n; ++i)
+            first[i] = m_entries.get(begin + i);
+        bool any = false;
         for (std::size_t i = 0; i < n; ++i) {
             for (std::size_t j = i + 1; j < n; ++j) {
                 if (clash(first[i], first[j])) {
                     first[i] &= ~std::uint64_t(1);
                     first[j] &= ~std::uint64_t(1);
+                    any = true;
                 }
             }
         }
+        if (any)
+            for (std::size_t i = 0; i < n; ++i)
+                m_entries.set(begin + i, first[i]);
         return;
     }
-    m_slotKeys.assign(first, first + n);
+    m_slotKeys.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        m_slotKeys[i] = m_entries.get(begin + i);
     std::sort(m_slotKeys.begin(), m_slotKeys.end());
     m_slotClashes.clear();
     for (std::size_t i = 0; i + 1 < n; ++i)
@@ -224,9 +184,11 @@ void Topology::SplitPairCounts::closeSlot()
             m_slotClashes.push_back(m_slotKeys[i] >> 2);
     if (m_slotClashes.empty())
         return;
-    for (std::size_t i = 0; i < n; ++i)
-        if (std::binary_search(m_slotClashes.begin(), m_slotClashes.end(), first[i] >> 2))
-            first[i] &= ~std::uint64_t(1);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t entry = m_entries.get(begin + i);
+        if (std::binary_search(m_slotClashes.begin(), m_slotClashes.end(), entry >> 2))
+            m_entries.set(begin + i, entry & ~std::uint64_t(1));
+    }
 }
 
 std::size_t Topology::SplitPairCounts::finish()
@@ -236,10 +198,10 @@ std::size_t Topology::SplitPairCounts::finish()
     std::vector<std::uint64_t>().swap(m_slotKeys);
     std::vector<std::uint64_t>().swap(m_slotClashes);
     const std::size_t added = m_entries.size();
-    sortKeys(m_entries);
+    sortWordsInPlace(m_entries, added, SplitPackedList::kBits);
     std::size_t groups = 0;
-    for (std::size_t i = 0; i < m_entries.size(); ++i)
-        groups += i == 0 || (m_entries[i] >> 2) != (m_entries[i - 1] >> 2);
+    for (std::size_t i = 0; i < added; ++i)
+        groups += i == 0 || (m_entries.get(i) >> 2) != (m_entries.get(i - 1) >> 2);
     // Seven eighths full: the keys are spread by their hash, and nearly
     // every look-up is of a key the table holds, which a probe finds within
     // four or five slots of its start on average (a few bytes each, mostly
@@ -249,23 +211,25 @@ std::size_t Topology::SplitPairCounts::finish()
     // no larger than that.
     const std::size_t size = std::max<std::size_t>(16, groups + groups / 7 + 1);
     m_table.assign(size);
-    for (std::size_t i = 0; i < m_entries.size();) {
+    for (std::size_t i = 0; i < added;) {
+        const std::uint64_t entry = m_entries.get(i);
         std::size_t j = i + 1;
-        while (j < m_entries.size() && (m_entries[j] >> 2) == (m_entries[i] >> 2))
+        while (j < added && (m_entries.get(j) >> 2) == (entry >> 2))
             ++j;
-        if (j - i == 2 && (m_entries[i] & 1u) && (m_entries[i + 1] & 1u))
+        if (j - i == 2 && (entry & 1u) && (m_entries.get(i + 1) & 1u))
             ++m_mergeablePairs;
-        const std::uint64_t key = m_entries[i] & ~std::uint64_t(3);
-        std::size_t at = slotOf(key);
+        const std::uint64_t shifted = entry & ~std::uint64_t(3);
+        std::size_t at = slotOf(shifted << kPairKeyShift);
         while (m_table.get(at) != 0)
             at = nextSlot(at);
-        m_table.set(at, (key >> kPairKeyShift) | std::min<std::uint64_t>(j - i, 3));
+        m_table.set(at, shifted | std::min<std::uint64_t>(j - i, 3));
         i = j;
     }
-    std::vector<std::uint64_t>().swap(m_entries);
-    // The ends table stays through the split: doubled while the ends came,
-    // it can be up to five eighths empty; seven eighths full, as the pair
-    // table, it takes what the ends need (every point looked up is held).
+    m_entries.release();
+    // The ends table stays through the split: grown while the ends came,
+    // it can be up to a third larger than seven eighths full, which, as
+    // the pair table, takes what the ends need (every point looked up is
+    // held).
     const std::size_t endsSize = std::max<std::size_t>(16, m_endPoints + m_endPoints / 7 + 1);
     if (!m_ends.empty() && endsSize < m_ends.size())
         resizeEnds(endsSize);
@@ -324,8 +288,11 @@ void Topology::SplitPairCounts::resizeEnds(std::size_t size)
 
 void Topology::SplitPairCounts::expectEnd(const Point& p)
 {
-    if (4 * (m_endPoints + 1) > 3 * m_ends.size())
-        resizeEnds(m_ends.empty() ? 1024 : 2 * m_ends.size());
+    // Grown by half once seven eighths full, as full as the split keeps it:
+    // a table that doubled at three quarters was up to twice as large as
+    // the ends needed while the pair table was built beside it.
+    if (8 * (m_endPoints + 1) > 7 * m_ends.size())
+        resizeEnds(m_ends.empty() ? 1024 : m_ends.size() + m_ends.size() / 2);
     const std::uint64_t key = endKeyOf(p);
     const std::size_t at = endSlotOf(key);
     const std::uint64_t word = m_ends.get(at);
@@ -675,6 +642,67 @@ std::size_t chainListSlot(const AlgorithmVectorT<T*>& list, std::size_t hint, co
     return static_cast<std::size_t>(found - list.begin());
 }
 
+// The box of the points, or false when a coordinate is not finite: the
+// duplicate step's envelope test is then not known to tell the arcs apart.
+bool chainBox(const Point* const* points, std::size_t n, double box[4])
+{
+    box[0] = box[2] = std::numeric_limits<double>::infinity();
+    box[1] = box[3] = -std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = points[i]->getX();
+        const double y = points[i]->getY();
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return false;
+        box[0] = std::min(box[0], x);
+        box[1] = std::max(box[1], x);
+        box[2] = std::min(box[2], y);
+        box[3] = std::max(box[3], y);
+    }
+    return true;
+}
+
+// The box of the arc's points, read without making the line of a piece
+// that keeps it at its nodes.
+bool arcBox(const TopoArc* arc, double box[4])
+{
+    std::vector<const Point*> points(arc->getPointsCount());
+    for (std::size_t i = 0; i < points.size(); ++i)
+        points[i] = &arc->getPoint(i);
+    return chainBox(points.data(), points.size(), box);
+}
+
+// Whether the duplicate step could take two arcs between the same nodes
+// for duplicates: it tests equal envelopes first, so arcs with different
+// boxes are never merged.
+bool sameBoxes(const double a[4], const double b[4])
+{
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+}
+
+bool chainToldApart(const TopoNode* const* ends, const Point* const* points, std::size_t n, const TopoNode* first,
+                    const TopoNode* last)
+{
+    // The survivor of the run's joins runs from ends[0] to ends[1]: the
+    // duplicate step compares it with every other arc between those two
+    // nodes (a closed one at either of them included), and merges none
+    // whose box differs from it.
+    double box[4];
+    if (!chainBox(points, n, box))
+        return false;
+    for (int e = 0; e < 2; ++e) {
+        for (const TopoArc* spoke : ends[e]->getArcSpokes()) {
+            const TopoNode* far = chainFarEnd(spoke, ends[e]);
+            // The run's own first and last pieces.
+            if (far == first || far == last || (far != ends[0] && far != ends[1]))
+                continue;
+            double other[4];
+            if (!arcBox(spoke, other) || sameBoxes(box, other))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool Topology::splitChainNode(const TopoNode* node, const SplitPairCounts& counts, std::uint64_t runFirstSerial) const
@@ -702,19 +730,29 @@ bool Topology::splitChainEnd(const TopoNode* node, const SplitPairCounts& counts
     const AlgorithmVectorT<TopoArc*>& spokes = node->getArcSpokes();
     for (std::size_t i = 0; i < spokes.size(); ++i) {
         const TopoArc* spoke = spokes[i];
+        // A closed spoke is a run already joined round from the node (a
+        // spike of three points is relinked by the split instead).
         if (spoke == nullptr || spoke->getStartNode() == nullptr || spoke->getEndNode() == nullptr ||
-            spoke->getStartNode() == spoke->getEndNode() || spoke->getPointsCount() < 2)
+            spoke->getPointsCount() < 2 || (spoke->getStartNode() == spoke->getEndNode() && spoke->getPointsCount() < 4))
             return false;
         if (counts.count(spoke->getStartPoint(), spoke->getEndPoint()) > 2)
             return false;
-        // No two spokes that the duplicate step could merge.
+        // No two spokes that the duplicate step could merge: two spokes to
+        // one node are told apart by their boxes.
         const TopoNode* far = chainFarEnd(spoke, node);
-        for (std::size_t j = 0; j < i; ++j)
-            if (chainFarEnd(spokes[j], node) == far)
+        for (std::size_t j = 0; j < i; ++j) {
+            if (chainFarEnd(spokes[j], node) != far)
+                continue;
+            double a[4];
+            double b[4];
+            if (!arcBox(spoke, a) || !arcBox(spokes[j], b) || sameBoxes(a, b))
                 return false;
+        }
     }
     return true;
 }
+
+
 
 void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& counts, std::uint64_t runFirstSerial,
                                  std::vector<TopoNode*>& settled, std::size_t& arcHoles, std::size_t& nodeHoles)
@@ -789,8 +827,11 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
                 points.push_back(&nodes[first + (oldest - first + k) % chain.count]->getPoint());
             valid = chain.count >= 3 && keepsAllVertices(points);
         } else {
-            valid = valid && chain.ends[0] != chain.ends[1] && splitChainEnd(chain.ends[0], counts) &&
-                    splitChainEnd(chain.ends[1], counts);
+            // A run from a node back to it (a face that meets the rest at
+            // one node only) closes there: at least three pieces round.
+            const bool loop = chain.ends[0] == chain.ends[1];
+            valid = valid && (!loop || chain.count >= 2) && splitChainEnd(chain.ends[0], counts) &&
+                    (loop || splitChainEnd(chain.ends[1], counts));
             if (valid) {
                 points.clear();
                 points.push_back(&chain.ends[0]->getPoint());
@@ -820,14 +861,33 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
 
     const bool linesFreedBefore = m_absorbedLinesFreed;
     m_absorbedLinesFreed = true;
+    // The arcs of a run at its ends that a join moved there, with the
+    // serial number of the node of the last such join.
+    struct EndMove {
+        TopoNode* end;
+        TopoArc* arc;
+        std::uint64_t serial;
+    };
+    std::vector<EndMove> endMoves;
     for (const Chain& chain : chains) {
         TopoNode** const begin = nodes.data() + chain.first;
+        if (chain.ends[0] != nullptr) {
+            // The joins of the runs before may have changed the ends: each
+            // must still be one, and the duplicate step must tell the
+            // survivor from every other arc between them.
+            points.clear();
+            points.push_back(&chain.ends[0]->getPoint());
+            for (std::size_t k = 0; k < chain.count; ++k)
+                points.push_back(&begin[k]->getPoint());
+            points.push_back(&chain.ends[1]->getPoint());
+            if (!splitChainEnd(chain.ends[0], counts) ||
+                (chain.ends[1] != chain.ends[0] && !splitChainEnd(chain.ends[1], counts)) ||
+                !chainToldApart(chain.ends, points.data(), points.size(), begin[0], begin[chain.count - 1]))
+                continue;
+        }
         std::sort(begin, begin + chain.count,
                   [](const TopoNode* a, const TopoNode* b) { return a->getSerial() > b->getSerial(); });
-        // The serial number of the node of the last join that reached each
-        // end, 0 for none.
-        std::uint64_t moved[2] = {0, 0};
-        TopoArc* survivor = nullptr;
+        endMoves.clear();
         // A ring (no ends) keeps its oldest node, which the pass passes over.
         const std::size_t joins = chain.ends[0] == nullptr ? chain.count - 1 : chain.count;
         for (std::size_t k = 0; k < joins; ++k) {
@@ -838,12 +898,23 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
             const TopoNode* far[2] = {chainFarEnd(kept, node), chainFarEnd(absorbed, node)};
             if (linkArcs(kept, absorbed, node) == nullptr)
                 break;
-            // The absorbed piece's other end, where the survivor went (to
-            // the end of the spokes, which the pass's move settles).
-            const TopoNode* reached = far[absorbed == second ? 1 : 0];
-            for (int e = 0; e < 2; ++e)
-                if (reached != nullptr && reached == chain.ends[e])
-                    moved[e] = node->getSerial();
+            // The absorbed piece's other end: the survivor goes to the end
+            // of its spokes there (which the pass's move settles), unless
+            // it was there already (the join that closes a run round to
+            // its node).
+            const bool swapped = absorbed != second;
+            const TopoNode* reached = far[swapped ? 0 : 1];
+            TopoNode* end = reached == nullptr ? nullptr
+                            : reached == chain.ends[0] ? chain.ends[0]
+                            : reached == chain.ends[1] ? chain.ends[1]
+                                                       : nullptr;
+            if (end != nullptr) {
+                endMoves.erase(std::remove_if(endMoves.begin(), endMoves.end(),
+                                              [&](const EndMove& m) { return m.arc == absorbed; }),
+                               endMoves.end());
+                if (far[swapped ? 1 : 0] != end)
+                    endMoves.push_back(EndMove{end, kept, node->getSerial()});
+            }
             removeFromTopoNodeTree(node);
             if (m_parameters.memoryLinkFIDs) {
                 kept->unionLinkFIDs(absorbed, m_parameters.mainIDNormalize);
@@ -866,13 +937,11 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
                 ++nodeHoles;
             }
             TopoNode::destroyTopoNode(node);
-            // Each join leaves one arc fewer: the last one's survivor is
-            // the run's arc.
-            survivor = kept;
         }
-        for (int e = 0; e < 2; ++e)
-            if (moved[e] != 0 && survivor != nullptr)
-                m_splitJoinMoves.push_back(SplitJoinMove{chain.ends[e], survivor, moved[e]});
+        // Each join leaves one arc fewer: the arcs moved to an end are the
+        // run's arc at the end of the joins.
+        for (const EndMove& m : endMoves)
+            m_splitJoinMoves.push_back(SplitJoinMove{m.end, m.arc, m.serial});
     }
     m_absorbedLinesFreed = linesFreedBefore;
     m_parameters.linkArcStyle = style;

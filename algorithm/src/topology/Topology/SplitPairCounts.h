@@ -68,6 +68,34 @@ private:
     std::size_t m_size = 0;
 };
 
+// Words of five bytes appended one after the other: room reserved and not
+// yet appended to is never touched. Little-endian.
+class SplitPackedList {
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "words read from their lowest byte");
+
+public:
+    static constexpr unsigned kBits = 40;
+    void reserve(std::size_t n) { m_bytes.reserve(n * 5); }
+    std::size_t size() const { return m_bytes.size() / 5; }
+    void push_back(std::uint64_t value)
+    {
+        unsigned char bytes[5];
+        std::memcpy(bytes, &value, 5);
+        m_bytes.insert(m_bytes.end(), bytes, bytes + 5);
+    }
+    std::uint64_t get(std::size_t i) const
+    {
+        std::uint64_t value = 0;
+        std::memcpy(&value, m_bytes.data() + 5 * i, 5);
+        return value;
+    }
+    void set(std::size_t i, std::uint64_t value) { std::memcpy(m_bytes.data() + 5 * i, &value, 5); }
+    void release() { std::vector<unsigned char>().swap(m_bytes); }
+
+private:
+    std::vector<unsigned char> m_bytes;
+};
+
 class Topology::SplitPairCounts {
 public:
     // The slot of an arc that is not a piece of the run.
@@ -137,8 +165,8 @@ private:
     static constexpr unsigned kEndKeyShift = 64 - kEndKeyBits - kEndCountBits;
     // Open addressing: a key shifted down by kEndKeyShift, its count in the
     // lowest bits, 0 for a free slot; a count at the mask stays
-    // there (too many to count). It doubles while the ends are expected,
-    // and finish leaves it seven eighths full for the split.
+    // there (too many to count). It grows by half while the ends are
+    // expected, and finish leaves it seven eighths full for the split.
     SplitPackedWords<6> m_ends;
     std::size_t m_endPoints = 0;
 
@@ -165,8 +193,9 @@ private:
     // their key with another of its mergeable entries.
     void closeSlot();
 
-    // The pairs' keys, each or'ed with 1 when mergeable.
-    std::vector<std::uint64_t> m_entries;
+    // The pairs' keys shifted down by kPairKeyShift (40 bits, the lowest
+    // two clear), each or'ed with 1 when mergeable.
+    SplitPackedList m_entries;
     // The slot being added and where its entries start.
     std::uint32_t m_slot = kNoSlot;
     std::size_t m_slotBegin = 0;

@@ -348,7 +348,11 @@ void Topology::ensureNodeIndex()
     if (!m_nodeIndexStale)
         return;
     m_nodeIndexStale = false;
+    // Room for every node at once: grown by doubling, the list stayed up to
+    // twice its size beside the packing's own lists (after a mosaic's
+    // build, the largest memory of its last step).
     std::vector<TopoNodeRTree::Branch> branches;
+    branches.reserve(m_nodes.size());
     for (TopoNode* node : m_nodes) {
         if (node == nullptr || !node->m_indexRect.indexed)
             continue;

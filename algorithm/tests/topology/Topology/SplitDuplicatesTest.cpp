@@ -278,6 +278,49 @@ std::vector<Case> cases()
         }
         all.push_back(c);
     }
+    for (const int order : {1, -1}) {
+        // Two islands in holes of one outline that touch at a corner,
+        // among squares enough for the early merging: each island's
+        // boundary is a run of shared segments from that corner round to
+        // it, joined into one closed arc there, beside the other island's.
+        Case c{order == 1 ? "islands touching at a corner, ids rising" : "islands touching at a corner, ids falling",
+               {}};
+        addBlock(c.rings, 20, 0, 5, 300, 1);
+        c.rings.push_back(finelyDrawn(0, 0, 4, 50, false, 4));
+        for (int k = 0; k < 2; ++k) {
+            c.rings.push_back(finelyDrawn(1 + k, 1 + k, 1, 50, k == 0));
+            c.rings.push_back(finelyDrawn(1 + k, 1 + k, 1, 50 + order * (k + 1), k == 1));
+        }
+        all.push_back(c);
+    }
+    for (const int order : {1, -1}) {
+        // A face between two others whose boundary meets the rest at two
+        // corners only: two runs of shared segments between the same two
+        // nodes, a straight one and a bent one, and at one of the corners
+        // a third run that ends elsewhere.
+        Case c{order == 1 ? "two runs between two corners, ids rising" : "two runs between two corners, ids falling",
+               {}};
+        addBlock(c.rings, 20, 0, 5, 300, 1);
+        const int id = order == 1 ? 1 : 4;
+        // The face between (0, 1) and (2, 1).
+        c.rings.push_back(NumberedRing{{Point(0, 1), Point(0.5, 1), Point(1, 1), Point(1.5, 1), Point(2, 1),
+                                        Point(2, 1.5), Point(1.5, 2), Point(1, 2), Point(0.5, 1.5), Point(0, 1)},
+                                       id});
+        // Below it.
+        c.rings.push_back(NumberedRing{{Point(-1, 0), Point(3, 0), Point(3, 1), Point(2.5, 1), Point(2, 1),
+                                        Point(1.5, 1), Point(1, 1), Point(0.5, 1), Point(0, 1), Point(-0.5, 1),
+                                        Point(-1, 1), Point(-1, 0)},
+                                       id + order});
+        // Above it, left of x = 0 and right of it.
+        c.rings.push_back(NumberedRing{{Point(-1, 1), Point(-0.5, 1), Point(0, 1), Point(0, 1.5), Point(0, 2),
+                                        Point(0, 2.5), Point(0, 3), Point(-1, 3), Point(-1, 1)},
+                                       id + 2 * order});
+        c.rings.push_back(NumberedRing{{Point(0, 1), Point(0.5, 1.5), Point(1, 2), Point(1.5, 2), Point(2, 1.5),
+                                        Point(2, 1), Point(2.5, 1), Point(3, 1), Point(3, 3), Point(0, 3),
+                                        Point(0, 2.5), Point(0, 2), Point(0, 1.5), Point(0, 1)},
+                                       id + 3 * order});
+        all.push_back(c);
+    }
     {
         // Rings that run out along a side and back, or out to a spike tip
         // and back, among enough pairs for the early merging: built without
