@@ -317,8 +317,8 @@ public:
         // only a leaf entry is tested against the windows of those runs.
         // Neighbouring windows (the segments of one line) make small
         // covers, and a run that meets no node costs one test instead of
-        // one per window. What is found, and its order, are as with the
-        // windows passed one by one.
+        // one per window. What is found, and its depth-first order, are
+        // those of testing every window at every node.
         scratch.clear();
         if (windows.empty())
             return;
