@@ -172,6 +172,8 @@ const std::size_t kSegmentsForArcSearch = 4;
 // How many arcs of a leaf group sift the boxes found for the group together
 // (see intersectArcs).
 const std::size_t kSiftBlock = 4;
+// The least number of arcs in a group for the blocks to sift first.
+const std::size_t kSiftBlockArcs = 8;
 
 // Whether each arc comes near another arc of the list. An arc whose box,
 // widened by three tolerances and by far more than the rounding of its
@@ -705,25 +707,27 @@ void Topology::IntersectionRun::intersectArcs()
         // Every box is written at the list's end and kept by moving the end
         // past it: whether one is kept follows no pattern a branch could
         // learn (the arcs of a shared boundary alternate along the curve).
-        // The arcs go in blocks of kSiftBlock in their order (neighbours
-        // along the curve): a block of three or more first keeps the boxes
-        // that meet the cover of its arcs, in the group's order, and each
-        // of its arcs then sifts only those. A box that meets an arc's
-        // cover meets the block's, so every arc keeps the same boxes in the
-        // same order as from the whole group's list.
+        // A group of many arcs (short ones, such as lines joined into a
+        // skeleton) takes them in blocks of kSiftBlock in their order
+        // (neighbours along the curve): a block of three or more first
+        // keeps the boxes that meet the cover of its arcs, in the group's
+        // order, and each of its arcs then sifts only those. A box that
+        // meets an arc's cover meets the block's, so every arc keeps the
+        // same boxes in the same order as from the whole group's list. In a
+        // group of a few longer arcs the covers of a block overlap too much
+        // for the first pass to pay.
         std::size_t filled = 0;
-        if (blockPlaces.size() < all.size())
+        if (arcCount >= kSiftBlockArcs && blockPlaces.size() < all.size())
             blockPlaces.resize(all.size());
         for (std::size_t blockStart = 0; blockStart < arcCount; blockStart += kSiftBlock) {
             const std::size_t blockEnd = std::min(arcCount, blockStart + kSiftBlock);
-            const bool prefilter = blockEnd - blockStart >= 3;
-            std::size_t placeCount = all.size();
+            const bool prefilter = arcCount >= kSiftBlockArcs && blockEnd - blockStart >= 3;
+            std::size_t placeCount = 0;
             if (prefilter) {
                 SegmentBoxIndex::Box blockCover = emptyCover();
                 for (std::size_t a = blockStart; a < blockEnd; ++a)
                     widen(blockCover, arcsNear[a].cover);
                 std::uint32_t* places = blockPlaces.data();
-                placeCount = 0;
                 for (std::size_t place = 0; place < all.size(); ++place) {
                     places[placeCount] = static_cast<std::uint32_t>(place);
                     placeCount += static_cast<std::size_t>(overlapsWithoutBranches(blockCover, all[place].box));
@@ -735,12 +739,23 @@ void Topology::IntersectionRun::intersectArcs()
                 const Key least = arcsNear[a].least;
                 const SegmentBoxIndex::Box& arcCover = arcsNear[a].cover;
                 std::uint32_t* out = near.data();
-                for (std::size_t k = 0; k < placeCount; ++k) {
-                    const std::uint32_t place = prefilter ? blockPlaces[k] : static_cast<std::uint32_t>(k);
-                    const NearSegment& other = all[place];
-                    out[filled] = place;
-                    filled += static_cast<std::size_t>((other.slot != slot) & !(other.tested & (other.key < least)) &
-                                                       overlapsWithoutBranches(arcCover, other.box));
+                if (prefilter) {
+                    const std::uint32_t* places = blockPlaces.data();
+                    for (std::size_t k = 0; k < placeCount; ++k) {
+                        const NearSegment& other = all[places[k]];
+                        out[filled] = places[k];
+                        filled += static_cast<std::size_t>((other.slot != slot) &
+                                                           !(other.tested & (other.key < least)) &
+                                                           overlapsWithoutBranches(arcCover, other.box));
+                    }
+                } else {
+                    for (std::size_t place = 0; place < all.size(); ++place) {
+                        const NearSegment& other = all[place];
+                        out[filled] = static_cast<std::uint32_t>(place);
+                        filled += static_cast<std::size_t>((other.slot != slot) &
+                                                           !(other.tested & (other.key < least)) &
+                                                           overlapsWithoutBranches(arcCover, other.box));
+                    }
                 }
                 arcsNear[a].count = filled - arcsNear[a].first;
             }
