@@ -6,9 +6,13 @@
 // does (a stable order is unique) without the temporary buffer that
 // std::stable_sort allocates on every call; longer lists go to it.
 
+#include <Algorithm/index/RadixPasses.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstddef>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 namespace Vel {
@@ -39,14 +43,63 @@ void stableSort(Iterator first, Iterator last, Less less)
     }
 }
 
+// From this many entries on, a list is sorted by serial in radix passes
+// (linear in the entries) instead of by merging; below it the passes' fixed
+// cost (their tables of counts) outweighs the merging.
+constexpr std::size_t kRadixLimit = 2048;
+
+// Sorts the entries (none null) by serial, equal serials keeping their
+// order: what stableSort by serial gives. The serials are taken less the
+// least of them, so a list of entities made close together in time needs
+// as few passes of 11 bits as its span of serials has digits.
+template <class Vector>
+void radixSortBySerial(Vector& list)
+{
+    typedef typename Vector::value_type Entry;
+    struct Keyed {
+        std::uint64_t key;
+        Entry entry;
+    };
+    const std::size_t n = list.size();
+    // Left uninitialised: every item is written before it is read.
+    std::unique_ptr<Keyed[]> keyed(new Keyed[n]);
+    std::unique_ptr<Keyed[]> other(new Keyed[n]);
+    std::uint64_t least = list.front()->getSerial();
+    std::uint64_t most = least;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t serial = list[i]->getSerial();
+        least = std::min(least, serial);
+        most = std::max(most, serial);
+        keyed[i] = Keyed{serial, list[i]};
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        keyed[i].key -= least;
+    const std::uint64_t span = most - least;
+    const auto key = [](const Keyed& item) { return item.key; };
+    const Keyed* sorted = nullptr;
+    if (span < (std::uint64_t(1) << 11))
+        sorted = radixPasses(keyed.get(), other.get(), n, {0u}, key);
+    else if (span < (std::uint64_t(1) << 22))
+        sorted = radixPasses(keyed.get(), other.get(), n, {0u, 11u}, key);
+    else if (span < (std::uint64_t(1) << 33))
+        sorted = radixPasses(keyed.get(), other.get(), n, {0u, 11u, 22u}, key);
+    else
+        sorted = radixPasses(keyed.get(), other.get(), n, {0u, 11u, 22u, 33u, 44u, 55u}, key);
+    for (std::size_t i = 0; i < n; ++i)
+        list[i] = sorted[i].entry;
+}
+
 // Sorts the entries (none null) by serial and keeps the first of each
 // serial: the entries an ordered set by serial (TopoSerialSet) of them
 // would hold, in its order, without a tree node for each.
 template <class Vector>
 void sortUniqueBySerial(Vector& list)
 {
-    stableSort(list.begin(), list.end(),
-               [](const auto* a, const auto* b) { return a->getSerial() < b->getSerial(); });
+    if (list.size() >= kRadixLimit)
+        radixSortBySerial(list);
+    else
+        stableSort(list.begin(), list.end(),
+                   [](const auto* a, const auto* b) { return a->getSerial() < b->getSerial(); });
     std::size_t kept = 0;
     for (std::size_t i = 0; i < list.size(); ++i)
         if (kept == 0 || list[kept - 1]->getSerial() != list[i]->getSerial())

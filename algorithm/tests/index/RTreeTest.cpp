@@ -653,7 +653,7 @@ TEST(RTree, EnteredRectangleRemovalAndLookUpMatchTheTouchingSearch)
 
 // A search with many windows at once lists each entry that one of them
 // meets once, and nothing else: what the searches of the windows one by one
-// list together. Window sets: none, one, scattered ones, a fan of long thin
+// list together, in the tree's depth-first order. Window sets: none, one, scattered ones, a fan of long thin
 // windows that all overlap one another, windows touching entries only at a
 // border, and windows meeting nothing; trees inserted, packed and empty.
 TEST(RTree, ManyWindowSearchListsTheUnionOfTheSearchesOnce)
@@ -707,6 +707,15 @@ TEST(RTree, ManyWindowSearchListsTheUnionOfTheSearchesOnce)
             ASSERT_FALSE(found.empty());
             EXPECT_EQ(found.front(), -7);
             found.erase(found.begin());
+            // In the tree's depth-first order: the order a search of the
+            // whole plane lists them in.
+            const double allLo[2] = {-1e300, -1e300};
+            const double allHi[2] = {1e300, 1e300};
+            std::vector<int> inTreeOrder;
+            for (const int id : tree.searchRect(allLo, allHi))
+                if (std::binary_search(expected.begin(), expected.end(), id))
+                    inTreeOrder.push_back(id);
+            EXPECT_EQ(found, inTreeOrder);
             std::sort(found.begin(), found.end());
             EXPECT_EQ(found, expected);
             if (windows.first == "fan" && build != 2) {

@@ -312,11 +312,27 @@ public:
     void searchAnyRect(const std::vector<RTreeRect>& windows, std::vector<DATATYPE>& results,
                        std::vector<std::uint32_t>& scratch) const
     {
+        // The windows go down in runs of kWindowRun, each under the cover
+        // of its run: a node is passed the runs whose covers meet it, and
+        // only a leaf entry is tested against the windows of those runs.
+        // Neighbouring windows (the segments of one line) make small
+        // covers, and a run that meets no node costs one test instead of
+        // one per window. What is found, and its depth-first order, are
+        // those of testing every window at every node.
         scratch.clear();
-        for (std::size_t k = 0; k < windows.size(); ++k)
-            scratch.push_back(static_cast<std::uint32_t>(k));
-        if (!scratch.empty())
-            searchAnyInNode(m_rootNode, windows, scratch, 0, scratch.size(), results);
+        if (windows.empty())
+            return;
+        std::vector<RTreeRect> covers;
+        covers.reserve((windows.size() + kWindowRun - 1) / kWindowRun);
+        for (std::size_t first = 0; first < windows.size(); first += kWindowRun) {
+            const std::size_t last = std::min(windows.size(), first + kWindowRun);
+            RTreeRect cover = windows[first];
+            for (std::size_t k = first + 1; k < last; ++k)
+                cover = RTreeMeasure::cover(cover, windows[k]);
+            covers.push_back(cover);
+            scratch.push_back(static_cast<std::uint32_t>(covers.size() - 1));
+        }
+        searchAnyInNode(m_rootNode, windows, covers, scratch, 0, scratch.size(), results);
     }
 
     // The entries searchRect would list, in that order, each with the
@@ -721,22 +737,23 @@ protected:
         }
     }
 
-    // searchAnyRect below node, with the windows listed in scratch[begin,
-    // end): each child is searched with those of them that meet it, listed
-    // after them; a leaf entry is taken at the first window it meets.
+    // searchAnyRect below node, with the runs of windows listed in
+    // scratch[begin, end): each child is searched with those of them whose
+    // covers meet it, listed after them; a leaf entry is taken at the first
+    // window of those runs it meets.
     static void searchAnyInNode(const Node* node, const std::vector<RTreeRect>& windows,
-                                std::vector<std::uint32_t>& scratch, std::size_t begin, std::size_t end,
-                                std::vector<DATATYPE>& results)
+                                const std::vector<RTreeRect>& covers, std::vector<std::uint32_t>& scratch,
+                                std::size_t begin, std::size_t end, std::vector<DATATYPE>& results)
     {
         if (node->isInternal()) {
             for (int i = 0; i < node->m_count; ++i) {
                 const RTreeRect& rect = node->m_branch[i].m_rect;
                 const std::size_t childBegin = scratch.size();
                 for (std::size_t k = begin; k < end; ++k)
-                    if (RTreeMeasure::overlap(windows[scratch[k]], rect))
+                    if (RTreeMeasure::overlap(covers[scratch[k]], rect))
                         scratch.push_back(scratch[k]);
                 if (scratch.size() > childBegin)
-                    searchAnyInNode(node->m_branch[i].m_child, windows, scratch, childBegin, scratch.size(),
+                    searchAnyInNode(node->m_branch[i].m_child, windows, covers, scratch, childBegin, scratch.size(),
                                     results);
                 scratch.resize(childBegin);
             }
@@ -744,13 +761,22 @@ protected:
         }
         for (int i = 0; i < node->m_count; ++i) {
             const RTreeRect& rect = node->m_branch[i].m_rect;
-            for (std::size_t k = begin; k < end; ++k)
-                if (RTreeMeasure::overlap(windows[scratch[k]], rect)) {
-                    results.push_back(node->m_branch[i].m_data);
-                    break;
-                }
+            bool met = false;
+            for (std::size_t k = begin; k < end && !met; ++k) {
+                const std::size_t run = scratch[k];
+                if (!RTreeMeasure::overlap(covers[run], rect))
+                    continue;
+                const std::size_t last = std::min(windows.size(), (run + 1) * kWindowRun);
+                for (std::size_t w = run * kWindowRun; w < last && !met; ++w)
+                    met = RTreeMeasure::overlap(windows[w], rect);
+            }
+            if (met)
+                results.push_back(node->m_branch[i].m_data);
         }
     }
+
+    // How many consecutive windows of searchAnyRect go down under one cover.
+    static constexpr std::size_t kWindowRun = 8;
 
     static void searchNode(const Node* node, const RTreeRect& rect, std::vector<DATATYPE>& results)
     {

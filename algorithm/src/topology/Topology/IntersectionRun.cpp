@@ -169,6 +169,12 @@ std::size_t segmentsOf(const TopoArc* arc)
 // the arcs that come near no other arc.
 const std::size_t kSegmentsForArcSearch = 4;
 
+// How many arcs of a leaf group sift the boxes found for the group together
+// (see intersectArcs).
+const std::size_t kSiftBlock = 4;
+// The least number of arcs in a group for the blocks to sift first.
+const std::size_t kSiftBlockArcs = 8;
+
 // Whether each arc comes near another arc of the list. An arc whose box,
 // widened by three tolerances and by far more than the rounding of its
 // coordinates, meets no other arc's box widened alike has no segment that a
@@ -622,6 +628,8 @@ void Topology::IntersectionRun::intersectArcs()
         m_plainIndex.packInAddedOrder();
     }
     const SegmentBoxIndex& searched = anyBundles ? m_plainIndex : m_index;
+    // The places in the group's list of the boxes that meet a block of arcs.
+    std::vector<std::uint32_t> blockPlaces;
     for (std::size_t group = 0; group < keys; group += SegmentBoxIndex::kLeafGroup) {
         const std::size_t groupEnd = std::min(keys, group + SegmentBoxIndex::kLeafGroup);
         SegmentBoxIndex::Box cover = emptyCover();
@@ -699,20 +707,58 @@ void Topology::IntersectionRun::intersectArcs()
         // Every box is written at the list's end and kept by moving the end
         // past it: whether one is kept follows no pattern a branch could
         // learn (the arcs of a shared boundary alternate along the curve).
+        // A group of many arcs (short ones, such as lines joined into a
+        // skeleton) takes them in blocks of kSiftBlock in their order
+        // (neighbours along the curve): a block of three or more first
+        // keeps the boxes that meet the cover of its arcs, in the group's
+        // order, and each of its arcs then sifts only those. A box that
+        // meets an arc's cover meets the block's, so every arc keeps the
+        // same boxes in the same order as from the whole group's list. In a
+        // group of a few longer arcs the covers of a block overlap too much
+        // for the first pass to pay.
         std::size_t filled = 0;
-        for (std::size_t a = 0; a < arcCount; ++a) {
-            arcsNear[a].first = filled;
-            const std::size_t slot = arcsNear[a].slot;
-            const Key least = arcsNear[a].least;
-            const SegmentBoxIndex::Box& arcCover = arcsNear[a].cover;
-            std::uint32_t* out = near.data();
-            for (std::size_t place = 0; place < all.size(); ++place) {
-                const NearSegment& other = all[place];
-                out[filled] = static_cast<std::uint32_t>(place);
-                filled += static_cast<std::size_t>((other.slot != slot) & !(other.tested & (other.key < least)) &
-                                                   overlapsWithoutBranches(arcCover, other.box));
+        if (arcCount >= kSiftBlockArcs && blockPlaces.size() < all.size())
+            blockPlaces.resize(all.size());
+        for (std::size_t blockStart = 0; blockStart < arcCount; blockStart += kSiftBlock) {
+            const std::size_t blockEnd = std::min(arcCount, blockStart + kSiftBlock);
+            const bool prefilter = arcCount >= kSiftBlockArcs && blockEnd - blockStart >= 3;
+            std::size_t placeCount = 0;
+            if (prefilter) {
+                SegmentBoxIndex::Box blockCover = emptyCover();
+                for (std::size_t a = blockStart; a < blockEnd; ++a)
+                    widen(blockCover, arcsNear[a].cover);
+                std::uint32_t* places = blockPlaces.data();
+                for (std::size_t place = 0; place < all.size(); ++place) {
+                    places[placeCount] = static_cast<std::uint32_t>(place);
+                    placeCount += static_cast<std::size_t>(overlapsWithoutBranches(blockCover, all[place].box));
+                }
             }
-            arcsNear[a].count = filled - arcsNear[a].first;
+            for (std::size_t a = blockStart; a < blockEnd; ++a) {
+                arcsNear[a].first = filled;
+                const std::size_t slot = arcsNear[a].slot;
+                const Key least = arcsNear[a].least;
+                const SegmentBoxIndex::Box& arcCover = arcsNear[a].cover;
+                std::uint32_t* out = near.data();
+                if (prefilter) {
+                    const std::uint32_t* places = blockPlaces.data();
+                    for (std::size_t k = 0; k < placeCount; ++k) {
+                        const NearSegment& other = all[places[k]];
+                        out[filled] = places[k];
+                        filled += static_cast<std::size_t>((other.slot != slot) &
+                                                           !(other.tested & (other.key < least)) &
+                                                           overlapsWithoutBranches(arcCover, other.box));
+                    }
+                } else {
+                    for (std::size_t place = 0; place < all.size(); ++place) {
+                        const NearSegment& other = all[place];
+                        out[filled] = static_cast<std::uint32_t>(place);
+                        filled += static_cast<std::size_t>((other.slot != slot) &
+                                                           !(other.tested & (other.key < least)) &
+                                                           overlapsWithoutBranches(arcCover, other.box));
+                    }
+                }
+                arcsNear[a].count = filled - arcsNear[a].first;
+            }
         }
         // The runs in the order of their positions, as before.
         for (std::size_t r = 0; r < runCount; ++r) {
