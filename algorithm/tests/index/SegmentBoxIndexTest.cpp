@@ -30,6 +30,27 @@ std::vector<std::uint64_t> bruteForce(const std::vector<SegmentBoxIndex::Box>& b
 
 // Packs the boxes into a rounded index (or one of quantized leaves),
 // handing them over by their ids.
+// The index with rounded leaves, searched with the exact boxes, finds what
+// the exact index finds, in its order (left in found), and the positions
+// it lists hold every box that overlaps the query.
+void expectHitsOfExact(const SegmentBoxIndex& exact, const SegmentBoxIndex& index,
+                       const std::vector<SegmentBoxIndex::Box>& boxes, const SegmentBoxIndex::Box& q, int k,
+                       std::vector<std::uint64_t>& found)
+{
+    auto exactBox = [&](std::uint64_t id) { return boxes[id]; };
+    std::vector<std::uint64_t> expected;
+    exact.query(q, expected);
+    index.query(q, found, exactBox);
+    ASSERT_EQ(found, expected) << "query " << k;
+    std::vector<std::uint64_t> positions;
+    index.queryPositions(q, positions);
+    std::vector<std::uint64_t> ids;
+    for (std::uint64_t p : positions)
+        if (SegmentBoxIndex::overlaps(q, boxes[index.idAt(p)]))
+            ids.push_back(index.idAt(p));
+    ASSERT_EQ(ids, expected) << "query " << k;
+}
+
 void packRoundedFrom(SegmentBoxIndex& index, const std::vector<SegmentBoxIndex::Box>& boxes, bool quantized = false)
 {
     const SegmentBoxIndex::BoxSource source = [](const void* context, const std::uint32_t* ids, std::size_t n,
@@ -263,24 +284,12 @@ TEST(SegmentBoxIndex, RoundedLeavesFindWhatTheExactBoxesFind)
                 ASSERT_TRUE(r.minX <= b.minX && r.minY <= b.minY && r.maxX >= b.maxX && r.maxY >= b.maxY) << i;
             }
         }
-        auto exactBox = [&](std::uint64_t id) { return boxes[id]; };
         for (int k = 0; k < 300; ++k) {
             const int x = coordinate(random);
             const int y = coordinate(random);
             const SegmentBoxIndex::Box q{at(x), at(y), at(x + extent(random)), at(y + extent(random))};
-            std::vector<std::uint64_t> expected;
             std::vector<std::uint64_t> found;
-            exact.query(q, expected);
-            rounded.query(q, found, exactBox);
-            ASSERT_EQ(found, expected) << "query " << k;
-            // The positions found hold every box that overlaps the query.
-            std::vector<std::uint64_t> positions;
-            rounded.queryPositions(q, positions);
-            std::vector<std::uint64_t> ids;
-            for (std::uint64_t p : positions)
-                if (SegmentBoxIndex::overlaps(q, boxes[rounded.idAt(p)]))
-                    ids.push_back(rounded.idAt(p));
-            ASSERT_EQ(ids, expected) << "query " << k;
+            ASSERT_NO_FATAL_FAILURE(expectHitsOfExact(exact, rounded, boxes, q, k, found));
             // (A box that is not a number is found only where the covers
             // above it keep it: the same in both.)
             std::sort(found.begin(), found.end());
@@ -458,24 +467,13 @@ TEST(SegmentBoxIndex, QuantizedLeavesFindWhatTheRoundedOnesFind)
                         << i;
                 }
             }
-            auto exactBox = [&](std::uint64_t id) { return boxes[id]; };
             for (int k = 0; k < 200; ++k) {
                 const double x = c.origin + coordinate(random);
                 const double y = c.origin + coordinate(random);
                 const double w = k % 3 == 0 ? 0.0 : 3 * extent(random);
                 const SegmentBoxIndex::Box q{x, y, x + w, y + w};
-                std::vector<std::uint64_t> expected;
                 std::vector<std::uint64_t> found;
-                exact.query(q, expected);
-                quantized.query(q, found, exactBox);
-                ASSERT_EQ(found, expected) << "query " << k;
-                std::vector<std::uint64_t> positions;
-                quantized.queryPositions(q, positions);
-                std::vector<std::uint64_t> ids;
-                for (std::uint64_t p : positions)
-                    if (SegmentBoxIndex::overlaps(q, boxes[quantized.idAt(p)]))
-                        ids.push_back(quantized.idAt(p));
-                ASSERT_EQ(ids, expected) << "query " << k;
+                ASSERT_NO_FATAL_FAILURE(expectHitsOfExact(exact, quantized, boxes, q, k, found));
             }
         }
     }
