@@ -275,6 +275,11 @@ std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(const void* first, std:
     });
 }
 
+std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(std::size_t boxCount, BoxSource boxes, const void* context)
+{
+    return curveOrder(boxCount, BatchedBoxes(boxes, context, boxCount));
+}
+
 void SegmentBoxIndex::packCurveIds(std::size_t count, BoxSource boxes, const void* context)
 {
     checkIdRange(count);

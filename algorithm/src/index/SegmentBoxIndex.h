@@ -159,6 +159,9 @@ public:
     // each four doubles in the order of a Box (minimum x and y, maximum x
     // and y), read where they stand instead of from a copied list.
     static std::vector<std::uint64_t> hilbertOrder(const void* first, std::size_t stride, std::size_t boxCount);
+    // The same order for boxCount boxes read from a source (box k for id k,
+    // in batches, first to last), for boxes kept in scattered entities.
+    static std::vector<std::uint64_t> hilbertOrder(std::size_t boxCount, BoxSource boxes, const void* context);
 
     static bool overlaps(const Box& a, const Box& b)
     {

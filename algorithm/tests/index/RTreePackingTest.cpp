@@ -86,3 +86,64 @@ TEST(RTreePacking, BranchesPackAsTheLeavesInCurveOrder)
         }
     }
 }
+
+// The leaves of a tree made one by one as its nodes take them, in the
+// curve order read from a box source, give the tree packed from the listed
+// branches: the same leaves in the same order, so every search answers in
+// the same order. A tree that held entries before is replaced.
+TEST(RTreePacking, LeavesMadeOnDemandPackAsTheListedBranches)
+{
+    struct Case {
+        std::size_t count;
+        double spread; // 0: every box at one point
+    };
+    const Case cases[] = {{0, 1000}, {1, 1000}, {8, 1000}, {9, 1000}, {500, 0}, {1023, 1000}, {5000, 1000}, {5000, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        std::mt19937 random(static_cast<unsigned>(c.count + 17));
+        std::vector<RTreeRect> rects;
+        std::vector<RTree<std::uint64_t>::Branch> branches;
+        for (std::size_t i = 0; i < c.count; ++i) {
+            const double x = c.spread * static_cast<double>(random() % 10000) / 10000.0;
+            const double y = c.spread * static_cast<double>(random() % 10000) / 10000.0;
+            const double w = static_cast<double>(random() % 50) / 10.0;
+            rects.push_back(RTreeRect{{x, y}, {x + w, y + w / 2}});
+            RTree<std::uint64_t>::Branch branch;
+            branch.m_rect = rects.back();
+            branch.m_data = i;
+            branches.push_back(branch);
+        }
+        RTree<std::uint64_t> expected;
+        RTreePacking::loadBranches(expected, branches);
+
+        const std::vector<std::uint64_t> order = SegmentBoxIndex::hilbertOrder(
+            rects.size(),
+            [](const void* context, const std::uint32_t* ids, std::size_t n, SegmentBoxIndex::Box* out) {
+                const RTreeRect* all = static_cast<const RTreeRect*>(context);
+                for (std::size_t k = 0; k < n; ++k) {
+                    const RTreeRect& r = all[ids[k]];
+                    out[k] = SegmentBoxIndex::Box{r.m_min[0], r.m_min[1], r.m_max[0], r.m_max[1]};
+                }
+            },
+            rects.data());
+        RTree<std::uint64_t> tree;
+        const double a[2] = {-50, -50};
+        tree.insertRect(a, a, 999999);
+        tree.bulkLoadInOrder(order.size(), [&](std::size_t k) {
+            RTree<std::uint64_t>::Branch branch;
+            branch.m_rect = rects[order[k]];
+            branch.m_data = order[k];
+            return branch;
+        });
+        const double lo[2] = {-1e9, -1e9};
+        const double hi[2] = {1e9, 1e9};
+        ASSERT_EQ(expected.searchRect(lo, hi), tree.searchRect(lo, hi));
+        for (int q = 0; q < 200; ++q) {
+            const double x = c.spread * static_cast<double>(random() % 10000) / 10000.0;
+            const double y = c.spread * static_cast<double>(random() % 10000) / 10000.0;
+            const double qlo[2] = {x, y};
+            const double qhi[2] = {x + c.spread / 25 + 1, y + c.spread / 25 + 1};
+            ASSERT_EQ(expected.searchRect(qlo, qhi), tree.searchRect(qlo, qhi)) << "query " << q;
+        }
+    }
+}

@@ -482,6 +482,25 @@ public:
     // The same packing as bulkLoadInOrder(rects, ids) over leaf branches
     // made by the caller in the order to pack them, used up the same way.
     void bulkLoadInOrder(std::vector<Branch>& branches) { packBranches(branches, false); }
+    // The same packing over count leaf branches in the order to pack them,
+    // leafAt(k) making leaf k when its node is filled: the leaves are not
+    // listed beside the tree being built.
+    template <class LeafAt>
+    void bulkLoadInOrder(std::size_t count, LeafAt leafAt)
+    {
+        removeAll();
+        const std::size_t groups = count == 0 ? 1 : (count + MAXNODES - 1) / MAXNODES;
+        std::vector<Node*> nodes;
+        nodes.reserve(groups);
+        for (std::size_t g = 0; g < groups; ++g) {
+            Node* node = allocNode();
+            node->m_level = 0;
+            for (std::size_t i = g * count / groups; i < (g + 1) * count / groups; ++i)
+                node->m_branch[node->m_count++] = leafAt(i);
+            nodes.push_back(node);
+        }
+        packUpperLevels(nodes, false);
+    }
 
 protected:
     static RTreeRect makeRect(const ELEMTYPE a_min[NUMDIMS], const ELEMTYPE a_max[NUMDIMS])
@@ -827,8 +846,17 @@ protected:
         // meanwhile): the new ones then take their room, which is in memory
         // already, instead of room the system must first clear and map.
         removeAll();
+        std::vector<Node*> nodes = packLevel(level, 0, sortTiles);
+        std::vector<Branch>().swap(level);
+        packUpperLevels(nodes, sortTiles);
+    }
+
+    // The levels above the leaf nodes of a packing, up to the root, which
+    // takes the place of the (empty) root.
+    void packUpperLevels(std::vector<Node*>& nodes, bool sortTiles)
+    {
         int32_t height = 0;
-        std::vector<Node*> nodes = packLevel(level, height, sortTiles);
+        std::vector<Branch> level;
         while (nodes.size() > 1) {
             level.resize(nodes.size());
             for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -837,7 +865,6 @@ protected:
             }
             nodes = packLevel(level, ++height, sortTiles);
         }
-        std::vector<Branch>().swap(level);
         freeTree(m_rootNode);
         m_rootNode = nodes.front();
     }

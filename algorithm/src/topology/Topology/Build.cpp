@@ -108,8 +108,15 @@ void Topology::dealNodeArcTopology(std::uint16_t flags)
         dealLongDangleArcExtend();
     if (flags & kStepShortDangles)
         dealShortDangleArc(true);
-    if (flags & kStepFaces)
+    if (flags & kStepFaces) {
         buildTopoPolygon();
+        // The face build's queue and ring caches, and the lists the steps
+        // before it freed, lie free in the heap: their pages go back before
+        // the indexes are packed, which would otherwise add their memory
+        // on top (at a million faces, the build's largest).
+        if (getTopoArcsSize() >= kReleasedAfterSplitArcsAtLeast)
+            releaseFreeHeapPages();
+    }
     if (flags & kStepSimpleNodes)
         buildSimpleNodeTopo();
     // The steps leave their indexes to be packed when next needed; the

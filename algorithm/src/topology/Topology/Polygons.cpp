@@ -776,13 +776,19 @@ Topology::TracedRing Topology::searchPolygonPNFromStartSearchArc(TopoArc* arc, T
 void Topology::createTopoPolygonSearchedArcs(const TracedRing& ring, bool island, IslandPolygon*& islandPolygon,
                                              NetPolygon*& netPolygon, NetPolygon*& outerPolygon)
 {
+    // The list takes room for the ring's arcs at once: grown arc by arc
+    // from room for four, it held about twice the arcs of a face and four
+    // times those of an island (mostly one closed arc): at a million
+    // faces, some 30 MB of the face build's memory.
     if (!island) {
         netPolygon = NetPolygon::createNetPolygon();
+        static_cast<TopoPolygon*>(netPolygon)->m_arcs.reserve(ring.size());
         for (TopoArc* arc : ring)
             netPolygon->addArc(arc);
         return;
     }
     islandPolygon = IslandPolygon::createIslandPolygon();
+    static_cast<TopoPolygon*>(islandPolygon)->m_arcs.reserve(ring.size());
     for (TopoArc* arc : ring)
         islandPolygon->addArc(arc);
     outerPolygon = getOuterNetPolygon(islandPolygon);

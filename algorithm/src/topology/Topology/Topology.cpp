@@ -348,17 +348,39 @@ void Topology::ensureNodeIndex()
     if (!m_nodeIndexStale)
         return;
     m_nodeIndexStale = false;
-    // Room for every node at once: grown by doubling, the list stayed up to
-    // twice its size beside the packing's own lists (after a mosaic's
-    // build, the largest memory of its last step).
-    std::vector<TopoNodeRTree::Branch> branches;
-    branches.reserve(m_nodes.size());
-    for (TopoNode* node : m_nodes) {
-        if (node == nullptr || !node->m_indexRect.indexed)
-            continue;
-        branches.push_back(branchOf<TopoNodeRTree::Branch>(node->m_indexRect, node));
-    }
-    RTreePacking::loadBranches(m_nodeTree, branches);
+    // The marked nodes in list order, put in curve order by their
+    // rectangles, and the leaves made from the nodes as the tree takes
+    // them: a list of leaf branches beside the tree (five times the size of
+    // the nodes' addresses) was, after a mosaic's build, the largest memory
+    // of its last step.
+    std::size_t marked = 0;
+    for (const TopoNode* node : m_nodes)
+        if (node != nullptr && node->m_indexRect.indexed)
+            ++marked;
+    std::vector<TopoNode*> indexed;
+    indexed.reserve(marked);
+    for (TopoNode* node : m_nodes)
+        if (node != nullptr && node->m_indexRect.indexed)
+            indexed.push_back(node);
+    std::vector<std::uint64_t> order = SegmentBoxIndex::hilbertOrder(
+        indexed.size(),
+        [](const void* context, const std::uint32_t* ids, std::size_t n, SegmentBoxIndex::Box* out) {
+            TopoNode* const* nodes = static_cast<TopoNode* const*>(context);
+            for (std::size_t k = 0; k < n; ++k) {
+                const TopoIndexRect& rect = nodes[ids[k]]->m_indexRect;
+                out[k] = SegmentBoxIndex::Box{rect.min[0], rect.min[1], rect.max[0], rect.max[1]};
+            }
+        },
+        indexed.data());
+    // The order's positions become the nodes themselves, and their list
+    // goes before the tree is built.
+    for (std::uint64_t& at : order)
+        at = reinterpret_cast<std::uintptr_t>(indexed[static_cast<std::size_t>(at)]);
+    std::vector<TopoNode*>().swap(indexed);
+    m_nodeTree.bulkLoadInOrder(order.size(), [&order](std::size_t k) {
+        TopoNode* node = reinterpret_cast<TopoNode*>(static_cast<std::uintptr_t>(order[k]));
+        return branchOf<TopoNodeRTree::Branch>(node->m_indexRect, node);
+    });
 }
 
 AlgorithmVectorT<TopoNode*> Topology::searchTopoNodes(const Envelope& envelope)
