@@ -198,7 +198,7 @@ std::size_t Topology::SplitPairCounts::finish()
     std::vector<std::uint64_t>().swap(m_slotKeys);
     std::vector<std::uint64_t>().swap(m_slotClashes);
     const std::size_t added = m_entries.size();
-    sortWordsInPlace(m_entries, added, SplitPackedList::kBits);
+    sortWordsInPlace(m_entries, added, m_entries.kBits);
     std::size_t groups = 0;
     for (std::size_t i = 0; i < added; ++i)
         groups += i == 0 || (m_entries.get(i) >> 2) != (m_entries.get(i - 1) >> 2);
@@ -644,13 +644,15 @@ std::size_t chainListSlot(const AlgorithmVectorT<T*>& list, std::size_t hint, co
 
 // The box of the points, or false when a coordinate is not finite: the
 // duplicate step's envelope test is then not known to tell the arcs apart.
-bool chainBox(const Point* const* points, std::size_t n, double box[4])
+template <class PointAt>
+bool boxOfPoints(std::size_t n, PointAt pointAt, double box[4])
 {
     box[0] = box[2] = std::numeric_limits<double>::infinity();
     box[1] = box[3] = -std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < n; ++i) {
-        const double x = points[i]->getX();
-        const double y = points[i]->getY();
+        const Point& p = pointAt(i);
+        const double x = p.getX();
+        const double y = p.getY();
         if (!std::isfinite(x) || !std::isfinite(y))
             return false;
         box[0] = std::min(box[0], x);
@@ -661,14 +663,16 @@ bool chainBox(const Point* const* points, std::size_t n, double box[4])
     return true;
 }
 
+bool chainBox(const Point* const* points, std::size_t n, double box[4])
+{
+    return boxOfPoints(n, [points](std::size_t i) -> const Point& { return *points[i]; }, box);
+}
+
 // The box of the arc's points, read without making the line of a piece
 // that keeps it at its nodes.
 bool arcBox(const TopoArc* arc, double box[4])
 {
-    std::vector<const Point*> points(arc->getPointsCount());
-    for (std::size_t i = 0; i < points.size(); ++i)
-        points[i] = &arc->getPoint(i);
-    return chainBox(points.data(), points.size(), box);
+    return boxOfPoints(arc->getPointsCount(), [arc](std::size_t i) -> const Point& { return arc->getPoint(i); }, box);
 }
 
 // Whether the duplicate step could take two arcs between the same nodes
@@ -751,8 +755,6 @@ bool Topology::splitChainEnd(const TopoNode* node, const SplitPairCounts& counts
     }
     return true;
 }
-
-
 
 void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& counts, std::uint64_t runFirstSerial,
                                  std::vector<TopoNode*>& settled, std::size_t& arcHoles, std::size_t& nodeHoles)

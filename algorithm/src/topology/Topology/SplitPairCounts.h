@@ -34,6 +34,8 @@ class SplitPackedWords {
     static constexpr std::uint64_t kMask = (std::uint64_t(1) << (8 * kBytes)) - 1;
 
 public:
+    // The bits a word holds.
+    static constexpr unsigned kBits = 8 * kBytes;
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
     // Makes it n words of 0.
@@ -41,6 +43,21 @@ public:
     {
         m_bytes.assign(n == 0 ? 0 : n * kBytes + 8, 0);
         m_size = n;
+    }
+    // Room for n words, appended later; room not yet appended to is never
+    // touched.
+    void reserve(std::size_t n) { m_bytes.reserve(n * kBytes + 8); }
+    // Appends a word.
+    void push_back(std::uint64_t value)
+    {
+        m_bytes.resize((m_size + 1) * kBytes + 8, 0);
+        set(m_size++, value);
+    }
+    // Holds no word and gives its memory back.
+    void release()
+    {
+        std::vector<unsigned char>().swap(m_bytes);
+        m_size = 0;
     }
     void swap(SplitPackedWords& other)
     {
@@ -66,34 +83,6 @@ public:
 private:
     std::vector<unsigned char> m_bytes;
     std::size_t m_size = 0;
-};
-
-// Words of five bytes appended one after the other: room reserved and not
-// yet appended to is never touched. Little-endian.
-class SplitPackedList {
-    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "words read from their lowest byte");
-
-public:
-    static constexpr unsigned kBits = 40;
-    void reserve(std::size_t n) { m_bytes.reserve(n * 5); }
-    std::size_t size() const { return m_bytes.size() / 5; }
-    void push_back(std::uint64_t value)
-    {
-        unsigned char bytes[5];
-        std::memcpy(bytes, &value, 5);
-        m_bytes.insert(m_bytes.end(), bytes, bytes + 5);
-    }
-    std::uint64_t get(std::size_t i) const
-    {
-        std::uint64_t value = 0;
-        std::memcpy(&value, m_bytes.data() + 5 * i, 5);
-        return value;
-    }
-    void set(std::size_t i, std::uint64_t value) { std::memcpy(m_bytes.data() + 5 * i, &value, 5); }
-    void release() { std::vector<unsigned char>().swap(m_bytes); }
-
-private:
-    std::vector<unsigned char> m_bytes;
 };
 
 class Topology::SplitPairCounts {
@@ -195,7 +184,7 @@ private:
 
     // The pairs' keys shifted down by kPairKeyShift (40 bits, the lowest
     // two clear), each or'ed with 1 when mergeable.
-    SplitPackedList m_entries;
+    SplitPackedWords<5> m_entries;
     // The slot being added and where its entries start.
     std::uint32_t m_slot = kNoSlot;
     std::size_t m_slotBegin = 0;
