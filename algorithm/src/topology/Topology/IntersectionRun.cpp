@@ -739,23 +739,22 @@ void Topology::IntersectionRun::intersectArcs()
                 const Key least = arcsNear[a].least;
                 const SegmentBoxIndex::Box& arcCover = arcsNear[a].cover;
                 std::uint32_t* out = near.data();
+                // The boxes at the places given, each kept by moving the end.
+                const auto sift = [&](std::size_t count, auto placeAt) {
+                    for (std::size_t k = 0; k < count; ++k) {
+                        const std::uint32_t place = placeAt(k);
+                        const NearSegment& other = all[place];
+                        out[filled] = place;
+                        filled += static_cast<std::size_t>((other.slot != slot) &
+                                                           !(other.tested & (other.key < least)) &
+                                                           overlapsWithoutBranches(arcCover, other.box));
+                    }
+                };
                 if (prefilter) {
                     const std::uint32_t* places = blockPlaces.data();
-                    for (std::size_t k = 0; k < placeCount; ++k) {
-                        const NearSegment& other = all[places[k]];
-                        out[filled] = places[k];
-                        filled += static_cast<std::size_t>((other.slot != slot) &
-                                                           !(other.tested & (other.key < least)) &
-                                                           overlapsWithoutBranches(arcCover, other.box));
-                    }
+                    sift(placeCount, [places](std::size_t k) { return places[k]; });
                 } else {
-                    for (std::size_t place = 0; place < all.size(); ++place) {
-                        const NearSegment& other = all[place];
-                        out[filled] = static_cast<std::uint32_t>(place);
-                        filled += static_cast<std::size_t>((other.slot != slot) &
-                                                           !(other.tested & (other.key < least)) &
-                                                           overlapsWithoutBranches(arcCover, other.box));
-                    }
+                    sift(all.size(), [](std::size_t k) { return static_cast<std::uint32_t>(k); });
                 }
                 arcsNear[a].count = filled - arcsNear[a].first;
             }
