@@ -131,6 +131,29 @@ VEL_ENTITY_PREFETCH void startSpokesAhead(const List& arcs, std::size_t i)
     }
 }
 
+// Ahead of entry i of a pass that reads each arc and the spoke lists of
+// both its end nodes: the arc, its nodes, their spoke lists.
+template <class List>
+VEL_ENTITY_PREFETCH void endSpokeListsAhead(const List& arcs, std::size_t i)
+{
+    const std::size_t n = arcs.size();
+    if (i + 3 * kStride < n)
+        arcObject(arcs[i + 3 * kStride]);
+    if (i + 2 * kStride < n) {
+        if (const TopoArc* arc = arcs[i + 2 * kStride]) {
+            touch(arc->getStartNode());
+            touch(arc->getEndNode());
+        }
+    }
+    if (i + kStride < n) {
+        if (const TopoArc* arc = arcs[i + kStride]) {
+            for (const TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
+                if (node != nullptr)
+                    touch(node->getArcSpokes().data());
+        }
+    }
+}
+
 // Ahead of entry i of a pass that frees each node's spoke list.
 template <class List>
 VEL_ENTITY_PREFETCH void spokeListsAhead(const List& nodes, std::size_t i)

@@ -1014,21 +1014,29 @@ bool TopologyUtil::hasCommonNode(const TopoPolygon* polygon, const TopoPolygon* 
     // other: an island inside a large face is asked about many times.
     const TopoPolygon* few = polygon->getArcsSize() <= other->getArcsSize() ? polygon : other;
     const TopoPolygon* many = few == polygon ? other : polygon;
-    std::vector<const TopoNode*> nodes;
-    nodes.reserve(2 * few->getArcsSize());
+    // The nodes of a small face (an island is mostly one closed arc) sort
+    // on the stack: the question is asked for every candidate face of every
+    // island of a build.
+    constexpr std::size_t kFewArcs = 16;
+    const TopoNode* onStack[2 * kFewArcs];
+    std::vector<const TopoNode*> onHeap;
+    if (few->getArcsSize() > kFewArcs)
+        onHeap.resize(2 * few->getArcsSize());
+    const TopoNode** begin = onHeap.empty() ? onStack : onHeap.data();
+    std::size_t count = 0;
     for (const TopoArc* arc : few->getTopoArcs()) {
         if (arc == nullptr)
             continue;
-        nodes.push_back(arc->getStartNode());
-        nodes.push_back(arc->getEndNode());
+        begin[count++] = arc->getStartNode();
+        begin[count++] = arc->getEndNode();
     }
-    std::sort(nodes.begin(), nodes.end());
-    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+    std::sort(begin, begin + count);
+    const TopoNode** end = std::unique(begin, begin + count);
     for (const TopoArc* arc : many->getTopoArcs()) {
         if (arc == nullptr)
             continue;
-        if (std::binary_search(nodes.begin(), nodes.end(), static_cast<const TopoNode*>(arc->getStartNode()))
-            || std::binary_search(nodes.begin(), nodes.end(), static_cast<const TopoNode*>(arc->getEndNode())))
+        if (std::binary_search(begin, end, static_cast<const TopoNode*>(arc->getStartNode())) ||
+            std::binary_search(begin, end, static_cast<const TopoNode*>(arc->getEndNode())))
             return true;
     }
     return false;

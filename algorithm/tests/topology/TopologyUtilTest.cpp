@@ -499,3 +499,77 @@ TEST(TopologyUtil, DuplicateSpokesOfAnArc)
     EXPECT_EQ(duplicates[0], b);
     EXPECT_TRUE(TopologyUtil::getDuplicateArcs(a, 0.0).empty());
 }
+
+namespace {
+
+// A face of the topology whose ring runs round the four corners, each side
+// cut into ten segments, the whole made of the given number of arcs (1 to
+// 40, the first starting at the first corner).
+void addRingFace(Topology& topology, const Point (&corners)[4], std::size_t arcs, NetPolygon& face)
+{
+    std::vector<Point> ring;
+    for (std::size_t side = 0; side < 4; ++side) {
+        const Point& from = corners[side];
+        const Point& to = corners[(side + 1) % 4];
+        for (std::size_t j = 0; j < 10; ++j) {
+            const double t = static_cast<double>(j) / 10.0;
+            ring.push_back(j == 0 ? from
+                                  : Point(from.getX() + t * (to.getX() - from.getX()),
+                                          from.getY() + t * (to.getY() - from.getY())));
+        }
+    }
+    ring.push_back(corners[0]);
+    const std::size_t segments = ring.size() - 1;
+    for (std::size_t a = 0; a < arcs; ++a) {
+        Vel::Geometries::GeoVectorT<Point> points;
+        for (std::size_t k = a * segments / arcs; k <= (a + 1) * segments / arcs; ++k)
+            points.push_back(ring[k]);
+        TopoArc* arc = topology.addLineString(Vel::Geometries::GeometryFactory::createLineString(std::move(points)),
+                                              true, -1, -1, 0, -1);
+        ASSERT_NE(arc, nullptr);
+        face.addArc(arc);
+    }
+}
+
+} // namespace
+
+// Whether two faces share a node, whichever of them has fewer arcs and
+// however many each has: a ring round the square [0, 10]^2 and a diamond
+// that either stands outside it on one of the ring's nodes or lies inside
+// it touching nothing.
+TEST(TopologyUtil, CommonNodeOfFacesOfAnySize)
+{
+    struct Case {
+        std::size_t squareArcs;
+        std::size_t diamondArcs;
+        std::size_t node; // the square's node the diamond stands on, or squareArcs for none
+    };
+    const Case cases[] = {{1, 1, 0},  {1, 1, 1},   {3, 17, 2},  {16, 17, 15}, {16, 40, 16},
+                          {17, 40, 16}, {17, 3, 0}, {40, 16, 39}, {40, 40, 40}, {40, 17, 20}};
+    const Point square[4] = {Point(0, 0), Point(10, 0), Point(10, 10), Point(0, 10)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.squareArcs << " and " << c.diamondArcs << " arcs, node " << c.node);
+        Topology topology;
+        NetPolygon ring;
+        addRingFace(topology, square, c.squareArcs, ring);
+        ASSERT_EQ(ring.getArcsSize(), c.squareArcs);
+        const bool touching = c.node < c.squareArcs;
+        Point p(5, 3);
+        double dx = 0;
+        double dy = 1;
+        if (touching) {
+            p = ring.getArc(c.node)->getStartPoint();
+            // Outwards from the side the node lies on.
+            dx = p.getY() == 0 ? 0 : p.getX() == 10 ? 1 : p.getY() == 10 ? 0 : -1;
+            dy = p.getY() == 0 ? -1 : p.getX() == 10 ? 0 : p.getY() == 10 ? 1 : 0;
+        }
+        const Point diamond[4] = {p, Point(p.getX() + dx - dy, p.getY() + dy + dx),
+                                  Point(p.getX() + 2 * dx, p.getY() + 2 * dy),
+                                  Point(p.getX() + dx + dy, p.getY() + dy - dx)};
+        NetPolygon other;
+        addRingFace(topology, diamond, c.diamondArcs, other);
+        ASSERT_EQ(other.getArcsSize(), c.diamondArcs);
+        EXPECT_EQ(TopologyUtil::hasCommonNode(&ring, &other), touching);
+        EXPECT_EQ(TopologyUtil::hasCommonNode(&other, &ring), touching);
+    }
+}

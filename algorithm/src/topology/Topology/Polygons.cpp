@@ -94,6 +94,9 @@ public:
             refresh(i);
         }
         std::sort(m_position.begin(), m_position.end(), PositionLess());
+        m_positionSamples.reserve(m_position.size() / kPositionSampleStep);
+        for (std::size_t i = kPositionSampleStep; i < m_position.size(); i += kPositionSampleStep)
+            m_positionSamples.push_back(m_position[i].first);
         // Tops that never rise along the list put each row (the arcs of one
         // top) in one run of positions.
         m_topsSorted = true;
@@ -115,10 +118,24 @@ public:
 
     bool isAlive(int position) const { return position >= 0 && m_alive[position] != 0; }
 
+    // The pairs are ordered by address and the rings ask in the plane's
+    // order: every kPositionSampleStep-th pair's arc, in a table small
+    // enough to stay in the cache, picks the run of pairs that holds the
+    // arc's first entry, and the binary search ends inside that run instead
+    // of missing the cache at each of its steps over the whole table.
     int positionOf(const TopoArc* arc) const
     {
-        auto found = std::lower_bound(m_position.begin(), m_position.end(), Entry(arc, -1), PositionLess());
-        return found == m_position.end() || found->first != arc ? -1 : found->second;
+        const std::size_t before = static_cast<std::size_t>(
+            std::lower_bound(m_positionSamples.begin(), m_positionSamples.end(), arc, std::less<const TopoArc*>()) -
+            m_positionSamples.begin());
+        // The samples below the arc's first entry are the ones before it:
+        // that entry lies after the last of them, up to the next sample.
+        const std::size_t from = before * kPositionSampleStep;
+        const std::size_t to = std::min(m_position.size(), (before + 1) * kPositionSampleStep + 1);
+        const auto end = m_position.begin() + static_cast<std::ptrdiff_t>(to);
+        auto found =
+            std::lower_bound(m_position.begin() + static_cast<std::ptrdiff_t>(from), end, Entry(arc, -1), PositionLess());
+        return found == end || found->first != arc ? -1 : found->second;
     }
 
     // Takes the arc out of the list.
@@ -316,6 +333,9 @@ private:
     std::vector<char> m_alive;
     std::vector<double> m_top;
     std::vector<Entry> m_position;
+    // One arc in this many of the pairs samples the table above.
+    static constexpr std::size_t kPositionSampleStep = 64;
+    std::vector<const TopoArc*> m_positionSamples;
     std::vector<char> m_sided;
     std::priority_queue<int, std::vector<int>, std::greater<int> > m_sidedHeap;
     int m_head;

@@ -34,6 +34,7 @@
 #include <Algorithm/topology/TopologyUtil.h>
 
 #include "index/KeySort.h"
+#include "topology/EntityPrefetch.h"
 #include "topology/Topology/IntersectionRun.h"
 #include "topology/Topology/SplitPairCounts.h"
 #include "topology/Topology/SplitPieces.h"
@@ -522,8 +523,21 @@ void Topology::relocateSplitEntities(std::uint64_t firstSerial)
     const auto movesArc = [&](const TopoArc* arc) {
         return arc != nullptr && arc->getSerial() >= firstSerial && m_entityPool.owns(arc);
     };
-    const std::size_t nodeCount = static_cast<std::size_t>(std::count_if(m_nodes.begin(), m_nodes.end(), movesNode));
-    const std::size_t arcCount = static_cast<std::size_t>(std::count_if(m_arcs.begin(), m_arcs.end(), movesArc));
+    // The passes below follow the lists, not the entities' places in the
+    // pool (the arc list is sorted by layer and id by now): each entry's
+    // loads are asked for a few entries ahead.
+    std::size_t nodeCount = 0;
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        if (i + EntityPrefetch::kStride < m_nodes.size())
+            EntityPrefetch::touch(m_nodes[i + EntityPrefetch::kStride]);
+        nodeCount += movesNode(m_nodes[i]) ? 1 : 0;
+    }
+    std::size_t arcCount = 0;
+    for (std::size_t i = 0; i < m_arcs.size(); ++i) {
+        if (i + EntityPrefetch::kStride < m_arcs.size())
+            EntityPrefetch::arcObject(m_arcs[i + EntityPrefetch::kStride]);
+        arcCount += movesArc(m_arcs[i]) ? 1 : 0;
+    }
     // Only a large pool's blocks are worth it: the new blocks come on top of
     // the old ones for a moment, which a small topology would feel most.
     if (nodeCount + arcCount < kRelocatedEntitiesAtLeast || m_entityPool.mappedBlockCount() == 0)
@@ -553,6 +567,7 @@ void Topology::relocateSplitEntities(std::uint64_t firstSerial)
          room = std::numeric_limits<std::size_t>::max()) {
         m_entityPool.beginFreshBlocks();
         for (; room != 0 && nodeAt < m_nodes.size(); ++nodeAt) {
+            EntityPrefetch::nodesAhead(m_nodes, nodeAt, EntityPrefetch::kSpokes);
             TopoNode*& node = m_nodes[nodeAt];
             if (!movesNode(node))
                 continue;
@@ -569,6 +584,7 @@ void Topology::relocateSplitEntities(std::uint64_t firstSerial)
             --room;
         }
         for (; room != 0 && arcAt < m_arcs.size(); ++arcAt) {
+            EntityPrefetch::endSpokeListsAhead(m_arcs, arcAt);
             TopoArc*& arc = m_arcs[arcAt];
             if (!movesArc(arc))
                 continue;

@@ -321,19 +321,32 @@ TEST(TopologyPolygons, FindNetPolygonContainArcPrefersTheNestedFace)
 
 TEST(TopologyPolygons, GridFacesAreTracedOncePerCell)
 {
-    // A 6 x 6 grid of unit cells built from horizontal and vertical lines
-    // split at every crossing.
-    Topology topology;
-    const int n = 6;
-    addGridOfUnitEdges(topology, n);
-    topology.buildTopoPolygon();
-    ASSERT_EQ(topology.getNetPolygonsSize(), static_cast<std::size_t>(n * n));
-    EXPECT_EQ(topology.getIslandPolygonsSize(), 1u);
-    for (std::size_t i = 0; i < topology.getNetPolygonsSize(); ++i)
-        EXPECT_DOUBLE_EQ(area(topology.getNetPolygon(i)), 1.0);
-    for (TopoArc* arc : topology.getTopoArcs()) {
-        EXPECT_EQ(arc->getSearchFlag(), SearchFlag_BothDone);
-        EXPECT_TRUE(arc->getLeftPolygon() != nullptr || arc->getRightPolygon() != nullptr);
+    // An n x n grid of unit cells built from horizontal and vertical lines
+    // split at every crossing: from a few dozen arcs to over a thousand, so
+    // that the build's lookups of arcs in its queue span many runs of its
+    // table. Every inner edge bounds two cells, every outer edge one cell
+    // and the outer face.
+    for (const int n : {6, 13, 24}) {
+        SCOPED_TRACE(n);
+        Topology topology;
+        addGridOfUnitEdges(topology, n);
+        topology.buildTopoPolygon();
+        ASSERT_EQ(topology.getNetPolygonsSize(), static_cast<std::size_t>(n * n));
+        EXPECT_EQ(topology.getIslandPolygonsSize(), 1u);
+        for (std::size_t i = 0; i < topology.getNetPolygonsSize(); ++i) {
+            EXPECT_DOUBLE_EQ(area(topology.getNetPolygon(i)), 1.0);
+            EXPECT_EQ(topology.getNetPolygon(i)->getArcsSize(), 4u);
+        }
+        for (TopoArc* arc : topology.getTopoArcs()) {
+            EXPECT_EQ(arc->getSearchFlag(), SearchFlag_BothDone);
+            const Point& a = arc->getStartPoint();
+            const Point& b = arc->getEndPoint();
+            const bool outer = (a.getX() == b.getX() && (a.getX() == 0 || a.getX() == n)) ||
+                               (a.getY() == b.getY() && (a.getY() == 0 || a.getY() == n));
+            const int sides = (arc->getLeftPolygon() != nullptr ? 1 : 0) + (arc->getRightPolygon() != nullptr ? 1 : 0);
+            EXPECT_EQ(sides, outer ? 1 : 2);
+            EXPECT_NE(arc->getLeftPolygon(), arc->getRightPolygon());
+        }
     }
 }
 
