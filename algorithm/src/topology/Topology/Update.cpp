@@ -343,6 +343,7 @@ void Topology::mergeFacesAfterRemove(TopoArc* arc, NetPolygon* left, NetPolygon*
     const ArcMembership inLeft(left->getTopoArcs());
     const ArcMembership inRight(right->getTopoArcs());
     std::vector<TopoArc*> candidates;
+    candidates.reserve(left->getArcsSize() + right->getArcsSize());
     ArcMembership pending;
     auto consider = [&](TopoArc* candidate, const ArcMembership& other) {
         if (candidate != nullptr && candidate != arc && !other.contains(candidate) && pending.insert(candidate))
@@ -430,6 +431,10 @@ void Topology::maintainNewTopoPolygonAfterRemoveArc(const std::vector<TopoArc*>&
 {
     if (polygon == nullptr)
         return;
+    // Room for the ring at once, as a face made by the face build gets it:
+    // grown arc by arc from four, the list of a merged face moved several
+    // times.
+    polygon->m_arcs.reserve(polygon->m_arcs.size() + ring.size());
     for (TopoArc* arc : ring) {
         if (arc == nullptr)
             continue;
