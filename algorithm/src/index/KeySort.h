@@ -40,13 +40,16 @@ inline void sortSmallRange(KeyArray& words, std::size_t first, std::size_t n, st
 
 // Sorts n words of a table in place, read and written through get(i) and
 // set(i, value), each holding its value in its lowest `shift` bits: a pass
-// deals the words of a range into 2,048 buckets by their next 11 bits, then
-// each bucket is dealt by the 11 bits below, until a bucket is small enough
-// for std::sort. One pass over millions of keys into as many buckets as
-// there are groups of sixteen sent every move to a line out of the cache;
-// 2,048 frontiers and the lines they write stay in it. The bucket bounds
-// take 32 bits each, so the callers hand more words than 32 bits can count
-// to std::sort at once.
+// deals the words of a range into up to 2,048 buckets by their next 11 bits
+// (fewer for a smaller range), then each bucket is dealt by the bits below,
+// until a bucket is small enough for std::sort. One pass over millions of
+// keys into as many buckets as there are groups of sixteen sent every move
+// to a line out of the cache; 2,048 frontiers and the lines they write stay
+// in it. A range of a few hundred words, as the first pass leaves them from
+// a few hundred thousand, takes about one bucket for every eight words:
+// 2,048 would walk all of their bounds for a word or none in each. The
+// bucket bounds take 32 bits each, so the callers hand more words than 32
+// bits can count to std::sort at once.
 template <class Words>
 void sortWordsFrom(Words& words, std::size_t first, std::size_t n, unsigned shift, std::vector<std::uint64_t>& copy)
 {
@@ -54,7 +57,10 @@ void sortWordsFrom(Words& words, std::size_t first, std::size_t n, unsigned shif
         sortSmallRange(words, first, n, copy);
         return;
     }
-    const unsigned digitBits = std::min(11u, shift);
+    unsigned digitBits = 11;
+    while (digitBits > 1 && (std::size_t(8) << digitBits) > n)
+        --digitBits;
+    digitBits = std::min(digitBits, shift);
     shift -= digitBits;
     const std::size_t buckets = std::size_t(1) << digitBits;
     const std::uint64_t mask = buckets - 1;

@@ -490,9 +490,13 @@ TEST(KeySort, SortsInPlaceAsTheLibrarySorts)
         unsigned keptBits; // the random bits kept, from the top
         unsigned repeats;  // every key this many times
     };
+    // A range dealt into fewer buckets than the largest pass takes: a few
+    // hundred or thousand words, alone or as the buckets one pass leaves.
     for (const Case c : {Case{"tiny", 5, 64, 1}, Case{"at the threshold", 256, 64, 1}, Case{"spread", 100000, 64, 1},
                          Case{"few upper bits", 100000, 12, 1}, Case{"repeated", 60000, 40, 3},
-                         Case{"low bits only", 50000, 0, 1}}) {
+                         Case{"low bits only", 50000, 0, 1}, Case{"a few hundred", 700, 64, 1},
+                         Case{"a few thousand", 5000, 64, 2}, Case{"buckets of hundreds", 900000, 64, 1},
+                         Case{"few bits in hundreds", 3000, 9, 1}}) {
         SCOPED_TRACE(c.name);
         std::mt19937_64 random(c.count + c.keptBits);
         std::vector<std::uint64_t> keys;

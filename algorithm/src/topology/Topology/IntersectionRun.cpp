@@ -247,7 +247,7 @@ Topology::IntersectionRun::IntersectionRun(Topology& topology, double tolerance,
 void Topology::IntersectionRun::beginLoading(std::size_t arcCount)
 {
     m_arcs.clear();
-    m_vertices.clear();
+    m_vertexBases.clear();
     m_restrictions.clear();
     m_tested.clear();
     m_firstKey.assign(1, 0);
@@ -258,7 +258,7 @@ void Topology::IntersectionRun::beginLoading(std::size_t arcCount)
     // Every list with an entry per arc, so that none grows arc by arc.
     m_arcs.reserve(arcCount);
     m_tested.reserve(arcCount);
-    m_vertices.reserve(arcCount);
+    m_vertexBases.reserve(arcCount);
     m_restrictions.reserve(arcCount);
     m_firstKey.reserve(arcCount + 1);
 }
@@ -272,7 +272,8 @@ void Topology::IntersectionRun::addArc(TopoArc* arc, bool tested)
     m_arcs.push_back(arc);
     m_tested.push_back(tested ? 1 : 0);
     const LineString& line = *arc->getLineString();
-    m_vertices.push_back(line.getPoints().data());
+    m_vertexBases.push_back(reinterpret_cast<std::uintptr_t>(line.getPoints().data()) -
+                            m_firstKey.back() * sizeof(Point));
     m_restrictions.push_back(restrictionOf(arc));
     for (std::size_t i = 0; i < segments; ++i)
         m_slotOfKey.push_back(slot);
@@ -437,7 +438,7 @@ void Topology::IntersectionRun::releaseIndex()
     // segment, and those the tests alone read, go now instead of staying
     // beside every piece the split makes.
     m_slotOfKey = KeySlotTable();
-    std::vector<const Geometries::Point*>().swap(m_vertices);
+    std::vector<std::uintptr_t>().swap(m_vertexBases);
     std::vector<const std::set<IdLayerPair>*>().swap(m_restrictions);
     std::vector<char>().swap(m_tested);
     m_snapped.clear();
@@ -596,9 +597,9 @@ void Topology::IntersectionRun::intersectArcs()
     // The segments slot by slot, each slot's vertices in turn.
     auto each = [this](auto visit) {
         for (std::size_t slot = 0; slot < m_arcs.size(); ++slot) {
-            const Point* vertices = m_vertices[slot];
             const Key first = m_firstKey[slot];
             const Key end = m_firstKey[slot + 1];
+            const Point* vertices = reinterpret_cast<const Point*>(m_vertexBases[slot] + first * sizeof(Point));
             for (Key key = first; key < end; ++key)
                 visit(key, vertices[key - first], vertices[key - first + 1]);
         }

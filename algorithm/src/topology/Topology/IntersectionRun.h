@@ -173,8 +173,13 @@ private:
     bool m_splitArcsDeleted = false;
 
     std::vector<TopoArc*> m_arcs;
-    // The first vertex of each slot's line: one step to a segment's points.
-    std::vector<const Geometries::Point*> m_vertices;
+    // The address of each slot's first vertex less that of m_firstKey[slot]
+    // points: the start of key k's segment lies k points past it, so a
+    // segment's points are one read from its slot, not two (the pair tests
+    // and the packing read them in curve order, from slots all over the
+    // run). An address number, since the difference need not point into
+    // the line.
+    std::vector<std::uintptr_t> m_vertexBases;
     // The feature pairs each slot's arc may be intersected with; null for any.
     std::vector<const std::set<IdLayerPair>*> m_restrictions;
     // Slot s owns keys [m_firstKey[s], m_firstKey[s + 1]).
@@ -261,14 +266,12 @@ private:
 // are inlined.
 inline const Geometries::Point& Topology::IntersectionRun::startOf(Key key) const
 {
-    const std::size_t slot = slotOf(key);
-    return m_vertices[slot][key - m_firstKey[slot]];
+    return reinterpret_cast<const Geometries::Point*>(m_vertexBases[slotOf(key)] + key * sizeof(Geometries::Point))[0];
 }
 
 inline const Geometries::Point& Topology::IntersectionRun::endOf(Key key) const
 {
-    const std::size_t slot = slotOf(key);
-    return m_vertices[slot][key - m_firstKey[slot] + 1];
+    return reinterpret_cast<const Geometries::Point*>(m_vertexBases[slotOf(key)] + key * sizeof(Geometries::Point))[1];
 }
 
 inline SegmentBoxIndex::Box Topology::IntersectionRun::boxOf(const Geometries::Point* ends)
