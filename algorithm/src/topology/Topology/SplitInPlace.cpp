@@ -175,6 +175,57 @@ struct Topology::SplitRings {
     bool indexStale = false;
     // The islands found round one cut arc; one list serves every split.
     std::vector<IslandPolygon*> islands;
+    // Under a deferred index: the cut arcs' end nodes, each once, whose
+    // spokes are sorted when the index scope ends instead of after every
+    // split that changed them (a node of a batch is changed by up to all of
+    // its spokes' splits). Each change of a spoke, in the order made, is
+    // kept to sort a node split by split as before when its order depends
+    // on the order of its list (spokes that tie).
+    struct SpokeChange {
+        TopoNode* node;
+        TopoArc* arc;
+        TopoArc* piece;
+    };
+    std::vector<TopoNode*> unsortedNodes;
+    TopologyPointerSet<TopoNode> unsortedNoted;
+    std::vector<SpokeChange> spokeChanges;
+
+    void deferSort(TopoNode* node, TopoArc* arc, TopoArc* piece)
+    {
+        if (unsortedNoted.insert(node))
+            unsortedNodes.push_back(node);
+        spokeChanges.push_back(SpokeChange{node, arc, piece});
+    }
+    // Sorts the nodes noted: once, unless the spokes tie; those take the
+    // sorts split by split again, from the list as it was before the first
+    // change (the sort that found the tie left the list as it was), each
+    // change made again and followed by its sort.
+    void sortDeferredNodes()
+    {
+        TopologyPointerSet<TopoNode> tied;
+        for (TopoNode* node : unsortedNodes)
+            if (!TopologyUtil::sortArcSpokesByAngleIfDetermined(node))
+                tied.insert(node);
+        if (!tied.empty()) {
+            for (std::size_t i = spokeChanges.size(); i-- > 0;) {
+                const SpokeChange& change = spokeChanges[i];
+                if (tied.contains(change.node)) {
+                    AlgorithmVectorT<TopoArc*>& spokes = change.node->getArcSpokes();
+                    std::replace(spokes.begin(), spokes.end(), change.piece, change.arc);
+                }
+            }
+            for (const SpokeChange& change : spokeChanges)
+                if (tied.contains(change.node)) {
+                    AlgorithmVectorT<TopoArc*>& spokes = change.node->getArcSpokes();
+                    std::replace(spokes.begin(), spokes.end(), change.arc, change.piece);
+                    TopologyUtil::sortArcSpokesByAngle(change.node);
+                }
+        }
+        unsortedNodes.clear();
+        spokeChanges.clear();
+        if (!unsortedNoted.empty())
+            unsortedNoted = TopologyPointerSet<TopoNode>();
+    }
 
     void note(TopoPolygon* ring)
     {
@@ -224,6 +275,7 @@ Topology::SplitIndexScope::~SplitIndexScope()
         return;
     SplitRings* noted = m_topology->m_splitRings;
     noted->deferIndex = false;
+    noted->sortDeferredNodes();
     if (!noted->indexStale)
         return;
     noted->indexStale = false;
@@ -404,6 +456,10 @@ void Topology::reserveSplitsInPlace(std::size_t arcs, std::size_t pieces)
     if (noted == nullptr)
         return;
     noted->pieces.reserve(arcs, pieces);
+    if (noted->deferIndex)
+        noted->spokeChanges.reserve(noted->spokeChanges.size() + 2 * arcs);
+    if (noted->deferIndex)
+        noted->unsortedNoted.reserve(noted->unsortedNoted.size() + 2 * arcs);
     // Each split notes up to two faces; they are shared among the splits.
     noted->noted.reserve(noted->noted.size() + arcs);
     m_arcs.reserve(m_arcs.size() + pieces);
@@ -501,8 +557,13 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
     }
 
     if (m_topoBuilded) {
-        TopologyUtil::sortArcSpokesByAngle(start);
-        TopologyUtil::sortArcSpokesByAngle(end);
+        if (deferIndex) {
+            m_splitRings->deferSort(start, arc, pieces.front());
+            m_splitRings->deferSort(end, arc, pieces.back());
+        } else {
+            TopologyUtil::sortArcSpokesByAngle(start);
+            TopologyUtil::sortArcSpokesByAngle(end);
+        }
         for (std::size_t i = 0; i < jointCount; ++i)
             TopologyUtil::sortArcSpokesByAngle(joints[i]);
         // The faces on either side and the island outlines that list the
