@@ -15,12 +15,14 @@
 
 #include "index/RTreePacking.h"
 #include "topology/Topology/IndexRects.h"
+#include "topology/TopoSerialBatch.h"
 #include "topology/TopologyListSlots.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -186,14 +188,24 @@ struct Topology::SplitRings {
         TopoArc* arc;
         TopoArc* piece;
     };
-    std::vector<TopoNode*> unsortedNodes;
-    TopologyPointerSet<TopoNode> unsortedNoted;
+    // The nodes' membership is marked on the nodes themselves: the node
+    // is at hand when a split changes it, and a table would not be.
+    std::unique_ptr<TopoSerialBatch<TopoNode> > unsortedNodes;
     std::vector<SpokeChange> spokeChanges;
 
+    // Room for count more changes, and as many nodes at most.
+    void reserveDeferredSorts(std::size_t count)
+    {
+        if (unsortedNodes == nullptr)
+            unsortedNodes.reset(new TopoSerialBatch<TopoNode>());
+        unsortedNodes->reserve(unsortedNodes->size() + count);
+        spokeChanges.reserve(spokeChanges.size() + count);
+    }
     void deferSort(TopoNode* node, TopoArc* arc, TopoArc* piece)
     {
-        if (unsortedNoted.insert(node))
-            unsortedNodes.push_back(node);
+        if (unsortedNodes == nullptr)
+            unsortedNodes.reset(new TopoSerialBatch<TopoNode>());
+        unsortedNodes->insert(node);
         spokeChanges.push_back(SpokeChange{node, arc, piece});
     }
     // Sorts the nodes noted: once, unless the spokes tie; those take the
@@ -202,8 +214,10 @@ struct Topology::SplitRings {
     // change made again and followed by its sort.
     void sortDeferredNodes()
     {
+        if (unsortedNodes == nullptr)
+            return;
         TopologyPointerSet<TopoNode> tied;
-        for (TopoNode* node : unsortedNodes)
+        for (TopoNode* node : unsortedNodes->inserted())
             if (!TopologyUtil::sortArcSpokesByAngleIfDetermined(node))
                 tied.insert(node);
         if (!tied.empty()) {
@@ -221,10 +235,8 @@ struct Topology::SplitRings {
                     TopologyUtil::sortArcSpokesByAngle(change.node);
                 }
         }
-        unsortedNodes.clear();
+        unsortedNodes.reset();
         spokeChanges.clear();
-        if (!unsortedNoted.empty())
-            unsortedNoted = TopologyPointerSet<TopoNode>();
     }
 
     void note(TopoPolygon* ring)
@@ -457,9 +469,8 @@ void Topology::reserveSplitsInPlace(std::size_t arcs, std::size_t pieces)
         return;
     noted->pieces.reserve(arcs, pieces);
     if (noted->deferIndex)
-        noted->spokeChanges.reserve(noted->spokeChanges.size() + 2 * arcs);
-    if (noted->deferIndex)
-        noted->unsortedNoted.reserve(noted->unsortedNoted.size() + 2 * arcs);
+        noted->reserveDeferredSorts(2 * arcs);
+
     // Each split notes up to two faces; they are shared among the splits.
     noted->noted.reserve(noted->noted.size() + arcs);
     m_arcs.reserve(m_arcs.size() + pieces);
