@@ -53,6 +53,8 @@ public:
     // The entity must be alive.
     bool contains(const T* item) const { return item != nullptr && item->m_batch == m_number; }
     std::size_t count(const T* item) const { return contains(item) ? 1 : 0; }
+    // The members in the order inserted, as long as ordered() was not read.
+    const std::vector<T*>& inserted() const { return m_items; }
     std::size_t size() const { return m_items.size(); }
     bool empty() const { return m_items.empty(); }
     // The members by creation serial number, as a TopoSerialSet holds them.

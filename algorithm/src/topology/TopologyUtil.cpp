@@ -92,10 +92,12 @@ bool leavesAtStart(const TopoNode* node, const TopoArc* arc)
 // Entries of a node's sort held on the stack; more take the heap.
 constexpr std::size_t kStackSpokeEntries = 32;
 
-void halfPlaneOrder(SpokeEntry* first, SpokeEntry* last)
+// False when two entries tie (equal keys, or a key that is not a number):
+// their order then comes from the order they were given in.
+bool halfPlaneOrder(SpokeEntry* first, SpokeEntry* last)
 {
     if (last - first < 2)
-        return;
+        return true;
     const bool fromFirst = first->y > 0.0;
     const double referenceY = fromFirst ? first->y : (last - 1)->y;
     for (auto it = first; it != last; ++it) {
@@ -108,20 +110,33 @@ void halfPlaneOrder(SpokeEntry* first, SpokeEntry* last)
         TopologySort::stableSort(first, last, [](const SpokeEntry& a, const SpokeEntry& b) { return a.key > b.key; });
     else
         TopologySort::stableSort(first, last, [](const SpokeEntry& a, const SpokeEntry& b) { return a.key < b.key; });
+    for (auto it = first; it != last; ++it)
+        if (std::isnan(it->key) || (it != first && it->key == (it - 1)->key))
+            return false;
+    return true;
 }
 
-// The entries first..last - 1 (at least one).
-void orderSpokeEntries(SpokeEntry* first, SpokeEntry* last)
+// The entries first..last - 1 (at least one). False when the order found
+// depends on the order the entries came in (two of them tie, or a
+// coordinate is not a number); true when any order of the same entries
+// gives the same result.
+bool orderSpokeEntries(SpokeEntry* first, SpokeEntry* last)
 {
+    bool determined = true;
+    for (auto it = first; it != last; ++it)
+        if (std::isnan(it->x) || std::isnan(it->y))
+            determined = false;
+    // Entries of equal y may come out of this sort in either order; the
+    // half-plane orders below then decide by key, except between ties.
     TopologySort::stableSort(first, last, [](const SpokeEntry& a, const SpokeEntry& b) { return a.y > b.y; });
     if (!((last - 1)->y * first->y < 0.0)) {
-        halfPlaneOrder(first, last);
+        determined = halfPlaneOrder(first, last) && determined;
     } else if (last - first > 2) {
         SpokeEntry* split = first + 1;
         while (split != last && !(split->y < 0.0))
             ++split;
-        halfPlaneOrder(first, split);
-        halfPlaneOrder(split, last);
+        determined = halfPlaneOrder(first, split) && determined;
+        determined = halfPlaneOrder(split, last) && determined;
     }
     // A direction along +x counts as 2pi: it goes last, not first (the
     // others move up). Every spoke along +x goes, in the order the sort
@@ -132,12 +147,15 @@ void orderSpokeEntries(SpokeEntry* first, SpokeEntry* last)
         ++other;
     if (other != first)
         std::rotate(first, other, last);
+    return determined;
 }
 
-void sortSpokes(TopoNode* node, bool virtualClosed)
+// With onlyDetermined, a list whose order would depend on the order the
+// spokes are listed in is left as it is, and false is returned.
+bool sortSpokes(TopoNode* node, bool virtualClosed, bool onlyDetermined = false)
 {
     if (node == nullptr || node->getArcSpokeSize() < 2)
-        return;
+        return true;
     AlgorithmVectorT<TopoArc*>& spokes = node->getArcSpokes();
     // Sorts come one node after another by the hundred thousand (every cut
     // sorts three nodes): the entries of a node with few spokes stay on the
@@ -164,18 +182,21 @@ void sortSpokes(TopoNode* node, bool virtualClosed)
             entries[count++] = back;
         }
     }
-    orderSpokeEntries(entries, entries + count);
+    const bool determined = orderSpokeEntries(entries, entries + count);
+    if (onlyDetermined && !determined)
+        return false;
     if (!virtualClosed) {
         // One entry per spoke: the list is rewritten where it stands.
         for (std::size_t i = 0; i < count; ++i)
             spokes[i] = entries[i].arc;
-        return;
+        return true;
     }
     spokes.clear();
     std::unordered_set<const TopoArc*> taken;
     for (std::size_t i = 0; i < count; ++i)
         if (entries[i].arc == nullptr || taken.insert(entries[i].arc).second)
             spokes.push_back(entries[i].arc);
+    return true;
 }
 
 double angleOfDirection(double dx, double dy)
@@ -515,6 +536,11 @@ bool intersects(const std::set<T>& a, const std::set<T>& b)
 void TopologyUtil::sortArcSpokesByAngle(TopoNode* node)
 {
     sortSpokes(node, false);
+}
+
+bool TopologyUtil::sortArcSpokesByAngleIfDetermined(TopoNode* node)
+{
+    return sortSpokes(node, false, true);
 }
 
 void TopologyUtil::sortArcSpokesByAngle2(TopoNode* node)

@@ -193,6 +193,77 @@ TEST(TopologyUtil, NodesOfTwoSpokesSortByAngleInEitherInputOrder)
         }
 }
 
+TEST(TopologyUtil, SpokeSortTellsWhenTheListOrderDecides)
+{
+    // Each list entered in every order: distinct directions (axes, whose
+    // spokes tie on y alone, and slopes both sides of the x axis) sort to
+    // one order whatever order they came in, and the checked sort gives it
+    // too; two spokes of one direction (different lengths), a spoke
+    // without a direction beside one along -x (which sorts where it does)
+    // and a direction that is not a number let the list's order decide:
+    // the checked sort says so and leaves the list as it was.
+    const double nan = std::nan("");
+    struct Case {
+        std::vector<std::pair<double, double> > directions;
+        bool determined;
+    };
+    const std::vector<Case> cases = {
+        {{{1, 0}, {0, 1}, {-1, 0}, {0, -1}}, true},
+        {{{3, 1}, {1, 3}, {-2, 5}, {-1, -1}, {4, -0.5}}, true},
+        {{{2, 0}, {-3, 0}}, true},
+        {{{1, 0}, {2, 0}, {0, 1}}, false},
+        {{{1, 2}, {2, 4}, {0, -1}}, false},
+        {{{-1, 0}, {0, 0}, {0, 1}}, false},
+        {{{0, 1}, {nan, 1}, {1, -1}}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::size_t> input(c.directions.size());
+        for (std::size_t i = 0; i < input.size(); ++i)
+            input[i] = i;
+        std::vector<std::size_t> firstSorted;
+        do {
+            TopoNode* node = TopoNode::createTopoNode(Point(0, 0), -1);
+            TopoNode* copy = TopoNode::createTopoNode(Point(0, 0), -1);
+            std::vector<TopoArc*> arcs(input.size());
+            for (std::size_t k : input) {
+                const auto& d = c.directions[k];
+                // No direction: every vertex at the node.
+                const bool none = d.first == 0.0 && d.second == 0.0;
+                arcs[k] = TopoArc::createArc(
+                    none ? line({{0, 0}, {0, 0}}) : line({{0, 0}, {d.first, d.second}, {d.first, d.second + 1}}), true);
+                arcs[k]->setStartNode(node);
+                node->addArcSpoke(arcs[k]);
+                copy->addArcSpoke(arcs[k]);
+            }
+            auto order = [&arcs](const TopoNode* n) {
+                std::vector<std::size_t> positions;
+                for (TopoArc* spoke : n->getArcSpokes())
+                    positions.push_back(static_cast<std::size_t>(std::find(arcs.begin(), arcs.end(), spoke) - arcs.begin()));
+                return positions;
+            };
+            const bool determined = TopologyUtil::sortArcSpokesByAngleIfDetermined(node);
+            EXPECT_EQ(c.determined, determined) << c.directions.size() << " spokes, from " << ::testing::PrintToString(input);
+            // The copy's spokes start at another node: the sort reads their
+            // directions from the node they leave, which is the same point.
+            for (TopoArc* arc : arcs)
+                arc->setStartNode(copy);
+            TopologyUtil::sortArcSpokesByAngle(copy);
+            if (determined) {
+                EXPECT_EQ(order(copy), order(node)) << "the checked sort gives the sort's order";
+                if (firstSorted.empty())
+                    firstSorted = order(node);
+                EXPECT_EQ(firstSorted, order(node)) << "an order of the list that changes the result";
+            } else {
+                EXPECT_EQ(input, order(node)) << "a list whose order decides is left as it was";
+            }
+            for (TopoArc*& arc : arcs)
+                TopoArc::destroyArc(arc);
+            TopoNode::destroyTopoNode(node);
+            TopoNode::destroyTopoNode(copy);
+        } while (std::next_permutation(input.begin(), input.end()));
+    }
+}
+
 TEST(TopologyUtil, NodesWithManySpokesSortAsNodesWithFew)
 {
     // Spokes evenly apart, entered in a scrambled order: 24 fill most of a

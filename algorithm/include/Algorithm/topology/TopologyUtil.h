@@ -36,6 +36,11 @@ public:
     // Sorts the spokes counter-clockwise by leaving direction, angles in
     // (0, 2pi]: an arc leaving along +x comes last.
     static void sortArcSpokesByAngle(TopoNode* node);
+    // sortArcSpokesByAngle when its order depends only on the spokes' directions,
+    // not on the order they are listed in; false, the list left as it is,
+    // when two spokes tie (the same direction, or a direction that is not a
+    // number), since the list's order then decides between them.
+    static bool sortArcSpokesByAngleIfDetermined(TopoNode* node);
     // The same order computed from getArcNodeAngle.
     static void sortArcSpokesByAngle2(TopoNode* node);
     // The same order; a closed arc is placed by whichever of its two

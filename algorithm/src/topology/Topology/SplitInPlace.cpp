@@ -15,12 +15,14 @@
 
 #include "index/RTreePacking.h"
 #include "topology/Topology/IndexRects.h"
+#include "topology/TopoSerialBatch.h"
 #include "topology/TopologyListSlots.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -175,6 +177,67 @@ struct Topology::SplitRings {
     bool indexStale = false;
     // The islands found round one cut arc; one list serves every split.
     std::vector<IslandPolygon*> islands;
+    // Under a deferred index: the cut arcs' end nodes, each once, whose
+    // spokes are sorted when the index scope ends instead of after every
+    // split that changed them (a node of a batch is changed by up to all of
+    // its spokes' splits). Each change of a spoke, in the order made, is
+    // kept to sort a node split by split as before when its order depends
+    // on the order of its list (spokes that tie).
+    struct SpokeChange {
+        TopoNode* node;
+        TopoArc* arc;
+        TopoArc* piece;
+    };
+    // The nodes' membership is marked on the nodes themselves: the node
+    // is at hand when a split changes it, and a table would not be.
+    std::unique_ptr<TopoSerialBatch<TopoNode> > unsortedNodes;
+    std::vector<SpokeChange> spokeChanges;
+
+    // Room for count more changes, and as many nodes at most.
+    void reserveDeferredSorts(std::size_t count)
+    {
+        if (unsortedNodes == nullptr)
+            unsortedNodes.reset(new TopoSerialBatch<TopoNode>());
+        unsortedNodes->reserve(unsortedNodes->size() + count);
+        spokeChanges.reserve(spokeChanges.size() + count);
+    }
+    void deferSort(TopoNode* node, TopoArc* arc, TopoArc* piece)
+    {
+        if (unsortedNodes == nullptr)
+            unsortedNodes.reset(new TopoSerialBatch<TopoNode>());
+        unsortedNodes->insert(node);
+        spokeChanges.push_back(SpokeChange{node, arc, piece});
+    }
+    // Sorts the nodes noted: once, unless the spokes tie; those take the
+    // sorts split by split again, from the list as it was before the first
+    // change (the sort that found the tie left the list as it was), each
+    // change made again and followed by its sort.
+    void sortDeferredNodes()
+    {
+        if (unsortedNodes == nullptr)
+            return;
+        TopologyPointerSet<TopoNode> tied;
+        for (TopoNode* node : unsortedNodes->inserted())
+            if (!TopologyUtil::sortArcSpokesByAngleIfDetermined(node))
+                tied.insert(node);
+        if (!tied.empty()) {
+            for (std::size_t i = spokeChanges.size(); i-- > 0;) {
+                const SpokeChange& change = spokeChanges[i];
+                if (tied.contains(change.node)) {
+                    AlgorithmVectorT<TopoArc*>& spokes = change.node->getArcSpokes();
+                    std::replace(spokes.begin(), spokes.end(), change.piece, change.arc);
+                }
+            }
+            for (const SpokeChange& change : spokeChanges)
+                if (tied.contains(change.node)) {
+                    AlgorithmVectorT<TopoArc*>& spokes = change.node->getArcSpokes();
+                    std::replace(spokes.begin(), spokes.end(), change.arc, change.piece);
+                    TopologyUtil::sortArcSpokesByAngle(change.node);
+                }
+        }
+        unsortedNodes.reset();
+        spokeChanges.clear();
+    }
 
     void note(TopoPolygon* ring)
     {
@@ -224,6 +287,7 @@ Topology::SplitIndexScope::~SplitIndexScope()
         return;
     SplitRings* noted = m_topology->m_splitRings;
     noted->deferIndex = false;
+    noted->sortDeferredNodes();
     if (!noted->indexStale)
         return;
     noted->indexStale = false;
@@ -404,6 +468,9 @@ void Topology::reserveSplitsInPlace(std::size_t arcs, std::size_t pieces)
     if (noted == nullptr)
         return;
     noted->pieces.reserve(arcs, pieces);
+    if (noted->deferIndex)
+        noted->reserveDeferredSorts(2 * arcs);
+
     // Each split notes up to two faces; they are shared among the splits.
     noted->noted.reserve(noted->noted.size() + arcs);
     m_arcs.reserve(m_arcs.size() + pieces);
@@ -501,8 +568,13 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
     }
 
     if (m_topoBuilded) {
-        TopologyUtil::sortArcSpokesByAngle(start);
-        TopologyUtil::sortArcSpokesByAngle(end);
+        if (deferIndex) {
+            m_splitRings->deferSort(start, arc, pieces.front());
+            m_splitRings->deferSort(end, arc, pieces.back());
+        } else {
+            TopologyUtil::sortArcSpokesByAngle(start);
+            TopologyUtil::sortArcSpokesByAngle(end);
+        }
         for (std::size_t i = 0; i < jointCount; ++i)
             TopologyUtil::sortArcSpokesByAngle(joints[i]);
         // The faces on either side and the island outlines that list the

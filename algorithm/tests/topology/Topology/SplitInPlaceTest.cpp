@@ -3,6 +3,7 @@
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyParameters.h>
 #include <Geometries/Polygon.h>
 
 #include "topology/TopologyConsistency.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -172,6 +174,96 @@ TEST(TopologySplitInPlace, IndexesRebuiltAtScopeEndFindEveryArcAndNode)
         const AlgorithmVectorT<TopoArc*> hits = topology.searchTopoArcs(Vel::Geometries::Envelope(20, 15, 20, 15));
         EXPECT_NE(hits.end(), std::find(hits.begin(), hits.end(), far));
     }
+}
+
+// Under a deferred index the end nodes of the arcs cut sort their spokes
+// once, when the scope ends: every node's spokes stand in the order that
+// sorting after each split gives, on a grid with diagonals (nodes of up to
+// six spokes, each touched by up to all of their splits, axis spokes that
+// tie on y alone) where every arc is cut, some at two points, through
+// points off the arc that turn the pieces past their neighbours at the
+// nodes, so that the sorts change the order.
+TEST(TopologySplitInPlace, DeferredIndexSortsSpokesAsEverySplitDoes)
+{
+    // Per node by position: its spokes by the points they lead to first.
+    typedef std::vector<std::pair<std::pair<double, double>, std::vector<std::pair<double, double> > > > Stars;
+    auto run = [](bool deferred, bool& reordered) {
+        Topology topology;
+        addGrid(topology, 3, 3, 10);
+        addLine(topology, {{0, 0}, {30, 30}});
+        addLine(topology, {{0, 30}, {30, 0}});
+        topology.dealNodeArcTopology(kStepsAll);
+        std::vector<TopoArc*> arcs(topology.getTopoArcs().begin(), topology.getTopoArcs().end());
+        std::sort(arcs.begin(), arcs.end(), TopoSerialLess());
+        // Each node's spokes by the arc they are or were cut from.
+        std::map<const TopoArc*, std::size_t> origin;
+        for (std::size_t i = 0; i < arcs.size(); ++i)
+            origin[arcs[i]] = i;
+        const std::vector<TopoNode*> nodes(topology.getTopoNodes().begin(), topology.getTopoNodes().end());
+        auto origins = [&origin](const TopoNode* node) {
+            std::vector<std::size_t> list;
+            for (TopoArc* spoke : node->getArcSpokes())
+                list.push_back(origin[spoke]);
+            return list;
+        };
+        std::vector<std::vector<std::size_t> > before;
+        for (const TopoNode* node : nodes)
+            before.push_back(origins(node));
+        std::vector<TopoUpdateInfo> done;
+        {
+            const Topology::SplitRingScope rings(deferred ? &topology : nullptr);
+            const Topology::SplitIndexScope indexes(deferred ? &topology : nullptr);
+            for (std::size_t i = 0; i < arcs.size(); ++i) {
+                TopoArc* arc = arcs[i];
+                const double ax = arc->getStartPoint().getX();
+                const double ay = arc->getStartPoint().getY();
+                const double dx = arc->getEndPoint().getX() - ax;
+                const double dy = arc->getEndPoint().getY() - ay;
+                // Off the arc by nearly half its length, to either side.
+                const double side = i % 2 == 0 ? 0.45 : -0.45;
+                const XY first(ax + 0.375 * dx - side * dy, ay + 0.375 * dy + side * dx);
+                AlgorithmVectorT<TopoArc*> pieces = i % 3 == 0
+                    ? piecesThrough(arc, {first, XY(ax + 0.75 * dx + side * dy, ay + 0.75 * dy - side * dx)})
+                    : piecesThrough(arc, {first});
+                for (TopoArc* piece : pieces)
+                    origin[piece] = i;
+                TopoUpdateInfo info;
+                EXPECT_TRUE(topology.splitArcInPlace(arc, pieces, info));
+                done.push_back(info);
+            }
+        }
+        reordered = false;
+        for (std::size_t n = 0; n < nodes.size(); ++n)
+            reordered = reordered || origins(nodes[n]) != before[n];
+        for (TopoUpdateInfo& info : done)
+            topology.updateArcPostProcess(info);
+        expectConsistent(topology);
+        Stars stars;
+        for (TopoNode* node : topology.getTopoNodes()) {
+            std::vector<std::pair<double, double> > ends;
+            for (TopoArc* spoke : node->getArcSpokes()) {
+                const bool atStart = spoke->getStartNode() == node;
+                const Vel::Geometries::Point& p = spoke->getPoint(atStart ? 1 : spoke->getPointsCount() - 2);
+                ends.push_back(std::make_pair(p.getX(), p.getY()));
+            }
+            stars.push_back(std::make_pair(std::make_pair(node->getPoint().getX(), node->getPoint().getY()), ends));
+        }
+        std::sort(stars.begin(), stars.end());
+        return stars;
+    };
+    bool reorderedAtOnce = false;
+    bool reorderedDeferred = false;
+    const Stars atOnce = run(false, reorderedAtOnce);
+    const Stars deferred = run(true, reorderedDeferred);
+    EXPECT_TRUE(reorderedAtOnce) << "no sort changed an order: the case shows nothing";
+    EXPECT_TRUE(reorderedDeferred);
+    ASSERT_EQ(atOnce.size(), deferred.size());
+    for (std::size_t i = 0; i < atOnce.size(); ++i)
+        EXPECT_EQ(atOnce[i], deferred[i]) << "node at " << atOnce[i].first.first << ", " << atOnce[i].first.second;
+    std::size_t most = 0;
+    for (const auto& star : atOnce)
+        most = std::max(most, star.second.size());
+    EXPECT_EQ(6u, most);
 }
 
 // Refusals leave the topology as it was.
