@@ -210,7 +210,10 @@ std::size_t Topology::SplitPairCounts::finish()
     // through the split takes little more room than its keys. Any size will
     // do (a probe starts at the key's share of the table), so the table is
     // no larger than that.
-    const std::size_t size = std::max<std::size_t>(16, groups + groups / 7 + 1);
+    // A small table (it stays in the cache) is kept half full instead: its
+    // probes are shorter, and the room it takes is a few pages at most.
+    const std::size_t size =
+        groups < kRoomySlots / 2 ? std::max<std::size_t>(16, 2 * groups) : groups + groups / 7 + 1;
     m_table.assign(size);
     for (std::size_t i = 0; i < added;) {
         const std::uint64_t entry = m_entries.get(i);
@@ -231,7 +234,9 @@ std::size_t Topology::SplitPairCounts::finish()
     // it can be up to a third larger than seven eighths full, which, as
     // the pair table, takes what the ends need (every point looked up is
     // held).
-    const std::size_t endsSize = std::max<std::size_t>(16, m_endPoints + m_endPoints / 7 + 1);
+    // A small one stays at least half empty, as it grew.
+    const std::size_t endsSize = m_endPoints < kRoomySlots / 2 ? std::max<std::size_t>(16, 2 * m_endPoints)
+                                                               : m_endPoints + m_endPoints / 7 + 1;
     if (!m_ends.empty() && endsSize < m_ends.size())
         resizeEnds(endsSize);
     m_finished = true;
@@ -292,7 +297,11 @@ void Topology::SplitPairCounts::expectEnd(const Point& p)
     // Grown by half once seven eighths full, as full as the split keeps it:
     // a table that doubled at three quarters was up to twice as large as
     // the ends needed while the pair table was built beside it.
-    if (8 * (m_endPoints + 1) > 7 * m_ends.size())
+    // Below kRoomySlots it grows (through the same sizes) once half full
+    // instead: the probes of a small table stay short, and a table of many
+    // ends has the sizes it had.
+    const std::size_t full = m_ends.size() < kRoomySlots ? 4 * m_ends.size() : 7 * m_ends.size();
+    if (8 * (m_endPoints + 1) > full)
         resizeEnds(m_ends.empty() ? 1024 : m_ends.size() + m_ends.size() / 2);
     const std::uint64_t key = endKeyOf(p);
     const std::size_t at = endSlotOf(key);
