@@ -649,6 +649,35 @@ void Topology::relocateSplitEntities(std::uint64_t firstSerial)
 
 namespace {
 
+// The nodes a join pass has met: the runs of one slot's pieces meet a
+// handful, which a walk over a short array finds sooner than a hash table
+// is set up; past kFew of them the table takes over.
+class SeenNodes {
+public:
+    // Whether the node is new; it is held from now on.
+    bool insert(const TopoNode* node)
+    {
+        if (m_table.empty()) {
+            if (inFew(node))
+                return false;
+            if (m_count < kFew) {
+                m_few[m_count++] = node;
+                return true;
+            }
+            m_table.insert(m_few, m_few + m_count);
+        }
+        return m_table.insert(node).second;
+    }
+    bool contains(const TopoNode* node) const { return m_table.empty() ? inFew(node) : m_table.count(node) != 0; }
+
+private:
+    bool inFew(const TopoNode* node) const { return std::find(m_few, m_few + m_count, node) != m_few + m_count; }
+    static constexpr std::size_t kFew = 24;
+    const TopoNode* m_few[kFew];
+    std::size_t m_count = 0;
+    std::unordered_set<const TopoNode*> m_table;
+};
+
 TopoNode* chainFarEnd(const TopoArc* arc, const TopoNode* node)
 {
     return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
@@ -794,11 +823,11 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
     };
     std::vector<TopoNode*> nodes;
     std::vector<Chain> chains;
-    std::unordered_set<const TopoNode*> seen;
+    SeenNodes seen;
     std::vector<const Point*> points;
     // Every run is found before any join: a join deletes nodes.
     const auto collect = [&](TopoNode* from) {
-        if (!seen.insert(from).second)
+        if (!seen.insert(from))
             return;
         const std::size_t first = nodes.size();
         Chain chain{first, 0, {nullptr, nullptr}};
@@ -826,7 +855,7 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
                     chain.ends[side] = next;
                     break;
                 }
-                if (!seen.insert(next).second) {
+                if (!seen.insert(next)) {
                     valid = false;
                     break;
                 }
@@ -880,7 +909,7 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
         }
         for (TopoArc* spoke : node->getArcSpokes()) {
             TopoNode* next = spoke == nullptr ? nullptr : chainFarEnd(spoke, node);
-            if (next != nullptr && next != node && seen.count(next) == 0 && splitChainNode(next, counts, runFirstSerial))
+            if (next != nullptr && next != node && !seen.contains(next) && splitChainNode(next, counts, runFirstSerial))
                 collect(next);
         }
     }
