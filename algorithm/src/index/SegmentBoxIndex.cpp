@@ -358,6 +358,46 @@ std::uint8_t SegmentBoxIndex::stepAbove(double v, double low, double high)
     return static_cast<std::uint8_t>(k);
 }
 
+namespace {
+
+// Where a search for the step of a value starts: its share of the range,
+// clamped to the steps (step 0 for a value that is not a number, or when
+// the range is a point).
+unsigned estimatedStep(double v, double low, double high)
+{
+    const double size = (high - low) * (1.0 / 255.0);
+    if (!(size > 0.0))
+        return 0;
+    return static_cast<unsigned>(std::min(255.0, std::max(0.0, std::floor((v - low) / size))));
+}
+
+} // namespace
+
+int SegmentBoxIndex::firstStepNotBelow(double v, double low, double high)
+{
+    // The steps whose bound v does not exceed follow all those it does.
+    const auto notBelow = [&](int k) { return !(v > stepValue(low, high, static_cast<unsigned>(k))); };
+    int k = static_cast<int>(estimatedStep(v, low, high));
+    while (k > 0 && notBelow(k - 1))
+        --k;
+    while (k < 256 && !notBelow(k))
+        ++k;
+    return k;
+}
+
+int SegmentBoxIndex::lastStepNotAbove(double v, double low, double high)
+{
+    // The steps whose bound does not exceed v come before all those whose
+    // bound does.
+    const auto notAbove = [&](int k) { return !(stepValue(low, high, static_cast<unsigned>(k)) > v); };
+    int k = static_cast<int>(estimatedStep(v, low, high));
+    while (k < 255 && notAbove(k + 1))
+        ++k;
+    while (k >= 0 && !notAbove(k))
+        --k;
+    return k;
+}
+
 void SegmentBoxIndex::packQuantized(std::size_t count, BoxSource boxes, const void* context)
 {
     packCurveIds(count, boxes, context);

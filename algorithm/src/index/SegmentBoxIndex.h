@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -212,6 +213,28 @@ private:
     // or above it (the value within the range).
     static std::uint8_t stepBelow(double value, double low, double high);
     static std::uint8_t stepAbove(double value, double low, double high);
+    // The first step of [low, high] whose bound the value does not exceed
+    // (256 when it exceeds them all), and the last step whose bound does
+    // not exceed the value (-1 when every bound does): a quantized leaf's
+    // bound meets a query's minimum exactly when its step is at or after
+    // the first, and a query's maximum when at or before the last. A value
+    // that is not a number exceeds nothing and is exceeded by nothing.
+    static int firstStepNotBelow(double value, double low, double high);
+    static int lastStepNotAbove(double value, double low, double high);
+    // A query as quantized leaves of one cover are tested against it.
+    struct StepQuery {
+        int fromX;
+        int toX;
+        int fromY;
+        int toY;
+    };
+    static StepQuery stepQuery(const Box& q, const Box& cover)
+    {
+        return StepQuery{firstStepNotBelow(q.minX, cover.minX, cover.maxX),
+                         lastStepNotAbove(q.maxX, cover.minX, cover.maxX),
+                         firstStepNotBelow(q.minY, cover.minY, cover.maxY),
+                         lastStepNotAbove(q.maxY, cover.minY, cover.maxY)};
+    }
     // The box a quantized leaf holds, from its leaf node's cover.
     Box quantizedCoverAt(std::size_t position) const
     {
@@ -387,9 +410,23 @@ void SegmentBoxIndex::searchLeaves(const Box& q, const Leaf* leaves, Found found
         const std::size_t first = node * kFanout;
         if (level == 0) {
             const std::size_t last = std::min(first + kFanout, leafCount);
-            for (std::size_t i = first; i < last; ++i)
-                if (leafMeets(leafQ, leaves, i))
-                    found(i);
+            if constexpr (std::is_same<Leaf, QuantizedBox>::value) {
+                // The query in the steps of the node's cover, worked out once
+                // for its leaves: the bounds rise with the step, so a leaf
+                // meets the query exactly when its steps lie on the right
+                // sides of these.
+                const StepQuery s = stepQuery(q, m_nodes[node]);
+                for (std::size_t i = first; i < last; ++i) {
+                    const QuantizedBox& b = leaves[i];
+                    if ((static_cast<int>(b.maxX) >= s.fromX) & (static_cast<int>(b.minX) <= s.toX) &
+                        (static_cast<int>(b.maxY) >= s.fromY) & (static_cast<int>(b.minY) <= s.toY))
+                        found(i);
+                }
+            } else {
+                for (std::size_t i = first; i < last; ++i)
+                    if (leafMeets(leafQ, leaves, i))
+                        found(i);
+            }
             continue;
         }
         const std::size_t childLevel = level - 1;

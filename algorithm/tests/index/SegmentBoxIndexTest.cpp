@@ -479,6 +479,59 @@ TEST(SegmentBoxIndex, QuantizedLeavesFindWhatTheRoundedOnesFind)
     }
 }
 
+TEST(SegmentBoxIndex, QuantizedSearchMeetsEveryLeafWhoseCoverMeetsTheQuery)
+{
+    // The positions a quantized index lists are exactly those whose cover
+    // (the box its steps stand for) overlaps the query: queries whose
+    // bounds are the covers' own bounds (equal bounds meet), a unit in the
+    // last place beside them (they do not), beyond every cover, a point,
+    // infinite, and not a number (a bound that is not a number fails no
+    // test, so it meets everything on that side).
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::mt19937 random(29);
+    for (const double origin : {0.0, -4.0e5, 6.3e6}) {
+        std::uniform_real_distribution<double> coordinate(0.0, 700.0);
+        std::uniform_real_distribution<double> extent(0.0, 25.0);
+        std::vector<SegmentBoxIndex::Box> boxes;
+        for (int i = 0; i < 2000; ++i) {
+            const double x = origin + coordinate(random);
+            const double y = origin + coordinate(random);
+            boxes.push_back(SegmentBoxIndex::Box{x, y, x + extent(random), y + (i % 5 ? extent(random) : 0.0)});
+        }
+        SegmentBoxIndex index;
+        packRoundedFrom(index, boxes, true);
+        ASSERT_TRUE(index.isQuantized());
+        std::vector<SegmentBoxIndex::Box> queries;
+        for (std::size_t i = 0; i < boxes.size(); i += 37) {
+            const SegmentBoxIndex::Box c = index.coverAt(i);
+            const double w = 3.0 * extent(random);
+            queries.push_back(SegmentBoxIndex::Box{c.maxX, c.maxY, c.maxX + w, c.maxY + w});
+            queries.push_back(SegmentBoxIndex::Box{c.minX - w, c.minY - w, c.minX, c.minY});
+            queries.push_back(SegmentBoxIndex::Box{std::nextafter(c.maxX, inf), c.minY, c.maxX + w, c.maxY});
+            queries.push_back(SegmentBoxIndex::Box{c.minX - w, c.minY, std::nextafter(c.minX, -inf), c.maxY});
+            queries.push_back(SegmentBoxIndex::Box{c.minX, c.minY, c.minX, c.minY});
+            queries.push_back(SegmentBoxIndex::Box{nan, c.minY, c.maxX, c.maxY});
+            queries.push_back(SegmentBoxIndex::Box{c.minX, c.minY, c.maxX, nan});
+            queries.push_back(SegmentBoxIndex::Box{-inf, c.minY, c.minX, inf});
+        }
+        queries.push_back(SegmentBoxIndex::Box{origin - 100.0, origin - 100.0, origin - 50.0, origin - 50.0});
+        queries.push_back(SegmentBoxIndex::Box{nan, nan, nan, nan});
+        queries.push_back(SegmentBoxIndex::Box{-inf, -inf, inf, inf});
+        for (std::size_t k = 0; k < queries.size(); ++k) {
+            const SegmentBoxIndex::Box& q = queries[k];
+            std::vector<std::uint64_t> expected;
+            for (std::size_t i = 0; i < boxes.size(); ++i)
+                if (SegmentBoxIndex::overlaps(q, index.coverAt(i)))
+                    expected.push_back(i);
+            std::vector<std::uint64_t> found;
+            index.queryPositions(q, found);
+            std::sort(found.begin(), found.end());
+            ASSERT_EQ(found, expected) << "origin " << origin << " query " << k;
+        }
+    }
+}
+
 TEST(KeySort, SortsInPlaceAsTheLibrarySorts)
 {
     // Sizes around the plain sort's threshold and many buckets deep, keys

@@ -210,7 +210,10 @@ std::size_t Topology::SplitPairCounts::finish()
     // through the split takes little more room than its keys. Any size will
     // do (a probe starts at the key's share of the table), so the table is
     // no larger than that.
-    const std::size_t size = std::max<std::size_t>(16, groups + groups / 7 + 1);
+    // A small table (it stays in the cache) is kept half full instead: its
+    // probes are shorter, and the room it takes is a few pages at most.
+    const std::size_t size =
+        groups < kRoomySlots / 2 ? std::max<std::size_t>(16, 2 * groups) : groups + groups / 7 + 1;
     m_table.assign(size);
     for (std::size_t i = 0; i < added;) {
         const std::uint64_t entry = m_entries.get(i);
@@ -231,7 +234,9 @@ std::size_t Topology::SplitPairCounts::finish()
     // it can be up to a third larger than seven eighths full, which, as
     // the pair table, takes what the ends need (every point looked up is
     // held).
-    const std::size_t endsSize = std::max<std::size_t>(16, m_endPoints + m_endPoints / 7 + 1);
+    // A small one stays at least half empty, as it grew.
+    const std::size_t endsSize = m_endPoints < kRoomySlots / 2 ? std::max<std::size_t>(16, 2 * m_endPoints)
+                                                               : m_endPoints + m_endPoints / 7 + 1;
     if (!m_ends.empty() && endsSize < m_ends.size())
         resizeEnds(endsSize);
     m_finished = true;
@@ -292,7 +297,11 @@ void Topology::SplitPairCounts::expectEnd(const Point& p)
     // Grown by half once seven eighths full, as full as the split keeps it:
     // a table that doubled at three quarters was up to twice as large as
     // the ends needed while the pair table was built beside it.
-    if (8 * (m_endPoints + 1) > 7 * m_ends.size())
+    // Below kRoomySlots it grows (through the same sizes) once half full
+    // instead: the probes of a small table stay short, and a table of many
+    // ends has the sizes it had.
+    const std::size_t full = m_ends.size() < kRoomySlots ? 4 * m_ends.size() : 7 * m_ends.size();
+    if (8 * (m_endPoints + 1) > full)
         resizeEnds(m_ends.empty() ? 1024 : m_ends.size() + m_ends.size() / 2);
     const std::uint64_t key = endKeyOf(p);
     const std::size_t at = endSlotOf(key);
@@ -640,6 +649,35 @@ void Topology::relocateSplitEntities(std::uint64_t firstSerial)
 
 namespace {
 
+// The nodes a join pass has met: the runs of one slot's pieces meet a
+// handful, which a walk over a short array finds sooner than a hash table
+// is set up; past kFew of them the table takes over.
+class SeenNodes {
+public:
+    // Whether the node is new; it is held from now on.
+    bool insert(const TopoNode* node)
+    {
+        if (m_table.empty()) {
+            if (inFew(node))
+                return false;
+            if (m_count < kFew) {
+                m_few[m_count++] = node;
+                return true;
+            }
+            m_table.insert(m_few, m_few + m_count);
+        }
+        return m_table.insert(node).second;
+    }
+    bool contains(const TopoNode* node) const { return m_table.empty() ? inFew(node) : m_table.count(node) != 0; }
+
+private:
+    bool inFew(const TopoNode* node) const { return std::find(m_few, m_few + m_count, node) != m_few + m_count; }
+    static constexpr std::size_t kFew = 24;
+    const TopoNode* m_few[kFew];
+    std::size_t m_count = 0;
+    std::unordered_set<const TopoNode*> m_table;
+};
+
 TopoNode* chainFarEnd(const TopoArc* arc, const TopoNode* node)
 {
     return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
@@ -785,11 +823,11 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
     };
     std::vector<TopoNode*> nodes;
     std::vector<Chain> chains;
-    std::unordered_set<const TopoNode*> seen;
+    SeenNodes seen;
     std::vector<const Point*> points;
     // Every run is found before any join: a join deletes nodes.
     const auto collect = [&](TopoNode* from) {
-        if (!seen.insert(from).second)
+        if (!seen.insert(from))
             return;
         const std::size_t first = nodes.size();
         Chain chain{first, 0, {nullptr, nullptr}};
@@ -817,7 +855,7 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
                     chain.ends[side] = next;
                     break;
                 }
-                if (!seen.insert(next).second) {
+                if (!seen.insert(next)) {
                     valid = false;
                     break;
                 }
@@ -871,7 +909,7 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
         }
         for (TopoArc* spoke : node->getArcSpokes()) {
             TopoNode* next = spoke == nullptr ? nullptr : chainFarEnd(spoke, node);
-            if (next != nullptr && next != node && seen.count(next) == 0 && splitChainNode(next, counts, runFirstSerial))
+            if (next != nullptr && next != node && !seen.contains(next) && splitChainNode(next, counts, runFirstSerial))
                 collect(next);
         }
     }

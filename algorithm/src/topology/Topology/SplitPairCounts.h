@@ -177,6 +177,8 @@ private:
 
     // 160 KiB of pair slots, 192 KiB of end slots.
     static constexpr std::size_t kPrefetchSlots = std::size_t(1) << 15;
+    // Tables of fewer slots than this are kept no more than half full.
+    static constexpr std::size_t kRoomySlots = kPrefetchSlots;
 
     // Clears the mark of the current slot's mergeable entries that share
     // their key with another of its mergeable entries.
