@@ -1061,7 +1061,13 @@ void Topology::packArcIndex(PackRects which)
     for (std::uint64_t& at : curve)
         at = reinterpret_cast<std::uintptr_t>(indexed[static_cast<std::size_t>(at)]);
     std::vector<TopoArc*>().swap(indexed);
-    m_arcTree.bulkLoadInOrder(curve.size(), [&curve](std::size_t k) {
+    // The arcs come in curve order, all over memory: each is fetched a few
+    // leaves ahead, so that the waits overlap.
+    const std::size_t leafAhead = 8;
+    m_arcTree.bulkLoadInOrder(curve.size(), [&curve, leafAhead](std::size_t k) {
+        if (k + leafAhead < curve.size())
+            __builtin_prefetch(&reinterpret_cast<const TopoArc*>(
+                                   static_cast<std::uintptr_t>(curve[k + leafAhead]))->m_indexRect);
         TopoArc* arc = reinterpret_cast<TopoArc*>(static_cast<std::uintptr_t>(curve[k]));
         return branchOf<TopoArcRTree::Branch>(arc->m_indexRect, arc);
     });
