@@ -237,6 +237,48 @@ TEST(SegmentBoxIndex, HilbertOrderOfManyBoxesKeepsBoxesOfOneCellInPositionOrder)
     EXPECT_EQ(expected, SegmentBoxIndex::hilbertOrder(boxes));
 }
 
+TEST(SegmentBoxIndex, HilbertOrderOfManyBoxesAtFewCentres)
+{
+    // Thousands of boxes at a few centres: the digit passes whose digit
+    // every key shares move nothing (all of them for one centre), and the
+    // order must still be the centres' curve order with the boxes of one
+    // centre in position order, wherever the passes leave the keys.
+    struct Case {
+        const char* name;
+        std::vector<SegmentBoxIndex::Box> centres;
+    };
+    const Case cases[] = {
+        {"one centre", {SegmentBoxIndex::Box{5, 5, 7, 9}}},
+        {"two corners", {SegmentBoxIndex::Box{0, 0, 0, 0}, SegmentBoxIndex::Box{10, 10, 10, 10}}},
+        {"a row",
+         {SegmentBoxIndex::Box{0, 3, 0, 3}, SegmentBoxIndex::Box{4, 3, 4, 3}, SegmentBoxIndex::Box{9, 3, 9, 3}}},
+        {"a column", {SegmentBoxIndex::Box{2, 8, 2, 8}, SegmentBoxIndex::Box{2, 0, 2, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::size_t> rank(c.centres.size());
+        const std::vector<std::uint64_t> centreOrder = SegmentBoxIndex::hilbertOrder(c.centres);
+        for (std::size_t k = 0; k < centreOrder.size(); ++k)
+            rank[centreOrder[k]] = k;
+        for (const std::size_t count : {std::size_t(1024), std::size_t(3001)}) {
+            std::vector<SegmentBoxIndex::Box> boxes;
+            std::vector<std::size_t> centreOf;
+            for (std::size_t i = 0; i < count; ++i) {
+                // Every centre early (the frame is the centres' own), then
+                // in an order that is not theirs.
+                centreOf.push_back(i < c.centres.size() ? i : (i * 7 + i / 5) % c.centres.size());
+                boxes.push_back(c.centres[centreOf.back()]);
+            }
+            std::vector<std::uint64_t> expected(count);
+            for (std::size_t i = 0; i < count; ++i)
+                expected[i] = i;
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](std::uint64_t a, std::uint64_t b) { return rank[centreOf[a]] < rank[centreOf[b]]; });
+            EXPECT_EQ(expected, SegmentBoxIndex::hilbertOrder(boxes)) << count << " boxes";
+        }
+    }
+}
+
 TEST(SegmentBoxIndex, RoundedLeavesFindWhatTheExactBoxesFind)
 {
     // Boxes a few units in the last place of a double apart, so that many

@@ -13,7 +13,6 @@
 
 #include <Algorithm/topology/TopologyPointerSet.h>
 
-#include "index/RTreePacking.h"
 #include "topology/Topology/IndexRects.h"
 #include "topology/TopoSerialBatch.h"
 #include "topology/TopologyListSlots.h"
@@ -298,8 +297,9 @@ Topology::SplitIndexScope::~SplitIndexScope()
     m_topology->packArcIndex(m_topology->m_arcIndexPending || m_topology->m_arcIndexSuspended
                                  ? PackRects::kAll
                                  : PackRects::kEntered);
-    std::vector<TopoNodeRTree::Branch> branches;
-    branches.reserve(m_topology->m_nodes.size());
+    // Every node enters under its point; the tree is packed from the marked
+    // nodes as a pending node index is (no list of leaf branches beside
+    // the nodes: the same tree from the same rectangles in the same order).
     for (TopoNode* node : m_topology->m_nodes) {
         if (node == nullptr)
             continue;
@@ -307,10 +307,9 @@ Topology::SplitIndexScope::~SplitIndexScope()
         entered.min[0] = entered.max[0] = node->getPoint().getX();
         entered.min[1] = entered.max[1] = node->getPoint().getY();
         entered.indexed = true;
-        branches.push_back(branchOf<TopoNodeRTree::Branch>(entered, node));
     }
-    RTreePacking::loadBranches(m_topology->m_nodeTree, branches);
-    m_topology->m_nodeIndexStale = false;
+    m_topology->m_nodeIndexStale = true;
+    m_topology->ensureNodeIndex();
 }
 
 void Topology::flushSplitRings()

@@ -377,7 +377,13 @@ void Topology::ensureNodeIndex()
     for (std::uint64_t& at : order)
         at = reinterpret_cast<std::uintptr_t>(indexed[static_cast<std::size_t>(at)]);
     std::vector<TopoNode*>().swap(indexed);
-    m_nodeTree.bulkLoadInOrder(order.size(), [&order](std::size_t k) {
+    // The nodes come in curve order, all over memory: each is fetched a
+    // few leaves ahead, so that the waits overlap.
+    const std::size_t leafAhead = 8;
+    m_nodeTree.bulkLoadInOrder(order.size(), [&order, leafAhead](std::size_t k) {
+        if (k + leafAhead < order.size())
+            __builtin_prefetch(&reinterpret_cast<const TopoNode*>(
+                                   static_cast<std::uintptr_t>(order[k + leafAhead]))->m_indexRect);
         TopoNode* node = reinterpret_cast<TopoNode*>(static_cast<std::uintptr_t>(order[k]));
         return branchOf<TopoNodeRTree::Branch>(node->m_indexRect, node);
     });
