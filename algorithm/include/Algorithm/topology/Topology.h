@@ -738,6 +738,10 @@ private:
     // depends on the order in which the index yields nodes.
     void deferNodeIndex();
     void ensureNodeIndex();
+    // Packs the tree from the entities under their entered rectangles, in
+    // the curve order of those rectangles; the list is released first.
+    template <class Entity, class Tree>
+    static void packInCurveOrder(Tree& tree, std::vector<Entity*>& indexed);
     // The nodes the node tree holds in the square of half side distance
     // round the point, in place of what found held (the tree as it is: the
     // caller packs it first when it may be pending).

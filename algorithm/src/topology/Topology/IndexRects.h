@@ -1,12 +1,20 @@
 #pragma once
 
 // The rectangle an entity of the topology is entered into its R-tree under,
-// taken from the entity's envelope (the entered mark is left alone), and the
-// leaf branch a packing enters it with.
+// taken from the entity's envelope (the entered mark is left alone), the
+// leaf branch a packing enters it with, and the packing of a tree from
+// entities in the curve order of their rectangles.
 
 #include <Algorithm/index/RTree.h>
 #include <Algorithm/topology/TopoIndexRect.h>
+#include <Algorithm/topology/Topology.h>
 #include <Geometries/Envelope.h>
+
+#include "index/SegmentBoxIndex.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace Vel {
 namespace Algorithm {
@@ -28,6 +36,39 @@ Branch branchOf(const TopoIndexRect& rect, T* entity)
     branch.m_rect = RTreeRect{{rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}};
     branch.m_data = entity;
     return branch;
+}
+
+// The tree's leaves are made from the entities as it takes them: a list of
+// leaf branches beside the entities would be five times the size of their
+// addresses, and memory the system maps anew for every packing.
+template <class Entity, class Tree>
+void Topology::packInCurveOrder(Tree& tree, std::vector<Entity*>& indexed)
+{
+    std::vector<std::uint64_t> order = SegmentBoxIndex::hilbertOrder(
+        indexed.size(),
+        [](const void* context, const std::uint32_t* ids, std::size_t n, SegmentBoxIndex::Box* out) {
+            Entity* const* entities = static_cast<Entity* const*>(context);
+            for (std::size_t k = 0; k < n; ++k) {
+                const TopoIndexRect& rect = entities[ids[k]]->m_indexRect;
+                out[k] = SegmentBoxIndex::Box{rect.min[0], rect.min[1], rect.max[0], rect.max[1]};
+            }
+        },
+        indexed.data());
+    // The order's positions become the entities themselves, and their list
+    // goes before the tree is built.
+    for (std::uint64_t& at : order)
+        at = reinterpret_cast<std::uintptr_t>(indexed[static_cast<std::size_t>(at)]);
+    std::vector<Entity*>().swap(indexed);
+    // The entities come in curve order, all over memory: each is fetched a
+    // few leaves ahead, so that the waits overlap.
+    const std::size_t leafAhead = 8;
+    tree.bulkLoadInOrder(order.size(), [&order, leafAhead](std::size_t k) {
+        if (k + leafAhead < order.size())
+            __builtin_prefetch(
+                &reinterpret_cast<const Entity*>(static_cast<std::uintptr_t>(order[k + leafAhead]))->m_indexRect);
+        Entity* entity = reinterpret_cast<Entity*>(static_cast<std::uintptr_t>(order[k]));
+        return branchOf<typename Tree::Branch>(entity->m_indexRect, entity);
+    });
 }
 
 } // namespace Algorithm

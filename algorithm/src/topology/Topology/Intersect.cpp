@@ -1012,11 +1012,7 @@ void Topology::packArcIndex(PackRects which)
     std::unordered_map<const TopoArc*, Envelope> before;
     for (const std::pair<TopoArc*, Envelope>& move : moves)
         before.emplace(move.first, move.second);
-    // The arcs entered, in list order; put in curve order by their
-    // rectangles, the tree's leaves are made from the arcs as it takes
-    // them (a list of leaf branches beside the arcs was five times the size
-    // of their addresses, and memory the system had to map anew for every
-    // packing).
+    // The arcs entered, in list order.
     std::vector<TopoArc*> indexed;
     indexed.reserve(list.size());
     const bool entered = which == PackRects::kEntered;
@@ -1046,31 +1042,7 @@ void Topology::packArcIndex(PackRects which)
     }
     if (order != nullptr)
         *order = AlgorithmVectorT<TopoArc*>();
-    std::vector<std::uint64_t> curve = SegmentBoxIndex::hilbertOrder(
-        indexed.size(),
-        [](const void* context, const std::uint32_t* ids, std::size_t n, SegmentBoxIndex::Box* out) {
-            TopoArc* const* arcs = static_cast<TopoArc* const*>(context);
-            for (std::size_t k = 0; k < n; ++k) {
-                const TopoIndexRect& rect = arcs[ids[k]]->m_indexRect;
-                out[k] = SegmentBoxIndex::Box{rect.min[0], rect.min[1], rect.max[0], rect.max[1]};
-            }
-        },
-        indexed.data());
-    // The order's positions become the arcs themselves, and their list goes
-    // before the tree is built.
-    for (std::uint64_t& at : curve)
-        at = reinterpret_cast<std::uintptr_t>(indexed[static_cast<std::size_t>(at)]);
-    std::vector<TopoArc*>().swap(indexed);
-    // The arcs come in curve order, all over memory: each is fetched a few
-    // leaves ahead, so that the waits overlap.
-    const std::size_t leafAhead = 8;
-    m_arcTree.bulkLoadInOrder(curve.size(), [&curve, leafAhead](std::size_t k) {
-        if (k + leafAhead < curve.size())
-            __builtin_prefetch(&reinterpret_cast<const TopoArc*>(
-                                   static_cast<std::uintptr_t>(curve[k + leafAhead]))->m_indexRect);
-        TopoArc* arc = reinterpret_cast<TopoArc*>(static_cast<std::uintptr_t>(curve[k]));
-        return branchOf<TopoArcRTree::Branch>(arc->m_indexRect, arc);
-    });
+    packInCurveOrder(m_arcTree, indexed);
     // The moves, as the step made them: out under the old envelope, in
     // under the new one.
     const bool suspended = m_arcIndexSuspended;

@@ -362,31 +362,7 @@ void Topology::ensureNodeIndex()
     for (TopoNode* node : m_nodes)
         if (node != nullptr && node->m_indexRect.indexed)
             indexed.push_back(node);
-    std::vector<std::uint64_t> order = SegmentBoxIndex::hilbertOrder(
-        indexed.size(),
-        [](const void* context, const std::uint32_t* ids, std::size_t n, SegmentBoxIndex::Box* out) {
-            TopoNode* const* nodes = static_cast<TopoNode* const*>(context);
-            for (std::size_t k = 0; k < n; ++k) {
-                const TopoIndexRect& rect = nodes[ids[k]]->m_indexRect;
-                out[k] = SegmentBoxIndex::Box{rect.min[0], rect.min[1], rect.max[0], rect.max[1]};
-            }
-        },
-        indexed.data());
-    // The order's positions become the nodes themselves, and their list
-    // goes before the tree is built.
-    for (std::uint64_t& at : order)
-        at = reinterpret_cast<std::uintptr_t>(indexed[static_cast<std::size_t>(at)]);
-    std::vector<TopoNode*>().swap(indexed);
-    // The nodes come in curve order, all over memory: each is fetched a
-    // few leaves ahead, so that the waits overlap.
-    const std::size_t leafAhead = 8;
-    m_nodeTree.bulkLoadInOrder(order.size(), [&order, leafAhead](std::size_t k) {
-        if (k + leafAhead < order.size())
-            __builtin_prefetch(&reinterpret_cast<const TopoNode*>(
-                                   static_cast<std::uintptr_t>(order[k + leafAhead]))->m_indexRect);
-        TopoNode* node = reinterpret_cast<TopoNode*>(static_cast<std::uintptr_t>(order[k]));
-        return branchOf<TopoNodeRTree::Branch>(node->m_indexRect, node);
-    });
+    packInCurveOrder(m_nodeTree, indexed);
 }
 
 AlgorithmVectorT<TopoNode*> Topology::searchTopoNodes(const Envelope& envelope)
