@@ -38,6 +38,9 @@ Branch branchOf(const TopoIndexRect& rect, T* entity)
     return branch;
 }
 
+// Entities fetched ahead of the leaf made from them in a curve-order packing.
+constexpr std::size_t kPackLeavesAhead = 8;
+
 // The tree's leaves are made from the entities as it takes them: a list of
 // leaf branches beside the entities would be five times the size of their
 // addresses, and memory the system maps anew for every packing.
@@ -61,11 +64,10 @@ void Topology::packInCurveOrder(Tree& tree, std::vector<Entity*>& indexed)
     std::vector<Entity*>().swap(indexed);
     // The entities come in curve order, all over memory: each is fetched a
     // few leaves ahead, so that the waits overlap.
-    const std::size_t leafAhead = 8;
-    tree.bulkLoadInOrder(order.size(), [&order, leafAhead](std::size_t k) {
-        if (k + leafAhead < order.size())
+    tree.bulkLoadInOrder(order.size(), [&order](std::size_t k) {
+        if (k + kPackLeavesAhead < order.size())
             __builtin_prefetch(
-                &reinterpret_cast<const Entity*>(static_cast<std::uintptr_t>(order[k + leafAhead]))->m_indexRect);
+                &reinterpret_cast<const Entity*>(static_cast<std::uintptr_t>(order[k + kPackLeavesAhead]))->m_indexRect);
         Entity* entity = reinterpret_cast<Entity*>(static_cast<std::uintptr_t>(order[k]));
         return branchOf<typename Tree::Branch>(entity->m_indexRect, entity);
     });
