@@ -2,6 +2,8 @@
 
 #include "index/KeySort.h"
 
+#include <Algorithm/index/RadixPasses.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -177,57 +179,24 @@ std::vector<std::uint64_t> curveOrder(std::size_t n, BoxAt boxAt)
         // them, which was the largest memory of such a packing.
         std::vector<std::uint64_t> keyed;
         keyed.reserve(n);
-        const bool radix = n >= kRadixSortMin && n < kInPlaceSortMin;
-        if (!radix) {
+        for (std::size_t i = 0; i < n; ++i)
+            keyed.push_back((static_cast<std::uint64_t>(curveIndex(boxAt(i))) << 32) | i);
+        if (n < kRadixSortMin) {
+            std::sort(keyed.begin(), keyed.end());
+        } else if (n >= kInPlaceSortMin) {
+            sortKeysInPlace(keyed.data(), n);
+        } else {
+            const std::unique_ptr<std::uint64_t[]> spare(new std::uint64_t[n]);
+            // The curve index is the upper half of the key; the positions
+            // are taken out of the keys where the last pass leaves them.
+            const std::uint64_t* from = radixPasses(keyed.data(), spare.get(), n, {32u, 43u, 54u},
+                                                    [](std::uint64_t key) { return key; });
             for (std::size_t i = 0; i < n; ++i)
-                keyed.push_back((static_cast<std::uint64_t>(curveIndex(boxAt(i))) << 32) | i);
-            if (n < kRadixSortMin)
-                std::sort(keyed.begin(), keyed.end());
-            else
-                sortKeysInPlace(keyed.data(), n);
-            for (std::uint64_t& key : keyed)
-                key &= 0xFFFFFFFFull;
+                keyed[i] = from[i] & 0xFFFFFFFFull;
             return keyed;
         }
-        // The digits of the curve index (the upper half of the key) are
-        // counted as the keys are made, all three passes' counts in the
-        // one pass over the boxes; the positions are taken out of the keys
-        // where the last pass leaves them.
-        constexpr unsigned kShifts[3] = {32u, 43u, 54u};
-        constexpr std::size_t kBuckets = std::size_t(1) << 11;
-        std::vector<std::size_t> counts(3 * kBuckets);
-        std::size_t* const counts0 = counts.data();
-        std::size_t* const counts1 = counts0 + kBuckets;
-        std::size_t* const counts2 = counts1 + kBuckets;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint64_t key = (static_cast<std::uint64_t>(curveIndex(boxAt(i))) << 32) | i;
-            keyed.push_back(key);
-            ++counts0[(key >> kShifts[0]) & (kBuckets - 1)];
-            ++counts1[(key >> kShifts[1]) & (kBuckets - 1)];
-            ++counts2[(key >> kShifts[2]) & (kBuckets - 1)];
-        }
-        const std::unique_ptr<std::uint64_t[]> spare(new std::uint64_t[n]);
-        std::uint64_t* from = keyed.data();
-        std::uint64_t* to = spare.get();
-        for (unsigned pass = 0; pass < 3; ++pass) {
-            std::size_t* const at = counts0 + pass * kBuckets;
-            const unsigned shift = kShifts[pass];
-            // A digit every key shares would move nothing.
-            if (at[(from[0] >> shift) & (kBuckets - 1)] == n)
-                continue;
-            std::size_t start = 0;
-            for (std::size_t b = 0; b < kBuckets; ++b) {
-                const std::size_t here = at[b];
-                at[b] = start;
-                start += here;
-            }
-            for (std::size_t i = 0; i < n; ++i)
-                to[at[(from[i] >> shift) & (kBuckets - 1)]++] = from[i];
-            std::swap(from, to);
-        }
-        std::uint64_t* const out = keyed.data();
-        for (std::size_t i = 0; i < n; ++i)
-            out[i] = from[i] & 0xFFFFFFFFull;
+        for (std::uint64_t& key : keyed)
+            key &= 0xFFFFFFFFull;
         return keyed;
     }
     std::vector<std::pair<std::uint32_t, std::uint64_t> > keyed(n);

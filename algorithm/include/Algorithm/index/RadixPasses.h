@@ -18,29 +18,40 @@ namespace Algorithm {
 // Sorts the n items at from by the digits of key(item) at the given shifts
 // (in that order), using to (room for n items) as the other buffer; returns
 // the buffer that holds the result, from or to. A pass whose digit every
-// item shares would move nothing and is skipped.
+// item shares would move nothing and is skipped. The passes only reorder
+// the items, so the digits of every pass are counted in one read of them.
 template <class T, class Key>
 T* radixPasses(T* from, T* to, std::size_t n, std::initializer_list<unsigned> shifts, Key key)
 {
     constexpr std::size_t kBuckets = std::size_t(1) << 11;
     if (n == 0)
         return from;
-    // On the heap: 16 KB of counts would weigh on the caller's stack frame.
-    std::vector<std::size_t> counts(kBuckets);
+    const std::size_t passes = shifts.size();
+    // On the heap: 16 KB of counts a pass would weigh on the caller's stack
+    // frame.
+    std::vector<std::size_t> counts(passes * kBuckets);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto k = key(from[i]);
+        std::size_t* at = counts.data();
+        for (const unsigned shift : shifts) {
+            ++at[(k >> shift) & (kBuckets - 1)];
+            at += kBuckets;
+        }
+    }
+    std::size_t* at = counts.data();
     for (const unsigned shift : shifts) {
-        std::fill(counts.begin(), counts.end(), std::size_t(0));
-        for (std::size_t i = 0; i < n; ++i)
-            ++counts[(key(from[i]) >> shift) & (kBuckets - 1)];
-        if (counts[(key(from[0]) >> shift) & (kBuckets - 1)] == n)
+        std::size_t* const pass = at;
+        at += kBuckets;
+        if (pass[(key(from[0]) >> shift) & (kBuckets - 1)] == n)
             continue;
         std::size_t start = 0;
-        for (std::size_t& count : counts) {
-            const std::size_t here = count;
-            count = start;
+        for (std::size_t b = 0; b < kBuckets; ++b) {
+            const std::size_t here = pass[b];
+            pass[b] = start;
             start += here;
         }
         for (std::size_t i = 0; i < n; ++i)
-            to[counts[(key(from[i]) >> shift) & (kBuckets - 1)]++] = from[i];
+            to[pass[(key(from[i]) >> shift) & (kBuckets - 1)]++] = from[i];
         std::swap(from, to);
     }
     return from;
