@@ -645,9 +645,10 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
             // searchIslandPolygons, into the one list.
             std::vector<IslandPolygon*>& islands = m_splitRings->islands;
             islands.clear();
-            const Envelope e = arc->getEnvelope();
-            const double min[2] = {e.getMinX(), e.getMinY()};
-            const double max[2] = {e.getMaxX(), e.getMaxY()};
+            // The arc's envelope, as plain corners.
+            const EnvelopeCorners e = EnvelopeCorners::ofVertices(*arc->getLineString());
+            const double min[2] = {e.minX, e.minY};
+            const double max[2] = {e.maxX, e.maxY};
             packHeldIslands();
             m_islandPolygonTree.searchRect(min, max, islands);
             for (IslandPolygon* island : islands)
