@@ -116,12 +116,13 @@ bool halfPlaneOrder(SpokeEntry* first, SpokeEntry* last)
     return true;
 }
 
+// Defined below: the order of exactly two entries.
+bool orderTwoSpokeEntries(SpokeEntry* e);
+
 // The entries first..last - 1 (at least one). False when the order found
 // depends on the order the entries came in (two of them tie, or a
 // coordinate is not a number); true when any order of the same entries
 // gives the same result.
-bool orderTwoSpokeEntries(SpokeEntry* e);
-
 bool orderSpokeEntries(SpokeEntry* first, SpokeEntry* last)
 {
     if (last - first == 2)
