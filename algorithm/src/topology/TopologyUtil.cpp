@@ -116,12 +116,17 @@ bool halfPlaneOrder(SpokeEntry* first, SpokeEntry* last)
     return true;
 }
 
+// Defined below: the order of exactly two entries.
+bool orderTwoSpokeEntries(SpokeEntry* e);
+
 // The entries first..last - 1 (at least one). False when the order found
 // depends on the order the entries came in (two of them tie, or a
 // coordinate is not a number); true when any order of the same entries
 // gives the same result.
 bool orderSpokeEntries(SpokeEntry* first, SpokeEntry* last)
 {
+    if (last - first == 2)
+        return orderTwoSpokeEntries(first);
     bool determined = true;
     for (auto it = first; it != last; ++it)
         if (std::isnan(it->x) || std::isnan(it->y))
@@ -147,6 +152,38 @@ bool orderSpokeEntries(SpokeEntry* first, SpokeEntry* last)
         ++other;
     if (other != first)
         std::rotate(first, other, last);
+    return determined;
+}
+
+// orderSpokeEntries for exactly two entries, step for step (a joint made by
+// a cut has two spokes, and the cuts make them by the hundred thousand):
+// each stable sort of two is a swap when the second must precede the first,
+// and the keys are made and checked as halfPlaneOrder makes and checks them.
+bool orderTwoSpokeEntries(SpokeEntry* e)
+{
+    bool determined =
+        !(std::isnan(e[0].x) || std::isnan(e[0].y) || std::isnan(e[1].x) || std::isnan(e[1].y));
+    if (e[1].y > e[0].y)
+        std::swap(e[0], e[1]);
+    // Two entries on either side of the x axis are in order as they stand.
+    if (!(e[1].y * e[0].y < 0.0)) {
+        const bool fromFirst = e[0].y > 0.0;
+        const double referenceY = fromFirst ? e[0].y : e[1].y;
+        for (int k = 0; k < 2; ++k) {
+            if (e[k].y == 0.0)
+                e[k].key = e[k].x > 0.0 ? DBL_MAX : -DBL_MAX;
+            else
+                e[k].key = e[k].x * ((referenceY * 1e10) / e[k].y);
+        }
+        if (fromFirst ? e[1].key > e[0].key : e[1].key < e[0].key)
+            std::swap(e[0], e[1]);
+        if (std::isnan(e[0].key) || std::isnan(e[1].key) || e[1].key == e[0].key)
+            determined = false;
+    }
+    // A direction along +x goes last, unless both are along +x.
+    const auto alongX = [](const SpokeEntry& entry) { return entry.y == 0.0 && entry.key == DBL_MAX; };
+    if (alongX(e[0]) && !alongX(e[1]))
+        std::swap(e[0], e[1]);
     return determined;
 }
 

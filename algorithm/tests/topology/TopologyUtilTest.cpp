@@ -215,6 +215,18 @@ TEST(TopologyUtil, SpokeSortTellsWhenTheListOrderDecides)
         {{{1, 2}, {2, 4}, {0, -1}}, false},
         {{{-1, 0}, {0, 0}, {0, 1}}, false},
         {{{0, 1}, {nan, 1}, {1, -1}}, false},
+        // Nodes of two spokes (every joint of a cut): either side of the x
+        // axis, one along an axis, both along it; then ties and a
+        // coordinate that is not a number.
+        {{{1, 1}, {-1, -1}}, true},
+        {{{0, 1}, {0, -1}}, true},
+        {{{3, -1}, {1, 0}}, true},
+        {{{-2, 0}, {-1, -4}}, true},
+        {{{1, 0}, {2, 0}}, false},
+        {{{-1, -2}, {-2, -4}}, false},
+        {{{0, 0}, {-1, 0}}, false},
+        {{{nan, 1}, {1, -1}}, false},
+        {{{1, 1}, {1, nan}}, false},
     };
     for (const Case& c : cases) {
         std::vector<std::size_t> input(c.directions.size());

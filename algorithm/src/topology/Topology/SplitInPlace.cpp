@@ -10,6 +10,7 @@
 #include <Algorithm/topology/TopoLoadSink.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopologyUtil.h>
+#include <Geometries/LineString.h>
 
 #include <Algorithm/topology/TopologyPointerSet.h>
 
@@ -18,6 +19,7 @@
 #include "topology/TopologyListSlots.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -31,6 +33,54 @@ namespace Algorithm {
 using Geometries::Envelope;
 
 namespace {
+
+// An envelope's corners held as plain numbers while it grows (no Envelope
+// made and measured per piece): the comparisons of a line's envelope and of
+// Envelope::expandToInclude, so the corners are those the envelopes give,
+// bit for bit, and a coordinate that does not compare is left out alike.
+struct EnvelopeCorners {
+    double minX = DBL_MAX;
+    double minY = DBL_MAX;
+    double maxX = -DBL_MAX;
+    double maxY = -DBL_MAX;
+
+    void include(double x, double y)
+    {
+        if (minX > x)
+            minX = x;
+        if (minY > y)
+            minY = y;
+        if (x > maxX)
+            maxX = x;
+        if (y > maxY)
+            maxY = y;
+    }
+    // What LineString::getEnvelope gives: every vertex by the point rule.
+    static EnvelopeCorners ofVertices(const Geometries::LineString& line)
+    {
+        EnvelopeCorners corners;
+        for (const Geometries::Point& p : line.getPoints())
+            corners.include(p.getX(), p.getY());
+        return corners;
+    }
+    // Envelope::expandToInclude(const Envelope&): an empty one adds
+    // nothing, any other has both of its corners included.
+    void includeEnvelope(const EnvelopeCorners& other)
+    {
+        if (other.minX == DBL_MAX && other.minY == DBL_MAX && other.maxX == -DBL_MAX && other.maxY == -DBL_MAX)
+            return;
+        include(other.minX, other.minY);
+        include(other.maxX, other.maxY);
+    }
+    void toRect(TopoIndexRect& rect) const
+    {
+        rect.min[0] = minX;
+        rect.min[1] = minY;
+        rect.max[0] = maxX;
+        rect.max[1] = maxY;
+    }
+    Envelope envelope() const { return Envelope(minX, minY, maxX, maxY); }
+};
 
 bool touches(const TopoArc* arc, const TopoNode* node)
 {
@@ -549,21 +599,25 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
     std::replace(start->getArcSpokes().begin(), start->getArcSpokes().end(), arc, pieces.front());
     std::replace(end->getArcSpokes().begin(), end->getArcSpokes().end(), arc, pieces.back());
     // What the pieces cover, for the rings' rewriting: under a deferred
-    // index from the envelopes taken for the pieces' rectangles (each
-    // envelope reads the piece's vertices), otherwise below.
+    // index from the corners taken for the pieces' rectangles (each
+    // reads the piece's vertices once), otherwise below.
     Envelope covered;
-    for (std::size_t i = pieces.size(); i-- > 0;) {
-        if (deferIndex) {
+    if (deferIndex) {
+        EnvelopeCorners all;
+        for (std::size_t i = pieces.size(); i-- > 0;) {
             // The rectangle the piece is entered under when the scope ends,
-            // taken while its line is at hand.
-            const Envelope envelope = pieces[i]->getEnvelope();
-            appendToList(m_arcs, pieces[i]);
-            rectOfEnvelope(envelope, pieces[i]->m_indexRect);
-            pieces[i]->m_indexRect.indexed = true;
-            covered.expandToInclude(envelope);
-        } else {
-            addTopoArcDirectly(pieces[i]);
+            // taken while its line is at hand: its envelope's corners.
+            TopoArc* piece = pieces[i];
+            const EnvelopeCorners own = EnvelopeCorners::ofVertices(*piece->getLineString());
+            appendToList(m_arcs, piece);
+            own.toRect(piece->m_indexRect);
+            piece->m_indexRect.indexed = true;
+            all.includeEnvelope(own);
         }
+        covered = all.envelope();
+    } else {
+        for (std::size_t i = pieces.size(); i-- > 0;)
+            addTopoArcDirectly(pieces[i]);
     }
 
     if (m_topoBuilded) {
@@ -591,9 +645,10 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
             // searchIslandPolygons, into the one list.
             std::vector<IslandPolygon*>& islands = m_splitRings->islands;
             islands.clear();
-            const Envelope e = arc->getEnvelope();
-            const double min[2] = {e.getMinX(), e.getMinY()};
-            const double max[2] = {e.getMaxX(), e.getMaxY()};
+            // The arc's envelope, as plain corners.
+            const EnvelopeCorners e = EnvelopeCorners::ofVertices(*arc->getLineString());
+            const double min[2] = {e.minX, e.minY};
+            const double max[2] = {e.maxX, e.maxY};
             packHeldIslands();
             m_islandPolygonTree.searchRect(min, max, islands);
             for (IslandPolygon* island : islands)

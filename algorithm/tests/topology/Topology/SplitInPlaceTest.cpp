@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -174,6 +175,75 @@ TEST(TopologySplitInPlace, IndexesRebuiltAtScopeEndFindEveryArcAndNode)
         const AlgorithmVectorT<TopoArc*> hits = topology.searchTopoArcs(Vel::Geometries::Envelope(20, 15, 20, 15));
         EXPECT_NE(hits.end(), std::find(hits.begin(), hits.end(), far));
     }
+}
+
+// Pieces through points off the arcs, some beyond the faces' envelopes:
+// under a deferred index every piece stands in the index under exactly its
+// envelope once the scope ends, and each face's envelope is the one the
+// same cuts give with the indexes kept up at every split (grown where a
+// piece reaches out of it), and holds every arc it lists.
+TEST(TopologySplitInPlace, DeferredIndexEntersPiecesUnderTheirEnvelopes)
+{
+    struct Cut {
+        XY from, to;
+        std::initializer_list<XY> points;
+    };
+    const Cut cuts[] = {{{0, 0}, {10, 0}, {{4, -1.5}}},
+                        {{10, 0}, {10, 10}, {{10.75, 2}, {10.5, 8}}},
+                        {{10, 10}, {20, 10}, {{13, 10}, {16, 12.25}}},
+                        {{20, 0}, {20, 10}, {{20, 5}}}};
+    std::map<std::pair<double, double>, std::vector<double> > immediateFaces;
+    for (const bool deferred : {false, true}) {
+        SCOPED_TRACE(deferred ? "indexes rebuilt when the scope ends" : "indexes kept up at every split");
+        Topology topology;
+        addGrid(topology, 2, 1, 10);
+        topology.buildTopoPolygon();
+        std::vector<TopoUpdateInfo> done;
+        {
+            const Topology::SplitRingScope rings(&topology);
+            std::unique_ptr<Topology::SplitIndexScope> indexes(deferred ? new Topology::SplitIndexScope(&topology)
+                                                                        : nullptr);
+            for (const Cut& cut : cuts) {
+                TopoArc* arc = arcBetween(topology, cut.from, cut.to);
+                ASSERT_NE(arc, nullptr);
+                AlgorithmVectorT<TopoArc*> pieces = piecesThrough(arc, cut.points);
+                TopoUpdateInfo info;
+                ASSERT_TRUE(topology.splitArcInPlace(arc, pieces, info));
+                done.push_back(info);
+            }
+        }
+        for (TopoUpdateInfo& info : done)
+            topology.updateArcPostProcess(info);
+        expectConsistent(topology);
+        std::vector<std::pair<RTreeRect, TopoArc*> > entries;
+        topology.searchTopoArcEntries(Vel::Geometries::Envelope(-DBL_MAX, -DBL_MAX, DBL_MAX, DBL_MAX), entries);
+        ASSERT_EQ(topology.getTopoArcsSize(), entries.size());
+        for (const auto& entry : entries) {
+            const Vel::Geometries::Envelope e = entry.second->getEnvelope();
+            EXPECT_EQ(e.getMinX(), entry.first.m_min[0]);
+            EXPECT_EQ(e.getMinY(), entry.first.m_min[1]);
+            EXPECT_EQ(e.getMaxX(), entry.first.m_max[0]);
+            EXPECT_EQ(e.getMaxY(), entry.first.m_max[1]);
+        }
+        for (NetPolygon* face : topology.getNetPolygons()) {
+            if (face == nullptr)
+                continue;
+            const Vel::Geometries::Envelope& e = face->getEnvelope();
+            for (const TopoArc* arc : face->getTopoArcs())
+                EXPECT_TRUE(e.contain(arc->getEnvelope()));
+            const std::pair<double, double> at(e.getMinX() + e.getMaxX(), e.getMinY() + e.getMaxY());
+            const std::vector<double> corners = {e.getMinX(), e.getMinY(), e.getMaxX(), e.getMaxY()};
+            if (!deferred)
+                immediateFaces[at] = corners;
+            else
+                EXPECT_EQ(immediateFaces[at], corners);
+        }
+    }
+    // The faces did grow: the first cut reaches below the grid.
+    bool below = false;
+    for (const auto& face : immediateFaces)
+        below = below || face.second[1] == -1.5;
+    EXPECT_TRUE(below);
 }
 
 // Under a deferred index the end nodes of the arcs cut sort their spokes
