@@ -609,14 +609,21 @@ void DelaunayTopology::buildDelaunayTopologyOutside(Delaunay::DelaunayType type,
 namespace {
 
 // The boxes and centres of a record's triangles, read off its points as
-// boxOf reads them off the noted points (the first two corners summed
-// either way round give the same centre), for a centre grid over the
-// record: the item of triangle i stands for its position, shifted up by
-// one so that the grid reads it as an address, and is never followed.
+// boxOf reads the same coordinates off the noted points (the first two
+// corners summed either way round give the same centre), for a centre grid
+// over the record: the item of triangle i stands for its position, shifted
+// up by one so that the grid reads it as an address, and is never followed.
 struct RecordBoxes {
-    const double* xy;
+    const Delaunay::DelaunayTriangulation& record;
+    // Whether the nodes were made from the points with z.
+    bool withZ;
     const unsigned long long* corners;
     std::size_t count;
+
+    const Point& point(unsigned long long k) const
+    {
+        return withZ ? static_cast<const Point&>(record.pointZs[k]) : record.points[k];
+    }
 
     struct Box {
         double min[2];
@@ -626,12 +633,14 @@ struct RecordBoxes {
     std::size_t size() const { return count; }
     Box operator[](std::size_t i) const
     {
-        const double* p[3] = {xy + 2 * corners[3 * i], xy + 2 * corners[3 * i + 1], xy + 2 * corners[3 * i + 2]};
+        const Point& p0 = point(corners[3 * i]);
+        const Point& p1 = point(corners[3 * i + 1]);
+        const Point& p2 = point(corners[3 * i + 2]);
         Box box;
         for (int axis = 0; axis < 2; ++axis) {
-            const double u = p[0][axis];
-            const double v = p[1][axis];
-            const double w = p[2][axis];
+            const double u = axis == 0 ? p0.getX() : p0.getY();
+            const double v = axis == 0 ? p1.getX() : p1.getY();
+            const double w = axis == 0 ? p2.getX() : p2.getY();
             box.min[axis] = std::min(u, std::min(v, w));
             box.max[axis] = std::max(u, std::max(v, w));
             box.centre[axis] = centreOf(u, v, w);
@@ -645,9 +654,11 @@ struct RecordBoxes {
     void fetch(std::size_t i) const
     {
         for (int k = 0; k < 3; ++k)
-            __builtin_prefetch(xy + 2 * corners[3 * i + k]);
+            __builtin_prefetch(&point(corners[3 * i + k]));
     }
 };
+
+
 
 } // namespace
 
@@ -684,19 +695,7 @@ std::vector<std::uint32_t> DelaunayTopology::trianglesInAreas(const Delaunay::De
                 return ranks;
         }
     }
-    std::vector<double> xy(2 * nodeCount);
-    if (record.pointZs.empty()) {
-        for (std::size_t i = 0; i < nodeCount; ++i) {
-            xy[2 * i] = record.points[i].getX();
-            xy[2 * i + 1] = record.points[i].getY();
-        }
-    } else {
-        for (std::size_t i = 0; i < nodeCount; ++i) {
-            xy[2 * i] = record.pointZs[i].getX();
-            xy[2 * i + 1] = record.pointZs[i].getY();
-        }
-    }
-    const RecordBoxes boxes{xy.data(), corners, static_cast<std::size_t>(triangles)};
+    const RecordBoxes boxes{record, !record.pointZs.empty(), corners, static_cast<std::size_t>(triangles)};
     std::vector<char> inside(static_cast<std::size_t>(triangles), 0);
     {
         // The candidates of each polygon are those searchTrianglesByCenter
@@ -908,7 +907,9 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     // rank, for those triangles to find as they would find a made
     // neighbour's.
     TriTopoPolygon* const standIn = omitted ? m_standIn.get() : nullptr;
-    std::vector<TriTopoArc*> omittedArcs(omitted ? 3 * omittedCount : 0);
+    // Each triangle left out writes its three before any is read: the room
+    // is not cleared first.
+    const std::unique_ptr<TriTopoArc*[]> omittedArcs(omitted ? new TriTopoArc*[3 * omittedCount] : nullptr);
     std::vector<unsigned long long> unpacked;
     const auto dropSkipped = [&]() {
         if (!skipped)
@@ -1060,7 +1061,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 // made as the full build makes them, the stand-in on its
                 // side; the made neighbours before it list the stand-in in
                 // its place. Its place among those made stays null.
-                TriTopoArc** const kept = omittedArcs.data() + 3 * static_cast<std::size_t>(omitted[t]);
+                TriTopoArc** const kept = omittedArcs.get() + 3 * static_cast<std::size_t>(omitted[t]);
                 for (int e = 0; e < 3; ++e) {
                     const unsigned long long a = corners[e];
                     const unsigned long long b = corners[e == 2 ? 0 : e + 1];
