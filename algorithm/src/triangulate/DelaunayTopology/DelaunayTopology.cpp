@@ -611,8 +611,9 @@ namespace {
 // The boxes and centres of a record's triangles, read off its points as
 // boxOf reads the same coordinates off the noted points (the first two
 // corners summed either way round give the same centre), for a centre grid
-// over the record: the item of triangle i stands for its position, shifted
-// up by one so that the grid reads it as an address, and is never followed.
+// over the record: the item of triangle i stands for its position, doubled
+// so that the grid takes it for an address (lowest bit clear), and is
+// never followed.
 struct RecordBoxes {
     const Delaunay::DelaunayTriangulation& record;
     // Whether the nodes were made from the points with z.
@@ -657,8 +658,6 @@ struct RecordBoxes {
             __builtin_prefetch(&point(corners[3 * i + k]));
     }
 };
-
-
 
 } // namespace
 
