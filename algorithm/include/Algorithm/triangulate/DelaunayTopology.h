@@ -238,10 +238,14 @@ private:
     void buildNodes(const Delaunay::DelaunayTriangulation& record);
     // omitted: for each triangle of the record, kMade, or its rank among
     // those left out (see buildDelaunayTopologyOutside), whose count is
-    // omittedCount; null when every triangle is made.
+    // omittedCount; null when every triangle is made. pointsNoted: the
+    // record's points are the last ones noted (see notePoints).
     static constexpr std::uint32_t kMade = ~std::uint32_t(0);
     void buildTriangles(const Delaunay::DelaunayTriangulation& record, unsigned long long nodeBase, bool flag,
-                        const std::uint32_t* omitted = nullptr, std::size_t omittedCount = 0);
+                        const std::uint32_t* omitted = nullptr, std::size_t omittedCount = 0,
+                        bool pointsNoted = false);
+    // Appends the record's points to m_notedPoints; their first position.
+    std::size_t notePoints(const Delaunay::DelaunayTriangulation& record);
     // The ranks for buildTriangles of the record's triangles whose centre
     // one of the polygons contains, as setTriangleFlagInGeometry(polygon,
     // flag, false) tests the centres of built triangles; empty when none is
@@ -249,7 +253,8 @@ private:
     // left out (flat lists whose every edge is marked, every triangle with
     // three distinct corners among the points, every neighbour listing the
     // triangle back).
-    std::vector<std::uint32_t> trianglesInAreas(const Delaunay::DelaunayTriangulation& record,
+    // xy: the record's points as noted.
+    std::vector<std::uint32_t> trianglesInAreas(const Delaunay::DelaunayTriangulation& record, const double* xy,
                                                 const std::vector<const Geometries::Polygon*>& areas,
                                                 std::size_t& count) const;
     TriTopoArc* findArc(TriTopoNode* a, TriTopoNode* b) const;

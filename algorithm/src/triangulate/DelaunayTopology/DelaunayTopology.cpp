@@ -587,15 +587,19 @@ void DelaunayTopology::buildDelaunayTopologyOutside(Delaunay::DelaunayType type,
     buildNodes(record);
     bool leftOut = false;
     if (m_nodes.size() != nodeBase) {
+        // The node points are noted once, for the centre tests and then for
+        // the build, which would note them.
+        const std::size_t pointBase = notePoints(record);
         std::size_t omittedCount = 0;
-        const std::vector<std::uint32_t> omitted = trianglesInAreas(record, areas, omittedCount);
+        const std::vector<std::uint32_t> omitted =
+            trianglesInAreas(record, m_notedPoints.data() + 2 * pointBase, areas, omittedCount);
         if (omitted.empty()) {
-            buildTriangles(record, nodeBase, flag);
+            buildTriangles(record, nodeBase, flag, nullptr, 0, true);
         } else {
             if (!m_standIn)
                 m_standIn.reset(new TriTopoPolygon());
             m_standIn->m_flag = !flag;
-            buildTriangles(record, nodeBase, flag, omitted.data(), omittedCount);
+            buildTriangles(record, nodeBase, flag, omitted.data(), omittedCount, true);
             leftOut = true;
         }
     }
@@ -608,23 +612,17 @@ void DelaunayTopology::buildDelaunayTopologyOutside(Delaunay::DelaunayType type,
 
 namespace {
 
-// The boxes and centres of a record's triangles, read off its points as
-// boxOf reads the same coordinates off the noted points (the first two
-// corners summed either way round give the same centre), for a centre grid
+// The boxes and centres of a record's triangles, read off the noted points
+// as boxOf reads them (the first two corners summed either way round give
+// the same centre), for a centre grid
 // over the record: the item of triangle i stands for its position, doubled
 // so that the grid takes it for an address (lowest bit clear), and is
 // never followed.
 struct RecordBoxes {
-    const Delaunay::DelaunayTriangulation& record;
-    // Whether the nodes were made from the points with z.
-    bool withZ;
+    // The node points, x and y side by side.
+    const double* xy;
     const unsigned long long* corners;
     std::size_t count;
-
-    const Point& point(unsigned long long k) const
-    {
-        return withZ ? static_cast<const Point&>(record.pointZs[k]) : record.points[k];
-    }
 
     struct Box {
         double min[2];
@@ -634,14 +632,12 @@ struct RecordBoxes {
     std::size_t size() const { return count; }
     Box operator[](std::size_t i) const
     {
-        const Point& p0 = point(corners[3 * i]);
-        const Point& p1 = point(corners[3 * i + 1]);
-        const Point& p2 = point(corners[3 * i + 2]);
+        const double* p[3] = {xy + 2 * corners[3 * i], xy + 2 * corners[3 * i + 1], xy + 2 * corners[3 * i + 2]};
         Box box;
         for (int axis = 0; axis < 2; ++axis) {
-            const double u = axis == 0 ? p0.getX() : p0.getY();
-            const double v = axis == 0 ? p1.getX() : p1.getY();
-            const double w = axis == 0 ? p2.getX() : p2.getY();
+            const double u = p[0][axis];
+            const double v = p[1][axis];
+            const double w = p[2][axis];
             box.min[axis] = std::min(u, std::min(v, w));
             box.max[axis] = std::max(u, std::max(v, w));
             box.centre[axis] = centreOf(u, v, w);
@@ -655,13 +651,14 @@ struct RecordBoxes {
     void fetch(std::size_t i) const
     {
         for (int k = 0; k < 3; ++k)
-            __builtin_prefetch(&point(corners[3 * i + k]));
+            __builtin_prefetch(xy + 2 * corners[3 * i + k]);
     }
 };
 
 } // namespace
 
 std::vector<std::uint32_t> DelaunayTopology::trianglesInAreas(const Delaunay::DelaunayTriangulation& record,
+                                                              const double* xy,
                                                               const std::vector<const Geometries::Polygon*>& areas,
                                                               std::size_t& count) const
 {
@@ -694,7 +691,7 @@ std::vector<std::uint32_t> DelaunayTopology::trianglesInAreas(const Delaunay::De
                 return ranks;
         }
     }
-    const RecordBoxes boxes{record, !record.pointZs.empty(), corners, static_cast<std::size_t>(triangles)};
+    const RecordBoxes boxes{xy, corners, static_cast<std::size_t>(triangles)};
     std::vector<char> inside(static_cast<std::size_t>(triangles), 0);
     {
         // The candidates of each polygon are those searchTrianglesByCenter
@@ -791,8 +788,28 @@ TriTopoArc* DelaunayTopology::findArc(TriTopoNode* a, TriTopoNode* b) const
     return nullptr;
 }
 
+std::size_t DelaunayTopology::notePoints(const Delaunay::DelaunayTriangulation& record)
+{
+    const std::size_t pointBase = m_notedPoints.size() / 2;
+    const std::size_t count = record.pointZs.empty() ? record.points.size() : record.pointZs.size();
+    m_notedPoints.resize(2 * (pointBase + count));
+    double* const xy = m_notedPoints.data() + 2 * pointBase;
+    const auto copyPoints = [&](const auto& points) {
+        for (std::size_t i = 0; i < count; ++i) {
+            xy[2 * i] = points[i].getX();
+            xy[2 * i + 1] = points[i].getY();
+        }
+    };
+    if (record.pointZs.empty())
+        copyPoints(record.points);
+    else
+        copyPoints(record.pointZs);
+    return pointBase;
+}
+
 void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& record, unsigned long long nodeBase,
-                                      bool flag, const std::uint32_t* omitted, std::size_t omittedCount)
+                                      bool flag, const std::uint32_t* omitted, std::size_t omittedCount,
+                                      bool pointsNoted)
 {
     const DelaunayTriangleLists input(record);
     const unsigned long long nodeCount = m_nodes.size() - nodeBase;
@@ -949,19 +966,9 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     // Read from the record's list the nodes were just made from, in the
     // same order and with the same coordinates, without a visit to every
     // node.
-    const std::size_t pointBase = m_notedPoints.size() / 2;
-    m_notedPoints.resize(2 * (pointBase + static_cast<std::size_t>(nodeCount)));
+    const std::size_t pointBase = pointsNoted ? m_notedPoints.size() / 2 - static_cast<std::size_t>(nodeCount)
+                                              : notePoints(record);
     double* const xy = m_notedPoints.data() + 2 * pointBase;
-    const auto copyPoints = [&](const auto& points) {
-        for (std::size_t i = 0; i < nodeCount; ++i) {
-            xy[2 * i] = points[i].getX();
-            xy[2 * i + 1] = points[i].getY();
-        }
-    };
-    if (record.pointZs.empty())
-        copyPoints(record.points);
-    else
-        copyPoints(record.pointZs);
 
     // The triangles of a run come in no spatial order: the entries of their
     // neighbours are scattered, so they are fetched a few triangles ahead.
