@@ -76,6 +76,18 @@ public:
     // Builds from any triangulation, which stays with the caller. Entities
     // are appended after any the topology already lists.
     void buildDelaunayTopology(const Delaunay& delaunay, bool flag);
+    // Runs the own triangulation and builds from it as buildDelaunayTopology
+    // followed by setTriangleFlagInGeometry(polygon, !flag, false) for every
+    // polygon would, but without making the triangles those tests would
+    // flag !flag, nor the arcs only they have, for an owner that reads those
+    // triangles by their flag alone: every side of an arc and every
+    // neighbour entry that would name one names a stand-in instead, one
+    // triangle flagged !flag without arcs, nodes or neighbours, which the
+    // topology owns and does not list. What is made is made as by the full
+    // build, in the same order. When the run's lists are not in the form the
+    // leaner build reads, the full build and the tests are made instead.
+    void buildDelaunayTopologyOutside(Delaunay::DelaunayType type, bool flag,
+                                      const std::vector<const Geometries::Polygon*>& areas);
     // Lets go of the segment list the last build of the own triangulation
     // read (a pair a mesh segment, as large as the arcs on segments), for
     // an owner that builds no more from the lines added so far.
@@ -224,7 +236,27 @@ private:
     // Deletes the spare nodes.
     void dropSpareNodes();
     void buildNodes(const Delaunay::DelaunayTriangulation& record);
-    void buildTriangles(const Delaunay::DelaunayTriangulation& record, unsigned long long nodeBase, bool flag);
+    // omitted: for each triangle of the record, kMade, or its rank among
+    // those left out (see buildDelaunayTopologyOutside), whose count is
+    // omittedCount; null when every triangle is made. pointsNoted: the
+    // record's points are the last ones noted (see notePoints).
+    static constexpr std::uint32_t kMade = ~std::uint32_t(0);
+    void buildTriangles(const Delaunay::DelaunayTriangulation& record, unsigned long long nodeBase, bool flag,
+                        const std::uint32_t* omitted = nullptr, std::size_t omittedCount = 0,
+                        bool pointsNoted = false);
+    // Appends the record's points to m_notedPoints; their first position.
+    std::size_t notePoints(const Delaunay::DelaunayTriangulation& record);
+    // The ranks for buildTriangles of the record's triangles whose centre
+    // one of the polygons contains, as setTriangleFlagInGeometry(polygon,
+    // flag, false) tests the centres of built triangles; empty when none is
+    // or when the record is not in the form that build reads with triangles
+    // left out (flat lists whose every edge is marked, every triangle with
+    // three distinct corners among the points, every neighbour listing the
+    // triangle back).
+    // xy: the record's points as noted.
+    std::vector<std::uint32_t> trianglesInAreas(const Delaunay::DelaunayTriangulation& record, const double* xy,
+                                                const std::vector<const Geometries::Polygon*>& areas,
+                                                std::size_t& count) const;
     TriTopoArc* findArc(TriTopoNode* a, TriTopoNode* b) const;
     void indexTriangle(TriTopoPolygon* triangle);
     void indexArc(TriTopoArc* arc);
@@ -239,6 +271,11 @@ private:
         double x;
         double y;
     };
+    // Appends the candidates whose centre the polygon contains, tested as
+    // setTriangleFlagInGeometry(polygon, flag, false) tests them.
+    static void centresInPolygon(const Geometries::Polygon* polygon, const Geometries::Envelope& envelope,
+                                 const std::vector<CentredTriangle>& candidates,
+                                 std::vector<const CentredTriangle*>& inside);
     // The triangles whose index boxes meet the box and whose centres lie in
     // it, in no fixed order, from a grid of the centres: for the
     // centroid tests, which treat every triangle found alike and can only
@@ -254,6 +291,10 @@ private:
                             double flatRatio);
 
     std::unique_ptr<Delaunay> m_delaunay;
+    // What the sides and neighbour lists name in place of the triangles a
+    // build left out (see buildDelaunayTopologyOutside); made by the first
+    // such build.
+    std::unique_ptr<TriTopoPolygon> m_standIn;
     TriTopoSlotPool* m_nodePool = nullptr;
     TriTopoSlotPool* m_arcPool = nullptr;
     TriTopoSlotPool* m_trianglePool = nullptr;

@@ -5,6 +5,7 @@
 #include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <Geometries/PointZ.h>
+#include <Geometries/Polygon.h>
 
 #include "triangulate/RecycledBlocks.h"
 #include "triangulate/TriTopoSlotPool.h"
@@ -572,6 +573,166 @@ void DelaunayTopology::releaseBuildSegments()
         m_delaunay->releaseSegments();
 }
 
+void DelaunayTopology::buildDelaunayTopologyOutside(Delaunay::DelaunayType type, bool flag,
+                                                   const std::vector<const Geometries::Polygon*>& areas)
+{
+    Delaunay& delaunay = triangulation();
+    const RecycledBlocksWanted recycled;
+    delaunay.buildDelaunayTriangulation(type, nullptr);
+    const Delaunay::DelaunayTriangulation& record = *delaunay.getDelaunayTriangulation();
+    // As buildDelaunayTopology(delaunay, flag) sets out.
+    const unsigned long long nodeBase = m_nodes.size();
+    m_builtTriangles = m_triangles.size();
+    m_builtEntries = m_triangleEntries.size();
+    buildNodes(record);
+    bool leftOut = false;
+    if (m_nodes.size() != nodeBase) {
+        // The node points are noted once, for the centre tests and then for
+        // the build, which would note them.
+        const std::size_t pointBase = notePoints(record);
+        std::size_t omittedCount = 0;
+        const std::vector<std::uint32_t> omitted =
+            trianglesInAreas(record, m_notedPoints.data() + 2 * pointBase, areas, omittedCount);
+        if (omitted.empty()) {
+            buildTriangles(record, nodeBase, flag, nullptr, 0, true);
+        } else {
+            if (!m_standIn)
+                m_standIn.reset(new TriTopoPolygon());
+            m_standIn->m_flag = !flag;
+            buildTriangles(record, nodeBase, flag, omitted.data(), omittedCount, true);
+            leftOut = true;
+        }
+    }
+    delaunay.releaseTriangles();
+    if (!leftOut) {
+        for (const Geometries::Polygon* polygon : areas)
+            setTriangleFlagInGeometry(polygon, !flag, false);
+    }
+}
+
+namespace {
+
+// The boxes and centres of a record's triangles, read off the noted points
+// as boxOf reads them (the first two corners summed either way round give
+// the same centre), for a centre grid
+// over the record: the item of triangle i stands for its position, doubled
+// so that the grid takes it for an address (lowest bit clear), and is
+// never followed.
+struct RecordBoxes {
+    // The node points, x and y side by side.
+    const double* xy;
+    const unsigned long long* corners;
+    std::size_t count;
+
+    struct Box {
+        double min[2];
+        double max[2];
+        double centre[2];
+    };
+    std::size_t size() const { return count; }
+    Box operator[](std::size_t i) const
+    {
+        const double* p[3] = {xy + 2 * corners[3 * i], xy + 2 * corners[3 * i + 1], xy + 2 * corners[3 * i + 2]};
+        Box box;
+        for (int axis = 0; axis < 2; ++axis) {
+            const double u = p[0][axis];
+            const double v = p[1][axis];
+            const double w = p[2][axis];
+            box.min[axis] = std::min(u, std::min(v, w));
+            box.max[axis] = std::max(u, std::max(v, w));
+            box.centre[axis] = centreOf(u, v, w);
+        }
+        return box;
+    }
+    TriTopoPolygon* item(std::size_t i) const
+    {
+        return reinterpret_cast<TriTopoPolygon*>(static_cast<std::uintptr_t>(i) << 1);
+    }
+    void fetch(std::size_t i) const
+    {
+        for (int k = 0; k < 3; ++k)
+            __builtin_prefetch(xy + 2 * corners[3 * i + k]);
+    }
+};
+
+} // namespace
+
+std::vector<std::uint32_t> DelaunayTopology::trianglesInAreas(const Delaunay::DelaunayTriangulation& record,
+                                                              const double* xy,
+                                                              const std::vector<const Geometries::Polygon*>& areas,
+                                                              std::size_t& count) const
+{
+    count = 0;
+    std::vector<std::uint32_t> ranks;
+    const DelaunayTriangleLists input(record);
+    const unsigned long long triangles = input.count();
+    const std::size_t entries = 3 * static_cast<std::size_t>(triangles);
+    const bool flat = record.triangles.empty() && !record.flatTriangles.empty();
+    if (areas.empty() || !flat || triangles == 0 || input.withNeighbours() != triangles ||
+        record.flatTriangles.size() != entries || record.flatEdgeMarks.size() != entries ||
+        record.flatNeighbors.size() != entries || triangles >= kMade)
+        return ranks;
+    const std::size_t nodeCount = record.pointZs.empty() ? record.points.size() : record.pointZs.size();
+    const unsigned long long* const corners = record.flatTriangles.data();
+    const unsigned long long* const neighbours = record.flatNeighbors.data();
+    const unsigned char* const marks = record.flatEdgeMarks.data();
+    // Every triangle with three distinct corners among the points, and
+    // every earlier neighbour naming the place of the triangle in its list.
+    for (std::size_t t = 0; t < static_cast<std::size_t>(triangles); ++t) {
+        const unsigned long long* c = corners + 3 * t;
+        if (c[0] >= nodeCount || c[1] >= nodeCount || c[2] >= nodeCount || c[0] == c[1] || c[1] == c[2] ||
+            c[0] == c[2])
+            return ranks;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const unsigned long long n = neighbours[3 * t + i];
+            if (n == Delaunay::NO_NEIGHBOR)
+                continue;
+            if (n >= triangles || n == t || (n < t && (marks[3 * t + i] & 3u) == 3u))
+                return ranks;
+        }
+    }
+    const RecordBoxes boxes{xy, corners, static_cast<std::size_t>(triangles)};
+    std::vector<char> inside(static_cast<std::size_t>(triangles), 0);
+    {
+        // The candidates of each polygon are those searchTrianglesByCenter
+        // gives for its envelope.
+        const TriangleCentreGrid grid(boxes);
+        std::vector<CentredTriangle> candidates;
+        std::vector<const CentredTriangle*> found;
+        for (const Geometries::Polygon* polygon : areas) {
+            if (!polygon)
+                continue;
+            const Envelope envelope = polygon->getEnvelope();
+            if (!envelope.isValid())
+                continue;
+            const double* min = envelope.getMin().getArray();
+            const double* max = envelope.getMax().getArray();
+            candidates.clear();
+            grid.query(min, max, [&](const TriangleCentreGrid::Centre& c) {
+                if (!c.inBox()) {
+                    const RecordBoxes::Box box = boxes[c.entry()];
+                    if (!(box.min[0] <= max[0] && box.max[0] >= min[0] && box.min[1] <= max[1] &&
+                          box.max[1] >= min[1]))
+                        return;
+                }
+                candidates.push_back(CentredTriangle{reinterpret_cast<TriTopoPolygon*>(c.ref), c.x, c.y});
+            });
+            found.clear();
+            centresInPolygon(polygon, envelope, candidates, found);
+            for (const CentredTriangle* hit : found)
+                inside[reinterpret_cast<std::uintptr_t>(hit->triangle) >> 1] = 1;
+        }
+    }
+    ranks.resize(static_cast<std::size_t>(triangles));
+    std::uint32_t rank = 0;
+    for (std::size_t t = 0; t < ranks.size(); ++t)
+        ranks[t] = inside[t] ? rank++ : kMade;
+    count = rank;
+    if (count == 0)
+        ranks.clear();
+    return ranks;
+}
+
 void DelaunayTopology::buildDelaunayTopology(const Delaunay& delaunay, bool flag)
 {
     const Delaunay::DelaunayTriangulation& record = *delaunay.getDelaunayTriangulation();
@@ -627,8 +788,28 @@ TriTopoArc* DelaunayTopology::findArc(TriTopoNode* a, TriTopoNode* b) const
     return nullptr;
 }
 
+std::size_t DelaunayTopology::notePoints(const Delaunay::DelaunayTriangulation& record)
+{
+    const std::size_t pointBase = m_notedPoints.size() / 2;
+    const std::size_t count = record.pointZs.empty() ? record.points.size() : record.pointZs.size();
+    m_notedPoints.resize(2 * (pointBase + count));
+    double* const xy = m_notedPoints.data() + 2 * pointBase;
+    const auto copyPoints = [&](const auto& points) {
+        for (std::size_t i = 0; i < count; ++i) {
+            xy[2 * i] = points[i].getX();
+            xy[2 * i + 1] = points[i].getY();
+        }
+    };
+    if (record.pointZs.empty())
+        copyPoints(record.points);
+    else
+        copyPoints(record.pointZs);
+    return pointBase;
+}
+
 void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& record, unsigned long long nodeBase,
-                                      bool flag)
+                                      bool flag, const std::uint32_t* omitted, std::size_t omittedCount,
+                                      bool pointsNoted)
 {
     const DelaunayTriangleLists input(record);
     const unsigned long long nodeCount = m_nodes.size() - nodeBase;
@@ -671,6 +852,22 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
         for (; k < entries; ++k)
             boundary += (marks[k] & 3u) == 3u;
         arcCount = (3 * count + boundary) / 2;
+        if (omitted) {
+            // Less the edges of the triangles left out that have no made
+            // triangle on either side (a hull edge, one side).
+            unsigned long long none = 0;
+            unsigned long long between = 0;
+            for (std::size_t e = 0; e < entries; ++e) {
+                if (omitted[e / 3] == kMade)
+                    continue;
+                const unsigned long long n = record.flatNeighbors[e];
+                if (n == Delaunay::NO_NEIGHBOR)
+                    ++none;
+                else if (omitted[n] != kMade)
+                    ++between;
+            }
+            arcCount -= std::min(arcCount, none + between / 2);
+        }
     } else {
         for (unsigned long long t = 0; t < withNeighbours; ++t) {
             for (unsigned long long i = 0, listed = input.neighbourCount(t); i < 3; ++i)
@@ -678,8 +875,8 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
         }
     }
     m_pendingArcs.reserve(m_pendingArcs.size() + arcCount);
-    m_triangleEntries.reserve(m_triangleEntries.size() + count);
-    reservePools(0, arcCount, count);
+    m_triangleEntries.reserve(m_triangleEntries.size() + count - omittedCount);
+    reservePools(0, arcCount, count - omittedCount);
     // Straight from the pools reserved for them: the entities' constructors
     // cannot throw, and the slots are taken in line.
     TriTopoSlotPool* const arcPool = m_arcPool;
@@ -720,6 +917,15 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     // run. The triangles whose lists name no triangle somewhere, to pack.
     const unsigned long long* const listedNeighbours = record.flatNeighbors.data();
     bool linkInLoop = marks != nullptr && record.flatNeighbors.size() == 3 * static_cast<std::size_t>(count);
+    // The triangles left out (which come only with edge marks and links
+    // made in the loop, see trianglesInAreas) are named by the stand-in;
+    // the arcs each makes toward later triangles, in edge order, by its
+    // rank, for those triangles to find as they would find a made
+    // neighbour's.
+    TriTopoPolygon* const standIn = omitted ? m_standIn.get() : nullptr;
+    // Each triangle left out writes its three before any is read: the room
+    // is not cleared first.
+    const std::unique_ptr<TriTopoArc*[]> omittedArcs(omitted ? new TriTopoArc*[3 * omittedCount] : nullptr);
     std::vector<unsigned long long> unpacked;
     const auto dropSkipped = [&]() {
         if (!skipped)
@@ -760,19 +966,9 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     // Read from the record's list the nodes were just made from, in the
     // same order and with the same coordinates, without a visit to every
     // node.
-    const std::size_t pointBase = m_notedPoints.size() / 2;
-    m_notedPoints.resize(2 * (pointBase + static_cast<std::size_t>(nodeCount)));
+    const std::size_t pointBase = pointsNoted ? m_notedPoints.size() / 2 - static_cast<std::size_t>(nodeCount)
+                                              : notePoints(record);
     double* const xy = m_notedPoints.data() + 2 * pointBase;
-    const auto copyPoints = [&](const auto& points) {
-        for (std::size_t i = 0; i < nodeCount; ++i) {
-            xy[2 * i] = points[i].getX();
-            xy[2 * i + 1] = points[i].getY();
-        }
-    };
-    if (record.pointZs.empty())
-        copyPoints(record.points);
-    else
-        copyPoints(record.pointZs);
 
     // The triangles of a run come in no spatial order: the entries of their
     // neighbours are scattered, so they are fetched a few triangles ahead.
@@ -866,6 +1062,56 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 linkInLoop = false;
                 continue;
             }
+            if (omitted && omitted[t] != kMade) {
+                // Left out: of its arcs, only those toward made triangles,
+                // made as the full build makes them, the stand-in on its
+                // side; the made neighbours before it list the stand-in in
+                // its place. Its place among those made stays null.
+                TriTopoArc** const kept = omittedArcs.get() + 3 * static_cast<std::size_t>(omitted[t]);
+                for (int e = 0; e < 3; ++e) {
+                    const unsigned long long a = corners[e];
+                    const unsigned long long b = corners[e == 2 ? 0 : e + 1];
+                    const int opposite = e == 0 ? 2 : e - 1;
+                    const unsigned char mark = marks[3 * t + opposite];
+                    const unsigned long long across = input.neighbour(t, opposite);
+                    kept[e] = nullptr;
+                    if (across == Delaunay::NO_NEIGHBOR || omitted[across] != kMade)
+                        continue;
+                    if (across < t) {
+                        const unsigned mirror = mark & 3u;
+                        made[across]->m_arcs[mirror == 2 ? 0 : mirror + 1]->m_rightPolygon = standIn;
+                        continue;
+                    }
+                    TriTopoArc* arc = makeArc();
+                    arc->m_leftPolygon = standIn;
+                    arc->m_startNode = nodes[a];
+                    arc->m_endNode = nodes[b];
+                    const double dx = xy[2 * a] - xy[2 * b];
+                    const double dy = xy[2 * a + 1] - xy[2 * b + 1];
+                    arc->m_arcLength = std::sqrt(dy * dy + dx * dx);
+                    if (segmentMarks ? (mark & 4u) != 0 : constrained.contains(a, b))
+                        arc->m_type = 1;
+                    m_arcs.push_back(arc);
+                    PendingArc& pending = m_pendingArcs.emplace_back();
+                    pending.arc = arc;
+                    pending.start = static_cast<std::uint32_t>(pointBase + a);
+                    pending.end = static_cast<std::uint32_t>(pointBase + b);
+                    if (!spokesNoted) {
+                        nodes[a]->addArcSpoke(arc);
+                        nodes[b]->addArcSpoke(arc);
+                    }
+                    kept[e] = arc;
+                }
+                const unsigned long long* const listed = listedNeighbours + 3 * t;
+                for (int i = 0; i < 3; ++i) {
+                    const unsigned long long n = listed[i];
+                    if (n < t && omitted[n] == kMade)
+                        made[n]->m_neighbors[marks[3 * t + i] & 3u] = standIn;
+                }
+                m_triangles.push_back(nullptr);
+                skipped = true;
+                continue;
+            }
             void* const slot = triangleSlot();
             // Named by the arcs below; made in the slot after them.
             TriTopoPolygon* triangle = static_cast<TriTopoPolygon*>(slot);
@@ -903,6 +1149,10 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                     // triangle, later, is its neighbour across it, so the
                     // neighbour made that edge's arc itself.
                     arc = made[across]->m_arcs[mirror == 2 ? 0 : mirror + 1];
+                    firstMadeAcross = e == 0;
+                } else if (omitted && across < t && omitted[across] != kMade) {
+                    // The same, from a neighbour left out.
+                    arc = omittedArcs[3 * static_cast<std::size_t>(omitted[across]) + (mirror == 2 ? 0 : mirror + 1)];
                     firstMadeAcross = e == 0;
                 } else if (!marks || !(across == Delaunay::NO_NEIGHBOR || (across > t && across < count)))
                     arc = input.arcAcross(t, corners, e, built, edgeArcs, static_cast<TriTopoArc*>(nullptr),
@@ -987,7 +1237,10 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 bool packed = true;
                 for (int i = 0; i < 3; ++i) {
                     const unsigned long long n = listed[i];
-                    if (n < t) {
+                    if (n < t && omitted && omitted[n] != kMade) {
+                        // Left out: the stand-in, which lists no neighbour.
+                        triangle->m_neighbors[i] = standIn;
+                    } else if (n < t) {
                         const unsigned mirror = marks[3 * t + i] & 3u;
                         TriTopoPolygon* const neighbour = made[n];
                         if (mirror == 3 || !neighbour) {

@@ -242,6 +242,32 @@ void DelaunayTopology::setTriangleFlagInGeometry(const Polygon* polygon, bool fl
     }
 }
 
+void DelaunayTopology::centresInPolygon(const Polygon* polygon, const Envelope& envelope,
+                                         const std::vector<CentredTriangle>& candidates,
+                                         std::vector<const CentredTriangle*>& inside)
+{
+    // The tests of setTriangleFlagInGeometry(polygon, flag, false) above.
+    const LinearRing* exterior = polygon ? polygon->getExteriorRing() : nullptr;
+    if (!exterior || candidates.empty())
+        return;
+    RingTest outer(exterior, &envelope);
+    std::vector<std::unique_ptr<RingTest> > holes;
+    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i) {
+        if (polygon->getInteriorRing(i))
+            holes.push_back(std::make_unique<RingTest>(polygon->getInteriorRing(i)));
+    }
+    for (const CentredTriangle& candidate : candidates) {
+        const Point centre(candidate.x, candidate.y);
+        if (!outer.containPoint(centre))
+            continue;
+        bool inHole = false;
+        for (std::size_t i = 0; i < holes.size() && !inHole; ++i)
+            inHole = holes[i]->containPoint(centre);
+        if (!inHole)
+            inside.push_back(&candidate);
+    }
+}
+
 void DelaunayTopology::setTriangleFlagInGeometry(const Geometry* geometry, bool flag, bool exteriorOnly)
 {
     if (!geometry)

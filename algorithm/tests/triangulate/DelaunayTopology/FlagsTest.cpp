@@ -4,12 +4,17 @@
 #include <Algorithm/triangulate/TriTopoArc.h>
 #include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <Geometries/LinearRing.h>
 #include <Geometries/MultiPolygon.h>
+#include <Geometries/Polygon.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -720,6 +725,231 @@ TEST(DelaunayTopologyFlagsTest, NeighborSpecialFirstTriangle)
         ++ends;
     }
     EXPECT_EQ(ends, 2);
+}
+
+} // namespace
+} // namespace Algorithm
+} // namespace Vel
+
+namespace Vel {
+namespace Algorithm {
+namespace {
+
+using namespace TriTest;
+
+// A closed ring of the corners with every side cut into steps of at most
+// the length, counter-clockwise when the corners are.
+Coords denseRing(const Coords& corners, double step)
+{
+    Coords out;
+    for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
+        const XY& a = corners[i];
+        const XY& b = corners[i + 1];
+        const double length = std::hypot(b.first - a.first, b.second - a.second);
+        const int parts = std::max(1, static_cast<int>(std::ceil(length / step)));
+        for (int k = 0; k < parts; ++k) {
+            const double f = static_cast<double>(k) / parts;
+            out.push_back({a.first + f * (b.first - a.first), a.second + f * (b.second - a.second)});
+        }
+    }
+    out.push_back(out.front());
+    return out;
+}
+
+Coords clockwise(Coords ring)
+{
+    std::reverse(ring.begin(), ring.end());
+    return ring;
+}
+
+// Areas as a merge feeds them: a square with a hole and an island in the
+// hole, two squares sharing a side, a thin sliver between them, and a
+// densified square on the hull, so that triangles left out meet made ones,
+// each other, holes and the hull.
+std::vector<Owned<Geometries::Polygon>> mergeAreas()
+{
+    std::vector<Owned<Geometries::Polygon>> areas;
+    areas.push_back(polygon(denseRing(square(0, 0, 30), 3), {clockwise(denseRing(square(10, 10, 10), 2))}));
+    areas.push_back(polygon(denseRing(square(13, 13, 4), 1)));
+    areas.push_back(polygon(denseRing(square(34, 0, 8), 2)));
+    areas.push_back(polygon(denseRing(square(42, 0, 8), 2)));
+    areas.push_back(polygon(denseRing({{34, 9}, {50, 9}, {50, 9.4}, {34, 9.4}, {34, 9}}, 1.5)));
+    areas.push_back(polygon(denseRing(square(0, 34, 12), 0.75)));
+    return areas;
+}
+
+// Every ring's points of a polygon or multipolygon, in order, each ring
+// after its point count.
+Coords outlinePoints(const Geometries::Geometry* geometry)
+{
+    Coords out;
+    const auto addRing = [&out](const Geometries::LinearRing* ring) {
+        out.push_back({-1.0, static_cast<double>(ring ? ring->getPointsCount() : 0)});
+        for (std::uint64_t i = 0; ring && i < ring->getPointsCount(); ++i)
+            out.push_back({ring->getPoint(i).getX(), ring->getPoint(i).getY()});
+    };
+    const auto addPolygon = [&](const Geometries::Polygon* polygon) {
+        addRing(polygon->getExteriorRing());
+        for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+            addRing(polygon->getInteriorRing(i));
+    };
+    if (geometry->getGeometryType() == Geometries::GeometryType_Polygon) {
+        addPolygon(static_cast<const Geometries::Polygon*>(geometry));
+    } else if (geometry->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
+        const auto* multi = static_cast<const Geometries::MultiPolygon*>(geometry);
+        for (std::uint64_t i = 0; i < multi->getCount(); ++i)
+            addPolygon(multi->getPolygon(i));
+    }
+    return out;
+}
+
+// The side as the full build names it, seen from the build that leaves out
+// what it flags false: a made triangle's counterpart, the stand-in for one
+// left out.
+const TriTopoPolygon* asOutside(const TriTopoPolygon* side, const std::map<const TriTopoPolygon*, const TriTopoPolygon*>& made,
+                                const TriTopoPolygon* standIn)
+{
+    if (!side)
+        return nullptr;
+    const auto found = made.find(side);
+    return found != made.end() ? found->second : standIn;
+}
+
+TEST(DelaunayTopologyFlagsTest, BuildOutsideMakesWhatTheFullBuildFlagsAndNamesTheRestByAStandIn)
+{
+    const std::vector<Owned<Geometries::Polygon>> areas = mergeAreas();
+    std::vector<const Geometries::Polygon*> tested;
+    DelaunayTopology full;
+    DelaunayTopology outside;
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        full.addGeometry(areas[i].get(), static_cast<double>(i), true, false);
+        outside.addGeometry(areas[i].get(), static_cast<double>(i), true, false);
+        tested.push_back(areas[i].get());
+    }
+    full.buildDelaunayTopology(Delaunay::DelaunayType_ConstrainedHull, true);
+    for (const Geometries::Polygon* area : tested)
+        full.setTriangleFlagInGeometry(area, false, false);
+    outside.buildDelaunayTopologyOutside(Delaunay::DelaunayType_ConstrainedHull, true, tested);
+
+    // The made triangles are the flagged ones of the full build, in order.
+    const DelaunayTopology::TriTopoPolygonList kept = full.getFlagedTriTopoPolygons(true);
+    const DelaunayTopology::TriTopoPolygonList& made = outside.getTriTopoPolygons();
+    ASSERT_EQ(made.size(), kept.size());
+    ASSERT_LT(made.size(), full.getTriTopoPolygonSize()) << "nothing was left out";
+    ASSERT_GT(made.size(), 0u);
+    ASSERT_EQ(outside.getTriTopoNodeSize(), full.getTriTopoNodeSize());
+    std::map<const TriTopoPolygon*, const TriTopoPolygon*> counterpart;
+    for (std::size_t t = 0; t < kept.size(); ++t)
+        counterpart[kept[t]] = made[t];
+
+    // The stand-in: flagged false, empty, never listed.
+    const TriTopoPolygon* standIn = nullptr;
+    for (const TriTopoArc* arc : outside.getTriTopoArcs()) {
+        for (const TriTopoPolygon* side : {arc->getLeftPolygon(), arc->getRightPolygon()}) {
+            if (side && std::find(made.begin(), made.end(), side) == made.end()) {
+                if (!standIn)
+                    standIn = side;
+                EXPECT_EQ(side, standIn);
+            }
+        }
+    }
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_FALSE(standIn->getFlag());
+    EXPECT_EQ(standIn->getArcsSize(), 0u);
+    EXPECT_EQ(standIn->getNodesSize(), 0u);
+    EXPECT_EQ(standIn->getNeighborPolygonSize(), 0u);
+
+    // Every made triangle as its full counterpart: nodes, area, arcs with
+    // their ends, type, length and sides, neighbours.
+    std::map<const TriTopoArc*, const TriTopoArc*> arcCounterpart;
+    for (std::size_t t = 0; t < kept.size(); ++t) {
+        SCOPED_TRACE(t);
+        const TriTopoPolygon* a = kept[t];
+        const TriTopoPolygon* b = made[t];
+        EXPECT_TRUE(b->getFlag());
+        EXPECT_EQ(b->getArea(), a->getArea());
+        ASSERT_EQ(b->getNodesSize(), a->getNodesSize());
+        for (unsigned long long k = 0; k < a->getNodesSize(); ++k)
+            EXPECT_EQ(b->getNode(k)->getPoint(), a->getNode(k)->getPoint());
+        ASSERT_EQ(b->getArcsSize(), a->getArcsSize());
+        for (unsigned long long k = 0; k < a->getArcsSize(); ++k) {
+            const TriTopoArc* x = a->getArc(k);
+            const TriTopoArc* y = b->getArc(k);
+            arcCounterpart[x] = y;
+            EXPECT_EQ(y->getStartNode()->getPoint(), x->getStartNode()->getPoint());
+            EXPECT_EQ(y->getEndNode()->getPoint(), x->getEndNode()->getPoint());
+            EXPECT_EQ(y->getType(), x->getType());
+            EXPECT_EQ(y->getArcLength(), x->getArcLength());
+            EXPECT_EQ(y->getLeftPolygon(), asOutside(x->getLeftPolygon(), counterpart, standIn));
+            EXPECT_EQ(y->getRightPolygon(), asOutside(x->getRightPolygon(), counterpart, standIn));
+        }
+        ASSERT_EQ(b->getNeighborPolygonSize(), a->getNeighborPolygonSize());
+        for (unsigned long long k = 0; k < a->getNeighborPolygonSize(); ++k)
+            EXPECT_EQ(b->getNeighborPolygon(k), asOutside(a->getNeighborPolygon(k), counterpart, standIn));
+    }
+
+    // The arcs are those of the made triangles, in the full build's order,
+    // and every node lists them as its spokes in that order too.
+    std::vector<const TriTopoArc*> expectedArcs;
+    for (const TriTopoArc* arc : full.getTriTopoArcs()) {
+        if (arcCounterpart.count(arc))
+            expectedArcs.push_back(arcCounterpart[arc]);
+    }
+    EXPECT_EQ(std::vector<const TriTopoArc*>(outside.getTriTopoArcs().begin(), outside.getTriTopoArcs().end()),
+              expectedArcs);
+    for (unsigned long long n = 0; n < full.getTriTopoNodeSize(); ++n) {
+        const TriTopoNode* a = full.getTriTopoNode(n);
+        const TriTopoNode* b = outside.getTriTopoNode(n);
+        EXPECT_EQ(b->getPoint(), a->getPoint());
+        EXPECT_EQ(b->getAttribute(), a->getAttribute());
+        std::vector<const TriTopoArc*> spokes;
+        for (unsigned long long i = 0; i < a->getArcSpokeSize(); ++i) {
+            if (arcCounterpart.count(a->getSpoke(i)))
+                spokes.push_back(arcCounterpart[a->getSpoke(i)]);
+        }
+        std::vector<const TriTopoArc*> listed;
+        for (unsigned long long i = 0; i < b->getArcSpokeSize(); ++i)
+            listed.push_back(b->getSpoke(i));
+        EXPECT_EQ(listed, spokes) << "node " << n;
+    }
+
+    // The slivers the merge unflags next are the same ones, typed alike.
+    full.setTinyFlatTriangleFlag(true, true, 2, 1e-4, 1.1, true);
+    outside.setTinyFlatTriangleFlag(true, true, 2, 1e-4, 1.1, true);
+    for (std::size_t t = 0; t < kept.size(); ++t) {
+        EXPECT_EQ(made[t]->getFlag(), kept[t]->getFlag()) << t;
+        EXPECT_EQ(made[t]->getType(), kept[t]->getType()) << t;
+    }
+    // The outline of the made triangles is the full build's outline of them.
+    std::unique_ptr<DelaunayTopology> a(full.clone(true));
+    std::unique_ptr<DelaunayTopology> b(outside.clone(true));
+    Owned<Geometries::Geometry> outlineA(a->getTrianglesContour(false));
+    Owned<Geometries::Geometry> outlineB(b->getTrianglesContour(false));
+    ASSERT_NE(outlineA, nullptr);
+    ASSERT_NE(outlineB, nullptr);
+    EXPECT_EQ(outlinePoints(outlineB.get()), outlinePoints(outlineA.get()));
+}
+
+// Without an area the build makes every triangle; with areas that hold no
+// centre as well, and nothing is flagged.
+TEST(DelaunayTopologyFlagsTest, BuildOutsideWithNothingInsideMakesEverything)
+{
+    const std::vector<Owned<Geometries::Polygon>> areas = mergeAreas();
+    const Owned<Geometries::Polygon> far = polygon(square(500, 500, 1));
+    for (const std::vector<const Geometries::Polygon*>& tested :
+         {std::vector<const Geometries::Polygon*>{}, std::vector<const Geometries::Polygon*>{far.get()}}) {
+        DelaunayTopology full;
+        DelaunayTopology outside;
+        for (std::size_t i = 0; i < areas.size(); ++i) {
+            full.addGeometry(areas[i].get(), static_cast<double>(i), true, false);
+            outside.addGeometry(areas[i].get(), static_cast<double>(i), true, false);
+        }
+        full.buildDelaunayTopology(Delaunay::DelaunayType_ConstrainedHull, true);
+        outside.buildDelaunayTopologyOutside(Delaunay::DelaunayType_ConstrainedHull, true, tested);
+        EXPECT_EQ(outside.getTriTopoPolygonSize(), full.getTriTopoPolygonSize());
+        EXPECT_EQ(outside.getTriTopoArcSize(), full.getTriTopoArcSize());
+        EXPECT_EQ(countFlagged(outside, false), 0);
+    }
 }
 
 } // namespace

@@ -69,6 +69,11 @@ public:
     void setDistanceFilterEpsilon(double epsilon);
     void setAverageLengthThreshold(double threshold);
     void setSingleHeightThreshold(double threshold);
+    // Whether the triangles inside the sources are left out of the
+    // triangulation's entities (the default): the merge reads them by their
+    // flag alone, and gives the same results either way. Set before the
+    // triangulation is built.
+    void setOmitInsideTriangles(bool omit);
 
     // Stored only; no step reads it.
     void setObtuseAngleEpsilon(double epsilon) { m_obtuseAngleEpsilon = epsilon; }

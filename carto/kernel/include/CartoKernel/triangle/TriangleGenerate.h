@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Vel {
 namespace Geometries {
@@ -73,6 +74,11 @@ public:
     void setRedundancyVertexEpsilon(double epsilon) { m_redundancyVertexEpsilon = epsilon; }
     void setConsiderDirectNeighbor(bool consider) { m_considerDirectNeighbor = consider; }
     void setFlagInGeosSeedMethod(bool seed) { m_flagInGeosSeedMethod = seed; }
+    // Whether a build whose inside flag differs from its initial flag
+    // leaves the triangles inside the sources out of the triangulation's
+    // entities (see DelaunayTopology::buildDelaunayTopologyOutside), for an
+    // owner that reads them by their flag alone; not with the seed method.
+    void setOmitInsideTriangles(bool omit) { m_omitInsideTriangles = omit; }
     void setTinyAreaScale(double scale);
     void setConstrainLineCount(std::uint64_t count);
 
@@ -123,6 +129,9 @@ public:
     static constexpr unsigned char kTestSmallestAngle = 0x2;
 
 private:
+    // The polygons setTriangleFlagInGeometry(topology, geometry, flag)
+    // tests, appended in its order.
+    static void collectAreas(const Geometries::Geometry* geometry, std::vector<const Geometries::Polygon*>& areas);
     struct TopologyDeleter {
         void operator()(Algorithm::DelaunayTopology* topology) const;
     };
@@ -146,6 +155,7 @@ private:
     double m_redundancyVertexEpsilon = -1;
     bool m_considerDirectNeighbor = false;
     bool m_flagInGeosSeedMethod = false;
+    bool m_omitInsideTriangles = false;
     std::unique_ptr<PolygonSelftwineProcessor, ProcessorDeleter> m_selftwineProcessor;
 };
 

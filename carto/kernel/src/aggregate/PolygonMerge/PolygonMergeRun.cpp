@@ -104,6 +104,10 @@ PolygonMerge::PolygonMerge()
       m_filter(TriangleFilter::create()),
       m_obtuseAngleEpsilon(kDefaultObtuseAngle)
 {
+    // The steps of the merge read the triangles inside the sources (which
+    // it unflags) by their flag alone: about half of the triangulation need
+    // not be made.
+    m_generate->setOmitInsideTriangles(true);
 }
 
 PolygonMerge::~PolygonMerge()
@@ -147,6 +151,7 @@ void PolygonMerge::setCollinearAngleEpsilon(double epsilon) { m_generate->setCol
 void PolygonMerge::setDistanceFilterEpsilon(double epsilon) { m_filter->setTriangleHeightEpsilon(epsilon); }
 void PolygonMerge::setAverageLengthThreshold(double threshold) { m_filter->setAverageLengthEpsilon(threshold); }
 void PolygonMerge::setSingleHeightThreshold(double threshold) { m_filter->setSingleTriangleHeightEpsilon(threshold); }
+void PolygonMerge::setOmitInsideTriangles(bool omit) { m_generate->setOmitInsideTriangles(omit); }
 
 void PolygonMerge::addSourceGeometry(const Geometry* geometry)
 {

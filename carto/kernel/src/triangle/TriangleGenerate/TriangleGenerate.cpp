@@ -10,7 +10,9 @@
 #include <Algorithm/triangulate/DelaunayTopology.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <Geometries/Geometry.h>
+#include <Geometries/GeometryCollection.h>
 #include <Geometries/GeometryFactory.h>
+#include <Geometries/MultiPolygon.h>
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>
@@ -314,14 +316,24 @@ void TriangleGenerate::buildDelaunayTopo(bool initialFlag, bool insideFlag, bool
 {
     densifySources();
     feedTriangulator();
-    m_delaunayTopology->buildDelaunayTopology(splitSegments ? Algorithm::Delaunay::DelaunayType_SplitSegmentsHull
-                                                            : Algorithm::Delaunay::DelaunayType_ConstrainedHull,
-                                              initialFlag, nullptr);
+    const Algorithm::Delaunay::DelaunayType type = splitSegments
+                                                       ? Algorithm::Delaunay::DelaunayType_SplitSegmentsHull
+                                                       : Algorithm::Delaunay::DelaunayType_ConstrainedHull;
+    const bool omitInside = m_omitInsideTriangles && insideFlag != initialFlag && !m_flagInGeosSeedMethod;
+    if (omitInside) {
+        // The polygons setTriangleFlagInGeometry tests, in its order.
+        std::vector<const Geometries::Polygon*> areas;
+        for (const Geometry* source : m_sourceGeometries)
+            collectAreas(source, areas);
+        m_delaunayTopology->buildDelaunayTopologyOutside(type, initialFlag, areas);
+    } else {
+        m_delaunayTopology->buildDelaunayTopology(type, initialFlag, nullptr);
+    }
     // Every build here feeds the sources again (after a reset): the run's
     // segment list is read by the build only, and its room goes to the
     // steps that follow.
     m_delaunayTopology->releaseBuildSegments();
-    if (insideFlag != initialFlag) {
+    if (insideFlag != initialFlag && !omitInside) {
         if (m_flagInGeosSeedMethod) {
             cacTriangleFlagInGeometrySeedMethod(insideFlag);
         } else {
@@ -336,6 +348,52 @@ void TriangleGenerate::buildDelaunayTopo(bool initialFlag, bool insideFlag, bool
 }
 
 // ---- Flagging ---------------------------------------------------------------------
+
+namespace {
+
+// The polygons of an area as DelaunayTopology::setTriangleFlagInGeometry
+// tests them (exteriorOnly false), in its order.
+void appendAreaPolygons(const Geometry* geometry, std::vector<const Geometries::Polygon*>& areas)
+{
+    if (geometry == nullptr)
+        return;
+    switch (geometry->getGeometryType()) {
+    case Geometries::GeometryType_Polygon:
+        areas.push_back(static_cast<const Geometries::Polygon*>(geometry));
+        break;
+    case Geometries::GeometryType_MultiPolygon: {
+        const auto* polygons = static_cast<const Geometries::MultiPolygon*>(geometry);
+        for (std::uint64_t i = 0; i < polygons->getCount(); ++i)
+            appendAreaPolygons(polygons->getPolygon(i), areas);
+        break;
+    }
+    case Geometries::GeometryType_GeometryCollection: {
+        const auto* members = static_cast<const Geometries::GeometryCollection*>(geometry);
+        for (std::uint64_t i = 0; i < members->getCount(); ++i)
+            appendAreaPolygons(members->getGeometry(i), areas);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void TriangleGenerate::collectAreas(const Geometry* geometry, std::vector<const Geometries::Polygon*>& areas)
+{
+    // As setTriangleFlagInGeometry below hands them on.
+    if (geometry == nullptr || !hasPolygons(geometry->getGeometryType()))
+        return;
+    if (geometry->getGeometryType() == Geometries::GeometryType_GeometryCollection) {
+        Geometries::GeoVectorT<const Geometry*> polygons;
+        Algorithm::GeometryUtil::getPureGeometry(geometry, Geometries::GeometryType_Polygon, polygons);
+        for (const Geometry* polygon : polygons)
+            appendAreaPolygons(polygon, areas);
+        return;
+    }
+    appendAreaPolygons(geometry, areas);
+}
 
 void TriangleGenerate::setTriangleFlagInGeometry(DelaunayTopology* topology, const Geometry* geometry, bool flag)
 {

@@ -4,6 +4,7 @@
 #include <CartoKernel/aggregate/PolygonMerge.h>
 #include <CartoKernel/triangle/TriangleFilter.h>
 
+#include <Algorithm/triangulate/DelaunayTopology.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
@@ -343,3 +344,98 @@ TEST(PolygonMergeRunTest, ErasedCornerPieces)
 }
 
 } // namespace
+
+namespace {
+
+// Every output of a merge run as text, in order.
+struct MergeOutputs {
+    Indices indices;
+    std::vector<std::string> merged;
+    std::vector<std::string> bridges;
+    std::vector<std::string> erased;
+    std::vector<std::string> selfBridges;
+    std::vector<std::string> selfErased;
+    unsigned long long triangles = 0;
+};
+
+std::vector<std::string> texts(const PolygonMerge::GeometryList& list)
+{
+    std::vector<std::string> out;
+    for (const Geometry* g : list)
+        out.push_back(RepairTest::toWkt(g));
+    return out;
+}
+
+} // namespace
+
+// The merge leaves the triangles inside its sources out of the
+// triangulation; every output is what the full triangulation gives, on
+// sources with holes, an island in a hole, sources sharing a side, a
+// multipolygon, a slot for the self bridges and an obstacle across a gap.
+TEST(PolygonMergeRunTest, TrianglesInsideTheSourcesLeftOutGiveTheSameResults)
+{
+    const char* const sources[] = {
+        "POLYGON ((0 0, 20 0, 20 20, 0 20, 0 0), (6 6, 6 14, 14 14, 14 6, 6 6))",
+        "POLYGON ((8 8, 12 8, 12 12, 8 12, 8 8))",
+        "POLYGON ((22 0, 32 0, 32 10, 22 10, 22 0))",
+        "POLYGON ((32 0, 42 0, 42 10, 32 10, 32 0))",
+        "MULTIPOLYGON (((44 0, 50 0, 50 6, 44 6, 44 0)), ((44 8, 50 8, 50 14, 44 14, 44 8)))",
+        "POLYGON ((0 22, 20 22, 20 40, 12 40, 12 30, 9 30, 9 40, 0 40, 0 22))",
+    };
+    const struct Case {
+        const char* name;
+        bool self;
+        bool rectlize;
+        bool obstacle;
+    } cases[] = {
+        {"plain", false, false, false},
+        {"obstacle across a gap", false, false, true},
+        {"squared bridges", false, true, false},
+        {"self bridges", true, false, false},
+        {"self bridges, squared, obstacle", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergeOutputs outputs[2];
+        for (int lean = 0; lean < 2; ++lean) {
+            MergeRun run;
+            run.merge->setOmitInsideTriangles(lean == 1);
+            run.densify(1.0);
+            run.merge->setDistanceFilterEpsilon(3);
+            run.merge->setMergeSelfFlag(c.self);
+            run.merge->setRectlizeTriangleFlag(c.rectlize);
+            if (c.self) {
+                run.merge->setAverageLengthThreshold(50);
+                run.merge->setSingleHeightThreshold(15);
+            }
+            for (const char* source : sources)
+                run.source(source);
+            if (c.obstacle)
+                run.obstacle("LINESTRING (21 -5, 21 15)");
+            run.merge->mergePolygons();
+            MergeOutputs& out = outputs[lean];
+            out.indices = run.indices();
+            out.merged = texts(run.merge->getMergedPolygon());
+            out.bridges = texts(run.merge->getBridgeGeometry());
+            out.erased = texts(run.merge->getRectlizeErasedGeometry());
+            out.selfBridges = texts(run.merge->getOneAttriBridgeGeometry());
+            out.selfErased = texts(run.merge->getOneAttriRectlizeErasedGeometry());
+            out.triangles = run.merge->getDelaunayTopology()->getTriTopoPolygonSize();
+        }
+        const MergeOutputs& full = outputs[0];
+        const MergeOutputs& lean = outputs[1];
+        EXPECT_LT(lean.triangles, full.triangles);
+        // Something was bridged, or the comparison shows little.
+        EXPECT_LT(full.indices.size(), 7u);
+        EXPECT_FALSE(full.bridges.empty());
+        EXPECT_EQ(lean.indices, full.indices);
+        EXPECT_EQ(lean.merged, full.merged);
+        EXPECT_EQ(lean.bridges, full.bridges);
+        EXPECT_EQ(lean.erased, full.erased);
+        EXPECT_EQ(lean.selfBridges, full.selfBridges);
+        EXPECT_EQ(lean.selfErased, full.selfErased);
+        if (c.self) {
+            EXPECT_FALSE(full.selfBridges.empty());
+        }
+    }
+}
