@@ -215,38 +215,23 @@ void DelaunayTopology::setTriangleFlagInGeometry(const Polygon* polygon, bool fl
         return;
     }
     // As Polygon::containPoint: inside the exterior ring and in no hole.
-    const LinearRing* exterior = polygon->getExteriorRing();
-    if (!exterior)
+    if (!polygon->getExteriorRing())
         return;
     std::vector<CentredTriangle>& candidates = m_centreHits;
     // The polygon's envelope is its exterior ring's.
     const Envelope envelope = polygon->getEnvelope();
     searchTrianglesByCenter(envelope, candidates);
-    if (candidates.empty())
-        return;
-    RingTest outer(exterior, &envelope);
-    std::vector<std::unique_ptr<RingTest> > holes;
-    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i) {
-        if (polygon->getInteriorRing(i))
-            holes.push_back(std::make_unique<RingTest>(polygon->getInteriorRing(i)));
-    }
-    for (const CentredTriangle& candidate : candidates) {
-        const Point centre(candidate.x, candidate.y);
-        if (!outer.containPoint(centre))
-            continue;
-        bool inHole = false;
-        for (std::size_t i = 0; i < holes.size() && !inHole; ++i)
-            inHole = holes[i]->containPoint(centre);
-        if (!inHole)
-            candidate.triangle->setFlag(flag);
-    }
+    std::vector<const CentredTriangle*> inside;
+    centresInPolygon(polygon, envelope, candidates, inside);
+    for (const CentredTriangle* hit : inside)
+        hit->triangle->setFlag(flag);
 }
 
 void DelaunayTopology::centresInPolygon(const Polygon* polygon, const Envelope& envelope,
                                          const std::vector<CentredTriangle>& candidates,
                                          std::vector<const CentredTriangle*>& inside)
 {
-    // The tests of setTriangleFlagInGeometry(polygon, flag, false) above.
+    // Inside the exterior ring and in no hole, as Polygon::containPoint.
     const LinearRing* exterior = polygon ? polygon->getExteriorRing() : nullptr;
     if (!exterior || candidates.empty())
         return;
