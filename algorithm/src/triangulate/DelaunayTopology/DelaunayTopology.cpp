@@ -1047,6 +1047,35 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
         }
         spokesNoted = false;
     };
+    // A new arc from corner a to corner b with the given triangle on its
+    // left, entered in the arc list, the pending arcs and (unless they are
+    // noted later) its nodes' spokes.
+    const auto makeLeftArc = [&](TriTopoPolygon* left, unsigned long long a, unsigned long long b,
+                                 unsigned char mark) __attribute__((always_inline)) {
+        TriTopoArc* arc = makeArc();
+        arc->m_leftPolygon = left;
+        arc->m_startNode = nodes[a];
+        arc->m_endNode = nodes[b];
+        // As TriTopoArc::setEndNode computes it.
+        const double dx = xy[2 * a] - xy[2 * b];
+        const double dy = xy[2 * a + 1] - xy[2 * b + 1];
+        arc->m_arcLength = std::sqrt(dy * dy + dx * dx);
+        if (segmentMarks ? (mark & 4u) != 0 : constrained.contains(a, b))
+            arc->m_type = 1;
+        m_arcs.push_back(arc);
+        // Written field by field in place: a record put together on the
+        // stack and copied whole is read back before its parts are
+        // stored, which stalls.
+        PendingArc& pending = m_pendingArcs.emplace_back();
+        pending.arc = arc;
+        pending.start = static_cast<std::uint32_t>(pointBase + a);
+        pending.end = static_cast<std::uint32_t>(pointBase + b);
+        if (!spokesNoted) {
+            nodes[a]->addArcSpoke(arc);
+            nodes[b]->addArcSpoke(arc);
+        }
+        return arc;
+    };
     try {
         for (unsigned long long t = 0; t < count; ++t) {
             if (t + kMadeAhead < count)
@@ -1082,25 +1111,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                         made[across]->m_arcs[mirror == 2 ? 0 : mirror + 1]->m_rightPolygon = standIn;
                         continue;
                     }
-                    TriTopoArc* arc = makeArc();
-                    arc->m_leftPolygon = standIn;
-                    arc->m_startNode = nodes[a];
-                    arc->m_endNode = nodes[b];
-                    const double dx = xy[2 * a] - xy[2 * b];
-                    const double dy = xy[2 * a + 1] - xy[2 * b + 1];
-                    arc->m_arcLength = std::sqrt(dy * dy + dx * dx);
-                    if (segmentMarks ? (mark & 4u) != 0 : constrained.contains(a, b))
-                        arc->m_type = 1;
-                    m_arcs.push_back(arc);
-                    PendingArc& pending = m_pendingArcs.emplace_back();
-                    pending.arc = arc;
-                    pending.start = static_cast<std::uint32_t>(pointBase + a);
-                    pending.end = static_cast<std::uint32_t>(pointBase + b);
-                    if (!spokesNoted) {
-                        nodes[a]->addArcSpoke(arc);
-                        nodes[b]->addArcSpoke(arc);
-                    }
-                    kept[e] = arc;
+                    kept[e] = makeLeftArc(standIn, a, b, mark);
                 }
                 const unsigned long long* const listed = listedNeighbours + 3 * t;
                 for (int i = 0; i < 3; ++i) {
@@ -1165,28 +1176,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 if (arc) {
                     arc->m_rightPolygon = triangle;
                 } else {
-                    arc = makeArc();
-                    arc->m_leftPolygon = triangle;
-                    arc->m_startNode = nodeA;
-                    arc->m_endNode = nodeB;
-                    // As TriTopoArc::setEndNode computes it.
-                    const double dx = xy[2 * a] - xy[2 * b];
-                    const double dy = xy[2 * a + 1] - xy[2 * b + 1];
-                    arc->m_arcLength = std::sqrt(dy * dy + dx * dx);
-                    if (segmentMarks ? (mark & 4u) != 0 : constrained.contains(a, b))
-                        arc->m_type = 1;
-                    m_arcs.push_back(arc);
-                    // Written field by field in place: a record put
-                    // together on the stack and copied whole is read back
-                    // before its parts are stored, which stalls.
-                    PendingArc& pending = m_pendingArcs.emplace_back();
-                    pending.arc = arc;
-                    pending.start = static_cast<std::uint32_t>(pointBase + a);
-                    pending.end = static_cast<std::uint32_t>(pointBase + b);
-                    if (!spokesNoted) {
-                        nodeA->addArcSpoke(arc);
-                        nodeB->addArcSpoke(arc);
-                    }
+                    arc = makeLeftArc(triangle, a, b, mark);
                     if (e == 0)
                         firstMadeHere = true;
                 }
