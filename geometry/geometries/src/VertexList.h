@@ -8,34 +8,13 @@
 #include <utility>
 
 #include <Geometries/Envelope.h>
+#include <Geometries/EnvelopeCorners.h>
 
 namespace Vel {
 namespace Geometries {
 namespace detail {
 
-// The corners of an envelope growing vertex by vertex, held in locals so
-// that they stay in registers instead of being stored per vertex: the same
-// comparisons as Envelope::expandToInclude, so a coordinate that does not
-// compare is left out.
-struct Corners {
-    double minX = DBL_MAX;
-    double minY = DBL_MAX;
-    double maxX = -DBL_MAX;
-    double maxY = -DBL_MAX;
-
-    void include(double x, double y)
-    {
-        if (minX > x)
-            minX = x;
-        if (minY > y)
-            minY = y;
-        if (x > maxX)
-            maxX = x;
-        if (y > maxY)
-            maxY = y;
-    }
-    bool contain(double x, double y) const { return minX <= x && x <= maxX && minY <= y && y <= maxY; }
-};
+using Corners = EnvelopeCorners;
 
 // Starts from the empty envelope and includes every vertex by the point rule.
 template <class PointVector>

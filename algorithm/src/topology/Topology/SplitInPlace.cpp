@@ -10,6 +10,7 @@
 #include <Algorithm/topology/TopoLoadSink.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopologyUtil.h>
+#include <Geometries/EnvelopeCorners.h>
 #include <Geometries/LineString.h>
 
 #include <Algorithm/topology/TopologyPointerSet.h>
@@ -19,7 +20,6 @@
 #include "topology/TopologyListSlots.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,53 +34,23 @@ using Geometries::Envelope;
 
 namespace {
 
-// An envelope's corners held as plain numbers while it grows (no Envelope
-// made and measured per piece): the comparisons of a line's envelope and of
-// Envelope::expandToInclude, so the corners are those the envelopes give,
-// bit for bit, and a coordinate that does not compare is left out alike.
-struct EnvelopeCorners {
-    double minX = DBL_MAX;
-    double minY = DBL_MAX;
-    double maxX = -DBL_MAX;
-    double maxY = -DBL_MAX;
+// What LineString::getEnvelope gives, as plain corners (no Envelope made
+// and measured per piece): every vertex by the point rule.
+Geometries::EnvelopeCorners cornersOfVertices(const Geometries::LineString& line)
+{
+    Geometries::EnvelopeCorners corners;
+    for (const Geometries::Point& p : line.getPoints())
+        corners.include(p.getX(), p.getY());
+    return corners;
+}
 
-    void include(double x, double y)
-    {
-        if (minX > x)
-            minX = x;
-        if (minY > y)
-            minY = y;
-        if (x > maxX)
-            maxX = x;
-        if (y > maxY)
-            maxY = y;
-    }
-    // What LineString::getEnvelope gives: every vertex by the point rule.
-    static EnvelopeCorners ofVertices(const Geometries::LineString& line)
-    {
-        EnvelopeCorners corners;
-        for (const Geometries::Point& p : line.getPoints())
-            corners.include(p.getX(), p.getY());
-        return corners;
-    }
-    // Envelope::expandToInclude(const Envelope&): an empty one adds
-    // nothing, any other has both of its corners included.
-    void includeEnvelope(const EnvelopeCorners& other)
-    {
-        if (other.minX == DBL_MAX && other.minY == DBL_MAX && other.maxX == -DBL_MAX && other.maxY == -DBL_MAX)
-            return;
-        include(other.minX, other.minY);
-        include(other.maxX, other.maxY);
-    }
-    void toRect(TopoIndexRect& rect) const
-    {
-        rect.min[0] = minX;
-        rect.min[1] = minY;
-        rect.max[0] = maxX;
-        rect.max[1] = maxY;
-    }
-    Envelope envelope() const { return Envelope(minX, minY, maxX, maxY); }
-};
+void cornersToRect(const Geometries::EnvelopeCorners& corners, TopoIndexRect& rect)
+{
+    rect.min[0] = corners.minX;
+    rect.min[1] = corners.minY;
+    rect.max[0] = corners.maxX;
+    rect.max[1] = corners.maxY;
+}
 
 bool touches(const TopoArc* arc, const TopoNode* node)
 {
@@ -603,16 +573,16 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
     // reads the piece's vertices once), otherwise below.
     Envelope covered;
     if (deferIndex) {
-        EnvelopeCorners all;
+        Geometries::EnvelopeCorners all;
         for (std::size_t i = pieces.size(); i-- > 0;) {
             // The rectangle the piece is entered under when the scope ends,
             // taken while its line is at hand: its envelope's corners.
             TopoArc* piece = pieces[i];
-            const EnvelopeCorners own = EnvelopeCorners::ofVertices(*piece->getLineString());
+            const Geometries::EnvelopeCorners own = cornersOfVertices(*piece->getLineString());
             appendToList(m_arcs, piece);
-            own.toRect(piece->m_indexRect);
+            cornersToRect(own, piece->m_indexRect);
             piece->m_indexRect.indexed = true;
-            all.includeEnvelope(own);
+            all.include(own);
         }
         covered = all.envelope();
     } else {
@@ -646,7 +616,7 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
             std::vector<IslandPolygon*>& islands = m_splitRings->islands;
             islands.clear();
             // The arc's envelope, as plain corners.
-            const EnvelopeCorners e = EnvelopeCorners::ofVertices(*arc->getLineString());
+            const Geometries::EnvelopeCorners e = cornersOfVertices(*arc->getLineString());
             const double min[2] = {e.minX, e.minY};
             const double max[2] = {e.maxX, e.maxY};
             packHeldIslands();
