@@ -15,6 +15,8 @@
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/Point.h>
 
+#include "index/LargeTableAllocator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -56,7 +58,7 @@ public:
     // Holds no word and gives its memory back.
     void release()
     {
-        std::vector<unsigned char>().swap(m_bytes);
+        Bytes().swap(m_bytes);
         m_size = 0;
     }
     void swap(SplitPackedWords& other)
@@ -81,7 +83,9 @@ public:
     const void* address(std::size_t i) const { return m_bytes.data() + i * kBytes; }
 
 private:
-    std::vector<unsigned char> m_bytes;
+    // The tables are probed at random: a large one lies in huge pages.
+    typedef std::vector<unsigned char, LargeTableAllocator<unsigned char> > Bytes;
+    Bytes m_bytes;
     std::size_t m_size = 0;
 };
 
