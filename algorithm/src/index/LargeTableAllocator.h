@@ -5,7 +5,7 @@
 // of its split). Past a few megabytes such a table outgrows what the
 // address translation cache covers in 4 KB pages, and nearly every probe
 // then pays for a walk of the page tables on top of its cache miss. A block
-// of kMappedBytes or more is mapped on its own, its start aligned to a huge
+// of kMappedBytes (one huge page) or more is mapped on its own, its start aligned to a huge
 // page and the whole of it marked for huge pages (transparent huge pages in
 // their usual "madvise" mode are handed out only where asked for), so that
 // one translation covers 2 MB of slots. The mapping ends at the block's
@@ -28,7 +28,7 @@ namespace Algorithm {
 namespace LargeTableBlocks {
 
 // Blocks of this many bytes and more are mapped.
-constexpr std::size_t kMappedBytes = std::size_t(4) << 20;
+constexpr std::size_t kMappedBytes = std::size_t(2) << 20;
 
 namespace detail {
 
