@@ -283,11 +283,7 @@ private:
     // of the four bytes a key of a plain table of heads. Once more than one
     // key in kDenseShare has a list, the plain table takes over; a run of
     // few keys starts with it.
-    // The per-key tables are read and written at random keys (the pair
-    // tests find segments all over the run): large ones lie in huge pages.
-    template <class T>
-    using KeyTable = std::vector<T, LargeTableAllocator<T> >;
-    KeyTable<std::uint8_t> m_states;
+    std::vector<std::uint8_t> m_states;
     std::size_t m_keys = 0;
     struct SparseHead {
         std::uint32_t key;
@@ -296,6 +292,12 @@ private:
     static constexpr std::uint32_t kNoKey = ~static_cast<std::uint32_t>(0);
     static constexpr std::size_t kDenseShare = 8;
     static constexpr std::size_t kDenseKeys = 256;
+    // The heads are read and written at random keys (the pair tests find
+    // segments all over the run): a large table of them lies in huge
+    // pages. (The states, a byte for two keys, stay on the heap: a vector
+    // with an allocator of its own fills bytes one by one.)
+    template <class T>
+    using KeyTable = std::vector<T, LargeTableAllocator<T> >;
     KeyTable<SparseHead> m_sparseHeads;
     unsigned m_sparseShift = 64;
     std::size_t m_listKeys = 0;
