@@ -1,17 +1,21 @@
 #pragma once
 
-// The storage of the hash tables that a large topology build probes at
-// random (the node table of its intersection run, the pair and end counts
-// of its split). Past a few megabytes such a table outgrows what the
-// address translation cache covers in 4 KB pages, and nearly every probe
-// then pays for a walk of the page tables on top of its cache miss. A block
-// of kMappedBytes (one huge page) or more is mapped on its own, its start aligned to a huge
-// page and the whole of it marked for huge pages (transparent huge pages in
-// their usual "madvise" mode are handed out only where asked for), so that
-// one translation covers 2 MB of slots. The mapping ends at the block's
-// last page: only the whole 2 MB spans in it become huge pages, and the
-// memory counted stays that of the pages touched. Smaller blocks come from
-// the ordinary heap.
+// The storage of the tables that a large topology build reads at random
+// (the node and point tables of its intersection run, its per-key lists,
+// the pair and end counts of its split). Past a few megabytes such a table
+// outgrows what the address translation cache covers in 4 KB pages, and
+// nearly every probe then pays for a walk of the page tables on top of its
+// cache miss. A block of kMappedBytes or more is mapped on its own, its
+// start aligned to a huge page and the whole of it marked for huge pages
+// (transparent huge pages in their usual "madvise" mode are handed out
+// only where asked for), so that one translation covers 2 MB of slots. The
+// mapping ends at the block's last page: only the whole 2 MB spans in it
+// become huge pages, and a span counts in memory once it is first written,
+// so a block reserved ahead and filled from its start holds at most one
+// huge page more than it has written. Unmapped when freed, the block goes
+// back to the system at once. Smaller blocks come from the ordinary heap:
+// the tables of a small build stay in the caches anyway, and a huge page
+// written in part would raise its peak.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,8 +31,8 @@ namespace Algorithm {
 
 namespace LargeTableBlocks {
 
-// Blocks of this many bytes and more are mapped.
-constexpr std::size_t kMappedBytes = std::size_t(2) << 20;
+// Blocks of this many bytes (two huge pages) and more are mapped.
+constexpr std::size_t kMappedBytes = std::size_t(4) << 20;
 
 namespace detail {
 
