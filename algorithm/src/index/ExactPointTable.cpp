@@ -36,7 +36,7 @@ std::uint64_t ExactPointTable::hash(double x, double y)
 
 void ExactPointTable::clear()
 {
-    std::vector<Slot>().swap(m_slots);
+    Slots().swap(m_slots);
     m_count = 0;
 }
 
@@ -56,7 +56,7 @@ void ExactPointTable::reserve(std::size_t count)
         capacity *= 2;
     if (capacity <= m_slots.size())
         return;
-    std::vector<Slot> old;
+    Slots old;
     old.swap(m_slots);
     m_slots.assign(capacity, Slot{0.0, 0.0, nullptr});
     m_count = 0;

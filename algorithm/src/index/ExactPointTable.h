@@ -5,6 +5,8 @@
 // one or two cache lines, which matters when millions of split points look
 // for their nodes. Coordinates that are not finite are never stored.
 
+#include "index/LargeTableAllocator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -46,7 +48,9 @@ private:
     static bool fits(std::size_t count, std::size_t capacity);
     void grow();
 
-    std::vector<Slot> m_slots;
+    // Probed at random: a large table lies in huge pages.
+    typedef std::vector<Slot, LargeTableAllocator<Slot> > Slots;
+    Slots m_slots;
     std::size_t m_count = 0;
 };
 

@@ -8,6 +8,8 @@
 // reads and an add (the blocks' slots a sixty-fourth of the keys, which
 // stay in cache).
 
+#include "index/LargeTableAllocator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -42,7 +44,9 @@ private:
     static constexpr std::size_t kBlock = 64;
 
     std::vector<std::uint32_t> m_blockSlots;
-    std::vector<std::uint8_t> m_offsets;
+    // Read at random keys by the pair tests: a large table lies in huge
+    // pages.
+    std::vector<std::uint8_t, LargeTableAllocator<std::uint8_t> > m_offsets;
 };
 
 } // namespace Algorithm

@@ -11,6 +11,7 @@
 // A node's point must not change while the node is in the table.
 
 #include "index/ExactPointTable.h"
+#include "index/LargeTableAllocator.h"
 
 #include <Algorithm/topology/TopoNode.h>
 
@@ -26,7 +27,7 @@ class NodePointTable {
 public:
     void clear()
     {
-        std::vector<std::uint64_t>().swap(m_slots);
+        Slots().swap(m_slots);
         m_count = 0;
         m_tagged = true;
     }
@@ -158,7 +159,7 @@ private:
 
     void rebuild(std::size_t capacity)
     {
-        std::vector<std::uint64_t> old(capacity, 0);
+        Slots old(capacity, 0);
         old.swap(m_slots);
         const bool wasTagged = m_tagged;
         m_count = 0;
@@ -181,7 +182,9 @@ private:
         m_tagged = false;
     }
 
-    std::vector<std::uint64_t> m_slots;
+    // A large table is probed at random: its slots lie in huge pages.
+    typedef std::vector<std::uint64_t, LargeTableAllocator<std::uint64_t> > Slots;
+    Slots m_slots;
     std::size_t m_count = 0;
     bool m_tagged = true;
 };

@@ -11,9 +11,9 @@ void SplitPointTable::reset(std::size_t keyCount)
     m_dense = keyCount <= kDenseKeys || keyCount >= kNoKey;
     if (m_dense) {
         m_denseHeads.assign(keyCount, kNoNext);
-        std::vector<SparseHead>().swap(m_sparseHeads);
+        KeyTable<SparseHead>().swap(m_sparseHeads);
     } else {
-        std::vector<std::uint32_t>().swap(m_denseHeads);
+        KeyTable<std::uint32_t>().swap(m_denseHeads);
         m_sparseHeads.assign(16, SparseHead{kNoKey, kNoNext});
         m_sparseShift = 64 - 4;
     }
@@ -116,7 +116,7 @@ void SplitPointTable::setListHead(std::uint64_t key, std::uint64_t head)
 
 void SplitPointTable::growSparse()
 {
-    std::vector<SparseHead> old(2 * m_sparseHeads.size(), SparseHead{kNoKey, kNoNext});
+    KeyTable<SparseHead> old(2 * m_sparseHeads.size(), SparseHead{kNoKey, kNoNext});
     old.swap(m_sparseHeads);
     --m_sparseShift;
     for (const SparseHead& slot : old)
@@ -130,7 +130,7 @@ void SplitPointTable::makeDense()
     for (const SparseHead& slot : m_sparseHeads)
         if (slot.key != kNoKey)
             m_denseHeads[slot.key] = slot.head;
-    std::vector<SparseHead>().swap(m_sparseHeads);
+    KeyTable<SparseHead>().swap(m_sparseHeads);
     m_dense = true;
 }
 

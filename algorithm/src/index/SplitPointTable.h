@@ -17,6 +17,8 @@
 // is read in order; a reader that consumes the keys from the last to the
 // first hands back each block of points behind it with releaseFrom().
 
+#include "index/LargeTableAllocator.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -290,15 +292,21 @@ private:
     static constexpr std::uint32_t kNoKey = ~static_cast<std::uint32_t>(0);
     static constexpr std::size_t kDenseShare = 8;
     static constexpr std::size_t kDenseKeys = 256;
-    std::vector<SparseHead> m_sparseHeads;
+    // The heads are read and written at random keys (the pair tests find
+    // segments all over the run): a large table of them lies in huge
+    // pages. (The states, a byte for two keys, stay on the heap: a vector
+    // with an allocator of its own fills bytes one by one.)
+    template <class T>
+    using KeyTable = std::vector<T, LargeTableAllocator<T> >;
+    KeyTable<SparseHead> m_sparseHeads;
     unsigned m_sparseShift = 64;
     std::size_t m_listKeys = 0;
-    std::vector<std::uint32_t> m_denseHeads;
+    KeyTable<std::uint32_t> m_denseHeads;
     bool m_dense = true;
     std::vector<std::vector<Entry> > m_blocks;
     std::vector<std::vector<SettledEntry> > m_settledBlocks;
     // One bit per laid-out entry: the last of its key.
-    std::vector<std::uint64_t> m_lastOfKey;
+    KeyTable<std::uint64_t> m_lastOfKey;
     std::unordered_map<std::uint64_t, LongList> m_longLists;
     // The points held, those of the heads included; the entries of the pool.
     std::size_t m_size = 0;

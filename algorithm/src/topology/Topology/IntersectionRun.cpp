@@ -438,7 +438,7 @@ void Topology::IntersectionRun::releaseIndex()
     // segment, and those the tests alone read, go now instead of staying
     // beside every piece the split makes.
     m_slotOfKey = KeySlotTable();
-    std::vector<std::uintptr_t>().swap(m_vertexBases);
+    m_vertexBases = decltype(m_vertexBases)();
     std::vector<const std::set<IdLayerPair>*>().swap(m_restrictions);
     std::vector<char>().swap(m_tested);
     m_snapped.clear();

@@ -101,6 +101,29 @@ public:
     bool takeSequence(std::size_t slot, SplitPointSequence& into) const;
     std::vector<std::pair<double, Geometries::Point> >& segmentBuffer() const { return m_segmentPoints; }
 
+    // The working lists of Topology::joinSettledChains, which runs after
+    // most slots of a large split: kept from slot to slot instead of being
+    // allocated and freed each time (each is cleared by its user).
+    struct JoinBuffers {
+        struct Chain {
+            std::size_t first;
+            std::size_t count;
+            TopoNode* ends[2];
+        };
+        struct EndMove {
+            TopoNode* end;
+            TopoArc* arc;
+            std::uint64_t serial;
+        };
+        std::vector<TopoNode*> nodes;
+        std::vector<Chain> chains;
+        std::vector<const Geometries::Point*> points;
+        std::vector<EndMove> endMoves;
+        // The open-addressed table of the nodes met, once there are many.
+        std::vector<const TopoNode*> seen;
+    };
+    JoinBuffers& joinBuffers() const { return m_joinBuffers; }
+
     // ---- Nodes of the pieces --------------------------------------------
 
     // The node at the point, found or made as buildNodeAndArcTopo does it.
@@ -179,7 +202,7 @@ private:
     // and the packing read them in curve order, from slots all over the
     // run). An address number, since the difference need not point into
     // the line.
-    std::vector<std::uintptr_t> m_vertexBases;
+    std::vector<std::uintptr_t, LargeTableAllocator<std::uintptr_t> > m_vertexBases;
     // The feature pairs each slot's arc may be intersected with; null for any.
     std::vector<const std::set<IdLayerPair>*> m_restrictions;
     // Slot s owns keys [m_firstKey[s], m_firstKey[s + 1]).
@@ -260,6 +283,7 @@ private:
     mutable std::size_t m_keptEntries = 0;
     mutable bool m_keepingStopped = false;
     mutable std::vector<std::pair<double, Geometries::Point> > m_segmentPoints;
+    mutable JoinBuffers m_joinBuffers;
 };
 
 // The segment accessors run in every pair test: defined here so that they

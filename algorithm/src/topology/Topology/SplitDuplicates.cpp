@@ -651,31 +651,75 @@ namespace {
 
 // The nodes a join pass has met: the runs of one slot's pieces meet a
 // handful, which a walk over a short array finds sooner than a hash table
-// is set up; past kFew of them the table takes over.
+// is set up; past kFew of them an open-addressed table of node addresses
+// takes over, in room kept from pass to pass (no node is freed while the
+// pass collects its runs).
 class SeenNodes {
 public:
+    explicit SeenNodes(std::vector<const TopoNode*>& room) : m_table(room) {}
+
     // Whether the node is new; it is held from now on.
     bool insert(const TopoNode* node)
     {
-        if (m_table.empty()) {
+        if (!m_hashed) {
             if (inFew(node))
                 return false;
             if (m_count < kFew) {
                 m_few[m_count++] = node;
                 return true;
             }
-            m_table.insert(m_few, m_few + m_count);
+            rebuild(kFirstTable);
         }
-        return m_table.insert(node).second;
+        std::size_t at = find(node);
+        if (m_table[at] == node)
+            return false;
+        if (4 * (m_count + 1) > 3 * m_table.size()) {
+            rebuild(2 * m_table.size());
+            at = find(node);
+        }
+        m_table[at] = node;
+        ++m_count;
+        return true;
     }
-    bool contains(const TopoNode* node) const { return m_table.empty() ? inFew(node) : m_table.count(node) != 0; }
+    bool contains(const TopoNode* node) const { return m_hashed ? m_table[find(node)] == node : inFew(node); }
 
 private:
     bool inFew(const TopoNode* node) const { return std::find(m_few, m_few + m_count, node) != m_few + m_count; }
+    // The slot of the node, or the empty one where it goes.
+    std::size_t find(const TopoNode* node) const
+    {
+        const std::size_t mask = m_table.size() - 1;
+        std::uint64_t hash = reinterpret_cast<std::uintptr_t>(node) * 0x9E3779B97F4A7C15ULL;
+        std::size_t at = static_cast<std::size_t>(hash >> 32) & mask;
+        while (m_table[at] != nullptr && m_table[at] != node)
+            at = (at + 1) & mask;
+        return at;
+    }
+    // Enters every node held into a table of the given size (a power of
+    // two).
+    void rebuild(std::size_t size)
+    {
+        std::vector<const TopoNode*> held;
+        if (m_hashed) {
+            held.reserve(m_count);
+            for (const TopoNode* node : m_table)
+                if (node != nullptr)
+                    held.push_back(node);
+        } else {
+            held.assign(m_few, m_few + m_count);
+        }
+        m_table.assign(size, nullptr);
+        m_hashed = true;
+        for (const TopoNode* node : held)
+            m_table[find(node)] = node;
+    }
     static constexpr std::size_t kFew = 24;
+    // The first table's size: a power of two, over four times kFew.
+    static constexpr std::size_t kFirstTable = 128;
     const TopoNode* m_few[kFew];
     std::size_t m_count = 0;
-    std::unordered_set<const TopoNode*> m_table;
+    bool m_hashed = false;
+    std::vector<const TopoNode*>& m_table;
 };
 
 TopoNode* chainFarEnd(const TopoArc* arc, const TopoNode* node)
@@ -816,15 +860,15 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
     // The pass joins with this style.
     const unsigned char style = m_parameters.linkArcStyle;
     m_parameters.linkArcStyle = static_cast<unsigned char>(style | 0x8);
-    struct Chain {
-        std::size_t first;
-        std::size_t count;
-        TopoNode* ends[2];
-    };
-    std::vector<TopoNode*> nodes;
-    std::vector<Chain> chains;
-    SeenNodes seen;
-    std::vector<const Point*> points;
+    typedef IntersectionRun::JoinBuffers::Chain Chain;
+    IntersectionRun::JoinBuffers& buffers = run.joinBuffers();
+    std::vector<TopoNode*>& nodes = buffers.nodes;
+    std::vector<Chain>& chains = buffers.chains;
+    std::vector<const Point*>& points = buffers.points;
+    nodes.clear();
+    chains.clear();
+    points.clear();
+    SeenNodes seen(buffers.seen);
     // Every run is found before any join: a join deletes nodes.
     const auto collect = [&](TopoNode* from) {
         if (!seen.insert(from))
@@ -919,12 +963,8 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
     m_absorbedLinesFreed = true;
     // The arcs of a run at its ends that a join moved there, with the
     // serial number of the node of the last such join.
-    struct EndMove {
-        TopoNode* end;
-        TopoArc* arc;
-        std::uint64_t serial;
-    };
-    std::vector<EndMove> endMoves;
+    typedef IntersectionRun::JoinBuffers::EndMove EndMove;
+    std::vector<EndMove>& endMoves = buffers.endMoves;
     for (const Chain& chain : chains) {
         TopoNode** const begin = nodes.data() + chain.first;
         if (chain.ends[0] != nullptr) {

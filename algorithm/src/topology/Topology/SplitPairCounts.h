@@ -15,6 +15,9 @@
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/Point.h>
 
+#include "index/LargeTableAllocator.h"
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -36,52 +39,105 @@ class SplitPackedWords {
 public:
     // The bits a word holds.
     static constexpr unsigned kBits = 8 * kBytes;
+
+    SplitPackedWords() = default;
+    SplitPackedWords(const SplitPackedWords&) = delete;
+    SplitPackedWords& operator=(const SplitPackedWords&) = delete;
+    SplitPackedWords(SplitPackedWords&& other) noexcept { swap(other); }
+    SplitPackedWords& operator=(SplitPackedWords&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            swap(other);
+        }
+        return *this;
+    }
+    ~SplitPackedWords() { release(); }
+
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    // Makes it n words of 0.
+    // Makes it n words of 0; the room stays when it is enough.
     void assign(std::size_t n)
     {
-        m_bytes.assign(n == 0 ? 0 : n * kBytes + 8, 0);
+        const std::size_t bytes = n == 0 ? 0 : n * kBytes + 8;
+        if (bytes > m_room)
+            moveTo(bytes, 0);
+        if (bytes != 0)
+            std::memset(m_bytes, 0, bytes);
+        m_used = bytes;
         m_size = n;
     }
     // Room for n words, appended later; room not yet appended to is never
     // touched.
-    void reserve(std::size_t n) { m_bytes.reserve(n * kBytes + 8); }
-    // Appends a word.
+    void reserve(std::size_t n)
+    {
+        const std::size_t bytes = n * kBytes + 8;
+        if (bytes > m_room)
+            moveTo(bytes, m_used);
+    }
+    // Appends a word; the room doubles when it runs out.
     void push_back(std::uint64_t value)
     {
-        m_bytes.resize((m_size + 1) * kBytes + 8, 0);
+        const std::size_t bytes = (m_size + 1) * kBytes + 8;
+        if (bytes > m_room)
+            moveTo(std::max(bytes, 2 * m_room), m_used);
+        std::memset(m_bytes + m_used, 0, bytes - m_used);
+        m_used = bytes;
         set(m_size++, value);
     }
     // Holds no word and gives its memory back.
     void release()
     {
-        std::vector<unsigned char>().swap(m_bytes);
+        if (m_bytes != nullptr)
+            LargeTableAllocator<unsigned char>().deallocate(m_bytes, m_room);
+        m_bytes = nullptr;
+        m_room = 0;
+        m_used = 0;
         m_size = 0;
     }
-    void swap(SplitPackedWords& other)
+    void swap(SplitPackedWords& other) noexcept
     {
-        m_bytes.swap(other.m_bytes);
+        std::swap(m_bytes, other.m_bytes);
+        std::swap(m_room, other.m_room);
+        std::swap(m_used, other.m_used);
         std::swap(m_size, other.m_size);
     }
     std::uint64_t get(std::size_t i) const
     {
         std::uint64_t word = 0;
-        std::memcpy(&word, m_bytes.data() + i * kBytes, sizeof word);
+        std::memcpy(&word, m_bytes + i * kBytes, sizeof word);
         return word & kMask;
     }
     void set(std::size_t i, std::uint64_t value)
     {
-        unsigned char* at = m_bytes.data() + i * kBytes;
+        unsigned char* at = m_bytes + i * kBytes;
         std::uint64_t word = 0;
         std::memcpy(&word, at, sizeof word);
         word = (word & ~kMask) | (value & kMask);
         std::memcpy(at, &word, sizeof word);
     }
-    const void* address(std::size_t i) const { return m_bytes.data() + i * kBytes; }
+    const void* address(std::size_t i) const { return m_bytes + i * kBytes; }
 
 private:
-    std::vector<unsigned char> m_bytes;
+    // Moves the first `keep` bytes into new room of the given size. The
+    // storage is filled by memset and memcpy, not element by element as a
+    // vector with its own allocator would fill it. A large table lies in
+    // huge pages: the tables are probed at random.
+    void moveTo(std::size_t room, std::size_t keep)
+    {
+        unsigned char* bytes = LargeTableAllocator<unsigned char>().allocate(room);
+        if (keep != 0)
+            std::memcpy(bytes, m_bytes, keep);
+        if (m_bytes != nullptr)
+            LargeTableAllocator<unsigned char>().deallocate(m_bytes, m_room);
+        m_bytes = bytes;
+        m_room = room;
+    }
+
+    unsigned char* m_bytes = nullptr;
+    // The bytes of room, and those in use (the words and the spare eight).
+    std::size_t m_room = 0;
+    std::size_t m_used = 0;
     std::size_t m_size = 0;
 };
 

@@ -71,3 +71,67 @@ TEST(SplitPackedWords, EachWordIsWrittenWholeAndAlone)
     none.assign(0);
     EXPECT_TRUE(none.empty());
 }
+
+namespace {
+
+std::uint64_t wordValue(std::size_t i, std::uint64_t mask)
+{
+    return ((i + 1) * 0x9E3779B97F4A7C15ULL) & mask;
+}
+
+} // namespace
+
+// The table keeps its own room: words appended past the room reserved (on
+// the heap and, for a large table, in mapped blocks) move with it whole; a
+// table made again in room it had holds zeros, not the old words; a moved
+// table takes its words and leaves none behind.
+TEST(SplitPackedWords, RoomReusedOrGrownKeepsOnlyTheWordsWritten)
+{
+    const std::uint64_t mask = (std::uint64_t(1) << 40) - 1;
+    struct Case {
+        std::size_t reserved;
+        std::size_t appended;
+    };
+    // Up to a table of 5 MB, which grows from heap room into mapped blocks.
+    const Case cases[] = {{0, 1}, {0, 100}, {10, 10}, {10, 11}, {1000, 3}, {0, std::size_t(1) << 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "reserved " << c.reserved << ", appended " << c.appended);
+        SplitPackedWords<5> words;
+        words.reserve(c.reserved);
+        for (std::size_t i = 0; i < c.appended; ++i)
+            words.push_back(wordValue(i, mask));
+        ASSERT_EQ(words.size(), c.appended);
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < c.appended; ++i)
+            wrong += words.get(i) != wordValue(i, mask);
+        EXPECT_EQ(wrong, 0u);
+
+        SplitPackedWords<5> moved(std::move(words));
+        EXPECT_TRUE(words.empty());
+        ASSERT_EQ(moved.size(), c.appended);
+        EXPECT_EQ(moved.get(c.appended - 1), wordValue(c.appended - 1, mask));
+
+        // Made again in the room it has, then in more room than it has.
+        for (std::size_t n : {c.appended, 2 * c.appended + 1}) {
+            moved.assign(n);
+            ASSERT_EQ(moved.size(), n);
+            std::size_t nonZero = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                nonZero += moved.get(i) != 0;
+            EXPECT_EQ(nonZero, 0u) << n;
+        }
+        moved.push_back(mask);
+        EXPECT_EQ(moved.get(moved.size() - 1), mask);
+        EXPECT_EQ(moved.get(moved.size() - 2), 0u);
+
+        SplitPackedWords<5> target;
+        target.assign(3);
+        target = std::move(moved);
+        EXPECT_EQ(target.size(), 2 * c.appended + 2);
+        EXPECT_EQ(target.get(target.size() - 1), mask);
+        target.release();
+        EXPECT_TRUE(target.empty());
+        target.push_back(7);
+        EXPECT_EQ(target.get(0), 7u);
+    }
+}
