@@ -58,20 +58,21 @@ inline std::size_t mappedLength(std::size_t bytes)
 
 } // namespace detail
 
-// A mapped block of at least the bytes (kMappedBytes or more); throws
-// std::bad_alloc when the system gives none.
-inline void* map(std::size_t bytes)
+// A block of the bytes, rounded up to whole pages, mapped on its own with
+// its start aligned to a huge page and marked for huge pages; null when the
+// system gives none (and off Linux).
+inline void* mapAligned(std::size_t bytes) noexcept
 {
 #if defined(__linux__)
     const std::size_t length = detail::mappedLength(bytes);
     if (length < bytes || length + detail::kHugePage < length)
-        throw std::bad_alloc();
+        return nullptr;
     // Mapped a huge page longer, then cut to the block from the first huge
     // page boundary in it.
     const std::size_t span = length + detail::kHugePage;
     void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
-        throw std::bad_alloc();
+        return nullptr;
     char* const start = static_cast<char*>(mapped);
     const std::size_t misalign = reinterpret_cast<std::uintptr_t>(start) % detail::kHugePage;
     char* const block = misalign == 0 ? start : start + (detail::kHugePage - misalign);
@@ -84,6 +85,21 @@ inline void* map(std::size_t bytes)
     // Only advice: without huge pages the block works the same.
     madvise(block, length, MADV_HUGEPAGE);
 #endif
+    return block;
+#else
+    (void)bytes;
+    return nullptr;
+#endif
+}
+
+// A mapped block of at least the bytes (kMappedBytes or more); throws
+// std::bad_alloc when the system gives none.
+inline void* map(std::size_t bytes)
+{
+#if defined(__linux__)
+    void* block = mapAligned(bytes);
+    if (block == nullptr)
+        throw std::bad_alloc();
     return block;
 #else
     return ::operator new(bytes);

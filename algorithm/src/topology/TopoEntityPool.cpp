@@ -1,5 +1,7 @@
 #include <Algorithm/topology/TopoEntityPool.h>
 
+#include "index/LargeTableAllocator.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -53,25 +55,12 @@ const std::size_t kBlockHeader = 32;
 const std::size_t kHeapBlocksBeforeMapped = 32;
 const std::size_t kMappedBlockBytes = 2 * 1024 * 1024;
 
-// Room of kMappedBlockBytes aligned to its size, marked for huge pages; null
-// when the system gives none.
+// Room of kMappedBlockBytes (one huge page) aligned to its size, marked for
+// huge pages; null when the system gives none.
 void* mapAlignedRoom()
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    const std::size_t span = 2 * kMappedBlockBytes;
-    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
-        return nullptr;
-    char* const start = static_cast<char*>(mapped);
-    const std::size_t misalign = reinterpret_cast<std::uintptr_t>(start) % kMappedBlockBytes;
-    char* const room = misalign == 0 ? start : start + (kMappedBlockBytes - misalign);
-    if (room != start)
-        munmap(start, static_cast<std::size_t>(room - start));
-    if (room + kMappedBlockBytes != start + span)
-        munmap(room + kMappedBlockBytes, static_cast<std::size_t>(start + span - (room + kMappedBlockBytes)));
-    // Only advice: without huge pages the room works the same.
-    madvise(room, kMappedBlockBytes, MADV_HUGEPAGE);
-    return room;
+    return LargeTableBlocks::mapAligned(kMappedBlockBytes);
 #else
     return nullptr;
 #endif
