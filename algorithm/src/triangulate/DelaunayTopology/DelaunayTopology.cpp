@@ -207,6 +207,22 @@ __attribute__((always_inline)) inline double centreOf(double u, double v, double
     return (w + (v + u)) / 3.0;
 }
 
+// The box of the triangle with the corners and its centre as
+// TriTopoPolygon::getCenter computes it (the first two corners summed
+// either way round give the same centre).
+template <class Box>
+__attribute__((always_inline)) inline void fillTriangleBox(const double* const p[3], Box& box)
+{
+    for (int axis = 0; axis < 2; ++axis) {
+        const double u = p[0][axis];
+        const double v = p[1][axis];
+        const double w = p[2][axis];
+        box.min[axis] = std::min(u, std::min(v, w));
+        box.max[axis] = std::max(u, std::max(v, w));
+        box.centre[axis] = centreOf(u, v, w);
+    }
+}
+
 } // namespace
 
 // The box as the index keeps it and the centre as TriTopoPolygon::getCenter
@@ -218,14 +234,7 @@ DelaunayTopology::boxOf(const TriangleEntry& entry) const
     const double* p[3];
     cornersOf(m_notedPoints.data(), entry.corners, p);
     TriangleBox box;
-    for (int axis = 0; axis < 2; ++axis) {
-        const double u = p[0][axis];
-        const double v = p[1][axis];
-        const double w = p[2][axis];
-        box.min[axis] = std::min(u, std::min(v, w));
-        box.max[axis] = std::max(u, std::max(v, w));
-        box.centre[axis] = centreOf(u, v, w);
-    }
+    fillTriangleBox(p, box);
     box.item = entry.item;
     return box;
 }
@@ -634,14 +643,7 @@ struct RecordBoxes {
     {
         const double* p[3] = {xy + 2 * corners[3 * i], xy + 2 * corners[3 * i + 1], xy + 2 * corners[3 * i + 2]};
         Box box;
-        for (int axis = 0; axis < 2; ++axis) {
-            const double u = p[0][axis];
-            const double v = p[1][axis];
-            const double w = p[2][axis];
-            box.min[axis] = std::min(u, std::min(v, w));
-            box.max[axis] = std::max(u, std::max(v, w));
-            box.centre[axis] = centreOf(u, v, w);
-        }
+        fillTriangleBox(p, box);
         return box;
     }
     TriTopoPolygon* item(std::size_t i) const
