@@ -623,10 +623,9 @@ namespace {
 
 // The boxes and centres of a record's triangles, read off the noted points
 // as boxOf reads them (the first two corners summed either way round give
-// the same centre), for a centre grid
-// over the record: the item of triangle i stands for its position, doubled
-// so that the grid takes it for an address (lowest bit clear), and is
-// never followed.
+// the same centre), for a centre grid over the record: the item of
+// triangle i stands for its position, doubled so that the grid takes it
+// for an address (lowest bit clear), and is never followed.
 struct RecordBoxes {
     // The node points, x and y side by side.
     const double* xy;
