@@ -20,6 +20,7 @@
 #include <Geometries/Point.h>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -747,6 +748,10 @@ private:
     // caller packs it first when it may be pending).
     void nodesInSquare(const Geometries::Point& point, double distance, std::vector<TopoNode*>& found);
     void removeFromTopoNodeTree(TopoNode* node);
+    // Takes the removals removeFromTopoNodeTree put off out of the node
+    // tree, in the order they were asked for; every use of the tree calls
+    // it first.
+    void applyNodeRemovals();
     void addToTopoArcTree(TopoArc* arc);
     void removeFromArcTree(TopoArc* arc);
     void addToNetPoygonTree(NetPolygon* polygon);
@@ -880,6 +885,22 @@ private:
     std::size_t m_outlineSpliceMismatches = 0;
     AlgorithmVectorT<SimpleTopoNode*> m_simpleNodes;
     TopoNodeRTree m_nodeTree;
+    // Removals from the node tree not made yet: a step that removes nodes
+    // by the million (the pseudo nodes of a mosaic) and a tree that is
+    // never searched again before it goes would otherwise pay for each
+    // removal's search and condensing. They are made in order before the
+    // tree's next use, so the tree is then the one eager removals leave.
+    // Only nodes entered under their point are put off; the flag in the
+    // low bit of node tells a removal under the rectangle entered from one
+    // under the node's current point.
+    struct PendingNodeRemoval {
+        double x;
+        double y;
+        std::uintptr_t node;
+    };
+    // In blocks, not one array: the list grows by the million and an array
+    // would double (and copy) while the build holds its largest memory.
+    std::deque<PendingNodeRemoval> m_pendingNodeRemovals;
     TopoArcRTree m_arcTree;
     // While set, arcs entering or leaving the arc index only have their
     // mark changed: a step that rebuilds the whole index at its end, and

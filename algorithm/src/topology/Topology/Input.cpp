@@ -341,6 +341,7 @@ TopoNode* Topology::isTopoNodesContainPoint(const Point& point)
     const double max[2] = {point.getX() + f, point.getY() + f};
     TopoNode* found = nullptr;
     ensureNodeIndex();
+    applyNodeRemovals();
     m_nodeTree.findFirst(
         min, max, [&](const TopoNode* node) { return node != nullptr && Point::Equal(node->getPoint(), point, f); },
         found);

@@ -614,6 +614,7 @@ void Topology::relocateSplitEntities(std::uint64_t firstSerial)
         // A later round's new blocks may take the addresses of blocks this
         // round let go: the trees learn each round's moves at its end.
         m_arcTree.remapIds(remap(movedArcs));
+        applyNodeRemovals();
         m_nodeTree.remapIds(remap(movedNodes));
         movedArcs.clear();
         movedNodes.clear();

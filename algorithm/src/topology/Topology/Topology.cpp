@@ -146,6 +146,7 @@ void Topology::clearNodeArcPolygons(bool arcs, bool nodes, bool simpleNodes)
             TopoNode::destroyTopoNode(m_nodes[i]);
         }
         m_nodes.clear();
+        std::deque<PendingNodeRemoval>().swap(m_pendingNodeRemovals);
         m_nodeTree.removeAll();
         m_nodeIndexStale = false;
     }
@@ -362,12 +363,14 @@ void Topology::ensureNodeIndex()
     for (TopoNode* node : m_nodes)
         if (node != nullptr && node->m_indexRect.indexed)
             indexed.push_back(node);
+    applyNodeRemovals();
     packInCurveOrder(m_nodeTree, indexed);
 }
 
 AlgorithmVectorT<TopoNode*> Topology::searchTopoNodes(const Envelope& envelope)
 {
     ensureNodeIndex();
+    applyNodeRemovals();
     return searchTree<TopoNode>(m_nodeTree, envelope);
 }
 
@@ -404,6 +407,7 @@ void Topology::searchTopoNodeEntries(const Envelope& envelope,
                                      std::vector<std::pair<RTreeRect, TopoNode*> >& entries)
 {
     ensureNodeIndex();
+    applyNodeRemovals();
     const double min[2] = {envelope.getMinX(), envelope.getMinY()};
     const double max[2] = {envelope.getMaxX(), envelope.getMaxY()};
     m_nodeTree.searchRectEntries(min, max, entries);
@@ -412,6 +416,7 @@ void Topology::searchTopoNodeEntries(const Envelope& envelope,
 bool Topology::hasTopoNodeIn(const Envelope& envelope)
 {
     ensureNodeIndex();
+    applyNodeRemovals();
     const double min[2] = {envelope.getMinX(), envelope.getMinY()};
     const double max[2] = {envelope.getMaxX(), envelope.getMaxY()};
     TopoNode* found = nullptr;
@@ -448,6 +453,7 @@ void Topology::nodesInSquare(const Point& point, double distance, std::vector<To
     const double min[2] = {point.getX() - distance, point.getY() - distance};
     const double max[2] = {point.getX() + distance, point.getY() + distance};
     found.clear();
+    applyNodeRemovals();
     m_nodeTree.searchRect(min, max, found);
 }
 
@@ -572,6 +578,7 @@ void Topology::addToTopoNodeTree(TopoNode* node)
         node->m_indexRect.indexed = true;
         return;
     }
+    applyNodeRemovals();
     insertIndexed(m_nodeTree, node, node->m_indexRect);
 }
 
@@ -584,9 +591,40 @@ void Topology::removeFromTopoNodeTree(TopoNode* node)
         node->m_indexRect.indexed = false;
         return;
     }
+    TopoIndexRect& entered = node->m_indexRect;
+    const bool underEntered = entered.indexed;
+    if (!underEntered || (entered.min[0] == entered.max[0] && entered.min[1] == entered.max[1])) {
+        // Put off: the tree is only read through the calls that apply the
+        // removals first.
+        const Point& at = node->getPoint();
+        const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(node);
+        m_pendingNodeRemovals.push_back({underEntered ? entered.min[0] : at.getX(),
+                                         underEntered ? entered.min[1] : at.getY(),
+                                         address | (underEntered ? 1u : 0u)});
+        entered.indexed = false;
+        return;
+    }
+    applyNodeRemovals();
     TopoIndexRect current;
     rectOfPoint(node->getPoint(), current);
-    removeIndexed(m_nodeTree, node, node->m_indexRect, current);
+    removeIndexed(m_nodeTree, node, entered, current);
+}
+
+void Topology::applyNodeRemovals()
+{
+    if (m_pendingNodeRemovals.empty())
+        return;
+    static_assert(alignof(TopoNode) >= 2, "the low bit of a node's address is free");
+    for (const PendingNodeRemoval& removal : m_pendingNodeRemovals) {
+        const double at[2] = {removal.x, removal.y};
+        TopoNode* node = reinterpret_cast<TopoNode*>(removal.node & ~std::uintptr_t(1));
+        // removeIndexed's two ways, as it would have taken them then.
+        if (removal.node & 1u)
+            m_nodeTree.removeEntered(at, at, node);
+        else
+            m_nodeTree.removeRect(at, at, node);
+    }
+    std::deque<PendingNodeRemoval>().swap(m_pendingNodeRemovals);
 }
 
 void Topology::addToTopoArcTree(TopoArc* arc)

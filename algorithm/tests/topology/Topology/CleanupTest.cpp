@@ -4,6 +4,7 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyParameters.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/Point.h>
 
@@ -247,6 +248,45 @@ TEST(TopologyCleanup, PseudoNodesJoinOnlyMatchingArcs)
     EXPECT_EQ(topology.getTopoNodesSize(), 5u);
     EXPECT_TRUE(topology.findTopoNode(Point(10, 0), 0).empty());
     EXPECT_EQ(topology.findTopoNode(Point(10, 10), 0).size(), 1u);
+}
+
+// The nodes the pseudo-node step drops leave the node index before its
+// next use, also when new nodes take their freed slots at once: a new line
+// ending on or near a dropped node gets a node of its own (the fuzzy
+// tolerance matches nodes within it), and the index then holds exactly the
+// listed nodes.
+TEST(TopologyCleanup, DroppedPseudoNodesLeaveTheNodeIndexBeforeItsNextUse)
+{
+    struct Case {
+        double tolerance;
+        // Where the new line's ends lie from two dropped nodes.
+        double offset;
+    };
+    const Case cases[] = {{0.0, 0.0}, {0.5, 0.0}, {0.5, 0.25}, {0.5, -0.4}};
+    for (const Case& c : cases) {
+        Topology topology;
+        TopologyParameters parameters = topology.getParameters();
+        parameters.fuzzyTolerance = c.tolerance;
+        topology.setParameters(parameters);
+        for (int k = 0; k < 8; ++k)
+            addLine(topology, {{10.0 * k, 0}, {10.0 * (k + 1), 0}}, 1, 1, 7);
+        topology.dealPsudoNode();
+        ASSERT_EQ(topology.getTopoArcsSize(), 1u) << "tolerance " << c.tolerance;
+        ASSERT_EQ(topology.getTopoNodesSize(), 2u);
+        expectConsistent(topology);
+        // Searched once more: nothing dropped comes back.
+        for (int k = 1; k < 8; ++k)
+            EXPECT_TRUE(topology.findTopoNode(Point(10.0 * k, 0), 0.5).empty()) << "node " << k;
+        // A line from one dropped node's place to another's, over the
+        // joined arc (ends only: no split).
+        addLine(topology, {{20.0 + c.offset, 0}, {20.0 + c.offset, 5}, {30.0 + c.offset, 5}, {30.0 + c.offset, 0}}, 2,
+                2, 8);
+        EXPECT_EQ(topology.getTopoNodesSize(), 4u) << "tolerance " << c.tolerance << ", offset " << c.offset;
+        expectConsistent(topology);
+        topology.dealPsudoNode();
+        EXPECT_EQ(topology.getTopoArcsSize(), 2u);
+        expectConsistent(topology);
+    }
 }
 
 // A chain of pieces running both ways round joins into one line through
