@@ -273,16 +273,17 @@ TEST(TopologyCleanup, DroppedPseudoNodesLeaveTheNodeIndexBeforeItsNextUse)
         topology.dealPsudoNode();
         ASSERT_EQ(topology.getTopoArcsSize(), 1u) << "tolerance " << c.tolerance;
         ASSERT_EQ(topology.getTopoNodesSize(), 2u);
-        expectConsistent(topology);
-        // Searched once more: nothing dropped comes back.
-        for (int k = 1; k < 8; ++k)
-            EXPECT_TRUE(topology.findTopoNode(Point(10.0 * k, 0), 0.5).empty()) << "node " << k;
-        // A line from one dropped node's place to another's, over the
-        // joined arc (ends only: no split).
+        // Straight after the step, before anything else reads the index: a
+        // line from one dropped node's place to another's, over the joined
+        // arc (ends only: no split).
         addLine(topology, {{20.0 + c.offset, 0}, {20.0 + c.offset, 5}, {30.0 + c.offset, 5}, {30.0 + c.offset, 0}}, 2,
                 2, 8);
         EXPECT_EQ(topology.getTopoNodesSize(), 4u) << "tolerance " << c.tolerance << ", offset " << c.offset;
         expectConsistent(topology);
+        // Searched once more: nothing dropped comes back.
+        for (int k = 1; k < 8; ++k)
+            if (k != 2 && k != 3)
+                EXPECT_TRUE(topology.findTopoNode(Point(10.0 * k, 0), 0.5).empty()) << "node " << k;
         topology.dealPsudoNode();
         EXPECT_EQ(topology.getTopoArcsSize(), 2u);
         expectConsistent(topology);
