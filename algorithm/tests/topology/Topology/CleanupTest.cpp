@@ -281,9 +281,8 @@ TEST(TopologyCleanup, DroppedPseudoNodesLeaveTheNodeIndexBeforeItsNextUse)
         EXPECT_EQ(topology.getTopoNodesSize(), 4u) << "tolerance " << c.tolerance << ", offset " << c.offset;
         expectConsistent(topology);
         // Searched once more: nothing dropped comes back.
-        for (int k = 1; k < 8; ++k)
-            if (k != 2 && k != 3)
-                EXPECT_TRUE(topology.findTopoNode(Point(10.0 * k, 0), 0.5).empty()) << "node " << k;
+        for (int k : {1, 4, 5, 6, 7})
+            EXPECT_TRUE(topology.findTopoNode(Point(10.0 * k, 0), 0.5).empty()) << "node " << k;
         topology.dealPsudoNode();
         EXPECT_EQ(topology.getTopoArcsSize(), 2u);
         expectConsistent(topology);
