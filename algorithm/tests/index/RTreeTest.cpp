@@ -851,6 +851,77 @@ TEST(RTree, NaNRectanglesDoNotStallSplits)
     tree.search({10, 0, 10, 1});
 }
 
+TEST(RTree, OverlapCountsTouchingAndNeverSeparatesOnNaN)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double gap = std::nextafter(1.0, 2.0);
+    const RTreeRect unit{{0, 0}, {1, 1}};
+    struct Case {
+        RTreeRect other;
+        bool overlaps;
+    };
+    const Case cases[] = {
+        {{{0.25, 0.25}, {0.75, 0.75}}, true},  // inside
+        {{{-1, -1}, {2, 2}}, true},            // around
+        {{{1, 0}, {2, 1}}, true},              // touching at +x
+        {{{-1, 0}, {0, 1}}, true},             // at -x
+        {{{0, 1}, {1, 2}}, true},              // at +y
+        {{{0, -1}, {1, 0}}, true},             // at -y
+        {{{1, 1}, {2, 2}}, true},              // at a corner
+        {{{gap, 0}, {2, 1}}, false},           // apart by one ulp at +x
+        {{{-1, 0}, {-1e-300, 1}}, false},      // at -x
+        {{{0, gap}, {1, 2}}, false},           // at +y
+        {{{0, -1}, {1, -1e-300}}, false},      // at -y
+        {{{gap, gap}, {2, 2}}, false},         // beyond a corner
+        {{{2, 0.5}, {3, 0.5}}, false},         // beyond in x alone
+        {{{0.5, 2}, {0.5, 3}}, false},         // beyond in y alone
+        // Each comparison with a NaN is false: a NaN bound never sets a
+        // rectangle apart, whichever corner holds it.
+        {{{nan, 0}, {2, 1}}, true},
+        {{{0, nan}, {1, 2}}, true},
+        {{{-1, 0}, {nan, 1}}, true},
+        {{{0, -1}, {1, nan}}, true},
+        {{{nan, nan}, {nan, nan}}, true},
+        // Apart on the other axis still counts.
+        {{{nan, 2}, {nan, 3}}, false},
+        {{{2, nan}, {3, nan}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.other.m_min[0] << "," << c.other.m_min[1] << " .. " << c.other.m_max[0]
+                                        << "," << c.other.m_max[1]);
+        EXPECT_EQ(Vel::Algorithm::RTreeMeasure::overlap(unit, c.other), c.overlaps);
+        EXPECT_EQ(Vel::Algorithm::RTreeMeasure::overlap(c.other, unit), c.overlaps);
+    }
+}
+
+TEST(RTree, SearchFindsTheBoxesThatTouchTheWindow)
+{
+    // A 20 x 20 grid of unit cells, packed and inserted: windows on cell
+    // edges and corners find the cells that share them, checked against
+    // comparisons written out here.
+    std::vector<Box> boxes;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            boxes.push_back(Box{double(x), double(y), double(x + 1), double(y + 1)});
+    const Box windows[] = {{3, 3, 3, 3},       {3, 3.5, 3, 3.5}, {0, 0, 20, 0}, {-1, -1, 0, 0},
+                           {19.5, 2, 25, 2.5}, {5.25, 7.5, 9, 7.75}, {20, 20, 21, 21}, {-2, 5, -1e-12, 6}};
+    Probe<int> inserted;
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        inserted.insert(boxes[i], static_cast<int>(i));
+    for (const Box& w : windows) {
+        SCOPED_TRACE(testing::Message() << w.minX << "," << w.minY << " .. " << w.maxX << "," << w.maxY);
+        std::vector<int> expected;
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const Box& b = boxes[i];
+            if (b.minX <= w.maxX && w.minX <= b.maxX && b.minY <= w.maxY && w.minY <= b.maxY)
+                expected.push_back(static_cast<int>(i));
+        }
+        std::vector<int> found = inserted.search(w);
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, expected);
+    }
+}
+
 TEST(RTree, ResultsOutliveRemoveAll)
 {
     Probe<int> tree;

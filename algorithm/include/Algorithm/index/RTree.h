@@ -17,6 +17,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Vel {
 namespace Algorithm {
 
@@ -57,14 +61,21 @@ public:
         return result;
     }
 
-    // Rectangles that only touch overlap.
+    // Rectangles that only touch overlap. The four comparisons are made
+    // together, without a branch between them: a search makes this test at
+    // every branch it looks at, and which side it fails on is a coin toss
+    // the processor mispredicts. A comparison with a coordinate that is not
+    // a number is false either way.
     static bool overlap(const RTreeRect& a, const RTreeRect& b)
     {
-        for (int axis = 0; axis < 2; ++axis) {
-            if (a.m_min[axis] > b.m_max[axis] || b.m_min[axis] > a.m_max[axis])
-                return false;
-        }
-        return true;
+#if defined(__SSE2__)
+        const __m128d apart = _mm_or_pd(_mm_cmpgt_pd(_mm_loadu_pd(a.m_min), _mm_loadu_pd(b.m_max)),
+                                        _mm_cmpgt_pd(_mm_loadu_pd(b.m_min), _mm_loadu_pd(a.m_max)));
+        return _mm_movemask_pd(apart) == 0;
+#else
+        return !((a.m_min[0] > b.m_max[0]) | (b.m_min[0] > a.m_max[0]) | (a.m_min[1] > b.m_max[1]) |
+                 (b.m_min[1] > a.m_max[1]));
+#endif
     }
 };
 
@@ -733,26 +744,26 @@ protected:
 
     // Every leaf branch the window meets, in depth-first order, handed to
     // take. Every child the window meets is fetched before the first is
-    // searched, so that the waits for their memory overlap.
+    // searched, so that the waits for their memory overlap. The branches
+    // met are listed first, each written and counted only if it meets the
+    // window: no branch on a test whose outcome is a coin toss.
     template <class Take>
     static void searchBranches(const Node* node, const RTreeRect& rect, Take& take)
     {
+        const Branch* met[MAXNODES];
+        int count = 0;
+        for (int i = 0; i < node->m_count; ++i) {
+            met[count] = &node->m_branch[i];
+            count += RTreeMeasure::overlap(rect, node->m_branch[i].m_rect) ? 1 : 0;
+        }
         if (node->isInternal()) {
-            const Node* children[MAXNODES];
-            int count = 0;
-            for (int i = 0; i < node->m_count; ++i) {
-                if (!RTreeMeasure::overlap(rect, node->m_branch[i].m_rect))
-                    continue;
-                const Node* child = node->m_branch[i].m_child;
-                prefetchNode(child);
-                children[count++] = child;
-            }
             for (int i = 0; i < count; ++i)
-                searchBranches(children[i], rect, take);
+                prefetchNode(met[i]->m_child);
+            for (int i = 0; i < count; ++i)
+                searchBranches(met[i]->m_child, rect, take);
         } else {
-            for (int i = 0; i < node->m_count; ++i)
-                if (RTreeMeasure::overlap(rect, node->m_branch[i].m_rect))
-                    take(node->m_branch[i]);
+            for (int i = 0; i < count; ++i)
+                take(*met[i]);
         }
     }
 
