@@ -780,7 +780,57 @@ public:
     };
     static constexpr std::uint32_t NO_NODE = UINT32_MAX;
 
-    std::vector<Node> nodes;
+    // The nodes in blocks of the size the topology's entities are kept in
+    // (RecycledBlocks.h), filled one after the other. A run whose caller
+    // makes entities next leaves the blocks to them when the chains are
+    // read no more, so that their pages, touched already, hold entities
+    // instead of being given back to the system while fresh ones are
+    // mapped for those.
+    class NodeList {
+    public:
+        NodeList() = default;
+        NodeList(const NodeList&) = delete;
+        NodeList& operator=(const NodeList&) = delete;
+        ~NodeList() { release(false); }
+
+        std::uint32_t size() const { return m_size; }
+        Node& operator[](std::uint32_t n) { return m_blocks[n >> kShift][n & kMask]; }
+        const Node& operator[](std::uint32_t n) const { return m_blocks[n >> kShift][n & kMask]; }
+        void push_back(const Node& node)
+        {
+            if ((m_size >> kShift) == m_blocks.size()) {
+                m_blocks.reserve(m_blocks.size() + 1);
+                m_blocks.push_back(static_cast<Node*>(newRecycledBlock()));
+            }
+            new (&m_blocks[m_size >> kShift][m_size & kMask]) Node(node);
+            ++m_size;
+        }
+        // Lets go of every node: the blocks are kept for the entities when
+        // keep is set, else freed.
+        void release(bool keep) noexcept
+        {
+            for (Node* block : m_blocks) {
+                if (keep)
+                    keepRecycledBlock(block);
+                else
+                    ::operator delete(block, kRecycledBlockAlignment);
+            }
+            m_blocks.clear();
+            m_size = 0;
+        }
+
+    private:
+        // The most nodes a power of two puts in a block.
+        static constexpr unsigned kShift = 17;
+        static constexpr std::uint32_t kMask = (std::uint32_t(1) << kShift) - 1;
+        static_assert(sizeof(Node) << kShift <= kRecycledBlockBytes && alignof(Node) <= 64,
+                      "a block holds the nodes it is given");
+
+        std::vector<Node*> m_blocks;
+        std::uint32_t m_size = 0;
+    };
+
+    NodeList nodes;
 
     // Inserts a point while no edge is constrained, as the constrained
     // insertion does: the same location, the same plain insertion and the
@@ -1099,7 +1149,6 @@ void triangulateTraced(const TriangulationInput& input, bool convexHull, Triangu
     std::vector<std::uint32_t> chains;
     ends.reserve(input.segments.size());
     chains.reserve(input.segments.size() / 2);
-    mesh.nodes.reserve(input.segments.size() + input.segments.size() / 4);
     // The segments follow their rings, the vertices lie in the order of
     // insertion and the faces round them anywhere in memory: a segment's
     // vertices, the face each points to, and that face's neighbours (where
@@ -1160,9 +1209,9 @@ void triangulateTraced(const TriangulationInput& input, bool convexHull, Triangu
     }
     numbering.finish(mesh, mesh.hasRepeatedPieces());
     // The chains are read no more: their room (a million segments take
-    // some 30 MB) goes before the triangles' lists are written, which can
-    // then take memory the run has used instead of fresh pages.
-    std::vector<TracedCdt::Node>().swap(mesh.nodes);
+    // some 24 MB) goes before the triangles' lists are written, to the
+    // entities made next when the caller makes them.
+    mesh.nodes.release(arena != nullptr);
     if (!convexHull)
         removeOutside(mesh, input);
     points.writeTriangles(output);

@@ -154,6 +154,20 @@ TriangulationInput wheel()
     return b.input;
 }
 
+// Densified outlines on a large grid, each overlapping its neighbours to
+// the right and above: more segment pieces, and more cuts at crossings,
+// than one block of the run's own record holds, so that chains run across
+// blocks and are cut in later ones.
+TriangulationInput overlappingGrid()
+{
+    Builder b;
+    for (int row = 0; row < 70; ++row) {
+        for (int column = 0; column < 70; ++column)
+            b.rectangle(10.0 * column + 0.25 * (row % 4), 8.0 * row, 12.5, 9.5, 3);
+    }
+    return b.input;
+}
+
 std::vector<unsigned long long> flat(const TriangulationOutput::IndexLists& lists)
 {
     std::vector<unsigned long long> out;
@@ -180,7 +194,7 @@ TEST(TriangulationAdapterTest, OwnSegmentRecordGivesTheEngineRecordsOutput)
         TriangulationInput input;
     };
     const Case cases[] = {{"outlines", outlines()}, {"crowd 1", crowd(1)}, {"crowd 2", crowd(2)},
-                          {"crowd 3", crowd(3)}, {"wheel", wheel()}};
+                          {"crowd 3", crowd(3)}, {"wheel", wheel()}, {"overlapping grid", overlappingGrid()}};
     for (const Case& c : cases) {
         for (const char* text : {"pzQn", "pczQn"}) {
             TriangulationSwitches switches;

@@ -360,7 +360,7 @@ public:
         }
         for (std::size_t i = 1; i < m_start.size(); ++i)
             m_start[i] += m_start[i - 1];
-        m_centres.reset(new Centre[count]);
+        m_centres.resize(count);
         for (std::size_t i = 0; i < count; ++i) {
             Centre& c = m_centres[m_start[cellOf[i]]++];
             c.x = centres[2 * i];
@@ -381,12 +381,17 @@ public:
         const std::size_t r0 = row(min[1]);
         const std::size_t r1 = row(max[1]);
         for (std::size_t r = r0; r <= r1; ++r) {
-            const std::size_t first = m_start[r * m_columns + c0];
+            std::size_t i = m_start[r * m_columns + c0];
             const std::size_t last = m_start[r * m_columns + c1 + 1];
-            for (std::size_t i = first; i < last; ++i) {
-                const Centre& c = m_centres[i];
-                if (!(c.x > max[0] || min[0] > c.x || c.y > max[1] || min[1] > c.y))
-                    visit(c);
+            while (i < last) {
+                // The run of the row's cells within one block.
+                const Centre* block = m_centres.block(i);
+                const std::size_t end = std::min(last, m_centres.blockEnd(i));
+                for (; i < end; ++i) {
+                    const Centre& c = block[i & CentreBlocks::kMask];
+                    if (!(c.x > max[0] || min[0] > c.x || c.y > max[1] || min[1] > c.y))
+                        visit(c);
+                }
             }
         }
     }
@@ -415,7 +420,49 @@ private:
     // Positions in 32 bits: a topology of four billion triangles would not
     // fit in memory.
     std::vector<std::uint32_t> m_start;
-    std::unique_ptr<Centre[]> m_centres;
+
+    // The centres in blocks of the size the topology's entities are kept
+    // in (RecycledBlocks.h). A grid that goes while a build is under way
+    // leaves its blocks to the entities that build makes next: its pages,
+    // touched already, then hold entities instead of being given back to
+    // the system while fresh ones are mapped for those.
+    class CentreBlocks {
+    public:
+        static constexpr unsigned kShift = 17;
+        static constexpr std::size_t kMask = (std::size_t(1) << kShift) - 1;
+        static_assert(sizeof(Centre) << kShift <= kRecycledBlockBytes && alignof(Centre) <= 64,
+                      "a block holds the centres it is given");
+
+        CentreBlocks() = default;
+        CentreBlocks(const CentreBlocks&) = delete;
+        CentreBlocks& operator=(const CentreBlocks&) = delete;
+        ~CentreBlocks()
+        {
+            const bool keep = RecycledBlocksWanted::now();
+            for (Centre* block : m_blocks) {
+                if (keep)
+                    keepRecycledBlock(block);
+                else
+                    ::operator delete(block, kRecycledBlockAlignment);
+            }
+        }
+
+        // Room for count centres, their values unset; only on an empty list.
+        void resize(std::size_t count)
+        {
+            m_blocks.reserve((count + kMask) >> kShift);
+            for (std::size_t made = 0; made < count; made += kMask + 1)
+                m_blocks.push_back(static_cast<Centre*>(newRecycledBlock()));
+        }
+        Centre& operator[](std::size_t i) { return m_blocks[i >> kShift][i & kMask]; }
+        // The block holding centre i, and the position after its last.
+        const Centre* block(std::size_t i) const { return m_blocks[i >> kShift]; }
+        static std::size_t blockEnd(std::size_t i) { return (i | kMask) + 1; }
+
+    private:
+        std::vector<Centre*> m_blocks;
+    };
+    CentreBlocks m_centres;
 };
 
 // ---- Construction and release ----------------------------------------------

@@ -309,6 +309,46 @@ TEST(DelaunayTopologyFlagsTest, SmallWindowsOverCrowdedAndSparseTrianglesMatchTh
     }
 }
 
+TEST(DelaunayTopologyFlagsTest, WindowsOverManyBlocksOfCentresMatchThePlainTest)
+{
+    // More triangles than one block of the centre grid holds: a window's row
+    // of cells runs on from one block into the next. Full-width strips
+    // cover every row, squares straddle rows wherever they fall; each must
+    // flag exactly the triangles whose centres Polygon::containPoint puts
+    // inside.
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    DelaunayTopology topology;
+    buildFromPoints(topology, scattered(random, 80000, 1000.0), false);
+    const std::vector<TriTopoPolygon*> triangles = listed(topology);
+    ASSERT_GT(triangles.size(), 150000u);
+    std::vector<Coords> windows;
+    for (int k = 0; k < 10; ++k) {
+        const double y0 = 100.0 * k + 0.37;
+        const double y1 = y0 + 100.0;
+        windows.push_back({{-1.0, y0}, {1001.0, y0}, {1001.0, y1}, {-1.0, y1}, {-1.0, y0}});
+    }
+    for (int k = 0; k < 6; ++k) {
+        const double side = 5.0 + 120.0 * unit(random);
+        windows.push_back(square(1000.0 * unit(random), 1000.0 * unit(random), side));
+    }
+    for (const Coords& ring : windows) {
+        Owned<Geometries::Polygon> window = polygon(ring);
+        for (TriTopoPolygon* t : triangles)
+            t->setFlag(false);
+        topology.setTriangleFlagInGeometry(window.get(), true, false);
+        int mismatches = 0;
+        int inside = 0;
+        for (const TriTopoPolygon* t : triangles) {
+            const bool expected = window->containPoint(t->getCenter());
+            mismatches += t->getFlag() != expected;
+            inside += expected;
+        }
+        EXPECT_GT(inside, 0);
+        EXPECT_EQ(mismatches, 0) << "window at " << ring[0].first << " " << ring[0].second;
+    }
+}
+
 TEST(DelaunayTopologyFlagsTest, ShortRingsThroughCentresMatchThePlainTest)
 {
     // Rings of fewer than sixteen vertices are tested from a copy of their

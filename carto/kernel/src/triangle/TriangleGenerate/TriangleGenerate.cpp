@@ -261,15 +261,18 @@ void TriangleGenerate::densifySources()
 void TriangleGenerate::feedTriangulator()
 {
     if (!m_considerDirectNeighbor) {
-        // The point lists get room for a little over half of the sources'
-        // points first: a list then grows once, to all of them and the few
-        // the run adds where it splits lines, where growing from empty
-        // doubles it some twenty times, copying the points again each time,
-        // the last four times into blocks mapped fresh and used once. Room
-        // for all at once costs more: the allocator raises its threshold
-        // for mapping a block only when it frees a mapped one, and the
-        // triangulation's large temporaries that follow would then be
-        // mapped fresh and lost, one by one, instead of taken from the heap.
+        // The point lists get room for all of the sources' points and the
+        // few the run adds where it splits lines, taken twice over: the
+        // first block, mapped fresh and never touched, goes back at once.
+        // The allocator raises its threshold for mapping a block only when
+        // it frees a mapped one, here to the size of the lists. Attributed
+        // points take a little more room than the triangle and neighbour
+        // lists of their triangulation, which then come from the heap,
+        // whose memory goes on to the steps after them, instead of being
+        // mapped fresh and given back, lost, when freed. Room for all at
+        // once would leave the threshold low; growing the lists from half
+        // their size raised it too, but copied the points into a new block
+        // and lost the half they filled.
         unsigned long long plain = 0;
         unsigned long long attributed = 0;
         for (std::size_t i = 0; i < m_sourceGeometries.size(); ++i) {
@@ -278,9 +281,11 @@ void TriangleGenerate::feedTriangulator()
             const unsigned long long count = Algorithm::Delaunay::countGeometryPoints(m_sourceGeometries[i]);
             (sourceValue(i) == -1.0 ? plain : attributed) += count;
         }
-        const auto firstRoom = [](unsigned long long count) { return (count + count / 16 + 1) / 2; };
-        m_delaunayTopology->reservePoints(firstRoom(plain), -1.0);
-        m_delaunayTopology->reservePoints(firstRoom(attributed), 0.0);
+        const auto room = [](unsigned long long count) { return count + count / 16 + 1; };
+        for (unsigned long long extra = 0; extra < 2; ++extra) {
+            m_delaunayTopology->reservePoints(room(plain) + extra, -1.0);
+            m_delaunayTopology->reservePoints(room(attributed) + extra, 0.0);
+        }
         for (std::size_t i = 0; i < m_sourceGeometries.size(); ++i) {
             if (m_sourceGeometries[i] != nullptr)
                 m_delaunayTopology->addGeometry(m_sourceGeometries[i], sourceValue(i), true, false);
