@@ -676,6 +676,23 @@ void Topology::relocateSplitEntities(std::uint64_t firstSerial)
             return found != moved.end() && found->first == entity ? found->second : entity;
         };
     };
+    // The node removals still waiting for the node index's next use (a
+    // live index, as under a fuzzy tolerance, after the pseudo-node pass:
+    // mostly never made) name deleted nodes, whose addresses no node holds
+    // now: each finds its entry by its point and that address. They wait
+    // on unless a moved node takes one of those addresses, which would make
+    // its entry one a removal could find.
+    std::vector<std::uintptr_t> waiting;
+    waiting.reserve(m_pendingNodeRemovals.size());
+    for (const PendingNodeRemoval& removal : m_pendingNodeRemovals)
+        waiting.push_back(removal.node & ~std::uintptr_t(1));
+    std::sort(waiting.begin(), waiting.end());
+    const auto takesWaitingAddress = [&waiting](const std::vector<std::pair<TopoNode*, TopoNode*> >& moved) {
+        for (const std::pair<TopoNode*, TopoNode*>& move : moved)
+            if (std::binary_search(waiting.begin(), waiting.end(), reinterpret_cast<std::uintptr_t>(move.second)))
+                return true;
+        return false;
+    };
     std::size_t nodeAt = 0;
     std::size_t arcAt = 0;
     for (std::size_t room = firstRound; nodeAt < m_nodes.size() || arcAt < m_arcs.size();
@@ -720,7 +737,10 @@ void Topology::relocateSplitEntities(std::uint64_t firstSerial)
         // A later round's new blocks may take the addresses of blocks this
         // round let go: the trees learn each round's moves at its end.
         m_arcTree.remapIds(remap(movedArcs));
-        applyNodeRemovals();
+        if (!waiting.empty() && takesWaitingAddress(movedNodes)) {
+            applyNodeRemovals();
+            std::vector<std::uintptr_t>().swap(waiting);
+        }
         m_nodeTree.remapIds(remap(movedNodes));
         movedArcs.clear();
         movedNodes.clear();
