@@ -114,7 +114,7 @@ struct SpreadPoint {
     double y;
 };
 
-// Whether any two different points of the list lie farther apart than the
+// Whether every two different points of the list lie farther apart than the
 // gap in x or in y (the list is sorted on the way). False too when a
 // coordinate is not finite, when the coordinates are so large that the
 // gap is within a few rounding steps of them, or when the points crowd so
