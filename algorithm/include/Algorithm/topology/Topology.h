@@ -562,6 +562,9 @@ private:
     // Counts the pairs when the run's split may merge; false when it may
     // not (see splitArcsOfRun).
     bool prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& counts) const;
+    // Whether a split that merges early may also join the runs of shared
+    // segments early (see joinSettledChains).
+    bool splitJoinsEarly() const;
     // Merges the new piece with the one earlier piece of the run that joins
     // the same two nodes as a duplicate, when the counts show that no other
     // arc will; the arc that leaves empties its slot of the arc list.
@@ -581,7 +584,8 @@ private:
         std::uint64_t runFirstSerial;
         std::size_t* holes;
         bool merged;
-        // The nodes whose last piece came with the slot being split.
+        // The nodes whose last piece came with the slot being split, when
+        // the split joins early.
         std::vector<TopoNode*>* settled;
     };
     SplitMerge* m_splitMerge = nullptr;

@@ -380,7 +380,7 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
     std::size_t holes = 0;
     std::size_t nodeHoles = 0;
     std::vector<TopoNode*> settled;
-    SplitMerge splitMerge{&counts, runFirstSerial, &holes, false, &settled};
+    SplitMerge splitMerge{&counts, runFirstSerial, &holes, false, splitJoinsEarly() ? &settled : nullptr};
     // The record lives here: the topology lets go of it on every way out of
     // the loop below, a throw included.
     struct SplitMergeScope {
@@ -798,7 +798,7 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
     for (const TopoArc* piece : pieces)
         run.prefetchNodeAt(piece->getEndPoint());
     // So are their ends' counts, by a split that merges early.
-    if (m_splitMerge != nullptr) {
+    if (m_splitMerge != nullptr && m_splitMerge->settled != nullptr) {
         if (!pieces.empty())
             m_splitMerge->counts->prefetchEnd(pieces.front()->getStartPoint());
         for (const TopoArc* piece : pieces)
@@ -834,7 +834,7 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
         TopoNode* end = run.nodeAt(endPoint);
         piece->setStartNode(start);
         piece->setEndNode(end);
-        if (m_splitMerge != nullptr) {
+        if (m_splitMerge != nullptr && m_splitMerge->settled != nullptr) {
             if (m_splitMerge->counts->arriveEnd(startPoint))
                 m_splitMerge->settled->push_back(start);
             if (m_splitMerge->counts->arriveEnd(endPoint))

@@ -18,6 +18,21 @@
 // alone. The duplicate step is told how many merges were made, so that its
 // first pass goes on (and decides on its index rebuild) as it would have.
 //
+// With a fuzzy tolerance a node is looked up as the first one within the
+// tolerance, in the node index's order, and node fitting moves the arcs of
+// nodes within its reach onto one of them. The split merges then only when
+// every point it looks nodes up at, and every node there is, lies more
+// than twice that reach from every other one (prepareSplitMerging): each
+// look-up finds the node at exactly its point or none, whatever the index
+// order, and node fitting leaves every node alone. So the nodes, their
+// order and what each piece is linked to are an exact build's; removing an
+// arc changes none of them (the twin merge removes no node), and a third
+// arc between the twins' nodes has the same two end points, which the
+// counts see. The duplicate step's tolerance only compares arcs between
+// the same two nodes, and the twins are alone there. The early joins
+// delete nodes and compare boxes as a step without tolerance does: they
+// are left to the duplicate step when the tolerance is not 0.
+//
 // The two-point pieces that stay (nearly all of a mosaic's: its boundaries
 // are split at every shared vertex) then free their lines: their points
 // are their end nodes' points, and the arc answers for them from its nodes
@@ -92,6 +107,55 @@ bool finite(const Point& p)
 // The fewest entries of a count whose pages are handed back once it is
 // finished (a megabyte of them).
 const std::size_t kReleasedEntriesAtLeast = std::size_t(1) << 17;
+
+// A point the split may look a node up at, or a node's.
+struct SpreadPoint {
+    double x;
+    double y;
+};
+
+// Whether every two different points of the list lie farther apart than the
+// gap in x or in y (the list is sorted on the way). False too when a
+// coordinate is not finite, when the coordinates are so large that the
+// gap is within a few rounding steps of them, or when the points crowd so
+// that the test would take long (the answer then only costs the early
+// merging).
+bool pointsKeptApart(std::vector<SpreadPoint>& points, double gap)
+{
+    double largest = 0.0;
+    for (const SpreadPoint& p : points) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return false;
+        largest = std::max(largest, std::max(std::fabs(p.x), std::fabs(p.y)));
+    }
+    if (!(largest * 0x1p-40 < gap))
+        return false;
+    std::sort(points.begin(), points.end(),
+              [](const SpreadPoint& a, const SpreadPoint& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    points.erase(std::unique(points.begin(), points.end(),
+                             [](const SpreadPoint& a, const SpreadPoint& b) { return a.x == b.x && a.y == b.y; }),
+                 points.end());
+    const std::size_t n = points.size();
+    // Each point is compared with the next one of its column (same x, the
+    // next y up) and with every point of the columns up to the gap to its
+    // right.
+    std::size_t budget = 8 * n + 1024;
+    std::size_t columnEnd = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (columnEnd <= i) {
+            columnEnd = i + 1;
+            while (columnEnd < n && points[columnEnd].x == points[i].x)
+                ++columnEnd;
+        }
+        if (i + 1 < columnEnd && points[i + 1].y - points[i].y <= gap)
+            return false;
+        for (std::size_t j = columnEnd; j < n && points[j].x - points[i].x <= gap; ++j) {
+            if (std::fabs(points[j].y - points[i].y) <= gap || --budget == 0)
+                return false;
+        }
+    }
+    return true;
+}
 
 bool keyBefore(const TopoArc* a, const TopoArc* b)
 {
@@ -348,16 +412,45 @@ void Topology::takeOverDuplicate(TopoArc* kept, const TopoArc* duplicate)
         kept->setSearchFlag(SearchFlag_BothDone);
 }
 
+bool Topology::splitJoinsEarly() const
+{
+    // The joins delete nodes, and a node lookup within a fuzzy tolerance
+    // could still have found one of them: only with exact nodes.
+    return m_parameters.fuzzyTolerance == 0.0;
+}
+
 bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& counts) const
 {
     // Only a full build whose duplicate step follows with nothing between
-    // that could tell the difference: exact nodes (no fuzzy tolerance, so
-    // no node fitting and no snapped pieces), exact duplicates, no faces yet
-    // (their upkeep would see the merge), no log (it lists the merges).
+    // that could tell the difference: exact nodes, or nodes so far apart
+    // that the fuzzy tolerance changes none of them (see below), exact
+    // duplicates, no faces yet (their upkeep would see the merge), no log
+    // (it lists the merges).
     if (!m_mergeSplitDuplicates || run.isPartial() || !run.splitArcsDeleted() || m_listEditDepth > 0 ||
-        m_topoBuilded || m_parameters.writeLog || m_parameters.fuzzyTolerance != 0.0 ||
-        m_parameters.duplicateArcTolerance != 0.0)
+        m_topoBuilded || m_parameters.writeLog || m_parameters.duplicateArcTolerance != 0.0)
         return false;
+    // With a fuzzy tolerance, every point the split looks a node up at
+    // (the vertices of the arcs it splits, their split points among them)
+    // and every node there is must lie farther than twice node fitting's
+    // reach from every other one. Then a look-up finds the node at exactly
+    // its point or none, as without a tolerance, and node fitting finds no
+    // node near another: the nodes are those an exact build makes, and so
+    // is every step's view of them.
+    const double fuzzy = m_parameters.fuzzyTolerance;
+    const double reach = fuzzy + m_parameters.intersectionEpsilon;
+    std::vector<SpreadPoint> spread;
+    if (fuzzy != 0.0) {
+        if (!(fuzzy > 0.0) || !(m_parameters.intersectionEpsilon >= 0.0) || !std::isfinite(reach))
+            return false;
+        std::size_t vertices = m_nodes.size() + run.points().size();
+        for (const TopoArc* arc : m_arcs)
+            vertices += arc != nullptr ? arc->getPointsCount() : 0;
+        spread.reserve(vertices);
+        for (const TopoNode* node : m_nodes)
+            if (node != nullptr)
+                spread.push_back(SpreadPoint{node->getPoint().getX(), node->getPoint().getY()});
+    }
+    const bool joins = splitJoinsEarly();
     // Every arc, and at most one piece more per slot than it has split
     // points.
     counts.reserve(m_arcs.size() + run.points().size() + run.slotCount());
@@ -373,11 +466,16 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
             const Point& a = sequence[begin].first;
             const Point& b = sequence[begin + count - 1].first;
             counts.add(a, b, static_cast<std::uint32_t>(slot), count == 2 && finite(a) && finite(b));
-            ends.push_back(&a);
-            ends.push_back(&b);
+            if (joins) {
+                ends.push_back(&a);
+                ends.push_back(&b);
+            }
         });
+        if (fuzzy != 0.0)
+            for (const std::pair<Point, bool>& entry : sequence)
+                spread.push_back(SpreadPoint{entry.first.getX(), entry.first.getY()});
         // The slot's ends land all over the table: their slots are asked
-        // for at once.
+        // for at once. Only the early joins read them.
         for (const Point* end : ends)
             counts.prefetchEnd(*end);
         for (const Point* end : ends)
@@ -386,6 +484,14 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
         // Nothing changes the slot's arc or its split points before the
         // split reads them: the split takes the sequence made here.
         run.keepSequence(slot, sequence);
+    }
+    if (fuzzy != 0.0) {
+        const bool apart = pointsKeptApart(spread, 2 * reach);
+        std::vector<SpreadPoint>().swap(spread);
+        if (!apart) {
+            counts = SplitPairCounts();
+            return false;
+        }
     }
     const std::size_t entries = counts.finish();
     // The entries are gone: their pages go back before the split makes its
@@ -570,6 +676,23 @@ void Topology::relocateSplitEntities(std::uint64_t firstSerial)
             return found != moved.end() && found->first == entity ? found->second : entity;
         };
     };
+    // The node removals still waiting for the node index's next use (a
+    // live index, as under a fuzzy tolerance, after the pseudo-node pass:
+    // mostly never made) name deleted nodes, whose addresses no node holds
+    // now: each finds its entry by its point and that address. They wait
+    // on unless a moved node takes one of those addresses, which would make
+    // its entry one a removal could find.
+    std::vector<std::uintptr_t> waiting;
+    waiting.reserve(m_pendingNodeRemovals.size());
+    for (const PendingNodeRemoval& removal : m_pendingNodeRemovals)
+        waiting.push_back(removal.node & ~std::uintptr_t(1));
+    std::sort(waiting.begin(), waiting.end());
+    const auto takesWaitingAddress = [&waiting](const std::vector<std::pair<TopoNode*, TopoNode*> >& moved) {
+        for (const std::pair<TopoNode*, TopoNode*>& move : moved)
+            if (std::binary_search(waiting.begin(), waiting.end(), reinterpret_cast<std::uintptr_t>(move.second)))
+                return true;
+        return false;
+    };
     std::size_t nodeAt = 0;
     std::size_t arcAt = 0;
     for (std::size_t room = firstRound; nodeAt < m_nodes.size() || arcAt < m_arcs.size();
@@ -614,7 +737,10 @@ void Topology::relocateSplitEntities(std::uint64_t firstSerial)
         // A later round's new blocks may take the addresses of blocks this
         // round let go: the trees learn each round's moves at its end.
         m_arcTree.remapIds(remap(movedArcs));
-        applyNodeRemovals();
+        if (!waiting.empty() && takesWaitingAddress(movedNodes)) {
+            applyNodeRemovals();
+            std::vector<std::uintptr_t>().swap(waiting);
+        }
         m_nodeTree.remapIds(remap(movedNodes));
         movedArcs.clear();
         movedNodes.clear();

@@ -126,9 +126,15 @@ std::string fingerprint(Topology& topology)
 // Builds the rings as the topology build takes a layer of polygons (each
 // ring one arc under its polygon's id), all steps in one call or with the
 // intersection steps among them in a call of their own.
-std::string build(const std::vector<NumberedRing>& rings, bool oneCall, std::uint16_t steps)
+std::string build(const std::vector<NumberedRing>& rings, bool oneCall, std::uint16_t steps, double fuzzy = 0.0,
+                  std::uint64_t switches = kSwitchesAll)
 {
     Topology topology;
+    if (fuzzy != 0.0) {
+        topology.setFuzzyTolerance(fuzzy);
+        topology.setIntersectionEpsilon(1e-6);
+    }
+    topology.setTopoProcessType(switches);
     topology.beginBuildInput();
     for (const NumberedRing& ring : rings) {
         GeoVectorT<Point> points;
@@ -379,6 +385,72 @@ TEST(TopologySplitDuplicates, OneCallBuildsWhatTheStepsBuildApart)
             // The shared edges became single arcs answering for both rings.
             if (c.rings.front().id != c.rings.back().id) {
                 EXPECT_NE(apart.find("common 1 "), std::string::npos);
+            }
+        }
+    }
+}
+
+// Blocks of squares with a few rectangles drawn over them, some of whose
+// corners lie a little off the block's (closer than a fuzzy tolerance of
+// 0.01): their nodes snap to the block's and node fitting moves arcs
+// between nodes, so that third arcs join the nodes of pairs of equal
+// pieces, and pairs' nodes become one. The rectangles come from a fixed
+// sequence of pseudo-random numbers.
+std::vector<Case> nearCases()
+{
+    std::vector<Case> all;
+    unsigned state = 12345;
+    const auto next = [&state]() {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state >> 8) & 0xffff);
+    };
+    const auto offset = [&next]() { return (next() % 9 - 4) * 0.0015; };
+    for (int k = 0; k < 32; ++k) {
+        Case c{"rectangles over a block, corners a little off", {}};
+        const int firstId = 1 + next() % 3;
+        addBlock(c.rings, 0, 0, 5, firstId, next() % 2 ? 1 : -1);
+        const int extra = 2 + next() % 4;
+        for (int e = 0; e < extra; ++e) {
+            const double x = next() % 5;
+            const double y = next() % 5;
+            const double w = 1 + next() % 2;
+            const double h = 1 + next() % 2;
+            NumberedRing ring{{Point(x, y), Point(x + w, y), Point(x + w, y + h), Point(x, y + h), Point(x, y)},
+                              next() % 40};
+            for (std::size_t i = 0; i + 1 < ring.points.size(); ++i) {
+                // Off in y alone for a third of them: the corner and the
+                // block's share their x.
+                if (next() % 2) {
+                    const double dx = next() % 3 == 0 ? 0.0 : offset();
+                    ring.points[i] = Point(ring.points[i].getX() + dx, ring.points[i].getY() + offset());
+                }
+            }
+            ring.points.back() = ring.points.front();
+            c.rings.push_back(ring);
+        }
+        all.push_back(c);
+    }
+    return all;
+}
+
+TEST(TopologySplitDuplicates, WithAFuzzyToleranceOneCallBuildsWhatTheStepsBuildApart)
+{
+    // The split merges early only where the tolerance changes no node: the
+    // cases above (no two points within 0.1) merge as without one, those
+    // with points nearer than the tolerance must come out as if the steps
+    // ran apart all the same.
+    std::vector<Case> all = cases();
+    for (Case& c : nearCases())
+        all.push_back(c);
+    // Near misses within the tolerance split the arcs there or not: without
+    // those splits the points near one another stay apart until their
+    // nodes are looked up.
+    for (const std::uint64_t switches : {kSwitchesAll, kSwitchesAll & ~(kSwitchArcsNearMiss | kSwitchSelfNearMiss)}) {
+        for (const std::uint16_t steps : {kStepsAll, kStepsArcs}) {
+            for (const Case& c : all) {
+                SCOPED_TRACE(std::string(c.name) + (steps == kStepsAll ? "" : ", no faces") +
+                             (switches == kSwitchesAll ? "" : ", no near misses"));
+                EXPECT_EQ(build(c.rings, true, steps, 0.01, switches), build(c.rings, false, steps, 0.01, switches));
             }
         }
     }
