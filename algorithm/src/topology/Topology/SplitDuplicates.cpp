@@ -616,6 +616,9 @@ void Topology::relocateSplitEntities(std::uint64_t firstSerial)
         m_arcTree.remapIds(remap(movedArcs));
         applyNodeRemovals();
         m_nodeTree.remapIds(remap(movedNodes));
+        // The node cells count the nodes by their old addresses.
+        if (!movedNodes.empty())
+            m_nodeCells.stop();
         movedArcs.clear();
         movedNodes.clear();
     }
