@@ -22,19 +22,22 @@ inline bool cellNumber(double q, std::int64_t& cell)
     return true;
 }
 
-inline std::uint64_t cellKey(std::int64_t cx, std::int64_t cy)
+// A cell's key, which also places it in the table: 32 bits of a mix of its
+// numbers, never 0.
+inline std::uint32_t cellKey(std::int64_t cx, std::int64_t cy)
 {
     std::uint64_t h = static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ULL;
     h ^= static_cast<std::uint64_t>(cy) + 0x632BE59BD9B4E019ULL + (h << 6) + (h >> 2);
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ULL;
     h ^= h >> 32;
-    return h != 0 ? h : 1;
+    const std::uint32_t key = static_cast<std::uint32_t>(h);
+    return key != 0 ? key : 1;
 }
 
 // The slot of the key, or the free slot where it would go.
 template <class Slot>
-inline std::size_t slotOf(const std::vector<Slot>& slots, std::uint64_t key)
+inline std::size_t slotOf(const std::vector<Slot>& slots, std::uint32_t key)
 {
     const std::size_t mask = slots.size() - 1;
     std::size_t i = static_cast<std::size_t>(key) & mask;
@@ -51,7 +54,7 @@ void PointCellCensus::start(double cellSide)
     if (!(cellSide > 0.0) || !std::isfinite(cellSide) || !std::isfinite(1.0 / cellSide))
         return;
     m_inverseSide = 1.0 / cellSide;
-    m_slots.assign(kFirstSlots, Slot{0, 0, 0});
+    m_slots.assign(kFirstSlots, Slot{});
     m_used = 0;
     m_active = true;
 }
@@ -67,7 +70,7 @@ void PointCellCensus::stop()
 
 void PointCellCensus::grow()
 {
-    std::vector<Slot> old(m_slots.size() * 2, Slot{0, 0, 0});
+    std::vector<Slot> old(m_slots.size() * 2, Slot{});
     old.swap(m_slots);
     for (const Slot& slot : old) {
         if (slot.key != 0)
@@ -84,11 +87,11 @@ void PointCellCensus::add(double x, double y, std::uintptr_t id)
         stop();
         return;
     }
-    const std::uint64_t key = cellKey(cx, cy);
+    const std::uint32_t key = cellKey(cx, cy);
     std::size_t i = slotOf(m_slots, key);
     if (m_slots[i].key == 0) {
-        // At most half full, so that a search ends soon.
-        if (2 * (m_used + 1) > m_slots.size()) {
+        // At most 7/10 full, so that a search ends soon.
+        if (10 * (m_used + 1) > 7 * m_slots.size()) {
             grow();
             i = slotOf(m_slots, key);
         }

@@ -6,7 +6,7 @@
 // window lies in a cell the window meets (cells are taken by rounding the
 // coordinate times the inverse cell size down, which keeps the order of
 // coordinates), so a count of 0 proves the window empty, and a count of 1
-// leaves one entry to test. Cells are keyed by a 64-bit mix of their
+// leaves one entry to test. Cells are keyed by a 32-bit mix of their
 // numbers: two cells that share a key share a count, which only makes the
 // count larger, never smaller. Each cell keeps the wrapping sum of its
 // points' ids, which is the id itself while it holds one point.
@@ -45,9 +45,9 @@ public:
 
 private:
     struct Slot {
-        std::uint64_t key;
-        std::uint64_t idSum;
-        std::uint32_t points;
+        std::uint32_t key = 0;
+        std::uint32_t points = 0;
+        std::uint64_t idSum = 0;
     };
     void grow();
 
