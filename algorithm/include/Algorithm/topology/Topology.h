@@ -913,8 +913,11 @@ private:
     // grown and searched one node at a time under a fuzzy tolerance: a
     // lookup whose window holds no node, or one, is answered without a
     // search, with what the search would have found. It counts exactly the
-    // entries the tree holds once the put-off removals are made, and is
-    // dropped whenever that cannot be kept up cheaply (see nodeCensus).
+    // entries the tree holds once the put-off removals are made. It is
+    // dropped where that cannot be kept up cheaply (a node entered twice, a
+    // removal under a node's current point, nodes moved in memory) and
+    // before the duplicate step, and starts again with an empty or packed
+    // tree.
     PointCellCensus m_nodeCells;
     TopoArcRTree m_arcTree;
     // While set, arcs entering or leaving the arc index only have their
