@@ -1,6 +1,7 @@
 # Sources compiled outside the unity batches of their target (see
 # vel_unity_build in VelModule.cmake), relative to the source root.
 set(VEL_UNITY_SKIP
+  algorithm/src/index/PointCellCensus.cpp
   algorithm/src/index/RTreeNodeHeap.cpp
   algorithm/src/interiorpoint/GeometryInteriorPointExtractor/Tree.cpp
   algorithm/src/skeleton/PolygonSkeletonExtractor/PolygonSkeletonExtractor.cpp

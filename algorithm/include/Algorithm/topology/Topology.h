@@ -9,6 +9,7 @@
 // flag). Entities never own one another; the topology deletes them.
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/index/PointCellCensus.h>
 #include <Algorithm/index/RTree.h>
 #include <Algorithm/topology/TopoEntityPool.h>
 #include <Algorithm/topology/TopoSerial.h>
@@ -751,6 +752,13 @@ private:
     // round the point, in place of what found held (the tree as it is: the
     // caller packs it first when it may be pending).
     void nodesInSquare(const Geometries::Point& point, double distance, std::vector<TopoNode*>& found);
+    // The node cells' answer for a window: -1 when they cannot tell, 0 when
+    // the tree holds no node there, 1 with that node in sole when the tree's
+    // search would find exactly sole or nothing (sole is then checked
+    // against the window as the tree checks its entries).
+    int nodeCensus(const double min[2], const double max[2], TopoNode*& sole) const;
+    // Starts the node cells afresh under a fuzzy tolerance, else drops them.
+    void restartNodeCells();
     void removeFromTopoNodeTree(TopoNode* node);
     // Takes the removals removeFromTopoNodeTree put off out of the node
     // tree, in the order they were asked for; every use of the tree calls
@@ -905,6 +913,16 @@ private:
     // In blocks, not one array: the list grows by the million and an array
     // would double (and copy) while the build holds its largest memory.
     std::deque<PendingNodeRemoval> m_pendingNodeRemovals;
+    // The nodes of the node tree counted by cells, kept while the tree is
+    // grown and searched one node at a time under a fuzzy tolerance: a
+    // lookup whose window holds no node, or one, is answered without a
+    // search, with what the search would have found. It counts exactly the
+    // entries the tree holds once the put-off removals are made. It is
+    // dropped where that cannot be kept up cheaply (a node entered twice, a
+    // removal under a node's current point, nodes moved in memory) and
+    // before the duplicate step, and starts again with an empty or packed
+    // tree.
+    PointCellCensus m_nodeCells;
     TopoArcRTree m_arcTree;
     // While set, arcs entering or leaving the arc index only have their
     // mark changed: a step that rebuilds the whole index at its end, and

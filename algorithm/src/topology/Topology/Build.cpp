@@ -92,6 +92,11 @@ void Topology::dealNodeArcTopology(std::uint16_t flags)
         dealRedundancyVertex();
     if (flags & kStepNodeFitting)
         dealNodeFitting();
+    // The node cells serve the lookups of the split and of node fitting,
+    // by the hundred thousand; the steps after them look nodes up by the
+    // handful, and the duplicate step holds the build's largest memory: the
+    // cells go before it.
+    m_nodeCells.stop();
     if (flags & kStepDuplicateArcs)
         dealDuplicateArcs();
     endSplitJoins();

@@ -342,6 +342,13 @@ TopoNode* Topology::isTopoNodesContainPoint(const Point& point)
     TopoNode* found = nullptr;
     ensureNodeIndex();
     applyNodeRemovals();
+    // No node or one in the cells the window meets: the tree's search would
+    // have tried that one at most.
+    const int census = nodeCensus(min, max, found);
+    if (census == 0)
+        return nullptr;
+    if (census == 1)
+        return Point::Equal(found->getPoint(), point, f) ? found : nullptr;
     m_nodeTree.findFirst(
         min, max, [&](const TopoNode* node) { return node != nullptr && Point::Equal(node->getPoint(), point, f); },
         found);

@@ -742,6 +742,9 @@ void Topology::relocateSplitEntities(std::uint64_t firstSerial)
             std::vector<std::uintptr_t>().swap(waiting);
         }
         m_nodeTree.remapIds(remap(movedNodes));
+        // The node cells count the nodes by their old addresses.
+        if (!movedNodes.empty())
+            m_nodeCells.stop();
         movedArcs.clear();
         movedNodes.clear();
     }

@@ -148,6 +148,7 @@ void Topology::clearNodeArcPolygons(bool arcs, bool nodes, bool simpleNodes)
         m_nodes.clear();
         std::deque<PendingNodeRemoval>().swap(m_pendingNodeRemovals);
         m_nodeTree.removeAll();
+        m_nodeCells.stop();
         m_nodeIndexStale = false;
     }
     if (arcs) {
@@ -364,7 +365,43 @@ void Topology::ensureNodeIndex()
         if (node != nullptr && node->m_indexRect.indexed)
             indexed.push_back(node);
     applyNodeRemovals();
+    restartNodeCells();
+    for (const TopoNode* node : indexed) {
+        const TopoIndexRect& rect = node->m_indexRect;
+        if (rect.min[0] != rect.max[0] || rect.min[1] != rect.max[1]) {
+            m_nodeCells.stop();
+            break;
+        }
+        m_nodeCells.add(rect.min[0], rect.min[1], reinterpret_cast<std::uintptr_t>(node));
+    }
     packInCurveOrder(m_nodeTree, indexed);
+}
+
+void Topology::restartNodeCells()
+{
+    // Cells far wider than a lookup's window (twice the tolerance), so that
+    // most windows meet one cell; narrow enough that nodes apart from one
+    // another (a mosaic's vertices) seldom share one.
+    const double f = m_parameters.fuzzyTolerance;
+    if (f > 0.0)
+        m_nodeCells.start(16.0 * f);
+    else
+        m_nodeCells.stop();
+}
+
+int Topology::nodeCensus(const double min[2], const double max[2], TopoNode*& sole) const
+{
+    std::uintptr_t id = 0;
+    const int count = m_nodeCells.count(min, max, id);
+    if (count != 1)
+        return count;
+    // The one node the cells hold, tested as the tree tests its entries:
+    // its entered rectangle against the window.
+    sole = reinterpret_cast<TopoNode*>(id);
+    const TopoIndexRect& rect = sole->m_indexRect;
+    const RTreeRect entered{{rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}};
+    const RTreeRect window{{min[0], min[1]}, {max[0], max[1]}};
+    return RTreeMeasure::overlap(window, entered) ? 1 : 0;
 }
 
 AlgorithmVectorT<TopoNode*> Topology::searchTopoNodes(const Envelope& envelope)
@@ -454,6 +491,12 @@ void Topology::nodesInSquare(const Point& point, double distance, std::vector<To
     const double max[2] = {point.getX() + distance, point.getY() + distance};
     found.clear();
     applyNodeRemovals();
+    TopoNode* sole = nullptr;
+    const int census = nodeCensus(min, max, sole);
+    if (census == 1)
+        found.push_back(sole);
+    if (census >= 0 && census <= 1)
+        return;
     m_nodeTree.searchRect(min, max, found);
 }
 
@@ -573,13 +616,23 @@ void Topology::addIntersectArcInfo(int id, int layerId, int otherId, int otherLa
 
 void Topology::addToTopoNodeTree(TopoNode* node)
 {
+    const bool twice = node->m_indexRect.indexed;
     rectOfPoint(node->getPoint(), node->m_indexRect);
     if (m_nodeIndexStale) {
         node->m_indexRect.indexed = true;
         return;
     }
     applyNodeRemovals();
+    // An empty tree is counted exactly by empty cells.
+    if (!m_nodeCells.active() && m_parameters.fuzzyTolerance > 0.0 && m_nodeTree.empty())
+        restartNodeCells();
     insertIndexed(m_nodeTree, node, node->m_indexRect);
+    // A second entry of one node would leave a cell counting an entry
+    // under a rectangle the node no longer holds.
+    if (twice)
+        m_nodeCells.stop();
+    else
+        m_nodeCells.add(node->m_indexRect.min[0], node->m_indexRect.min[1], reinterpret_cast<std::uintptr_t>(node));
 }
 
 void Topology::removeFromTopoNodeTree(TopoNode* node)
@@ -593,7 +646,15 @@ void Topology::removeFromTopoNodeTree(TopoNode* node)
     }
     TopoIndexRect& entered = node->m_indexRect;
     const bool underEntered = entered.indexed;
-    if (!underEntered || (entered.min[0] == entered.max[0] && entered.min[1] == entered.max[1])) {
+    const bool enteredPoint = entered.min[0] == entered.max[0] && entered.min[1] == entered.max[1];
+    // The cells count what the tree holds once this removal is made. A node
+    // not marked as entered is looked for under its point, where the cells
+    // cannot tell whether the tree holds it: they are dropped.
+    if (underEntered && enteredPoint)
+        m_nodeCells.remove(entered.min[0], entered.min[1], reinterpret_cast<std::uintptr_t>(node));
+    else
+        m_nodeCells.stop();
+    if (!underEntered || enteredPoint) {
         // Put off: the tree is only read through the calls that apply the
         // removals first.
         const Point& at = node->getPoint();

@@ -106,6 +106,51 @@ TEST(TopologyInput, EndPointsJoinNodesWithinTheFuzzyTolerance)
     EXPECT_EQ(topology.getTopoNodesSize(), 6u);
 }
 
+// Under a fuzzy tolerance a node is found from every point within the
+// tolerance of it, also across the borders of the cells the lookups count
+// nodes by (16 tolerances wide), about zero and far from it; a point within
+// reach of two nodes finds one of them, and a removed node is not found
+// again, while a new one in its place is.
+TEST(TopologyInput, FuzzyNodeLookupsFindTheNodeInReachAcrossCellBorders)
+{
+    const double f = 0.01;
+    struct Case {
+        double x, y;   // the node
+        double dx, dy; // the lookup, from the node
+    };
+    const Case cases[] = {{0.16, 0.0, -0.009, 0.0},       {0.1599, 5.0, 0.005, 0.0},
+                          {-0.1601, -0.1601, 0.007, 0.007}, {-0.0001, 0.0001, 0.006, -0.006},
+                          {5.0e5 + 0.16, 5.2e6, 0.0, -0.0099}, {-3.2, 7.04, -0.007, 0.007}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "node (" << c.x << ", " << c.y << ")");
+        Topology topology;
+        topology.setFuzzyTolerance(f);
+        bool existed = true;
+        TopoNode* node = topology.createNode(Point(c.x, c.y), existed);
+        EXPECT_FALSE(existed);
+        TopoNode* aside = topology.createNode(Point(c.x + 1.0, c.y), existed);
+        EXPECT_FALSE(existed);
+        const Point lookup(c.x + c.dx, c.y + c.dy);
+        EXPECT_EQ(topology.isTopoNodesContainPoint(lookup), node);
+        EXPECT_EQ(topology.isTopoNodesContainPoint(Point(c.x - 1.2 * f, c.y)), nullptr);
+        EXPECT_EQ(topology.isTopoNodesContainPoint(Point(c.x + 1.0, c.y + 0.9 * f)), aside);
+
+        TopoNode* beside = topology.createNode(Point(c.x, c.y + 1.5 * f), existed);
+        EXPECT_FALSE(existed);
+        TopoNode* between = topology.isTopoNodesContainPoint(Point(c.x, c.y + 0.75 * f));
+        EXPECT_TRUE(between == node || between == beside);
+
+        topology.remove_delete_Node(node);
+        TopoNode* after = topology.isTopoNodesContainPoint(lookup);
+        EXPECT_TRUE(after == nullptr || after == beside);
+        EXPECT_EQ(topology.isTopoNodesContainPoint(Point(c.x, c.y - 0.5 * f)), nullptr);
+        TopoNode* again = topology.createNode(Point(c.x, c.y - 0.5 * f), existed);
+        EXPECT_FALSE(existed);
+        EXPECT_EQ(topology.isTopoNodesContainPoint(Point(c.x, c.y - 0.9 * f)), again);
+        EXPECT_EQ(topology.getTopoNodesSize(), 3u);
+    }
+}
+
 TEST(TopologyInput, PointsAtOnePlaceShareOneSimpleNode)
 {
     Topology topology;
