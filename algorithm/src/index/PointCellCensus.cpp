@@ -35,17 +35,6 @@ inline std::uint32_t cellKey(std::int64_t cx, std::int64_t cy)
     return key != 0 ? key : 1;
 }
 
-// The key of the cell holding (x, y); false when the cell cannot be
-// numbered.
-inline bool cellKeyOf(double x, double y, double inverseSide, std::uint32_t& key)
-{
-    std::int64_t cx = 0, cy = 0;
-    if (!cellNumber(x * inverseSide, cx) || !cellNumber(y * inverseSide, cy))
-        return false;
-    key = cellKey(cx, cy);
-    return true;
-}
-
 // The slot of the key, or the free slot where it would go.
 template <class Slot>
 inline std::size_t slotOf(const std::vector<Slot>& slots, std::uint32_t key)
@@ -89,15 +78,24 @@ void PointCellCensus::grow()
     }
 }
 
-void PointCellCensus::add(double x, double y, std::uintptr_t id)
+bool PointCellCensus::keyOf(double x, double y, std::uint32_t& key)
 {
     if (!m_active)
-        return;
-    std::uint32_t key = 0;
-    if (!cellKeyOf(x, y, m_inverseSide, key)) {
+        return false;
+    std::int64_t cx = 0, cy = 0;
+    if (!cellNumber(x * m_inverseSide, cx) || !cellNumber(y * m_inverseSide, cy)) {
         stop();
-        return;
+        return false;
     }
+    key = cellKey(cx, cy);
+    return true;
+}
+
+void PointCellCensus::add(double x, double y, std::uintptr_t id)
+{
+    std::uint32_t key = 0;
+    if (!keyOf(x, y, key))
+        return;
     std::size_t i = slotOf(m_slots, key);
     if (m_slots[i].key == 0) {
         // At most 7/10 full, so that a search ends soon.
@@ -114,13 +112,9 @@ void PointCellCensus::add(double x, double y, std::uintptr_t id)
 
 void PointCellCensus::remove(double x, double y, std::uintptr_t id)
 {
-    if (!m_active)
-        return;
     std::uint32_t key = 0;
-    if (!cellKeyOf(x, y, m_inverseSide, key)) {
-        stop();
+    if (!keyOf(x, y, key))
         return;
-    }
     Slot& slot = m_slots[slotOf(m_slots, key)];
     if (slot.key == 0 || slot.points == 0) {
         stop();

@@ -50,6 +50,9 @@ private:
         std::uint64_t idSum = 0;
     };
     void grow();
+    // The key of the cell of (x, y) while the census is kept; false when it
+    // is not, or when that cell cannot be numbered, which stops it.
+    bool keyOf(double x, double y, std::uint32_t& key);
 
     bool m_active = false;
     double m_inverseSide = 0.0;
