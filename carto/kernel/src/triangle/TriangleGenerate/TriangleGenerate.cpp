@@ -354,50 +354,18 @@ void TriangleGenerate::buildDelaunayTopo(bool initialFlag, bool insideFlag, bool
 
 // ---- Flagging ---------------------------------------------------------------------
 
-namespace {
-
-// The polygons of an area as DelaunayTopology::setTriangleFlagInGeometry
-// tests them (exteriorOnly false), in its order.
-void appendAreaPolygons(const Geometry* geometry, std::vector<const Geometries::Polygon*>& areas)
-{
-    if (geometry == nullptr)
-        return;
-    switch (geometry->getGeometryType()) {
-    case Geometries::GeometryType_Polygon:
-        areas.push_back(static_cast<const Geometries::Polygon*>(geometry));
-        break;
-    case Geometries::GeometryType_MultiPolygon: {
-        const auto* polygons = static_cast<const Geometries::MultiPolygon*>(geometry);
-        for (std::uint64_t i = 0; i < polygons->getCount(); ++i)
-            appendAreaPolygons(polygons->getPolygon(i), areas);
-        break;
-    }
-    case Geometries::GeometryType_GeometryCollection: {
-        const auto* members = static_cast<const Geometries::GeometryCollection*>(geometry);
-        for (std::uint64_t i = 0; i < members->getCount(); ++i)
-            appendAreaPolygons(members->getGeometry(i), areas);
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-} // namespace
-
 void TriangleGenerate::collectAreas(const Geometry* geometry, std::vector<const Geometries::Polygon*>& areas)
 {
-    // As setTriangleFlagInGeometry below hands them on.
+    // The polygons setTriangleFlagInGeometry below tests, in its order: a
+    // polygon, a multipolygon's members in turn, a collection's polygons as
+    // the pure-geometry walk lists them.
     if (geometry == nullptr || !hasPolygons(geometry->getGeometryType()))
         return;
-    if (geometry->getGeometryType() == Geometries::GeometryType_GeometryCollection) {
-        Geometries::GeoVectorT<const Geometry*> polygons;
-        Algorithm::GeometryUtil::getPureGeometry(geometry, Geometries::GeometryType_Polygon, polygons);
-        for (const Geometry* polygon : polygons)
-            appendAreaPolygons(polygon, areas);
-        return;
-    }
-    appendAreaPolygons(geometry, areas);
+    Geometries::GeoVectorT<const Geometry*> polygons;
+    Algorithm::GeometryUtil::getPureGeometry(geometry, Geometries::GeometryType_Polygon, polygons);
+    for (const Geometry* polygon : polygons)
+        if (polygon != nullptr)
+            areas.push_back(static_cast<const Geometries::Polygon*>(polygon));
 }
 
 void TriangleGenerate::setTriangleFlagInGeometry(DelaunayTopology* topology, const Geometry* geometry, bool flag)
