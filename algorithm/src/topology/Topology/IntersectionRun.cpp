@@ -18,6 +18,10 @@
 #include <limits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Vel {
 namespace Algorithm {
 
@@ -134,8 +138,17 @@ SegmentBoxIndex::Box emptyCover()
 // branch: the same answer, a coordinate that is not a number included.
 inline bool overlapsWithoutBranches(const SegmentBoxIndex::Box& a, const SegmentBoxIndex::Box& b)
 {
+#if defined(__SSE2__)
+    // The minima of each box against the maxima of the other, x and y side
+    // by side: the same four comparisons, each false where a coordinate is
+    // not a number.
+    const __m128d apart = _mm_or_pd(_mm_cmpgt_pd(_mm_loadu_pd(&a.minX), _mm_loadu_pd(&b.maxX)),
+                                    _mm_cmpgt_pd(_mm_loadu_pd(&b.minX), _mm_loadu_pd(&a.maxX)));
+    return _mm_movemask_pd(apart) == 0;
+#else
     return !(static_cast<int>(a.minX > b.maxX) | static_cast<int>(b.minX > a.maxX) |
              static_cast<int>(a.minY > b.maxY) | static_cast<int>(b.minY > a.maxY));
+#endif
 }
 
 // Widens the cover to the box. A box with a coordinate that is not a number
