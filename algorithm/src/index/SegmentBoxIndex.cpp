@@ -340,10 +340,10 @@ namespace {
 // bound of step k is stepValue's, from the step width worked out once (the
 // same product). Each search starts at a guess and walks while a bound says
 // so; the bounds rise with the step, so the step found is the same from any
-// start, and the guess only saves walking. It takes a multiplication by the
-// inverse width, made once for the range (a node's cover gives the range of
-// all its leaves and of every query tested against them), where each value
-// used to take a division.
+// start, and the guess only saves walking. The guess takes a
+// multiplication by the inverse width, made once for the range: a node's
+// cover is the range of all its leaves and of every query tested against
+// them, so a value costs no division.
 class StepRange {
 public:
     StepRange(double low, double high)
