@@ -334,72 +334,102 @@ bool finiteBox(const SegmentBoxIndex::RoundedBox& b)
 
 } // namespace
 
-std::uint8_t SegmentBoxIndex::stepBelow(double v, double low, double high)
-{
-    // The last step at or below the value (step 0, low, is).
-    const double size = (high - low) * (1.0 / 255.0);
-    unsigned k = 0;
-    if (size > 0.0)
-        k = static_cast<unsigned>(std::min(255.0, std::max(0.0, std::floor((v - low) / size))));
-    while (k > 0 && stepValue(low, high, k) > v)
-        --k;
-    while (k < 255 && stepValue(low, high, k + 1) <= v)
-        ++k;
-    return static_cast<std::uint8_t>(k);
-}
-
-std::uint8_t SegmentBoxIndex::stepAbove(double v, double low, double high)
-{
-    // The first step at or above the value (step 255, high, is).
-    const double size = (high - low) * (1.0 / 255.0);
-    unsigned k = 255;
-    if (size > 0.0)
-        k = static_cast<unsigned>(std::min(255.0, std::max(0.0, std::ceil((v - low) / size))));
-    while (k < 255 && stepValue(low, high, k) < v)
-        ++k;
-    while (k > 0 && stepValue(low, high, k - 1) >= v)
-        --k;
-    return static_cast<std::uint8_t>(k);
-}
-
 namespace {
 
-// Where a search for the step of a value starts: its share of the range,
-// clamped to the steps (step 0 for a value that is not a number, or when
-// the range is a point).
-unsigned estimatedStep(double v, double low, double high)
-{
-    const double size = (high - low) * (1.0 / 255.0);
-    if (!(size > 0.0))
-        return 0;
-    return static_cast<unsigned>(std::min(255.0, std::max(0.0, std::floor((v - low) / size))));
-}
+// The steps of one range [low, high], for finding the step of a value. The
+// bound of step k is stepValue's, from the step width worked out once (the
+// same product). Each search starts at a guess and walks while a bound says
+// so; the bounds rise with the step, so the step found is the same from any
+// start, and the guess only saves walking. The guess takes a
+// multiplication by the inverse width, made once for the range: a node's
+// cover is the range of all its leaves and of every query tested against
+// them, so a value costs no division.
+class StepRange {
+public:
+    StepRange(double low, double high)
+        : m_low(low), m_high(high), m_width((high - low) * (1.0 / 255.0)),
+          m_perWidth(m_width > 0.0 ? 1.0 / m_width : 0.0)
+    {
+    }
+
+    // The last step at or below the value (step 0 when none is).
+    unsigned below(double v) const
+    {
+        unsigned k = guess(v);
+        while (k > 0 && bound(k) > v)
+            --k;
+        while (k < 255 && bound(k + 1) <= v)
+            ++k;
+        return k;
+    }
+
+    // The first step at or above the value (step 255 when none is).
+    unsigned above(double v) const
+    {
+        unsigned k = guess(v);
+        while (k < 255 && bound(k) < v)
+            ++k;
+        while (k > 0 && bound(k - 1) >= v)
+            --k;
+        return k;
+    }
+
+    // The first step whose bound the value does not exceed (256 when it
+    // exceeds them all; 0 for a value that is not a number).
+    int firstNotBelow(double v) const
+    {
+        const auto notBelow = [&](int k) { return !(v > bound(static_cast<unsigned>(k))); };
+        int k = static_cast<int>(guess(v));
+        while (k > 0 && notBelow(k - 1))
+            --k;
+        while (k < 256 && !notBelow(k))
+            ++k;
+        return k;
+    }
+
+    // The last step whose bound does not exceed the value (-1 when every
+    // bound does; 255 for a value that is not a number).
+    int lastNotAbove(double v) const
+    {
+        const auto notAbove = [&](int k) { return !(bound(static_cast<unsigned>(k)) > v); };
+        int k = static_cast<int>(guess(v));
+        while (k < 255 && notAbove(k + 1))
+            ++k;
+        while (k >= 0 && !notAbove(k))
+            --k;
+        return k;
+    }
+
+private:
+    double bound(unsigned k) const { return k >= 255 ? m_high : m_low + static_cast<double>(k) * m_width; }
+
+    // The value's share of the range in whole steps, clamped to the steps.
+    // A range without width (a cover flat on this axis, or one so narrow
+    // that the width rounds to 0) has its bounds at low and at high only:
+    // the guess is then the answer's neighbourhood, not a walk across all
+    // 256 steps. A value that is not a number starts at 0.
+    unsigned guess(double v) const
+    {
+        if (!(m_width > 0.0))
+            return v >= m_high ? 255u : v > m_low ? 254u : 0u;
+        const double t = (v - m_low) * m_perWidth;
+        return t >= 255.0 ? 255u : t > 0.0 ? static_cast<unsigned>(t) : 0u;
+    }
+
+    double m_low;
+    double m_high;
+    double m_width;
+    double m_perWidth;
+};
 
 } // namespace
 
-int SegmentBoxIndex::firstStepNotBelow(double v, double low, double high)
+SegmentBoxIndex::StepQuery SegmentBoxIndex::stepQuery(const Box& q, const Box& cover)
 {
-    // The steps whose bound v does not exceed follow all those it does.
-    const auto notBelow = [&](int k) { return !(v > stepValue(low, high, static_cast<unsigned>(k))); };
-    int k = static_cast<int>(estimatedStep(v, low, high));
-    while (k > 0 && notBelow(k - 1))
-        --k;
-    while (k < 256 && !notBelow(k))
-        ++k;
-    return k;
-}
-
-int SegmentBoxIndex::lastStepNotAbove(double v, double low, double high)
-{
-    // The steps whose bound does not exceed v come before all those whose
-    // bound does.
-    const auto notAbove = [&](int k) { return !(stepValue(low, high, static_cast<unsigned>(k)) > v); };
-    int k = static_cast<int>(estimatedStep(v, low, high));
-    while (k < 255 && notAbove(k + 1))
-        ++k;
-    while (k >= 0 && !notAbove(k))
-        --k;
-    return k;
+    const StepRange x(cover.minX, cover.maxX);
+    const StepRange y(cover.minY, cover.maxY);
+    return StepQuery{x.firstNotBelow(q.minX), x.lastNotAbove(q.maxX), y.firstNotBelow(q.minY),
+                     y.lastNotAbove(q.maxY)};
 }
 
 void SegmentBoxIndex::packQuantized(std::size_t count, BoxSource boxes, const void* context)
@@ -433,10 +463,14 @@ void SegmentBoxIndex::packQuantized(std::size_t count, BoxSource boxes, const vo
                 break;
             const Box c = cover(rounded, m);
             m_nodes.push_back(c);
+            const StepRange x(c.minX, c.maxX);
+            const StepRange y(c.minY, c.maxY);
             for (std::size_t k = 0; k < m; ++k)
                 m_quantizedLeaves.push_back(QuantizedBox{
-                    stepBelow(rounded[k].minX, c.minX, c.maxX), stepBelow(rounded[k].minY, c.minY, c.maxY),
-                    stepAbove(rounded[k].maxX, c.minX, c.maxX), stepAbove(rounded[k].maxY, c.minY, c.maxY)});
+                    static_cast<std::uint8_t>(x.below(rounded[k].minX)),
+                    static_cast<std::uint8_t>(y.below(rounded[k].minY)),
+                    static_cast<std::uint8_t>(x.above(rounded[k].maxX)),
+                    static_cast<std::uint8_t>(y.above(rounded[k].maxY))});
         }
     }
     if (!finite) {

@@ -209,32 +209,21 @@ private:
     {
         return k >= 255 ? high : low + static_cast<double>(k) * ((high - low) * (1.0 / 255.0));
     }
-    // The last step of [low, high] at or below the value, and the first at
-    // or above it (the value within the range).
-    static std::uint8_t stepBelow(double value, double low, double high);
-    static std::uint8_t stepAbove(double value, double low, double high);
-    // The first step of [low, high] whose bound the value does not exceed
-    // (256 when it exceeds them all), and the last step whose bound does
-    // not exceed the value (-1 when every bound does): a quantized leaf's
-    // bound meets a query's minimum exactly when its step is at or after
-    // the first, and a query's maximum when at or before the last. A value
-    // that is not a number exceeds nothing and is exceeded by nothing.
-    static int firstStepNotBelow(double value, double low, double high);
-    static int lastStepNotAbove(double value, double low, double high);
-    // A query as quantized leaves of one cover are tested against it.
+    // A query as quantized leaves of one cover are tested against it: for
+    // each axis, the first step whose bound the query's minimum does not
+    // exceed (256 when it exceeds them all), and the last step whose bound
+    // does not exceed the query's maximum (-1 when every bound does). A
+    // quantized leaf's bound meets the query's minimum exactly when its step
+    // is at or after the first, and the query's maximum when at or before
+    // the last. A bound that is not a number exceeds nothing and is exceeded
+    // by nothing.
     struct StepQuery {
         int fromX;
         int toX;
         int fromY;
         int toY;
     };
-    static StepQuery stepQuery(const Box& q, const Box& cover)
-    {
-        return StepQuery{firstStepNotBelow(q.minX, cover.minX, cover.maxX),
-                         lastStepNotAbove(q.maxX, cover.minX, cover.maxX),
-                         firstStepNotBelow(q.minY, cover.minY, cover.maxY),
-                         lastStepNotAbove(q.maxY, cover.minY, cover.maxY)};
-    }
+    static StepQuery stepQuery(const Box& q, const Box& cover);
     // The box a quantized leaf holds, from its leaf node's cover.
     Box quantizedCoverAt(std::size_t position) const
     {

@@ -353,7 +353,10 @@ Polygon* TopoPolygon::getPolygon() const
         return nullptr;
     if (m_polygon != nullptr)
         return m_polygon.get();
-    PointChain chain;
+    // One chain per thread, as for assembleRing: its run lists keep their
+    // room from face to face instead of growing anew for each.
+    thread_local PointChain chain;
+    chain.reset();
     chainRing(m_arcs, chain);
     LinearRing* ring = GeometryFactory::createLinearRing(chain.points());
     m_polygon.reset(GeometryFactory::createPolygon(ring, true));

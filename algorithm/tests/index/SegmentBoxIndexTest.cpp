@@ -574,6 +574,104 @@ TEST(SegmentBoxIndex, QuantizedSearchMeetsEveryLeafWhoseCoverMeetsTheQuery)
     }
 }
 
+TEST(SegmentBoxIndex, QuantizedLeavesTakeTheTightestStepsOfTheirNodesCover)
+{
+    // Each quantized leaf holds the last step of its node's cover at or
+    // below its rounded minimum and the first step at or above its rounded
+    // maximum, and a search lists exactly the positions whose steps meet the
+    // query. Covers with width, flat on one axis or both (segments on one
+    // grid line, one point), and so narrow far from the origin that most
+    // steps fall on the same value or the step width rounds to nothing.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double far = 6.3e6;
+    const double ulp = std::nextafter(far, inf) - far;
+    struct Case {
+        const char* name;
+        double x;
+        double y;
+        double spanX;
+        double spanY;
+    };
+    for (const Case c : {Case{"spread", 0.0, 0.0, 1000.0, 1000.0}, Case{"flat in x", 250.0, -40.0, 0.0, 900.0},
+                         Case{"flat in both", -7.5, 3.25, 0.0, 0.0}, Case{"narrow far out", far, far, 1e-9, 40.0},
+                         Case{"a few units of the last place", far, -far, 3 * ulp, 5 * ulp}}) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(41);
+        std::uniform_real_distribution<double> share(0.0, 1.0);
+        std::vector<SegmentBoxIndex::Box> boxes;
+        for (int i = 0; i < 700; ++i) {
+            const double x0 = c.x + c.spanX * share(random);
+            const double x1 = c.x + c.spanX * share(random);
+            const double y0 = c.y + c.spanY * share(random);
+            const double y1 = c.y + c.spanY * share(random);
+            boxes.push_back(
+                SegmentBoxIndex::Box{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});
+        }
+        SegmentBoxIndex rounded;
+        packRoundedFrom(rounded, boxes);
+        SegmentBoxIndex quantized;
+        packRoundedFrom(quantized, boxes, true);
+        ASSERT_TRUE(quantized.isQuantized());
+        // Step k of [low, high] and the tightest steps, by trying them all.
+        const auto bound = [](double low, double high, int k) {
+            return k >= 255 ? high : low + static_cast<double>(k) * ((high - low) * (1.0 / 255.0));
+        };
+        const auto below = [&](double v, double low, double high) {
+            int k = 255;
+            while (k > 0 && bound(low, high, k) > v)
+                --k;
+            return bound(low, high, k);
+        };
+        const auto above = [&](double v, double low, double high) {
+            int k = 0;
+            while (k < 255 && bound(low, high, k) < v)
+                ++k;
+            return bound(low, high, k);
+        };
+        const std::size_t group = SegmentBoxIndex::kLeafGroup;
+        for (std::size_t first = 0; first < boxes.size(); first += group) {
+            const std::size_t last = std::min(boxes.size(), first + group);
+            SegmentBoxIndex::Box node{inf, inf, -inf, -inf};
+            for (std::size_t i = first; i < last; ++i) {
+                const SegmentBoxIndex::RoundedBox& r = rounded.roundedBoxAt(i);
+                node = SegmentBoxIndex::Box{std::min<double>(node.minX, r.minX), std::min<double>(node.minY, r.minY),
+                                            std::max<double>(node.maxX, r.maxX), std::max<double>(node.maxY, r.maxY)};
+            }
+            for (std::size_t i = first; i < last; ++i) {
+                ASSERT_EQ(quantized.idAt(i), rounded.idAt(i)) << i;
+                const SegmentBoxIndex::RoundedBox& r = rounded.roundedBoxAt(i);
+                const SegmentBoxIndex::Box cover = quantized.coverAt(i);
+                EXPECT_EQ(cover.minX, below(r.minX, node.minX, node.maxX)) << i;
+                EXPECT_EQ(cover.minY, below(r.minY, node.minY, node.maxY)) << i;
+                EXPECT_EQ(cover.maxX, above(r.maxX, node.minX, node.maxX)) << i;
+                EXPECT_EQ(cover.maxY, above(r.maxY, node.minY, node.maxY)) << i;
+            }
+        }
+        std::vector<SegmentBoxIndex::Box> queries;
+        for (std::size_t i = 0; i < boxes.size(); i += 23) {
+            const SegmentBoxIndex::Box b = quantized.coverAt(i);
+            queries.push_back(b);
+            queries.push_back(SegmentBoxIndex::Box{b.maxX, b.maxY, b.maxX, b.maxY});
+            queries.push_back(SegmentBoxIndex::Box{std::nextafter(b.maxX, inf), b.minY, inf, b.maxY});
+            queries.push_back(SegmentBoxIndex::Box{-inf, std::nextafter(b.minY, -inf), b.maxX,
+                                                   std::nextafter(b.minY, -inf)});
+            queries.push_back(SegmentBoxIndex::Box{b.minX, nan, std::nextafter(b.minX, inf), b.maxY});
+        }
+        for (std::size_t k = 0; k < queries.size(); ++k) {
+            const SegmentBoxIndex::Box& q = queries[k];
+            std::vector<std::uint64_t> expected;
+            for (std::size_t i = 0; i < boxes.size(); ++i)
+                if (SegmentBoxIndex::overlaps(q, quantized.coverAt(i)))
+                    expected.push_back(i);
+            std::vector<std::uint64_t> found;
+            quantized.queryPositions(q, found);
+            std::sort(found.begin(), found.end());
+            ASSERT_EQ(found, expected) << "query " << k;
+        }
+    }
+}
+
 TEST(KeySort, SortsInPlaceAsTheLibrarySorts)
 {
     // Sizes around the plain sort's threshold and many buckets deep, keys

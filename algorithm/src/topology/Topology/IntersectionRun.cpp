@@ -18,6 +18,10 @@
 #include <limits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Vel {
 namespace Algorithm {
 
@@ -134,8 +138,17 @@ SegmentBoxIndex::Box emptyCover()
 // branch: the same answer, a coordinate that is not a number included.
 inline bool overlapsWithoutBranches(const SegmentBoxIndex::Box& a, const SegmentBoxIndex::Box& b)
 {
+#if defined(__SSE2__)
+    // The minima of each box against the maxima of the other, x and y side
+    // by side: the same four comparisons, each false where a coordinate is
+    // not a number.
+    const __m128d apart = _mm_or_pd(_mm_cmpgt_pd(_mm_loadu_pd(&a.minX), _mm_loadu_pd(&b.maxX)),
+                                    _mm_cmpgt_pd(_mm_loadu_pd(&b.minX), _mm_loadu_pd(&a.maxX)));
+    return _mm_movemask_pd(apart) == 0;
+#else
     return !(static_cast<int>(a.minX > b.maxX) | static_cast<int>(b.minX > a.maxX) |
              static_cast<int>(a.minY > b.maxY) | static_cast<int>(b.minY > a.maxY));
+#endif
 }
 
 // Widens the cover to the box. A box with a coordinate that is not a number
@@ -672,16 +685,19 @@ void Topology::IntersectionRun::intersectArcs()
         for (const SegmentBundles::Bundle& bundle : m_bundles.bundles())
             if (SegmentBoxIndex::overlaps(cover, bundle.cover))
                 m_groupBundles.push_back(&bundle);
-        // The boxes found, with their keys and slots side by side; the
-        // bundles' members are searched through their bundles instead.
-        // The boxes of m_index are the leaves' covers: each segment tests
-        // the exact box of those its search box meets.
+        // The segments found, with their keys, slots and exact boxes side
+        // by side; the bundles' members are searched through their bundles
+        // instead. The search went by the leaves' covers, which hold the
+        // exact boxes: a box that meets a segment's search box meets the
+        // cover of its arc's runs and of its block of arcs (which hold that
+        // search box), so sifting by the exact boxes keeps every box the
+        // segment's own test can take, and each test needs no second look.
         all.clear();
         all.reserve(found.size());
         for (std::uint64_t at : found) {
             const Key other = anyBundles ? m_plainKeys[searched.idAt(at)] : m_index.idAt(at);
             const std::size_t otherSlot = slotOf(other);
-            all.push_back(NearSegment{searched.coverAt(at), other, otherSlot, m_tested[otherSlot] != 0});
+            all.push_back(NearSegment{box(other), other, otherSlot, m_tested[otherSlot] != 0});
         }
         std::size_t arcCount = 0;
         for (std::size_t r = 0; r < runCount; ++r) {
@@ -836,13 +852,11 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
                                                     overlapsWithoutBranches(reach, other.box));
             }
         }
-        // A leaf's cover meets the search box also where the exact box
-        // misses it by less than a step of the cover: the exact box decides.
+        // The boxes tested are the exact ones (see intersectArcs).
         m_candidates.clear();
         for (std::size_t h = 0; h < meeting; ++h) {
             const Key other = found[m_boxHits[h]].key;
-            if (SegmentBoxIndex::overlaps(reach, box(other)) &&
-                !apart(segment, PairShortcuts::ApartSegment(startOf(other), endOf(other))))
+            if (!apart(segment, PairShortcuts::ApartSegment(startOf(other), endOf(other))))
                 m_candidates.push_back(other);
         }
         // The same tests for the members of the bundles near the segment
