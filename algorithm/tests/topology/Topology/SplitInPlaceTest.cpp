@@ -252,16 +252,17 @@ TEST(TopologySplitInPlace, DeferredIndexEntersPiecesUnderTheirEnvelopes)
 // six spokes, each touched by up to all of their splits, axis spokes that
 // tie on y alone) where every arc is cut, some at two points, through
 // points off the arc that turn the pieces past their neighbours at the
-// nodes, so that the sorts change the order.
+// nodes, so that the sorts change the order. A larger grid holds several
+// runs of the nodes sorted at scope end, the last one short.
 TEST(TopologySplitInPlace, DeferredIndexSortsSpokesAsEverySplitDoes)
 {
     // Per node by position: its spokes by the points they lead to first.
     typedef std::vector<std::pair<std::pair<double, double>, std::vector<std::pair<double, double> > > > Stars;
-    auto run = [](bool deferred, bool& reordered) {
+    auto run = [](int columns, int rows, bool deferred, bool& reordered) {
         Topology topology;
-        addGrid(topology, 3, 3, 10);
-        addLine(topology, {{0, 0}, {30, 30}});
-        addLine(topology, {{0, 30}, {30, 0}});
+        addGrid(topology, columns, rows, 10);
+        addLine(topology, {{0, 0}, {columns * 10.0, rows * 10.0}});
+        addLine(topology, {{0, rows * 10.0}, {columns * 10.0, 0}});
         topology.dealNodeArcTopology(kStepsAll);
         std::vector<TopoArc*> arcs(topology.getTopoArcs().begin(), topology.getTopoArcs().end());
         std::sort(arcs.begin(), arcs.end(), TopoSerialLess());
@@ -321,19 +322,26 @@ TEST(TopologySplitInPlace, DeferredIndexSortsSpokesAsEverySplitDoes)
         std::sort(stars.begin(), stars.end());
         return stars;
     };
-    bool reorderedAtOnce = false;
-    bool reorderedDeferred = false;
-    const Stars atOnce = run(false, reorderedAtOnce);
-    const Stars deferred = run(true, reorderedDeferred);
-    EXPECT_TRUE(reorderedAtOnce) << "no sort changed an order: the case shows nothing";
-    EXPECT_TRUE(reorderedDeferred);
-    ASSERT_EQ(atOnce.size(), deferred.size());
-    for (std::size_t i = 0; i < atOnce.size(); ++i)
-        EXPECT_EQ(atOnce[i], deferred[i]) << "node at " << atOnce[i].first.first << ", " << atOnce[i].first.second;
-    std::size_t most = 0;
-    for (const auto& star : atOnce)
-        most = std::max(most, star.second.size());
-    EXPECT_EQ(6u, most);
+    struct Case {
+        int columns, rows;
+        std::size_t mostSpokes;
+    };
+    for (const Case& c : {Case{3, 3, 6}, Case{7, 5, 4}}) {
+        SCOPED_TRACE(testing::Message() << c.columns << " x " << c.rows);
+        bool reorderedAtOnce = false;
+        bool reorderedDeferred = false;
+        const Stars atOnce = run(c.columns, c.rows, false, reorderedAtOnce);
+        const Stars deferred = run(c.columns, c.rows, true, reorderedDeferred);
+        EXPECT_TRUE(reorderedAtOnce) << "no sort changed an order: the case shows nothing";
+        EXPECT_TRUE(reorderedDeferred);
+        ASSERT_EQ(atOnce.size(), deferred.size());
+        for (std::size_t i = 0; i < atOnce.size(); ++i)
+            EXPECT_EQ(atOnce[i], deferred[i]) << "node at " << atOnce[i].first.first << ", " << atOnce[i].first.second;
+        std::size_t most = 0;
+        for (const auto& star : atOnce)
+            most = std::max(most, star.second.size());
+        EXPECT_EQ(c.mostSpokes, most);
+    }
 }
 
 // Refusals leave the topology as it was.
