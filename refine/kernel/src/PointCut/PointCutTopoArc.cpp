@@ -181,13 +181,15 @@ void sortBySerial(std::vector<SerialArc>& arcs)
 // are served together; the splits then find them in the cache. (Prefetch
 // hints alone are not enough: many are dropped on the way.) Only what the
 // splits read anyway is read, and nothing changes; the values are thrown
-// away, since the splits of the run may change them.
+// away, since the splits of the run may change them. Under a deferred
+// index the end nodes' spokes are sorted when the batch ends, not by the
+// splits: the chains then stop at the spoke lists, which the splits edit.
 constexpr std::size_t kWarmRun = 16;
 // Spokes followed per run; a node with more spokes is followed in part.
 constexpr std::size_t kWarmSpokes = 8 * kWarmRun;
 
 template <class Queued>
-void warmQueued(const std::vector<Queued>& queued, std::size_t first, std::size_t last)
+void warmQueued(const std::vector<Queued>& queued, std::size_t first, std::size_t last, bool sortsDeferred)
 {
     Algorithm::TopoLoadSink sink;
     const std::size_t n = last - first;
@@ -211,6 +213,12 @@ void warmQueued(const std::vector<Queued>& queued, std::size_t first, std::size_
     for (std::size_t k = 0; k < 2 * n; ++k) {
         spokeCounts[k] = nodes[k] != nullptr ? nodes[k]->getArcSpokes().size() : 0;
         spokeLists[k] = spokeCounts[k] != 0 ? nodes[k]->getArcSpokes().data() : nullptr;
+    }
+    if (sortsDeferred) {
+        for (std::size_t k = 0; k < 2 * n; ++k)
+            if (spokeLists[k] != nullptr)
+                sink.load(spokeLists[k]);
+        return;
     }
     // The spokes, each with the node it was found at.
     const TopoArc* spokes[kWarmSpokes];
@@ -916,7 +924,7 @@ void PointCutTopoArc::flushQueuedCuts(bool last)
         m_topology->reserveSplitsInPlace(queued.size(), queued.size() + cuts);
         for (std::size_t q = 0; q < queued.size(); ++q) {
             if (q % kWarmRun == 0)
-                warmQueued(queued, q, std::min(queued.size(), q + kWarmRun));
+                warmQueued(queued, q, std::min(queued.size(), q + kWarmRun), rebuild);
             QueuedArc& entry = queued[q];
             TopoArc* arc = entry.arc;
             // One list serves every arc of the batch.
