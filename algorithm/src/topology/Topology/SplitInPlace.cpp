@@ -143,6 +143,9 @@ public:
     // The first piece of an entry, read to have it in the cache.
     const TopoArc* firstPiece(const Entry& entry) const { return m_pieces[entry.first]; }
 
+    // Where add and find look for the arc first, to be loaded ahead.
+    const void* homeOf(const TopoArc* arc) const { return m_index.homeSlot(arc); }
+
     void clear()
     {
         m_entries.clear();
@@ -561,6 +564,21 @@ void Topology::reserveSplitsInPlace(std::size_t arcs, std::size_t pieces)
     m_arcs.reserve(m_arcs.size() + pieces);
     if (pieces > arcs)
         m_nodes.reserve(m_nodes.size() + pieces - arcs);
+}
+
+void Topology::loadSplitsAhead(const TopoArc* const* arcs, std::size_t n) const
+{
+    TopoLoadSink sink;
+    for (std::size_t k = 0; k < n; ++k) {
+        const TopoArc* arc = arcs[k];
+        if (arc == nullptr)
+            continue;
+        const std::size_t slot = arc->m_listSlot;
+        if (slot < m_arcs.size())
+            sink.load(&m_arcs[slot]);
+        if (m_splitRings != nullptr)
+            sink.load(m_splitRings->pieces.homeOf(arc));
+    }
 }
 
 bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& pieces, TopoUpdateInfo& info)

@@ -177,6 +177,57 @@ TEST(TopologySplitInPlace, IndexesRebuiltAtScopeEndFindEveryArcAndNode)
     }
 }
 
+// Loading ahead for splits reads only: over held arcs, arcs already split
+// (out of the list, still allocated), pieces not listed yet and null, with
+// no scope, a ring scope and an index scope open, the splits that follow
+// leave the same lists as splits made without it.
+TEST(TopologySplitInPlace, LoadingSplitsAheadLeavesTheSplitsAsTheyWere)
+{
+    for (int scopes = 0; scopes < 3; ++scopes) {
+        SCOPED_TRACE(testing::Message() << scopes << " scopes open");
+        typedef std::vector<std::vector<double> > Ends;
+        auto run = [scopes](bool ahead) -> Ends {
+            Topology topology;
+            addGrid(topology, 2, 2, 10);
+            topology.dealNodeArcTopology(kStepsAll);
+            std::vector<TopoUpdateInfo> done;
+            {
+                const Topology::SplitRingScope rings(scopes >= 1 ? &topology : nullptr);
+                const Topology::SplitIndexScope indexes(scopes >= 2 ? &topology : nullptr);
+                const XY cuts[][3] = {{{10, 0}, {10, 10}, {10, 5}}, {{10, 10}, {20, 10}, {15, 10}}};
+                const TopoArc* before = nullptr;
+                for (const auto& cut : cuts) {
+                    TopoArc* arc = arcBetween(topology, cut[0], cut[1]);
+                    if (arc == nullptr) {
+                        ADD_FAILURE() << "no arc from " << cut[0].first << ", " << cut[0].second;
+                        return Ends();
+                    }
+                    AlgorithmVectorT<TopoArc*> pieces = piecesThrough(arc, {cut[2]});
+                    if (ahead) {
+                        const TopoArc* run[] = {arc, nullptr, pieces[0], before, pieces[1]};
+                        topology.loadSplitsAhead(run, before != nullptr ? 5 : 3);
+                    }
+                    TopoUpdateInfo info;
+                    EXPECT_TRUE(topology.splitArcInPlace(arc, pieces, info));
+                    done.push_back(info);
+                    before = arc;
+                }
+            }
+            for (TopoUpdateInfo& info : done)
+                topology.updateArcPostProcess(info);
+            expectConsistent(topology);
+            Ends arcs;
+            for (const TopoArc* arc : topology.getTopoArcs())
+                arcs.push_back({arc->getStartPoint().getX(), arc->getStartPoint().getY(), arc->getEndPoint().getX(),
+                                arc->getEndPoint().getY()});
+            return arcs;
+        };
+        const Ends plain = run(false);
+        EXPECT_EQ(plain, run(true));
+        EXPECT_FALSE(plain.empty());
+    }
+}
+
 // Pieces through points off the arcs, some beyond the faces' envelopes:
 // under a deferred index every piece stands in the index under exactly its
 // envelope once the scope ends, and each face's envelope is the one the

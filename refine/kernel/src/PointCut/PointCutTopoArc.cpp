@@ -923,8 +923,15 @@ void PointCutTopoArc::flushQueuedCuts(bool last)
         const Algorithm::Topology::SplitIndexScope index(rebuild ? m_topology : nullptr);
         m_topology->reserveSplitsInPlace(queued.size(), queued.size() + cuts);
         for (std::size_t q = 0; q < queued.size(); ++q) {
-            if (q % kWarmRun == 0)
-                warmQueued(queued, q, std::min(queued.size(), q + kWarmRun), rebuild);
+            if (q % kWarmRun == 0) {
+                const std::size_t end = std::min(queued.size(), q + kWarmRun);
+                warmQueued(queued, q, end, rebuild);
+                // With the arcs at hand, their places in the topology's tables.
+                const TopoArc* run[kWarmRun];
+                for (std::size_t k = q; k < end; ++k)
+                    run[k - q] = queued[k].arc;
+                m_topology->loadSplitsAhead(run, end - q);
+            }
             QueuedArc& entry = queued[q];
             TopoArc* arc = entry.arc;
             // One list serves every arc of the batch.
