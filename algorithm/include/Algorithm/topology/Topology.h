@@ -478,6 +478,12 @@ public:
     // False, nothing changed, when the arc is not held, starts and ends at
     // one node, or the pieces do not join up from its start to its end.
     bool splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& pieces, TopoUpdateInfo& info);
+    // Loads what splitArcInPlace reads of the topology's own tables for each
+    // of the arcs (its slot in the list, where an open scope notes it), for
+    // a caller that splits a run of arcs lying all over the topology: those
+    // loads are then served together instead of one per split. Nothing
+    // changes.
+    void loadSplitsAhead(const TopoArc* const* arcs, std::size_t n) const;
 
     // While a scope is open, splitArcInPlace notes which pieces replace an
     // arc instead of rewriting every face and island ring that lists it,

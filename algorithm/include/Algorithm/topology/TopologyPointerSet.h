@@ -128,6 +128,10 @@ public:
         return slot.item == item ? &slot.value : nullptr;
     }
 
+    // The slot a search for the entity starts at, to be loaded ahead of
+    // the search (nothing is read here).
+    const void* homeSlot(const T* item) const { return &m_slots[topologyPointerSlot(item, m_slots.size())]; }
+
     // Keeps value for the entity (null is never kept), replacing what it had.
     void set(const T* item, std::size_t value)
     {

@@ -143,6 +143,9 @@ public:
     // The first piece of an entry, read to have it in the cache.
     const TopoArc* firstPiece(const Entry& entry) const { return m_pieces[entry.first]; }
 
+    // Where add and find look for the arc first, to be loaded ahead.
+    const void* homeOf(const TopoArc* arc) const { return m_index.homeSlot(arc); }
+
     void clear()
     {
         m_entries.clear();
@@ -163,6 +166,64 @@ private:
     // Each replaced arc's place in m_entries.
     TopologyPointerMap<TopoArc> m_index;
 };
+
+// Loading ahead for the spoke sorts of the nodes a batch of splits changed.
+// The nodes come in the order the arcs were cut, all over the topology,
+// and each sort waits on a chain of loads (the node, its spoke list, the
+// spokes, their lines, the vertices next to the node), one after the
+// other. For a run of nodes the chains are walked first, one level at a
+// time over the whole run, so that the loads of one level are served
+// together. Only what the sorts read is read (a line still left to its
+// nodes is not made), and the values are thrown away.
+constexpr std::size_t kSortWarmRun = 16;
+constexpr std::size_t kSortWarmSpokes = 8 * kSortWarmRun;
+
+void warmSpokeSorts(TopoNode* const* nodes, std::size_t n)
+{
+    TopoLoadSink sink;
+    const TopoArc* const* lists[kSortWarmRun];
+    std::size_t counts[kSortWarmRun];
+    for (std::size_t k = 0; k < n; ++k) {
+        counts[k] = nodes[k] != nullptr ? nodes[k]->getArcSpokeSize() : 0;
+        lists[k] = counts[k] != 0 ? nodes[k]->getArcSpokes().data() : nullptr;
+    }
+    // The spokes, each with the node it was found at.
+    const TopoArc* spokes[kSortWarmSpokes];
+    const TopoNode* at[kSortWarmSpokes];
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t i = 0; i < counts[k] && count < kSortWarmSpokes; ++i) {
+            at[count] = nodes[k];
+            spokes[count++] = lists[k][i];
+        }
+    const Geometries::LineString* lines[kSortWarmSpokes];
+    bool fromStart[kSortWarmSpokes];
+    bool fromEnd[kSortWarmSpokes];
+    for (std::size_t i = 0; i < count; ++i) {
+        lines[i] = spokes[i] != nullptr ? spokes[i]->getHeldLineString() : nullptr;
+        fromStart[i] = spokes[i] != nullptr && spokes[i]->getStartNode() == at[i];
+        fromEnd[i] = spokes[i] != nullptr && spokes[i]->getEndNode() == at[i];
+    }
+    const Geometries::Point* vertices[kSortWarmSpokes];
+    std::size_t vertexCounts[kSortWarmSpokes];
+    for (std::size_t i = 0; i < count; ++i) {
+        vertexCounts[i] = lines[i] != nullptr ? lines[i]->getPointsCount() : 0;
+        vertices[i] = vertexCounts[i] != 0 ? &lines[i]->getPoint(0) : nullptr;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (vertices[i] == nullptr)
+            continue;
+        const std::size_t last = vertexCounts[i] - 1;
+        if (fromStart[i] || !fromEnd[i]) {
+            sink.load(vertices[i]);
+            sink.load(vertices[i] + std::min<std::size_t>(1, last));
+        }
+        if (fromEnd[i] || !fromStart[i]) {
+            sink.load(vertices[i] + last);
+            sink.load(vertices[i] + (last - std::min<std::size_t>(1, last)));
+        }
+    }
+}
 
 // Orders the rings (distinct, none null) by address: digit passes over the
 // address bits above the alignment for a long list, the sort for a short one.
@@ -236,9 +297,17 @@ struct Topology::SplitRings {
         if (unsortedNodes == nullptr)
             return;
         TopologyPointerSet<TopoNode> tied;
-        for (TopoNode* node : unsortedNodes->inserted())
-            if (!TopologyUtil::sortArcSpokesByAngleIfDetermined(node))
-                tied.insert(node);
+        // Each node's sort reads only its own spokes and rewrites only its
+        // own list, so the nodes are sorted in turn, a run of them at a
+        // time after their chains of loads were walked over the run.
+        const std::vector<TopoNode*>& nodes = unsortedNodes->inserted();
+        for (std::size_t first = 0; first < nodes.size(); first += kSortWarmRun) {
+            const std::size_t last = std::min(nodes.size(), first + kSortWarmRun);
+            warmSpokeSorts(nodes.data() + first, last - first);
+            for (std::size_t k = first; k < last; ++k)
+                if (!TopologyUtil::sortArcSpokesByAngleIfDetermined(nodes[k]))
+                    tied.insert(nodes[k]);
+        }
         if (!tied.empty()) {
             for (std::size_t i = spokeChanges.size(); i-- > 0;) {
                 const SpokeChange& change = spokeChanges[i];
@@ -495,6 +564,21 @@ void Topology::reserveSplitsInPlace(std::size_t arcs, std::size_t pieces)
     m_arcs.reserve(m_arcs.size() + pieces);
     if (pieces > arcs)
         m_nodes.reserve(m_nodes.size() + pieces - arcs);
+}
+
+void Topology::loadSplitsAhead(const TopoArc* const* arcs, std::size_t n) const
+{
+    TopoLoadSink sink;
+    for (std::size_t k = 0; k < n; ++k) {
+        const TopoArc* arc = arcs[k];
+        if (arc == nullptr)
+            continue;
+        const std::size_t slot = arc->m_listSlot;
+        if (slot < m_arcs.size())
+            sink.load(&m_arcs[slot]);
+        if (m_splitRings != nullptr)
+            sink.load(m_splitRings->pieces.homeOf(arc));
+    }
 }
 
 bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& pieces, TopoUpdateInfo& info)

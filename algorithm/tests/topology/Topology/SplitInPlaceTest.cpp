@@ -177,6 +177,57 @@ TEST(TopologySplitInPlace, IndexesRebuiltAtScopeEndFindEveryArcAndNode)
     }
 }
 
+// Loading ahead for splits reads only: over held arcs, arcs already split
+// (out of the list, still allocated), pieces not listed yet and null, with
+// no scope, a ring scope and an index scope open, the splits that follow
+// leave the same lists as splits made without it.
+TEST(TopologySplitInPlace, LoadingSplitsAheadLeavesTheSplitsAsTheyWere)
+{
+    for (int scopes = 0; scopes < 3; ++scopes) {
+        SCOPED_TRACE(testing::Message() << scopes << " scopes open");
+        typedef std::vector<std::vector<double> > Ends;
+        auto run = [scopes](bool ahead) -> Ends {
+            Topology topology;
+            addGrid(topology, 2, 2, 10);
+            topology.dealNodeArcTopology(kStepsAll);
+            std::vector<TopoUpdateInfo> done;
+            {
+                const Topology::SplitRingScope rings(scopes >= 1 ? &topology : nullptr);
+                const Topology::SplitIndexScope indexes(scopes >= 2 ? &topology : nullptr);
+                const XY cuts[][3] = {{{10, 0}, {10, 10}, {10, 5}}, {{10, 10}, {20, 10}, {15, 10}}};
+                const TopoArc* before = nullptr;
+                for (const auto& cut : cuts) {
+                    TopoArc* arc = arcBetween(topology, cut[0], cut[1]);
+                    if (arc == nullptr) {
+                        ADD_FAILURE() << "no arc from " << cut[0].first << ", " << cut[0].second;
+                        return Ends();
+                    }
+                    AlgorithmVectorT<TopoArc*> pieces = piecesThrough(arc, {cut[2]});
+                    if (ahead) {
+                        const TopoArc* run[] = {arc, nullptr, pieces[0], before, pieces[1]};
+                        topology.loadSplitsAhead(run, before != nullptr ? 5 : 3);
+                    }
+                    TopoUpdateInfo info;
+                    EXPECT_TRUE(topology.splitArcInPlace(arc, pieces, info));
+                    done.push_back(info);
+                    before = arc;
+                }
+            }
+            for (TopoUpdateInfo& info : done)
+                topology.updateArcPostProcess(info);
+            expectConsistent(topology);
+            Ends arcs;
+            for (const TopoArc* arc : topology.getTopoArcs())
+                arcs.push_back({arc->getStartPoint().getX(), arc->getStartPoint().getY(), arc->getEndPoint().getX(),
+                                arc->getEndPoint().getY()});
+            return arcs;
+        };
+        const Ends plain = run(false);
+        EXPECT_EQ(plain, run(true));
+        EXPECT_FALSE(plain.empty());
+    }
+}
+
 // Pieces through points off the arcs, some beyond the faces' envelopes:
 // under a deferred index every piece stands in the index under exactly its
 // envelope once the scope ends, and each face's envelope is the one the
@@ -252,16 +303,17 @@ TEST(TopologySplitInPlace, DeferredIndexEntersPiecesUnderTheirEnvelopes)
 // six spokes, each touched by up to all of their splits, axis spokes that
 // tie on y alone) where every arc is cut, some at two points, through
 // points off the arc that turn the pieces past their neighbours at the
-// nodes, so that the sorts change the order.
+// nodes, so that the sorts change the order. A larger grid holds several
+// runs of the nodes sorted at scope end, the last one short.
 TEST(TopologySplitInPlace, DeferredIndexSortsSpokesAsEverySplitDoes)
 {
     // Per node by position: its spokes by the points they lead to first.
     typedef std::vector<std::pair<std::pair<double, double>, std::vector<std::pair<double, double> > > > Stars;
-    auto run = [](bool deferred, bool& reordered) {
+    auto run = [](int columns, int rows, bool deferred, bool& reordered) {
         Topology topology;
-        addGrid(topology, 3, 3, 10);
-        addLine(topology, {{0, 0}, {30, 30}});
-        addLine(topology, {{0, 30}, {30, 0}});
+        addGrid(topology, columns, rows, 10);
+        addLine(topology, {{0, 0}, {columns * 10.0, rows * 10.0}});
+        addLine(topology, {{0, rows * 10.0}, {columns * 10.0, 0}});
         topology.dealNodeArcTopology(kStepsAll);
         std::vector<TopoArc*> arcs(topology.getTopoArcs().begin(), topology.getTopoArcs().end());
         std::sort(arcs.begin(), arcs.end(), TopoSerialLess());
@@ -321,19 +373,26 @@ TEST(TopologySplitInPlace, DeferredIndexSortsSpokesAsEverySplitDoes)
         std::sort(stars.begin(), stars.end());
         return stars;
     };
-    bool reorderedAtOnce = false;
-    bool reorderedDeferred = false;
-    const Stars atOnce = run(false, reorderedAtOnce);
-    const Stars deferred = run(true, reorderedDeferred);
-    EXPECT_TRUE(reorderedAtOnce) << "no sort changed an order: the case shows nothing";
-    EXPECT_TRUE(reorderedDeferred);
-    ASSERT_EQ(atOnce.size(), deferred.size());
-    for (std::size_t i = 0; i < atOnce.size(); ++i)
-        EXPECT_EQ(atOnce[i], deferred[i]) << "node at " << atOnce[i].first.first << ", " << atOnce[i].first.second;
-    std::size_t most = 0;
-    for (const auto& star : atOnce)
-        most = std::max(most, star.second.size());
-    EXPECT_EQ(6u, most);
+    struct Case {
+        int columns, rows;
+        std::size_t mostSpokes;
+    };
+    for (const Case& c : {Case{3, 3, 6}, Case{7, 5, 4}}) {
+        SCOPED_TRACE(testing::Message() << c.columns << " x " << c.rows);
+        bool reorderedAtOnce = false;
+        bool reorderedDeferred = false;
+        const Stars atOnce = run(c.columns, c.rows, false, reorderedAtOnce);
+        const Stars deferred = run(c.columns, c.rows, true, reorderedDeferred);
+        EXPECT_TRUE(reorderedAtOnce) << "no sort changed an order: the case shows nothing";
+        EXPECT_TRUE(reorderedDeferred);
+        ASSERT_EQ(atOnce.size(), deferred.size());
+        for (std::size_t i = 0; i < atOnce.size(); ++i)
+            EXPECT_EQ(atOnce[i], deferred[i]) << "node at " << atOnce[i].first.first << ", " << atOnce[i].first.second;
+        std::size_t most = 0;
+        for (const auto& star : atOnce)
+            most = std::max(most, star.second.size());
+        EXPECT_EQ(c.mostSpokes, most);
+    }
 }
 
 // Refusals leave the topology as it was.

@@ -49,6 +49,10 @@ constexpr std::size_t kProbeBlockMax = 65536;
 // Points of a block probed together, their loads of arcs and lines served
 // side by side.
 constexpr std::size_t kProbeRun = 32;
+// Runs of a block whose loads are served side by side (a run of few points
+// finds few arcs), and the most points they hold together.
+constexpr std::size_t kProbeGroupRuns = 8;
+constexpr std::size_t kProbeGroupPoints = 4 * kProbeRun;
 // Points of a block per cell of the grid its runs keep to, at least, on
 // average.
 constexpr std::size_t kProbeCell = 1;
@@ -181,13 +185,15 @@ void sortBySerial(std::vector<SerialArc>& arcs)
 // are served together; the splits then find them in the cache. (Prefetch
 // hints alone are not enough: many are dropped on the way.) Only what the
 // splits read anyway is read, and nothing changes; the values are thrown
-// away, since the splits of the run may change them.
+// away, since the splits of the run may change them. Under a deferred
+// index the end nodes' spokes are sorted when the batch ends, not by the
+// splits: the chains then stop at the spoke lists, which the splits edit.
 constexpr std::size_t kWarmRun = 16;
 // Spokes followed per run; a node with more spokes is followed in part.
 constexpr std::size_t kWarmSpokes = 8 * kWarmRun;
 
 template <class Queued>
-void warmQueued(const std::vector<Queued>& queued, std::size_t first, std::size_t last)
+void warmQueued(const std::vector<Queued>& queued, std::size_t first, std::size_t last, bool sortsDeferred)
 {
     Algorithm::TopoLoadSink sink;
     const std::size_t n = last - first;
@@ -211,6 +217,12 @@ void warmQueued(const std::vector<Queued>& queued, std::size_t first, std::size_
     for (std::size_t k = 0; k < 2 * n; ++k) {
         spokeCounts[k] = nodes[k] != nullptr ? nodes[k]->getArcSpokes().size() : 0;
         spokeLists[k] = spokeCounts[k] != 0 ? nodes[k]->getArcSpokes().data() : nullptr;
+    }
+    if (sortsDeferred) {
+        for (std::size_t k = 0; k < 2 * n; ++k)
+            if (spokeLists[k] != nullptr)
+                sink.load(spokeLists[k]);
+        return;
     }
     // The spokes, each with the node it was found at.
     const TopoArc* spokes[kWarmSpokes];
@@ -587,18 +599,31 @@ void PointCutTopoArc::probeBlock(std::size_t first, std::size_t last)
     while (level < 16 && (std::size_t(1) << (2 * (level + 1))) * kProbeCell <= order.size())
         ++level;
     const unsigned cellShift = 2 * (16 - level);
-    std::vector<ProbeAt> run;
-    run.reserve(kProbeRun);
+    // A few runs in a row are probed together: each run is searched on its
+    // own, and the loads of their hits are served side by side.
+    std::vector<ProbeAt> group;
+    group.reserve(kProbeGroupPoints + kProbeRun);
+    std::size_t runEnds[kProbeGroupRuns];
+    std::size_t runs = 0;
+    std::size_t runStart = 0;
     for (std::size_t k = 0; k < order.size(); ++k) {
-        if (!run.empty() &&
-            (run.size() == kProbeRun || (order[k].key >> cellShift) != (order[k - 1].key >> cellShift))) {
-            probeMany(run.data(), run.size(), m_probeSegments);
-            run.clear();
+        if (group.size() > runStart &&
+            (group.size() - runStart == kProbeRun || (order[k].key >> cellShift) != (order[k - 1].key >> cellShift))) {
+            runEnds[runs++] = group.size();
+            runStart = group.size();
+            if (runs == kProbeGroupRuns || group.size() >= kProbeGroupPoints) {
+                probeMany(group.data(), runEnds, runs, m_probeSegments);
+                group.clear();
+                runs = 0;
+                runStart = 0;
+            }
         }
-        run.push_back(ProbeAt{order[k].x, order[k].y, &m_probes[order[k].at]});
+        group.push_back(ProbeAt{order[k].x, order[k].y, &m_probes[order[k].at]});
     }
-    if (!run.empty())
-        probeMany(run.data(), run.size(), m_probeSegments);
+    if (group.size() > runStart)
+        runEnds[runs++] = group.size();
+    if (runs != 0)
+        probeMany(group.data(), runEnds, runs, m_probeSegments);
     m_probeFirst = first;
     m_probeLast = last;
 }
@@ -616,23 +641,13 @@ double PointCutTopoArc::queueReach() const
 void PointCutTopoArc::probe(double x, double y, Probe& found, std::vector<ProbeSegment>& segments)
 {
     const ProbeAt at{x, y, &found};
-    probeMany(&at, 1, segments);
+    const std::size_t end = 1;
+    probeMany(&at, &end, 1, segments);
 }
 
-void PointCutTopoArc::probeMany(const ProbeAt* at, std::size_t n, std::vector<ProbeSegment>& segments)
+void PointCutTopoArc::searchRun(const ProbeAt* at, std::size_t n, std::size_t base, double r)
 {
-    const double r = queueReach();
-    const double nearLimit = 4.0 * r * r;
-    // First the index searches of all the points, then the lines of every
-    // arc found, then their vertex lists, each pass over the lot: the arcs
-    // and lines lie apart in memory, and loads that do not wait on each
-    // other are served together instead of one after the other.
-    m_searchHits.clear();
-    // The scratch lists only grow: each is written before it is read, up to
-    // this run's length, and a resize to a run longer than the last would
-    // clear the room afresh.
-    if (m_hitStarts.size() < n + 1)
-        m_hitStarts.resize(n + 1);
+    std::size_t* const starts = m_hitStarts.data() + base;
     // Points close together: one search of the indexes in a window round
     // them all, its entries filtered by each point's box, gives the nodes
     // and arcs (in the same order) that a search of each box gives.
@@ -657,7 +672,7 @@ void PointCutTopoArc::probeMany(const ProbeAt* at, std::size_t n, std::vector<Pr
         for (std::size_t i = 0; i < n && searched; ++i) {
             *at[i].found = Probe();
             const Algorithm::RTreeRect box = {{at[i].x - r, at[i].y - r}, {at[i].x + r, at[i].y + r}};
-            m_hitStarts[i] = m_searchHits.size();
+            starts[i] = m_searchHits.size();
             bool node = false;
             for (const auto& entry : m_runNodes)
                 if (Algorithm::RTreeMeasure::overlap(box, entry.first)) {
@@ -665,7 +680,7 @@ void PointCutTopoArc::probeMany(const ProbeAt* at, std::size_t n, std::vector<Pr
                     break;
                 }
             if (node) {
-                m_hitStarts[i] = kNoSearch;
+                starts[i] = kNoSearch;
                 continue;
             }
             for (const auto& entry : m_runArcs)
@@ -677,12 +692,32 @@ void PointCutTopoArc::probeMany(const ProbeAt* at, std::size_t n, std::vector<Pr
         *at[i].found = Probe();
         const Envelope box(at[i].x - r, at[i].y - r, at[i].x + r, at[i].y + r);
         // A node in the box: nothing is searched, the probe stays empty.
-        m_hitStarts[i] = m_searchHits.size();
+        starts[i] = m_searchHits.size();
         if (m_topology->hasTopoNodeIn(box))
-            m_hitStarts[i] = kNoSearch;
+            starts[i] = kNoSearch;
         else
             m_topology->searchTopoArcs(box, m_searchHits);
     }
+}
+
+void PointCutTopoArc::probeMany(const ProbeAt* at, const std::size_t* runEnds, std::size_t runs,
+                                 std::vector<ProbeSegment>& segments)
+{
+    const double r = queueReach();
+    const double nearLimit = 4.0 * r * r;
+    const std::size_t n = runs == 0 ? 0 : runEnds[runs - 1];
+    // First the index searches of all the points, then the lines of every
+    // arc found, then their vertex lists, each pass over the lot: the arcs
+    // and lines lie apart in memory, and loads that do not wait on each
+    // other are served together instead of one after the other.
+    m_searchHits.clear();
+    // The scratch lists only grow: each is written before it is read, up to
+    // this group's length, and a resize to a group longer than the last
+    // would clear the room afresh.
+    if (m_hitStarts.size() < n + 1)
+        m_hitStarts.resize(n + 1);
+    for (std::size_t run = 0, from = 0; run < runs; from = runEnds[run++])
+        searchRun(at + from, runEnds[run] - from, from, r);
     m_hitStarts[n] = m_searchHits.size();
     if (m_hitLines.size() < m_searchHits.size())
         m_hitLines.resize(m_searchHits.size());
@@ -915,8 +950,15 @@ void PointCutTopoArc::flushQueuedCuts(bool last)
         const Algorithm::Topology::SplitIndexScope index(rebuild ? m_topology : nullptr);
         m_topology->reserveSplitsInPlace(queued.size(), queued.size() + cuts);
         for (std::size_t q = 0; q < queued.size(); ++q) {
-            if (q % kWarmRun == 0)
-                warmQueued(queued, q, std::min(queued.size(), q + kWarmRun));
+            if (q % kWarmRun == 0) {
+                const std::size_t end = std::min(queued.size(), q + kWarmRun);
+                warmQueued(queued, q, end, rebuild);
+                // With the arcs at hand, their places in the topology's tables.
+                const TopoArc* run[kWarmRun];
+                for (std::size_t k = q; k < end; ++k)
+                    run[k - q] = queued[k].arc;
+                m_topology->loadSplitsAhead(run, end - q);
+            }
             QueuedArc& entry = queued[q];
             TopoArc* arc = entry.arc;
             // One list serves every arc of the batch.

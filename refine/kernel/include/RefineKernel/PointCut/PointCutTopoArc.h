@@ -200,9 +200,15 @@ private:
         double x, y;
         Probe* found;
     };
-    // probe for each of the n points in order, the segments appended in
-    // that order.
-    void probeMany(const ProbeAt* at, std::size_t n, std::vector<ProbeSegment>& segments);
+    // probe for each point in order, the segments appended in that order.
+    // The points come in runs of neighbours, run r ending before
+    // runEnds[r], each run's points searched together.
+    void probeMany(const ProbeAt* at, const std::size_t* runEnds, std::size_t runs,
+                   std::vector<ProbeSegment>& segments);
+    // The index searches of probeMany for the n points of one run from
+    // at, their hits appended to m_searchHits and their starts kept from
+    // m_hitStarts[base] on.
+    void searchRun(const ProbeAt* at, std::size_t n, std::size_t base, double r);
     // Probes the points first..last - 1 into m_probes, in an order that
     // keeps the searches local.
     void probeBlock(std::size_t first, std::size_t last);
