@@ -330,7 +330,9 @@ void TriangleGenerate::buildDelaunayTopo(bool initialFlag, bool insideFlag, bool
         std::vector<const Geometries::Polygon*> areas;
         for (const Geometry* source : m_sourceGeometries)
             collectAreas(source, areas);
-        m_delaunayTopology->buildDelaunayTopologyOutside(type, initialFlag, areas);
+        // The segment list goes as soon as the build is done with it (it is
+        // let go below in any case).
+        m_delaunayTopology->buildDelaunayTopologyOutside(type, initialFlag, areas, false);
     } else {
         m_delaunayTopology->buildDelaunayTopology(type, initialFlag, nullptr);
     }
