@@ -643,7 +643,7 @@ void DelaunayTopology::releaseBuildSegments()
 
 void DelaunayTopology::buildDelaunayTopologyOutside(Delaunay::DelaunayType type, bool flag,
                                                    const std::vector<const Geometries::Polygon*>& areas,
-                                                   bool keepSegments)
+                                                   bool keepInput)
 {
     Delaunay& delaunay = triangulation();
     const RecycledBlocksWanted recycled;
@@ -662,13 +662,18 @@ void DelaunayTopology::buildDelaunayTopologyOutside(Delaunay::DelaunayType type,
         std::size_t omittedCount = 0;
         const std::vector<std::uint32_t> omitted =
             trianglesInAreas(record, m_notedPoints.data() + 2 * pointBase, areas, omittedCount);
-        // The arcs take their segment type from the edge marks unless a
-        // count of constraint lines limits which segments count: the
-        // segment list is then read by nothing more, and its room (a pair a
-        // mesh segment, on the heap) goes to the entities and their lists
-        // made next, which would take fresh pages otherwise.
-        if (!keepSegments && m_constrainLineCount == 0 && edgeMarksRead(record, DelaunayTriangleLists(record)))
-            delaunay.releaseSegments();
+        // From here on the points are read from the noted ones, and the
+        // arcs take their segment type from the edge marks unless a count
+        // of constraint lines limits which segments count: what nothing
+        // reads any more goes now. Its room, on the heap (the segment list
+        // always, the points when the owner reserved them there), is taken
+        // by the entities and lists made next, which would take fresh pages
+        // otherwise.
+        if (!keepInput) {
+            delaunay.releasePoints();
+            if (m_constrainLineCount == 0 && edgeMarksRead(record, DelaunayTriangleLists(record)))
+                delaunay.releaseSegments();
+        }
         if (omitted.empty()) {
             buildTriangles(record, nodeBase, flag, nullptr, 0, true);
         } else {
@@ -680,8 +685,10 @@ void DelaunayTopology::buildDelaunayTopologyOutside(Delaunay::DelaunayType type,
         }
     }
     delaunay.releaseTriangles();
-    if (!keepSegments)
+    if (!keepInput) {
+        delaunay.releasePoints();
         delaunay.releaseSegments();
+    }
     if (!leftOut) {
         for (const Geometries::Polygon* polygon : areas)
             setTriangleFlagInGeometry(polygon, !flag, false);
