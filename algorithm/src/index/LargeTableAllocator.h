@@ -106,6 +106,31 @@ inline void* map(std::size_t bytes)
 #endif
 }
 
+// Marks the whole huge-page spans inside a block of the ordinary heap for
+// huge pages, when the block is kMappedBytes or more. A large build takes
+// much of its room from the heap's top in blocks of a few megabytes that it
+// then writes from end to end; a span so marked that nothing has touched
+// yet comes in with one fault instead of 512. Nothing outside the block is
+// marked: the spans its ends share with other room are left as they are
+// (those are touched before the block is, or lie past the heap's end).
+// Only advice: the contents and the block's owner stay the same, and a span
+// already touched keeps its pages.
+inline void adviseHugePages(void* block, std::size_t bytes) noexcept
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (block == nullptr || bytes < kMappedBytes)
+        return;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (start + detail::kHugePage - 1) / detail::kHugePage * detail::kHugePage;
+    const std::uintptr_t last = (start + bytes) / detail::kHugePage * detail::kHugePage;
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
 // Unmaps a block map gave for the same number of bytes.
 inline void unmap(void* block, std::size_t bytes) noexcept
 {

@@ -626,6 +626,14 @@ void Delaunay::releaseSegments()
     m_data->result.constrainLines = IndexLists();
 }
 
+void Delaunay::releasePoints()
+{
+    DelaunayTriangulation& r = m_data->result;
+    // Assigned empty lists, which hold no room, rather than cleared.
+    r.points = GeoVectorT<Point>();
+    r.pointZs = GeoVectorT<PointZ>();
+}
+
 void Delaunay::clearData()
 {
     DelaunayTriangulation& r = m_data->result;

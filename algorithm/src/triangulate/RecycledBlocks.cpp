@@ -1,5 +1,7 @@
 #include "triangulate/RecycledBlocks.h"
 
+#include "index/LargeTableAllocator.h"
+
 #include <vector>
 
 namespace Vel {
@@ -31,7 +33,12 @@ thread_local bool t_wanted = false;
 
 void* newRecycledBlock()
 {
-    return ::operator new(kRecycledBlockBytes, kRecycledBlockAlignment);
+    void* block = ::operator new(kRecycledBlockBytes, kRecycledBlockAlignment);
+    // A large mesh takes dozens of blocks in a row from the heap's top and
+    // fills each one as it comes: the whole huge page inside each is then
+    // faulted in at once.
+    LargeTableBlocks::adviseHugePages(block, kRecycledBlockBytes);
+    return block;
 }
 
 void keepRecycledBlock(void* block) noexcept

@@ -4,6 +4,7 @@
 
 #include "triangulate/TriangulationAdapter.h"
 
+#include "index/LargeTableAllocator.h"
 #include "triangulate/HilbertOrder.h"
 #include "triangulate/InCircleFilter.h"
 #include "triangulate/RecycledBlocks.h"
@@ -480,6 +481,10 @@ void PointSet<Tr>::writeTriangles(TriangulationOutput& output)
         output.flatTriangles.reserve(3 * count);
         output.flatNeighbours.reserve(3 * count);
         output.flatEdgeMarks.reserve(3 * count);
+        // The corner and neighbour lists of a large mesh are tens of
+        // megabytes of fresh room, written here from end to end.
+        LargeTableBlocks::adviseHugePages(output.flatTriangles.data(), 3 * count * sizeof(output.flatTriangles[0]));
+        LargeTableBlocks::adviseHugePages(output.flatNeighbours.data(), 3 * count * sizeof(output.flatNeighbours[0]));
         auto& corners = output.flatTriangles;
         auto& neighbours = output.flatNeighbours;
         auto& marks = output.flatEdgeMarks;

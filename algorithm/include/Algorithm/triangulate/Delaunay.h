@@ -162,6 +162,10 @@ public:
     // stay. For an owner that has read the run and builds no more from its
     // input: a later run holds only the lines added since.
     void releaseSegments();
+    // Lets go of the points (both lists); the segments and triangles stay,
+    // naming points no longer listed. For an owner that has read what it
+    // needs of them and builds no more from its input.
+    void releasePoints();
 
 private:
     struct DelaunayData;

@@ -86,8 +86,15 @@ public:
     // topology owns and does not list. What is made is made as by the full
     // build, in the same order. When the run's lists are not in the form the
     // leaner build reads, the full build and the tests are made instead.
+    // keepInput false, for an owner that builds no more from the input
+    // added so far: the run's points and segment list go with the build, as
+    // soon as nothing of the build reads them (before the entities are made;
+    // the segments then only when the arcs take their segment type from the
+    // marks of the run's lists, else after the build), so that their room,
+    // touched already, takes some of what the build makes.
     void buildDelaunayTopologyOutside(Delaunay::DelaunayType type, bool flag,
-                                      const std::vector<const Geometries::Polygon*>& areas);
+                                      const std::vector<const Geometries::Polygon*>& areas,
+                                      bool keepInput = true);
     // Lets go of the segment list the last build of the own triangulation
     // read (a pair a mesh segment, as large as the arcs on segments), for
     // an owner that builds no more from the lines added so far.

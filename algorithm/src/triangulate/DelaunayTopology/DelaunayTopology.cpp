@@ -187,6 +187,18 @@ void deleteListed(std::initializer_list<EntityRun<T> > runs, TriTopoSlotPool* po
         pool->discardAll();
 }
 
+// The edge marks of the record when the build reads its edges from them:
+// flat lists, every triangle listing its neighbours and every entry marked
+// (see the record); null when it does not.
+const unsigned char* edgeMarksRead(const Delaunay::DelaunayTriangulation& record, const DelaunayTriangleLists& input)
+{
+    const bool flat = record.triangles.empty() && !record.flatTriangles.empty();
+    return flat && input.withNeighbours() == input.count() &&
+                   record.flatEdgeMarks.size() == record.flatTriangles.size()
+               ? record.flatEdgeMarks.data()
+               : nullptr;
+}
+
 TriTopoNode* otherEnd(TriTopoArc* arc, const TriTopoNode* node)
 {
     return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
@@ -630,7 +642,8 @@ void DelaunayTopology::releaseBuildSegments()
 }
 
 void DelaunayTopology::buildDelaunayTopologyOutside(Delaunay::DelaunayType type, bool flag,
-                                                   const std::vector<const Geometries::Polygon*>& areas)
+                                                   const std::vector<const Geometries::Polygon*>& areas,
+                                                   bool keepInput)
 {
     Delaunay& delaunay = triangulation();
     const RecycledBlocksWanted recycled;
@@ -649,6 +662,18 @@ void DelaunayTopology::buildDelaunayTopologyOutside(Delaunay::DelaunayType type,
         std::size_t omittedCount = 0;
         const std::vector<std::uint32_t> omitted =
             trianglesInAreas(record, m_notedPoints.data() + 2 * pointBase, areas, omittedCount);
+        // From here on the points are read from the noted ones, and the
+        // arcs take their segment type from the edge marks unless a count
+        // of constraint lines limits which segments count: what nothing
+        // reads any more goes now. Its room, on the heap (the segment list
+        // always, the points when the owner reserved them there), is taken
+        // by the entities and lists made next, which would take fresh pages
+        // otherwise.
+        if (!keepInput) {
+            delaunay.releasePoints();
+            if (m_constrainLineCount == 0 && edgeMarksRead(record, DelaunayTriangleLists(record)))
+                delaunay.releaseSegments();
+        }
         if (omitted.empty()) {
             buildTriangles(record, nodeBase, flag, nullptr, 0, true);
         } else {
@@ -660,6 +685,10 @@ void DelaunayTopology::buildDelaunayTopologyOutside(Delaunay::DelaunayType type,
         }
     }
     delaunay.releaseTriangles();
+    if (!keepInput) {
+        delaunay.releasePoints();
+        delaunay.releaseSegments();
+    }
     if (!leftOut) {
         for (const Geometries::Polygon* polygon : areas)
             setTriangleFlagInGeometry(polygon, !flag, false);
@@ -868,10 +897,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     // place, and its segment mark replaces the look-up in the segment list,
     // which marks the same edges when every segment counts.
     const bool flat = record.triangles.empty() && !record.flatTriangles.empty();
-    const unsigned char* const marks =
-        flat && withNeighbours == count && record.flatEdgeMarks.size() == record.flatTriangles.size()
-            ? record.flatEdgeMarks.data()
-            : nullptr;
+    const unsigned char* const marks = edgeMarksRead(record, input);
     const bool segmentMarks = marks && m_constrainLineCount == 0;
     const ConstrainedPartners constrained(record, m_constrainLineCount, nodeCount, !segmentMarks);
 

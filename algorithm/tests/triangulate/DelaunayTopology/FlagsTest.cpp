@@ -992,6 +992,90 @@ TEST(DelaunayTopologyFlagsTest, BuildOutsideWithNothingInsideMakesEverything)
     }
 }
 
+// What a build made, entity by entity in list order: every arc's ends,
+// type, length and the flags of its sides, every triangle's flag, area and
+// corners.
+std::vector<double> madeEntities(const DelaunayTopology& topology)
+{
+    std::vector<double> out;
+    const auto sideFlag = [](const TriTopoPolygon* side) { return side ? (side->getFlag() ? 1.0 : 0.0) : -1.0; };
+    for (const TriTopoArc* arc : topology.getTriTopoArcs()) {
+        out.insert(out.end(), {arc->getStartNode()->getPoint().getX(), arc->getStartNode()->getPoint().getY(),
+                               arc->getEndNode()->getPoint().getX(), arc->getEndNode()->getPoint().getY(),
+                               static_cast<double>(arc->getType()), arc->getArcLength(),
+                               sideFlag(arc->getLeftPolygon()), sideFlag(arc->getRightPolygon())});
+    }
+    for (const TriTopoPolygon* triangle : topology.getTriTopoPolygons()) {
+        out.insert(out.end(), {triangle->getFlag() ? 1.0 : 0.0, triangle->getArea()});
+        for (unsigned long long k = 0; k < triangle->getNodesSize(); ++k)
+            out.insert(out.end(), {triangle->getNode(k)->getPoint().getX(), triangle->getNode(k)->getPoint().getY()});
+    }
+    return out;
+}
+
+std::size_t segmentArcs(const DelaunayTopology& topology)
+{
+    std::size_t count = 0;
+    for (const TriTopoArc* arc : topology.getTriTopoArcs())
+        count += arc->getType() == 1;
+    return count;
+}
+
+// A build that lets its points and segments go as soon as it is done with
+// them makes what one keeping them makes: with the segment types read from
+// the edge marks, and with a count of constraint lines, where the segments
+// themselves decide the types; with triangles left out and with none. The
+// topology builds again from a new feed after a clear.
+TEST(DelaunayTopologyFlagsTest, BuildOutsideLettingItsInputGoMakesTheSameEntities)
+{
+    const std::vector<Owned<Geometries::Polygon>> areas = mergeAreas();
+    std::vector<const Geometries::Polygon*> all;
+    for (const Owned<Geometries::Polygon>& area : areas)
+        all.push_back(area.get());
+    struct Case {
+        const char* name;
+        unsigned long long constrainLineCount;
+        std::vector<const Geometries::Polygon*> tested;
+    };
+    const Case cases[] = {
+        {"marks, left out", 0, all},
+        {"marks, all made", 0, {}},
+        {"line count, left out", 40, all},
+        {"line count, all made", 40, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto feed = [&](DelaunayTopology& topology, unsigned long long lineCount) {
+            topology.setConstrainLineCount(lineCount);
+            for (std::size_t i = 0; i < areas.size(); ++i)
+                topology.addGeometry(areas[i].get(), static_cast<double>(i), true, false);
+        };
+        DelaunayTopology kept;
+        feed(kept, c.constrainLineCount);
+        kept.buildDelaunayTopologyOutside(Delaunay::DelaunayType_ConstrainedHull, true, c.tested);
+        const std::vector<double> expected = madeEntities(kept);
+        const std::size_t segments = segmentArcs(kept);
+        ASSERT_GT(segments, 0u);
+        if (c.constrainLineCount != 0) {
+            // Only the first segments count: fewer arcs are segments.
+            DelaunayTopology every;
+            feed(every, 0);
+            every.buildDelaunayTopologyOutside(Delaunay::DelaunayType_ConstrainedHull, true, c.tested);
+            ASSERT_LT(segments, segmentArcs(every));
+        }
+
+        DelaunayTopology let;
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            let.clear(true);
+            feed(let, c.constrainLineCount);
+            let.buildDelaunayTopologyOutside(Delaunay::DelaunayType_ConstrainedHull, true, c.tested, false);
+            EXPECT_EQ(segmentArcs(let), segments);
+            EXPECT_EQ(madeEntities(let), expected);
+        }
+    }
+}
+
 } // namespace
 } // namespace Algorithm
 } // namespace Vel

@@ -14,6 +14,7 @@
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/MultiPolygon.h>
 #include <Geometries/Point.h>
+#include <Geometries/PointZ.h>
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>
 
@@ -262,17 +263,19 @@ void TriangleGenerate::feedTriangulator()
 {
     if (!m_considerDirectNeighbor) {
         // The point lists get room for all of the sources' points and the
-        // few the run adds where it splits lines, taken twice over: the
-        // first block, mapped fresh and never touched, goes back at once.
-        // The allocator raises its threshold for mapping a block only when
-        // it frees a mapped one, here to the size of the lists. Attributed
-        // points take a little more room than the triangle and neighbour
-        // lists of their triangulation, which then come from the heap,
-        // whose memory goes on to the steps after them, instead of being
-        // mapped fresh and given back, lost, when freed. Room for all at
-        // once would leave the threshold low; growing the lists from half
-        // their size raised it too, but copied the points into a new block
-        // and lost the half they filled.
+        // few the run adds where it splits lines, on the heap: a block a
+        // point larger than each, mapped fresh and never touched, is taken
+        // and freed first. The allocator raises its threshold for mapping a
+        // block on its own only when it frees a mapped one, here to the size
+        // of the lists, which are then taken from the heap, as are the
+        // triangle and neighbour lists of their triangulation, a little
+        // smaller than attributed points. Heap memory goes on to the steps
+        // after it when freed, where a mapped block would be given back,
+        // lost: the lean build lets the points go once it has noted them,
+        // and the entities take their room. Room for all at once without
+        // the first block would leave the threshold low; growing the lists
+        // from half their size raised it too, but copied the points into a
+        // new block and lost the half they filled.
         unsigned long long plain = 0;
         unsigned long long attributed = 0;
         for (std::size_t i = 0; i < m_sourceGeometries.size(); ++i) {
@@ -282,10 +285,16 @@ void TriangleGenerate::feedTriangulator()
             (sourceValue(i) == -1.0 ? plain : attributed) += count;
         }
         const auto room = [](unsigned long long count) { return count + count / 16 + 1; };
-        for (unsigned long long extra = 0; extra < 2; ++extra) {
-            m_delaunayTopology->reservePoints(room(plain) + extra, -1.0);
-            m_delaunayTopology->reservePoints(room(attributed) + extra, 0.0);
+        {
+            Geometries::GeoVectorT<Geometries::Point> plainProbe;
+            plainProbe.reserve(room(plain) + 1);
         }
+        {
+            Geometries::GeoVectorT<Geometries::PointZ> attributedProbe;
+            attributedProbe.reserve(room(attributed) + 1);
+        }
+        m_delaunayTopology->reservePoints(room(plain), -1.0);
+        m_delaunayTopology->reservePoints(room(attributed), 0.0);
         for (std::size_t i = 0; i < m_sourceGeometries.size(); ++i) {
             if (m_sourceGeometries[i] != nullptr)
                 m_delaunayTopology->addGeometry(m_sourceGeometries[i], sourceValue(i), true, false);
@@ -330,7 +339,10 @@ void TriangleGenerate::buildDelaunayTopo(bool initialFlag, bool insideFlag, bool
         std::vector<const Geometries::Polygon*> areas;
         for (const Geometry* source : m_sourceGeometries)
             collectAreas(source, areas);
-        m_delaunayTopology->buildDelaunayTopologyOutside(type, initialFlag, areas);
+        // Every build here feeds the sources again (after a reset): the
+        // run's points and segments go as soon as the build is done with
+        // them.
+        m_delaunayTopology->buildDelaunayTopologyOutside(type, initialFlag, areas, false);
     } else {
         m_delaunayTopology->buildDelaunayTopology(type, initialFlag, nullptr);
     }
