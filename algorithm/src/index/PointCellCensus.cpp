@@ -173,5 +173,21 @@ int PointCellCensus::count(const double min[2], const double max[2], std::uintpt
     return static_cast<int>(points);
 }
 
+void PointCellCensus::prefetch(const double min[2], const double max[2]) const
+{
+    if (!m_active)
+        return;
+    std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!cellNumber(min[0] * m_inverseSide, x0) || !cellNumber(min[1] * m_inverseSide, y0)
+        || !cellNumber(max[0] * m_inverseSide, x1) || !cellNumber(max[1] * m_inverseSide, y1))
+        return;
+    if (x1 - x0 > 1 || y1 - y0 > 1)
+        return;
+    const std::size_t mask = m_room - 1;
+    for (std::int64_t cx = x0; cx <= x1; ++cx)
+        for (std::int64_t cy = y0; cy <= y1; ++cy)
+            __builtin_prefetch(m_slots + (static_cast<std::size_t>(cellKey(cx, cy)) & mask));
+}
+
 } // namespace Algorithm
 } // namespace Vel

@@ -44,6 +44,10 @@ public:
     // census is not kept, or the window meets more than kMaxCells cells or
     // cells that cannot be numbered.
     int count(const double min[2], const double max[2], std::uintptr_t& sole) const;
+    // Starts fetching the slots count would read first for the window (a
+    // large table is read at random, one cache miss per cell): only a hint,
+    // for windows of up to four cells.
+    void prefetch(const double min[2], const double max[2]) const;
 
     static constexpr std::int64_t kMaxCells = 16;
 
