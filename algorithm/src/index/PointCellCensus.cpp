@@ -175,7 +175,9 @@ int PointCellCensus::count(const double min[2], const double max[2], std::uintpt
 
 void PointCellCensus::prefetch(const double min[2], const double max[2]) const
 {
-    if (!m_active)
+    // A table on the ordinary heap (below the large-table blocks) is small
+    // enough to stay in the caches: fetching ahead would only cost.
+    if (!m_active || m_room * sizeof(Slot) < LargeTableBlocks::kMappedBytes)
         return;
     std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     if (!cellNumber(min[0] * m_inverseSide, x0) || !cellNumber(min[1] * m_inverseSide, y0)

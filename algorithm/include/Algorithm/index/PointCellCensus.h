@@ -46,7 +46,7 @@ public:
     int count(const double min[2], const double max[2], std::uintptr_t& sole) const;
     // Starts fetching the slots count would read first for the window (a
     // large table is read at random, one cache miss per cell): only a hint,
-    // for windows of up to four cells.
+    // for windows of up to four cells, and none for a small table.
     void prefetch(const double min[2], const double max[2]) const;
 
     static constexpr std::int64_t kMaxCells = 16;
