@@ -813,6 +813,11 @@ bool writeRecords(const TopologyRecords& records, DataStore* node, DataStore* ar
     // Asking each polygon again costs a walk over them all.
     if (!polygonsBuilt)
         buildLayerPolygons(records, netPolygon != nullptr && exportNetPolygonWithIsland);
+    // Each layer's blocks are filled on a second thread a block ahead of its
+    // inserts (see writeBlocksAhead): the fills below read only the records,
+    // the entities and the polygons built above, and change nothing but
+    // their own writer and the position they count.
+    const bool ahead = true;
     std::vector<LayerWrite> writes;
     auto add = [&writes](DataStore* store, bool anyRecord, std::function<bool()> write) {
         if (store != nullptr && anyRecord)
@@ -824,7 +829,7 @@ bool writeRecords(const TopologyRecords& records, DataStore* node, DataStore* ar
             Feature* f = nodes.newFeature(r.node->getPoint());
             nodes.setId(f, N_TopoId, position++);
             nodes.setList(f, N_ArcList, r.arcs);
-        });
+        }, ahead);
     });
     add(arc, !records.arcs.empty(), [&]() {
         int position = 0;
@@ -843,7 +848,7 @@ bool writeRecords(const TopologyRecords& records, DataStore* node, DataStore* ar
             arcs.setId(f, A_Name, r.nameId);
             arcs.setList(f, A_SharedName, r.arc->getSharedNameIDs());
             arcs.setAttribute(f, A_Attribute, r.attribute);
-        });
+        }, ahead);
     });
     add(islandPolygon, !records.islands.empty(), [&]() {
         int position = 0;
@@ -852,7 +857,7 @@ bool writeRecords(const TopologyRecords& records, DataStore* node, DataStore* ar
             islands.setId(f, I_TopoId, position++);
             islands.setList(f, I_ArcList, r.arcs);
             islands.setId(f, I_Outer, r.outerPolygon);
-        });
+        }, ahead);
     });
     const std::size_t faceWrite = writes.size();
     add(netPolygon, !records.netPolygons.empty(), [&]() {
@@ -865,7 +870,7 @@ bool writeRecords(const TopologyRecords& records, DataStore* node, DataStore* ar
             polygons.setId(f, P_TopoId, position++);
             polygons.setList(f, P_ArcList, r.arcs);
             polygons.setList(f, P_IslandList, r.islands);
-        });
+        }, ahead);
     });
     add(simpleNode, !records.simpleNodes.empty(), [&]() {
         int position = 0;
@@ -877,7 +882,7 @@ bool writeRecords(const TopologyRecords& records, DataStore* node, DataStore* ar
             simples.setId(f, S_Layer, r.layerId);
             simples.setId(f, S_Feature, r.id);
             simples.setList(f, S_Common, r.node->getCommonFIDs());
-        });
+        }, ahead);
     });
     // The face layer (with the simple nodes after it) takes about as long
     // to write as the other layers together.

@@ -497,4 +497,82 @@ TEST_F(TopologyStoreTest, WritingIntoStoresWithoutUpdateAccessFails)
         EXPECT_EQ(store, nullptr);
 }
 
+// Layers of several insert blocks each (every layer's blocks are filled a
+// block ahead of their inserts): a grid of squares, an island square in
+// many of them, every arc with lists of its own. Both store kinds give back
+// every entity in its place with its own values, and the face layer holds
+// each face's polygon in the face's place.
+TEST_F(TopologyStoreTest, LayersOfManyBlocksReadBackInPlaceFromBothStoreKinds)
+{
+    std::vector<std::string> squares;
+    const int side = 48;
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            const int x = 10 * i, y = 10 * j;
+            squares.push_back("POLYGON ((" + std::to_string(x) + " " + std::to_string(y) + ", "
+                + std::to_string(x + 10) + " " + std::to_string(y) + ", " + std::to_string(x + 10) + " "
+                + std::to_string(y + 10) + ", " + std::to_string(x) + " " + std::to_string(y + 10) + ", "
+                + std::to_string(x) + " " + std::to_string(y) + "))");
+            if ((i + j) % 2 == 0)
+                squares.push_back("POLYGON ((" + std::to_string(x + 4) + " " + std::to_string(y + 4) + ", "
+                    + std::to_string(x + 6) + " " + std::to_string(y + 4) + ", " + std::to_string(x + 6) + " "
+                    + std::to_string(y + 6) + ", " + std::to_string(x + 4) + " " + std::to_string(y + 6) + ", "
+                    + std::to_string(x + 4) + " " + std::to_string(y + 4) + "))");
+        }
+    TopologyPtr topology = topologyOf({squares});
+    // More than two blocks of 1024 records in every layer.
+    ASSERT_GT(topology->getTopoNodesSize(), 2048u);
+    ASSERT_GT(topology->getTopoArcsSize(), 2048u);
+    ASSERT_GT(topology->getNetPolygonsSize(), 2048u);
+    ASSERT_GT(topology->getIslandPolygonsSize(), 1024u);
+    for (std::size_t i = 0; i < topology->getTopoArcsSize(); ++i) {
+        TopoArc* arc = topology->getTopoArc(i);
+        arc->setAttribute(0x100000000ull + i);
+        arc->getLinkFIDs().push_back(static_cast<int>(i));
+        for (std::size_t k = 0; k < i % 4; ++k)
+            arc->getCommonFIDs().push_back(static_cast<int>(i * 10 + k));
+    }
+    const std::string connections[] = {m_folder + "/t.shp", m_folder + "/topo.sqlite;topo"};
+    for (const std::string& connection : connections) {
+        SCOPED_TRACE(connection);
+        const bool database = connection.find(';') != std::string::npos;
+        if (!database && !m_haveShapefiles)
+            continue;
+        ASSERT_TRUE(TopologyStoreCore::topologyExport(topology.get(), connection.c_str(), true, false, nullptr))
+            << StoreCore::LastError::text();
+        TopologyPtr imported(Topology::createTopology());
+        ASSERT_TRUE(TopologyStoreCore::topologyImport(imported.get(), connection.c_str()));
+        expectSameTopology(*topology, *imported);
+
+        DataStore* stores[5] = {};
+        ASSERT_TRUE(TopologyStoreCore::importTopologyDataStore(
+            database ? (m_folder + "/topo.sqlite").c_str() : connection.c_str(), database ? "topo" : "t",
+            database ? DatastoreType_Sqlite : DatastoreType_SHP, database ? Encoding_UTF8 : Encoding_ASCII, false,
+            false, stores[0], stores[1], stores[2], stores[3], stores[4]));
+        for (DataStore* store : stores)
+            m_stores.push_back(store);
+        ASSERT_NE(stores[2], nullptr);
+        stores[2]->ResetReading();
+        std::size_t misplaced = 0, read = 0;
+        while (Feature* feature = stores[2]->GetNextFeature()) {
+            const Geometries::Geometry* stored = feature->GetGeometry();
+            const Geometries::Geometry* face = read < topology->getNetPolygonsSize()
+                ? topology->getNetPolygon(read)->getPolygonWithIsland()
+                : nullptr;
+            if (stored == nullptr || face == nullptr)
+                ++misplaced;
+            else {
+                const Geometries::Envelope a = stored->getEnvelope(), b = face->getEnvelope();
+                if (a.getMinX() != b.getMinX() || a.getMinY() != b.getMinY() || a.getMaxX() != b.getMaxX()
+                    || a.getMaxY() != b.getMaxY())
+                    ++misplaced;
+            }
+            ++read;
+            Feature::DestroyFeature(feature);
+        }
+        EXPECT_EQ(read, topology->getNetPolygonsSize());
+        EXPECT_EQ(misplaced, 0u);
+    }
+}
+
 } // namespace TopologyStoreTests

@@ -1,6 +1,9 @@
 #include <Algorithm/index/PointCellCensus.h>
 
+#include "index/LargeTableAllocator.h"
+
 #include <cmath>
+#include <memory>
 
 namespace Vel {
 namespace Algorithm {
@@ -35,11 +38,12 @@ inline std::uint32_t cellKey(std::int64_t cx, std::int64_t cy)
     return key != 0 ? key : 1;
 }
 
-// The slot of the key, or the free slot where it would go.
+// The slot of the key, or the free slot where it would go, in a table of
+// room slots (a power of two).
 template <class Slot>
-inline std::size_t slotOf(const std::vector<Slot>& slots, std::uint32_t key)
+inline std::size_t slotOf(const Slot* slots, std::size_t room, std::uint32_t key)
 {
-    const std::size_t mask = slots.size() - 1;
+    const std::size_t mask = room - 1;
     std::size_t i = static_cast<std::size_t>(key) & mask;
     while (slots[i].key != 0 && slots[i].key != key)
         i = (i + 1) & mask;
@@ -48,34 +52,51 @@ inline std::size_t slotOf(const std::vector<Slot>& slots, std::uint32_t key)
 
 } // namespace
 
+PointCellCensus::~PointCellCensus()
+{
+    stop();
+}
+
 void PointCellCensus::start(double cellSide)
 {
     stop();
     if (!(cellSide > 0.0) || !std::isfinite(cellSide) || !std::isfinite(1.0 / cellSide))
         return;
     m_inverseSide = 1.0 / cellSide;
-    m_slots.assign(kFirstSlots, Slot{});
+    m_slots = freeSlots(kFirstSlots);
+    m_room = kFirstSlots;
     m_used = 0;
     m_active = true;
 }
 
 void PointCellCensus::stop()
 {
-    if (!m_active && m_slots.empty())
-        return;
     m_active = false;
     m_used = 0;
-    std::vector<Slot>().swap(m_slots);
+    if (m_slots != nullptr)
+        LargeTableAllocator<Slot>().deallocate(m_slots, m_room);
+    m_slots = nullptr;
+    m_room = 0;
+}
+
+PointCellCensus::Slot* PointCellCensus::freeSlots(std::size_t room)
+{
+    Slot* slots = LargeTableAllocator<Slot>().allocate(room);
+    std::uninitialized_fill_n(slots, room, Slot{});
+    return slots;
 }
 
 void PointCellCensus::grow()
 {
-    std::vector<Slot> old(m_slots.size() * 2, Slot{});
-    old.swap(m_slots);
-    for (const Slot& slot : old) {
-        if (slot.key != 0)
-            m_slots[slotOf(m_slots, slot.key)] = slot;
+    const std::size_t room = m_room * 2;
+    Slot* const slots = freeSlots(room);
+    for (std::size_t i = 0; i < m_room; ++i) {
+        if (m_slots[i].key != 0)
+            slots[slotOf(slots, room, m_slots[i].key)] = m_slots[i];
     }
+    LargeTableAllocator<Slot>().deallocate(m_slots, m_room);
+    m_slots = slots;
+    m_room = room;
 }
 
 bool PointCellCensus::keyOf(double x, double y, std::uint32_t& key)
@@ -96,12 +117,12 @@ void PointCellCensus::add(double x, double y, std::uintptr_t id)
     std::uint32_t key = 0;
     if (!keyOf(x, y, key))
         return;
-    std::size_t i = slotOf(m_slots, key);
+    std::size_t i = slotOf(m_slots, m_room, key);
     if (m_slots[i].key == 0) {
         // At most 7/10 full, so that a search ends soon.
-        if (10 * (m_used + 1) > 7 * m_slots.size()) {
+        if (10 * (m_used + 1) > 7 * m_room) {
             grow();
-            i = slotOf(m_slots, key);
+            i = slotOf(m_slots, m_room, key);
         }
         m_slots[i].key = key;
         ++m_used;
@@ -115,7 +136,7 @@ void PointCellCensus::remove(double x, double y, std::uintptr_t id)
     std::uint32_t key = 0;
     if (!keyOf(x, y, key))
         return;
-    Slot& slot = m_slots[slotOf(m_slots, key)];
+    Slot& slot = m_slots[slotOf(m_slots, m_room, key)];
     if (slot.key == 0 || slot.points == 0) {
         stop();
         return;
@@ -138,7 +159,7 @@ int PointCellCensus::count(const double min[2], const double max[2], std::uintpt
     std::uint64_t idSum = 0;
     for (std::int64_t cx = x0; cx <= x1; ++cx) {
         for (std::int64_t cy = y0; cy <= y1; ++cy) {
-            const Slot& slot = m_slots[slotOf(m_slots, cellKey(cx, cy))];
+            const Slot& slot = m_slots[slotOf(m_slots, m_room, cellKey(cx, cy))];
             if (slot.key == 0 || slot.points == 0)
                 continue;
             points += slot.points;
@@ -150,6 +171,24 @@ int PointCellCensus::count(const double min[2], const double max[2], std::uintpt
     if (points == 1)
         sole = static_cast<std::uintptr_t>(idSum);
     return static_cast<int>(points);
+}
+
+void PointCellCensus::prefetch(const double min[2], const double max[2]) const
+{
+    // A table on the ordinary heap (below the large-table blocks) is small
+    // enough to stay in the caches: fetching ahead would only cost.
+    if (!m_active || m_room * sizeof(Slot) < LargeTableBlocks::kMappedBytes)
+        return;
+    std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!cellNumber(min[0] * m_inverseSide, x0) || !cellNumber(min[1] * m_inverseSide, y0)
+        || !cellNumber(max[0] * m_inverseSide, x1) || !cellNumber(max[1] * m_inverseSide, y1))
+        return;
+    if (x1 - x0 > 1 || y1 - y0 > 1)
+        return;
+    const std::size_t mask = m_room - 1;
+    for (std::int64_t cx = x0; cx <= x1; ++cx)
+        for (std::int64_t cy = y0; cy <= y1; ++cy)
+            __builtin_prefetch(m_slots + (static_cast<std::size_t>(cellKey(cx, cy)) & mask));
 }
 
 } // namespace Algorithm

@@ -143,3 +143,88 @@ TEST(PointCellCensus, CannotTellWhenItCannotCountExactly)
         EXPECT_FALSE(census.active()) << side;
     }
 }
+
+// A census of a large build's size: hundreds of thousands of cells, so that
+// the table outgrows the ordinary heap and is moved from block to block as
+// it grows. Every cell keeps its count and its sole point through the
+// growth and through removals, and a census started again on the same
+// object holds nothing of the old one.
+TEST(PointCellCensus, LargeTablesKeepEveryCellThroughGrowthAndRestart)
+{
+    const int columns = 640;
+    const int rows = 500; // 320,000 cells, some with a second point
+    const double side = 0.16;
+    auto centre = [&](int i, int j, double* min, double* max) {
+        const double x = (i + 0.5) * side;
+        const double y = -(j + 0.5) * side;
+        min[0] = x - 0.01;
+        min[1] = y - 0.01;
+        max[0] = x + 0.01;
+        max[1] = y + 0.01;
+    };
+    auto idOf = [&](int i, int j, int second) {
+        return static_cast<std::uintptr_t>((static_cast<std::uintptr_t>(j) * columns + i) * 32 + 16 + second * 8);
+    };
+    // Held at the end: the points of the even columns.
+    auto isHeld = [&](std::uintptr_t id) {
+        if (id < 16 || (id - 16) % 8 != 0)
+            return false;
+        const std::uintptr_t cell = (id - 16) / 32;
+        const std::uintptr_t second = (id - 16) % 32 / 8;
+        const int i = static_cast<int>(cell % columns);
+        const int j = static_cast<int>(cell / columns);
+        return j < rows && i % 2 == 0 && (second == 0 || (second == 1 && (i + j) % 7 == 0));
+    };
+    PointCellCensus census;
+    census.start(side);
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i) {
+            double min[2], max[2];
+            centre(i, j, min, max);
+            census.add(min[0] + 0.01, min[1] + 0.01, idOf(i, j, 0));
+            if ((i + j) % 7 == 0)
+                census.add(min[0], max[1], idOf(i, j, 1));
+        }
+    ASSERT_TRUE(census.active());
+    // Every other column loses its points again (the second one first).
+    for (int j = 0; j < rows; ++j)
+        for (int i = 1; i < columns; i += 2) {
+            double min[2], max[2];
+            centre(i, j, min, max);
+            if ((i + j) % 7 == 0)
+                census.remove(min[0], max[1], idOf(i, j, 1));
+            census.remove(min[0] + 0.01, min[1] + 0.01, idOf(i, j, 0));
+        }
+    ASSERT_TRUE(census.active());
+    int wrong = 0;
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i) {
+            double min[2], max[2];
+            centre(i, j, min, max);
+            std::uintptr_t sole = 0;
+            const int count = census.count(min, max, sole);
+            const int expected = i % 2 == 1 ? 0 : ((i + j) % 7 == 0 ? 2 : 1);
+            // Two cells that share a key share a count: a count may be
+            // larger, and a count of 1 may name the other cell's point, but
+            // never one that is not held, and never another one when this
+            // cell holds a point.
+            bool kept = count >= expected && count <= 2;
+            if (count == 1)
+                kept = kept && (expected == 1 ? sole == idOf(i, j, 0) : isHeld(sole));
+            if (!kept)
+                ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+
+    census.start(side);
+    ASSERT_TRUE(census.active());
+    std::uintptr_t sole = 0;
+    double min[2], max[2];
+    centre(0, 0, min, max);
+    EXPECT_EQ(census.count(min, max, sole), 0);
+    census.add(min[0] + 0.01, min[1] + 0.01, 0x40);
+    EXPECT_EQ(census.count(min, max, sole), 1);
+    EXPECT_EQ(sole, 0x40u);
+    census.stop();
+    EXPECT_EQ(census.count(min, max, sole), -1);
+}

@@ -13,13 +13,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace Vel {
 namespace Algorithm {
 
 class PointCellCensus {
 public:
+    PointCellCensus() = default;
+    ~PointCellCensus();
+    PointCellCensus(const PointCellCensus&) = delete;
+    PointCellCensus& operator=(const PointCellCensus&) = delete;
+
     // Whether the census is kept: it answers only while it is.
     bool active() const { return m_active; }
 
@@ -40,6 +44,10 @@ public:
     // census is not kept, or the window meets more than kMaxCells cells or
     // cells that cannot be numbered.
     int count(const double min[2], const double max[2], std::uintptr_t& sole) const;
+    // Starts fetching the slots count would read first for the window (a
+    // large table is read at random, one cache miss per cell): only a hint,
+    // for windows of up to four cells, and none for a small table.
+    void prefetch(const double min[2], const double max[2]) const;
 
     static constexpr std::int64_t kMaxCells = 16;
 
@@ -49,6 +57,8 @@ private:
         std::uint32_t points = 0;
         std::uint64_t idSum = 0;
     };
+    // room free slots.
+    static Slot* freeSlots(std::size_t room);
     void grow();
     // The key of the cell of (x, y) while the census is kept; false when it
     // is not, or when that cell cannot be numbered, which stops it.
@@ -57,8 +67,11 @@ private:
     bool m_active = false;
     double m_inverseSide = 0.0;
     std::size_t m_used = 0;
-    // Open addressing; a key of 0 marks a free slot (no cell is keyed 0).
-    std::vector<Slot> m_slots;
+    // Open addressing over m_room slots (a power of two); a key of 0 marks a
+    // free slot (no cell is keyed 0). A large build probes the table at
+    // random, so its slots come from the large-table blocks (huge pages).
+    Slot* m_slots = nullptr;
+    std::size_t m_room = 0;
 };
 
 } // namespace Algorithm

@@ -758,6 +758,11 @@ private:
     // round the point, in place of what found held (the tree as it is: the
     // caller packs it first when it may be pending).
     void nodesInSquare(const Geometries::Point& point, double distance, std::vector<TopoNode*>& found);
+    // For a pass that calls nodesInSquare round each node of the list in
+    // turn, at position i: starts fetching the memory the lookups a few
+    // positions on will read (their nodes, then their cells). Only a hint:
+    // nothing changes.
+    void prefetchNodeLookups(const AlgorithmVectorT<TopoNode*>& nodes, std::size_t i, double distance) const;
     // The node cells' answer for a window: -1 when they cannot tell, 0 when
     // the tree holds no node there, 1 with that node in sole when the tree's
     // search would find exactly sole or nothing (sole is then checked

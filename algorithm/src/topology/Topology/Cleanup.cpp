@@ -343,9 +343,11 @@ void Topology::dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, Algorit
     // Only the number of nodes in reach counts: one buffer takes every
     // search's hits instead of a list made and freed for each node.
     std::vector<TopoNode*> inReach;
-    for (TopoNode* node : nodes) {
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        TopoNode* node = nodes[i];
         if (node == nullptr || alone)
             continue;
+        prefetchNodeLookups(nodes, i, distance);
         nodesInSquare(node->getPoint(), distance, inReach);
         const std::size_t found = inReach.size();
         if (found >= 2)

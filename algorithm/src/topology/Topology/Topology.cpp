@@ -500,6 +500,25 @@ void Topology::nodesInSquare(const Point& point, double distance, std::vector<To
     m_nodeTree.searchRect(min, max, found);
 }
 
+void Topology::prefetchNodeLookups(const AlgorithmVectorT<TopoNode*>& nodes, std::size_t i, double distance) const
+{
+    // The cells of a large build's lookups are far apart in memory, and the
+    // lookups of such a pass do not wait for one another: the cells are
+    // asked for kCellsAhead positions on, the nodes (whose points give the
+    // cells) twice as far on.
+    constexpr std::size_t kCellsAhead = 8;
+    if (!m_nodeCells.active())
+        return;
+    if (i + 2 * kCellsAhead < nodes.size() && nodes[i + 2 * kCellsAhead] != nullptr)
+        __builtin_prefetch(&nodes[i + 2 * kCellsAhead]->getPoint());
+    if (i + kCellsAhead >= nodes.size() || nodes[i + kCellsAhead] == nullptr)
+        return;
+    const Point& point = nodes[i + kCellsAhead]->getPoint();
+    const double min[2] = {point.getX() - distance, point.getY() - distance};
+    const double max[2] = {point.getX() + distance, point.getY() + distance};
+    m_nodeCells.prefetch(min, max);
+}
+
 AlgorithmVectorT<TopoNode*> Topology::findTopoNode(const Point& point, double distance)
 {
     const Envelope square(point.getX() - distance, point.getY() - distance, point.getX() + distance,
