@@ -1,7 +1,11 @@
 #include <Algorithm/topology/TopoNode.h>
 
+#include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoEntityPool.h>
+#include <Algorithm/topology/TopoLoadSink.h>
 #include <Algorithm/topology/TopoSerial.h>
+
+#include <algorithm>
 
 namespace Vel {
 namespace Algorithm {
@@ -76,6 +80,58 @@ void TopoNode::removeArcSpoke(TopoArc* arc)
         if (*it == arc) {
             m_arcSpokes.erase(it);
             return;
+        }
+    }
+}
+
+void TopoLoadSink::loadSpokeEnds(const TopoNode* const* nodes, std::size_t n, bool heldLinesOnly)
+{
+    // The nodes' spoke lists, then the spokes, each with the node it was
+    // found at.
+    n = std::min(n, kSpokeEndsNodesMost);
+    const TopoArc* const* lists[kSpokeEndsNodesMost];
+    std::size_t counts[kSpokeEndsNodesMost];
+    for (std::size_t k = 0; k < n; ++k) {
+        counts[k] = nodes[k] != nullptr ? nodes[k]->getArcSpokeSize() : 0;
+        lists[k] = counts[k] != 0 ? nodes[k]->getArcSpokes().data() : nullptr;
+    }
+    const TopoArc* spokes[kSpokeEndsMost];
+    const TopoNode* at[kSpokeEndsMost];
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t i = 0; i < counts[k] && count < kSpokeEndsMost; ++i) {
+            at[count] = nodes[k];
+            spokes[count++] = lists[k][i];
+        }
+    // Their lines and the ends they leave the node at.
+    const Geometries::LineString* lines[kSpokeEndsMost];
+    bool fromStart[kSpokeEndsMost];
+    bool fromEnd[kSpokeEndsMost];
+    for (std::size_t i = 0; i < count; ++i) {
+        const TopoArc* spoke = spokes[i];
+        lines[i] = spoke == nullptr ? nullptr : heldLinesOnly ? spoke->getHeldLineString() : spoke->getLineString();
+        fromStart[i] = spoke != nullptr && spoke->getStartNode() == at[i];
+        fromEnd[i] = spoke != nullptr && spoke->getEndNode() == at[i];
+    }
+    // The vertices next to the node.
+    const Geometries::Point* vertices[kSpokeEndsMost];
+    std::size_t vertexCounts[kSpokeEndsMost];
+    for (std::size_t i = 0; i < count; ++i) {
+        vertexCounts[i] = lines[i] != nullptr ? lines[i]->getPointsCount() : 0;
+        vertices[i] = vertexCounts[i] != 0 ? &lines[i]->getPoint(0) : nullptr;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (vertices[i] == nullptr)
+            continue;
+        const std::size_t last = vertexCounts[i] - 1;
+        const std::size_t second = std::min<std::size_t>(1, last);
+        if (fromStart[i] || !fromEnd[i]) {
+            load(vertices[i]);
+            load(vertices[i] + second);
+        }
+        if (fromEnd[i] || !fromStart[i]) {
+            load(vertices[i] + last);
+            load(vertices[i] + (last - second));
         }
     }
 }

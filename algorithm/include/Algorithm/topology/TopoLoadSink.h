@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Vel {
 namespace Algorithm {
+
+class TopoNode;
 
 // Loads made only to bring memory into the cache, whose values are thrown
 // away. A pass over entities spread all over the heap (arcs, their lines,
@@ -23,6 +26,18 @@ public:
     void load(const void* address) { m_sum += *static_cast<const volatile unsigned char*>(address); }
     // Keeps a value already loaded (a pointer read from an entity, say).
     void keep(std::uintptr_t value) { m_sum += value; }
+
+    // For a run of nodes whose spokes are to be sorted by angle (the first
+    // kSpokeEndsNodesMost of them): walks their spoke lists, then the
+    // spokes (kSpokeEndsMost in all; a node with more is followed in part),
+    // then the spokes' lines, then loads the vertices the sorts read, the
+    // first two from the node's end of each line (both ends for a spoke
+    // closed at its node). A null node is skipped. With heldLinesOnly a
+    // piece whose line is still left to its end nodes is skipped instead of
+    // having its line made.
+    void loadSpokeEnds(const TopoNode* const* nodes, std::size_t n, bool heldLinesOnly);
+    static constexpr std::size_t kSpokeEndsNodesMost = 32;
+    static constexpr std::size_t kSpokeEndsMost = 128;
 
 private:
     std::uintptr_t m_sum = 0;

@@ -176,54 +176,7 @@ private:
 // together. Only what the sorts read is read (a line still left to its
 // nodes is not made), and the values are thrown away.
 constexpr std::size_t kSortWarmRun = 16;
-constexpr std::size_t kSortWarmSpokes = 8 * kSortWarmRun;
-
-void warmSpokeSorts(TopoNode* const* nodes, std::size_t n)
-{
-    TopoLoadSink sink;
-    const TopoArc* const* lists[kSortWarmRun];
-    std::size_t counts[kSortWarmRun];
-    for (std::size_t k = 0; k < n; ++k) {
-        counts[k] = nodes[k] != nullptr ? nodes[k]->getArcSpokeSize() : 0;
-        lists[k] = counts[k] != 0 ? nodes[k]->getArcSpokes().data() : nullptr;
-    }
-    // The spokes, each with the node it was found at.
-    const TopoArc* spokes[kSortWarmSpokes];
-    const TopoNode* at[kSortWarmSpokes];
-    std::size_t count = 0;
-    for (std::size_t k = 0; k < n; ++k)
-        for (std::size_t i = 0; i < counts[k] && count < kSortWarmSpokes; ++i) {
-            at[count] = nodes[k];
-            spokes[count++] = lists[k][i];
-        }
-    const Geometries::LineString* lines[kSortWarmSpokes];
-    bool fromStart[kSortWarmSpokes];
-    bool fromEnd[kSortWarmSpokes];
-    for (std::size_t i = 0; i < count; ++i) {
-        lines[i] = spokes[i] != nullptr ? spokes[i]->getHeldLineString() : nullptr;
-        fromStart[i] = spokes[i] != nullptr && spokes[i]->getStartNode() == at[i];
-        fromEnd[i] = spokes[i] != nullptr && spokes[i]->getEndNode() == at[i];
-    }
-    const Geometries::Point* vertices[kSortWarmSpokes];
-    std::size_t vertexCounts[kSortWarmSpokes];
-    for (std::size_t i = 0; i < count; ++i) {
-        vertexCounts[i] = lines[i] != nullptr ? lines[i]->getPointsCount() : 0;
-        vertices[i] = vertexCounts[i] != 0 ? &lines[i]->getPoint(0) : nullptr;
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        if (vertices[i] == nullptr)
-            continue;
-        const std::size_t last = vertexCounts[i] - 1;
-        if (fromStart[i] || !fromEnd[i]) {
-            sink.load(vertices[i]);
-            sink.load(vertices[i] + std::min<std::size_t>(1, last));
-        }
-        if (fromEnd[i] || !fromStart[i]) {
-            sink.load(vertices[i] + last);
-            sink.load(vertices[i] + (last - std::min<std::size_t>(1, last)));
-        }
-    }
-}
+static_assert(kSortWarmRun <= TopoLoadSink::kSpokeEndsNodesMost, "a run's nodes are walked together");
 
 // Orders the rings (distinct, none null) by address: digit passes over the
 // address bits above the alignment for a long list, the sort for a short one.
@@ -303,7 +256,7 @@ struct Topology::SplitRings {
         const std::vector<TopoNode*>& nodes = unsortedNodes->inserted();
         for (std::size_t first = 0; first < nodes.size(); first += kSortWarmRun) {
             const std::size_t last = std::min(nodes.size(), first + kSortWarmRun);
-            warmSpokeSorts(nodes.data() + first, last - first);
+            TopoLoadSink().loadSpokeEnds(nodes.data() + first, last - first, true);
             for (std::size_t k = first; k < last; ++k)
                 if (!TopologyUtil::sortArcSpokesByAngleIfDetermined(nodes[k]))
                     tied.insert(nodes[k]);

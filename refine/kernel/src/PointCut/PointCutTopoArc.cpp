@@ -189,8 +189,7 @@ void sortBySerial(std::vector<SerialArc>& arcs)
 // index the end nodes' spokes are sorted when the batch ends, not by the
 // splits: the chains then stop at the spoke lists, which the splits edit.
 constexpr std::size_t kWarmRun = 16;
-// Spokes followed per run; a node with more spokes is followed in part.
-constexpr std::size_t kWarmSpokes = 8 * kWarmRun;
+static_assert(2 * kWarmRun <= Algorithm::TopoLoadSink::kSpokeEndsNodesMost, "a run's end nodes are walked together");
 
 template <class Queued>
 void warmQueued(const std::vector<Queued>& queued, std::size_t first, std::size_t last, bool sortsDeferred)
@@ -208,54 +207,18 @@ void warmQueued(const std::vector<Queued>& queued, std::size_t first, std::size_
         if (!queued[first + k].cuts.empty())
             sink.load(queued[first + k].cuts.data());
     }
-    // Their vertices, and the nodes' spoke lists.
-    const TopoArc* const* spokeLists[2 * kWarmRun];
-    std::size_t spokeCounts[2 * kWarmRun];
+    // Their vertices; then the nodes' spoke lists, and (unless the sorts
+    // wait for the batch's end) the spokes, their lines and vertices.
     for (std::size_t k = 0; k < n; ++k)
         if (lines[k] != nullptr && lines[k]->getPointsCount() > 0)
             sink.load(&lines[k]->getPoint(0));
-    for (std::size_t k = 0; k < 2 * n; ++k) {
-        spokeCounts[k] = nodes[k] != nullptr ? nodes[k]->getArcSpokes().size() : 0;
-        spokeLists[k] = spokeCounts[k] != 0 ? nodes[k]->getArcSpokes().data() : nullptr;
-    }
     if (sortsDeferred) {
         for (std::size_t k = 0; k < 2 * n; ++k)
-            if (spokeLists[k] != nullptr)
-                sink.load(spokeLists[k]);
+            if (nodes[k] != nullptr && nodes[k]->getArcSpokeSize() != 0)
+                sink.load(nodes[k]->getArcSpokes().data());
         return;
     }
-    // The spokes, each with the node it was found at.
-    const TopoArc* spokes[kWarmSpokes];
-    const TopoNode* spokeNodes[kWarmSpokes];
-    std::size_t count = 0;
-    for (std::size_t k = 0; k < 2 * n; ++k)
-        for (std::size_t i = 0; i < spokeCounts[k] && count < kWarmSpokes; ++i) {
-            spokeNodes[count] = nodes[k];
-            spokes[count++] = spokeLists[k][i];
-        }
-    // Their lines, then the vertices the sorts read: the first two from
-    // the node's end of the line (both ends for a spoke closed at its
-    // node).
-    const LineString* spokeLines[kWarmSpokes];
-    bool atStart[kWarmSpokes];
-    bool atEnd[kWarmSpokes];
-    for (std::size_t i = 0; i < count; ++i) {
-        spokeLines[i] = spokes[i] != nullptr ? spokes[i]->getLineString() : nullptr;
-        atStart[i] = spokes[i] != nullptr && spokes[i]->getStartNode() == spokeNodes[i];
-        atEnd[i] = spokes[i] != nullptr && spokes[i]->getEndNode() == spokeNodes[i];
-    }
-    for (std::size_t i = 0; i < count; ++i)
-        if (spokeLines[i] != nullptr && spokeLines[i]->getPointsCount() > 0) {
-            const std::size_t last = spokeLines[i]->getPointsCount() - 1;
-            if (atStart[i] || !atEnd[i]) {
-                sink.load(&spokeLines[i]->getPoint(0));
-                sink.load(&spokeLines[i]->getPoint(std::min<std::size_t>(1, last)));
-            }
-            if (atEnd[i] || !atStart[i]) {
-                sink.load(&spokeLines[i]->getPoint(last));
-                sink.load(&spokeLines[i]->getPoint(last - std::min<std::size_t>(1, last)));
-            }
-        }
+    sink.loadSpokeEnds(nodes, 2 * n, false);
 }
 
 // Orders entries that come in position order by their key and position:
