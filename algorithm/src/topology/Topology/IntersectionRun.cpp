@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <utility>
 
@@ -141,7 +142,11 @@ inline bool overlapsWithoutBranches(const SegmentBoxIndex::Box& a, const Segment
 #if defined(__SSE2__)
     // The minima of each box against the maxima of the other, x and y side
     // by side: the same four comparisons, each false where a coordinate is
-    // not a number.
+    // not a number. Each pair is loaded as one: the box must hold them
+    // next to each other, x before y.
+    static_assert(offsetof(SegmentBoxIndex::Box, minY) == offsetof(SegmentBoxIndex::Box, minX) + sizeof(double) &&
+                      offsetof(SegmentBoxIndex::Box, maxY) == offsetof(SegmentBoxIndex::Box, maxX) + sizeof(double),
+                  "the box keeps each corner's x and y side by side");
     const __m128d apart = _mm_or_pd(_mm_cmpgt_pd(_mm_loadu_pd(&a.minX), _mm_loadu_pd(&b.maxX)),
                                     _mm_cmpgt_pd(_mm_loadu_pd(&b.minX), _mm_loadu_pd(&a.maxX)));
     return _mm_movemask_pd(apart) == 0;
