@@ -178,22 +178,23 @@ private:
 constexpr std::size_t kSortWarmRun = 16;
 static_assert(kSortWarmRun <= TopoLoadSink::kSpokeEndsNodesMost, "a run's nodes are walked together");
 
-// Orders the rings (distinct, none null) by address: digit passes over the
-// address bits above the alignment for a long list, the sort for a short one.
-void sortByAddress(std::vector<TopoPolygon*>& rings)
+// Orders the entities (distinct, none null) by address: digit passes over
+// the address bits above the alignment for a long list, the sort for a
+// short one.
+template <class T>
+void sortByAddress(std::vector<T*>& entities)
 {
     constexpr std::size_t kRadixMin = 1024;
-    if (rings.size() < kRadixMin) {
-        std::sort(rings.begin(), rings.end(), std::less<TopoPolygon*>());
+    if (entities.size() < kRadixMin) {
+        std::sort(entities.begin(), entities.end(), std::less<T*>());
         return;
     }
-    std::vector<TopoPolygon*> spare(rings.size());
+    std::vector<T*> spare(entities.size());
     // Passes whose digit every address shares are skipped.
-    const auto address = [](const TopoPolygon* ring) { return reinterpret_cast<std::uintptr_t>(ring) >> 3; };
-    TopoPolygon** sorted =
-        radixPasses(rings.data(), spare.data(), rings.size(), {0u, 11u, 22u, 33u, 44u, 55u}, address);
-    if (sorted != rings.data())
-        rings.swap(spare);
+    const auto address = [](const T* entity) { return reinterpret_cast<std::uintptr_t>(entity) >> 3; };
+    T** sorted = radixPasses(entities.data(), spare.data(), entities.size(), {0u, 11u, 22u, 33u, 44u, 55u}, address);
+    if (sorted != entities.data())
+        entities.swap(spare);
 }
 
 } // namespace
@@ -251,9 +252,14 @@ struct Topology::SplitRings {
             return;
         TopologyPointerSet<TopoNode> tied;
         // Each node's sort reads only its own spokes and rewrites only its
-        // own list, so the nodes are sorted in turn, a run of them at a
-        // time after their chains of loads were walked over the run.
-        const std::vector<TopoNode*>& nodes = unsortedNodes->inserted();
+        // own list, so the order of the sorts does not change the result.
+        // They come in the order of the nodes in memory (not the order cut,
+        // which runs all over the topology): nodes made together, their
+        // spokes and lines, lie close to each other. A run of nodes is
+        // sorted at a time, after their chains of loads were walked over
+        // the run.
+        std::vector<TopoNode*> nodes(unsortedNodes->inserted());
+        sortByAddress(nodes);
         for (std::size_t first = 0; first < nodes.size(); first += kSortWarmRun) {
             const std::size_t last = std::min(nodes.size(), first + kSortWarmRun);
             TopoLoadSink().loadSpokeEnds(nodes.data() + first, last - first, true);

@@ -355,18 +355,19 @@ void Topology::ensureNodeIndex()
     // them: a list of leaf branches beside the tree (five times the size of
     // the nodes' addresses) was, after a mosaic's build, the largest memory
     // of its last step.
-    std::size_t marked = 0;
-    for (const TopoNode* node : m_nodes)
-        if (node != nullptr && node->m_indexRect.indexed)
-            ++marked;
+    // Room for every listed node, not counted first: a pass over the nodes
+    // of a large topology is a pass over memory, and the room past the
+    // marked nodes is never written.
     std::vector<TopoNode*> indexed;
-    indexed.reserve(marked);
+    indexed.reserve(m_nodes.size());
     for (TopoNode* node : m_nodes)
         if (node != nullptr && node->m_indexRect.indexed)
             indexed.push_back(node);
     applyNodeRemovals();
     restartNodeCells();
-    for (const TopoNode* node : indexed) {
+    // Without a census (no fuzzy tolerance) the nodes are not read for it.
+    for (std::size_t i = 0; i < indexed.size() && m_nodeCells.active(); ++i) {
+        const TopoNode* node = indexed[i];
         const TopoIndexRect& rect = node->m_indexRect;
         if (rect.min[0] != rect.max[0] || rect.min[1] != rect.max[1]) {
             m_nodeCells.stop();
