@@ -9,6 +9,14 @@ namespace Algorithm {
 
 namespace {
 
+// What the blocks are aligned to: a huge page, so that the two whole huge
+// pages of a block are all of it. A block placed anywhere else straddles
+// three spans, of which only the whole one inside it could be a huge page,
+// and the rest of it faults in 4 KB at a time.
+constexpr std::align_val_t kHugePageAlignment{std::size_t(2) << 20};
+static_assert(static_cast<std::size_t>(kHugePageAlignment) >= static_cast<std::size_t>(kRecycledBlockAlignment),
+              "a block is aligned at least as the blocks' users ask");
+
 // The most blocks kept: a mesh of a few million faces.
 constexpr std::size_t kMaxKeptBlocks = 128;
 
@@ -17,7 +25,7 @@ struct KeptBlocks {
     ~KeptBlocks()
     {
         for (void* block : blocks)
-            ::operator delete(block, kRecycledBlockAlignment);
+            freeRecycledBlock(block);
     }
 };
 
@@ -33,12 +41,16 @@ thread_local bool t_wanted = false;
 
 void* newRecycledBlock()
 {
-    void* block = ::operator new(kRecycledBlockBytes, kRecycledBlockAlignment);
-    // A large mesh takes dozens of blocks in a row from the heap's top and
-    // fills each one as it comes: the whole huge page inside each is then
-    // faulted in at once.
+    void* block = ::operator new(kRecycledBlockBytes, kHugePageAlignment);
+    // A large mesh takes dozens of blocks in a row and fills each one as it
+    // comes: each of the huge pages of a block is then faulted in at once.
     LargeTableBlocks::adviseHugePages(block, kRecycledBlockBytes);
     return block;
+}
+
+void freeRecycledBlock(void* block) noexcept
+{
+    ::operator delete(block, kHugePageAlignment);
 }
 
 void keepRecycledBlock(void* block) noexcept
@@ -53,7 +65,7 @@ void keepRecycledBlock(void* block) noexcept
         } catch (...) {
         }
     }
-    ::operator delete(block, kRecycledBlockAlignment);
+    freeRecycledBlock(block);
 }
 
 void* takeRecycledBlock() noexcept
@@ -70,7 +82,7 @@ void releaseRecycledBlocks() noexcept
 {
     std::vector<void*>& blocks = kept().blocks;
     for (void* block : blocks)
-        ::operator delete(block, kRecycledBlockAlignment);
+        freeRecycledBlock(block);
     blocks.clear();
 }
 

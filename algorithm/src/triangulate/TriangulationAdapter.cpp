@@ -818,7 +818,7 @@ public:
                 if (keep)
                     keepRecycledBlock(block);
                 else
-                    ::operator delete(block, kRecycledBlockAlignment);
+                    freeRecycledBlock(block);
             }
             m_blocks.clear();
             m_size = 0;

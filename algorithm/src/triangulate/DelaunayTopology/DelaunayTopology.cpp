@@ -455,7 +455,7 @@ private:
                 if (keep)
                     keepRecycledBlock(block);
                 else
-                    ::operator delete(block, kRecycledBlockAlignment);
+                    freeRecycledBlock(block);
             }
         }
 
