@@ -9,14 +9,6 @@ namespace Algorithm {
 
 namespace {
 
-// What the blocks are aligned to: a huge page, so that the two whole huge
-// pages of a block are all of it. A block placed anywhere else straddles
-// three spans, of which only the whole one inside it could be a huge page,
-// and the rest of it faults in 4 KB at a time.
-constexpr std::align_val_t kHugePageAlignment{std::size_t(2) << 20};
-static_assert(static_cast<std::size_t>(kHugePageAlignment) >= static_cast<std::size_t>(kRecycledBlockAlignment),
-              "a block is aligned at least as the blocks' users ask");
-
 // The most blocks kept: a mesh of a few million faces.
 constexpr std::size_t kMaxKeptBlocks = 128;
 
@@ -41,16 +33,19 @@ thread_local bool t_wanted = false;
 
 void* newRecycledBlock()
 {
-    void* block = ::operator new(kRecycledBlockBytes, kHugePageAlignment);
-    // A large mesh takes dozens of blocks in a row and fills each one as it
-    // comes: each of the huge pages of a block is then faulted in at once.
-    LargeTableBlocks::adviseHugePages(block, kRecycledBlockBytes);
-    return block;
+    // Mapped on its own at a huge page boundary and marked for huge pages:
+    // its two huge pages are all of it, each faulted in at once. A block
+    // from the heap straddles three spans, of which only the whole one
+    // inside it could be a huge page, the rest faulting in 4 KB at a time;
+    // one aligned on the heap would leave the heap's free room to the
+    // lists that could have taken it, and raise the peak.
+    static_assert(kRecycledBlockBytes % LargeTableBlocks::detail::kHugePage == 0, "a block is whole huge pages");
+    return LargeTableBlocks::map(kRecycledBlockBytes);
 }
 
 void freeRecycledBlock(void* block) noexcept
 {
-    ::operator delete(block, kHugePageAlignment);
+    LargeTableBlocks::unmap(block, kRecycledBlockBytes);
 }
 
 void keepRecycledBlock(void* block) noexcept
