@@ -392,9 +392,10 @@ void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertic
     std::vector<HilbertEntry> order;
     order.reserve(count);
     LargeTableBlocks::adviseRoomHugePages(order);
-    order.resize(count);
+    // Appended, not sized first: the list is larger than the cache, and
+    // clearing it would write it to memory twice.
     for (std::size_t i = 0; i < count; ++i)
-        order[i] = HilbertEntry{{input.xy[2 * i], input.xy[2 * i + 1]}, i};
+        order.push_back(HilbertEntry{{input.xy[2 * i], input.xy[2 * i + 1]}, i});
     boost::rand48 random;
     boost::random_number_generator<boost::rand48, std::ptrdiff_t> shuffle(random);
     CGAL::cpp98::random_shuffle(order.begin(), order.end(), shuffle);
