@@ -33,19 +33,20 @@ thread_local bool t_wanted = false;
 
 void* newRecycledBlock()
 {
-    // Mapped on its own at a huge page boundary and marked for huge pages:
-    // its two huge pages are all of it, each faulted in at once. A block
-    // from the heap straddles three spans, of which only the whole one
-    // inside it could be a huge page, the rest faulting in 4 KB at a time;
-    // one aligned on the heap would leave the heap's free room to the
-    // lists that could have taken it, and raise the peak.
-    static_assert(kRecycledBlockBytes % LargeTableBlocks::detail::kHugePage == 0, "a block is whole huge pages");
-    return LargeTableBlocks::map(kRecycledBlockBytes);
+    void* block = ::operator new(kRecycledBlockBytes, kRecycledBlockAlignment);
+    // A large mesh takes dozens of blocks in a row from the heap's top and
+    // fills each one as it comes: the whole huge page inside each is then
+    // faulted in at once. A small run fills only the start of its block,
+    // which mostly lies before that page: a block mapped on its own from a
+    // huge page boundary would fault in a whole huge page for it, and cost
+    // the calls that map and unmap it, for every small triangulation.
+    LargeTableBlocks::adviseHugePages(block, kRecycledBlockBytes);
+    return block;
 }
 
 void freeRecycledBlock(void* block) noexcept
 {
-    LargeTableBlocks::unmap(block, kRecycledBlockBytes);
+    ::operator delete(block, kRecycledBlockAlignment);
 }
 
 void keepRecycledBlock(void* block) noexcept

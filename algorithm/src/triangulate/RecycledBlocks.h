@@ -9,10 +9,8 @@
 // its first touch.
 //
 // The blocks kept belong to the calling thread. Every block is
-// kRecycledBlockBytes long, mapped on its own from a huge page boundary
-// (so it holds whole huge pages only, each faulted in at once; aligned to
-// kRecycledBlockAlignment and more), and given back to the system when
-// freed; whoever takes one frees it with freeRecycledBlock.
+// kRecycledBlockBytes long and aligned to kRecycledBlockAlignment; whoever
+// takes one frees it with freeRecycledBlock.
 
 #include <cstddef>
 #include <new>

@@ -47,8 +47,9 @@ TriTopoSlotPool::~TriTopoSlotPool()
 namespace {
 
 // Whether a block of that many bytes is one of the recycled kind: one a
-// triangulation left, if there is one, else a new one of that kind (its
-// huge pages come in whole). It fills most of the kind's room.
+// triangulation left, if there is one, else a new one of that kind (whose
+// whole huge page inside is marked as such). It fills most of the kind's
+// room.
 bool recycledKind(std::size_t bytes)
 {
     return 2 * bytes > kRecycledBlockBytes && bytes <= kRecycledBlockBytes;

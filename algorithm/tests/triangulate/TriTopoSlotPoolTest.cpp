@@ -74,9 +74,7 @@ TEST_P(TriTopoSlotPoolReserve, SlotsStayApartAndAreHeld)
 
 // Blocks a triangulation left are the first blocks of a large reservation,
 // the last kept first; the slots in them stay apart and are the pool's; a
-// pool growing by small blocks leaves them kept. Every block of the
-// reservation, the one made once the kept ones are used up as well, starts
-// on a huge page boundary, so that it holds whole huge pages only.
+// pool growing by small blocks leaves them kept.
 TEST(TriTopoSlotPoolTest, LargeReservationsTakeKeptBlocksFirst)
 {
     releaseRecycledBlocks();
@@ -103,9 +101,6 @@ TEST(TriTopoSlotPoolTest, LargeReservationsTakeKeptBlocksFirst)
     EXPECT_EQ(takeRecycledBlock(), nullptr);
     EXPECT_EQ(slots[0] - sizeof(void*), second);
     EXPECT_EQ(slots[perBlock] - sizeof(void*), first);
-    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
-    for (std::size_t block = 0; block < 3; ++block)
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(slots[block * perBlock] - sizeof(void*)) % kHugePage, 0u) << block;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         ASSERT_EQ(TriTopoSlotPool::poolOf(slots[i]), pool) << i;
         ASSERT_EQ(slots[i][0], static_cast<char>(i)) << i;
