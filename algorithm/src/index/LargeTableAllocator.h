@@ -131,6 +131,14 @@ inline void adviseHugePages(void* block, std::size_t bytes) noexcept
 #endif
 }
 
+// adviseHugePages over the room a list holds, filled or not: for a list
+// just reserved on the heap that is then written from end to end.
+template <class List>
+inline void adviseRoomHugePages(List& list) noexcept
+{
+    adviseHugePages(list.data(), list.capacity() * sizeof(*list.data()));
+}
+
 // Unmaps a block map gave for the same number of bytes.
 inline void unmap(void* block, std::size_t bytes) noexcept
 {

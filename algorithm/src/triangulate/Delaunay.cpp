@@ -5,6 +5,7 @@
 #include "triangulate/RingTriangulation.h"
 #include "triangulate/TriangleCornersArea.h"
 #include "triangulate/TriangulationAdapter.h"
+#include "index/LargeTableAllocator.h"
 
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryCollection.h>
@@ -144,6 +145,7 @@ template <class P>
 void fillPoints(const GeoVectorT<P>& points, TriangulationInput& input)
 {
     input.xy.reserve(2 * points.size());
+    LargeTableBlocks::adviseRoomHugePages(input.xy);
     for (const P& p : points) {
         input.xy.push_back(p.getX());
         input.xy.push_back(p.getY());
@@ -158,6 +160,7 @@ void collectSegments(const Delaunay::IndexLists& lines, std::vector<std::size_t>
     for (const Delaunay::IndexList& line : lines)
         most += line.size() > 1 ? 2 * (line.size() - 1) : 0;
     segments.reserve(most);
+    LargeTableBlocks::adviseRoomHugePages(segments);
     for (const Delaunay::IndexList& line : lines) {
         for (std::size_t i = 1; i < line.size(); ++i) {
             if (line[i - 1] != line[i]) {
@@ -508,10 +511,14 @@ unsigned long long Delaunay::countGeometryPoints(const Geometries::Geometry* geo
 void Delaunay::reservePoints(unsigned long long count, double value)
 {
     DelaunayTriangulation& r = m_data->result;
-    if (value == -1.0)
+    // The lists are then filled from end to end.
+    if (value == -1.0) {
         r.points.reserve(r.points.size() + count);
-    else
+        LargeTableBlocks::adviseRoomHugePages(r.points);
+    } else {
         r.pointZs.reserve(r.pointZs.size() + count);
+        LargeTableBlocks::adviseRoomHugePages(r.pointZs);
+    }
 }
 
 // ---- Run --------------------------------------------------------------------
@@ -564,6 +571,7 @@ void Delaunay::buildDelaunayTriangulation(DelaunayType type, const char* switche
     if (attributed) {
         fillPoints(r.pointZs, input);
         input.attributes.reserve(r.pointZs.size());
+        LargeTableBlocks::adviseRoomHugePages(input.attributes);
         for (const PointZ& p : r.pointZs)
             input.attributes.push_back(p.getZ());
     } else {

@@ -17,7 +17,7 @@ struct KeptBlocks {
     ~KeptBlocks()
     {
         for (void* block : blocks)
-            ::operator delete(block, kRecycledBlockAlignment);
+            freeRecycledBlock(block);
     }
 };
 
@@ -36,9 +36,17 @@ void* newRecycledBlock()
     void* block = ::operator new(kRecycledBlockBytes, kRecycledBlockAlignment);
     // A large mesh takes dozens of blocks in a row from the heap's top and
     // fills each one as it comes: the whole huge page inside each is then
-    // faulted in at once.
+    // faulted in at once. A small run fills only the start of its block,
+    // which mostly lies before that page: a block mapped on its own from a
+    // huge page boundary would fault in a whole huge page for it, and cost
+    // the calls that map and unmap it, for every small triangulation.
     LargeTableBlocks::adviseHugePages(block, kRecycledBlockBytes);
     return block;
+}
+
+void freeRecycledBlock(void* block) noexcept
+{
+    ::operator delete(block, kRecycledBlockAlignment);
 }
 
 void keepRecycledBlock(void* block) noexcept
@@ -53,7 +61,7 @@ void keepRecycledBlock(void* block) noexcept
         } catch (...) {
         }
     }
-    ::operator delete(block, kRecycledBlockAlignment);
+    freeRecycledBlock(block);
 }
 
 void* takeRecycledBlock() noexcept
@@ -70,7 +78,7 @@ void releaseRecycledBlocks() noexcept
 {
     std::vector<void*>& blocks = kept().blocks;
     for (void* block : blocks)
-        ::operator delete(block, kRecycledBlockAlignment);
+        freeRecycledBlock(block);
     blocks.clear();
 }
 

@@ -9,9 +9,8 @@
 // its first touch.
 //
 // The blocks kept belong to the calling thread. Every block is
-// kRecycledBlockBytes long and aligned to kRecycledBlockAlignment, made by
-// the matching operator new, so that whoever takes one frees it with the
-// matching operator delete, as any block of that alignment.
+// kRecycledBlockBytes long and aligned to kRecycledBlockAlignment; whoever
+// takes one frees it with freeRecycledBlock.
 
 #include <cstddef>
 #include <new>
@@ -24,6 +23,8 @@ constexpr std::align_val_t kRecycledBlockAlignment{64};
 
 // A new block, for a mesh to keep its records in.
 void* newRecycledBlock();
+// Frees a block newRecycledBlock made.
+void freeRecycledBlock(void* block) noexcept;
 // Keeps a block the caller is done with for the next take; a block beyond
 // the bound of what is kept is freed.
 void keepRecycledBlock(void* block) noexcept;

@@ -44,17 +44,30 @@ TriTopoSlotPool::~TriTopoSlotPool()
     releaseAll();
 }
 
+namespace {
+
+// Whether a block of that many bytes is one of the recycled kind: one a
+// triangulation left, if there is one, else a new one of that kind (whose
+// whole huge page inside is marked as such). It fills most of the kind's
+// room.
+bool recycledKind(std::size_t bytes)
+{
+    return 2 * bytes > kRecycledBlockBytes && bytes <= kRecycledBlockBytes;
+}
+
+} // namespace
+
 void TriTopoSlotPool::addBlock(std::size_t slots)
 {
     const std::size_t words = slots * m_slotWords;
-    // A block of a reservation fills most of one a triangulation left, if
-    // there is one (its alignment is the blocks' own, so it is freed as
-    // they are).
     static_assert(kRecycledBlockAlignment == kBlockAlignment && kRecycledBlockBytes == kReservedBlockBytes,
-                  "a recycled block is freed as a block of a reservation");
-    void* recycled = 2 * words * kWord > kRecycledBlockBytes && words * kWord <= kRecycledBlockBytes
-                         ? takeRecycledBlock()
-                         : nullptr;
+                  "a recycled block holds the slots of a block of a reservation");
+    void* recycled = nullptr;
+    if (recycledKind(words * kWord)) {
+        recycled = takeRecycledBlock();
+        if (!recycled)
+            recycled = newRecycledBlock();
+    }
     void** block = static_cast<void**>(recycled ? recycled : ::operator new(words * kWord, kBlockAlignment));
     m_blocks.push_back(Block{block, words});
     m_next = block;
@@ -124,7 +137,10 @@ void TriTopoSlotPool::releaseAll()
 {
     for (const Block& block : m_blocks) {
         TRI_TOPO_UNPOISON(block.start, block.words * kWord);
-        ::operator delete(block.start, kBlockAlignment);
+        if (recycledKind(block.words * kWord))
+            freeRecycledBlock(block.start);
+        else
+            ::operator delete(block.start, kBlockAlignment);
     }
     m_blocks.clear();
     m_next = nullptr;

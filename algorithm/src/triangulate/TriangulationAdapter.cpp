@@ -247,14 +247,23 @@ void removeRepeatedSegments(std::vector<std::size_t>& segments)
     std::size_t top = 0;
     for (std::size_t k = 0; k < 2 * count; ++k)
         top = std::max(top, segments[k]);
-    std::vector<std::size_t> start(top + 2, 0);
+    std::vector<std::size_t> start;
+    start.reserve(top + 2);
+    LargeTableBlocks::adviseRoomHugePages(start);
+    start.assign(top + 2, 0);
     for (std::size_t k = 0; k < count; ++k)
         ++start[std::min(segments[2 * k], segments[2 * k + 1]) + 1];
     for (std::size_t i = 1; i < start.size(); ++i)
         start[i] += start[i - 1];
     // Per bucket, the upper ends of the pairs in list order.
-    std::vector<std::size_t> highs(count);
-    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    std::vector<std::size_t> highs;
+    highs.reserve(count);
+    LargeTableBlocks::adviseRoomHugePages(highs);
+    highs.resize(count);
+    std::vector<std::size_t> next;
+    next.reserve(start.size() - 1);
+    LargeTableBlocks::adviseRoomHugePages(next);
+    next.assign(start.begin(), start.end() - 1);
     std::vector<bool> repeated(count, false);
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t a = segments[2 * k];
@@ -380,9 +389,13 @@ void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertic
     // same points), without a look-up at every comparison. The order is
     // the engine's spatial sort: its shuffle, then the same order made
     // with fewer mispredicted branches (HilbertOrder.h).
-    std::vector<HilbertEntry> order(count);
+    std::vector<HilbertEntry> order;
+    order.reserve(count);
+    LargeTableBlocks::adviseRoomHugePages(order);
+    // Appended, not sized first: the list is larger than the cache, and
+    // clearing it would write it to memory twice.
     for (std::size_t i = 0; i < count; ++i)
-        order[i] = HilbertEntry{{input.xy[2 * i], input.xy[2 * i + 1]}, i};
+        order.push_back(HilbertEntry{{input.xy[2 * i], input.xy[2 * i + 1]}, i});
     boost::rand48 random;
     boost::random_number_generator<boost::rand48, std::ptrdiff_t> shuffle(random);
     CGAL::cpp98::random_shuffle(order.begin(), order.end(), shuffle);
@@ -390,8 +403,11 @@ void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertic
 
     // A point equal to one inserted before lands on its vertex; the vertex
     // stands for the lowest input index of its group.
-    if (keepVertices)
+    if (keepVertices) {
+        vertices.reserve(count);
+        LargeTableBlocks::adviseRoomHugePages(vertices);
         vertices.assign(count, Vertex());
+    }
     merged = false;
     Face hint;
     for (const HilbertEntry& entry : order) {
@@ -818,7 +834,7 @@ public:
                 if (keep)
                     keepRecycledBlock(block);
                 else
-                    ::operator delete(block, kRecycledBlockAlignment);
+                    freeRecycledBlock(block);
             }
             m_blocks.clear();
             m_size = 0;
@@ -1154,6 +1170,8 @@ void triangulateTraced(const TriangulationInput& input, bool convexHull, Triangu
     std::vector<std::uint32_t> chains;
     ends.reserve(input.segments.size());
     chains.reserve(input.segments.size() / 2);
+    LargeTableBlocks::adviseRoomHugePages(ends);
+    LargeTableBlocks::adviseRoomHugePages(chains);
     // The segments follow their rings, the vertices lie in the order of
     // insertion and the faces round them anywhere in memory: a segment's
     // vertices, the face each points to, and that face's neighbours (where
@@ -1193,8 +1211,10 @@ void triangulateTraced(const TriangulationInput& input, bool convexHull, Triangu
     }
 
     AddedPointNumbering<TracedCdt> numbering(input, output);
-    if (!output.cornersOnly)
+    if (!output.cornersOnly) {
         output.segments.reserve(2 * (mesh.nodes.size() - chains.size()));
+        LargeTableBlocks::adviseRoomHugePages(output.segments);
+    }
     // A chain starts on the vertex of its segment's start and ends on that
     // of its end, input points numbered by their merged places: only the
     // vertices between them, met in no useful order, are read.

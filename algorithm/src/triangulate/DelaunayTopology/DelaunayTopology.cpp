@@ -7,6 +7,7 @@
 #include <Geometries/PointZ.h>
 #include <Geometries/Polygon.h>
 
+#include "index/LargeTableAllocator.h"
 #include "triangulate/RecycledBlocks.h"
 #include "triangulate/TriTopoSlotPool.h"
 
@@ -122,8 +123,11 @@ void reservePool(TriTopoSlotPool*& pool, std::size_t objectSize, std::size_t cou
 template <class List>
 void reserveGrowing(List& list, std::size_t size)
 {
-    if (size > list.capacity())
+    if (size > list.capacity()) {
         list.reserve(std::max(size, 2 * list.capacity()));
+        // Filled from end to end next.
+        LargeTableBlocks::adviseRoomHugePages(list);
+    }
 }
 
 void releasePool(TriTopoSlotPool*& pool, bool entitiesDeleted)
@@ -455,7 +459,7 @@ private:
                 if (keep)
                     keepRecycledBlock(block);
                 else
-                    ::operator delete(block, kRecycledBlockAlignment);
+                    freeRecycledBlock(block);
             }
         }
 
@@ -869,6 +873,7 @@ std::size_t DelaunayTopology::notePoints(const Delaunay::DelaunayTriangulation& 
 {
     const std::size_t pointBase = m_notedPoints.size() / 2;
     const std::size_t count = record.pointZs.empty() ? record.points.size() : record.pointZs.size();
+    reserveGrowing(m_notedPoints, 2 * (pointBase + count));
     m_notedPoints.resize(2 * (pointBase + count));
     double* const xy = m_notedPoints.data() + 2 * pointBase;
     const auto copyPoints = [&](const auto& points) {
@@ -950,6 +955,8 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     }
     m_pendingArcs.reserve(m_pendingArcs.size() + arcCount);
     m_triangleEntries.reserve(m_triangleEntries.size() + count - omittedCount);
+    LargeTableBlocks::adviseRoomHugePages(m_pendingArcs);
+    LargeTableBlocks::adviseRoomHugePages(m_triangleEntries);
     reservePools(0, arcCount, count - omittedCount);
     // Straight from the pools reserved for them: the entities' constructors
     // cannot throw, and the slots are taken in line.

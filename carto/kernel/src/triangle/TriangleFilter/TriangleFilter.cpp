@@ -549,6 +549,10 @@ void TriangleFilter::refreshOrder()
         }
         m_erasedList.clear();
         m_erasedMarks.assign(m_order->size(), 0);
+        // The filter steps erase nearly every triangle of a merge's gaps:
+        // room for all at once, instead of a list grown by copies into
+        // ever larger fresh blocks.
+        m_erasedList.reserve(m_order->size());
     }
 }
 
