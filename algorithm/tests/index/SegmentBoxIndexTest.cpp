@@ -51,6 +51,24 @@ void expectHitsOfExact(const SegmentBoxIndex& exact, const SegmentBoxIndex& inde
     ASSERT_EQ(ids, expected) << "query " << k;
 }
 
+// A search of the index lists exactly the positions (of count) whose covers
+// meet each query, whatever their order.
+void expectPositionsWhoseCoversMeet(const SegmentBoxIndex& index, std::size_t count,
+                                    const std::vector<SegmentBoxIndex::Box>& queries, const std::string& where)
+{
+    for (std::size_t k = 0; k < queries.size(); ++k) {
+        const SegmentBoxIndex::Box& q = queries[k];
+        std::vector<std::uint64_t> expected;
+        for (std::size_t i = 0; i < count; ++i)
+            if (SegmentBoxIndex::overlaps(q, index.coverAt(i)))
+                expected.push_back(i);
+        std::vector<std::uint64_t> found;
+        index.queryPositions(q, found);
+        std::sort(found.begin(), found.end());
+        ASSERT_EQ(found, expected) << where << "query " << k;
+    }
+}
+
 void packRoundedFrom(SegmentBoxIndex& index, const std::vector<SegmentBoxIndex::Box>& boxes, bool quantized = false)
 {
     const SegmentBoxIndex::BoxSource source = [](const void* context, const std::uint32_t* ids, std::size_t n,
@@ -560,17 +578,7 @@ TEST(SegmentBoxIndex, QuantizedSearchMeetsEveryLeafWhoseCoverMeetsTheQuery)
         queries.push_back(SegmentBoxIndex::Box{origin - 100.0, origin - 100.0, origin - 50.0, origin - 50.0});
         queries.push_back(SegmentBoxIndex::Box{nan, nan, nan, nan});
         queries.push_back(SegmentBoxIndex::Box{-inf, -inf, inf, inf});
-        for (std::size_t k = 0; k < queries.size(); ++k) {
-            const SegmentBoxIndex::Box& q = queries[k];
-            std::vector<std::uint64_t> expected;
-            for (std::size_t i = 0; i < boxes.size(); ++i)
-                if (SegmentBoxIndex::overlaps(q, index.coverAt(i)))
-                    expected.push_back(i);
-            std::vector<std::uint64_t> found;
-            index.queryPositions(q, found);
-            std::sort(found.begin(), found.end());
-            ASSERT_EQ(found, expected) << "origin " << origin << " query " << k;
-        }
+        expectPositionsWhoseCoversMeet(index, boxes.size(), queries, "origin " + std::to_string(origin) + " ");
     }
 }
 
@@ -658,17 +666,7 @@ TEST(SegmentBoxIndex, QuantizedLeavesTakeTheTightestStepsOfTheirNodesCover)
                                                    std::nextafter(b.minY, -inf)});
             queries.push_back(SegmentBoxIndex::Box{b.minX, nan, std::nextafter(b.minX, inf), b.maxY});
         }
-        for (std::size_t k = 0; k < queries.size(); ++k) {
-            const SegmentBoxIndex::Box& q = queries[k];
-            std::vector<std::uint64_t> expected;
-            for (std::size_t i = 0; i < boxes.size(); ++i)
-                if (SegmentBoxIndex::overlaps(q, quantized.coverAt(i)))
-                    expected.push_back(i);
-            std::vector<std::uint64_t> found;
-            quantized.queryPositions(q, found);
-            std::sort(found.begin(), found.end());
-            ASSERT_EQ(found, expected) << "query " << k;
-        }
+        expectPositionsWhoseCoversMeet(quantized, boxes.size(), queries, "");
     }
 }
 
