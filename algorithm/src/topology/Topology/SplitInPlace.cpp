@@ -168,11 +168,12 @@ private:
 };
 
 // Loading ahead for the spoke sorts of the nodes a batch of splits changed.
-// The nodes come in the order the arcs were cut, all over the topology,
-// and each sort waits on a chain of loads (the node, its spoke list, the
-// spokes, their lines, the vertices next to the node), one after the
-// other. For a run of nodes the chains are walked first, one level at a
-// time over the whole run, so that the loads of one level are served
+// The nodes lie all over the topology (they are sorted in address order,
+// which keeps nodes made together together, but a batch touches nodes of
+// every age), and each sort waits on a chain of loads (the node, its spoke
+// list, the spokes, their lines, the vertices next to the node), one after
+// the other. For a run of nodes the chains are walked first, one level at
+// a time over the whole run, so that the loads of one level are served
 // together. Only what the sorts read is read (a line still left to its
 // nodes is not made), and the values are thrown away.
 constexpr std::size_t kSortWarmRun = 16;
