@@ -499,8 +499,8 @@ void PointSet<Tr>::writeTriangles(TriangulationOutput& output)
         output.flatEdgeMarks.reserve(3 * count);
         // The corner and neighbour lists of a large mesh are tens of
         // megabytes of fresh room, written here from end to end.
-        LargeTableBlocks::adviseHugePages(output.flatTriangles.data(), 3 * count * sizeof(output.flatTriangles[0]));
-        LargeTableBlocks::adviseHugePages(output.flatNeighbours.data(), 3 * count * sizeof(output.flatNeighbours[0]));
+        LargeTableBlocks::adviseRoomHugePages(output.flatTriangles);
+        LargeTableBlocks::adviseRoomHugePages(output.flatNeighbours);
         auto& corners = output.flatTriangles;
         auto& neighbours = output.flatNeighbours;
         auto& marks = output.flatEdgeMarks;
