@@ -504,20 +504,21 @@ TEST_F(TopologyStoreTest, WritingIntoStoresWithoutUpdateAccessFails)
 // each face's polygon in the face's place.
 TEST_F(TopologyStoreTest, LayersOfManyBlocksReadBackInPlaceFromBothStoreKinds)
 {
+    // The square of side size whose lowest corner is (x, y).
+    const auto square = [](int x, int y, int size) {
+        const std::string x0 = std::to_string(x), y0 = std::to_string(y);
+        const std::string x1 = std::to_string(x + size), y1 = std::to_string(y + size);
+        return "POLYGON ((" + x0 + " " + y0 + ", " + x1 + " " + y0 + ", " + x1 + " " + y1 + ", " + x0 + " " + y1
+            + ", " + x0 + " " + y0 + "))";
+    };
     std::vector<std::string> squares;
     const int side = 48;
     for (int j = 0; j < side; ++j)
         for (int i = 0; i < side; ++i) {
             const int x = 10 * i, y = 10 * j;
-            squares.push_back("POLYGON ((" + std::to_string(x) + " " + std::to_string(y) + ", "
-                + std::to_string(x + 10) + " " + std::to_string(y) + ", " + std::to_string(x + 10) + " "
-                + std::to_string(y + 10) + ", " + std::to_string(x) + " " + std::to_string(y + 10) + ", "
-                + std::to_string(x) + " " + std::to_string(y) + "))");
+            squares.push_back(square(x, y, 10));
             if ((i + j) % 2 == 0)
-                squares.push_back("POLYGON ((" + std::to_string(x + 4) + " " + std::to_string(y + 4) + ", "
-                    + std::to_string(x + 6) + " " + std::to_string(y + 4) + ", " + std::to_string(x + 6) + " "
-                    + std::to_string(y + 6) + ", " + std::to_string(x + 4) + " " + std::to_string(y + 6) + ", "
-                    + std::to_string(x + 4) + " " + std::to_string(y + 4) + "))");
+                squares.push_back(square(x + 4, y + 4, 2));
         }
     TopologyPtr topology = topologyOf({squares});
     // More than two blocks of 1024 records in every layer.
