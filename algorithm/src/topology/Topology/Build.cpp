@@ -135,6 +135,14 @@ void Topology::dealNodeArcTopology(std::uint16_t flags)
         applyFaceTreeEdits();
         packHeldIslands();
     }
+    // Outside an edit scope the steps close their lists up without
+    // numbering the slots again: numbered here, the first removal after the
+    // build finds its entity where the hint says instead of searching and
+    // numbering a whole list.
+    numberSlots(m_nodes);
+    numberSlots(m_arcs);
+    numberSlots(m_netPolygons);
+    numberSlots(m_islandPolygons);
 }
 
 // ---- Insertion -----------------------------------------------------------------------------------
