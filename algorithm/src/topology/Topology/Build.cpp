@@ -126,9 +126,23 @@ void Topology::dealNodeArcTopology(std::uint16_t flags)
         buildSimpleNodeTopo();
     // The steps leave their indexes to be packed when next needed; the
     // build hands them over ready, so that the first search or edit after
-    // it does not wait for them.
+    // it does not wait for them. The faces the face build entered into the
+    // empty face tree are packed too: otherwise the first edit, which
+    // takes a face out or searches one, packs every face of the topology.
     ensureArcIndex();
     ensureNodeIndex();
+    if (flags & kStepFaces) {
+        applyFaceTreeEdits();
+        packHeldIslands();
+    }
+    // Outside an edit scope the steps close their lists up without
+    // numbering the slots again: numbered here, the first removal after the
+    // build finds its entity where the hint says instead of searching and
+    // numbering a whole list.
+    numberSlots(m_nodes);
+    numberSlots(m_arcs);
+    numberSlots(m_netPolygons);
+    numberSlots(m_islandPolygons);
 }
 
 // ---- Insertion -----------------------------------------------------------------------------------
