@@ -623,8 +623,8 @@ void Delaunay::releaseTriangles()
     // Assigned empty lists, which hold no room, rather than cleared.
     r.triangles = IndexLists();
     r.neighbors = IndexLists();
-    r.flatTriangles = IndexList();
-    r.flatNeighbors = IndexList();
+    FlatIndexList().swap(r.flatTriangles);
+    FlatIndexList().swap(r.flatNeighbors);
     std::vector<unsigned char>().swap(r.flatEdgeMarks);
     r.triangleCount = 0;
 }

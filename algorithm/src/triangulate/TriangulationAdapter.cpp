@@ -528,7 +528,7 @@ void PointSet<Tr>::writeTriangles(TriangulationOutput& output)
                 corners.push_back(f->vertex(i)->info().index);
                 const Face n = f->neighbor(i);
                 const bool none = mesh.is_infinite(n) || n->info().removed;
-                neighbours.push_back(none ? TriangulationOutput::NONE : n->info().index);
+                neighbours.push_back(none ? TriangulationOutput::FLAT_NONE : n->info().index);
                 marks.push_back(static_cast<unsigned char>((none ? 3 : n->index(f)) | (isConstrained(*f, i, 0) ? 4 : 0)));
             }
         }

@@ -62,10 +62,12 @@ struct TriangulationOutput {
     // Set by the caller before a run: the run lists the triangles and
     // neighbours in flatTriangles and flatNeighbours, three entries a
     // triangle in the order and with the meaning of the nested lists, which
-    // stay empty. One allocation a list instead of two a triangle.
+    // stay empty, in 32 bits (FLAT_NONE for none). One allocation a list
+    // instead of two a triangle.
     bool flatLists = false;
-    AlgorithmVectorT<unsigned long long> flatTriangles;
-    AlgorithmVectorT<unsigned long long> flatNeighbours;
+    static constexpr std::uint32_t FLAT_NONE = UINT32_MAX;
+    std::vector<std::uint32_t> flatTriangles;
+    std::vector<std::uint32_t> flatNeighbours;
     // Beside them, one mark an entry of flatNeighbours (see
     // Delaunay::DelaunayTriangulation::flatEdgeMarks).
     std::vector<unsigned char> flatEdgeMarks;

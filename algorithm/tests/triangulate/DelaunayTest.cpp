@@ -463,7 +463,7 @@ TEST(DelaunayTest, FlatListsHoldThePerTriangleValues)
         for (std::size_t t = 0; t < n.triangles.size(); ++t) {
             for (std::size_t i = 0; i < 3; ++i) {
                 EXPECT_EQ(f.flatTriangles[3 * t + i], n.triangles[t][i]) << c.type << " triangle " << t;
-                EXPECT_EQ(f.flatNeighbors[3 * t + i], n.neighbors[t][i]) << c.type << " triangle " << t;
+                EXPECT_EQ(Delaunay::widen(f.flatNeighbors[3 * t + i]), n.neighbors[t][i]) << c.type << " triangle " << t;
             }
             EXPECT_EQ(cacDelaunayTriangleArea(t, flat), cacDelaunayTriangleArea(t, nested)) << c.type;
         }

@@ -247,7 +247,8 @@ TEST(TriangulationAdapterTest, RunLeavesItsMeshBlocksWhenWanted)
     for (std::size_t t = 0; t < nested.triangles.size(); ++t) {
         for (std::size_t i = 0; i < 3; ++i) {
             ASSERT_EQ(flat.flatTriangles[3 * t + i], nested.triangles[t][i]) << t;
-            ASSERT_EQ(flat.flatNeighbours[3 * t + i], nested.neighbours[t][i]) << t;
+            const std::uint32_t n = flat.flatNeighbours[3 * t + i];
+            ASSERT_EQ(n == TriangulationOutput::FLAT_NONE ? TriangulationOutput::NONE : n, nested.neighbours[t][i]) << t;
         }
     }
     EXPECT_EQ(flat.segments, nested.segments);
@@ -304,7 +305,7 @@ TEST(TriangulationAdapterTest, FlatEdgeMarksNameTheNeighboursPlaceAndTheSegments
                 for (std::size_t i = 0; i < 3; ++i) {
                     const unsigned mark = output.flatEdgeMarks[3 * t + i];
                     const unsigned long long n = output.flatNeighbours[3 * t + i];
-                    if (n == TriangulationOutput::NONE) {
+                    if (n == TriangulationOutput::FLAT_NONE) {
                         EXPECT_EQ(mark & 3u, 3u);
                     } else {
                         ASSERT_LT(mark & 3u, 3u);

@@ -20,6 +20,7 @@
 #include <Geometries/Point.h>
 #include <Geometries/PointZ.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,10 @@ class Delaunay {
 public:
     typedef AlgorithmVectorT<unsigned long long> IndexList;
     typedef AlgorithmVectorT<IndexList> IndexLists;
+    // The flat lists hold 32-bit numbers: a run numbers its points and
+    // triangles in 32 bits (four billion would not fit in memory), and the
+    // lists of a large run, read whole by every build, take half the room.
+    typedef std::vector<std::uint32_t> FlatIndexList;
 
     // The triangulations a run can build, named by the mesh generator
     // switches callers know them by. Fixed to int: callers pass other
@@ -72,9 +77,9 @@ public:
         IndexLists neighbors;
         // With flat lists asked for (setFlatLists) the run fills these
         // instead of triangles and neighbors: the same values, three a
-        // triangle one after the other.
-        IndexList flatTriangles;
-        IndexList flatNeighbors;
+        // triangle one after the other, FLAT_NO_NEIGHBOR for none.
+        FlatIndexList flatTriangles;
+        FlatIndexList flatNeighbors;
         // Beside flatNeighbors, when the run lists them (flat lists only):
         // for entry 3 t + i, bits 0 and 1 hold the place of triangle t
         // among the neighbours of the triangle listed there (3 when none
@@ -90,6 +95,13 @@ public:
     };
 
     static constexpr unsigned long long NO_NEIGHBOR = ~0ULL;
+    // NO_NEIGHBOR in the flat lists.
+    static constexpr std::uint32_t FLAT_NO_NEIGHBOR = ~std::uint32_t(0);
+    // A flat list entry as the nested lists hold it.
+    static unsigned long long widen(std::uint32_t entry)
+    {
+        return entry == FLAT_NO_NEIGHBOR ? NO_NEIGHBOR : entry;
+    }
 
     Delaunay();
     explicit Delaunay(const Geometries::GeoVectorT<Geometries::Point>& points);

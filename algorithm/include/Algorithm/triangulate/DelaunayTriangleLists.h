@@ -7,6 +7,8 @@
 #include <Algorithm/triangulate/Delaunay.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace Vel {
@@ -14,6 +16,12 @@ namespace Algorithm {
 
 class DelaunayTriangleLists {
 public:
+    // The corners of one triangle, read out of whichever list holds them.
+    struct Corners {
+        unsigned long long at[3];
+        unsigned long long operator[](std::size_t i) const { return at[i]; }
+    };
+
     explicit DelaunayTriangleLists(const Delaunay::DelaunayTriangulation& record)
         : m_record(record), m_flat(record.triangles.empty() && !record.flatTriangles.empty())
     {
@@ -36,20 +44,33 @@ public:
     unsigned long long count() const { return m_count; }
     unsigned long long withNeighbours() const { return m_withNeighbours; }
 
-    // Null when the triangle has not exactly three corners.
-    const unsigned long long* corners(unsigned long long t) const
+    // False when the triangle has not exactly three corners.
+    bool corners(unsigned long long t, Corners& out) const
+    {
+        if (m_flat) {
+            const std::uint32_t* c = m_flatCorners + 3 * t;
+            out = Corners{{c[0], c[1], c[2]}};
+            return true;
+        }
+        const Delaunay::IndexList& list = m_record.triangles[t];
+        if (list.size() != 3)
+            return false;
+        out = Corners{{list[0], list[1], list[2]}};
+        return true;
+    }
+    // Where the corners of a triangle lie, to be asked for ahead.
+    const void* cornersAddress(unsigned long long t) const
     {
         if (m_flat)
             return m_flatCorners + 3 * t;
-        const Delaunay::IndexList& list = m_record.triangles[t];
-        return list.size() == 3 ? list.data() : nullptr;
+        return m_record.triangles[t].data();
     }
     // Neighbour i (opposite corner i) as listed; NO_NEIGHBOR where the list
     // has none.
     unsigned long long neighbour(unsigned long long t, unsigned long long i) const
     {
         if (m_flat)
-            return m_flatNeighbours[3 * t + i];
+            return Delaunay::widen(m_flatNeighbours[3 * t + i]);
         const Delaunay::IndexList& list = m_record.neighbors[t];
         return i < list.size() ? list[i] : Delaunay::NO_NEIGHBOR;
     }
@@ -69,7 +90,7 @@ public:
     // neighbour list, or one that names no usable neighbour): then the arcs
     // made so far between the edge's corners are to be searched.
     template <class Places, class Arcs, class Arc>
-    Arc arcAcross(unsigned long long t, const unsigned long long* own, int e, const Places& built,
+    Arc arcAcross(unsigned long long t, const Corners& own, int e, const Places& built,
                   const Arcs& edgeArcs, Arc none, bool& search) const
     {
         search = t >= m_withNeighbours;
@@ -77,7 +98,8 @@ public:
             return none;
         const unsigned long long n = neighbour(t, static_cast<unsigned long long>((e + 2) % 3));
         if (n < t && built[n] != static_cast<typename Places::value_type>(~0ULL)) {
-            const unsigned long long* across = corners(n);
+            Corners across;
+            corners(n, across);
             for (int f = 0; f < 3; ++f) {
                 if (across[f] == own[(e + 1) % 3] && across[(f + 1) % 3] == own[e]) {
                     const Arc arc = edgeArcs[3 * n + static_cast<unsigned long long>(f)];
@@ -97,8 +119,8 @@ private:
     bool m_flat;
     unsigned long long m_count = 0;
     unsigned long long m_withNeighbours = 0;
-    const unsigned long long* m_flatCorners = nullptr;
-    const unsigned long long* m_flatNeighbours = nullptr;
+    const std::uint32_t* m_flatCorners = nullptr;
+    const std::uint32_t* m_flatNeighbours = nullptr;
 };
 
 } // namespace Algorithm

@@ -70,7 +70,7 @@ public:
     // neighbour i opposite corner i.
     std::uint32_t across(std::size_t t, int e) const
     {
-        const unsigned long long n = m_neighbours[3 * t + static_cast<std::size_t>((e + 2) % 3)];
+        const unsigned long long n = Delaunay::widen(m_neighbours[3 * t + static_cast<std::size_t>((e + 2) % 3)]);
         if (n == Delaunay::NO_NEIGHBOR)
             return kNone;
         return static_cast<std::uint32_t>(n < m_count ? n : m_count);
@@ -83,7 +83,7 @@ public:
     {
         int listed = 0;
         for (std::size_t i = 0; i < 3; ++i) {
-            const unsigned long long n = m_neighbours[3 * t + i];
+            const unsigned long long n = Delaunay::widen(m_neighbours[3 * t + i]);
             if (n == Delaunay::NO_NEIGHBOR)
                 continue;
             if (n >= m_count || n == t) {
@@ -228,8 +228,8 @@ private:
     }
 
     const Geometries::GeoVectorT<Point>& m_points;
-    const unsigned long long* m_corners;
-    const unsigned long long* m_neighbours;
+    const std::uint32_t* m_corners;
+    const std::uint32_t* m_neighbours;
     PreparedRing m_prepared;
     double m_angleTolerance;
     double m_flatRatio;

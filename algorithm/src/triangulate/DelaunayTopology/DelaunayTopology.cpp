@@ -709,7 +709,7 @@ namespace {
 struct RecordBoxes {
     // The node points, x and y side by side.
     const double* xy;
-    const unsigned long long* corners;
+    const std::uint32_t* corners;
     std::size_t count;
 
     struct Box {
@@ -754,18 +754,18 @@ std::vector<std::uint32_t> DelaunayTopology::trianglesInAreas(const Delaunay::De
         record.flatNeighbors.size() != entries || triangles >= kMade)
         return ranks;
     const std::size_t nodeCount = record.pointZs.empty() ? record.points.size() : record.pointZs.size();
-    const unsigned long long* const corners = record.flatTriangles.data();
-    const unsigned long long* const neighbours = record.flatNeighbors.data();
+    const std::uint32_t* const corners = record.flatTriangles.data();
+    const std::uint32_t* const neighbours = record.flatNeighbors.data();
     const unsigned char* const marks = record.flatEdgeMarks.data();
     // Every triangle with three distinct corners among the points, and
     // every earlier neighbour naming the place of the triangle in its list.
     for (std::size_t t = 0; t < static_cast<std::size_t>(triangles); ++t) {
-        const unsigned long long* c = corners + 3 * t;
+        const std::uint32_t* c = corners + 3 * t;
         if (c[0] >= nodeCount || c[1] >= nodeCount || c[2] >= nodeCount || c[0] == c[1] || c[1] == c[2] ||
             c[0] == c[2])
             return ranks;
         for (std::size_t i = 0; i < 3; ++i) {
-            const unsigned long long n = neighbours[3 * t + i];
+            const unsigned long long n = Delaunay::widen(neighbours[3 * t + i]);
             if (n == Delaunay::NO_NEIGHBOR)
                 continue;
             if (n >= triangles || n == t || (n < t && (marks[3 * t + i] & 3u) == 3u))
@@ -939,7 +939,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             for (std::size_t e = 0; e < entries; ++e) {
                 if (omitted[e / 3] == kMade)
                     continue;
-                const unsigned long long n = record.flatNeighbors[e];
+                const unsigned long long n = Delaunay::widen(record.flatNeighbors[e]);
                 if (n == Delaunay::NO_NEIGHBOR)
                     ++none;
                 else if (omitted[n] != kMade)
@@ -996,7 +996,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     // the neighbours are linked as the triangles are made, while no
     // triangle is left out and the marks agree; else by a pass after the
     // run. The triangles whose lists name no triangle somewhere, to pack.
-    const unsigned long long* const listedNeighbours = record.flatNeighbors.data();
+    const std::uint32_t* const listedNeighbours = record.flatNeighbors.data();
     bool linkInLoop = marks != nullptr && record.flatNeighbors.size() == 3 * static_cast<std::size_t>(count);
     // The triangles left out (which come only with edge marks and links
     // made in the loop, see trianglesInAreas) are named by the stand-in;
@@ -1062,7 +1062,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 if (n < t) {
                     // With edge marks the neighbour's corners are not read.
                     if (!marks)
-                        __builtin_prefetch(input.corners(n));
+                        __builtin_prefetch(input.cornersAddress(n));
                     if (n < done) {
                         if (TriTopoPolygon* neighbour = made[n]) {
                             __builtin_prefetch(neighbour);
@@ -1165,8 +1165,8 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 prefetch(t + kAhead, t);
             if (t + kArcsAhead < count)
                 prefetchArcs(t + kArcsAhead, t);
-            const unsigned long long* corners = input.corners(t);
-            if (!corners || corners[0] >= nodeCount || corners[1] >= nodeCount || corners[2] >= nodeCount) {
+            DelaunayTriangleLists::Corners corners;
+            if (!input.corners(t, corners) || corners[0] >= nodeCount || corners[1] >= nodeCount || corners[2] >= nodeCount) {
                 m_triangles.push_back(nullptr);
                 skipped = true;
                 linkInLoop = false;
@@ -1194,7 +1194,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                     }
                     kept[e] = makeLeftArc(standIn, a, b, mark);
                 }
-                const unsigned long long* const listed = listedNeighbours + 3 * t;
+                const std::uint32_t* const listed = listedNeighbours + 3 * t;
                 for (int i = 0; i < 3; ++i) {
                     const unsigned long long n = listed[i];
                     if (n < t && omitted[n] == kMade)
@@ -1303,7 +1303,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 // triangle's place among the neighbour's): the earlier one
                 // is at hand already, for the arc across. A list with an
                 // entry that names no triangle is packed after the run.
-                const unsigned long long* const listed = listedNeighbours + 3 * t;
+                const std::uint32_t* const listed = listedNeighbours + 3 * t;
                 triangle->m_neighborCount = 3;
                 bool packed = true;
                 for (int i = 0; i < 3; ++i) {
@@ -1380,7 +1380,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             // others leave their lists, the order kept.
             for (const unsigned long long t : unpacked) {
                 TriTopoPolygon* triangle = made[t];
-                const unsigned long long* listed = listedNeighbours + 3 * t;
+                const std::uint32_t* listed = listedNeighbours + 3 * t;
                 unsigned char found = 0;
                 for (int i = 0; i < 3; ++i) {
                     if (listed[i] < count)
@@ -1397,7 +1397,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             TriTopoPolygon* triangle = made[t];
             if (!triangle)
                 continue;
-            const unsigned long long* listed = listedNeighbours + 3 * t;
+            const std::uint32_t* listed = listedNeighbours + 3 * t;
             unsigned char found = 0;
             const auto link = [&](unsigned long long n) {
                 TriTopoPolygon* neighbour = n < count ? made[n] : nullptr;

@@ -448,7 +448,7 @@ TEST(DelaunayTopologyTest, TrianglesNamingNoPointAreLeftOut)
         const std::set<unsigned long long> dropped = {0, 7, count - 1};
         for (unsigned long long t : dropped) {
             if (flat)
-                record.flatTriangles[3 * t + 1] = pts.size() + 3;
+                record.flatTriangles[3 * t + 1] = static_cast<std::uint32_t>(pts.size() + 3);
             else
                 record.triangles[t][1] = pts.size() + 3;
         }
@@ -463,10 +463,11 @@ TEST(DelaunayTopologyTest, TrianglesNamingNoPointAreLeftOut)
         for (unsigned long long t = 0; t < count; ++t) {
             if (dropped.count(t) != 0)
                 continue;
-            const unsigned long long* corners = flat ? &record.flatTriangles[3 * t] : &record.triangles[t][0];
             const TriTopoPolygon* triangle = triangles[k++];
-            for (int i = 0; i < 3; ++i)
-                EXPECT_TRUE(triangle->containNode(read.getTriTopoNode(corners[i]))) << t;
+            for (int i = 0; i < 3; ++i) {
+                const unsigned long long corner = flat ? record.flatTriangles[3 * t + i] : record.triangles[t][i];
+                EXPECT_TRUE(triangle->containNode(read.getTriTopoNode(corner))) << t;
+            }
         }
         for (const TriTopoPolygon* triangle : triangles) {
             for (unsigned long long i = 0; i < triangle->getNeighborPolygonSize(); ++i)

@@ -433,8 +433,8 @@ struct BuildingMerge::Mesh {
         triangles.reserve(triangles.size() + count);
         arcs.reserve(arcs.size() + count + count / 2 + nodeCount + 3);
         for (std::size_t t = 0; t < count; ++t) {
-            const unsigned long long* corners = input.corners(t);
-            if (!corners || corners[0] >= nodeCount || corners[1] >= nodeCount || corners[2] >= nodeCount)
+            Algorithm::DelaunayTriangleLists::Corners corners;
+            if (!input.corners(t, corners) || corners[0] >= nodeCount || corners[1] >= nodeCount || corners[2] >= nodeCount)
                 continue;
             const std::size_t index = triangles.size();
             Triangle& triangle = triangles.emplace_back();

@@ -180,7 +180,7 @@ PassOutcome deletionPass(GeoVectorT<Point>& interior, const Contour* contour, Pa
                                       ? std::min<std::size_t>(record.flatTriangles.size() / 3,
                                                               static_cast<std::size_t>(record.triangleCount))
                                       : 0;
-    const unsigned long long* corners = record.flatTriangles.data();
+    const std::uint32_t* corners = record.flatTriangles.data();
     std::vector<std::uint32_t>& offset = buffers.offset;
     offset.assign(count + 1, 0);
     for (std::size_t k = 0; k < 3 * triangles; ++k)
@@ -194,7 +194,7 @@ PassOutcome deletionPass(GeoVectorT<Point>& interior, const Contour* contour, Pa
     std::vector<double>& weight = buffers.weight;
     weight.assign(count, 0.0);
     for (std::size_t t = 0; t < triangles; ++t) {
-        const unsigned long long* c = corners + 3 * t;
+        const std::uint32_t* c = corners + 3 * t;
         const Point& a = record.points[c[0]];
         const Point& b = record.points[c[1]];
         const Point& d = record.points[c[2]];
@@ -213,12 +213,12 @@ PassOutcome deletionPass(GeoVectorT<Point>& interior, const Contour* contour, Pa
     std::vector<char>& outline = buffers.outline;
     if (hull) {
         outline.assign(count, 0);
-        const unsigned long long* neighbours = record.flatNeighbors.data();
+        const std::uint32_t* neighbours = record.flatNeighbors.data();
         if (record.flatNeighbors.size() < 3 * triangles)
             return PassOutcome::NoneDeleted;
         for (std::size_t t = 0; t < triangles; ++t)
             for (std::size_t e = 0; e < 3; ++e)
-                if (neighbours[3 * t + e] == Delaunay::NO_NEIGHBOR) {
+                if (neighbours[3 * t + e] == Delaunay::FLAT_NO_NEIGHBOR) {
                     outline[corners[3 * t + (e + 1) % 3]] = 1;
                     outline[corners[3 * t + (e + 2) % 3]] = 1;
                 }
@@ -249,7 +249,7 @@ PassOutcome deletionPass(GeoVectorT<Point>& interior, const Contour* contour, Pa
         deleted[n] = 1;
         candidate[n] = 0;
         for (std::uint32_t i = offset[n]; i < offset[n + 1]; ++i) {
-            const unsigned long long* c = corners + 3 * static_cast<std::size_t>(around[i]);
+            const std::uint32_t* c = corners + 3 * static_cast<std::size_t>(around[i]);
             candidate[c[0]] = 0;
             candidate[c[1]] = 0;
             candidate[c[2]] = 0;

@@ -69,12 +69,13 @@ Graph::Graph(const Geometries::GeoVectorT<Point>& input, const std::vector<doubl
     arcStart.reserve(3 * triangles / 2 + 3);
     arcEnd.reserve(3 * triangles / 2 + 3);
     for (std::size_t t = 0; t < triangles; ++t) {
-        const unsigned long long* corners = record.flatTriangles.data() + 3 * t;
+        const std::uint32_t* corners = record.flatTriangles.data() + 3 * t;
         if (corners[0] >= recordCount || corners[1] >= recordCount || corners[2] >= recordCount)
             continue;
         for (std::size_t e = 0; e < 3; ++e) {
-            const unsigned long long across = t < withNeighbours ? record.flatNeighbors[3 * t + (e + 2) % 3]
-                                                                 : Algorithm::Delaunay::NO_NEIGHBOR;
+            const unsigned long long across = t < withNeighbours
+                                                  ? Algorithm::Delaunay::widen(record.flatNeighbors[3 * t + (e + 2) % 3])
+                                                  : Algorithm::Delaunay::NO_NEIGHBOR;
             std::uint32_t arc = ~0u;
             if (across < t) {
                 for (std::size_t f = 0; f < 3; ++f)
