@@ -7,7 +7,7 @@
 
 #include <Algorithm/skeleton/DelaunayBinaryTree.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
-#include <Algorithm/geom/GeoConvexHull.h>
+#include <Algorithm/geom/GrahamScanConvexHull.h>
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/MinBox.h>
 #include <Algorithm/geom/OwnedGeometry.h>
@@ -166,6 +166,32 @@ private:
     std::vector<Span> m_spans;
 };
 
+// The area of GeoConvexHull::PolygonConvexHull(polygon), measured as that
+// polygon measures it, without making the polygon; false where it makes
+// none.
+bool cacHullArea(const Polygon* polygon, double& area)
+{
+    const LinearRing* exterior = polygon->getExteriorRing();
+    if (exterior->getPointsCount() <= 3)
+        return false;
+    // A convex polygon is its own hull, holes included.
+    if (polygon->isConvex()) {
+        area = polygon->getAera();
+        return true;
+    }
+    // The closed scan, as GeoConvexHull::ConvexHull rings it; a hole-free
+    // polygon's area is its ring's.
+    thread_local GeoVectorT<Point> hull;
+    GrahamScanConvexHull()(exterior->getPoints(), hull);
+    if (hull.empty())
+        return false;
+    hull.push_back(hull[0]);
+    if (hull.size() <= 3)
+        return false;
+    area = std::fabs(LinearRing::signedArea(hull));
+    return true;
+}
+
 // The relative standard deviation of the junction's three branch areas
 // around an even split of the tree.
 double cacImbalance(const double areas[3], double total)
@@ -224,7 +250,10 @@ void buildTriangleTree(const Polygon* polygon, DelaunayTopology& topology, Delau
     topology.addGeometry(polygon, -1.0, true, false);
     topology.buildDelaunayTopology(Delaunay::DelaunayType_ConstrainedHull, false);
     topology.setTriangleFlagInGeometry(polygon, true, false);
-    topology.setTinyFlatTriangleFlag(true, false, TINY_FLAT_TYPE_BITS, TINY_FLAT_ANGLE_TOLERANCE, TINY_FLAT_RATIO);
+    // Only flags changed since the build: the lengths are read off its
+    // points.
+    topology.setTinyFlatTriangleFlag(true, false, TINY_FLAT_TYPE_BITS, TINY_FLAT_ANGLE_TOLERANCE, TINY_FLAT_RATIO,
+                                     true);
     tree.setDelaunayTopology(&topology);
     tree.setStartTriTopoPolygonMode(DelaunayBinaryTree::StartMode_ListOrder);
     tree.buildDelaunayBinaryTree(nullptr);
@@ -288,11 +317,8 @@ Point* GeometryInteriorPointExtractor::extractGeometryInteriorPoint(const Polygo
         return nullptr;
     if (!(balance >= 0.0 && balance <= 1.0) || !(convexity > 0.0 && convexity <= 1.0))
         return nullptr;
-    const OwnedGeometry<Polygon> hull(GeoConvexHull::PolygonConvexHull(polygon));
-    if (hull == nullptr)
-        return nullptr;
-    const double hullArea = hull->getAera();
-    if (!(hullArea > 0.0))
+    double hullArea = 0.0;
+    if (!cacHullArea(polygon, hullArea) || !(hullArea > 0.0))
         return nullptr;
     const double ratio = polygon->getAera() / hullArea;
     const bool compact = ratio >= convexity;
