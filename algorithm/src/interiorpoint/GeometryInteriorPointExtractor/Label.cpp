@@ -166,10 +166,36 @@ private:
     std::vector<Span> m_spans;
 };
 
+// The convex hull of the exterior ring, closed, as GeoConvexHull::ConvexHull
+// rings it for the ring's points; false where it makes no ring.
+bool scanHull(const LinearRing* exterior, GeoVectorT<Point>& hull)
+{
+    GrahamScanConvexHull()(exterior->getPoints(), hull);
+    if (hull.empty())
+        return false;
+    hull.push_back(hull[0]);
+    return hull.size() > 3;
+}
+
+// The convex hull of a polygon's exterior ring, scanned once for the ratio
+// of the areas and for the minimum box.
+struct Hull {
+    GeoVectorT<Point>& points;
+    bool scanned = false;
+    bool ring = false; // whether the scan makes a ring
+
+    void scan(const LinearRing* exterior)
+    {
+        if (!scanned)
+            ring = scanHull(exterior, points);
+        scanned = true;
+    }
+};
+
 // The area of GeoConvexHull::PolygonConvexHull(polygon), measured as that
 // polygon measures it, without making the polygon; false where it makes
 // none.
-bool cacHullArea(const Polygon* polygon, double& area)
+bool cacHullArea(const Polygon* polygon, Hull& hull, double& area)
 {
     const LinearRing* exterior = polygon->getExteriorRing();
     if (exterior->getPointsCount() <= 3)
@@ -179,17 +205,23 @@ bool cacHullArea(const Polygon* polygon, double& area)
         area = polygon->getAera();
         return true;
     }
-    // The closed scan, as GeoConvexHull::ConvexHull rings it; a hole-free
-    // polygon's area is its ring's.
-    thread_local GeoVectorT<Point> hull;
-    GrahamScanConvexHull()(exterior->getPoints(), hull);
-    if (hull.empty())
+    // A hole-free polygon's area is its ring's.
+    hull.scan(exterior);
+    if (!hull.ring)
         return false;
-    hull.push_back(hull[0]);
-    if (hull.size() <= 3)
-        return false;
-    area = std::fabs(LinearRing::signedArea(hull));
+    area = std::fabs(LinearRing::signedArea(hull.points));
     return true;
+}
+
+// The direction of the long side of the minimum box of a polygon without
+// holes, from the hull MinBox would scan for it.
+double cacMinBoxAngle(const Polygon* polygon, Hull& hull)
+{
+    hull.scan(polygon->getExteriorRing());
+    const OwnedGeometry<LinearRing> ring(hull.ring ? GeometryFactory::createLinearRing(hull.points) : nullptr);
+    const Geometries::Box box = MinBox::ofHull(ring.get());
+    const Vector& longAxis = box.extent[1] > box.extent[0] ? box.axis[1] : box.axis[0];
+    return foldAngle(Vector::Angle(Vector(0.0, 0.0), longAxis));
 }
 
 // The relative standard deviation of the junction's three branch areas
@@ -303,13 +335,6 @@ Point* treePoint(const Polygon* polygon, double& angle, double balance, bool com
 
 } // namespace
 
-double GeometryInteriorPointExtractor::cacMinBoxAngle(const Polygon* polygon)
-{
-    const Geometries::Box box = MinBox(static_cast<const Geometry*>(polygon));
-    const Vector& longAxis = box.extent[1] > box.extent[0] ? box.axis[1] : box.axis[0];
-    return foldAngle(Vector::Angle(Vector(0.0, 0.0), longAxis));
-}
-
 Point* GeometryInteriorPointExtractor::extractGeometryInteriorPoint(const Polygon* polygon, double& angle,
                                                                     double balance, double convexity)
 {
@@ -317,8 +342,10 @@ Point* GeometryInteriorPointExtractor::extractGeometryInteriorPoint(const Polygo
         return nullptr;
     if (!(balance >= 0.0 && balance <= 1.0) || !(convexity > 0.0 && convexity <= 1.0))
         return nullptr;
+    thread_local GeoVectorT<Point> hullPoints;
+    Hull hull{hullPoints};
     double hullArea = 0.0;
-    if (!cacHullArea(polygon, hullArea) || !(hullArea > 0.0))
+    if (!cacHullArea(polygon, hull, hullArea) || !(hullArea > 0.0))
         return nullptr;
     const double ratio = polygon->getAera() / hullArea;
     const bool compact = ratio >= convexity;
@@ -329,7 +356,7 @@ Point* GeometryInteriorPointExtractor::extractGeometryInteriorPoint(const Polygo
         const Point mean = InteriorPointMeans::cacRingMeanPoint(polygon->getExteriorRing()->getPoints());
         if (polygon->containPoint(mean)) {
             if (angle >= 0.0)
-                angle = cacMinBoxAngle(polygon);
+                angle = cacMinBoxAngle(polygon, hull);
             return GeometryFactory::createPoint(mean);
         }
         return treePoint(polygon, angle, balance, false);
