@@ -9,7 +9,9 @@
 // One iteration handles all 100,000 polygons. GEOS works on GEOS polygons
 // built beforehand from the same coordinates (conversion not timed). Each
 // benchmark also counts the points that GEOS does not find inside their
-// polygon ("outside").
+// polygon ("outside") and prints a digest of the exact coordinates of the
+// points found ("digest", six digits), which shows whether two builds give
+// the same points.
 
 #include <Algorithm/interiorpoint/GeometryInteriorPointExtractor.h>
 #include <Geometries/GeometryFactory.h>
@@ -24,7 +26,9 @@
 #endif
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -88,6 +92,31 @@ struct PolygonSet {
     std::vector<Polygon*> ours;
     std::vector<GEOSGeometry*> theirs;
 };
+
+// FNV-1a over the bits of every coordinate, null results marked, folded to
+// six decimal digits so that the console shows it whole.
+double digestOf(const std::vector<Point>& points, const std::vector<char>& ok)
+{
+    std::uint64_t hash = 14695981039346656037ULL;
+    const auto mix = [&hash](std::uint64_t value) {
+        for (int i = 0; i < 8; ++i) {
+            hash ^= (value >> (8 * i)) & 0xff;
+            hash *= 1099511628211ULL;
+        }
+    };
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (!ok[i]) {
+            mix(~0ULL);
+            continue;
+        }
+        const double xy[2] = {points[i].getX(), points[i].getY()};
+        std::uint64_t bits[2];
+        std::memcpy(bits, xy, sizeof bits);
+        mix(bits[0]);
+        mix(bits[1]);
+    }
+    return static_cast<double>((hash ^ (hash >> 32)) % 1000000ULL);
+}
 
 LinearRing* ringOf(const GeoVectorT<Point>& points)
 {
@@ -223,6 +252,7 @@ void runOurs(benchmark::State& state, Extract extract)
         outside += (!ok[i] || !set.contains(i, found[i].getX(), found[i].getY())) ? 1 : 0;
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * set.ours.size()));
     state.counters["outside"] = static_cast<double>(outside);
+    state.counters["digest"] = digestOf(found, ok);
 }
 
 void BM_TriangulationInteriorPoint(benchmark::State& state)
@@ -254,11 +284,13 @@ void BM_GeosPointOnSurface(benchmark::State& state)
         return;
     }
     std::vector<Point> found(set.theirs.size());
+    std::vector<char> ok(set.theirs.size(), 0);
     for (auto _ : state) {
         for (std::size_t i = 0; i < set.theirs.size(); ++i) {
             GEOSGeometry* p = GEOSPointOnSurface_r(set.ctx, set.theirs[i]);
             double x = 0.0;
             double y = 0.0;
+            ok[i] = p != nullptr;
             if (p != nullptr) {
                 GEOSGeomGetX_r(set.ctx, p, &x);
                 GEOSGeomGetY_r(set.ctx, p, &y);
@@ -273,6 +305,7 @@ void BM_GeosPointOnSurface(benchmark::State& state)
         outside += set.contains(i, found[i].getX(), found[i].getY()) ? 0 : 1;
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * set.theirs.size()));
     state.counters["outside"] = static_cast<double>(outside);
+    state.counters["digest"] = digestOf(found, ok);
 }
 
 void polygonSets(benchmark::internal::Benchmark* b)

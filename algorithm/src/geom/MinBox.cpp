@@ -136,6 +136,14 @@ MinBox::MinBox(const Geometries::Geometry* geometry)
     initial(geometry);
 }
 
+MinBox MinBox::ofHull(LinearRing* hull)
+{
+    MinBox box;
+    if (hull != nullptr)
+        box.generateMinBox(hull);
+    return box;
+}
+
 MinBox::operator Geometries::Box() const
 {
     return m_box;

@@ -391,6 +391,18 @@ void Delaunay::addPolygon(const Geometries::Polygon* polygon, double value, bool
 {
     if (!polygon)
         return;
+    // A polygon that starts the input takes the room of its points at once
+    // (later ones let the list grow as it does).
+    DelaunayTriangulation& r = m_data->result;
+    if (r.points.empty() && r.pointZs.empty()) {
+        std::uint64_t count = polygon->getExteriorRing() ? polygon->getExteriorRing()->getPointsCount() : 0;
+        for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+            count += polygon->getInteriorRing(i) ? polygon->getInteriorRing(i)->getPointsCount() : 0;
+        if (value == -1.0)
+            r.points.reserve(count);
+        else
+            r.pointZs.reserve(count);
+    }
     addLinearRing(polygon->getExteriorRing(), value, constrained);
     for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
         addLinearRing(polygon->getInteriorRing(i), value, constrained);

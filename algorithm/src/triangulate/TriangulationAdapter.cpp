@@ -806,7 +806,10 @@ public:
     // makes entities next leaves the blocks to them when the chains are
     // read no more, so that their pages, touched already, hold entities
     // instead of being given back to the system while fresh ones are
-    // mapped for those.
+    // mapped for those. A run with few segments takes small blocks from
+    // the heap instead: the entities of a small topology never take a
+    // recycled block, so one would only be made, touched and freed again
+    // for every small triangulation.
     class NodeList {
     public:
         NodeList() = default;
@@ -814,24 +817,38 @@ public:
         NodeList& operator=(const NodeList&) = delete;
         ~NodeList() { release(false); }
 
+        // Room for about count nodes, asked for before the first node: a
+        // count well below a recycled block's makes the blocks small.
+        void expect(std::size_t count)
+        {
+            if (m_size != 0 || !m_blocks.empty())
+                return;
+            m_shift = kShift;
+            while (m_shift > kSmallestShift && (std::size_t(1) << (m_shift - 1)) >= 2 * count)
+                --m_shift;
+            m_mask = (std::uint32_t(1) << m_shift) - 1;
+        }
         std::uint32_t size() const { return m_size; }
-        Node& operator[](std::uint32_t n) { return m_blocks[n >> kShift][n & kMask]; }
-        const Node& operator[](std::uint32_t n) const { return m_blocks[n >> kShift][n & kMask]; }
+        Node& operator[](std::uint32_t n) { return m_blocks[n >> m_shift][n & m_mask]; }
+        const Node& operator[](std::uint32_t n) const { return m_blocks[n >> m_shift][n & m_mask]; }
         void push_back(const Node& node)
         {
-            if ((m_size >> kShift) == m_blocks.size()) {
+            if ((m_size >> m_shift) == m_blocks.size()) {
                 m_blocks.reserve(m_blocks.size() + 1);
-                m_blocks.push_back(static_cast<Node*>(newRecycledBlock()));
+                m_blocks.push_back(static_cast<Node*>(
+                    recycled() ? newRecycledBlock() : ::operator new(sizeof(Node) << m_shift, kSmallAlignment)));
             }
-            new (&m_blocks[m_size >> kShift][m_size & kMask]) Node(node);
+            new (&m_blocks[m_size >> m_shift][m_size & m_mask]) Node(node);
             ++m_size;
         }
-        // Lets go of every node: the blocks are kept for the entities when
-        // keep is set, else freed.
+        // Lets go of every node: recycled blocks are kept for the entities
+        // when keep is set, else freed.
         void release(bool keep) noexcept
         {
             for (Node* block : m_blocks) {
-                if (keep)
+                if (!recycled())
+                    ::operator delete(block, kSmallAlignment);
+                else if (keep)
                     keepRecycledBlock(block);
                 else
                     freeRecycledBlock(block);
@@ -843,12 +860,18 @@ public:
     private:
         // The most nodes a power of two puts in a block.
         static constexpr unsigned kShift = 17;
-        static constexpr std::uint32_t kMask = (std::uint32_t(1) << kShift) - 1;
+        // The fewest nodes a small block holds.
+        static constexpr unsigned kSmallestShift = 6;
+        static constexpr std::align_val_t kSmallAlignment{64};
         static_assert(sizeof(Node) << kShift <= kRecycledBlockBytes && alignof(Node) <= 64,
                       "a block holds the nodes it is given");
 
+        bool recycled() const { return m_shift == kShift; }
+
         std::vector<Node*> m_blocks;
         std::uint32_t m_size = 0;
+        unsigned m_shift = kShift;
+        std::uint32_t m_mask = (std::uint32_t(1) << kShift) - 1;
     };
 
     NodeList nodes;
@@ -1166,6 +1189,8 @@ void triangulateTraced(const TriangulationInput& input, bool convexHull, Triangu
     if (mesh.dimension() != 2)
         return;
     const std::size_t count = points.vertices.size();
+    // Two nodes a segment, and one for every vertex a segment is cut at.
+    mesh.nodes.expect(input.segments.size() + input.segments.size() / 2);
     std::vector<std::size_t> ends;
     std::vector<std::uint32_t> chains;
     ends.reserve(input.segments.size());

@@ -1,3 +1,4 @@
+#include <Algorithm/geom/GeoConvexHull.h>
 #include <Algorithm/geom/MinBox.h>
 #include <Geometries/Box.h>
 
@@ -129,4 +130,33 @@ TEST(MinBoxTest, GeometryFormAndTriangle)
     expectEncloses(box, triangle->getExteriorRing()->getPoints());
     const Box copy = MinBox(MinBox(triangle.get()));
     EXPECT_EQ(copy.center.getX(), box.center.getX());
+}
+
+// A caller that scanned the hull already gets the box of the points, to the
+// bit; no hull, no box.
+TEST(MinBoxTest, BoxOfAScannedHullIsThatOfThePoints)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> coordinate(-50.0, 50.0);
+    std::vector<GeoVectorT<Point> > sets = {points({{1, 1}}), points({{0, 0}, {1, 1}, {2, 2}}),
+                                            points({{0, 0}, {4, 0}, {4, 2}, {0, 2}, {0, 0}})};
+    for (int run = 0; run < 20; ++run) {
+        GeoVectorT<Point> pts;
+        for (int i = 0; i < 4 + 3 * run; ++i)
+            pts.push_back(Point(coordinate(random), coordinate(random) * 0.4));
+        sets.push_back(pts);
+    }
+    for (const GeoVectorT<Point>& pts : sets) {
+        const Box expected = MinBox(pts);
+        Owned<Vel::Geometries::LinearRing> hull(GeoConvexHull::ConvexHull(pts));
+        const Box box = MinBox::ofHull(hull.get());
+        ASSERT_EQ(box.isValid(), expected.isValid()) << pts.size() << " points";
+        EXPECT_EQ(box.center.getX(), expected.center.getX());
+        EXPECT_EQ(box.center.getY(), expected.center.getY());
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(box.axis[k].getX(), expected.axis[k].getX());
+            EXPECT_EQ(box.axis[k].getY(), expected.axis[k].getY());
+            EXPECT_EQ(box.extent[k], expected.extent[k]);
+        }
+    }
 }

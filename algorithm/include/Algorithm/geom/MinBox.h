@@ -26,6 +26,11 @@ class MinBox {
 public:
     explicit MinBox(const Geometries::GeoVectorT<Geometries::Point>& points);
     explicit MinBox(const Geometries::Geometry* geometry);
+    // The box of a hull as GeoConvexHull::ConvexHull makes it (closed; null
+    // where it makes none), for a caller that has scanned the points
+    // already: the box the constructors give for those points. The ring is
+    // turned counter-clockwise in place.
+    static MinBox ofHull(Geometries::LinearRing* hull);
     MinBox(const MinBox& other) = default;
     MinBox& operator=(const MinBox& other) = default;
     ~MinBox() = default;
@@ -33,6 +38,7 @@ public:
     operator Geometries::Box() const;
 
 private:
+    MinBox() = default;
     // The calipers over the closed ring of a convex polygon; the ring is
     // turned counter-clockwise in place. A null ring changes nothing.
     void generateMinBox(Geometries::LinearRing* ring);

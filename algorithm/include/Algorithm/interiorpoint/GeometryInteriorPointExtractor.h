@@ -108,8 +108,6 @@ private:
     static Geometries::Point* extractRingInteriorPointQuickly(const Geometries::LinearRing* ring);
     static Geometries::Point* extractPolygonWithHolesInteriorPointQuickly(const Geometries::Polygon* polygon);
     static Geometries::Point* extractInteriorPointBetweenRings(const Geometries::Polygon* polygon);
-    // The direction of the long side of the polygon's minimum-area box.
-    static double cacMinBoxAngle(const Geometries::Polygon* polygon);
 };
 
 } // namespace Algorithm

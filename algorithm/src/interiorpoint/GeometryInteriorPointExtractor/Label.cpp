@@ -7,7 +7,7 @@
 
 #include <Algorithm/skeleton/DelaunayBinaryTree.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
-#include <Algorithm/geom/GeoConvexHull.h>
+#include <Algorithm/geom/GrahamScanConvexHull.h>
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/MinBox.h>
 #include <Algorithm/geom/OwnedGeometry.h>
@@ -26,11 +26,15 @@
 #include <Geometries/Vector.h>
 
 #include "interiorpoint/InteriorPointMeans.h"
+#include "skeleton/TriTreeWalks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <vector>
 
 namespace Vel {
 namespace Algorithm {
@@ -65,27 +69,180 @@ double foldAngle(double angle)
     return angle > GeometryAlgorithm::GeoALG_PI ? angle - GeometryAlgorithm::GeoALG_PI : angle;
 }
 
-// The relative standard deviation of the node's three branch areas around
-// an even split of the tree.
-double cacImbalance(const TreeNode* node, double total)
+// The triangle areas of a tree in the order a subtree sum adds them
+// (pre-order, right subtree first, nodes without a triangle left out). A
+// subtree is then a run of the list, and the tree without a subtree the
+// list without that run: summed from the front they give the very sums of
+// DelaunayBinaryTree::getNodeBranchArea, without walking the tree again
+// for every junction.
+class TreeAreas {
+public:
+    explicit TreeAreas(const TreeNode* root)
+    {
+        std::vector<const TreeNode*> order;
+        std::vector<const TreeNode*> stack;
+        if (root != nullptr)
+            stack.push_back(root);
+        while (!stack.empty()) {
+            const TreeNode* node = stack.back();
+            stack.pop_back();
+            order.push_back(node);
+            if (node->left)
+                stack.push_back(node->left);
+            if (node->right)
+                stack.push_back(node->right);
+        }
+        // In this order a node's right child follows it and its left child
+        // follows the right subtree: the sizes come from the back.
+        const std::size_t n = order.size();
+        std::vector<std::size_t> nodes(n, 1);
+        std::vector<std::size_t> areas(n, 0);
+        for (std::size_t p = n; p-- > 0;) {
+            const TreeNode* node = order[p];
+            areas[p] = node->value ? 1 : 0;
+            std::size_t next = p + 1;
+            if (node->right) {
+                nodes[p] += nodes[next];
+                areas[p] += areas[next];
+                next += nodes[next];
+            }
+            if (node->left) {
+                nodes[p] += nodes[next];
+                areas[p] += areas[next];
+            }
+        }
+        m_spans.reserve(n);
+        for (std::size_t p = 0; p < n; ++p) {
+            m_spans.push_back(Span{order[p], m_areas.size(), m_areas.size() + areas[p]});
+            if (order[p]->value)
+                m_areas.push_back(order[p]->value->getArea());
+        }
+        std::sort(m_spans.begin(), m_spans.end(),
+                  [](const Span& a, const Span& b) { return std::less<const TreeNode*>()(a.node, b.node); });
+    }
+
+    // Up, left and right of a junction of this tree, as getNodeBranchArea
+    // lists them.
+    void junctionAreas(const TreeNode* node, double areas[3]) const
+    {
+        const Span& own = spanOf(node);
+        double up = 0.0;
+        sum(0, own.first, up);
+        sum(own.last, m_areas.size(), up);
+        areas[0] = up;
+        areas[1] = subtree(node->left);
+        areas[2] = subtree(node->right);
+    }
+
+private:
+    struct Span {
+        const TreeNode* node;
+        std::size_t first; // where the subtree's run starts in m_areas
+        std::size_t last;  // and where it ends
+    };
+
+    const Span& spanOf(const TreeNode* node) const
+    {
+        return *std::lower_bound(m_spans.begin(), m_spans.end(), node, [](const Span& a, const TreeNode* b) {
+            return std::less<const TreeNode*>()(a.node, b);
+        });
+    }
+    double subtree(const TreeNode* node) const
+    {
+        double total = 0.0;
+        if (node != nullptr) {
+            const Span& span = spanOf(node);
+            sum(span.first, span.last, total);
+        }
+        return total;
+    }
+    void sum(std::size_t first, std::size_t last, double& total) const
+    {
+        for (std::size_t i = first; i < last; ++i)
+            total += m_areas[i];
+    }
+
+    std::vector<double> m_areas;
+    std::vector<Span> m_spans;
+};
+
+// The convex hull of the exterior ring, closed, as GeoConvexHull::ConvexHull
+// rings it for the ring's points; false where it makes no ring.
+bool scanHull(const LinearRing* exterior, GeoVectorT<Point>& hull)
+{
+    GrahamScanConvexHull()(exterior->getPoints(), hull);
+    if (hull.empty())
+        return false;
+    hull.push_back(hull[0]);
+    return hull.size() > 3;
+}
+
+// The convex hull of a polygon's exterior ring, scanned once for the ratio
+// of the areas and for the minimum box.
+struct Hull {
+    GeoVectorT<Point>& points;
+    bool scanned = false;
+    bool ring = false; // whether the scan makes a ring
+
+    void scan(const LinearRing* exterior)
+    {
+        if (!scanned)
+            ring = scanHull(exterior, points);
+        scanned = true;
+    }
+};
+
+// The area of GeoConvexHull::PolygonConvexHull(polygon), measured as that
+// polygon measures it, without making the polygon; false where it makes
+// none.
+bool cacHullArea(const Polygon* polygon, Hull& hull, double& area)
+{
+    const LinearRing* exterior = polygon->getExteriorRing();
+    if (exterior->getPointsCount() <= 3)
+        return false;
+    // A convex polygon is its own hull, holes included.
+    if (polygon->isConvex()) {
+        area = polygon->getAera();
+        return true;
+    }
+    // A hole-free polygon's area is its ring's.
+    hull.scan(exterior);
+    if (!hull.ring)
+        return false;
+    area = std::fabs(LinearRing::signedArea(hull.points));
+    return true;
+}
+
+// The direction of the long side of the minimum box of a polygon without
+// holes, from the hull MinBox would scan for it.
+double cacMinBoxAngle(const Polygon* polygon, Hull& hull)
+{
+    hull.scan(polygon->getExteriorRing());
+    const OwnedGeometry<LinearRing> ring(hull.ring ? GeometryFactory::createLinearRing(hull.points) : nullptr);
+    const Geometries::Box box = MinBox::ofHull(ring.get());
+    const Vector& longAxis = box.extent[1] > box.extent[0] ? box.axis[1] : box.axis[0];
+    return foldAngle(Vector::Angle(Vector(0.0, 0.0), longAxis));
+}
+
+// The relative standard deviation of the junction's three branch areas
+// around an even split of the tree.
+double cacImbalance(const double areas[3], double total)
 {
     if (!(total > 0.0))
         return std::numeric_limits<double>::infinity();
-    const AlgorithmVectorT<double> areas = DelaunayBinaryTree::getNodeBranchArea(node);
     const double third = total / 3.0;
     double sum = 0.0;
-    for (std::size_t i = 0; i < areas.size() && i < 3; ++i)
+    for (std::size_t i = 0; i < 3; ++i)
         sum += (areas[i] - third) * (areas[i] - third);
     return std::sqrt(sum / 3.0) / total;
 }
 
 // The direction through the junction along its two larger branches.
-double cacBranchNodeAngle(const TreeNode* node)
+double cacBranchNodeAngle(const TreeNode* node, const double areas[3])
 {
-    const AlgorithmVectorT<double> areas = DelaunayBinaryTree::getNodeBranchArea(node);
     const TreeNode* neighbours[3] = {node->parent, node->left, node->right};
     std::size_t smallest = 0;
-    for (std::size_t i = 1; i < 3 && i < areas.size(); ++i)
+    for (std::size_t i = 1; i < 3; ++i)
         if (areas[i] < areas[smallest])
             smallest = i;
     Point ends[2];
@@ -125,7 +282,10 @@ void buildTriangleTree(const Polygon* polygon, DelaunayTopology& topology, Delau
     topology.addGeometry(polygon, -1.0, true, false);
     topology.buildDelaunayTopology(Delaunay::DelaunayType_ConstrainedHull, false);
     topology.setTriangleFlagInGeometry(polygon, true, false);
-    topology.setTinyFlatTriangleFlag(true, false, TINY_FLAT_TYPE_BITS, TINY_FLAT_ANGLE_TOLERANCE, TINY_FLAT_RATIO);
+    // Only flags changed since the build: the lengths are read off its
+    // points.
+    topology.setTinyFlatTriangleFlag(true, false, TINY_FLAT_TYPE_BITS, TINY_FLAT_ANGLE_TOLERANCE, TINY_FLAT_RATIO,
+                                     true);
     tree.setDelaunayTopology(&topology);
     tree.setStartTriTopoPolygonMode(DelaunayBinaryTree::StartMode_ListOrder);
     tree.buildDelaunayBinaryTree(nullptr);
@@ -142,37 +302,38 @@ Point* treePoint(const Polygon* polygon, double& angle, double balance, bool com
     if (branches.empty())
         return skeletonPoint(topology, angle);
 
+    // Every junction has a parent and two children.
+    const TreeAreas treeAreas(TriTree::getRootNode(branches.front()));
     const TreeNode* chosen = nullptr;
+    double chosenAreas[3] = {0.0, 0.0, 0.0};
     if (compactWithHoles) {
         for (const TreeNode* node : branches)
             if (chosen == nullptr || node->value->getArea() > chosen->value->getArea())
                 chosen = node;
+        if (angle >= 0.0)
+            treeAreas.junctionAreas(chosen, chosenAreas);
     } else {
         const double total = tree.getTotalArea();
         double smallest = 0.0;
         for (const TreeNode* node : branches) {
-            const double imbalance = cacImbalance(node, total);
+            double areas[3];
+            treeAreas.junctionAreas(node, areas);
+            const double imbalance = cacImbalance(areas, total);
             if (chosen == nullptr || imbalance < smallest) {
                 chosen = node;
                 smallest = imbalance;
+                std::copy(areas, areas + 3, chosenAreas);
             }
         }
         if (!(balance > smallest))
             return skeletonPoint(topology, angle);
     }
     if (angle >= 0.0)
-        angle = cacBranchNodeAngle(chosen);
+        angle = cacBranchNodeAngle(chosen, chosenAreas);
     return GeometryFactory::createPoint(chosen->value->getCenter2());
 }
 
 } // namespace
-
-double GeometryInteriorPointExtractor::cacMinBoxAngle(const Polygon* polygon)
-{
-    const Geometries::Box box = MinBox(static_cast<const Geometry*>(polygon));
-    const Vector& longAxis = box.extent[1] > box.extent[0] ? box.axis[1] : box.axis[0];
-    return foldAngle(Vector::Angle(Vector(0.0, 0.0), longAxis));
-}
 
 Point* GeometryInteriorPointExtractor::extractGeometryInteriorPoint(const Polygon* polygon, double& angle,
                                                                     double balance, double convexity)
@@ -181,11 +342,10 @@ Point* GeometryInteriorPointExtractor::extractGeometryInteriorPoint(const Polygo
         return nullptr;
     if (!(balance >= 0.0 && balance <= 1.0) || !(convexity > 0.0 && convexity <= 1.0))
         return nullptr;
-    const OwnedGeometry<Polygon> hull(GeoConvexHull::PolygonConvexHull(polygon));
-    if (hull == nullptr)
-        return nullptr;
-    const double hullArea = hull->getAera();
-    if (!(hullArea > 0.0))
+    thread_local GeoVectorT<Point> hullPoints;
+    Hull hull{hullPoints};
+    double hullArea = 0.0;
+    if (!cacHullArea(polygon, hull, hullArea) || !(hullArea > 0.0))
         return nullptr;
     const double ratio = polygon->getAera() / hullArea;
     const bool compact = ratio >= convexity;
@@ -196,7 +356,7 @@ Point* GeometryInteriorPointExtractor::extractGeometryInteriorPoint(const Polygo
         const Point mean = InteriorPointMeans::cacRingMeanPoint(polygon->getExteriorRing()->getPoints());
         if (polygon->containPoint(mean)) {
             if (angle >= 0.0)
-                angle = cacMinBoxAngle(polygon);
+                angle = cacMinBoxAngle(polygon, hull);
             return GeometryFactory::createPoint(mean);
         }
         return treePoint(polygon, angle, balance, false);
