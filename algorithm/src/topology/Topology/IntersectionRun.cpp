@@ -525,7 +525,7 @@ TopoNode* Topology::IntersectionRun::nodeAt(const Point& point)
 {
     const double x = point.getX();
     const double y = point.getY();
-    if (m_topology.m_parameters.fuzzyTolerance != 0.0 || !std::isfinite(x) || !std::isfinite(y))
+    if ((m_topology.m_parameters.fuzzyTolerance != 0.0 && !m_exactNodes) || !std::isfinite(x) || !std::isfinite(y))
         return m_topology.findOrCreateEndNode(point, -1);
     if (TopoNode* known = m_nodeAt.find(x, y))
         return known;
@@ -545,10 +545,16 @@ TopoNode* Topology::IntersectionRun::nodeAt(const Point& point)
     return node;
 }
 
+void Topology::IntersectionRun::matchNodesExactly()
+{
+    m_exactNodes = true;
+    rememberAllNodes();
+}
+
 void Topology::IntersectionRun::rememberAllNodes()
 {
     forgetNodes();
-    if (m_topology.m_parameters.fuzzyTolerance != 0.0)
+    if (m_topology.m_parameters.fuzzyTolerance != 0.0 && !m_exactNodes)
         return;
     const AlgorithmVectorT<TopoNode*>& nodes = m_topology.m_nodes;
     m_nodeAt.reserve(nodes.size() + nodes.size() / 2);

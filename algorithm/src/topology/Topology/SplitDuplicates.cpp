@@ -29,9 +29,13 @@
 // arc changes none of them (the twin merge removes no node), and a third
 // arc between the twins' nodes has the same two end points, which the
 // counts see. The duplicate step's tolerance only compares arcs between
-// the same two nodes, and the twins are alone there. The early joins
-// delete nodes and compare boxes as a step without tolerance does: they
-// are left to the duplicate step when the tolerance is not 0.
+// the same two nodes, and the twins are alone there. Such a split looks its
+// nodes up in the run's table of exact points, as an exact one does, and
+// leaves the node index to be packed when next searched. The early joins
+// delete only nodes that no look-up reaches any more (the same in both
+// ways of looking up), and they take two arcs between the same nodes for
+// ones the duplicate step could merge when their boxes are as close as
+// that step's tolerance, not only when they are equal.
 //
 // The two-point pieces that stay (nearly all of a mosaic's: its boundaries
 // are split at every shared vertex) then free their lines: their points
@@ -414,9 +418,20 @@ void Topology::takeOverDuplicate(TopoArc* kept, const TopoArc* duplicate)
 
 bool Topology::splitJoinsEarly() const
 {
-    // The joins delete nodes, and a node lookup within a fuzzy tolerance
-    // could still have found one of them: only with exact nodes.
-    return m_parameters.fuzzyTolerance == 0.0;
+    // The joins delete nodes. A split that merges early under a fuzzy
+    // tolerance has every point it looks a node up at more than twice the
+    // reach from every other (prepareSplitMerging): a look-up finds the
+    // node at exactly its point or none, as without a tolerance, so a node
+    // that no piece can come to any more is never found again either way.
+    return m_parameters.fuzzyTolerance >= 0.0;
+}
+
+double Topology::splitJoinBoxTolerance() const
+{
+    // The duplicate step's tolerance, with which it takes two arcs between
+    // the same nodes for duplicates when their boxes are that close.
+    return m_parameters.duplicateArcTolerance != 0.0 ? m_parameters.duplicateArcTolerance
+                                                     : m_parameters.fuzzyTolerance;
 }
 
 bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& counts) const
@@ -904,15 +919,21 @@ bool arcBox(const TopoArc* arc, double box[4])
 }
 
 // Whether the duplicate step could take two arcs between the same nodes
-// for duplicates: it tests equal envelopes first, so arcs with different
-// boxes are never merged.
-bool sameBoxes(const double a[4], const double b[4])
+// for duplicates: it tests their envelopes first, equal or (with its
+// tolerance) each side closer than the tolerance, so arcs whose boxes
+// differ more are never merged.
+bool sameBoxes(const double a[4], const double b[4], double tolerance)
 {
-    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+    if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3])
+        return true;
+    for (int i = 0; i < 4; ++i)
+        if (!(std::fabs(a[i] - b[i]) < tolerance))
+            return false;
+    return true;
 }
 
 bool chainToldApart(const TopoNode* const* ends, const Point* const* points, std::size_t n, const TopoNode* first,
-                    const TopoNode* last)
+                    const TopoNode* last, double tolerance)
 {
     // The survivor of the run's joins runs from ends[0] to ends[1]: the
     // duplicate step compares it with every other arc between those two
@@ -928,7 +949,7 @@ bool chainToldApart(const TopoNode* const* ends, const Point* const* points, std
             if (far == first || far == last || (far != ends[0] && far != ends[1]))
                 continue;
             double other[4];
-            if (!arcBox(spoke, other) || sameBoxes(box, other))
+            if (!arcBox(spoke, other) || sameBoxes(box, other, tolerance))
                 return false;
         }
     }
@@ -977,7 +998,7 @@ bool Topology::splitChainEnd(const TopoNode* node, const SplitPairCounts& counts
                 continue;
             double a[4];
             double b[4];
-            if (!arcBox(spoke, a) || !arcBox(spokes[j], b) || sameBoxes(a, b))
+            if (!arcBox(spoke, a) || !arcBox(spokes[j], b) || sameBoxes(a, b, splitJoinBoxTolerance()))
                 return false;
         }
     }
@@ -1108,7 +1129,8 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
             points.push_back(&chain.ends[1]->getPoint());
             if (!splitChainEnd(chain.ends[0], counts) ||
                 (chain.ends[1] != chain.ends[0] && !splitChainEnd(chain.ends[1], counts)) ||
-                !chainToldApart(chain.ends, points.data(), points.size(), begin[0], begin[chain.count - 1]))
+                !chainToldApart(chain.ends, points.data(), points.size(), begin[0], begin[chain.count - 1],
+                                splitJoinBoxTolerance()))
                 continue;
         }
         std::sort(begin, begin + chain.count,
