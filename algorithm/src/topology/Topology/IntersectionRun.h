@@ -14,7 +14,7 @@
 #include <Geometries/LineSegment.h>
 #include <Geometries/Point.h>
 
-#include "index/ExactPointTable.h"
+#include "index/ExactPointSet.h"
 #include "index/KeySlotTable.h"
 #include "index/NodePointTable.h"
 #include "index/SegmentBoxIndex.h"
@@ -279,7 +279,7 @@ private:
     Geometries::GeoVectorT<Geometries::Point> m_overlap;
 
     // Found points already snapped: a point found again adds nothing.
-    ExactPointTable m_snapped;
+    ExactPointSet m_snapped;
     NodePointTable m_nodeAt;
     // Whether m_nodeAt holds every node of the topology.
     bool m_allNodesRemembered;
