@@ -358,6 +358,14 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
     // no longer stays beside all of the pieces until then.
     SplitPairCounts counts;
     const bool merging = prepareSplitMerging(run, counts);
+    // Under a fuzzy tolerance such a split looks its nodes up as an exact
+    // one does, in the run's table, and leaves the node index to be packed
+    // when next searched: its nodes are not entered one by one, nor the
+    // nodes its early joins delete taken out again.
+    if (merging && m_parameters.fuzzyTolerance != 0.0) {
+        run.matchNodesExactly();
+        m_nodeIndexStale = true;
+    }
     // The lines the pieces leave to their nodes are taken by the next ones.
     SpareLines::Scope spareLines;
     m_splitJoinMoves.clear();

@@ -525,7 +525,7 @@ TopoNode* Topology::IntersectionRun::nodeAt(const Point& point)
 {
     const double x = point.getX();
     const double y = point.getY();
-    if (m_topology.m_parameters.fuzzyTolerance != 0.0 || !std::isfinite(x) || !std::isfinite(y))
+    if ((m_topology.m_parameters.fuzzyTolerance != 0.0 && !m_exactNodes) || !std::isfinite(x) || !std::isfinite(y))
         return m_topology.findOrCreateEndNode(point, -1);
     if (TopoNode* known = m_nodeAt.find(x, y))
         return known;
@@ -545,10 +545,16 @@ TopoNode* Topology::IntersectionRun::nodeAt(const Point& point)
     return node;
 }
 
+void Topology::IntersectionRun::matchNodesExactly()
+{
+    m_exactNodes = true;
+    rememberAllNodes();
+}
+
 void Topology::IntersectionRun::rememberAllNodes()
 {
     forgetNodes();
-    if (m_topology.m_parameters.fuzzyTolerance != 0.0)
+    if (m_topology.m_parameters.fuzzyTolerance != 0.0 && !m_exactNodes)
         return;
     const AlgorithmVectorT<TopoNode*>& nodes = m_topology.m_nodes;
     m_nodeAt.reserve(nodes.size() + nodes.size() / 2);
@@ -1188,7 +1194,7 @@ void Topology::IntersectionRun::addFoundPoint(const Point& point)
     // With a tolerance of 0 no segment lies strictly within it of a point.
     if (!(m_tolerance > 0.0))
         return;
-    if (!m_snapped.insert(point.getX(), point.getY(), this))
+    if (!m_snapped.insert(point.getX(), point.getY()))
         return;
     m_snapCandidates.clear();
     const SegmentBoxIndex::Box around{point.getX() - m_tolerance, point.getY() - m_tolerance,

@@ -14,7 +14,7 @@
 #include <Geometries/LineSegment.h>
 #include <Geometries/Point.h>
 
-#include "index/ExactPointTable.h"
+#include "index/ExactPointSet.h"
 #include "index/KeySlotTable.h"
 #include "index/NodePointTable.h"
 #include "index/SegmentBoxIndex.h"
@@ -127,8 +127,9 @@ public:
     // ---- Nodes of the pieces --------------------------------------------
 
     // The node at the point, found or made as buildNodeAndArcTopo does it.
-    // While nodes are matched exactly (fuzzy tolerance 0) the answers are
-    // remembered, so each split point is looked up in the node index once.
+    // While nodes are matched exactly (fuzzy tolerance 0, or a split whose
+    // points lie apart, see matchNodesExactly) the answers are remembered,
+    // so each split point is looked up in the node index once.
     TopoNode* nodeAt(const Geometries::Point& point);
     // Asks ahead for where nodeAt will look the point up.
     void prefetchNodeAt(const Geometries::Point& point) const { m_nodeAt.prefetch(point.getX(), point.getY()); }
@@ -136,6 +137,13 @@ public:
     // a point then missing from the table has no node, and no search is
     // needed to know it.
     void rememberAllNodes();
+    // Under a fuzzy tolerance, a split that merges early has every point it
+    // looks a node up at more than twice the tolerance's reach from every
+    // other point and node (Topology::prepareSplitMerging): the look-up
+    // within the tolerance finds the node at exactly the point or none, as
+    // the exact match does. From here on the run matches nodes exactly and
+    // remembers every node, as with no tolerance.
+    void matchNodesExactly();
     // Forgets the remembered nodes; needed before anything may delete a node.
     void forgetNodes();
     // Forgets one remembered node, which is about to be deleted.
@@ -271,10 +279,13 @@ private:
     Geometries::GeoVectorT<Geometries::Point> m_overlap;
 
     // Found points already snapped: a point found again adds nothing.
-    ExactPointTable m_snapped;
+    ExactPointSet m_snapped;
     NodePointTable m_nodeAt;
     // Whether m_nodeAt holds every node of the topology.
     bool m_allNodesRemembered;
+    // Set by matchNodesExactly: nodes are matched exactly whatever the
+    // tolerance.
+    bool m_exactNodes = false;
     std::size_t m_nodesForgotten = 0;
 
     mutable SplitPointSequence m_sequence;

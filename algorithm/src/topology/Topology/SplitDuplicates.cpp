@@ -29,9 +29,13 @@
 // arc changes none of them (the twin merge removes no node), and a third
 // arc between the twins' nodes has the same two end points, which the
 // counts see. The duplicate step's tolerance only compares arcs between
-// the same two nodes, and the twins are alone there. The early joins
-// delete nodes and compare boxes as a step without tolerance does: they
-// are left to the duplicate step when the tolerance is not 0.
+// the same two nodes, and the twins are alone there. Such a split looks its
+// nodes up in the run's table of exact points, as an exact one does, and
+// leaves the node index to be packed when next searched. The early joins
+// delete only nodes that no look-up reaches any more (the same in both
+// ways of looking up), and they take two arcs between the same nodes for
+// ones the duplicate step could merge when their boxes are as close as
+// that step's tolerance, not only when they are equal.
 //
 // The two-point pieces that stay (nearly all of a mosaic's: its boundaries
 // are split at every shared vertex) then free their lines: their points
@@ -114,27 +118,86 @@ struct SpreadPoint {
     double y;
 };
 
-// Whether every two different points of the list lie farther apart than the
-// gap in x or in y (the list is sorted on the way). False too when a
-// coordinate is not finite, when the coordinates are so large that the
-// gap is within a few rounding steps of them, or when the points crowd so
-// that the test would take long (the answer then only costs the early
-// merging).
-bool pointsKeptApart(std::vector<SpreadPoint>& points, double gap)
+bool spreadBefore(const SpreadPoint& a, const SpreadPoint& b)
 {
-    double largest = 0.0;
-    for (const SpreadPoint& p : points) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y))
-            return false;
-        largest = std::max(largest, std::max(std::fabs(p.x), std::fabs(p.y)));
+    return a.x < b.x || (a.x == b.x && a.y < b.y);
+}
+
+bool spreadSame(const SpreadPoint& a, const SpreadPoint& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
+// The distinct points the split may look nodes up at, sorted. Nearly every
+// point comes more than once (a vertex of a shared boundary is one of both
+// rings', and a split point of each), so the points are not all held at
+// once: when the room is full, the points added since the last time are
+// sorted, merged into the sorted ones and the repeats dropped. A mosaic's
+// points then take the room of its distinct vertices instead of that of
+// every ring's vertices and split points (at 200k faces, 100 MB instead of
+// 260 MB at the split's largest).
+class SpreadPoints {
+public:
+    void reserve(std::size_t room) { m_points.reserve(std::max<std::size_t>(room, 1024)); }
+
+    void add(double x, double y)
+    {
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            m_finite = false;
+            return;
+        }
+        m_largest = std::max(m_largest, std::max(std::fabs(x), std::fabs(y)));
+        if (m_points.size() == m_points.capacity()) {
+            compact();
+            // Room for as many again as the sorted points hold, at least a
+            // quarter of the room: a compaction then takes in a run of new
+            // points worth its merge.
+            if (m_points.size() > m_points.capacity() - m_points.capacity() / 4)
+                m_points.reserve(m_points.capacity() + m_points.capacity() / 2);
+        }
+        m_points.push_back(SpreadPoint{x, y});
     }
-    if (!(largest * 0x1p-40 < gap))
+    // Every point added, sorted, each once (points equal in x and y, -0.0
+    // and 0.0 alike, count once).
+    std::vector<SpreadPoint>& distinct()
+    {
+        compact();
+        return m_points;
+    }
+    bool allFinite() const { return m_finite; }
+    // The largest magnitude of a coordinate added.
+    double largest() const { return m_largest; }
+    void release() { std::vector<SpreadPoint>().swap(m_points); }
+
+private:
+    void compact()
+    {
+        const auto middle = m_points.begin() + static_cast<std::ptrdiff_t>(m_sorted);
+        std::sort(middle, m_points.end(), spreadBefore);
+        m_points.erase(std::unique(middle, m_points.end(), spreadSame), m_points.end());
+        std::inplace_merge(m_points.begin(), m_points.begin() + static_cast<std::ptrdiff_t>(m_sorted), m_points.end(),
+                           spreadBefore);
+        m_points.erase(std::unique(m_points.begin(), m_points.end(), spreadSame), m_points.end());
+        m_sorted = m_points.size();
+    }
+
+    std::vector<SpreadPoint> m_points;
+    // The leading points that are sorted and distinct.
+    std::size_t m_sorted = 0;
+    bool m_finite = true;
+    double m_largest = 0.0;
+};
+
+// Whether every two different points lie farther apart than the gap in x or
+// in y. False too when a coordinate is not finite, when the coordinates are
+// so large that the gap is within a few rounding steps of them, or when the
+// points crowd so that the test would take long (the answer then only costs
+// the early merging).
+bool pointsKeptApart(SpreadPoints& spread, double gap)
+{
+    if (!spread.allFinite() || !(spread.largest() * 0x1p-40 < gap))
         return false;
-    std::sort(points.begin(), points.end(),
-              [](const SpreadPoint& a, const SpreadPoint& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-    points.erase(std::unique(points.begin(), points.end(),
-                             [](const SpreadPoint& a, const SpreadPoint& b) { return a.x == b.x && a.y == b.y; }),
-                 points.end());
+    const std::vector<SpreadPoint>& points = spread.distinct();
     const std::size_t n = points.size();
     // Each point is compared with the next one of its column (same x, the
     // next y up) and with every point of the columns up to the gap to its
@@ -414,9 +477,20 @@ void Topology::takeOverDuplicate(TopoArc* kept, const TopoArc* duplicate)
 
 bool Topology::splitJoinsEarly() const
 {
-    // The joins delete nodes, and a node lookup within a fuzzy tolerance
-    // could still have found one of them: only with exact nodes.
-    return m_parameters.fuzzyTolerance == 0.0;
+    // The joins delete nodes. A split that merges early under a fuzzy
+    // tolerance has every point it looks a node up at more than twice the
+    // reach from every other (prepareSplitMerging): a look-up finds the
+    // node at exactly its point or none, as without a tolerance, so a node
+    // that no piece can come to any more is never found again either way.
+    return m_parameters.fuzzyTolerance >= 0.0;
+}
+
+double Topology::splitJoinBoxTolerance() const
+{
+    // The duplicate step's tolerance, with which it takes two arcs between
+    // the same nodes for duplicates when their boxes are that close.
+    return m_parameters.duplicateArcTolerance != 0.0 ? m_parameters.duplicateArcTolerance
+                                                     : m_parameters.fuzzyTolerance;
 }
 
 bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& counts) const
@@ -438,17 +512,20 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
     // is every step's view of them.
     const double fuzzy = m_parameters.fuzzyTolerance;
     const double reach = fuzzy + m_parameters.intersectionEpsilon;
-    std::vector<SpreadPoint> spread;
+    SpreadPoints spread;
     if (fuzzy != 0.0) {
         if (!(fuzzy > 0.0) || !(m_parameters.intersectionEpsilon >= 0.0) || !std::isfinite(reach))
             return false;
-        std::size_t vertices = m_nodes.size() + run.points().size();
+        // Room for the nodes and the arcs' vertices: the split points lie
+        // mostly at vertices of other arcs, and each shared vertex counts
+        // once.
+        std::size_t vertices = m_nodes.size();
         for (const TopoArc* arc : m_arcs)
             vertices += arc != nullptr ? arc->getPointsCount() : 0;
         spread.reserve(vertices);
         for (const TopoNode* node : m_nodes)
             if (node != nullptr)
-                spread.push_back(SpreadPoint{node->getPoint().getX(), node->getPoint().getY()});
+                spread.add(node->getPoint().getX(), node->getPoint().getY());
     }
     const bool joins = splitJoinsEarly();
     // Every arc, and at most one piece more per slot than it has split
@@ -473,7 +550,7 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
         });
         if (fuzzy != 0.0)
             for (const std::pair<Point, bool>& entry : sequence)
-                spread.push_back(SpreadPoint{entry.first.getX(), entry.first.getY()});
+                spread.add(entry.first.getX(), entry.first.getY());
         // The slot's ends land all over the table: their slots are asked
         // for at once. Only the early joins read them.
         for (const Point* end : ends)
@@ -487,7 +564,7 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
     }
     if (fuzzy != 0.0) {
         const bool apart = pointsKeptApart(spread, 2 * reach);
-        std::vector<SpreadPoint>().swap(spread);
+        spread.release();
         if (!apart) {
             counts = SplitPairCounts();
             return false;
@@ -904,15 +981,21 @@ bool arcBox(const TopoArc* arc, double box[4])
 }
 
 // Whether the duplicate step could take two arcs between the same nodes
-// for duplicates: it tests equal envelopes first, so arcs with different
-// boxes are never merged.
-bool sameBoxes(const double a[4], const double b[4])
+// for duplicates: it tests their envelopes first, equal or (with its
+// tolerance) each side closer than the tolerance, so arcs whose boxes
+// differ more are never merged.
+bool sameBoxes(const double a[4], const double b[4], double tolerance)
 {
-    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+    if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3])
+        return true;
+    for (int i = 0; i < 4; ++i)
+        if (!(std::fabs(a[i] - b[i]) < tolerance))
+            return false;
+    return true;
 }
 
 bool chainToldApart(const TopoNode* const* ends, const Point* const* points, std::size_t n, const TopoNode* first,
-                    const TopoNode* last)
+                    const TopoNode* last, double tolerance)
 {
     // The survivor of the run's joins runs from ends[0] to ends[1]: the
     // duplicate step compares it with every other arc between those two
@@ -928,7 +1011,7 @@ bool chainToldApart(const TopoNode* const* ends, const Point* const* points, std
             if (far == first || far == last || (far != ends[0] && far != ends[1]))
                 continue;
             double other[4];
-            if (!arcBox(spoke, other) || sameBoxes(box, other))
+            if (!arcBox(spoke, other) || sameBoxes(box, other, tolerance))
                 return false;
         }
     }
@@ -977,7 +1060,7 @@ bool Topology::splitChainEnd(const TopoNode* node, const SplitPairCounts& counts
                 continue;
             double a[4];
             double b[4];
-            if (!arcBox(spoke, a) || !arcBox(spokes[j], b) || sameBoxes(a, b))
+            if (!arcBox(spoke, a) || !arcBox(spokes[j], b) || sameBoxes(a, b, splitJoinBoxTolerance()))
                 return false;
         }
     }
@@ -1108,7 +1191,8 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
             points.push_back(&chain.ends[1]->getPoint());
             if (!splitChainEnd(chain.ends[0], counts) ||
                 (chain.ends[1] != chain.ends[0] && !splitChainEnd(chain.ends[1], counts)) ||
-                !chainToldApart(chain.ends, points.data(), points.size(), begin[0], begin[chain.count - 1]))
+                !chainToldApart(chain.ends, points.data(), points.size(), begin[0], begin[chain.count - 1],
+                                splitJoinBoxTolerance()))
                 continue;
         }
         std::sort(begin, begin + chain.count,

@@ -442,6 +442,17 @@ TEST(TopologySplitDuplicates, WithAFuzzyToleranceOneCallBuildsWhatTheStepsBuildA
     std::vector<Case> all = cases();
     for (Case& c : nearCases())
         all.push_back(c);
+    {
+        // A block large enough that the points the split looks nodes up at
+        // are gathered in several rounds, the one corner a little off (in
+        // the last square, whose points come last) among them.
+        Case c{"large block, the last square's corner a little off", {}};
+        addBlock(c.rings, 0, 0, 30, 1, 1);
+        std::vector<Point>& last = c.rings.back().points;
+        last.front() = Point(last.front().getX() + 0.004, last.front().getY() - 0.003);
+        last.back() = last.front();
+        all.push_back(c);
+    }
     // Near misses within the tolerance split the arcs there or not: without
     // those splits the points near one another stay apart until their
     // nodes are looked up.
