@@ -126,9 +126,11 @@ void Topology::dealNodeArcTopology(std::uint16_t flags)
         buildSimpleNodeTopo();
     // The steps leave their indexes to be packed when next needed; the
     // build hands them over ready, so that the first search or edit after
-    // it does not wait for them.
+    // it does not wait for them. So with the faces a face build entered.
     ensureArcIndex();
     ensureNodeIndex();
+    if (flags & kStepFaces)
+        applyFaceTreeEdits();
 }
 
 // ---- Insertion -----------------------------------------------------------------------------------
