@@ -25,8 +25,9 @@ namespace RTreePacking {
 // entry order: the branches are put in curve order where they stand and
 // used up (left empty), with no copy of the rectangles and no second list
 // of leaves.
+// perNode as for RTree::bulkLoadInOrder.
 template <class Tree>
-void loadBranches(Tree& tree, std::vector<typename Tree::Branch>& branches)
+void loadBranches(Tree& tree, std::vector<typename Tree::Branch>& branches, int perNode = Tree::MAXNODES)
 {
     static_assert(sizeof(RTreeRect) == sizeof(SegmentBoxIndex::Box), "a rectangle reads as a box");
     const std::size_t n = branches.size();
@@ -54,7 +55,7 @@ void loadBranches(Tree& tree, std::vector<typename Tree::Branch>& branches)
         }
     }
     std::vector<std::uint64_t>().swap(order);
-    tree.bulkLoadInOrder(branches);
+    tree.bulkLoadInOrder(branches, perNode);
 }
 
 // The same from rectangle k with id k; true (kept for callers that test

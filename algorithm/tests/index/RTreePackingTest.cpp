@@ -147,3 +147,65 @@ TEST(RTreePacking, LeavesMadeOnDemandPackAsTheListedBranches)
         }
     }
 }
+
+namespace {
+
+// A packed tree with its node fills read out: every node, the root aside,
+// holds MINNODES to most branches.
+struct FillTree : RTree<std::uint64_t> {
+    void checkFills(const Node* node, int most, bool root) const
+    {
+        if (!root) {
+            EXPECT_GE(node->m_count, static_cast<int>(MINNODES));
+            EXPECT_LE(node->m_count, most);
+        }
+        if (node->isInternal())
+            for (int i = 0; i < node->m_count; ++i)
+                checkFills(node->m_branch[i].m_child, most, false);
+    }
+    void checkFills(int most) const { checkFills(m_rootNode, most, true); }
+};
+
+} // namespace
+
+// Packed with room left in its nodes, the tree holds the same entries,
+// answers every search with the same entries as the full packing, and no
+// node holds more branches than asked or fewer than a node may.
+TEST(RTreePacking, PackedWithRoomAnswersAsTheFullPacking)
+{
+    for (const int perNode : {5, 6, 7}) {
+        for (const std::size_t count : {0u, 1u, 5u, 7u, 9u, 13u, 25u, 500u, 4999u}) {
+            SCOPED_TRACE(::testing::Message() << perNode << " per node, " << count << " entries");
+            std::mt19937 random(static_cast<unsigned>(count * 7 + static_cast<std::size_t>(perNode)));
+            std::vector<RTree<std::uint64_t>::Branch> branches;
+            for (std::size_t i = 0; i < count; ++i) {
+                const double x = static_cast<double>(random() % 10000) / 10.0;
+                const double y = static_cast<double>(random() % 10000) / 10.0;
+                RTree<std::uint64_t>::Branch branch;
+                branch.m_rect = RTreeRect{{x, y}, {x + 3, y + 2}};
+                branch.m_data = i;
+                branches.push_back(branch);
+            }
+            std::vector<RTree<std::uint64_t>::Branch> copy(branches);
+            RTree<std::uint64_t> full;
+            RTreePacking::loadBranches(full, copy);
+            FillTree tree;
+            RTreePacking::loadBranches(tree, branches, perNode);
+            tree.checkFills(perNode);
+            for (int q = 0; q < 100; ++q) {
+                const double x = static_cast<double>(random() % 10000) / 10.0;
+                const double y = static_cast<double>(random() % 10000) / 10.0;
+                const double lo[2] = {x, y};
+                const double hi[2] = {x + 60, y + 60};
+                std::vector<std::uint64_t> expected = full.searchRect(lo, hi);
+                std::vector<std::uint64_t> found = tree.searchRect(lo, hi);
+                std::sort(expected.begin(), expected.end());
+                std::sort(found.begin(), found.end());
+                ASSERT_EQ(expected, found) << "query " << q;
+            }
+            const double lo[2] = {-1e9, -1e9};
+            const double hi[2] = {1e9, 1e9};
+            EXPECT_EQ(tree.searchRect(lo, hi).size(), count);
+        }
+    }
+}

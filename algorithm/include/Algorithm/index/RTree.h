@@ -492,7 +492,14 @@ public:
     void bulkLoad(std::vector<Branch>& branches) { packBranches(branches, true); }
     // The same packing as bulkLoadInOrder(rects, ids) over leaf branches
     // made by the caller in the order to pack them, used up the same way.
-    void bulkLoadInOrder(std::vector<Branch>& branches) { packBranches(branches, false); }
+    // With perNode below MAXNODES the nodes are packed that full at most
+    // (and never below MINNODES), leaving room for the insertions to come:
+    // an insertion into a full node splits it, and a tree edited after its
+    // packing would otherwise split a node at nearly every insertion.
+    void bulkLoadInOrder(std::vector<Branch>& branches, int perNode = MAXNODES)
+    {
+        packBranches(branches, false, perNode);
+    }
     // The same packing over count leaf branches in the order to pack them,
     // leafAt(k) making leaf k when its node is filled: the leaves are not
     // listed beside the tree being built.
@@ -851,20 +858,20 @@ protected:
         packBranches(level, sortTiles);
     }
 
-    void packBranches(std::vector<Branch>& level, bool sortTiles)
+    void packBranches(std::vector<Branch>& level, bool sortTiles, int perNode = MAXNODES)
     {
         // The old nodes go first (the tree stays a valid empty one
         // meanwhile): the new ones then take their room, which is in memory
         // already, instead of room the system must first clear and map.
         removeAll();
-        std::vector<Node*> nodes = packLevel(level, 0, sortTiles);
+        std::vector<Node*> nodes = packLevel(level, 0, sortTiles, perNode);
         std::vector<Branch>().swap(level);
-        packUpperLevels(nodes, sortTiles);
+        packUpperLevels(nodes, sortTiles, perNode);
     }
 
     // The levels above the leaf nodes of a packing, up to the root, which
     // takes the place of the (empty) root.
-    void packUpperLevels(std::vector<Node*>& nodes, bool sortTiles)
+    void packUpperLevels(std::vector<Node*>& nodes, bool sortTiles, int perNode = MAXNODES)
     {
         int32_t height = 0;
         std::vector<Branch> level;
@@ -874,7 +881,7 @@ protected:
                 level[i].m_rect = nodeCover(nodes[i]);
                 level[i].m_child = nodes[i];
             }
-            nodes = packLevel(level, ++height, sortTiles);
+            nodes = packLevel(level, ++height, sortTiles, perNode);
         }
         freeTree(m_rootNode);
         m_rootNode = nodes.front();
@@ -889,10 +896,16 @@ protected:
     // a centre that is NaN is put in that order by stable sorts on the
     // centres, as no key orders NaN. The list is left in an unspecified
     // order.
-    static std::vector<Node*> packLevel(std::vector<Branch>& branches, int32_t level, bool sortTiles)
+    static std::vector<Node*> packLevel(std::vector<Branch>& branches, int32_t level, bool sortTiles,
+                                        int perNode = MAXNODES)
     {
         const std::size_t count = branches.size();
-        const std::size_t groups = count == 0 ? 1 : (count + MAXNODES - 1) / MAXNODES;
+        const std::size_t per = static_cast<std::size_t>(perNode);
+        std::size_t groups = count == 0 ? 1 : (count + per - 1) / per;
+        // Fewer nodes when the runs would fall below the fewest a node
+        // holds (only with perNode below MAXNODES).
+        if (groups > 1 && count / groups < MINNODES)
+            groups = std::max<std::size_t>(1, count / MINNODES);
         auto groupStart = [&](std::size_t g) { return g * count / groups; };
         std::vector<std::size_t> order;
         if (sortTiles && groups > 1 &&

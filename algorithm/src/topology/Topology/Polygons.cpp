@@ -363,6 +363,10 @@ void Topology::buildTopoPolygon()
     std::vector<double> tops;
     buildTopoPolygonPreprocessor(m_arcs, m_nodes, true, &tops);
     buildTopoPolygon(m_arcs, std::move(tops));
+    // The build sorted the arc list by envelope: the arcs take their new
+    // slots, or the first removal after it would search the whole list for
+    // its arc and renumber it.
+    numberSlots(m_arcs);
     writeLog("buildTopoPolygon() end:\n");
 }
 

@@ -758,6 +758,11 @@ namespace {
 // long without a face search holds no more of them.
 const std::size_t kFaceTreeEditsHeld = std::size_t(1) << 16;
 
+// A packed face tree fills its nodes this far: an edit takes faces out and
+// enters new ones where they were, and into full nodes nearly every one of
+// those insertions would split a node (and often its parents).
+const int kFaceTreePackedPerNode = 6;
+
 } // namespace
 
 void Topology::addToNetPoygonTree(NetPolygon* polygon)
@@ -810,7 +815,7 @@ void Topology::applyFaceTreeEdits()
         }
         std::vector<FaceTreeEdit>().swap(m_faceTreeEdits);
         m_faceTreeEditsFillEmpty = false;
-        RTreePacking::loadBranches(m_netPolygonTree, branches);
+        RTreePacking::loadBranches(m_netPolygonTree, branches, kFaceTreePackedPerNode);
         return;
     }
     m_faceTreeEditsFillEmpty = false;
