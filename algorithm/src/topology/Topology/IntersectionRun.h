@@ -14,9 +14,9 @@
 #include <Geometries/LineSegment.h>
 #include <Geometries/Point.h>
 
-#include "index/RecentPointFilter.h"
 #include "index/KeySlotTable.h"
 #include "index/NodePointTable.h"
+#include "index/RecentPointFilter.h"
 #include "index/SegmentBoxIndex.h"
 #include "index/SplitPointTable.h"
 #include "topology/Topology/SegmentBundles.h"
