@@ -14,6 +14,11 @@
 #include <stdexcept>
 #include <utility>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace Vel {
 namespace Algorithm {
 
@@ -131,6 +136,33 @@ void checkIdRange(std::size_t count)
 {
     if (count > 0xFFFFFFFFull)
         throw std::length_error("SegmentBoxIndex: more boxes than 32-bit ids can name");
+}
+
+// Keys are handed back in steps of this many (4 MB of them).
+constexpr std::size_t kKeysReleasedAtOnce = std::size_t(1) << 19;
+
+// Hands the whole pages from `from` (a page boundary, or the block's start)
+// up to the end of the keys' first n back to the system; the keys there
+// must not be read again, and the rest of the block, its start before its
+// first whole page included, stays as it is. The next call's `from`.
+std::uintptr_t dropPagesBefore(std::uintptr_t from, const std::uint64_t* keys, std::size_t n)
+{
+#if defined(__linux__)
+    static const std::uintptr_t page = [] {
+        const long size = sysconf(_SC_PAGESIZE);
+        return size > 0 ? static_cast<std::uintptr_t>(size) : std::uintptr_t(4096);
+    }();
+    const std::uintptr_t begin = (from + page - 1) / page * page;
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(keys + n) / page * page;
+    if (end <= begin)
+        return from;
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    return end;
+#else
+    (void)keys;
+    (void)n;
+    return from;
+#endif
 }
 
 // The order of hilbertOrder for n boxes, boxAt(i) giving box i; each pass
@@ -297,11 +329,21 @@ void SegmentBoxIndex::packCurveIds(std::size_t count, BoxSource boxes, const voi
     } else {
         // The order's keys go before the leaves come, and the ids after
         // the sort: the index holds nothing beside the keys and their
-        // spare, and then the ids beside the keys.
-        const std::vector<std::uint64_t> order = curveOrder(count, BatchedBoxes(boxes, context, count));
-        m_ids.resize(count);
-        for (std::size_t i = 0; i < count; ++i)
-            m_ids[i] = static_cast<std::uint32_t>(order[i]);
+        // spare.
+        std::vector<std::uint64_t> order = curveOrder(count, BatchedBoxes(boxes, context, count));
+        // The keys are read from the first on and the ids written in the
+        // same order, into room reserved (and so touched) only as they
+        // come; the pages of keys read go back to the system meanwhile, so
+        // the ids never lie beside all of the keys (four bytes a segment
+        // less at the packing's largest).
+        m_ids.reserve(count);
+        std::uintptr_t dropped = reinterpret_cast<std::uintptr_t>(order.data());
+        for (std::size_t i = 0; i < count;) {
+            const std::size_t end = std::min(count, i + kKeysReleasedAtOnce);
+            for (; i < end; ++i)
+                m_ids.push_back(static_cast<std::uint32_t>(order[i]));
+            dropped = dropPagesBefore(dropped, order.data(), i);
+        }
     }
 }
 

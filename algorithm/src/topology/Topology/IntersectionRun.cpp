@@ -1194,7 +1194,7 @@ void Topology::IntersectionRun::addFoundPoint(const Point& point)
     // With a tolerance of 0 no segment lies strictly within it of a point.
     if (!(m_tolerance > 0.0))
         return;
-    if (!m_snapped.insert(point.getX(), point.getY()))
+    if (!m_snapped.pass(point.getX(), point.getY()))
         return;
     m_snapCandidates.clear();
     const SegmentBoxIndex::Box around{point.getX() - m_tolerance, point.getY() - m_tolerance,

@@ -14,9 +14,9 @@
 #include <Geometries/LineSegment.h>
 #include <Geometries/Point.h>
 
-#include "index/ExactPointSet.h"
 #include "index/KeySlotTable.h"
 #include "index/NodePointTable.h"
+#include "index/RecentPointFilter.h"
 #include "index/SegmentBoxIndex.h"
 #include "index/SplitPointTable.h"
 #include "topology/Topology/SegmentBundles.h"
@@ -278,8 +278,10 @@ private:
     // shared edges meet their twin in one).
     Geometries::GeoVectorT<Geometries::Point> m_overlap;
 
-    // Found points already snapped: a point found again adds nothing.
-    ExactPointSet m_snapped;
+    // Found points snapped lately: a point found again adds nothing (a
+    // point snapped twice adds its feet to the same segments twice, each
+    // kept once), and the repeats come from neighbouring segments.
+    RecentPointFilter m_snapped;
     NodePointTable m_nodeAt;
     // Whether m_nodeAt holds every node of the topology.
     bool m_allNodesRemembered;

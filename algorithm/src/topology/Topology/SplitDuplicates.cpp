@@ -131,14 +131,21 @@ bool spreadSame(const SpreadPoint& a, const SpreadPoint& b)
 // The distinct points the split may look nodes up at, sorted. Nearly every
 // point comes more than once (a vertex of a shared boundary is one of both
 // rings', and a split point of each), so the points are not all held at
-// once: when the room is full, the points added since the last time are
-// sorted, merged into the sorted ones and the repeats dropped. A mosaic's
-// points then take the room of its distinct vertices instead of that of
-// every ring's vertices and split points (at 200k faces, 100 MB instead of
-// 260 MB at the split's largest).
+// once: they gather in a batch an eighth of the room, which, once full, is
+// sorted, rid of its repeats and merged from the back into the sorted
+// points, whose repeats then go. The sorted points take the room of the
+// distinct ones, and no merge takes a buffer of its own: at a million
+// faces the points took every ring's vertices and split points, and a
+// merge buffer of half of them beside that, 600 MB at the split's largest.
 class SpreadPoints {
 public:
-    void reserve(std::size_t room) { m_points.reserve(std::max<std::size_t>(room, 1024)); }
+    // Room for the points without repeats: only what they fill is
+    // touched.
+    void reserve(std::size_t room)
+    {
+        m_points.reserve(std::max<std::size_t>(room, 1024));
+        m_batch.reserve(std::max<std::size_t>(room / 8, 1024));
+    }
 
     void add(double x, double y)
     {
@@ -147,43 +154,56 @@ public:
             return;
         }
         m_largest = std::max(m_largest, std::max(std::fabs(x), std::fabs(y)));
-        if (m_points.size() == m_points.capacity()) {
-            compact();
-            // Room for as many again as the sorted points hold, at least a
-            // quarter of the room: a compaction then takes in a run of new
-            // points worth its merge.
-            if (m_points.size() > m_points.capacity() - m_points.capacity() / 4)
-                m_points.reserve(m_points.capacity() + m_points.capacity() / 2);
-        }
-        m_points.push_back(SpreadPoint{x, y});
+        if (m_batch.size() == m_batch.capacity())
+            mergeBatch();
+        m_batch.push_back(SpreadPoint{x, y});
     }
     // Every point added, sorted, each once (points equal in x and y, -0.0
     // and 0.0 alike, count once).
     std::vector<SpreadPoint>& distinct()
     {
-        compact();
+        mergeBatch();
         return m_points;
     }
     bool allFinite() const { return m_finite; }
     // The largest magnitude of a coordinate added.
     double largest() const { return m_largest; }
-    void release() { std::vector<SpreadPoint>().swap(m_points); }
-
-private:
-    void compact()
+    void release()
     {
-        const auto middle = m_points.begin() + static_cast<std::ptrdiff_t>(m_sorted);
-        std::sort(middle, m_points.end(), spreadBefore);
-        m_points.erase(std::unique(middle, m_points.end(), spreadSame), m_points.end());
-        std::inplace_merge(m_points.begin(), m_points.begin() + static_cast<std::ptrdiff_t>(m_sorted), m_points.end(),
-                           spreadBefore);
-        m_points.erase(std::unique(m_points.begin(), m_points.end(), spreadSame), m_points.end());
-        m_sorted = m_points.size();
+        std::vector<SpreadPoint>().swap(m_points);
+        std::vector<SpreadPoint>().swap(m_batch);
     }
 
+private:
+    void mergeBatch()
+    {
+        if (m_batch.empty())
+            return;
+        std::sort(m_batch.begin(), m_batch.end(), spreadBefore);
+        m_batch.erase(std::unique(m_batch.begin(), m_batch.end(), spreadSame), m_batch.end());
+        const std::size_t sorted = m_points.size();
+        const std::size_t total = sorted + m_batch.size();
+        if (total > m_points.capacity())
+            m_points.reserve(std::max(total, m_points.capacity() + m_points.capacity() / 2));
+        m_points.resize(total);
+        // From the back: the sorted points not yet moved lie below every
+        // place written.
+        std::size_t i = sorted;
+        std::size_t j = m_batch.size();
+        for (std::size_t out = total; j > 0;) {
+            if (i > 0 && spreadBefore(m_batch[j - 1], m_points[i - 1]))
+                m_points[--out] = m_points[--i];
+            else
+                m_points[--out] = m_batch[--j];
+        }
+        m_points.erase(std::unique(m_points.begin(), m_points.end(), spreadSame), m_points.end());
+        m_batch.clear();
+    }
+
+    // The sorted distinct points, and the batch added since they were last
+    // merged.
     std::vector<SpreadPoint> m_points;
-    // The leading points that are sorted and distinct.
-    std::size_t m_sorted = 0;
+    std::vector<SpreadPoint> m_batch;
     bool m_finite = true;
     double m_largest = 0.0;
 };
