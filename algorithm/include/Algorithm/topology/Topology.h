@@ -572,9 +572,10 @@ private:
     // Whether a split that merges early may also join the runs of shared
     // segments early (see joinSettledChains).
     bool splitJoinsEarly() const;
-    // The tolerance within which the duplicate step compares the boxes of
-    // two arcs between the same nodes.
-    double splitJoinBoxTolerance() const;
+    // The tolerance within which the duplicate step takes two arcs between
+    // the same nodes for duplicates (their boxes and their lines); the
+    // split's early joins compare boxes with it too.
+    double duplicateArcsTolerance() const;
     // Merges the new piece with the one earlier piece of the run that joins
     // the same two nodes as a duplicate, when the counts show that no other
     // arc will; the arc that leaves empties its slot of the arc list.

@@ -515,11 +515,17 @@ void Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
     writeLog("dealDuplicateArcs() end:\n");
 }
 
+double Topology::duplicateArcsTolerance() const
+{
+    return m_parameters.duplicateArcTolerance != 0.0 ? m_parameters.duplicateArcTolerance
+                                                     : m_parameters.fuzzyTolerance;
+}
+
 bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVectorT<TopoArc*>& removedArcs,
                                  AlgorithmVectorT<TopoArc*>& invalidArcs, TopoSerialBatch<TopoNode>& nodesToDelete,
                                  TopoSerialBatch<TopoArc>& arcsToDelete, bool deleteArcs, bool aggregate)
 {
-    const double tolerance = m_parameters.duplicateArcTolerance != 0.0 ? m_parameters.duplicateArcTolerance : m_parameters.fuzzyTolerance;
+    const double tolerance = duplicateArcsTolerance();
     const bool whole = arcs.size() == getTopoArcsSize();
     // The duplicates a full run's split merged already (see
     // splitArcsOfRun) count as found by this pass, the first over the

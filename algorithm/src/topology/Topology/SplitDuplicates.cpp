@@ -505,14 +505,6 @@ bool Topology::splitJoinsEarly() const
     return m_parameters.fuzzyTolerance >= 0.0;
 }
 
-double Topology::splitJoinBoxTolerance() const
-{
-    // The duplicate step's tolerance, with which it takes two arcs between
-    // the same nodes for duplicates when their boxes are that close.
-    return m_parameters.duplicateArcTolerance != 0.0 ? m_parameters.duplicateArcTolerance
-                                                     : m_parameters.fuzzyTolerance;
-}
-
 bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& counts) const
 {
     // Only a full build whose duplicate step follows with nothing between
@@ -1080,7 +1072,7 @@ bool Topology::splitChainEnd(const TopoNode* node, const SplitPairCounts& counts
                 continue;
             double a[4];
             double b[4];
-            if (!arcBox(spoke, a) || !arcBox(spokes[j], b) || sameBoxes(a, b, splitJoinBoxTolerance()))
+            if (!arcBox(spoke, a) || !arcBox(spokes[j], b) || sameBoxes(a, b, duplicateArcsTolerance()))
                 return false;
         }
     }
@@ -1212,7 +1204,7 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
             if (!splitChainEnd(chain.ends[0], counts) ||
                 (chain.ends[1] != chain.ends[0] && !splitChainEnd(chain.ends[1], counts)) ||
                 !chainToldApart(chain.ends, points.data(), points.size(), begin[0], begin[chain.count - 1],
-                                splitJoinBoxTolerance()))
+                                duplicateArcsTolerance()))
                 continue;
         }
         std::sort(begin, begin + chain.count,
