@@ -189,6 +189,8 @@ void readOutput(TriangulationOutput& output, Delaunay::DelaunayTriangulation& r)
     }
     // The record was emptied at the start of the run; swapped, the output
     // keeps its emptied lists for the next run.
+    static_assert(TriangulationOutput::FLAT_NONE == Delaunay::FLAT_NO_NEIGHBOR,
+                  "the flat lists are swapped in with their mark for no neighbour");
     if (output.flatLists) {
         r.triangleCount = static_cast<long long>(output.flatTriangles.size() / 3);
         std::swap(r.flatTriangles, output.flatTriangles);
