@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <stdexcept>
 
 namespace Vel {
 namespace Algorithm {
@@ -17,10 +19,18 @@ constexpr double kEntriesPerEdge = 4.0;
 } // namespace
 
 PreparedRing::PreparedRing(const Geometries::LinearRing* ring, const Geometries::Envelope* envelope)
-    : m_pointCount(ring->getPointsCount()), m_envelope(envelope ? *envelope : ring->getEnvelope())
 {
+    assign(ring, envelope);
+}
+
+void PreparedRing::assign(const Geometries::LinearRing* ring, const Geometries::Envelope* envelope)
+{
+    m_pointCount = ring->getPointsCount();
+    m_envelope = envelope ? *envelope : ring->getEnvelope();
+    m_bandScale = 0.0;
     const std::uint64_t n = m_pointCount;
     const Geometries::LinearRing::const_iterator points = ring->begin();
+    m_edges.clear();
     m_edges.reserve(n);
     double climb = 0.0;
     for (std::uint64_t i = 0; i < n; ++i) {
@@ -47,8 +57,10 @@ PreparedRing::PreparedRing(const Geometries::LinearRing* ring, const Geometries:
     // the lower vertex, and each vertex's band serves both its edges. An
     // edge with a NaN end takes the bands of its box's bounds directly, as
     // the min and max of a NaN do not follow the order.
-    std::vector<std::uint32_t> range(2 * m_edges.size());
+    std::vector<std::uint32_t>& range = m_range;
+    range.resize(2 * m_edges.size());
     m_bandStart.assign(bandCount + 1, 0);
+    std::size_t entries = 0;
     std::size_t before = n > 0 ? band(m_edges.front().yj) : 0;
     for (std::size_t i = 0; i < m_edges.size(); ++i) {
         const Edge& edge = m_edges[i];
@@ -63,17 +75,23 @@ PreparedRing::PreparedRing(const Geometries::LinearRing* ring, const Geometries:
         // Fewer bands than edges: a band fits in 32 bits.
         range[2 * i] = static_cast<std::uint32_t>(low);
         range[2 * i + 1] = static_cast<std::uint32_t>(high);
+        entries += high - low + 1;
         for (std::size_t b = low; b <= high; ++b)
             ++m_bandStart[b + 1];
     }
+    // Only edges with a NaN end, each listed in every band, could list
+    // more than the positions hold.
+    if (entries > UINT32_MAX)
+        throw std::length_error("PreparedRing: too many band entries");
     for (std::size_t b = 1; b <= bandCount; ++b)
         m_bandStart[b] += m_bandStart[b - 1];
+    // Every place is written below: the room is not cleared first.
     m_bandEdges.resize(m_bandStart.back());
     // Each band's start moves up to the next band's as its edges go in,
     // and the starts move back by one band after.
     for (std::size_t i = 0; i < m_edges.size(); ++i) {
         for (std::size_t b = range[2 * i], last = range[2 * i + 1]; b <= last; ++b)
-            m_bandEdges[m_bandStart[b]++] = i;
+            m_bandEdges[m_bandStart[b]++] = static_cast<std::uint32_t>(i);
     }
     for (std::size_t b = bandCount; b > 0; --b)
         m_bandStart[b] = m_bandStart[b - 1];

@@ -283,6 +283,16 @@ private:
     static void centresInPolygon(const Geometries::Polygon* polygon, const Geometries::Envelope& envelope,
                                  const std::vector<CentredTriangle>& candidates,
                                  std::vector<const CentredTriangle*>& inside);
+    // The ring tests centresInPolygon prepares for a polygon; one kept over
+    // a run of polygons prepares each in the room of the last.
+    class RingTests;
+    struct RingTestsDeleter {
+        void operator()(RingTests* tests) const;
+    };
+    static std::unique_ptr<RingTests, RingTestsDeleter> newRingTests();
+    static void centresInPolygon(const Geometries::Polygon* polygon, const Geometries::Envelope& envelope,
+                                 const std::vector<CentredTriangle>& candidates,
+                                 std::vector<const CentredTriangle*>& inside, RingTests& tests);
     // The triangles whose index boxes meet the box and whose centres lie in
     // it, in no fixed order, from a grid of the centres: for the
     // centroid tests, which treat every triangle found alike and can only

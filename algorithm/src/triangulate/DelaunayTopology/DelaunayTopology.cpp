@@ -780,6 +780,7 @@ std::vector<std::uint32_t> DelaunayTopology::trianglesInAreas(const Delaunay::De
         const TriangleCentreGrid grid(boxes);
         std::vector<CentredTriangle> candidates;
         std::vector<const CentredTriangle*> found;
+        const std::unique_ptr<RingTests, RingTestsDeleter> tests = newRingTests();
         for (const Geometries::Polygon* polygon : areas) {
             if (!polygon)
                 continue;
@@ -799,7 +800,7 @@ std::vector<std::uint32_t> DelaunayTopology::trianglesInAreas(const Delaunay::De
                 candidates.push_back(CentredTriangle{reinterpret_cast<TriTopoPolygon*>(c.ref), c.x, c.y});
             });
             found.clear();
-            centresInPolygon(polygon, envelope, candidates, found);
+            centresInPolygon(polygon, envelope, candidates, found, *tests);
             for (const CentredTriangle* hit : found)
                 inside[reinterpret_cast<std::uintptr_t>(hit->triangle) >> 1] = 1;
         }
