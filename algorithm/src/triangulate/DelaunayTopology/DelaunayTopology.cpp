@@ -647,7 +647,7 @@ void DelaunayTopology::releaseBuildSegments()
 
 void DelaunayTopology::buildDelaunayTopologyOutside(Delaunay::DelaunayType type, bool flag,
                                                    const std::vector<const Geometries::Polygon*>& areas,
-                                                   bool keepInput)
+                                                   bool keepInput, const SliverTest* slivers)
 {
     Delaunay& delaunay = triangulation();
     const RecycledBlocksWanted recycled;
@@ -657,6 +657,12 @@ void DelaunayTopology::buildDelaunayTopologyOutside(Delaunay::DelaunayType type,
     const unsigned long long nodeBase = m_nodes.size();
     m_builtTriangles = m_triangles.size();
     m_builtEntries = m_triangleEntries.size();
+    // The sliver pass after the build tests the triangles as they are then,
+    // which is as they are made when no flagging comes between (triangles
+    // are left out) and no triangle of an earlier build is there to test
+    // too. Slivers are found by their lengths (flatRatio): without one the
+    // pass reads neighbours, which are not all made yet.
+    const bool slivered = slivers && m_builtTriangles == 0 && slivers->flatRatio != 0.0;
     buildNodes(record);
     bool leftOut = false;
     if (m_nodes.size() != nodeBase) {
@@ -684,7 +690,8 @@ void DelaunayTopology::buildDelaunayTopologyOutside(Delaunay::DelaunayType type,
             if (!m_standIn)
                 m_standIn.reset(new TriTopoPolygon());
             m_standIn->m_flag = !flag;
-            buildTriangles(record, nodeBase, flag, omitted.data(), omittedCount, true);
+            buildTriangles(record, nodeBase, flag, omitted.data(), omittedCount, true,
+                           slivered && slivers->select == flag ? slivers : nullptr);
             leftOut = true;
         }
     }
@@ -697,6 +704,11 @@ void DelaunayTopology::buildDelaunayTopologyOutside(Delaunay::DelaunayType type,
         for (const Geometries::Polygon* polygon : areas)
             setTriangleFlagInGeometry(polygon, !flag, false);
     }
+    // A made triangle is flagged flag: none is a sliver to deselect when
+    // the test selects the other flag.
+    if (slivers && !(leftOut && slivered))
+        setTinyFlatTriangleFlag(slivers->select, slivers->setType, slivers->typeBits, slivers->angleTolerance,
+                                slivers->flatRatio, true);
 }
 
 namespace {
@@ -892,7 +904,7 @@ std::size_t DelaunayTopology::notePoints(const Delaunay::DelaunayTriangulation& 
 
 void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& record, unsigned long long nodeBase,
                                       bool flag, const std::uint32_t* omitted, std::size_t omittedCount,
-                                      bool pointsNoted)
+                                      bool pointsNoted, const SliverTest* slivers)
 {
     const DelaunayTriangleLists input(record);
     const unsigned long long nodeCount = m_nodes.size() - nodeBase;
@@ -1288,6 +1300,15 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 entry.item = triangle;
                 for (int k = 0; k < 3; ++k)
                     entry.corners[k] = static_cast<std::uint32_t>(pointBase + order[k]);
+                if (slivers) {
+                    // The lengths the pass reads off the noted corners are
+                    // the arcs': each was measured from the same two points
+                    // (a difference of either sign gives the same square),
+                    // and the test sorts them.
+                    double lengths[3] = {arcs[0]->m_arcLength, arcs[1]->m_arcLength, arcs[2]->m_arcLength};
+                    const double* const noted[3] = {p0, p1, p2};
+                    deselectSliver(triangle, lengths, noted, *slivers);
+                }
             } else {
                 // A corner repeated leaves at most two distinct nodes: the
                 // triangle has no place to be found at (see indexTriangle),
@@ -1297,6 +1318,11 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 for (int e = 0; e < 3; ++e)
                     triangle->addArc(arcs[e]);
                 triangle->m_flag = flag;
+                if (slivers && triangle->getArcsSize() == 3) {
+                    double lengths[3] = {triangle->getArc(0)->getArcLength(), triangle->getArc(1)->getArcLength(),
+                                         triangle->getArc(2)->getArcLength()};
+                    deselectSliver(triangle, lengths, nullptr, *slivers);
+                }
             }
             if (linkInLoop) {
                 // Each neighbour pair is linked by the later triangle, both

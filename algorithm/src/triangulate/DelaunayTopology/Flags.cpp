@@ -530,6 +530,7 @@ bool DelaunayTopology::setTinyFlatAsBuilt(bool select, bool setType, unsigned ch
         const double dy = points[2 * static_cast<std::size_t>(a) + 1] - points[2 * static_cast<std::size_t>(b) + 1];
         return std::sqrt(dy * dy + dx * dx);
     };
+    const SliverTest test{select, setType, typeBits, angleTolerance, flatRatio};
     bool changed = false;
     // The entries and the triangles lie in memory as they are walked, the
     // noted corners do not (the points are numbered along the sources'
@@ -548,7 +549,6 @@ bool DelaunayTopology::setTinyFlatAsBuilt(bool select, bool setType, unsigned ch
         if (!triangle || triangle->getFlag() != select || triangle->getArcsSize() != 3)
             continue;
         double s[3];
-        bool sliver;
         if (noted) {
             s[0] = length(noted->corners[0], noted->corners[1]);
             s[1] = length(noted->corners[1], noted->corners[2]);
@@ -557,19 +557,24 @@ bool DelaunayTopology::setTinyFlatAsBuilt(bool select, bool setType, unsigned ch
             const double* const corners[3] = {points + 2 * static_cast<std::size_t>(noted->corners[0]),
                                               points + 2 * static_cast<std::size_t>(noted->corners[1]),
                                               points + 2 * static_cast<std::size_t>(noted->corners[2])};
-            sliver = isSliver(triangle, s, flatRatio, angleTolerance, corners);
+            changed |= deselectSliver(triangle, s, corners, test);
         } else {
             s[0] = triangle->getArc(0)->getArcLength();
             s[1] = triangle->getArc(1)->getArcLength();
             s[2] = triangle->getArc(2)->getArcLength();
-            sliver = isSliver(triangle, s, flatRatio, angleTolerance);
-        }
-        if (sliver) {
-            deselect(triangle, select, setType, typeBits);
-            changed = true;
+            changed |= deselectSliver(triangle, s, nullptr, test);
         }
     }
     return changed;
+}
+
+bool DelaunayTopology::deselectSliver(TriTopoPolygon* triangle, double* lengths, const double* const* corners,
+                                      const SliverTest& test)
+{
+    if (!isSliver(triangle, lengths, test.flatRatio, test.angleTolerance, corners))
+        return false;
+    deselect(triangle, test.select, test.setType, test.typeBits);
+    return true;
 }
 
 bool DelaunayTopology::setNeighborSpecialFirstTriangle(bool flag, bool setType, unsigned char endBits,
