@@ -30,16 +30,30 @@ void PreparedRing::assign(const Geometries::LinearRing* ring, const Geometries::
     m_bandScale = 0.0;
     const std::uint64_t n = m_pointCount;
     const Geometries::LinearRing::const_iterator points = ring->begin();
-    m_edges.clear();
-    m_edges.reserve(n);
+    // Sized, not cleared: every edge is written below, field by field (an
+    // edge put together on the stack and copied whole is read back before
+    // its parts are stored, which stalls), and a reused list is zeroed only
+    // where it grows.
+    m_edges.resize(n);
+    Edge* const edges = m_edges.data();
     double climb = 0.0;
     for (std::uint64_t i = 0; i < n; ++i) {
         const Point& v = points[static_cast<std::ptrdiff_t>(i)];
         const Point& w = points[static_cast<std::ptrdiff_t>(i == 0 ? n - 1 : i - 1)];
-        m_edges.push_back(Edge{std::min(v.getX(), w.getX()), std::min(v.getY(), w.getY()),
-                               std::max(v.getX(), w.getX()), std::max(v.getY(), w.getY()), v.getX(), v.getY(),
-                               w.getX(), w.getY()});
-        climb += m_edges.back().maxY - m_edges.back().minY;
+        const double vx = v.getX();
+        const double vy = v.getY();
+        const double wx = w.getX();
+        const double wy = w.getY();
+        Edge& edge = edges[i];
+        edge.minX = std::min(vx, wx);
+        edge.minY = std::min(vy, wy);
+        edge.maxX = std::max(vx, wx);
+        edge.maxY = std::max(vy, wy);
+        edge.xi = vx;
+        edge.yi = vy;
+        edge.xj = wx;
+        edge.yj = wy;
+        climb += std::max(vy, wy) - std::min(vy, wy);
     }
     // As many bands as edges, fewer when the edges climb so far that they
     // would be listed in too many bands each.
