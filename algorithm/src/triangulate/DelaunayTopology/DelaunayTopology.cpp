@@ -771,18 +771,20 @@ std::vector<std::uint32_t> DelaunayTopology::trianglesInAreas(const Delaunay::De
     const unsigned char* const marks = record.flatEdgeMarks.data();
     // Every triangle with three distinct corners among the points, and
     // every earlier neighbour naming the place of the triangle in its list.
+    // The tests of a triangle are gathered without a branch each (they all
+    // pass on a sound list): an entry with no neighbour is the largest
+    // number, beyond the triangles, which are fewer.
     for (std::size_t t = 0; t < static_cast<std::size_t>(triangles); ++t) {
         const std::uint32_t* c = corners + 3 * t;
-        if (c[0] >= nodeCount || c[1] >= nodeCount || c[2] >= nodeCount || c[0] == c[1] || c[1] == c[2] ||
-            c[0] == c[2])
-            return ranks;
+        bool bad = (c[0] >= nodeCount) | (c[1] >= nodeCount) | (c[2] >= nodeCount) | (c[0] == c[1]) |
+                   (c[1] == c[2]) | (c[0] == c[2]);
         for (std::size_t i = 0; i < 3; ++i) {
-            const unsigned long long n = Delaunay::widen(neighbours[3 * t + i]);
-            if (n == Delaunay::NO_NEIGHBOR)
-                continue;
-            if (n >= triangles || n == t || (n < t && (marks[3 * t + i] & 3u) == 3u))
-                return ranks;
+            const std::uint32_t n = neighbours[3 * t + i];
+            bad |= (n != Delaunay::FLAT_NO_NEIGHBOR) &
+                   ((n >= triangles) | (n == t) | ((n < t) & ((marks[3 * t + i] & 3u) == 3u)));
         }
+        if (bad)
+            return ranks;
     }
     const RecordBoxes boxes{xy, corners, static_cast<std::size_t>(triangles)};
     std::vector<char> inside(static_cast<std::size_t>(triangles), 0);
@@ -809,7 +811,13 @@ std::vector<std::uint32_t> DelaunayTopology::trianglesInAreas(const Delaunay::De
                           box.max[1] >= min[1]))
                         return;
                 }
-                candidates.push_back(CentredTriangle{reinterpret_cast<TriTopoPolygon*>(c.ref), c.x, c.y});
+                // Field by field in place: a record put together on the
+                // stack and copied whole is read back before its parts are
+                // stored, which stalls.
+                CentredTriangle& candidate = candidates.emplace_back();
+                candidate.triangle = reinterpret_cast<TriTopoPolygon*>(c.ref);
+                candidate.x = c.x;
+                candidate.y = c.y;
             });
             found.clear();
             centresInPolygon(polygon, envelope, candidates, found, *tests);
@@ -1599,7 +1607,10 @@ void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::ve
         }
         // The test that follows may set the triangle's flag.
         __builtin_prefetch(&item->m_flag, 1);
-        found.push_back(CentredTriangle{item, c.x, c.y});
+        CentredTriangle& hit = found.emplace_back();
+        hit.triangle = item;
+        hit.x = c.x;
+        hit.y = c.y;
     });
 }
 
