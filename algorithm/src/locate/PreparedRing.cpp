@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <stdexcept>
 
 namespace Vel {
 namespace Algorithm {
@@ -17,19 +19,41 @@ constexpr double kEntriesPerEdge = 4.0;
 } // namespace
 
 PreparedRing::PreparedRing(const Geometries::LinearRing* ring, const Geometries::Envelope* envelope)
-    : m_pointCount(ring->getPointsCount()), m_envelope(envelope ? *envelope : ring->getEnvelope())
 {
+    assign(ring, envelope);
+}
+
+void PreparedRing::assign(const Geometries::LinearRing* ring, const Geometries::Envelope* envelope)
+{
+    m_pointCount = ring->getPointsCount();
+    m_envelope = envelope ? *envelope : ring->getEnvelope();
+    m_bandScale = 0.0;
     const std::uint64_t n = m_pointCount;
     const Geometries::LinearRing::const_iterator points = ring->begin();
-    m_edges.reserve(n);
+    // Sized, not cleared: every edge is written below, field by field (an
+    // edge put together on the stack and copied whole is read back before
+    // its parts are stored, which stalls), and a reused list is zeroed only
+    // where it grows.
+    m_edges.resize(n);
+    Edge* const edges = m_edges.data();
     double climb = 0.0;
     for (std::uint64_t i = 0; i < n; ++i) {
         const Point& v = points[static_cast<std::ptrdiff_t>(i)];
         const Point& w = points[static_cast<std::ptrdiff_t>(i == 0 ? n - 1 : i - 1)];
-        m_edges.push_back(Edge{std::min(v.getX(), w.getX()), std::min(v.getY(), w.getY()),
-                               std::max(v.getX(), w.getX()), std::max(v.getY(), w.getY()), v.getX(), v.getY(),
-                               w.getX(), w.getY()});
-        climb += m_edges.back().maxY - m_edges.back().minY;
+        const double vx = v.getX();
+        const double vy = v.getY();
+        const double wx = w.getX();
+        const double wy = w.getY();
+        Edge& edge = edges[i];
+        edge.minX = std::min(vx, wx);
+        edge.minY = std::min(vy, wy);
+        edge.maxX = std::max(vx, wx);
+        edge.maxY = std::max(vy, wy);
+        edge.xi = vx;
+        edge.yi = vy;
+        edge.xj = wx;
+        edge.yj = wy;
+        climb += std::max(vy, wy) - std::min(vy, wy);
     }
     // As many bands as edges, fewer when the edges climb so far that they
     // would be listed in too many bands each.
@@ -47,8 +71,10 @@ PreparedRing::PreparedRing(const Geometries::LinearRing* ring, const Geometries:
     // the lower vertex, and each vertex's band serves both its edges. An
     // edge with a NaN end takes the bands of its box's bounds directly, as
     // the min and max of a NaN do not follow the order.
-    std::vector<std::uint32_t> range(2 * m_edges.size());
+    std::vector<std::uint32_t>& range = m_range;
+    range.resize(2 * m_edges.size());
     m_bandStart.assign(bandCount + 1, 0);
+    std::size_t entries = 0;
     std::size_t before = n > 0 ? band(m_edges.front().yj) : 0;
     for (std::size_t i = 0; i < m_edges.size(); ++i) {
         const Edge& edge = m_edges[i];
@@ -63,17 +89,23 @@ PreparedRing::PreparedRing(const Geometries::LinearRing* ring, const Geometries:
         // Fewer bands than edges: a band fits in 32 bits.
         range[2 * i] = static_cast<std::uint32_t>(low);
         range[2 * i + 1] = static_cast<std::uint32_t>(high);
+        entries += high - low + 1;
         for (std::size_t b = low; b <= high; ++b)
             ++m_bandStart[b + 1];
     }
+    // Only edges with a NaN end, each listed in every band, could list
+    // more than the positions hold.
+    if (entries > UINT32_MAX)
+        throw std::length_error("PreparedRing: too many band entries");
     for (std::size_t b = 1; b <= bandCount; ++b)
         m_bandStart[b] += m_bandStart[b - 1];
+    // Every place is written below: the room is not cleared first.
     m_bandEdges.resize(m_bandStart.back());
     // Each band's start moves up to the next band's as its edges go in,
     // and the starts move back by one band after.
     for (std::size_t i = 0; i < m_edges.size(); ++i) {
         for (std::size_t b = range[2 * i], last = range[2 * i + 1]; b <= last; ++b)
-            m_bandEdges[m_bandStart[b]++] = i;
+            m_bandEdges[m_bandStart[b]++] = static_cast<std::uint32_t>(i);
     }
     for (std::size_t b = bandCount; b > 0; --b)
         m_bandStart[b] = m_bandStart[b - 1];

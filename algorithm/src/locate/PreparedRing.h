@@ -26,6 +26,11 @@ public:
     PreparedRing(const PreparedRing&) = delete;
     PreparedRing& operator=(const PreparedRing&) = delete;
 
+    // Prepares another ring in the room of this one: the tests then answer
+    // for that ring alone. A run of rings tested in turn takes no memory
+    // for each.
+    void assign(const Geometries::LinearRing* ring, const Geometries::Envelope* envelope = nullptr);
+
     // As LinearRing::containPoint.
     bool containPoint(const Geometries::Point& p);
     // As TopologyUtil::containPointBase.
@@ -63,10 +68,14 @@ private:
     double m_bandScale = 0.0;
     // Edge i of the ring is m_edges[i]. The edges of band b are those named
     // by m_bandEdges[m_bandStart[b] .. m_bandStart[b + 1]): every edge whose
-    // y range meets the band, in ring order.
-    std::vector<std::size_t> m_bandStart;
-    std::vector<std::size_t> m_bandEdges;
+    // y range meets the band, in ring order. In 32 bits: the entries are
+    // about four an edge (see kEntriesPerEdge), and a ring of a billion
+    // vertices would not fit in memory.
+    std::vector<std::uint32_t> m_bandStart;
+    std::vector<std::uint32_t> m_bandEdges;
     std::vector<Edge> m_edges;
+    // The band range of each edge, kept for the next ring's preparation.
+    std::vector<std::uint32_t> m_range;
 };
 
 } // namespace Algorithm

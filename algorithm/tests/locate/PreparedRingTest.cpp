@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <utility>
 #include <vector>
@@ -65,7 +66,9 @@ TEST(PreparedRing, AgreesWithThePlainTestsEverywhere)
 // Rings whose edges climb far (a comb of tall teeth: few bands, each edge
 // listed in many), climb little (a long densified rectangle: a band an
 // edge) or not at all (every vertex on one line) answer as the plain tests
-// on a grid through their vertices, edge midpoints and band boundaries.
+// on a grid through their vertices, edge midpoints and band boundaries;
+// so does one prepared ring given each of them in turn, forth and back,
+// in the room the last one left.
 TEST(PreparedRing, AgreesWithThePlainTestsForEveryBandLayout)
 {
     struct Case {
@@ -92,7 +95,9 @@ TEST(PreparedRing, AgreesWithThePlainTestsForEveryBandLayout)
         flat.vertices.push_back({static_cast<double>(i % 35), 1.0});
     cases.push_back(flat);
 
-    for (const Case& c : cases) {
+    std::unique_ptr<PreparedRing> reused;
+    for (const std::size_t k : {0, 1, 2, 1, 0, 2}) {
+        const Case& c = cases[k];
         GeoVectorT<Point> vertices;
         for (const auto& v : c.vertices)
             vertices.push_back(Point(v.first, v.second));
@@ -100,6 +105,10 @@ TEST(PreparedRing, AgreesWithThePlainTestsForEveryBandLayout)
         GeometryGuard guard(GeometryFactory::createLinearRing(vertices));
         const LinearRing* ring = static_cast<const LinearRing*>(guard.geometry);
         PreparedRing prepared(ring);
+        if (reused)
+            reused->assign(ring);
+        else
+            reused = std::make_unique<PreparedRing>(ring);
         std::vector<Point> probes;
         for (std::uint64_t i = 0; i + 1 < ring->getPointsCount(); ++i) {
             const Point& a = ring->getPoint(i);
@@ -116,6 +125,9 @@ TEST(PreparedRing, AgreesWithThePlainTestsForEveryBandLayout)
             ASSERT_EQ(prepared.containPoint(p), expected) << c.name << " " << p.getX() << " " << p.getY();
             ASSERT_EQ(prepared.containPointBase(p), TopologyUtil::containPointBase(ring, p))
                 << c.name << " " << p.getX() << " " << p.getY();
+            ASSERT_EQ(reused->containPoint(p), expected) << c.name << " reused " << p.getX() << " " << p.getY();
+            ASSERT_EQ(reused->containPointBase(p), TopologyUtil::containPointBase(ring, p))
+                << c.name << " reused " << p.getX() << " " << p.getY();
             inside += expected ? 1 : 0;
         }
         EXPECT_GT(inside, 0) << c.name;

@@ -92,9 +92,21 @@ public:
     // the segments then only when the arcs take their segment type from the
     // marks of the run's lists, else after the build), so that their room,
     // touched already, takes some of what the build makes.
+    // slivers, when given: the build ends as setTinyFlatTriangleFlag with
+    // those settings and asBuilt would after it. Where it leaves triangles
+    // out, into a topology that held none, each triangle is tested as it is
+    // made, its arcs' lengths and corners at hand, instead of in a pass over
+    // all of them after.
+    struct SliverTest {
+        bool select;
+        bool setType;
+        unsigned char typeBits;
+        double angleTolerance;
+        double flatRatio;
+    };
     void buildDelaunayTopologyOutside(Delaunay::DelaunayType type, bool flag,
                                       const std::vector<const Geometries::Polygon*>& areas,
-                                      bool keepInput = true);
+                                      bool keepInput = true, const SliverTest* slivers = nullptr);
     // Lets go of the segment list the last build of the own triangulation
     // read (a pair a mesh segment, as large as the arcs on segments), for
     // an owner that builds no more from the lines added so far.
@@ -248,9 +260,16 @@ private:
     // omittedCount; null when every triangle is made. pointsNoted: the
     // record's points are the last ones noted (see notePoints).
     static constexpr std::uint32_t kMade = ~std::uint32_t(0);
+    // slivers: tested on each triangle as it is made (see
+    // buildDelaunayTopologyOutside); its select is the flag.
     void buildTriangles(const Delaunay::DelaunayTriangulation& record, unsigned long long nodeBase, bool flag,
                         const std::uint32_t* omitted = nullptr, std::size_t omittedCount = 0,
-                        bool pointsNoted = false);
+                        bool pointsNoted = false, const SliverTest* slivers = nullptr);
+    // The test of setTinyFlatAsBuilt on a triangle with three arcs, flagged
+    // the test's select, whose edge lengths are given in any order (sorted
+    // here), with its noted corners or, null, its nodes: deselects a sliver.
+    static bool deselectSliver(TriTopoPolygon* triangle, double* lengths, const double* const* corners,
+                               const SliverTest& test);
     // Appends the record's points to m_notedPoints; their first position.
     std::size_t notePoints(const Delaunay::DelaunayTriangulation& record);
     // The ranks for buildTriangles of the record's triangles whose centre
@@ -283,6 +302,16 @@ private:
     static void centresInPolygon(const Geometries::Polygon* polygon, const Geometries::Envelope& envelope,
                                  const std::vector<CentredTriangle>& candidates,
                                  std::vector<const CentredTriangle*>& inside);
+    // The ring tests centresInPolygon prepares for a polygon; one kept over
+    // a run of polygons prepares each in the room of the last.
+    class RingTests;
+    struct RingTestsDeleter {
+        void operator()(RingTests* tests) const;
+    };
+    static std::unique_ptr<RingTests, RingTestsDeleter> newRingTests();
+    static void centresInPolygon(const Geometries::Polygon* polygon, const Geometries::Envelope& envelope,
+                                 const std::vector<CentredTriangle>& candidates,
+                                 std::vector<const CentredTriangle*>& inside, RingTests& tests);
     // The triangles whose index boxes meet the box and whose centres lie in
     // it, in no fixed order, from a grid of the centres: for the
     // centroid tests, which treat every triangle found alike and can only

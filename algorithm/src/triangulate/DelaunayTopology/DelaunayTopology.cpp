@@ -647,7 +647,7 @@ void DelaunayTopology::releaseBuildSegments()
 
 void DelaunayTopology::buildDelaunayTopologyOutside(Delaunay::DelaunayType type, bool flag,
                                                    const std::vector<const Geometries::Polygon*>& areas,
-                                                   bool keepInput)
+                                                   bool keepInput, const SliverTest* slivers)
 {
     Delaunay& delaunay = triangulation();
     const RecycledBlocksWanted recycled;
@@ -657,6 +657,12 @@ void DelaunayTopology::buildDelaunayTopologyOutside(Delaunay::DelaunayType type,
     const unsigned long long nodeBase = m_nodes.size();
     m_builtTriangles = m_triangles.size();
     m_builtEntries = m_triangleEntries.size();
+    // The sliver pass after the build tests the triangles as they are then,
+    // which is as they are made when no flagging comes between (triangles
+    // are left out) and no triangle of an earlier build is there to test
+    // too. Slivers are found by their lengths (flatRatio): without one the
+    // pass reads neighbours, which are not all made yet.
+    const bool slivered = slivers && m_builtTriangles == 0 && slivers->flatRatio != 0.0;
     buildNodes(record);
     bool leftOut = false;
     if (m_nodes.size() != nodeBase) {
@@ -684,7 +690,8 @@ void DelaunayTopology::buildDelaunayTopologyOutside(Delaunay::DelaunayType type,
             if (!m_standIn)
                 m_standIn.reset(new TriTopoPolygon());
             m_standIn->m_flag = !flag;
-            buildTriangles(record, nodeBase, flag, omitted.data(), omittedCount, true);
+            buildTriangles(record, nodeBase, flag, omitted.data(), omittedCount, true,
+                           slivered && slivers->select == flag ? slivers : nullptr);
             leftOut = true;
         }
     }
@@ -697,6 +704,11 @@ void DelaunayTopology::buildDelaunayTopologyOutside(Delaunay::DelaunayType type,
         for (const Geometries::Polygon* polygon : areas)
             setTriangleFlagInGeometry(polygon, !flag, false);
     }
+    // A made triangle is flagged flag: none is a sliver to deselect when
+    // the test selects the other flag.
+    if (slivers && !(leftOut && slivered))
+        setTinyFlatTriangleFlag(slivers->select, slivers->setType, slivers->typeBits, slivers->angleTolerance,
+                                slivers->flatRatio, true);
 }
 
 namespace {
@@ -759,18 +771,20 @@ std::vector<std::uint32_t> DelaunayTopology::trianglesInAreas(const Delaunay::De
     const unsigned char* const marks = record.flatEdgeMarks.data();
     // Every triangle with three distinct corners among the points, and
     // every earlier neighbour naming the place of the triangle in its list.
+    // The tests of a triangle are gathered without a branch each (they all
+    // pass on a sound list): an entry with no neighbour is the largest
+    // number, beyond the triangles, which are fewer.
     for (std::size_t t = 0; t < static_cast<std::size_t>(triangles); ++t) {
         const std::uint32_t* c = corners + 3 * t;
-        if (c[0] >= nodeCount || c[1] >= nodeCount || c[2] >= nodeCount || c[0] == c[1] || c[1] == c[2] ||
-            c[0] == c[2])
-            return ranks;
+        bool bad = (c[0] >= nodeCount) | (c[1] >= nodeCount) | (c[2] >= nodeCount) | (c[0] == c[1]) |
+                   (c[1] == c[2]) | (c[0] == c[2]);
         for (std::size_t i = 0; i < 3; ++i) {
-            const unsigned long long n = Delaunay::widen(neighbours[3 * t + i]);
-            if (n == Delaunay::NO_NEIGHBOR)
-                continue;
-            if (n >= triangles || n == t || (n < t && (marks[3 * t + i] & 3u) == 3u))
-                return ranks;
+            const std::uint32_t n = neighbours[3 * t + i];
+            bad |= (n != Delaunay::FLAT_NO_NEIGHBOR) &
+                   ((n >= triangles) | (n == t) | ((n < t) & ((marks[3 * t + i] & 3u) == 3u)));
         }
+        if (bad)
+            return ranks;
     }
     const RecordBoxes boxes{xy, corners, static_cast<std::size_t>(triangles)};
     std::vector<char> inside(static_cast<std::size_t>(triangles), 0);
@@ -780,6 +794,7 @@ std::vector<std::uint32_t> DelaunayTopology::trianglesInAreas(const Delaunay::De
         const TriangleCentreGrid grid(boxes);
         std::vector<CentredTriangle> candidates;
         std::vector<const CentredTriangle*> found;
+        const std::unique_ptr<RingTests, RingTestsDeleter> tests = newRingTests();
         for (const Geometries::Polygon* polygon : areas) {
             if (!polygon)
                 continue;
@@ -796,10 +811,16 @@ std::vector<std::uint32_t> DelaunayTopology::trianglesInAreas(const Delaunay::De
                           box.max[1] >= min[1]))
                         return;
                 }
-                candidates.push_back(CentredTriangle{reinterpret_cast<TriTopoPolygon*>(c.ref), c.x, c.y});
+                // Field by field in place: a record put together on the
+                // stack and copied whole is read back before its parts are
+                // stored, which stalls.
+                CentredTriangle& candidate = candidates.emplace_back();
+                candidate.triangle = reinterpret_cast<TriTopoPolygon*>(c.ref);
+                candidate.x = c.x;
+                candidate.y = c.y;
             });
             found.clear();
-            centresInPolygon(polygon, envelope, candidates, found);
+            centresInPolygon(polygon, envelope, candidates, found, *tests);
             for (const CentredTriangle* hit : found)
                 inside[reinterpret_cast<std::uintptr_t>(hit->triangle) >> 1] = 1;
         }
@@ -891,7 +912,7 @@ std::size_t DelaunayTopology::notePoints(const Delaunay::DelaunayTriangulation& 
 
 void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& record, unsigned long long nodeBase,
                                       bool flag, const std::uint32_t* omitted, std::size_t omittedCount,
-                                      bool pointsNoted)
+                                      bool pointsNoted, const SliverTest* slivers)
 {
     const DelaunayTriangleLists input(record);
     const unsigned long long nodeCount = m_nodes.size() - nodeBase;
@@ -1287,6 +1308,15 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 entry.item = triangle;
                 for (int k = 0; k < 3; ++k)
                     entry.corners[k] = static_cast<std::uint32_t>(pointBase + order[k]);
+                if (slivers) {
+                    // The lengths the pass reads off the noted corners are
+                    // the arcs': each was measured from the same two points
+                    // (a difference of either sign gives the same square),
+                    // and the test sorts them.
+                    double lengths[3] = {arcs[0]->m_arcLength, arcs[1]->m_arcLength, arcs[2]->m_arcLength};
+                    const double* const noted[3] = {p0, p1, p2};
+                    deselectSliver(triangle, lengths, noted, *slivers);
+                }
             } else {
                 // A corner repeated leaves at most two distinct nodes: the
                 // triangle has no place to be found at (see indexTriangle),
@@ -1296,6 +1326,11 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 for (int e = 0; e < 3; ++e)
                     triangle->addArc(arcs[e]);
                 triangle->m_flag = flag;
+                if (slivers && triangle->getArcsSize() == 3) {
+                    double lengths[3] = {triangle->getArc(0)->getArcLength(), triangle->getArc(1)->getArcLength(),
+                                         triangle->getArc(2)->getArcLength()};
+                    deselectSliver(triangle, lengths, nullptr, *slivers);
+                }
             }
             if (linkInLoop) {
                 // Each neighbour pair is linked by the later triangle, both
@@ -1572,7 +1607,10 @@ void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::ve
         }
         // The test that follows may set the triangle's flag.
         __builtin_prefetch(&item->m_flag, 1);
-        found.push_back(CentredTriangle{item, c.x, c.y});
+        CentredTriangle& hit = found.emplace_back();
+        hit.triangle = item;
+        hit.x = c.x;
+        hit.y = c.y;
     });
 }
 

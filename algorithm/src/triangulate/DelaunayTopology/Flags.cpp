@@ -117,11 +117,19 @@ constexpr std::uint64_t kPreparedRingMinPoints = 16;
 class RingTest {
 public:
     // envelope: the ring's own, when the caller has it at hand.
-    explicit RingTest(const LinearRing* ring, const Envelope* envelope = nullptr)
+    explicit RingTest(const LinearRing* ring, const Envelope* envelope = nullptr) { assign(ring, envelope); }
+
+    // Tests another ring from here on; a long one is prepared in the room
+    // of the last long one.
+    void assign(const LinearRing* ring, const Envelope* envelope = nullptr)
     {
         const std::uint64_t count = ring->getPointsCount();
-        if (count >= kPreparedRingMinPoints) {
-            m_prepared = std::make_unique<PreparedRing>(ring, envelope);
+        m_long = count >= kPreparedRingMinPoints;
+        if (m_long) {
+            if (m_prepared)
+                m_prepared->assign(ring, envelope);
+            else
+                m_prepared = std::make_unique<PreparedRing>(ring, envelope);
             return;
         }
         m_count = static_cast<std::size_t>(count);
@@ -137,7 +145,7 @@ public:
         m_maxX = box.getMax().getX();
         m_maxY = box.getMax().getY();
     }
-    bool containPoint(const Point& p) { return m_prepared ? m_prepared->containPoint(p) : containShort(p); }
+    bool containPoint(const Point& p) { return m_long ? m_prepared->containPoint(p) : containShort(p); }
 
 private:
     bool containShort(const Point& p) const
@@ -170,6 +178,9 @@ private:
         return inside;
     }
 
+    // Whether the ring tested is prepared; the prepared room may stay from
+    // a long ring before.
+    bool m_long = false;
     std::unique_ptr<PreparedRing> m_prepared;
     // In place: a short ring has fewer vertices than the prepared ones.
     std::size_t m_count = 0;
@@ -227,28 +238,77 @@ void DelaunayTopology::setTriangleFlagInGeometry(const Polygon* polygon, bool fl
         hit->triangle->setFlag(flag);
 }
 
+// The ring tests of a polygon: the exterior ring's and the holes', the
+// room of each kept for the rings of the next polygon.
+class DelaunayTopology::RingTests {
+public:
+    // Tests the polygon's rings from here on; it has an exterior ring.
+    void assign(const Polygon* polygon, const Envelope& envelope)
+    {
+        if (m_outer)
+            m_outer->assign(polygon->getExteriorRing(), &envelope);
+        else
+            m_outer = std::make_unique<RingTest>(polygon->getExteriorRing(), &envelope);
+        m_holeCount = 0;
+        for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i) {
+            const LinearRing* hole = polygon->getInteriorRing(i);
+            if (!hole)
+                continue;
+            if (m_holeCount < m_holes.size())
+                m_holes[m_holeCount]->assign(hole);
+            else
+                m_holes.push_back(std::make_unique<RingTest>(hole));
+            ++m_holeCount;
+        }
+    }
+
+    // Inside the exterior ring and in no hole, as Polygon::containPoint.
+    bool containPoint(const Point& p)
+    {
+        if (!m_outer->containPoint(p))
+            return false;
+        for (std::size_t i = 0; i < m_holeCount; ++i) {
+            if (m_holes[i]->containPoint(p))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    std::unique_ptr<RingTest> m_outer;
+    // The first m_holeCount test the holes of the polygon.
+    std::vector<std::unique_ptr<RingTest> > m_holes;
+    std::size_t m_holeCount = 0;
+};
+
+void DelaunayTopology::RingTestsDeleter::operator()(RingTests* tests) const
+{
+    delete tests;
+}
+
+std::unique_ptr<DelaunayTopology::RingTests, DelaunayTopology::RingTestsDeleter> DelaunayTopology::newRingTests()
+{
+    return std::unique_ptr<RingTests, RingTestsDeleter>(new RingTests());
+}
+
 void DelaunayTopology::centresInPolygon(const Polygon* polygon, const Envelope& envelope,
                                          const std::vector<CentredTriangle>& candidates,
                                          std::vector<const CentredTriangle*>& inside)
 {
-    // Inside the exterior ring and in no hole, as Polygon::containPoint.
+    RingTests tests;
+    centresInPolygon(polygon, envelope, candidates, inside, tests);
+}
+
+void DelaunayTopology::centresInPolygon(const Polygon* polygon, const Envelope& envelope,
+                                         const std::vector<CentredTriangle>& candidates,
+                                         std::vector<const CentredTriangle*>& inside, RingTests& tests)
+{
     const LinearRing* exterior = polygon ? polygon->getExteriorRing() : nullptr;
     if (!exterior || candidates.empty())
         return;
-    RingTest outer(exterior, &envelope);
-    std::vector<std::unique_ptr<RingTest> > holes;
-    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i) {
-        if (polygon->getInteriorRing(i))
-            holes.push_back(std::make_unique<RingTest>(polygon->getInteriorRing(i)));
-    }
+    tests.assign(polygon, envelope);
     for (const CentredTriangle& candidate : candidates) {
-        const Point centre(candidate.x, candidate.y);
-        if (!outer.containPoint(centre))
-            continue;
-        bool inHole = false;
-        for (std::size_t i = 0; i < holes.size() && !inHole; ++i)
-            inHole = holes[i]->containPoint(centre);
-        if (!inHole)
+        if (tests.containPoint(Point(candidate.x, candidate.y)))
             inside.push_back(&candidate);
     }
 }
@@ -470,6 +530,7 @@ bool DelaunayTopology::setTinyFlatAsBuilt(bool select, bool setType, unsigned ch
         const double dy = points[2 * static_cast<std::size_t>(a) + 1] - points[2 * static_cast<std::size_t>(b) + 1];
         return std::sqrt(dy * dy + dx * dx);
     };
+    const SliverTest test{select, setType, typeBits, angleTolerance, flatRatio};
     bool changed = false;
     // The entries and the triangles lie in memory as they are walked, the
     // noted corners do not (the points are numbered along the sources'
@@ -488,7 +549,6 @@ bool DelaunayTopology::setTinyFlatAsBuilt(bool select, bool setType, unsigned ch
         if (!triangle || triangle->getFlag() != select || triangle->getArcsSize() != 3)
             continue;
         double s[3];
-        bool sliver;
         if (noted) {
             s[0] = length(noted->corners[0], noted->corners[1]);
             s[1] = length(noted->corners[1], noted->corners[2]);
@@ -497,19 +557,24 @@ bool DelaunayTopology::setTinyFlatAsBuilt(bool select, bool setType, unsigned ch
             const double* const corners[3] = {points + 2 * static_cast<std::size_t>(noted->corners[0]),
                                               points + 2 * static_cast<std::size_t>(noted->corners[1]),
                                               points + 2 * static_cast<std::size_t>(noted->corners[2])};
-            sliver = isSliver(triangle, s, flatRatio, angleTolerance, corners);
+            changed |= deselectSliver(triangle, s, corners, test);
         } else {
             s[0] = triangle->getArc(0)->getArcLength();
             s[1] = triangle->getArc(1)->getArcLength();
             s[2] = triangle->getArc(2)->getArcLength();
-            sliver = isSliver(triangle, s, flatRatio, angleTolerance);
-        }
-        if (sliver) {
-            deselect(triangle, select, setType, typeBits);
-            changed = true;
+            changed |= deselectSliver(triangle, s, nullptr, test);
         }
     }
     return changed;
+}
+
+bool DelaunayTopology::deselectSliver(TriTopoPolygon* triangle, double* lengths, const double* const* corners,
+                                      const SliverTest& test)
+{
+    if (!isSliver(triangle, lengths, test.flatRatio, test.angleTolerance, corners))
+        return false;
+    deselect(triangle, test.select, test.setType, test.typeBits);
+    return true;
 }
 
 bool DelaunayTopology::setNeighborSpecialFirstTriangle(bool flag, bool setType, unsigned char endBits,

@@ -992,6 +992,51 @@ TEST(DelaunayTopologyFlagsTest, BuildOutsideWithNothingInsideMakesEverything)
     }
 }
 
+// A build given the sliver test ends as the same build followed by the
+// sliver pass: with triangles left out (each tested as it is made), with
+// none left out (the pass after the flagging) and with a test selecting
+// the other flag (nothing to deselect). Beside the merge areas a square
+// whose top is dented by a ten-thousandth under the straight bottom of the
+// square on it leaves a sliver between the two.
+TEST(DelaunayTopologyFlagsTest, BuildOutsideWithTheSliverTestEndsAsThePassAfterIt)
+{
+    std::vector<Owned<Geometries::Polygon>> areas = mergeAreas();
+    areas.push_back(polygon({{100, 0}, {110, 0}, {110, 10}, {105, 9.9999}, {100, 10}, {100, 0}}));
+    areas.push_back(polygon({{100, 10}, {110, 10}, {110, 20}, {100, 20}, {100, 10}}));
+    std::vector<const Geometries::Polygon*> all;
+    for (const Owned<Geometries::Polygon>& area : areas)
+        all.push_back(area.get());
+    struct Case {
+        const char* name;
+        std::vector<const Geometries::Polygon*> tested;
+        bool select;
+        bool deselects;
+    };
+    const Case cases[] = {{"left out", all, true, true},
+                          {"none left out", {}, true, true},
+                          {"other flag", all, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DelaunayTopology pass;
+        DelaunayTopology fused;
+        for (std::size_t i = 0; i < areas.size(); ++i) {
+            pass.addGeometry(areas[i].get(), static_cast<double>(i), true, false);
+            fused.addGeometry(areas[i].get(), static_cast<double>(i), true, false);
+        }
+        pass.buildDelaunayTopologyOutside(Delaunay::DelaunayType_ConstrainedHull, true, c.tested);
+        const int before = countFlagged(pass, true);
+        pass.setTinyFlatTriangleFlag(c.select, true, 2, 1e-4, 1.1, true);
+        const DelaunayTopology::SliverTest slivers{c.select, true, 2, 1e-4, 1.1};
+        fused.buildDelaunayTopologyOutside(Delaunay::DelaunayType_ConstrainedHull, true, c.tested, true, &slivers);
+        EXPECT_EQ(countFlagged(pass, true) < before, c.deselects);
+        ASSERT_EQ(fused.getTriTopoPolygonSize(), pass.getTriTopoPolygonSize());
+        for (unsigned long long t = 0; t < pass.getTriTopoPolygonSize(); ++t) {
+            EXPECT_EQ(fused.getTriTopoPolygon(t)->getFlag(), pass.getTriTopoPolygon(t)->getFlag()) << t;
+            EXPECT_EQ(fused.getTriTopoPolygon(t)->getType(), pass.getTriTopoPolygon(t)->getType()) << t;
+        }
+    }
+}
+
 // What a build made, entity by entity in list order: every arc's ends,
 // type, length and the flags of its sides, every triangle's flag, area and
 // corners.

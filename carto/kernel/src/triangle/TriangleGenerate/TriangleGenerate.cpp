@@ -341,8 +341,12 @@ void TriangleGenerate::buildDelaunayTopo(bool initialFlag, bool insideFlag, bool
             collectAreas(source, areas);
         // Every build here feeds the sources again (after a reset): the
         // run's points and segments go as soon as the build is done with
-        // them.
-        m_delaunayTopology->buildDelaunayTopologyOutside(type, initialFlag, areas, false);
+        // them. The slivers unflagged below are found as the triangles are
+        // made.
+        const DelaunayTopology::SliverTest slivers{true, setFlatType, flatTypeBits, kFlatAngleTolerance,
+                                                   kFlatLengthRatio};
+        m_delaunayTopology->buildDelaunayTopologyOutside(type, initialFlag, areas, false,
+                                                         unflagFlat ? &slivers : nullptr);
     } else {
         m_delaunayTopology->buildDelaunayTopology(type, initialFlag, nullptr);
     }
@@ -359,7 +363,7 @@ void TriangleGenerate::buildDelaunayTopo(bool initialFlag, bool insideFlag, bool
         }
     }
     // The flagging above changes flags only: the triangles are as built.
-    if (unflagFlat)
+    if (unflagFlat && !omitInside)
         m_delaunayTopology->setTinyFlatTriangleFlag(true, setFlatType, flatTypeBits, kFlatAngleTolerance,
                                                     kFlatLengthRatio, true);
 }
