@@ -112,6 +112,10 @@ bool finite(const Point& p)
 // finished (a megabyte of them).
 const std::size_t kReleasedEntriesAtLeast = std::size_t(1) << 17;
 
+// The pair entries read while the pair table is filled go back in steps of
+// this many (4 MB of them).
+const std::size_t kEntriesDroppedAtOnce = (std::size_t(4) << 20) / 5;
+
 // A point the split may look a node up at, or a node's.
 struct SpreadPoint {
     double x;
@@ -361,7 +365,12 @@ std::size_t Topology::SplitPairCounts::finish()
     // probes are shorter, and the room it takes is a few pages at most.
     const std::size_t size =
         groups < kRoomySlots / 2 ? std::max<std::size_t>(16, 2 * groups) : groups + groups / 7 + 1;
+    // The keys come in order and fill the table from its start to its end:
+    // its pages are written as the entries' pages already read go back, so
+    // that the table does not lie beside all of the entries.
     m_table.assign(size);
+    std::size_t dropped = 0;
+    std::size_t dropAt = kEntriesDroppedAtOnce;
     for (std::size_t i = 0; i < added;) {
         const std::uint64_t entry = m_entries.get(i);
         std::size_t j = i + 1;
@@ -375,6 +384,10 @@ std::size_t Topology::SplitPairCounts::finish()
             at = nextSlot(at);
         m_table.set(at, shifted | std::min<std::uint64_t>(j - i, 3));
         i = j;
+        if (i >= dropAt) {
+            dropped = m_entries.dropPagesBefore(dropped, i);
+            dropAt = i + kEntriesDroppedAtOnce;
+        }
     }
     m_entries.release();
     // The ends table stays through the split: grown while the ends came,
