@@ -139,6 +139,17 @@ inline void adviseRoomHugePages(List& list) noexcept
     adviseHugePages(list.data(), list.capacity() * sizeof(*list.data()));
 }
 
+// Whether a block of the bytes that map gives comes from the system
+// untouched, reading as zero: on Linux, where it is mapped on its own.
+constexpr bool mapsZeroed()
+{
+#if defined(__linux__)
+    return true;
+#else
+    return false;
+#endif
+}
+
 // Unmaps a block map gave for the same number of bytes.
 inline void unmap(void* block, std::size_t bytes) noexcept
 {

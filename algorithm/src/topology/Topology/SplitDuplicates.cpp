@@ -112,6 +112,10 @@ bool finite(const Point& p)
 // finished (a megabyte of them).
 const std::size_t kReleasedEntriesAtLeast = std::size_t(1) << 17;
 
+// The pair entries read while the pair table is filled go back in steps of
+// this many (4 MB of them).
+const std::size_t kEntriesDroppedAtOnce = (std::size_t(4) << 20) / 5;
+
 // A point the split may look a node up at, or a node's.
 struct SpreadPoint {
     double x;
@@ -361,7 +365,12 @@ std::size_t Topology::SplitPairCounts::finish()
     // probes are shorter, and the room it takes is a few pages at most.
     const std::size_t size =
         groups < kRoomySlots / 2 ? std::max<std::size_t>(16, 2 * groups) : groups + groups / 7 + 1;
+    // The keys come in order and fill the table from its start to its end:
+    // its pages are written as the entries' pages already read go back, so
+    // that the table does not lie beside all of the entries.
     m_table.assign(size);
+    std::size_t dropped = 0;
+    std::size_t dropAt = kEntriesDroppedAtOnce;
     for (std::size_t i = 0; i < added;) {
         const std::uint64_t entry = m_entries.get(i);
         std::size_t j = i + 1;
@@ -375,6 +384,10 @@ std::size_t Topology::SplitPairCounts::finish()
             at = nextSlot(at);
         m_table.set(at, shifted | std::min<std::uint64_t>(j - i, 3));
         i = j;
+        if (i >= dropAt) {
+            dropped = m_entries.dropPagesBefore(dropped, i);
+            dropAt = i + kEntriesDroppedAtOnce;
+        }
     }
     m_entries.release();
     // The ends table stays through the split: grown while the ends came,
@@ -524,10 +537,13 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
     // is every step's view of them.
     const double fuzzy = m_parameters.fuzzyTolerance;
     const double reach = fuzzy + m_parameters.intersectionEpsilon;
-    SpreadPoints spread;
     if (fuzzy != 0.0) {
         if (!(fuzzy > 0.0) || !(m_parameters.intersectionEpsilon >= 0.0) || !std::isfinite(reach))
             return false;
+        // The test runs before the counts are filled: its sorted points and
+        // the counts' entries and ends are the split's largest tables, and
+        // at a million faces the two together topped the build's memory.
+        SpreadPoints spread;
         // Room for the nodes and the arcs' vertices: the split points lie
         // mostly at vertices of other arcs, and each shared vertex counts
         // once.
@@ -538,6 +554,55 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
         for (const TopoNode* node : m_nodes)
             if (node != nullptr)
                 spread.add(node->getPoint().getX(), node->getPoint().getY());
+        const SplitPointTable& splitPoints = run.points();
+        for (std::size_t slot = 0; slot < run.slotCount(); ++slot) {
+            if (!run.hasSplitPoints(slot))
+                continue;
+            // The points of the sequence createArcPoints makes of the arc,
+            // as a set: its vertices and the split points of its listed
+            // segments, for an arc that it splits (a split point other
+            // than its first vertex on its first segment or its last on its
+            // last). The sequence's order does not matter to the test.
+            const TopoArc* arc = run.arc(slot);
+            if (arc == nullptr || arc->getLineString() == nullptr || arc->getPointsCount() == 0)
+                continue;
+            const Geometries::LineString& line = *arc->getLineString();
+            const std::size_t n = line.getPointsCount();
+            const Point* points = line.getPoints().data();
+            const Point& first = points[0];
+            const Point& last = points[n - 1];
+            const std::size_t segments = std::min(n - 1, run.segmentCount(slot));
+            bool split = false;
+            for (std::size_t s = 0; s < segments && !split; ++s) {
+                for (std::uint64_t entry = run.firstPoint(slot, s); entry != SplitPointTable::kNone;
+                     entry = splitPoints.next(entry)) {
+                    const bool vertex = SplitPointTable::isVertex(entry);
+                    const Point* at = vertex ? &points[s + SplitPointTable::vertexOf(entry)] : nullptr;
+                    const double px = vertex ? at->getX() : splitPoints.x(entry);
+                    const double py = vertex ? at->getY() : splitPoints.y(entry);
+                    if (!((s == 0 && px == first.getX() && py == first.getY()) ||
+                          (s + 2 == n && px == last.getX() && py == last.getY()))) {
+                        split = true;
+                        break;
+                    }
+                }
+            }
+            if (!split)
+                continue;
+            // A split point at a vertex, or one passed over above, is one of
+            // the vertices.
+            for (std::size_t i = 0; i < n; ++i)
+                spread.add(points[i].getX(), points[i].getY());
+            for (std::size_t s = 0; s < segments; ++s)
+                for (std::uint64_t entry = run.firstPoint(slot, s); entry != SplitPointTable::kNone;
+                     entry = splitPoints.next(entry))
+                    if (!SplitPointTable::isVertex(entry))
+                        spread.add(splitPoints.x(entry), splitPoints.y(entry));
+        }
+        const bool apart = pointsKeptApart(spread, 2 * reach);
+        spread.release();
+        if (!apart)
+            return false;
     }
     const bool joins = splitJoinsEarly();
     // Every arc, and at most one piece more per slot than it has split
@@ -560,9 +625,6 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
                 ends.push_back(&b);
             }
         });
-        if (fuzzy != 0.0)
-            for (const std::pair<Point, bool>& entry : sequence)
-                spread.add(entry.first.getX(), entry.first.getY());
         // The slot's ends land all over the table: their slots are asked
         // for at once. Only the early joins read them.
         for (const Point* end : ends)
@@ -573,14 +635,6 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
         // Nothing changes the slot's arc or its split points before the
         // split reads them: the split takes the sequence made here.
         run.keepSequence(slot, sequence);
-    }
-    if (fuzzy != 0.0) {
-        const bool apart = pointsKeptApart(spread, 2 * reach);
-        spread.release();
-        if (!apart) {
-            counts = SplitPairCounts();
-            return false;
-        }
     }
     const std::size_t entries = counts.finish();
     // The entries are gone: their pages go back before the split makes its

@@ -60,9 +60,15 @@ public:
     void assign(std::size_t n)
     {
         const std::size_t bytes = n == 0 ? 0 : n * kBytes + 8;
-        if (bytes > m_room)
+        bool zeroed = false;
+        if (bytes > m_room) {
             moveTo(bytes, 0);
-        if (bytes != 0)
+            // A new block mapped on its own reads as zero already: left
+            // untouched, its pages count in memory only as they are
+            // written.
+            zeroed = mappedOnItsOwn() && LargeTableBlocks::mapsZeroed();
+        }
+        if (bytes != 0 && !zeroed)
             std::memset(m_bytes, 0, bytes);
         m_used = bytes;
         m_size = n;
@@ -117,8 +123,30 @@ public:
         std::memcpy(at, &word, sizeof word);
     }
     const void* address(std::size_t i) const { return m_bytes + i * kBytes; }
+    // Hands the whole pages from byte `from` (0, or what the last call
+    // gave) up to word i back to the system, when the words lie in a block
+    // mapped on their own; a block of the heap is left as it is. The words
+    // before i read as zero afterwards: they must not be needed again. The
+    // next call's `from`.
+    std::size_t dropPagesBefore(std::size_t from, std::size_t i)
+    {
+#if defined(__linux__)
+        if (!mappedOnItsOwn())
+            return from;
+        const std::size_t page = LargeTableBlocks::detail::pageBytes();
+        const std::size_t end = std::min(i * kBytes, m_used) / page * page;
+        if (end <= from)
+            return from;
+        madvise(m_bytes + from, end - from, MADV_DONTNEED);
+        return end;
+#else
+        (void)i;
+        return from;
+#endif
+    }
 
 private:
+    bool mappedOnItsOwn() const { return m_room >= LargeTableBlocks::kMappedBytes; }
     // Moves the first `keep` bytes into new room of the given size. The
     // storage is filled by memset and memcpy, not element by element as a
     // vector with its own allocator would fill it. A large table lies in

@@ -453,6 +453,16 @@ TEST(TopologySplitDuplicates, WithAFuzzyToleranceOneCallBuildsWhatTheStepsBuildA
         last.back() = last.front();
         all.push_back(c);
     }
+    {
+        // Every vertex far from every other, but a rectangle's edge crosses
+        // a block's edge 0.004 from the block's corner: only that split
+        // point, no vertex, lies within the tolerance of another point.
+        Case c{"a crossing a little off a block's corner", {}};
+        addBlock(c.rings, 0, 0, 5, 1, 1);
+        c.rings.push_back(
+            NumberedRing{{Point(2.004, 0.5), Point(3.5, 0.5), Point(3.5, 1.5), Point(2.004, 1.5), Point(2.004, 0.5)}, 7});
+        all.push_back(c);
+    }
     // Near misses within the tolerance split the arcs there or not: without
     // those splits the points near one another stay apart until their
     // nodes are looked up.

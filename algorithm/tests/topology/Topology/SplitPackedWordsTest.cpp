@@ -135,3 +135,26 @@ TEST(SplitPackedWords, RoomReusedOrGrownKeepsOnlyTheWordsWritten)
         EXPECT_EQ(target.get(0), 7u);
     }
 }
+
+// Pages handed back before a word leave that word and every later one as
+// they were, in a heap block (nothing is handed back) and in mapped ones,
+// from word 0 on and in steps that end inside a page or inside a word.
+TEST(SplitPackedWords, PagesDroppedBeforeAWordKeepTheWordsFromIt)
+{
+    const std::uint64_t mask = (std::uint64_t(1) << 40) - 1;
+    for (const std::size_t n : {std::size_t(1000), std::size_t(3) << 20}) {
+        SCOPED_TRACE(testing::Message() << n << " words");
+        SplitPackedWords<5> words;
+        words.assign(n);
+        for (std::size_t i = 0; i < n; ++i)
+            words.set(i, wordValue(i, mask));
+        std::size_t from = 0;
+        for (const std::size_t at : {std::size_t(0), std::size_t(819), std::size_t(1000), n / 3 + 1, n - 1, n}) {
+            from = words.dropPagesBefore(from, at);
+            std::size_t wrong = 0;
+            for (std::size_t i = at; i < n; ++i)
+                wrong += words.get(i) != wordValue(i, mask);
+            EXPECT_EQ(wrong, 0u) << "dropped before " << at;
+        }
+    }
+}
