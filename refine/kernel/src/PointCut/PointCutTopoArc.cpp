@@ -980,32 +980,38 @@ void PointCutTopoArc::makePieces(const LineString* line, const CutPoint* cuts, s
                                  TopoArcVector& pieces) const
 {
     const std::uint64_t count = line->getPointsCount();
+    const bool sharesNames = !arc->getSharedNameIDs().empty();
     pieces.clear();
     pieces.reserve(cutCount + 1);
     // Piece k runs from cut k - 1 (the line's start for the first piece)
     // over the vertices between to cut k (the line's end for the last).
+    // Its line is filled where it stands: a sequence built apart and moved
+    // in would cost a construction and a destruction more per piece.
     for (std::size_t k = 0; k <= cutCount; ++k) {
         const bool fromCut = k > 0;
         const bool toCut = k < cutCount;
         const std::uint64_t firstVertex = fromCut ? cuts[k - 1].segment + 1 : 0;
         const std::uint64_t endVertex = toCut ? cuts[k].segment + 1 : count;
-        Geometries::GeoVectorT<Point> sequence;
+        LineString* pieceLine = GeometryFactory::createLineString();
+        Geometries::GeoVectorT<Point>& sequence = pieceLine->getPoints();
         sequence.reserve(endVertex - firstVertex + (fromCut ? 1 : 0) + (toCut ? 1 : 0));
         if (fromCut)
-            appendDistinct(sequence, cuts[k - 1].point());
+            sequence.push_back(cuts[k - 1].point());
         for (std::uint64_t v = firstVertex; v < endVertex; ++v)
             appendDistinct(sequence, line->getPoint(v));
         if (toCut)
             appendDistinct(sequence, cuts[k].point());
-        if (sequence.size() < 2)
+        if (sequence.size() < 2) {
+            GeometryFactory::destoryGeometry(pieceLine);
             continue;
-        TopoArc* piece = m_topology->createArcInPool(GeometryFactory::createLineString(std::move(sequence)));
+        }
+        TopoArc* piece = m_topology->createArcInPool(pieceLine);
         if (piece == nullptr)
             continue;
         // The piece stands for the same source features as the arc it was
         // cut from.
         piece->setProperty(arc, true, true);
-        if (!arc->getSharedNameIDs().empty())
+        if (sharesNames)
             piece->getSharedNameIDs() = arc->getSharedNameIDs();
         pieces.push_back(piece);
     }
