@@ -62,6 +62,9 @@ constexpr std::size_t kProbeCell = 1;
 constexpr std::size_t kRunEntries = 256;
 // A point whose box holds a node: its probe searched no arc.
 constexpr std::size_t kNoSearch = static_cast<std::size_t>(-1);
+// Nodes per point of a block, at most, for the block to look over every
+// node (whether each has spokes) before it is probed.
+constexpr std::size_t kNodesCheckedPerPoint = 32;
 
 // Passes over one point: each pass that cuts takes one arc through the
 // square out (its pieces end inside the square), so a point needs about
@@ -320,6 +323,7 @@ void PointCutTopoArc::dealPtCut()
         // before it.
         std::size_t run = 0;
         m_probeFirst = m_probeLast = 0;
+        m_nodesOnArcs = NodesOnArcs::kUnknown;
         for (std::size_t i = 0; i < m_points.size(); ++i) {
             if (m_cutInPlace) {
                 if (i >= m_probeLast && run >= kProbeBlockMin)
@@ -352,6 +356,8 @@ void PointCutTopoArc::dealPtCut()
 
 void PointCutTopoArc::cutAtPoint(std::size_t index)
 {
+    // The general updates and a free node may leave nodes without spokes.
+    m_nodesOnArcs = NodesOnArcs::kUnknown;
     const Point& p = *m_points[index];
     const double x = p.getX();
     const double y = p.getY();
@@ -562,6 +568,25 @@ void PointCutTopoArc::probeBlock(std::size_t first, std::size_t last)
     while (level < 16 && (std::size_t(1) << (2 * (level + 1))) * kProbeCell <= order.size())
         ++level;
     const unsigned cellShift = 2 * (16 - level);
+    // Whether every node is an end of an arc, looked over once the block
+    // is long against the nodes, and known until a change other than a
+    // split in place (which leaves every node with spokes).
+    if (m_nodesOnArcs == NodesOnArcs::kUnknown &&
+        m_topology->getTopoNodesSize() <= kNodesCheckedPerPoint * (last - first)) {
+        m_nodesOnArcs = NodesOnArcs::kYes;
+        for (const TopoNode* node : m_topology->getTopoNodes())
+            if (node != nullptr && node->getArcSpokeSize() == 0) {
+                m_nodesOnArcs = NodesOnArcs::kNo;
+                break;
+            }
+    }
+    m_nodesByArcs = m_nodesOnArcs == NodesOnArcs::kYes;
+    if (m_nodesByArcs) {
+        // The node index is brought up to date as the first probe's search
+        // of it would have brought it.
+        const Point& p = *m_points[first];
+        m_topology->hasTopoNodeIn(Envelope(p.getX(), p.getY(), p.getX(), p.getY()));
+    }
     // A few runs in a row are probed together: each run is searched on its
     // own, and the loads of their hits are served side by side.
     std::vector<ProbeAt> group;
@@ -587,6 +612,7 @@ void PointCutTopoArc::probeBlock(std::size_t first, std::size_t last)
         runEnds[runs++] = group.size();
     if (runs != 0)
         probeMany(group.data(), runEnds, runs, m_probeSegments);
+    m_nodesByArcs = false;
     m_probeFirst = first;
     m_probeLast = last;
 }
@@ -608,9 +634,32 @@ void PointCutTopoArc::probe(double x, double y, Probe& found, std::vector<ProbeS
     probeMany(&at, &end, 1, segments);
 }
 
+bool PointCutTopoArc::hitEndsIn(std::size_t from, const Algorithm::RTreeRect& box) const
+{
+    for (std::size_t k = from; k < m_searchHits.size(); ++k) {
+        const TopoArc* arc = m_searchHits[k];
+        if (arc == nullptr)
+            continue;
+        for (const TopoNode* node : {arc->getStartNode(), arc->getEndNode()}) {
+            if (node == nullptr)
+                continue;
+            // The node's rectangle in the index: its point.
+            const double x = node->getPoint().getX();
+            const double y = node->getPoint().getY();
+            if (Algorithm::RTreeMeasure::overlap(box, Algorithm::RTreeRect{{x, y}, {x, y}}))
+                return true;
+        }
+    }
+    return false;
+}
+
 void PointCutTopoArc::searchRun(const ProbeAt* at, std::size_t n, std::size_t base, double r)
 {
     std::size_t* const starts = m_hitStarts.data() + base;
+    // With every node an end of an arc, a node lies in a point's box only
+    // where an arc found there ends in it (the arc's rectangle holds its
+    // end points): the arcs found are looked at instead of the node index.
+    const bool nodesByArcs = m_nodesByArcs;
     // Points close together: one search of the indexes in a window round
     // them all, its entries filtered by each point's box, gives the nodes
     // and arcs (in the same order) that a search of each box gives.
@@ -629,7 +678,8 @@ void PointCutTopoArc::searchRun(const ProbeAt* at, std::size_t n, std::size_t ba
         const Envelope window(minX, minY, maxX, maxY);
         m_runNodes.clear();
         m_runArcs.clear();
-        m_topology->searchTopoNodeEntries(window, m_runNodes);
+        if (!nodesByArcs)
+            m_topology->searchTopoNodeEntries(window, m_runNodes);
         m_topology->searchTopoArcEntries(window, m_runArcs);
         searched = m_runNodes.size() + m_runArcs.size() <= kRunEntries;
         for (std::size_t i = 0; i < n && searched; ++i) {
@@ -649,6 +699,10 @@ void PointCutTopoArc::searchRun(const ProbeAt* at, std::size_t n, std::size_t ba
             for (const auto& entry : m_runArcs)
                 if (Algorithm::RTreeMeasure::overlap(box, entry.first))
                     m_searchHits.push_back(entry.second);
+            if (nodesByArcs && hitEndsIn(starts[i], box)) {
+                m_searchHits.resize(starts[i]);
+                starts[i] = kNoSearch;
+            }
         }
     }
     for (std::size_t i = 0; i < n && !searched; ++i) {
@@ -656,10 +710,18 @@ void PointCutTopoArc::searchRun(const ProbeAt* at, std::size_t n, std::size_t ba
         const Envelope box(at[i].x - r, at[i].y - r, at[i].x + r, at[i].y + r);
         // A node in the box: nothing is searched, the probe stays empty.
         starts[i] = m_searchHits.size();
-        if (m_topology->hasTopoNodeIn(box))
-            starts[i] = kNoSearch;
-        else
+        if (nodesByArcs) {
             m_topology->searchTopoArcs(box, m_searchHits);
+            const Algorithm::RTreeRect rect = {{box.getMinX(), box.getMinY()}, {box.getMaxX(), box.getMaxY()}};
+            if (hitEndsIn(starts[i], rect)) {
+                m_searchHits.resize(starts[i]);
+                starts[i] = kNoSearch;
+            }
+        } else if (m_topology->hasTopoNodeIn(box)) {
+            starts[i] = kNoSearch;
+        } else {
+            m_topology->searchTopoArcs(box, m_searchHits);
+        }
     }
 }
 
@@ -1028,6 +1090,7 @@ void PointCutTopoArc::completePendingSplits()
 void PointCutTopoArc::updateNewTopoArc(TopoArc* arc, TopoArcVector& pieces)
 {
     m_generalUpdates = true;
+    m_nodesOnArcs = NodesOnArcs::kUnknown;
     // The general updates may delete pieces without listing them: each is
     // then looked for in the index under the envelope it has now.
     for (std::size_t i = m_splitEnvelopes.size(); i < m_splitPieces.size(); ++i)
