@@ -634,21 +634,21 @@ void PointCutTopoArc::probe(double x, double y, Probe& found, std::vector<ProbeS
     probeMany(&at, &end, 1, segments);
 }
 
-bool PointCutTopoArc::hitEndsIn(std::size_t from, const Algorithm::RTreeRect& box) const
+bool PointCutTopoArc::hitEndsIn(std::size_t first, std::size_t last, const Algorithm::RTreeRect& box) const
 {
-    for (std::size_t k = from; k < m_searchHits.size(); ++k) {
-        const TopoArc* arc = m_searchHits[k];
-        if (arc == nullptr)
-            continue;
-        for (const TopoNode* node : {arc->getStartNode(), arc->getEndNode()}) {
-            if (node == nullptr)
-                continue;
-            // The node's rectangle in the index: its point.
-            const double x = node->getPoint().getX();
-            const double y = node->getPoint().getY();
-            if (Algorithm::RTreeMeasure::overlap(box, Algorithm::RTreeRect{{x, y}, {x, y}}))
-                return true;
-        }
+    // An arc's end vertices stand where its nodes stand (the nodes' points
+    // are written into them), and a node stands in the index under its
+    // point: the vertices tell what the node index would, without the
+    // nodes themselves being read.
+    auto inBox = [&box](const Point& p) {
+        const double x = p.getX();
+        const double y = p.getY();
+        return Algorithm::RTreeMeasure::overlap(box, Algorithm::RTreeRect{{x, y}, {x, y}});
+    };
+    for (std::size_t k = first; k < last; ++k) {
+        const std::size_t count = m_hitCounts[k];
+        if (count != 0 && (inBox(m_hitLines[k]->getPoint(0)) || inBox(m_hitLines[k]->getPoint(count - 1))))
+            return true;
     }
     return false;
 }
@@ -658,7 +658,8 @@ void PointCutTopoArc::searchRun(const ProbeAt* at, std::size_t n, std::size_t ba
     std::size_t* const starts = m_hitStarts.data() + base;
     // With every node an end of an arc, a node lies in a point's box only
     // where an arc found there ends in it (the arc's rectangle holds its
-    // end points): the arcs found are looked at instead of the node index.
+    // end points): probeMany looks at the ends of the arcs found instead
+    // of the node index being searched here.
     const bool nodesByArcs = m_nodesByArcs;
     // Points close together: one search of the indexes in a window round
     // them all, its entries filtered by each point's box, gives the nodes
@@ -699,10 +700,6 @@ void PointCutTopoArc::searchRun(const ProbeAt* at, std::size_t n, std::size_t ba
             for (const auto& entry : m_runArcs)
                 if (Algorithm::RTreeMeasure::overlap(box, entry.first))
                     m_searchHits.push_back(entry.second);
-            if (nodesByArcs && hitEndsIn(starts[i], box)) {
-                m_searchHits.resize(starts[i]);
-                starts[i] = kNoSearch;
-            }
         }
     }
     for (std::size_t i = 0; i < n && !searched; ++i) {
@@ -710,14 +707,7 @@ void PointCutTopoArc::searchRun(const ProbeAt* at, std::size_t n, std::size_t ba
         const Envelope box(at[i].x - r, at[i].y - r, at[i].x + r, at[i].y + r);
         // A node in the box: nothing is searched, the probe stays empty.
         starts[i] = m_searchHits.size();
-        if (nodesByArcs) {
-            m_topology->searchTopoArcs(box, m_searchHits);
-            const Algorithm::RTreeRect rect = {{box.getMinX(), box.getMinY()}, {box.getMaxX(), box.getMaxY()}};
-            if (hitEndsIn(starts[i], rect)) {
-                m_searchHits.resize(starts[i]);
-                starts[i] = kNoSearch;
-            }
-        } else if (m_topology->hasTopoNodeIn(box)) {
+        if (!nodesByArcs && m_topology->hasTopoNodeIn(box)) {
             starts[i] = kNoSearch;
         } else {
             m_topology->searchTopoArcs(box, m_searchHits);
@@ -769,6 +759,9 @@ void PointCutTopoArc::probeMany(const ProbeAt* at, const std::size_t* runEnds, s
             ++next;
         const double px = at[i].x;
         const double py = at[i].y;
+        // A node in the box: the probe stays empty.
+        if (m_nodesByArcs && hitEndsIn(m_hitStarts[i], m_hitStarts[next], {{px - r, py - r}, {px + r, py + r}}))
+            continue;
         const Envelope box(px - r, py - r, px + r, py + r);
         // The vertices are read as coordinates: no envelope or point is
         // made per segment.

@@ -209,9 +209,10 @@ private:
     // at, their hits appended to m_searchHits and their starts kept from
     // m_hitStarts[base] on.
     void searchRun(const ProbeAt* at, std::size_t n, std::size_t base, double r);
-    // Whether an end node of an arc found from m_searchHits[from] on lies
-    // in the box (as the node index tells, each node under its point).
-    bool hitEndsIn(std::size_t from, const Algorithm::RTreeRect& box) const;
+    // Whether an end node of an arc among the hits first..last - 1 of
+    // probeMany lies in the box (as the node index tells, each node under
+    // its point).
+    bool hitEndsIn(std::size_t first, std::size_t last, const Algorithm::RTreeRect& box) const;
     // Probes the points first..last - 1 into m_probes, in an order that
     // keeps the searches local.
     void probeBlock(std::size_t first, std::size_t last);
