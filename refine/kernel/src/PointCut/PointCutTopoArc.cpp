@@ -1152,8 +1152,28 @@ void PointCutTopoArc::keepLiveAddedArcs()
     if (piecesRemoved)
         for (const SerialArc& entry : m_removed)
             removed.insert(entry.arc);
+    // Without a general update the new arcs are the pieces not cut again,
+    // recorded as made: listed straight from the record while their
+    // serials rise (as they do when nothing else made arcs meanwhile).
+    bool listed = !m_generalUpdates && m_addedArcEnvelopes.empty();
+    if (listed) {
+        m_addedArcs.clear();
+        m_addedArcs.reserve(m_splitPieces.size());
+        std::uint64_t last = 0;
+        for (const SerialArc& piece : m_splitPieces) {
+            if (piecesRemoved && removed.contains(piece.arc))
+                continue;
+            if (!m_addedArcs.empty() && !(last < piece.serial)) {
+                listed = false;
+                break;
+            }
+            last = piece.serial;
+            m_addedArcs.push_back(piece.arc);
+        }
+    }
     std::vector<SerialArc> added;
-    added.reserve(m_addedArcEnvelopes.size() + m_splitPieces.size());
+    if (!listed)
+        added.reserve(m_addedArcEnvelopes.size() + m_splitPieces.size());
     auto isHeld = [&](TopoArc* arc, const Envelope& envelope) {
         if (!m_generalUpdates)
             return true;
@@ -1166,7 +1186,7 @@ void PointCutTopoArc::keepLiveAddedArcs()
     // Pieces made after the last general update: only cuts in place came
     // after them, and those list everything they take out.
     const bool anyAddedByGeneral = !m_addedArcEnvelopes.empty();
-    for (std::size_t i = 0; i < m_splitPieces.size(); ++i) {
+    for (std::size_t i = 0; i < m_splitPieces.size() && !listed; ++i) {
         const SerialArc& piece = m_splitPieces[i];
         if ((piecesRemoved && removed.contains(piece.arc)) ||
             (anyAddedByGeneral && m_addedArcEnvelopes.count(piece.arc) != 0))
@@ -1185,10 +1205,12 @@ void PointCutTopoArc::keepLiveAddedArcs()
         if (std::find(near.begin(), near.end(), entry.first) != near.end())
             addedPolygons.insert(entry.first);
     }
-    m_addedArcs.clear();
-    m_addedArcs.reserve(added.size());
-    for (const SerialArc& entry : added)
-        m_addedArcs.push_back(entry.arc);
+    if (!listed) {
+        m_addedArcs.clear();
+        m_addedArcs.reserve(added.size());
+        for (const SerialArc& entry : added)
+            m_addedArcs.push_back(entry.arc);
+    }
     m_removedArcs.clear();
     m_removedArcs.reserve(m_removed.size());
     for (const SerialArc& entry : m_removed)
