@@ -62,6 +62,9 @@ constexpr std::size_t kProbeCell = 1;
 constexpr std::size_t kRunEntries = 256;
 // A point whose box holds a node: its probe searched no arc.
 constexpr std::size_t kNoSearch = static_cast<std::size_t>(-1);
+// Nodes per point of a block, at most, for the block to look over every
+// node (whether each has spokes) before it is probed.
+constexpr std::size_t kNodesCheckedPerPoint = 32;
 
 // Passes over one point: each pass that cuts takes one arc through the
 // square out (its pieces end inside the square), so a point needs about
@@ -320,6 +323,7 @@ void PointCutTopoArc::dealPtCut()
         // before it.
         std::size_t run = 0;
         m_probeFirst = m_probeLast = 0;
+        m_nodesOnArcs = NodesOnArcs::kUnknown;
         for (std::size_t i = 0; i < m_points.size(); ++i) {
             if (m_cutInPlace) {
                 if (i >= m_probeLast && run >= kProbeBlockMin)
@@ -352,6 +356,8 @@ void PointCutTopoArc::dealPtCut()
 
 void PointCutTopoArc::cutAtPoint(std::size_t index)
 {
+    // The general updates and a free node may leave nodes without spokes.
+    m_nodesOnArcs = NodesOnArcs::kUnknown;
     const Point& p = *m_points[index];
     const double x = p.getX();
     const double y = p.getY();
@@ -562,6 +568,25 @@ void PointCutTopoArc::probeBlock(std::size_t first, std::size_t last)
     while (level < 16 && (std::size_t(1) << (2 * (level + 1))) * kProbeCell <= order.size())
         ++level;
     const unsigned cellShift = 2 * (16 - level);
+    // Whether every node is an end of an arc, looked over once the block
+    // is long against the nodes, and known until a change other than a
+    // split in place (which leaves every node with spokes).
+    if (m_nodesOnArcs == NodesOnArcs::kUnknown &&
+        m_topology->getTopoNodesSize() <= kNodesCheckedPerPoint * (last - first)) {
+        m_nodesOnArcs = NodesOnArcs::kYes;
+        for (const TopoNode* node : m_topology->getTopoNodes())
+            if (node != nullptr && node->getArcSpokeSize() == 0) {
+                m_nodesOnArcs = NodesOnArcs::kNo;
+                break;
+            }
+    }
+    m_nodesByArcs = m_nodesOnArcs == NodesOnArcs::kYes;
+    if (m_nodesByArcs) {
+        // The node index is brought up to date as the first probe's search
+        // of it would have brought it.
+        const Point& p = *m_points[first];
+        m_topology->hasTopoNodeIn(Envelope(p.getX(), p.getY(), p.getX(), p.getY()));
+    }
     // A few runs in a row are probed together: each run is searched on its
     // own, and the loads of their hits are served side by side.
     std::vector<ProbeAt> group;
@@ -587,6 +612,7 @@ void PointCutTopoArc::probeBlock(std::size_t first, std::size_t last)
         runEnds[runs++] = group.size();
     if (runs != 0)
         probeMany(group.data(), runEnds, runs, m_probeSegments);
+    m_nodesByArcs = false;
     m_probeFirst = first;
     m_probeLast = last;
 }
@@ -608,9 +634,33 @@ void PointCutTopoArc::probe(double x, double y, Probe& found, std::vector<ProbeS
     probeMany(&at, &end, 1, segments);
 }
 
+bool PointCutTopoArc::hitEndsIn(std::size_t first, std::size_t last, const Algorithm::RTreeRect& box) const
+{
+    // An arc's end vertices stand where its nodes stand (the nodes' points
+    // are written into them), and a node stands in the index under its
+    // point: the vertices tell what the node index would, without the
+    // nodes themselves being read.
+    auto inBox = [&box](const Point& p) {
+        const double x = p.getX();
+        const double y = p.getY();
+        return Algorithm::RTreeMeasure::overlap(box, Algorithm::RTreeRect{{x, y}, {x, y}});
+    };
+    for (std::size_t k = first; k < last; ++k) {
+        const std::size_t count = m_hitCounts[k];
+        if (count != 0 && (inBox(m_hitLines[k]->getPoint(0)) || inBox(m_hitLines[k]->getPoint(count - 1))))
+            return true;
+    }
+    return false;
+}
+
 void PointCutTopoArc::searchRun(const ProbeAt* at, std::size_t n, std::size_t base, double r)
 {
     std::size_t* const starts = m_hitStarts.data() + base;
+    // With every node an end of an arc, a node lies in a point's box only
+    // where an arc found there ends in it (the arc's rectangle holds its
+    // end points): probeMany looks at the ends of the arcs found instead
+    // of the node index being searched here.
+    const bool nodesByArcs = m_nodesByArcs;
     // Points close together: one search of the indexes in a window round
     // them all, its entries filtered by each point's box, gives the nodes
     // and arcs (in the same order) that a search of each box gives.
@@ -629,7 +679,8 @@ void PointCutTopoArc::searchRun(const ProbeAt* at, std::size_t n, std::size_t ba
         const Envelope window(minX, minY, maxX, maxY);
         m_runNodes.clear();
         m_runArcs.clear();
-        m_topology->searchTopoNodeEntries(window, m_runNodes);
+        if (!nodesByArcs)
+            m_topology->searchTopoNodeEntries(window, m_runNodes);
         m_topology->searchTopoArcEntries(window, m_runArcs);
         searched = m_runNodes.size() + m_runArcs.size() <= kRunEntries;
         for (std::size_t i = 0; i < n && searched; ++i) {
@@ -656,10 +707,11 @@ void PointCutTopoArc::searchRun(const ProbeAt* at, std::size_t n, std::size_t ba
         const Envelope box(at[i].x - r, at[i].y - r, at[i].x + r, at[i].y + r);
         // A node in the box: nothing is searched, the probe stays empty.
         starts[i] = m_searchHits.size();
-        if (m_topology->hasTopoNodeIn(box))
+        if (!nodesByArcs && m_topology->hasTopoNodeIn(box)) {
             starts[i] = kNoSearch;
-        else
+        } else {
             m_topology->searchTopoArcs(box, m_searchHits);
+        }
     }
 }
 
@@ -707,6 +759,9 @@ void PointCutTopoArc::probeMany(const ProbeAt* at, const std::size_t* runEnds, s
             ++next;
         const double px = at[i].x;
         const double py = at[i].y;
+        // A node in the box: the probe stays empty.
+        if (m_nodesByArcs && hitEndsIn(m_hitStarts[i], m_hitStarts[next], {{px - r, py - r}, {px + r, py + r}}))
+            continue;
         const Envelope box(px - r, py - r, px + r, py + r);
         // The vertices are read as coordinates: no envelope or point is
         // made per segment.
@@ -980,32 +1035,38 @@ void PointCutTopoArc::makePieces(const LineString* line, const CutPoint* cuts, s
                                  TopoArcVector& pieces) const
 {
     const std::uint64_t count = line->getPointsCount();
+    const bool sharesNames = !arc->getSharedNameIDs().empty();
     pieces.clear();
     pieces.reserve(cutCount + 1);
     // Piece k runs from cut k - 1 (the line's start for the first piece)
     // over the vertices between to cut k (the line's end for the last).
+    // Its line is filled where it stands: a sequence built apart and moved
+    // in would cost a construction and a destruction more per piece.
     for (std::size_t k = 0; k <= cutCount; ++k) {
         const bool fromCut = k > 0;
         const bool toCut = k < cutCount;
         const std::uint64_t firstVertex = fromCut ? cuts[k - 1].segment + 1 : 0;
         const std::uint64_t endVertex = toCut ? cuts[k].segment + 1 : count;
-        Geometries::GeoVectorT<Point> sequence;
+        LineString* pieceLine = GeometryFactory::createLineString();
+        Geometries::GeoVectorT<Point>& sequence = pieceLine->getPoints();
         sequence.reserve(endVertex - firstVertex + (fromCut ? 1 : 0) + (toCut ? 1 : 0));
         if (fromCut)
-            appendDistinct(sequence, cuts[k - 1].point());
+            sequence.push_back(cuts[k - 1].point());
         for (std::uint64_t v = firstVertex; v < endVertex; ++v)
             appendDistinct(sequence, line->getPoint(v));
         if (toCut)
             appendDistinct(sequence, cuts[k].point());
-        if (sequence.size() < 2)
+        if (sequence.size() < 2) {
+            GeometryFactory::destoryGeometry(pieceLine);
             continue;
-        TopoArc* piece = m_topology->createArcInPool(GeometryFactory::createLineString(std::move(sequence)));
+        }
+        TopoArc* piece = m_topology->createArcInPool(pieceLine);
         if (piece == nullptr)
             continue;
         // The piece stands for the same source features as the arc it was
         // cut from.
         piece->setProperty(arc, true, true);
-        if (!arc->getSharedNameIDs().empty())
+        if (sharesNames)
             piece->getSharedNameIDs() = arc->getSharedNameIDs();
         pieces.push_back(piece);
     }
@@ -1022,6 +1083,7 @@ void PointCutTopoArc::completePendingSplits()
 void PointCutTopoArc::updateNewTopoArc(TopoArc* arc, TopoArcVector& pieces)
 {
     m_generalUpdates = true;
+    m_nodesOnArcs = NodesOnArcs::kUnknown;
     // The general updates may delete pieces without listing them: each is
     // then looked for in the index under the envelope it has now.
     for (std::size_t i = m_splitEnvelopes.size(); i < m_splitPieces.size(); ++i)
@@ -1090,8 +1152,28 @@ void PointCutTopoArc::keepLiveAddedArcs()
     if (piecesRemoved)
         for (const SerialArc& entry : m_removed)
             removed.insert(entry.arc);
+    // Without a general update the new arcs are the pieces not cut again,
+    // recorded as made: listed straight from the record while their
+    // serials rise (as they do when nothing else made arcs meanwhile).
+    bool listed = !m_generalUpdates && m_addedArcEnvelopes.empty();
+    if (listed) {
+        m_addedArcs.clear();
+        m_addedArcs.reserve(m_splitPieces.size());
+        std::uint64_t last = 0;
+        for (const SerialArc& piece : m_splitPieces) {
+            if (piecesRemoved && removed.contains(piece.arc))
+                continue;
+            if (!m_addedArcs.empty() && !(last < piece.serial)) {
+                listed = false;
+                break;
+            }
+            last = piece.serial;
+            m_addedArcs.push_back(piece.arc);
+        }
+    }
     std::vector<SerialArc> added;
-    added.reserve(m_addedArcEnvelopes.size() + m_splitPieces.size());
+    if (!listed)
+        added.reserve(m_addedArcEnvelopes.size() + m_splitPieces.size());
     auto isHeld = [&](TopoArc* arc, const Envelope& envelope) {
         if (!m_generalUpdates)
             return true;
@@ -1104,7 +1186,7 @@ void PointCutTopoArc::keepLiveAddedArcs()
     // Pieces made after the last general update: only cuts in place came
     // after them, and those list everything they take out.
     const bool anyAddedByGeneral = !m_addedArcEnvelopes.empty();
-    for (std::size_t i = 0; i < m_splitPieces.size(); ++i) {
+    for (std::size_t i = 0; i < m_splitPieces.size() && !listed; ++i) {
         const SerialArc& piece = m_splitPieces[i];
         if ((piecesRemoved && removed.contains(piece.arc)) ||
             (anyAddedByGeneral && m_addedArcEnvelopes.count(piece.arc) != 0))
@@ -1123,10 +1205,12 @@ void PointCutTopoArc::keepLiveAddedArcs()
         if (std::find(near.begin(), near.end(), entry.first) != near.end())
             addedPolygons.insert(entry.first);
     }
-    m_addedArcs.clear();
-    m_addedArcs.reserve(added.size());
-    for (const SerialArc& entry : added)
-        m_addedArcs.push_back(entry.arc);
+    if (!listed) {
+        m_addedArcs.clear();
+        m_addedArcs.reserve(added.size());
+        for (const SerialArc& entry : added)
+            m_addedArcs.push_back(entry.arc);
+    }
     m_removedArcs.clear();
     m_removedArcs.reserve(m_removed.size());
     for (const SerialArc& entry : m_removed)

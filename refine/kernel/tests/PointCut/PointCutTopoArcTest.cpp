@@ -312,7 +312,10 @@ TEST(PointCutTopoArcTest, SeveralCutsOnOneArc)
 // many cuts on most edges (more than an arc's queue holds in itself). On a
 // grid of 40 x 40 cells a run cuts well over a thousand arcs beside well
 // over a thousand faces, and the record's arcs and the faces' rewriting are
-// ordered as long lists are.
+// ordered as long lists are. Free nodes (without spokes) put on edges
+// before the run stop the plain cuts of the points at them in the middle
+// of a block: a probe that looked only at the ends of the arcs it found
+// would miss them.
 TEST(PointCutTopoArcTest, LongRunsMatchTheGeneralUpdates)
 {
     auto grid = [](int cells) {
@@ -331,9 +334,11 @@ TEST(PointCutTopoArcTest, LongRunsMatchTheGeneralUpdates)
         int cells;
         std::size_t points;
         bool breaks;
+        bool freeNodes;
         std::size_t minCuts;
     };
-    for (const Case& c : {Case{16, 1200, true, 600}, Case{16, 3000, false, 1500}, Case{40, 2500, false, 2000}}) {
+    for (const Case& c : {Case{16, 1200, true, false, 600}, Case{16, 3000, false, false, 1500},
+                          Case{40, 2500, false, false, 2000}, Case{16, 1200, false, true, 600}}) {
         SCOPED_TRACE(c.points);
         std::vector<Point> points;
         std::uint64_t seed = 20261220;
@@ -355,16 +360,28 @@ TEST(PointCutTopoArcTest, LongRunsMatchTheGeneralUpdates)
             const double across = 10.0 * static_cast<double>(next(cells + 1)) + (i % 2 ? 1e-9 : 0.0);
             points.push_back(next(2) == 0 ? Point(along, across) : Point(across, along));
         }
+        // Free nodes at the points 600 and 800 (well inside a block, and on
+        // their edges): the cuts there meet them and take the general
+        // updates, which put the cut's node onto the free one.
+        const std::size_t nearFree[] = {600, 800};
         CutRun runs[2];
         for (int inPlace = 0; inPlace < 2; ++inPlace) {
             SCOPED_TRACE(inPlace ? "in place" : "general updates");
-            runs[inPlace] = cutOnce(*grid(c.cells), points, inPlace == 1);
+            std::unique_ptr<Topology> topology = grid(c.cells);
+            if (c.freeNodes)
+                for (std::size_t i : nearFree)
+                    topology->addTopoNodeDirectly(
+                        Algorithm::TopoNode::createTopoNode(Point(points[i].getX(), points[i].getY()), -1));
+            runs[inPlace] = cutOnce(*topology, points, inPlace == 1);
             // One node per cut, and the free node.
-            EXPECT_EQ(runs[inPlace].cuts + (c.breaks ? 1 : 0), runs[inPlace].nodesAdded);
+            if (!c.freeNodes) {
+                EXPECT_EQ(runs[inPlace].cuts + (c.breaks ? 1 : 0), runs[inPlace].nodesAdded);
+            }
         }
         EXPECT_GT(runs[0].cuts, c.minCuts);
         EXPECT_EQ(runs[0].cuts, runs[1].cuts);
-        EXPECT_EQ(runs[1].cuts, runs[1].cutsInPlace);
+        // The points beside the free nodes take the general updates.
+        EXPECT_EQ(runs[1].cuts, runs[1].cutsInPlace + (c.freeNodes ? 2 : 0));
         EXPECT_TRUE(runs[0].pieces == runs[1].pieces);
         EXPECT_TRUE(runs[0].cutArcs == runs[1].cutArcs);
         EXPECT_TRUE(runs[0].shape == runs[1].shape);

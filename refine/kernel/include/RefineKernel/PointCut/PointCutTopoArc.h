@@ -209,6 +209,10 @@ private:
     // at, their hits appended to m_searchHits and their starts kept from
     // m_hitStarts[base] on.
     void searchRun(const ProbeAt* at, std::size_t n, std::size_t base, double r);
+    // Whether an end node of an arc among the hits first..last - 1 of
+    // probeMany lies in the box (as the node index tells, each node under
+    // its point).
+    bool hitEndsIn(std::size_t first, std::size_t last, const Algorithm::RTreeRect& box) const;
     // Probes the points first..last - 1 into m_probes, in an order that
     // keeps the searches local.
     void probeBlock(std::size_t first, std::size_t last);
@@ -319,6 +323,14 @@ private:
     // The probes of the points m_probeFirst..m_probeLast - 1, made since
     // the topology last changed.
     std::vector<Probe> m_probes;
+    // Whether every node of the topology has spokes, known since the
+    // topology last changed other than by splits in place: a node then
+    // lies in a box only where an arc found there ends.
+    enum class NodesOnArcs { kUnknown, kYes, kNo };
+    NodesOnArcs m_nodesOnArcs = NodesOnArcs::kUnknown;
+    // Set while probeBlock probes with every node known to have spokes:
+    // the probes then search no node index.
+    bool m_nodesByArcs = false;
     std::vector<ProbeSegment> m_probeSegments;
     std::size_t m_probeFirst = 0;
     std::size_t m_probeLast = 0;
