@@ -150,6 +150,28 @@ constexpr bool mapsZeroed()
 #endif
 }
 
+// Hands the whole pages between the addresses from and to back to the
+// system (on Linux; elsewhere nothing is handed back). The bytes there read
+// as zero afterwards and must not be needed again; the pages the two ends
+// share with other room stay as they are. Returns where the next call of a
+// run may start: the end of the last page handed back, or from when none
+// was.
+inline std::uintptr_t dropWholePages(std::uintptr_t from, std::uintptr_t to) noexcept
+{
+#if defined(__linux__)
+    const std::uintptr_t page = detail::pageBytes();
+    const std::uintptr_t begin = (from + page - 1) / page * page;
+    const std::uintptr_t end = to / page * page;
+    if (end <= begin)
+        return from;
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    return end;
+#else
+    (void)to;
+    return from;
+#endif
+}
+
 // Unmaps a block map gave for the same number of bytes.
 inline void unmap(void* block, std::size_t bytes) noexcept
 {

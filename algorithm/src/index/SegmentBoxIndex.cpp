@@ -1,6 +1,7 @@
 #include "index/SegmentBoxIndex.h"
 
 #include "index/KeySort.h"
+#include "index/LargeTableAllocator.h"
 
 #include <Algorithm/index/RadixPasses.h>
 
@@ -13,11 +14,6 @@
 #include <memory>
 #include <stdexcept>
 #include <utility>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace Vel {
 namespace Algorithm {
@@ -140,30 +136,6 @@ void checkIdRange(std::size_t count)
 
 // Keys are handed back in steps of this many (4 MB of them).
 constexpr std::size_t kKeysReleasedAtOnce = std::size_t(1) << 19;
-
-// Hands the whole pages from `from` (a page boundary, or the block's start)
-// up to the end of the keys' first n back to the system; the keys there
-// must not be read again, and the rest of the block, its start before its
-// first whole page included, stays as it is. The next call's `from`.
-std::uintptr_t dropPagesBefore(std::uintptr_t from, const std::uint64_t* keys, std::size_t n)
-{
-#if defined(__linux__)
-    static const std::uintptr_t page = [] {
-        const long size = sysconf(_SC_PAGESIZE);
-        return size > 0 ? static_cast<std::uintptr_t>(size) : std::uintptr_t(4096);
-    }();
-    const std::uintptr_t begin = (from + page - 1) / page * page;
-    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(keys + n) / page * page;
-    if (end <= begin)
-        return from;
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
-    return end;
-#else
-    (void)keys;
-    (void)n;
-    return from;
-#endif
-}
 
 // The order of hilbertOrder for n boxes, boxAt(i) giving box i; each pass
 // reads the boxes from first to last.
@@ -342,7 +314,7 @@ void SegmentBoxIndex::packCurveIds(std::size_t count, BoxSource boxes, const voi
             const std::size_t end = std::min(count, i + kKeysReleasedAtOnce);
             for (; i < end; ++i)
                 m_ids.push_back(static_cast<std::uint32_t>(order[i]));
-            dropped = dropPagesBefore(dropped, order.data(), i);
+            dropped = LargeTableBlocks::dropWholePages(dropped, reinterpret_cast<std::uintptr_t>(order.data() + i));
         }
     }
 }

@@ -130,19 +130,12 @@ public:
     // next call's `from`.
     std::size_t dropPagesBefore(std::size_t from, std::size_t i)
     {
-#if defined(__linux__)
         if (!mappedOnItsOwn())
             return from;
-        const std::size_t page = LargeTableBlocks::detail::pageBytes();
-        const std::size_t end = std::min(i * kBytes, m_used) / page * page;
-        if (end <= from)
-            return from;
-        madvise(m_bytes + from, end - from, MADV_DONTNEED);
-        return end;
-#else
-        (void)i;
-        return from;
-#endif
+        // The block starts on a huge page: offsets of whole pages are whole
+        // pages of memory.
+        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(m_bytes);
+        return LargeTableBlocks::dropWholePages(start + from, start + std::min(i * kBytes, m_used)) - start;
     }
 
 private:
