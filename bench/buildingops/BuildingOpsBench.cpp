@@ -31,6 +31,7 @@
 #include "support/ShapeLayerReader.h"
 
 #include "../common/GeosPolygon.h"
+#include "../common/ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -58,25 +59,11 @@ GEOSContextHandle_t geos()
     return context;
 }
 
+// The run's scratch folder, removed at exit.
 std::string scratchFolder()
 {
-    static std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "buildingops-bench-XXXXXX").string();
-        if (mkdtemp(&pattern[0]) == nullptr)
-            return std::string();
-        return pattern;
-    }();
-    return folder;
+    return BenchScratch::scratchFolder("buildingops-bench");
 }
-
-struct FolderRemover {
-    ~FolderRemover()
-    {
-        std::error_code error;
-        if (!scratchFolder().empty())
-            std::filesystem::remove_all(scratchFolder(), error);
-    }
-} g_remover;
 
 Polygon* shiftedCopy(const Polygon* p, double dx, double dy)
 {
