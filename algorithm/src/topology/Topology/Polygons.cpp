@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -86,14 +87,17 @@ public:
         const bool topsKnown = m_top.size() == arcs.size();
         if (!topsKnown)
             m_top.assign(arcs.size(), 0.0);
+        // The list slots are read in the same pass as the flags.
+        std::vector<std::uint32_t> slots(arcs.size());
         for (int i = 0; i < n; ++i) {
             m_next[i] = i + 1 < n ? i + 1 : -1;
             m_prev[i] = i - 1;
             if (!topsKnown)
                 m_top[i] = arcs[i]->getEnvelope().getMaxY();
+            slots[i] = static_cast<std::uint32_t>(static_cast<std::size_t>(arcs[i]->m_listSlot));
             refresh(i);
         }
-        if (!indexBySlot()) {
+        if (!indexBySlot(slots)) {
             m_position.reserve(arcs.size());
             for (int i = 0; i < n; ++i)
                 m_position.emplace_back(arcs[i], i);
@@ -259,20 +263,19 @@ private:
     // The table of first positions by list slot, when no two different
     // arcs share a slot and the slots stay below a few times the arc count:
     // true when it was made, and then it answers every look-up.
-    bool indexBySlot()
+    bool indexBySlot(const std::vector<std::uint32_t>& slots)
     {
         const std::size_t n = m_order.size();
         const std::size_t limit = 2 * n + 64;
         std::size_t largest = 0;
-        for (const TopoArc* arc : m_order) {
-            const std::size_t slot = arc->m_listSlot;
+        for (const std::uint32_t slot : slots) {
             if (slot >= limit)
                 return false;
-            largest = std::max(largest, slot);
+            largest = std::max<std::size_t>(largest, slot);
         }
         m_bySlot.assign(n == 0 ? 0 : largest + 1, -1);
         for (std::size_t i = 0; i < n; ++i) {
-            const std::size_t slot = m_order[i]->m_listSlot;
+            const std::uint32_t slot = slots[i];
             const int held = m_bySlot[slot];
             if (held < 0) {
                 m_bySlot[slot] = static_cast<int>(i);
