@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -62,8 +63,10 @@ TopoNode* otherEnd(const TopoArc* arc, const TopoNode* node)
 // one-side-done arcs are a flag per position and a min-heap of positions
 // whose entries are dropped lazily once their flag is down (a position
 // raised again is pushed again), so the first of them is the heap's top. An
-// arc's position is found by binary search in the (arc, position) pairs;
-// an arc listed twice answers with its first position.
+// arc's position is read from a table by the arc's list slot when the arcs'
+// slots are distinct and small (as the topology numbers them), and found
+// by binary search in the (arc, position) pairs otherwise; an arc listed
+// twice answers with its first position.
 class Topology::BuildQueue {
 public:
     // tops, when not empty, holds the maximum y of each arc (as the sort by
@@ -84,19 +87,25 @@ public:
         const bool topsKnown = m_top.size() == arcs.size();
         if (!topsKnown)
             m_top.assign(arcs.size(), 0.0);
-        m_position.reserve(arcs.size());
+        // The list slots are read in the same pass as the flags.
+        std::vector<std::uint32_t> slots(arcs.size());
         for (int i = 0; i < n; ++i) {
             m_next[i] = i + 1 < n ? i + 1 : -1;
             m_prev[i] = i - 1;
             if (!topsKnown)
                 m_top[i] = arcs[i]->getEnvelope().getMaxY();
-            m_position.emplace_back(arcs[i], i);
+            slots[i] = static_cast<std::uint32_t>(static_cast<std::size_t>(arcs[i]->m_listSlot));
             refresh(i);
         }
-        std::sort(m_position.begin(), m_position.end(), PositionLess());
-        m_positionSamples.reserve(m_position.size() / kPositionSampleStep);
-        for (std::size_t i = kPositionSampleStep; i < m_position.size(); i += kPositionSampleStep)
-            m_positionSamples.push_back(m_position[i].first);
+        if (!indexBySlot(slots)) {
+            m_position.reserve(arcs.size());
+            for (int i = 0; i < n; ++i)
+                m_position.emplace_back(arcs[i], i);
+            std::sort(m_position.begin(), m_position.end(), PositionLess());
+            m_positionSamples.reserve(m_position.size() / kPositionSampleStep);
+            for (std::size_t i = kPositionSampleStep; i < m_position.size(); i += kPositionSampleStep)
+                m_positionSamples.push_back(m_position[i].first);
+        }
         // Tops that never rise along the list put each row (the arcs of one
         // top) in one run of positions.
         m_topsSorted = true;
@@ -125,6 +134,15 @@ public:
     // of missing the cache at each of its steps over the whole table.
     int positionOf(const TopoArc* arc) const
     {
+        if (m_bySlotExact) {
+            // Every listed arc sits at its own slot: an arc found elsewhere
+            // is not in the list.
+            const std::size_t slot = arc->m_listSlot;
+            if (slot >= m_bySlot.size())
+                return -1;
+            const int position = m_bySlot[slot];
+            return position >= 0 && m_order[static_cast<std::size_t>(position)] == arc ? position : -1;
+        }
         const std::size_t before = static_cast<std::size_t>(
             std::lower_bound(m_positionSamples.begin(), m_positionSamples.end(), arc, std::less<const TopoArc*>()) -
             m_positionSamples.begin());
@@ -242,6 +260,34 @@ public:
     }
 
 private:
+    // The table of first positions by list slot, when no two different
+    // arcs share a slot and the slots stay below a few times the arc count:
+    // true when it was made, and then it answers every look-up.
+    bool indexBySlot(const std::vector<std::uint32_t>& slots)
+    {
+        const std::size_t n = m_order.size();
+        const std::size_t limit = 2 * n + 64;
+        std::size_t largest = 0;
+        for (const std::uint32_t slot : slots) {
+            if (slot >= limit)
+                return false;
+            largest = std::max<std::size_t>(largest, slot);
+        }
+        m_bySlot.assign(n == 0 ? 0 : largest + 1, -1);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t slot = slots[i];
+            const int held = m_bySlot[slot];
+            if (held < 0) {
+                m_bySlot[slot] = static_cast<int>(i);
+            } else if (m_order[static_cast<std::size_t>(held)] != m_order[i]) {
+                std::vector<int>().swap(m_bySlot);
+                return false;
+            }
+        }
+        m_bySlotExact = true;
+        return true;
+    }
+
     // A node on the top line of an arc of the kept row.
     struct TopNode {
         double x;
@@ -332,6 +378,9 @@ private:
     std::vector<int> m_prev;
     std::vector<char> m_alive;
     std::vector<double> m_top;
+    // The first position of each list slot's arc, -1 for none.
+    std::vector<int> m_bySlot;
+    bool m_bySlotExact = false;
     std::vector<Entry> m_position;
     // One arc in this many of the pairs samples the table above.
     static constexpr std::size_t kPositionSampleStep = 64;

@@ -4,6 +4,7 @@
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyUtil.h>
 
 #include "topology/TopologyTestSupport.h"
 
@@ -443,6 +444,54 @@ TEST(TopologyPolygons, WholeBuildGivesWhatItsStepsGiveOneByOne)
     ASSERT_EQ(expected.size(), static_cast<std::size_t>(n * n + 2));
     EXPECT_EQ(expected.back(), std::vector<int>{1});
     EXPECT_EQ(faces(whole), expected);
+}
+
+TEST(TopologyPolygons, ListOfArcsFarDownTheTopologysListGivesTheFacesOfItsOwnList)
+{
+    // The face build finds an arc's place in the walked list by the arc's
+    // place in the topology's list when those places are small enough to
+    // name a table, and by a search otherwise. A grid with dangles listed
+    // after many loose lines elsewhere takes the search; the same grid
+    // alone takes the table: both give the same faces, arc for arc.
+    static constexpr int n = 4;
+    auto grid = [](Topology& topology) {
+        const std::size_t before = topology.getTopoArcsSize();
+        addGridOfUnitEdges(topology, n);
+        for (int y = 0; y < n; ++y)
+            addLine(topology, {{double(y % 2), double(y)}, {y % 2 + 0.5, y + 0.5}});
+        AlgorithmVectorT<TopoArc*> arcs;
+        for (std::size_t i = before; i < topology.getTopoArcsSize(); ++i)
+            arcs.push_back(topology.getTopoArc(i));
+        return arcs;
+    };
+    // The faces' arcs by their place in the given list, and each arc's
+    // sides by face, in list order.
+    auto faces = [](Topology& topology, AlgorithmVectorT<TopoArc*> arcs) {
+        const std::vector<TopoArc*> listed(arcs.begin(), arcs.end());
+        AlgorithmVectorT<TopoNode*> nodes = TopologyUtil::getNodesFromArcs(arcs);
+        topology.buildTopoPolygonPreprocessor(arcs, nodes, true);
+        topology.buildTopoPolygon(arcs);
+        auto place = [&listed](const TopoArc* arc) {
+            return static_cast<int>(std::find(listed.begin(), listed.end(), arc) - listed.begin());
+        };
+        std::vector<std::vector<int> > result;
+        for (std::size_t i = 0; i < topology.getNetPolygonsSize(); ++i) {
+            std::vector<int> members;
+            for (TopoArc* arc : topology.getNetPolygon(i)->getTopoArcs())
+                members.push_back(place(arc));
+            result.push_back(members);
+        }
+        for (const auto& sides : sideIndices(topology, listed))
+            result.push_back({sides.first, sides.second});
+        return result;
+    };
+    Topology alone;
+    const std::vector<std::vector<int> > expected = faces(alone, grid(alone));
+    ASSERT_EQ(alone.getNetPolygonsSize(), static_cast<std::size_t>(n * n));
+    Topology behind;
+    for (int i = 0; i < 400; ++i)
+        addLine(behind, {{100.0 + 3 * i, 100.0}, {101.0 + 3 * i, 101.0}});
+    EXPECT_EQ(faces(behind, grid(behind)), expected);
 }
 
 TEST(TopologyPolygons, PiecesSharingATopLineGetTheFacesTheyGetAlone)
