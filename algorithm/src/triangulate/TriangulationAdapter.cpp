@@ -1191,12 +1191,15 @@ void triangulateTraced(const TriangulationInput& input, bool convexHull, Triangu
     const std::size_t count = points.vertices.size();
     // Two nodes a segment, and one for every vertex a segment is cut at.
     mesh.nodes.expect(input.segments.size() + input.segments.size() / 2);
-    std::vector<std::size_t> ends;
+    // The first node of the chain of each input segment, NO_NODE for one
+    // left out (an end out of range, or both ends merged into one). The
+    // ends of a chain are read again from the input segment: a list of
+    // them beside the chains would take four times the room of these
+    // entries, fresh memory written once and read once.
     std::vector<std::uint32_t> chains;
-    ends.reserve(input.segments.size());
     chains.reserve(input.segments.size() / 2);
-    LargeTableBlocks::adviseRoomHugePages(ends);
     LargeTableBlocks::adviseRoomHugePages(chains);
+    std::size_t chainCount = 0;
     // The segments follow their rings, the vertices lie in the order of
     // insertion and the faces round them anywhere in memory: a segment's
     // vertices, the face each points to, and that face's neighbours (where
@@ -1224,20 +1227,23 @@ void triangulateTraced(const TriangulationInput& input, bool convexHull, Triangu
             for (int i = 0; i < 3; ++i)
                 __builtin_prefetch(&*f->neighbor(i));
         }
-        if (input.segments[s] >= count || input.segments[s + 1] >= count)
+        if (input.segments[s] >= count || input.segments[s + 1] >= count) {
+            chains.push_back(TracedCdt::NO_NODE);
             continue;
+        }
         const std::size_t a = points.survivor(input.segments[s]);
         const std::size_t b = points.survivor(input.segments[s + 1]);
-        if (a == b)
+        if (a == b) {
+            chains.push_back(TracedCdt::NO_NODE);
             continue;
-        ends.push_back(a);
-        ends.push_back(b);
+        }
         chains.push_back(mesh.insertSegment(points.vertices[a], points.vertices[b]));
+        ++chainCount;
     }
 
     AddedPointNumbering<TracedCdt> numbering(input, output);
     if (!output.cornersOnly) {
-        output.segments.reserve(2 * (mesh.nodes.size() - chains.size()));
+        output.segments.reserve(2 * (mesh.nodes.size() - chainCount));
         LargeTableBlocks::adviseRoomHugePages(output.segments);
     }
     // A chain starts on the vertex of its segment's start and ends on that
@@ -1245,10 +1251,12 @@ void triangulateTraced(const TriangulationInput& input, bool convexHull, Triangu
     // vertices between them, met in no useful order, are read.
     const auto inputNumber = [&](std::size_t a) { return number(points.merged ? output.positions[a] : a); };
     for (std::size_t k = 0; k < chains.size(); ++k) {
-        const std::size_t a = ends[2 * k];
-        const std::size_t b = ends[2 * k + 1];
-        numbering.startSegment(a, b, points.vertices[a], points.vertices[b]);
         std::uint32_t n = chains[k];
+        if (n == TracedCdt::NO_NODE)
+            continue;
+        const std::size_t a = points.survivor(input.segments[2 * k]);
+        const std::size_t b = points.survivor(input.segments[2 * k + 1]);
+        numbering.startSegment(a, b, points.vertices[a], points.vertices[b]);
         numbering.visitNumbered(mesh.nodes[n].vertex, inputNumber(a));
         for (n = mesh.nodes[n].next; n != TracedCdt::NO_NODE; n = mesh.nodes[n].next) {
             if (mesh.nodes[n].next == TracedCdt::NO_NODE)
