@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -238,16 +239,12 @@ const int MAX_SPLIT_DEPTH = 24;
 
 // Keeps the first of the index pairs naming the same edge, in order. The
 // pairs are bucketed by their lower end (a counting pass, in list order), so
-// a pair is compared only with the earlier pairs sharing that end.
-void removeRepeatedSegments(std::vector<std::size_t>& segments)
+// a pair is compared only with the earlier pairs sharing that end. The
+// tables hold indices of Index, wide enough for top + 1 and the pair count.
+template <class Index>
+void removeRepeatedPairs(std::vector<std::size_t>& segments, std::size_t count, std::size_t top)
 {
-    const std::size_t count = segments.size() / 2;
-    if (count < 2)
-        return;
-    std::size_t top = 0;
-    for (std::size_t k = 0; k < 2 * count; ++k)
-        top = std::max(top, segments[k]);
-    std::vector<std::size_t> start;
+    std::vector<Index> start;
     start.reserve(top + 2);
     LargeTableBlocks::adviseRoomHugePages(start);
     start.assign(top + 2, 0);
@@ -256,11 +253,11 @@ void removeRepeatedSegments(std::vector<std::size_t>& segments)
     for (std::size_t i = 1; i < start.size(); ++i)
         start[i] += start[i - 1];
     // Per bucket, the upper ends of the pairs in list order.
-    std::vector<std::size_t> highs;
+    std::vector<Index> highs;
     highs.reserve(count);
     LargeTableBlocks::adviseRoomHugePages(highs);
     highs.resize(count);
-    std::vector<std::size_t> next;
+    std::vector<Index> next;
     next.reserve(start.size() - 1);
     LargeTableBlocks::adviseRoomHugePages(next);
     next.assign(start.begin(), start.end() - 1);
@@ -269,7 +266,7 @@ void removeRepeatedSegments(std::vector<std::size_t>& segments)
         const std::size_t a = segments[2 * k];
         const std::size_t b = segments[2 * k + 1];
         const std::size_t low = std::min(a, b);
-        const std::size_t high = std::max(a, b);
+        const Index high = static_cast<Index>(std::max(a, b));
         for (std::size_t i = start[low]; i < next[low] && !repeated[k]; ++i)
             repeated[k] = highs[i] == high;
         highs[next[low]++] = high;
@@ -283,6 +280,23 @@ void removeRepeatedSegments(std::vector<std::size_t>& segments)
         ++kept;
     }
     segments.resize(2 * kept);
+}
+
+void removeRepeatedSegments(std::vector<std::size_t>& segments)
+{
+    const std::size_t count = segments.size() / 2;
+    if (count < 2)
+        return;
+    std::size_t top = 0;
+    for (std::size_t k = 0; k < 2 * count; ++k)
+        top = std::max(top, segments[k]);
+    // Tables of 32-bit entries when every bucket bound and pair count fits:
+    // half the fresh room of word-wide ones.
+    constexpr std::size_t kNarrow = std::numeric_limits<std::uint32_t>::max();
+    if (top < kNarrow - 1 && count <= kNarrow)
+        removeRepeatedPairs<std::uint32_t>(segments, count, top);
+    else
+        removeRepeatedPairs<std::size_t>(segments, count, top);
 }
 
 } // namespace
