@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -238,16 +239,12 @@ const int MAX_SPLIT_DEPTH = 24;
 
 // Keeps the first of the index pairs naming the same edge, in order. The
 // pairs are bucketed by their lower end (a counting pass, in list order), so
-// a pair is compared only with the earlier pairs sharing that end.
-void removeRepeatedSegments(std::vector<std::size_t>& segments)
+// a pair is compared only with the earlier pairs sharing that end. The
+// tables hold indices of Index, wide enough for top + 1 and the pair count.
+template <class Index>
+void removeRepeatedPairs(std::vector<std::size_t>& segments, std::size_t count, std::size_t top)
 {
-    const std::size_t count = segments.size() / 2;
-    if (count < 2)
-        return;
-    std::size_t top = 0;
-    for (std::size_t k = 0; k < 2 * count; ++k)
-        top = std::max(top, segments[k]);
-    std::vector<std::size_t> start;
+    std::vector<Index> start;
     start.reserve(top + 2);
     LargeTableBlocks::adviseRoomHugePages(start);
     start.assign(top + 2, 0);
@@ -256,11 +253,11 @@ void removeRepeatedSegments(std::vector<std::size_t>& segments)
     for (std::size_t i = 1; i < start.size(); ++i)
         start[i] += start[i - 1];
     // Per bucket, the upper ends of the pairs in list order.
-    std::vector<std::size_t> highs;
+    std::vector<Index> highs;
     highs.reserve(count);
     LargeTableBlocks::adviseRoomHugePages(highs);
     highs.resize(count);
-    std::vector<std::size_t> next;
+    std::vector<Index> next;
     next.reserve(start.size() - 1);
     LargeTableBlocks::adviseRoomHugePages(next);
     next.assign(start.begin(), start.end() - 1);
@@ -269,7 +266,7 @@ void removeRepeatedSegments(std::vector<std::size_t>& segments)
         const std::size_t a = segments[2 * k];
         const std::size_t b = segments[2 * k + 1];
         const std::size_t low = std::min(a, b);
-        const std::size_t high = std::max(a, b);
+        const Index high = static_cast<Index>(std::max(a, b));
         for (std::size_t i = start[low]; i < next[low] && !repeated[k]; ++i)
             repeated[k] = highs[i] == high;
         highs[next[low]++] = high;
@@ -283,6 +280,23 @@ void removeRepeatedSegments(std::vector<std::size_t>& segments)
         ++kept;
     }
     segments.resize(2 * kept);
+}
+
+void removeRepeatedSegments(std::vector<std::size_t>& segments)
+{
+    const std::size_t count = segments.size() / 2;
+    if (count < 2)
+        return;
+    std::size_t top = 0;
+    for (std::size_t k = 0; k < 2 * count; ++k)
+        top = std::max(top, segments[k]);
+    // Tables of 32-bit entries when every bucket bound and pair count fits:
+    // half the fresh room of word-wide ones.
+    constexpr std::size_t kNarrow = std::numeric_limits<std::uint32_t>::max();
+    if (top < kNarrow - 1 && count <= kNarrow)
+        removeRepeatedPairs<std::uint32_t>(segments, count, top);
+    else
+        removeRepeatedPairs<std::size_t>(segments, count, top);
 }
 
 } // namespace
@@ -1191,12 +1205,15 @@ void triangulateTraced(const TriangulationInput& input, bool convexHull, Triangu
     const std::size_t count = points.vertices.size();
     // Two nodes a segment, and one for every vertex a segment is cut at.
     mesh.nodes.expect(input.segments.size() + input.segments.size() / 2);
-    std::vector<std::size_t> ends;
+    // The first node of the chain of each input segment, NO_NODE for one
+    // left out (an end out of range, or both ends merged into one). The
+    // ends of a chain are read again from the input segment: a list of
+    // them beside the chains would take four times the room of these
+    // entries, fresh memory written once and read once.
     std::vector<std::uint32_t> chains;
-    ends.reserve(input.segments.size());
     chains.reserve(input.segments.size() / 2);
-    LargeTableBlocks::adviseRoomHugePages(ends);
     LargeTableBlocks::adviseRoomHugePages(chains);
+    std::size_t chainCount = 0;
     // The segments follow their rings, the vertices lie in the order of
     // insertion and the faces round them anywhere in memory: a segment's
     // vertices, the face each points to, and that face's neighbours (where
@@ -1224,20 +1241,23 @@ void triangulateTraced(const TriangulationInput& input, bool convexHull, Triangu
             for (int i = 0; i < 3; ++i)
                 __builtin_prefetch(&*f->neighbor(i));
         }
-        if (input.segments[s] >= count || input.segments[s + 1] >= count)
+        if (input.segments[s] >= count || input.segments[s + 1] >= count) {
+            chains.push_back(TracedCdt::NO_NODE);
             continue;
+        }
         const std::size_t a = points.survivor(input.segments[s]);
         const std::size_t b = points.survivor(input.segments[s + 1]);
-        if (a == b)
+        if (a == b) {
+            chains.push_back(TracedCdt::NO_NODE);
             continue;
-        ends.push_back(a);
-        ends.push_back(b);
+        }
         chains.push_back(mesh.insertSegment(points.vertices[a], points.vertices[b]));
+        ++chainCount;
     }
 
     AddedPointNumbering<TracedCdt> numbering(input, output);
     if (!output.cornersOnly) {
-        output.segments.reserve(2 * (mesh.nodes.size() - chains.size()));
+        output.segments.reserve(2 * (mesh.nodes.size() - chainCount));
         LargeTableBlocks::adviseRoomHugePages(output.segments);
     }
     // A chain starts on the vertex of its segment's start and ends on that
@@ -1245,10 +1265,12 @@ void triangulateTraced(const TriangulationInput& input, bool convexHull, Triangu
     // vertices between them, met in no useful order, are read.
     const auto inputNumber = [&](std::size_t a) { return number(points.merged ? output.positions[a] : a); };
     for (std::size_t k = 0; k < chains.size(); ++k) {
-        const std::size_t a = ends[2 * k];
-        const std::size_t b = ends[2 * k + 1];
-        numbering.startSegment(a, b, points.vertices[a], points.vertices[b]);
         std::uint32_t n = chains[k];
+        if (n == TracedCdt::NO_NODE)
+            continue;
+        const std::size_t a = points.survivor(input.segments[2 * k]);
+        const std::size_t b = points.survivor(input.segments[2 * k + 1]);
+        numbering.startSegment(a, b, points.vertices[a], points.vertices[b]);
         numbering.visitNumbered(mesh.nodes[n].vertex, inputNumber(a));
         for (n = mesh.nodes[n].next; n != TracedCdt::NO_NODE; n = mesh.nodes[n].next) {
             if (mesh.nodes[n].next == TracedCdt::NO_NODE)
