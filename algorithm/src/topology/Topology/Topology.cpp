@@ -367,6 +367,12 @@ void Topology::ensureNodeIndex()
             indexed.push_back(node);
             addToBounds(node->m_indexRect, bounds);
         }
+    packNodeIndex(indexed, bounds);
+}
+
+template <class Bounds>
+void Topology::packNodeIndex(std::vector<TopoNode*>& indexed, const Bounds& bounds)
+{
     applyNodeRemovals();
     restartNodeCells();
     // Without a census (no fuzzy tolerance) the nodes are not read for it.
@@ -381,6 +387,8 @@ void Topology::ensureNodeIndex()
     }
     packInCurveOrder(m_nodeTree, indexed, bounds);
 }
+
+template void Topology::packNodeIndex(std::vector<TopoNode*>& indexed, const SegmentBoxIndex::CentreBounds& bounds);
 
 void Topology::restartNodeCells()
 {
