@@ -137,30 +137,29 @@ void checkIdRange(std::size_t count)
 // Keys are handed back in steps of this many (4 MB of them).
 constexpr std::size_t kKeysReleasedAtOnce = std::size_t(1) << 19;
 
-// The order of hilbertOrder for n boxes, boxAt(i) giving box i; each pass
-// reads the boxes from first to last.
+// The extent of the centres of n boxes, boxAt(i) giving box i, read from
+// first to last.
 template <class BoxAt>
-std::vector<std::uint64_t> curveOrder(std::size_t n, BoxAt boxAt)
+SegmentBoxIndex::CentreBounds centreBounds(std::size_t n, BoxAt& boxAt)
+{
+    SegmentBoxIndex::CentreBounds bounds;
+    for (std::size_t i = 0; i < n; ++i) {
+        const SegmentBoxIndex::Box b = boxAt(i);
+        bounds.add(b.minX, b.minY, b.maxX, b.maxY);
+    }
+    return bounds;
+}
+
+// The order of hilbertOrder for n boxes, boxAt(i) giving box i, over the
+// extent of their centres; each pass reads the boxes from first to last.
+template <class BoxAt>
+std::vector<std::uint64_t> curveOrder(std::size_t n, BoxAt boxAt, const SegmentBoxIndex::CentreBounds& bounds)
 {
     using Box = SegmentBoxIndex::Box;
-    double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
-    bool any = false;
-    for (std::size_t i = 0; i < n; ++i) {
-        const Box b = boxAt(i);
-        const double cx = 0.5 * (b.minX + b.maxX);
-        const double cy = 0.5 * (b.minY + b.maxY);
-        if (!std::isfinite(cx) || !std::isfinite(cy))
-            continue;
-        if (!any) {
-            minX = maxX = cx;
-            minY = maxY = cy;
-            any = true;
-        }
-        minX = std::min(minX, cx);
-        maxX = std::max(maxX, cx);
-        minY = std::min(minY, cy);
-        maxY = std::max(maxY, cy);
-    }
+    const double minX = bounds.minX;
+    const double minY = bounds.minY;
+    const double maxX = bounds.maxX;
+    const double maxY = bounds.maxY;
     const double scaleX = maxX > minX ? 65535.0 / (maxX - minX) : 0.0;
     const double scaleY = maxY > minY ? 65535.0 / (maxY - minY) : 0.0;
     // Taken into the loops below, as hilbertIndex is.
@@ -276,16 +275,25 @@ std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(const std::vector<Box>&
 std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(const void* first, std::size_t stride, std::size_t boxCount)
 {
     const char* const bytes = static_cast<const char*>(first);
-    return curveOrder(boxCount, [bytes, stride](std::size_t i) {
+    auto boxAt = [bytes, stride](std::size_t i) {
         Box b;
         std::memcpy(&b, bytes + i * stride, sizeof b);
         return b;
-    });
+    };
+    return curveOrder(boxCount, boxAt, centreBounds(boxCount, boxAt));
 }
 
 std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(std::size_t boxCount, BoxSource boxes, const void* context)
 {
-    return curveOrder(boxCount, BatchedBoxes(boxes, context, boxCount));
+    BatchedBoxes first(boxes, context, boxCount);
+    const CentreBounds bounds = centreBounds(boxCount, first);
+    return curveOrder(boxCount, BatchedBoxes(boxes, context, boxCount), bounds);
+}
+
+std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(std::size_t boxCount, BoxSource boxes, const void* context,
+                                                         const CentreBounds& bounds)
+{
+    return curveOrder(boxCount, BatchedBoxes(boxes, context, boxCount), bounds);
 }
 
 void SegmentBoxIndex::packCurveIds(std::size_t count, BoxSource boxes, const void* context)
@@ -302,7 +310,7 @@ void SegmentBoxIndex::packCurveIds(std::size_t count, BoxSource boxes, const voi
         // The order's keys go before the leaves come, and the ids after
         // the sort: the index holds nothing beside the keys and their
         // spare.
-        std::vector<std::uint64_t> order = curveOrder(count, BatchedBoxes(boxes, context, count));
+        std::vector<std::uint64_t> order = hilbertOrder(count, boxes, context);
         // The keys are read from the first on and the ids written in the
         // same order, into room reserved (and so touched) only as they
         // come; the pages of keys read go back to the system meanwhile, so

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -163,6 +164,34 @@ public:
     // The same order for boxCount boxes read from a source (box k for id k,
     // in batches, first to last), for boxes kept in scattered entities.
     static std::vector<std::uint64_t> hilbertOrder(std::size_t boxCount, BoxSource boxes, const void* context);
+    // The extent of the boxes' centres that the curve is laid over, taken
+    // box by box in position order (boxes whose centre is not finite are
+    // passed over), as the order takes it in a first pass over the boxes.
+    struct CentreBounds {
+        double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
+        bool any = false;
+        void add(double bMinX, double bMinY, double bMaxX, double bMaxY)
+        {
+            const double cx = 0.5 * (bMinX + bMaxX);
+            const double cy = 0.5 * (bMinY + bMaxY);
+            if (!std::isfinite(cx) || !std::isfinite(cy))
+                return;
+            if (!any) {
+                minX = maxX = cx;
+                minY = maxY = cy;
+                any = true;
+            }
+            minX = std::min(minX, cx);
+            maxX = std::max(maxX, cx);
+            minY = std::min(minY, cy);
+            maxY = std::max(maxY, cy);
+        }
+    };
+    // The same order from a source, with the centres' extent taken by the
+    // caller over the same boxes in the same order (while they were read
+    // for another reason): the boxes are read once instead of twice.
+    static std::vector<std::uint64_t> hilbertOrder(std::size_t boxCount, BoxSource boxes, const void* context,
+                                                   const CentreBounds& bounds);
 
     static bool overlaps(const Box& a, const Box& b)
     {

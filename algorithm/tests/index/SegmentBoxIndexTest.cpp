@@ -219,6 +219,49 @@ TEST(SegmentBoxIndex, HilbertOrderWalksAGridFromNeighbourToNeighbour)
     }
 }
 
+TEST(SegmentBoxIndex, HilbertOrderWithTheCallersExtentIsTheOrderFromTheSource)
+{
+    // The extent of the centres taken box by box in position order, as the
+    // topology's packings take it while they list their entities, must give
+    // the order the source alone gives: centres that are not finite passed
+    // over, -0.0 and 0.0 kept as the first pass keeps them, one box, a few
+    // (the plain sort) and many (the digit passes).
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> coordinate(-50.0, 50.0);
+    std::vector<std::vector<SegmentBoxIndex::Box> > cases;
+    cases.push_back({SegmentBoxIndex::Box{3, 4, 3, 4}});
+    cases.push_back({SegmentBoxIndex::Box{nan, 0, 1, 1}, SegmentBoxIndex::Box{-0.0, -0.0, 0.0, 0.0},
+                     SegmentBoxIndex::Box{0.0, 0.0, -0.0, -0.0}, SegmentBoxIndex::Box{-inf, 2, inf, 3},
+                     SegmentBoxIndex::Box{5, 5, 6, 7}, SegmentBoxIndex::Box{-0.0, 9, -0.0, 9}});
+    for (const std::size_t n : {std::size_t(900), std::size_t(5000)}) {
+        std::vector<SegmentBoxIndex::Box> boxes;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = coordinate(random);
+            const double y = coordinate(random);
+            boxes.push_back(i % 97 == 0 ? SegmentBoxIndex::Box{x, nan, x, y}
+                                        : SegmentBoxIndex::Box{x, y, x + 0.5 * (i % 3), y + 0.25 * (i % 5)});
+        }
+        cases.push_back(boxes);
+    }
+    const SegmentBoxIndex::BoxSource source = [](const void* context, const std::uint32_t* ids, std::size_t n,
+                                                 SegmentBoxIndex::Box* out) {
+        const SegmentBoxIndex::Box* boxes = static_cast<const SegmentBoxIndex::Box*>(context);
+        for (std::size_t k = 0; k < n; ++k)
+            out[k] = boxes[ids[k]];
+    };
+    for (const std::vector<SegmentBoxIndex::Box>& boxes : cases) {
+        SegmentBoxIndex::CentreBounds bounds;
+        for (const SegmentBoxIndex::Box& b : boxes)
+            bounds.add(b.minX, b.minY, b.maxX, b.maxY);
+        const std::vector<std::uint64_t> fromSource = SegmentBoxIndex::hilbertOrder(boxes.size(), source, boxes.data());
+        EXPECT_EQ(SegmentBoxIndex::hilbertOrder(boxes.size(), source, boxes.data(), bounds), fromSource)
+            << boxes.size() << " boxes";
+        EXPECT_EQ(SegmentBoxIndex::hilbertOrder(boxes), fromSource) << boxes.size() << " boxes";
+    }
+}
+
 TEST(SegmentBoxIndex, HilbertOrderOfManyBoxesKeepsBoxesOfOneCellInPositionOrder)
 {
     // 40 distinct centres, each in a cell of its own (a small set, ordered

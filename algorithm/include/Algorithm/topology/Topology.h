@@ -756,8 +756,17 @@ private:
     void ensureNodeIndex();
     // Packs the tree from the entities under their entered rectangles, in
     // the curve order of those rectangles; the list is released first.
-    template <class Entity, class Tree>
-    static void packInCurveOrder(Tree& tree, std::vector<Entity*>& indexed);
+    // bounds (a SegmentBoxIndex::CentreBounds) is the extent of the
+    // rectangles' centres, taken by the caller over the list in its order
+    // while it listed the entities.
+    template <class Entity, class Tree, class Bounds>
+    static void packInCurveOrder(Tree& tree, std::vector<Entity*>& indexed, const Bounds& bounds);
+    // ensureNodeIndex's packing from the marked nodes in list order, with
+    // the extent of their centres taken as they were listed (see
+    // packInCurveOrder): for a caller that marks the nodes itself and
+    // lists them in the same pass.
+    template <class Bounds>
+    void packNodeIndex(std::vector<TopoNode*>& indexed, const Bounds& bounds);
     // The nodes the node tree holds in the square of half side distance
     // round the point, in place of what found held (the tree as it is: the
     // caller packs it first when it may be pending).

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace Vel {
@@ -38,15 +39,25 @@ Branch branchOf(const TopoIndexRect& rect, T* entity)
     return branch;
 }
 
+// Takes the entered rectangle into the extent of the centres.
+inline void addToBounds(const TopoIndexRect& rect, SegmentBoxIndex::CentreBounds& bounds)
+{
+    bounds.add(rect.min[0], rect.min[1], rect.max[0], rect.max[1]);
+}
+
 // Entities fetched ahead of the leaf made from them in a curve-order packing.
 constexpr std::size_t kPackLeavesAhead = 8;
 
 // The tree's leaves are made from the entities as it takes them: a list of
 // leaf branches beside the entities would be five times the size of their
 // addresses, and memory the system maps anew for every packing.
-template <class Entity, class Tree>
-void Topology::packInCurveOrder(Tree& tree, std::vector<Entity*>& indexed)
+// The extent of the curve is taken by the callers as they list the
+// entities, each entity's rectangle then at hand: the order reads each
+// rectangle once more instead of twice.
+template <class Entity, class Tree, class Bounds>
+void Topology::packInCurveOrder(Tree& tree, std::vector<Entity*>& indexed, const Bounds& bounds)
 {
+    static_assert(std::is_same<Bounds, SegmentBoxIndex::CentreBounds>::value, "the extent of the centres");
     std::vector<std::uint64_t> order = SegmentBoxIndex::hilbertOrder(
         indexed.size(),
         [](const void* context, const std::uint32_t* ids, std::size_t n, SegmentBoxIndex::Box* out) {
@@ -56,7 +67,7 @@ void Topology::packInCurveOrder(Tree& tree, std::vector<Entity*>& indexed)
                 out[k] = SegmentBoxIndex::Box{rect.min[0], rect.min[1], rect.max[0], rect.max[1]};
             }
         },
-        indexed.data());
+        indexed.data(), bounds);
     // The order's positions become the entities themselves, and their list
     // goes before the tree is built.
     for (std::uint64_t& at : order)

@@ -1020,9 +1020,10 @@ void Topology::packArcIndex(PackRects which)
     std::unordered_map<const TopoArc*, Envelope> before;
     for (const std::pair<TopoArc*, Envelope>& move : moves)
         before.emplace(move.first, move.second);
-    // The arcs entered, in list order.
+    // The arcs entered, in list order, and the extent of their centres.
     std::vector<TopoArc*> indexed;
     indexed.reserve(list.size());
+    SegmentBoxIndex::CentreBounds bounds;
     const bool entered = which == PackRects::kEntered;
     // Arcs fetched ahead when only the arcs themselves are read.
     const std::size_t ahead = 16;
@@ -1047,10 +1048,11 @@ void Topology::packArcIndex(PackRects which)
             rectOfEnvelope(arc->getEnvelope(), rect);
         rect.indexed = true;
         indexed.push_back(arc);
+        addToBounds(rect, bounds);
     }
     if (order != nullptr)
         *order = AlgorithmVectorT<TopoArc*>();
-    packInCurveOrder(m_arcTree, indexed);
+    packInCurveOrder(m_arcTree, indexed, bounds);
     // The moves, as the step made them: out under the old envelope, in
     // under the new one.
     const bool suspended = m_arcIndexSuspended;

@@ -348,7 +348,11 @@ Topology::SplitIndexScope::~SplitIndexScope()
                                  : PackRects::kEntered);
     // Every node enters under its point; the tree is packed from the marked
     // nodes as a pending node index is (no list of leaf branches beside
-    // the nodes: the same tree from the same rectangles in the same order).
+    // the nodes: the same tree from the same rectangles in the same order),
+    // the nodes listed and the curve's extent taken as they are marked.
+    std::vector<TopoNode*> indexed;
+    indexed.reserve(m_topology->m_nodes.size());
+    SegmentBoxIndex::CentreBounds bounds;
     for (TopoNode* node : m_topology->m_nodes) {
         if (node == nullptr)
             continue;
@@ -356,9 +360,11 @@ Topology::SplitIndexScope::~SplitIndexScope()
         entered.min[0] = entered.max[0] = node->getPoint().getX();
         entered.min[1] = entered.max[1] = node->getPoint().getY();
         entered.indexed = true;
+        indexed.push_back(node);
+        addToBounds(entered, bounds);
     }
-    m_topology->m_nodeIndexStale = true;
-    m_topology->ensureNodeIndex();
+    m_topology->m_nodeIndexStale = false;
+    m_topology->packNodeIndex(indexed, bounds);
 }
 
 void Topology::flushSplitRings()

@@ -360,9 +360,19 @@ void Topology::ensureNodeIndex()
     // marked nodes is never written.
     std::vector<TopoNode*> indexed;
     indexed.reserve(m_nodes.size());
+    // The extent of the curve, taken while each node is at hand.
+    SegmentBoxIndex::CentreBounds bounds;
     for (TopoNode* node : m_nodes)
-        if (node != nullptr && node->m_indexRect.indexed)
+        if (node != nullptr && node->m_indexRect.indexed) {
             indexed.push_back(node);
+            addToBounds(node->m_indexRect, bounds);
+        }
+    packNodeIndex(indexed, bounds);
+}
+
+template <class Bounds>
+void Topology::packNodeIndex(std::vector<TopoNode*>& indexed, const Bounds& bounds)
+{
     applyNodeRemovals();
     restartNodeCells();
     // Without a census (no fuzzy tolerance) the nodes are not read for it.
@@ -375,8 +385,10 @@ void Topology::ensureNodeIndex()
         }
         m_nodeCells.add(rect.min[0], rect.min[1], reinterpret_cast<std::uintptr_t>(node));
     }
-    packInCurveOrder(m_nodeTree, indexed);
+    packInCurveOrder(m_nodeTree, indexed, bounds);
 }
+
+template void Topology::packNodeIndex(std::vector<TopoNode*>& indexed, const SegmentBoxIndex::CentreBounds& bounds);
 
 void Topology::restartNodeCells()
 {
