@@ -11,7 +11,7 @@ namespace Algorithm {
 void* TriTopoNode::operator new(std::size_t size)
 {
     static_assert(alignof(TriTopoNode) <= alignof(void*), "the storage header keeps objects word aligned");
-    static_assert(sizeof(TriTopoNode) + sizeof(void*) == 120,
+    static_assert(sizeof(TriTopoNode) + sizeof(void*) == 112,
                   "a pooled node's slot holds no list beside the local spokes");
     return TriTopoSlotPool::allocateHeap(size);
 }

@@ -6,6 +6,13 @@
 namespace Vel {
 namespace Geometries {
 
+#ifdef __GXX_ABI_VERSION
+// Lines, arcs and envelopes hold points by value, by the million: the
+// prepared-envelope slot must stay in the base class's spare room.
+static_assert(sizeof(Point) == sizeof(void*) + sizeof(double) + 2 * sizeof(double),
+              "a point is its virtual table pointer, its SRID with the slot beside it, and two doubles");
+#endif
+
 Envelope Point::getEnvelope() const
 {
     return Envelope(getX(), getY(), getX(), getY());

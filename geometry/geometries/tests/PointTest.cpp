@@ -5,6 +5,9 @@
 #include <Geometries/PointID.h>
 #include <Geometries/PointZ.h>
 
+#include <thread>
+#include <vector>
+
 using namespace Vel::Geometries;
 
 TEST(Point, DistanceAndTolerancesFollowTheirOwnRules)
@@ -99,6 +102,41 @@ TEST(Point, PreparedEnvelopeIsACacheNobodyShares)
 
     p.clear(true);
     EXPECT_EQ(p.getX(), 2.0);
+}
+
+TEST(Point, PreparedEnvelopesOfManyPointsEachStayWithTheirOwnPoint)
+{
+    // The envelopes are kept beside the points: each point finds its own,
+    // the points a growing list copies start without one, and points
+    // prepared on two threads at once each get theirs.
+    std::vector<PointZ> points;
+    for (int i = 0; i < 1000; ++i)
+        points.emplace_back(i, -i, 0.0);
+    for (std::size_t i = 0; i < points.size(); i += 2)
+        points[i].getPreparedEnvelope();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Envelope* e = static_cast<const PointZ&>(points[i]).getPreparedEnvelope();
+        ASSERT_EQ(e != nullptr, i % 2 == 0) << i;
+        if (e != nullptr) {
+            EXPECT_EQ(e->getMinX(), static_cast<double>(i));
+        }
+    }
+    points.reserve(4 * points.size());
+    for (const PointZ& p : points)
+        ASSERT_EQ(p.getPreparedEnvelope(), nullptr);
+
+    auto prepareHalf = [&points](std::size_t first) {
+        for (std::size_t i = first; i < points.size(); i += 2)
+            points[i].getPreparedEnvelope();
+    };
+    std::thread other(prepareHalf, 1);
+    prepareHalf(0);
+    other.join();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Envelope* e = static_cast<const PointZ&>(points[i]).getPreparedEnvelope();
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->getMaxY(), -static_cast<double>(i));
+    }
 }
 
 TEST(Point, Operators)

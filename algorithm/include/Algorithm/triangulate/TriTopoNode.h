@@ -118,7 +118,7 @@ public:
     }
 
     // The spokes kept in the node itself. With the list in their room, a
-    // pooled node's slot (header word and node) takes 120 bytes.
+    // pooled node's slot (header word and node) takes 112 bytes.
     static constexpr unsigned char kLocalSpokes = 7;
 
 private:

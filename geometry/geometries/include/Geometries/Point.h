@@ -57,8 +57,11 @@ public:
     static double Distance(const Point& p, const Point& q, bool root);
 
 private:
+    // Declared before the coordinates so that it takes the room the base
+    // class leaves after its own fields: a point is a pointer and two
+    // doubles, and nothing more.
+    PreparedEnvelopeSlot m_preparedEnvelope;
     double m_xy[2];
-    PreparedEnvelopeCache m_preparedEnvelope;
 };
 
 // Exact comparison of x and y; SRID and added fields are not compared.

@@ -42,5 +42,43 @@ private:
     std::unique_ptr<Envelope, Release> m_envelope;
 };
 
+// The prepared envelope of a point, kept in a table beside it instead of in
+// it. Points are held by the million in lines, arcs and envelopes and hardly
+// any of them is ever prepared, so a pointer in each would cost a quarter of
+// the point for nothing; the slot keeps only whether the table holds an
+// envelope for it (one byte, which fits in the room the point's base class
+// leaves after its own fields). The envelope is found by the slot's address:
+// copying a slot gives one without an envelope, assigning one drops the
+// target's envelope, and a slot gives its envelope back when destroyed, as
+// the cache above does. The table is shared by all threads and locked.
+class PreparedEnvelopeSlot {
+public:
+    PreparedEnvelopeSlot() = default;
+    PreparedEnvelopeSlot(const PreparedEnvelopeSlot&) noexcept {}
+    PreparedEnvelopeSlot& operator=(const PreparedEnvelopeSlot& other) noexcept
+    {
+        if (this != &other)
+            release();
+        return *this;
+    }
+    ~PreparedEnvelopeSlot() { release(); }
+
+    // The envelope as it stands; null when never prepared.
+    Envelope* get() const { return m_held ? find() : nullptr; }
+    // Creates the envelope of geometry, or recomputes it when it is invalid.
+    Envelope* prepare(const Geometry& geometry);
+
+private:
+    void release() noexcept
+    {
+        if (m_held)
+            drop();
+    }
+    Envelope* find() const;
+    void drop() noexcept;
+
+    bool m_held = false;
+};
+
 } // namespace Geometries
 } // namespace Vel
