@@ -659,20 +659,15 @@ bool Topology::createArcPoints(const IntersectionRun& run, std::size_t slot, std
             // segments keep two points or fewer (a shared edge is split at
             // both of its ends): those are held here and ordered by one
             // comparison; more go through the buffer and its sort.
-            const bool firstSegment = s == 0;
-            const bool lastSegment = s + 2 == n;
             const Point& from = vertices[s];
             double x[2] = {0.0, 0.0};
             double y[2] = {0.0, 0.0};
             std::size_t count = 0;
             for (; entry != SplitPointTable::kNone; entry = points.next(entry)) {
-                // A vertex entry is one of the segment's own ends, which
-                // are the vertices the run read.
-                const bool vertex = SplitPointTable::isVertex(entry);
-                const double px = vertex ? vertices[s + SplitPointTable::vertexOf(entry)].getX() : points.x(entry);
-                const double py = vertex ? vertices[s + SplitPointTable::vertexOf(entry)].getY() : points.y(entry);
-                if ((firstSegment && px == first.getX() && py == first.getY()) ||
-                    (lastSegment && px == last.getX() && py == last.getY()))
+                double px;
+                double py;
+                run.pointOf(entry, vertices + s, px, py);
+                if (IntersectionRun::isOwnEnd(s, n, px, py, first, last))
                     continue;
                 if (count < 2) {
                     x[count] = px;

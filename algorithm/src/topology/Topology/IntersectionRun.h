@@ -76,6 +76,30 @@ public:
         return m_points.first(m_firstKey[slot] + segment);
     }
     const SplitPointTable& points() const { return m_points; }
+    // The point (x, y) of an entry listed on the segment from
+    // segmentStart[0] to segmentStart[1]: a vertex entry is one of those
+    // two, as the run read them.
+    void pointOf(std::uint64_t entry, const Geometries::Point* segmentStart, double& x, double& y) const
+    {
+        if (SplitPointTable::isVertex(entry)) {
+            const Geometries::Point& vertex = segmentStart[SplitPointTable::vertexOf(entry)];
+            x = vertex.getX();
+            y = vertex.getY();
+        } else {
+            x = m_points.x(entry);
+            y = m_points.y(entry);
+        }
+    }
+    // Whether a point listed on the segment from vertex s of a line of n
+    // vertices, first to last, is the line's own first vertex on its first
+    // segment or its last vertex on its last segment: neither is a split
+    // point of the line.
+    static bool isOwnEnd(std::size_t s, std::size_t n, double x, double y, const Geometries::Point& first,
+                         const Geometries::Point& last)
+    {
+        return (s == 0 && x == first.getX() && y == first.getY()) ||
+               (s + 2 == n && x == last.getX() && y == last.getY());
+    }
     // Frees the split points of the slots from `slot` on, once read (the
     // slots are read from the last to the first).
     void releasePointsFrom(std::size_t slot) { m_points.releaseFrom(m_firstKey[slot]); }

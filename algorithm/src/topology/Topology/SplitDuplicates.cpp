@@ -576,12 +576,10 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
             for (std::size_t s = 0; s < segments && !split; ++s) {
                 for (std::uint64_t entry = run.firstPoint(slot, s); entry != SplitPointTable::kNone;
                      entry = splitPoints.next(entry)) {
-                    const bool vertex = SplitPointTable::isVertex(entry);
-                    const Point* at = vertex ? &points[s + SplitPointTable::vertexOf(entry)] : nullptr;
-                    const double px = vertex ? at->getX() : splitPoints.x(entry);
-                    const double py = vertex ? at->getY() : splitPoints.y(entry);
-                    if (!((s == 0 && px == first.getX() && py == first.getY()) ||
-                          (s + 2 == n && px == last.getX() && py == last.getY()))) {
+                    double px;
+                    double py;
+                    run.pointOf(entry, points + s, px, py);
+                    if (!IntersectionRun::isOwnEnd(s, n, px, py, first, last)) {
                         split = true;
                         break;
                     }
