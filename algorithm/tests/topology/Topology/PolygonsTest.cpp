@@ -38,6 +38,21 @@ std::vector<std::pair<int, int> > sideIndices(Topology& topology, const std::vec
     return sides;
 }
 
+// Each face's arcs, face by face in the topology's list, each arc as
+// number(arc) names it.
+template <class Number>
+std::vector<std::vector<int> > faceArcs(Topology& topology, Number number)
+{
+    std::vector<std::vector<int> > faces;
+    for (std::size_t i = 0; i < topology.getNetPolygonsSize(); ++i) {
+        std::vector<int> members;
+        for (TopoArc* arc : topology.getNetPolygon(i)->getTopoArcs())
+            members.push_back(number(arc));
+        faces.push_back(members);
+    }
+    return faces;
+}
+
 std::vector<TopoArc*> squareArcs(Topology& topology, double x0, double y0, double size)
 {
     const std::size_t before = topology.getTopoArcsSize();
@@ -363,16 +378,13 @@ TEST(TopologyPolygons, SeparateBuildsOfOneInputAgree)
             addLine(topology, {{x + 1, 1}, {x + 1.2, 2}});
         }
         topology.buildTopoPolygon();
-        std::vector<std::vector<int> > faces;
-        for (std::size_t i = 0; i < topology.getNetPolygonsSize(); ++i) {
-            std::vector<int> members;
-            for (TopoArc* arc : topology.getNetPolygon(i)->getTopoArcs())
-                for (std::size_t j = 0; j < topology.getTopoArcsSize(); ++j)
-                    if (topology.getTopoArc(j) == arc)
-                        members.push_back(static_cast<int>(j));
-            faces.push_back(members);
-        }
-        return faces;
+        // Each arc by its place in the topology's list.
+        return faceArcs(topology, [&topology](const TopoArc* arc) {
+            for (std::size_t j = 0; j < topology.getTopoArcsSize(); ++j)
+                if (topology.getTopoArc(j) == arc)
+                    return static_cast<int>(j);
+            return -1;
+        });
     };
     std::vector<std::unique_ptr<Topology> > keepAlive;
     std::vector<std::vector<std::vector<int> > > results;
@@ -418,13 +430,7 @@ TEST(TopologyPolygons, WholeBuildGivesWhatItsStepsGiveOneByOne)
         auto rank = [&byCreation](const TopoArc* arc) {
             return static_cast<int>(std::find(byCreation.begin(), byCreation.end(), arc) - byCreation.begin());
         };
-        std::vector<std::vector<int> > result;
-        for (std::size_t i = 0; i < topology.getNetPolygonsSize(); ++i) {
-            std::vector<int> members;
-            for (TopoArc* arc : topology.getNetPolygon(i)->getTopoArcs())
-                members.push_back(rank(arc));
-            result.push_back(members);
-        }
+        std::vector<std::vector<int> > result = faceArcs(topology, rank);
         std::vector<int> order;
         for (TopoArc* arc : topology.getTopoArcs())
             order.push_back(rank(arc));
@@ -474,13 +480,7 @@ TEST(TopologyPolygons, ListOfArcsFarDownTheTopologysListGivesTheFacesOfItsOwnLis
         auto place = [&listed](const TopoArc* arc) {
             return static_cast<int>(std::find(listed.begin(), listed.end(), arc) - listed.begin());
         };
-        std::vector<std::vector<int> > result;
-        for (std::size_t i = 0; i < topology.getNetPolygonsSize(); ++i) {
-            std::vector<int> members;
-            for (TopoArc* arc : topology.getNetPolygon(i)->getTopoArcs())
-                members.push_back(place(arc));
-            result.push_back(members);
-        }
+        std::vector<std::vector<int> > result = faceArcs(topology, place);
         for (const auto& sides : sideIndices(topology, listed))
             result.push_back({sides.first, sides.second});
         return result;
