@@ -57,3 +57,45 @@ TEST(NodePointTable, NodesAtPointsThatAreNotFiniteAreNotStored)
     EXPECT_EQ(table.size(), 0u);
     EXPECT_EQ(table.find(nan, 0), nullptr);
 }
+
+TEST(NodePointTable, ErasedNodesAreForgottenAndEveryOtherIsStillFound)
+{
+    // Tables three quarters full (3,000 nodes in 4,096 slots), so that
+    // erasures fall inside long probe runs, some wrapping round the end of
+    // the slots: the entries after an erased one must still be found.
+    struct Case {
+        int step;   // erase every step-th node ...
+        int offset; // ... starting at this one
+    };
+    const Case cases[] = {{1, 0}, {2, 1}, {3, 0}, {7, 3}, {50, 49}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << c.step << " offset " << c.offset);
+        NodePointTable table;
+        std::vector<std::unique_ptr<TopoNode>> nodes;
+        for (int i = 0; i < 3000; ++i) {
+            nodes.push_back(nodeAt(i % 60, i / 60));
+            ASSERT_TRUE(table.insert(nodes.back().get()));
+        }
+        std::vector<bool> erased(nodes.size(), false);
+        std::size_t left = nodes.size();
+        // From the back, so that the order differs from the insertion's.
+        for (int i = 2999; i >= 0; --i) {
+            if (i % c.step != c.offset % c.step)
+                continue;
+            ASSERT_TRUE(table.erase(nodes[i].get()));
+            EXPECT_FALSE(table.erase(nodes[i].get()));
+            erased[i] = true;
+            --left;
+        }
+        EXPECT_EQ(table.size(), left);
+        for (int i = 0; i < 3000; ++i)
+            EXPECT_EQ(table.find(i % 60, i / 60), erased[i] ? nullptr : nodes[i].get());
+        // An erased point takes a node again, and a node still stored keeps
+        // its point.
+        for (int i = 0; i < 3000; ++i)
+            EXPECT_EQ(table.insert(nodes[i].get()), erased[i]);
+        EXPECT_EQ(table.size(), nodes.size());
+        for (int i = 0; i < 3000; ++i)
+            EXPECT_EQ(table.find(i % 60, i / 60), nodes[i].get());
+    }
+}
