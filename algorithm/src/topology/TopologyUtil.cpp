@@ -194,6 +194,24 @@ bool sortSpokes(TopoNode* node, bool virtualClosed, bool onlyDetermined = false)
     if (node == nullptr || node->getArcSpokeSize() < 2)
         return true;
     AlgorithmVectorT<TopoArc*>& spokes = node->getArcSpokes();
+    if (!virtualClosed && spokes.size() == 2) {
+        // Two spokes, one entry each (every joint a cut makes): the steps
+        // below for that case, without their lists.
+        SpokeEntry pair[2];
+        for (int k = 0; k < 2; ++k) {
+            TopoArc* arc = spokes[k];
+            pair[k] = SpokeEntry{arc, 0.0, 0.0, 0.0};
+            if (arc != nullptr) {
+                const bool closedHere = arc->getStartNode() == node && arc->getEndNode() == node;
+                spokeDirection(node, arc, closedHere || leavesAtStart(node, arc), pair[k].x, pair[k].y);
+            }
+        }
+        if (!orderTwoSpokeEntries(pair) && onlyDetermined)
+            return false;
+        spokes[0] = pair[0].arc;
+        spokes[1] = pair[1].arc;
+        return true;
+    }
     // Sorts come one node after another by the hundred thousand (every cut
     // sorts three nodes): the entries of a node with few spokes stay on the
     // stack. A closed spoke may give two entries when both ends are taken.
