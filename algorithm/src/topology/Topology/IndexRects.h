@@ -45,8 +45,11 @@ inline void addToBounds(const TopoIndexRect& rect, SegmentBoxIndex::CentreBounds
     bounds.add(rect.min[0], rect.min[1], rect.max[0], rect.max[1]);
 }
 
-// Entities fetched ahead of the leaf made from them in a curve-order packing.
-constexpr std::size_t kPackLeavesAhead = 8;
+// Entities fetched ahead of the leaf made from them in a curve-order packing:
+// making a leaf takes a few nanoseconds and a fetch from memory a hundred or
+// so, so the fetches run a few dozen leaves ahead (eight left the packing
+// of a large node index waiting on most of them).
+constexpr std::size_t kPackLeavesAhead = 32;
 
 // The tree's leaves are made from the entities as it takes them: a list of
 // leaf branches beside the entities would be five times the size of their
