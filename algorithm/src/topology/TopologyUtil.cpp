@@ -187,6 +187,18 @@ bool orderTwoSpokeEntries(SpokeEntry* e)
     return determined;
 }
 
+// The entry of one spoke: its direction leaving the node (a closed arc
+// leaves at its start), a zero one for a null spoke.
+inline SpokeEntry spokeEntryOf(const TopoNode* node, TopoArc* arc)
+{
+    SpokeEntry entry = {arc, 0.0, 0.0, 0.0};
+    if (arc != nullptr) {
+        const bool closedHere = arc->getStartNode() == node && arc->getEndNode() == node;
+        spokeDirection(node, arc, closedHere || leavesAtStart(node, arc), entry.x, entry.y);
+    }
+    return entry;
+}
+
 // With onlyDetermined, a list whose order would depend on the order the
 // spokes are listed in is left as it is, and false is returned.
 bool sortSpokes(TopoNode* node, bool virtualClosed, bool onlyDetermined = false)
@@ -197,15 +209,7 @@ bool sortSpokes(TopoNode* node, bool virtualClosed, bool onlyDetermined = false)
     if (!virtualClosed && spokes.size() == 2) {
         // Two spokes, one entry each (every joint a cut makes): the steps
         // below for that case, without their lists.
-        SpokeEntry pair[2];
-        for (int k = 0; k < 2; ++k) {
-            TopoArc* arc = spokes[k];
-            pair[k] = SpokeEntry{arc, 0.0, 0.0, 0.0};
-            if (arc != nullptr) {
-                const bool closedHere = arc->getStartNode() == node && arc->getEndNode() == node;
-                spokeDirection(node, arc, closedHere || leavesAtStart(node, arc), pair[k].x, pair[k].y);
-            }
-        }
+        SpokeEntry pair[2] = {spokeEntryOf(node, spokes[0]), spokeEntryOf(node, spokes[1])};
         if (!orderTwoSpokeEntries(pair) && onlyDetermined)
             return false;
         spokes[0] = pair[0].arc;
@@ -223,15 +227,9 @@ bool sortSpokes(TopoNode* node, bool virtualClosed, bool onlyDetermined = false)
     SpokeEntry* const entries = room > kStackSpokeEntries ? onHeap.data() : onStack;
     std::size_t count = 0;
     for (TopoArc* arc : spokes) {
-        SpokeEntry entry = {arc, 0.0, 0.0, 0.0};
-        if (arc == nullptr) {
-            entries[count++] = entry;
-            continue;
-        }
-        const bool closedHere = arc->getStartNode() == node && arc->getEndNode() == node;
-        spokeDirection(node, arc, closedHere || leavesAtStart(node, arc), entry.x, entry.y);
-        entries[count++] = entry;
-        if (virtualClosed && closedHere) {
+        entries[count++] = spokeEntryOf(node, arc);
+        // A closed spoke also leaves at its end.
+        if (virtualClosed && arc != nullptr && arc->getStartNode() == node && arc->getEndNode() == node) {
             SpokeEntry back = {arc, 0.0, 0.0, 0.0};
             spokeDirection(node, arc, false, back.x, back.y);
             entries[count++] = back;
