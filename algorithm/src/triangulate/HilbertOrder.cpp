@@ -1,5 +1,8 @@
 #include "triangulate/HilbertOrder.h"
 
+#include <boost/random/linear_congruential.hpp>
+#include <boost/random/random_number_generator.hpp>
+
 #include <algorithm>
 #include <cstdint>
 #include <utility>
@@ -258,6 +261,37 @@ void hilbertSort(HilbertEntry* begin, HilbertEntry* end)
 }
 
 } // namespace
+
+// Flattened: the generator's steps for a draw are made in line, as in the
+// engine's own shuffle, not called once for every entry.
+__attribute__((flatten)) void shuffledEntries(const double* xy, std::size_t count, HilbertEntry* out)
+{
+    if (count == 0)
+        return;
+    boost::rand48 random;
+    boost::random_number_generator<boost::rand48, std::ptrdiff_t> draw(random);
+    // The draws depend on nothing but the generator and the step, so they
+    // are made a few steps ahead, in the same order, and the entry at each
+    // drawn place (anywhere in the list) is fetched before its step.
+    constexpr std::size_t kAhead = 32;
+    std::ptrdiff_t drawn[kAhead];
+    std::size_t next = 1; // the next step to draw for
+    for (; next < count && next <= kAhead; ++next)
+        drawn[next % kAhead] = draw(static_cast<std::ptrdiff_t>(next) + 1);
+    out[0] = HilbertEntry{{xy[0], xy[1]}, 0};
+    for (std::size_t i = 1; i < count; ++i) {
+        const std::size_t j = static_cast<std::size_t>(drawn[i % kAhead]);
+        if (next < count) {
+            const std::ptrdiff_t ahead = draw(static_cast<std::ptrdiff_t>(next) + 1);
+            drawn[next % kAhead] = ahead;
+            __builtin_prefetch(out + ahead, 1);
+            ++next;
+        }
+        if (j != i)
+            out[i] = out[j];
+        out[j] = HilbertEntry{{xy[2 * i], xy[2 * i + 1]}, i};
+    }
+}
 
 void placeNthByX(HilbertEntry* first, HilbertEntry* nth, HilbertEntry* last)
 {

@@ -25,6 +25,17 @@ struct HilbertEntry {
     std::size_t index;
 };
 
+// Writes the entries of the count points (x and y side by side in xy, the
+// index of each its place there) into out, which has room for them, in
+// the order the engine's shuffle leaves the list of them in input order:
+// CGAL's random_shuffle driven by a default-seeded boost::rand48 through
+// boost::random_number_generator, the shuffle the engine's spatial sort
+// starts with. Step i of that shuffle exchanges the entry at i, still the
+// input's i-th, with the one at a drawn place at most i: here the entry
+// at the drawn place moves to i and the i-th input entry goes there, the
+// same draws in the same order, without the list in input order first.
+void shuffledEntries(const double* xy, std::size_t count, HilbertEntry* out);
+
 // Orders the entries in place, comparing their coordinates only. The
 // coordinates are finite (a NaN would order them some other way).
 void hilbertOrder(HilbertEntry* begin, HilbertEntry* end);

@@ -403,17 +403,16 @@ void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertic
     // same points), without a look-up at every comparison. The order is
     // the engine's spatial sort: its shuffle, then the same order made
     // with fewer mispredicted branches (HilbertOrder.h).
-    std::vector<HilbertEntry> order;
-    order.reserve(count);
-    LargeTableBlocks::adviseRoomHugePages(order);
-    // Appended, not sized first: the list is larger than the cache, and
-    // clearing it would write it to memory twice.
-    for (std::size_t i = 0; i < count; ++i)
-        order.push_back(HilbertEntry{{input.xy[2 * i], input.xy[2 * i + 1]}, i});
-    boost::rand48 random;
-    boost::random_number_generator<boost::rand48, std::ptrdiff_t> shuffle(random);
-    CGAL::cpp98::random_shuffle(order.begin(), order.end(), shuffle);
-    hilbertOrder(order.data(), order.data() + order.size());
+    // The entries are written once, in their shuffled places, into room
+    // that is not cleared first: the list is larger than the cache, and
+    // clearing it or writing it in input order before the shuffle would
+    // write it to memory twice more.
+    const std::unique_ptr<HilbertEntry[]> entries(new HilbertEntry[count]);
+    LargeTableBlocks::adviseHugePages(entries.get(), count * sizeof(HilbertEntry));
+    shuffledEntries(input.xy.data(), count, entries.get());
+    const HilbertEntry* const order = entries.get();
+    const HilbertEntry* const orderEnd = order + count;
+    hilbertOrder(entries.get(), entries.get() + count);
 
     // A point equal to one inserted before lands on its vertex; the vertex
     // stands for the lowest input index of its group.
@@ -424,7 +423,8 @@ void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertic
     }
     merged = false;
     Face hint;
-    for (const HilbertEntry& entry : order) {
+    for (const HilbertEntry* at = order; at != orderEnd; ++at) {
+        const HilbertEntry& entry = *at;
         const std::size_t i = entry.index;
         Vertex v = insertPoint(mesh, MeshPoint(entry.xy[0], entry.xy[1]), hint, 0);
         if (v->info().index == UNSET) {
@@ -444,7 +444,8 @@ void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertic
     if (!keepVertices) {
         // Rare: find every point's vertex again, now that all exist.
         vertices.assign(count, Vertex());
-        for (const HilbertEntry& entry : order) {
+        for (const HilbertEntry* at = order; at != orderEnd; ++at) {
+            const HilbertEntry& entry = *at;
             vertices[entry.index] = insertPoint(mesh, MeshPoint(entry.xy[0], entry.xy[1]), hint, 0);
             hint = vertices[entry.index]->face();
         }

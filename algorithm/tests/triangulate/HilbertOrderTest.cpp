@@ -44,14 +44,35 @@ std::vector<std::size_t> indices(const std::vector<HilbertEntry>& entries)
     return out;
 }
 
-// The adapter's order: the engine's shuffle, then hilbertOrder.
-std::vector<std::size_t> adapterOrder(std::vector<HilbertEntry> entries)
+// The points of entries listed in input order (index i at place i), x and
+// y side by side.
+std::vector<double> coordinates(const std::vector<HilbertEntry>& entries)
+{
+    std::vector<double> xy;
+    for (const HilbertEntry& entry : entries) {
+        xy.push_back(entry.xy[0]);
+        xy.push_back(entry.xy[1]);
+    }
+    return xy;
+}
+
+// The adapter's order: the shuffled entries, then hilbertOrder.
+std::vector<std::size_t> adapterOrder(const std::vector<HilbertEntry>& entries)
+{
+    const std::vector<double> xy = coordinates(entries);
+    std::vector<HilbertEntry> shuffled(entries.size());
+    shuffledEntries(xy.data(), entries.size(), shuffled.data());
+    hilbertOrder(shuffled.data(), shuffled.data() + shuffled.size());
+    return indices(shuffled);
+}
+
+// The engine's shuffle of the entries in input order.
+std::vector<HilbertEntry> engineShuffle(std::vector<HilbertEntry> entries)
 {
     boost::rand48 random;
     boost::random_number_generator<boost::rand48, std::ptrdiff_t> shuffle(random);
     CGAL::cpp98::random_shuffle(entries.begin(), entries.end(), shuffle);
-    hilbertOrder(entries.data(), entries.data() + entries.size());
-    return indices(entries);
+    return entries;
 }
 
 std::vector<std::size_t> engineOrder(std::vector<HilbertEntry> entries)
@@ -110,6 +131,27 @@ TEST(HilbertOrder, IsTheEngineSpatialSortForEveryShortLength)
             const std::vector<HilbertEntry> entries = points(layout, count, static_cast<unsigned>(count));
             EXPECT_EQ(adapterOrder(entries), engineOrder(entries))
                 << "layout " << static_cast<int>(layout) << " count " << count;
+        }
+    }
+}
+
+TEST(HilbertOrder, ShuffledEntriesAreTheEngineShuffleOfTheInputOrder)
+{
+    // Lengths round the steps the draws are made ahead by, and long ones,
+    // with repeated points: each entry must land in the engine's place
+    // with its own coordinates and index.
+    for (std::size_t count : {0, 1, 2, 3, 31, 32, 33, 34, 65, 1000, 100003}) {
+        for (Layout layout : {Layout::Scattered, Layout::FewValues}) {
+            const std::vector<HilbertEntry> entries = points(layout, count, static_cast<unsigned>(count) + 7);
+            const std::vector<double> xy = coordinates(entries);
+            std::vector<HilbertEntry> ours(count);
+            shuffledEntries(xy.data(), count, ours.data());
+            const std::vector<HilbertEntry> theirs = engineShuffle(entries);
+            ASSERT_EQ(indices(ours), indices(theirs)) << "layout " << static_cast<int>(layout) << " count " << count;
+            for (std::size_t i = 0; i < count; ++i) {
+                ASSERT_EQ(ours[i].xy[0], theirs[i].xy[0]) << "count " << count << " place " << i;
+                ASSERT_EQ(ours[i].xy[1], theirs[i].xy[1]) << "count " << count << " place " << i;
+            }
         }
     }
 }
