@@ -767,16 +767,22 @@ void Topology::IntersectionRun::intersectArcs()
                 const Key least = arcsNear[a].least;
                 const SegmentBoxIndex::Box& arcCover = arcsNear[a].cover;
                 std::uint32_t* out = near.data();
+                const NearSegment* segments = all.data();
                 // The boxes at the places given, each kept by moving the end.
+                // The end is counted in a local and written back once: the
+                // group's count, taken by reference, went through memory on
+                // every box (the compiler could not tell it from the list's
+                // stores), each box waiting for the store of the one before.
                 const auto sift = [&](std::size_t count, auto placeAt) {
+                    std::size_t end = filled;
                     for (std::size_t k = 0; k < count; ++k) {
                         const std::uint32_t place = placeAt(k);
-                        const NearSegment& other = all[place];
-                        out[filled] = place;
-                        filled += static_cast<std::size_t>((other.slot != slot) &
-                                                           !(other.tested & (other.key < least)) &
-                                                           overlapsWithoutBranches(arcCover, other.box));
+                        const NearSegment& other = segments[place];
+                        out[end] = place;
+                        end += static_cast<std::size_t>((other.slot != slot) & !(other.tested & (other.key < least)) &
+                                                        overlapsWithoutBranches(arcCover, other.box));
                     }
+                    filled = end;
                 };
                 if (prefilter) {
                     const std::uint32_t* places = blockPlaces.data();
