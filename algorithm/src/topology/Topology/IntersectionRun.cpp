@@ -187,6 +187,9 @@ std::size_t segmentsOf(const TopoArc* arc)
 // the arcs that come near no other arc.
 const std::size_t kSegmentsForArcSearch = 4;
 
+// The most candidates of a segment that its pair tests sort by insertion.
+const std::size_t kInsertionSortedCandidates = 12;
+
 // How many arcs of a leaf group sift the boxes found for the group together
 // (see intersectArcs).
 const std::size_t kSiftBlock = 4;
@@ -891,7 +894,27 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
 
 void Topology::IntersectionRun::testCandidates(Key key, std::size_t slot)
 {
-    std::sort(m_candidates.begin(), m_candidates.end());
+    // A segment has a few candidates (three or four in a mosaic): up to a
+    // dozen are sorted by insertion in place, without std::sort's set-up
+    // for long ranges. Keys are whole numbers: every sort gives them in the
+    // same order.
+    if (m_candidates.size() <= kInsertionSortedCandidates) {
+        Key* const first = m_candidates.data();
+        const std::size_t n = m_candidates.size();
+        for (std::size_t i = 1; i < n; ++i) {
+            const Key value = first[i];
+            if (!(value < first[i - 1]))
+                continue;
+            std::size_t hole = i;
+            do {
+                first[hole] = first[hole - 1];
+                --hole;
+            } while (hole > 0 && value < first[hole - 1]);
+            first[hole] = value;
+        }
+    } else {
+        std::sort(m_candidates.begin(), m_candidates.end());
+    }
     const std::set<IdLayerPair>* restriction = m_restrictions[slot];
     for (Key other : m_candidates) {
         if (restriction != nullptr) {

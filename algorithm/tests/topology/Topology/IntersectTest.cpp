@@ -175,6 +175,32 @@ TEST_P(TopologyIntersectRuns, EveryArcCrossingManyTestedArcsIsFoundOnce)
     EXPECT_EQ(crossings, 1200u);
 }
 
+TEST_P(TopologyIntersectRuns, LevelArcIsCutAtEveryUprightItsSegmentMeets)
+{
+    // One level segment, made first (so its key is the smallest and it
+    // tests every pair), crossed by a row of uprights made right to left:
+    // its candidates come from the search out of key order, a few of them
+    // or more than a short list holds. Every crossing must be found once,
+    // whichever way the candidates are sorted.
+    for (const int uprights : {2, 12, 13, 30}) {
+        SCOPED_TRACE(uprights);
+        Topology topology;
+        TopoArc* level = addLine(topology, {{0, 5}, {uprights + 1.0, 5}});
+        for (int i = uprights; i >= 1; --i)
+            addLine(topology, {{double(i), 0}, {double(i), 10}});
+        intersect(topology, {level}, GetParam());
+        expectConsistent(topology);
+        EXPECT_EQ(topology.getTopoArcsSize(), std::size_t(3 * uprights + 1));
+        // The crossings are worked out in a scaled frame: within rounding
+        // of the uprights' x.
+        for (int i = 1; i <= uprights; ++i) {
+            const AlgorithmVectorT<TopoNode*> cut = topology.findTopoNode(Point(i, 5), 1e-9);
+            ASSERT_EQ(cut.size(), 1u) << "upright " << i;
+            EXPECT_EQ(cut[0]->getArcSpokeSize(), 4u) << "upright " << i;
+        }
+    }
+}
+
 TEST_P(TopologyIntersectRuns, CrossedArcsAreCutByEarlierLaterAndTestedArcs)
 {
     // Ten crosses of two straight arcs (the tested ones of a partial run),
