@@ -6,6 +6,8 @@
 #include <Algorithm/topology/TopoSerial.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <utility>
 
 namespace Vel {
 namespace Algorithm {
@@ -76,9 +78,18 @@ void TopoNode::setPoint(const Geometries::Point& point)
 
 void TopoNode::removeArcSpoke(TopoArc* arc)
 {
-    for (auto it = m_arcSpokes.begin(); it != m_arcSpokes.end(); ++it) {
-        if (*it == arc) {
-            m_arcSpokes.erase(it);
+    // The spokes after it move down a place in turn, the last first, and
+    // the last place is dropped: a node has a few spokes (two at every
+    // joint of a split), and the list's erase (as a plain loop of copies
+    // would be compiled) hands even one or two to a call of memmove.
+    TopoArc** spokes = m_arcSpokes.data();
+    const std::size_t n = m_arcSpokes.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (spokes[i] == arc) {
+            TopoArc* carried = spokes[n - 1];
+            for (std::size_t j = n - 1; j > i; --j)
+                std::swap(carried, spokes[j - 1]);
+            m_arcSpokes.pop_back();
             return;
         }
     }

@@ -145,6 +145,44 @@ TEST(TopoArc, CreateArcRefusesShortLinesAndNullSourceClearsLinks)
     TopoArc::destroyArc(arc);
 }
 
+TEST(TopoNode, RemoveArcSpokeTakesOutTheFirstOccurrenceAndKeepsTheRestInOrder)
+{
+    // Spokes by index into four arcs; removing one that is no spoke leaves
+    // them as they are.
+    struct Case {
+        std::vector<int> spokes;
+        int removed;
+        std::vector<int> left;
+    };
+    const std::vector<Case> cases = {
+        {{0}, 0, {}},
+        {{0, 1}, 0, {1}},
+        {{0, 1}, 1, {0}},
+        {{0, 1, 2, 3}, 0, {1, 2, 3}},
+        {{0, 1, 2, 3}, 2, {0, 1, 3}},
+        {{0, 1, 2, 3}, 3, {0, 1, 2}},
+        {{0, 1, 2}, 3, {0, 1, 2}},
+        {{1, 0, 2, 0}, 0, {1, 2, 0}},
+        {{}, 0, {}},
+    };
+    std::vector<TopoArc*> arcs;
+    for (int i = 0; i < 4; ++i)
+        arcs.push_back(new TopoArc(i, 1, 0, 7));
+    for (const Case& c : cases) {
+        TopoNode node(Point(0, 0), -1);
+        for (int i : c.spokes)
+            node.addArcSpoke(arcs[i]);
+        node.removeArcSpoke(arcs[c.removed]);
+        std::vector<TopoArc*> expected;
+        for (int i : c.left)
+            expected.push_back(arcs[i]);
+        EXPECT_EQ(std::vector<TopoArc*>(node.getArcSpokes().begin(), node.getArcSpokes().end()), expected)
+            << "case with " << c.spokes.size() << " spokes, removing arc " << c.removed;
+    }
+    for (TopoArc* arc : arcs)
+        TopoArc::destroyArc(arc);
+}
+
 TEST(SimpleTopoNode, CloneLeavesCommonFIDsEmpty)
 {
     SimpleTopoNode node(Point(1, 2), 0x100000005ull, 3, 4);
