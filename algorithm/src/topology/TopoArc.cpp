@@ -252,22 +252,11 @@ void TopoArc::addPoint(const Point& point)
     getLineString()->appendPoint(point.getX(), point.getY());
 }
 
-Point& TopoArc::getStartPoint()
-{
-    return getLineString()->getPoint(0);
-}
-
 const Point& TopoArc::getStartPoint() const
 {
     if (m_lineAtNodes)
         return m_startNode->getPoint();
     return m_line->getPoint(0);
-}
-
-Point& TopoArc::getEndPoint()
-{
-    LineString* line = getLineString();
-    return line->getPoint(line->getPointsCount() - 1);
 }
 
 const Point& TopoArc::getEndPoint() const

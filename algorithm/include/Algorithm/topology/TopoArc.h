@@ -104,9 +104,14 @@ public:
 
     // Line access.
     void addPoint(const Geometries::Point& point);
-    Geometries::Point& getStartPoint();
+    // The writable ends are read in the split's inner loops: kept inline.
+    Geometries::Point& getStartPoint() { return getLineString()->getPoint(0); }
     const Geometries::Point& getStartPoint() const;
-    Geometries::Point& getEndPoint();
+    Geometries::Point& getEndPoint()
+    {
+        Geometries::LineString* line = getLineString();
+        return line->getPoint(line->getPointsCount() - 1);
+    }
     const Geometries::Point& getEndPoint() const;
     void setStartPoint(const Geometries::Point& point);
     void setEndPoint(const Geometries::Point& point);
