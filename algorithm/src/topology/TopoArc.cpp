@@ -56,6 +56,10 @@ void appendPair(AlgorithmVectorT<int>& list, int first, int second)
 
 void appendAll(AlgorithmVectorT<int>& list, const AlgorithmVectorT<int>& source)
 {
+    // Most sources are empty (a split piece's lists of common features and
+    // names as its twin takes them over): nothing to insert, nor to set up.
+    if (source.empty())
+        return;
     if (&list == &source) {
         AlgorithmVectorT<int> copy(source);
         list.insert(list.end(), copy.cbegin(), copy.cend());
