@@ -1218,11 +1218,8 @@ void Topology::IntersectionRun::maintainIntersectionList(Key key, const Point& p
     m_points.add(key, point.getX(), point.getY(), ends[0].getX(), ends[0].getY(), ends[1].getX(), ends[1].getY());
 }
 
-void Topology::IntersectionRun::addFoundPoint(const Point& point)
+void Topology::IntersectionRun::snapToFoundPoint(const Point& point)
 {
-    // With a tolerance of 0 no segment lies strictly within it of a point.
-    if (!(m_tolerance > 0.0))
-        return;
     if (!m_snapped.pass(point.getX(), point.getY()))
         return;
     m_snapCandidates.clear();

@@ -217,8 +217,15 @@ private:
 
     inline void maintainIntersectionList(Key key, const Geometries::Point& point);
     // A crossing point found by a pair test: split every third segment
-    // within the tolerance of it at its foot.
-    void addFoundPoint(const Geometries::Point& point);
+    // within the tolerance of it at its foot. With a tolerance of 0 no
+    // segment lies strictly within it of a point: the pair tests (most of
+    // whose hits are shared vertices) skip the call.
+    void addFoundPoint(const Geometries::Point& point)
+    {
+        if (m_tolerance > 0.0)
+            snapToFoundPoint(point);
+    }
+    void snapToFoundPoint(const Geometries::Point& point);
 
     Topology& m_topology;
     double m_tolerance;
