@@ -91,6 +91,10 @@ public:
     std::size_t size() const { return m_count; }
     bool empty() const { return m_count == 0; }
 
+    // The slot a search for the entity starts at, to be loaded ahead of
+    // the search (nothing is read here).
+    const void* homeSlot(const T* item) const { return &m_slots[slotOf(item)]; }
+
 private:
     void grow() { rehash(2 * m_slots.size()); }
 

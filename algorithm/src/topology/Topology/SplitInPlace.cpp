@@ -542,8 +542,16 @@ void Topology::loadSplitsAhead(const TopoArc* const* arcs, std::size_t n) const
         const std::size_t slot = arc->m_listSlot;
         if (slot < m_arcs.size())
             sink.load(&m_arcs[slot]);
-        if (m_splitRings != nullptr)
+        if (m_splitRings != nullptr) {
             sink.load(m_splitRings->pieces.homeOf(arc));
+            // Where the split notes the faces on either side: the table is
+            // far larger than the caches and the faces' addresses spread
+            // over it.
+            if (const TopoPolygon* left = arc->getLeftPolygon())
+                sink.load(m_splitRings->noted.homeSlot(left));
+            if (const TopoPolygon* right = arc->getRightPolygon())
+                sink.load(m_splitRings->noted.homeSlot(right));
+        }
     }
 }
 
