@@ -444,6 +444,7 @@ void Topology::SplitPairCounts::resizeEnds(std::size_t size)
     SplitPackedWords<6> old;
     old.assign(size);
     old.swap(m_ends);
+    m_lastEndKey = 0;
     for (std::size_t i = 0; i < old.size(); ++i) {
         if (old.get(i) == 0)
             continue;
@@ -460,11 +461,17 @@ void Topology::SplitPairCounts::expectEnd(const Point& p)
     // Below kRoomySlots it grows (through the same sizes) once half full
     // instead: the probes of a small table stay short, and a table of many
     // ends has the sizes it had.
-    const std::size_t full = m_ends.size() < kRoomySlots ? 4 * m_ends.size() : 7 * m_ends.size();
-    if (8 * (m_endPoints + 1) > full)
-        resizeEnds(m_ends.empty() ? 1024 : m_ends.size() + m_ends.size() / 2);
+    // The point of the last call (the end of the piece before) is held
+    // already: it takes no new slot.
     const std::uint64_t key = endKeyOf(p);
-    const std::size_t at = endSlotOf(key);
+    if (key != m_lastEndKey) {
+        const std::size_t full = m_ends.size() < kRoomySlots ? 4 * m_ends.size() : 7 * m_ends.size();
+        if (8 * (m_endPoints + 1) > full)
+            resizeEnds(m_ends.empty() ? 1024 : m_ends.size() + m_ends.size() / 2);
+        m_lastEndAt = endSlotOf(key);
+        m_lastEndKey = key;
+    }
+    const std::size_t at = m_lastEndAt;
     const std::uint64_t word = m_ends.get(at);
     if (word == 0) {
         m_ends.set(at, (key >> kEndKeyShift) | 1u);
@@ -478,7 +485,12 @@ bool Topology::SplitPairCounts::arriveEnd(const Point& p)
 {
     if (m_ends.empty())
         return false;
-    const std::size_t at = endSlotOf(endKeyOf(p));
+    const std::uint64_t key = endKeyOf(p);
+    if (key != m_lastEndKey) {
+        m_lastEndAt = endSlotOf(key);
+        m_lastEndKey = key;
+    }
+    const std::size_t at = m_lastEndAt;
     const std::uint64_t word = m_ends.get(at);
     const std::uint64_t count = word & kEndCountMask;
     if (word == 0 || count == 0 || count == kEndCountMask)
@@ -491,7 +503,8 @@ bool Topology::SplitPairCounts::settled(const Point& p) const
 {
     if (m_ends.empty())
         return false;
-    const std::uint64_t word = m_ends.get(endSlotOf(endKeyOf(p)));
+    const std::uint64_t key = endKeyOf(p);
+    const std::uint64_t word = m_ends.get(key == m_lastEndKey ? m_lastEndAt : endSlotOf(key));
     return word != 0 && (word & kEndCountMask) == 0;
 }
 
@@ -624,9 +637,11 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
             }
         });
         // The slot's ends land all over the table: their slots are asked
-        // for at once. Only the early joins read them.
-        for (const Point* end : ends)
-            counts.prefetchEnd(*end);
+        // for at once, each point once (a piece starts where the one before
+        // it ended). Only the early joins read them.
+        for (std::size_t i = 0; i < ends.size(); ++i)
+            if (i == 0 || !sameBits(*ends[i], *ends[i - 1]))
+                counts.prefetchEnd(*ends[i]);
         for (const Point* end : ends)
             counts.expectEnd(*end);
         ends.clear();

@@ -224,6 +224,12 @@ private:
     }
     // Enters every entry of the table into a new one of the given size.
     void resizeEnds(std::size_t size);
+    // The key last looked up in the ends table and its slot (0 for none):
+    // a piece starts where the one before it ended, so nearly every point
+    // is expected, and arrives, twice in a row. A slot holds its key until
+    // the table is resized, which forgets it.
+    std::uint64_t m_lastEndKey = 0;
+    std::size_t m_lastEndAt = 0;
     static constexpr unsigned kEndCountBits = 6;
     static constexpr std::uint64_t kEndCountMask = (std::uint64_t(1) << kEndCountBits) - 1;
     // Six bytes an entry: the key's 42 bits, then the count's 6.
