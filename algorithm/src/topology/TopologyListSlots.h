@@ -42,12 +42,23 @@ private:
     int m_depth;
 };
 
+// The entries between the one whose slot is written and the one asked for
+// ahead: the lists of a large build no longer follow their entities' order
+// in memory (the split frees and reuses most of its pieces and nodes), so
+// each slot written would wait for its entity to come from memory.
+const std::size_t kSlotsAhead = 16;
+
 template <class T>
 void Topology::numberSlots(const AlgorithmVectorT<T*>& list)
 {
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (list[i] != nullptr)
-            list[i]->m_listSlot = i;
+    T* const* data = list.data();
+    const std::size_t size = list.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        if (i + kSlotsAhead < size && data[i + kSlotsAhead] != nullptr)
+            __builtin_prefetch(&data[i + kSlotsAhead]->m_listSlot, 1, 3);
+        if (data[i] != nullptr)
+            data[i]->m_listSlot = i;
+    }
 }
 
 // From the first empty slot on, each entry moves up over the empty slots
@@ -60,7 +71,10 @@ void Topology::closeUpInPlace(AlgorithmVectorT<T*>& list)
     std::size_t kept = 0;
     while (kept < list.size() && data[kept] != nullptr)
         ++kept;
-    for (std::size_t i = kept; i < list.size(); ++i) {
+    const std::size_t size = list.size();
+    for (std::size_t i = kept; i < size; ++i) {
+        if (i + kSlotsAhead < size && data[i + kSlotsAhead] != nullptr)
+            __builtin_prefetch(&data[i + kSlotsAhead]->m_listSlot, 1, 3);
         if (data[i] != nullptr) {
             data[i]->m_listSlot = kept;
             data[kept++] = data[i];
