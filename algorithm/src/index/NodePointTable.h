@@ -5,9 +5,14 @@
 // node in each slot and reads the point from the node: a third of the room
 // of a table that keeps the coordinates, which matters when an intersection
 // run looks up millions of split points while all of its pieces are alive.
-// The upper 16 bits of each slot hold bits of the point's hash (when the
-// node's address leaves them clear, as user addresses do on the common
-// 64-bit systems), so that a probe reads the node only when they agree.
+// The upper 16 bits of each slot (when the node's address leaves them
+// clear, as user addresses do on the common 64-bit systems) hold the top
+// byte of the point's hash and the entry's distance from its home slot (up
+// to 254; 255 for that far or farther). A probe reads the node only when
+// both agree with the point looked up, and an erasure moves the entries
+// after the hole back without reading their nodes for their homes: the
+// nodes of a large table lie all over memory, and the joins of a split
+// erase millions of them.
 // A node's point must not change while the node is in the table.
 
 #include "index/ExactPointTable.h"
@@ -61,11 +66,12 @@ public:
         const std::uint64_t hash = ExactPointTable::hash(x, y);
         const std::uint64_t tag = m_tagged ? tagOf(hash) : 0;
         const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const std::size_t home = hash & mask;
+        for (std::size_t i = home;; i = (i + 1) & mask) {
             const std::uint64_t slot = m_slots[i];
             if (slot == 0)
                 return nullptr;
-            if (!m_tagged || (slot & kTagMask) == tag) {
+            if (!m_tagged || (slot & kTagMask) == (tag | distanceBits((i - home) & mask))) {
                 TopoNode* node = nodeOf(slot);
                 const Geometries::Point& p = node->getPoint();
                 if (p.getX() == x && p.getY() == y)
@@ -101,6 +107,13 @@ public:
         const auto homeOf = [&](const TopoNode* stored) {
             return ExactPointTable::hash(stored->getPoint().getX(), stored->getPoint().getY()) & mask;
         };
+        // The home of the entry in slot j: from its distance, unless that
+        // was too far to hold.
+        const auto homeAt = [&](std::size_t j) {
+            const std::uint64_t slot = m_slots[j];
+            const std::size_t distance = m_tagged ? (slot & kDistanceMask) >> kDistanceShift : kFarDistance;
+            return distance < kFarDistance ? (j - distance) & mask : homeOf(nodeOf(slot));
+        };
         std::size_t hole = homeOf(node);
         while (true) {
             if (m_slots[hole] == 0)
@@ -110,12 +123,14 @@ public:
             hole = (hole + 1) & mask;
         }
         for (std::size_t j = (hole + 1) & mask; m_slots[j] != 0; j = (j + 1) & mask) {
-            const std::size_t home = homeOf(nodeOf(m_slots[j]));
+            const std::size_t home = homeAt(j);
             // The entry stays unless its home lies cyclically after the hole
             // and up to it.
             const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
             if (!stays) {
-                m_slots[hole] = m_slots[j];
+                const std::uint64_t slot = m_slots[j];
+                m_slots[hole] =
+                    m_tagged ? (slot & ~kDistanceMask) | distanceBits((hole - home) & mask) : slot;
                 hole = j;
             }
         }
@@ -126,12 +141,21 @@ public:
 
 private:
     static const std::uint64_t kTagMask = 0xFFFF000000000000ull;
+    // The hash's top byte, and below it the distance from home.
+    static constexpr std::uint64_t kHashTagMask = 0xFF00000000000000ull;
+    static constexpr std::uint64_t kDistanceMask = 0x00FF000000000000ull;
+    static constexpr unsigned kDistanceShift = 48;
+    static constexpr std::size_t kFarDistance = 255;
+    static std::uint64_t distanceBits(std::size_t distance)
+    {
+        return static_cast<std::uint64_t>(distance < kFarDistance ? distance : kFarDistance) << kDistanceShift;
+    }
 
     static bool fits(std::size_t count, std::size_t capacity) { return 4 * count <= 3 * capacity; }
     // 256 KiB of slots.
     static constexpr std::size_t kPrefetchSlots = std::size_t(1) << 15;
     static std::uint64_t address(const TopoNode* node) { return reinterpret_cast<std::uintptr_t>(node); }
-    static std::uint64_t tagOf(std::uint64_t hash) { return hash & kTagMask; }
+    static std::uint64_t tagOf(std::uint64_t hash) { return hash & kHashTagMask; }
     TopoNode* nodeOf(std::uint64_t slot) const
     {
         return reinterpret_cast<TopoNode*>(static_cast<std::uintptr_t>(m_tagged ? slot & ~kTagMask : slot));
@@ -142,14 +166,16 @@ private:
         const std::uint64_t hash = ExactPointTable::hash(x, y);
         const std::uint64_t tag = m_tagged ? tagOf(hash) : 0;
         const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const std::size_t home = hash & mask;
+        for (std::size_t i = home;; i = (i + 1) & mask) {
             const std::uint64_t slot = m_slots[i];
+            const std::uint64_t distance = m_tagged ? distanceBits((i - home) & mask) : 0;
             if (slot == 0) {
-                m_slots[i] = address(node) | tag;
+                m_slots[i] = address(node) | tag | distance;
                 ++m_count;
                 return true;
             }
-            if (!m_tagged || (slot & kTagMask) == tag) {
+            if (!m_tagged || (slot & kTagMask) == (tag | distance)) {
                 const Geometries::Point& p = nodeOf(slot)->getPoint();
                 if (p.getX() == x && p.getY() == y)
                     return false;

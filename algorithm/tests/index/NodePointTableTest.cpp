@@ -99,3 +99,55 @@ TEST(NodePointTable, ErasedNodesAreForgottenAndEveryOtherIsStillFound)
             EXPECT_EQ(table.find(i % 60, i / 60), nodes[i].get());
     }
 }
+
+TEST(NodePointTable, RunsLongerThanTheDistanceASlotHoldsAreFoundAndErasedAlike)
+{
+    // A slot holds its entry's distance from home up to 254 and marks any
+    // farther one: 400 points of one home in a table of 1,024 slots make a
+    // run past that, whose far entries must still be found, and moved back
+    // right when entries before them go. Erased from the front, the middle
+    // and the back of the run.
+    const std::size_t kSlots = 1024;
+    std::vector<Point> points;
+    for (int i = 0; points.size() < 400; ++i) {
+        const double x = i;
+        const double y = 0.5;
+        if ((Vel::Algorithm::ExactPointTable::hash(x, y) & (kSlots - 1)) == 17)
+            points.push_back(Point(x, y));
+    }
+    struct Case {
+        int first; // erase the nodes from this one ...
+        int last;  // ... to this one
+    };
+    const Case cases[] = {{0, 0}, {0, 149}, {200, 260}, {254, 256}, {399, 399}, {100, 399}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "erased " << c.first << " to " << c.last);
+        NodePointTable table;
+        table.reserve(700);
+        std::vector<std::unique_ptr<TopoNode>> nodes;
+        // A few nodes of other homes in between, which the run passes.
+        for (int i = 0; i < 300; ++i) {
+            nodes.push_back(nodeAt(i, 1000.25));
+            ASSERT_TRUE(table.insert(nodes.back().get()));
+        }
+        for (const Point& p : points) {
+            nodes.push_back(nodeAt(p.getX(), p.getY()));
+            ASSERT_TRUE(table.insert(nodes.back().get()));
+        }
+        for (int i = c.first; i <= c.last; ++i)
+            ASSERT_TRUE(table.erase(nodes[300 + i].get()));
+        for (int i = 0; i < 300; ++i)
+            EXPECT_EQ(table.find(i, 1000.25), nodes[i].get());
+        for (int i = 0; i < 400; ++i) {
+            const bool erased = i >= c.first && i <= c.last;
+            EXPECT_EQ(table.find(points[i].getX(), points[i].getY()), erased ? nullptr : nodes[300 + i].get()) << i;
+        }
+        // The others go too, from the back: the table ends empty.
+        for (int i = 399; i >= 0; --i)
+            EXPECT_EQ(table.erase(nodes[300 + i].get()), i < c.first || i > c.last) << i;
+        for (int i = 0; i < 300; ++i)
+            ASSERT_TRUE(table.erase(nodes[i].get()));
+        EXPECT_EQ(table.size(), 0u);
+        EXPECT_EQ(table.find(points[0].getX(), points[0].getY()), nullptr);
+    }
+}
