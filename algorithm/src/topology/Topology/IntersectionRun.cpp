@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstddef>
 #include <limits>
 #include <utility>
@@ -186,9 +187,6 @@ std::size_t segmentsOf(const TopoArc* arc)
 // The mean number of segments an arc from which a full run first looks for
 // the arcs that come near no other arc.
 const std::size_t kSegmentsForArcSearch = 4;
-
-// The most candidates of a segment that its pair tests sort by insertion.
-const std::size_t kInsertionSortedCandidates = 12;
 
 // How many arcs of a leaf group sift the boxes found for the group together
 // (see intersectArcs).
@@ -894,27 +892,10 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
 
 void Topology::IntersectionRun::testCandidates(Key key, std::size_t slot)
 {
-    // A segment has a few candidates (three or four in a mosaic): up to a
-    // dozen are sorted by insertion in place, without std::sort's set-up
-    // for long ranges. Keys are whole numbers: every sort gives them in the
-    // same order.
-    if (m_candidates.size() <= kInsertionSortedCandidates) {
-        Key* const first = m_candidates.data();
-        const std::size_t n = m_candidates.size();
-        for (std::size_t i = 1; i < n; ++i) {
-            const Key value = first[i];
-            if (!(value < first[i - 1]))
-                continue;
-            std::size_t hole = i;
-            do {
-                first[hole] = first[hole - 1];
-                --hole;
-            } while (hole > 0 && value < first[hole - 1]);
-            first[hole] = value;
-        }
-    } else {
-        std::sort(m_candidates.begin(), m_candidates.end());
-    }
+    // A segment has a few candidates (three or four in a mosaic): the short
+    // lists' sort by insertion, without std::sort's set-up for long ranges.
+    // Keys are whole numbers: every sort gives them in the same order.
+    TopologySort::stableSort(m_candidates.begin(), m_candidates.end(), std::less<Key>());
     const std::set<IdLayerPair>* restriction = m_restrictions[slot];
     for (Key other : m_candidates) {
         if (restriction != nullptr) {

@@ -182,7 +182,7 @@ TEST_P(TopologyIntersectRuns, LevelArcIsCutAtEveryUprightItsSegmentMeets)
     // its candidates come from the search out of key order, a few of them
     // or more than a short list holds. Every crossing must be found once,
     // whichever way the candidates are sorted.
-    for (const int uprights : {2, 12, 13, 30}) {
+    for (const int uprights : {2, 12, 13, 30, 40}) {
         SCOPED_TRACE(uprights);
         Topology topology;
         TopoArc* level = addLine(topology, {{0, 5}, {uprights + 1.0, 5}});
