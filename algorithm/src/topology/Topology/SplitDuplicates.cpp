@@ -468,10 +468,8 @@ void Topology::SplitPairCounts::expectEnd(const Point& p)
         const std::size_t full = m_ends.size() < kRoomySlots ? 4 * m_ends.size() : 7 * m_ends.size();
         if (8 * (m_endPoints + 1) > full)
             resizeEnds(m_ends.empty() ? 1024 : m_ends.size() + m_ends.size() / 2);
-        m_lastEndAt = endSlotOf(key);
-        m_lastEndKey = key;
     }
-    const std::size_t at = m_lastEndAt;
+    const std::size_t at = keptEndSlotOf(key);
     const std::uint64_t word = m_ends.get(at);
     if (word == 0) {
         m_ends.set(at, (key >> kEndKeyShift) | 1u);
@@ -485,12 +483,7 @@ bool Topology::SplitPairCounts::arriveEnd(const Point& p)
 {
     if (m_ends.empty())
         return false;
-    const std::uint64_t key = endKeyOf(p);
-    if (key != m_lastEndKey) {
-        m_lastEndAt = endSlotOf(key);
-        m_lastEndKey = key;
-    }
-    const std::size_t at = m_lastEndAt;
+    const std::size_t at = keptEndSlotOf(endKeyOf(p));
     const std::uint64_t word = m_ends.get(at);
     const std::uint64_t count = word & kEndCountMask;
     if (word == 0 || count == 0 || count == kEndCountMask)

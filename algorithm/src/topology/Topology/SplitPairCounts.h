@@ -230,6 +230,15 @@ private:
     // the table is resized, which forgets it.
     std::uint64_t m_lastEndKey = 0;
     std::size_t m_lastEndAt = 0;
+    // The key's slot, through the one kept, which it then becomes.
+    std::size_t keptEndSlotOf(std::uint64_t key)
+    {
+        if (key != m_lastEndKey) {
+            m_lastEndAt = endSlotOf(key);
+            m_lastEndKey = key;
+        }
+        return m_lastEndAt;
+    }
     static constexpr unsigned kEndCountBits = 6;
     static constexpr std::uint64_t kEndCountMask = (std::uint64_t(1) << kEndCountBits) - 1;
     // Six bytes an entry: the key's 42 bits, then the count's 6.
