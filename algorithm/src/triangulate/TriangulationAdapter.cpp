@@ -141,9 +141,6 @@ public:
 #include <CGAL/Triangulation_conformer_2.h>
 #include <CGAL/Triangulation_face_base_with_info_2.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
-#include <CGAL/algorithm.h>
-#include <boost/random/linear_congruential.hpp>
-#include <boost/random/random_number_generator.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -410,9 +407,9 @@ void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertic
     const std::unique_ptr<HilbertEntry[]> entries(new HilbertEntry[count]);
     LargeTableBlocks::adviseHugePages(entries.get(), count * sizeof(HilbertEntry));
     shuffledEntries(input.xy.data(), count, entries.get());
-    const HilbertEntry* const order = entries.get();
-    const HilbertEntry* const orderEnd = order + count;
-    hilbertOrder(entries.get(), entries.get() + count);
+    HilbertEntry* const order = entries.get();
+    HilbertEntry* const orderEnd = order + count;
+    hilbertOrder(order, orderEnd);
 
     // A point equal to one inserted before lands on its vertex; the vertex
     // stands for the lowest input index of its group.
