@@ -1,7 +1,7 @@
 #pragma once
 
 // The spatial order the triangulation adapter inserts its points in: CGAL's
-// spatial sort (after its shuffle, which the caller makes) with the default
+// spatial sort (after its shuffle, which shuffledEntries makes) with the default
 // two-dimensional settings, a multiscale order (the first quarter ordered
 // first, down to 16 points) of median Hilbert orders (halves down to 4
 // points), whose medians are placed as the GNU standard library's
