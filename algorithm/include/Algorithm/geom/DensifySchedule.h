@@ -38,6 +38,27 @@ void densifyRates(double squaredLength, double step, double minFactor, double ma
     }
 }
 
+// How many points densifyRates gives the segment, from the same tests on
+// the same values: whole steps counted instead of emitted one by one.
+inline double densifyCount(double squaredLength, double step, double minFactor, double maxFactor)
+{
+    const double lo = step * minFactor;
+    const double hi = step * maxFactor;
+    if (squaredLength <= lo * lo)
+        return 0.0;
+    if (hi * hi > lo * lo && squaredLength < hi * hi)
+        return 1.0;
+    const double length = std::sqrt(squaredLength);
+    const double m = std::trunc(length / step - 1.0);
+    double count = m >= 1.0 ? m : 0.0;
+    if (hi * hi > lo * lo) {
+        const double remainder = length - (m > 0.0 ? m : 0.0) * step;
+        if (lo < remainder && remainder < hi)
+            count += 1.0;
+    }
+    return count;
+}
+
 } // namespace Algorithm
 } // namespace Vel
 

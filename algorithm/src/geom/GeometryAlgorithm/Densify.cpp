@@ -311,13 +311,15 @@ bool GeometryAlgorithm::densityLineString(const LineString* line, double step, d
         step = cacMinLengthInLineString(line, 2);
 
     const GeoVector<Point>& source = line->getPoints();
-    // A segment gains at most length / step + 1 points: room for them all
-    // up front spares the growing list its copies. Far too many (a tiny
-    // step) are left to grow as they come.
+    // Room for exactly the points the line gets, counted up front: the
+    // list is neither copied as it grows nor left with room it never fills
+    // (the densified sources of a merge stay for all of it, and a bound of
+    // length / step + 1 a segment gave them a quarter more than they held).
+    // Far too many (a tiny step) are left to grow as they come.
     double room = static_cast<double>(source.size());
     if (step != 0.0) {
         for (std::size_t k = 0; k + 1 < source.size(); ++k)
-            room += std::sqrt(Point::Distance(source[k], source[k + 1], false)) / step + 1.0;
+            room += densifyCount(Point::Distance(source[k], source[k + 1], false), step, minFactor, maxFactor);
     }
     points.reserve(room < 16777216.0 ? static_cast<std::size_t>(room) : source.size());
     for (std::size_t k = 0; k + 1 < source.size(); ++k) {

@@ -1,8 +1,12 @@
 // Densifying, redundant-vertex removal and vertex checks.
 
+#include <Algorithm/geom/DensifySchedule.h>
 #include <Algorithm/geom/GeometryAlgorithm.h>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
 
 #include "geom/GeometryAlgorithmTestSupport.h"
 
@@ -192,6 +196,8 @@ TEST(GeometryAlgorithmDensify, SegmentRules)
         ASSERT_TRUE(dense);
         const Coords got = coordsOf(*dense);
         ASSERT_EQ(got.size(), c.out.size()) << c.step;
+        // The room reserved is what the line holds.
+        EXPECT_EQ(dense->getPoints().capacity(), got.size()) << c.step;
         for (std::size_t i = 0; i < got.size(); ++i) {
             EXPECT_NEAR(got[i].first, c.out[i].first, 1e-9);
             EXPECT_NEAR(got[i].second, c.out[i].second, 1e-9);
@@ -217,6 +223,43 @@ TEST(GeometryAlgorithmDensify, SegmentRules)
         EXPECT_TRUE(buffer[i] == denseRing->getPoint(i)) << i;
     EXPECT_FALSE(GeometryAlgorithm::densityLineString(line({ { 0, 0 } }).get(), 1, 0.5, 1.5, buffer));
     EXPECT_TRUE(buffer.empty());
+}
+
+// The count of a segment's points is the number densifyRates emits, at
+// lengths on and either side of the limits (lo, hi, whole steps and the
+// remainder's bounds) and between them.
+TEST(GeometryAlgorithmDensify, CountMatchesSchedule)
+{
+    struct Case {
+        double step, minFactor, maxFactor;
+    };
+    const Case cases[] = {
+        { 0.5, 1.2, 2.0 }, { 3, 0.5, 1.5 }, { 3, 0.5, 4 }, { 3, 1, 1 }, { 1, 2, 1 }, { 0.1, 0.3, 0.9 },
+    };
+    for (const Case& c : cases) {
+        std::vector<double> lengths;
+        for (double k = 0; k <= 12; k += 0.5) {
+            const double at = k * c.step;
+            for (double near : { at, std::nextafter(at, 0.0), std::nextafter(at, 1e9) })
+                lengths.push_back(near);
+        }
+        for (double factor : { c.minFactor, c.maxFactor }) {
+            const double at = factor * c.step;
+            for (double k = 0; k <= 3; ++k)
+                for (double near : { at + k * c.step, std::nextafter(at + k * c.step, 0.0),
+                         std::nextafter(at + k * c.step, 1e9) })
+                    lengths.push_back(near);
+        }
+        for (int i = 1; i < 400; ++i)
+            lengths.push_back(c.step * 0.037 * i);
+        for (double length : lengths) {
+            const double squared = length * length;
+            double emitted = 0;
+            Vel::Algorithm::densifyRates(squared, c.step, c.minFactor, c.maxFactor, [&](double) { ++emitted; });
+            EXPECT_EQ(Vel::Algorithm::densifyCount(squared, c.step, c.minFactor, c.maxFactor), emitted)
+                << "length " << length << " step " << c.step << " factors " << c.minFactor << ", " << c.maxFactor;
+        }
+    }
 }
 
 TEST(GeometryAlgorithmDensify, Geometries)
