@@ -713,6 +713,14 @@ void DelaunayTopology::buildDelaunayTopologyOutside(Delaunay::DelaunayType type,
 
 namespace {
 
+// The arcs a triangle left out makes toward made triangles are named, for
+// those triangles, by one word a triangle left out (see buildTriangles):
+// the position of the first among the arcs the build makes, above three
+// bits for the edges that made one. A record of more triangles (more than
+// 178 million, three arcs each at most) is built whole.
+constexpr unsigned kLeftOutEdgeBits = 3;
+constexpr unsigned long long kMostLeftOutFrom = ((1ULL << (32 - kLeftOutEdgeBits)) - 1) / 3;
+
 // The boxes and centres of a record's triangles, read off the noted points
 // as boxOf reads them (the first two corners summed either way round give
 // the same centre), for a centre grid over the record: the item of
@@ -763,7 +771,7 @@ std::vector<std::uint32_t> DelaunayTopology::trianglesInAreas(const Delaunay::De
     const bool flat = record.triangles.empty() && !record.flatTriangles.empty();
     if (areas.empty() || !flat || triangles == 0 || input.withNeighbours() != triangles ||
         record.flatTriangles.size() != entries || record.flatEdgeMarks.size() != entries ||
-        record.flatNeighbors.size() != entries || triangles >= kMade)
+        record.flatNeighbors.size() != entries || triangles >= kMade || triangles > kMostLeftOutFrom)
         return ranks;
     const std::size_t nodeCount = record.pointZs.empty() ? record.points.size() : record.pointZs.size();
     const std::uint32_t* const corners = record.flatTriangles.data();
@@ -1023,11 +1031,22 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     // made in the loop, see trianglesInAreas) are named by the stand-in;
     // the arcs each makes toward later triangles, in edge order, by its
     // rank, for those triangles to find as they would find a made
-    // neighbour's.
+    // neighbour's. They are made one after the other, so one word a
+    // triangle names them all: the position of the first in the arc list
+    // (relative to this build's first), shifted above a bit for each edge
+    // that made one; the arc of an edge is then the first plus the edges
+    // before it that made one. A third of the room of a table of the three
+    // arcs, which lived at the peak of the build. Each triangle left out
+    // writes its word before any is read: the room is not cleared first.
     TriTopoPolygon* const standIn = omitted ? m_standIn.get() : nullptr;
-    // Each triangle left out writes its three before any is read: the room
-    // is not cleared first.
-    const std::unique_ptr<TriTopoArc*[]> omittedArcs(omitted ? new TriTopoArc*[3 * omittedCount] : nullptr);
+    const std::unique_ptr<std::uint32_t[]> omittedArcs(omitted ? new std::uint32_t[omittedCount] : nullptr);
+    const auto omittedArc = [&](unsigned long long across, unsigned edge) -> TriTopoArc* {
+        const std::uint32_t word = omittedArcs[omitted[across]];
+        if ((word & (1u << edge)) == 0)
+            return nullptr;
+        const std::uint32_t before = static_cast<std::uint32_t>(__builtin_popcount(word & ((1u << edge) - 1u)));
+        return m_arcs[arcBase + (word >> kLeftOutEdgeBits) + before];
+    };
     std::vector<unsigned long long> unpacked;
     const auto dropSkipped = [&]() {
         if (!skipped)
@@ -1198,14 +1217,14 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 // made as the full build makes them, the stand-in on its
                 // side; the made neighbours before it list the stand-in in
                 // its place. Its place among those made stays null.
-                TriTopoArc** const kept = omittedArcs.get() + 3 * static_cast<std::size_t>(omitted[t]);
+                const std::uint32_t first = static_cast<std::uint32_t>(m_arcs.size() - arcBase);
+                std::uint32_t keptEdges = 0;
                 for (int e = 0; e < 3; ++e) {
                     const unsigned long long a = corners[e];
                     const unsigned long long b = corners[e == 2 ? 0 : e + 1];
                     const int opposite = e == 0 ? 2 : e - 1;
                     const unsigned char mark = marks[3 * t + opposite];
                     const unsigned long long across = input.neighbour(t, opposite);
-                    kept[e] = nullptr;
                     if (across == Delaunay::NO_NEIGHBOR || omitted[across] != kMade)
                         continue;
                     if (across < t) {
@@ -1213,8 +1232,10 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                         made[across]->m_arcs[mirror == 2 ? 0 : mirror + 1]->m_rightPolygon = standIn;
                         continue;
                     }
-                    kept[e] = makeLeftArc(standIn, a, b, mark);
+                    makeLeftArc(standIn, a, b, mark);
+                    keptEdges |= 1u << e;
                 }
+                omittedArcs[omitted[t]] = (first << kLeftOutEdgeBits) | keptEdges;
                 const std::uint32_t* const listed = listedNeighbours + 3 * t;
                 for (int i = 0; i < 3; ++i) {
                     const unsigned long long n = listed[i];
@@ -1265,7 +1286,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                     firstMadeAcross = e == 0;
                 } else if (omitted && across < t && omitted[across] != kMade) {
                     // The same, from a neighbour left out.
-                    arc = omittedArcs[3 * static_cast<std::size_t>(omitted[across]) + (mirror == 2 ? 0 : mirror + 1)];
+                    arc = omittedArc(across, mirror == 2 ? 0 : mirror + 1);
                     firstMadeAcross = e == 0;
                 } else if (!marks || !(across == Delaunay::NO_NEIGHBOR || (across > t && across < count)))
                     arc = input.arcAcross(t, corners, e, built, edgeArcs, static_cast<TriTopoArc*>(nullptr),

@@ -855,9 +855,32 @@ const TriTopoPolygon* asOutside(const TriTopoPolygon* side, const std::map<const
     return found != made.end() ? found->second : standIn;
 }
 
-TEST(DelaunayTopologyFlagsTest, BuildOutsideMakesWhatTheFullBuildFlagsAndNamesTheRestByAStandIn)
+// Small areas of few corners, not densified, scattered in rows: most
+// triangles left out have two or three edges on a ring, with made
+// triangles across them that come after them in the record, which then
+// find each of those arcs among the ones the triangle left out made.
+std::vector<Owned<Geometries::Polygon>> cornerAreas()
 {
-    const std::vector<Owned<Geometries::Polygon>> areas = mergeAreas();
+    std::vector<Owned<Geometries::Polygon>> areas;
+    for (int i = 0; i < 8; ++i) {
+        for (int j = 0; j < 6; ++j) {
+            const double x = 7.0 * i + 0.3 * j;
+            const double y = 6.0 * j + 0.2 * i;
+            if ((i + j) % 3 == 0)
+                areas.push_back(polygon({{x, y}, {x + 3, y + 0.5}, {x + 1, y + 2.5}, {x, y}}));
+            else if ((i + j) % 3 == 1)
+                areas.push_back(polygon(square(x, y, 2.0 + 0.1 * j)));
+            else
+                areas.push_back(polygon({{x, y}, {x + 4, y}, {x + 4.5, y + 1.5}, {x + 2, y + 3}, {x - 0.5, y + 1.5}, {x, y}}));
+        }
+    }
+    return areas;
+}
+
+// The build that leaves out the triangles in the areas makes what the full
+// build keeps flagged, and names what it leaves out by a stand-in.
+void checkBuildOutside(const std::vector<Owned<Geometries::Polygon>>& areas)
+{
     std::vector<const Geometries::Polygon*> tested;
     DelaunayTopology full;
     DelaunayTopology outside;
@@ -968,6 +991,18 @@ TEST(DelaunayTopologyFlagsTest, BuildOutsideMakesWhatTheFullBuildFlagsAndNamesTh
     ASSERT_NE(outlineA, nullptr);
     ASSERT_NE(outlineB, nullptr);
     EXPECT_EQ(outlinePoints(outlineB.get()), outlinePoints(outlineA.get()));
+}
+
+TEST(DelaunayTopologyFlagsTest, BuildOutsideMakesWhatTheFullBuildFlagsAndNamesTheRestByAStandIn)
+{
+    {
+        SCOPED_TRACE("merge areas");
+        checkBuildOutside(mergeAreas());
+    }
+    {
+        SCOPED_TRACE("corner areas");
+        checkBuildOutside(cornerAreas());
+    }
 }
 
 // Without an area the build makes every triangle; with areas that hold no
