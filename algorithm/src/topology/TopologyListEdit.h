@@ -23,6 +23,16 @@ void assignFrom(AlgorithmVectorT<T*>& list, const Range& range)
         list.push_back(item);
 }
 
+// Closes the list up in place without the entries for which isMember
+// holds, keeping the order.
+template <class T, class IsMember>
+void eraseIf(AlgorithmVectorT<T*>& list, IsMember isMember)
+{
+    const auto end = std::remove_if(list.begin(), list.end(), isMember);
+    if (end != list.end())
+        list.erase(end, list.end());
+}
+
 // Closes the list up in place without the members of the set, keeping the
 // order. A handful of members (one removal's arcs, say) are compared
 // directly rather than hashed for every entry of the list.
@@ -31,11 +41,7 @@ void eraseMembers(AlgorithmVectorT<T*>& list, const Set& remove)
 {
     if (remove.empty())
         return;
-    const auto closeUp = [&list](auto isMember) {
-        const auto end = std::remove_if(list.begin(), list.end(), isMember);
-        if (end != list.end())
-            list.erase(end, list.end());
-    };
+    const auto closeUp = [&list](auto isMember) { eraseIf(list, isMember); };
     const std::size_t kFew = 8;
     if (remove.size() <= kFew) {
         const T* few[kFew];

@@ -337,26 +337,51 @@ void Topology::updateArcPostProcess(TopoUpdateInfo& info)
     // hold the same entities), and only those are looked for in the lists,
     // so that the record of one small edit does not rewrite whole lists.
     // A record of a long run of cuts lists every arc cut: the repeats are
-    // found in one open-addressing table, each entry's first listing noted
-    // for the deletion.
+    // found in one open-addressing table and nulled at once, so that every
+    // entry left is deleted. The table goes before the arcs do: a large
+    // block freed after the arcs' many small blocks (their lines and
+    // vertices) would have the allocator merge all of those first.
     AlgorithmVectorT<TopoArc*>& removedArcs = *info.removedArcs;
-    TopologyPointerSet<TopoArc> arcs(removedArcs.size());
-    std::vector<char> firstListed(removedArcs.size(), 0);
-    std::unordered_set<const TopoArc*> listedArcs;
-    for (std::size_t i = 0; i < removedArcs.size(); ++i) {
-        TopoArc* arc = removedArcs[i];
-        if (!arcs.insert(arc))
-            continue;
-        firstListed[i] = 1;
-        if (arc->m_indexRect.indexed) {
-            removeFromArcTree(arc);
-            listedArcs.insert(arc);
+    const std::size_t kFewListed = 8;
+    {
+        TopologyPointerSet<TopoArc> arcs(removedArcs.size());
+        // The arcs still listed, each once, in record order.
+        std::vector<TopoArc*> listedArcs;
+        listedArcs.reserve(removedArcs.size());
+        for (TopoArc*& arc : removedArcs) {
+            if (!arcs.insert(arc)) {
+                arc = nullptr;
+                continue;
+            }
+            if (arc->m_indexRect.indexed) {
+                removeFromArcTree(arc);
+                listedArcs.push_back(arc);
+            }
+        }
+        if (m_listEditDepth > 0) {
+            for (const TopoArc* arc : listedArcs)
+                takeOutOfList(m_arcs, m_arcHoles, arc);
+        } else if (listedArcs.empty()) {
+            // Nothing to take out of the list.
+        } else if (listedArcs.size() <= kFewListed) {
+            // A handful (one edit's arcs) are compared directly rather than
+            // hashed for every entry of the list.
+            TopologyListEdit::eraseIf(m_arcs, [&listedArcs](const TopoArc* arc) {
+                return std::find(listedArcs.begin(), listedArcs.end(), arc) != listedArcs.end();
+            });
+        } else {
+            // When every arc of the record is still listed (a run of cuts),
+            // the table of the record is the table of the listed arcs.
+            TopologyPointerSet<TopoArc> listed(listedArcs.size() == arcs.size() ? 0 : listedArcs.size());
+            if (listedArcs.size() != arcs.size())
+                for (const TopoArc* arc : listedArcs)
+                    listed.insert(arc);
+            const TopologyPointerSet<TopoArc>& members = listedArcs.size() == arcs.size() ? arcs : listed;
+            TopologyListEdit::eraseIf(m_arcs, [&members](const TopoArc* arc) { return members.contains(arc); });
         }
     }
-    takeMembersOutOfList(m_arcs, m_arcHoles, listedArcs);
-    for (std::size_t i = 0; i < removedArcs.size(); ++i) {
-        TopoArc*& arc = removedArcs[i];
-        if (firstListed[i] != 0)
+    for (TopoArc*& arc : removedArcs) {
+        if (arc != nullptr)
             TopoArc::destroyArc(arc);
         arc = nullptr;
     }

@@ -356,6 +356,67 @@ TEST(TopologyRemoval, BatchRemovalOutsideAScopeLeavesClosedOrderedLists)
     }
 }
 
+// The record of a long run of cuts: more arcs than a handful, some listed
+// twice, some still in the lists (the cut arcs) and, in the mixed cases,
+// some taken out of them already by a removal of their own. Post-processing
+// inside and outside a list-edit scope leaves the other arcs in their
+// order, out of the index the arcs recorded, and every entry nulled.
+TEST(TopologyRemoval, PostProcessOfALongRecordKeepsTheOtherArcsInOrder)
+{
+    struct Case {
+        bool scope;
+        bool someAlreadyOut;
+    };
+    const Case cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const Case& c : cases) {
+        Topology topology;
+        for (int i = 0; i < 30; ++i)
+            addLine(topology, {{double(3 * i), 0}, {double(3 * i + 1), 0}}, i);
+        const Topology::ListEditScope scope(c.scope ? &topology : nullptr);
+        TopoUpdateInfo record;
+        std::vector<int> expected;
+        std::vector<TopoArc*> alreadyOut;
+        for (TopoArc* arc : topology.getTopoArcs()) {
+            const int id = arc->getID();
+            if (id % 3 == 1) {
+                expected.push_back(id);
+                continue;
+            }
+            if (c.someAlreadyOut && id % 6 == 0) {
+                alreadyOut.push_back(arc);
+                continue;
+            }
+            // Still listed and indexed, as a cut arc is until the caller's
+            // post-processing; every other one is listed twice.
+            topology.removeArcFromNodeSpoke(arc);
+            record.removedArcs->push_back(arc);
+            if (id % 2 == 0)
+                record.removedArcs->push_back(arc);
+        }
+        for (TopoArc* arc : alreadyOut) {
+            TopoUpdateInfo removal = topology.updateRemoveArc(arc, false);
+            for (TopoArc* removed : *removal.removedArcs) {
+                record.removedArcs->push_back(removed);
+                record.removedArcs->push_back(removed);
+            }
+        }
+        ASSERT_GT(record.removedArcs->size(), 8u);
+        topology.updateArcPostProcess(record);
+        std::vector<int> ids;
+        for (const TopoArc* arc : topology.getTopoArcs())
+            ids.push_back(arc->getID());
+        EXPECT_EQ(ids, expected) << "scope " << c.scope << " some already out " << c.someAlreadyOut;
+        EXPECT_EQ(topology.getTopoArcsSize(), expected.size());
+        std::vector<int> indexed;
+        for (const TopoArc* arc : topology.searchTopoArcs(Envelope(-1, -1, 100, 1)))
+            indexed.push_back(arc->getID());
+        std::sort(indexed.begin(), indexed.end());
+        EXPECT_EQ(indexed, expected) << "scope " << c.scope << " some already out " << c.someAlreadyOut;
+        for (const TopoArc* arc : *record.removedArcs)
+            EXPECT_EQ(arc, nullptr);
+    }
+}
+
 // Single removals outside a scope find each arc however far the removals
 // before it moved it from the slot it was given: from the front (every
 // later arc moves), from the back, every third arc, and after the caller
