@@ -226,16 +226,16 @@ void warmQueued(const std::vector<Queued>& queued, std::size_t first, std::size_
 
 // Orders entries that come in position order by their key and position:
 // digit passes give the order of a sort by key and position in linear
-// time; short lists take the sort.
+// time, through spare (resized to the list); short lists take the sort.
 template <class Entry>
-void sortByKeyInPlace(std::vector<Entry>& order)
+void sortByKeyInPlace(std::vector<Entry>& order, std::vector<Entry>& spare)
 {
     constexpr std::size_t kRadixMin = 1024;
     if (order.size() < kRadixMin) {
         std::sort(order.begin(), order.end());
         return;
     }
-    std::vector<Entry> spare(order.size());
+    spare.resize(order.size());
     const Entry* sorted = Algorithm::radixPasses(order.data(), spare.data(), order.size(), {0u, 11u, 22u},
                                                  [](const Entry& e) { return e.key; });
     if (sorted != order.data())
@@ -348,6 +348,8 @@ void PointCutTopoArc::dealPtCut()
         // pieces, which may then take it.
         std::vector<Probe>().swap(m_probes);
         std::vector<ProbeSegment>().swap(m_probeSegments);
+        std::vector<ProbeOrder>().swap(m_probeOrder);
+        std::vector<ProbeOrder>().swap(m_probeOrderSpare);
         flushQueuedCuts(true);
     }
     completePendingSplits();
@@ -539,27 +541,27 @@ void PointCutTopoArc::probeBlock(std::size_t first, std::size_t last)
         v = (v | (v << 2)) & 0x33333333u;
         return (v | (v << 1)) & 0x55555555u;
     };
-    // The coordinates are kept with the order: the points themselves lie
-    // apart in memory and are read here in list order only.
-    struct Entry {
-        std::uint32_t key;
-        std::uint32_t at;
-        double x, y;
-        bool operator<(const Entry& other) const { return key != other.key ? key < other.key : at < other.at; }
-    };
-    std::vector<Entry> order;
-    order.reserve(last - first);
+    // The scratch lists take room once for the longest block still to come
+    // (blocks grow run by run up to kProbeBlockMax, within the points
+    // left): a list grown block after block would take new memory, which
+    // the system clears and maps again, at every block.
+    const std::size_t longest = std::max(last - first, std::min(m_points.size() - first, kProbeBlockMax));
+    std::vector<ProbeOrder>& order = m_probeOrder;
+    order.clear();
+    order.reserve(longest);
     for (std::size_t i = first; i < last; ++i) {
         const Point& p = *m_points[i];
         const std::uint32_t key =
             spread(cell((p.getX() - minX) * scaleX)) | (spread(cell((p.getY() - minY) * scaleY)) << 1);
-        order.push_back(Entry{key, static_cast<std::uint32_t>(i - first), p.getX(), p.getY()});
+        order.push_back(ProbeOrder{key, static_cast<std::uint32_t>(i - first), p.getX(), p.getY()});
     }
-    sortByKeyInPlace(order);
+    m_probeOrderSpare.reserve(longest);
+    sortByKeyInPlace(order, m_probeOrderSpare);
+    m_probes.reserve(longest);
     m_probes.assign(last - first, Probe());
     m_probeSegments.clear();
     // Most points pass near one or two segments.
-    m_probeSegments.reserve(2 * (last - first));
+    m_probeSegments.reserve(2 * longest);
     // In runs of neighbours along the curve, each within one cell of a
     // grid over the box (the finest whose cells hold kProbeCell points or
     // more on average): a run's points lie close together, and its index

@@ -332,6 +332,19 @@ private:
     // the probes then search no node index.
     bool m_nodesByArcs = false;
     std::vector<ProbeSegment> m_probeSegments;
+    // A point of a block in the order probeBlock probes them: its place on
+    // a Z curve over the block, its place in the block, and its
+    // coordinates, kept with the order (the points themselves lie apart in
+    // memory and are read in list order only).
+    struct ProbeOrder {
+        std::uint32_t key;
+        std::uint32_t at;
+        double x, y;
+        bool operator<(const ProbeOrder& other) const { return key != other.key ? key < other.key : at < other.at; }
+    };
+    // Scratch of probeBlock: the order and the room its sort uses.
+    std::vector<ProbeOrder> m_probeOrder;
+    std::vector<ProbeOrder> m_probeOrderSpare;
     std::size_t m_probeFirst = 0;
     std::size_t m_probeLast = 0;
 };
