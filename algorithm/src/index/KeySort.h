@@ -1,11 +1,12 @@
 #pragma once
 
-// An in-place sort of 64-bit keys, for tables of millions of them that
-// have no room for a second buffer beside them.
+// In-place sorts of 64-bit keys and of points, for tables of millions of
+// them that have no room for a second buffer beside them.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -92,7 +93,87 @@ void sortWordsFrom(Words& words, std::size_t first, std::size_t n, unsigned shif
     }
 }
 
+// The order word of a coordinate: for finite values, -0.0 apart, the words
+// compare as the values do (the sign bit set on positive values, every bit
+// flipped on negative ones).
+inline std::uint64_t coordinateOrder(double value)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t(1) << 63);
+}
+
+// Deals the points of a range by x, in passes as sortWordsFrom deals
+// words: the digit is the next bits of x's order word below those every
+// point of the range shares (so the exponent and upper digits that the
+// points of a small area have in common take no pass), and a bucket of one
+// x, or of fewer than 256 points, goes to std::sort by x, then y.
+template <class P>
+void sortPointsFrom(P* points, std::size_t n)
+{
+    const auto before = [](const P& a, const P& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
+    if (n < 256) {
+        std::sort(points, points + n, before);
+        return;
+    }
+    std::uint64_t low = ~std::uint64_t(0);
+    std::uint64_t high = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t order = coordinateOrder(points[i].x);
+        low = std::min(low, order);
+        high = std::max(high, order);
+    }
+    if (low == high) {
+        std::sort(points, points + n, before);
+        return;
+    }
+    unsigned shift = 64 - static_cast<unsigned>(__builtin_clzll(low ^ high));
+    unsigned digitBits = 11;
+    while (digitBits > 1 && (std::size_t(8) << digitBits) > n)
+        --digitBits;
+    digitBits = std::min(digitBits, shift);
+    shift -= digitBits;
+    const std::size_t buckets = std::size_t(1) << digitBits;
+    const std::uint64_t mask = buckets - 1;
+    const auto digitOf = [&](const P& p) {
+        return static_cast<std::size_t>((coordinateOrder(p.x) >> shift) & mask);
+    };
+    std::vector<std::size_t> next(buckets + 1, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        ++next[digitOf(points[i]) + 1];
+    for (std::size_t b = 0; b < buckets; ++b)
+        next[b + 1] += next[b];
+    const std::vector<std::size_t> end(next.begin() + 1, next.end());
+    for (std::size_t b = 0; b < buckets; ++b) {
+        while (next[b] < end[b]) {
+            P moving = points[next[b]];
+            std::size_t home = digitOf(moving);
+            while (home != b) {
+                std::swap(moving, points[next[home]++]);
+                home = digitOf(moving);
+            }
+            points[next[b]++] = moving;
+        }
+    }
+    std::size_t begin = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+        if (end[b] - begin > 1)
+            sortPointsFrom(points + begin, end[b] - begin);
+        begin = end[b];
+    }
+}
+
 } // namespace detail
+
+// Sorts n points (of any type with double members x and y) in place by x,
+// then y. Their coordinates must be finite and none -0.0: then points that
+// compare equal are equal bit for bit, and the points end in the one order
+// every sort by that comparison gives.
+template <class P>
+void sortPointsInPlace(P* points, std::size_t n)
+{
+    detail::sortPointsFrom(points, n);
+}
 
 // Sorts the n words of a table of values of up to `bits` bits in place,
 // ascending (Words: get(i), set(i, value)).

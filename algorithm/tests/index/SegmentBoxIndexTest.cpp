@@ -761,3 +761,70 @@ TEST(KeySort, SortsInPlaceAsTheLibrarySorts)
         ASSERT_EQ(words.values, expectedWords);
     }
 }
+
+TEST(KeySort, SortsPointsAsTheLibrarySortsByXThenY)
+{
+    // Points of a lattice (few x values, many points to each), spread over
+    // every magnitude and both signs, crossing a power of two (the
+    // exponent changes within the range), of one x or one point only, and
+    // sizes round the plain sort's threshold.
+    struct P {
+        double x;
+        double y;
+    };
+    enum Kind { Lattice, Spread, AcrossPowerOfTwo, OneX, OnePoint, Tiny };
+    struct Case {
+        const char* name;
+        Kind kind;
+        std::size_t count;
+    };
+    for (const Case c : {Case{"empty", Lattice, 0}, Case{"one", Spread, 1}, Case{"below the threshold", Spread, 255},
+                         Case{"at the threshold", Lattice, 256}, Case{"lattice", Lattice, 200000},
+                         Case{"spread, both signs", Spread, 100000}, Case{"across a power of two", AcrossPowerOfTwo, 50000},
+                         Case{"one x", OneX, 5000}, Case{"one point", OnePoint, 3000},
+                         Case{"tiny and subnormal", Tiny, 20000}}) {
+        SCOPED_TRACE(c.name);
+        std::mt19937_64 random(c.count + c.kind);
+        std::uniform_real_distribution<double> unit(-1.0, 1.0);
+        std::vector<P> points;
+        // Every seventh point repeats an earlier one.
+        for (std::size_t i = 0; points.size() < c.count; ++i) {
+            if (i % 7 == 3) {
+                points.push_back(points[random() % points.size()]);
+                continue;
+            }
+            switch (c.kind) {
+            case Lattice:
+                points.push_back(P{500000.0 + 10.0 * double(random() % 300), 5200000.0 + 10.0 * double(random() % 300)});
+                break;
+            case Spread:
+                points.push_back(P{std::ldexp(unit(random), int(random() % 200) - 100),
+                                   std::ldexp(unit(random), int(random() % 200) - 100)});
+                break;
+            case AcrossPowerOfTwo:
+                points.push_back(P{524288.0 + double(int(random() % 2001) - 1000) * 0.25, double(random() % 7)});
+                break;
+            case OneX:
+                points.push_back(P{-3.5, unit(random)});
+                break;
+            case OnePoint:
+                points.push_back(P{1.0, 2.0});
+                break;
+            case Tiny:
+                // Adding 0.0 turns the -0.0 of an underflow into 0.0, as the
+                // sort asks.
+                points.push_back(P{std::ldexp(unit(random), -1070 + int(random() % 60)) + 0.0, unit(random)});
+                break;
+            }
+        }
+        std::vector<P> expected = points;
+        std::sort(expected.begin(), expected.end(),
+                  [](const P& a, const P& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+        Vel::Algorithm::sortPointsInPlace(points.data(), points.size());
+        ASSERT_EQ(points.size(), expected.size());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            ASSERT_EQ(std::memcmp(&points[i].x, &expected[i].x, sizeof(double)), 0) << i;
+            ASSERT_EQ(std::memcmp(&points[i].y, &expected[i].y, sizeof(double)), 0) << i;
+        }
+    }
+}

@@ -160,7 +160,9 @@ public:
         m_largest = std::max(m_largest, std::max(std::fabs(x), std::fabs(y)));
         if (m_batch.size() == m_batch.capacity())
             mergeBatch();
-        m_batch.push_back(SpreadPoint{x, y});
+        // -0.0 is kept as 0.0, the point it equals: the sort then meets no
+        // two points that compare equal and differ.
+        m_batch.push_back(SpreadPoint{x + 0.0, y + 0.0});
     }
     // Every point added, sorted, each once (points equal in x and y, -0.0
     // and 0.0 alike, count once).
@@ -183,7 +185,7 @@ private:
     {
         if (m_batch.empty())
             return;
-        std::sort(m_batch.begin(), m_batch.end(), spreadBefore);
+        sortPointsInPlace(m_batch.data(), m_batch.size());
         m_batch.erase(std::unique(m_batch.begin(), m_batch.end(), spreadSame), m_batch.end());
         const std::size_t sorted = m_points.size();
         const std::size_t total = sorted + m_batch.size();
