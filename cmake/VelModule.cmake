@@ -76,13 +76,17 @@ function(vel_add_library name)
   vel_unity_build(${name})
 endfunction()
 
-# vel_add_test(<Name> SOURCES ... [LINKS ...])
-# One GoogleTest program per module, run by ctest as one test.
+# vel_add_test(<Name> SOURCES ... [LINKS ...] [SANITIZED_SHARDS <n>])
+# One GoogleTest program per module, run by ctest as one test. In sanitizer
+# builds a program given SANITIZED_SHARDS runs as that many ctest tests,
+# each a GoogleTest shard of its cases ("<Name>.shard<k>of<n>"): unoptimised
+# and instrumented, one long program would otherwise hold a single core for
+# most of the run, close to its time limit.
 function(vel_add_test name)
   if(NOT VEL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SANITIZED_SHARDS" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   # The tests assign and move objects to themselves on purpose (they must
   # stay whole): clang's warnings about that say nothing here.
@@ -105,12 +109,22 @@ function(vel_add_test name)
   if(source_count GREATER units_for_header)
     vel_precompile_headers(${name} <gtest/gtest.h>)
   endif()
-  add_test(NAME ${name} COMMAND ${name})
   # Unoptimised sanitizer builds (with the fuzzer's coverage hooks) run the
   # largest programs several times slower.
-  if(VEL_SANITIZE OR VEL_FUZZ)
+  if((VEL_SANITIZE OR VEL_FUZZ) AND ARG_SANITIZED_SHARDS GREATER 1)
+    math(EXPR last_shard "${ARG_SANITIZED_SHARDS} - 1")
+    foreach(shard RANGE ${last_shard})
+      math(EXPR shard_number "${shard} + 1")
+      set(test_name "${name}.shard${shard_number}of${ARG_SANITIZED_SHARDS}")
+      add_test(NAME ${test_name} COMMAND ${name})
+      set_tests_properties(${test_name} PROPERTIES TIMEOUT 1200
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SANITIZED_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+  elseif(VEL_SANITIZE OR VEL_FUZZ)
+    add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES TIMEOUT 1200)
   else()
+    add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES TIMEOUT 300)
   endif()
 endfunction()
