@@ -255,11 +255,12 @@ private:
     // Deletes the spare nodes.
     void dropSpareNodes();
     void buildNodes(const Delaunay::DelaunayTriangulation& record);
-    // omitted: for each triangle of the record, kMade, or its rank among
-    // those left out (see buildDelaunayTopologyOutside), whose count is
-    // omittedCount; null when every triangle is made. pointsNoted: the
-    // record's points are the last ones noted (see notePoints).
-    static constexpr std::uint32_t kMade = ~std::uint32_t(0);
+    // omitted: for each triangle of the record, kMadeBit over its rank
+    // among those made, or its rank among those left out (see
+    // buildDelaunayTopologyOutside), whose count is omittedCount; null when
+    // every triangle is made. pointsNoted: the record's points are the last
+    // ones noted (see notePoints).
+    static constexpr std::uint32_t kMadeBit = std::uint32_t(1) << 31;
     // slivers: tested on each triangle as it is made (see
     // buildDelaunayTopologyOutside); its select is the flag.
     void buildTriangles(const Delaunay::DelaunayTriangulation& record, unsigned long long nodeBase, bool flag,

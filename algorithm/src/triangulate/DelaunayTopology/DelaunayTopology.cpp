@@ -771,7 +771,7 @@ std::vector<std::uint32_t> DelaunayTopology::trianglesInAreas(const Delaunay::De
     const bool flat = record.triangles.empty() && !record.flatTriangles.empty();
     if (areas.empty() || !flat || triangles == 0 || input.withNeighbours() != triangles ||
         record.flatTriangles.size() != entries || record.flatEdgeMarks.size() != entries ||
-        record.flatNeighbors.size() != entries || triangles >= kMade || triangles > kMostLeftOutFrom)
+        record.flatNeighbors.size() != entries || triangles >= kMadeBit || triangles > kMostLeftOutFrom)
         return ranks;
     const std::size_t nodeCount = record.pointZs.empty() ? record.points.size() : record.pointZs.size();
     const std::uint32_t* const corners = record.flatTriangles.data();
@@ -835,8 +835,9 @@ std::vector<std::uint32_t> DelaunayTopology::trianglesInAreas(const Delaunay::De
     }
     ranks.resize(static_cast<std::size_t>(triangles));
     std::uint32_t rank = 0;
+    std::uint32_t place = 0;
     for (std::size_t t = 0; t < ranks.size(); ++t)
-        ranks[t] = inside[t] ? rank++ : kMade;
+        ranks[t] = inside[t] ? rank++ : kMadeBit | place++;
     count = rank;
     if (count == 0)
         ranks.clear();
@@ -966,12 +967,12 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             unsigned long long none = 0;
             unsigned long long between = 0;
             for (std::size_t e = 0; e < entries; ++e) {
-                if (omitted[e / 3] == kMade)
+                if ((omitted[e / 3] & kMadeBit) != 0)
                     continue;
                 const unsigned long long n = Delaunay::widen(record.flatNeighbors[e]);
                 if (n == Delaunay::NO_NEIGHBOR)
                     ++none;
-                else if (omitted[n] != kMade)
+                else if ((omitted[n] & kMadeBit) == 0)
                     ++between;
             }
             arcCount -= std::min(arcCount, none + between / 2);
@@ -1010,7 +1011,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     // them would write them to memory twice). An edge the run lists oddly
     // (a neighbour that was not built) may make more arcs than counted;
     // the list then grows.
-    reserveGrowing(m_triangles, triangleBase + count);
+    reserveGrowing(m_triangles, triangleBase + (omitted ? count - omittedCount : count));
     reserveGrowing(m_arcs, arcBase + arcCount);
     // The triangle made for each listed one, for the edge look-up and the
     // neighbour pass, is its entry in the triangle list: every listed
@@ -1019,7 +1020,37 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     // is written. The nulls leave the list after the neighbour pass, or when
     // the build throws. Written for every triangle as it comes and read only
     // for those before it (and by the neighbour pass, for all).
-    TriTopoPolygon** const made = m_triangles.data() + triangleBase;
+    // With triangles left out, whose ranks name the place among those made
+    // of each made one (every triangle of such a record has its corners,
+    // see trianglesInAreas), the list takes the made ones alone: the room a
+    // null of each left out would take, about half the list, which lived
+    // to the end, is not asked for.
+    struct MadeTable {
+        TriTopoPolygon* const* list;
+        const std::uint32_t* ranks;
+        TriTopoPolygon* operator[](unsigned long long t) const
+        {
+            if (!ranks)
+                return list[t];
+            const std::uint32_t rank = ranks[t];
+            return (rank & kMadeBit) != 0 ? list[rank & ~kMadeBit] : nullptr;
+        }
+        // What the look-up of t reads first, to fetch ahead.
+        const void* place(unsigned long long t) const
+        {
+            return ranks ? static_cast<const void*>(ranks + t) : static_cast<const void*>(list + t);
+        }
+        // The entry of a made t in the list, to fetch ahead once its rank is
+        // at hand; the list's start for a triangle left out.
+        const void* entry(unsigned long long t) const
+        {
+            if (!ranks)
+                return list + t;
+            const std::uint32_t rank = ranks[t];
+            return list + ((rank & kMadeBit) != 0 ? rank & ~kMadeBit : 0);
+        }
+    };
+    const MadeTable made{m_triangles.data() + triangleBase, omitted};
     bool skipped = false;
     // With edge marks (flat lists, every triangle listing its neighbours)
     // the neighbours are linked as the triangles are made, while no
@@ -1061,7 +1092,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     };
     struct MadePlaces {
         typedef unsigned long long value_type;
-        TriTopoPolygon* const* made;
+        MadeTable made;
         value_type operator[](unsigned long long t) const { return made[t] ? t : ~0ULL; }
     } built{made};
     // The arc made for edge e (corner e to corner e + 1) of each built
@@ -1071,7 +1102,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     // they are read from it: no table beside the triangles. Read only for
     // triangles built before, which hold all three.
     struct MadeArcs {
-        TriTopoPolygon* const* made;
+        MadeTable made;
         TriTopoArc* operator[](unsigned long long k) const { return made[k / 3]->m_arcs[k % 3]; }
     } edgeArcs{made};
 
@@ -1111,7 +1142,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                                 __builtin_prefetch(&neighbour->m_neighbors[2], 1);
                         }
                     } else {
-                        __builtin_prefetch(&made[n]);
+                        __builtin_prefetch(made.place(n));
                     }
                 }
             }
@@ -1143,10 +1174,22 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
         for (unsigned long long i = 0, listed = input.neighbourCount(t); i < 3 && i < listed; ++i) {
             const unsigned long long n = input.neighbour(t, i);
             if (n < t)
-                __builtin_prefetch(&made[n]);
+                __builtin_prefetch(made.place(n));
+        }
+    };
+    // Between the two, with triangles left out, the entries of the earlier
+    // neighbours made, in the list, whose ranks the step before fetched.
+    const auto prefetchEntries = [&](unsigned long long t) {
+        if (!omitted || t >= withNeighbours)
+            return;
+        for (unsigned long long i = 0, listed = input.neighbourCount(t); i < 3 && i < listed; ++i) {
+            const unsigned long long n = input.neighbour(t, i);
+            if (n < t)
+                __builtin_prefetch(made.entry(n));
         }
     };
     constexpr unsigned long long kMadeAhead = 16;
+    constexpr unsigned long long kEntriesAhead = 12;
     constexpr unsigned long long kAhead = 8;
     constexpr unsigned long long kArcsAhead = 3;
 
@@ -1201,6 +1244,8 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
         for (unsigned long long t = 0; t < count; ++t) {
             if (t + kMadeAhead < count)
                 prefetchPlaces(t + kMadeAhead);
+            if (t + kEntriesAhead < count)
+                prefetchEntries(t + kEntriesAhead);
             if (t + kAhead < count)
                 prefetch(t + kAhead, t);
             if (t + kArcsAhead < count)
@@ -1212,11 +1257,11 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 linkInLoop = false;
                 continue;
             }
-            if (omitted && omitted[t] != kMade) {
+            if (omitted && (omitted[t] & kMadeBit) == 0) {
                 // Left out: of its arcs, only those toward made triangles,
                 // made as the full build makes them, the stand-in on its
                 // side; the made neighbours before it list the stand-in in
-                // its place. Its place among those made stays null.
+                // its place. It takes no place among those made.
                 const std::uint32_t first = static_cast<std::uint32_t>(m_arcs.size() - arcBase);
                 std::uint32_t keptEdges = 0;
                 for (int e = 0; e < 3; ++e) {
@@ -1225,7 +1270,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                     const int opposite = e == 0 ? 2 : e - 1;
                     const unsigned char mark = marks[3 * t + opposite];
                     const unsigned long long across = input.neighbour(t, opposite);
-                    if (across == Delaunay::NO_NEIGHBOR || omitted[across] != kMade)
+                    if (across == Delaunay::NO_NEIGHBOR || (omitted[across] & kMadeBit) == 0)
                         continue;
                     if (across < t) {
                         const unsigned mirror = mark & 3u;
@@ -1239,11 +1284,9 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 const std::uint32_t* const listed = listedNeighbours + 3 * t;
                 for (int i = 0; i < 3; ++i) {
                     const unsigned long long n = listed[i];
-                    if (n < t && omitted[n] == kMade)
+                    if (n < t && (omitted[n] & kMadeBit) != 0)
                         made[n]->m_neighbors[marks[3 * t + i] & 3u] = standIn;
                 }
-                m_triangles.push_back(nullptr);
-                skipped = true;
                 continue;
             }
             void* const slot = triangleSlot();
@@ -1284,7 +1327,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                     // neighbour made that edge's arc itself.
                     arc = made[across]->m_arcs[mirror == 2 ? 0 : mirror + 1];
                     firstMadeAcross = e == 0;
-                } else if (omitted && across < t && omitted[across] != kMade) {
+                } else if (omitted && across < t && (omitted[across] & kMadeBit) == 0) {
                     // The same, from a neighbour left out.
                     arc = omittedArc(across, mirror == 2 ? 0 : mirror + 1);
                     firstMadeAcross = e == 0;
@@ -1364,7 +1407,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 bool packed = true;
                 for (int i = 0; i < 3; ++i) {
                     const unsigned long long n = listed[i];
-                    if (n < t && omitted && omitted[n] != kMade) {
+                    if (n < t && omitted && (omitted[n] & kMadeBit) == 0) {
                         // Left out: the stand-in, which lists no neighbour.
                         triangle->m_neighbors[i] = standIn;
                     } else if (n < t) {
@@ -1478,7 +1521,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
             for (unsigned long long i = 0, listed = input.neighbourCount(a); i < 3 && i < listed; ++i) {
                 const unsigned long long n = input.neighbour(a, i);
                 if (n < count)
-                    __builtin_prefetch(&made[n]);
+                    __builtin_prefetch(made.place(n));
             }
         }
         TriTopoPolygon* triangle = made[t];

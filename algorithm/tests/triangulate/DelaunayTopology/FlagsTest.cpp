@@ -899,6 +899,9 @@ void checkBuildOutside(const std::vector<Owned<Geometries::Polygon>>& areas)
     const DelaunayTopology::TriTopoPolygonList& made = outside.getTriTopoPolygons();
     ASSERT_EQ(made.size(), kept.size());
     ASSERT_LT(made.size(), full.getTriTopoPolygonSize()) << "nothing was left out";
+    // The list took room for the made triangles alone, not a place for
+    // every triangle of the run.
+    EXPECT_EQ(made.capacity(), made.size());
     ASSERT_GT(made.size(), 0u);
     ASSERT_EQ(outside.getTriTopoNodeSize(), full.getTriTopoNodeSize());
     std::map<const TriTopoPolygon*, const TriTopoPolygon*> counterpart;
