@@ -14,6 +14,8 @@
 
 #include <Geometries/Point.h>
 
+#include <cmath>
+
 namespace Vel {
 namespace Algorithm {
 
@@ -23,21 +25,33 @@ public:
     // them).
     void offer(double ax, double ay, double bx, double by, double cx, double cy)
     {
-        double c[6] = {ax, ay, bx, by, cx, cy};
         // Rotated to start at the smallest corner; the cyclic order stays.
         int first = 0;
-        if (smaller(c[2], c[3], c[0], c[1]))
+        if (smaller(bx, by, ax, ay))
             first = 1;
-        if (smaller(c[4], c[5], c[2 * first], c[2 * first + 1]))
+        if (smaller(cx, cy, first == 0 ? ax : bx, first == 0 ? ay : by))
             first = 2;
+        // The shoelace terms of the sides a to b, b to c and c to a, each
+        // the same whatever corner the reading starts at: the area is their
+        // sum from the side leaving the smallest corner on, as
+        // cacTriangleCornersArea sums the rotated corners, so that a smaller
+        // triangle is passed over before its corners are rotated.
+        const double terms[3] = {ax * by - ay * bx, bx * cy - by * cx, cx * ay - cy * ax};
+        double sum = 0.0;
+        sum += terms[first];
+        sum += terms[first == 2 ? 0 : first + 1];
+        sum += terms[first == 0 ? 2 : first - 1];
+        const double area = std::fabs(sum) / 2.0;
+        if (m_any && area < m_area)
+            return;
+        double c[6] = {ax, ay, bx, by, cx, cy};
         if (first != 0) {
             const double r[6] = {c[2 * first],           c[2 * first + 1],           c[(2 * first + 2) % 6],
                                  c[(2 * first + 3) % 6], c[(2 * first + 4) % 6], c[(2 * first + 5) % 6]};
             for (int i = 0; i < 6; ++i)
                 c[i] = r[i];
         }
-        const double area = cacTriangleCornersArea(c);
-        if (m_any && (area < m_area || (area == m_area && !cornersBefore(c))))
+        if (m_any && area == m_area && !cornersBefore(c))
             return;
         m_any = true;
         m_area = area;
