@@ -22,7 +22,7 @@ const std::size_t kMostRings = 9;
 
 const std::int32_t NONE = -1;
 
-// The box of the ring's edge from point k to the next.
+// The box of a ring's edge, less its lowest x.
 struct EdgeBox {
     double right;
     double bottom;
@@ -40,8 +40,8 @@ struct Work {
     std::vector<std::uint32_t> points; // input index of every distinct ring point, counter-clockwise
     std::vector<double> x;             // their coordinates
     std::vector<double> y;
-    std::vector<EdgeBox> boxes;
     std::vector<EdgeStart> starts; // the ring's edges by their lowest x
+    std::vector<EdgeBox> boxes;    // their boxes, in that order
     std::vector<std::int32_t> ringStart; // first place of every ring, and the end of the last
     std::vector<std::int32_t> following; // the next place along the place's own ring
     std::vector<std::int32_t> previous; // along the ring to clip, holes bridged in
@@ -50,7 +50,9 @@ struct Work {
     std::vector<std::int32_t> bridgeEdges;   // per bridge: the places both its ways start at
     std::vector<std::int32_t> bridgeSides;   // the triangle sides on them
     std::vector<std::pair<double, std::int32_t> > candidates;
-    std::vector<char> convex;
+    // Per place: 1 for a convex corner; a word, not a char, so that its
+    // stores do not make the compiler reload every list from the object.
+    std::vector<std::int32_t> convex;
     // The points not convex, packed: their places and coordinates, and the
     // slot of every place in them (NONE for a convex point).
     std::vector<std::int32_t> reflex;
@@ -193,28 +195,36 @@ bool RingRun::segmentsMeet(std::int32_t a, std::int32_t b, std::int32_t c, std::
 // back along one line, which clipping finds.)
 bool RingRun::simple()
 {
-    std::vector<EdgeBox>& boxes = w.boxes;
     std::vector<EdgeStart>& starts = w.starts;
-    boxes.resize(static_cast<std::size_t>(n));
-    starts.resize(static_cast<std::size_t>(n));
-    for (std::int32_t k = 0; k < n; ++k) {
-        const std::int32_t k1 = w.following[k];
-        boxes[k] = EdgeBox{std::max(w.x[k], w.x[k1]), std::min(w.y[k], w.y[k1]), std::max(w.y[k], w.y[k1])};
-        starts[k] = EdgeStart{std::min(w.x[k], w.x[k1]), static_cast<std::uint32_t>(k)};
-    }
+    std::vector<EdgeBox>& boxes = w.boxes;
+    const std::size_t count = static_cast<std::size_t>(n);
+    starts.resize(count);
+    boxes.resize(count);
+    const double* x = w.x.data();
+    const double* y = w.y.data();
+    const std::int32_t* following = w.following.data();
+    for (std::int32_t k = 0; k < n; ++k)
+        starts[k] = EdgeStart{std::min(x[k], x[following[k]]), static_cast<std::uint32_t>(k)};
     std::sort(starts.begin(), starts.end(), [](const EdgeStart& a, const EdgeStart& b) { return a.left < b.left; });
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-        const std::uint32_t e = starts[i].edge;
-        const EdgeBox& be = boxes[e];
-        for (std::size_t j = i + 1; j < starts.size() && starts[j].left <= be.right; ++j) {
-            const std::uint32_t f = starts[j].edge;
-            const EdgeBox& bf = boxes[f];
-            // Evaluated whole: the boxes of most pairs lie apart, and those
-            // of edges that follow one another always overlap.
-            const int tested = static_cast<int>(bf.top >= be.bottom) & static_cast<int>(bf.bottom <= be.top) &
-                               static_cast<int>(w.following[e] != static_cast<std::int32_t>(f)) &
-                               static_cast<int>(w.following[f] != static_cast<std::int32_t>(e));
-            if (tested && edgesMeet(e, f))
+    // The rest of every box in the order of the sweep, so that the pairs
+    // are read from one list, one after the other.
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t k = starts[i].edge;
+        const std::int32_t k1 = following[k];
+        boxes[i] = EdgeBox{std::max(x[k], x[k1]), std::min(y[k], y[k1]), std::max(y[k], y[k1])};
+    }
+    const EdgeStart* start = starts.data();
+    const EdgeBox* box = boxes.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        const EdgeBox be = box[i];
+        for (std::size_t j = i + 1; j < count && start[j].left <= be.right; ++j) {
+            // Most boxes that overlap are of edges that follow one another.
+            if (box[j].top < be.bottom || box[j].bottom > be.top)
+                continue;
+            const std::uint32_t e = start[i].edge;
+            const std::uint32_t f = start[j].edge;
+            if (following[e] != static_cast<std::int32_t>(f) && following[f] != static_cast<std::int32_t>(e) &&
+                edgesMeet(e, f))
                 return false;
         }
     }
@@ -548,75 +558,98 @@ bool RingRun::clip()
 // when some inner edge ends with its far corner exactly on that circle.
 bool RingRun::flip()
 {
-    std::vector<std::int32_t>& stack = w.stack;
-    stack.clear();
     const std::int32_t sides = static_cast<std::int32_t>(w.twins.size());
+    // The lists other than the stack do not grow here: read through their
+    // first entries. The stack holds its sides in its first `pending`
+    // entries and grows by doubling.
+    std::int32_t* const twins = w.twins.data();
+    std::int32_t* const corners = w.corners.data();
+    const double* const x = w.x.data();
+    const double* const y = w.y.data();
+    std::vector<std::int32_t>& room = w.stack;
+    if (room.size() < static_cast<std::size_t>(sides) + 4)
+        room.resize(static_cast<std::size_t>(sides) + 4);
+    std::int32_t* stack = room.data();
+    std::size_t pending = 0;
     for (std::int32_t s = 0; s < sides; ++s) {
-        if (w.twins[s] > s)
-            stack.push_back(s);
+        stack[pending] = s;
+        pending += static_cast<std::size_t>(twins[s] > s);
     }
     // A bound the flips of a triangulation of n points stay below.
     std::size_t flips = 0;
     const std::size_t mostFlips = static_cast<std::size_t>(places) * static_cast<std::size_t>(places);
-    // The two triangles on side s: t with s at corner i (v0 to v1, then
-    // v2), u across it with the side at corner j, its far corner opposite.
-    struct Quad {
-        std::int32_t t, u, v0, v1, v2, far;
-        int i, j;
+    // The corner after each corner of a triangle, counter-clockwise.
+    static const int kAfter[3] = {1, 2, 0};
+    const auto link = [twins](std::int32_t a, std::int32_t b) {
+        twins[a] = b;
+        if (b != NONE)
+            twins[b] = a;
     };
-    const auto quadAt = [&](std::int32_t s) {
-        Quad q;
-        q.t = s / 3;
-        q.i = s % 3;
-        q.u = w.twins[s] / 3;
-        q.j = w.twins[s] % 3;
-        q.v0 = w.corners[3 * q.t + q.i];
-        q.v1 = w.corners[3 * q.t + (q.i + 1) % 3];
-        q.v2 = w.corners[3 * q.t + (q.i + 2) % 3];
-        q.far = w.corners[3 * q.u + q.j];
-        return q;
-    };
-    const auto inCircle = [&](const Quad& q) {
-        return RingPredicates::inCircle(w.x[q.v0], w.y[q.v0], w.x[q.v1], w.y[q.v1], w.x[q.v2], w.y[q.v2],
-                                        w.x[q.far], w.y[q.far]);
+    // Side s, at corner i of triangle t, runs from v0 to v1, v2 the corner
+    // opposite; far is the corner of the triangle across it opposite s.
+    const auto farInCircle = [x, y, corners](std::int32_t s, std::int32_t across) {
+        const std::int32_t t = static_cast<std::int32_t>(static_cast<std::uint32_t>(s) / 3);
+        const int i1 = kAfter[s - 3 * t];
+        const std::int32_t v0 = corners[s];
+        const std::int32_t v1 = corners[3 * t + i1];
+        const std::int32_t v2 = corners[3 * t + kAfter[i1]];
+        const std::int32_t far = corners[across];
+        return RingPredicates::inCircle(x[v0], y[v0], x[v1], y[v1], x[v2], y[v2], x[far], y[far]);
     };
     bool cocircular = false;
-    while (!stack.empty()) {
-        const std::int32_t s = stack.back();
-        stack.pop_back();
-        if (w.twins[s] == NONE)
+    while (pending != 0) {
+        const std::int32_t s = stack[--pending];
+        const std::int32_t across = twins[s];
+        if (across == NONE)
             continue;
-        const Quad q = quadAt(s);
-        const int inside = inCircle(q);
+        // t with s at corner i (v0 to v1, then v2), u across it with the
+        // side at corner j, its far corner opposite.
+        const std::int32_t t = static_cast<std::int32_t>(static_cast<std::uint32_t>(s) / 3);
+        const std::int32_t u = static_cast<std::int32_t>(static_cast<std::uint32_t>(across) / 3);
+        const int i1 = kAfter[s - 3 * t];
+        const int i2 = kAfter[i1];
+        const int j1 = kAfter[across - 3 * u];
+        const int j2 = kAfter[j1];
+        const std::int32_t v0 = corners[s];
+        const std::int32_t v1 = corners[3 * t + i1];
+        const std::int32_t v2 = corners[3 * t + i2];
+        const std::int32_t far = corners[across];
+        const int inside = RingPredicates::inCircle(x[v0], y[v0], x[v1], y[v1], x[v2], y[v2], x[far], y[far]);
         if (inside <= 0) {
             cocircular |= inside == 0;
             continue;
         }
         if (++flips > mostFlips)
             return false;
-        const std::int32_t t = q.t, u = q.u, v0 = q.v0, v1 = q.v1, v2 = q.v2, far = q.far;
-        const int i = q.i, j = q.j;
         if (turn(v0, v1, far) <= 0 || turn(v0, far, v2) <= 0)
             return false;
         // The outer sides: of t across v2 to v0 and v0 to v1, of u across
         // v1 to far and far to v2.
-        const std::int32_t a1 = w.twins[side(t, (i + 1) % 3)];
-        const std::int32_t a2 = w.twins[side(t, (i + 2) % 3)];
-        const std::int32_t b1 = w.twins[side(u, (j + 1) % 3)];
-        const std::int32_t b2 = w.twins[side(u, (j + 2) % 3)];
+        const std::int32_t a1 = twins[3 * t + i1];
+        const std::int32_t a2 = twins[3 * t + i2];
+        const std::int32_t b1 = twins[3 * u + j1];
+        const std::int32_t b2 = twins[3 * u + j2];
         // t becomes (v0, v1, far), u becomes (v0, far, v2).
-        w.corners[3 * t] = v0;
-        w.corners[3 * t + 1] = v1;
-        w.corners[3 * t + 2] = far;
-        w.corners[3 * u] = v0;
-        w.corners[3 * u + 1] = far;
-        w.corners[3 * u + 2] = v2;
+        corners[3 * t] = v0;
+        corners[3 * t + 1] = v1;
+        corners[3 * t + 2] = far;
+        corners[3 * u] = v0;
+        corners[3 * u + 1] = far;
+        corners[3 * u + 2] = v2;
         link(side(t, 0), b1);
         link(side(t, 1), side(u, 2));
         link(side(t, 2), a2);
         link(side(u, 0), b2);
         link(side(u, 1), a1);
-        stack.insert(stack.end(), {side(t, 0), side(t, 2), side(u, 0), side(u, 1)});
+        if (pending + 4 > room.size()) {
+            room.resize(2 * room.size());
+            stack = room.data();
+        }
+        stack[pending] = side(t, 0);
+        stack[pending + 1] = side(t, 2);
+        stack[pending + 2] = side(u, 0);
+        stack[pending + 3] = side(u, 1);
+        pending += 4;
     }
     // Every edge left was last tested as it stands (the flips test the
     // four edges round them again): when no test found four corners on one
@@ -624,7 +657,7 @@ bool RingRun::flip()
     if (!cocircular)
         return true;
     for (std::int32_t s = 0; s < sides; ++s) {
-        if (w.twins[s] > s && inCircle(quadAt(s)) >= 0)
+        if (twins[s] > s && farInCircle(s, twins[s]) >= 0)
             return false;
     }
     return true;
