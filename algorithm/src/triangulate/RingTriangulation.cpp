@@ -54,7 +54,7 @@ struct Work {
     // stores do not make the compiler reload every list from the object.
     std::vector<std::int32_t> convex;
     // The points not convex, packed: their places and coordinates, and the
-    // slot of every place in them (NONE for a convex point).
+    // slot of every place in them (set and read for those points only).
     std::vector<std::int32_t> reflex;
     std::vector<double> reflexX;
     std::vector<double> reflexY;
@@ -391,11 +391,17 @@ bool RingRun::bridgeHole(std::int32_t ring)
 bool RingRun::bridge()
 {
     places = n;
-    w.previous.assign(static_cast<std::size_t>(n), NONE);
-    w.next.assign(static_cast<std::size_t>(n), NONE);
-    w.bridged.assign(static_cast<std::size_t>(n), 0);
     w.bridgeEdges.clear();
     const std::int32_t end = w.ringStart[1];
+    // The outer ring's places are all set below; only the holes' start
+    // outside the ring to clip.
+    w.previous.resize(static_cast<std::size_t>(n));
+    w.next.resize(static_cast<std::size_t>(n));
+    if (rings > 1) {
+        std::fill(w.previous.begin() + end, w.previous.end(), NONE);
+        std::fill(w.next.begin() + end, w.next.end(), NONE);
+        w.bridged.assign(static_cast<std::size_t>(n), 0);
+    }
     for (std::int32_t k = 0; k < end; ++k) {
         w.previous[k] = k == 0 ? end - 1 : k - 1;
         w.next[k] = k + 1 == end ? 0 : k + 1;
@@ -479,7 +485,7 @@ bool RingRun::clip()
     const std::size_t count = static_cast<std::size_t>(places);
     w.convex.resize(count);
     w.edgeSide.assign(count, NONE);
-    w.reflexSlot.assign(count, NONE);
+    w.reflexSlot.resize(count);
     w.reflex.clear();
     w.reflexX.clear();
     w.reflexY.clear();
@@ -532,7 +538,7 @@ bool RingRun::clip()
             unlistReflex(a);
         if (!w.convex[c] && turn(a, c, w.next[c]) > 0)
             unlistReflex(c);
-        v = c;
+        v = w.next[c];
         tried = 0;
     }
     const std::int32_t a = w.previous[v];
