@@ -743,19 +743,25 @@ void appendRing(const Geometries::LinearRing* ring, TriangulationInput& input)
     const bool closed = count >= 2 && ring->getStart() == ring->getEnd();
     const std::uint64_t kept = closed ? count - 1 : count;
     const std::size_t first = input.xy.size() / 2;
+    // Sized once and written in place.
+    input.xy.resize(input.xy.size() + 2 * static_cast<std::size_t>(kept));
+    double* xy = input.xy.data() + 2 * first;
     for (std::uint64_t i = 0; i < kept; ++i) {
         const Point& p = ring->getPoint(i);
-        input.xy.push_back(p.getX());
-        input.xy.push_back(p.getY());
+        xy[2 * i] = p.getX();
+        xy[2 * i + 1] = p.getY();
     }
     const std::size_t last = first + static_cast<std::size_t>(kept) - 1;
-    for (std::size_t i = first; i < last; ++i) {
-        input.segments.push_back(i);
-        input.segments.push_back(i + 1);
-    }
     if (last != first) {
-        input.segments.push_back(last);
-        input.segments.push_back(first);
+        const std::size_t at = input.segments.size();
+        input.segments.resize(at + 2 * static_cast<std::size_t>(kept));
+        std::size_t* segment = input.segments.data() + at;
+        for (std::size_t i = first; i < last; ++i) {
+            *segment++ = i;
+            *segment++ = i + 1;
+        }
+        segment[0] = last;
+        segment[1] = first;
     }
 }
 
