@@ -39,6 +39,19 @@ inline void sortSmallRange(KeyArray& words, std::size_t first, std::size_t n, st
     std::sort(words.keys + first, words.keys + first + n);
 }
 
+// The bits of the next digit for a range of n entries, about one bucket
+// for every eight entries and at most 11 bits, taken from the shift's
+// bits left; the shift comes down by them.
+inline unsigned takeDigitBits(std::size_t n, unsigned& shift)
+{
+    unsigned digitBits = 11;
+    while (digitBits > 1 && (std::size_t(8) << digitBits) > n)
+        --digitBits;
+    digitBits = std::min(digitBits, shift);
+    shift -= digitBits;
+    return digitBits;
+}
+
 // Sorts n words of a table in place, read and written through get(i) and
 // set(i, value), each holding its value in its lowest `shift` bits: a pass
 // deals the words of a range into up to 2,048 buckets by their next 11 bits
@@ -58,11 +71,7 @@ void sortWordsFrom(Words& words, std::size_t first, std::size_t n, unsigned shif
         sortSmallRange(words, first, n, copy);
         return;
     }
-    unsigned digitBits = 11;
-    while (digitBits > 1 && (std::size_t(8) << digitBits) > n)
-        --digitBits;
-    digitBits = std::min(digitBits, shift);
-    shift -= digitBits;
+    const unsigned digitBits = takeDigitBits(n, shift);
     const std::size_t buckets = std::size_t(1) << digitBits;
     const std::uint64_t mask = buckets - 1;
     std::vector<std::uint32_t> next(buckets + 1, 0);
@@ -128,11 +137,7 @@ void sortPointsFrom(P* points, std::size_t n)
         return;
     }
     unsigned shift = 64 - static_cast<unsigned>(__builtin_clzll(low ^ high));
-    unsigned digitBits = 11;
-    while (digitBits > 1 && (std::size_t(8) << digitBits) > n)
-        --digitBits;
-    digitBits = std::min(digitBits, shift);
-    shift -= digitBits;
+    const unsigned digitBits = takeDigitBits(n, shift);
     const std::size_t buckets = std::size_t(1) << digitBits;
     const std::uint64_t mask = buckets - 1;
     const auto digitOf = [&](const P& p) {
