@@ -146,9 +146,13 @@ void fillPoints(const GeoVectorT<P>& points, TriangulationInput& input)
 {
     input.xy.reserve(2 * points.size());
     LargeTableBlocks::adviseRoomHugePages(input.xy);
-    for (const P& p : points) {
-        input.xy.push_back(p.getX());
-        input.xy.push_back(p.getY());
+    // Sized once and written in place: a push of each value, which the
+    // compiler leaves as a call, tests the room at every one of them.
+    input.xy.resize(2 * points.size());
+    double* const xy = input.xy.data();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        xy[2 * i] = points[i].getX();
+        xy[2 * i + 1] = points[i].getY();
     }
 }
 
