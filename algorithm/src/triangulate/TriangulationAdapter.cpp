@@ -659,10 +659,26 @@ struct AddedPointNumbering {
     double length = 0.0;
     Vertex previous;
     std::uint32_t previousIndex = UNSET;
+    // The room of the segment list the walk writes into, when the caller
+    // made it (makeSegmentRoom): the next pair and the end.
+    std::size_t* segmentAt = nullptr;
+    std::size_t* segmentEnd = nullptr;
 
     AddedPointNumbering(const TriangulationInput& in, TriangulationOutput& out)
         : input(in), output(out), attributed(!in.attributes.empty()), next(out.pointCount)
     {
+    }
+
+    // Room for count mesh segments, written in place: a push of each index,
+    // which the compiler leaves as a call, tests the room at every one of
+    // them. The list is cut to what was written before finish reads it; a
+    // walk that would write more appends the rest.
+    void makeSegmentRoom(std::size_t count)
+    {
+        const std::size_t at = output.segments.size();
+        output.segments.resize(at + 2 * count);
+        segmentAt = output.segments.data() + at;
+        segmentEnd = output.segments.data() + output.segments.size();
     }
 
     void startSegment(std::size_t start, std::size_t end, const Vertex& va, const Vertex& vb)
@@ -702,11 +718,28 @@ struct AddedPointNumbering {
     void visitNumbered(const Vertex& v, std::uint32_t index)
     {
         if (previous != Vertex() && previous != v && !output.cornersOnly) {
-            output.segments.push_back(previousIndex);
-            output.segments.push_back(index);
+            if (segmentEnd - segmentAt >= 2) {
+                segmentAt[0] = previousIndex;
+                segmentAt[1] = index;
+                segmentAt += 2;
+            } else {
+                cutSegmentRoom();
+                output.segments.push_back(previousIndex);
+                output.segments.push_back(index);
+            }
         }
         previous = v;
         previousIndex = index;
+    }
+
+    // The segment list ends at the last pair written into its room.
+    void cutSegmentRoom()
+    {
+        if (segmentEnd == nullptr)
+            return;
+        output.segments.resize(static_cast<std::size_t>(segmentAt - output.segments.data()));
+        segmentAt = nullptr;
+        segmentEnd = nullptr;
     }
 
     // Overlapping input segments share mesh segments, which are listed once
@@ -714,6 +747,7 @@ struct AddedPointNumbering {
     // segment; the last loop only guards the numbering.
     void finish(Tr& mesh, bool repeated)
     {
+        cutSegmentRoom();
         if (repeated)
             removeRepeatedSegments(output.segments);
         for (auto v = mesh.finite_vertices_begin(); v != mesh.finite_vertices_end(); ++v) {
@@ -1257,6 +1291,7 @@ void triangulateTraced(const TriangulationInput& input, bool convexHull, Triangu
     if (!output.cornersOnly) {
         output.segments.reserve(2 * (mesh.nodes.size() - chainCount));
         LargeTableBlocks::adviseRoomHugePages(output.segments);
+        numbering.makeSegmentRoom(mesh.nodes.size() - chainCount);
     }
     // A chain starts on the vertex of its segment's start and ends on that
     // of its end, input points numbered by their merged places: only the
