@@ -478,6 +478,9 @@ public:
     // False, nothing changed, when the arc is not held, starts and ends at
     // one node, or the pieces do not join up from its start to its end.
     bool splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& pieces, TopoUpdateInfo& info);
+    // The same split, with no record: for a caller that knows the arc and
+    // the pieces already (a batch of cuts, split after split).
+    bool splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& pieces);
     // Loads what splitArcInPlace reads of the topology's own tables for each
     // of the arcs (its slot in the list, where an open scope notes it), for
     // a caller that splits a run of arcs lying all over the topology: those

@@ -557,6 +557,15 @@ void Topology::loadSplitsAhead(const TopoArc* const* arcs, std::size_t n) const
 
 bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& pieces, TopoUpdateInfo& info)
 {
+    if (!splitArcInPlace(arc, pieces))
+        return false;
+    info.removedArcs->push_back(arc);
+    info.addedArcs->insert(info.addedArcs->end(), pieces.cbegin(), pieces.cend());
+    return true;
+}
+
+bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& pieces)
+{
     if (arc == nullptr || !arc->m_indexRect.indexed || arc->getLineString() == nullptr || pieces.size() < 2)
         return false;
     TopoNode* start = arc->getStartNode();
@@ -683,9 +692,6 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
                 m_splitRings->note(island);
         }
     }
-
-    info.removedArcs->push_back(arc);
-    info.addedArcs->insert(info.addedArcs->end(), pieces.cbegin(), pieces.cend());
     return true;
 }
 

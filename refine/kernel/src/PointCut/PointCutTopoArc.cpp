@@ -480,22 +480,17 @@ bool PointCutTopoArc::cutEveryArc(double x, double y, LineString* line, const En
 
 bool PointCutTopoArc::splitInPlace(TopoArc* arc, const TopoArcVector& pieces)
 {
-    // One record for every split, its lists emptied before each.
-    TopoUpdateInfo& split = m_splitRecord;
-    for (Algorithm::AlgorithmVectorT<TopoArc*>* list : {split.removedArcs, split.addedArcs, split.changedArcs})
-        list->clear();
-    split.removedNetPolygons->clear();
-    split.addedNetPolygons->clear();
-    split.addedIslandPolygons->clear();
-    if (!m_topology->splitArcInPlace(arc, pieces, split))
+    // The split's record would list the arc and the pieces at hand here:
+    // none is kept.
+    if (!m_topology->splitArcInPlace(arc, pieces))
         return false;
     if (!m_doUpdateInfo) {
-        // Deleted once the rings no longer list them.
-        m_pendingSplits.removedArcs->insert(m_pendingSplits.removedArcs->end(), split.removedArcs->cbegin(),
-                                            split.removedArcs->cend());
+        // Deleted once the rings no longer list it.
+        m_pendingSplits.removedArcs->push_back(arc);
         return true;
     }
-    // What record() makes of this record: the arc out, its pieces in.
+    // What record() would make of the split's record: the arc out, its
+    // pieces in.
     if (!m_addedArcEnvelopes.empty())
         m_addedArcEnvelopes.erase(arc);
     m_removed.push_back(SerialArc{arc, arc->getSerial()});

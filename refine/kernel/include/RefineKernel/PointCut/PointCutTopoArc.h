@@ -283,8 +283,6 @@ private:
     // With recording off, the arcs cut in place, deleted once the rings no
     // longer list them.
     Algorithm::TopoUpdateInfo m_pendingSplits;
-    // The record of one split in place, kept for its lists' room.
-    Algorithm::TopoUpdateInfo m_splitRecord;
     // A cut went through the general removal and insertion, which may
     // delete new arcs without listing them.
     bool m_generalUpdates = false;
