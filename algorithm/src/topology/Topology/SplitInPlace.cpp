@@ -212,6 +212,13 @@ struct Topology::SplitRings {
     bool indexStale = false;
     // The islands found round one cut arc; one list serves every split.
     std::vector<IslandPolygon*> islands;
+    // Splits made within a caller's scope search no islands: the rings are
+    // rewritten when that scope ends, and one search then covers them all,
+    // over what their pieces cover (which holds each cut arc). It finds
+    // every island the searches split by split would find; an island more
+    // lists no cut arc, and its ring is left as it is.
+    bool islandsDeferred = false;
+    Geometries::EnvelopeCorners islandReach;
     // Under a deferred index: the cut arcs' end nodes, each once, whose
     // spokes are sorted when the index scope ends instead of after every
     // split that changed them (a node of a batch is changed by up to all of
@@ -375,6 +382,18 @@ void Topology::flushSplitRings()
     if (noted->pieces.empty()) {
         noted->clearRings();
         return;
+    }
+    if (noted->islandsDeferred) {
+        noted->islandsDeferred = false;
+        std::vector<IslandPolygon*>& islands = noted->islands;
+        islands.clear();
+        const double min[2] = {noted->islandReach.minX, noted->islandReach.minY};
+        const double max[2] = {noted->islandReach.maxX, noted->islandReach.maxY};
+        noted->islandReach = Geometries::EnvelopeCorners();
+        packHeldIslands();
+        m_islandPolygonTree.searchRect(min, max, islands);
+        for (IslandPolygon* island : islands)
+            noted->note(island);
     }
     ReplacedArcs& replaced = noted->pieces;
     AlgorithmVectorT<TopoArc*> rewritten;
@@ -678,7 +697,14 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
         m_splitRings->pieces.add(arc, pieces, covered);
         m_splitRings->note(arc->getLeftPolygon());
         m_splitRings->note(arc->getRightPolygon());
-        if (!m_islandPolygons.empty()) {
+        if (!m_islandPolygons.empty() && m_splitRings->depth > 1) {
+            // A caller's scope is open (this split's own is the inner one):
+            // the islands are searched when the rings are rewritten.
+            packHeldIslands();
+            m_splitRings->islandReach.include(covered.getMinX(), covered.getMinY());
+            m_splitRings->islandReach.include(covered.getMaxX(), covered.getMaxY());
+            m_splitRings->islandsDeferred = true;
+        } else if (!m_islandPolygons.empty()) {
             // searchIslandPolygons, into the one list.
             std::vector<IslandPolygon*>& islands = m_splitRings->islands;
             islands.clear();
