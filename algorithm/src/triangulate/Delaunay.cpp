@@ -736,9 +736,8 @@ bool cacLinearRingHolePoint(const Geometries::LinearRing* ring, Point& point)
 
 namespace {
 
-// The ring's points and closing segments as Delaunay::addLinearRing and the
-// run's segment collection give them: the closing copy of the first vertex
-// is left out, and the line closes on the first point.
+// The ring's points as Delaunay::addLinearRing gives them: the closing copy
+// of the first vertex is left out.
 void appendRing(const Geometries::LinearRing* ring, TriangulationInput& input)
 {
     if (!ring || ring->isEmpty())
@@ -755,17 +754,27 @@ void appendRing(const Geometries::LinearRing* ring, TriangulationInput& input)
         xy[2 * i] = p.getX();
         xy[2 * i + 1] = p.getY();
     }
-    const std::size_t last = first + static_cast<std::size_t>(kept) - 1;
-    if (last != first) {
-        const std::size_t at = input.segments.size();
-        input.segments.resize(at + 2 * static_cast<std::size_t>(kept));
-        std::size_t* segment = input.segments.data() + at;
-        for (std::size_t i = first; i < last; ++i) {
-            *segment++ = i;
-            *segment++ = i + 1;
+}
+
+// The rings' closing segments as the run's segment collection gives them,
+// every ring of two points or more closing on its first point. Only the
+// engine reads them: written when a polygon goes to it.
+void appendRingSegments(const std::vector<std::size_t>& ringEnds, TriangulationInput& input)
+{
+    std::size_t first = 0;
+    for (const std::size_t end : ringEnds) {
+        if (end > first + 1) {
+            const std::size_t at = input.segments.size();
+            input.segments.resize(at + 2 * (end - first));
+            std::size_t* segment = input.segments.data() + at;
+            for (std::size_t i = first; i + 1 < end; ++i) {
+                *segment++ = i;
+                *segment++ = i + 1;
+            }
+            segment[0] = end - 1;
+            segment[1] = first;
         }
-        segment[0] = last;
-        segment[1] = first;
+        first = end;
     }
 }
 
@@ -863,6 +872,7 @@ bool cacLargestTriangleCenter(const Geometries::Polygon* polygon, bool holes, Po
     // Without the hole points the holes stay meshed: the engine's alone.
     if ((holes || ringEnds.size() == 1) && ownCornersCenter(input, ringEnds, center))
         return true;
+    appendRingSegments(ringEnds, input);
     return largestCornersCenter(input, center);
 }
 
@@ -873,7 +883,10 @@ bool cacLargestTriangleCenter(const Geometries::LinearRing* ring, Point& center)
     resetInput(input);
     appendRing(ring, input);
     ringEnds.assign(1, input.xy.size() / 2);
-    return ownCornersCenter(input, ringEnds, center) || largestCornersCenter(input, center);
+    if (ownCornersCenter(input, ringEnds, center))
+        return true;
+    appendRingSegments(ringEnds, input);
+    return largestCornersCenter(input, center);
 }
 
 } // namespace Algorithm
