@@ -124,6 +124,7 @@ private:
     std::int32_t n = 0;      // distinct ring points
     std::int32_t rings = 0;
     std::int32_t places = 0; // ring points and the copies the bridges add
+    std::size_t inner = 0;   // inner edges clipping put on the flips' stack
 };
 
 bool RingRun::collect(const double* xy, const std::size_t* ringEnds, std::size_t ringCount)
@@ -470,13 +471,18 @@ void RingRun::unlistReflex(std::int32_t v)
 
 // The triangle side s lies on the edge of the ring to clip that onEdge
 // names: the side on its other face, NONE for an input ring's edge, or a
-// way of a bridge, whose two sides are paired once clipping is done.
+// way of a bridge, whose two sides are paired once clipping is done. Every
+// inner edge, paired, goes on the stack of edges the flips test first.
 void RingRun::attach(std::int32_t s, std::int32_t onEdge)
 {
-    if (onEdge >= 0)
+    if (onEdge >= 0) {
         link(s, onEdge);
-    else if (onEdge != NONE)
+        w.stack[inner++] = s;
+    } else if (onEdge == NONE) {
+        w.twins[s] = NONE;
+    } else {
         w.bridgeSides[static_cast<std::size_t>(-2 - onEdge)] = s;
+    }
 }
 
 // Ear clipping: the triangles in w.corners, their sides paired in w.twins.
@@ -484,18 +490,23 @@ bool RingRun::clip()
 {
     const std::size_t count = static_cast<std::size_t>(places);
     w.convex.resize(count);
-    w.edgeSide.assign(count, NONE);
+    w.edgeSide.resize(count);
     w.reflexSlot.resize(count);
     w.reflex.clear();
     w.reflexX.clear();
     w.reflexY.clear();
+    // Every side is written once: the ring's and the bridges' as their
+    // triangle is cut, the others as the triangle across them is.
     w.corners.resize(3 * (count - 2));
-    w.twins.assign(3 * (count - 2), NONE);
+    w.twins.resize(3 * (count - 2));
+    // The inner edges, one side each: fewer than the places.
+    if (w.stack.size() < count + 4)
+        w.stack.resize(count + 4);
+    inner = 0;
     w.bridgeSides.assign(w.bridgeEdges.size(), NONE);
-    for (std::size_t b = 0; b < w.bridgeEdges.size(); ++b)
-        w.edgeSide[static_cast<std::size_t>(w.bridgeEdges[b])] = -2 - static_cast<std::int32_t>(b);
     std::int32_t t = 0;
     for (std::int32_t k = 0; k < places; ++k) {
+        w.edgeSide[k] = NONE;
         const std::int32_t a = w.previous[k];
         const std::int32_t c = w.next[k];
         const int turned = turn(a, k, c);
@@ -511,6 +522,8 @@ bool RingRun::clip()
             w.reflexY.push_back(w.y[k]);
         }
     }
+    for (std::size_t b = 0; b < w.bridgeEdges.size(); ++b)
+        w.edgeSide[static_cast<std::size_t>(w.bridgeEdges[b])] = -2 - static_cast<std::int32_t>(b);
     // edgeSide[k]: the triangle side on the edge from k to its next point of
     // the ring left to clip (see attach).
     std::int32_t left = places;
@@ -554,6 +567,7 @@ bool RingRun::clip()
         if (w.bridgeSides[b] < 0 || w.bridgeSides[b + 1] < 0)
             return false;
         link(w.bridgeSides[b], w.bridgeSides[b + 1]);
+        w.stack[inner++] = w.bridgeSides[b];
     }
     return true;
 }
@@ -567,20 +581,15 @@ bool RingRun::flip()
     const std::int32_t sides = static_cast<std::int32_t>(w.twins.size());
     // The lists other than the stack do not grow here: read through their
     // first entries. The stack holds its sides in its first `pending`
-    // entries and grows by doubling.
+    // entries, at first the inner edges clipping made, and grows by
+    // doubling.
     std::int32_t* const twins = w.twins.data();
     std::int32_t* const corners = w.corners.data();
     const double* const x = w.x.data();
     const double* const y = w.y.data();
     std::vector<std::int32_t>& room = w.stack;
-    if (room.size() < static_cast<std::size_t>(sides) + 4)
-        room.resize(static_cast<std::size_t>(sides) + 4);
     std::int32_t* stack = room.data();
-    std::size_t pending = 0;
-    for (std::int32_t s = 0; s < sides; ++s) {
-        stack[pending] = s;
-        pending += static_cast<std::size_t>(twins[s] > s);
-    }
+    std::size_t pending = inner;
     // A bound the flips of a triangulation of n points stay below.
     std::size_t flips = 0;
     const std::size_t mostFlips = static_cast<std::size_t>(places) * static_cast<std::size_t>(places);
