@@ -7,6 +7,7 @@
 // with the engine's flags), so every answer is the exact sign.
 
 #include <cmath>
+#include <limits>
 
 namespace Vel {
 namespace Algorithm {
@@ -16,17 +17,30 @@ namespace RingPredicates {
 int exactOrientation(double ax, double ay, double bx, double by, double cx, double cy);
 int exactInCircle(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy);
 
+constexpr double kEpsilon = 1.1102230246251565e-16; // 2^-53
+// The bounds on the rounding of the determinants (Shewchuk's first stage),
+// with inputs taken exact, as factors of their permanents.
+constexpr double kOrientationBound = (3.0 + 16.0 * kEpsilon) * kEpsilon;
+constexpr double kInCircleBound = (10.0 + 96.0 * kEpsilon) * kEpsilon;
+
+// No bound known beforehand.
+constexpr double kNoSpanBound = std::numeric_limits<double>::infinity();
+
 // +1 when a, b, c turn counter-clockwise, -1 clockwise, 0 when collinear.
-inline int orientation(double ax, double ay, double bx, double by, double cx, double cy)
+// spanBound: a bound the determinant's own error bound is known to stay
+// within (orientationSpanBound), so that a determinant beyond it is decided
+// before that bound is computed.
+inline int orientation(double ax, double ay, double bx, double by, double cx, double cy,
+                       double spanBound = kNoSpanBound)
 {
-    // The bound on the rounding of the two-product difference of the
-    // determinant (Shewchuk's first stage), with inputs taken exact.
-    constexpr double kEpsilon = 1.1102230246251565e-16; // 2^-53
-    constexpr double kBound = (3.0 + 16.0 * kEpsilon) * kEpsilon;
     const double left = (ax - cx) * (by - cy);
     const double right = (ay - cy) * (bx - cx);
     const double det = left - right;
-    const double bound = kBound * (std::fabs(left) + std::fabs(right));
+    if (det > spanBound)
+        return 1;
+    if (-det > spanBound)
+        return -1;
+    const double bound = kOrientationBound * (std::fabs(left) + std::fabs(right));
     if (det > bound)
         return 1;
     if (-det > bound)
@@ -34,12 +48,33 @@ inline int orientation(double ax, double ay, double bx, double by, double cx, do
     return exactOrientation(ax, ay, bx, by, cx, cy);
 }
 
-// +1 when d lies inside the circle through the counter-clockwise corners a,
-// b, c, -1 outside, 0 on it.
-inline int inCircle(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy)
+// For points whose coordinates differ by at most span (as computed, the
+// rounded difference of the largest and the smallest coordinate on either
+// axis): at least the error bound orientation computes for any three of
+// them. Every rounded difference is then at most span, and the bound is
+// made of rounded products and sums that grow with their operands, here
+// evaluated in the same order with every difference at span.
+inline double orientationSpanBound(double span)
 {
-    constexpr double kEpsilon = 1.1102230246251565e-16; // 2^-53
-    constexpr double kBound = (10.0 + 96.0 * kEpsilon) * kEpsilon;
+    const double product = span * span;
+    return kOrientationBound * (product + product);
+}
+
+// The same for inCircle and any four of the points.
+inline double inCircleSpanBound(double span)
+{
+    const double product = span * span;
+    const double lift = product + product;
+    const double pair = product + product;
+    return kInCircleBound * (pair * lift + pair * lift + pair * lift);
+}
+
+// +1 when d lies inside the circle through the counter-clockwise corners a,
+// b, c, -1 outside, 0 on it. spanBound as for orientation
+// (inCircleSpanBound).
+inline int inCircle(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy,
+                    double spanBound = kNoSpanBound)
+{
     const double adx = ax - dx;
     const double ady = ay - dy;
     const double bdx = bx - dx;
@@ -56,10 +91,14 @@ inline int inCircle(double ax, double ay, double bx, double by, double cx, doubl
     const double blift = bdx * bdx + bdy * bdy;
     const double clift = cdx * cdx + cdy * cdy;
     const double det = alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
+    if (det > spanBound)
+        return 1;
+    if (-det > spanBound)
+        return -1;
     const double permanent = (std::fabs(bdxcdy) + std::fabs(cdxbdy)) * alift +
                              (std::fabs(cdxady) + std::fabs(adxcdy)) * blift +
                              (std::fabs(adxbdy) + std::fabs(bdxady)) * clift;
-    const double bound = kBound * permanent;
+    const double bound = kInCircleBound * permanent;
     if (det > bound)
         return 1;
     if (-det > bound)

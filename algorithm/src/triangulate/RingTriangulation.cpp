@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace Vel {
@@ -90,7 +91,7 @@ public:
 private:
     int turn(std::int32_t a, std::int32_t b, std::int32_t c) const
     {
-        return RingPredicates::orientation(w.x[a], w.y[a], w.x[b], w.y[b], w.x[c], w.y[c]);
+        return RingPredicates::orientation(w.x[a], w.y[a], w.x[b], w.y[b], w.x[c], w.y[c], turnBound);
     }
     bool edgesMeet(std::uint32_t e, std::uint32_t f) const
     {
@@ -125,6 +126,10 @@ private:
     std::int32_t rings = 0;
     std::int32_t places = 0; // ring points and the copies the bridges add
     std::size_t inner = 0;   // inner edges clipping put on the flips' stack
+    // Bounds the signs of ring points are decided beyond at once (see
+    // RingPredicates::orientationSpanBound).
+    double turnBound = std::numeric_limits<double>::infinity();
+    double circleBound = std::numeric_limits<double>::infinity();
 };
 
 bool RingRun::collect(const double* xy, const std::size_t* ringEnds, std::size_t ringCount)
@@ -166,6 +171,16 @@ bool RingRun::collect(const double* xy, const std::size_t* ringEnds, std::size_t
     n = static_cast<std::int32_t>(w.x.size());
     rings = static_cast<std::int32_t>(ringCount);
     w.ringStart.push_back(n);
+    double left = w.x[0], right = w.x[0], bottom = w.y[0], top = w.y[0];
+    for (std::int32_t k = 1; k < n; ++k) {
+        left = std::min(left, w.x[k]);
+        right = std::max(right, w.x[k]);
+        bottom = std::min(bottom, w.y[k]);
+        top = std::max(top, w.y[k]);
+    }
+    const double span = std::max(right - left, top - bottom);
+    turnBound = RingPredicates::orientationSpanBound(span);
+    circleBound = RingPredicates::inCircleSpanBound(span);
     return true;
 }
 
@@ -444,9 +459,9 @@ bool RingRun::isEar(std::int32_t v) const
         // on the same point.
         if ((px == ax && py == ay) || (px == cx && py == cy))
             continue;
-        if (RingPredicates::orientation(ax, ay, vx, vy, px, py) >= 0 &&
-            RingPredicates::orientation(vx, vy, cx, cy, px, py) >= 0 &&
-            RingPredicates::orientation(cx, cy, ax, ay, px, py) >= 0)
+        if (RingPredicates::orientation(ax, ay, vx, vy, px, py, turnBound) >= 0 &&
+            RingPredicates::orientation(vx, vy, cx, cy, px, py, turnBound) >= 0 &&
+            RingPredicates::orientation(cx, cy, ax, ay, px, py, turnBound) >= 0)
             return false;
     }
     return true;
@@ -602,14 +617,15 @@ bool RingRun::flip()
     };
     // Side s, at corner i of triangle t, runs from v0 to v1, v2 the corner
     // opposite; far is the corner of the triangle across it opposite s.
-    const auto farInCircle = [x, y, corners](std::int32_t s, std::int32_t across) {
+    const double bound = circleBound;
+    const auto farInCircle = [x, y, corners, bound](std::int32_t s, std::int32_t across) {
         const std::int32_t t = static_cast<std::int32_t>(static_cast<std::uint32_t>(s) / 3);
         const int i1 = kAfter[s - 3 * t];
         const std::int32_t v0 = corners[s];
         const std::int32_t v1 = corners[3 * t + i1];
         const std::int32_t v2 = corners[3 * t + kAfter[i1]];
         const std::int32_t far = corners[across];
-        return RingPredicates::inCircle(x[v0], y[v0], x[v1], y[v1], x[v2], y[v2], x[far], y[far]);
+        return RingPredicates::inCircle(x[v0], y[v0], x[v1], y[v1], x[v2], y[v2], x[far], y[far], bound);
     };
     bool cocircular = false;
     while (pending != 0) {
@@ -629,7 +645,8 @@ bool RingRun::flip()
         const std::int32_t v1 = corners[3 * t + i1];
         const std::int32_t v2 = corners[3 * t + i2];
         const std::int32_t far = corners[across];
-        const int inside = RingPredicates::inCircle(x[v0], y[v0], x[v1], y[v1], x[v2], y[v2], x[far], y[far]);
+        const int inside =
+            RingPredicates::inCircle(x[v0], y[v0], x[v1], y[v1], x[v2], y[v2], x[far], y[far], bound);
         if (inside <= 0) {
             cocircular |= inside == 0;
             continue;

@@ -2,6 +2,7 @@
 
 #include "triangulate/LargestTriangle.h"
 #include "triangulate/LargestTriangleChoice.h"
+#include "triangulate/RingPredicates.h"
 #include "triangulate/RingTriangulation.h"
 #include "triangulate/TriangulationTestSupport.h"
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <random>
 #include <vector>
 
 using namespace Vel::Algorithm;
@@ -230,3 +232,78 @@ TEST(RingTriangulationTest, LargestTriangleChoiceIgnoresOrder)
     EXPECT_EQ(tie.center().getX(), 2.0 / 3.0);
 }
 
+
+// With the bound of the points' span given, the signs are still the exact
+// ones where the rounded determinant is noise: points of a box far from the
+// origin, three on one line or four on one circle, each moved by a few
+// units in the last place.
+TEST(RingTriangulationTest, SpanBoundedSignsAreExact)
+{
+    namespace P = RingPredicates;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<int> ulps(-3, 3);
+    const auto nudged = [&](double v) {
+        for (int k = ulps(random); k != 0; k += k > 0 ? -1 : 1)
+            v = std::nextafter(v, k > 0 ? 2.0 * v : 0.0);
+        return v;
+    };
+    struct Box {
+        double x0, y0, size;
+    };
+    const Box boxes[] = {{0.0, 0.0, 1.0}, {1e6, -3e5, 80.0}, {-2.5e7, 4e7, 1e-3}, {3e3, 3e3, 1e4}};
+    int decided = 0;
+    for (const Box& box : boxes) {
+        const double span = box.size;
+        const double turnBound = P::orientationSpanBound(span);
+        const double circleBound = P::inCircleSpanBound(span);
+        const auto inBox = [&](double u, double v, double& x, double& y) {
+            x = nudged(box.x0 + span * u);
+            y = nudged(box.y0 + span * v);
+            x = std::min(std::max(x, box.x0), box.x0 + span);
+            y = std::min(std::max(y, box.y0), box.y0 + span);
+        };
+        for (int i = 0; i < 20000; ++i) {
+            double ax, ay, bx, by, cx, cy;
+            inBox(unit(random), unit(random), ax, ay);
+            inBox(unit(random), unit(random), bx, by);
+            // c on the line through a and b, within the box.
+            const double t = unit(random);
+            inBox((ax + t * (bx - ax) - box.x0) / span, (ay + t * (by - ay) - box.y0) / span, cx, cy);
+            const int turn = P::orientation(ax, ay, bx, by, cx, cy, turnBound);
+            ASSERT_EQ(turn, P::exactOrientation(ax, ay, bx, by, cx, cy));
+            // Four lattice points on a circle round the box's middle, scaled
+            // by a power of two: exactly on it before they are moved.
+            static const int lattice[][2] = {{65, 0},   {63, 16},  {60, 25},   {56, 33},   {52, 39},  {39, 52},
+                                             {33, 56},  {25, 60},  {16, 63},   {0, 65},    {-16, 63}, {-33, 56},
+                                             {-52, 39}, {-65, 0},  {-60, -25}, {-39, -52}, {0, -65},  {25, -60},
+                                             {52, -39}, {63, -16}};
+            const int count = sizeof(lattice) / sizeof(lattice[0]);
+            const double scale = std::exp2(std::floor(std::log2(span / 130.0)));
+            int pick[4];
+            for (int k = 0; k < 4; ++k)
+                pick[k] = static_cast<int>(unit(random) * count) % count;
+            std::sort(pick, pick + 4);
+            if (std::unique(pick, pick + 4) != pick + 4)
+                continue;
+            double corner[8];
+            for (int k = 0; k < 4; ++k) {
+                corner[2 * k] = nudged(box.x0 + span / 2 + scale * lattice[pick[k]][0]);
+                corner[2 * k + 1] = nudged(box.y0 + span / 2 + scale * lattice[pick[k]][1]);
+            }
+            // The corners counter-clockwise, the fourth point any of them.
+            const int d = static_cast<int>(unit(random) * 4) % 4;
+            const int abc[3] = {d == 0 ? 1 : 0, d <= 1 ? 2 : 1, d <= 2 ? 3 : 2};
+            const double* a = corner + 2 * abc[0];
+            const double* b = corner + 2 * abc[1];
+            const double* c = corner + 2 * abc[2];
+            const double* e = corner + 2 * d;
+            if (P::exactOrientation(a[0], a[1], b[0], b[1], c[0], c[1]) <= 0)
+                continue;
+            const int side = P::inCircle(a[0], a[1], b[0], b[1], c[0], c[1], e[0], e[1], circleBound);
+            ASSERT_EQ(side, P::exactInCircle(a[0], a[1], b[0], b[1], c[0], c[1], e[0], e[1]));
+            ++decided;
+        }
+    }
+    EXPECT_GT(decided, 10000);
+}
