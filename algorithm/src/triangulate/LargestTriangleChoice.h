@@ -22,8 +22,9 @@ namespace Algorithm {
 class LargestTriangleChoice {
 public:
     // One triangle, corners counter-clockwise (as both triangulations list
-    // them).
-    void offer(double ax, double ay, double bx, double by, double cx, double cy)
+    // them). Inlined into the loops over the triangles, so that the chosen
+    // area stays in a register from triangle to triangle.
+    __attribute__((always_inline)) void offer(double ax, double ay, double bx, double by, double cx, double cy)
     {
         // Rotated to start at the smallest corner; the cyclic order stays.
         int first = 0;
