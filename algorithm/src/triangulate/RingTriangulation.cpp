@@ -134,50 +134,70 @@ private:
 
 bool RingRun::collect(const double* xy, const std::size_t* ringEnds, std::size_t ringCount)
 {
-    w.points.clear();
-    w.x.clear();
-    w.y.clear();
     w.ringStart.clear();
-    w.following.clear();
-    if (ringCount == 0 || ringCount > kMostRings || ringEnds[ringCount - 1] > kMostPoints)
+    // Fewer than three points make no ring.
+    if (ringCount == 0 || ringCount > kMostRings || ringEnds[ringCount - 1] > kMostPoints ||
+        ringEnds[ringCount - 1] < 3) {
+        w.points.clear();
+        w.x.clear();
+        w.y.clear();
+        w.following.clear();
         return false;
+    }
+    // Sized for every input point and cut to the distinct ones at the end.
+    const std::size_t most = ringEnds[ringCount - 1];
+    w.points.resize(most);
+    w.x.resize(most);
+    w.y.resize(most);
+    w.following.resize(most);
+    std::uint32_t* const points = w.points.data();
+    double* const x = w.x.data();
+    double* const y = w.y.data();
+    std::int32_t* const following = w.following.data();
+    // The box of the points: repeats lie on points kept.
+    double left = xy[0], right = xy[0], bottom = xy[1], top = xy[1];
+    std::int32_t m = 0; // points kept
     std::size_t i = 0;
-    for (std::size_t r = 0; r < ringCount; ++r) {
-        const std::int32_t first = static_cast<std::int32_t>(w.x.size());
+    bool finite = true;
+    for (std::size_t r = 0; r < ringCount && finite; ++r) {
+        const std::int32_t first = m;
         w.ringStart.push_back(first);
         for (; i < ringEnds[r]; ++i) {
             const double px = xy[2 * i];
             const double py = xy[2 * i + 1];
-            if (!std::isfinite(px) || !std::isfinite(py))
-                return false;
-            if (static_cast<std::int32_t>(w.x.size()) > first && px == w.x.back() && py == w.y.back())
+            if (!std::isfinite(px) || !std::isfinite(py)) {
+                finite = false;
+                break;
+            }
+            if (m > first && px == x[m - 1] && py == y[m - 1])
                 continue;
-            w.points.push_back(static_cast<std::uint32_t>(i));
-            w.x.push_back(px);
-            w.y.push_back(py);
+            left = std::min(left, px);
+            right = std::max(right, px);
+            bottom = std::min(bottom, py);
+            top = std::max(top, py);
+            points[m] = static_cast<std::uint32_t>(i);
+            x[m] = px;
+            y[m] = py;
+            ++m;
         }
-        while (static_cast<std::int32_t>(w.x.size()) > first + 1 && w.x.back() == w.x[first] &&
-               w.y.back() == w.y[first]) {
-            w.points.pop_back();
-            w.x.pop_back();
-            w.y.pop_back();
+        while (m > first + 1 && x[m - 1] == x[first] && y[m - 1] == y[first])
+            --m;
+        if (m - first < 3) {
+            finite = false;
+            break;
         }
-        const std::int32_t end = static_cast<std::int32_t>(w.x.size());
-        if (end - first < 3)
-            return false;
-        for (std::int32_t k = first; k < end; ++k)
-            w.following.push_back(k + 1 == end ? first : k + 1);
+        for (std::int32_t k = first; k < m; ++k)
+            following[k] = k + 1 == m ? first : k + 1;
     }
-    n = static_cast<std::int32_t>(w.x.size());
+    w.points.resize(static_cast<std::size_t>(m));
+    w.x.resize(static_cast<std::size_t>(m));
+    w.y.resize(static_cast<std::size_t>(m));
+    w.following.resize(static_cast<std::size_t>(m));
+    if (!finite)
+        return false;
+    n = m;
     rings = static_cast<std::int32_t>(ringCount);
     w.ringStart.push_back(n);
-    double left = w.x[0], right = w.x[0], bottom = w.y[0], top = w.y[0];
-    for (std::int32_t k = 1; k < n; ++k) {
-        left = std::min(left, w.x[k]);
-        right = std::max(right, w.x[k]);
-        bottom = std::min(bottom, w.y[k]);
-        top = std::max(top, w.y[k]);
-    }
     const double span = std::max(right - left, top - bottom);
     turnBound = RingPredicates::orientationSpanBound(span);
     circleBound = RingPredicates::inCircleSpanBound(span);
