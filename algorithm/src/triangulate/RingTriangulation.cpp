@@ -103,9 +103,10 @@ private:
     bool inWedge(std::int32_t v, std::int32_t before, std::int32_t after, std::int32_t t) const;
     bool bridgeHole(std::int32_t ring);
     std::int32_t copyPlace(std::int32_t v);
-    void attach(std::int32_t side, std::int32_t onEdge);
+    // Inlined (these two): a few loads and stores, made at every cut.
+    inline void attach(std::int32_t side, std::int32_t onEdge) __attribute__((always_inline));
+    inline void unlistReflex(std::int32_t v) __attribute__((always_inline));
     bool isEar(std::int32_t v) const;
-    void unlistReflex(std::int32_t v);
     // The side of the triangle on the ring, counter-clockwise from a corner.
     std::int32_t side(std::int32_t t, int i) const { return 3 * t + i; }
     void setCorners(std::int32_t t, std::int32_t a, std::int32_t b, std::int32_t c)
