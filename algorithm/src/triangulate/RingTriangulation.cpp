@@ -235,14 +235,17 @@ bool RingRun::simple()
     std::vector<EdgeStart>& starts = w.starts;
     std::vector<EdgeBox>& boxes = w.boxes;
     const std::size_t count = static_cast<std::size_t>(n);
-    starts.resize(count);
+    // One more start, beyond every box, ends the sweep's inner loop.
+    starts.resize(count + 1);
     boxes.resize(count);
     const double* x = w.x.data();
     const double* y = w.y.data();
     const std::int32_t* following = w.following.data();
     for (std::int32_t k = 0; k < n; ++k)
         starts[k] = EdgeStart{std::min(x[k], x[following[k]]), static_cast<std::uint32_t>(k)};
-    std::sort(starts.begin(), starts.end(), [](const EdgeStart& a, const EdgeStart& b) { return a.left < b.left; });
+    std::sort(starts.begin(), starts.begin() + n,
+              [](const EdgeStart& a, const EdgeStart& b) { return a.left < b.left; });
+    starts[count] = EdgeStart{std::numeric_limits<double>::infinity(), 0};
     // The rest of every box in the order of the sweep, so that the pairs
     // are read from one list, one after the other.
     for (std::size_t i = 0; i < count; ++i) {
@@ -254,7 +257,7 @@ bool RingRun::simple()
     const EdgeBox* box = boxes.data();
     for (std::size_t i = 0; i < count; ++i) {
         const EdgeBox be = box[i];
-        for (std::size_t j = i + 1; j < count && start[j].left <= be.right; ++j) {
+        for (std::size_t j = i + 1; start[j].left <= be.right; ++j) {
             // Most boxes that overlap are of edges that follow one another.
             if (box[j].top < be.bottom || box[j].bottom > be.top)
                 continue;
