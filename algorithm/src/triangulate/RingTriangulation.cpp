@@ -66,6 +66,16 @@ struct Work {
     std::vector<std::int32_t> stack;
 };
 
+// Lists read by place alone only grow: the places beyond this run's are
+// left as they were, not written anew at every run that has more places
+// than the one before.
+template <class T>
+void growTo(std::vector<T>& list, std::size_t size)
+{
+    if (list.size() < size)
+        list.resize(size);
+}
+
 // The lists of the calling thread. Reached once a run: a thread-local
 // object of a shared library is looked up through a call, which inlined code
 // would repeat at every use.
@@ -150,7 +160,7 @@ bool RingRun::collect(const double* xy, const std::size_t* ringEnds, std::size_t
     w.points.resize(most);
     w.x.resize(most);
     w.y.resize(most);
-    w.following.resize(most);
+    growTo(w.following, most);
     std::uint32_t* const points = w.points.data();
     double* const x = w.x.data();
     double* const y = w.y.data();
@@ -193,7 +203,6 @@ bool RingRun::collect(const double* xy, const std::size_t* ringEnds, std::size_t
     w.points.resize(static_cast<std::size_t>(m));
     w.x.resize(static_cast<std::size_t>(m));
     w.y.resize(static_cast<std::size_t>(m));
-    w.following.resize(static_cast<std::size_t>(m));
     if (!finite)
         return false;
     n = m;
@@ -236,8 +245,8 @@ bool RingRun::simple()
     std::vector<EdgeBox>& boxes = w.boxes;
     const std::size_t count = static_cast<std::size_t>(n);
     // One more start, beyond every box, ends the sweep's inner loop.
-    starts.resize(count + 1);
-    boxes.resize(count);
+    growTo(starts, count + 1);
+    growTo(boxes, count);
     const double* x = w.x.data();
     const double* y = w.y.data();
     const std::int32_t* following = w.following.data();
@@ -528,9 +537,9 @@ void RingRun::attach(std::int32_t s, std::int32_t onEdge)
 bool RingRun::clip()
 {
     const std::size_t count = static_cast<std::size_t>(places);
-    w.convex.resize(count);
-    w.edgeSide.resize(count);
-    w.reflexSlot.resize(count);
+    growTo(w.convex, count);
+    growTo(w.edgeSide, count);
+    growTo(w.reflexSlot, count);
     w.reflex.clear();
     w.reflexX.clear();
     w.reflexY.clear();
