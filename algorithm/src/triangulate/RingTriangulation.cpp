@@ -68,7 +68,8 @@ struct Work {
 
 // Lists read by place alone only grow: the places beyond this run's are
 // left as they were, not written anew at every run that has more places
-// than the one before.
+// than the one before. (The run's own places are all written before they
+// are read.)
 template <class T>
 void growTo(std::vector<T>& list, std::size_t size)
 {
@@ -157,9 +158,9 @@ bool RingRun::collect(const double* xy, const std::size_t* ringEnds, std::size_t
     }
     // Sized for every input point and cut to the distinct ones at the end.
     const std::size_t most = ringEnds[ringCount - 1];
-    w.points.resize(most);
-    w.x.resize(most);
-    w.y.resize(most);
+    growTo(w.points, most);
+    growTo(w.x, most);
+    growTo(w.y, most);
     growTo(w.following, most);
     std::uint32_t* const points = w.points.data();
     double* const x = w.x.data();
@@ -200,9 +201,6 @@ bool RingRun::collect(const double* xy, const std::size_t* ringEnds, std::size_t
         for (std::int32_t k = first; k < m; ++k)
             following[k] = k + 1 == m ? first : k + 1;
     }
-    w.points.resize(static_cast<std::size_t>(m));
-    w.x.resize(static_cast<std::size_t>(m));
-    w.y.resize(static_cast<std::size_t>(m));
     if (!finite)
         return false;
     n = m;
@@ -358,11 +356,17 @@ bool RingRun::inWedge(std::int32_t v, std::int32_t before, std::int32_t after, s
 // A new place at the point of place v.
 std::int32_t RingRun::copyPlace(std::int32_t v)
 {
-    w.points.push_back(w.points[v]);
-    w.x.push_back(w.x[v]);
-    w.y.push_back(w.y[v]);
-    w.previous.push_back(NONE);
-    w.next.push_back(NONE);
+    const std::size_t at = static_cast<std::size_t>(places);
+    growTo(w.points, at + 1);
+    growTo(w.x, at + 1);
+    growTo(w.y, at + 1);
+    growTo(w.previous, at + 1);
+    growTo(w.next, at + 1);
+    w.points[at] = w.points[v];
+    w.x[at] = w.x[v];
+    w.y[at] = w.y[v];
+    w.previous[at] = NONE;
+    w.next[at] = NONE;
     return places++;
 }
 
@@ -444,11 +448,11 @@ bool RingRun::bridge()
     const std::int32_t end = w.ringStart[1];
     // The outer ring's places are all set below; only the holes' start
     // outside the ring to clip.
-    w.previous.resize(static_cast<std::size_t>(n));
-    w.next.resize(static_cast<std::size_t>(n));
+    growTo(w.previous, static_cast<std::size_t>(n));
+    growTo(w.next, static_cast<std::size_t>(n));
     if (rings > 1) {
-        std::fill(w.previous.begin() + end, w.previous.end(), NONE);
-        std::fill(w.next.begin() + end, w.next.end(), NONE);
+        std::fill(w.previous.begin() + end, w.previous.begin() + n, NONE);
+        std::fill(w.next.begin() + end, w.next.begin() + n, NONE);
         w.bridged.assign(static_cast<std::size_t>(n), 0);
     }
     for (std::int32_t k = 0; k < end; ++k) {
