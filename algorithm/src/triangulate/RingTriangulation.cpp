@@ -551,9 +551,12 @@ bool RingRun::clip()
     // triangle is cut, the others as the triangle across them is.
     w.corners.resize(3 * (count - 2));
     w.twins.resize(3 * (count - 2));
-    // The inner edges, one side each: fewer than the places.
-    if (w.stack.size() < count + 4)
-        w.stack.resize(count + 4);
+    // The inner edges, one side each: three fewer than the places, and one
+    // more for each bridge, whose two ways become one inner edge (with
+    // eight holes more than the places).
+    const std::size_t innerMost = count + w.bridgeEdges.size() / 2;
+    if (w.stack.size() < innerMost + 4)
+        w.stack.resize(innerMost + 4);
     inner = 0;
     w.bridgeSides.assign(w.bridgeEdges.size(), NONE);
     std::int32_t t = 0;

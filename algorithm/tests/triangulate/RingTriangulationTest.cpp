@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 using namespace Vel::Algorithm;
@@ -186,6 +187,42 @@ TEST(RingTriangulationTest, OwnTrianglesAreTheEnginesOrItStepsAside)
         EXPECT_EQ(center.getX(), engine.center.getX());
         EXPECT_EQ(center.getY(), engine.center.getY());
     }
+}
+
+// The most rings a polygon's own triangulation takes: an outer ring and
+// eight holes, every hole bridged in. Its inner edges (the bridges among
+// them) outnumber the places of the ring to clip, so the list of edges the
+// flips start from must hold more than one edge a place. Run in a thread of
+// its own, whose work lists are new and no larger than this polygon asks.
+TEST(RingTriangulationTest, EightHolesInFreshWorkLists)
+{
+    std::vector<Coords> holes;
+    for (int i = 0; i < 8; ++i) {
+        const double x = 3.0 + 5.1 * i;
+        const double y = 3.0 + 0.37 * i;
+        const double k = 1.0 + 0.05 * i;
+        holes.push_back({{x, y}, {x + 2.1 * k, y + 0.3}, {x + 2.4 * k, y + 2.6 * k}, {x + 0.2, y + 2.2 * k}, {x, y}});
+    }
+    // The outer ring with points enough near every hole: a bridge ends on
+    // a point no other bridge ends on.
+    Coords outer;
+    for (int i = 0; i <= 16; ++i)
+        outer.push_back({2.9 * i, -0.3 * std::sin(1.7 * i)});
+    for (int i = 16; i >= 0; --i)
+        outer.push_back({2.9 * i + 0.13, 11.0 + 0.4 * std::cos(1.3 * i)});
+    outer.push_back(outer.front());
+    const Owned<Polygon> shape = polygon(outer);
+    for (const Coords& hole : holes)
+        shape->addInteriorRing(ring(hole).release(), true);
+    const Answer engine = engineAnswer(shape.get());
+    Answer own;
+    bool vouched = false;
+    std::thread run([&] { vouched = ownAnswer(shape.get(), own); });
+    run.join();
+    ASSERT_TRUE(vouched);
+    EXPECT_EQ(own.triangles, engine.triangles);
+    EXPECT_EQ(own.center.getX(), engine.center.getX());
+    EXPECT_EQ(own.center.getY(), engine.center.getY());
 }
 
 // The chosen triangle and its centroid do not depend on the order of the
