@@ -1,0 +1,66 @@
+#include <Algorithm/index/RadixPasses.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <random>
+#include <utility>
+#include <vector>
+
+using Vel::Algorithm::radixPasses;
+
+namespace {
+
+// Items are (key, position): a stable sort by the digits passed over keeps
+// equal digits in position order, which the position shows.
+using Item = std::pair<std::uint64_t, std::size_t>;
+
+std::vector<Item> sortedByPasses(const std::vector<Item>& items, std::initializer_list<unsigned> shifts)
+{
+    std::vector<Item> from(items);
+    std::vector<Item> to(items.size());
+    const Item* sorted = radixPasses(from.data(), to.data(), from.size(), shifts,
+                                     [](const Item& item) { return item.first; });
+    return std::vector<Item>(sorted, sorted + items.size());
+}
+
+std::vector<Item> stableSorted(std::vector<Item> items, std::uint64_t mask)
+{
+    std::stable_sort(items.begin(), items.end(),
+                     [mask](const Item& a, const Item& b) { return (a.first & mask) < (b.first & mask); });
+    return items;
+}
+
+} // namespace
+
+// Every number of passes (those counted by a fixed routine and the others)
+// gives the stable order of the digits it covers: keys with many ties, some
+// digits shared by every key (a pass skipped), some differing only above
+// the digits sorted (left in position order).
+TEST(RadixPassesTest, EveryPassCountSortsStablyByItsDigits)
+{
+    std::mt19937_64 random(7);
+    std::vector<Item> items;
+    for (std::size_t i = 0; i < 5000; ++i) {
+        // Few distinct low digits, random high ones, bits 22-32 the same.
+        const std::uint64_t key = (random() % 37) | ((random() % 5) << 11) | (std::uint64_t(0x155) << 22) |
+            ((random() >> 40) << 33);
+        items.push_back(Item(key, i));
+    }
+    const std::uint64_t d1 = (std::uint64_t(1) << 11) - 1;
+    const std::uint64_t d2 = (std::uint64_t(1) << 22) - 1;
+    const std::uint64_t d3 = (std::uint64_t(1) << 33) - 1;
+    const std::uint64_t d4 = (std::uint64_t(1) << 44) - 1;
+    const std::uint64_t d5 = (std::uint64_t(1) << 55) - 1;
+    EXPECT_EQ(sortedByPasses(items, {0u}), stableSorted(items, d1));
+    EXPECT_EQ(sortedByPasses(items, {0u, 11u}), stableSorted(items, d2));
+    EXPECT_EQ(sortedByPasses(items, {0u, 11u, 22u}), stableSorted(items, d3));
+    EXPECT_EQ(sortedByPasses(items, {0u, 11u, 22u, 33u}), stableSorted(items, d4));
+    EXPECT_EQ(sortedByPasses(items, {0u, 11u, 22u, 33u, 44u}), stableSorted(items, d5));
+    EXPECT_EQ(sortedByPasses(items, {0u, 11u, 22u, 33u, 44u, 55u}), stableSorted(items, ~std::uint64_t(0)));
+    // Passes over the upper digits only, as the curve order sorts its keys.
+    EXPECT_EQ(sortedByPasses(items, {33u, 44u, 55u}), stableSorted(items, ~d3));
+}
