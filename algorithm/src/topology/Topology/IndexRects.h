@@ -10,6 +10,7 @@
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/Envelope.h>
 
+#include "index/CurveOrder.h"
 #include "index/SegmentBoxIndex.h"
 
 #include <cstddef>
@@ -61,16 +62,16 @@ template <class Entity, class Tree, class Bounds>
 void Topology::packInCurveOrder(Tree& tree, std::vector<Entity*>& indexed, const Bounds& bounds)
 {
     static_assert(std::is_same<Bounds, SegmentBoxIndex::CentreBounds>::value, "the extent of the centres");
-    std::vector<std::uint64_t> order = SegmentBoxIndex::hilbertOrder(
+    // The rectangles are read from the entities as the order takes them
+    // (the order of SegmentBoxIndex::hilbertOrder over the same boxes).
+    Entity* const* const entities = indexed.data();
+    std::vector<std::uint64_t> order = curve::curveOrder(
         indexed.size(),
-        [](const void* context, const std::uint32_t* ids, std::size_t n, SegmentBoxIndex::Box* out) {
-            Entity* const* entities = static_cast<Entity* const*>(context);
-            for (std::size_t k = 0; k < n; ++k) {
-                const TopoIndexRect& rect = entities[ids[k]]->m_indexRect;
-                out[k] = SegmentBoxIndex::Box{rect.min[0], rect.min[1], rect.max[0], rect.max[1]};
-            }
+        [entities](std::size_t i) {
+            const TopoIndexRect& rect = entities[i]->m_indexRect;
+            return SegmentBoxIndex::Box{rect.min[0], rect.min[1], rect.max[0], rect.max[1]};
         },
-        indexed.data(), bounds);
+        bounds);
     // The order's positions become the entities themselves, and their list
     // goes before the tree is built.
     for (std::uint64_t& at : order)
