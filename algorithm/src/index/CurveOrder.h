@@ -135,8 +135,19 @@ std::vector<std::uint64_t> curveOrder(std::size_t n, BoxAt boxAt, const SegmentB
         // them, which was the largest memory of such a packing.
         std::vector<std::uint64_t> keyed;
         keyed.reserve(n);
-        for (std::size_t i = 0; i < n; ++i)
-            keyed.push_back((static_cast<std::uint64_t>(curveIndex(boxAt(i))) << 32) | i);
+        // The keys are made a run at a time on the stack and appended
+        // together: a copy into the room reserved instead of a test of the
+        // room for every key (a call of its own where the compiler would not
+        // take it into the loop).
+        constexpr std::size_t kKeyRun = 256;
+        std::uint64_t run[kKeyRun];
+        for (std::size_t i = 0; i < n;) {
+            const std::size_t end = std::min(n, i + kKeyRun);
+            std::size_t made = 0;
+            for (; i < end; ++i)
+                run[made++] = (static_cast<std::uint64_t>(curveIndex(boxAt(i))) << 32) | i;
+            keyed.insert(keyed.end(), run, run + made);
+        }
         if (n < kRadixSortMin) {
             std::sort(keyed.begin(), keyed.end());
         } else if (n >= kInPlaceSortMin) {
