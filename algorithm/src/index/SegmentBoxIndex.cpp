@@ -147,12 +147,6 @@ std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(std::size_t boxCount, B
     return curve::curveOrder(boxCount, BatchedBoxes(boxes, context, boxCount), bounds);
 }
 
-std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(std::size_t boxCount, BoxSource boxes, const void* context,
-                                                         const CentreBounds& bounds)
-{
-    return curve::curveOrder(boxCount, BatchedBoxes(boxes, context, boxCount), bounds);
-}
-
 void SegmentBoxIndex::packCurveIds(std::size_t count, BoxSource boxes, const void* context)
 {
     checkIdRange(count);

@@ -187,11 +187,6 @@ public:
             maxY = std::max(maxY, cy);
         }
     };
-    // The same order from a source, with the centres' extent taken by the
-    // caller over the same boxes in the same order (while they were read
-    // for another reason): the boxes are read once instead of twice.
-    static std::vector<std::uint64_t> hilbertOrder(std::size_t boxCount, BoxSource boxes, const void* context,
-                                                   const CentreBounds& bounds);
 
     static bool overlaps(const Box& a, const Box& b)
     {

@@ -1,3 +1,4 @@
+#include "index/CurveOrder.h"
 #include "index/KeySlotTable.h"
 #include "index/KeySort.h"
 #include "index/SegmentBoxIndex.h"
@@ -256,7 +257,10 @@ TEST(SegmentBoxIndex, HilbertOrderWithTheCallersExtentIsTheOrderFromTheSource)
         for (const SegmentBoxIndex::Box& b : boxes)
             bounds.add(b.minX, b.minY, b.maxX, b.maxY);
         const std::vector<std::uint64_t> fromSource = SegmentBoxIndex::hilbertOrder(boxes.size(), source, boxes.data());
-        EXPECT_EQ(SegmentBoxIndex::hilbertOrder(boxes.size(), source, boxes.data(), bounds), fromSource)
+        // The topology's packings take the extent as they list the boxes.
+        EXPECT_EQ(Vel::Algorithm::curve::curveOrder(
+                      boxes.size(), [&boxes](std::size_t i) { return boxes[i]; }, bounds),
+                  fromSource)
             << boxes.size() << " boxes";
         EXPECT_EQ(SegmentBoxIndex::hilbertOrder(boxes), fromSource) << boxes.size() << " boxes";
     }
