@@ -33,25 +33,37 @@ void eraseIf(AlgorithmVectorT<T*>& list, IsMember isMember)
         list.erase(end, list.end());
 }
 
+// Up to this many members are compared directly rather than hashed for
+// every entry of the list (one removal's arcs, say).
+constexpr std::size_t kFewMembers = 8;
+
+// Closes the list up in place without the count members listed at first,
+// keeping the order; isMember(entry) tells the same of any entry, and is
+// asked only when the members are more than a few (the list at first is
+// then not read).
+template <class T, class Member, class IsMember>
+void eraseMembers(AlgorithmVectorT<T*>& list, const Member* first, std::size_t count, IsMember isMember)
+{
+    if (count == 0)
+        return;
+    if (count <= kFewMembers) {
+        eraseIf(list, [first, count](T* item) { return std::find(first, first + count, item) != first + count; });
+        return;
+    }
+    eraseIf(list, isMember);
+}
+
 // Closes the list up in place without the members of the set, keeping the
-// order. A handful of members (one removal's arcs, say) are compared
-// directly rather than hashed for every entry of the list.
+// order.
 template <class T, class Set>
 void eraseMembers(AlgorithmVectorT<T*>& list, const Set& remove)
 {
-    if (remove.empty())
-        return;
-    const auto closeUp = [&list](auto isMember) { eraseIf(list, isMember); };
-    const std::size_t kFew = 8;
-    if (remove.size() <= kFew) {
-        const T* few[kFew];
-        std::size_t count = 0;
+    const T* few[kFewMembers];
+    std::size_t count = 0;
+    if (remove.size() <= kFewMembers)
         for (const T* item : remove)
             few[count++] = item;
-        closeUp([&few, count](T* item) { return std::find(few, few + count, item) != few + count; });
-        return;
-    }
-    closeUp([&remove](T* item) { return remove.find(item) != remove.end(); });
+    eraseMembers(list, few, remove.size(), [&remove](T* item) { return remove.find(item) != remove.end(); });
 }
 
 } // namespace TopologyListEdit

@@ -342,7 +342,6 @@ void Topology::updateArcPostProcess(TopoUpdateInfo& info)
     // block freed after the arcs' many small blocks (their lines and
     // vertices) would have the allocator merge all of those first.
     AlgorithmVectorT<TopoArc*>& removedArcs = *info.removedArcs;
-    const std::size_t kFewListed = 8;
     {
         TopologyPointerSet<TopoArc> arcs(removedArcs.size());
         // The arcs still listed, each once, in record order.
@@ -361,23 +360,19 @@ void Topology::updateArcPostProcess(TopoUpdateInfo& info)
         if (m_listEditDepth > 0) {
             for (const TopoArc* arc : listedArcs)
                 takeOutOfList(m_arcs, m_arcHoles, arc);
-        } else if (listedArcs.empty()) {
-            // Nothing to take out of the list.
-        } else if (listedArcs.size() <= kFewListed) {
-            // A handful (one edit's arcs) are compared directly rather than
-            // hashed for every entry of the list.
-            TopologyListEdit::eraseIf(m_arcs, [&listedArcs](const TopoArc* arc) {
-                return std::find(listedArcs.begin(), listedArcs.end(), arc) != listedArcs.end();
-            });
         } else {
             // When every arc of the record is still listed (a run of cuts),
-            // the table of the record is the table of the listed arcs.
-            TopologyPointerSet<TopoArc> listed(listedArcs.size() == arcs.size() ? 0 : listedArcs.size());
-            if (listedArcs.size() != arcs.size())
+            // the table of the record is the table of the listed arcs; a
+            // few are compared directly and need none.
+            const bool ownTable =
+                listedArcs.size() > TopologyListEdit::kFewMembers && listedArcs.size() != arcs.size();
+            TopologyPointerSet<TopoArc> listed(ownTable ? listedArcs.size() : 0);
+            if (ownTable)
                 for (const TopoArc* arc : listedArcs)
                     listed.insert(arc);
-            const TopologyPointerSet<TopoArc>& members = listedArcs.size() == arcs.size() ? arcs : listed;
-            TopologyListEdit::eraseIf(m_arcs, [&members](const TopoArc* arc) { return members.contains(arc); });
+            const TopologyPointerSet<TopoArc>& members = ownTable ? listed : arcs;
+            TopologyListEdit::eraseMembers(m_arcs, listedArcs.data(), listedArcs.size(),
+                                           [&members](const TopoArc* arc) { return members.contains(arc); });
         }
     }
     for (TopoArc*& arc : removedArcs) {
