@@ -700,7 +700,6 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
         if (!m_islandPolygons.empty() && m_splitRings->depth > 1) {
             // A caller's scope is open (this split's own is the inner one):
             // the islands are searched when the rings are rewritten.
-            packHeldIslands();
             m_splitRings->islandReach.include(covered.getMinX(), covered.getMinY());
             m_splitRings->islandReach.include(covered.getMaxX(), covered.getMaxY());
             m_splitRings->islandsDeferred = true;
