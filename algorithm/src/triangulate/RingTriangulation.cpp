@@ -149,14 +149,10 @@ bool RingRun::collect(const double* xy, const std::size_t* ringEnds, std::size_t
     w.ringStart.clear();
     // Fewer than three points make no ring.
     if (ringCount == 0 || ringCount > kMostRings || ringEnds[ringCount - 1] > kMostPoints ||
-        ringEnds[ringCount - 1] < 3) {
-        w.points.clear();
-        w.x.clear();
-        w.y.clear();
-        w.following.clear();
+        ringEnds[ringCount - 1] < 3)
         return false;
-    }
-    // Sized for every input point and cut to the distinct ones at the end.
+    // Room for every input point; the distinct ones are written from the
+    // first place on.
     const std::size_t most = ringEnds[ringCount - 1];
     growTo(w.points, most);
     growTo(w.x, most);
