@@ -52,6 +52,37 @@ inline unsigned takeDigitBits(std::size_t n, unsigned& shift)
     return digitBits;
 }
 
+// Deals the n entries of a range into buckets by digitOf(entry), in place:
+// each entry is moved straight to the next free place of its bucket, and
+// the one found there moved on in turn. get(i) and set(i, value) read and
+// write place i of the range. Returns the end of every bucket (Bound: the
+// width of the counts).
+template <class Bound, class Get, class Set, class DigitOf>
+std::vector<Bound> dealByDigit(std::size_t n, std::size_t buckets, Get get, Set set, DigitOf digitOf)
+{
+    std::vector<Bound> next(buckets + 1, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        ++next[digitOf(get(i)) + 1];
+    for (std::size_t b = 0; b < buckets; ++b)
+        next[b + 1] += next[b];
+    std::vector<Bound> end(next.begin() + 1, next.end());
+    for (std::size_t b = 0; b < buckets; ++b) {
+        while (next[b] < end[b]) {
+            auto moving = get(next[b]);
+            std::size_t home = digitOf(moving);
+            while (home != b) {
+                const std::size_t at = next[home]++;
+                auto there = get(at);
+                set(at, moving);
+                moving = there;
+                home = digitOf(moving);
+            }
+            set(next[b]++, moving);
+        }
+    }
+    return end;
+}
+
 // Sorts n words of a table in place, read and written through get(i) and
 // set(i, value), each holding its value in its lowest `shift` bits: a pass
 // deals the words of a range into up to 2,048 buckets by their next 11 bits
@@ -74,26 +105,10 @@ void sortWordsFrom(Words& words, std::size_t first, std::size_t n, unsigned shif
     const unsigned digitBits = takeDigitBits(n, shift);
     const std::size_t buckets = std::size_t(1) << digitBits;
     const std::uint64_t mask = buckets - 1;
-    std::vector<std::uint32_t> next(buckets + 1, 0);
-    for (std::size_t i = 0; i < n; ++i)
-        ++next[static_cast<std::size_t>((words.get(first + i) >> shift) & mask) + 1];
-    for (std::size_t b = 0; b < buckets; ++b)
-        next[b + 1] += next[b];
-    const std::vector<std::uint32_t> end(next.begin() + 1, next.end());
-    for (std::size_t b = 0; b < buckets; ++b) {
-        while (next[b] < end[b]) {
-            std::uint64_t moving = words.get(first + next[b]);
-            std::size_t home = static_cast<std::size_t>((moving >> shift) & mask);
-            while (home != b) {
-                const std::size_t at = first + next[home]++;
-                const std::uint64_t there = words.get(at);
-                words.set(at, moving);
-                moving = there;
-                home = static_cast<std::size_t>((moving >> shift) & mask);
-            }
-            words.set(first + next[b]++, moving);
-        }
-    }
+    const std::vector<std::uint32_t> end = dealByDigit<std::uint32_t>(
+        n, buckets, [&words, first](std::size_t i) -> std::uint64_t { return words.get(first + i); },
+        [&words, first](std::size_t i, std::uint64_t value) { words.set(first + i, value); },
+        [shift, mask](std::uint64_t word) { return static_cast<std::size_t>((word >> shift) & mask); });
     std::size_t begin = 0;
     for (std::size_t b = 0; b < buckets; ++b) {
         if (end[b] - begin > 1)
@@ -143,23 +158,9 @@ void sortPointsFrom(P* points, std::size_t n)
     const auto digitOf = [&](const P& p) {
         return static_cast<std::size_t>((coordinateOrder(p.x) >> shift) & mask);
     };
-    std::vector<std::size_t> next(buckets + 1, 0);
-    for (std::size_t i = 0; i < n; ++i)
-        ++next[digitOf(points[i]) + 1];
-    for (std::size_t b = 0; b < buckets; ++b)
-        next[b + 1] += next[b];
-    const std::vector<std::size_t> end(next.begin() + 1, next.end());
-    for (std::size_t b = 0; b < buckets; ++b) {
-        while (next[b] < end[b]) {
-            P moving = points[next[b]];
-            std::size_t home = digitOf(moving);
-            while (home != b) {
-                std::swap(moving, points[next[home]++]);
-                home = digitOf(moving);
-            }
-            points[next[b]++] = moving;
-        }
-    }
+    const std::vector<std::size_t> end = dealByDigit<std::size_t>(
+        n, buckets, [points](std::size_t i) -> P { return points[i]; },
+        [points](std::size_t i, const P& value) { points[i] = value; }, digitOf);
     std::size_t begin = 0;
     for (std::size_t b = 0; b < buckets; ++b) {
         if (end[b] - begin > 1)
