@@ -10,8 +10,6 @@
 // corners so read are lexicographically smallest, and the centroid is summed
 // in that order.
 
-#include "triangulate/TriangleCornersArea.h"
-
 #include <Geometries/Point.h>
 
 #include <cmath>
