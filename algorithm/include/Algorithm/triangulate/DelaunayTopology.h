@@ -149,6 +149,16 @@ public:
     // When not 0, only that many segments at the start of the segment list
     // mark arcs as constrained.
     void setConstrainLineCount(unsigned long long count) { m_constrainLineCount = count; }
+    // Whether a build leaves the index entries of what it makes (a triangle's
+    // corners, an arc's ends, and the node points they name) to the first
+    // step that reads them (a search, a centroid flagging, the as-built
+    // sliver pass, an entity added directly, a copy into this topology or
+    // the next build), which makes them then from the lists as they stand:
+    // what the searches find is the same while the lists are as built. For
+    // an owner that does not search: the entries, as large as a good part
+    // of the entities, are then never written, and the node points go with
+    // the build. Off by default; a clear keeps it.
+    void setDeferredIndexEntries(bool deferred) { m_deferEntries = deferred; }
 
     // ---- Node attributes --------------------------------------------------
 
@@ -263,9 +273,11 @@ private:
     static constexpr std::uint32_t kMadeBit = std::uint32_t(1) << 31;
     // slivers: tested on each triangle as it is made (see
     // buildDelaunayTopologyOutside); its select is the flag.
+    // noteEntries false: the index entries wait (see
+    // setDeferredIndexEntries).
     void buildTriangles(const Delaunay::DelaunayTriangulation& record, unsigned long long nodeBase, bool flag,
                         const std::uint32_t* omitted = nullptr, std::size_t omittedCount = 0,
-                        bool pointsNoted = false, const SliverTest* slivers = nullptr);
+                        bool pointsNoted = false, const SliverTest* slivers = nullptr, bool noteEntries = true);
     // The test of setTinyFlatAsBuilt on a triangle with three arcs, flagged
     // the test's select, whose edge lengths are given in any order (sorted
     // here), with its noted corners or, null, its nodes: deselects a sliver.
@@ -280,13 +292,21 @@ private:
     // left out (flat lists whose every edge is marked, every triangle with
     // three distinct corners among the points, every neighbour listing the
     // triangle back).
-    // xy: the record's points as noted.
+    // xy: the record's points as noted, nodeCount of them (the record's
+    // own lists may have let them go).
     std::vector<std::uint32_t> trianglesInAreas(const Delaunay::DelaunayTriangulation& record, const double* xy,
+                                                std::size_t nodeCount,
                                                 const std::vector<const Geometries::Polygon*>& areas,
                                                 std::size_t& count) const;
     TriTopoArc* findArc(TriTopoNode* a, TriTopoNode* b) const;
-    void indexTriangle(TriTopoPolygon* triangle);
-    void indexArc(TriTopoArc* arc);
+    void indexTriangle(TriTopoPolygon* triangle) const;
+    void indexArc(TriTopoArc* arc) const;
+    // Makes the entries the last build left to later (see
+    // setDeferredIndexEntries), as indexTriangle and indexArc make them, in
+    // list order; nothing when none wait.
+    void enterWaitingEntries() const;
+    // Lets go of the noted points when no entry names them.
+    void dropUnnamedPoints() const;
     // Put the triangles (arcs) not yet in their index into it, in the order
     // they came; called before every search of that index.
     void flushTriangleIndex() const;
@@ -401,6 +421,12 @@ private:
     // entered their index and no triangle is listed.
     mutable std::vector<double> m_notedPoints;
     mutable std::vector<double> m_arcPoints;
+    // The positions in the lists of the triangles and arcs a build left
+    // without entries (see setDeferredIndexEntries), first and end; the
+    // same for none.
+    bool m_deferEntries = false;
+    mutable std::size_t m_waitingTriangles[2] = {0, 0};
+    mutable std::size_t m_waitingArcs[2] = {0, 0};
     std::vector<bool> m_flagMemory;
     double m_tinyAreaScale;
     unsigned char m_triangleSkeletonMode;

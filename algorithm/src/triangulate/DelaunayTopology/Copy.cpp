@@ -225,7 +225,9 @@ void DelaunayTopology::copyDelaunay(DelaunayTopology& target, const TriTopoPolyg
     target.m_nodes.reserve(nodeBase + sourceNodes.items().size());
     target.reservePools(sourceNodes.items().size(), sourceArcs.items().size(), sourceTriangles.items().size());
     // The index entries waiting for the first search, one per arc and per
-    // triangle, with their points: room made once instead of regrown.
+    // triangle, with their points: room made once instead of regrown,
+    // after those a build of the target left to later.
+    target.enterWaitingEntries();
     target.m_pendingArcs.reserve(target.m_pendingArcs.size() + sourceArcs.items().size());
     target.m_arcPoints.reserve(target.m_arcPoints.size() + 4 * sourceArcs.items().size());
     target.m_triangleEntries.reserve(target.m_triangleEntries.size() + triangleCount);

@@ -654,6 +654,7 @@ void DelaunayTopology::buildDelaunayTopologyOutside(Delaunay::DelaunayType type,
     delaunay.buildDelaunayTriangulation(type, nullptr);
     const Delaunay::DelaunayTriangulation& record = *delaunay.getDelaunayTriangulation();
     // As buildDelaunayTopology(delaunay, flag) sets out.
+    enterWaitingEntries();
     const unsigned long long nodeBase = m_nodes.size();
     m_builtTriangles = m_triangles.size();
     m_builtEntries = m_triangleEntries.size();
@@ -669,31 +670,36 @@ void DelaunayTopology::buildDelaunayTopologyOutside(Delaunay::DelaunayType type,
         // The node points are noted once, for the centre tests and then for
         // the build, which would note them.
         const std::size_t pointBase = notePoints(record);
-        std::size_t omittedCount = 0;
-        const std::vector<std::uint32_t> omitted =
-            trianglesInAreas(record, m_notedPoints.data() + 2 * pointBase, areas, omittedCount);
         // From here on the points are read from the noted ones, and the
         // arcs take their segment type from the edge marks unless a count
         // of constraint lines limits which segments count: what nothing
         // reads any more goes now. Its room, on the heap (the segment list
         // always, the points when the owner reserved them there), is taken
-        // by the entities and lists made next, which would take fresh pages
-        // otherwise.
+        // by the centre tests' tables and the entities and lists made next,
+        // which would take fresh pages otherwise.
         if (!keepInput) {
             delaunay.releasePoints();
             if (m_constrainLineCount == 0 && edgeMarksRead(record, DelaunayTriangleLists(record)))
                 delaunay.releaseSegments();
         }
+        std::size_t omittedCount = 0;
+        const std::vector<std::uint32_t> omitted = trianglesInAreas(
+            record, m_notedPoints.data() + 2 * pointBase, m_nodes.size() - nodeBase, areas, omittedCount);
         if (omitted.empty()) {
             buildTriangles(record, nodeBase, flag, nullptr, 0, true);
         } else {
             if (!m_standIn)
                 m_standIn.reset(new TriTopoPolygon());
             m_standIn->m_flag = !flag;
+            // The entries are read below only by a sliver pass after the
+            // build (the centroid tests are made already).
             buildTriangles(record, nodeBase, flag, omitted.data(), omittedCount, true,
-                           slivered && slivers->select == flag ? slivers : nullptr);
+                           slivered && slivers->select == flag ? slivers : nullptr,
+                           !m_deferEntries || (slivers && !slivered));
             leftOut = true;
         }
+        if (m_deferEntries)
+            dropUnnamedPoints();
     }
     delaunay.releaseTriangles();
     if (!keepInput) {
@@ -759,7 +765,7 @@ struct RecordBoxes {
 } // namespace
 
 std::vector<std::uint32_t> DelaunayTopology::trianglesInAreas(const Delaunay::DelaunayTriangulation& record,
-                                                              const double* xy,
+                                                              const double* xy, std::size_t nodeCount,
                                                               const std::vector<const Geometries::Polygon*>& areas,
                                                               std::size_t& count) const
 {
@@ -773,7 +779,6 @@ std::vector<std::uint32_t> DelaunayTopology::trianglesInAreas(const Delaunay::De
         record.flatTriangles.size() != entries || record.flatEdgeMarks.size() != entries ||
         record.flatNeighbors.size() != entries || triangles >= kMadeBit || triangles > kMostLeftOutFrom)
         return ranks;
-    const std::size_t nodeCount = record.pointZs.empty() ? record.points.size() : record.pointZs.size();
     const std::uint32_t* const corners = record.flatTriangles.data();
     const std::uint32_t* const neighbours = record.flatNeighbors.data();
     const unsigned char* const marks = record.flatEdgeMarks.data();
@@ -850,13 +855,17 @@ void DelaunayTopology::buildDelaunayTopology(const Delaunay& delaunay, bool flag
     // Corners and neighbours are read relative to what this build adds, so
     // a topology that already holds entities is extended, not cross-linked.
     const unsigned long long nodeBase = m_nodes.size();
-    // What this build adds, if anything, starts here.
+    // What this build adds, if anything, starts here, after the entries an
+    // earlier build left to later.
+    enterWaitingEntries();
     m_builtTriangles = m_triangles.size();
     m_builtEntries = m_triangleEntries.size();
     buildNodes(record);
     if (m_nodes.size() == nodeBase)
         return;
-    buildTriangles(record, nodeBase, flag);
+    buildTriangles(record, nodeBase, flag, nullptr, 0, false, nullptr, !m_deferEntries);
+    if (m_deferEntries)
+        dropUnnamedPoints();
 }
 
 void DelaunayTopology::buildNodes(const Delaunay::DelaunayTriangulation& record)
@@ -921,7 +930,7 @@ std::size_t DelaunayTopology::notePoints(const Delaunay::DelaunayTriangulation& 
 
 void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& record, unsigned long long nodeBase,
                                       bool flag, const std::uint32_t* omitted, std::size_t omittedCount,
-                                      bool pointsNoted, const SliverTest* slivers)
+                                      bool pointsNoted, const SliverTest* slivers, bool noteEntries)
 {
     const DelaunayTriangleLists input(record);
     const unsigned long long nodeCount = m_nodes.size() - nodeBase;
@@ -983,10 +992,12 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 arcCount += i >= listed || input.neighbour(t, i) > t;
         }
     }
-    m_pendingArcs.reserve(m_pendingArcs.size() + arcCount);
-    m_triangleEntries.reserve(m_triangleEntries.size() + count - omittedCount);
-    LargeTableBlocks::adviseRoomHugePages(m_pendingArcs);
-    LargeTableBlocks::adviseRoomHugePages(m_triangleEntries);
+    if (noteEntries) {
+        m_pendingArcs.reserve(m_pendingArcs.size() + arcCount);
+        m_triangleEntries.reserve(m_triangleEntries.size() + count - omittedCount);
+        LargeTableBlocks::adviseRoomHugePages(m_pendingArcs);
+        LargeTableBlocks::adviseRoomHugePages(m_triangleEntries);
+    }
     reservePools(0, arcCount, count - omittedCount);
     // Straight from the pools reserved for them: the entities' constructors
     // cannot throw, and the slots are taken in line.
@@ -1201,16 +1212,42 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     // cannot name an arc; the first such search hands over the spokes of
     // the arcs made so far, read from the arcs, and the rest go straight to
     // their nodes.
+    // Without entries (see setDeferredIndexEntries) the arcs themselves are
+    // read back for their ends after the run, in the same order.
     const std::size_t pendingBase = m_pendingArcs.size();
     bool spokesNoted = true;
+    constexpr std::size_t kNodesAhead = 16;
     const auto handOverInArcOrder = [&]() {
-        for (std::size_t k = arcBase; k < m_arcs.size(); ++k) {
+        const std::size_t end = m_arcs.size();
+        for (std::size_t k = arcBase; k < end; ++k) {
+            if (k + kNodesAhead < end) {
+                const TriTopoArc* ahead = m_arcs[k + kNodesAhead];
+                __builtin_prefetch(ahead->m_startNode, 1);
+                __builtin_prefetch(ahead->m_endNode, 1);
+            }
             TriTopoArc* arc = m_arcs[k];
             arc->m_startNode->addArcSpoke(arc);
             arc->m_endNode->addArcSpoke(arc);
         }
         spokesNoted = false;
     };
+    // What this build makes without entries waits for them, also when it
+    // throws: the lists are packed by then.
+    struct WaitingEntries {
+        const DelaunayTopology& topology;
+        std::size_t triangles;
+        std::size_t arcs;
+        bool waiting;
+        ~WaitingEntries()
+        {
+            if (!waiting)
+                return;
+            topology.m_waitingTriangles[0] = triangles;
+            topology.m_waitingTriangles[1] = topology.m_triangles.size();
+            topology.m_waitingArcs[0] = arcs;
+            topology.m_waitingArcs[1] = topology.m_arcs.size();
+        }
+    } waiting{*this, triangleBase, arcBase, !noteEntries};
     // A new arc from corner a to corner b with the given triangle on its
     // left, entered in the arc list, the pending arcs and (unless they are
     // noted later) its nodes' spokes.
@@ -1227,13 +1264,15 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
         if (segmentMarks ? (mark & 4u) != 0 : constrained.contains(a, b))
             arc->m_type = 1;
         m_arcs.push_back(arc);
-        // Written field by field in place: a record put together on the
-        // stack and copied whole is read back before its parts are
-        // stored, which stalls.
-        PendingArc& pending = m_pendingArcs.emplace_back();
-        pending.arc = arc;
-        pending.start = static_cast<std::uint32_t>(pointBase + a);
-        pending.end = static_cast<std::uint32_t>(pointBase + b);
+        if (noteEntries) {
+            // Written field by field in place: a record put together on the
+            // stack and copied whole is read back before its parts are
+            // stored, which stalls.
+            PendingArc& pending = m_pendingArcs.emplace_back();
+            pending.arc = arc;
+            pending.start = static_cast<std::uint32_t>(pointBase + a);
+            pending.end = static_cast<std::uint32_t>(pointBase + b);
+        }
         if (!spokesNoted) {
             nodes[a]->addArcSpoke(arc);
             nodes[b]->addArcSpoke(arc);
@@ -1367,11 +1406,13 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
                 // As TriTopoPolygon::getTriArea and indexTriangle compute them.
                 const double cross = (p1[0] - p0[0]) * (p2[1] - p0[1]) - (p1[1] - p0[1]) * (p2[0] - p0[0]);
                 triangle = ::new (slot) TriTopoPolygon(arcs, corner, cross > 0.0 ? cross * 0.5 : cross * -0.5, flag);
-                // In place, as the arc's record above.
-                TriangleEntry& entry = m_triangleEntries.emplace_back();
-                entry.item = triangle;
-                for (int k = 0; k < 3; ++k)
-                    entry.corners[k] = static_cast<std::uint32_t>(pointBase + order[k]);
+                if (noteEntries) {
+                    // In place, as the arc's record above.
+                    TriangleEntry& entry = m_triangleEntries.emplace_back();
+                    entry.item = triangle;
+                    for (int k = 0; k < 3; ++k)
+                        entry.corners[k] = static_cast<std::uint32_t>(pointBase + order[k]);
+                }
                 if (slivers) {
                     // The lengths the pass reads off the noted corners are
                     // the arcs': each was measured from the same two points
@@ -1443,7 +1484,9 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
         dropSkipped();
         throw;
     }
-    if (spokesNoted) {
+    if (spokesNoted && !noteEntries) {
+        handOverInArcOrder();
+    } else if (spokesNoted) {
         // Every arc made has its entry for the arc index, in the same
         // order, naming its ends by position: the arcs go to their end
         // nodes in that order, as adding them arc by arc would, in one
@@ -1453,7 +1496,6 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
         const PendingArc* const noted = m_pendingArcs.data() + pendingBase;
         const std::size_t arcsMade = m_pendingArcs.size() - pendingBase;
         const std::uint32_t firstPoint = static_cast<std::uint32_t>(pointBase);
-        constexpr std::size_t kNodesAhead = 16;
         for (std::size_t k = 0; k < arcsMade; ++k) {
             if (k + kNodesAhead < arcsMade) {
                 __builtin_prefetch(nodes[noted[k + kNodesAhead].start - firstPoint], 1);
@@ -1542,7 +1584,7 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
 
 // The envelope as the index keeps it, read straight off the node points,
 // and the centre as TriTopoPolygon::getCenter computes it.
-void DelaunayTopology::indexTriangle(TriTopoPolygon* triangle)
+void DelaunayTopology::indexTriangle(TriTopoPolygon* triangle) const
 {
     // An incomplete triangle has no place to be found at.
     if (triangle->getNodesSize() != 3)
@@ -1563,7 +1605,7 @@ void DelaunayTopology::indexTriangle(TriTopoPolygon* triangle)
     m_triangleEntries.push_back(entry);
 }
 
-void DelaunayTopology::indexArc(TriTopoArc* arc)
+void DelaunayTopology::indexArc(TriTopoArc* arc) const
 {
     const TriTopoNode* start = arc->getStartNode();
     const TriTopoNode* end = arc->getEndNode();
@@ -1582,8 +1624,43 @@ void DelaunayTopology::indexArc(TriTopoArc* arc)
     m_pendingArcs.push_back({arc, first | kArcPoints, first + 1});
 }
 
+void DelaunayTopology::enterWaitingEntries() const
+{
+    const std::size_t firstTriangle = m_waitingTriangles[0];
+    const std::size_t triangleEnd = std::min(m_waitingTriangles[1], m_triangles.size());
+    const std::size_t firstArc = m_waitingArcs[0];
+    const std::size_t arcEnd = std::min(m_waitingArcs[1], m_arcs.size());
+    m_waitingTriangles[0] = m_waitingTriangles[1] = 0;
+    m_waitingArcs[0] = m_waitingArcs[1] = 0;
+    if (firstTriangle < triangleEnd) {
+        m_triangleEntries.reserve(m_triangleEntries.size() + (triangleEnd - firstTriangle));
+        m_notedPoints.reserve(m_notedPoints.size() + 6 * (triangleEnd - firstTriangle));
+        for (std::size_t i = firstTriangle; i < triangleEnd; ++i) {
+            if (m_triangles[i])
+                indexTriangle(m_triangles[i]);
+        }
+    }
+    if (firstArc < arcEnd) {
+        m_pendingArcs.reserve(m_pendingArcs.size() + (arcEnd - firstArc));
+        m_arcPoints.reserve(m_arcPoints.size() + 4 * (arcEnd - firstArc));
+        for (std::size_t i = firstArc; i < arcEnd; ++i) {
+            if (m_arcs[i])
+                indexArc(m_arcs[i]);
+        }
+    }
+}
+
+void DelaunayTopology::dropUnnamedPoints() const
+{
+    if (m_triangleEntries.empty() && m_pendingArcs.empty()) {
+        m_notedPoints.clear();
+        m_notedPoints.shrink_to_fit();
+    }
+}
+
 void DelaunayTopology::flushTriangleIndex() const
 {
+    enterWaitingEntries();
     for (; m_indexedTriangles < m_triangleEntries.size(); ++m_indexedTriangles) {
         const TriangleBox box = boxOf(m_triangleEntries[m_indexedTriangles]);
         m_triangleIndex.insertRect(box.min, box.max, box.item);
@@ -1592,6 +1669,7 @@ void DelaunayTopology::flushTriangleIndex() const
 
 void DelaunayTopology::flushArcIndex() const
 {
+    enterWaitingEntries();
     for (const PendingArc& entry : m_pendingArcs) {
         const bool own = (entry.start & kArcPoints) != 0;
         const double* points = own ? m_arcPoints.data() : m_notedPoints.data();
@@ -1605,10 +1683,7 @@ void DelaunayTopology::flushArcIndex() const
     m_pendingArcs.shrink_to_fit();
     m_arcPoints.clear();
     m_arcPoints.shrink_to_fit();
-    if (m_triangleEntries.empty()) {
-        m_notedPoints.clear();
-        m_notedPoints.shrink_to_fit();
-    }
+    dropUnnamedPoints();
 }
 
 void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::vector<CentredTriangle>& found) const
@@ -1616,6 +1691,7 @@ void DelaunayTopology::searchTrianglesByCenter(const Envelope& envelope, std::ve
     found.clear();
     if (!envelope.isValid())
         return;
+    enterWaitingEntries();
     const double* min = envelope.getMin().getArray();
     const double* max = envelope.getMax().getArray();
     const auto take = [&found](const TriangleBox& entry) {
@@ -1688,6 +1764,7 @@ void DelaunayTopology::addTriTopoArcDirectly(TriTopoArc* arc)
 {
     if (!arc)
         return;
+    enterWaitingEntries();
     m_arcs.push_back(arc);
     indexArc(arc);
 }
@@ -1696,6 +1773,7 @@ void DelaunayTopology::addTriTopoPolygonDirectly(TriTopoPolygon* polygon)
 {
     if (!polygon)
         return;
+    enterWaitingEntries();
     m_triangles.push_back(polygon);
     indexTriangle(polygon);
 }
@@ -1826,6 +1904,8 @@ void DelaunayTopology::clear(bool deleteEntities)
     m_pendingArcs.clear();
     m_notedPoints.clear();
     m_arcPoints.clear();
+    m_waitingTriangles[0] = m_waitingTriangles[1] = 0;
+    m_waitingArcs[0] = m_waitingArcs[1] = 0;
     m_flagMemory.clear();
     if (!m_nodeAttributes.empty()) {
         m_nodeAttributeIndex.removeAll();

@@ -469,6 +469,8 @@ bool DelaunayTopology::setTinyTriangleFlag(bool select, bool setType, unsigned c
 bool DelaunayTopology::setTinyFlatTriangleFlag(bool select, bool setType, unsigned char typeBits,
                                                double angleTolerance, double flatRatio, bool asBuilt)
 {
+    if (asBuilt && flatRatio != 0.0)
+        enterWaitingEntries();
     if (asBuilt && flatRatio != 0.0 && m_builtEntries < m_triangleEntries.size() &&
         m_builtTriangles < m_triangles.size())
         return setTinyFlatAsBuilt(select, setType, typeBits, angleTolerance, flatRatio);

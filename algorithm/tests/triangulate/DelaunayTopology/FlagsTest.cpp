@@ -4,6 +4,7 @@
 #include <Algorithm/triangulate/TriTopoArc.h>
 #include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <Geometries/Envelope.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
@@ -1156,6 +1157,128 @@ TEST(DelaunayTopologyFlagsTest, BuildOutsideLettingItsInputGoMakesTheSameEntitie
             EXPECT_EQ(segmentArcs(let), segments);
             EXPECT_EQ(madeEntities(let), expected);
         }
+    }
+}
+
+// The positions in the list of what a search found, in the order found.
+template <class List, class Found>
+std::vector<std::ptrdiff_t> positionsIn(const List& list, const Found& found)
+{
+    std::vector<std::ptrdiff_t> out;
+    for (const auto* item : found)
+        out.push_back(std::find(list.begin(), list.end(), item) - list.begin());
+    return out;
+}
+
+// Every node's spokes as positions in the arc list, node by node.
+std::vector<std::ptrdiff_t> spokePositions(const DelaunayTopology& topology)
+{
+    std::vector<std::ptrdiff_t> out;
+    const DelaunayTopology::TriTopoArcList& arcs = topology.getTriTopoArcs();
+    for (const TriTopoNode* node : topology.getTriTopoNodes()) {
+        out.push_back(-1);
+        for (unsigned long long i = 0; i < node->getArcSpokeSize(); ++i)
+            out.push_back(std::find(arcs.begin(), arcs.end(), node->getSpoke(i)) - arcs.begin());
+    }
+    return out;
+}
+
+std::vector<bool> flagsOf(const DelaunayTopology& topology)
+{
+    std::vector<bool> out;
+    for (const TriTopoPolygon* triangle : topology.getTriTopoPolygons())
+        out.push_back(triangle->getFlag());
+    return out;
+}
+
+// A build whose index entries wait for the first step that reads them
+// makes the same entities, spokes in the same order, and answers every
+// search as a build that made them: box searches of triangles and arcs,
+// the node at a point, centroid flagging, the as-built sliver pass, and
+// searches after a copy into the topology (its entries after the build's).
+// With the full build, with triangles left out (the sliver test fused,
+// the input let go, as a merge builds) and with none left out.
+TEST(DelaunayTopologyFlagsTest, BuildWithWaitingEntriesAnswersEverySearchAsOneThatMadeThem)
+{
+    std::vector<Owned<Geometries::Polygon>> areas = mergeAreas();
+    areas.push_back(polygon({{100, 0}, {110, 0}, {110, 10}, {105, 9.9999}, {100, 10}, {100, 0}}));
+    areas.push_back(polygon({{100, 10}, {110, 10}, {110, 20}, {100, 20}, {100, 10}}));
+    std::vector<const Geometries::Polygon*> all;
+    for (const Owned<Geometries::Polygon>& area : areas)
+        all.push_back(area.get());
+    const DelaunayTopology::SliverTest slivers{true, true, 2, 1e-4, 1.1};
+    enum class Build { Full, LeftOut, NoneLeftOut };
+    struct Case {
+        const char* name;
+        Build build;
+    };
+    const Case cases[] = {
+        {"full", Build::Full}, {"left out", Build::LeftOut}, {"none left out", Build::NoneLeftOut}};
+    const Geometries::Envelope windows[] = {{-1, -1, 120, 60}, {9, 9, 21, 21}, {33, 8, 51, 10}, {104, 9, 106, 11},
+                                            {200, 200, 201, 201}};
+    const Geometries::Point nodePoints[] = {{0, 0}, {34, 9}, {110, 20}, {5, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DelaunayTopology made;
+        DelaunayTopology waiting;
+        waiting.setDeferredIndexEntries(true);
+        const std::vector<const Geometries::Polygon*> tested =
+            c.build == Build::LeftOut ? all : std::vector<const Geometries::Polygon*>();
+        for (DelaunayTopology* topology : {&made, &waiting}) {
+            for (std::size_t i = 0; i < areas.size(); ++i)
+                topology->addGeometry(areas[i].get(), static_cast<double>(i), true, false);
+            if (c.build == Build::Full)
+                topology->buildDelaunayTopology(Delaunay::DelaunayType_ConstrainedHull, true);
+            else
+                topology->buildDelaunayTopologyOutside(Delaunay::DelaunayType_ConstrainedHull, true, tested,
+                                                       c.build != Build::LeftOut, &slivers);
+        }
+        ASSERT_EQ(madeEntities(waiting), madeEntities(made));
+        EXPECT_EQ(spokePositions(waiting), spokePositions(made));
+        EXPECT_EQ(flagsOf(waiting), flagsOf(made));
+
+        if (c.build != Build::LeftOut) {
+            for (DelaunayTopology* topology : {&made, &waiting})
+                topology->setTinyFlatTriangleFlag(true, true, 2, 1e-4, 1.1, true);
+            EXPECT_EQ(flagsOf(waiting), flagsOf(made));
+        }
+        for (const Geometries::Envelope& window : windows) {
+            EXPECT_EQ(positionsIn(waiting.getTriTopoPolygons(), waiting.getTriTopoPolygons(window)),
+                      positionsIn(made.getTriTopoPolygons(), made.getTriTopoPolygons(window)));
+            EXPECT_EQ(positionsIn(waiting.getTriTopoArcs(), waiting.searchTriTopoArcs(window)),
+                      positionsIn(made.getTriTopoArcs(), made.searchTriTopoArcs(window)));
+        }
+        for (const Geometries::Point& point : nodePoints) {
+            const std::vector<TriTopoNode*> inWaiting{waiting.getTriTopoNode(point)};
+            const std::vector<TriTopoNode*> inMade{made.getTriTopoNode(point)};
+            EXPECT_EQ(positionsIn(waiting.getTriTopoNodes(), inWaiting), positionsIn(made.getTriTopoNodes(), inMade));
+        }
+        for (DelaunayTopology* topology : {&made, &waiting})
+            topology->setTriangleFlagInGeometry(areas[0].get(), false, false);
+        EXPECT_EQ(flagsOf(waiting), flagsOf(made));
+        ASSERT_LT(countFlagged(made, true), static_cast<int>(made.getTriTopoPolygonSize()));
+    }
+
+    // A copy into the topology before the first search comes after the
+    // build's triangles and arcs in the indexes, as with entries made by
+    // the build.
+    DelaunayTopology made;
+    DelaunayTopology waiting;
+    waiting.setDeferredIndexEntries(true);
+    for (DelaunayTopology* topology : {&made, &waiting}) {
+        for (std::size_t i = 0; i < areas.size(); ++i)
+            topology->addGeometry(areas[i].get(), static_cast<double>(i), true, false);
+        topology->buildDelaunayTopologyOutside(Delaunay::DelaunayType_ConstrainedHull, true, all, false, &slivers);
+        DelaunayTopology::TriTopoPolygonList copied;
+        copied.push_back(topology->getTriTopoPolygon(0));
+        DelaunayTopology::copyDelaunay(*topology, copied);
+    }
+    ASSERT_EQ(waiting.getTriTopoPolygonSize(), made.getTriTopoPolygonSize());
+    for (const Geometries::Envelope& window : windows) {
+        EXPECT_EQ(positionsIn(waiting.getTriTopoPolygons(), waiting.getTriTopoPolygons(window)),
+                  positionsIn(made.getTriTopoPolygons(), made.getTriTopoPolygons(window)));
+        EXPECT_EQ(positionsIn(waiting.getTriTopoArcs(), waiting.searchTriTopoArcs(window)),
+                  positionsIn(made.getTriTopoArcs(), made.searchTriTopoArcs(window)));
     }
 }
 

@@ -79,6 +79,10 @@ public:
     // entities (see DelaunayTopology::buildDelaunayTopologyOutside), for an
     // owner that reads them by their flag alone; not with the seed method.
     void setOmitInsideTriangles(bool omit) { m_omitInsideTriangles = omit; }
+    // Whether the triangulation's index entries wait for the first search
+    // (see DelaunayTopology::setDeferredIndexEntries), for an owner that
+    // does not search it by box; a reset keeps it.
+    void setDeferredIndexEntries(bool deferred);
     void setTinyAreaScale(double scale);
     void setConstrainLineCount(std::uint64_t count);
 

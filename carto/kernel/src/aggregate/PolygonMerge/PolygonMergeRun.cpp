@@ -108,6 +108,9 @@ PolygonMerge::PolygonMerge()
     // it unflags) by their flag alone: about half of the triangulation need
     // not be made.
     m_generate->setOmitInsideTriangles(true);
+    // Nor does any step search the triangulation by box or flag it by
+    // centroid after the build: its index entries are not made with it.
+    m_generate->setDeferredIndexEntries(true);
 }
 
 PolygonMerge::~PolygonMerge()

@@ -129,6 +129,11 @@ void TriangleGenerate::setTinyAreaScale(double scale)
     m_delaunayTopology->setTinyAreaScale(scale);
 }
 
+void TriangleGenerate::setDeferredIndexEntries(bool deferred)
+{
+    m_delaunayTopology->setDeferredIndexEntries(deferred);
+}
+
 void TriangleGenerate::setConstrainLineCount(std::uint64_t count)
 {
     m_delaunayTopology->setConstrainLineCount(count);
