@@ -263,7 +263,13 @@ void PointCutTopoArc::addPoint(Point* point, bool takeOver)
 {
     if (point == nullptr)
         return;
-    m_points.emplace_back(takeOver ? point : GeometryFactory::createPoint(*point));
+    if (takeOver) {
+        m_ownedPoints.emplace_back(point);
+    } else {
+        m_copiedPoints.push_back(*point);
+        point = &m_copiedPoints.back();
+    }
+    m_points.push_back(point);
 }
 
 void PointCutTopoArc::addPoints(PointVector& points, bool takeOver)
@@ -276,7 +282,8 @@ void PointCutTopoArc::addNode(TopoNode* node, bool /*takeOver*/)
 {
     if (node == nullptr)
         return;
-    m_points.emplace_back(GeometryFactory::createPoint(node->getPoint()));
+    m_copiedPoints.push_back(node->getPoint());
+    m_points.push_back(&m_copiedPoints.back());
 }
 
 void PointCutTopoArc::addNodes(TopoNodeVector& nodes, bool takeOver)

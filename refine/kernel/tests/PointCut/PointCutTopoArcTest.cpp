@@ -455,6 +455,17 @@ TEST(PointCutTopoArcTest, PointsAreTakenOverOrCopied)
     ASSERT_EQ(3u, cutter.getPointCount());
     EXPECT_EQ(points[0], cutter.getPoint(1));
     EXPECT_NE(&mine, cutter.getPoint(2));
+
+    // A copy stays where it was while many more are added.
+    const Point* copy = cutter.getPoint(2);
+    for (int i = 0; i < 1000; ++i) {
+        Point more(i, -i);
+        cutter.addPoint(&more, false);
+    }
+    ASSERT_EQ(1003u, cutter.getPointCount());
+    EXPECT_EQ(copy, cutter.getPoint(2));
+    EXPECT_EQ(Point(2, 2), *cutter.getPoint(2));
+    EXPECT_EQ(Point(999, -999), *cutter.getPoint(1002));
 }
 
 TEST(PointCutTopoArcTest, WithoutTopologyNothingHappens)

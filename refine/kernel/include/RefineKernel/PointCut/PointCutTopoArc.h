@@ -52,6 +52,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -122,7 +123,7 @@ public:
     // addNode for the nodes in order, stopping at the first null node.
     void addNodes(TopoNodeVector& nodes, bool takeOver);
     std::size_t getPointCount() const { return m_points.size(); }
-    const Geometries::Point* getPoint(std::size_t index) const { return m_points[index].get(); }
+    const Geometries::Point* getPoint(std::size_t index) const { return m_points[index]; }
 
     // Cuts the arcs at every point given, in the order given. Nothing
     // happens without a topology.
@@ -252,7 +253,13 @@ private:
     bool isCloseToTopoNodes(const Geometries::Envelope& square) const;
     static bool isNotCloseToArcNode(const Algorithm::TopoArc* arc, const Geometries::Envelope& square);
 
-    std::vector<Algorithm::OwnedGeometry<Geometries::Point> > m_points;
+    // The points in the order given: the ones taken over themselves, held
+    // in m_ownedPoints, and copies of the others, held in m_copiedPoints (a
+    // deque keeps their addresses as it grows and takes its room in blocks,
+    // not one allocation per point).
+    std::vector<const Geometries::Point*> m_points;
+    std::vector<Algorithm::OwnedGeometry<Geometries::Point> > m_ownedPoints;
+    std::deque<Geometries::Point> m_copiedPoints;
     Algorithm::Topology* m_topology = nullptr;
     double m_splitTolerance = kDefaultSplitTolerance;
     bool m_processFuzzy = true;
