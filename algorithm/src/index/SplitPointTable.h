@@ -74,6 +74,30 @@ public:
         ++m_size;
         return true;
     }
+    // add() of the key's own start (vertex 0) or end (vertex 1), read from
+    // the segment itself: while the key holds no list, its state tells
+    // whether the vertex is there already, and only a segment whose ends
+    // are equal has a coordinate compared. A vertex that is not a number,
+    // or a key with a list, takes add().
+    bool addVertex(std::uint64_t key, unsigned vertex, double sx, double sy, double ex, double ey)
+    {
+        const unsigned state = stateOf(key);
+        const double x = vertex == 0 ? sx : ex;
+        const double y = vertex == 0 ? sy : ey;
+        if (state == kListState || std::isnan(x) || std::isnan(y))
+            return add(key, x, y, sx, sy, ex, ey);
+        const unsigned ends = kEndsOfState[state];
+        const unsigned own = vertex == 0 ? kStart : kEnd;
+        if ((ends & own) != 0 || ((ends & ~own) != 0 && sx == ex && sy == ey))
+            return false;
+        // add() takes a point with the start's very bits as the start.
+        if (vertex == 0 || sameBits(ex, ey, sx, sy))
+            setState(key, ends == 0 ? kStartOnly : kEndThenStart);
+        else
+            setState(key, ends == 0 ? kEndOnly : kStartThenEnd);
+        ++m_size;
+        return true;
+    }
     // The number of points held, over all keys (released ones included).
     std::size_t size() const { return m_size; }
     // Whether any key in [first, last) has points.

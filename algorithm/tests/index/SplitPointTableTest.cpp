@@ -299,6 +299,76 @@ TEST(SplitPointTable, EndsReadInTheirOrderOfArrivalWithTheirBits)
     }
 }
 
+// A key's own vertex offered by addVertex() is taken as add() takes the
+// vertex's coordinates: the same answers, count and list, bit for bit,
+// whatever came before (either end, a point inside, a zero of the other
+// sign) and for ends that are equal, equal but for a zero's sign, or not
+// numbers.
+TEST(SplitPointTable, OwnVertexAddedAsItsCoordinates)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // vertex 0 or 1: that end offered by addVertex() to one table and by
+    // add() to the other; -1: the point offered by add() to both.
+    struct Offer {
+        int vertex;
+        double x, y;
+    };
+    const Offer start{0, 0, 0};
+    const Offer end{1, 0, 0};
+    const std::vector<KeyEnds> endPairs = {
+        {0.0, 0.0, 1.0, 0.0}, {1.0, 2.0, -0.0, 0.0}, {2.0, 3.0, 2.0, 3.0},
+        {0.0, 0.0, -0.0, 0.0}, {-0.0, 1.0, 0.0, 1.0}, {nan, 0.0, 1.0, nan},
+    };
+    const std::vector<std::vector<Offer> > sequences = {
+        {start, end, start, end},
+        {end, start, end},
+        {end, end, start},
+        {start, {-1, 0.5, 0.25}, end, start},
+        {{-1, 0.25, 0.5}, end, start, end},
+        {{-1, -0.0, 0.0}, start, end},
+        {{-1, 0.0, -0.0}, end, start},
+        {{-1, -0.0, 1.0}, end, start},
+        {{-1, 1.0, 0.0}, start, end},
+    };
+    const auto sameBits = [](double a, double b) {
+        return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
+    };
+    for (std::size_t e = 0; e < endPairs.size(); ++e) {
+        const KeyEnds& ends = endPairs[e];
+        for (std::size_t q = 0; q < sequences.size(); ++q) {
+            SCOPED_TRACE(::testing::Message() << "ends " << e << ", offers " << q);
+            SplitPointTable byVertex;
+            SplitPointTable byPoint;
+            byVertex.reset(3);
+            byPoint.reset(3);
+            for (const Offer& offer : sequences[q]) {
+                const double x = offer.vertex < 0 ? offer.x : offer.vertex == 0 ? ends.sx : ends.ex;
+                const double y = offer.vertex < 0 ? offer.y : offer.vertex == 0 ? ends.sy : ends.ey;
+                const bool added =
+                    offer.vertex < 0 ? addPoint(byVertex, 1, x, y, ends)
+                                     : byVertex.addVertex(1, static_cast<unsigned>(offer.vertex), ends.sx, ends.sy,
+                                                          ends.ex, ends.ey);
+                EXPECT_EQ(added, addPoint(byPoint, 1, x, y, ends)) << offer.vertex << " " << x << " " << y;
+            }
+            EXPECT_EQ(byVertex.size(), byPoint.size());
+            const SplitPointList read = splitListOf(byVertex, 1, ends);
+            const SplitPointList expected = splitListOf(byPoint, 1, ends);
+            ASSERT_EQ(read.size(), expected.size());
+            for (std::size_t i = 0; i < read.size(); ++i)
+                EXPECT_TRUE(sameBits(read[i].first, expected[i].first) && sameBits(read[i].second, expected[i].second))
+                    << i << ": " << read[i].first << " " << read[i].second;
+            for (std::uint64_t e2 = byVertex.first(1), e1 = byPoint.first(1);
+                 e2 != SplitPointTable::kNone || e1 != SplitPointTable::kNone;
+                 e2 = byVertex.next(e2), e1 = byPoint.next(e1)) {
+                ASSERT_EQ(SplitPointTable::isVertex(e2), SplitPointTable::isVertex(e1));
+                if (SplitPointTable::isVertex(e2)) {
+                    EXPECT_EQ(SplitPointTable::vertexOf(e2), SplitPointTable::vertexOf(e1));
+                }
+            }
+        }
+    }
+}
+
 // Most keys of a run hold their two ends alone and only a few have a list
 // of points inside their segments. Whatever share of the keys has lists
 // (none, a few, about as many as the table keeps apart from the others,

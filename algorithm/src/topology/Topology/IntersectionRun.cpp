@@ -1034,11 +1034,13 @@ unsigned char Topology::IntersectionRun::twoSegmentIntersection(Key a, Key b)
         const Point& be = endOf(b);
         if (PairShortcuts::twins(as, ae, bs, be, kFrameScale)) {
             // Both split at a's two ends, as the collinear overlap below
-            // splits a pair whose boxes are equal.
-            for (const Point* q : {&as, &ae}) {
-                maintainIntersectionList(a, *q);
-                maintainIntersectionList(b, *q);
-            }
+            // splits a pair whose boxes are equal: a at its own vertices, b
+            // at points equal to its own (not always bit for bit: a zero's
+            // sign may differ).
+            maintainVertex(a, 0, as, ae);
+            maintainIntersectionList(b, as);
+            maintainVertex(a, 1, as, ae);
+            maintainIntersectionList(b, ae);
             return static_cast<unsigned char>(LineSegment::CollinearOverlap);
         }
         double meetingX = 0.0;
@@ -1051,9 +1053,10 @@ unsigned char Topology::IntersectionRun::twoSegmentIntersection(Key a, Key b)
                 const double dy = q.getY() - meetingY;
                 return dy * dy + dx * dx;
             };
-            const Point& p = squared(bs) < squared(be) ? bs : be;
+            const bool atStart = squared(bs) < squared(be);
+            const Point& p = atStart ? bs : be;
             maintainIntersectionList(a, p);
-            maintainIntersectionList(b, p);
+            maintainVertex(b, atStart ? 0 : 1, bs, be);
             addFoundPoint(p);
             return static_cast<unsigned char>(LineSegment::AtEndPoint);
         }
@@ -1197,6 +1200,11 @@ void Topology::IntersectionRun::maintainIntersectionList(Key key, const Point& p
     // coordinates, which the split reads from the same vertices.
     const Point* ends = &startOf(key);
     m_points.add(key, point.getX(), point.getY(), ends[0].getX(), ends[0].getY(), ends[1].getX(), ends[1].getY());
+}
+
+void Topology::IntersectionRun::maintainVertex(Key key, unsigned vertex, const Point& start, const Point& end)
+{
+    m_points.addVertex(key, vertex, start.getX(), start.getY(), end.getX(), end.getY());
 }
 
 void Topology::IntersectionRun::snapToFoundPoint(const Point& point)

@@ -216,6 +216,10 @@ private:
     void twoNearlySegmentIntersectionSelf(Key a, Key b, Key last, bool closed);
 
     inline void maintainIntersectionList(Key key, const Geometries::Point& point);
+    // maintainIntersectionList for the key's own start (0) or end (1)
+    // vertex, given the segment's start and end as read.
+    inline void maintainVertex(Key key, unsigned vertex, const Geometries::Point& start,
+                               const Geometries::Point& end);
     // A crossing point found by a pair test: split every third segment
     // within the tolerance of it at its foot. With a tolerance of 0 no
     // segment lies strictly within it of a point: the pair tests (most of
