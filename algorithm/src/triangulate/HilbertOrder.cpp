@@ -48,28 +48,64 @@ void moveMedianToFirst(HilbertEntry* result, HilbertEntry* a, HilbertEntry* b, H
     }
 }
 
-// Bit j set when the entry at base + j along the axis is not below the
-// value (EntryFirst) or the value is not below it, for j below n (at most
-// 64): !(e < v) or !(v < e), two entries a step where the processor
-// compares two values at once.
-template <int Axis, bool EntryFirst>
-std::uint64_t notBelowMask(const HilbertEntry* base, int n, double value)
+struct Masks {
+    std::uint64_t below;
+    std::uint64_t above;
+};
+
+// The masks of the n entries from base (at most 64) along the axis: bit j
+// of below set when the entry at base + j is not below the value, !(e < v),
+// bit j of above when the value is not below it, !(v < e); each made only
+// if asked for (Below, Above). The entries are compared two at a time, the
+// results of four taken in one step, and each entry is read once for both.
+template <int Axis, bool Below, bool Above>
+Masks notBelowMasks(const HilbertEntry* base, int n, double value)
 {
-    std::uint64_t mask = 0;
+    std::uint64_t lower = 0;
+    std::uint64_t upper = 0;
     int j = 0;
 #if defined(__SSE2__)
     const __m128d v = _mm_set1_pd(value);
-    for (; j + 2 <= n; j += 2) {
-        const __m128d e = _mm_loadh_pd(_mm_load_sd(&base[j].xy[Axis]), &base[j + 1].xy[Axis]);
-        const int bits = _mm_movemask_pd(EntryFirst ? _mm_cmpnlt_pd(e, v) : _mm_cmpnlt_pd(v, e));
-        mask |= static_cast<std::uint64_t>(bits) << j;
+    const auto pairAt = [base](int at) {
+        return _mm_loadh_pd(_mm_load_sd(&base[at].xy[Axis]), &base[at + 1].xy[Axis]);
+    };
+    // The low halves of the two pairs' all-ones results, side by side: four
+    // sign bits in entry order.
+    const auto fourBits = [](__m128d a, __m128d b) {
+        return static_cast<std::uint64_t>(
+            _mm_movemask_ps(_mm_shuffle_ps(_mm_castpd_ps(a), _mm_castpd_ps(b), _MM_SHUFFLE(2, 0, 2, 0))));
+    };
+    for (; j + 4 <= n; j += 4) {
+        const __m128d e0 = pairAt(j);
+        const __m128d e1 = pairAt(j + 2);
+        if (Below)
+            lower |= fourBits(_mm_cmpnlt_pd(e0, v), _mm_cmpnlt_pd(e1, v)) << j;
+        if (Above)
+            upper |= fourBits(_mm_cmpnlt_pd(v, e0), _mm_cmpnlt_pd(v, e1)) << j;
+    }
+    if (j + 2 <= n) {
+        const __m128d e = pairAt(j);
+        if (Below)
+            lower |= static_cast<std::uint64_t>(_mm_movemask_pd(_mm_cmpnlt_pd(e, v))) << j;
+        if (Above)
+            upper |= static_cast<std::uint64_t>(_mm_movemask_pd(_mm_cmpnlt_pd(v, e))) << j;
+        j += 2;
     }
 #endif
     for (; j < n; ++j) {
         const double e = base[j].xy[Axis];
-        mask |= static_cast<std::uint64_t>(EntryFirst ? !(e < value) : !(value < e)) << j;
+        lower |= static_cast<std::uint64_t>(!(e < value)) << j;
+        upper |= static_cast<std::uint64_t>(!(value < e)) << j;
     }
-    return mask;
+    return Masks{Below ? lower : 0, Above ? upper : 0};
+}
+
+// One of those masks: below (EntryFirst), !(e < v), or above, !(v < e).
+template <int Axis, bool EntryFirst>
+std::uint64_t notBelowMask(const HilbertEntry* base, int n, double value)
+{
+    const Masks masks = notBelowMasks<Axis, EntryFirst, !EntryFirst>(base, n, value);
+    return EntryFirst ? masks.below : masks.above;
 }
 
 // The partition of [first + 1, last) round the pivot at first, as the
@@ -109,7 +145,36 @@ HilbertEntry* partition(HilbertEntry* first, HilbertEntry* last)
     HilbertEntry* rightBase = last;
     HilbertEntry* rightScanned = last; // listed from this up
 
+    // A range of one block: both scans list all of it first, before any
+    // exchange, so both masks are made in one reading of it.
+    if (last - leftBase <= kBlock) {
+        const int n = static_cast<int>(last - leftBase);
+        const Masks masks = notBelowMasks<kAxis, true, true>(leftBase, n, value);
+        leftMask = O::kDown ? masks.above : masks.below;
+        rightMask = O::kDown ? masks.below : masks.above;
+        leftScanned = last;
+        rightBase = leftBase;
+        rightScanned = leftBase;
+    }
+
     for (;;) {
+        // The exchanges of stoppers listed in both masks. The next stoppers
+        // lie beyond the last stops (a left one above every left stop, a
+        // right one below every right stop), so while the left one is below
+        // the right one, neither bound applies and they are exchanged.
+        while (leftMask != 0 && rightMask != 0) {
+            HilbertEntry* const left = leftBase + __builtin_ctzll(leftMask);
+            const int rightAt = 63 - __builtin_clzll(rightMask);
+            HilbertEntry* const right = rightBase + rightAt;
+            if (!(left < right))
+                break;
+            std::swap(*left, *right);
+            leftStop = left;
+            rightStop = right;
+            leftMask &= leftMask - 1;
+            rightMask ^= std::uint64_t(1) << rightAt;
+        }
+
         HilbertEntry* left = rightStop;
         for (;;) {
             if (leftMask != 0) {

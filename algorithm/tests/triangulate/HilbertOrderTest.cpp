@@ -81,13 +81,18 @@ std::vector<std::size_t> engineOrder(std::vector<HilbertEntry> entries)
     return indices(entries);
 }
 
-enum class Layout { Scattered, FewValues, Line, OnePoint, Grid };
+// Diagonal: collinear points off the axes, each coordinate a tie of the
+// other's order. Huge: few values of magnitudes near 1e15 and 1e300, many
+// equal points. Zeros: 0 and -0, equal to the comparisons but told apart
+// by their indices' order.
+enum class Layout { Scattered, FewValues, Line, OnePoint, Grid, Diagonal, Huge, Zeros };
 
 std::vector<HilbertEntry> points(Layout layout, std::size_t count, unsigned seed)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> any(-1000.0, 1000.0);
     std::uniform_int_distribution<int> few(0, 5);
+    const double huge[] = {-1e300, -3e15, -1e15, 1e15, 1e15 + 2.0, 1e300};
     std::vector<HilbertEntry> out;
     for (std::size_t i = 0; i < count; ++i) {
         HilbertEntry entry{{0.0, 0.0}, i};
@@ -97,6 +102,9 @@ std::vector<HilbertEntry> points(Layout layout, std::size_t count, unsigned seed
         case Layout::Line: entry.xy[0] = 7.0; entry.xy[1] = any(random); break;
         case Layout::OnePoint: entry.xy[0] = 3.0; entry.xy[1] = -2.0; break;
         case Layout::Grid: entry.xy[0] = static_cast<double>(i % 97); entry.xy[1] = static_cast<double>(i / 97); break;
+        case Layout::Diagonal: entry.xy[0] = any(random); entry.xy[1] = entry.xy[0]; break;
+        case Layout::Huge: entry.xy[0] = huge[few(random)]; entry.xy[1] = huge[few(random)]; break;
+        case Layout::Zeros: entry.xy[0] = few(random) % 2 ? 0.0 : -0.0; entry.xy[1] = few(random) % 2 ? 0.0 : -0.0; break;
         }
         out.push_back(entry);
     }
@@ -112,6 +120,7 @@ TEST(HilbertOrder, IsTheEngineSpatialSortTieForTie)
     const Case cases[] = {
         {Layout::Scattered, 20000}, {Layout::FewValues, 20000}, {Layout::FewValues, 300}, {Layout::Line, 5000},
         {Layout::OnePoint, 1000},   {Layout::Grid, 9700},       {Layout::Scattered, 129},
+        {Layout::Diagonal, 5000},   {Layout::Huge, 20000},      {Layout::Zeros, 3000},
     };
     for (const Case& c : cases) {
         for (unsigned seed = 1; seed <= 3; ++seed) {
@@ -127,7 +136,7 @@ TEST(HilbertOrder, IsTheEngineSpatialSortForEveryShortLength)
     // Below the block of the partition, round the limits of the Hilbert and
     // multiscale steps and the three entries left to the insertion sort.
     for (std::size_t count = 0; count <= 200; ++count) {
-        for (Layout layout : {Layout::Scattered, Layout::FewValues}) {
+        for (Layout layout : {Layout::Scattered, Layout::FewValues, Layout::Diagonal, Layout::Huge}) {
             const std::vector<HilbertEntry> entries = points(layout, count, static_cast<unsigned>(count));
             EXPECT_EQ(adapterOrder(entries), engineOrder(entries))
                 << "layout " << static_cast<int>(layout) << " count " << count;
@@ -214,6 +223,27 @@ TEST(HilbertOrder, PlacesTheNthAsTheStandardLibraryEvenWhenTheMedianIsDefeated)
             std::nth_element(theirs.begin(), theirs.begin() + static_cast<std::ptrdiff_t>(nth), theirs.end(),
                              [](const HilbertEntry& a, const HilbertEntry& b) { return a.xy[0] < b.xy[0]; });
             EXPECT_EQ(indices(ours), indices(theirs)) << "count " << count << " nth " << nth;
+        }
+    }
+}
+
+TEST(HilbertOrder, PlacesTheNthAsTheStandardLibraryRoundTheBlockOfThePartition)
+{
+    // Ranges of one block of the partition's masks and a little more, and
+    // long ones, with ties, equal values of either sign and huge values.
+    const std::size_t counts[] = {4, 5, 63, 64, 65, 66, 67, 128, 129, 130, 131, 1000, 5000};
+    for (std::size_t count : counts) {
+        for (Layout layout : {Layout::Scattered, Layout::FewValues, Layout::Huge, Layout::Zeros, Layout::OnePoint}) {
+            const std::vector<HilbertEntry> entries = points(layout, count, static_cast<unsigned>(count) + 3);
+            for (std::size_t nth : {std::size_t(0), count / 2, count - 1}) {
+                std::vector<HilbertEntry> ours = entries;
+                std::vector<HilbertEntry> theirs = entries;
+                placeNthByX(ours.data(), ours.data() + nth, ours.data() + ours.size());
+                std::nth_element(theirs.begin(), theirs.begin() + static_cast<std::ptrdiff_t>(nth), theirs.end(),
+                                 [](const HilbertEntry& a, const HilbertEntry& b) { return a.xy[0] < b.xy[0]; });
+                EXPECT_EQ(indices(ours), indices(theirs))
+                    << "layout " << static_cast<int>(layout) << " count " << count << " nth " << nth;
+            }
         }
     }
 }
