@@ -28,24 +28,22 @@ struct Order {
 };
 
 // Swaps the median of a, b and c (by the comparisons and with the ties of
-// the standard library's choice) into result.
+// the standard library's choice) into result. The library compares a and b,
+// then b and c or a and c as the first answer asks; here the three answers
+// are all taken and the choice read from them without branching, which the
+// processor guessed wrong about half the time.
 template <class O>
 void moveMedianToFirst(HilbertEntry* result, HilbertEntry* a, HilbertEntry* b, HilbertEntry* c)
 {
-    if (O::before(*a, *b)) {
-        if (O::before(*b, *c))
-            std::swap(*result, *b);
-        else if (O::before(*a, *c))
-            std::swap(*result, *c);
-        else
-            std::swap(*result, *a);
-    } else if (O::before(*a, *c)) {
-        std::swap(*result, *a);
-    } else if (O::before(*b, *c)) {
-        std::swap(*result, *c);
-    } else {
-        std::swap(*result, *b);
-    }
+    // a < b: b when b < c, else c when a < c, else a; otherwise a when
+    // a < c, else c when b < c, else b. Two bits of the table a choice,
+    // at (a < b) * 4 + (b < c) * 2 + (a < c); 0 for a, 1 for b, 2 for c.
+    constexpr unsigned kChoice = (1u << 0) | (0u << 2) | (2u << 4) | (0u << 6) | (0u << 8) | (2u << 10) |
+                                 (1u << 12) | (1u << 14);
+    const unsigned at = (unsigned(O::before(*a, *b)) << 2) | (unsigned(O::before(*b, *c)) << 1) |
+                        unsigned(O::before(*a, *c));
+    HilbertEntry* const candidates[3] = {a, b, c};
+    std::swap(*result, *candidates[(kChoice >> (2 * at)) & 3u]);
 }
 
 struct Masks {

@@ -13,7 +13,8 @@
 // element that is not on the scanning side's part of the pivot, a branch
 // the processor guesses wrong about every other element. Here the stops are
 // found a block at a time without branching, and then paired in the scans'
-// order, which makes the same exchanges and the same cut.
+// order, which makes the same exchanges and the same cut; and the choice of
+// the median of three, made from all three comparisons without branching.
 
 #include <cstddef>
 
