@@ -819,6 +819,17 @@ std::vector<Owned<Geometries::Polygon>> mergeAreas()
     return areas;
 }
 
+// The merge areas and, beside them, a square whose top is dented by a
+// ten-thousandth under the straight bottom of the square on it, which
+// leaves a sliver between the two.
+std::vector<Owned<Geometries::Polygon>> sliverAreas()
+{
+    std::vector<Owned<Geometries::Polygon>> areas = mergeAreas();
+    areas.push_back(polygon({{100, 0}, {110, 0}, {110, 10}, {105, 9.9999}, {100, 10}, {100, 0}}));
+    areas.push_back(polygon({{100, 10}, {110, 10}, {110, 20}, {100, 20}, {100, 10}}));
+    return areas;
+}
+
 // Every ring's points of a polygon or multipolygon, in order, each ring
 // after its point count.
 Coords outlinePoints(const Geometries::Geometry* geometry)
@@ -1039,9 +1050,7 @@ TEST(DelaunayTopologyFlagsTest, BuildOutsideWithNothingInsideMakesEverything)
 // square on it leaves a sliver between the two.
 TEST(DelaunayTopologyFlagsTest, BuildOutsideWithTheSliverTestEndsAsThePassAfterIt)
 {
-    std::vector<Owned<Geometries::Polygon>> areas = mergeAreas();
-    areas.push_back(polygon({{100, 0}, {110, 0}, {110, 10}, {105, 9.9999}, {100, 10}, {100, 0}}));
-    areas.push_back(polygon({{100, 10}, {110, 10}, {110, 20}, {100, 20}, {100, 10}}));
+    const std::vector<Owned<Geometries::Polygon>> areas = sliverAreas();
     std::vector<const Geometries::Polygon*> all;
     for (const Owned<Geometries::Polygon>& area : areas)
         all.push_back(area.get());
@@ -1200,9 +1209,7 @@ std::vector<bool> flagsOf(const DelaunayTopology& topology)
 // the input let go, as a merge builds) and with none left out.
 TEST(DelaunayTopologyFlagsTest, BuildWithWaitingEntriesAnswersEverySearchAsOneThatMadeThem)
 {
-    std::vector<Owned<Geometries::Polygon>> areas = mergeAreas();
-    areas.push_back(polygon({{100, 0}, {110, 0}, {110, 10}, {105, 9.9999}, {100, 10}, {100, 0}}));
-    areas.push_back(polygon({{100, 10}, {110, 10}, {110, 20}, {100, 20}, {100, 10}}));
+    const std::vector<Owned<Geometries::Polygon>> areas = sliverAreas();
     std::vector<const Geometries::Polygon*> all;
     for (const Owned<Geometries::Polygon>& area : areas)
         all.push_back(area.get());
