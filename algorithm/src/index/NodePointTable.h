@@ -58,6 +58,18 @@ public:
             __builtin_prefetch(&m_slots[ExactPointTable::hash(x, y) & (m_slots.size() - 1)], 0, 3);
     }
 
+    // Asks ahead for the point of the node in the point's home slot, which
+    // must have been asked for before (prefetch): a large table's nodes lie
+    // all over memory, and a look-up reads the point of the node it finds.
+    void prefetchNode(double x, double y) const
+    {
+        if (m_slots.size() <= kPrefetchSlots)
+            return;
+        const std::uint64_t slot = m_slots[ExactPointTable::hash(x, y) & (m_slots.size() - 1)];
+        if (slot != 0)
+            __builtin_prefetch(&nodeOf(slot)->getPoint(), 0, 3);
+    }
+
     // The node at the point, or null.
     TopoNode* find(double x, double y) const
     {

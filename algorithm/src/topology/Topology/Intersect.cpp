@@ -54,6 +54,13 @@ void destroy(TopoArc* arc)
 // back, where new arcs are); more go in one filtering pass.
 const std::size_t kFewArcs = 16;
 
+// How many pieces ahead of the one being linked a split asks for the table
+// slots the pieces look up.
+const std::size_t kPiecesPrefetchedAhead = 4;
+// The nodes those slots name are asked for half as far ahead, when the
+// slots have come.
+const std::size_t kNodesPrefetchedAhead = 2;
+
 SegmentBoxIndex::Box boxOf(const Envelope& e)
 {
     return SegmentBoxIndex::Box{e.getMinX(), e.getMinY(), e.getMaxX(), e.getMaxY()};
@@ -794,19 +801,6 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
     // the same node again.
     TopoNode* previousEnd = nullptr;
     Point previousEndPoint;
-    // The nodes of all the pieces are looked up one after the other: their
-    // slots are asked for at once.
-    if (!pieces.empty())
-        run.prefetchNodeAt(pieces.front()->getStartPoint());
-    for (const TopoArc* piece : pieces)
-        run.prefetchNodeAt(piece->getEndPoint());
-    // So are their ends' counts, by a split that merges early.
-    if (m_splitMerge != nullptr && m_splitMerge->settled != nullptr) {
-        if (!pieces.empty())
-            m_splitMerge->counts->prefetchEnd(pieces.front()->getStartPoint());
-        for (const TopoArc* piece : pieces)
-            m_splitMerge->counts->prefetchEnd(piece->getEndPoint());
-    }
     // In a full split that merges duplicates early, each two-point piece is
     // merged with its twin as it is linked (see splitArcsOfRun): a piece the
     // duplicate step would drop is never linked or listed, and a node at a
@@ -817,14 +811,45 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
     for (std::size_t i = 0; early && i < pieces.size(); ++i)
         early = !(pieces[i]->getStartPoint() == pieces[i]->getEndPoint());
     const std::uint64_t slotFirstSerial = pieces.empty() ? 0 : pieces.front()->getSerial();
-    if (early) {
+    if (early)
         m_splitMerge->merged = true;
-        for (const TopoArc* piece : pieces)
-            if (piece->getPointsCount() == 2)
-                m_splitMerge->counts->prefetch(piece->getPoint(0), piece->getPoint(1));
-    }
+    // The slots a piece looks up in the run's node table, in the ends'
+    // counts (by a split that merges early) and in the pair counts (by an
+    // early merge) lie all over those tables: they are asked for a few
+    // pieces ahead of the piece being linked. Asked for all at once, the
+    // requests of an arc's pieces outnumbered those the processor keeps
+    // under way, and it waited at the requests themselves.
+    const bool countEnds = m_splitMerge != nullptr && m_splitMerge->settled != nullptr;
+    const auto prefetchPiece = [&](std::size_t i) {
+        const TopoArc* piece = pieces[i];
+        if (i == 0) {
+            run.prefetchNodeAt(piece->getStartPoint());
+            if (countEnds)
+                m_splitMerge->counts->prefetchEnd(piece->getStartPoint());
+        }
+        run.prefetchNodeAt(piece->getEndPoint());
+        if (countEnds)
+            m_splitMerge->counts->prefetchEnd(piece->getEndPoint());
+        if (early && piece->getPointsCount() == 2)
+            m_splitMerge->counts->prefetch(piece->getPoint(0), piece->getPoint(1));
+    };
+    // The nodes the node table's slots name, once the slots have come.
+    const auto prefetchNodes = [&](std::size_t i) {
+        if (i == 0)
+            run.prefetchNodeFoundAt(pieces[i]->getStartPoint());
+        run.prefetchNodeFoundAt(pieces[i]->getEndPoint());
+    };
+    for (std::size_t i = 0; i < std::min(pieces.size(), kPiecesPrefetchedAhead); ++i)
+        prefetchPiece(i);
+    for (std::size_t i = 0; i < std::min(pieces.size(), kNodesPrefetchedAhead); ++i)
+        prefetchNodes(i);
     bool dropped = false;
-    for (TopoArc*& piece : pieces) {
+    for (std::size_t at = 0; at < pieces.size(); ++at) {
+        if (at + kPiecesPrefetchedAhead < pieces.size())
+            prefetchPiece(at + kPiecesPrefetchedAhead);
+        if (at + kNodesPrefetchedAhead < pieces.size())
+            prefetchNodes(at + kNodesPrefetchedAhead);
+        TopoArc*& piece = pieces[at];
         piece->setLeftPolygon(source->getLeftPolygon());
         piece->setRightPolygon(source->getRightPolygon());
         piece->setSearchFlag(source->getSearchFlag());

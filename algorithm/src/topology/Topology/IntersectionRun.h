@@ -157,6 +157,12 @@ public:
     TopoNode* nodeAt(const Geometries::Point& point);
     // Asks ahead for where nodeAt will look the point up.
     void prefetchNodeAt(const Geometries::Point& point) const { m_nodeAt.prefetch(point.getX(), point.getY()); }
+    // Asks ahead for the node that nodeAt will read there, once the slot
+    // prefetchNodeAt asked for has come.
+    void prefetchNodeFoundAt(const Geometries::Point& point) const
+    {
+        m_nodeAt.prefetchNode(point.getX(), point.getY());
+    }
     // Remembers every node of the topology at once (exact matching only):
     // a point then missing from the table has no node, and no search is
     // needed to know it.
