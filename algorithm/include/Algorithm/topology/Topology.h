@@ -619,8 +619,10 @@ private:
     void joinSettledChains(IntersectionRun& run, const SplitPairCounts& counts, std::uint64_t runFirstSerial,
                            std::vector<TopoNode*>& settled, std::size_t& arcHoles, std::size_t& nodeHoles);
     // Whether the node is one the pass joins at that such a split may join
-    // early, and whether it may end such a run.
-    bool splitChainNode(const TopoNode* node, const SplitPairCounts& counts, std::uint64_t runFirstSerial) const;
+    // early, and whether it may end such a run. A spoke known to count two
+    // already (the one a walk along a run came by) is not counted again.
+    bool splitChainNode(const TopoNode* node, const SplitPairCounts& counts, std::uint64_t runFirstSerial,
+                        const TopoArc* counted = nullptr) const;
     bool splitChainEnd(const TopoNode* node, const SplitPairCounts& counts) const;
     // Whether the redundant-vertex step leaves a line of these points as
     // it is (the survivor of a run's joins meets that step before the pass

@@ -1094,7 +1094,8 @@ bool chainToldApart(const TopoNode* const* ends, const Point* const* points, std
 
 } // namespace
 
-bool Topology::splitChainNode(const TopoNode* node, const SplitPairCounts& counts, std::uint64_t runFirstSerial) const
+bool Topology::splitChainNode(const TopoNode* node, const SplitPairCounts& counts, std::uint64_t runFirstSerial,
+                              const TopoArc* counted) const
 {
     // The tests that read the node and its spokes first, the tables last.
     if (node == nullptr || node->getArcSpokeSize() != 2)
@@ -1106,8 +1107,10 @@ bool Topology::splitChainNode(const TopoNode* node, const SplitPairCounts& count
             return false;
     if (!isPsudoNode(node) || !counts.settled(node->getPoint()))
         return false;
+    // The counts do not change through the split, nor a piece's two points
+    // before it is joined: a count read once holds.
     for (const TopoArc* spoke : node->getArcSpokes())
-        if (counts.count(spoke->getPoint(0), spoke->getPoint(1)) != 2)
+        if (spoke != counted && counts.count(spoke->getPoint(0), spoke->getPoint(1)) != 2)
             return false;
     return true;
 }
@@ -1182,7 +1185,8 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
                     ring = true;
                     break;
                 }
-                if (!splitChainNode(next, counts, runFirstSerial)) {
+                // The arc came from a node of the run: it counts two.
+                if (!splitChainNode(next, counts, runFirstSerial, arc)) {
                     chain.ends[side] = next;
                     break;
                 }
@@ -1234,6 +1238,10 @@ void Topology::joinSettledChains(IntersectionRun& run, const SplitPairCounts& co
             nodes.resize(first);
     };
     for (TopoNode* node : settled) {
+        // Only nodes of a run are seen, and nothing changes while the runs
+        // are collected: a node seen is one of a run collected already.
+        if (seen.contains(node))
+            continue;
         if (splitChainNode(node, counts, runFirstSerial)) {
             collect(node);
             continue;
