@@ -598,8 +598,6 @@ void Topology::IntersectionRun::intersectArcs()
         std::size_t end;
         std::size_t slot;
         SegmentBoxIndex::Box cover;
-        // The least key of the run's segments.
-        Key least;
         // A bundled segment, alone in its run: it is searched through the
         // bundles, not through the boxes found for the group.
         bool bundled;
@@ -612,8 +610,6 @@ void Topology::IntersectionRun::intersectArcs()
         SegmentBoxIndex::Box cover;
         std::size_t first;
         std::size_t count;
-        // The least key of the arc's segments in the group.
-        Key least;
     };
     ArcNear arcsNear[SegmentBoxIndex::kLeafGroup];
     std::size_t arcOfRun[SegmentBoxIndex::kLeafGroup];
@@ -672,7 +668,7 @@ void Topology::IntersectionRun::intersectArcs()
             // cover serves, read in leaf order.
             const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(m_index.coverAt(position), m_tolerance);
             if (anyBundles && m_bundles.bundled(key)) {
-                runs[runCount++] = Run{position, position + 1, slot, reach, key, true};
+                runs[runCount++] = Run{position, position + 1, slot, reach, true};
                 continue;
             }
             widen(cover, reach);
@@ -680,9 +676,8 @@ void Topology::IntersectionRun::intersectArcs()
                 runs[runCount - 1].end == position) {
                 runs[runCount - 1].end = position + 1;
                 widen(runs[runCount - 1].cover, reach);
-                runs[runCount - 1].least = std::min(runs[runCount - 1].least, key);
             } else {
-                runs[runCount] = Run{position, position + 1, slot, emptyCover(), key, false};
+                runs[runCount] = Run{position, position + 1, slot, emptyCover(), false};
                 widen(runs[runCount].cover, reach);
                 ++runCount;
                 ++boxRuns;
@@ -708,8 +703,8 @@ void Topology::IntersectionRun::intersectArcs()
         all.reserve(found.size());
         for (std::uint64_t at : found) {
             const Key other = anyBundles ? m_plainKeys[searched.idAt(at)] : m_index.idAt(at);
-            const std::size_t otherSlot = slotOf(other);
-            all.push_back(NearSegment{box(other), other, otherSlot, m_tested[otherSlot] != 0});
+            const Key pairedFrom = m_tested[slotOf(other)] ? other : std::numeric_limits<Key>::max();
+            all.push_back(NearSegment{box(other), other, pairedFrom});
         }
         std::size_t arcCount = 0;
         for (std::size_t r = 0; r < runCount; ++r) {
@@ -719,9 +714,8 @@ void Topology::IntersectionRun::intersectArcs()
             while (a < arcCount && arcsNear[a].slot != runs[r].slot)
                 ++a;
             if (a == arcCount)
-                arcsNear[arcCount++] = ArcNear{runs[r].slot, emptyCover(), 0, 0, runs[r].least};
+                arcsNear[arcCount++] = ArcNear{runs[r].slot, emptyCover(), 0, 0};
             widen(arcsNear[a].cover, runs[r].cover);
-            arcsNear[a].least = std::min(arcsNear[a].least, runs[r].least);
             arcOfRun[r] = a;
         }
         // Room for every box found once for each arc: the list keeps it
@@ -730,9 +724,12 @@ void Topology::IntersectionRun::intersectArcs()
         // list, not copies of its entries.
         if (near.size() < arcCount * all.size())
             near.resize(arcCount * all.size());
-        // An arc's list leaves out the tested segments of keys smaller than
-        // all of its own in the group, which its pair loop skips (among the
-        // long thin one-segment arcs of a fan that is half of every list).
+        // An arc's list leaves out its own segments and the tested segments
+        // of smaller keys, which its pair loop skips (among the long thin
+        // one-segment arcs of a fan that is half of every list). The arc's
+        // keys are consecutive, so these are the tested segments of keys
+        // below the end of its own: one comparison with the paired-from key
+        // of each box, a segment not tested having the largest.
         // Every box is written at the list's end and kept by moving the end
         // past it: whether one is kept follows no pattern a branch could
         // learn (the arcs of a shared boundary alternate along the curve).
@@ -764,8 +761,7 @@ void Topology::IntersectionRun::intersectArcs()
             }
             for (std::size_t a = blockStart; a < blockEnd; ++a) {
                 arcsNear[a].first = filled;
-                const std::size_t slot = arcsNear[a].slot;
-                const Key least = arcsNear[a].least;
+                const Key ownEnd = m_firstKey[arcsNear[a].slot + 1];
                 const SegmentBoxIndex::Box& arcCover = arcsNear[a].cover;
                 std::uint32_t* out = near.data();
                 const NearSegment* segments = all.data();
@@ -780,7 +776,7 @@ void Topology::IntersectionRun::intersectArcs()
                         const std::uint32_t place = placeAt(k);
                         const NearSegment& other = segments[place];
                         out[end] = place;
-                        end += static_cast<std::size_t>((other.slot != slot) & !(other.tested & (other.key < least)) &
+                        end += static_cast<std::size_t>((other.pairedFrom >= ownEnd) &
                                                         overlapsWithoutBranches(arcCover, other.box));
                     }
                     filled = end;
@@ -850,8 +846,9 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
             continue;
         const SegmentBoxIndex::Box reach = SegmentBoxIndex::expanded(box(key), m_tolerance);
         const PairShortcuts::ApartSegment segment(startOf(key), endOf(key));
-        // Segments of one arc are not tested here; a pair of tested
-        // segments is tested once, from the one with the smaller key.
+        // The arc's list holds no segment of its own and no tested segment
+        // of a smaller key (a pair of tested segments is tested once, from
+        // the one with the smaller key): only the boxes decide.
         // The pairs too far apart to find anything drop out before the
         // sort: among long thin segments whose boxes all overlap (a fan)
         // they are nearly every pair, and the test would skip them anyway.
@@ -864,10 +861,8 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
                 m_boxHits.resize(nearCount);
             std::uint32_t* hits = m_boxHits.data();
             for (std::size_t k = 0; k < nearCount; ++k) {
-                const NearSegment& other = found[near[k]];
                 hits[meeting] = near[k];
-                meeting += static_cast<std::size_t>((other.slot != slot) & !(other.tested & (other.key < key)) &
-                                                    overlapsWithoutBranches(reach, other.box));
+                meeting += static_cast<std::size_t>(overlapsWithoutBranches(reach, found[near[k]].box));
             }
         }
         // The boxes tested are the exact ones (see intersectArcs).

@@ -270,8 +270,12 @@ private:
     struct NearSegment {
         SegmentBoxIndex::Box box;
         Key key;
-        std::size_t slot;
-        bool tested;
+        // The key from which the segment is paired with a tested arc: its
+        // own key when it is tested (a pair of tested segments is tested
+        // from the smaller key), the largest key when it is not (every
+        // tested arc pairs with it). An arc keeps it when this is at least
+        // the end of its own keys (see intersectArcs).
+        Key pairedFrom;
     };
     // Every segment one group's search found, and the places in it of
     // those near each arc of the group, arc after arc.
@@ -283,7 +287,9 @@ private:
     // Tests the tested segments at leaf positions [begin, end) against the
     // nearCount segments of the group's list `found` whose places are given
     // from near on, which hold every segment of another arc whose box
-    // overlaps one of their search boxes.
+    // overlaps one of their search boxes, leaving out the tested ones of
+    // keys below theirs: each box that meets a segment's search box is a
+    // pair to test.
     // The bundles of long parallel segments whose covers meet the group's
     // search cover are searched too (their members are left out of the near
     // lists).
