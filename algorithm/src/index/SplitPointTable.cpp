@@ -64,6 +64,22 @@ bool SplitPointTable::addAny(std::uint64_t key, double x, double y)
     return true;
 }
 
+bool SplitPointTable::addToEnds(std::uint64_t key, double x, double y, double sx, double sy, double ex, double ey)
+{
+    const unsigned ends = kEndsOfState[stateOf(key)];
+    if (sameBits(x, y, sx, sy)) {
+        setState(key, ends == 0 ? kStartOnly : kEndThenStart);
+        ++m_size;
+        return true;
+    }
+    if (sameBits(x, y, ex, ey)) {
+        setState(key, ends == 0 ? kEndOnly : kStartThenEnd);
+        ++m_size;
+        return true;
+    }
+    return startList(key, x, y, sx, sy, ex, ey);
+}
+
 bool SplitPointTable::startList(std::uint64_t key, double x, double y, double sx, double sy, double ex, double ey)
 {
     const unsigned state = stateOf(key);

@@ -40,9 +40,10 @@ public:
     // true when it was appended. (sx, sy) and (ex, ey) are the key's start
     // and end vertices, the same on every call for the key: a point with
     // the very bits of one of them is kept as that vertex. Not after
-    // settle(). A pair test records its points here: the short lists are
-    // walked inline, and only a list about to start or grow long, or a
-    // table holding long ones, takes the call.
+    // settle(). A pair test records its points here: an end the key holds
+    // already, and the short lists, are looked through inline; a new end,
+    // a list about to start or grow long, or a table holding long ones
+    // takes the call.
     bool add(std::uint64_t key, double x, double y, double sx, double sy, double ex, double ey)
     {
         const unsigned state = stateOf(key);
@@ -50,42 +51,25 @@ public:
             const unsigned ends = kEndsOfState[state];
             if (((ends & kStart) != 0 && x == sx && y == sy) || ((ends & kEnd) != 0 && x == ex && y == ey))
                 return false;
-            if (sameBits(x, y, sx, sy)) {
-                setState(key, ends == 0 ? kStartOnly : kEndThenStart);
-                ++m_size;
-                return true;
-            }
-            if (sameBits(x, y, ex, ey)) {
-                setState(key, ends == 0 ? kEndOnly : kStartThenEnd);
-                ++m_size;
-                return true;
-            }
-            return startList(key, x, y, sx, sy, ex, ey);
+            return addToEnds(key, x, y, sx, sy, ex, ey);
         }
-        if (!m_longLists.empty())
-            return addAny(key, x, y);
-        std::uint64_t last = kNone;
-        std::size_t length = 0;
-        if (!absentFromList(key, x, y, last, length))
-            return false;
-        if (length + 1 >= kLongList)
-            return addAny(key, x, y);
-        linkAfter(key, last, append(x, y));
-        ++m_size;
-        return true;
+        return addToList(key, x, y);
     }
     // add() of the key's own start (vertex 0) or end (vertex 1), read from
     // the segment itself: while the key holds no list, its state tells
     // whether the vertex is there already, and only a segment whose ends
-    // are equal has a coordinate compared. A vertex that is not a number,
-    // or a key with a list, takes add().
+    // are equal has a coordinate compared. A key with a list, or a vertex
+    // that is not a number (equal to no end the key holds), takes the
+    // rest of add().
     bool addVertex(std::uint64_t key, unsigned vertex, double sx, double sy, double ex, double ey)
     {
         const unsigned state = stateOf(key);
         const double x = vertex == 0 ? sx : ex;
         const double y = vertex == 0 ? sy : ey;
-        if (state == kListState || std::isnan(x) || std::isnan(y))
-            return add(key, x, y, sx, sy, ex, ey);
+        if (state == kListState)
+            return addToList(key, x, y);
+        if (std::isnan(x) || std::isnan(y))
+            return addToEnds(key, x, y, sx, sy, ex, ey);
         const unsigned ends = kEndsOfState[state];
         const unsigned own = vertex == 0 ? kStart : kEnd;
         if ((ends & own) != 0 || ((ends & ~own) != 0 && sx == ex && sy == ey))
@@ -247,8 +231,26 @@ private:
     // up to the block size, set by reset() from the number of keys.
     std::size_t m_firstBlock = kFirstBlock;
 
+    // add() for a key with a list.
+    bool addToList(std::uint64_t key, double x, double y)
+    {
+        if (!m_longLists.empty())
+            return addAny(key, x, y);
+        std::uint64_t last = kNone;
+        std::size_t length = 0;
+        if (!absentFromList(key, x, y, last, length))
+            return false;
+        if (length + 1 >= kLongList)
+            return addAny(key, x, y);
+        linkAfter(key, last, append(x, y));
+        ++m_size;
+        return true;
+    }
     // add() for any list and table.
     bool addAny(std::uint64_t key, double x, double y);
+    // add() of a point that a key without a list does not hold: one of its
+    // ends, or the start of its list.
+    bool addToEnds(std::uint64_t key, double x, double y, double sx, double sy, double ex, double ey);
     // add() of a point inside the segment of a key without a list: the
     // list starts with the ends the key holds, in their order.
     bool startList(std::uint64_t key, double x, double y, double sx, double sy, double ex, double ey);
