@@ -66,18 +66,11 @@ bool SplitPointTable::addAny(std::uint64_t key, double x, double y)
 
 bool SplitPointTable::addToEnds(std::uint64_t key, double x, double y, double sx, double sy, double ex, double ey)
 {
-    const unsigned ends = kEndsOfState[stateOf(key)];
-    if (sameBits(x, y, sx, sy)) {
-        setState(key, ends == 0 ? kStartOnly : kEndThenStart);
-        ++m_size;
-        return true;
-    }
-    if (sameBits(x, y, ex, ey)) {
-        setState(key, ends == 0 ? kEndOnly : kStartThenEnd);
-        ++m_size;
-        return true;
-    }
-    return startList(key, x, y, sx, sy, ex, ey);
+    const bool asStart = sameBits(x, y, sx, sy);
+    if (!asStart && !sameBits(x, y, ex, ey))
+        return startList(key, x, y, sx, sy, ex, ey);
+    holdEnd(key, kEndsOfState[stateOf(key)], asStart);
+    return true;
 }
 
 bool SplitPointTable::startList(std::uint64_t key, double x, double y, double sx, double sy, double ex, double ey)

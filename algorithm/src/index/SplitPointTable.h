@@ -75,11 +75,7 @@ public:
         if ((ends & own) != 0 || ((ends & ~own) != 0 && sx == ex && sy == ey))
             return false;
         // add() takes a point with the start's very bits as the start.
-        if (vertex == 0 || sameBits(ex, ey, sx, sy))
-            setState(key, ends == 0 ? kStartOnly : kEndThenStart);
-        else
-            setState(key, ends == 0 ? kEndOnly : kStartThenEnd);
-        ++m_size;
+        holdEnd(key, ends, vertex == 0 || sameBits(ex, ey, sx, sy));
         return true;
     }
     // The number of points held, over all keys (released ones included).
@@ -231,6 +227,16 @@ private:
     // up to the block size, set by reset() from the number of keys.
     std::size_t m_firstBlock = kFirstBlock;
 
+    // A key without a list that holds the given ends holds its start
+    // (asStart) or its end as well, after them.
+    void holdEnd(std::uint64_t key, unsigned ends, bool asStart)
+    {
+        if (asStart)
+            setState(key, ends == 0 ? kStartOnly : kEndThenStart);
+        else
+            setState(key, ends == 0 ? kEndOnly : kStartThenEnd);
+        ++m_size;
+    }
     // add() for a key with a list.
     bool addToList(std::uint64_t key, double x, double y)
     {
