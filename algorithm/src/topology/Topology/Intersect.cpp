@@ -862,7 +862,7 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
         TopoNode* end = run.nodeAt(endPoint);
         piece->setStartNode(start);
         piece->setEndNode(end);
-        if (m_splitMerge != nullptr && m_splitMerge->settled != nullptr) {
+        if (countEnds) {
             if (m_splitMerge->counts->arriveEnd(startPoint))
                 m_splitMerge->settled->push_back(start);
             if (m_splitMerge->counts->arriveEnd(endPoint))
