@@ -32,6 +32,16 @@ KeyEnds endsOf(std::uint64_t key)
     return KeyEnds{sx, sy, static_cast<double>((key * 5 + 1) % 41), static_cast<double>((key * 11 + 2) % 41)};
 }
 
+// Whether two points are the same to the bit: a zero's sign counts, and a
+// coordinate that is not a number matches one that is not either.
+bool samePointBits(const std::pair<double, double>& a, const std::pair<double, double>& b)
+{
+    const auto sameBits = [](double u, double v) {
+        return (std::isnan(u) && std::isnan(v)) || (u == v && std::signbit(u) == std::signbit(v));
+    };
+    return sameBits(a.first, b.first) && sameBits(a.second, b.second);
+}
+
 bool addPoint(SplitPointTable& table, std::uint64_t key, double x, double y, const KeyEnds& ends)
 {
     return table.add(key, x, y, ends.sx, ends.sy, ends.ex, ends.ey);
@@ -260,9 +270,6 @@ TEST(SplitPointTable, EndsReadInTheirOrderOfArrivalWithTheirBits)
         {"a segment of no length", KeyEnds{2.0, 3.0, 2.0, 3.0}, {{2.0, 3.0, true}, {2.0, 3.0, false}}},
         {"ends that are not numbers", KeyEnds{nan, 0.0, 1.0, nan}, {{nan, 0.0, true}, {nan, 0.0, true}, {1.0, nan, true}}},
     };
-    const auto sameBits = [](double a, double b) {
-        return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The case's key among neighbours that hold an end each and a list.
@@ -284,7 +291,7 @@ TEST(SplitPointTable, EndsReadInTheirOrderOfArrivalWithTheirBits)
             const SplitPointList read = splitListOf(table, 1, c.ends);
             ASSERT_EQ(read.size(), expected.size()) << settled;
             for (std::size_t i = 0; i < read.size(); ++i)
-                EXPECT_TRUE(sameBits(read[i].first, expected[i].first) && sameBits(read[i].second, expected[i].second))
+                EXPECT_TRUE(samePointBits(read[i], expected[i]))
                     << settled << " " << i << ": " << read[i].first << " " << read[i].second;
             EXPECT_EQ(splitListOf(table, 0, other), (SplitPointList{{6.0, 6.0}}));
             EXPECT_EQ(splitListOf(table, 2, other), (SplitPointList{{5.5, 5.5}}));
@@ -330,9 +337,6 @@ TEST(SplitPointTable, OwnVertexAddedAsItsCoordinates)
         {{-1, -0.0, 1.0}, end, start},
         {{-1, 1.0, 0.0}, start, end},
     };
-    const auto sameBits = [](double a, double b) {
-        return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
-    };
     for (std::size_t e = 0; e < endPairs.size(); ++e) {
         const KeyEnds& ends = endPairs[e];
         for (std::size_t q = 0; q < sequences.size(); ++q) {
@@ -355,7 +359,7 @@ TEST(SplitPointTable, OwnVertexAddedAsItsCoordinates)
             const SplitPointList expected = splitListOf(byPoint, 1, ends);
             ASSERT_EQ(read.size(), expected.size());
             for (std::size_t i = 0; i < read.size(); ++i)
-                EXPECT_TRUE(sameBits(read[i].first, expected[i].first) && sameBits(read[i].second, expected[i].second))
+                EXPECT_TRUE(samePointBits(read[i], expected[i]))
                     << i << ": " << read[i].first << " " << read[i].second;
             for (std::uint64_t e2 = byVertex.first(1), e1 = byPoint.first(1);
                  e2 != SplitPointTable::kNone || e1 != SplitPointTable::kNone;
