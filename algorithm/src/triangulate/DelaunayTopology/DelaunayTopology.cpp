@@ -1125,7 +1125,8 @@ void DelaunayTopology::buildTriangles(const Delaunay::DelaunayTriangulation& rec
     // visit their corners in no useful order, and a small array of points
     // stays in the cache where the nodes do not. They stay for the
     // indexes, which put the arcs and triangles made here under the boxes
-    // of their ends and corners.
+    // of their ends and corners (unless the entries wait: see
+    // setDeferredIndexEntries).
     // Read from the record's list the nodes were just made from, in the
     // same order and with the same coordinates, without a visit to every
     // node.
