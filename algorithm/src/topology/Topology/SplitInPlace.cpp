@@ -402,6 +402,21 @@ void Topology::flushSplitRings()
     std::vector<std::pair<TopoArc*, bool> > stack;
     std::vector<char> forward;
     std::vector<const ReplacedArcs::Entry*> found;
+    // What follows a ring's new list: the shapes made from the old one go,
+    // and the envelope grows only where a cut point rounded out of it (the
+    // new arcs of the list, which arcsPut gives, are measured again only
+    // then).
+    const auto finish = [this](TopoPolygon* polygon, const Envelope& covered, const auto& arcsPut) {
+        polygon->m_outlineWalk = false;
+        polygon->clearPolygon();
+        if (!polygon->getEnvelope().contain(covered))
+            coverArcsInEnvelope(polygon, arcsPut());
+        if (polygon->getTopoPolygonType() == TopoPolygon::TopoPolygonType_IslandPolygon) {
+            NetPolygon* outer = static_cast<IslandPolygon*>(polygon)->getOuterPolygon();
+            if (outer != nullptr)
+                static_cast<TopoPolygon*>(outer)->clearPolygonWithIsland();
+        }
+    };
     // Each ring is rewritten on its own: the order does not change the
     // result. In the order of the faces in memory (not the order cut, which
     // runs all over the topology) the faces, their lists and their arcs
@@ -443,26 +458,28 @@ void Topology::flushSplitRings()
         AlgorithmVectorT<TopoArc*>& ring = polygon->m_arcs;
         const std::size_t n = ring.size();
         found.assign(n, nullptr);
-        // The pieces put in, as far as the entries found tell (a piece
-        // replaced again adds more): the lists grow once.
-        std::size_t added = 0;
-        const bool searched = warmedWhole[r % kWarmRun];
-        const ReplacedArcs::Entry* const* const ahead = warmed + warmedFirst[r % kWarmRun];
-        for (std::size_t i = 0; i < n; ++i) {
-            found[i] = searched ? ahead[i] : replaced.find(ring[i]);
-            if (found[i] != nullptr)
-                added += found[i]->count;
-        }
-        if (added == 0)
-            continue;
-        rewritten.clear();
-        fresh.clear();
-        rewritten.reserve(n + added);
-        fresh.reserve(added);
         // What the pieces put into the ring cover: the pieces of every
         // replacement met (a piece replaced again is covered by its own
         // pieces, so this is the envelope of the pieces put in).
         Envelope covered;
+        // The pieces put in, as far as the entries found tell (a piece
+        // replaced again adds more), and the entries they replace: the
+        // lists grow once.
+        std::size_t added = 0;
+        std::size_t replacedEntries = 0;
+        const bool searched = warmedWhole[r % kWarmRun];
+        const ReplacedArcs::Entry* const* const ahead = warmed + warmedFirst[r % kWarmRun];
+        for (std::size_t i = 0; i < n; ++i) {
+            found[i] = searched ? ahead[i] : replaced.find(ring[i]);
+            if (found[i] != nullptr) {
+                added += found[i]->count;
+                ++replacedEntries;
+                if (!piecesReplaced)
+                    covered.expandToInclude(found[i]->covered.envelope());
+            }
+        }
+        if (added == 0)
+            continue;
         // The direction of every entry, walking the ring from the node the
         // first entry leaves by (the replaced arcs keep their end nodes):
         // two entries that meet at both ends (a ring of two arcs between
@@ -481,21 +498,47 @@ void Topology::flushSplitRings()
             }
             at = arc == nullptr ? nullptr : forward[i] ? arc->getEndNode() : arc->getStartNode();
         }
+        if (!piecesReplaced) {
+            // Each entry found gives way to the arcs it was split into, in
+            // the direction the ring runs it. The list grows once (within
+            // its room, it keeps its block) and is filled from the back:
+            // entry i moves to slot i or later, so every entry is read
+            // before its slot is written.
+            const std::size_t size = n - replacedEntries + added;
+            ring.reserve(size);
+            ring.resize(size);
+            TopoArc** const arcs = ring.data();
+            std::size_t to = size;
+            for (std::size_t i = n; i-- > 0;) {
+                if (found[i] == nullptr) {
+                    arcs[--to] = arcs[i];
+                    continue;
+                }
+                const ReplacedArcs::Entry& entry = *found[i];
+                for (std::size_t k = entry.count; k-- > 0;)
+                    arcs[--to] = replaced.piece(entry, forward[i] ? k : entry.count - 1 - k);
+            }
+            finish(polygon, covered, [&]() -> const AlgorithmVectorT<TopoArc*>& {
+                // The new arcs of the list, in ring order.
+                fresh.clear();
+                for (std::size_t i = 0; i < n; ++i)
+                    if (found[i] != nullptr)
+                        for (std::size_t k = 0; k < found[i]->count; ++k)
+                            fresh.push_back(replaced.piece(*found[i], forward[i] ? k : found[i]->count - 1 - k));
+                return fresh;
+            });
+            continue;
+        }
+        // An arc split again after a split gives way to what it was split
+        // into in turn: how many the ring takes is known once all are found.
+        rewritten.clear();
+        fresh.clear();
+        rewritten.reserve(n + added);
+        fresh.reserve(added);
         for (std::size_t i = 0; i < n; ++i) {
             TopoArc* arc = ring[i];
             if (found[i] == nullptr) {
                 rewritten.push_back(arc);
-                continue;
-            }
-            if (!piecesReplaced) {
-                // The pieces in the direction the ring runs the arc.
-                const ReplacedArcs::Entry& entry = *found[i];
-                covered.expandToInclude(entry.covered.envelope());
-                for (std::size_t k = 0; k < entry.count; ++k) {
-                    TopoArc* piece = replaced.piece(entry, forward[i] ? k : entry.count - 1 - k);
-                    rewritten.push_back(piece);
-                    fresh.push_back(piece);
-                }
                 continue;
             }
             stack.push_back(std::make_pair(arc, static_cast<bool>(forward[i])));
@@ -519,17 +562,7 @@ void Topology::flushSplitRings()
             }
         }
         std::swap(ring, rewritten);
-        polygon->m_outlineWalk = false;
-        polygon->clearPolygon();
-        // The envelope grows only where a cut point rounded out of it: the
-        // pieces are measured again only then.
-        if (!polygon->getEnvelope().contain(covered))
-            coverArcsInEnvelope(polygon, fresh);
-        if (polygon->getTopoPolygonType() == TopoPolygon::TopoPolygonType_IslandPolygon) {
-            NetPolygon* outer = static_cast<IslandPolygon*>(polygon)->getOuterPolygon();
-            if (outer != nullptr)
-                static_cast<TopoPolygon*>(outer)->clearPolygonWithIsland();
-        }
+        finish(polygon, covered, [&fresh]() -> const AlgorithmVectorT<TopoArc*>& { return fresh; });
     }
     noted->pieces.clear();
     noted->clearRings();

@@ -37,6 +37,45 @@ AlgorithmVectorT<TopoArc*> piecesThrough(const TopoArc* arc, std::initializer_li
     return pieces;
 }
 
+// The corners a ring passes, walking its list from the first entry (each
+// arc from the node the walk stands at), back to where it started; empty
+// when the list breaks off or does not close.
+std::vector<XY> walkOf(const TopoPolygon* ring)
+{
+    const AlgorithmVectorT<TopoArc*>& arcs = ring->getTopoArcs();
+    if (arcs.empty() || arcs[0] == nullptr)
+        return std::vector<XY>();
+    for (const TopoNode* first : {arcs[0]->getStartNode(), arcs[0]->getEndNode()}) {
+        std::vector<XY> corners;
+        const TopoNode* at = first;
+        bool whole = true;
+        for (const TopoArc* arc : arcs) {
+            corners.push_back(XY(at->getPoint().getX(), at->getPoint().getY()));
+            if (arc != nullptr && arc->getStartNode() == at)
+                at = arc->getEndNode();
+            else if (arc != nullptr && arc->getEndNode() == at)
+                at = arc->getStartNode();
+            else
+                whole = false;
+            if (!whole)
+                break;
+        }
+        if (whole && at == first)
+            return corners;
+    }
+    return std::vector<XY>();
+}
+
+// The points, the nearest to origin first.
+std::vector<XY> fromNearest(const XY& origin, std::vector<XY> points)
+{
+    std::sort(points.begin(), points.end(), [&origin](const XY& a, const XY& b) {
+        return std::hypot(a.first - origin.first, a.second - origin.second) <
+            std::hypot(b.first - origin.first, b.second - origin.second);
+    });
+    return points;
+}
+
 double areaOf(const TopoPolygon* face)
 {
     return std::fabs(face->getPolygon()->getAera());
@@ -131,6 +170,89 @@ TEST(TopologySplitInPlace, PiecesTakeTheArcsPlaceInFacesAndIslands)
         EXPECT_DOUBLE_EQ(leftArea, areaOf(left));
         EXPECT_DOUBLE_EQ(rightArea, areaOf(right));
         EXPECT_DOUBLE_EQ(islandArea, areaOf(island));
+    }
+}
+
+// Each ring lists the arcs an arc was split into where it listed the arc,
+// in the direction it walks the arc, and nothing else changes: the walk
+// from its first entry passes the corners it passed, with the cut points
+// between. Cuts of edges each face walks one way or the other, of a dangle
+// a face walks out and back, and of an arc made by an earlier cut; rings
+// rewritten at once and when the scopes end, and lists with and without
+// room for the new arcs.
+TEST(TopologySplitInPlace, RingsWalkTheSplitArcWhereTheyWalkedTheArc)
+{
+    struct Cut {
+        XY from, to;
+        std::vector<XY> points;
+    };
+    const std::vector<Cut> cuts = {{{10, 0}, {10, 10}, {{10, 3}, {10, 7}}},
+                                   {{0, 0}, {10, 0}, {{4, 0}}},
+                                   {{20, 10}, {10, 10}, {{16, 10}, {12, 10}, {14, 10}}},
+                                   {{0, 10}, {4, 6}, {{2, 8}}},
+                                   {{10, 3}, {10, 7}, {{10, 5}}}};
+    for (const int deferred : {0, 1, 2}) {
+        for (const bool room : {false, true}) {
+            SCOPED_TRACE(deferred == 2   ? "rings and indexes rebuilt when the scopes end"
+                             : deferred ? "rings rewritten when the scope ends"
+                                        : "rings rewritten at once");
+            SCOPED_TRACE(room ? "lists with room" : "lists without room");
+            Topology topology;
+            addGrid(topology, 2, 1, 10);
+            addLine(topology, {{0, 10}, {4, 6}});
+            topology.buildTopoPolygon();
+            std::vector<NetPolygon*> faces;
+            std::vector<std::vector<XY> > walks;
+            for (NetPolygon* face : topology.getNetPolygons()) {
+                if (face == nullptr)
+                    continue;
+                if (room)
+                    face->getTopoArcs().reserve(face->getArcsSize() + 16);
+                faces.push_back(face);
+                walks.push_back(walkOf(face));
+                ASSERT_FALSE(walks.back().empty());
+            }
+            std::unique_ptr<Topology::SplitRingScope> rings(deferred ? new Topology::SplitRingScope(&topology)
+                                                                     : nullptr);
+            std::unique_ptr<Topology::SplitIndexScope> indexes(deferred == 2 ? new Topology::SplitIndexScope(&topology)
+                                                                             : nullptr);
+            std::vector<TopoUpdateInfo> done;
+            for (const Cut& cut : cuts) {
+                TopoArc* arc = arcBetween(topology, cut.from, cut.to);
+                ASSERT_NE(arc, nullptr);
+                // The new arcs from the arc's start on.
+                XY from(arc->getStartPoint().getX(), arc->getStartPoint().getY());
+                AlgorithmVectorT<TopoArc*> split;
+                for (const XY& to : fromNearest(from, cut.points)) {
+                    split.push_back(TopoArc::createArc(line({from, to}), true));
+                    from = to;
+                }
+                split.push_back(
+                    TopoArc::createArc(line({from, XY(arc->getEndPoint().getX(), arc->getEndPoint().getY())}), true));
+                TopoUpdateInfo info;
+                ASSERT_TRUE(topology.splitArcInPlace(arc, split, info));
+                done.push_back(info);
+                // Where a walk passes from one end of the arc to the other,
+                // it passes the cut points between.
+                for (std::vector<XY>& walk : walks)
+                    for (std::size_t i = 0; i < walk.size(); ++i) {
+                        const XY& next = walk[(i + 1) % walk.size()];
+                        const bool forward = walk[i] == cut.from && next == cut.to;
+                        if (!forward && !(walk[i] == cut.to && next == cut.from))
+                            continue;
+                        const std::vector<XY> between = fromNearest(walk[i], cut.points);
+                        walk.insert(walk.begin() + static_cast<std::ptrdiff_t>(i + 1), between.begin(), between.end());
+                        i += between.size();
+                    }
+            }
+            indexes.reset();
+            rings.reset();
+            for (std::size_t f = 0; f < faces.size(); ++f)
+                EXPECT_EQ(walks[f], walkOf(faces[f])) << "face " << f;
+            for (TopoUpdateInfo& info : done)
+                topology.updateArcPostProcess(info);
+            expectConsistent(topology);
+        }
     }
 }
 
