@@ -734,9 +734,12 @@ protected:
         return false;
     }
 
-    // Asks for every cache line of the node at once.
+    // Asks for every cache line of the node at once. The hints are written
+    // out: a search hints at every child it goes down to, and a loop round
+    // the six of them took more instructions than the hints themselves.
     static void prefetchNode(const Node* node)
     {
+#pragma GCC unroll 8
         for (std::size_t at = 0; at < sizeof(Node); at += 64)
             __builtin_prefetch(reinterpret_cast<const char*>(node) + at);
     }
