@@ -86,26 +86,31 @@ bool leavesAtStart(const TopoNode* node, const TopoArc* arc)
     return arc->getStartNode() == node;
 }
 
-// Orders one half-plane counter-clockwise. x/y is the cotangent of the
-// direction angle; multiplying by a factor of constant sign within the part
-// keeps the order, and axis directions get the extreme keys.
 // Entries of a node's sort held on the stack; more take the heap.
 constexpr std::size_t kStackSpokeEntries = 32;
 
-// False when two entries tie (equal keys, or a key that is not a number):
-// their order then comes from the order they were given in.
+// The key of an entry in its half-plane, from the half's reference y (the
+// y its order starts from). x/y is the cotangent of the direction angle;
+// multiplying by a factor of constant sign within the half keeps the order,
+// and axis directions get the extreme keys.
+inline double halfPlaneKey(const SpokeEntry& entry, double referenceY)
+{
+    if (entry.y == 0.0)
+        return entry.x > 0.0 ? DBL_MAX : -DBL_MAX;
+    return entry.x * ((referenceY * 1e10) / entry.y);
+}
+
+// Orders one half-plane counter-clockwise. False when two entries tie
+// (equal keys, or a key that is not a number): their order then comes from
+// the order they were given in.
 bool halfPlaneOrder(SpokeEntry* first, SpokeEntry* last)
 {
     if (last - first < 2)
         return true;
     const bool fromFirst = first->y > 0.0;
     const double referenceY = fromFirst ? first->y : (last - 1)->y;
-    for (auto it = first; it != last; ++it) {
-        if (it->y == 0.0)
-            it->key = it->x > 0.0 ? DBL_MAX : -DBL_MAX;
-        else
-            it->key = it->x * ((referenceY * 1e10) / it->y);
-    }
+    for (auto it = first; it != last; ++it)
+        it->key = halfPlaneKey(*it, referenceY);
     if (fromFirst)
         TopologySort::stableSort(first, last, [](const SpokeEntry& a, const SpokeEntry& b) { return a.key > b.key; });
     else
@@ -155,6 +160,72 @@ bool orderSpokeEntries(SpokeEntry* first, SpokeEntry* last)
     return determined;
 }
 
+// Whether orderSpokeEntries leaves the entries (three or more, in list
+// order) as they stand and finds their order determined; false when it
+// would move one, or may (a tie, a coordinate that is not a number). The
+// check reads each entry once, where the sort orders them by y, then by
+// key, and rotates the list.
+//
+// It is exact: with no coordinate that is not a number, the order by y puts
+// the entries of y >= 0 before those of y < 0, and these are the two halves
+// where the largest and least y have a negative product; otherwise the
+// whole list is one. Each half of two or more entries is ordered by its
+// keys (halfPlaneOrder): descending from the largest y as reference when
+// that is positive, else ascending from the least y (so the lower half
+// ascends from the least y). With its keys strictly monotone in that
+// direction the order is the only one, whatever order the entries came in,
+// and neither a tie nor a key that is not a number makes it undetermined;
+// a half of one entry stands as it is. Last, the entries along +x (y zero,
+// x positive: the key DBL_MAX) that lead the list are moved to its end,
+// and with strict keys at most one leads. So the entries stand in order
+// when they run through the upper half, then the lower one, each strictly
+// monotone in its direction, read from the last entry when that is along
+// +x and the upper half descends (it was moved to the end), then from the
+// first; or else from the first, which must then not be along +x.
+bool standsInOrder(SpokeEntry* entries, std::size_t n)
+{
+    double most = entries[0].y;
+    double least = entries[0].y;
+    for (std::size_t i = 0; i < n; ++i) {
+        const SpokeEntry& e = entries[i];
+        if (std::isnan(e.x) || std::isnan(e.y))
+            return false;
+        most = std::max(most, e.y);
+        least = std::min(least, e.y);
+    }
+    // As orderSpokeEntries tests its first and last y after the order by y.
+    const bool halves = least * most < 0.0;
+    const bool upperDescends = most > 0.0;
+    const double upperReference = upperDescends ? most : least;
+    const auto alongX = [](const SpokeEntry& e) { return e.y == 0.0 && e.x > 0.0; };
+    // The last entry read first stands before the others, with its key.
+    const bool fromLast = upperDescends && alongX(entries[n - 1]);
+    if (!fromLast && alongX(entries[0]))
+        return false;
+    const std::size_t count = fromLast ? n - 1 : n;
+    bool hasPrevious = fromLast;
+    double previous = DBL_MAX;
+    // The upper half (the whole list when it is one).
+    std::size_t i = 0;
+    for (; i < count && !(halves && entries[i].y < 0.0); ++i) {
+        const double key = halfPlaneKey(entries[i], upperReference);
+        if (hasPrevious && !(upperDescends ? previous > key : previous < key))
+            return false;
+        previous = key;
+        hasPrevious = true;
+    }
+    // The lower half, ascending.
+    for (std::size_t first = i; i < count; ++i) {
+        if (!(entries[i].y < 0.0))
+            return false;
+        const double key = halfPlaneKey(entries[i], least);
+        if (i > first && !(previous < key))
+            return false;
+        previous = key;
+    }
+    return true;
+}
+
 // orderSpokeEntries for exactly two entries, step for step (a joint made by
 // a cut has two spokes, and the cuts make them by the hundred thousand):
 // each stable sort of two is a swap when the second must precede the first,
@@ -169,12 +240,8 @@ bool orderTwoSpokeEntries(SpokeEntry* e)
     if (!(e[1].y * e[0].y < 0.0)) {
         const bool fromFirst = e[0].y > 0.0;
         const double referenceY = fromFirst ? e[0].y : e[1].y;
-        for (int k = 0; k < 2; ++k) {
-            if (e[k].y == 0.0)
-                e[k].key = e[k].x > 0.0 ? DBL_MAX : -DBL_MAX;
-            else
-                e[k].key = e[k].x * ((referenceY * 1e10) / e[k].y);
-        }
+        for (int k = 0; k < 2; ++k)
+            e[k].key = halfPlaneKey(e[k], referenceY);
         if (fromFirst ? e[1].key > e[0].key : e[1].key < e[0].key)
             std::swap(e[0], e[1]);
         if (std::isnan(e[0].key) || std::isnan(e[1].key) || e[1].key == e[0].key)
@@ -235,6 +302,13 @@ bool sortSpokes(TopoNode* node, bool virtualClosed, bool onlyDetermined = false)
             entries[count++] = back;
         }
     }
+    // The checked sort follows a batch of splits, after which a node's
+    // spokes mostly stand in order (an arc replaced by an end piece leaves
+    // the node along its first segment or a part of it): a list in its
+    // order is left as it stands. Elsewhere lists come in any order, and
+    // the check would mostly be made in vain.
+    if (onlyDetermined && !virtualClosed && count > 2 && standsInOrder(entries, count))
+        return true;
     const bool determined = orderSpokeEntries(entries, entries + count);
     if (onlyDetermined && !determined)
         return false;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -195,13 +196,14 @@ TEST(TopologyUtil, NodesOfTwoSpokesSortByAngleInEitherInputOrder)
 
 TEST(TopologyUtil, SpokeSortTellsWhenTheListOrderDecides)
 {
-    // Each list entered in every order: distinct directions (axes, whose
-    // spokes tie on y alone, and slopes both sides of the x axis) sort to
-    // one order whatever order they came in, and the checked sort gives it
-    // too; two spokes of one direction (different lengths), a spoke
-    // without a direction beside one along -x (which sorts where it does)
-    // and a direction that is not a number let the list's order decide:
-    // the checked sort says so and leaves the list as it was.
+    // Each list entered in every order (one of them the order it sorts
+    // to, which the sort leaves as it stands): distinct directions (axes,
+    // whose spokes tie on y alone, and slopes both sides of the x axis)
+    // sort to one order whatever order they came in, and the checked sort
+    // gives it too; two spokes of one direction (different lengths), a
+    // spoke without a direction beside one along -x (which sorts where it
+    // does) and a direction that is not a number let the list's order
+    // decide: the checked sort says so and leaves the list as it was.
     const double nan = std::nan("");
     struct Case {
         std::vector<std::pair<double, double> > directions;
@@ -215,6 +217,29 @@ TEST(TopologyUtil, SpokeSortTellsWhenTheListOrderDecides)
         {{{1, 2}, {2, 4}, {0, -1}}, false},
         {{{-1, 0}, {0, 0}, {0, 1}}, false},
         {{{0, 1}, {nan, 1}, {1, -1}}, false},
+        // The order's edges: +x last where no y is above 0 (no move) and
+        // where one is (moved from the front); a single spoke on one side
+        // of the x axis; keys a unit in the last place apart; an x of
+        // minus zero; two spokes below the x axis whose keys would order
+        // them the other way from another reference than the least y, and
+        // two that tie there; a key that overflows, which sorts before +x
+        // (and so +x stays where it is); y of either sign whose product
+        // underflows, which sorts as one half (the order then differs from
+        // the angles' and may tie); an x that is not a number along the x
+        // axis.
+        {{{-1, 0}, {0, -1}, {1, 0}}, true},
+        {{{1, 0}, {0, 1}, {-1, 0}}, true},
+        {{{0, 1}, {1, -1}, {-1, -1}}, true},
+        {{{1, 1}, {-1, 1}, {0, -1}}, true},
+        {{{1, 3}, {1 + DBL_EPSILON, 3}, {0, -1}}, true},
+        {{{-0.0, 1}, {-1, 0}, {0, -1}, {1, 0}}, true},
+        {{{7, -9}, {14.0 / 9.0, -2}, {0, -11}}, true},
+        {{{0, 1}, {1, -2}, {2, -4}}, false},
+        {{{1, 1e-300}, {1, 0}, {0, 1}}, true},
+        {{{1, 1e-300}, {2, 1e-300}, {0, 1}}, false},
+        {{{1, 1e-200}, {-2, 1e-200}, {1, -1e-200}}, true},
+        {{{1, 1e-200}, {-1, 1e-200}, {1, -1e-200}}, false},
+        {{{nan, 0}, {0, 1}, {0, -1}}, false},
         // Nodes of two spokes (every joint of a cut): either side of the x
         // axis, one along an axis, both along it; then ties and a
         // coordinate that is not a number.
@@ -273,6 +298,81 @@ TEST(TopologyUtil, SpokeSortTellsWhenTheListOrderDecides)
             TopoNode::destroyTopoNode(node);
             TopoNode::destroyTopoNode(copy);
         } while (std::next_permutation(input.begin(), input.end()));
+    }
+}
+
+TEST(TopologyUtil, SpokesInOrderSortAgainWhereAChangedSpokeMovesThem)
+{
+    // A node's spokes in their order, then one of them replaced in its
+    // place by a spoke of another direction, as a split puts an end piece
+    // where the arc was: the sort leaves what still stands in order and
+    // finds the new order where the change moved a spoke past another, or
+    // changed the keys of others (the spoke farthest from the x axis gives
+    // the reference of its half), or ties it with one (the checked sort
+    // leaves the list; the sort orders the tie by y). Each case: the
+    // directions in their order, the spoke replaced and its new direction,
+    // the order after the checked sort by position, whether it was
+    // determined, and the order the sort then gives.
+    const double off = std::nextafter(0.5, 1.0);
+    const std::vector<XY> axes = {{0, 10}, {-10, 0}, {0, -10}, {10, 0}};
+    const std::vector<XY> close = {{10, 1}, {10, std::nextafter(1.0, 2.0)}, {-10, 0}, {0, -10}, {10, 0}};
+    struct Case {
+        const char* name;
+        std::vector<XY> directions;
+        std::size_t changed;
+        XY to;
+        std::vector<std::size_t> checked;
+        bool determined;
+        std::vector<std::size_t> sorted;
+    };
+    const std::vector<Case> cases = {
+        {"shorter along +x", axes, 3, {4, 0}, {0, 1, 2, 3}, true, {0, 1, 2, 3}},
+        {"shorter along +y", axes, 0, {0, 3}, {0, 1, 2, 3}, true, {0, 1, 2, 3}},
+        {"shorter along the same line", close, 0, {5, 0.5}, {0, 1, 2, 3, 4}, true, {0, 1, 2, 3, 4}},
+        {"a unit in the last place off the line: ties with the next", close, 0, {5, off}, {0, 1, 2, 3, 4}, false,
+         {1, 0, 2, 3, 4}},
+        {"two units off the line: past the next", close, 0, {5, std::nextafter(off, 1.0)}, {1, 0, 2, 3, 4}, true,
+         {1, 0, 2, 3, 4}},
+        {"the reference shorter: two others swap", {{9, 7}, {27.0 / 7.0, 3}, {0, 11}, {-10, 0}}, 2, {0, 10},
+         {1, 0, 2, 3}, true, {1, 0, 2, 3}},
+        {"across the x axis", {{10, 0.001}, {0, 10}, {-10, 0}, {0, -10}}, 0, {5, -0.001}, {1, 2, 3, 0}, true,
+         {1, 2, 3, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TopoNode* node = TopoNode::createTopoNode(Point(0, 0), -1);
+        std::vector<TopoArc*> arcs;
+        auto addSpoke = [node, &arcs](const XY& d) {
+            TopoArc* arc = TopoArc::createArc(line({{0, 0}, d}), true);
+            arc->setStartNode(node);
+            arcs.push_back(arc);
+            return arc;
+        };
+        for (const XY& d : c.directions)
+            node->addArcSpoke(addSpoke(d));
+        auto order = [&] {
+            std::vector<std::size_t> positions;
+            for (TopoArc* spoke : node->getArcSpokes())
+                positions.push_back(static_cast<std::size_t>(std::find(arcs.begin(), arcs.end(), spoke) - arcs.begin()));
+            return positions;
+        };
+        std::vector<std::size_t> listed(c.directions.size());
+        for (std::size_t i = 0; i < listed.size(); ++i)
+            listed[i] = i;
+        ASSERT_TRUE(TopologyUtil::sortArcSpokesByAngleIfDetermined(node));
+        ASSERT_EQ(listed, order()) << "the case lists the directions in their order";
+        // The new spoke takes the old one's place, and its position.
+        TopoArc* old = arcs[c.changed];
+        TopoArc* changed = addSpoke(c.to);
+        std::replace(node->getArcSpokes().begin(), node->getArcSpokes().end(), old, changed);
+        std::swap(arcs[c.changed], arcs.back());
+        EXPECT_EQ(c.determined, TopologyUtil::sortArcSpokesByAngleIfDetermined(node));
+        EXPECT_EQ(c.checked, order());
+        TopologyUtil::sortArcSpokesByAngle(node);
+        EXPECT_EQ(c.sorted, order());
+        for (TopoArc*& arc : arcs)
+            TopoArc::destroyArc(arc);
+        TopoNode::destroyTopoNode(node);
     }
 }
 

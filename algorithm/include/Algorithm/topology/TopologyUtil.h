@@ -39,7 +39,9 @@ public:
     // sortArcSpokesByAngle when its order depends only on the spokes' directions,
     // not on the order they are listed in; false, the list left as it is,
     // when two spokes tie (the same direction, or a direction that is not a
-    // number), since the list's order then decides between them.
+    // number), since the list's order then decides between them. Made for
+    // lists that mostly stand in order already (a node's spokes after a
+    // batch of splits): a list in its order is checked, not sorted.
     static bool sortArcSpokesByAngleIfDetermined(TopoNode* node);
     // The same order computed from getArcNodeAngle.
     static void sortArcSpokesByAngle2(TopoNode* node);

@@ -4,6 +4,7 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyParameters.h>
+#include <Algorithm/topology/TopologyUtil.h>
 #include <Geometries/Polygon.h>
 
 #include "topology/TopologyConsistency.h"
@@ -515,6 +516,67 @@ TEST(TopologySplitInPlace, DeferredIndexSortsSpokesAsEverySplitDoes)
             most = std::max(most, star.second.size());
         EXPECT_EQ(c.mostSpokes, most);
     }
+}
+
+// An end node whose spokes stand in order, one of them cut at a point of
+// its first segment: the end piece takes the arc's place and the node's
+// spokes stand in the order the sort gives, after the split or when a
+// deferred index ends. The piece runs along the arc (the order stands), or
+// off it by a unit in the last place (it ties with the neighbour that
+// nearly ties with the arc, and the tie is ordered by y) or by two (past
+// the neighbour); or the spoke cut is the one farthest from the x axis,
+// whose y the keys of the others are taken with: two of them swap.
+TEST(TopologySplitInPlace, EndPieceSortsPastTheSpokesItNowPasses)
+{
+    const double off = std::nextafter(0.5, 1.0);
+    const std::vector<XY> close = {{10, 1}, {20, 2 * std::nextafter(1.0, 2.0)}, {-10, 0}, {0, -10}, {10, 0}};
+    struct Case {
+        const char* name;
+        std::vector<XY> ends;
+        std::size_t cut;
+        XY at;
+        std::vector<std::size_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"along the arc", close, 0, {5, 0.5}, {0, 1, 2, 3, 4}},
+        {"a unit in the last place off", close, 0, {5, off}, {1, 0, 2, 3, 4}},
+        {"two units off", close, 0, {5, std::nextafter(off, 1.0)}, {1, 0, 2, 3, 4}},
+        {"the reference cut", {{9, 7}, {27.0 / 7.0, 3}, {0, 11}, {-10, 0}}, 2, {0, 10}, {1, 0, 2, 3}},
+    };
+    for (const Case& c : cases)
+        for (const bool deferred : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (deferred ? ", deferred" : ""));
+            Topology topology;
+            std::vector<TopoArc*> arcs;
+            for (const XY& end : c.ends)
+                arcs.push_back(addLine(topology, {{0, 0}, end}));
+            topology.buildTopoPolygon();
+            TopoNode* node = arcs[0]->getStartNode();
+            ASSERT_EQ(c.ends.size(), node->getArcSpokeSize());
+            auto order = [&arcs, node] {
+                std::vector<std::size_t> positions;
+                for (TopoArc* spoke : node->getArcSpokes())
+                    positions.push_back(static_cast<std::size_t>(std::find(arcs.begin(), arcs.end(), spoke) - arcs.begin()));
+                return positions;
+            };
+            TopologyUtil::sortArcSpokesByAngle(node);
+            std::vector<std::size_t> listed(c.ends.size());
+            for (std::size_t i = 0; i < listed.size(); ++i)
+                listed[i] = i;
+            ASSERT_EQ(listed, order()) << "the case lists the spokes in their order";
+            AlgorithmVectorT<TopoArc*> pieces = piecesThrough(arcs[c.cut], {c.at});
+            TopoArc* piece = pieces.front();
+            TopoUpdateInfo info;
+            {
+                const Topology::SplitRingScope rings(deferred ? &topology : nullptr);
+                const Topology::SplitIndexScope indexes(deferred ? &topology : nullptr);
+                ASSERT_TRUE(topology.splitArcInPlace(arcs[c.cut], pieces, info));
+            }
+            arcs[c.cut] = piece;
+            EXPECT_EQ(c.expected, order());
+            topology.updateArcPostProcess(info);
+            expectConsistent(topology);
+        }
 }
 
 // Refusals leave the topology as it was.
