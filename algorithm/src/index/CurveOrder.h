@@ -11,11 +11,16 @@
 #include <Algorithm/index/RadixPasses.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Vel {
 namespace Algorithm {
@@ -103,36 +108,87 @@ inline std::uint32_t cellOf(double value, double origin, double scale)
     return static_cast<std::uint32_t>(cell);
 }
 
+// The grid of 65536 by 65536 cells the curve is laid over: the extent of
+// the centres, each axis cut into equal cells.
+class CurveGrid {
+public:
+    explicit CurveGrid(const SegmentBoxIndex::CentreBounds& bounds)
+        : m_origin{bounds.minX, bounds.minY},
+          m_scale{bounds.maxX > bounds.minX ? 65535.0 / (bounds.maxX - bounds.minX) : 0.0,
+                  bounds.maxY > bounds.minY ? 65535.0 / (bounds.maxY - bounds.minY) : 0.0}
+    {
+    }
+
+    // Position along the curve of the cell of the centre (x, y), the cells
+    // those of cellOf. Taken into the caller's loop, as hilbertIndex is.
+    __attribute__((always_inline)) std::uint32_t index(double x, double y) const
+    {
+#if defined(__SSE2__)
+        // Both axes at once: the same operations on each as cellOf, the
+        // maximum with 0 taking a value that is not a number to 0 as its
+        // test does, and the truncation of a value in [0, 65535] the same.
+        __m128d cell = _mm_mul_pd(_mm_sub_pd(_mm_set_pd(y, x), _mm_loadu_pd(m_origin)), _mm_loadu_pd(m_scale));
+        cell = _mm_min_pd(_mm_max_pd(cell, _mm_setzero_pd()), _mm_set1_pd(65535.0));
+        const __m128i cells = _mm_cvttpd_epi32(cell);
+        return hilbertIndex(static_cast<std::uint32_t>(_mm_cvtsi128_si32(cells)),
+                            static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(cells, 1))));
+#else
+        return hilbertIndex(cellOf(x, m_origin[0], m_scale[0]), cellOf(y, m_origin[1], m_scale[1]));
+#endif
+    }
+
+private:
+    double m_origin[2];
+    double m_scale[2];
+};
+
+// The keys of a curve order (curve index in the upper half, position in
+// the lower: all distinct) put in order, and replaced by their positions.
+// Few keys take one plain sort; many are sorted by the curve index in three
+// stable passes of 11 bits each (least significant first), which leaves
+// equal indexes in position order: the same order as the plain sort, in
+// linear time, spare (room for as many keys, written before it is read)
+// the other buffer. The keys of tens of millions of boxes are sorted in
+// place instead (spare may then be null), the curve index first: the same
+// order, with no buffer beside them, which was the largest memory of such
+// a packing.
+inline void sortCurveKeys(std::vector<std::uint64_t>& keyed, std::uint64_t* spare)
+{
+    const std::size_t n = keyed.size();
+    if (n < kRadixSortMin) {
+        std::sort(keyed.begin(), keyed.end());
+    } else if (n >= kInPlaceSortMin) {
+        sortKeysInPlace(keyed.data(), n);
+    } else {
+        // The positions are taken out of the keys where the last pass
+        // leaves them.
+        const std::uint64_t* from =
+            radixPasses(keyed.data(), spare, n, {32u, 43u, 54u}, [](std::uint64_t key) { return key; });
+        for (std::size_t i = 0; i < n; ++i)
+            keyed[i] = from[i] & 0xFFFFFFFFull;
+        return;
+    }
+    for (std::uint64_t& key : keyed)
+        key &= 0xFFFFFFFFull;
+}
+
 // The order of hilbertOrder for n boxes, boxAt(i) giving box i, over the
 // extent of their centres; each pass reads the boxes from first to last.
 template <class BoxAt>
 std::vector<std::uint64_t> curveOrder(std::size_t n, BoxAt boxAt, const SegmentBoxIndex::CentreBounds& bounds)
 {
     using Box = SegmentBoxIndex::Box;
-    const double minX = bounds.minX;
-    const double minY = bounds.minY;
-    const double maxX = bounds.maxX;
-    const double maxY = bounds.maxY;
-    const double scaleX = maxX > minX ? 65535.0 / (maxX - minX) : 0.0;
-    const double scaleY = maxY > minY ? 65535.0 / (maxY - minY) : 0.0;
+    const CurveGrid grid(bounds);
     // Taken into the loops below, as hilbertIndex is.
-    auto curveIndex = [&](const Box& b) __attribute__((always_inline)) {
-        return hilbertIndex(cellOf(0.5 * (b.minX + b.maxX), minX, scaleX),
-                            cellOf(0.5 * (b.minY + b.maxY), minY, scaleY));
+    auto curveIndex = [&grid](const Box& b) __attribute__((always_inline)) {
+        return grid.index(0.5 * (b.minX + b.maxX), 0.5 * (b.minY + b.maxY));
     };
 
     if (n <= 0xFFFFFFFFull) {
         // Curve index and position in one integer, the keys all distinct.
-        // Few keys take one plain sort; many are sorted by the curve index
-        // in three stable passes of 11 bits each (least significant first),
-        // which leaves equal indexes in position order: the same order as
-        // the plain sort, in linear time. The keys become the positions in
-        // place, and the buffers are written before they are read: nothing
-        // is cleared first (for a large index, that was a quarter of the
-        // sort's work and memory the system had to map for nothing). The
-        // keys of tens of millions of segments are sorted in place instead,
-        // the curve index first: the same order, with no buffer beside
-        // them, which was the largest memory of such a packing.
+        // The buffers are written before they are read: nothing is cleared
+        // first (for a large index, that was a quarter of the sort's work
+        // and memory the system had to map for nothing).
         std::vector<std::uint64_t> keyed;
         keyed.reserve(n);
         // The keys are made a run at a time on the stack and appended
@@ -148,22 +204,10 @@ std::vector<std::uint64_t> curveOrder(std::size_t n, BoxAt boxAt, const SegmentB
                 run[made++] = (static_cast<std::uint64_t>(curveIndex(boxAt(i))) << 32) | i;
             keyed.insert(keyed.end(), run, run + made);
         }
-        if (n < kRadixSortMin) {
-            std::sort(keyed.begin(), keyed.end());
-        } else if (n >= kInPlaceSortMin) {
-            sortKeysInPlace(keyed.data(), n);
-        } else {
-            const std::unique_ptr<std::uint64_t[]> spare(new std::uint64_t[n]);
-            // The curve index is the upper half of the key; the positions
-            // are taken out of the keys where the last pass leaves them.
-            const std::uint64_t* from = radixPasses(keyed.data(), spare.get(), n, {32u, 43u, 54u},
-                                                    [](std::uint64_t key) { return key; });
-            for (std::size_t i = 0; i < n; ++i)
-                keyed[i] = from[i] & 0xFFFFFFFFull;
-            return keyed;
-        }
-        for (std::uint64_t& key : keyed)
-            key &= 0xFFFFFFFFull;
+        std::unique_ptr<std::uint64_t[]> spare;
+        if (n >= kRadixSortMin && n < kInPlaceSortMin)
+            spare.reset(new std::uint64_t[n]);
+        sortCurveKeys(keyed, spare.get());
         return keyed;
     }
     std::vector<std::pair<std::uint32_t, std::uint64_t> > keyed(n);
@@ -175,6 +219,74 @@ std::vector<std::uint64_t> curveOrder(std::size_t n, BoxAt boxAt, const SegmentB
         order[i] = keyed[i].second;
     return order;
 }
+
+// The centres of boxes as a pass that lists the boxes takes them, and their
+// extent, for the curve order of those boxes (curveOrder(centres)), which
+// then reads no box again: a pass over boxes kept in scattered entities is
+// a pass over memory. Each centre's x is kept in the room its key takes and
+// its y in the room the sort works in, so the order needs no more memory
+// than when it reads the boxes. Lists that may reach the in-place sort
+// (which has no room beside the keys) keep only the extent, and are
+// ordered from their boxes.
+class CurveCentres {
+public:
+    // For at most `most` boxes; the room past the boxes added is never
+    // written.
+    explicit CurveCentres(std::size_t most) : m_kept(most < kInPlaceSortMin)
+    {
+        if (!m_kept)
+            return;
+        m_x.reserve(most);
+        m_y.reset(new std::uint64_t[most]);
+    }
+
+    // Takes the centre of the next box.
+    __attribute__((always_inline)) void add(double minX, double minY, double maxX, double maxY)
+    {
+        const double x = 0.5 * (minX + maxX);
+        const double y = 0.5 * (minY + maxY);
+        m_bounds.addCentre(x, y);
+        if (!m_kept)
+            return;
+        std::uint64_t bits[2];
+        std::memcpy(bits, &x, sizeof x);
+        std::memcpy(bits + 1, &y, sizeof y);
+        m_y[m_x.size()] = bits[1];
+        m_x.push_back(bits[0]);
+    }
+
+    // Whether the centres are kept (curveOrder(centres) applies); the
+    // extent is taken either way.
+    bool kept() const { return m_kept; }
+    const SegmentBoxIndex::CentreBounds& bounds() const { return m_bounds; }
+
+    // The order of hilbertOrder for the boxes added, in the order added
+    // (kept() only): the keys are made where the centres lie, and the
+    // centres are used up.
+    std::vector<std::uint64_t> curveOrder()
+    {
+        const CurveGrid grid(m_bounds);
+        const std::size_t n = m_x.size();
+        std::uint64_t* const keys = m_x.data();
+        const std::uint64_t* const ys = m_y.get();
+        for (std::size_t i = 0; i < n; ++i) {
+            double x;
+            double y;
+            std::memcpy(&x, keys + i, sizeof x);
+            std::memcpy(&y, ys + i, sizeof y);
+            keys[i] = (static_cast<std::uint64_t>(grid.index(x, y)) << 32) | i;
+        }
+        sortCurveKeys(m_x, m_y.get());
+        m_y.reset();
+        return std::move(m_x);
+    }
+
+private:
+    bool m_kept;
+    std::vector<std::uint64_t> m_x;
+    std::unique_ptr<std::uint64_t[]> m_y;
+    SegmentBoxIndex::CentreBounds m_bounds;
+};
 
 } // namespace curve
 } // namespace Algorithm

@@ -172,8 +172,11 @@ public:
         bool any = false;
         void add(double bMinX, double bMinY, double bMaxX, double bMaxY)
         {
-            const double cx = 0.5 * (bMinX + bMaxX);
-            const double cy = 0.5 * (bMinY + bMaxY);
+            addCentre(0.5 * (bMinX + bMaxX), 0.5 * (bMinY + bMaxY));
+        }
+        // The same for a centre already taken from its box.
+        void addCentre(double cx, double cy)
+        {
             if (!std::isfinite(cx) || !std::isfinite(cy))
                 return;
             if (!any) {

@@ -263,7 +263,42 @@ TEST(SegmentBoxIndex, HilbertOrderWithTheCallersExtentIsTheOrderFromTheSource)
                   fromSource)
             << boxes.size() << " boxes";
         EXPECT_EQ(SegmentBoxIndex::hilbertOrder(boxes), fromSource) << boxes.size() << " boxes";
+        // Or keep the centres as they list the boxes, with room for more.
+        Vel::Algorithm::curve::CurveCentres centres(boxes.size() + 7);
+        for (const SegmentBoxIndex::Box& b : boxes)
+            centres.add(b.minX, b.minY, b.maxX, b.maxY);
+        ASSERT_TRUE(centres.kept());
+        EXPECT_EQ(centres.curveOrder(), fromSource) << boxes.size() << " boxes";
     }
+}
+
+TEST(SegmentBoxIndex, CurveGridTakesEachCentreToTheCellsOfBothAxes)
+{
+    // Both axes are taken at once: each must land in the cell of its own
+    // axis, centres that are not finite, below the extent or on its far
+    // edge included.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    SegmentBoxIndex::CentreBounds bounds;
+    bounds.add(-10.0, 100.0, -10.0, 100.0);
+    bounds.add(30.0, 100.5, 30.0, 100.5);
+    const double scaleX = 65535.0 / 40.0;
+    const double scaleY = 65535.0 / 0.5;
+    const Vel::Algorithm::curve::CurveGrid grid(bounds);
+    const double xs[] = {-10.0, 30.0, 29.9999999, 12.3456, -0.0, 0.0, -11.0, 31.0, 1e300, -1e300, inf, -inf, nan};
+    const double ys[] = {100.0, 100.5, 100.25, 100.4999999, 99.0, 101.0, inf, -inf, nan, 0.0};
+    for (const double x : xs)
+        for (const double y : ys)
+            EXPECT_EQ(grid.index(x, y),
+                      Vel::Algorithm::curve::hilbertIndex(Vel::Algorithm::curve::cellOf(x, -10.0, scaleX),
+                                                          Vel::Algorithm::curve::cellOf(y, 100.0, scaleY)))
+                << x << ", " << y;
+    // An extent of one point: every finite centre in cell 0 of both axes.
+    SegmentBoxIndex::CentreBounds point;
+    point.add(5.0, 5.0, 5.0, 5.0);
+    const Vel::Algorithm::curve::CurveGrid single(point);
+    EXPECT_EQ(single.index(5.0, 5.0), Vel::Algorithm::curve::hilbertIndex(0, 0));
+    EXPECT_EQ(single.index(nan, inf), Vel::Algorithm::curve::hilbertIndex(0, 0));
 }
 
 TEST(SegmentBoxIndex, HilbertOrderOfManyBoxesKeepsBoxesOfOneCellInPositionOrder)

@@ -38,6 +38,9 @@ class TopoPolygon;
 class NetPolygon;
 class IslandPolygon;
 class SimpleTopoNode;
+namespace curve {
+class CurveCentres;
+}
 template <class T>
 class TopoSerialBatch;
 
@@ -761,17 +764,16 @@ private:
     void ensureNodeIndex();
     // Packs the tree from the entities under their entered rectangles, in
     // the curve order of those rectangles; the list is released first.
-    // bounds (a SegmentBoxIndex::CentreBounds) is the extent of the
-    // rectangles' centres, taken by the caller over the list in its order
-    // while it listed the entities.
-    template <class Entity, class Tree, class Bounds>
-    static void packInCurveOrder(Tree& tree, std::vector<Entity*>& indexed, const Bounds& bounds);
+    // centres holds the rectangles' centres and their extent, taken by the
+    // caller over the list in its order while it listed the entities; they
+    // are used up.
+    template <class Entity, class Tree>
+    static void packInCurveOrder(Tree& tree, std::vector<Entity*>& indexed, curve::CurveCentres& centres);
     // ensureNodeIndex's packing from the marked nodes in list order, with
-    // the extent of their centres taken as they were listed (see
+    // the centres of their rectangles taken as they were listed (see
     // packInCurveOrder): for a caller that marks the nodes itself and
     // lists them in the same pass.
-    template <class Bounds>
-    void packNodeIndex(std::vector<TopoNode*>& indexed, const Bounds& bounds);
+    void packNodeIndex(std::vector<TopoNode*>& indexed, curve::CurveCentres& centres);
     // The nodes the node tree holds in the square of half side distance
     // round the point, in place of what found held (the tree as it is: the
     // caller packs it first when it may be pending).

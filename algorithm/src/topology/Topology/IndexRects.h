@@ -15,7 +15,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 #include <vector>
 
 namespace Vel {
@@ -40,10 +39,11 @@ Branch branchOf(const TopoIndexRect& rect, T* entity)
     return branch;
 }
 
-// Takes the entered rectangle into the extent of the centres.
-inline void addToBounds(const TopoIndexRect& rect, SegmentBoxIndex::CentreBounds& bounds)
+// Takes the centre of the entered rectangle for the curve order, and into
+// the extent of the centres.
+inline void addToCentres(const TopoIndexRect& rect, curve::CurveCentres& centres)
 {
-    bounds.add(rect.min[0], rect.min[1], rect.max[0], rect.max[1]);
+    centres.add(rect.min[0], rect.min[1], rect.max[0], rect.max[1]);
 }
 
 // Entities fetched ahead of the leaf made from them in a curve-order packing:
@@ -55,23 +55,22 @@ constexpr std::size_t kPackLeavesAhead = 32;
 // The tree's leaves are made from the entities as it takes them: a list of
 // leaf branches beside the entities would be five times the size of their
 // addresses, and memory the system maps anew for every packing.
-// The extent of the curve is taken by the callers as they list the
-// entities, each entity's rectangle then at hand: the order reads each
-// rectangle once more instead of twice.
-template <class Entity, class Tree, class Bounds>
-void Topology::packInCurveOrder(Tree& tree, std::vector<Entity*>& indexed, const Bounds& bounds)
+// The centres of the rectangles, and the extent of the curve, are taken by
+// the callers as they list the entities, each entity's rectangle then at
+// hand: the order reads no entity again.
+template <class Entity, class Tree>
+void Topology::packInCurveOrder(Tree& tree, std::vector<Entity*>& indexed, curve::CurveCentres& centres)
 {
-    static_assert(std::is_same<Bounds, SegmentBoxIndex::CentreBounds>::value, "the extent of the centres");
-    // The rectangles are read from the entities as the order takes them
-    // (the order of SegmentBoxIndex::hilbertOrder over the same boxes).
+    // A list too long to keep the centres beside the keys is ordered from
+    // the rectangles, read from the entities as the order takes them (the
+    // order of SegmentBoxIndex::hilbertOrder over the same boxes).
     Entity* const* const entities = indexed.data();
-    std::vector<std::uint64_t> order = curve::curveOrder(
-        indexed.size(),
-        [entities](std::size_t i) {
-            const TopoIndexRect& rect = entities[i]->m_indexRect;
-            return SegmentBoxIndex::Box{rect.min[0], rect.min[1], rect.max[0], rect.max[1]};
-        },
-        bounds);
+    const auto boxAt = [entities](std::size_t i) {
+        const TopoIndexRect& rect = entities[i]->m_indexRect;
+        return SegmentBoxIndex::Box{rect.min[0], rect.min[1], rect.max[0], rect.max[1]};
+    };
+    std::vector<std::uint64_t> order =
+        centres.kept() ? centres.curveOrder() : curve::curveOrder(indexed.size(), boxAt, centres.bounds());
     // The order's positions become the entities themselves, and their list
     // goes before the tree is built.
     for (std::uint64_t& at : order)

@@ -1040,10 +1040,10 @@ void Topology::packArcIndex(PackRects which)
     std::unordered_map<const TopoArc*, Envelope> before;
     for (const std::pair<TopoArc*, Envelope>& move : moves)
         before.emplace(move.first, move.second);
-    // The arcs entered, in list order, and the extent of their centres.
+    // The arcs entered, in list order, and the centres of their rectangles.
     std::vector<TopoArc*> indexed;
     indexed.reserve(list.size());
-    SegmentBoxIndex::CentreBounds bounds;
+    curve::CurveCentres centres(list.size());
     const bool entered = which == PackRects::kEntered;
     // Arcs fetched ahead when only the arcs themselves are read.
     const std::size_t ahead = 16;
@@ -1068,11 +1068,11 @@ void Topology::packArcIndex(PackRects which)
             rectOfEnvelope(arc->getEnvelope(), rect);
         rect.indexed = true;
         indexed.push_back(arc);
-        addToBounds(rect, bounds);
+        addToCentres(rect, centres);
     }
     if (order != nullptr)
         *order = AlgorithmVectorT<TopoArc*>();
-    packInCurveOrder(m_arcTree, indexed, bounds);
+    packInCurveOrder(m_arcTree, indexed, centres);
     // The moves, as the step made them: out under the old envelope, in
     // under the new one.
     const bool suspended = m_arcIndexSuspended;

@@ -356,10 +356,10 @@ Topology::SplitIndexScope::~SplitIndexScope()
     // Every node enters under its point; the tree is packed from the marked
     // nodes as a pending node index is (no list of leaf branches beside
     // the nodes: the same tree from the same rectangles in the same order),
-    // the nodes listed and the curve's extent taken as they are marked.
+    // the nodes listed and the centres of the curve taken as they are marked.
     std::vector<TopoNode*> indexed;
     indexed.reserve(m_topology->m_nodes.size());
-    SegmentBoxIndex::CentreBounds bounds;
+    curve::CurveCentres centres(m_topology->m_nodes.size());
     for (TopoNode* node : m_topology->m_nodes) {
         if (node == nullptr)
             continue;
@@ -368,10 +368,10 @@ Topology::SplitIndexScope::~SplitIndexScope()
         entered.min[1] = entered.max[1] = node->getPoint().getY();
         entered.indexed = true;
         indexed.push_back(node);
-        addToBounds(entered, bounds);
+        addToCentres(entered, centres);
     }
     m_topology->m_nodeIndexStale = false;
-    m_topology->packNodeIndex(indexed, bounds);
+    m_topology->packNodeIndex(indexed, centres);
 }
 
 void Topology::flushSplitRings()

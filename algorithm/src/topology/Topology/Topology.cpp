@@ -360,18 +360,17 @@ void Topology::ensureNodeIndex()
     // marked nodes is never written.
     std::vector<TopoNode*> indexed;
     indexed.reserve(m_nodes.size());
-    // The extent of the curve, taken while each node is at hand.
-    SegmentBoxIndex::CentreBounds bounds;
+    // The centres for the curve, taken while each node is at hand.
+    curve::CurveCentres centres(m_nodes.size());
     for (TopoNode* node : m_nodes)
         if (node != nullptr && node->m_indexRect.indexed) {
             indexed.push_back(node);
-            addToBounds(node->m_indexRect, bounds);
+            addToCentres(node->m_indexRect, centres);
         }
-    packNodeIndex(indexed, bounds);
+    packNodeIndex(indexed, centres);
 }
 
-template <class Bounds>
-void Topology::packNodeIndex(std::vector<TopoNode*>& indexed, const Bounds& bounds)
+void Topology::packNodeIndex(std::vector<TopoNode*>& indexed, curve::CurveCentres& centres)
 {
     applyNodeRemovals();
     restartNodeCells();
@@ -385,10 +384,8 @@ void Topology::packNodeIndex(std::vector<TopoNode*>& indexed, const Bounds& boun
         }
         m_nodeCells.add(rect.min[0], rect.min[1], reinterpret_cast<std::uintptr_t>(node));
     }
-    packInCurveOrder(m_nodeTree, indexed, bounds);
+    packInCurveOrder(m_nodeTree, indexed, centres);
 }
-
-template void Topology::packNodeIndex(std::vector<TopoNode*>& indexed, const SegmentBoxIndex::CentreBounds& bounds);
 
 void Topology::restartNodeCells()
 {
