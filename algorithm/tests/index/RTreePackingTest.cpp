@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -87,17 +88,40 @@ TEST(RTreePacking, BranchesPackAsTheLeavesInCurveOrder)
     }
 }
 
+namespace {
+
+// The tree's file form: every node with its level, its branches' rectangles
+// and its leaves' ids, in tree order.
+std::vector<unsigned char> savedBytes(const RTree<std::uint64_t>& tree)
+{
+    std::FILE* file = std::tmpfile();
+    EXPECT_NE(file, nullptr);
+    if (file == nullptr)
+        return {};
+    EXPECT_TRUE(tree.save(file));
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(std::ftell(file)));
+    std::rewind(file);
+    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), file), bytes.size());
+    std::fclose(file);
+    return bytes;
+}
+
+} // namespace
+
 // The leaves of a tree made one by one as its nodes take them, in the
 // curve order read from a box source, give the tree packed from the listed
-// branches: the same leaves in the same order, so every search answers in
-// the same order. A tree that held entries before is replaced.
+// branches: the same nodes on every level (the upper ones made as the
+// level below fills them), with the same leaves in the same order, so
+// every search answers in the same order. A tree that held entries before
+// is replaced.
 TEST(RTreePacking, LeavesMadeOnDemandPackAsTheListedBranches)
 {
     struct Case {
         std::size_t count;
         double spread; // 0: every box at one point
     };
-    const Case cases[] = {{0, 1000}, {1, 1000}, {8, 1000}, {9, 1000}, {500, 0}, {1023, 1000}, {5000, 1000}, {5000, 3}};
+    const Case cases[] = {{0, 1000},   {1, 1000},   {8, 1000},    {9, 1000},    {65, 1000},
+                          {500, 0},    {577, 1000}, {1023, 1000}, {5000, 1000}, {5000, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
         std::mt19937 random(static_cast<unsigned>(c.count + 17));
@@ -135,6 +159,7 @@ TEST(RTreePacking, LeavesMadeOnDemandPackAsTheListedBranches)
             branch.m_data = order[k];
             return branch;
         });
+        EXPECT_EQ(savedBytes(expected), savedBytes(tree));
         const double lo[2] = {-1e9, -1e9};
         const double hi[2] = {1e9, 1e9};
         ASSERT_EQ(expected.searchRect(lo, hi), tree.searchRect(lo, hi));

@@ -502,22 +502,57 @@ public:
     }
     // The same packing over count leaf branches in the order to pack them,
     // leafAt(k) making leaf k when its node is filled: the leaves are not
-    // listed beside the tree being built.
+    // listed beside the tree being built. Nor are the nodes of any level:
+    // a node, once full, goes straight to its parent one level up (made
+    // when its first child comes), under the cover of its branches taken
+    // while they are at hand, instead of the level being listed and its
+    // nodes read back for their covers. Each node of a level takes the same
+    // run of the level below as packLevel gives it; the one node of the
+    // top level is the root.
     template <class LeafAt>
     void bulkLoadInOrder(std::size_t count, LeafAt leafAt)
     {
         removeAll();
-        const std::size_t groups = count == 0 ? 1 : (count + MAXNODES - 1) / MAXNODES;
-        std::vector<Node*> nodes;
-        nodes.reserve(groups);
+        struct Level {
+            std::size_t count;  // branches
+            std::size_t groups; // nodes
+            std::size_t group;  // the node being filled
+            std::size_t taken;  // branches placed so far
+            Node* open;
+        };
+        std::vector<Level> levels;
+        levels.push_back(Level{count, groupsOf(count, MAXNODES), 0, 0, nullptr});
+        while (levels.back().groups > 1) {
+            const std::size_t below = levels.back().groups;
+            levels.push_back(Level{below, groupsOf(below, MAXNODES), 0, 0, nullptr});
+        }
+        const auto place = [this, &levels](Node* node) {
+            for (std::size_t height = 0;; ++height) {
+                if (height + 1 == levels.size()) {
+                    freeTree(m_rootNode);
+                    m_rootNode = node;
+                    return;
+                }
+                Level& up = levels[height + 1];
+                if (up.open == nullptr)
+                    up.open = allocPackedNode(static_cast<int32_t>(height + 1));
+                Branch& branch = up.open->m_branch[up.open->m_count++];
+                branch.m_rect = nodeCover(node);
+                branch.m_child = node;
+                if (++up.taken < (up.group + 1) * up.count / up.groups)
+                    return;
+                ++up.group;
+                node = up.open;
+                up.open = nullptr;
+            }
+        };
+        const std::size_t groups = levels.front().groups;
         for (std::size_t g = 0; g < groups; ++g) {
-            Node* node = allocNode();
-            node->m_level = 0;
+            Node* node = allocPackedNode(0);
             for (std::size_t i = g * count / groups; i < (g + 1) * count / groups; ++i)
                 node->m_branch[node->m_count++] = leafAt(i);
-            nodes.push_back(node);
+            place(node);
         }
-        packUpperLevels(nodes, false);
     }
 
 protected:
@@ -532,6 +567,15 @@ protected:
     }
 
     static Node* allocNode() { return new Node(); }
+    // A node for a packing at the given level, its branches not cleared
+    // first: the packing writes every branch the node counts, and nothing
+    // reads past the count.
+    static Node* allocPackedNode(int32_t level)
+    {
+        Node* node = new Node;
+        node->m_level = level;
+        return node;
+    }
 
     static void freeTree(Node* node)
     {
@@ -890,6 +934,19 @@ protected:
         m_rootNode = nodes.front();
     }
 
+    // The nodes a level of count branches is packed into, perNode at most
+    // each.
+    static std::size_t groupsOf(std::size_t count, int perNode)
+    {
+        const std::size_t per = static_cast<std::size_t>(perNode);
+        std::size_t groups = count == 0 ? 1 : (count + per - 1) / per;
+        // Fewer nodes when the runs would fall below the fewest a node
+        // holds (only with perNode below MAXNODES).
+        if (groups > 1 && count / groups < MINNODES)
+            groups = std::max<std::size_t>(1, count / MINNODES);
+        return groups;
+    }
+
     // One level of a packing: the branches become the nodes of the given
     // level, each taking a run of consecutive branches. The run lengths
     // over the whole level differ by at most one, so every node gets four
@@ -903,12 +960,7 @@ protected:
                                         int perNode = MAXNODES)
     {
         const std::size_t count = branches.size();
-        const std::size_t per = static_cast<std::size_t>(perNode);
-        std::size_t groups = count == 0 ? 1 : (count + per - 1) / per;
-        // Fewer nodes when the runs would fall below the fewest a node
-        // holds (only with perNode below MAXNODES).
-        if (groups > 1 && count / groups < MINNODES)
-            groups = std::max<std::size_t>(1, count / MINNODES);
+        const std::size_t groups = groupsOf(count, perNode);
         auto groupStart = [&](std::size_t g) { return g * count / groups; };
         std::vector<std::size_t> order;
         if (sortTiles && groups > 1 &&
