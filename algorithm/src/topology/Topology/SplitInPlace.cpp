@@ -135,6 +135,12 @@ public:
     }
 
     TopoArc* piece(const Entry& entry, std::size_t index) const { return m_pieces[entry.first + index]; }
+    // Piece index of the entry in the direction a ring runs the arc:
+    // forward from its start, or else from its end.
+    TopoArc* pieceAlong(const Entry& entry, std::size_t index, bool forward) const
+    {
+        return piece(entry, forward ? index : entry.count - 1 - index);
+    }
 
     // False when no piece was replaced again: the pieces of an entry then
     // need no search of their own.
@@ -516,7 +522,7 @@ void Topology::flushSplitRings()
                 }
                 const ReplacedArcs::Entry& entry = *found[i];
                 for (std::size_t k = entry.count; k-- > 0;)
-                    arcs[--to] = replaced.piece(entry, forward[i] ? k : entry.count - 1 - k);
+                    arcs[--to] = replaced.pieceAlong(entry, k, forward[i]);
             }
             finish(polygon, covered, [&]() -> const AlgorithmVectorT<TopoArc*>& {
                 // The new arcs of the list, in ring order.
@@ -524,7 +530,7 @@ void Topology::flushSplitRings()
                 for (std::size_t i = 0; i < n; ++i)
                     if (found[i] != nullptr)
                         for (std::size_t k = 0; k < found[i]->count; ++k)
-                            fresh.push_back(replaced.piece(*found[i], forward[i] ? k : found[i]->count - 1 - k));
+                            fresh.push_back(replaced.pieceAlong(*found[i], k, forward[i]));
                 return fresh;
             });
             continue;
