@@ -319,7 +319,12 @@ void PointCutTopoArc::dealPtCut()
         // Most points make one cut of two pieces, each on an arc of its own.
         m_splitPieces.reserve(m_splitPieces.size() + 2 * m_points.size());
         m_removed.reserve(m_removed.size() + m_points.size());
-        m_queued.reserve(std::min(m_points.size(), m_topology->getTopoArcsSize()));
+        // Each point queues its cuts on one arc at most: the first run's
+        // table of queued arcs takes its room at once instead of doubling
+        // to it (a flush leaves the next run a small table again).
+        const std::size_t queuedMost = std::min(m_points.size(), m_topology->getTopoArcsSize());
+        m_queued.reserve(queuedMost);
+        m_queuedIndex.reserve(queuedMost);
         // The plain cuts of an arc are queued and the arc split once into
         // all its pieces; any other point first has the queued cuts made,
         // and so sees the pieces that cutting point after point gives.
