@@ -228,33 +228,37 @@ struct Topology::SplitRings {
     // Under a deferred index: the cut arcs' end nodes, each once, whose
     // spokes are sorted when the index scope ends instead of after every
     // split that changed them (a node of a batch is changed by up to all of
-    // its spokes' splits). Each change of a spoke, in the order made, is
-    // kept to sort a node split by split as before when its order depends
-    // on the order of its list (spokes that tie).
+    // its spokes' splits). Each split, in the order made, is kept to sort a
+    // node split by split as before when its order depends on the order of
+    // its list (spokes that tie): the arc took the first piece's place at
+    // its start node and the last one's at its end node (a replaced arc
+    // keeps its end nodes).
     struct SpokeChange {
-        TopoNode* node;
         TopoArc* arc;
-        TopoArc* piece;
+        TopoArc* first;
+        TopoArc* last;
     };
     // The nodes' membership is marked on the nodes themselves: the node
     // is at hand when a split changes it, and a table would not be.
     std::unique_ptr<TopoSerialBatch<TopoNode> > unsortedNodes;
     std::vector<SpokeChange> spokeChanges;
 
-    // Room for count more changes, and as many nodes at most.
+    // Room for count more splits, and twice as many nodes at most.
     void reserveDeferredSorts(std::size_t count)
     {
         if (unsortedNodes == nullptr)
             unsortedNodes.reset(new TopoSerialBatch<TopoNode>());
-        unsortedNodes->reserve(unsortedNodes->size() + count);
+        unsortedNodes->reserve(unsortedNodes->size() + 2 * count);
         spokeChanges.reserve(spokeChanges.size() + count);
     }
-    void deferSort(TopoNode* node, TopoArc* arc, TopoArc* piece)
+    // The arc, whose end nodes differ, was replaced by first to last.
+    void deferSorts(TopoArc* arc, TopoArc* first, TopoArc* last)
     {
         if (unsortedNodes == nullptr)
             unsortedNodes.reset(new TopoSerialBatch<TopoNode>());
-        unsortedNodes->insert(node);
-        spokeChanges.push_back(SpokeChange{node, arc, piece});
+        unsortedNodes->insert(arc->getStartNode());
+        unsortedNodes->insert(arc->getEndNode());
+        spokeChanges.push_back(SpokeChange{arc, first, last});
     }
     // Sorts the nodes noted: once, unless the spokes tie; those take the
     // sorts split by split again, from the list as it was before the first
@@ -282,19 +286,29 @@ struct Topology::SplitRings {
                     tied.insert(nodes[k]);
         }
         if (!tied.empty()) {
+            // Each split changed its start node, then its end node.
+            const auto undo = [&tied](TopoNode* node, TopoArc* piece, TopoArc* arc) {
+                if (tied.contains(node)) {
+                    AlgorithmVectorT<TopoArc*>& spokes = node->getArcSpokes();
+                    std::replace(spokes.begin(), spokes.end(), piece, arc);
+                }
+            };
             for (std::size_t i = spokeChanges.size(); i-- > 0;) {
                 const SpokeChange& change = spokeChanges[i];
-                if (tied.contains(change.node)) {
-                    AlgorithmVectorT<TopoArc*>& spokes = change.node->getArcSpokes();
-                    std::replace(spokes.begin(), spokes.end(), change.piece, change.arc);
-                }
+                undo(change.arc->getEndNode(), change.last, change.arc);
+                undo(change.arc->getStartNode(), change.first, change.arc);
             }
-            for (const SpokeChange& change : spokeChanges)
-                if (tied.contains(change.node)) {
-                    AlgorithmVectorT<TopoArc*>& spokes = change.node->getArcSpokes();
-                    std::replace(spokes.begin(), spokes.end(), change.arc, change.piece);
-                    TopologyUtil::sortArcSpokesByAngle(change.node);
+            const auto redo = [&tied](TopoNode* node, TopoArc* arc, TopoArc* piece) {
+                if (tied.contains(node)) {
+                    AlgorithmVectorT<TopoArc*>& spokes = node->getArcSpokes();
+                    std::replace(spokes.begin(), spokes.end(), arc, piece);
+                    TopologyUtil::sortArcSpokesByAngle(node);
                 }
+            };
+            for (const SpokeChange& change : spokeChanges) {
+                redo(change.arc->getStartNode(), change.arc, change.first);
+                redo(change.arc->getEndNode(), change.arc, change.last);
+            }
         }
         unsortedNodes.reset();
         spokeChanges.clear();
@@ -581,7 +595,7 @@ void Topology::reserveSplitsInPlace(std::size_t arcs, std::size_t pieces)
         return;
     noted->pieces.reserve(arcs, pieces);
     if (noted->deferIndex)
-        noted->reserveDeferredSorts(2 * arcs);
+        noted->reserveDeferredSorts(arcs);
 
     // Each split notes up to two faces; they are shared among the splits.
     noted->noted.reserve(noted->noted.size() + arcs);
@@ -717,8 +731,7 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
 
     if (m_topoBuilded) {
         if (deferIndex) {
-            m_splitRings->deferSort(start, arc, pieces.front());
-            m_splitRings->deferSort(end, arc, pieces.back());
+            m_splitRings->deferSorts(arc, pieces.front(), pieces.back());
         } else {
             TopologyUtil::sortArcSpokesByAngle(start);
             TopologyUtil::sortArcSpokesByAngle(end);

@@ -579,6 +579,61 @@ TEST(TopologySplitInPlace, EndPieceSortsPastTheSpokesItNowPasses)
         }
 }
 
+// Splits under a deferred index whose end pieces leave a node exactly along
+// other spokes (a different length, the same key), so that its spokes tie
+// when the scope ends: the node then takes the sorts split by split, and
+// its spokes stand in the order that sorting after each split gives. The
+// node is changed by several splits, at the start of some arcs and the end
+// of others; the cut of the arc to the far side (on its line) changes no
+// direction.
+TEST(TopologySplitInPlace, DeferredIndexSortsTiedSpokesAsEverySplitDoes)
+{
+    const std::vector<std::pair<XY, XY> > lines = {
+        {{0, 0}, {10, 1}}, {{0, 10}, {0, 0}}, {{0, 0}, {-10, 0}}, {{0, -10}, {0, 0}}, {{0, 0}, {10, -1}}};
+    struct Cut {
+        std::size_t arc;
+        XY at;
+    };
+    const std::vector<Cut> cuts = {{1, {5, 0.5}}, {3, {5, -0.5}}, {0, {2.5, 0.25}}, {2, {-5, 0}}};
+    // The node's spokes by the line each is or was cut from.
+    auto run = [&](bool deferred) {
+        Topology topology;
+        std::vector<TopoArc*> arcs;
+        for (const std::pair<XY, XY>& ends : lines)
+            arcs.push_back(addLine(topology, {ends.first, ends.second}));
+        topology.buildTopoPolygon();
+        TopoNode* node = arcs[0]->getStartNode();
+        EXPECT_EQ(lines.size(), node->getArcSpokeSize());
+        TopologyUtil::sortArcSpokesByAngle(node);
+        std::vector<TopoUpdateInfo> done;
+        {
+            const Topology::SplitRingScope rings(deferred ? &topology : nullptr);
+            const Topology::SplitIndexScope indexes(deferred ? &topology : nullptr);
+            for (const Cut& cut : cuts) {
+                const bool endsHere = arcs[cut.arc]->getEndNode() == node;
+                AlgorithmVectorT<TopoArc*> pieces = piecesThrough(arcs[cut.arc], {cut.at});
+                TopoUpdateInfo info;
+                EXPECT_TRUE(topology.splitArcInPlace(arcs[cut.arc], pieces, info));
+                arcs[cut.arc] = endsHere ? pieces.back() : pieces.front();
+                done.push_back(info);
+            }
+        }
+        std::vector<std::size_t> order;
+        for (TopoArc* spoke : node->getArcSpokes())
+            order.push_back(static_cast<std::size_t>(std::find(arcs.begin(), arcs.end(), spoke) - arcs.begin()));
+        EXPECT_FALSE(TopologyUtil::sortArcSpokesByAngleIfDetermined(node)) << "the spokes tie: the case shows nothing";
+        for (TopoUpdateInfo& info : done)
+            topology.updateArcPostProcess(info);
+        expectConsistent(topology);
+        return order;
+    };
+    const std::vector<std::size_t> atOnce = run(false);
+    // The pieces of lines 1 and 0 tie, and the sort after each split puts
+    // them in the order of their y, the later one first.
+    EXPECT_EQ((std::vector<std::size_t>{1, 0, 2, 3, 4}), atOnce);
+    EXPECT_EQ(atOnce, run(true));
+}
+
 // Refusals leave the topology as it was.
 TEST(TopologySplitInPlace, RefusesWhatItCannotPlace)
 {
