@@ -122,7 +122,7 @@ bool halfPlaneOrder(SpokeEntry* first, SpokeEntry* last)
 }
 
 // Defined below: the order of exactly two entries.
-bool orderTwoSpokeEntries(SpokeEntry* e);
+inline bool orderTwoSpokeEntries(SpokeEntry* e);
 
 // The entries first..last - 1 (at least one). False when the order found
 // depends on the order the entries came in (two of them tie, or a
@@ -230,8 +230,18 @@ bool standsInOrder(SpokeEntry* entries, std::size_t n)
 // a cut has two spokes, and the cuts make them by the hundred thousand):
 // each stable sort of two is a swap when the second must precede the first,
 // and the keys are made and checked as halfPlaneOrder makes and checks them.
-bool orderTwoSpokeEntries(SpokeEntry* e)
+// Taken into the sorts of two spokes.
+__attribute__((always_inline)) inline bool orderTwoSpokeEntries(SpokeEntry* e)
 {
+    // Two entries on either side of the x axis (the spokes of a joint cut
+    // into a segment that is not level): the order by y is the order, no
+    // key is made, and neither is along +x. Only an x that is not a number
+    // leaves it undetermined (neither y is one).
+    if (e[0].y * e[1].y < 0.0) {
+        if (e[1].y > e[0].y)
+            std::swap(e[0], e[1]);
+        return !(std::isnan(e[0].x) || std::isnan(e[1].x));
+    }
     bool determined =
         !(std::isnan(e[0].x) || std::isnan(e[0].y) || std::isnan(e[1].x) || std::isnan(e[1].y));
     if (e[1].y > e[0].y)
@@ -266,23 +276,30 @@ inline SpokeEntry spokeEntryOf(const TopoNode* node, TopoArc* arc)
     return entry;
 }
 
+// sortSpokes (below) of a node of exactly two spokes, one entry each (every
+// joint a cut makes): its steps for that case, without their lists, in a
+// function of its own, taken before the general sort is called (the cuts
+// sort such nodes by the hundred thousand).
+bool sortTwoSpokes(TopoNode* node, bool onlyDetermined)
+{
+    AlgorithmVectorT<TopoArc*>& spokes = node->getArcSpokes();
+    SpokeEntry pair[2] = {spokeEntryOf(node, spokes[0]), spokeEntryOf(node, spokes[1])};
+    if (!orderTwoSpokeEntries(pair) && onlyDetermined)
+        return false;
+    spokes[0] = pair[0].arc;
+    spokes[1] = pair[1].arc;
+    return true;
+}
+
 // With onlyDetermined, a list whose order would depend on the order the
 // spokes are listed in is left as it is, and false is returned.
 bool sortSpokes(TopoNode* node, bool virtualClosed, bool onlyDetermined = false)
 {
     if (node == nullptr || node->getArcSpokeSize() < 2)
         return true;
+    if (!virtualClosed && node->getArcSpokeSize() == 2)
+        return sortTwoSpokes(node, onlyDetermined);
     AlgorithmVectorT<TopoArc*>& spokes = node->getArcSpokes();
-    if (!virtualClosed && spokes.size() == 2) {
-        // Two spokes, one entry each (every joint a cut makes): the steps
-        // below for that case, without their lists.
-        SpokeEntry pair[2] = {spokeEntryOf(node, spokes[0]), spokeEntryOf(node, spokes[1])};
-        if (!orderTwoSpokeEntries(pair) && onlyDetermined)
-            return false;
-        spokes[0] = pair[0].arc;
-        spokes[1] = pair[1].arc;
-        return true;
-    }
     // Sorts come one node after another by the hundred thousand (every cut
     // sorts three nodes): the entries of a node with few spokes stay on the
     // stack. A closed spoke may give two entries when both ends are taken.
@@ -662,11 +679,16 @@ bool intersects(const std::set<T>& a, const std::set<T>& b)
 
 void TopologyUtil::sortArcSpokesByAngle(TopoNode* node)
 {
-    sortSpokes(node, false);
+    if (node != nullptr && node->getArcSpokeSize() == 2)
+        sortTwoSpokes(node, false);
+    else
+        sortSpokes(node, false);
 }
 
 bool TopologyUtil::sortArcSpokesByAngleIfDetermined(TopoNode* node)
 {
+    if (node != nullptr && node->getArcSpokeSize() == 2)
+        return sortTwoSpokes(node, true);
     return sortSpokes(node, false, true);
 }
 

@@ -241,9 +241,11 @@ TEST(TopologyUtil, SpokeSortTellsWhenTheListOrderDecides)
         {{{1, 1e-200}, {-1, 1e-200}, {1, -1e-200}}, false},
         {{{nan, 0}, {0, 1}, {0, -1}}, false},
         // Nodes of two spokes (every joint of a cut): either side of the x
-        // axis, one along an axis, both along it; then ties and a
-        // coordinate that is not a number.
+        // axis, one along an axis, both along it; y of either sign whose
+        // product underflows (one half, where the two opposite directions
+        // tie); then ties and a coordinate that is not a number.
         {{{1, 1}, {-1, -1}}, true},
+        {{{1, 1e-200}, {-1, -1e-200}}, false},
         {{{0, 1}, {0, -1}}, true},
         {{{3, -1}, {1, 0}}, true},
         {{{-2, 0}, {-1, -4}}, true},
