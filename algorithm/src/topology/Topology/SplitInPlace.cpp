@@ -105,8 +105,9 @@ public:
         m_index.reserve(m_entries.size() + arcs);
     }
 
-    // covered: the envelope of the pieces' envelopes.
-    void add(const TopoArc* arc, const AlgorithmVectorT<TopoArc*>& pieces, const Envelope& covered)
+    // covered: the corners of the envelope of the pieces' envelopes.
+    void add(const TopoArc* arc, const AlgorithmVectorT<TopoArc*>& pieces,
+             const Geometries::EnvelopeCorners& covered)
     {
         // Only an arc made no earlier than the first piece may be a piece.
         if (arc->getSerial() >= m_firstPieceSerial)
@@ -117,7 +118,7 @@ public:
         }
         // The corners give the envelope back as it was (the empty one too).
         const Entry entry{arc, m_pieces.size() - pieces.size(), pieces.size(),
-                          Cover{covered.getMinX(), covered.getMinY(), covered.getMaxX(), covered.getMaxY()}};
+                          Cover{covered.minX, covered.minY, covered.maxX, covered.maxY}};
         if (const std::size_t* at = m_index.find(arc)) {
             // Replaced again (an arc handed back and cut a second time):
             // the last pieces stand.
@@ -707,12 +708,12 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
     // The end pieces leave the arc's nodes in the same direction as the arc.
     std::replace(start->getArcSpokes().begin(), start->getArcSpokes().end(), arc, pieces.front());
     std::replace(end->getArcSpokes().begin(), end->getArcSpokes().end(), arc, pieces.back());
-    // What the pieces cover, for the rings' rewriting: under a deferred
-    // index from the corners taken for the pieces' rectangles (each
-    // reads the piece's vertices once), otherwise below.
-    Envelope covered;
+    // What the pieces cover, for the rings' rewriting, as plain corners
+    // (no Envelope made per split): under a deferred index from the corners
+    // taken for the pieces' rectangles (each reads the piece's vertices
+    // once), otherwise below.
+    Geometries::EnvelopeCorners covered;
     if (deferIndex) {
-        Geometries::EnvelopeCorners all;
         for (std::size_t i = pieces.size(); i-- > 0;) {
             // The rectangle the piece is entered under when the scope ends,
             // taken while its line is at hand: its envelope's corners.
@@ -721,9 +722,8 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
             appendToList(m_arcs, piece);
             cornersToRect(own, piece->m_indexRect);
             piece->m_indexRect.indexed = true;
-            all.include(own);
+            covered.include(own);
         }
-        covered = all.envelope();
     } else {
         for (std::size_t i = pieces.size(); i-- > 0;)
             addTopoArcDirectly(pieces[i]);
@@ -743,17 +743,20 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
         // rewritten when the outermost scope ends: here, unless a caller
         // keeps one open over a run of cuts.
         const SplitRingScope rings(this);
-        if (!deferIndex)
+        if (!deferIndex) {
+            Envelope all;
             for (const TopoArc* piece : pieces)
-                covered.expandToInclude(piece->getEnvelope());
+                all.expandToInclude(piece->getEnvelope());
+            covered = Geometries::EnvelopeCorners{all.getMinX(), all.getMinY(), all.getMaxX(), all.getMaxY()};
+        }
         m_splitRings->pieces.add(arc, pieces, covered);
         m_splitRings->note(arc->getLeftPolygon());
         m_splitRings->note(arc->getRightPolygon());
         if (!m_islandPolygons.empty() && m_splitRings->depth > 1) {
             // A caller's scope is open (this split's own is the inner one):
             // the islands are searched when the rings are rewritten.
-            m_splitRings->islandReach.include(covered.getMinX(), covered.getMinY());
-            m_splitRings->islandReach.include(covered.getMaxX(), covered.getMaxY());
+            m_splitRings->islandReach.include(covered.minX, covered.minY);
+            m_splitRings->islandReach.include(covered.maxX, covered.maxY);
             m_splitRings->islandsDeferred = true;
         } else if (!m_islandPolygons.empty()) {
             // searchIslandPolygons, into the one list.
