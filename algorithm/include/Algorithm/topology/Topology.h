@@ -575,9 +575,9 @@ private:
     // Counts the pairs when the run's split may merge; false when it may
     // not (see splitArcsOfRun).
     bool prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& counts) const;
-    // Whether a split that merges early may also join the runs of shared
-    // segments early (see joinSettledChains).
-    bool splitJoinsEarly() const;
+    // Whether a split of the run that merges early also joins the runs of
+    // shared segments early (see joinSettledChains).
+    bool splitJoinsEarly(const IntersectionRun& run) const;
     // The tolerance within which the duplicate step takes two arcs between
     // the same nodes for duplicates (their boxes and their lines); the
     // split's early joins compare boxes with it too.

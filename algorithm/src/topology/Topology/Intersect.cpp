@@ -395,7 +395,7 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
     std::size_t holes = 0;
     std::size_t nodeHoles = 0;
     std::vector<TopoNode*> settled;
-    SplitMerge splitMerge{&counts, runFirstSerial, &holes, false, splitJoinsEarly() ? &settled : nullptr};
+    SplitMerge splitMerge{&counts, runFirstSerial, &holes, false, splitJoinsEarly(run) ? &settled : nullptr};
     // The record lives here: the topology lets go of it on every way out of
     // the loop below, a throw included.
     struct SplitMergeScope {

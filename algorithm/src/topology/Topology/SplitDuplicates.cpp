@@ -116,6 +116,15 @@ const std::size_t kReleasedEntriesAtLeast = std::size_t(1) << 17;
 // this many (4 MB of them).
 const std::size_t kEntriesDroppedAtOnce = (std::size_t(4) << 20) / 5;
 
+// The fewest arcs a split may leave (one per split point and one more per
+// arc it cuts) for which it joins the runs of shared segments early. The
+// early joins make the joins the duplicate step's pass would make, only
+// sooner, so that the arcs joined away do not stay until then: below this
+// they take a few megabytes at most, and counting every end for the joins
+// costs the small split more than the pass does (the seam round trip of a
+// cadastral grid: 71.9M instructions with the early joins, 66.4M without).
+const std::size_t kEarlyJoinArcsAtLeast = std::size_t(1) << 14;
+
 // A point the split may look a node up at, or a node's.
 struct SpreadPoint {
     double x;
@@ -516,14 +525,15 @@ void Topology::takeOverDuplicate(TopoArc* kept, const TopoArc* duplicate)
         kept->setSearchFlag(SearchFlag_BothDone);
 }
 
-bool Topology::splitJoinsEarly() const
+bool Topology::splitJoinsEarly(const IntersectionRun& run) const
 {
     // The joins delete nodes. A split that merges early under a fuzzy
     // tolerance has every point it looks a node up at more than twice the
     // reach from every other (prepareSplitMerging): a look-up finds the
     // node at exactly its point or none, as without a tolerance, so a node
     // that no piece can come to any more is never found again either way.
-    return m_parameters.fuzzyTolerance >= 0.0;
+    return m_parameters.fuzzyTolerance >= 0.0 &&
+           run.points().size() + run.slotCount() >= kEarlyJoinArcsAtLeast;
 }
 
 bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& counts) const
@@ -610,7 +620,7 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
         if (!apart)
             return false;
     }
-    const bool joins = splitJoinsEarly();
+    const bool joins = splitJoinsEarly(run);
     // Every arc, and at most one piece more per slot than it has split
     // points.
     counts.reserve(m_arcs.size() + run.points().size() + run.slotCount());
