@@ -194,6 +194,13 @@ const std::size_t kSiftBlock = 4;
 // The least number of arcs in a group for the blocks to sift first.
 const std::size_t kSiftBlockArcs = 8;
 
+// The fewest segments of a full run whose index keeps its leaves in four
+// bytes rather than sixteen: below this the twelve bytes saved a segment
+// come to less than 400 KB, and the quantized leaves cost the packing
+// and every search more (the seam round trip of a cadastral grid, 6,300
+// segments: 2.1M instructions of 66.4M).
+const std::size_t kQuantizedSegmentsAtLeast = std::size_t(1) << 15;
+
 // Whether each arc comes near another arc of the list. An arc whose box,
 // widened by three tolerances and by far more than the rounding of its
 // coordinates, meets no other arc's box widened alike has no segment that a
@@ -301,26 +308,32 @@ void Topology::IntersectionRun::addArc(TopoArc* arc, bool tested)
 
 void Topology::IntersectionRun::pack()
 {
-    // The leaves in four bytes, in steps of their leaf node's cover rounded
-    // outward: every box a search passes is tested again against the
-    // segment's own box (see box). The index reads those boxes from the
-    // vertices as it packs, and never holds them in double.
-    m_index.packQuantized(
-        m_slotOfKey.size(),
-        [](const void* context, const std::uint32_t* keys, std::size_t n, SegmentBoxIndex::Box* out) {
-            // The keys come in curve order, their vertices from anywhere:
-            // all of a batch's are fetched ahead before the first is read.
-            const IntersectionRun& run = *static_cast<const IntersectionRun*>(context);
-            const Point* starts[SegmentBoxIndex::kBoxBatch];
-            for (std::size_t k = 0; k < n; ++k) {
-                starts[k] = &run.startOf(keys[k]);
-                __builtin_prefetch(starts[k]);
-                __builtin_prefetch(starts[k] + 1);
-            }
-            for (std::size_t k = 0; k < n; ++k)
-                out[k] = boxOf(starts[k]);
-        },
-        this);
+    // Every box a search passes is tested again against the segment's own
+    // box (see box). The index reads those boxes from the vertices as it
+    // packs, and never holds them in double.
+    const SegmentBoxIndex::BoxSource boxes = [](const void* context, const std::uint32_t* keys, std::size_t n,
+                                                SegmentBoxIndex::Box* out) {
+        // The keys come in curve order, their vertices from anywhere: all
+        // of a batch's are fetched ahead before the first is read.
+        const IntersectionRun& run = *static_cast<const IntersectionRun*>(context);
+        const Point* starts[SegmentBoxIndex::kBoxBatch];
+        for (std::size_t k = 0; k < n; ++k) {
+            starts[k] = &run.startOf(keys[k]);
+            __builtin_prefetch(starts[k]);
+            __builtin_prefetch(starts[k] + 1);
+        }
+        for (std::size_t k = 0; k < n; ++k)
+            out[k] = boxOf(starts[k]);
+    };
+    // A large run keeps the leaves in four bytes, in steps of their leaf
+    // node's cover rounded outward; a smaller one keeps them rounded to
+    // float, which its packing and its searches read for less. Both find
+    // the same pairs in the same order (the same leaf order and node
+    // covers, and the exact boxes decide).
+    if (m_slotOfKey.size() >= kQuantizedSegmentsAtLeast)
+        m_index.packQuantized(m_slotOfKey.size(), boxes, this);
+    else
+        m_index.packRounded(m_slotOfKey.size(), boxes, this);
     m_points.reset(m_slotOfKey.size());
 }
 
