@@ -220,7 +220,10 @@ std::vector<Case> cases()
         // A block of 80 x 80 squares: more vertices and split points than
         // the run keeps of the arcs' sequences between the count and the
         // split, so that the first arcs' pieces are made from the kept
-        // sequences and the others' from the split points read again.
+        // sequences and the others' from the split points read again. The
+        // one case large enough for the split to join the runs of shared
+        // segments early; the smaller ones leave the joins to the
+        // duplicate step.
         Case c{"more arcs than the kept sequences cover", {}};
         addBlock(c.rings, 0, 0, 80, 1, 1);
         all.push_back(c);
