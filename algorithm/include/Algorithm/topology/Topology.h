@@ -484,6 +484,14 @@ public:
     // The same split, with no record: for a caller that knows the arc and
     // the pieces already (a batch of cuts, split after split).
     bool splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& pieces);
+    // Hands over the line of a two-point arc whose points are its end
+    // nodes' points bit for bit, in a line as a split makes one (a plain
+    // line string, room for two points, no prepared envelope, no SRID):
+    // the caller owns it, and the arc answers for its points from its nodes
+    // and makes a line of them again when one is asked of it, for as long
+    // as its nodes stand. Null, nothing changed, for any other arc. A cut
+    // that replaces the arc gives its line to a piece this way.
+    Geometries::LineString* takeLineAtNodes(TopoArc* arc);
     // Loads what splitArcInPlace reads of the topology's own tables for each
     // of the arcs (its slot in the list, where an open scope notes it), for
     // a caller that splits a run of arcs lying all over the topology: those

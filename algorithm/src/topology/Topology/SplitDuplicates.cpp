@@ -730,25 +730,35 @@ TopoArc* Topology::mergeSplitDuplicate(TopoArc* piece, const SplitPairCounts& co
     return kept == piece ? piece : nullptr;
 }
 
-void Topology::keepLineAtNodes(TopoArc* piece)
+namespace {
+
+// Whether a line made from the arc's nodes is the arc's own line again:
+// two plain points with the nodes' coordinates bit for bit (the node table
+// takes -0.0 for 0.0), in a line as the split makes it (room for two).
+bool lineIsAtNodes(const TopoArc* arc)
 {
-    // Only where a line made from the nodes is the piece's own line again:
-    // two plain points with the nodes' coordinates bit for bit (the node
-    // table takes -0.0 for 0.0), in a line as the split makes it.
-    const Geometries::LineString* line = piece->getHeldLineString();
-    const TopoNode* start = piece->getStartNode();
-    const TopoNode* end = piece->getEndNode();
+    const Geometries::LineString* line = arc->getHeldLineString();
+    const TopoNode* start = arc->getStartNode();
+    const TopoNode* end = arc->getEndNode();
     if (line == nullptr || start == nullptr || end == nullptr || start == end || line->getPointsCount() != 2 ||
         line->getPoints().capacity() != 2)
-        return;
+        return false;
     const Point& a = line->getPoint(0);
     const Point& b = line->getPoint(1);
-    if (!sameBits(a, start->getPoint()) || !sameBits(b, end->getPoint()) || !finite(a) || !finite(b) ||
-        a.getPreparedEnvelope() != nullptr || b.getPreparedEnvelope() != nullptr || a.getSRID() != 0 ||
-        b.getSRID() != 0 || line->getSRID() != 0)
+    return sameBits(a, start->getPoint()) && sameBits(b, end->getPoint()) && finite(a) && finite(b) &&
+        a.getPreparedEnvelope() == nullptr && b.getPreparedEnvelope() == nullptr && a.getSRID() == 0 &&
+        b.getSRID() == 0 && line->getSRID() == 0;
+}
+
+} // namespace
+
+void Topology::keepLineAtNodes(TopoArc* piece)
+{
+    if (!lineIsAtNodes(piece))
         return;
     // The line is what a new two-vertex piece would get: it goes to the
     // next pieces unless it carries a prepared envelope.
+    const Geometries::LineString* line = piece->getHeldLineString();
     Geometries::LineString* held = piece->m_line.get();
     if (line->getPreparedEnvelope() == nullptr && SpareLines::keep(held))
         piece->setLineStringDirectly(nullptr);
@@ -756,6 +766,20 @@ void Topology::keepLineAtNodes(TopoArc* piece)
         piece->setLineString(nullptr, true);
     piece->m_lineAtNodes = true;
     m_linesAtNodes = true;
+}
+
+Geometries::LineString* Topology::takeLineAtNodes(TopoArc* arc)
+{
+    // A line of the class and state a new two-vertex line has, so that
+    // whoever takes it holds what a new line would give.
+    const Geometries::LineString* line = arc != nullptr ? arc->getHeldLineString() : nullptr;
+    if (line == nullptr || line->getGeometryType() != Geometries::GeometryType_LineString ||
+        line->getPreparedEnvelope() != nullptr || !lineIsAtNodes(arc))
+        return nullptr;
+    Geometries::LineString* taken = arc->m_line.get();
+    arc->setLineStringDirectly(nullptr);
+    arc->m_lineAtNodes = true;
+    return taken;
 }
 
 namespace {

@@ -639,7 +639,11 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
 
 bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& pieces)
 {
-    if (arc == nullptr || !arc->m_indexRect.indexed || arc->getLineString() == nullptr || pieces.size() < 2)
+    // The arc is read without making a line of it: one whose line went to
+    // a piece answers from its nodes.
+    const TopoArc* const cut = arc;
+    if (arc == nullptr || !arc->m_indexRect.indexed || (arc->getHeldLineString() == nullptr && !arc->m_lineAtNodes) ||
+        pieces.size() < 2)
         return false;
     TopoNode* start = arc->getStartNode();
     TopoNode* end = arc->getEndNode();
@@ -653,8 +657,8 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
         if (i > 0 && !(pieces[i - 1]->getEndPoint() == piece->getStartPoint()))
             return false;
     }
-    if (!(pieces.front()->getStartPoint() == arc->getStartPoint()) ||
-        !(pieces.back()->getEndPoint() == arc->getEndPoint()))
+    if (!(pieces.front()->getStartPoint() == cut->getStartPoint()) ||
+        !(pieces.back()->getEndPoint() == cut->getEndPoint()))
         return false;
 
     // Within a SplitIndexScope the lists change now and the indexes when

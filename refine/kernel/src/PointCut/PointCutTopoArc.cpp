@@ -300,6 +300,7 @@ void PointCutTopoArc::dealPtCut()
     m_passLimitHits = 0;
     m_cutsInPlace = 0;
     m_cutCount = 0;
+    m_removedAtNodes.clear();
     if (m_topology == nullptr)
         return;
     if (m_splitTolerance <= 0)
@@ -366,6 +367,8 @@ void PointCutTopoArc::dealPtCut()
     }
     completePendingSplits();
     keepLiveAddedArcs();
+    // The record holds them now (their nodes stand until the next edit).
+    m_removedAtNodes.clear();
 }
 
 void PointCutTopoArc::cutAtPoint(std::size_t index)
@@ -506,6 +509,8 @@ bool PointCutTopoArc::splitInPlace(TopoArc* arc, const TopoArcVector& pieces)
     if (!m_addedArcEnvelopes.empty())
         m_addedArcEnvelopes.erase(arc);
     m_removed.push_back(SerialArc{arc, arc->getSerial()});
+    if (arc->getHeldLineString() == nullptr)
+        m_removedAtNodes.push_back(arc);
     for (TopoArc* piece : pieces)
         m_splitPieces.push_back(SerialArc{piece, piece->getSerial()});
     return true;
@@ -990,10 +995,14 @@ void PointCutTopoArc::flushQueuedCuts(bool last)
             TopoArc* arc = entry.arc;
             // One list serves every arc of the batch.
             TopoArcVector& pieces = m_flushPieces;
-            makePieces(arc->getLineString(), entry.cuts.data(), entry.cuts.size(), arc, pieces);
+            // A two-point arc gives its line to its last piece (see
+            // Topology::takeLineAtNodes); an arc that stays takes a line of
+            // its nodes again.
+            makePieces(arc->getLineString(), entry.cuts.data(), entry.cuts.size(), arc, pieces, arc);
             if (pieces.size() < 2) {
                 for (TopoArc*& piece : pieces)
                     TopoArc::destroyArc(piece);
+                arc->getLineString();
                 continue;
             }
             m_cutCount += entry.cuts.size();
@@ -1001,6 +1010,7 @@ void PointCutTopoArc::flushQueuedCuts(bool last)
                 m_cutsInPlace += entry.cuts.size();
                 continue;
             }
+            arc->getLineString();
             refused.push_back(std::make_pair(arc, pieces));
         }
         // Nothing is queued after the last split of a run: the queue's room
@@ -1041,7 +1051,7 @@ bool PointCutTopoArc::jointsMeetOthers(const TopoArc* arc, const TopoArcVector& 
 }
 
 void PointCutTopoArc::makePieces(const LineString* line, const CutPoint* cuts, std::size_t cutCount, const TopoArc* arc,
-                                 TopoArcVector& pieces) const
+                                 TopoArcVector& pieces, TopoArc* lineOwner) const
 {
     const std::uint64_t count = line->getPointsCount();
     const bool sharesNames = !arc->getSharedNameIDs().empty();
@@ -1056,18 +1066,31 @@ void PointCutTopoArc::makePieces(const LineString* line, const CutPoint* cuts, s
         const bool toCut = k < cutCount;
         const std::uint64_t firstVertex = fromCut ? cuts[k - 1].segment + 1 : 0;
         const std::uint64_t endVertex = toCut ? cuts[k].segment + 1 : count;
-        LineString* pieceLine = GeometryFactory::createLineString();
-        Geometries::GeoVectorT<Point>& sequence = pieceLine->getPoints();
-        sequence.reserve(endVertex - firstVertex + (fromCut ? 1 : 0) + (toCut ? 1 : 0));
-        if (fromCut)
-            sequence.push_back(cuts[k - 1].point());
-        for (std::uint64_t v = firstVertex; v < endVertex; ++v)
-            appendDistinct(sequence, line->getPoint(v));
-        if (toCut)
-            appendDistinct(sequence, cuts[k].point());
-        if (sequence.size() < 2) {
-            GeometryFactory::destoryGeometry(pieceLine);
-            continue;
+        // The last piece of a two-point line, the cut point and the end,
+        // may take the line over, its room just that of a new line's, once
+        // every other piece has read it: only the cut point is written.
+        LineString* pieceLine = lineOwner != nullptr && fromCut && !toCut && count == 2 &&
+                !(cuts[k - 1].point() == line->getPoint(1))
+            ? m_topology->takeLineAtNodes(lineOwner)
+            : nullptr;
+        if (pieceLine != nullptr) {
+            Point& start = pieceLine->getPoint(0);
+            start.setX(cuts[k - 1].x);
+            start.setY(cuts[k - 1].y);
+        } else {
+            pieceLine = GeometryFactory::createLineString();
+            Geometries::GeoVectorT<Point>& sequence = pieceLine->getPoints();
+            sequence.reserve(endVertex - firstVertex + (fromCut ? 1 : 0) + (toCut ? 1 : 0));
+            if (fromCut)
+                sequence.push_back(cuts[k - 1].point());
+            for (std::uint64_t v = firstVertex; v < endVertex; ++v)
+                appendDistinct(sequence, line->getPoint(v));
+            if (toCut)
+                appendDistinct(sequence, cuts[k].point());
+            if (sequence.size() < 2) {
+                GeometryFactory::destoryGeometry(pieceLine);
+                continue;
+            }
         }
         TopoArc* piece = m_topology->createArcInPool(pieceLine);
         if (piece == nullptr)
@@ -1093,6 +1116,11 @@ void PointCutTopoArc::updateNewTopoArc(TopoArc* arc, TopoArcVector& pieces)
 {
     m_generalUpdates = true;
     m_nodesOnArcs = NodesOnArcs::kUnknown;
+    // The general updates may delete nodes: the removed arcs that answer
+    // for their points from their nodes take lines of them first.
+    for (TopoArc* removed : m_removedAtNodes)
+        removed->getLineString();
+    m_removedAtNodes.clear();
     // The general updates may delete pieces without listing them: each is
     // then looked for in the index under the envelope it has now.
     for (std::size_t i = m_splitEnvelopes.size(); i < m_splitPieces.size(); ++i)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -408,6 +409,59 @@ TEST(PointCutTopoArcTest, TheOnlyArcIsCut)
     EXPECT_TRUE(TestSupport::completeEdit(*topology, info));
     EXPECT_EQ(2u, topology->getTopoArcsSize());
     EXPECT_EQ(3u, topology->getTopoNodesSize());
+}
+
+// A two-point arc cut in place gives its line to its last piece and
+// answers for its points from its end nodes: the record reads the arcs cut
+// as they were, also after a later point of the run took the general
+// updates on that piece (which delete the node at its free end and make
+// another), and an arc cut makes a line of its points again when asked.
+TEST(PointCutTopoArcTest, TheRecordReadsTheArcsCutInPlace)
+{
+    typedef TestSupport::TopologyShape::Line Line;
+    const Line cut = {0, 0, 10, 0};
+    struct Case {
+        const char* name;
+        std::vector<Point> points;
+        bool freeNodeAtLast; // the last point's cut meets it: the general updates
+        std::vector<Line> removed;
+    };
+    const Case cases[] = {
+        {"one cut", {Point(4, 0)}, false, {cut}},
+        {"two cuts", {Point(7, 0), Point(4, 0)}, false, {cut}},
+        {"then the general updates on the last piece", {Point(4, 0), Point(7, 0)}, true, {cut, {4, 0, 10, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Topology> topology = lineTopology({line({{0, 0}, {10, 0}})});
+        if (c.freeNodeAtLast)
+            topology->addTopoNodeDirectly(Algorithm::TopoNode::createTopoNode(c.points.back(), -1));
+        PointCutTopoArc cutter;
+        cutter.setTopology(topology.get());
+        for (const Point& p : c.points)
+            cutter.addPoint(const_cast<Point*>(&p), false);
+        cutter.dealPtCut();
+        TopoUpdateInfo info;
+        cutter.getTopoUpdateInfo(info);
+        EXPECT_EQ(c.points.size(), cutter.getCutCount());
+        EXPECT_EQ(c.freeNodeAtLast ? 1u : c.points.size(), cutter.getCutsInPlace());
+        std::vector<Line> removed = TestSupport::linesOf(*info.removedArcs);
+        std::sort(removed.begin(), removed.end());
+        EXPECT_EQ(c.removed, removed);
+        for (TopoArc* arc : *info.removedArcs) {
+            const Algorithm::TopoArc* held = arc;
+            if (TestSupport::lineOf(held) != cut)
+                continue;
+            // Without the general updates the arc still answers from its
+            // nodes (else the case tests nothing); its line, asked for, is
+            // what it was.
+            EXPECT_EQ(c.freeNodeAtLast, arc->getHeldLineString() != nullptr);
+            ASSERT_NE(nullptr, arc->getLineString());
+            EXPECT_EQ(2u, arc->getLineString()->getPointsCount());
+            EXPECT_EQ(cut, TestSupport::lineOf(held));
+        }
+        EXPECT_TRUE(TestSupport::completeEdit(*topology, info));
+    }
 }
 
 TEST(PointCutTopoArcTest, WithoutRecordingTheUpdatesCompleteAtOnce)

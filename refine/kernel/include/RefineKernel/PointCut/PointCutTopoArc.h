@@ -25,7 +25,10 @@
 //
 // With update recording on (the default) nothing that a cut removed is
 // deleted: the caller fetches the record (getTopoUpdateInfo) and passes it
-// to Topology::updateArcPostProcess. The record names the pieces that still
+// to Topology::updateArcPostProcess. A two-point arc cut in place gives its
+// line to its last piece and answers for its points from its end nodes
+// (Topology::takeLineAtNodes): the removed arcs are read before the
+// topology is edited again. The record names the pieces that still
 // exist as new arcs, the arcs cut as removed arcs, and the faces the general
 // updates took out and made (a cut in place takes out and makes none). With
 // recording off every update is completed at once.
@@ -235,9 +238,11 @@ private:
                                                       const Geometries::Envelope& square) const;
     // Fills pieces (emptied first) with the pieces of the line between the
     // cut points, none with a doubled vertex; each takes the arc's
-    // identifiers and attribute.
+    // identifiers and attribute. With lineOwner (the arc holding the line)
+    // the last piece may take the line over (Topology::takeLineAtNodes).
     void makePieces(const Geometries::LineString* line, const CutPoint* cuts, std::size_t cutCount,
-                    const Algorithm::TopoArc* arc, TopoArcVector& pieces) const;
+                    const Algorithm::TopoArc* arc, TopoArcVector& pieces,
+                    Algorithm::TopoArc* lineOwner = nullptr) const;
     // True when a node, or an arc other than the cut one, lies within the
     // topology's fitting reach of a joint between two pieces: the cut is
     // then left to the general insertion.
@@ -278,6 +283,9 @@ private:
     // Removed arcs in the order met; ordered by creation, each once, when
     // the lists are filled.
     std::vector<SerialArc> m_removed;
+    // The removed arcs cut in place since the last general update that
+    // gave their lines to their pieces and answer from their nodes.
+    TopoArcVector m_removedAtNodes;
     Algorithm::TopoSerialSet<Algorithm::NetPolygon> m_removedPolygons;
     TopoArcVector m_addedArcs;
     TopoArcVector m_removedArcs;
