@@ -1,6 +1,12 @@
 #include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/topology/TopoEntityPool.h>
 
 namespace Vel {
+
+void Algorithm::AlgorithmVectorPolicy::releaseLentBlock(void* room) noexcept
+{
+    TopoEntityPool::release(room);
+}
 
 // One compiled copy of every listed instantiation lives in this library.
 #define VEL_ALGORITHM_VECTOR_INSTANTIATE_ONE(T) \

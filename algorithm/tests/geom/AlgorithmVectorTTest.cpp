@@ -1,5 +1,6 @@
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoEntityPool.h>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 using Vel::Algorithm::AlgorithmVectorT;
 using Vel::Algorithm::TopoArc;
+using Vel::Algorithm::TopoEntityPool;
 
 namespace {
 
@@ -188,12 +190,25 @@ std::vector<int> valuesOf(const std::vector<Tracked>& v)
 // model: the same elements and capacities after each step (elements that
 // alias the container included, with and without room to spare), no element
 // leaked or destroyed twice, and a copy that fails while the array grows
-// leaves the container as it was.
+// leaves the container as it was. Once from no block, once from a block lent
+// by an entity pool (the model reserves as much): the first growth moves
+// out of it and hands the slot back, which the pool then serves again.
 TEST(AlgorithmVectorT, ElementsAndCapacitiesFollowStdVector)
 {
-    {
+    for (const std::size_t lent : {std::size_t(0), std::size_t(8)}) {
+        SCOPED_TRACE(lent == 0 ? "own blocks" : "from a lent block");
+        TopoEntityPool pool;
+        const std::size_t lentBytes = AlgorithmVectorT<Tracked>::blockBytes(lent);
+        void* const room = lent == 0 ? nullptr : pool.allocate(lentBytes);
         AlgorithmVectorT<Tracked> v;
         std::vector<Tracked> model;
+        if (lent != 0) {
+            // Whatever the container held goes first.
+            v.push_back(Tracked(1));
+            v.takeLentBlock(room, lent);
+            model.reserve(lent);
+            EXPECT_TRUE(v.empty());
+        }
         using Step = std::pair<const char*, void (*)(AlgorithmVectorT<Tracked>&, std::vector<Tracked>&)>;
         const Step steps[] = {
             {"push", [](auto& a, auto& b) { for (int i = 0; i < 5; ++i) { a.push_back(Tracked(i)); b.push_back(Tracked(i)); } }},
@@ -270,6 +285,48 @@ TEST(AlgorithmVectorT, ElementsAndCapacitiesFollowStdVector)
             EXPECT_EQ(v.capacity(), capacity);
             EXPECT_EQ(Tracked::live, live);
         }
+        if (lent != 0) {
+            void* const again = pool.allocate(lentBytes);
+            EXPECT_EQ(again, room);
+            TopoEntityPool::release(again);
+        }
     }
     EXPECT_EQ(Tracked::live, 0);
+}
+
+// A lent block stays the container's room for as long as it fits, goes with
+// a move and stays when its pool is gone; it is freed once, by whichever
+// container holds it last (the sanitizer build sees a slot freed twice or
+// never).
+TEST(AlgorithmVectorT, LentBlockMovesWithItsElementsAndOutlivesItsPool)
+{
+    // Values only: the container never reads what they point to.
+    int marks[2] = {};
+    TopoArc* const arcs[3] = {nullptr, reinterpret_cast<TopoArc*>(&marks[0]), reinterpret_cast<TopoArc*>(&marks[1])};
+    AlgorithmVectorT<TopoArc*> kept;
+    {
+        TopoEntityPool pool;
+        AlgorithmVectorT<TopoArc*> spokes;
+        void* const room = pool.allocate(AlgorithmVectorT<TopoArc*>::blockBytes(2));
+        spokes.takeLentBlock(room, 2);
+        spokes.push_back(arcs[1]);
+        spokes.push_back(arcs[2]);
+        const TopoArc* const* at = spokes.data();
+        EXPECT_EQ(spokes.capacity(), 2u);
+        EXPECT_GT(static_cast<const void*>(at), room);
+        const AlgorithmVectorT<TopoArc*> copy(spokes);
+        EXPECT_NE(copy.data(), at);
+        kept = std::move(spokes);
+        EXPECT_EQ(kept.data(), at);
+        EXPECT_EQ(kept.capacity(), 2u);
+        EXPECT_TRUE(spokes.empty());
+        EXPECT_EQ(copy.size(), 2u);
+    }
+    kept.insert(kept.cbegin(), arcs[0]);
+    EXPECT_EQ(std::vector<TopoArc*>(kept.begin(), kept.end()), std::vector<TopoArc*>(arcs, arcs + 3));
+    AlgorithmVectorT<TopoArc*> last;
+    last.takeLentBlock(TopoEntityPool().allocate(AlgorithmVectorT<TopoArc*>::blockBytes(1)), 1);
+    last.push_back(arcs[1]);
+    kept = std::move(last);
+    EXPECT_EQ(kept.size(), 1u);
 }

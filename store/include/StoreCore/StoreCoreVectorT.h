@@ -35,6 +35,7 @@ struct StoreCoreVectorPolicy {
     static constexpr bool kCheckLength = false;
     static constexpr bool kAssignRangeRebuilds = true;
     static constexpr bool kAssignFillRebuilds = true;
+    static constexpr bool kLentBlocks = false;
 };
 
 template <class T>

@@ -38,10 +38,15 @@ using algorithm_const_iteratorT = Vel::Geometries::geo_const_iteratorT<Container
 // Sizes beyond max_size throw std::length_error("vector<T> too long") and
 // leave the container as it was; assign(first, last) rebuilds the array at
 // exactly the range's length, assign(count, value) reuses the capacity.
+// A container may take a block lent by a topology's entity pool (the spoke
+// list of a node the topology makes with its spokes known).
 struct AlgorithmVectorPolicy {
     static constexpr bool kCheckLength = true;
     static constexpr bool kAssignRangeRebuilds = true;
     static constexpr bool kAssignFillRebuilds = false;
+    static constexpr bool kLentBlocks = true;
+    // Frees room from TopoEntityPool::allocate (TopoEntityPool::release).
+    static void releaseLentBlock(void* room) noexcept;
 };
 
 template <class T>

@@ -704,8 +704,11 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
     }
     for (std::size_t i = 0; i < jointCount; ++i) {
         // Room for its two spokes only (a node's first spoke takes room for
-        // four): a batch makes a joint per cut.
-        joints[i]->getArcSpokes().reserve(2);
+        // four), in a slot of the entity pool: a batch makes a joint per
+        // cut, and the slots save the general allocator's work for each.
+        constexpr std::size_t kJointSpokes = 2;
+        joints[i]->getArcSpokes().takeLentBlock(
+            m_entityPool.allocate(AlgorithmVectorT<TopoArc*>::blockBytes(kJointSpokes)), kJointSpokes);
         joints[i]->addArcSpoke(pieces[i]);
         joints[i]->addArcSpoke(pieces[i + 1]);
     }

@@ -40,6 +40,7 @@ struct GeoVectorPolicy {
     static constexpr bool kCheckLength = true;
     static constexpr bool kAssignRangeRebuilds = false;
     static constexpr bool kAssignFillRebuilds = false;
+    static constexpr bool kLentBlocks = false;
 };
 
 template <class T>

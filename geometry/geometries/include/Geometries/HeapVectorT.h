@@ -34,12 +34,18 @@
 //   kAssignRangeRebuilds  assign(first, last) builds a new array of exactly
 //                         the range's length instead of reusing the capacity.
 //   kAssignFillRebuilds   assign(count, value) does the same.
+//   kLentBlocks           the container also takes blocks made elsewhere
+//                         (takeLentBlock): the top bit of the capacity in
+//                         the header, which no valid capacity uses, marks
+//                         one, and Policy::releaseLentBlock(room) frees it
+//                         wherever the container would free its own.
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace Vel {
@@ -191,7 +197,26 @@ public:
 
     bool empty() const { return size() == 0; }
     size_type size() const { return m_data ? header()->size : 0; }
-    size_type capacity() const { return m_data ? header()->capacity : 0; }
+    size_type capacity() const { return m_data ? storedCapacity() : 0; }
+
+    // The bytes of a block with room for capacity elements.
+    static constexpr std::size_t blockBytes(size_type capacity)
+    {
+        return kHeaderBytes + static_cast<std::size_t>(capacity) * sizeof(T);
+    }
+    // Only with Policy::kLentBlocks: lets the elements and block go, and
+    // takes room of blockBytes(capacity) bytes (at least one element,
+    // aligned for T), made by the allocator the policy's releaseLentBlock
+    // frees, as an empty block of that capacity. Growing past it moves the
+    // elements into a block of the container's own, as for any block.
+    template <class P = Policy, class = std::enable_if_t<P::kLentBlocks> >
+    void takeLentBlock(void* room, size_type capacity)
+    {
+        freeBlock(m_data);
+        m_data = nullptr;
+        ::new (room) Header{0, capacity | kLentMark};
+        m_data = reinterpret_cast<T*>(static_cast<char*>(room) + kHeaderBytes);
+    }
 
     // Grows the capacity to exactly count when count exceeds it; never shrinks.
     void reserve(size_type count);
@@ -203,7 +228,7 @@ public:
     // never exceed the length limit); growing is the members' work.
     void push_back(const T& value)
     {
-        if (m_data && header()->size < header()->capacity) {
+        if (m_data && header()->size < storedCapacity()) {
             ::new (static_cast<void*>(m_data + header()->size)) T(value);
             ++header()->size;
             return;
@@ -239,12 +264,24 @@ private:
         return reinterpret_cast<Header*>(reinterpret_cast<char*>(m_data) - kHeaderBytes);
     }
 
+    // Marks a lent block's capacity (see kLentBlocks).
+    static constexpr size_type kLentMark = size_type(1) << 63;
+    // The capacity of the block there is, without the mark.
+    size_type storedCapacity() const
+    {
+        if constexpr (Policy::kLentBlocks)
+            return header()->capacity & ~kLentMark;
+        else
+            return header()->capacity;
+    }
+
     size_type offsetOf(const_iterator position) const;
     // push_back past the capacity (or into no block).
     void pushBackGrowing(const T& value);
     // A block for capacity elements (at least one), none of them made yet.
     static T* allocateBlock(size_type capacity);
-    // Destroys the elements of data's block and frees it; null is none.
+    // Destroys the elements of data's block and frees it (a lent one by
+    // the policy's releaseLentBlock); null is none.
     static void freeBlock(T* data);
     // The capacity std::vector grows to when added elements do not fit.
     size_type grownCapacity(size_type added, const char* what) const;

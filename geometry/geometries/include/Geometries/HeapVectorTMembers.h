@@ -104,7 +104,14 @@ void HeapVectorT<T, Container, Policy>::freeBlock(T* data)
     if (data == nullptr)
         return;
     char* raw = reinterpret_cast<char*>(data) - kHeaderBytes;
-    std::destroy_n(data, reinterpret_cast<Header*>(raw)->size);
+    const Header* header = reinterpret_cast<Header*>(raw);
+    std::destroy_n(data, header->size);
+    if constexpr (Policy::kLentBlocks) {
+        if ((header->capacity & kLentMark) != 0) {
+            Policy::releaseLentBlock(static_cast<void*>(raw));
+            return;
+        }
+    }
     ::operator delete(static_cast<void*>(raw));
 }
 
@@ -389,7 +396,7 @@ void HeapVectorT<T, Container, Policy>::insert(const_iterator position, const T&
     HeapVectorDetail::checkGrowth<Policy, T>(size(), 1);
     const size_type index = offsetOf(position);
     const size_type count = size();
-    if (!m_data || count == header()->capacity) {
+    if (!m_data || count == storedCapacity()) {
         regrow(grownCapacity(1, HeapVectorDetail::kInsertTooLong), index, 1,
                [&value](T* gap) { ::new (static_cast<void*>(gap)) T(value); });
         return;
@@ -411,7 +418,7 @@ void HeapVectorT<T, Container, Policy>::insertRange(size_type index, const T* fi
 {
     HeapVectorDetail::checkGrowth<Policy, T>(size(), added);
     const size_type count = size();
-    if (!m_data || added > header()->capacity - count) {
+    if (!m_data || added > storedCapacity() - count) {
         regrow(grownCapacity(added, HeapVectorDetail::kRangeTooLong), index, added,
                [first, added](T* gap) { std::uninitialized_copy_n(first, added, gap); });
         return;
