@@ -292,13 +292,13 @@ bool sortTwoSpokes(TopoNode* node, bool onlyDetermined)
 }
 
 // With onlyDetermined, a list whose order would depend on the order the
-// spokes are listed in is left as it is, and false is returned.
+// spokes are listed in is left as it is, and false is returned. A node of
+// two spokes gives the order of sortTwoSpokes, which the plain sorts take
+// before calling this (and setting up its entries).
 bool sortSpokes(TopoNode* node, bool virtualClosed, bool onlyDetermined = false)
 {
     if (node == nullptr || node->getArcSpokeSize() < 2)
         return true;
-    if (!virtualClosed && node->getArcSpokeSize() == 2)
-        return sortTwoSpokes(node, onlyDetermined);
     AlgorithmVectorT<TopoArc*>& spokes = node->getArcSpokes();
     // Sorts come one node after another by the hundred thousand (every cut
     // sorts three nodes): the entries of a node with few spokes stay on the

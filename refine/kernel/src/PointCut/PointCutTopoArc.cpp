@@ -37,6 +37,14 @@ using Geometries::Point;
 
 namespace {
 
+// An arc whose line went to one of its pieces (Topology::takeLineAtNodes)
+// makes a line of its end nodes' points again: TopoArc::getLineString does
+// so when it is first asked.
+void takeLineBack(const TopoArc* arc)
+{
+    arc->getLineString();
+}
+
 // Entering one entry into an index costs about this many times its share
 // of a packed rebuild (counted on a road network: an arc entered four to
 // five times, a node three to four times).
@@ -1002,7 +1010,7 @@ void PointCutTopoArc::flushQueuedCuts(bool last)
             if (pieces.size() < 2) {
                 for (TopoArc*& piece : pieces)
                     TopoArc::destroyArc(piece);
-                arc->getLineString();
+                takeLineBack(arc);
                 continue;
             }
             m_cutCount += entry.cuts.size();
@@ -1010,7 +1018,7 @@ void PointCutTopoArc::flushQueuedCuts(bool last)
                 m_cutsInPlace += entry.cuts.size();
                 continue;
             }
-            arc->getLineString();
+            takeLineBack(arc);
             refused.push_back(std::make_pair(arc, pieces));
         }
         // Nothing is queued after the last split of a run: the queue's room
@@ -1119,7 +1127,7 @@ void PointCutTopoArc::updateNewTopoArc(TopoArc* arc, TopoArcVector& pieces)
     // The general updates may delete nodes: the removed arcs that answer
     // for their points from their nodes take lines of them first.
     for (TopoArc* removed : m_removedAtNodes)
-        removed->getLineString();
+        takeLineBack(removed);
     m_removedAtNodes.clear();
     // The general updates may delete pieces without listing them: each is
     // then looked for in the index under the envelope it has now.
