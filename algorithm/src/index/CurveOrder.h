@@ -11,9 +11,11 @@
 #include <Algorithm/index/RadixPasses.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -143,33 +145,34 @@ private:
 };
 
 // The keys of a curve order (curve index in the upper half, position in
-// the lower: all distinct) put in order, and replaced by their positions.
-// Few keys take one plain sort; many are sorted by the curve index in three
-// stable passes of 11 bits each (least significant first), which leaves
-// equal indexes in position order: the same order as the plain sort, in
-// linear time, spare (room for as many keys, written before it is read)
-// the other buffer. The keys of tens of millions of boxes are sorted in
-// place instead (spare may then be null), the curve index first: the same
-// order, with no buffer beside them, which was the largest memory of such
-// a packing.
-inline void sortCurveKeys(std::vector<std::uint64_t>& keyed, std::uint64_t* spare)
+// the lower: all distinct) put in order, and replaced by take(position)
+// (the position itself unless told). Few keys take one plain sort; many
+// are sorted by the curve index in three stable passes of 11 bits each
+// (least significant first), which leaves equal indexes in position order:
+// the same order as the plain sort, in linear time, spare (room for as many
+// keys, written before it is read) the other buffer. The keys of tens of
+// millions of boxes are sorted in place instead (spare may then be null),
+// the curve index first: the same order, with no buffer beside them, which
+// was the largest memory of such a packing.
+template <class Take>
+void sortCurveKeys(std::uint64_t* keyed, std::size_t n, std::uint64_t* spare, Take take)
 {
-    const std::size_t n = keyed.size();
-    if (n < kRadixSortMin) {
-        std::sort(keyed.begin(), keyed.end());
-    } else if (n >= kInPlaceSortMin) {
-        sortKeysInPlace(keyed.data(), n);
-    } else {
+    const std::uint64_t* from = keyed;
+    if (n < kRadixSortMin)
+        std::sort(keyed, keyed + n);
+    else if (n >= kInPlaceSortMin)
+        sortKeysInPlace(keyed, n);
+    else
         // The positions are taken out of the keys where the last pass
         // leaves them.
-        const std::uint64_t* from =
-            radixPasses(keyed.data(), spare, n, {32u, 43u, 54u}, [](std::uint64_t key) { return key; });
-        for (std::size_t i = 0; i < n; ++i)
-            keyed[i] = from[i] & 0xFFFFFFFFull;
-        return;
-    }
-    for (std::uint64_t& key : keyed)
-        key &= 0xFFFFFFFFull;
+        from = radixPasses(keyed, spare, n, {32u, 43u, 54u}, [](std::uint64_t key) { return key; });
+    for (std::size_t i = 0; i < n; ++i)
+        keyed[i] = take(from[i] & 0xFFFFFFFFull);
+}
+
+inline void sortCurveKeys(std::vector<std::uint64_t>& keyed, std::uint64_t* spare)
+{
+    sortCurveKeys(keyed.data(), keyed.size(), spare, [](std::uint64_t at) { return at; });
 }
 
 // The order of hilbertOrder for n boxes, boxAt(i) giving box i, over the
@@ -230,44 +233,140 @@ std::vector<std::uint64_t> curveOrder(std::size_t n, BoxAt boxAt, const SegmentB
 // ordered from their boxes.
 class CurveCentres {
 public:
+    // Takes the centres for the pass that lists the boxes: a value of the
+    // pass's own, whose few words the pass keeps in registers (the centres'
+    // own state would be read and written back at every box), handed back
+    // by taken() when the pass ends.
+    class Taker {
+    public:
+        // Takes the centre of the next box. The extent is kept as the
+        // lowest and highest centre on both axes at once, starting from the
+        // infinities (the extent of no centre): the same corners as
+        // CentreBounds::addCentre takes, -0.0 and 0.0 included, each
+        // minimum and maximum keeping the corner unless the centre is
+        // strictly beyond it.
+        __attribute__((always_inline)) void add(double minX, double minY, double maxX, double maxY)
+        {
+            const double x = 0.5 * (minX + maxX);
+            const double y = 0.5 * (minY + maxY);
+#if defined(__SSE2__)
+            const __m128d centre = _mm_set_pd(y, x);
+            // Both coordinates finite: their magnitudes at most the largest
+            // double (a value that is not a number compares false).
+            const __m128d magnitude = _mm_andnot_pd(m_signs, centre);
+            if (_mm_movemask_pd(_mm_cmple_pd(magnitude, m_largest)) == 3) {
+                m_low = _mm_min_pd(centre, m_low);
+                m_high = _mm_max_pd(centre, m_high);
+            }
+#else
+            if (std::isfinite(x) && std::isfinite(y)) {
+                m_low[0] = x < m_low[0] ? x : m_low[0];
+                m_low[1] = y < m_low[1] ? y : m_low[1];
+                m_high[0] = x > m_high[0] ? x : m_high[0];
+                m_high[1] = y > m_high[1] ? y : m_high[1];
+            }
+#endif
+            if (m_x == nullptr)
+                return;
+            // Stored as the integers they are kept as: a copy into the
+            // arrays themselves would be a store that may change anything,
+            // and the pass would read its own state back at every box.
+            std::uint64_t bits[2];
+            std::memcpy(bits, &x, sizeof x);
+            std::memcpy(bits + 1, &y, sizeof y);
+            m_x[m_count] = bits[0];
+            m_y[m_count] = bits[1];
+            ++m_count;
+        }
+
+    private:
+        friend class CurveCentres;
+        std::uint64_t* m_x;
+        std::uint64_t* m_y;
+        std::size_t m_count;
+        // The lowest and the highest centre so far (x, then y).
+#if defined(__SSE2__)
+        __m128d m_low;
+        __m128d m_high;
+        // The sign bits and the largest double, on both lanes: held with
+        // the rest, so that the pass keeps them in registers too.
+        __m128d m_signs;
+        __m128d m_largest;
+#else
+        double m_low[2];
+        double m_high[2];
+#endif
+    };
+
     // For at most `most` boxes; the room past the boxes added is never
     // written.
     explicit CurveCentres(std::size_t most) : m_kept(most < kInPlaceSortMin)
     {
-        if (!m_kept)
-            return;
-        m_x.reserve(most);
-        m_y.reset(new std::uint64_t[most]);
+#if defined(__SSE2__)
+        m_taken.m_low = _mm_set1_pd(std::numeric_limits<double>::infinity());
+        m_taken.m_high = _mm_set1_pd(-std::numeric_limits<double>::infinity());
+        m_taken.m_signs = _mm_set1_pd(-0.0);
+        m_taken.m_largest = _mm_set1_pd(std::numeric_limits<double>::max());
+#else
+        m_taken.m_low[0] = m_taken.m_low[1] = std::numeric_limits<double>::infinity();
+        m_taken.m_high[0] = m_taken.m_high[1] = -std::numeric_limits<double>::infinity();
+#endif
+        m_taken.m_count = 0;
+        if (m_kept) {
+            m_x.reset(new std::uint64_t[most]);
+            m_y.reset(new std::uint64_t[most]);
+        }
+        m_taken.m_x = m_x.get();
+        m_taken.m_y = m_y.get();
     }
 
+    // The taker of the next centres, and the centres it took.
+    Taker taker() const { return m_taken; }
+    void taken(const Taker& taker) { m_taken = taker; }
+
     // Takes the centre of the next box.
-    __attribute__((always_inline)) void add(double minX, double minY, double maxX, double maxY)
-    {
-        const double x = 0.5 * (minX + maxX);
-        const double y = 0.5 * (minY + maxY);
-        m_bounds.addCentre(x, y);
-        if (!m_kept)
-            return;
-        std::uint64_t bits[2];
-        std::memcpy(bits, &x, sizeof x);
-        std::memcpy(bits + 1, &y, sizeof y);
-        m_y[m_x.size()] = bits[1];
-        m_x.push_back(bits[0]);
-    }
+    void add(double minX, double minY, double maxX, double maxY) { m_taken.add(minX, minY, maxX, maxY); }
 
     // Whether the centres are kept (curveOrder(centres) applies); the
     // extent is taken either way.
     bool kept() const { return m_kept; }
-    const SegmentBoxIndex::CentreBounds& bounds() const { return m_bounds; }
-
-    // The order of hilbertOrder for the boxes added, in the order added
-    // (kept() only): the keys are made where the centres lie, and the
-    // centres are used up.
-    std::vector<std::uint64_t> curveOrder()
+    // The centres taken.
+    std::size_t size() const { return m_taken.m_count; }
+    // The extent of the finite centres taken, as CentreBounds takes it.
+    SegmentBoxIndex::CentreBounds bounds() const
     {
-        const CurveGrid grid(m_bounds);
-        const std::size_t n = m_x.size();
-        std::uint64_t* const keys = m_x.data();
+        double low[2];
+        double high[2];
+#if defined(__SSE2__)
+        _mm_storeu_pd(low, m_taken.m_low);
+        _mm_storeu_pd(high, m_taken.m_high);
+#else
+        low[0] = m_taken.m_low[0];
+        low[1] = m_taken.m_low[1];
+        high[0] = m_taken.m_high[0];
+        high[1] = m_taken.m_high[1];
+#endif
+        SegmentBoxIndex::CentreBounds bounds;
+        if (!(low[0] <= high[0]))
+            return bounds;
+        bounds.minX = low[0];
+        bounds.minY = low[1];
+        bounds.maxX = high[0];
+        bounds.maxY = high[1];
+        bounds.any = true;
+        return bounds;
+    }
+
+    // The order of hilbertOrder for the boxes taken, in the order taken
+    // (kept() only), each position p in it replaced by take(p) as the sort
+    // leaves it: size() values, made where the centres' x lay. The centres
+    // are used up.
+    template <class Take>
+    std::unique_ptr<std::uint64_t[]> curveOrder(Take take)
+    {
+        const CurveGrid grid(bounds());
+        const std::size_t n = m_taken.m_count;
+        std::uint64_t* const keys = m_x.get();
         const std::uint64_t* const ys = m_y.get();
         for (std::size_t i = 0; i < n; ++i) {
             double x;
@@ -276,16 +375,17 @@ public:
             std::memcpy(&y, ys + i, sizeof y);
             keys[i] = (static_cast<std::uint64_t>(grid.index(x, y)) << 32) | i;
         }
-        sortCurveKeys(m_x, m_y.get());
+        sortCurveKeys(keys, n, m_y.get(), take);
         m_y.reset();
+        m_taken.m_x = m_taken.m_y = nullptr;
         return std::move(m_x);
     }
 
 private:
     bool m_kept;
-    std::vector<std::uint64_t> m_x;
+    std::unique_ptr<std::uint64_t[]> m_x;
     std::unique_ptr<std::uint64_t[]> m_y;
-    SegmentBoxIndex::CentreBounds m_bounds;
+    Taker m_taken;
 };
 
 } // namespace curve

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -233,6 +234,8 @@ TEST(SegmentBoxIndex, HilbertOrderWithTheCallersExtentIsTheOrderFromTheSource)
     std::uniform_real_distribution<double> coordinate(-50.0, 50.0);
     std::vector<std::vector<SegmentBoxIndex::Box> > cases;
     cases.push_back({SegmentBoxIndex::Box{3, 4, 3, 4}});
+    cases.push_back({SegmentBoxIndex::Box{nan, 0, 1, 1}, SegmentBoxIndex::Box{0, -inf, 1, 1}});
+    cases.push_back({SegmentBoxIndex::Box{0.0, 0.0, 0.0, 0.0}, SegmentBoxIndex::Box{-0.0, 1, -0.0, 1}});
     cases.push_back({SegmentBoxIndex::Box{nan, 0, 1, 1}, SegmentBoxIndex::Box{-0.0, -0.0, 0.0, 0.0},
                      SegmentBoxIndex::Box{0.0, 0.0, -0.0, -0.0}, SegmentBoxIndex::Box{-inf, 2, inf, 3},
                      SegmentBoxIndex::Box{5, 5, 6, 7}, SegmentBoxIndex::Box{-0.0, 9, -0.0, 9}});
@@ -264,11 +267,31 @@ TEST(SegmentBoxIndex, HilbertOrderWithTheCallersExtentIsTheOrderFromTheSource)
             << boxes.size() << " boxes";
         EXPECT_EQ(SegmentBoxIndex::hilbertOrder(boxes), fromSource) << boxes.size() << " boxes";
         // Or keep the centres as they list the boxes, with room for more.
+        // The first half one by one, the rest by a pass's own taker.
         Vel::Algorithm::curve::CurveCentres centres(boxes.size() + 7);
-        for (const SegmentBoxIndex::Box& b : boxes)
-            centres.add(b.minX, b.minY, b.maxX, b.maxY);
+        for (std::size_t i = 0; i < boxes.size() / 2; ++i)
+            centres.add(boxes[i].minX, boxes[i].minY, boxes[i].maxX, boxes[i].maxY);
+        Vel::Algorithm::curve::CurveCentres::Taker taker = centres.taker();
+        for (std::size_t i = boxes.size() / 2; i < boxes.size(); ++i)
+            taker.add(boxes[i].minX, boxes[i].minY, boxes[i].maxX, boxes[i].maxY);
+        centres.taken(taker);
         ASSERT_TRUE(centres.kept());
-        EXPECT_EQ(centres.curveOrder(), fromSource) << boxes.size() << " boxes";
+        // The extent they keep is the one taken box by box, to the sign of
+        // a zero corner.
+        const SegmentBoxIndex::CentreBounds kept = centres.bounds();
+        EXPECT_EQ(kept.any, bounds.any) << boxes.size() << " boxes";
+        const double keptCorners[4] = {kept.minX, kept.minY, kept.maxX, kept.maxY};
+        const double takenCorners[4] = {bounds.minX, bounds.minY, bounds.maxX, bounds.maxY};
+        EXPECT_EQ(std::memcmp(keptCorners, takenCorners, sizeof keptCorners), 0) << boxes.size() << " boxes";
+        // Each position as the sort leaves it goes through the caller's map.
+        ASSERT_EQ(centres.size(), boxes.size());
+        const std::unique_ptr<std::uint64_t[]> order =
+            centres.curveOrder([](std::uint64_t at) { return at * 3 + 1; });
+        std::vector<std::uint64_t> mapped;
+        for (const std::uint64_t at : fromSource)
+            mapped.push_back(at * 3 + 1);
+        EXPECT_EQ(std::vector<std::uint64_t>(order.get(), order.get() + boxes.size()), mapped)
+            << boxes.size() << " boxes";
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Vel {
@@ -41,7 +42,7 @@ Branch branchOf(const TopoIndexRect& rect, T* entity)
 
 // Takes the centre of the entered rectangle for the curve order, and into
 // the extent of the centres.
-inline void addToCentres(const TopoIndexRect& rect, curve::CurveCentres& centres)
+inline void addToCentres(const TopoIndexRect& rect, curve::CurveCentres::Taker& centres)
 {
     centres.add(rect.min[0], rect.min[1], rect.max[0], rect.max[1]);
 }
@@ -63,23 +64,36 @@ void Topology::packInCurveOrder(Tree& tree, std::vector<Entity*>& indexed, curve
 {
     // A list too long to keep the centres beside the keys is ordered from
     // the rectangles, read from the entities as the order takes them (the
-    // order of SegmentBoxIndex::hilbertOrder over the same boxes).
+    // order of SegmentBoxIndex::hilbertOrder over the same boxes), and its
+    // positions become the entities in a pass of their own; the kept
+    // centres' sort leaves the entities themselves.
     Entity* const* const entities = indexed.data();
-    const auto boxAt = [entities](std::size_t i) {
-        const TopoIndexRect& rect = entities[i]->m_indexRect;
-        return SegmentBoxIndex::Box{rect.min[0], rect.min[1], rect.max[0], rect.max[1]};
+    const auto entityAt = [entities](std::uint64_t at) {
+        return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(entities[static_cast<std::size_t>(at)]));
     };
-    std::vector<std::uint64_t> order =
-        centres.kept() ? centres.curveOrder() : curve::curveOrder(indexed.size(), boxAt, centres.bounds());
-    // The order's positions become the entities themselves, and their list
-    // goes before the tree is built.
-    for (std::uint64_t& at : order)
-        at = reinterpret_cast<std::uintptr_t>(indexed[static_cast<std::size_t>(at)]);
+    std::unique_ptr<std::uint64_t[]> sorted;
+    std::vector<std::uint64_t> fromBoxes;
+    std::uint64_t* order = nullptr;
+    const std::size_t count = indexed.size();
+    if (centres.kept()) {
+        sorted = centres.curveOrder(entityAt);
+        order = sorted.get();
+    } else {
+        const auto boxAt = [entities](std::size_t i) {
+            const TopoIndexRect& rect = entities[i]->m_indexRect;
+            return SegmentBoxIndex::Box{rect.min[0], rect.min[1], rect.max[0], rect.max[1]};
+        };
+        fromBoxes = curve::curveOrder(count, boxAt, centres.bounds());
+        for (std::uint64_t& at : fromBoxes)
+            at = entityAt(at);
+        order = fromBoxes.data();
+    }
+    // The list goes before the tree is built.
     std::vector<Entity*>().swap(indexed);
     // The entities come in curve order, all over memory: each is fetched a
     // few leaves ahead, so that the waits overlap.
-    tree.bulkLoadInOrder(order.size(), [&order](std::size_t k) {
-        if (k + kPackLeavesAhead < order.size())
+    tree.bulkLoadInOrder(count, [order, count](std::size_t k) {
+        if (k + kPackLeavesAhead < count)
             __builtin_prefetch(
                 &reinterpret_cast<const Entity*>(static_cast<std::uintptr_t>(order[k + kPackLeavesAhead]))->m_indexRect);
         Entity* entity = reinterpret_cast<Entity*>(static_cast<std::uintptr_t>(order[k]));

@@ -1044,16 +1044,22 @@ void Topology::packArcIndex(PackRects which)
     std::vector<TopoArc*> indexed;
     indexed.reserve(list.size());
     curve::CurveCentres centres(list.size());
+    curve::CurveCentres::Taker taker = centres.taker();
     const bool entered = which == PackRects::kEntered;
     // Arcs fetched ahead when only the arcs themselves are read.
     const std::size_t ahead = 16;
-    for (std::size_t i = 0; i < list.size(); ++i) {
+    // The list does not change here: its slots are read where they lie
+    // (the stores to the arcs and the lists made would otherwise have them
+    // read again from the list at every slot).
+    TopoArc* const* const arcs = list.data();
+    const std::size_t slots = list.size();
+    for (std::size_t i = 0; i < slots; ++i) {
         if (!entered && i % EntityPrefetch::kLoadRun == 0)
             // Each envelope reads the arc's line and vertices.
             EntityPrefetch::loadArcLines(list, i);
-        else if (entered && i + ahead < list.size())
-            EntityPrefetch::touch(list[i + ahead]);
-        TopoArc* arc = list[i];
+        else if (entered && i + ahead < slots)
+            EntityPrefetch::touch(arcs[i + ahead]);
+        TopoArc* arc = arcs[i];
         if (arc == nullptr)
             continue;
         TopoIndexRect& rect = arc->m_indexRect;
@@ -1068,8 +1074,9 @@ void Topology::packArcIndex(PackRects which)
             rectOfEnvelope(arc->getEnvelope(), rect);
         rect.indexed = true;
         indexed.push_back(arc);
-        addToCentres(rect, centres);
+        addToCentres(rect, taker);
     }
+    centres.taken(taker);
     if (order != nullptr)
         *order = AlgorithmVectorT<TopoArc*>();
     packInCurveOrder(m_arcTree, indexed, centres);

@@ -381,6 +381,7 @@ Topology::SplitIndexScope::~SplitIndexScope()
     std::vector<TopoNode*> indexed;
     indexed.reserve(m_topology->m_nodes.size());
     curve::CurveCentres centres(m_topology->m_nodes.size());
+    curve::CurveCentres::Taker taker = centres.taker();
     for (TopoNode* node : m_topology->m_nodes) {
         if (node == nullptr)
             continue;
@@ -389,8 +390,9 @@ Topology::SplitIndexScope::~SplitIndexScope()
         entered.min[1] = entered.max[1] = node->getPoint().getY();
         entered.indexed = true;
         indexed.push_back(node);
-        addToCentres(entered, centres);
+        addToCentres(entered, taker);
     }
+    centres.taken(taker);
     m_topology->m_nodeIndexStale = false;
     m_topology->packNodeIndex(indexed, centres);
 }

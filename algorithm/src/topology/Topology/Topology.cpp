@@ -362,11 +362,13 @@ void Topology::ensureNodeIndex()
     indexed.reserve(m_nodes.size());
     // The centres for the curve, taken while each node is at hand.
     curve::CurveCentres centres(m_nodes.size());
+    curve::CurveCentres::Taker taker = centres.taker();
     for (TopoNode* node : m_nodes)
         if (node != nullptr && node->m_indexRect.indexed) {
             indexed.push_back(node);
-            addToCentres(node->m_indexRect, centres);
+            addToCentres(node->m_indexRect, taker);
         }
+    centres.taken(taker);
     packNodeIndex(indexed, centres);
 }
 
