@@ -173,6 +173,45 @@ TEST(RTreePacking, LeavesMadeOnDemandPackAsTheListedBranches)
     }
 }
 
+// A tree packed again takes the nodes of the tree it replaces: it must come
+// out as the same packing made in a new tree, whether the old tree had more
+// nodes than the new one needs, fewer, as many, or held nothing, and
+// searches must still reach every entry afterwards, edits included.
+TEST(RTreePacking, TreePackedAgainIsTheFreshPacking)
+{
+    const auto pack = [](RTree<std::uint64_t>& tree, std::size_t count, std::size_t seed) {
+        tree.bulkLoadInOrder(count, [seed](std::size_t k) {
+            const double x = static_cast<double>((k * 7 + seed) % 97);
+            const double y = static_cast<double>((k * 13 + seed) % 89);
+            RTree<std::uint64_t>::Branch branch;
+            branch.m_rect = RTreeRect{{x, y}, {x + static_cast<double>(k % 3), y + 1}};
+            branch.m_data = k;
+            return branch;
+        });
+    };
+    // Each count packs the tree over the one before.
+    const std::size_t counts[] = {3000, 65, 0, 9, 9, 5000, 1, 64, 4000};
+    RTree<std::uint64_t> repacked;
+    for (std::size_t step = 0; step < sizeof counts / sizeof counts[0]; ++step) {
+        const std::size_t count = counts[step];
+        SCOPED_TRACE(count);
+        pack(repacked, count, step);
+        RTree<std::uint64_t> fresh;
+        pack(fresh, count, step);
+        EXPECT_EQ(savedBytes(repacked), savedBytes(fresh));
+        const double lo[2] = {-1e9, -1e9};
+        const double hi[2] = {1e9, 1e9};
+        std::vector<std::uint64_t> all = repacked.searchRect(lo, hi);
+        std::sort(all.begin(), all.end());
+        ASSERT_EQ(all.size(), count);
+        for (std::size_t k = 0; k < count; ++k)
+            ASSERT_EQ(all[k], k);
+        const double a[2] = {200, 200};
+        repacked.insertRect(a, a, 777777);
+        EXPECT_EQ(repacked.searchRect(a, a), std::vector<std::uint64_t>{777777});
+    }
+}
+
 namespace {
 
 // A packed tree with its node fills read out: every node, the root aside,

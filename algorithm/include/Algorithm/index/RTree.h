@@ -508,11 +508,48 @@ public:
     // while they are at hand, instead of the level being listed and its
     // nodes read back for their covers. Each node of a level takes the same
     // run of the level below as packLevel gives it; the one node of the
-    // top level is the root.
+    // top level is the root. The nodes of the tree replaced are taken for
+    // the new one (their branches written anew, as a node made for a
+    // packing is), the rest made, the old ones left over freed: a tree
+    // packed again takes its room as it stands instead of giving every
+    // node back to the heap and asking for it again.
     template <class LeafAt>
     void bulkLoadInOrder(std::size_t count, LeafAt leafAt)
     {
-        removeAll();
+        // The old nodes, linked through their first branch; the tree holds
+        // an empty root meanwhile.
+        struct OldNodes {
+            Node* first = nullptr;
+            void take(Node* node)
+            {
+                if (node->isInternal())
+                    for (int32_t i = 0; i < node->m_count; ++i)
+                        take(node->m_branch[i].m_child);
+                node->m_branch[0].m_child = first;
+                first = node;
+            }
+            ~OldNodes()
+            {
+                while (first != nullptr) {
+                    Node* next = first->m_branch[0].m_child;
+                    delete first;
+                    first = next;
+                }
+            }
+        } old;
+        Node* const replaced = m_rootNode;
+        m_rootNode = allocNode();
+        m_rootNode->m_level = 0;
+        old.take(replaced);
+        const auto nodeAt = [&old](int32_t level) {
+            Node* node = old.first;
+            if (node == nullptr)
+                return allocPackedNode(level);
+            old.first = node->m_branch[0].m_child;
+            node->m_count = 0;
+            node->m_level = level;
+            return node;
+        };
         struct Level {
             std::size_t count;  // branches
             std::size_t groups; // nodes
@@ -526,7 +563,7 @@ public:
             const std::size_t below = levels.back().groups;
             levels.push_back(Level{below, groupsOf(below, MAXNODES), 0, 0, nullptr});
         }
-        const auto place = [this, &levels](Node* node) {
+        const auto place = [this, &levels, &nodeAt](Node* node) {
             for (std::size_t height = 0;; ++height) {
                 if (height + 1 == levels.size()) {
                     freeTree(m_rootNode);
@@ -535,7 +572,7 @@ public:
                 }
                 Level& up = levels[height + 1];
                 if (up.open == nullptr)
-                    up.open = allocPackedNode(static_cast<int32_t>(height + 1));
+                    up.open = nodeAt(static_cast<int32_t>(height + 1));
                 Branch& branch = up.open->m_branch[up.open->m_count++];
                 branch.m_rect = nodeCover(node);
                 branch.m_child = node;
@@ -548,7 +585,7 @@ public:
         };
         const std::size_t groups = levels.front().groups;
         for (std::size_t g = 0; g < groups; ++g) {
-            Node* node = allocPackedNode(0);
+            Node* node = nodeAt(0);
             for (std::size_t i = g * count / groups; i < (g + 1) * count / groups; ++i)
                 node->m_branch[node->m_count++] = leafAt(i);
             place(node);
