@@ -87,7 +87,7 @@ public:
     // (a third of an Envelope's size: a batch holds an entry per arc cut).
     struct Cover {
         double minX, minY, maxX, maxY;
-        Envelope envelope() const { return Envelope(minX, minY, maxX, maxY); }
+        Geometries::EnvelopeCorners corners() const { return Geometries::EnvelopeCorners{minX, minY, maxX, maxY}; }
     };
     struct Entry {
         const TopoArc* arc;
@@ -480,11 +480,13 @@ void Topology::flushSplitRings()
         TopoPolygon* polygon = rings[r];
         AlgorithmVectorT<TopoArc*>& ring = polygon->m_arcs;
         const std::size_t n = ring.size();
-        found.assign(n, nullptr);
+        // Every entry's place is written below.
+        found.resize(n);
         // What the pieces put into the ring cover: the pieces of every
         // replacement met (a piece replaced again is covered by its own
-        // pieces, so this is the envelope of the pieces put in).
-        Envelope covered;
+        // pieces, so this is the envelope of the pieces put in), grown as
+        // Envelope::expandToInclude grows one.
+        Geometries::EnvelopeCorners covered;
         // The pieces put in, as far as the entries found tell (a piece
         // replaced again adds more), and the entries they replace: the
         // lists grow once.
@@ -498,7 +500,7 @@ void Topology::flushSplitRings()
                 added += found[i]->count;
                 ++replacedEntries;
                 if (!piecesReplaced)
-                    covered.expandToInclude(found[i]->covered.envelope());
+                    covered.include(found[i]->covered.corners());
             }
         }
         if (added == 0)
@@ -507,7 +509,7 @@ void Topology::flushSplitRings()
         // first entry leaves by (the replaced arcs keep their end nodes):
         // two entries that meet at both ends (a ring of two arcs between
         // one pair of nodes) take opposite directions.
-        forward.assign(n, true);
+        forward.resize(n);
         const TopoNode* at = nullptr;
         for (std::size_t i = 0; i < n; ++i) {
             const TopoArc* arc = ring[i];
@@ -541,7 +543,7 @@ void Topology::flushSplitRings()
                 for (std::size_t k = entry.count; k-- > 0;)
                     arcs[--to] = replaced.pieceAlong(entry, k, forward[i]);
             }
-            finish(polygon, covered, [&]() -> const AlgorithmVectorT<TopoArc*>& {
+            finish(polygon, covered.envelope(), [&]() -> const AlgorithmVectorT<TopoArc*>& {
                 // The new arcs of the list, in ring order.
                 fresh.clear();
                 for (std::size_t i = 0; i < n; ++i)
@@ -574,7 +576,7 @@ void Topology::flushSplitRings()
                     fresh.push_back(top.first);
                     continue;
                 }
-                covered.expandToInclude(entry->covered.envelope());
+                covered.include(entry->covered.corners());
                 // Pushed in reverse of the order they are to come out.
                 if (top.second)
                     for (std::size_t k = entry->count; k-- > 0;)
@@ -585,7 +587,7 @@ void Topology::flushSplitRings()
             }
         }
         std::swap(ring, rewritten);
-        finish(polygon, covered, [&fresh]() -> const AlgorithmVectorT<TopoArc*>& { return fresh; });
+        finish(polygon, covered.envelope(), [&fresh]() -> const AlgorithmVectorT<TopoArc*>& { return fresh; });
     }
     noted->pieces.clear();
     noted->clearRings();
