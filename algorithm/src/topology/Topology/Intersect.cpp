@@ -844,6 +844,9 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
     for (std::size_t i = 0; i < std::min(pieces.size(), kNodesPrefetchedAhead); ++i)
         prefetchNodes(i);
     bool dropped = false;
+    // Whether a linked piece has fewer than two points or starts and ends
+    // at one node: no other piece is invalid by the checks after the loop.
+    bool anyClosed = false;
     for (std::size_t at = 0; at < pieces.size(); ++at) {
         if (at + kPiecesPrefetchedAhead < pieces.size())
             prefetchPiece(at + kPiecesPrefetchedAhead);
@@ -886,6 +889,7 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
         start->addArcSpoke(piece);
         if (end != start)
             end->addArcSpoke(piece);
+        anyClosed = anyClosed || start == end || piece->getPointsCount() < 2;
         appendToList(m_arcs, piece);
         if (indexPieces)
             addToTopoArcTree(piece);
@@ -919,6 +923,10 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
         pieces = std::move(linked);
     }
 
+    // The pieces of a split mostly run between two different nodes, which
+    // neither check takes for invalid: the passes over them are left out.
+    if (!anyClosed)
+        return;
     AlgorithmVectorT<TopoArc*> invalid;
     removeInvalidArc(pieces, invalid);
     removeInvalidArcThreePoint(pieces, invalid);

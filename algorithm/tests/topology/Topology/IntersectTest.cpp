@@ -729,3 +729,32 @@ TEST(TopologyIntersect, InsertingArcsOneByOneMatchesOneFullRun)
     EXPECT_EQ(stepwise.getTopoArcsSize(), whole.getTopoArcsSize());
     EXPECT_EQ(stepwise.getTopoNodesSize(), whole.getTopoNodesSize());
 }
+
+// A line that crosses itself just after a corner closes a small loop: the
+// loop's piece starts and ends at the crossing's node, and the split drops
+// it when its points lie within the fuzzy tolerance of that node (a piece of
+// four points), keeping it otherwise. The pieces that run between two
+// nodes stay in either case.
+TEST(TopologyIntersect, SelfCrossingLoopLeavesOnlyWithinTheFuzzyTolerance)
+{
+    struct Case {
+        double tolerance;
+        std::vector<Ends> expected;
+    };
+    const Ends head = {{0, 0}, {9.9, 0}};
+    const Ends tail = {{9.8, -5}, {9.9, 0}};
+    const Ends loop = {{9.9, 0}, {9.9, 0}};
+    const Case cases[] = {{0.0, {head, tail, loop}}, {0.1, {head, tail, loop}}, {0.3, {head, tail}}};
+    for (const Case& c : cases) {
+        Topology topology;
+        TopologyParameters parameters = topology.getParameters();
+        parameters.fuzzyTolerance = c.tolerance;
+        // No near misses: the tolerance decides only which loop is too small.
+        parameters.processType &= ~kSwitchSelfNearMiss;
+        topology.setParameters(parameters);
+        addLine(topology, {{0, 0}, {10, 0}, {10, 0.2}, {9.8, -0.2}, {9.8, -5}});
+        topology.dealArcSelfIntersection();
+        expectConsistent(topology);
+        EXPECT_EQ(arcEnds(topology), c.expected) << "tolerance " << c.tolerance;
+    }
+}
