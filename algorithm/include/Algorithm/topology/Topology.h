@@ -576,6 +576,10 @@ private:
     // The duplicate step's merge of one duplicate into the arc that keeps
     // it: the kept arc answers for the features of both.
     static void takeOverDuplicate(TopoArc* kept, const TopoArc* duplicate);
+    // Before a small split's twin merge (SplitMerge::lendsFeatureLists):
+    // gives the kept piece room for its first common feature from the
+    // entity pool.
+    void lendFeatureList(TopoArc* kept, const TopoArc* twin);
     // Early merging of the pieces of a full run that the duplicate step
     // would merge in pairs (see splitArcsOfRun): the endpoint pairs of
     // every arc and piece there will be, and the merge of one new piece.
@@ -612,6 +616,11 @@ private:
         // The nodes whose last piece came with the slot being split, when
         // the split joins early.
         std::vector<TopoNode*>* settled;
+        // Whether a merge gives the kept piece its first list of common
+        // features in a slot of the entity pool: only in a split too small
+        // for its entities to be moved to fresh blocks afterwards (see
+        // relocateSplitEntities), whose old blocks such a list would keep.
+        bool lendsFeatureLists;
     };
     SplitMerge* m_splitMerge = nullptr;
     // Whether the piece is the one of the two that the duplicate step keeps.

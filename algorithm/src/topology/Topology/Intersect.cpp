@@ -395,7 +395,8 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
     std::size_t holes = 0;
     std::size_t nodeHoles = 0;
     std::vector<TopoNode*> settled;
-    SplitMerge splitMerge{&counts, runFirstSerial, &holes, false, splitJoinsEarly(run) ? &settled : nullptr};
+    const bool joinsEarly = splitJoinsEarly(run);
+    SplitMerge splitMerge{&counts, runFirstSerial, &holes, false, joinsEarly ? &settled : nullptr, !joinsEarly};
     // The record lives here: the topology lets go of it on every way out of
     // the loop below, a throw included.
     struct SplitMergeScope {
@@ -813,6 +814,7 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
     const std::uint64_t slotFirstSerial = pieces.empty() ? 0 : pieces.front()->getSerial();
     if (early)
         m_splitMerge->merged = true;
+    const bool lendsLists = early && m_splitMerge->lendsFeatureLists;
     // The slots a piece looks up in the run's node table, in the ends'
     // counts (by a split that merges early) and in the pair counts (by an
     // early merge) lie all over those tables: they are asked for a few
@@ -877,6 +879,8 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
         previousEndPoint = endPoint;
         if (twin != nullptr && !splitPieceKept(piece, twin)) {
             // The twin takes the piece over; the piece was never linked.
+            if (lendsLists)
+                lendFeatureList(twin, piece);
             takeOverDuplicate(twin, piece);
             ++m_splitMergedDuplicates;
             piece->setStartNode(nullptr);
@@ -898,6 +902,8 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
             // slot of the list.
             const std::size_t at = hintedSlot(m_arcs, twin->m_listSlot, twin);
             if (at != m_arcs.size()) {
+                if (lendsLists)
+                    lendFeatureList(piece, twin);
                 takeOverDuplicate(piece, twin);
                 removeArcFromNodeSpoke(twin);
                 m_arcs[at] = nullptr;

@@ -514,6 +514,18 @@ bool Topology::SplitPairCounts::settled(const Point& p) const
 
 // ---- The merge ------------------------------------------------------------------------------
 
+void Topology::lendFeatureList(TopoArc* kept, const TopoArc* twin)
+{
+    // The twin of another feature is the kept piece's first common feature:
+    // room for its one pair comes from the entity pool instead of the
+    // general allocator, one block for each of thousands of merges.
+    if (kept->m_commonFIDs.capacity() == 0 && twin->m_commonFIDs.empty() &&
+        (twin->getLayerID() != kept->getLayerID() || twin->getID() != kept->getID())) {
+        constexpr std::size_t kOnePair = 2;
+        kept->m_commonFIDs.takeLentBlock(m_entityPool.allocate(AlgorithmVectorT<int>::blockBytes(kOnePair)), kOnePair);
+    }
+}
+
 void Topology::takeOverDuplicate(TopoArc* kept, const TopoArc* duplicate)
 {
     kept->unionCommonFIDs(duplicate, false);
@@ -721,6 +733,8 @@ TopoArc* Topology::mergeSplitDuplicate(TopoArc* piece, const SplitPairCounts& co
         --slot;
     if (slot == 0)
         return piece;
+    if (m_splitMerge->lendsFeatureLists)
+        lendFeatureList(kept, leaving);
     takeOverDuplicate(kept, leaving);
     removeArcFromNodeSpoke(leaving);
     m_arcs[slot - 1] = nullptr;
