@@ -45,6 +45,30 @@ void takeLineBack(const TopoArc* arc)
     arc->getLineString();
 }
 
+// A line in a slot of an entity pool: a cut makes a line per piece, and the
+// slots save the general allocator's work for each. To whoever holds it, it
+// is a line like any other, deleted like any (GeometryFactory::destoryGeometry):
+// its slot goes back to the pool, or, once the pool is gone, the last slot
+// of a block frees the block.
+class PooledLineString final : public LineString {
+public:
+    static LineString* create(Algorithm::TopoEntityPool& pool) { return new (pool) PooledLineString(); }
+
+    static void* operator new(std::size_t size, Algorithm::TopoEntityPool& pool) { return pool.allocate(size); }
+    static void operator delete(void* line) noexcept { Algorithm::TopoEntityPool::release(line); }
+    static void operator delete(void* line, Algorithm::TopoEntityPool&) noexcept
+    {
+        Algorithm::TopoEntityPool::release(line);
+    }
+
+private:
+    PooledLineString() = default;
+    ~PooledLineString() override = default;
+};
+
+// Slots keep objects aligned to 8 bytes.
+static_assert(alignof(PooledLineString) <= 8, "a pool slot fits the alignment");
+
 // Entering one entry into an index costs about this many times its share
 // of a packed rebuild (counted on a road network: an arc entered four to
 // five times, a node three to four times).
@@ -1059,7 +1083,7 @@ bool PointCutTopoArc::jointsMeetOthers(const TopoArc* arc, const TopoArcVector& 
 }
 
 void PointCutTopoArc::makePieces(const LineString* line, const CutPoint* cuts, std::size_t cutCount, const TopoArc* arc,
-                                 TopoArcVector& pieces, TopoArc* lineOwner) const
+                                 TopoArcVector& pieces, TopoArc* lineOwner)
 {
     const std::uint64_t count = line->getPointsCount();
     const bool sharesNames = !arc->getSharedNameIDs().empty();
@@ -1086,7 +1110,7 @@ void PointCutTopoArc::makePieces(const LineString* line, const CutPoint* cuts, s
             start.setX(cuts[k - 1].x);
             start.setY(cuts[k - 1].y);
         } else {
-            pieceLine = GeometryFactory::createLineString();
+            pieceLine = PooledLineString::create(m_linePool);
             Geometries::GeoVectorT<Point>& sequence = pieceLine->getPoints();
             sequence.reserve(endVertex - firstVertex + (fromCut ? 1 : 0) + (toCut ? 1 : 0));
             if (fromCut)

@@ -46,6 +46,7 @@
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/geom/OwnedGeometry.h>
 #include <Algorithm/index/RTree.h>
+#include <Algorithm/topology/TopoEntityPool.h>
 #include <Algorithm/topology/TopoSerial.h>
 #include <Algorithm/topology/TopologyPointerSet.h>
 #include <Algorithm/topology/TopoUpdateInfo.h>
@@ -240,9 +241,10 @@ private:
     // cut points, none with a doubled vertex; each takes the arc's
     // identifiers and attribute. With lineOwner (the arc holding the line)
     // the last piece may take the line over (Topology::takeLineAtNodes).
+    // The other pieces' lines lie in slots of m_linePool.
     void makePieces(const Geometries::LineString* line, const CutPoint* cuts, std::size_t cutCount,
                     const Algorithm::TopoArc* arc, TopoArcVector& pieces,
-                    Algorithm::TopoArc* lineOwner = nullptr) const;
+                    Algorithm::TopoArc* lineOwner = nullptr);
     // True when a node, or an arc other than the cut one, lies within the
     // topology's fitting reach of a joint between two pieces: the cut is
     // then left to the general insertion.
@@ -320,6 +322,10 @@ private:
 
     // Scratch of flushQueuedCuts: the pieces of one arc.
     TopoArcVector m_flushPieces;
+    // Room for the lines of the pieces: a run makes a line per cut. The
+    // lines go to the topology's arcs and are deleted like any line, also
+    // after this object is gone (see TopoEntityPool).
+    Algorithm::TopoEntityPool m_linePool;
     // Scratch of queueCut.
     std::vector<std::pair<CutPoint, std::size_t> > m_candidates;
     std::vector<ProbeSegment> m_liveSegments;
