@@ -11,8 +11,22 @@
 #include <Geometries/PointID.h>
 #include <Geometries/PointZ.h>
 
+#include <new>
+
 namespace Vel {
 namespace Geometries {
+
+void* GeoVectorPolicy::lentRoom(void* allocation, Release release) noexcept
+{
+    ::new (allocation) Release(release);
+    return static_cast<char*>(allocation) + kLentWordBytes;
+}
+
+void GeoVectorPolicy::releaseLentBlock(void* room) noexcept
+{
+    void* allocation = static_cast<char*>(room) - kLentWordBytes;
+    (*static_cast<Release*>(allocation))(allocation);
+}
 
 #define VEL_GEO_VECTOR_INSTANTIATE(T) \
     template class HeapVectorT<T, GeoVectorT<T>, GeoVectorPolicy>; \

@@ -332,3 +332,73 @@ TYPED_TEST(GeoVectorTInstances, BasicLifecycle)
     moved.pop_back();
     EXPECT_TRUE(moved.empty());
 }
+
+namespace {
+
+// The lender's side of a lent block: allocations it made and freed.
+long lentReleased = 0;
+void* lastReleased = nullptr;
+
+void releaseLent(void* allocation) noexcept
+{
+    ++lentReleased;
+    lastReleased = allocation;
+    std::free(allocation);
+}
+
+} // namespace
+
+// A block lent with its release function is the container's room for as
+// long as it fits, goes with a move, and is handed back to the lender once,
+// wherever the container would free its own block; the elements stay.
+TEST(GeoVectorT, LentBlockGoesBackToItsLenderOnce)
+{
+    using Points = GeoVectorT<Point>;
+    struct Case {
+        const char* name;
+        // What is done to the container that holds the block, and the
+        // container that holds the elements afterwards.
+        Points (*step)(Points& v);
+        // Whether the block is back by the time the step ends.
+        bool releasedByStep;
+        std::vector<double> xs;
+    };
+    const Case cases[] = {
+        {"filled within its room",
+         [](Points& v) { v.push_back(Point(1, 1)); v.push_back(Point(2, 2)); return Points(); }, false, {1, 2}},
+        {"grown past its room",
+         [](Points& v) { for (int i = 1; i <= 3; ++i) v.push_back(Point(i, i)); return Points(); }, true, {1, 2, 3}},
+        {"moved out", [](Points& v) { v.push_back(Point(4, 4)); return Points(std::move(v)); }, false, {4}},
+        {"assigned over", [](Points& v) { v.push_back(Point(5, 5)); v = Points(); return Points(); }, true, {}},
+        {"cleared", [](Points& v) { v.push_back(Point(6, 6)); v.clear(); v.push_back(Point(7, 7)); return Points(); },
+         false, {7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t room = 2;
+        void* allocation = std::malloc(GeoVectorPolicy::kLentWordBytes + Points::blockBytes(room));
+        lentReleased = 0;
+        lastReleased = nullptr;
+        {
+            Points v;
+            v.push_back(Point(9, 9)); // whatever the container held goes first
+            v.takeLentBlock(GeoVectorPolicy::lentRoom(allocation, &releaseLent), room);
+            EXPECT_TRUE(v.empty());
+            EXPECT_EQ(v.capacity(), room);
+            Points holder;
+            const long made = allocationsOf([&] { holder = c.step(v); });
+            EXPECT_EQ(lentReleased, c.releasedByStep ? 1 : 0);
+            // Within its room the block serves without the heap.
+            if (!c.releasedByStep) {
+                EXPECT_EQ(made, 0);
+            }
+            const Points& kept = holder.empty() ? v : holder;
+            std::vector<double> xs;
+            for (const Point& p : kept)
+                xs.push_back(p.getX());
+            EXPECT_EQ(xs, c.xs);
+        }
+        EXPECT_EQ(lentReleased, 1);
+        EXPECT_EQ(lastReleased, allocation);
+    }
+}

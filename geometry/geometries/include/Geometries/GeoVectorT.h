@@ -4,7 +4,8 @@
 // Growable array exported by the Geometries library.
 //
 // A GeoVectorT is a handle to one heap array object that only this library
-// allocates and frees: every member that allocates, grows, shrinks or frees
+// allocates and frees (or a block lent by its caller, freed by the caller's
+// function: see GeoVectorPolicy): every member that allocates, grows, shrinks or frees
 // storage is compiled once inside the library for the closed list of element
 // types declared at the end of this header. The read-only accessors are
 // defined here so that hot loops over vertices stay inlined.
@@ -36,11 +37,24 @@ class Envelope;
 class EnvelopeZ;
 class LineSegment;
 
+// A container may take a block lent by its caller (takeLentBlock): room that
+// the lender allocated together with one word in front of it, naming the
+// function that frees the allocation. Where the container frees the block,
+// it calls that function on the allocation.
 struct GeoVectorPolicy {
     static constexpr bool kCheckLength = true;
     static constexpr bool kAssignRangeRebuilds = false;
     static constexpr bool kAssignFillRebuilds = false;
-    static constexpr bool kLentBlocks = false;
+    static constexpr bool kLentBlocks = true;
+    // Frees an allocation that starts with the word naming this function.
+    using Release = void (*)(void* allocation) noexcept;
+    // The word in front of a lent block.
+    static constexpr std::size_t kLentWordBytes = sizeof(Release);
+    // The room to lend in an allocation of kLentWordBytes more than the
+    // block's bytes (aligned for the elements, at 8 bytes at most), release
+    // written in front of it.
+    static void* lentRoom(void* allocation, Release release) noexcept;
+    static void releaseLentBlock(void* room) noexcept;
 };
 
 template <class T>

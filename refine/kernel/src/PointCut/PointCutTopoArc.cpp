@@ -45,14 +45,25 @@ void takeLineBack(const TopoArc* arc)
     arc->getLineString();
 }
 
-// A line in a slot of an entity pool: a cut makes a line per piece, and the
-// slots save the general allocator's work for each. To whoever holds it, it
-// is a line like any other, deleted like any (GeometryFactory::destoryGeometry):
-// its slot goes back to the pool, or, once the pool is gone, the last slot
-// of a block frees the block.
+// A line in a slot of an entity pool, its room for points lent by the
+// pool too: a cut makes a line per piece, and the slots save the general
+// allocator's work for both. To whoever holds it, it is a line like any
+// other, deleted like any (GeometryFactory::destoryGeometry), its points
+// grown, moved or freed like any line's: each slot goes back to the pool,
+// or, once the pool is gone, the last slot of a block frees the block.
 class PooledLineString final : public LineString {
 public:
-    static LineString* create(Algorithm::TopoEntityPool& pool) { return new (pool) PooledLineString(); }
+    // An empty line with room for pointRoom points (at least one).
+    static LineString* create(Algorithm::TopoEntityPool& pool, std::size_t pointRoom)
+    {
+        using Points = Geometries::GeoVectorT<Point>;
+        using Policy = Geometries::GeoVectorPolicy;
+        Algorithm::OwnedGeometry<LineString> line(new (pool) PooledLineString());
+        const std::size_t room = std::max<std::size_t>(pointRoom, 1);
+        void* allocation = pool.allocate(Policy::kLentWordBytes + Points::blockBytes(room));
+        line->getPoints().takeLentBlock(Policy::lentRoom(allocation, &Algorithm::TopoEntityPool::release), room);
+        return line.release();
+    }
 
     static void* operator new(std::size_t size, Algorithm::TopoEntityPool& pool) { return pool.allocate(size); }
     static void operator delete(void* line) noexcept { Algorithm::TopoEntityPool::release(line); }
@@ -1110,9 +1121,9 @@ void PointCutTopoArc::makePieces(const LineString* line, const CutPoint* cuts, s
             start.setX(cuts[k - 1].x);
             start.setY(cuts[k - 1].y);
         } else {
-            pieceLine = PooledLineString::create(m_linePool);
+            pieceLine = PooledLineString::create(m_linePool,
+                                                 endVertex - firstVertex + (fromCut ? 1 : 0) + (toCut ? 1 : 0));
             Geometries::GeoVectorT<Point>& sequence = pieceLine->getPoints();
-            sequence.reserve(endVertex - firstVertex + (fromCut ? 1 : 0) + (toCut ? 1 : 0));
             if (fromCut)
                 sequence.push_back(cuts[k - 1].point());
             for (std::uint64_t v = firstVertex; v < endVertex; ++v)

@@ -522,6 +522,79 @@ TEST(PointCutTopoArcTest, PointsAreTakenOverOrCopied)
     EXPECT_EQ(Point(999, -999), *cutter.getPoint(1002));
 }
 
+// The lines a cut makes for its pieces stay the topology's after the
+// cutter is gone: grown, emptied of their points, cut again or deleted
+// with the topology, each line and its points are freed once (the
+// sanitizer build sees one freed twice or never), and they read what the
+// cut and the later edits made.
+TEST(PointCutTopoArcTest, PieceLinesOutliveTheCutter)
+{
+    using Points = Geometries::GeoVectorT<Point>;
+    // Cuts the arcs of id 7 at the points; the cutter is gone on return.
+    const auto cut = [](Topology& topology, std::initializer_list<Point> points) {
+        PointCutTopoArc cutter;
+        cutter.setTopology(&topology);
+        for (const Point& p : points)
+            cutter.addPoint(const_cast<Point*>(&p), false);
+        cutter.dealPtCut();
+        TopoUpdateInfo info;
+        cutter.getTopoUpdateInfo(info);
+        return TestSupport::completeEdit(topology, info);
+    };
+    // The start of each arc of id 7, in x order.
+    const auto starts = [](Topology& topology) {
+        Points xs;
+        for (TopoArc* arc : topology.getTopoArcs())
+            if (arc != nullptr && arc->getID() == 7)
+                xs.push_back(arc->getStartPoint());
+        std::sort(xs.begin(), xs.end(), [](const Point& a, const Point& b) { return a.getX() < b.getX(); });
+        return xs;
+    };
+    struct Case {
+        const char* name;
+        // Done to the topology and the line of its first piece once the
+        // cutter is gone; what it returns outlives the topology.
+        std::function<Points(Topology&, Geometries::LineString&)> after;
+        std::vector<double> xs;
+    };
+    const Case cases[] = {
+        {"deleted with the topology", [](Topology&, Geometries::LineString&) { return Points(); }, {}},
+        {"grown past its room",
+         [](Topology&, Geometries::LineString& l) {
+             l.appendPoint(3, 1);
+             l.appendPoint(2, 2);
+             return l.getPoints();
+         },
+         {0, 4, 3, 2}},
+        {"its points moved out", [](Topology&, Geometries::LineString& l) { return std::move(l.getPoints()); }, {0, 4}},
+        {"cut again",
+         [&](Topology& t, Geometries::LineString&) {
+             EXPECT_TRUE(cut(t, {Point(2, 0)}));
+             return starts(t);
+         },
+         {0, 2, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Points kept;
+        {
+            std::unique_ptr<Topology> topology = lineTopology({line({{0, 0}, {10, 0}})});
+            ASSERT_TRUE(cut(*topology, {Point(4, 0)}));
+            TopoArc* first = nullptr;
+            for (TopoArc* arc : topology->getTopoArcs())
+                if (arc != nullptr && arc->getID() == 7 && arc->getStartPoint() == Point(0, 0))
+                    first = arc;
+            ASSERT_NE(nullptr, first);
+            ASSERT_EQ(2u, first->getPointsCount());
+            kept = c.after(*topology, *first->getLineString());
+        }
+        std::vector<double> xs;
+        for (const Point& p : kept)
+            xs.push_back(p.getX());
+        EXPECT_EQ(c.xs, xs);
+    }
+}
+
 TEST(PointCutTopoArcTest, WithoutTopologyNothingHappens)
 {
     PointCutTopoArc cutter;
