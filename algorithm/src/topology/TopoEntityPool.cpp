@@ -25,21 +25,8 @@
 namespace Vel {
 namespace Algorithm {
 
-// A block of slots of one size. owner is null once the pool is gone; live
-// counts the slots holding an object.
-struct TopoEntityPool::Block {
-    TopoEntityPool* owner;
-    std::atomic<std::size_t> live;
-    Block* next;
-    unsigned sizeClass;
-    // Mapped on its own (kMappedBlockBytes), not taken from the heap.
-    bool mapped;
-};
-
 namespace {
 
-// The word in front of every object: its block, or null for unpooled room.
-const std::size_t kLeadingWord = sizeof(void*);
 // Below glibc's threshold for mapping an allocation on its own: the blocks
 // come from the ordinary heap.
 const std::size_t kBlockBytes = 64 * 1024 - 64;
@@ -64,11 +51,6 @@ void* mapAlignedRoom()
 #else
     return nullptr;
 #endif
-}
-
-std::size_t roundUp8(std::size_t size)
-{
-    return (size + 7) / 8 * 8;
 }
 
 } // namespace
@@ -97,12 +79,14 @@ TopoEntityPool::SizeClass* TopoEntityPool::classFor(std::size_t slotSize, unsign
         return nullptr;
     index = m_classCount++;
     m_classes[index].slotSize = slotSize;
+    m_classOfWords[slotSize / 8] = static_cast<unsigned char>(index + 1);
     return &m_classes[index];
 }
 
 void* TopoEntityPool::carve(SizeClass& sizeClass, unsigned index)
 {
-    if (sizeClass.next == nullptr || static_cast<std::size_t>(sizeClass.end - sizeClass.next) < sizeClass.slotSize) {
+    // next and end are both null before the first block.
+    if (static_cast<std::size_t>(sizeClass.end - sizeClass.next) < sizeClass.slotSize) {
         static_assert(sizeof(Block) <= kBlockHeader, "the block header fits before the first slot");
         void* room = m_heapBlocks >= kHeapBlocksBeforeMapped ? mapAlignedRoom() : nullptr;
         const bool mapped = room != nullptr;
@@ -125,9 +109,9 @@ void* TopoEntityPool::carve(SizeClass& sizeClass, unsigned index)
     return slot + kLeadingWord;
 }
 
-void* TopoEntityPool::allocate(std::size_t size)
+void* TopoEntityPool::allocateSlow(std::size_t size)
 {
-    const std::size_t slotSize = kLeadingWord + roundUp8(size == 0 ? 1 : size);
+    const std::size_t slotSize = slotSizeFor(size);
     unsigned index = 0;
     SizeClass* sizeClass = slotSize <= kLargestSlot ? classFor(slotSize, index) : nullptr;
     if (sizeClass == nullptr)
@@ -140,7 +124,7 @@ void* TopoEntityPool::allocate(std::size_t size)
         object = carve(*sizeClass, index);
     }
     Block* block = *reinterpret_cast<Block**>(static_cast<char*>(object) - kLeadingWord);
-    block->live.fetch_add(1, std::memory_order_relaxed);
+    block->live.store(block->live.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return object;
 }
 
@@ -170,7 +154,8 @@ void TopoEntityPool::release(void* object) noexcept
         *static_cast<void**>(object) = sizeClass.freeObjects;
         sizeClass.freeObjects = object;
         VEL_POOL_POISON(object, sizeClass.slotSize - kLeadingWord);
-        block->live.fetch_sub(1, std::memory_order_relaxed);
+        // Only the pool's thread touches a living pool's blocks.
+        block->live.store(block->live.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
         return;
     }
     if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1)

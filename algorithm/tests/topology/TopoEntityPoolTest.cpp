@@ -69,6 +69,47 @@ TEST(TopoEntityPool, SlotsAreReusedBySizeAndBlocksGrowOnDemand)
     TopoEntityPool::release(nullptr);
 }
 
+// Sizes that round up to one slot size share its slots and no others do; a
+// slot of kLargestSlot bytes (its leading word included) is the largest
+// pooled, and the sizes beyond the pool's count of size classes get heap
+// room while the earlier sizes stay pooled.
+TEST(TopoEntityPool, EachSizeFindsTheClassOfItsSlotSize)
+{
+    const struct {
+        std::size_t first;
+        std::size_t second;
+        bool shared;
+    } pairs[] = {
+        {0, 1, true}, {1, 8, true}, {8, 9, false}, {9, 16, true}, {16, 8, false}, {1009, 1016, true}, {1016, 1008, false},
+    };
+    for (const auto& pair : pairs) {
+        TopoEntityPool pool;
+        void* first = pool.allocate(pair.first);
+        TopoEntityPool::release(first);
+        void* second = pool.allocate(pair.second);
+        EXPECT_EQ(second == first, pair.shared) << pair.first << " then " << pair.second;
+        EXPECT_TRUE(pool.owns(second)) << pair.second;
+        TopoEntityPool::release(second);
+    }
+
+    const struct {
+        std::size_t size;
+        bool pooled;
+    } sizes[] = {
+        {TopoEntityPool::kLargestSlot - 8, true}, {TopoEntityPool::kLargestSlot - 7, false}, {8, true}, {16, true},
+        {24, true}, {32, false}, {TopoEntityPool::kLargestSlot - 12, true}, {8, true},
+    };
+    TopoEntityPool pool;
+    std::vector<void*> objects;
+    for (const auto& size : sizes) {
+        objects.push_back(pool.allocate(size.size));
+        EXPECT_EQ(pool.owns(objects.back()), size.pooled) << size.size;
+        static_cast<char*>(objects.back())[size.size - 1] = 1;
+    }
+    for (void* object : objects)
+        TopoEntityPool::release(object);
+}
+
 // A large pool goes on in blocks mapped on their own: every slot of them is
 // distinct and writable to its last byte, freed slots are reused, and the
 // entities left in a mapped block when the pool goes keep it until the last

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 namespace Vel {
@@ -37,7 +38,7 @@ public:
     // Room for an object of size bytes aligned to at most 8 bytes. Sizes
     // beyond kLargestSlot, or more distinct sizes than the pool keeps lists
     // for, get unpooled room.
-    void* allocate(std::size_t size);
+    inline void* allocate(std::size_t size);
     // Heap room with the same leading word, freed by release.
     static void* allocateUnpooled(std::size_t size);
     // Frees room from either allocate or allocateUnpooled; null does nothing.
@@ -64,7 +65,16 @@ public:
     static const std::size_t kLargestSlot = 1024;
 
 private:
-    struct Block;
+    // A block of slots of one size. owner is null once the pool is gone; live
+    // counts the slots holding an object.
+    struct Block {
+        TopoEntityPool* owner;
+        std::atomic<std::size_t> live;
+        Block* next;
+        unsigned sizeClass;
+        // Mapped on its own (kMappedBlockBytes), not taken from the heap.
+        bool mapped;
+    };
     struct SizeClass {
         std::size_t slotSize = 0;
         // Freed objects, linked through their first word.
@@ -75,12 +85,21 @@ private:
         char* end = nullptr;
     };
     static const int kClasses = 4;
+    // The word in front of every object: its block, or null for unpooled room.
+    static const std::size_t kLeadingWord = sizeof(void*);
 
+    static std::size_t slotSizeFor(std::size_t size) { return kLeadingWord + (size == 0 ? 8 : (size + 7) / 8 * 8); }
+    // The whole allocate, for whatever the inline part leaves: a size seen
+    // first, a block used up, the fresh-blocks mode, unpooled room.
+    void* allocateSlow(std::size_t size);
     SizeClass* classFor(std::size_t slotSize, unsigned& index);
     void* carve(SizeClass& sizeClass, unsigned index);
     static void freeBlock(Block* block) noexcept;
 
     SizeClass m_classes[kClasses];
+    // The size class of each slot size (in words), plus one; 0 for a size
+    // with no class yet. Finds the class without a search.
+    unsigned char m_classOfWords[kLargestSlot / 8 + 1] = {};
     // The free slots set aside by beginFreshBlocks, per size class.
     void* m_setAside[kClasses] = {};
     // Set between beginFreshBlocks and endFreshBlocks: no slot is reused.
@@ -90,6 +109,39 @@ private:
     // Blocks taken from the heap so far.
     std::size_t m_heapBlocks = 0;
 };
+
+// The common case inline: a slot of a size already seen, off its free list
+// or cut from its newest block. The live count is kept without a locked
+// instruction: while the pool lives, only its thread touches its blocks.
+// The sanitizer build takes the whole path, which marks slots in and out of
+// use.
+inline void* TopoEntityPool::allocate(std::size_t size)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    const std::size_t slotSize = slotSizeFor(size);
+    if (slotSize <= kLargestSlot) {
+        const unsigned entry = m_classOfWords[slotSize / 8];
+        if (entry != 0) {
+            SizeClass& sizeClass = m_classes[entry - 1];
+            void* object = sizeClass.freeObjects;
+            if (object != nullptr && !m_freshOnly) {
+                sizeClass.freeObjects = *static_cast<void**>(object);
+            } else if (static_cast<std::size_t>(sizeClass.end - sizeClass.next) >= slotSize) {
+                char* slot = sizeClass.next;
+                sizeClass.next = slot + slotSize;
+                *reinterpret_cast<Block**>(slot) = sizeClass.block;
+                object = slot + kLeadingWord;
+            } else {
+                return allocateSlow(size);
+            }
+            Block* block = *reinterpret_cast<Block**>(static_cast<char*>(object) - kLeadingWord);
+            block->live.store(block->live.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            return object;
+        }
+    }
+#endif
+    return allocateSlow(size);
+}
 
 } // namespace Algorithm
 } // namespace Vel
