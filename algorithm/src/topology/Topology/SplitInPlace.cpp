@@ -83,17 +83,13 @@ bool runsForward(const TopoArc* arc, const TopoArc* prev, const TopoArc* next)
 // every arc of the topology: no allocation per arc).
 class ReplacedArcs {
 public:
-    // What the pieces of an entry cover, as the corners of their envelope
-    // (a third of an Envelope's size: a batch holds an entry per arc cut).
-    struct Cover {
-        double minX, minY, maxX, maxY;
-        Geometries::EnvelopeCorners corners() const { return Geometries::EnvelopeCorners{minX, minY, maxX, maxY}; }
-    };
     struct Entry {
         const TopoArc* arc;
         std::size_t first;
         std::size_t count;
-        Cover covered;
+        // What the pieces cover, as the corners of their envelope (a third
+        // of an Envelope's size: a batch holds an entry per arc cut).
+        Geometries::EnvelopeCorners covered;
     };
 
     bool empty() const { return m_entries.empty(); }
@@ -117,8 +113,7 @@ public:
             m_pieces.push_back(piece);
         }
         // The corners give the envelope back as it was (the empty one too).
-        const Entry entry{arc, m_pieces.size() - pieces.size(), pieces.size(),
-                          Cover{covered.minX, covered.minY, covered.maxX, covered.maxY}};
+        const Entry entry{arc, m_pieces.size() - pieces.size(), pieces.size(), covered};
         if (const std::size_t* at = m_index.find(arc)) {
             // Replaced again (an arc handed back and cut a second time):
             // the last pieces stand.
@@ -500,7 +495,7 @@ void Topology::flushSplitRings()
                 added += found[i]->count;
                 ++replacedEntries;
                 if (!piecesReplaced)
-                    covered.include(found[i]->covered.corners());
+                    covered.include(found[i]->covered);
             }
         }
         if (added == 0)
@@ -576,7 +571,7 @@ void Topology::flushSplitRings()
                     fresh.push_back(top.first);
                     continue;
                 }
-                covered.include(entry->covered.corners());
+                covered.include(entry->covered);
                 // Pushed in reverse of the order they are to come out.
                 if (top.second)
                     for (std::size_t k = entry->count; k-- > 0;)
