@@ -324,9 +324,6 @@ public:
     Taker taker() const { return m_taken; }
     void taken(const Taker& taker) { m_taken = taker; }
 
-    // Takes the centre of the next box.
-    void add(double minX, double minY, double maxX, double maxY) { m_taken.add(minX, minY, maxX, maxY); }
-
     // Whether the centres are kept (curveOrder(centres) applies); the
     // extent is taken either way.
     bool kept() const { return m_kept; }

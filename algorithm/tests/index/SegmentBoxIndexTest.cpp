@@ -14,6 +14,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using Vel::Algorithm::KeySlotTable;
@@ -267,14 +268,16 @@ TEST(SegmentBoxIndex, HilbertOrderWithTheCallersExtentIsTheOrderFromTheSource)
             << boxes.size() << " boxes";
         EXPECT_EQ(SegmentBoxIndex::hilbertOrder(boxes), fromSource) << boxes.size() << " boxes";
         // Or keep the centres as they list the boxes, with room for more.
-        // The first half one by one, the rest by a pass's own taker.
+        // Two passes, each by a taker of its own: the second goes on from
+        // what the first handed back.
         Vel::Algorithm::curve::CurveCentres centres(boxes.size() + 7);
-        for (std::size_t i = 0; i < boxes.size() / 2; ++i)
-            centres.add(boxes[i].minX, boxes[i].minY, boxes[i].maxX, boxes[i].maxY);
-        Vel::Algorithm::curve::CurveCentres::Taker taker = centres.taker();
-        for (std::size_t i = boxes.size() / 2; i < boxes.size(); ++i)
-            taker.add(boxes[i].minX, boxes[i].minY, boxes[i].maxX, boxes[i].maxY);
-        centres.taken(taker);
+        const std::size_t half = boxes.size() / 2;
+        for (const auto& [from, to] : {std::make_pair(std::size_t(0), half), std::make_pair(half, boxes.size())}) {
+            Vel::Algorithm::curve::CurveCentres::Taker taker = centres.taker();
+            for (std::size_t i = from; i < to; ++i)
+                taker.add(boxes[i].minX, boxes[i].minY, boxes[i].maxX, boxes[i].maxY);
+            centres.taken(taker);
+        }
         ASSERT_TRUE(centres.kept());
         // The extent they keep is the one taken box by box, to the sign of
         // a zero corner.

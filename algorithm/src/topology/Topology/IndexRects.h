@@ -42,9 +42,9 @@ Branch branchOf(const TopoIndexRect& rect, T* entity)
 
 // Takes the centre of the entered rectangle for the curve order, and into
 // the extent of the centres.
-inline void addToCentres(const TopoIndexRect& rect, curve::CurveCentres::Taker& centres)
+inline void addToCentres(const TopoIndexRect& rect, curve::CurveCentres::Taker& taker)
 {
-    centres.add(rect.min[0], rect.min[1], rect.max[0], rect.max[1]);
+    taker.add(rect.min[0], rect.min[1], rect.max[0], rect.max[1]);
 }
 
 // Entities fetched ahead of the leaf made from them in a curve-order packing:
