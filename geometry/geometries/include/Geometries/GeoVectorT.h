@@ -5,10 +5,11 @@
 //
 // A GeoVectorT is a handle to one heap array object that only this library
 // allocates and frees (or a block lent by its caller, freed by the caller's
-// function: see GeoVectorPolicy): every member that allocates, grows, shrinks or frees
-// storage is compiled once inside the library for the closed list of element
-// types declared at the end of this header. The read-only accessors are
-// defined here so that hot loops over vertices stay inlined.
+// function: see GeoVectorPolicy): every member that allocates, grows,
+// shrinks or frees storage is compiled once inside the library for the
+// closed list of element types declared at the end of this header. The
+// read-only accessors are defined here so that hot loops over vertices stay
+// inlined.
 //
 // Elements of class type are owned (copied in, destroyed on removal);
 // elements of pointer type are plain values: what they point to is never
