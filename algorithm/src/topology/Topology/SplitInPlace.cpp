@@ -648,16 +648,19 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
     TopoNode* end = arc->getEndNode();
     if (start == nullptr || end == nullptr || start == end)
         return false;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const TopoArc* piece = pieces[i];
-        if (piece == nullptr || piece == arc || piece->m_indexRect.indexed || piece->getLineString() == nullptr ||
-            piece->getPointsCount() < 2)
+    // The list does not change below: its length and elements are read
+    // once, not again after every store.
+    const std::size_t count = pieces.size();
+    TopoArc* const* const piece = pieces.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (piece[i] == nullptr || piece[i] == arc || piece[i]->m_indexRect.indexed ||
+            piece[i]->getLineString() == nullptr || piece[i]->getPointsCount() < 2)
             return false;
-        if (i > 0 && !(pieces[i - 1]->getEndPoint() == piece->getStartPoint()))
+        if (i > 0 && !(piece[i - 1]->getEndPoint() == piece[i]->getStartPoint()))
             return false;
     }
-    if (!(pieces.front()->getStartPoint() == cut->getStartPoint()) ||
-        !(pieces.back()->getEndPoint() == cut->getEndPoint()))
+    if (!(piece[0]->getStartPoint() == cut->getStartPoint()) ||
+        !(piece[count - 1]->getEndPoint() == cut->getEndPoint()))
         return false;
 
     // Within a SplitIndexScope the lists change now and the indexes when
@@ -682,24 +685,35 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
     // The joints of a split into few pieces stay on the stack.
     TopoNode* jointsOnStack[8];
     std::vector<TopoNode*> jointsOnHeap;
-    const std::size_t jointCount = pieces.size() - 1;
+    const std::size_t jointCount = count - 1;
     if (jointCount > sizeof jointsOnStack / sizeof jointsOnStack[0])
         jointsOnHeap.resize(jointCount);
     TopoNode** const joints = jointsOnHeap.empty() ? jointsOnStack : jointsOnHeap.data();
     for (std::size_t i = jointCount; i-- > 0;) {
-        joints[i] = new (m_entityPool) TopoNode(pieces[i]->getEndPoint(), -1);
+        joints[i] = new (m_entityPool) TopoNode(piece[i]->getEndPoint(), -1);
         if (deferIndex)
             appendToList(m_nodes, joints[i]);
         else
             addTopoNodeDirectly(joints[i]);
     }
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        TopoArc* piece = pieces[i];
-        piece->setStartNode(i == 0 ? start : joints[i - 1]);
-        piece->setEndNode(i + 1 == pieces.size() ? end : joints[i]);
-        piece->setLeftPolygon(arc->getLeftPolygon());
-        piece->setRightPolygon(arc->getRightPolygon());
-        piece->setSearchFlag(arc->getSearchFlag());
+    // A joint stands where both pieces that meet there end (its point is a
+    // copy of the one, which equals the other, as checked above), so no
+    // vertex moves onto it and the piece only takes the node: what
+    // setStartNode/setEndNode do when the vertex is at the node already,
+    // the line held (made when checked). Any other end takes the call.
+    for (std::size_t i = 0; i < count; ++i) {
+        TopoArc* const each = piece[i];
+        if (i > 0 && each->getStartPoint() == joints[i - 1]->getPoint())
+            each->m_startNode = joints[i - 1];
+        else
+            each->setStartNode(i == 0 ? start : joints[i - 1]);
+        if (i + 1 < count && each->getEndPoint() == joints[i]->getPoint())
+            each->m_endNode = joints[i];
+        else
+            each->setEndNode(i + 1 == count ? end : joints[i]);
+        each->setLeftPolygon(arc->getLeftPolygon());
+        each->setRightPolygon(arc->getRightPolygon());
+        each->setSearchFlag(arc->getSearchFlag());
     }
     for (std::size_t i = 0; i < jointCount; ++i) {
         // Room for its two spokes only (a node's first spoke takes room for
@@ -708,36 +722,40 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
         constexpr std::size_t kJointSpokes = 2;
         joints[i]->getArcSpokes().takeLentBlock(
             m_entityPool.allocate(AlgorithmVectorT<TopoArc*>::blockBytes(kJointSpokes)), kJointSpokes);
-        joints[i]->addArcSpoke(pieces[i]);
-        joints[i]->addArcSpoke(pieces[i + 1]);
+        joints[i]->addArcSpoke(piece[i]);
+        joints[i]->addArcSpoke(piece[i + 1]);
     }
     // The end pieces leave the arc's nodes in the same direction as the arc.
-    std::replace(start->getArcSpokes().begin(), start->getArcSpokes().end(), arc, pieces.front());
-    std::replace(end->getArcSpokes().begin(), end->getArcSpokes().end(), arc, pieces.back());
+    std::replace(start->getArcSpokes().begin(), start->getArcSpokes().end(), arc, piece[0]);
+    std::replace(end->getArcSpokes().begin(), end->getArcSpokes().end(), arc, piece[count - 1]);
     // What the pieces cover, for the rings' rewriting, as plain corners
     // (no Envelope made per split): under a deferred index from the corners
     // taken for the pieces' rectangles (each reads the piece's vertices
     // once), otherwise below.
     Geometries::EnvelopeCorners covered;
     if (deferIndex) {
-        for (std::size_t i = pieces.size(); i-- > 0;) {
+        for (std::size_t i = count; i-- > 0;) {
             // The rectangle the piece is entered under when the scope ends,
             // taken while its line is at hand: its envelope's corners.
-            TopoArc* piece = pieces[i];
-            const Geometries::EnvelopeCorners own = cornersOfVertices(*piece->getLineString());
-            appendToList(m_arcs, piece);
-            cornersToRect(own, piece->m_indexRect);
-            piece->m_indexRect.indexed = true;
-            covered.include(own);
+            TopoArc* const each = piece[i];
+            const Geometries::EnvelopeCorners own = cornersOfVertices(*each->getLineString());
+            appendToList(m_arcs, each);
+            cornersToRect(own, each->m_indexRect);
+            each->m_indexRect.indexed = true;
+            // EnvelopeCorners::include(own) without its test for an empty
+            // envelope: every piece ends at a joint, whose coordinates are
+            // numbers (checked above), so no piece's envelope is empty.
+            covered.include(own.minX, own.minY);
+            covered.include(own.maxX, own.maxY);
         }
     } else {
-        for (std::size_t i = pieces.size(); i-- > 0;)
-            addTopoArcDirectly(pieces[i]);
+        for (std::size_t i = count; i-- > 0;)
+            addTopoArcDirectly(piece[i]);
     }
 
     if (m_topoBuilded) {
         if (deferIndex) {
-            m_splitRings->deferSorts(arc, pieces.front(), pieces.back());
+            m_splitRings->deferSorts(arc, piece[0], piece[count - 1]);
         } else {
             TopologyUtil::sortArcSpokesByAngle(start);
             TopologyUtil::sortArcSpokesByAngle(end);
@@ -747,20 +765,22 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
         // The faces on either side and the island outlines that list the
         // arc list the pieces instead; their shapes stay. The rings are
         // rewritten when the outermost scope ends: here, unless a caller
-        // keeps one open over a run of cuts.
-        const SplitRingScope rings(this);
+        // keeps one open over a run of cuts (this split then needs no
+        // scope of its own).
+        const bool callerRings = m_splitRings != nullptr && m_splitRings->depth > 0;
+        const SplitRingScope rings(callerRings ? nullptr : this);
         if (!deferIndex) {
             Envelope all;
-            for (const TopoArc* piece : pieces)
-                all.expandToInclude(piece->getEnvelope());
+            for (std::size_t i = 0; i < count; ++i)
+                all.expandToInclude(piece[i]->getEnvelope());
             covered = Geometries::EnvelopeCorners{all.getMinX(), all.getMinY(), all.getMaxX(), all.getMaxY()};
         }
         m_splitRings->pieces.add(arc, pieces, covered);
         m_splitRings->note(arc->getLeftPolygon());
         m_splitRings->note(arc->getRightPolygon());
-        if (!m_islandPolygons.empty() && m_splitRings->depth > 1) {
-            // A caller's scope is open (this split's own is the inner one):
-            // the islands are searched when the rings are rewritten.
+        if (!m_islandPolygons.empty() && callerRings) {
+            // A caller's scope is open: the islands are searched when the
+            // rings are rewritten.
             m_splitRings->islandReach.include(covered.minX, covered.minY);
             m_splitRings->islandReach.include(covered.maxX, covered.maxY);
             m_splitRings->islandsDeferred = true;

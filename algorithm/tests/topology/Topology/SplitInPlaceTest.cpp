@@ -5,6 +5,7 @@
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyParameters.h>
 #include <Algorithm/topology/TopologyUtil.h>
+#include <Geometries/GeometryFactory.h>
 #include <Geometries/Polygon.h>
 
 #include "topology/TopologyConsistency.h"
@@ -632,6 +633,71 @@ TEST(TopologySplitInPlace, DeferredIndexSortsTiedSpokesAsEverySplitDoes)
     // them in the order of their y, the later one first.
     EXPECT_EQ((std::vector<std::size_t>{1, 0, 2, 3, 4}), atOnce);
     EXPECT_EQ(atOnce, run(true));
+}
+
+// Each piece ends on its nodes: the arc's nodes at the outer ends, where
+// an end piece's vertex moves onto the node when the arc's line stands
+// apart from it (the node moved since the build), and a new node at each
+// joint, where the vertices stay bit for bit as the pieces brought them
+// (the joint stands at the point both pieces end at, a zero of either
+// sign too).
+TEST(TopologySplitInPlace, PiecesEndOnTheirNodes)
+{
+    struct Case {
+        const char* name;
+        XY startNode;
+        std::vector<std::vector<XY> > pieces;
+    };
+    const double negativeZero = -0.0;
+    const std::vector<Case> cases = {
+        {"joints where the pieces meet", {0, 0}, {{{0, 0}, {3, 0}}, {{3, 0}, {4, 1}, {6, 0}}, {{6, 0}, {10, 0}}}},
+        {"the start node apart from the line", {0, 0.5}, {{{0, 0}, {5, 0}}, {{5, 0}, {10, 0}}}},
+        {"a joint of zeros of either sign", {0, 0}, {{{0, 0}, {5, 0}}, {{5, negativeZero}, {10, 0}}}},
+    };
+    const auto sameBits = [](const Vel::Geometries::Point& p, const XY& xy) {
+        return p.getX() == xy.first && p.getY() == xy.second && std::signbit(p.getX()) == std::signbit(xy.first) &&
+            std::signbit(p.getY()) == std::signbit(xy.second);
+    };
+    for (const Case& c : cases)
+        for (const bool deferred : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (deferred ? ", deferred" : ""));
+            Topology topology;
+            TopoArc* arc = addLine(topology, {{0, 0}, {10, 0}});
+            topology.buildTopoPolygon();
+            TopoNode* start = arc->getStartNode();
+            TopoNode* end = arc->getEndNode();
+            start->setPoint(Vel::Geometries::Point(c.startNode.first, c.startNode.second));
+            AlgorithmVectorT<TopoArc*> pieces;
+            for (const std::vector<XY>& stops : c.pieces) {
+                Vel::Geometries::GeoVectorT<Vel::Geometries::Point> vertices;
+                for (const XY& stop : stops)
+                    vertices.push_back(Vel::Geometries::Point(stop.first, stop.second));
+                pieces.push_back(TopoArc::createArc(Vel::Geometries::GeometryFactory::createLineString(vertices), true));
+            }
+            TopoUpdateInfo info;
+            {
+                const Topology::SplitRingScope rings(deferred ? &topology : nullptr);
+                const Topology::SplitIndexScope indexes(deferred ? &topology : nullptr);
+                ASSERT_TRUE(topology.splitArcInPlace(arc, pieces, info));
+            }
+            for (std::size_t k = 0; k < pieces.size(); ++k) {
+                SCOPED_TRACE(k);
+                const TopoArc* piece = pieces[k];
+                const std::vector<XY>& stops = c.pieces[k];
+                EXPECT_EQ(k == 0 ? start : pieces[k - 1]->getEndNode(), piece->getStartNode());
+                if (k + 1 == pieces.size()) {
+                    EXPECT_EQ(end, piece->getEndNode());
+                }
+                EXPECT_TRUE(piece->getStartPoint() == piece->getStartNode()->getPoint());
+                EXPECT_TRUE(piece->getEndPoint() == piece->getEndNode()->getPoint());
+                ASSERT_EQ(stops.size(), piece->getPointsCount());
+                for (std::size_t v = 0; v < stops.size(); ++v)
+                    EXPECT_TRUE(sameBits(piece->getPoint(v), k == 0 && v == 0 ? c.startNode : stops[v])) << v;
+            }
+            for (std::size_t k = 0; k + 1 < pieces.size(); ++k)
+                EXPECT_TRUE(sameBits(pieces[k]->getEndNode()->getPoint(), c.pieces[k].back()));
+            topology.updateArcPostProcess(info);
+        }
 }
 
 // Refusals leave the topology as it was.
