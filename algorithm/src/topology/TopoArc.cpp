@@ -144,26 +144,6 @@ TopoArc::~TopoArc() = default;
 // Slots keep objects aligned to 8 bytes.
 static_assert(alignof(TopoArc) <= 8, "a pool slot fits the alignment");
 
-void* TopoArc::operator new(std::size_t size)
-{
-    return TopoEntityPool::allocateUnpooled(size);
-}
-
-void* TopoArc::operator new(std::size_t size, TopoEntityPool& pool)
-{
-    return pool.allocate(size);
-}
-
-void TopoArc::operator delete(void* arc) noexcept
-{
-    TopoEntityPool::release(arc);
-}
-
-void TopoArc::operator delete(void* arc, TopoEntityPool&) noexcept
-{
-    TopoEntityPool::release(arc);
-}
-
 TopoArc* TopoArc::createArc()
 {
     return new TopoArc();

@@ -39,26 +39,6 @@ TopoNode* TopoNode::clone() const
 static_assert(alignof(TopoNode) <= 8, "a pool slot fits the alignment");
 static_assert(sizeof(TopoNode) <= 112, "a node fits a 120-byte slot of the entity pool");
 
-void* TopoNode::operator new(std::size_t size)
-{
-    return TopoEntityPool::allocateUnpooled(size);
-}
-
-void* TopoNode::operator new(std::size_t size, TopoEntityPool& pool)
-{
-    return pool.allocate(size);
-}
-
-void TopoNode::operator delete(void* node) noexcept
-{
-    TopoEntityPool::release(node);
-}
-
-void TopoNode::operator delete(void* node, TopoEntityPool&) noexcept
-{
-    TopoEntityPool::release(node);
-}
-
 TopoNode* TopoNode::createTopoNode(const Geometries::Point& point, int attribute)
 {
     return new TopoNode(point, attribute);

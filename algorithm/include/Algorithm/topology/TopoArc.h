@@ -2,6 +2,7 @@
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/geom/OwnedGeometry.h>
+#include <Algorithm/topology/TopoEntityPool.h>
 #include <Algorithm/topology/TopoIndexRect.h>
 #include <Algorithm/topology/TopoListSlot.h>
 #include <Geometries/Envelope.h>
@@ -17,7 +18,6 @@ namespace Algorithm {
 class TopoNode;
 class NetPolygon;
 class Topology;
-class TopoEntityPool;
 
 // Which sides of an arc the face walks have traced.
 enum SearchFlag : std::int32_t {
@@ -212,6 +212,28 @@ private:
     int m_layerId;
     int m_nameId;
 };
+
+// Inline: a topology's steps make and drop its arcs by the hundred
+// thousand, and the pool's common path is inline too.
+inline void* TopoArc::operator new(std::size_t size)
+{
+    return TopoEntityPool::allocateUnpooled(size);
+}
+
+inline void* TopoArc::operator new(std::size_t size, TopoEntityPool& pool)
+{
+    return pool.allocate(size);
+}
+
+inline void TopoArc::operator delete(void* arc) noexcept
+{
+    TopoEntityPool::release(arc);
+}
+
+inline void TopoArc::operator delete(void* arc, TopoEntityPool&) noexcept
+{
+    TopoEntityPool::release(arc);
+}
 
 } // namespace Algorithm
 } // namespace Vel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/topology/TopoEntityPool.h>
 #include <Algorithm/topology/TopoIndexRect.h>
 #include <Algorithm/topology/TopoListSlot.h>
 #include <Geometries/Point.h>
@@ -13,7 +14,6 @@ namespace Algorithm {
 
 class TopoArc;
 class Topology;
-class TopoEntityPool;
 
 // A node of the planar topology: a position and the arcs that start or end
 // there (its spokes). The node owns its spoke list, not the arcs.
@@ -103,6 +103,28 @@ private:
     // checks the slot before trusting it.
     TopoListSlot m_listSlot;
 };
+
+// Inline: a topology's steps make and drop its nodes by the hundred
+// thousand, and the pool's common path is inline too.
+inline void* TopoNode::operator new(std::size_t size)
+{
+    return TopoEntityPool::allocateUnpooled(size);
+}
+
+inline void* TopoNode::operator new(std::size_t size, TopoEntityPool& pool)
+{
+    return pool.allocate(size);
+}
+
+inline void TopoNode::operator delete(void* node) noexcept
+{
+    TopoEntityPool::release(node);
+}
+
+inline void TopoNode::operator delete(void* node, TopoEntityPool&) noexcept
+{
+    TopoEntityPool::release(node);
+}
 
 } // namespace Algorithm
 } // namespace Vel
