@@ -35,8 +35,9 @@ using Geometries::Envelope;
 namespace {
 
 // What LineString::getEnvelope gives, as plain corners (no Envelope made
-// and measured per piece): every vertex by the point rule.
-Geometries::EnvelopeCorners cornersOfVertices(const Geometries::LineString& line)
+// and measured per piece): every vertex by the point rule. Inline, so that
+// the corners stay in registers (a split takes them for every piece).
+__attribute__((always_inline)) inline Geometries::EnvelopeCorners cornersOfVertices(const Geometries::LineString& line)
 {
     Geometries::EnvelopeCorners corners;
     for (const Geometries::Point& p : line.getPoints())

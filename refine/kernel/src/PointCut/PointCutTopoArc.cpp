@@ -124,8 +124,9 @@ struct PreparedHolder {
     ~PreparedHolder() { GeosBridge::GeometryPreparedAlgo::destroy(prepared); }
 };
 
-// Appends the point unless it repeats the piece's last vertex.
-void appendDistinct(Geometries::GeoVectorT<Point>& piece, const Point& p)
+// Appends the point unless it repeats the piece's last vertex. Inline: a
+// cut appends every vertex of its pieces through it.
+__attribute__((always_inline)) inline void appendDistinct(Geometries::GeoVectorT<Point>& piece, const Point& p)
 {
     if (piece.empty() || !(piece.back() == p))
         piece.push_back(p);
