@@ -759,9 +759,11 @@ bool lineIsAtNodes(const TopoArc* arc)
         return false;
     const Point& a = line->getPoint(0);
     const Point& b = line->getPoint(1);
+    // A line holds its vertices by value, as plain points: their members
+    // are called without a virtual call.
     return sameBits(a, start->getPoint()) && sameBits(b, end->getPoint()) && finite(a) && finite(b) &&
-        a.getPreparedEnvelope() == nullptr && b.getPreparedEnvelope() == nullptr && a.getSRID() == 0 &&
-        b.getSRID() == 0 && line->getSRID() == 0;
+        a.Point::getPreparedEnvelope() == nullptr && b.Point::getPreparedEnvelope() == nullptr &&
+        a.Point::getSRID() == 0 && b.Point::getSRID() == 0 && line->getSRID() == 0;
 }
 
 } // namespace

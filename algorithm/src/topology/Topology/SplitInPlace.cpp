@@ -720,11 +720,13 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
         // Room for its two spokes only (a node's first spoke takes room for
         // four), in a slot of the entity pool: a batch makes a joint per
         // cut, and the slots save the general allocator's work for each.
+        // The two fill the room (addArcSpoke would grow none of it).
         constexpr std::size_t kJointSpokes = 2;
-        joints[i]->getArcSpokes().takeLentBlock(
-            m_entityPool.allocate(AlgorithmVectorT<TopoArc*>::blockBytes(kJointSpokes)), kJointSpokes);
-        joints[i]->addArcSpoke(piece[i]);
-        joints[i]->addArcSpoke(piece[i + 1]);
+        AlgorithmVectorT<TopoArc*>& spokes = joints[i]->getArcSpokes();
+        spokes.takeLentBlock(m_entityPool.allocate(AlgorithmVectorT<TopoArc*>::blockBytes(kJointSpokes)),
+                             kJointSpokes);
+        spokes.push_back(piece[i]);
+        spokes.push_back(piece[i + 1]);
     }
     // The end pieces leave the arc's nodes in the same direction as the arc.
     std::replace(start->getArcSpokes().begin(), start->getArcSpokes().end(), arc, piece[0]);
