@@ -48,15 +48,12 @@ struct SpokeEntry {
 // Direction of the arc's short line at the node; a zero vector when all
 // vertices coincide. Taken into the sort's loop over the spokes: the sorts
 // come by the hundred thousand.
-__attribute__((always_inline)) inline void spokeDirection(const TopoNode* node, const TopoArc* arc, bool atStart,
-                                                          double& dx, double& dy)
+__attribute__((always_inline)) inline void lineDirection(const LineString* line, bool atStart, double& dx, double& dy)
 {
     dx = 0.0;
     dy = 0.0;
-    const LineString* line = arc != nullptr ? arc->getLineString() : nullptr;
     if (line == nullptr || line->getPointsCount() == 0)
         return;
-    (void)node;
     const std::size_t n = line->getPointsCount();
     if (atStart) {
         const Point& origin = line->getPoint(0);
@@ -79,6 +76,13 @@ __attribute__((always_inline)) inline void spokeDirection(const TopoNode* node, 
             }
         }
     }
+}
+
+__attribute__((always_inline)) inline void spokeDirection(const TopoNode* node, const TopoArc* arc, bool atStart,
+                                                          double& dx, double& dy)
+{
+    (void)node;
+    lineDirection(arc != nullptr ? arc->getLineString() : nullptr, atStart, dx, dy);
 }
 
 bool leavesAtStart(const TopoNode* node, const TopoArc* arc)
@@ -276,6 +280,18 @@ inline SpokeEntry spokeEntryOf(const TopoNode* node, TopoArc* arc)
     return entry;
 }
 
+// The steps of sortTwoSpokes (below) once the two entries are made, in
+// list order.
+__attribute__((always_inline)) inline bool orderTwoSpokes(AlgorithmVectorT<TopoArc*>& spokes, SpokeEntry* pair,
+                                                          bool onlyDetermined)
+{
+    if (!orderTwoSpokeEntries(pair) && onlyDetermined)
+        return false;
+    spokes[0] = pair[0].arc;
+    spokes[1] = pair[1].arc;
+    return true;
+}
+
 // sortSpokes (below) of a node of exactly two spokes, one entry each (every
 // joint a cut makes): its steps for that case, without their lists, in a
 // function of its own, taken before the general sort is called (the cuts
@@ -284,11 +300,7 @@ bool sortTwoSpokes(TopoNode* node, bool onlyDetermined)
 {
     AlgorithmVectorT<TopoArc*>& spokes = node->getArcSpokes();
     SpokeEntry pair[2] = {spokeEntryOf(node, spokes[0]), spokeEntryOf(node, spokes[1])};
-    if (!orderTwoSpokeEntries(pair) && onlyDetermined)
-        return false;
-    spokes[0] = pair[0].arc;
-    spokes[1] = pair[1].arc;
-    return true;
+    return orderTwoSpokes(spokes, pair, onlyDetermined);
 }
 
 // With onlyDetermined, a list whose order would depend on the order the
@@ -690,6 +702,82 @@ bool TopologyUtil::sortArcSpokesByAngleIfDetermined(TopoNode* node)
     if (node != nullptr && node->getArcSpokeSize() == 2)
         return sortTwoSpokes(node, true);
     return sortSpokes(node, false, true);
+}
+
+void TopologyUtil::sortArcSpokesByAngleIfDetermined(TopoNode* const* nodes, std::size_t n,
+                                                    std::vector<TopoNode*>& tied)
+{
+    // The nodes lie all over the topology, and each sort waits on a chain
+    // of loads (the node, its spoke list, the spokes, their lines, the
+    // vertices next to the node), one after the other. For a run of nodes
+    // the entries are made one level at a time over the whole run, so that
+    // the loads of one level are served together, and each node is then
+    // checked or sorted from its entries. The lines are read in the order
+    // the sorts node by node read them (a piece whose line was left to its
+    // nodes gets it then), and a node changes only its own list: the result
+    // is that of the sorts node by node.
+    constexpr std::size_t kRunNodes = 16;
+    constexpr std::size_t kRunSpokes = 128;
+    SpokeEntry entries[kRunSpokes];
+    const LineString* lines[kRunSpokes];
+    bool fromStart[kRunSpokes];
+    TopoNode* run[kRunNodes];
+    std::size_t ends[kRunNodes];
+    std::size_t next = 0;
+    while (next < n) {
+        // The run: nodes of two spokes or more whose spokes fit together (a
+        // node of more spokes than fit is sorted by itself).
+        std::size_t size = 0;
+        std::size_t count = 0;
+        for (; next < n && size < kRunNodes; ++next) {
+            TopoNode* node = nodes[next];
+            const std::size_t spokes = node != nullptr ? node->getArcSpokeSize() : 0;
+            if (spokes < 2)
+                continue;
+            if (count + spokes > kRunSpokes)
+                break;
+            count += spokes;
+            run[size] = node;
+            ends[size++] = count;
+        }
+        if (size == 0 && next < n) {
+            if (!sortArcSpokesByAngleIfDetermined(nodes[next]))
+                tied.push_back(nodes[next]);
+            ++next;
+            continue;
+        }
+        // The spokes, in list order.
+        for (std::size_t k = 0, c = 0; k < size; ++k) {
+            TopoArc* const* list = run[k]->getArcSpokes().data();
+            for (std::size_t i = 0; c < ends[k]; ++i, ++c)
+                entries[c].arc = list[i];
+        }
+        // Their lines and the end each leaves its node at (a closed spoke
+        // leaves at its start).
+        for (std::size_t k = 0, c = 0; k < size; ++k)
+            for (; c < ends[k]; ++c) {
+                const TopoArc* arc = entries[c].arc;
+                lines[c] = arc != nullptr ? arc->getLineString() : nullptr;
+                fromStart[c] = arc != nullptr && leavesAtStart(run[k], arc);
+            }
+        // The directions, from the vertices next to the nodes.
+        for (std::size_t c = 0; c < count; ++c) {
+            lineDirection(lines[c], fromStart[c], entries[c].x, entries[c].y);
+            entries[c].key = 0.0;
+        }
+        // A list of more than two spokes that stands in order is left as
+        // it is; one that does not is sorted as a node alone is, which
+        // makes its entries again (after a batch of splits few lists move).
+        for (std::size_t k = 0; k < size; ++k) {
+            const std::size_t begin = k == 0 ? 0 : ends[k - 1];
+            const std::size_t spokes = ends[k] - begin;
+            const bool determined = spokes == 2 ? orderTwoSpokes(run[k]->getArcSpokes(), entries + begin, true)
+                                                : standsInOrder(entries + begin, spokes) ||
+                                                      sortSpokes(run[k], false, true);
+            if (!determined)
+                tied.push_back(run[k]);
+        }
+    }
 }
 
 void TopologyUtil::sortArcSpokesByAngle2(TopoNode* node)

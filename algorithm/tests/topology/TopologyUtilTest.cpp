@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -376,6 +377,150 @@ TEST(TopologyUtil, SpokesInOrderSortAgainWhereAChangedSpokeMovesThem)
             TopoArc::destroyArc(arc);
         TopoNode::destroyTopoNode(node);
     }
+}
+
+TEST(TopologyUtil, RunsOfNodesSortAsNodesOneByOne)
+{
+    // The checked sort of a list of nodes gives, node for node, the order
+    // and the ties of the checked sort of each node by itself: over more
+    // nodes than are read together, nodes of more spokes than are read
+    // together (by themselves, and one that closes a run early), spokes
+    // shared by two nodes of the list (leaving one at its start, the other
+    // at its end), closed spokes, null spokes, nodes of fewer than two
+    // spokes and null nodes. The directions of a node of a few spokes come
+    // from a short list with repeats, so that some nodes tie; those of a
+    // node of more spokes are all different.
+    const std::vector<XY> directions = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {3, 1}, {-2, 5}, {1, 2},
+                                        {2, 4}, {-1, -1}, {4, -1}, {0, 0}, {-3, 0}, {5, 5}};
+    struct NodeSpec {
+        std::size_t spokes; // directions in a seeded order
+        bool toNext;        // one more spoke: an arc to the next node
+        bool closed;        // one more spoke: an arc from the node back to it
+        bool nullSpoke;     // one more spoke: null
+    };
+    struct Case {
+        const char* name;
+        std::vector<NodeSpec> nodes;
+        bool nullNodes; // a null node between every two
+    };
+    auto many = [](std::size_t count, std::size_t spokes) {
+        return std::vector<NodeSpec>(count, {spokes, false, false, false});
+    };
+    auto join = [](std::vector<NodeSpec> a, const std::vector<NodeSpec>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<Case> cases = {
+        {"more nodes than a run, of two to five spokes",
+         join(join(many(9, 2), many(9, 3)), join(many(8, 4), many(7, 5))), false},
+        {"a node of more spokes than a run holds between small ones",
+         join(join(many(2, 3), many(1, 130)), many(3, 2)), false},
+        {"nodes whose spokes fill a run before it has its nodes", join(many(5, 40), many(2, 4)), false},
+        {"shared, closed and null spokes",
+         {{2, true, false, false},
+          {1, true, false, false},
+          {2, false, true, false},
+          {3, false, false, true},
+          {1, false, true, true},
+          {0, true, false, false},
+          {3, false, false, false}},
+         false},
+        {"nodes of fewer than two spokes and null nodes", join(join(many(3, 0), many(3, 1)), many(4, 3)), true},
+    };
+    // The nodes of a case, made twice the same way: one list sorted as a
+    // list, the other node by node.
+    struct Made {
+        std::vector<TopoNode*> nodes;
+        std::vector<TopoArc*> arcs;
+        std::vector<std::size_t> order(const TopoNode* node) const
+        {
+            std::vector<std::size_t> positions;
+            for (TopoArc* spoke : node->getArcSpokes())
+                positions.push_back(static_cast<std::size_t>(std::find(arcs.begin(), arcs.end(), spoke) - arcs.begin()));
+            return positions;
+        }
+        ~Made()
+        {
+            for (TopoArc*& arc : arcs)
+                TopoArc::destroyArc(arc);
+            for (TopoNode*& node : nodes)
+                if (node != nullptr)
+                    TopoNode::destroyTopoNode(node);
+        }
+    };
+    auto make = [&directions](const Case& c, Made& made) {
+        std::vector<TopoNode*> real;
+        for (std::size_t k = 0; k < c.nodes.size(); ++k) {
+            real.push_back(TopoNode::createTopoNode(Point(100.0 * k, 0), -1));
+            made.nodes.push_back(real.back());
+            if (c.nullNodes)
+                made.nodes.push_back(nullptr);
+        }
+        // An arc leaving the node in direction d, to the end node given
+        // (null for none), whose point it then ends at.
+        auto arcFrom = [&made](TopoNode* node, const XY& d, TopoNode* end) {
+            const double x = node->getPoint().getX();
+            made.arcs.push_back(
+                TopoArc::createArc(line({{x, 0}, {x + d.first, d.second}, {x + 50, 1}}), true));
+            made.arcs.back()->setStartNode(node);
+            made.arcs.back()->setEndNode(end);
+            return made.arcs.back();
+        };
+        std::uint64_t seed = 7;
+        for (std::size_t k = 0; k < c.nodes.size(); ++k) {
+            TopoNode* node = real[k];
+            const NodeSpec& spec = c.nodes[k];
+            for (std::size_t i = 0; i < spec.spokes; ++i) {
+                seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+                const double y = static_cast<double>((i * 17) % spec.spokes) - 0.5 * spec.spokes;
+                const XY d = spec.spokes <= directions.size() ? directions[(seed >> 33) % directions.size()]
+                                                              : XY(i % 2 == 0 ? 1 : -1, y);
+                node->addArcSpoke(arcFrom(node, d, nullptr));
+            }
+            if (spec.closed)
+                node->addArcSpoke(arcFrom(node, {-1, 3}, node));
+            if (spec.nullSpoke)
+                node->addArcSpoke(nullptr);
+            if (spec.toNext && k + 1 < real.size()) {
+                TopoArc* link = arcFrom(node, {2, -1}, real[k + 1]);
+                node->addArcSpoke(link);
+                real[k + 1]->addArcSpoke(link);
+            }
+        }
+    };
+    std::size_t ties = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Made listed;
+        Made single;
+        make(c, listed);
+        make(c, single);
+        std::vector<TopoNode*> tied;
+        TopologyUtil::sortArcSpokesByAngleIfDetermined(listed.nodes.data(), listed.nodes.size(), tied);
+        std::vector<std::size_t> tiedListed;
+        for (TopoNode* node : tied)
+            tiedListed.push_back(static_cast<std::size_t>(
+                std::find(listed.nodes.begin(), listed.nodes.end(), node) - listed.nodes.begin()));
+        std::vector<std::size_t> tiedSingle;
+        std::size_t moved = 0;
+        for (std::size_t k = 0; k < single.nodes.size(); ++k) {
+            TopoNode* node = single.nodes[k];
+            if (node == nullptr) {
+                EXPECT_TRUE(TopologyUtil::sortArcSpokesByAngleIfDetermined(node));
+                continue;
+            }
+            const std::vector<std::size_t> before = single.order(node);
+            if (!TopologyUtil::sortArcSpokesByAngleIfDetermined(node))
+                tiedSingle.push_back(k);
+            if (single.order(node) != before)
+                ++moved;
+            EXPECT_EQ(single.order(node), listed.order(listed.nodes[k])) << "node " << k;
+        }
+        EXPECT_EQ(tiedSingle, tiedListed);
+        EXPECT_GT(moved, 0u) << "no node was sorted: the case shows little";
+        ties += tiedSingle.size();
+    }
+    EXPECT_GT(ties, 0u) << "no node tied: the cases show little";
 }
 
 TEST(TopologyUtil, NodesWithManySpokesSortAsNodesWithFew)

@@ -17,6 +17,7 @@
 #include <Geometries/LinearRing.h>
 #include <Geometries/Point.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +44,11 @@ public:
     // lists that mostly stand in order already (a node's spokes after a
     // batch of splits): a list in its order is checked, not sorted.
     static bool sortArcSpokesByAngleIfDetermined(TopoNode* node);
+    // The same for each of n distinct nodes in turn (a null one is
+    // skipped), appending those left as they are to tied, in turn. The
+    // sorts of a run of nodes read their spokes together: made for nodes
+    // spread over the topology (those a batch of splits changed).
+    static void sortArcSpokesByAngleIfDetermined(TopoNode* const* nodes, std::size_t n, std::vector<TopoNode*>& tied);
     // The same order computed from getArcNodeAngle.
     static void sortArcSpokesByAngle2(TopoNode* node);
     // The same order; a closed arc is placed by whichever of its two

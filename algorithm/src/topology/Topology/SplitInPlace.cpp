@@ -170,18 +170,6 @@ private:
     TopologyPointerMap<TopoArc> m_index;
 };
 
-// Loading ahead for the spoke sorts of the nodes a batch of splits changed.
-// The nodes lie all over the topology (they are sorted in address order,
-// which keeps nodes made together together, but a batch touches nodes of
-// every age), and each sort waits on a chain of loads (the node, its spoke
-// list, the spokes, their lines, the vertices next to the node), one after
-// the other. For a run of nodes the chains are walked first, one level at
-// a time over the whole run, so that the loads of one level are served
-// together. Only what the sorts read is read (a line still left to its
-// nodes is not made), and the values are thrown away.
-constexpr std::size_t kSortWarmRun = 16;
-static_assert(kSortWarmRun <= TopoLoadSink::kSpokeEndsNodesMost, "a run's nodes are walked together");
-
 // Orders the entities (distinct, none null) by address: digit passes over
 // the address bits above the alignment for a long list, the sort for a
 // short one.
@@ -265,24 +253,19 @@ struct Topology::SplitRings {
     {
         if (unsortedNodes == nullptr)
             return;
-        TopologyPointerSet<TopoNode> tied;
         // Each node's sort reads only its own spokes and rewrites only its
         // own list, so the order of the sorts does not change the result.
         // They come in the order of the nodes in memory (not the order cut,
         // which runs all over the topology): nodes made together, their
-        // spokes and lines, lie close to each other. A run of nodes is
-        // sorted at a time, after their chains of loads were walked over
-        // the run.
+        // spokes and lines, lie close to each other.
         std::vector<TopoNode*> nodes(unsortedNodes->inserted());
         sortByAddress(nodes);
-        for (std::size_t first = 0; first < nodes.size(); first += kSortWarmRun) {
-            const std::size_t last = std::min(nodes.size(), first + kSortWarmRun);
-            TopoLoadSink().loadSpokeEnds(nodes.data() + first, last - first, true);
-            for (std::size_t k = first; k < last; ++k)
-                if (!TopologyUtil::sortArcSpokesByAngleIfDetermined(nodes[k]))
-                    tied.insert(nodes[k]);
-        }
-        if (!tied.empty()) {
+        std::vector<TopoNode*> tiedNodes;
+        TopologyUtil::sortArcSpokesByAngleIfDetermined(nodes.data(), nodes.size(), tiedNodes);
+        if (!tiedNodes.empty()) {
+            TopologyPointerSet<TopoNode> tied;
+            for (TopoNode* node : tiedNodes)
+                tied.insert(node);
             // Each split changed its start node, then its end node.
             const auto undo = [&tied](TopoNode* node, TopoArc* piece, TopoArc* arc) {
                 if (tied.contains(node)) {
