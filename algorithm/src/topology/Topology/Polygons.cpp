@@ -55,6 +55,38 @@ TopoNode* otherEnd(const TopoArc* arc, const TopoNode* node)
     return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
 }
 
+// Turns a ring that Topology::searchPolygon walked from the start arc's
+// node `from` into the one it walks from the arc's other end, when that
+// walk is the same ring backwards: the start arc, then the others in
+// reverse order. It is when, at every node of the way back, the turn the
+// walk takes (TopologyUtil::getNextSearchArc) is the arc the ring came in
+// by, which holds where each node has only those two arcs open (a plain
+// ring of the walkable arcs, the usual face). The nodes of a walked ring
+// are distinct, so the way back meets none twice and reaches `from` with
+// its last arc only. False, with the ring unchanged, where any turn differs:
+// the walk itself must then be made.
+bool reverseWalkedRing(std::vector<TopoArc*>& ring, const TopoNode* from)
+{
+    const std::size_t n = ring.size();
+    if (n < 2)
+        return false;
+    const TopoArc* incoming = ring[0];
+    const TopoNode* current = otherEnd(incoming, from);
+    for (std::size_t i = n - 1; i >= 1; --i) {
+        const TopoArc* expected = ring[i];
+        if (TopologyUtil::getNextSearchArc(current, incoming) != expected || expected == incoming ||
+            (expected->getStartNode() == current && expected->getEndNode() == current))
+            return false;
+        const TopoNode* far = otherEnd(expected, current);
+        if (far == nullptr || (far == from) != (i == 1))
+            return false;
+        incoming = expected;
+        current = far;
+    }
+    std::reverse(ring.begin() + 1, ring.end());
+    return true;
+}
+
 } // namespace
 
 // The working list of one face build: the arcs not yet finished, in list
@@ -839,9 +871,15 @@ Topology::TracedRing Topology::searchPolygonFromReverseNode(TopoArc* arc, TopoNo
 Topology::TracedRing Topology::searchPolygonPNFromStartSearchArc(TopoArc* arc, TopoNode*& node)
 {
     TracedRing ring = searchPolygonFromStartSearchArc(arc, node);
-    if (!ring.empty() && !TopologyUtil::isClockwiseSearch(ring, arc, node))
-        ring = searchPolygonFromReverseNode(arc, node);
-    return ring;
+    if (ring.empty() || TopologyUtil::isClockwiseSearch(ring, arc, node))
+        return ring;
+    // Most rings are walked the same way back: turned round in place
+    // instead of walked again.
+    if (reverseWalkedRing(ring, node)) {
+        node = otherEnd(arc, node);
+        return ring;
+    }
+    return searchPolygonFromReverseNode(arc, node);
 }
 
 // ---- Making the faces ---------------------------------------------------------------------------

@@ -457,3 +457,133 @@ TEST(TopologyUpdate, SplicedOutlinesMatchTheFullRetrace)
         }
     }
 }
+
+namespace {
+
+// A ring of arcs by their end points, turned to start at its least
+// rotation: rings that run the same arcs round the same way compare equal
+// whatever arc they start from, rings run the other way round do not.
+std::vector<std::string> cyclicRing(const AlgorithmVectorT<TopoArc*>& arcs)
+{
+    std::vector<std::string> ring;
+    for (const TopoArc* arc : arcs)
+        ring.push_back(arcText(arc));
+    std::vector<std::string> least = ring;
+    for (std::size_t i = 1; i < ring.size(); ++i) {
+        std::vector<std::string> turned(ring.begin() + static_cast<std::ptrdiff_t>(i), ring.end());
+        turned.insert(turned.end(), ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(i));
+        least = std::min(least, turned);
+    }
+    return least;
+}
+
+// The rings of every face, in no particular order, and the arcs of every
+// island (a merge leaves an island its ring's walk, which the face build
+// runs the other way round).
+std::vector<std::vector<std::string> > faceRings(Topology& topology)
+{
+    std::vector<std::vector<std::string> > rings;
+    for (const NetPolygon* face : topology.getNetPolygons())
+        if (face != nullptr)
+            rings.push_back(cyclicRing(face->getTopoArcs()));
+    for (const IslandPolygon* island : topology.getIslandPolygons()) {
+        if (island == nullptr)
+            continue;
+        std::vector<std::string> arcs = cyclicRing(island->getTopoArcs());
+        std::sort(arcs.begin(), arcs.end());
+        arcs.insert(arcs.begin(), "island");
+        rings.push_back(arcs);
+    }
+    std::sort(rings.begin(), rings.end());
+    return rings;
+}
+
+// Eight triangles round (20, 20).
+void addFan(Topology& topology)
+{
+    const std::vector<XY> rim = {{0, 0}, {20, -5}, {40, 0}, {45, 20}, {40, 40}, {20, 45}, {0, 40}, {-5, 20}};
+    for (std::size_t i = 0; i < rim.size(); ++i) {
+        const XY& a = rim[i];
+        const XY& b = rim[(i + 1) % rim.size()];
+        topology.addLineString(line({a, b}), true, -1, -1, 0, -1);
+        topology.addLineString(line({a, {20, 20}}), true, -1, -1, 0, -1);
+    }
+}
+
+struct MergeCase {
+    const char* name;
+    void (*build)(Topology&);
+    // Points on the arcs removed one after the other.
+    std::vector<XY> removals;
+    // Run after the face build, before the removals.
+    void (*prepare)(Topology&) = nullptr;
+};
+
+} // namespace
+
+// Removing the arc between two faces traces the merged face's ring again
+// (most rings are walked once and turned round rather than walked back).
+// After every removal the faces must run the same arcs round the same way
+// as those a face build of the arcs left makes, and the islands hold the
+// same arcs: a ring turned
+// round where the walk back would have taken another turn (a pinch, a
+// second ring, a dead end), or turned round about the wrong arc, differs.
+TEST(TopologyUpdate, MergedFacesRunAsTheFaceBuildRunsThem)
+{
+    const std::vector<MergeCase> cases = {
+        {"row", [](Topology& t) { addGrid(t, 3, 1, 10); }, {{10, 5}, {20, 5}}},
+        {"grid, growing face", [](Topology& t) { addGrid(t, 3, 3, 10); },
+         {{10, 5}, {5, 10}, {15, 20}, {20, 25}, {25, 10}}},
+        // The last removal closes a path of cells round the cell (1, 2):
+        // the merged face meets itself at (20, 20), where four of its arcs
+        // meet.
+        {"pinch", [](Topology& t) { addGrid(t, 4, 4, 10); },
+         {{10, 15}, {5, 20}, {5, 30}, {10, 35}, {20, 35}, {25, 30}}},
+        // Merging the cells round the middle one leaves it an island.
+        {"ring round a cell", [](Topology& t) { addGrid(t, 3, 3, 10); },
+         {{10, 5}, {20, 5}, {25, 10}, {25, 20}, {20, 25}, {10, 25}, {5, 20}}},
+        {"dead end and island inside",
+         [](Topology& t) {
+             addGrid(t, 3, 1, 10);
+             addLine(t, {{10, 10}, {15, 5}});
+             addSquare(t, 22, 2, 6);
+         },
+         {{10, 5}, {20, 5}}},
+        {"fan", addFan, {{10, 10}, {30, 20}, {20, 32.5}, {20, 7.5}}},
+        // Arcs whose walk flags were left open beside the merged ring: the
+        // walks may turn into them.
+        {"open arcs beside the ring", addFan, {{20, 7.5}},
+         [](Topology& t) {
+             for (XY at : {XY{42.5, 10}, XY{32.5, 20}})
+                 arcThrough(t, at)->setSearchFlag(SearchFlag_None);
+         }},
+        {"open arcs beside a grid", [](Topology& t) { addGrid(t, 3, 1, 10); },
+         {{10, 5}},
+         [](Topology& t) {
+             for (XY at : {XY{25, 0}, XY{30, 5}, XY{25, 10}})
+                 arcThrough(t, at)->setSearchFlag(SearchFlag_None);
+         }},
+    };
+    for (const MergeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Topology merged;
+        c.build(merged);
+        merged.buildTopoPolygon();
+        if (c.prepare != nullptr)
+            c.prepare(merged);
+        for (const XY& removal : c.removals) {
+            TopoArc* arc = arcThrough(merged, removal);
+            ASSERT_NE(arc, nullptr);
+            SCOPED_TRACE(arcText(arc));
+            TopoUpdateInfo info = merged.updateRemoveArc(arc, false);
+            merged.updateArcPostProcess(info);
+
+            Topology built;
+            for (const TopoArc* left : merged.getTopoArcs())
+                if (left != nullptr)
+                    built.addLineString(left->getLineString()->clone(), true, -1, -1, 0, -1);
+            built.buildTopoPolygon();
+            EXPECT_EQ(faceRings(merged), faceRings(built));
+        }
+    }
+}
