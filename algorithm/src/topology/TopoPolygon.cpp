@@ -27,6 +27,19 @@ using Geometries::Polygon;
 
 namespace {
 
+// What envelope.expandToInclude(arc.getEnvelope()) gives, bit for bit: an
+// empty envelope of the arc adds nothing, any other has both corners
+// included. Every face made or merged takes each of its arcs here.
+void includeArc(Envelope& envelope, const TopoArc& arc)
+{
+    Geometries::EnvelopeCorners grown{envelope.getMinX(), envelope.getMinY(), envelope.getMaxX(), envelope.getMaxY()};
+    grown.include(arc.getCorners());
+    envelope.setMinX(grown.minX);
+    envelope.setMinY(grown.minY);
+    envelope.setMaxX(grown.maxX);
+    envelope.setMaxY(grown.maxY);
+}
+
 // The ring of a face assembled from its arcs: each arc adds a run of its
 // line's vertices at one end of the chain. The runs are noted first and the
 // vertices copied once, into a list of the final size.
@@ -138,7 +151,7 @@ void TopoPolygon::addArc(TopoArc* arc)
     m_arcs.push_back(arc);
     m_outlineWalk = false;
     if (arc != nullptr && arc->getPointsCount() > 0)
-        m_envelope.expandToInclude(arc->getEnvelope());
+        includeArc(m_envelope, *arc);
     clearPolygon();
 }
 

@@ -431,8 +431,8 @@ void sortByEnvelopeImpl(List& arcs, std::vector<double>* tops = nullptr)
     for (std::size_t i = 0; i < arcs.size(); ++i) {
         EntityPrefetch::arcsAhead(arcs, i);
         TopoArc* arc = arcs[i];
-        Envelope e = arc != nullptr ? arc->getEnvelope() : Envelope();
-        keyed.push_back(Keyed{e.getMaxY(), e.getMaxX(), arc});
+        const Geometries::EnvelopeCorners e = arc != nullptr ? arc->getCorners() : Geometries::EnvelopeCorners();
+        keyed.push_back(Keyed{e.maxY, e.maxX, arc});
     }
     TopologySort::stableSort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         if (a.maxY != b.maxY)

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace Vel::Algorithm;
@@ -143,6 +145,35 @@ TEST(TopoArc, CreateArcRefusesShortLinesAndNullSourceClearsLinks)
     EXPECT_EQ(arc->getSearchFlag(), SearchFlag_None);
     EXPECT_EQ(arc->getID(), 9);
     TopoArc::destroyArc(arc);
+}
+
+// The corners stand in for the envelope wherever envelopes are taken arc
+// by arc: they must be its corners bit for bit, signed zeros and
+// coordinates that do not compare (left out alike) included.
+TEST(TopoArc, CornersAreTheEnvelopesCorners)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::vector<XY> > lines = {
+        {},
+        {{1, 2}, {3, 4}},
+        {{3, -2}, {-5, 7}, {1, 9}, {2, -4}},
+        {{2, 2}, {2, 2}, {2, 2}},
+        {{-0.0, 0.0}, {0.0, -0.0}},
+        {{0.0, -0.0}, {-0.0, 0.0}, {-1, 1}},
+        {{nan, 1}, {2, nan}, {3, 5}},
+        {{nan, 1}, {nan, 3}},
+        {{nan, nan}, {nan, nan}},
+    };
+    for (const std::vector<XY>& points : lines) {
+        TopoArc arc;
+        for (const XY& p : points)
+            arc.addPoint(Point(p.first, p.second));
+        const Vel::Geometries::Envelope e = arc.getEnvelope();
+        const double expected[4] = {e.getMinX(), e.getMinY(), e.getMaxX(), e.getMaxY()};
+        const Vel::Geometries::EnvelopeCorners c = arc.getCorners();
+        const double corners[4] = {c.minX, c.minY, c.maxX, c.maxY};
+        EXPECT_EQ(std::memcmp(expected, corners, sizeof expected), 0) << points.size() << " points";
+    }
 }
 
 TEST(TopoNode, RemoveArcSpokeTakesOutTheFirstOccurrenceAndKeepsTheRestInOrder)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -243,6 +245,42 @@ TEST(NetPolygon, SortByEnvelopeWidthKeepsTiesInOrder)
     EXPECT_EQ(list[1], faces[3].get());
     EXPECT_EQ(list[2], faces[2].get());
     EXPECT_EQ(list[3], faces[0].get());
+}
+
+// A face's envelope grows by each arc's envelope as it comes: an empty one
+// adds nothing, any other both of its corners, even where one coordinate
+// of them never compared (an arc whose x are all NaN still has the face
+// take its corners' x, the extremes an empty envelope starts from).
+TEST(TopoPolygon, AddArcGrowsTheEnvelopeByTheArcsEnvelope)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    typedef std::vector<XY> Line;
+    const std::vector<std::vector<Line> > faces = {
+        {{{0, 0}, {4, 3}}},
+        {{{0, 0}, {4, 3}}, {{-2, 5}, {1, 1}, {7, -1}}},
+        {{}, {{1, 1}, {2, 2}}},
+        {{{-0.0, 0.0}, {0.0, -0.0}}, {{0.0, -0.0}, {-0.0, 0.0}}},
+        {{{nan, 1}, {nan, 3}}, {{2, 2}, {5, 4}}},
+        {{{2, 2}, {5, 4}}, {{nan, 1}, {nan, 3}}},
+        {{{nan, nan}, {nan, nan}}, {{2, 2}, {5, 4}}},
+    };
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        std::vector<std::unique_ptr<TopoArc> > arcs;
+        NetPolygon face;
+        Vel::Geometries::Envelope expected = face.getEnvelope();
+        for (const Line& points : faces[f]) {
+            arcs.emplace_back(new TopoArc());
+            for (const XY& xy : points)
+                arcs.back()->addPoint(Point(xy.first, xy.second));
+            face.addArc(arcs.back().get());
+            if (!points.empty())
+                expected.expandToInclude(arcs.back()->getEnvelope());
+        }
+        const Vel::Geometries::Envelope& e = face.getEnvelope();
+        const double got[4] = {e.getMinX(), e.getMinY(), e.getMaxX(), e.getMaxY()};
+        const double want[4] = {expected.getMinX(), expected.getMinY(), expected.getMaxX(), expected.getMaxY()};
+        EXPECT_EQ(std::memcmp(got, want, sizeof got), 0) << "face " << f;
+    }
 }
 
 TEST(TopoPolygon, ArcsIdentityComparesSetsOfArcs)

@@ -6,6 +6,7 @@
 #include <Algorithm/topology/TopoIndexRect.h>
 #include <Algorithm/topology/TopoListSlot.h>
 #include <Geometries/Envelope.h>
+#include <Geometries/EnvelopeCorners.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
 
@@ -131,6 +132,19 @@ public:
         return m_line != nullptr ? m_line->getPointsCount() : 0;
     }
     Geometries::Envelope getEnvelope() const;
+    // The corners getEnvelope gives (the point rule of
+    // LineString::getEnvelope over the same vertices), as plain numbers:
+    // read where envelopes are taken arc by arc in loops, without an
+    // Envelope (two points of the geometry hierarchy) made and dropped for
+    // each. Inline, so that the loop runs in the caller's.
+    Geometries::EnvelopeCorners getCorners() const
+    {
+        Geometries::EnvelopeCorners corners;
+        if (const Geometries::LineString* line = getLineString())
+            for (const Geometries::Point& p : line->getPoints())
+                corners.include(p.getX(), p.getY());
+        return corners;
+    }
     const Geometries::Envelope* getPreparedEnvelope() const;
     Geometries::Envelope* getPreparedEnvelope();
 
