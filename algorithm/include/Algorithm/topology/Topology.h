@@ -1070,6 +1070,10 @@ private:
     // Set only while a face build or simple-node run is under way; the
     // RingCacheScope that installs it owns it.
     RingCache* m_ringCache;
+    // The node stack of searchPolygon, kept from walk to walk: a list asked
+    // of the heap for each walk cost about as much as a short walk itself.
+    // Empty between walks; the room of a long walk is let go after it.
+    std::vector<TopoNode*> m_walkNodes;
     // The replacements noted while a SplitRingScope is open; owned here.
     struct SplitRings;
     SplitRings* m_splitRings = nullptr;

@@ -771,6 +771,7 @@ TopoNode* Topology::selectStartNode(const TopoArc* arc) const
 Topology::TracedRing Topology::searchPolygon(TopoArc* arc, TopoNode* node)
 {
     const std::size_t kShortStack = 32;
+    static constexpr std::size_t kKeptWalkNodes = 4096;
     TracedRing ring;
     if (arc == nullptr || node == nullptr)
         return ring;
@@ -786,7 +787,16 @@ Topology::TracedRing Topology::searchPolygon(TopoArc* arc, TopoNode* node)
     std::vector<TopoArc*> arcStack;
     arcStack.reserve(8);
     arcStack.push_back(arc);
-    std::vector<TopoNode*> nodeStack;
+    std::vector<TopoNode*>& nodeStack = m_walkNodes;
+    struct WalkScope {
+        std::vector<TopoNode*>& nodes;
+        ~WalkScope()
+        {
+            nodes.clear();
+            if (nodes.capacity() > kKeptWalkNodes)
+                std::vector<TopoNode*>().swap(nodes);
+        }
+    } walkScope{nodeStack};
     nodeStack.reserve(kShortStack + 1);
     nodeStack.push_back(node);
     // The nodes of the stack: looked for in the stack itself while it is
