@@ -12,10 +12,12 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopologyUtil.h>
 
+#include "topology/SmallStableSort.h"
 #include "topology/TopologyListEdit.h"
 #include "topology/TopologyListSlots.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 namespace Vel {
@@ -104,6 +106,37 @@ private:
     std::size_t m_count = 0;
     bool m_hashed = false;
     std::unordered_set<const T*> m_set;
+};
+
+// The entities a batch of removals records, each once, in the order of an
+// ordered set by serial (TopoSerialSet: a null first, then by serial):
+// gathered in a list and sorted once when the batch ends, instead of a
+// tree node asked of the heap for every entry of every step.
+template <class T>
+class SerialRecord {
+public:
+    void add(const AlgorithmVectorT<T*>& entries)
+    {
+        for (T* entry : entries) {
+            if (entry == nullptr)
+                m_null = true;
+            else
+                m_entries.push_back(entry);
+        }
+    }
+    // The entries in set order; the record takes no more after.
+    const std::vector<T*>& sorted()
+    {
+        TopologySort::sortUniqueBySerial(m_entries);
+        if (m_null)
+            m_entries.insert(m_entries.begin(), nullptr);
+        m_null = false;
+        return m_entries;
+    }
+
+private:
+    std::vector<T*> m_entries;
+    bool m_null = false;
 };
 
 typedef FewMembers<TopoArc> ArcMembership;
@@ -817,10 +850,10 @@ TopoUpdateInfo Topology::updateRemoveArc(AlgorithmVectorT<TopoArc*>& arcs, bool 
     // The end nodes still in the topology: the only nodes whose degree the
     // removal changed.
     TopoSerialSet<TopoNode> ends;
-    TopoSerialSet<NetPolygon> removedPolygons;
-    TopoSerialSet<NetPolygon> addedPolygons;
-    TopoSerialSet<TopoArc> removedArcs;
-    TopoSerialSet<TopoArc> addedArcs;
+    SerialRecord<NetPolygon> removedPolygons;
+    SerialRecord<NetPolygon> addedPolygons;
+    SerialRecord<TopoArc> removedArcs;
+    SerialRecord<TopoArc> addedArcs;
     // The islands the batch makes are listed as they are made; the batch
     // notes those that leave the list again. Hashing the whole island list
     // instead cost every batch that retraced an island a pass over all
@@ -846,10 +879,10 @@ TopoUpdateInfo Topology::updateRemoveArc(AlgorithmVectorT<TopoArc*>& arcs, bool 
         TopoUpdateInfo one;
         if (!removeArcAndRepair(arc, false, one, &deferred, psudoNode ? &ends : nullptr))
             continue;
-        removedPolygons.insert(one.removedNetPolygons->begin(), one.removedNetPolygons->end());
-        addedPolygons.insert(one.addedNetPolygons->begin(), one.addedNetPolygons->end());
-        removedArcs.insert(one.removedArcs->begin(), one.removedArcs->end());
-        addedArcs.insert(one.addedArcs->begin(), one.addedArcs->end());
+        removedPolygons.add(*one.removedNetPolygons);
+        addedPolygons.add(*one.addedNetPolygons);
+        removedArcs.add(*one.removedArcs);
+        addedArcs.add(*one.addedArcs);
         total.addedIslandPolygons->insert(total.addedIslandPolygons->end(), one.addedIslandPolygons->cbegin(),
                                           one.addedIslandPolygons->cend());
     }
@@ -859,13 +892,21 @@ TopoUpdateInfo Topology::updateRemoveArc(AlgorithmVectorT<TopoArc*>& arcs, bool 
     takeMembersOutOfList(m_arcs, m_arcHoles, deferred.arcs);
     takeMembersOutOfList(m_netPolygons, m_netPolygonHoles, deferred.polygons);
 
-    if (arcs.size() > 1)
-        for (NetPolygon* polygon : removedPolygons)
-            addedPolygons.erase(polygon);
-    assignFrom(*total.removedNetPolygons, removedPolygons);
-    assignFrom(*total.addedNetPolygons, addedPolygons);
-    assignFrom(*total.removedArcs, removedArcs);
-    assignFrom(*total.addedArcs, addedArcs);
+    const std::vector<NetPolygon*>& removed = removedPolygons.sorted();
+    const std::vector<NetPolygon*>& added = addedPolygons.sorted();
+    assignFrom(*total.removedNetPolygons, removed);
+    if (arcs.size() > 1) {
+        // The faces made by one step and removed by a later one are gone.
+        std::vector<NetPolygon*> left;
+        left.reserve(added.size());
+        std::set_difference(added.begin(), added.end(), removed.begin(), removed.end(), std::back_inserter(left),
+                            TopoSerialLess());
+        assignFrom(*total.addedNetPolygons, left);
+    } else {
+        assignFrom(*total.addedNetPolygons, added);
+    }
+    assignFrom(*total.removedArcs, removedArcs.sorted());
+    assignFrom(*total.addedArcs, addedArcs.sorted());
     keepListedIslands(*total.addedIslandPolygons, unlisted);
 
     buildSimpleNodeTopo(total, 1);

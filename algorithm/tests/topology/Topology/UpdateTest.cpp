@@ -587,3 +587,55 @@ TEST(TopologyUpdate, MergedFacesRunAsTheFaceBuildRunsThem)
         }
     }
 }
+
+// A batch's record lists each face and arc once, in creation order
+// whatever the order of the removals, and a face a step made and a later
+// step merged again is removed, not added: the tables are removal orders
+// of the arcs between the cells of a row of four (the arc at x = 10 * k),
+// one with an arc listed twice and one taking an outline arc too.
+TEST(TopologyUpdate, ABatchRecordsEachEntryOnceInCreationOrder)
+{
+    struct Batch {
+        std::vector<XY> removals;
+        std::size_t removedFaces;
+    };
+    const std::vector<Batch> batches = {
+        {{{30, 5}, {10, 5}, {20, 5}}, 6},
+        {{{20, 5}, {30, 5}, {20, 5}, {10, 5}}, 6},
+        {{{10, 5}, {35, 0}, {30, 5}}, 4},
+    };
+    for (const Batch& batch : batches) {
+        Topology topology;
+        addGrid(topology, 4, 1, 10);
+        topology.buildTopoPolygon();
+        AlgorithmVectorT<TopoArc*> arcs;
+        std::vector<const TopoArc*> expectedArcs;
+        for (const XY& at : batch.removals) {
+            arcs.push_back(arcThrough(topology, at));
+            ASSERT_NE(arcs.back(), nullptr);
+            if (!contains(expectedArcs, arcs.back()))
+                expectedArcs.push_back(arcs.back());
+        }
+        std::sort(expectedArcs.begin(), expectedArcs.end(), TopoSerialLess());
+        std::vector<const NetPolygon*> before(topology.getNetPolygons().begin(), topology.getNetPolygons().end());
+
+        TopoUpdateInfo info = topology.updateRemoveArc(arcs, false);
+        EXPECT_EQ(std::vector<const TopoArc*>(info.removedArcs->begin(), info.removedArcs->end()), expectedArcs);
+        const AlgorithmVectorT<NetPolygon*>& removed = *info.removedNetPolygons;
+        EXPECT_EQ(removed.size(), batch.removedFaces);
+        EXPECT_TRUE(std::is_sorted(removed.begin(), removed.end(), [](const NetPolygon* a, const NetPolygon* b) {
+            return a->getSerial() <= b->getSerial();
+        }));
+        for (const NetPolygon* face : before)
+            EXPECT_TRUE(contains(removed, face) != contains(topology.getNetPolygons(), face));
+        // What was added is what the topology has now and did not have.
+        std::vector<const NetPolygon*> added;
+        for (const NetPolygon* face : topology.getNetPolygons())
+            if (face != nullptr && !contains(before, face))
+                added.push_back(face);
+        EXPECT_EQ(std::vector<const NetPolygon*>(info.addedNetPolygons->begin(), info.addedNetPolygons->end()), added);
+        for (const NetPolygon* face : *info.addedNetPolygons)
+            EXPECT_FALSE(contains(removed, face));
+        topology.updateArcPostProcess(info);
+    }
+}
