@@ -7,6 +7,7 @@
 #include <Algorithm/topology/IslandPolygon.h>
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoEntityPool.h>
 #include <Algorithm/topology/TopoLoadSink.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopologyUtil.h>
@@ -79,6 +80,66 @@ bool runsForward(const TopoArc* arc, const TopoArc* prev, const TopoArc* next)
     return true;
 }
 
+// The direction a ring runs each of its entries, told entry by entry from
+// the first on, walking the ring from the node the first entry leaves by
+// (the replaced arcs keep their end nodes): two entries that meet at both
+// ends (a ring of two arcs between one pair of nodes) take opposite
+// directions.
+class RingDirections {
+public:
+    explicit RingDirections(const AlgorithmVectorT<TopoArc*>& ring) : m_arcs(ring.data()), m_count(ring.size()) {}
+
+    // Whether entry i runs from its arc's start node to its end node; asked
+    // for i = 0, 1, ... in turn.
+    bool next(std::size_t i)
+    {
+        const TopoArc* arc = m_arcs[i];
+        bool forward;
+        if (i == 0 || arc == nullptr || m_at == nullptr) {
+            forward = arc != nullptr && runsForward(arc, previous(i), following(i));
+        } else {
+            const bool fromStart = arc->getStartNode() == m_at;
+            const bool fromEnd = arc->getEndNode() == m_at;
+            forward = fromStart != fromEnd ? fromStart : runsForward(arc, previous(i), following(i));
+        }
+        m_at = arc == nullptr ? nullptr : forward ? arc->getEndNode() : arc->getStartNode();
+        return forward;
+    }
+
+private:
+    const TopoArc* previous(std::size_t i) const { return m_arcs[(i + m_count - 1) % m_count]; }
+    const TopoArc* following(std::size_t i) const { return m_arcs[(i + 1) % m_count]; }
+
+    TopoArc* const* m_arcs;
+    std::size_t m_count;
+    // The node the entry before left the ring at.
+    const TopoNode* m_at = nullptr;
+};
+
+// Room for a ring's list of count arcs. A list that fits the room of a node
+// or of an arc takes a slot of that size in the entity pool (the splits make
+// their joints, and mostly their pieces, there: the pool keeps slots of both
+// sizes): a batch rewrites a ring per face it cuts, and the general
+// allocator's search for each new list, of sizes its free lists seldom hold,
+// costs more than the rewriting itself. A freed list goes back to the slots
+// of its size, which serve the nodes, arcs and lists made later, so repeated
+// batches reuse the room. A longer list takes a block of its own, of exactly
+// its size.
+void reserveRing(TopoEntityPool& pool, AlgorithmVectorT<TopoArc*>& list, std::size_t count)
+{
+    using List = AlgorithmVectorT<TopoArc*>;
+    constexpr std::size_t kNodeRoom = (sizeof(TopoNode) - List::blockBytes(0)) / sizeof(TopoArc*);
+    constexpr std::size_t kArcRoom = (sizeof(TopoArc) - List::blockBytes(0)) / sizeof(TopoArc*);
+    static_assert(List::blockBytes(kNodeRoom) == sizeof(TopoNode) && List::blockBytes(kArcRoom) == sizeof(TopoArc),
+                  "a list of that room takes a slot of the entity's size");
+    if (count <= kNodeRoom)
+        list.takeLentBlock(pool.allocate(List::blockBytes(kNodeRoom)), kNodeRoom);
+    else if (count <= kArcRoom)
+        list.takeLentBlock(pool.allocate(List::blockBytes(kArcRoom)), kArcRoom);
+    else
+        list.reserve(count);
+}
+
 // The arcs replaced during a scope, each with its pieces in line order and
 // the envelope the pieces cover, found by address (a batch replaces up to
 // every arc of the topology: no allocation per arc).
@@ -132,11 +193,19 @@ public:
     }
 
     TopoArc* piece(const Entry& entry, std::size_t index) const { return m_pieces[entry.first + index]; }
-    // Piece index of the entry in the direction a ring runs the arc:
-    // forward from its start, or else from its end.
-    TopoArc* pieceAlong(const Entry& entry, std::size_t index, bool forward) const
+    // Puts the entry's pieces out from to on in the direction a ring runs
+    // the arc: forward from its start, or else from its end. Returns where
+    // the pieces end.
+    TopoArc** putAlong(const Entry& entry, bool forward, TopoArc** to) const
     {
-        return piece(entry, forward ? index : entry.count - 1 - index);
+        TopoArc* const* pieces = m_pieces.data() + entry.first;
+        if (forward)
+            for (std::size_t k = 0; k < entry.count; ++k)
+                *to++ = pieces[k];
+        else
+            for (std::size_t k = entry.count; k-- > 0;)
+                *to++ = pieces[k];
+        return to;
     }
 
     // False when no piece was replaced again: the pieces of an entry then
@@ -402,7 +471,7 @@ void Topology::flushSplitRings()
     AlgorithmVectorT<TopoArc*> fresh;
     // Arcs still to be put out, with the direction the ring runs them.
     std::vector<std::pair<TopoArc*, bool> > stack;
-    std::vector<char> forward;
+    std::vector<char> forwardAt;
     std::vector<const ReplacedArcs::Entry*> found;
     // What follows a ring's new list: the shapes made from the old one go,
     // and the envelope grows only where a cut point rounded out of it (the
@@ -459,8 +528,15 @@ void Topology::flushSplitRings()
         TopoPolygon* polygon = rings[r];
         AlgorithmVectorT<TopoArc*>& ring = polygon->m_arcs;
         const std::size_t n = ring.size();
-        // Every entry's place is written below.
-        found.resize(n);
+        // The replacement of each entry, or null: the searches made ahead,
+        // or else searched now.
+        const ReplacedArcs::Entry* const* entries = warmed + warmedFirst[r % kWarmRun];
+        if (!warmedWhole[r % kWarmRun]) {
+            found.resize(n);
+            for (std::size_t i = 0; i < n; ++i)
+                found[i] = replaced.find(ring[i]);
+            entries = found.data();
+        }
         // What the pieces put into the ring cover: the pieces of every
         // replacement met (a piece replaced again is covered by its own
         // pieces, so this is the envelope of the pieces put in), grown as
@@ -471,64 +547,71 @@ void Topology::flushSplitRings()
         // lists grow once.
         std::size_t added = 0;
         std::size_t replacedEntries = 0;
-        const bool searched = warmedWhole[r % kWarmRun];
-        const ReplacedArcs::Entry* const* const ahead = warmed + warmedFirst[r % kWarmRun];
         for (std::size_t i = 0; i < n; ++i) {
-            found[i] = searched ? ahead[i] : replaced.find(ring[i]);
-            if (found[i] != nullptr) {
-                added += found[i]->count;
+            if (entries[i] != nullptr) {
+                added += entries[i]->count;
                 ++replacedEntries;
                 if (!piecesReplaced)
-                    covered.include(found[i]->covered);
+                    covered.include(entries[i]->covered);
             }
         }
         if (added == 0)
             continue;
-        // The direction of every entry, walking the ring from the node the
-        // first entry leaves by (the replaced arcs keep their end nodes):
-        // two entries that meet at both ends (a ring of two arcs between
-        // one pair of nodes) take opposite directions.
-        forward.resize(n);
-        const TopoNode* at = nullptr;
-        for (std::size_t i = 0; i < n; ++i) {
-            const TopoArc* arc = ring[i];
-            if (i == 0 || arc == nullptr || at == nullptr) {
-                forward[i] = arc != nullptr && runsForward(arc, ring[(i + n - 1) % n], ring[(i + 1) % n]);
-            } else {
-                const bool fromStart = arc->getStartNode() == at;
-                const bool fromEnd = arc->getEndNode() == at;
-                forward[i] = fromStart != fromEnd ? fromStart
-                                                  : runsForward(arc, ring[(i + n - 1) % n], ring[(i + 1) % n]);
-            }
-            at = arc == nullptr ? nullptr : forward[i] ? arc->getEndNode() : arc->getStartNode();
-        }
+        RingDirections directions(ring);
         if (!piecesReplaced) {
             // Each entry found gives way to the arcs it was split into, in
-            // the direction the ring runs it. The list grows once (within
-            // its room, it keeps its block) and is filled from the back:
-            // entry i moves to slot i or later, so every entry is read
-            // before its slot is written.
+            // the direction the ring runs it.
             const std::size_t size = n - replacedEntries + added;
-            ring.reserve(size);
-            ring.resize(size);
-            TopoArc** const arcs = ring.data();
-            std::size_t to = size;
-            for (std::size_t i = n; i-- > 0;) {
-                if (found[i] == nullptr) {
-                    arcs[--to] = arcs[i];
-                    continue;
+            if (size > ring.capacity()) {
+                // The list outgrows its block: the new one is filled from
+                // the front as the directions are told, and the old one
+                // goes (no copy of the old entries into the new block first).
+                AlgorithmVectorT<TopoArc*> grown;
+                reserveRing(m_entityPool, grown, size);
+                grown.resize(size);
+                TopoArc** to = grown.data();
+                for (std::size_t i = 0; i < n; ++i) {
+                    const bool forward = directions.next(i);
+                    const ReplacedArcs::Entry* entry = entries[i];
+                    if (entry == nullptr) {
+                        *to++ = ring[i];
+                        continue;
+                    }
+                    to = replaced.putAlong(*entry, forward, to);
                 }
-                const ReplacedArcs::Entry& entry = *found[i];
-                for (std::size_t k = entry.count; k-- > 0;)
-                    arcs[--to] = replaced.pieceAlong(entry, k, forward[i]);
+                ring = std::move(grown);
+            } else {
+                // Within its room the list keeps its block and is filled
+                // from the back: entry i moves to slot i or later, so every
+                // entry is read before its slot is written.
+                forwardAt.resize(n);
+                for (std::size_t i = 0; i < n; ++i)
+                    forwardAt[i] = directions.next(i);
+                ring.resize(size);
+                TopoArc** const arcs = ring.data();
+                std::size_t to = size;
+                for (std::size_t i = n; i-- > 0;) {
+                    if (entries[i] == nullptr) {
+                        arcs[--to] = arcs[i];
+                        continue;
+                    }
+                    to -= entries[i]->count;
+                    replaced.putAlong(*entries[i], forwardAt[i], arcs + to);
+                }
             }
             finish(polygon, covered.envelope(), [&]() -> const AlgorithmVectorT<TopoArc*>& {
-                // The new arcs of the list, in ring order.
+                // The new arcs of the list, in ring order: each entry found
+                // stands as its pieces, every other one as itself.
                 fresh.clear();
-                for (std::size_t i = 0; i < n; ++i)
-                    if (found[i] != nullptr)
-                        for (std::size_t k = 0; k < found[i]->count; ++k)
-                            fresh.push_back(replaced.pieceAlong(*found[i], k, forward[i]));
+                std::size_t at = 0;
+                for (std::size_t i = 0; i < n; ++i) {
+                    if (entries[i] == nullptr) {
+                        ++at;
+                        continue;
+                    }
+                    for (std::size_t k = 0; k < entries[i]->count; ++k)
+                        fresh.push_back(ring[at++]);
+                }
                 return fresh;
             });
             continue;
@@ -541,15 +624,16 @@ void Topology::flushSplitRings()
         fresh.reserve(added);
         for (std::size_t i = 0; i < n; ++i) {
             TopoArc* arc = ring[i];
-            if (found[i] == nullptr) {
+            const bool forward = directions.next(i);
+            if (entries[i] == nullptr) {
                 rewritten.push_back(arc);
                 continue;
             }
-            stack.push_back(std::make_pair(arc, static_cast<bool>(forward[i])));
+            stack.push_back(std::make_pair(arc, forward));
             while (!stack.empty()) {
                 const std::pair<TopoArc*, bool> top = stack.back();
                 stack.pop_back();
-                const ReplacedArcs::Entry* entry = top.first == arc ? found[i] : replaced.find(top.first);
+                const ReplacedArcs::Entry* entry = top.first == arc ? entries[i] : replaced.find(top.first);
                 if (entry == nullptr) {
                     rewritten.push_back(top.first);
                     fresh.push_back(top.first);

@@ -27,7 +27,7 @@ using namespace Vel::Algorithm::TestSupport;
 namespace {
 
 // Pieces along the arc through the given interior points, in line order.
-AlgorithmVectorT<TopoArc*> piecesThrough(const TopoArc* arc, std::initializer_list<XY> cuts)
+AlgorithmVectorT<TopoArc*> piecesThrough(const TopoArc* arc, const std::vector<XY>& cuts)
 {
     std::vector<XY> stops;
     stops.push_back(XY(arc->getStartPoint().getX(), arc->getStartPoint().getY()));
@@ -76,6 +76,22 @@ std::vector<XY> fromNearest(const XY& origin, std::vector<XY> points)
             std::hypot(b.first - origin.first, b.second - origin.second);
     });
     return points;
+}
+
+// Where a walk passes from one end of an arc cut at the points to the
+// other, it passes the points between, the nearest first.
+void passCutPoints(std::vector<std::vector<XY> >& walks, const XY& from, const XY& to, const std::vector<XY>& points)
+{
+    for (std::vector<XY>& walk : walks)
+        for (std::size_t i = 0; i < walk.size(); ++i) {
+            const XY& next = walk[(i + 1) % walk.size()];
+            const bool forward = walk[i] == from && next == to;
+            if (!forward && !(walk[i] == to && next == from))
+                continue;
+            const std::vector<XY> between = fromNearest(walk[i], points);
+            walk.insert(walk.begin() + static_cast<std::ptrdiff_t>(i + 1), between.begin(), between.end());
+            i += between.size();
+        }
 }
 
 double areaOf(const TopoPolygon* face)
@@ -234,21 +250,97 @@ TEST(TopologySplitInPlace, RingsWalkTheSplitArcWhereTheyWalkedTheArc)
                 TopoUpdateInfo info;
                 ASSERT_TRUE(topology.splitArcInPlace(arc, split, info));
                 done.push_back(info);
-                // Where a walk passes from one end of the arc to the other,
-                // it passes the cut points between.
-                for (std::vector<XY>& walk : walks)
-                    for (std::size_t i = 0; i < walk.size(); ++i) {
-                        const XY& next = walk[(i + 1) % walk.size()];
-                        const bool forward = walk[i] == cut.from && next == cut.to;
-                        if (!forward && !(walk[i] == cut.to && next == cut.from))
-                            continue;
-                        const std::vector<XY> between = fromNearest(walk[i], cut.points);
-                        walk.insert(walk.begin() + static_cast<std::ptrdiff_t>(i + 1), between.begin(), between.end());
-                        i += between.size();
-                    }
+                passCutPoints(walks, cut.from, cut.to, cut.points);
             }
             indexes.reset();
             rings.reset();
+            for (std::size_t f = 0; f < faces.size(); ++f)
+                EXPECT_EQ(walks[f], walkOf(faces[f])) << "face " << f;
+            for (TopoUpdateInfo& info : done)
+                topology.updateArcPostProcess(info);
+            expectConsistent(topology);
+        }
+    }
+}
+
+// Rings that grow to every length round the rooms their lists may take (up
+// to 12 arcs, up to 15, longer), in two batches one after the other, the
+// second growing the lists the first made (within their room or past it):
+// the square's ring, which walks two of its sides along their arcs and two
+// against them, walks all the cut points, each side cut into its count of
+// pieces by the first batch, then its first piece into more by the second.
+TEST(TopologySplitInPlace, RingsOfEveryLengthWalkTheCutsOfSuccessiveBatches)
+{
+    struct Case {
+        int first[4];
+        int second[4];
+    };
+    const Case cases[] = {
+        {{2, 2, 2, 2}, {1, 1, 1, 1}},    // 8 arcs
+        {{3, 3, 3, 3}, {1, 1, 1, 1}},    // 12
+        {{3, 3, 3, 4}, {1, 1, 1, 1}},    // 13
+        {{4, 4, 4, 3}, {1, 1, 1, 1}},    // 15
+        {{4, 4, 4, 4}, {1, 1, 1, 1}},    // 16
+        {{10, 9, 11, 10}, {1, 1, 1, 1}}, // 40
+        {{2, 2, 2, 2}, {2, 3, 1, 1}},    // 8, then 11 within the room taken
+        {{3, 3, 3, 3}, {2, 1, 1, 1}},    // 12, then 13
+        {{3, 3, 3, 3}, {2, 2, 2, 1}},    // 12, then 15
+        {{4, 4, 4, 3}, {2, 1, 1, 1}},    // 15, then 16
+        {{2, 2, 2, 2}, {9, 1, 1, 1}},    // 8, then 16
+    };
+    const XY corners[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    for (const Case& c : cases) {
+        for (const bool indexDeferred : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "sides cut into " << c.first[0] << ", " << c.first[1] << ", "
+                                              << c.first[2] << ", " << c.first[3] << " then " << c.second[0] << ", "
+                                              << c.second[1] << ", " << c.second[2] << ", " << c.second[3]
+                                              << (indexDeferred ? ", indexes rebuilt when the scopes end" : ""));
+            Topology topology;
+            addGrid(topology, 1, 1, 10);
+            topology.buildTopoPolygon();
+            std::vector<NetPolygon*> faces;
+            std::vector<std::vector<XY> > walks;
+            for (NetPolygon* face : topology.getNetPolygons()) {
+                if (face == nullptr)
+                    continue;
+                faces.push_back(face);
+                walks.push_back(walkOf(face));
+                ASSERT_FALSE(walks.back().empty());
+            }
+            ASSERT_EQ(1u, faces.size());
+            // Side s runs from corner s to the next one; each batch cuts the
+            // arc from the side's first corner on into equal pieces.
+            XY firstPieceEnd[4];
+            std::vector<TopoUpdateInfo> done;
+            for (const bool second : {false, true}) {
+                const Topology::SplitRingScope rings(&topology);
+                std::unique_ptr<Topology::SplitIndexScope> indexes(
+                    indexDeferred ? new Topology::SplitIndexScope(&topology) : nullptr);
+                for (int s = 0; s < 4; ++s) {
+                    const XY from = corners[s];
+                    const XY to = second ? firstPieceEnd[s] : corners[(s + 1) % 4];
+                    const int count = second ? c.second[s] : c.first[s];
+                    if (count < 2)
+                        continue;
+                    TopoArc* arc = arcBetween(topology, from, to);
+                    ASSERT_NE(arc, nullptr);
+                    const bool fromStart = arc->getStartPoint().getX() == from.first &&
+                        arc->getStartPoint().getY() == from.second;
+                    const XY start = fromStart ? from : to;
+                    const XY end = fromStart ? to : from;
+                    std::vector<XY> points;
+                    for (int k = 1; k < count; ++k)
+                        points.push_back(XY(start.first + (end.first - start.first) * k / count,
+                                            start.second + (end.second - start.second) * k / count));
+                    if (!second)
+                        firstPieceEnd[s] = fromStart ? points.front() : points.back();
+                    AlgorithmVectorT<TopoArc*> pieces = piecesThrough(arc, points);
+                    TopoUpdateInfo info;
+                    ASSERT_TRUE(topology.splitArcInPlace(arc, pieces, info));
+                    done.push_back(info);
+                    passCutPoints(walks, from, to, points);
+                }
+            }
             for (std::size_t f = 0; f < faces.size(); ++f)
                 EXPECT_EQ(walks[f], walkOf(faces[f])) << "face " << f;
             for (TopoUpdateInfo& info : done)
