@@ -136,8 +136,9 @@ public:
     // LineString::getEnvelope over the same vertices), as plain numbers:
     // read where envelopes are taken arc by arc in loops, without an
     // Envelope (two points of the geometry hierarchy) made and dropped for
-    // each. Inline, so that the loop runs in the caller's.
-    Geometries::EnvelopeCorners getCorners() const
+    // each. Inline, so that the loop runs in the caller's and the corners
+    // stay in registers.
+    __attribute__((always_inline)) Geometries::EnvelopeCorners getCorners() const
     {
         Geometries::EnvelopeCorners corners;
         if (const Geometries::LineString* line = getLineString())

@@ -35,17 +35,6 @@ using Geometries::Envelope;
 
 namespace {
 
-// What LineString::getEnvelope gives, as plain corners (no Envelope made
-// and measured per piece): every vertex by the point rule. Inline, so that
-// the corners stay in registers (a split takes them for every piece).
-__attribute__((always_inline)) inline Geometries::EnvelopeCorners cornersOfVertices(const Geometries::LineString& line)
-{
-    Geometries::EnvelopeCorners corners;
-    for (const Geometries::Point& p : line.getPoints())
-        corners.include(p.getX(), p.getY());
-    return corners;
-}
-
 void cornersToRect(const Geometries::EnvelopeCorners& corners, TopoIndexRect& rect)
 {
     rect.min[0] = corners.minX;
@@ -808,7 +797,7 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
             // The rectangle the piece is entered under when the scope ends,
             // taken while its line is at hand: its envelope's corners.
             TopoArc* const each = piece[i];
-            const Geometries::EnvelopeCorners own = cornersOfVertices(*each->getLineString());
+            const Geometries::EnvelopeCorners own = each->getCorners();
             appendToList(m_arcs, each);
             cornersToRect(own, each->m_indexRect);
             each->m_indexRect.indexed = true;
@@ -859,7 +848,7 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
             std::vector<IslandPolygon*>& islands = m_splitRings->islands;
             islands.clear();
             // The arc's envelope, as plain corners.
-            const Geometries::EnvelopeCorners e = cornersOfVertices(*arc->getLineString());
+            const Geometries::EnvelopeCorners e = arc->getCorners();
             const double min[2] = {e.minX, e.minY};
             const double max[2] = {e.maxX, e.maxY};
             packHeldIslands();
