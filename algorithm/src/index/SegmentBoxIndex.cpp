@@ -140,14 +140,21 @@ std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(const void* first, std:
     return curve::curveOrder(boxCount, boxAt, centreBounds(boxCount, boxAt));
 }
 
-std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(std::size_t boxCount, BoxSource boxes, const void* context)
+std::vector<std::uint64_t> SegmentBoxIndex::hilbertOrder(std::size_t boxCount, BoxSource boxes, const void* context,
+                                                         const CentreBounds* centres)
 {
-    BatchedBoxes first(boxes, context, boxCount);
-    const CentreBounds bounds = centreBounds(boxCount, first);
+    CentreBounds bounds;
+    if (centres != nullptr) {
+        bounds = *centres;
+    } else {
+        BatchedBoxes first(boxes, context, boxCount);
+        bounds = centreBounds(boxCount, first);
+    }
     return curve::curveOrder(boxCount, BatchedBoxes(boxes, context, boxCount), bounds);
 }
 
-void SegmentBoxIndex::packCurveIds(std::size_t count, BoxSource boxes, const void* context)
+void SegmentBoxIndex::packCurveIds(std::size_t count, BoxSource boxes, const void* context,
+                                   const CentreBounds* centres)
 {
     checkIdRange(count);
     clear();
@@ -161,7 +168,7 @@ void SegmentBoxIndex::packCurveIds(std::size_t count, BoxSource boxes, const voi
         // The order's keys go before the leaves come, and the ids after
         // the sort: the index holds nothing beside the keys and their
         // spare.
-        std::vector<std::uint64_t> order = hilbertOrder(count, boxes, context);
+        std::vector<std::uint64_t> order = hilbertOrder(count, boxes, context, centres);
         // The keys are read from the first on and the ids written in the
         // same order, into room reserved (and so touched) only as they
         // come; the pages of keys read go back to the system meanwhile, so
@@ -192,9 +199,10 @@ void SegmentBoxIndex::packRoundedLeaves(std::size_t count, BoxSource boxes, cons
         packLevels(m_roundedLeaves);
 }
 
-void SegmentBoxIndex::packRounded(std::size_t count, BoxSource boxes, const void* context)
+void SegmentBoxIndex::packRounded(std::size_t count, BoxSource boxes, const void* context,
+                                  const CentreBounds* centres)
 {
-    packCurveIds(count, boxes, context);
+    packCurveIds(count, boxes, context, centres);
     packRoundedLeaves(count, boxes, context);
 }
 
@@ -305,9 +313,10 @@ SegmentBoxIndex::StepQuery SegmentBoxIndex::stepQuery(const Box& q, const Box& c
                      y.lastNotAbove(q.maxY)};
 }
 
-void SegmentBoxIndex::packQuantized(std::size_t count, BoxSource boxes, const void* context)
+void SegmentBoxIndex::packQuantized(std::size_t count, BoxSource boxes, const void* context,
+                                    const CentreBounds* centres)
 {
-    packCurveIds(count, boxes, context);
+    packCurveIds(count, boxes, context, centres);
     // Each leaf node's cover from its rounded leaves, as packLevels makes
     // it, and each leaf in steps of that cover: the float leaves are never
     // held all at once.

@@ -46,6 +46,9 @@ public:
         double maxY;
     };
 
+    // The extent of the boxes' centres (see below).
+    struct CentreBounds;
+
     // Empties the index, keeping its memory for the next run.
     void clear();
     void reserve(std::size_t count);
@@ -85,9 +88,13 @@ public:
     // rounded leaves and the ids (or the sort's keys before them). The
     // searches then need the exact boxes from the caller (see query and
     // queryPositions); boxAt is not available, roundedBoxAt is.
+    // centres, when given, is the extent of the boxes' centres, taken box by
+    // box in id order as the curve order's first pass over the source takes
+    // it (CentreBounds::add) by a caller that read the boxes already: the
+    // pass is then left out, and the order is the same.
     using BoxSource = void (*)(const void* context, const std::uint32_t* ids, std::size_t n, Box* out);
     static constexpr std::size_t kBoxBatch = 256;
-    void packRounded(std::size_t count, BoxSource boxes, const void* context);
+    void packRounded(std::size_t count, BoxSource boxes, const void* context, const CentreBounds* centres = nullptr);
     bool isRounded() const { return m_rounded; }
     // Packs as packRounded does (the same ids, leaf order and node covers),
     // and keeps each leaf in four bytes instead: its rounded box as steps
@@ -96,7 +103,8 @@ public:
     // the query, which the exact boxes drop; coverAt holds the box and
     // roundedBoxAt is not available. An index with a box that is not
     // finite in float keeps the rounded leaves.
-    void packQuantized(std::size_t count, BoxSource boxes, const void* context);
+    void packQuantized(std::size_t count, BoxSource boxes, const void* context,
+                       const CentreBounds* centres = nullptr);
     bool isQuantized() const { return m_quantized; }
     // A leaf of packQuantized: the steps of each bound.
     struct QuantizedBox {
@@ -162,8 +170,10 @@ public:
     // and y), read where they stand instead of from a copied list.
     static std::vector<std::uint64_t> hilbertOrder(const void* first, std::size_t stride, std::size_t boxCount);
     // The same order for boxCount boxes read from a source (box k for id k,
-    // in batches, first to last), for boxes kept in scattered entities.
-    static std::vector<std::uint64_t> hilbertOrder(std::size_t boxCount, BoxSource boxes, const void* context);
+    // in batches, first to last), for boxes kept in scattered entities; with
+    // centres given (as packRounded takes them), in one pass instead of two.
+    static std::vector<std::uint64_t> hilbertOrder(std::size_t boxCount, BoxSource boxes, const void* context,
+                                                   const CentreBounds* centres = nullptr);
     // The extent of the boxes' centres that the curve is laid over, taken
     // box by box in position order (boxes whose centre is not finite are
     // passed over), as the order takes it in a first pass over the boxes.
@@ -260,7 +270,7 @@ private:
                    stepValue(c.minX, c.maxX, q.maxX), stepValue(c.minY, c.maxY, q.maxY)};
     }
     // The ids in curve order of the boxes of a source (packRounded).
-    void packCurveIds(std::size_t count, BoxSource boxes, const void* context);
+    void packCurveIds(std::size_t count, BoxSource boxes, const void* context, const CentreBounds* centres);
     // The rounded leaves of a source, in the ids' order, and the levels.
     void packRoundedLeaves(std::size_t count, BoxSource boxes, const void* context);
     // Builds the upper node levels over level 0, which is in place.

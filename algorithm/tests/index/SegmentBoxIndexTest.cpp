@@ -267,6 +267,22 @@ TEST(SegmentBoxIndex, HilbertOrderWithTheCallersExtentIsTheOrderFromTheSource)
                   fromSource)
             << boxes.size() << " boxes";
         EXPECT_EQ(SegmentBoxIndex::hilbertOrder(boxes), fromSource) << boxes.size() << " boxes";
+        // Handed to the source's order, the extent takes the place of its
+        // first pass: the same order, each box read once, not twice.
+        struct Counted {
+            const SegmentBoxIndex::Box* boxes;
+            mutable std::size_t reads;
+        } counted{boxes.data(), 0};
+        const SegmentBoxIndex::BoxSource countedSource = [](const void* context, const std::uint32_t* ids,
+                                                            std::size_t n, SegmentBoxIndex::Box* out) {
+            const Counted& from = *static_cast<const Counted*>(context);
+            for (std::size_t k = 0; k < n; ++k)
+                out[k] = from.boxes[ids[k]];
+            from.reads += n;
+        };
+        EXPECT_EQ(SegmentBoxIndex::hilbertOrder(boxes.size(), countedSource, &counted, &bounds), fromSource)
+            << boxes.size() << " boxes";
+        EXPECT_EQ(counted.reads, boxes.size()) << boxes.size() << " boxes";
         // Or keep the centres as they list the boxes, with room for more.
         // Two passes, each by a taker of its own: the second goes on from
         // what the first handed back.
@@ -504,16 +520,15 @@ TEST(SegmentBoxIndex, BoxesFromASourcePackAsTheBoxesAdded)
             const std::vector<SegmentBoxIndex::Box>* boxes;
             std::vector<std::size_t>* asked;
         } source{&boxes, &asked};
-        sourced.packRounded(
-            count,
-            [](const void* context, const std::uint32_t* ids, std::size_t n, SegmentBoxIndex::Box* out) {
-                const Source& from = *static_cast<const Source*>(context);
-                for (std::size_t k = 0; k < n; ++k) {
-                    ++(*from.asked)[ids[k]];
-                    out[k] = (*from.boxes)[ids[k]];
-                }
-            },
-            &source);
+        const SegmentBoxIndex::BoxSource read = [](const void* context, const std::uint32_t* ids, std::size_t n,
+                                                   SegmentBoxIndex::Box* out) {
+            const Source& from = *static_cast<const Source*>(context);
+            for (std::size_t k = 0; k < n; ++k) {
+                ++(*from.asked)[ids[k]];
+                out[k] = (*from.boxes)[ids[k]];
+            }
+        };
+        sourced.packRounded(count, read, &source);
         ASSERT_TRUE(sourced.isRounded());
         ASSERT_EQ(sourced.size(), count);
         for (std::size_t i = 0; i < count; ++i) {
@@ -522,6 +537,25 @@ TEST(SegmentBoxIndex, BoxesFromASourcePackAsTheBoxesAdded)
             const SegmentBoxIndex::RoundedBox& b = sourced.roundedBoxAt(i);
             ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i;
             ASSERT_GE(asked[i], 1u) << i;
+        }
+        // With the extent of the centres from the caller, who took it as
+        // it read the boxes, the same leaves, and the order's first pass
+        // over the source left out (a box past a node is read once for the
+        // order and once for its leaf).
+        SegmentBoxIndex::CentreBounds centres;
+        for (const SegmentBoxIndex::Box& b : boxes)
+            centres.add(b.minX, b.minY, b.maxX, b.maxY);
+        std::vector<std::size_t> askedOnce(count, 0);
+        Source once{&boxes, &askedOnce};
+        SegmentBoxIndex withCentres;
+        withCentres.packRounded(count, read, &once, &centres);
+        ASSERT_EQ(withCentres.size(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+            ASSERT_EQ(withCentres.idAt(i), added.idAt(i)) << i;
+            const SegmentBoxIndex::RoundedBox& a = sourced.roundedBoxAt(i);
+            const SegmentBoxIndex::RoundedBox& b = withCentres.roundedBoxAt(i);
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i;
+            ASSERT_EQ(askedOnce[i], count > SegmentBoxIndex::kLeafGroup ? 2u : 1u) << i;
         }
         auto exactBox = [&](std::uint64_t id) { return boxes[id]; };
         for (int k = 0; k < 200 && count > 0; ++k) {

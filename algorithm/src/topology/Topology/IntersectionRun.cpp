@@ -188,6 +188,21 @@ std::size_t segmentsOf(const TopoArc* arc)
 // the arcs that come near no other arc.
 const std::size_t kSegmentsForArcSearch = 4;
 
+// An arc's first vertex and its number of segments (none: no vertex), read
+// once for the passes of a full run's loading: the arc and its line lie
+// apart from each other and from the other arcs', and each pass that went
+// to them again missed the cache for both, arc after arc.
+struct ArcLine {
+    const Point* vertices;
+    std::size_t segments;
+};
+
+ArcLine lineOf(const TopoArc* arc)
+{
+    const std::size_t segments = segmentsOf(arc);
+    return ArcLine{segments == 0 ? nullptr : arc->getLineString()->getPoints().data(), segments};
+}
+
 // How many arcs of a leaf group sift the boxes found for the group together
 // (see intersectArcs).
 const std::size_t kSiftBlock = 4;
@@ -207,7 +222,14 @@ const std::size_t kQuantizedSegmentsAtLeast = std::size_t(1) << 15;
 // pair test, a crossing found on another arc or the snapping of such a
 // crossing could reach: no other arc can split it. Every arc counts as near
 // when a coordinate is not finite (such a box meets every box).
-std::vector<char> nearOtherArcs(const AlgorithmVectorT<TopoArc*>& arcs, double tolerance)
+// As it reads the vertices it takes the centres of the segments' boxes,
+// arc after arc in vertex order, into centres, as the packing of the run's
+// index takes them (all arcs loaded), each segment's box by
+// segmentBox(ends) as the packing works it out; centresTaken tells whether
+// it took them all (not when a coordinate is not finite).
+template <class SegmentBox>
+std::vector<char> nearOtherArcs(const std::vector<ArcLine>& arcs, double tolerance, SegmentBox segmentBox,
+                                SegmentBoxIndex::CentreBounds& centres, bool& centresTaken)
 {
     std::vector<char> near(arcs.size(), 1);
     std::vector<SegmentBoxIndex::Box> boxes;
@@ -215,17 +237,23 @@ std::vector<char> nearOtherArcs(const AlgorithmVectorT<TopoArc*>& arcs, double t
     boxes.reserve(arcs.size());
     positions.reserve(arcs.size());
     const double margin = 3.0 * tolerance;
+    centresTaken = false;
     for (std::size_t k = 0; k < arcs.size(); ++k) {
-        if (segmentsOf(arcs[k]) == 0)
+        if (arcs[k].segments == 0)
             continue;
-        const GeoVectorT<Point>& points = arcs[k]->getLineString()->getPoints();
+        const Point* const points = arcs[k].vertices;
+        const std::size_t n = arcs[k].segments + 1;
         SegmentBoxIndex::Box box = emptyCover();
         double largest = 1.0;
-        for (const Point& p : points) {
-            const double x = p.getX();
-            const double y = p.getY();
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = points[i].getX();
+            const double y = points[i].getY();
             if (!std::isfinite(x) || !std::isfinite(y))
                 return near;
+            if (i > 0) {
+                const SegmentBoxIndex::Box segment = segmentBox(points + i - 1);
+                centres.add(segment.minX, segment.minY, segment.maxX, segment.maxY);
+            }
             box.minX = std::min(box.minX, x);
             box.minY = std::min(box.minY, y);
             box.maxX = std::max(box.maxX, x);
@@ -235,6 +263,7 @@ std::vector<char> nearOtherArcs(const AlgorithmVectorT<TopoArc*>& arcs, double t
         boxes.push_back(SegmentBoxIndex::expanded(box, margin + 1e-9 * largest));
         positions.push_back(k);
     }
+    centresTaken = true;
     SegmentBoxIndex index;
     index.reserve(boxes.size());
     for (const SegmentBoxIndex::Box& box : boxes)
@@ -291,22 +320,25 @@ void Topology::IntersectionRun::beginLoading(std::size_t arcCount)
 
 void Topology::IntersectionRun::addArc(TopoArc* arc, bool tested)
 {
-    const std::size_t segments = segmentsOf(arc);
+    const ArcLine line = lineOf(arc);
+    addArc(arc, line.vertices, line.segments, tested);
+}
+
+void Topology::IntersectionRun::addArc(TopoArc* arc, const Point* vertices, std::size_t segments, bool tested)
+{
     if (segments == 0)
         return;
     const std::uint32_t slot = static_cast<std::uint32_t>(m_arcs.size());
     m_arcs.push_back(arc);
     m_tested.push_back(tested ? 1 : 0);
-    const LineString& line = *arc->getLineString();
-    m_vertexBases.push_back(reinterpret_cast<std::uintptr_t>(line.getPoints().data()) -
-                            m_firstKey.back() * sizeof(Point));
+    m_vertexBases.push_back(reinterpret_cast<std::uintptr_t>(vertices) - m_firstKey.back() * sizeof(Point));
     m_restrictions.push_back(restrictionOf(arc));
     for (std::size_t i = 0; i < segments; ++i)
         m_slotOfKey.push_back(slot);
     m_firstKey.push_back(m_firstKey.back() + segments);
 }
 
-void Topology::IntersectionRun::pack()
+void Topology::IntersectionRun::pack(const SegmentBoxIndex::CentreBounds* centres)
 {
     // Every box a search passes is tested again against the segment's own
     // box (see box). The index reads those boxes from the vertices as it
@@ -331,9 +363,9 @@ void Topology::IntersectionRun::pack()
     // the same pairs in the same order (the same leaf order and node
     // covers, and the exact boxes decide).
     if (m_slotOfKey.size() >= kQuantizedSegmentsAtLeast)
-        m_index.packQuantized(m_slotOfKey.size(), boxes, this);
+        m_index.packQuantized(m_slotOfKey.size(), boxes, this, centres);
     else
-        m_index.packRounded(m_slotOfKey.size(), boxes, this);
+        m_index.packRounded(m_slotOfKey.size(), boxes, this, centres);
     m_points.reset(m_slotOfKey.size());
 }
 
@@ -342,25 +374,39 @@ void Topology::IntersectionRun::initialArcSegments()
     m_partial = false;
     const AlgorithmVectorT<TopoArc*>& arcs = m_topology.m_arcs;
     beginLoading(arcs.size());
+    std::vector<ArcLine> lines;
+    lines.reserve(arcs.size());
     std::size_t keys = 0;
-    for (const TopoArc* arc : arcs)
-        keys += segmentsOf(arc);
+    for (const TopoArc* arc : arcs) {
+        lines.push_back(lineOf(arc));
+        keys += lines.back().segments;
+    }
     // Arcs far from every other arc are left out: they test negative
     // against everything, and a set of separate rings loads nothing. The
     // search costs about what the run costs when arcs have few segments,
     // so it runs only where it can save most of the run.
     std::vector<char> near(arcs.size(), 1);
+    // The search reads every vertex: it takes the extent of the segments'
+    // centres for the packing on the way, which then reads them once
+    // instead of twice. The extent holds only while every arc is near
+    // (the keys are then all of the segments it took, in its order).
+    SegmentBoxIndex::CentreBounds centres;
+    bool centresTaken = false;
     if (keys >= kSegmentsForArcSearch * arcs.size()) {
-        near = nearOtherArcs(arcs, m_tolerance);
-        keys = 0;
+        near = nearOtherArcs(
+            lines, m_tolerance, [](const Point* ends) { return boxOf(ends); }, centres, centresTaken);
+        std::size_t nearKeys = 0;
         for (std::size_t k = 0; k < arcs.size(); ++k)
-            keys += near[k] ? segmentsOf(arcs[k]) : 0;
+            nearKeys += near[k] ? lines[k].segments : 0;
+        centresTaken = centresTaken && nearKeys == keys;
+        keys = nearKeys;
     }
     m_slotOfKey.reserve(keys);
     for (std::size_t k = 0; k < arcs.size(); ++k)
         if (near[k])
-            addArc(arcs[k], true);
-    pack();
+            addArc(arcs[k], lines[k].vertices, lines[k].segments, true);
+    std::vector<ArcLine>().swap(lines);
+    pack(centresTaken ? &centres : nullptr);
 }
 
 bool Topology::IntersectionRun::initialArcSegments(const AlgorithmVectorT<TopoArc*>& arcs)

@@ -186,7 +186,12 @@ private:
 
     void beginLoading(std::size_t arcCount);
     void addArc(TopoArc* arc, bool tested);
-    void pack();
+    // The same for an arc whose first vertex and segment count were read
+    // already.
+    void addArc(TopoArc* arc, const Geometries::Point* vertices, std::size_t segments, bool tested);
+    // centres: the extent of the segments' centres when the loading took it
+    // (see SegmentBoxIndex::packRounded).
+    void pack(const SegmentBoxIndex::CentreBounds* centres = nullptr);
 
     std::size_t slotOf(Key key) const { return m_slotOfKey[key]; }
     std::uint64_t vertexOf(Key key) const { return key - m_firstKey[m_slotOfKey[key]]; }
