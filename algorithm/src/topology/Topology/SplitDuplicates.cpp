@@ -636,14 +636,11 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
     // Every arc, and at most one piece more per slot than it has split
     // points.
     counts.reserve(m_arcs.size() + run.points().size() + run.slotCount());
-    for (const TopoArc* arc : m_arcs)
-        if (arc != nullptr && arc->getPointsCount() > 0)
-            counts.add(arc->getStartPoint(), arc->getEndPoint(), SplitPairCounts::kNoSlot, false);
     SplitPointSequence sequence;
     std::vector<const Point*> ends;
-    for (std::size_t slot = 0; slot < run.slotCount(); ++slot) {
+    const auto countPieces = [&](std::size_t slot) {
         if (!run.hasSplitPoints(slot) || !createArcPoints(run, slot, 0, sequence))
-            continue;
+            return;
         forEachSplitPiece(sequence, [&](std::size_t begin, std::size_t count) {
             const Point& a = sequence[begin].first;
             const Point& b = sequence[begin + count - 1].first;
@@ -665,7 +662,23 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
         // Nothing changes the slot's arc or its split points before the
         // split reads them: the split takes the sequence made here.
         run.keepSequence(slot, sequence);
+    };
+    // Every arc, and the pieces of each slot in ascending order. A full
+    // run's slots are the arcs with segments in list order: each slot's
+    // pieces are counted right after its arc, whose line is then read once
+    // for both, not once in a pass over the arcs and again in a pass over
+    // the slots (at 200,000 faces both missed the cache for every arc).
+    // Slots met out of that order are counted after the arcs.
+    std::size_t slot = 0;
+    for (const TopoArc* arc : m_arcs) {
+        if (arc == nullptr || arc->getPointsCount() == 0)
+            continue;
+        counts.add(arc->getStartPoint(), arc->getEndPoint(), SplitPairCounts::kNoSlot, false);
+        for (; slot < run.slotCount() && run.arc(slot) == arc; ++slot)
+            countPieces(slot);
     }
+    for (; slot < run.slotCount(); ++slot)
+        countPieces(slot);
     const std::size_t entries = counts.finish();
     // The entries are gone: their pages go back before the split makes its
     // pieces beside the table.

@@ -172,8 +172,9 @@ public:
     // touched).
     void reserve(std::size_t entries);
     // An arc or piece from a to b; mergeable for a two-point piece of the
-    // run's slot, the kind that is merged early. The arcs come first, then
-    // the pieces slot after slot.
+    // run's slot, the kind that is merged early. The pieces come slot
+    // after slot, each slot's together; the arcs may come before, between
+    // and after the slots.
     void add(const Geometries::Point& a, const Geometries::Point& b, std::uint32_t slot, bool mergeable);
     // Counts the pairs and drops the entries; no add after. Returns the
     // number of entries added.

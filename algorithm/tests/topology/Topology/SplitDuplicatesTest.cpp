@@ -171,6 +171,21 @@ std::vector<Case> cases()
         all.push_back(c);
     }
     {
+        // Squares far from every other ring listed among a block's: the run
+        // leaves them out, so the arcs whose pairs are counted and the
+        // run's slots, whose pieces are counted with them, part ways and
+        // meet again all along the list.
+        Case c{"lone squares among a block's", {}};
+        std::vector<NumberedRing> block;
+        addBlock(block, 0, 0, 6, 1, 1);
+        for (std::size_t i = 0; i < block.size(); ++i) {
+            c.rings.push_back(block[i]);
+            if (i % 3 != 2)
+                c.rings.push_back(unitSquare(100.0 + 3.0 * static_cast<double>(i), 50.0, 500 + static_cast<int>(i)));
+        }
+        all.push_back(c);
+    }
+    {
         // The square split earlier keeps the pair.
         Case c{"ids descending", {}};
         addBlock(c.rings, 0, 0, 5, 100, -1);
