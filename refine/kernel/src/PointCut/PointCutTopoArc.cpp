@@ -11,6 +11,7 @@
 #include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Algorithm/topology/Topology.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
+#include <Geometries/EnvelopeCorners.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Polygon.h>
@@ -31,6 +32,7 @@ using Algorithm::TopoArc;
 using Algorithm::TopoNode;
 using Algorithm::TopoUpdateInfo;
 using Geometries::Envelope;
+using Geometries::EnvelopeCorners;
 using Geometries::GeometryFactory;
 using Geometries::LineString;
 using Geometries::Point;
@@ -153,10 +155,10 @@ double squaredSegmentDistance(const Point& p, const Point& a, const Point& b)
 
 // Whether the envelope of the segment a..b meets the box (touching counts),
 // as Envelope::intersect tells, without making the segment's envelope.
-inline bool boxMeetsSegment(const Envelope& box, double ax, double ay, double bx, double by)
+inline bool boxMeetsSegment(const EnvelopeCorners& box, double ax, double ay, double bx, double by)
 {
-    return !(std::min(ax, bx) > box.getMaxX() || box.getMinY() > std::max(ay, by) ||
-             box.getMinX() > std::max(ax, bx) || std::min(ay, by) > box.getMaxY());
+    return !(std::min(ax, bx) > box.maxX || box.minY > std::max(ay, by) || box.minX > std::max(ax, bx) ||
+             std::min(ay, by) > box.maxY);
 }
 
 // A position by its coordinates: no point object is made for it.
@@ -820,9 +822,9 @@ void PointCutTopoArc::probeMany(const ProbeAt* at, const std::size_t* runEnds, s
         // A node in the box: the probe stays empty.
         if (m_nodesByArcs && hitEndsIn(m_hitStarts[i], m_hitStarts[next], {{px - r, py - r}, {px + r, py + r}}))
             continue;
-        const Envelope box(px - r, py - r, px + r, py + r);
-        // The vertices are read as coordinates: no envelope or point is
-        // made per segment.
+        // The box and the vertices are read as coordinates: no envelope or
+        // point is made.
+        const EnvelopeCorners box{px - r, py - r, px + r, py + r};
         auto isNear = [&](const Point& a, const Point& b) {
             const double ax = a.getX();
             const double ay = a.getY();
@@ -878,8 +880,9 @@ bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const s
     const double y = p.getY();
     const double t = m_splitTolerance;
     const double r = queueReach();
-    const Envelope square(x - t, y - t, x + t, y + t);
-    const Envelope box(x - r, y - r, x + r, y + r);
+    // Read as coordinates: no point or envelope is made.
+    const EnvelopeCorners square{x - t, y - t, x + t, y + t};
+    const EnvelopeCorners box{x - r, y - r, x + r, y + r};
 
     // The cuts queued on the arc so far stand for the nodes that cutting
     // point after point would have made: each segment is searched in the
@@ -890,13 +893,8 @@ bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const s
     // A queued cut within the square: the pieces meeting there end in the
     // square and are not cut again, and the point adds no node.
     bool atQueuedNode = false;
-    // The tests read coordinates: no point or envelope is made per segment.
-    auto inSquare = [&](double px, double py) {
-        return square.getMinX() <= px && px <= square.getMaxX() && square.getMinY() <= py && py <= square.getMaxY();
-    };
-    auto inBox = [&](double px, double py) {
-        return box.getMinX() <= px && px <= box.getMaxX() && box.getMinY() <= py && py <= box.getMaxY();
-    };
+    auto inSquare = [&square](double px, double py) { return square.contain(px, py); };
+    auto inBox = [&box](double px, double py) { return box.contain(px, py); };
     // Only the segments passing near can be cut or stop the cut.
     for (std::size_t n = 0; n < found.count; ++n) {
         const ProbeSegment& near = segments[found.first + n];
@@ -953,7 +951,7 @@ bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const s
             return false;
     if (queued == nullptr) {
         m_queuedIndex.set(arc, m_queued.size());
-        m_queued.push_back(QueuedArc{arc, CutList()});
+        m_queued.emplace_back(arc);
         queued = &m_queued.back().cuts;
     }
     for (std::size_t k = 0; k < m_candidates.size(); ++k)
@@ -970,6 +968,14 @@ void PointCutTopoArc::CutList::insert(std::size_t at, const CutPoint& cut)
         ++m_count;
         return;
     }
+    insertMore(at, cut);
+}
+
+// Kept apart from insert: the list on the heap takes a call of its own,
+// and the cuts that stay in the entry (nearly all) do not pay for setting
+// it up.
+__attribute__((noinline)) void PointCutTopoArc::CutList::insertMore(std::size_t at, const CutPoint& cut)
+{
     if (m_more.empty())
         m_more.assign(m_local, m_local + m_count);
     m_more.insert(m_more.begin() + static_cast<std::ptrdiff_t>(at), cut);

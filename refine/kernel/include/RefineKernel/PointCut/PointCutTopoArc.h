@@ -171,6 +171,9 @@ private:
         void insert(std::size_t at, const CutPoint& cut);
 
     private:
+        // insert for a list that is or goes on the heap.
+        void insertMore(std::size_t at, const CutPoint& cut);
+
         static constexpr std::size_t kLocal = 2;
         std::size_t m_count = 0;
         CutPoint m_local[kLocal];
@@ -312,6 +315,7 @@ private:
     // Cuts queued for a split in place: each arc with its cuts in line
     // order, the arcs in the order first cut.
     struct QueuedArc {
+        explicit QueuedArc(Algorithm::TopoArc* cutArc) : arc(cutArc) {}
         Algorithm::TopoArc* arc;
         CutList cuts;
     };
