@@ -34,8 +34,9 @@ enum SearchFlag : std::int32_t {
 //
 // The three integer lists hold flattened pairs, layer id first: common FIDs
 // and link FIDs hold (layer id, feature id), shared name IDs hold
-// (layer id, name id).
-class TopoArc {
+// (layer id, name id). Arcs a topology makes live in its pool (see
+// TopoPooledEntity).
+class TopoArc : public TopoPooledEntity {
 public:
     // An empty line string and default fields.
     TopoArc();
@@ -47,13 +48,6 @@ public:
     // Entities are copied only through clone.
     TopoArc(const TopoArc&) = delete;
     TopoArc& operator=(const TopoArc&) = delete;
-
-    // Arcs a topology makes live in its pool (new (pool) TopoArc(...)), the
-    // others on the heap; delete frees either kind.
-    static void* operator new(std::size_t size);
-    static void* operator new(std::size_t size, TopoEntityPool& pool);
-    static void operator delete(void* arc) noexcept;
-    static void operator delete(void* arc, TopoEntityPool& pool) noexcept;
 
     static TopoArc* createArc();
     // Null for a null line or one with fewer than 2 points.
@@ -227,28 +221,6 @@ private:
     int m_layerId;
     int m_nameId;
 };
-
-// Inline: a topology's steps make and drop its arcs by the hundred
-// thousand, and the pool's common path is inline too.
-inline void* TopoArc::operator new(std::size_t size)
-{
-    return TopoEntityPool::allocateUnpooled(size);
-}
-
-inline void* TopoArc::operator new(std::size_t size, TopoEntityPool& pool)
-{
-    return pool.allocate(size);
-}
-
-inline void TopoArc::operator delete(void* arc) noexcept
-{
-    TopoEntityPool::release(arc);
-}
-
-inline void TopoArc::operator delete(void* arc, TopoEntityPool&) noexcept
-{
-    TopoEntityPool::release(arc);
-}
 
 } // namespace Algorithm
 } // namespace Vel

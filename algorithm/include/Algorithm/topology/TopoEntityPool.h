@@ -143,5 +143,18 @@ inline void* TopoEntityPool::allocate(std::size_t size)
     return allocateSlow(size);
 }
 
+// The allocation operators of the entity classes (arcs, nodes): objects a
+// topology makes live in its pool (new (pool) T(...)), the others on the
+// heap, and delete frees either kind, objects of derived classes too.
+// Inline: a topology's steps make and drop entities by the hundred
+// thousand, and the pool's common path is inline too. An empty base: it
+// adds nothing to an entity's size or layout.
+struct TopoPooledEntity {
+    static void* operator new(std::size_t size) { return TopoEntityPool::allocateUnpooled(size); }
+    static void* operator new(std::size_t size, TopoEntityPool& pool) { return pool.allocate(size); }
+    static void operator delete(void* object) noexcept { TopoEntityPool::release(object); }
+    static void operator delete(void* object, TopoEntityPool&) noexcept { TopoEntityPool::release(object); }
+};
+
 } // namespace Algorithm
 } // namespace Vel

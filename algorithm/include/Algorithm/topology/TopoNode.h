@@ -16,8 +16,9 @@ class TopoArc;
 class Topology;
 
 // A node of the planar topology: a position and the arcs that start or end
-// there (its spokes). The node owns its spoke list, not the arcs.
-class TopoNode {
+// there (its spokes). The node owns its spoke list, not the arcs. Nodes a
+// topology makes live in its pool (see TopoPooledEntity).
+class TopoNode : public TopoPooledEntity {
 public:
     TopoNode();
     TopoNode(const Geometries::Point& point, int attribute);
@@ -29,13 +30,6 @@ public:
 
     // A new node with the same point, attribute and spoke pointers.
     virtual TopoNode* clone() const;
-
-    // Nodes a topology makes live in its pool (new (pool) TopoNode(...)),
-    // the others on the heap; delete frees either kind, derived nodes too.
-    static void* operator new(std::size_t size);
-    static void* operator new(std::size_t size, TopoEntityPool& pool);
-    static void operator delete(void* node) noexcept;
-    static void operator delete(void* node, TopoEntityPool& pool) noexcept;
 
     static TopoNode* createTopoNode(const Geometries::Point& point, int attribute);
     static void destroyTopoNode(TopoNode*& node);
@@ -103,28 +97,6 @@ private:
     // checks the slot before trusting it.
     TopoListSlot m_listSlot;
 };
-
-// Inline: a topology's steps make and drop its nodes by the hundred
-// thousand, and the pool's common path is inline too.
-inline void* TopoNode::operator new(std::size_t size)
-{
-    return TopoEntityPool::allocateUnpooled(size);
-}
-
-inline void* TopoNode::operator new(std::size_t size, TopoEntityPool& pool)
-{
-    return pool.allocate(size);
-}
-
-inline void TopoNode::operator delete(void* node) noexcept
-{
-    TopoEntityPool::release(node);
-}
-
-inline void TopoNode::operator delete(void* node, TopoEntityPool&) noexcept
-{
-    TopoEntityPool::release(node);
-}
 
 } // namespace Algorithm
 } // namespace Vel
