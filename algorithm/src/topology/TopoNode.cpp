@@ -75,7 +75,7 @@ void TopoNode::removeArcSpoke(TopoArc* arc)
     }
 }
 
-void TopoLoadSink::loadSpokeEnds(const TopoNode* const* nodes, std::size_t n, bool heldLinesOnly)
+void TopoLoadSink::loadSpokeEnds(const TopoNode* const* nodes, std::size_t n)
 {
     // The nodes' spoke lists, then the spokes, each with the node it was
     // found at.
@@ -100,7 +100,7 @@ void TopoLoadSink::loadSpokeEnds(const TopoNode* const* nodes, std::size_t n, bo
     bool fromEnd[kSpokeEndsMost];
     for (std::size_t i = 0; i < count; ++i) {
         const TopoArc* spoke = spokes[i];
-        lines[i] = spoke == nullptr ? nullptr : heldLinesOnly ? spoke->getHeldLineString() : spoke->getLineString();
+        lines[i] = spoke == nullptr ? nullptr : spoke->getLineString();
         fromStart[i] = spoke != nullptr && spoke->getStartNode() == at[i];
         fromEnd[i] = spoke != nullptr && spoke->getEndNode() == at[i];
     }

@@ -32,10 +32,8 @@ public:
     // spokes (kSpokeEndsMost in all; a node with more is followed in part),
     // then the spokes' lines, then loads the vertices the sorts read, the
     // first two from the node's end of each line (both ends for a spoke
-    // closed at its node). A null node is skipped. With heldLinesOnly a
-    // piece whose line is still left to its end nodes is skipped instead of
-    // having its line made.
-    void loadSpokeEnds(const TopoNode* const* nodes, std::size_t n, bool heldLinesOnly);
+    // closed at its node). A null node is skipped.
+    void loadSpokeEnds(const TopoNode* const* nodes, std::size_t n);
     static constexpr std::size_t kSpokeEndsNodesMost = 32;
     static constexpr std::size_t kSpokeEndsMost = 128;
 

@@ -267,7 +267,7 @@ void warmQueued(const std::vector<Queued>& queued, std::size_t first, std::size_
                 sink.load(nodes[k]->getArcSpokes().data());
         return;
     }
-    sink.loadSpokeEnds(nodes, 2 * n, false);
+    sink.loadSpokeEnds(nodes, 2 * n);
 }
 
 // Orders entries that come in position order by their key and position:
