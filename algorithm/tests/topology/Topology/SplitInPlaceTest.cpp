@@ -68,6 +68,22 @@ std::vector<XY> walkOf(const TopoPolygon* ring)
     return std::vector<XY>();
 }
 
+// The topology's faces and the walk of each (none empty), each face's
+// list first given room for extraRoom more arcs.
+void takeWalks(Topology& topology, std::size_t extraRoom, std::vector<NetPolygon*>& faces,
+               std::vector<std::vector<XY> >& walks)
+{
+    for (NetPolygon* face : topology.getNetPolygons()) {
+        if (face == nullptr)
+            continue;
+        if (extraRoom != 0)
+            face->getTopoArcs().reserve(face->getArcsSize() + extraRoom);
+        faces.push_back(face);
+        walks.push_back(walkOf(face));
+        ASSERT_FALSE(walks.back().empty());
+    }
+}
+
 // The points, the nearest to origin first.
 std::vector<XY> fromNearest(const XY& origin, std::vector<XY> points)
 {
@@ -221,15 +237,7 @@ TEST(TopologySplitInPlace, RingsWalkTheSplitArcWhereTheyWalkedTheArc)
             topology.buildTopoPolygon();
             std::vector<NetPolygon*> faces;
             std::vector<std::vector<XY> > walks;
-            for (NetPolygon* face : topology.getNetPolygons()) {
-                if (face == nullptr)
-                    continue;
-                if (room)
-                    face->getTopoArcs().reserve(face->getArcsSize() + 16);
-                faces.push_back(face);
-                walks.push_back(walkOf(face));
-                ASSERT_FALSE(walks.back().empty());
-            }
+            ASSERT_NO_FATAL_FAILURE(takeWalks(topology, room ? 16 : 0, faces, walks));
             std::unique_ptr<Topology::SplitRingScope> rings(deferred ? new Topology::SplitRingScope(&topology)
                                                                      : nullptr);
             std::unique_ptr<Topology::SplitIndexScope> indexes(deferred == 2 ? new Topology::SplitIndexScope(&topology)
@@ -300,13 +308,7 @@ TEST(TopologySplitInPlace, RingsOfEveryLengthWalkTheCutsOfSuccessiveBatches)
             topology.buildTopoPolygon();
             std::vector<NetPolygon*> faces;
             std::vector<std::vector<XY> > walks;
-            for (NetPolygon* face : topology.getNetPolygons()) {
-                if (face == nullptr)
-                    continue;
-                faces.push_back(face);
-                walks.push_back(walkOf(face));
-                ASSERT_FALSE(walks.back().empty());
-            }
+            ASSERT_NO_FATAL_FAILURE(takeWalks(topology, 0, faces, walks));
             ASSERT_EQ(1u, faces.size());
             // Side s runs from corner s to the next one; each batch cuts the
             // arc from the side's first corner on into equal pieces.
