@@ -704,6 +704,17 @@ bool TopologyUtil::sortArcSpokesByAngleIfDetermined(TopoNode* node)
     return sortSpokes(node, false, true);
 }
 
+void TopologyUtil::sortJointSpokes(TopoNode* node, const LineString* ending, const LineString* starting)
+{
+    // The entries spokeEntryOf makes for the two: neither spoke is closed
+    // at the node, the first leaves it at its end, the second at its start.
+    AlgorithmVectorT<TopoArc*>& spokes = node->getArcSpokes();
+    SpokeEntry pair[2] = {{spokes[0], 0.0, 0.0, 0.0}, {spokes[1], 0.0, 0.0, 0.0}};
+    lineDirection(ending, false, pair[0].x, pair[0].y);
+    lineDirection(starting, true, pair[1].x, pair[1].y);
+    orderTwoSpokes(spokes, pair, false);
+}
+
 void TopologyUtil::sortArcSpokesByAngleIfDetermined(TopoNode* const* nodes, std::size_t n,
                                                     std::vector<TopoNode*>& tied)
 {

@@ -195,6 +195,52 @@ TEST(TopologyUtil, NodesOfTwoSpokesSortByAngleInEitherInputOrder)
         }
 }
 
+TEST(TopologyUtil, JointSpokesSortAsAnyNodeOfTwoSpokes)
+{
+    // A joint at the origin: the arc that ends there (from far point a,
+    // listed first) and the arc that starts there (to far point b), with
+    // the vertices next to the joint repeated or not. Every pair of
+    // directions, ties, a spoke whose vertices all lie at the joint and a
+    // coordinate that is not a number among them: the joint's sort gives
+    // the order of the general sort of the same list.
+    const double nan = std::nan("");
+    const std::vector<std::pair<double, double> > fars = {
+        {1, 0}, {2, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {2, 2}, {-1, 1},
+        {-1, -1}, {1, -1}, {3, 1}, {-3, -1}, {0, 0}, {nan, 1}, {1, nan}};
+    for (bool repeated : {false, true})
+        for (const auto& a : fars)
+            for (const auto& b : fars) {
+                std::vector<TopoNode*> nodes;
+                std::vector<TopoArc*> arcs;
+                for (int copy = 0; copy < 2; ++copy) {
+                    TopoNode* joint = TopoNode::createTopoNode(Point(0, 0), -1);
+                    TopoArc* ending = TopoArc::createArc(
+                        repeated ? line({{a.first, a.second}, {0, 0}, {0, 0}}) : line({{a.first, a.second}, {0, 0}}),
+                        true);
+                    TopoArc* starting = TopoArc::createArc(
+                        repeated ? line({{0, 0}, {0, 0}, {b.first, b.second}}) : line({{0, 0}, {b.first, b.second}}),
+                        true);
+                    ending->setEndNode(joint);
+                    starting->setStartNode(joint);
+                    joint->addArcSpoke(ending);
+                    joint->addArcSpoke(starting);
+                    nodes.push_back(joint);
+                    arcs.push_back(ending);
+                    arcs.push_back(starting);
+                }
+                TopologyUtil::sortArcSpokesByAngle(nodes[0]);
+                TopologyUtil::sortJointSpokes(nodes[1], arcs[2]->getLineString(), arcs[3]->getLineString());
+                const bool swapped = nodes[0]->getSpoke(0) == arcs[1];
+                EXPECT_EQ(nodes[1]->getSpoke(0), arcs[swapped ? 3 : 2])
+                    << a.first << "," << a.second << " " << b.first << "," << b.second << " " << repeated;
+                EXPECT_EQ(nodes[1]->getSpoke(1), arcs[swapped ? 2 : 3]);
+                for (TopoArc*& arc : arcs)
+                    TopoArc::destroyArc(arc);
+                for (TopoNode*& node : nodes)
+                    TopoNode::destroyTopoNode(node);
+            }
+}
+
 TEST(TopologyUtil, SpokeSortTellsWhenTheListOrderDecides)
 {
     // Each list entered in every order (one of them the order it sorts

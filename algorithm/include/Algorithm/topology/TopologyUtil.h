@@ -44,6 +44,14 @@ public:
     // lists that mostly stand in order already (a node's spokes after a
     // batch of splits): a list in its order is checked, not sorted.
     static bool sortArcSpokesByAngleIfDetermined(TopoNode* node);
+    // sortArcSpokesByAngle of a node of exactly two spokes, listed as the
+    // arc that ends at the node (and starts elsewhere), whose line is
+    // `ending`, then the arc that starts at it (and ends elsewhere), whose
+    // line is `starting`: the joint a split makes between two of its
+    // pieces. The directions are read from the lines' ends at hand, without
+    // the spokes' own checks.
+    static void sortJointSpokes(TopoNode* node, const Geometries::LineString* ending,
+                                const Geometries::LineString* starting);
     // The same for each of n distinct nodes in turn (a null one is
     // skipped), appending those left as they are to tied, in turn. The
     // sorts of a run of nodes read their spokes together: made for nodes

@@ -819,8 +819,10 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
             TopologyUtil::sortArcSpokesByAngle(start);
             TopologyUtil::sortArcSpokesByAngle(end);
         }
+        // Each joint lists the piece that ends there, then the one that
+        // starts there (neither closed: the joints are new and apart).
         for (std::size_t i = 0; i < jointCount; ++i)
-            TopologyUtil::sortArcSpokesByAngle(joints[i]);
+            TopologyUtil::sortJointSpokes(joints[i], piece[i]->getLineString(), piece[i + 1]->getLineString());
         // The faces on either side and the island outlines that list the
         // arc list the pieces instead; their shapes stay. The rings are
         // rewritten when the outermost scope ends: here, unless a caller
