@@ -104,17 +104,10 @@ void resetPreparedEnvelope(LineString* line)
 
 static_assert(sizeof(TopoArc) <= 136, "an arc fits a 144-byte slot of the entity pool");
 
-TopoArc::TopoArc()
-    : m_line(GeometryFactory::createLineString()), m_startNode(nullptr), m_endNode(nullptr),
-      m_leftPolygon(nullptr), m_rightPolygon(nullptr), m_attribute(0), m_serial(TopoSerial::next()),
-      m_searchFlag(SearchFlag_None), m_flag(0), m_id(-1), m_layerId(-1), m_nameId(-1)
-{
-}
+TopoArc::TopoArc() : TopoArc(GeometryFactory::createLineString(), HeldLine()) {}
 
 TopoArc::TopoArc(LineString* line, bool takeOver)
-    : m_line(takeOver ? line : (line != nullptr ? line->clone() : nullptr)), m_startNode(nullptr),
-      m_endNode(nullptr), m_leftPolygon(nullptr), m_rightPolygon(nullptr), m_attribute(0),
-      m_serial(TopoSerial::next()), m_searchFlag(SearchFlag_None), m_flag(0), m_id(-1), m_layerId(-1), m_nameId(-1)
+    : TopoArc(takeOver ? line : (line != nullptr ? line->clone() : nullptr), HeldLine())
 {
     // An arc always holds a line.
     if (m_line == nullptr)

@@ -5,6 +5,7 @@
 #include <Algorithm/topology/TopoEntityPool.h>
 #include <Algorithm/topology/TopoIndexRect.h>
 #include <Algorithm/topology/TopoListSlot.h>
+#include <Algorithm/topology/TopoSerial.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/EnvelopeCorners.h>
 #include <Geometries/LineString.h>
@@ -181,6 +182,18 @@ private:
     // and lists are left empty for its deletion.
     struct Relocation {};
     TopoArc(TopoArc& from, Relocation);
+
+    // An arc holding the given line (taken over as it is, null too) and
+    // default fields: the public constructors' common part, inline for the
+    // topology's arcs of lines that are not null (Topology::createArcInPool,
+    // by the hundred thousand in a batch of cuts).
+    struct HeldLine {};
+    TopoArc(Geometries::LineString* line, HeldLine)
+        : m_line(line), m_startNode(nullptr), m_endNode(nullptr), m_leftPolygon(nullptr), m_rightPolygon(nullptr),
+          m_attribute(0), m_serial(TopoSerial::next()), m_searchFlag(SearchFlag_None), m_flag(0), m_id(-1),
+          m_layerId(-1), m_nameId(-1)
+    {
+    }
 
     // The line of a piece whose points are at its nodes, and its points.
     void makeLineFromNodes() const;

@@ -5,6 +5,7 @@
 // sets and sorts of entities can be ordered by creation instead of by
 // address, which keeps results the same from run to run.
 
+#include <atomic>
 #include <cstdint>
 #include <set>
 
@@ -13,7 +14,14 @@ namespace Algorithm {
 
 class TopoSerial {
 public:
-    static std::uint64_t next();
+    // Inline: every entity takes one when it is made, and topology steps
+    // make them by the hundred thousand.
+    static std::uint64_t next() { return ++s_counter; }
+
+private:
+    // Atomic so that topologies built on different threads never share a
+    // number; within one thread the numbers follow creation order.
+    static std::atomic<std::uint64_t> s_counter;
 };
 
 // Orders entity pointers by creation serial number; null sorts first.

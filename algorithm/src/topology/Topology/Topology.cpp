@@ -433,7 +433,8 @@ TopoArc* Topology::createArcInPool(LineString* line)
 {
     if (line == nullptr || line->getPointsCount() < 2)
         return nullptr;
-    return new (m_entityPool) TopoArc(line, true);
+    // TopoArc(line, true) of a line that is not null.
+    return new (m_entityPool) TopoArc(line, TopoArc::HeldLine());
 }
 
 void Topology::searchTopoArcs(const Envelope& envelope, std::vector<TopoArc*>& arcs)
