@@ -52,8 +52,9 @@ void takeLineBack(const TopoArc* arc)
 // allocator's work for both. To whoever holds it, it is a line like any
 // other, deleted like any (GeometryFactory::destoryGeometry), its points
 // grown, moved or freed like any line's: each slot goes back to the pool,
-// or, once the pool is gone, the last slot of a block frees the block.
-class PooledLineString final : public LineString {
+// or, once the pool is gone, the last slot of a block frees the block. It
+// is made and freed through the operators of the topology's entities.
+class PooledLineString final : public LineString, public Algorithm::TopoPooledEntity {
 public:
     // An empty line with room for pointRoom points (at least one).
     static LineString* create(Algorithm::TopoEntityPool& pool, std::size_t pointRoom)
@@ -65,13 +66,6 @@ public:
         void* allocation = pool.allocate(Policy::kLentWordBytes + Points::blockBytes(room));
         line->getPoints().takeLentBlock(Policy::lentRoom(allocation, &Algorithm::TopoEntityPool::release), room);
         return line.release();
-    }
-
-    static void* operator new(std::size_t size, Algorithm::TopoEntityPool& pool) { return pool.allocate(size); }
-    static void operator delete(void* line) noexcept { Algorithm::TopoEntityPool::release(line); }
-    static void operator delete(void* line, Algorithm::TopoEntityPool&) noexcept
-    {
-        Algorithm::TopoEntityPool::release(line);
     }
 
 private:
