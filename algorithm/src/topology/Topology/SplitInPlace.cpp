@@ -129,105 +129,6 @@ void reserveRing(TopoEntityPool& pool, AlgorithmVectorT<TopoArc*>& list, std::si
         list.reserve(count);
 }
 
-// The arcs replaced during a scope, each with its pieces in line order and
-// the envelope the pieces cover, found by address (a batch replaces up to
-// every arc of the topology: no allocation per arc).
-class ReplacedArcs {
-public:
-    struct Entry {
-        const TopoArc* arc;
-        std::size_t first;
-        std::size_t count;
-        // What the pieces cover, as the corners of their envelope (a third
-        // of an Envelope's size: a batch holds an entry per arc cut).
-        Geometries::EnvelopeCorners covered;
-    };
-
-    bool empty() const { return m_entries.empty(); }
-
-    void reserve(std::size_t arcs, std::size_t pieces)
-    {
-        m_entries.reserve(m_entries.size() + arcs);
-        m_pieces.reserve(m_pieces.size() + pieces);
-        m_index.reserve(m_entries.size() + arcs);
-    }
-
-    // covered: the corners of the envelope of the pieces' envelopes.
-    void add(const TopoArc* arc, const AlgorithmVectorT<TopoArc*>& pieces,
-             const Geometries::EnvelopeCorners& covered)
-    {
-        // Only an arc made no earlier than the first piece may be a piece.
-        if (arc->getSerial() >= m_firstPieceSerial)
-            m_piecesReplaced = true;
-        for (TopoArc* piece : pieces) {
-            m_firstPieceSerial = std::min(m_firstPieceSerial, piece->getSerial());
-            m_pieces.push_back(piece);
-        }
-        // The corners give the envelope back as it was (the empty one too).
-        const Entry entry{arc, m_pieces.size() - pieces.size(), pieces.size(), covered};
-        if (const std::size_t* at = m_index.find(arc)) {
-            // Replaced again (an arc handed back and cut a second time):
-            // the last pieces stand.
-            m_entries[*at] = entry;
-            return;
-        }
-        m_index.set(arc, m_entries.size());
-        m_entries.push_back(entry);
-    }
-
-    const Entry* find(const TopoArc* arc)
-    {
-        const std::size_t* at = m_entries.empty() ? nullptr : m_index.find(arc);
-        return at == nullptr ? nullptr : &m_entries[*at];
-    }
-
-    TopoArc* piece(const Entry& entry, std::size_t index) const { return m_pieces[entry.first + index]; }
-    // Puts the entry's pieces out from to on in the direction a ring runs
-    // the arc: forward from its start, or else from its end. Returns where
-    // the pieces end.
-    TopoArc** putAlong(const Entry& entry, bool forward, TopoArc** to) const
-    {
-        TopoArc* const* pieces = m_pieces.data() + entry.first;
-        if (forward)
-            for (std::size_t k = 0; k < entry.count; ++k)
-                *to++ = pieces[k];
-        else
-            for (std::size_t k = entry.count; k-- > 0;)
-                *to++ = pieces[k];
-        return to;
-    }
-
-    // False when no piece was replaced again: the pieces of an entry then
-    // need no search of their own.
-    bool piecesReplaced() const { return m_piecesReplaced; }
-
-    // The first piece of an entry, read to have it in the cache.
-    const TopoArc* firstPiece(const Entry& entry) const { return m_pieces[entry.first]; }
-
-    // Where add and find look for the arc first, to be loaded ahead.
-    const void* homeOf(const TopoArc* arc) const { return m_index.homeSlot(arc); }
-
-    void clear()
-    {
-        m_entries.clear();
-        m_pieces.clear();
-        m_index.clear();
-        m_firstPieceSerial = kNoPiece;
-        m_piecesReplaced = false;
-    }
-
-private:
-    std::vector<Entry> m_entries;
-    std::vector<TopoArc*> m_pieces;
-    // The lowest creation serial among the pieces, and whether an arc at
-    // or above it was replaced (which may have been a piece).
-    static constexpr std::uint64_t kNoPiece = ~std::uint64_t(0);
-    std::uint64_t m_firstPieceSerial = kNoPiece;
-    bool m_piecesReplaced = false;
-    // Each replaced arc's place in m_entries.
-    TopologyPointerMap<TopoArc> m_index;
-};
-
 // Orders the entities (distinct, none null) by address: digit passes over
 // the address bits above the alignment for a long list, the sort for a
 // short one.
@@ -250,6 +151,103 @@ void sortByAddress(std::vector<T*>& entities)
 } // namespace
 
 struct Topology::SplitRings {
+    // The arcs replaced during the scope, each with its pieces in line
+    // order and the envelope the pieces cover (a batch replaces up to every
+    // arc of the topology: no allocation per arc). A replaced arc is out of
+    // the list and the index until it is deleted, after the rings are
+    // rewritten: meanwhile its list slot holds its place among the entries,
+    // so that the arc, at hand wherever a ring lists it, leads to its entry
+    // without a table.
+    class ReplacedArcs {
+    public:
+        struct Entry {
+            const TopoArc* arc;
+            std::size_t first;
+            std::size_t count;
+            // What the pieces cover, as the corners of their envelope (a
+            // third of an Envelope's size: a batch holds an entry per arc
+            // cut).
+            Geometries::EnvelopeCorners covered;
+        };
+
+        bool empty() const { return m_entries.empty(); }
+
+        void reserve(std::size_t arcs, std::size_t pieces)
+        {
+            m_entries.reserve(m_entries.size() + arcs);
+            m_pieces.reserve(m_pieces.size() + pieces);
+        }
+
+        // covered: the corners of the envelope of the pieces' envelopes.
+        // The arc has just left the list.
+        void add(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& pieces, const Geometries::EnvelopeCorners& covered)
+        {
+            // Only an arc made no earlier than the first piece may be a piece.
+            if (arc->getSerial() >= m_firstPieceSerial)
+                m_piecesReplaced = true;
+            for (TopoArc* piece : pieces) {
+                m_firstPieceSerial = std::min(m_firstPieceSerial, piece->getSerial());
+                m_pieces.push_back(piece);
+            }
+            // The corners give the envelope back as it was (the empty one
+            // too). An arc replaced again (handed back and cut a second
+            // time) takes a new entry, which its slot then names: the last
+            // pieces stand.
+            arc->m_listSlot = m_entries.size();
+            m_entries.push_back(Entry{arc, m_pieces.size() - pieces.size(), pieces.size(), covered});
+        }
+
+        // An arc in the index is none replaced (a replaced one left it);
+        // any other arc is the one its slot's entry names, if any.
+        const Entry* find(const TopoArc* arc) const
+        {
+            if (arc == nullptr || arc->m_indexRect.indexed)
+                return nullptr;
+            const std::size_t at = arc->m_listSlot;
+            return at < m_entries.size() && m_entries[at].arc == arc ? &m_entries[at] : nullptr;
+        }
+
+        TopoArc* piece(const Entry& entry, std::size_t index) const { return m_pieces[entry.first + index]; }
+        // Puts the entry's pieces out from to on in the direction a ring
+        // runs the arc: forward from its start, or else from its end.
+        // Returns where the pieces end.
+        TopoArc** putAlong(const Entry& entry, bool forward, TopoArc** to) const
+        {
+            TopoArc* const* pieces = m_pieces.data() + entry.first;
+            if (forward)
+                for (std::size_t k = 0; k < entry.count; ++k)
+                    *to++ = pieces[k];
+            else
+                for (std::size_t k = entry.count; k-- > 0;)
+                    *to++ = pieces[k];
+            return to;
+        }
+
+        // False when no piece was replaced again: the pieces of an entry
+        // then need no search of their own.
+        bool piecesReplaced() const { return m_piecesReplaced; }
+
+        // The first piece of an entry, read to have it in the cache.
+        const TopoArc* firstPiece(const Entry& entry) const { return m_pieces[entry.first]; }
+
+        void clear()
+        {
+            m_entries.clear();
+            m_pieces.clear();
+            m_firstPieceSerial = kNoPiece;
+            m_piecesReplaced = false;
+        }
+
+    private:
+        std::vector<Entry> m_entries;
+        std::vector<TopoArc*> m_pieces;
+        // The lowest creation serial among the pieces, and whether an arc
+        // at or above it was replaced (which may have been a piece).
+        static constexpr std::uint64_t kNoPiece = ~std::uint64_t(0);
+        std::uint64_t m_firstPieceSerial = kNoPiece;
+        bool m_piecesReplaced = false;
+    };
+
     int depth = 0;
     ReplacedArcs pieces;
     // The faces and islands that may list a replaced arc, each once, in
@@ -455,6 +453,7 @@ void Topology::flushSplitRings()
         for (IslandPolygon* island : islands)
             noted->note(island);
     }
+    using ReplacedArcs = SplitRings::ReplacedArcs;
     ReplacedArcs& replaced = noted->pieces;
     AlgorithmVectorT<TopoArc*> rewritten;
     AlgorithmVectorT<TopoArc*> fresh;
@@ -672,7 +671,6 @@ void Topology::loadSplitsAhead(const TopoArc* const* arcs, std::size_t n) const
         if (slot < m_arcs.size())
             sink.load(&m_arcs[slot]);
         if (m_splitRings != nullptr) {
-            sink.load(m_splitRings->pieces.homeOf(arc));
             // Where the split notes the faces on either side: the table is
             // far larger than the caches and the faces' addresses spread
             // over it.
