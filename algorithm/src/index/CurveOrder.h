@@ -92,6 +92,94 @@ __attribute__((always_inline)) inline std::uint32_t hilbertIndex(std::uint32_t x
     return d;
 }
 
+#if defined(__SSE2__)
+namespace detail {
+
+// The turns of runs of levels, as hilbertIndexes composes them: four masks
+// whose bits at each position together give the map of the state in force
+// before a run of levels starting at that level to the state after it.
+struct CurveTurns {
+    __m128i a, b, c, d;
+};
+
+// One round of the composition: the run at each position, reach levels
+// long, is followed by the run reach levels below it, which doubles it.
+template <int reach>
+__attribute__((always_inline)) inline void composeCurveTurns(CurveTurns& t)
+{
+    const __m128i ab = _mm_xor_si128(t.a, t.b);
+    const __m128i cFar = _mm_srli_epi32(t.c, reach);
+    const __m128i dFar = _mm_srli_epi32(t.d, reach);
+    t.c = _mm_xor_si128(t.c, _mm_xor_si128(_mm_and_si128(t.a, cFar), _mm_and_si128(t.b, dFar)));
+    t.d = _mm_xor_si128(t.d, _mm_xor_si128(_mm_and_si128(t.b, cFar), _mm_and_si128(ab, dFar)));
+    if (reach < 8) {
+        const __m128i aFar = _mm_srli_epi32(t.a, reach);
+        const __m128i bFar = _mm_srli_epi32(t.b, reach);
+        const __m128i a = _mm_xor_si128(_mm_and_si128(t.a, aFar), _mm_and_si128(t.b, bFar));
+        t.b = _mm_xor_si128(_mm_and_si128(t.a, bFar), _mm_and_si128(t.b, _mm_srli_epi32(ab, reach)));
+        t.a = a;
+    }
+}
+
+// One step of the bits' perfect shuffle: the bits of mask trade places
+// with those shift above them.
+template <int shift>
+__attribute__((always_inline)) inline __m128i swapCurveBits(__m128i v, std::uint32_t mask)
+{
+    const __m128i t = _mm_and_si128(_mm_xor_si128(v, _mm_srli_epi32(v, shift)), _mm_set1_epi32(static_cast<int>(mask)));
+    return _mm_xor_si128(v, _mm_xor_si128(t, _mm_slli_epi32(t, shift)));
+}
+
+} // namespace detail
+
+// hilbertIndex of four cells at once, x and y in the 32-bit lanes of the
+// arguments (each in [0, 65535]), with no table: the table is read one
+// cell at a time, these masks four cells at a time. The low bit of each
+// level's digit is the two coordinates' bits exclusive-or'ed, whatever the
+// state in force (a swap or a complement of both keeps it); the high bit
+// needs the state, which the levels above leave. Each level's two bits
+// make a map of the four states to the state after it, and the maps of
+// consecutive levels compose: instead of level after level, as the table
+// goes, the maps are composed for every level at once, as a prefix sum is
+// taken, in rounds that double the runs composed (two levels, then four,
+// eight and sixteen). The digits are then interleaved, high bits at odd
+// positions. The same as hilbertIndex on every cell (all 2^32 compared).
+__attribute__((always_inline)) inline __m128i hilbertIndexes(__m128i x, __m128i y)
+{
+    const __m128i all = _mm_set1_epi32(0xFFFF);
+    const __m128i low = _mm_xor_si128(x, y);
+    detail::CurveTurns t;
+    {
+        // The maps of the levels from their bits, each composed with the
+        // level below it.
+        const __m128i a = low;
+        const __m128i b = _mm_xor_si128(all, a);
+        const __m128i c = _mm_xor_si128(all, _mm_or_si128(x, y));
+        const __m128i d = _mm_andnot_si128(y, x);
+        const __m128i cNext = _mm_srli_epi32(c, 1);
+        const __m128i dNext = _mm_srli_epi32(d, 1);
+        t.a = _mm_or_si128(a, _mm_srli_epi32(b, 1));
+        t.b = _mm_xor_si128(_mm_srli_epi32(a, 1), a);
+        t.c = _mm_xor_si128(_mm_xor_si128(cNext, _mm_and_si128(b, dNext)), c);
+        t.d = _mm_xor_si128(_mm_xor_si128(_mm_and_si128(a, cNext), dNext), d);
+    }
+    detail::composeCurveTurns<2>(t);
+    detail::composeCurveTurns<4>(t);
+    detail::composeCurveTurns<8>(t);
+    // The state in force at each level, left by the levels above it, in
+    // two masks, and from it and the level's bits the high bits.
+    const __m128i stateC = _mm_xor_si128(t.c, _mm_srli_epi32(t.c, 1));
+    const __m128i stateD = _mm_xor_si128(t.d, _mm_srli_epi32(t.d, 1));
+    const __m128i high = _mm_or_si128(stateD, _mm_xor_si128(all, _mm_or_si128(low, stateC)));
+    // High bits in the upper half, low bits in the lower one, shuffled.
+    __m128i v = _mm_or_si128(_mm_slli_epi32(high, 16), low);
+    v = detail::swapCurveBits<8>(v, 0x0000FF00u);
+    v = detail::swapCurveBits<4>(v, 0x00F000F0u);
+    v = detail::swapCurveBits<2>(v, 0x0C0C0C0Cu);
+    return detail::swapCurveBits<1>(v, 0x22222222u);
+}
+#endif
+
 // Curve orders of at least this many boxes are sorted by buckets of the
 // index, 11 bits at a time.
 constexpr std::size_t kRadixSortMin = 1024;
@@ -139,6 +227,47 @@ public:
 #endif
     }
 
+    // The keys of a curve order for n centres (curve index in the upper
+    // half, first + i in the lower), the x of centre i in xs[i] and its y
+    // in ys[i], each as the bits of the double: key i is written over
+    // xs[i]. Four centres at a time, the cells as index takes them.
+    void keysOver(std::uint64_t* xs, const std::uint64_t* ys, std::size_t n, std::uint64_t first) const
+    {
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        const __m128d originX = _mm_set1_pd(m_origin[0]);
+        const __m128d originY = _mm_set1_pd(m_origin[1]);
+        const __m128d scaleX = _mm_set1_pd(m_scale[0]);
+        const __m128d scaleY = _mm_set1_pd(m_scale[1]);
+        const auto cells = [](const std::uint64_t* at, __m128d origin, __m128d scale) __attribute__((always_inline)) {
+            const auto pair = [&](const std::uint64_t* from) __attribute__((always_inline)) {
+                const __m128d value = _mm_loadu_pd(reinterpret_cast<const double*>(from));
+                __m128d cell = _mm_mul_pd(_mm_sub_pd(value, origin), scale);
+                cell = _mm_min_pd(_mm_max_pd(cell, _mm_setzero_pd()), _mm_set1_pd(65535.0));
+                return _mm_cvttpd_epi32(cell);
+            };
+            return _mm_unpacklo_epi64(pair(at), pair(at + 2));
+        };
+        // The positions as lanes of 32 bits: n is below 2^32 here.
+        __m128i positions = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(first))),
+                                          _mm_setr_epi32(0, 1, 2, 3));
+        const __m128i step = _mm_set1_epi32(4);
+        for (; i + 4 <= n; i += 4) {
+            const __m128i index = hilbertIndexes(cells(xs + i, originX, scaleX), cells(ys + i, originY, scaleY));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + i), _mm_unpacklo_epi32(positions, index));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + i + 2), _mm_unpackhi_epi32(positions, index));
+            positions = _mm_add_epi32(positions, step);
+        }
+#endif
+        for (; i < n; ++i) {
+            double x;
+            double y;
+            std::memcpy(&x, xs + i, sizeof x);
+            std::memcpy(&y, ys + i, sizeof y);
+            xs[i] = (static_cast<std::uint64_t>(index(x, y)) << 32) | (first + i);
+        }
+    }
+
 private:
     double m_origin[2];
     double m_scale[2];
@@ -182,10 +311,6 @@ std::vector<std::uint64_t> curveOrder(std::size_t n, BoxAt boxAt, const SegmentB
 {
     using Box = SegmentBoxIndex::Box;
     const CurveGrid grid(bounds);
-    // Taken into the loops below, as hilbertIndex is.
-    auto curveIndex = [&grid](const Box& b) __attribute__((always_inline)) {
-        return grid.index(0.5 * (b.minX + b.maxX), 0.5 * (b.minY + b.maxY));
-    };
 
     if (n <= 0xFFFFFFFFull) {
         // Curve index and position in one integer, the keys all distinct.
@@ -194,17 +319,23 @@ std::vector<std::uint64_t> curveOrder(std::size_t n, BoxAt boxAt, const SegmentB
         // and memory the system had to map for nothing).
         std::vector<std::uint64_t> keyed;
         keyed.reserve(n);
-        // The keys are made a run at a time on the stack and appended
-        // together: a copy into the room reserved instead of a test of the
-        // room for every key (a call of its own where the compiler would not
-        // take it into the loop).
+        // The keys are made a run at a time on the stack, from the run's
+        // centres, and appended together: a copy into the room reserved
+        // instead of a test of the room for every key (a call of its own
+        // where the compiler would not take it into the loop).
         constexpr std::size_t kKeyRun = 256;
         std::uint64_t run[kKeyRun];
-        for (std::size_t i = 0; i < n;) {
-            const std::size_t end = std::min(n, i + kKeyRun);
-            std::size_t made = 0;
-            for (; i < end; ++i)
-                run[made++] = (static_cast<std::uint64_t>(curveIndex(boxAt(i))) << 32) | i;
+        std::uint64_t ys[kKeyRun];
+        for (std::size_t first = 0; first < n; first += kKeyRun) {
+            const std::size_t made = std::min(n - first, kKeyRun);
+            for (std::size_t k = 0; k < made; ++k) {
+                const Box b = boxAt(first + k);
+                const double x = 0.5 * (b.minX + b.maxX);
+                const double y = 0.5 * (b.minY + b.maxY);
+                std::memcpy(run + k, &x, sizeof x);
+                std::memcpy(ys + k, &y, sizeof y);
+            }
+            grid.keysOver(run, ys, made, first);
             keyed.insert(keyed.end(), run, run + made);
         }
         std::unique_ptr<std::uint64_t[]> spare;
@@ -214,8 +345,11 @@ std::vector<std::uint64_t> curveOrder(std::size_t n, BoxAt boxAt, const SegmentB
         return keyed;
     }
     std::vector<std::pair<std::uint32_t, std::uint64_t> > keyed(n);
-    for (std::size_t i = 0; i < n; ++i)
-        keyed[i] = std::make_pair(curveIndex(boxAt(i)), static_cast<std::uint64_t>(i));
+    for (std::size_t i = 0; i < n; ++i) {
+        const Box b = boxAt(i);
+        keyed[i] = std::make_pair(grid.index(0.5 * (b.minX + b.maxX), 0.5 * (b.minY + b.maxY)),
+                                  static_cast<std::uint64_t>(i));
+    }
     std::sort(keyed.begin(), keyed.end());
     std::vector<std::uint64_t> order(n);
     for (std::size_t i = 0; i < n; ++i)
@@ -364,14 +498,7 @@ public:
         const CurveGrid grid(bounds());
         const std::size_t n = m_taken.m_count;
         std::uint64_t* const keys = m_x.get();
-        const std::uint64_t* const ys = m_y.get();
-        for (std::size_t i = 0; i < n; ++i) {
-            double x;
-            double y;
-            std::memcpy(&x, keys + i, sizeof x);
-            std::memcpy(&y, ys + i, sizeof y);
-            keys[i] = (static_cast<std::uint64_t>(grid.index(x, y)) << 32) | i;
-        }
+        grid.keysOver(keys, m_y.get(), n, 0);
         sortCurveKeys(keys, n, m_y.get(), take);
         m_y.reset();
         m_taken.m_x = m_taken.m_y = nullptr;

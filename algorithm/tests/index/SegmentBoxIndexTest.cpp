@@ -343,6 +343,60 @@ TEST(SegmentBoxIndex, CurveGridTakesEachCentreToTheCellsOfBothAxes)
     EXPECT_EQ(single.index(nan, inf), Vel::Algorithm::curve::hilbertIndex(0, 0));
 }
 
+TEST(SegmentBoxIndex, CurveKeysOfManyCentresAreTheKeysOfEachCentre)
+{
+    // The keys made four centres at a time must be those of index for each
+    // centre alone: every cell of a few blocks of the grid (its corners, its
+    // middle, where the curve's quadrants meet) and scattered cells, then
+    // centres that are not finite or off the extent, each count of centres
+    // up to a few past a multiple of four (the centres left over taken one
+    // by one), the positions starting where the caller says.
+    namespace curve = Vel::Algorithm::curve;
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    SegmentBoxIndex::CentreBounds unit;
+    unit.add(0.0, 0.0, 0.0, 0.0);
+    unit.add(65535.0, 65535.0, 65535.0, 65535.0);
+    const curve::CurveGrid cellGrid(unit);
+    std::vector<std::pair<double, double> > cells;
+    for (const std::uint32_t cornerX : {0u, 32640u, 65280u})
+        for (const std::uint32_t cornerY : {0u, 32640u, 65280u})
+            for (std::uint32_t x = cornerX; x < cornerX + 256; ++x)
+                for (std::uint32_t y = cornerY; y < cornerY + 256; ++y)
+                    cells.emplace_back(x, y);
+    std::mt19937 random(11);
+    for (int k = 0; k < 100000; ++k)
+        cells.emplace_back(random() & 0xFFFFu, random() & 0xFFFFu);
+    const auto expectKeysOfEach = [](const curve::CurveGrid& grid, const std::vector<std::pair<double, double> >& at,
+                                     std::uint64_t first) {
+        std::vector<std::uint64_t> keys(at.size());
+        std::vector<std::uint64_t> ys(at.size());
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            std::memcpy(&keys[i], &at[i].first, sizeof(double));
+            std::memcpy(&ys[i], &at[i].second, sizeof(double));
+        }
+        grid.keysOver(keys.data(), ys.data(), at.size(), first);
+        for (std::size_t i = 0; i < at.size(); ++i)
+            ASSERT_EQ(keys[i], (std::uint64_t(grid.index(at[i].first, at[i].second)) << 32) | (first + i))
+                << at.size() << " centres, " << at[i].first << ", " << at[i].second;
+    };
+    expectKeysOfEach(cellGrid, cells, 0);
+    // Each cell's key is its curve index.
+    for (const auto& [x, y] : {std::make_pair(0.0, 0.0), std::make_pair(65535.0, 0.0), std::make_pair(0.0, 65535.0),
+                               std::make_pair(65535.0, 65535.0), std::make_pair(12345.0, 54321.0)})
+        EXPECT_EQ(cellGrid.index(x, y), curve::hilbertIndex(std::uint32_t(x), std::uint32_t(y)));
+    SegmentBoxIndex::CentreBounds bounds;
+    bounds.add(-10.0, 100.0, -10.0, 100.0);
+    bounds.add(30.0, 100.5, 30.0, 100.5);
+    const curve::CurveGrid grid(bounds);
+    const std::vector<std::pair<double, double> > odd = {
+        {-10.0, 100.0}, {30.0, 100.5}, {nan, 100.2}, {12.0, nan}, {inf, -inf}, {-inf, inf}, {-0.0, 0.0},
+        {-11.0, 99.0},  {31.0, 101.0}, {1e300, -1e300}, {29.9999999, 100.4999999}, {0.5, 100.25}, {7.0, 100.1}};
+    for (std::size_t n = 0; n <= odd.size(); ++n)
+        for (const std::uint64_t first : {std::uint64_t(0), std::uint64_t(1000003)})
+            expectKeysOfEach(grid, std::vector<std::pair<double, double> >(odd.begin(), odd.begin() + n), first);
+}
+
 TEST(SegmentBoxIndex, HilbertOrderOfManyBoxesKeepsBoxesOfOneCellInPositionOrder)
 {
     // 40 distinct centres, each in a cell of its own (a small set, ordered
