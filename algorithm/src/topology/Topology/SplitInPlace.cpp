@@ -751,36 +751,50 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
         else
             addTopoNodeDirectly(joints[i]);
     }
-    // A joint stands where both pieces that meet there end (its point is a
-    // copy of the one, which equals the other, as checked above), so no
-    // vertex moves onto it and the piece only takes the node: what
-    // setStartNode/setEndNode do when the vertex is at the node already,
-    // the line held (made when checked). Any other end takes the call.
+    // A joint's point is a copy of the end of the piece before it, which
+    // equals the start of the piece after it (as checked above, which also
+    // leaves out coordinates that are not numbers), so no vertex moves onto
+    // it and the pieces only take the node: what setStartNode/setEndNode do
+    // when the vertex is at the node already, the line held (made when
+    // checked). The arc's own nodes do the same when the end vertex is at
+    // the node; any other end takes the call.
+    NetPolygon* const left = arc->getLeftPolygon();
+    NetPolygon* const right = arc->getRightPolygon();
+    const SearchFlag searchFlag = arc->getSearchFlag();
     for (std::size_t i = 0; i < count; ++i) {
         TopoArc* const each = piece[i];
-        if (i > 0 && each->getStartPoint() == joints[i - 1]->getPoint())
+        if (i > 0)
             each->m_startNode = joints[i - 1];
+        else if (each->getStartPoint() == start->getPoint())
+            each->m_startNode = start;
         else
-            each->setStartNode(i == 0 ? start : joints[i - 1]);
-        if (i + 1 < count && each->getEndPoint() == joints[i]->getPoint())
+            each->setStartNode(start);
+        if (i < jointCount)
             each->m_endNode = joints[i];
+        else if (each->getEndPoint() == end->getPoint())
+            each->m_endNode = end;
         else
-            each->setEndNode(i + 1 == count ? end : joints[i]);
-        each->setLeftPolygon(arc->getLeftPolygon());
-        each->setRightPolygon(arc->getRightPolygon());
-        each->setSearchFlag(arc->getSearchFlag());
-    }
-    for (std::size_t i = 0; i < jointCount; ++i) {
-        // Room for its two spokes only (a node's first spoke takes room for
-        // four), in a slot of the entity pool: a batch makes a joint per
-        // cut, and the slots save the general allocator's work for each.
-        // The two fill the room (addArcSpoke would grow none of it).
+            each->setEndNode(end);
+        each->setLeftPolygon(left);
+        each->setRightPolygon(right);
+        each->setSearchFlag(searchFlag);
+        if (i == jointCount)
+            continue;
+        // Room for the joint's two spokes only (a node's first spoke takes
+        // room for four), in a slot of the entity pool: a batch makes a
+        // joint per cut, and the slots save the general allocator's work
+        // for each. The two fill the room (addArcSpoke would grow none of
+        // it).
         constexpr std::size_t kJointSpokes = 2;
         AlgorithmVectorT<TopoArc*>& spokes = joints[i]->getArcSpokes();
         spokes.takeLentBlock(m_entityPool.allocate(AlgorithmVectorT<TopoArc*>::blockBytes(kJointSpokes)),
                              kJointSpokes);
-        spokes.push_back(piece[i]);
+        spokes.push_back(each);
         spokes.push_back(piece[i + 1]);
+        // The joint lists the piece that ends there, then the one that
+        // starts there (neither closed: the joints are new and apart).
+        if (m_topoBuilded)
+            TopologyUtil::sortJointSpokes(joints[i], each->getLineString(), piece[i + 1]->getLineString());
     }
     // The end pieces leave the arc's nodes in the same direction as the arc.
     std::replace(start->getArcSpokes().begin(), start->getArcSpokes().end(), arc, piece[0]);
@@ -817,10 +831,6 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
             TopologyUtil::sortArcSpokesByAngle(start);
             TopologyUtil::sortArcSpokesByAngle(end);
         }
-        // Each joint lists the piece that ends there, then the one that
-        // starts there (neither closed: the joints are new and apart).
-        for (std::size_t i = 0; i < jointCount; ++i)
-            TopologyUtil::sortJointSpokes(joints[i], piece[i]->getLineString(), piece[i + 1]->getLineString());
         // The faces on either side and the island outlines that list the
         // arc list the pieces instead; their shapes stay. The rings are
         // rewritten when the outermost scope ends: here, unless a caller

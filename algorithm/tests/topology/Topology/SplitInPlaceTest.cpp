@@ -737,16 +737,49 @@ TEST(TopologySplitInPlace, DeferredIndexSortsTiedSpokesAsEverySplitDoes)
 // sign too).
 TEST(TopologySplitInPlace, PiecesEndOnTheirNodes)
 {
+    // The arc runs from (0, 0) to (10, 0); its nodes are moved to startNode
+    // and endNode first. The end vertices of the end pieces move onto a
+    // node apart from them and keep their own bits at a node they equal.
     struct Case {
         const char* name;
         XY startNode;
+        XY endNode;
         std::vector<std::vector<XY> > pieces;
+        XY firstVertex;
+        XY lastVertex;
     };
     const double negativeZero = -0.0;
     const std::vector<Case> cases = {
-        {"joints where the pieces meet", {0, 0}, {{{0, 0}, {3, 0}}, {{3, 0}, {4, 1}, {6, 0}}, {{6, 0}, {10, 0}}}},
-        {"the start node apart from the line", {0, 0.5}, {{{0, 0}, {5, 0}}, {{5, 0}, {10, 0}}}},
-        {"a joint of zeros of either sign", {0, 0}, {{{0, 0}, {5, 0}}, {{5, negativeZero}, {10, 0}}}},
+        {"joints where the pieces meet",
+         {0, 0},
+         {10, 0},
+         {{{0, 0}, {3, 0}}, {{3, 0}, {4, 1}, {6, 0}}, {{6, 0}, {10, 0}}},
+         {0, 0},
+         {10, 0}},
+        {"the start node apart from the line",
+         {0, 0.5},
+         {10, 0},
+         {{{0, 0}, {5, 0}}, {{5, 0}, {10, 0}}},
+         {0, 0.5},
+         {10, 0}},
+        {"the end node apart from the line",
+         {0, 0},
+         {10, -0.5},
+         {{{0, 0}, {5, 0}}, {{5, 0}, {10, 0}}},
+         {0, 0},
+         {10, -0.5}},
+        {"end nodes of zeros of the other sign",
+         {negativeZero, 0},
+         {10, negativeZero},
+         {{{0, 0}, {5, 0}}, {{5, 0}, {10, 0}}},
+         {0, 0},
+         {10, 0}},
+        {"a joint of zeros of either sign",
+         {0, 0},
+         {10, 0},
+         {{{0, 0}, {5, 0}}, {{5, negativeZero}, {10, 0}}},
+         {0, 0},
+         {10, 0}},
     };
     const auto sameBits = [](const Vel::Geometries::Point& p, const XY& xy) {
         return p.getX() == xy.first && p.getY() == xy.second && std::signbit(p.getX()) == std::signbit(xy.first) &&
@@ -761,6 +794,7 @@ TEST(TopologySplitInPlace, PiecesEndOnTheirNodes)
             TopoNode* start = arc->getStartNode();
             TopoNode* end = arc->getEndNode();
             start->setPoint(Vel::Geometries::Point(c.startNode.first, c.startNode.second));
+            end->setPoint(Vel::Geometries::Point(c.endNode.first, c.endNode.second));
             AlgorithmVectorT<TopoArc*> pieces;
             for (const std::vector<XY>& stops : c.pieces) {
                 Vel::Geometries::GeoVectorT<Vel::Geometries::Point> vertices;
@@ -785,8 +819,12 @@ TEST(TopologySplitInPlace, PiecesEndOnTheirNodes)
                 EXPECT_TRUE(piece->getStartPoint() == piece->getStartNode()->getPoint());
                 EXPECT_TRUE(piece->getEndPoint() == piece->getEndNode()->getPoint());
                 ASSERT_EQ(stops.size(), piece->getPointsCount());
-                for (std::size_t v = 0; v < stops.size(); ++v)
-                    EXPECT_TRUE(sameBits(piece->getPoint(v), k == 0 && v == 0 ? c.startNode : stops[v])) << v;
+                for (std::size_t v = 0; v < stops.size(); ++v) {
+                    const bool first = k == 0 && v == 0;
+                    const bool last = k + 1 == pieces.size() && v + 1 == stops.size();
+                    EXPECT_TRUE(sameBits(piece->getPoint(v), first ? c.firstVertex : last ? c.lastVertex : stops[v]))
+                        << v;
+                }
             }
             for (std::size_t k = 0; k + 1 < pieces.size(); ++k)
                 EXPECT_TRUE(sameBits(pieces[k]->getEndNode()->getPoint(), c.pieces[k].back()));
