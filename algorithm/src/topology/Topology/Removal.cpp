@@ -16,6 +16,8 @@
 #include <Algorithm/topology/TopologyPointerSet.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <unordered_set>
 #include <vector>
 
@@ -343,14 +345,32 @@ void Topology::updateArcPostProcess(TopoUpdateInfo& info)
     // vertices) would have the allocator merge all of those first.
     AlgorithmVectorT<TopoArc*>& removedArcs = *info.removedArcs;
     {
-        TopologyPointerSet<TopoArc> arcs(removedArcs.size());
+        // Serials are unique and a recorded arc stays allocated, so a record
+        // in strictly rising creation order (as a run of cuts gives its
+        // arcs) repeats none: the table is filled only from the first entry
+        // out of that order on (null, a repeat or an older arc), with the
+        // entries before it.
+        TopologyPointerSet<TopoArc> arcs;
+        bool rising = true;
+        std::uint64_t lastSerial = 0;
         // The arcs still listed, each once, in record order.
         std::vector<TopoArc*> listedArcs;
         listedArcs.reserve(removedArcs.size());
-        for (TopoArc*& arc : removedArcs) {
-            if (!arcs.insert(arc)) {
-                arc = nullptr;
-                continue;
+        for (std::size_t i = 0; i < removedArcs.size(); ++i) {
+            TopoArc*& arc = removedArcs[i];
+            if (rising && arc != nullptr && (i == 0 || lastSerial < arc->getSerial())) {
+                lastSerial = arc->getSerial();
+            } else {
+                if (rising) {
+                    rising = false;
+                    arcs = TopologyPointerSet<TopoArc>(removedArcs.size());
+                    for (std::size_t k = 0; k < i; ++k)
+                        arcs.insert(removedArcs[k]);
+                }
+                if (!arcs.insert(arc)) {
+                    arc = nullptr;
+                    continue;
+                }
             }
             if (arc->m_indexRect.indexed) {
                 removeFromArcTree(arc);
@@ -362,10 +382,10 @@ void Topology::updateArcPostProcess(TopoUpdateInfo& info)
                 takeOutOfList(m_arcs, m_arcHoles, arc);
         } else {
             // When every arc of the record is still listed (a run of cuts),
-            // the table of the record is the table of the listed arcs; a
-            // few are compared directly and need none.
-            const bool ownTable =
-                listedArcs.size() > TopologyListEdit::kFewMembers && listedArcs.size() != arcs.size();
+            // the table of the record, if one was filled, is the table of
+            // the listed arcs; a few are compared directly and need none.
+            const bool ownTable = listedArcs.size() > TopologyListEdit::kFewMembers &&
+                (rising || listedArcs.size() != arcs.size());
             TopologyPointerSet<TopoArc> listed(ownTable ? listedArcs.size() : 0);
             if (ownTable)
                 for (const TopoArc* arc : listedArcs)

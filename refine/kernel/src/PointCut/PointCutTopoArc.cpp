@@ -23,6 +23,7 @@
 #include <limits>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace Vel {
 namespace RefineKernel {
@@ -1255,10 +1256,13 @@ void PointCutTopoArc::keepLiveAddedArcs()
     std::vector<SerialArc> added;
     if (!listed)
         added.reserve(m_addedArcEnvelopes.size() + m_splitPieces.size());
+    // One list takes the hits of every search.
+    std::vector<TopoArc*> near;
     auto isHeld = [&](TopoArc* arc, const Envelope& envelope) {
         if (!m_generalUpdates)
             return true;
-        const Algorithm::AlgorithmVectorT<TopoArc*> near = m_topology->searchTopoArcs(envelope);
+        near.clear();
+        m_topology->searchTopoArcs(envelope, near);
         return std::find(near.begin(), near.end(), arc) != near.end();
     };
     for (const auto& entry : m_addedArcEnvelopes)
