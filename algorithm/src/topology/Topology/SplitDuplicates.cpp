@@ -762,7 +762,8 @@ namespace {
 // Whether a line made from the arc's nodes is the arc's own line again:
 // two plain points with the nodes' coordinates bit for bit (the node table
 // takes -0.0 for 0.0), in a line as the split makes it (room for two).
-bool lineIsAtNodes(const TopoArc* arc)
+// Taken into its callers: a batch of cuts asks it for every arc it cuts.
+__attribute__((always_inline)) inline bool lineIsAtNodes(const TopoArc* arc)
 {
     const Geometries::LineString* line = arc->getHeldLineString();
     const TopoNode* start = arc->getStartNode();

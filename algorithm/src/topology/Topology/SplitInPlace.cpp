@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -354,6 +355,22 @@ struct Topology::SplitRings {
     {
         if (ring != nullptr && noted.insert(ring))
             rings.push_back(ring);
+    }
+    // The arc was replaced by the pieces, which cover covered: the faces on
+    // either side are noted, and with deferIslands the islands' search is
+    // left to the rings' rewriting, over what the pieces cover. Apart from
+    // the split, which is too long for the compiler to take these calls in.
+    void noteSplit(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& pieces,
+                   const Geometries::EnvelopeCorners& covered, bool deferIslands)
+    {
+        this->pieces.add(arc, pieces, covered);
+        note(arc->getLeftPolygon());
+        note(arc->getRightPolygon());
+        if (!deferIslands)
+            return;
+        islandReach.include(covered.minX, covered.minY);
+        islandReach.include(covered.maxX, covered.maxY);
+        islandsDeferred = true;
     }
     void clearRings()
     {
@@ -739,11 +756,11 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
     // to first, as an insertion of the pieces would make and list them.
     // The joints of a split into few pieces stay on the stack.
     TopoNode* jointsOnStack[8];
-    std::vector<TopoNode*> jointsOnHeap;
+    std::unique_ptr<TopoNode*[]> jointsOnHeap;
     const std::size_t jointCount = count - 1;
     if (jointCount > sizeof jointsOnStack / sizeof jointsOnStack[0])
-        jointsOnHeap.resize(jointCount);
-    TopoNode** const joints = jointsOnHeap.empty() ? jointsOnStack : jointsOnHeap.data();
+        jointsOnHeap.reset(new TopoNode*[jointCount]);
+    TopoNode** const joints = jointsOnHeap != nullptr ? jointsOnHeap.get() : jointsOnStack;
     for (std::size_t i = jointCount; i-- > 0;) {
         joints[i] = new (m_entityPool) TopoNode(piece[i]->getEndPoint(), -1);
         if (deferIndex)
@@ -837,23 +854,19 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
         // keeps one open over a run of cuts (this split then needs no
         // scope of its own).
         const bool callerRings = m_splitRings != nullptr && m_splitRings->depth > 0;
-        const SplitRingScope rings(callerRings ? nullptr : this);
+        std::optional<SplitRingScope> rings;
+        if (!callerRings)
+            rings.emplace(this);
         if (!deferIndex) {
             Envelope all;
             for (std::size_t i = 0; i < count; ++i)
                 all.expandToInclude(piece[i]->getEnvelope());
             covered = Geometries::EnvelopeCorners{all.getMinX(), all.getMinY(), all.getMaxX(), all.getMaxY()};
         }
-        m_splitRings->pieces.add(arc, pieces, covered);
-        m_splitRings->note(arc->getLeftPolygon());
-        m_splitRings->note(arc->getRightPolygon());
-        if (!m_islandPolygons.empty() && callerRings) {
-            // A caller's scope is open: the islands are searched when the
-            // rings are rewritten.
-            m_splitRings->islandReach.include(covered.minX, covered.minY);
-            m_splitRings->islandReach.include(covered.maxX, covered.maxY);
-            m_splitRings->islandsDeferred = true;
-        } else if (!m_islandPolygons.empty()) {
+        // A caller's scope is open: the islands are searched when the rings
+        // are rewritten.
+        m_splitRings->noteSplit(arc, pieces, covered, !m_islandPolygons.empty() && callerRings);
+        if (!m_islandPolygons.empty() && !callerRings) {
             // searchIslandPolygons, into the one list.
             std::vector<IslandPolygon*>& islands = m_splitRings->islands;
             islands.clear();

@@ -1101,7 +1101,8 @@ void PointCutTopoArc::makePieces(const LineString* line, const CutPoint* cuts, s
     const std::uint64_t count = line->getPointsCount();
     const bool sharesNames = !arc->getSharedNameIDs().empty();
     pieces.clear();
-    pieces.reserve(cutCount + 1);
+    if (pieces.capacity() < cutCount + 1)
+        pieces.reserve(cutCount + 1);
     // Piece k runs from cut k - 1 (the line's start for the first piece)
     // over the vertices between to cut k (the line's end for the last).
     // Its line is filled where it stands: a sequence built apart and moved
