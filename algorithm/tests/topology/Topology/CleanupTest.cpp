@@ -141,6 +141,76 @@ TEST(TopologyCleanup, NodeFittingHandsBackAShortArcThatBecameALoop)
     TopoArc::destroyArc(collapsed[0]);
 }
 
+TEST(TopologyCleanup, NodeFittingHandsBackTheArcsLeftInvalidBeforeAndAfterTheMerges)
+{
+    // Over the whole node list: an arc already invalid is found before the
+    // merges; a two-point arc whose ends are merged without the distance
+    // test (process type 31) is longer than the tolerance, so the merge
+    // keeps it, and only the check after the merges finds the loop.
+    struct Case {
+        const char* name;
+        std::uint64_t processType;
+        std::vector<std::vector<XY> > lines;
+        bool raw;
+        std::size_t handedBack;
+        std::size_t arcsLeft;
+    };
+    const Case cases[] = {
+        {"nothing to merge", 15, {{{0, 0}, {10, 0}}, {{10, 0}, {10, 10}}}, false, 0, 2},
+        {"a loop of two points, no merge", 15, {{{0, 0}, {10, 0}}, {{5, 5}, {5, 5}}}, true, 1, 1},
+        {"ends merged beyond the tolerance", 31, {{{0, 0}, {0.09, 0.09}}, {{0.09, 0.09}, {10, 0}}}, false, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Topology topology;
+        topology.setTopoProcessType(c.processType);
+        for (const std::vector<XY>& xys : c.lines) {
+            if (c.raw)
+                addRaw(topology, {xys[0], xys[1]});
+            else
+                addLine(topology, {xys[0], xys[1]});
+        }
+        AlgorithmVectorT<TopoArc*> collapsed;
+        const AlgorithmVectorT<TopoNode*> nodes(topology.getTopoNodes());
+        topology.dealNodeFitting(nodes, collapsed, 0.1, false);
+        expectConsistent(topology);
+        EXPECT_EQ(collapsed.size(), c.handedBack);
+        EXPECT_EQ(topology.getTopoArcsSize(), c.arcsLeft);
+        for (TopoArc* arc : collapsed) {
+            EXPECT_FALSE(listed(topology, arc));
+            TopoArc::destroyArc(arc);
+        }
+    }
+}
+
+TEST(TopologyCleanup, DuplicateArcsDropAnArcLeftInvalidWhetherOrNotAnyMerge)
+{
+    // A two-point loop among the arcs: a pass that merges checks every arc
+    // in its pseudo-node pass; one that merges nothing leaves it to the
+    // check at the end.
+    struct Case {
+        const char* name;
+        bool duplicate;
+        std::size_t arcsLeft;
+    };
+    const Case cases[] = {
+        {"no duplicate", false, 2},
+        {"beside a duplicate pair", true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Topology topology;
+        addLine(topology, {{0, 0}, {10, 0}}, 1, 1);
+        addLine(topology, {{10, 0}, {10, 10}}, 1, 1);
+        if (c.duplicate)
+            addLine(topology, {{10, 0}, {0, 0}}, 2, 1);
+        const TopoArc* loop = addRaw(topology, {{5, 5}, {5, 5}});
+        topology.dealDuplicateArcs();
+        EXPECT_EQ(topology.getTopoArcsSize(), c.arcsLeft);
+        EXPECT_FALSE(listed(topology, loop));
+    }
+}
+
 TEST(TopologyCleanup, DuplicateArcsLeaveOneCarryingBothThenThePseudoNodeIsJoined)
 {
     // Two features running over the same two arcs, split at (10, 0).
