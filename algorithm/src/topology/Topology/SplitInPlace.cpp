@@ -347,8 +347,10 @@ struct Topology::SplitRings {
                 redo(change.arc->getEndNode(), change.arc, change.last);
             }
         }
+        // Their room goes too: the index packing that follows takes room
+        // of its own, fresh memory unless freed memory is at hand.
         unsortedNodes.reset();
-        spokeChanges.clear();
+        std::vector<SpokeChange>().swap(spokeChanges);
     }
 
     void note(TopoPolygon* ring)
