@@ -673,7 +673,9 @@ void Topology::reserveSplitsInPlace(std::size_t arcs, std::size_t pieces)
         noted->reserveDeferredSorts(arcs);
 
     // Each split notes up to two faces; they are shared among the splits.
+    // The list of them takes its room once, as the table does.
     noted->noted.reserve(noted->noted.size() + arcs);
+    noted->rings.reserve(noted->rings.size() + arcs);
     m_arcs.reserve(m_arcs.size() + pieces);
     if (pieces > arcs)
         m_nodes.reserve(m_nodes.size() + pieces - arcs);
