@@ -956,7 +956,7 @@ bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const s
 
 void PointCutTopoArc::CutList::insert(std::size_t at, const CutPoint& cut)
 {
-    if (m_count < kLocal && m_more.empty()) {
+    if (m_count < kLocal && m_more == nullptr) {
         for (std::size_t i = m_count; i > at; --i)
             m_local[i] = m_local[i - 1];
         m_local[at] = cut;
@@ -968,12 +968,22 @@ void PointCutTopoArc::CutList::insert(std::size_t at, const CutPoint& cut)
 
 // Kept apart from insert: the list on the heap takes a call of its own,
 // and the cuts that stay in the entry (nearly all) do not pay for setting
-// it up.
+// it up. The heap's room is the least power of two, four or more, that
+// holds the count: a list that is full has a power of two of cuts, and
+// moves to twice the room.
 __attribute__((noinline)) void PointCutTopoArc::CutList::insertMore(std::size_t at, const CutPoint& cut)
 {
-    if (m_more.empty())
-        m_more.assign(m_local, m_local + m_count);
-    m_more.insert(m_more.begin() + static_cast<std::ptrdiff_t>(at), cut);
+    constexpr std::size_t kFirstRoom = 2 * kLocal;
+    const bool full = m_more == nullptr || (m_count >= kFirstRoom && (m_count & (m_count - 1)) == 0);
+    if (full) {
+        const std::size_t room = m_more == nullptr ? kFirstRoom : 2 * m_count;
+        std::unique_ptr<CutPoint[]> grown(new CutPoint[room]);
+        std::copy(data(), data() + m_count, grown.get());
+        m_more = std::move(grown);
+    }
+    CutPoint* const cuts = m_more.get();
+    std::copy_backward(cuts + at, cuts + m_count, cuts + m_count + 1);
+    cuts[at] = cut;
     ++m_count;
 }
 

@@ -250,9 +250,9 @@ TEST(PointCutTopoArcTest, CutsInPlaceMatchTheGeneralUpdates)
 }
 
 // Several points on one arc (0,0)-(10,0)-(10,10)-(20,10), in any order
-// along it, some on one segment, some at one position: in place the arc is
-// split once, into one piece more than there are distinct cut positions,
-// and the result is what cutting point after point gives.
+// along it, some on one segment, some at one position, up to nine: in
+// place the arc is split once, into one piece more than there are distinct
+// cut positions, and the result is what cutting point after point gives.
 TEST(PointCutTopoArcTest, SeveralCutsOnOneArc)
 {
     struct Case {
@@ -269,6 +269,12 @@ TEST(PointCutTopoArcTest, SeveralCutsOnOneArc)
         // Cut on both segments: at the vertex and at the point's projection.
         {"beside an interior vertex, between cuts", {Point(9, 0), Point(10, 1), Point(10, 1e-9)}, 4},
         {"within the square of a queued cut", {Point(3, 0), Point(6, 0), Point(3 + 5e-9, 5e-9)}, 2},
+        // More cuts than the queue's first room on the heap, and than the
+        // room it grows to, each between two queued ones.
+        {"nine on one segment, from both ends inwards",
+         {Point(1, 0), Point(9, 0), Point(2, 0), Point(8, 0), Point(3, 0), Point(7, 0), Point(4, 0), Point(6, 0),
+          Point(5, 0)},
+         9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -57,6 +57,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -161,12 +162,15 @@ private:
         bool isAt(const Geometries::Point& p) const { return x == p.getX() && y == p.getY(); }
     };
     // The cuts of one arc in line order. Most arcs get one or two: those
-    // stay in the entry itself, and only more take the heap.
+    // stay in the entry itself, and only more take the heap. The heap's
+    // room is told by the count (see insertMore), so the entry holds a
+    // pointer there, not a vector: a run queues an entry per arc cut, all
+    // of it fresh memory.
     class CutList {
     public:
         std::size_t size() const { return m_count; }
         bool empty() const { return m_count == 0; }
-        const CutPoint* data() const { return m_more.empty() ? m_local : m_more.data(); }
+        const CutPoint* data() const { return m_more != nullptr ? m_more.get() : m_local; }
         const CutPoint& operator[](std::size_t i) const { return data()[i]; }
         void insert(std::size_t at, const CutPoint& cut);
 
@@ -177,7 +181,7 @@ private:
         static constexpr std::size_t kLocal = 2;
         std::size_t m_count = 0;
         CutPoint m_local[kLocal];
-        std::vector<CutPoint> m_more;
+        std::unique_ptr<CutPoint[]> m_more;
     };
 
     void cutAtPoint(std::size_t index);
