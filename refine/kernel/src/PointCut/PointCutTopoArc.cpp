@@ -405,6 +405,14 @@ void PointCutTopoArc::dealPtCut()
         std::vector<ProbeOrder>().swap(m_probeOrder);
         std::vector<ProbeOrder>().swap(m_probeOrderSpare);
         flushQueuedCuts(true);
+        // The lists the record is read into (keepLiveAddedArcs) take their
+        // room before the scope rewrites the rings: the room the splits'
+        // scratch let go is at hand now, whereas the rewriting frees a
+        // small list per face, and the allocator, with those to sort
+        // through first, would take a large room from memory never touched
+        // before instead.
+        m_addedArcs.reserve(m_splitPieces.size() + m_addedArcEnvelopes.size());
+        m_removedArcs.reserve(m_removed.size());
     }
     completePendingSplits();
     keepLiveAddedArcs();
