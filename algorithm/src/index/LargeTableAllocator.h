@@ -17,6 +17,8 @@
 // the tables of a small build stay in the caches anyway, and a huge page
 // written in part would raise its peak.
 
+#include <Algorithm/index/HugePages.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -36,7 +38,7 @@ constexpr std::size_t kMappedBytes = std::size_t(4) << 20;
 
 namespace detail {
 
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
+constexpr std::size_t kHugePage = HugePages::kSpan;
 
 #if defined(__linux__)
 inline std::size_t pageBytes()
@@ -110,25 +112,11 @@ inline void* map(std::size_t bytes)
 // huge pages, when the block is kMappedBytes or more. A large build takes
 // much of its room from the heap's top in blocks of a few megabytes that it
 // then writes from end to end; a span so marked that nothing has touched
-// yet comes in with one fault instead of 512. Nothing outside the block is
-// marked: the spans its ends share with other room are left as they are
-// (those are touched before the block is, or lie past the heap's end).
-// Only advice: the contents and the block's owner stay the same, and a span
-// already touched keeps its pages.
+// yet comes in with one fault instead of 512 (see HugePages).
 inline void adviseHugePages(void* block, std::size_t bytes) noexcept
 {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (block == nullptr || bytes < kMappedBytes)
-        return;
-    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t first = (start + detail::kHugePage - 1) / detail::kHugePage * detail::kHugePage;
-    const std::uintptr_t last = (start + bytes) / detail::kHugePage * detail::kHugePage;
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-    (void)block;
-    (void)bytes;
-#endif
+    if (bytes >= kMappedBytes)
+        HugePages::adviseWholeSpans(block, bytes);
 }
 
 // adviseHugePages over the room a list holds, filled or not: for a list

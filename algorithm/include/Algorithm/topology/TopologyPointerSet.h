@@ -8,6 +8,8 @@
 
 #pragma once
 
+#include <Algorithm/index/HugePages.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -98,9 +100,15 @@ public:
 private:
     void grow() { rehash(2 * m_slots.size()); }
 
+    // The new table is written from end to end at once: a large one takes
+    // huge pages (a run of cuts sizes its tables for a hundred thousand
+    // entries or more).
     void rehash(std::size_t size)
     {
-        std::vector<const T*> old(size, nullptr);
+        std::vector<const T*> old;
+        old.reserve(size);
+        HugePages::adviseRoom(old);
+        old.assign(size, nullptr);
         old.swap(m_slots);
         for (const T* item : old) {
             if (item == nullptr)
@@ -196,9 +204,13 @@ private:
 
     void grow() { rehash(2 * m_slots.size()); }
 
+    // Written from end to end at once, as the set's (huge pages when large).
     void rehash(std::size_t size)
     {
-        std::vector<Slot> old(size, Slot{nullptr, 0});
+        std::vector<Slot> old;
+        old.reserve(size);
+        HugePages::adviseRoom(old);
+        old.assign(size, Slot{nullptr, 0});
         old.swap(m_slots);
         for (const Slot& each : old)
             if (each.item != nullptr)

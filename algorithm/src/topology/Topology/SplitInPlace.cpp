@@ -20,6 +20,8 @@
 #include "topology/TopoSerialBatch.h"
 #include "topology/TopologyListSlots.h"
 
+#include <Algorithm/index/HugePages.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -175,8 +177,13 @@ struct Topology::SplitRings {
 
         void reserve(std::size_t arcs, std::size_t pieces)
         {
+            // A batch fills these (fresh memory, tens of megabytes for a
+            // hundred thousand cuts): huge pages, as for the batch's other
+            // lists (see HugePages).
             m_entries.reserve(m_entries.size() + arcs);
+            HugePages::adviseRoom(m_entries);
             m_pieces.reserve(m_pieces.size() + pieces);
+            HugePages::adviseRoom(m_pieces);
         }
 
         // covered: the corners of the envelope of the pieces' envelopes.
@@ -292,6 +299,7 @@ struct Topology::SplitRings {
             unsortedNodes.reset(new TopoSerialBatch<TopoNode>());
         unsortedNodes->reserve(unsortedNodes->size() + 2 * count);
         spokeChanges.reserve(spokeChanges.size() + count);
+        HugePages::adviseRoom(spokeChanges);
     }
     // The arc, whose end nodes differ, was replaced by first to last.
     void deferSorts(TopoArc* arc, TopoArc* first, TopoArc* last)
@@ -676,7 +684,9 @@ void Topology::reserveSplitsInPlace(std::size_t arcs, std::size_t pieces)
     // The list of them takes its room once, as the table does.
     noted->noted.reserve(noted->noted.size() + arcs);
     noted->rings.reserve(noted->rings.size() + arcs);
+    HugePages::adviseRoom(noted->rings);
     m_arcs.reserve(m_arcs.size() + pieces);
+    HugePages::adviseRoom(m_arcs);
     if (pieces > arcs)
         m_nodes.reserve(m_nodes.size() + pieces - arcs);
 }

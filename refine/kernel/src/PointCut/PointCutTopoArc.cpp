@@ -16,6 +16,8 @@
 #include <Geometries/LineString.h>
 #include <Geometries/Polygon.h>
 
+#include <Algorithm/index/HugePages.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -359,13 +361,19 @@ void PointCutTopoArc::dealPtCut()
         const Algorithm::Topology::ListEditScope scope(m_topology);
         const Algorithm::Topology::SplitRingScope rings(m_cutInPlace ? m_topology : nullptr);
         // Most points make one cut of two pieces, each on an arc of its own.
+        // The run's lists are fresh memory that the run fills: each large
+        // one takes huge pages (see HugePages), as the scratch lists of the
+        // probes and the record's lists do.
         m_splitPieces.reserve(m_splitPieces.size() + 2 * m_points.size());
+        Algorithm::HugePages::adviseRoom(m_splitPieces);
         m_removed.reserve(m_removed.size() + m_points.size());
+        Algorithm::HugePages::adviseRoom(m_removed);
         // Each point queues its cuts on one arc at most: the first run's
         // table of queued arcs takes its room at once instead of doubling
         // to it (a flush leaves the next run a small table again).
         const std::size_t queuedMost = std::min(m_points.size(), m_topology->getTopoArcsSize());
         m_queued.reserve(queuedMost);
+        Algorithm::HugePages::adviseRoom(m_queued);
         m_queuedIndex.reserve(queuedMost);
         // The plain cuts of an arc are queued and the arc split once into
         // all its pieces; any other point first has the queued cuts made,
@@ -412,7 +420,9 @@ void PointCutTopoArc::dealPtCut()
         // through first, would take a large room from memory never touched
         // before instead.
         m_addedArcs.reserve(m_splitPieces.size() + m_addedArcEnvelopes.size());
+        Algorithm::HugePages::adviseRoom(m_addedArcs);
         m_removedArcs.reserve(m_removed.size());
+        Algorithm::HugePages::adviseRoom(m_removedArcs);
     }
     completePendingSplits();
     keepLiveAddedArcs();
@@ -616,13 +626,17 @@ void PointCutTopoArc::probeBlock(std::size_t first, std::size_t last)
             spread(cell((p.getX() - minX) * scaleX)) | (spread(cell((p.getY() - minY) * scaleY)) << 1);
         order.push_back(ProbeOrder{key, static_cast<std::uint32_t>(i - first), p.getX(), p.getY()});
     }
+    Algorithm::HugePages::adviseRoom(order);
     m_probeOrderSpare.reserve(longest);
+    Algorithm::HugePages::adviseRoom(m_probeOrderSpare);
     sortByKeyInPlace(order, m_probeOrderSpare);
     m_probes.reserve(longest);
+    Algorithm::HugePages::adviseRoom(m_probes);
     m_probes.assign(last - first, Probe());
     m_probeSegments.clear();
     // Most points pass near one or two segments.
     m_probeSegments.reserve(2 * longest);
+    Algorithm::HugePages::adviseRoom(m_probeSegments);
     // In runs of neighbours along the curve, each within one cell of a
     // grid over the box (the finest whose cells hold kProbeCell points or
     // more on average): a run's points lie close together, and its index
