@@ -88,6 +88,9 @@ T* radixPasses(T* from, T* to, std::size_t n, std::initializer_list<unsigned> sh
             pass[b] = start;
             start += here;
         }
+        // Unrolled eight times: the loop's own count and test were a large
+        // part of a pass's work.
+#pragma GCC unroll 8
         for (std::size_t i = 0; i < n; ++i)
             to[pass[(key(from[i]) >> shift) & (kBuckets - 1)]++] = from[i];
         std::swap(from, to);
