@@ -186,6 +186,13 @@ constexpr std::size_t kRadixSortMin = 1024;
 // Curve orders of at least this many boxes are sorted in place.
 constexpr std::size_t kInPlaceSortMin = std::size_t(1) << 22;
 
+// Whether the keys of n boxes are sorted by the digit passes (which take a
+// buffer beside them).
+constexpr bool radixSorted(std::size_t n)
+{
+    return n >= kRadixSortMin && n < kInPlaceSortMin;
+}
+
 // The cell of a coordinate on a 65536-cell axis; values that are not finite
 // (damaged data) go to cell 0 rather than into an undefined conversion.
 inline std::uint32_t cellOf(double value, double origin, double scale)
@@ -275,33 +282,38 @@ private:
 
 // The keys of a curve order (curve index in the upper half, position in
 // the lower: all distinct) put in order, and replaced by take(position)
-// (the position itself unless told). Few keys take one plain sort; many
-// are sorted by the curve index in three stable passes of 11 bits each
-// (least significant first), which leaves equal indexes in position order:
-// the same order as the plain sort, in linear time, spare (room for as many
-// keys, written before it is read) the other buffer. The keys of tens of
-// millions of boxes are sorted in place instead (spare may then be null),
-// the curve index first: the same order, with no buffer beside them, which
-// was the largest memory of such a packing.
+// (the position itself unless told); returns where they are, keyed or
+// spare. Few keys take one plain sort; many are sorted by the curve index
+// in three stable passes of 11 bits each (least significant first), which
+// leaves equal indexes in position order: the same order as the plain
+// sort, in linear time, spare (room for as many keys, written before it is
+// read) the other buffer, and the last pass writes take(position) instead
+// of the key. The keys of tens of millions of boxes are sorted in place
+// instead (spare may then be null), the curve index first: the same order,
+// with no buffer beside them, which was the largest memory of such a
+// packing.
 template <class Take>
-void sortCurveKeys(std::uint64_t* keyed, std::size_t n, std::uint64_t* spare, Take take)
+std::uint64_t* sortCurveKeys(std::uint64_t* keyed, std::size_t n, std::uint64_t* spare, Take take)
 {
-    const std::uint64_t* from = keyed;
+    if (radixSorted(n))
+        return radixPasses(
+            keyed, spare, n, {32u, 43u, 54u}, [](std::uint64_t key) { return key; },
+            [&take](std::uint64_t key) { return static_cast<std::uint64_t>(take(key & 0xFFFFFFFFull)); });
     if (n < kRadixSortMin)
         std::sort(keyed, keyed + n);
-    else if (n >= kInPlaceSortMin)
-        sortKeysInPlace(keyed, n);
     else
-        // The positions are taken out of the keys where the last pass
-        // leaves them.
-        from = radixPasses(keyed, spare, n, {32u, 43u, 54u}, [](std::uint64_t key) { return key; });
+        sortKeysInPlace(keyed, n);
     for (std::size_t i = 0; i < n; ++i)
-        keyed[i] = take(from[i] & 0xFFFFFFFFull);
+        keyed[i] = take(keyed[i] & 0xFFFFFFFFull);
+    return keyed;
 }
 
 inline void sortCurveKeys(std::vector<std::uint64_t>& keyed, std::uint64_t* spare)
 {
-    sortCurveKeys(keyed.data(), keyed.size(), spare, [](std::uint64_t at) { return at; });
+    const std::uint64_t* const sorted =
+        sortCurveKeys(keyed.data(), keyed.size(), spare, [](std::uint64_t at) { return at; });
+    if (sorted != keyed.data())
+        std::copy(sorted, sorted + keyed.size(), keyed.data());
 }
 
 // The order of hilbertOrder for n boxes, boxAt(i) giving box i, over the
@@ -339,7 +351,7 @@ std::vector<std::uint64_t> curveOrder(std::size_t n, BoxAt boxAt, const SegmentB
             keyed.insert(keyed.end(), run, run + made);
         }
         std::unique_ptr<std::uint64_t[]> spare;
-        if (n >= kRadixSortMin && n < kInPlaceSortMin)
+        if (radixSorted(n))
             spare.reset(new std::uint64_t[n]);
         sortCurveKeys(keyed, spare.get());
         return keyed;
@@ -490,8 +502,8 @@ public:
 
     // The order of hilbertOrder for the boxes taken, in the order taken
     // (kept() only), each position p in it replaced by take(p) as the sort
-    // leaves it: size() values, made where the centres' x lay. The centres
-    // are used up.
+    // leaves it: size() values, made where the centres' x or y lay. The
+    // centres are used up.
     template <class Take>
     std::unique_ptr<std::uint64_t[]> curveOrder(Take take)
     {
@@ -499,7 +511,10 @@ public:
         const std::size_t n = m_taken.m_count;
         std::uint64_t* const keys = m_x.get();
         grid.keysOver(keys, m_y.get(), n, 0);
-        sortCurveKeys(keys, n, m_y.get(), take);
+        // The order is handed back in whichever of the two arrays the sort
+        // leaves it.
+        if (sortCurveKeys(keys, n, m_y.get(), take) == m_y.get())
+            std::swap(m_x, m_y);
         m_y.reset();
         m_taken.m_x = m_taken.m_y = nullptr;
         return std::move(m_x);

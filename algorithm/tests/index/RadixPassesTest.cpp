@@ -64,3 +64,49 @@ TEST(RadixPassesTest, EveryPassCountSortsStablyByItsDigits)
     // Passes over the upper digits only, as the curve order sorts its keys.
     EXPECT_EQ(sortedByPasses(items, {33u, 44u, 55u}), stableSorted(items, ~d3));
 }
+
+// The item put in place of each sorted item, by the last pass that moves
+// them or over the items where no pass moves them: every item put exactly
+// once, in the sorted order, whichever passes are skipped (the last one
+// given, all of them, every other one) and whichever buffer holds the
+// result.
+TEST(RadixPassesTest, EachSortedItemIsPutOnce)
+{
+    std::mt19937_64 random(3);
+    std::vector<Item> items;
+    for (std::size_t i = 0; i < 3000; ++i) {
+        // Digits 0 and 2 random, digit 1 and bits 33-63 the same for all.
+        const std::uint64_t key = (random() % 2048) | (std::uint64_t(0x2A) << 11) | ((random() % 300) << 22) |
+            (std::uint64_t(5) << 33);
+        items.push_back(Item(key, i));
+    }
+    const auto put = [](const Item& item) { return Item(item.first, item.second * 7 + 1); };
+    const std::uint64_t all = ~std::uint64_t(0);
+    const std::uint64_t d1 = (std::uint64_t(1) << 11) - 1;
+    const std::uint64_t d2 = (std::uint64_t(1) << 22) - 1;
+    const std::uint64_t d3 = (std::uint64_t(1) << 33) - 1;
+    const std::uint64_t d4 = (std::uint64_t(1) << 44) - 1;
+    const struct {
+        std::initializer_list<unsigned> shifts;
+        std::uint64_t mask;
+    } cases[] = {
+        {{0u}, d1},                           // one pass, moving
+        {{11u}, 0},                           // one pass, skipped
+        {{33u, 44u, 55u}, 0},                 // every pass skipped
+        {{0u, 11u, 22u}, d3},                 // the middle pass skipped
+        {{22u, 33u}, d4 & ~d2},               // the last pass skipped, one moving
+        {{0u, 11u, 22u, 33u, 44u}, all},      // the last two skipped, two moving
+        {{0u, 11u, 22u, 33u, 44u, 55u}, all}, // four of six skipped
+    };
+    for (const auto& c : cases) {
+        std::vector<Item> from(items);
+        std::vector<Item> to(items.size());
+        const Item* sorted = radixPasses(from.data(), to.data(), from.size(), c.shifts,
+                                         [](const Item& item) { return item.first; }, put);
+        std::vector<Item> expected = stableSorted(items, c.mask);
+        for (Item& item : expected)
+            item = put(item);
+        EXPECT_EQ(std::vector<Item>(sorted, sorted + items.size()), expected) << *c.shifts.begin() << ", "
+                                                                              << c.shifts.size() << " passes";
+    }
+}

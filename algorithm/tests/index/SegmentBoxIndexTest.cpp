@@ -250,6 +250,9 @@ TEST(SegmentBoxIndex, HilbertOrderWithTheCallersExtentIsTheOrderFromTheSource)
         }
         cases.push_back(boxes);
     }
+    // Many boxes of one centre: no digit pass moves them, the order (and
+    // the caller's map of it) is left where the keys were made.
+    cases.push_back(std::vector<SegmentBoxIndex::Box>(1500, SegmentBoxIndex::Box{2, 2, 3, 3}));
     const SegmentBoxIndex::BoxSource source = [](const void* context, const std::uint32_t* ids, std::size_t n,
                                                  SegmentBoxIndex::Box* out) {
         const SegmentBoxIndex::Box* boxes = static_cast<const SegmentBoxIndex::Box*>(context);

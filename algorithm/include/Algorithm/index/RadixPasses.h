@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <initializer_list>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,28 @@ void countDigits(const T* from, std::size_t n, const unsigned* shifts, std::size
     }
 }
 
+// One pass: the n items at from written to to in the order of their digit
+// at shift, each as put(item), start the first place of each digit's items.
+// Unrolled eight times: the loop's own count and test were a large part of
+// a pass's work.
+template <class T, class Key, class Put>
+void movePass(const T* from, T* to, std::size_t n, unsigned shift, std::size_t* start, Key& key, Put& put)
+{
+    constexpr std::size_t kBuckets = std::size_t(1) << 11;
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < n; ++i)
+        to[start[(key(from[i]) >> shift) & (kBuckets - 1)]++] = put(from[i]);
+}
+
+// The put of radixPasses without one: each item as it is.
+struct KeepItems {
+    template <class T>
+    const T& operator()(const T& item) const
+    {
+        return item;
+    }
+};
+
 } // namespace detail
 
 // Sorts the n items at from by the digits of key(item) at the given shifts
@@ -43,8 +66,11 @@ void countDigits(const T* from, std::size_t n, const unsigned* shifts, std::size
 // the buffer that holds the result, from or to. A pass whose digit every
 // item shares would move nothing and is skipped. The passes only reorder
 // the items, so the digits of every pass are counted in one read of them.
-template <class T, class Key>
-T* radixPasses(T* from, T* to, std::size_t n, std::initializer_list<unsigned> shifts, Key key)
+// The last pass that moves the items writes each as put(item) (the result
+// holds put(item) for every item in any case): a caller that keeps
+// something else than the sorted items saves a pass of its own over them.
+template <class T, class Key, class Put = detail::KeepItems>
+T* radixPasses(T* from, T* to, std::size_t n, std::initializer_list<unsigned> shifts, Key key, Put put = Put())
 {
     constexpr std::size_t kBuckets = std::size_t(1) << 11;
     if (n == 0)
@@ -76,23 +102,39 @@ T* radixPasses(T* from, T* to, std::size_t n, std::initializer_list<unsigned> sh
             }
         }
     }
-    std::size_t* at = counts.data();
-    for (const unsigned shift : shifts) {
-        std::size_t* const pass = at;
-        at += kBuckets;
-        if (pass[(key(from[0]) >> shift) & (kBuckets - 1)] == n)
+    // The passes that move the items: those whose digit not every item
+    // shares (any item's digit is that of them all otherwise, so whichever
+    // item is first when it is asked, before the pass's counts become its
+    // starts).
+    const unsigned* const shift = shifts.begin();
+    const auto moves = [&](std::size_t p) {
+        return counts[p * kBuckets + ((key(from[0]) >> shift[p]) & (kBuckets - 1))] != n;
+    };
+    std::size_t last = passes;
+    for (std::size_t p = 0; p < passes; ++p)
+        if (moves(p))
+            last = p;
+    if (last == passes) {
+        if constexpr (!std::is_same_v<Put, detail::KeepItems>)
+            for (std::size_t i = 0; i < n; ++i)
+                from[i] = put(from[i]);
+        return from;
+    }
+    detail::KeepItems keep;
+    for (std::size_t p = 0; p <= last; ++p) {
+        if (!moves(p))
             continue;
+        std::size_t* const pass = counts.data() + p * kBuckets;
         std::size_t start = 0;
         for (std::size_t b = 0; b < kBuckets; ++b) {
             const std::size_t here = pass[b];
             pass[b] = start;
             start += here;
         }
-        // Unrolled eight times: the loop's own count and test were a large
-        // part of a pass's work.
-#pragma GCC unroll 8
-        for (std::size_t i = 0; i < n; ++i)
-            to[pass[(key(from[i]) >> shift) & (kBuckets - 1)]++] = from[i];
+        if (p == last)
+            detail::movePass(from, to, n, shift[p], pass, key, put);
+        else
+            detail::movePass(from, to, n, shift[p], pass, key, keep);
         std::swap(from, to);
     }
     return from;
