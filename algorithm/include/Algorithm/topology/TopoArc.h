@@ -225,7 +225,9 @@ private:
     // Topology::keepLineAtNodes). In the padding after the flag.
     bool m_lineAtNodes = false;
     // Where the topology last put this entity in its list; the topology
-    // checks the slot before trusting it.
+    // checks the slot before trusting it. While an arc replaced by a split
+    // in place waits for its deletion (out of the list and the index), it
+    // names the arc's entry among the split's replacements instead.
     TopoListSlot m_listSlot;
     // The deletion batch of a cleaning step that holds the arc (see
     // TopoSerialBatch); 0 for none.
