@@ -766,6 +766,119 @@ TEST(RTree, BulkLoadedTreesAreSoundAndEditable)
     }
 }
 
+// Searches from the start found for a window list what searches from the
+// root list, in the same order, for every window inside it; a window that
+// is not inside (sticking out, or with a coordinate that is not a number)
+// is searched from the root. Over a tree built by insertions, a packed one,
+// and a packed grid of segments whose rectangles touch along the grid
+// lines (windows on a line meet the nodes on both sides).
+TEST(RTree, SearchesFromAStartListWhatSearchesFromTheRootList)
+{
+    std::vector<Box> grid;
+    for (int j = 0; j <= 60; ++j)
+        for (int i = 0; i < 60; ++i) {
+            grid.push_back({i * 10.0, j * 10.0, i * 10.0 + 10, j * 10.0});
+            grid.push_back({j * 10.0, i * 10.0, j * 10.0, i * 10.0 + 10});
+        }
+    // Boxes with a side that is not a number: no comparison separates them
+    // from a window, and the covers above them may hold them or not.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<Box> withNaN = randomBoxes(3000, 47);
+    for (size_t i = 0; i < withNaN.size(); i += 37)
+        (i % 2 == 0 ? withNaN[i].minX : withNaN[i].maxY) = nan;
+    const struct {
+        const char* name;
+        std::vector<Box> boxes;
+        bool packed;
+    } trees[] = {{"inserted", randomBoxes(3000, 41), false},
+                 {"packed", randomBoxes(3000, 43), true},
+                 {"grid", grid, true},
+                 {"inserted, with not-a-number sides", withNaN, false},
+                 {"packed, with not-a-number sides", withNaN, true}};
+    for (const auto& tree : trees) {
+        SCOPED_TRACE(tree.name);
+        Probe<int> index;
+        std::vector<RTreeRect> rects;
+        std::vector<int> ids;
+        for (size_t i = 0; i < tree.boxes.size(); ++i) {
+            const Box& b = tree.boxes[i];
+            rects.push_back(RTreeRect{{b.minX, b.minY}, {b.maxX, b.maxY}});
+            ids.push_back(static_cast<int>(i));
+            if (!tree.packed)
+                index.insert(b, static_cast<int>(i));
+        }
+        if (tree.packed)
+            index.bulkLoad(rects, ids);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> corner(-10.0, 600.0);
+        std::uniform_real_distribution<double> side(0.0, 30.0);
+        std::uniform_real_distribution<double> share(0.0, 1.0);
+        bool belowRoot = false;
+        for (int k = 0; k < 200; ++k) {
+            // Grid-line corners every other time: windows that touch.
+            const double x = k % 2 == 0 ? 10.0 * std::floor(corner(random) / 10.0) : corner(random);
+            const double y = corner(random);
+            const double lo[2] = {x, y};
+            const double hi[2] = {x + side(random), y + side(random)};
+            const auto start = index.searchStart(lo, hi);
+            belowRoot = belowRoot || (start.count > 0 && start.branches[0]->m_child->m_level + 1 < index.m_rootNode->m_level);
+            const double w = hi[0] - lo[0];
+            const double h = hi[1] - lo[1];
+            const double a = share(random);
+            const double b = share(random);
+            const struct {
+                double lo[2];
+                double hi[2];
+            } windows[] = {{{lo[0], lo[1]}, {hi[0], hi[1]}},
+                           {{lo[0] + a * w, lo[1] + b * h}, {lo[0] + a * w, lo[1] + b * h}},
+                           {{lo[0] + a * w / 2, lo[1]}, {hi[0] - b * w / 2, hi[1]}},
+                           {{lo[0] - 5, lo[1]}, {hi[0], hi[1]}},
+                           {{lo[0], lo[1]}, {hi[0], hi[1] + 40}},
+                           {{nan, lo[1]}, {hi[0], hi[1]}}};
+            for (const auto& window : windows) {
+                std::vector<int> fromRoot;
+                std::vector<int> fromStart;
+                index.searchRect(window.lo, window.hi, fromRoot);
+                index.searchRect(start, window.lo, window.hi, fromStart);
+                EXPECT_EQ(fromStart, fromRoot);
+                std::vector<std::pair<RTreeRect, int> > entriesFromRoot;
+                std::vector<std::pair<RTreeRect, int> > entriesFromStart;
+                index.searchRectEntries(window.lo, window.hi, entriesFromRoot);
+                index.searchRectEntries(start, window.lo, window.hi, entriesFromStart);
+                ASSERT_EQ(entriesFromStart.size(), entriesFromRoot.size());
+                for (size_t e = 0; e < entriesFromRoot.size(); ++e)
+                    EXPECT_EQ(entriesFromStart[e].second, entriesFromRoot[e].second);
+            }
+        }
+        // Small windows in a tree of thousands of entries skip its top.
+        EXPECT_TRUE(belowRoot);
+    }
+    // A first entry with a side that is not a number is left out of its
+    // leaf's cover, which then misses windows the entry meets: a search
+    // from the root does not go down to it, nor may one from the leaf as a
+    // start.
+    std::vector<RTreeRect> rects{{{nan, 0}, {5, 1}}};
+    std::vector<int> ids{0};
+    for (int i = 1; i < 16; ++i) {
+        const double x = i < 8 ? i : 100.0 + i;
+        rects.push_back(RTreeRect{{x, 0}, {x + 1, 1}});
+        ids.push_back(i);
+    }
+    Probe<int> index;
+    index.bulkLoadInOrder(rects, ids);
+    const double coverLo[2] = {-50, 0};
+    const double coverHi[2] = {5, 1};
+    const auto start = index.searchStart(coverLo, coverHi);
+    const double lo[2] = {-50, 0};
+    const double hi[2] = {-40, 1};
+    std::vector<int> fromRoot;
+    std::vector<int> fromStart;
+    index.searchRect(lo, hi, fromRoot);
+    index.searchRect(start, lo, hi, fromStart);
+    EXPECT_EQ(fromRoot, std::vector<int>{});
+    EXPECT_EQ(fromStart, fromRoot);
+}
+
 // Node for node the tree of the stable-sort packing, over sets that exercise
 // the keyed order: every size round the node and sort thresholds, centres
 // tied in long runs (whose order must stay the list order), both zeros,

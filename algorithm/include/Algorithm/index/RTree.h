@@ -357,6 +357,90 @@ public:
         searchEntriesInNode(m_rootNode, makeRect(a_min, a_max), results);
     }
 
+    struct Node;
+    struct Branch;
+
+    // Where the searches of windows inside a given one may start: the
+    // branches, all of one level and in depth-first order, whose way down
+    // from the root meets the window at every branch, each branch on the
+    // way held in the one above it. A search of a window inside goes down
+    // below those of them it meets: a search from the root would go down
+    // to no other (any other way misses the window, and so any window
+    // inside it) and to each of them that the window meets (meeting the
+    // last branch on the way, it meets every one above), in that order.
+    // The levels above are not tested again. Valid until the tree changes.
+    static constexpr int kStartBranches = 8;
+    struct SearchStart
+    {
+        RTreeRect within;
+        int count; // none: searches go from the root
+        const Branch* branches[kStartBranches];
+    };
+
+    SearchStart searchStart(const ELEMTYPE a_min[NUMDIMS], const ELEMTYPE a_max[NUMDIMS]) const
+    {
+        SearchStart start;
+        start.within = makeRect(a_min, a_max);
+        start.count = 0;
+        const RTreeRect& rect = start.within;
+        if (!m_rootNode->isInternal())
+            return start;
+        for (int i = 0; i < m_rootNode->m_count; ++i)
+            if (RTreeMeasure::overlap(rect, m_rootNode->m_branch[i].m_rect)) {
+                if (start.count == kStartBranches) {
+                    start.count = 0;
+                    return start;
+                }
+                start.branches[start.count++] = &m_rootNode->m_branch[i];
+            }
+        // A level further down while the branches met there are few and
+        // held in theirs above.
+        const Branch* next[kStartBranches];
+        for (;;) {
+            int count = 0;
+            bool fits = true;
+            for (int k = 0; k < start.count && fits; ++k) {
+                const Branch* above = start.branches[k];
+                const Node* child = above->m_child;
+                if (!child->isInternal()) {
+                    fits = false;
+                    break;
+                }
+                for (int i = 0; i < child->m_count && fits; ++i) {
+                    const Branch& branch = child->m_branch[i];
+                    if (!RTreeMeasure::overlap(rect, branch.m_rect))
+                        continue;
+                    fits = count < kStartBranches && holds(above->m_rect, branch.m_rect);
+                    if (fits)
+                        next[count++] = &branch;
+                }
+            }
+            // None met: no search of a window inside finds anything below.
+            if (!fits || count == 0)
+                return start;
+            std::copy(next, next + count, start.branches);
+            start.count = count;
+        }
+    }
+
+    // searchRect and searchRectEntries from a start: a window not inside
+    // the start's (or one with a coordinate that is not a number), or one
+    // that misses the last branch gone down (a search from the root then
+    // finds nothing), is searched from the root.
+    void searchRect(const SearchStart& start, const ELEMTYPE a_min[NUMDIMS], const ELEMTYPE a_max[NUMDIMS],
+                    std::vector<DATATYPE>& results) const
+    {
+        auto take = [&results](const Branch& branch) { results.push_back(branch.m_data); };
+        searchFrom(start, makeRect(a_min, a_max), take);
+    }
+
+    void searchRectEntries(const SearchStart& start, const ELEMTYPE a_min[NUMDIMS], const ELEMTYPE a_max[NUMDIMS],
+                           std::vector<std::pair<RTreeRect, DATATYPE> >& results) const
+    {
+        auto take = [&results](const Branch& branch) { results.emplace_back(branch.m_rect, branch.m_data); };
+        searchFrom(start, makeRect(a_min, a_max), take);
+    }
+
     // The first id, in the order searchRect lists them, for which accept(id)
     // holds; false when there is none. The search stops there and fills no
     // list.
@@ -446,8 +530,6 @@ public:
         m_rootNode = root;
         return true;
     }
-
-    struct Node;
 
     template <class Remap>
     static void remapIds(Node* node, Remap& remap)
@@ -797,6 +879,27 @@ protected:
                 return false;
         }
         return true;
+    }
+
+    // searchBranches from the root, or below the branches of a start that
+    // the window meets, as searchBranches goes down below them.
+    template <class Take>
+    void searchFrom(const SearchStart& start, const RTreeRect& rect, Take& take) const
+    {
+        if (start.count == 0 || !holds(start.within, rect)) {
+            searchBranches(m_rootNode, rect, take);
+            return;
+        }
+        const Branch* met[kStartBranches];
+        std::size_t count = 0;
+        for (int k = 0; k < start.count; ++k) {
+            met[count] = start.branches[k];
+            count += RTreeMeasure::overlap(rect, start.branches[k]->m_rect) ? 1 : 0;
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            prefetchNode(met[i]->m_child);
+        for (std::size_t i = 0; i < count; ++i)
+            searchBranches(met[i]->m_child, rect, take);
     }
 
     static bool holdsInNode(const Node* node, const RTreeRect& rect, const DATATYPE& id)

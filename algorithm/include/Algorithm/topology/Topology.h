@@ -217,6 +217,16 @@ public:
                               std::vector<std::pair<RTreeRect, TopoArc*> >& entries);
     void searchTopoNodeEntries(const Geometries::Envelope& envelope,
                                std::vector<std::pair<RTreeRect, TopoNode*> >& entries);
+    // Where the arc index's searches of windows inside the envelope may
+    // start (RTree::searchStart), and searchTopoArcs and searchTopoArcEntries
+    // from there: what they find, in the same order. A caller searching many
+    // windows close together goes down the top of the index once. The start
+    // holds while the arc index does not change.
+    TopoArcRTree::SearchStart searchStartOfTopoArcs(const Geometries::Envelope& envelope);
+    void searchTopoArcs(const TopoArcRTree::SearchStart& start, const Geometries::Envelope& envelope,
+                        std::vector<TopoArc*>& arcs);
+    void searchTopoArcEntries(const TopoArcRTree::SearchStart& start, const Geometries::Envelope& envelope,
+                              std::vector<std::pair<RTreeRect, TopoArc*> >& entries);
     // The nodes in the closed square of half side distance around the point.
     AlgorithmVectorT<TopoNode*> findTopoNode(const Geometries::Point& point, double distance);
     // The arcs, in list order, with no face on either side.

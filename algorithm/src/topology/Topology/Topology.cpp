@@ -453,6 +453,30 @@ void Topology::searchTopoArcEntries(const Envelope& envelope, std::vector<std::p
     m_arcTree.searchRectEntries(min, max, entries);
 }
 
+Topology::TopoArcRTree::SearchStart Topology::searchStartOfTopoArcs(const Envelope& envelope)
+{
+    ensureArcIndex();
+    const double min[2] = {envelope.getMinX(), envelope.getMinY()};
+    const double max[2] = {envelope.getMaxX(), envelope.getMaxY()};
+    return m_arcTree.searchStart(min, max);
+}
+
+void Topology::searchTopoArcs(const TopoArcRTree::SearchStart& start, const Envelope& envelope,
+                              std::vector<TopoArc*>& arcs)
+{
+    const double min[2] = {envelope.getMinX(), envelope.getMinY()};
+    const double max[2] = {envelope.getMaxX(), envelope.getMaxY()};
+    m_arcTree.searchRect(start, min, max, arcs);
+}
+
+void Topology::searchTopoArcEntries(const TopoArcRTree::SearchStart& start, const Envelope& envelope,
+                                    std::vector<std::pair<RTreeRect, TopoArc*> >& entries)
+{
+    const double min[2] = {envelope.getMinX(), envelope.getMinY()};
+    const double max[2] = {envelope.getMaxX(), envelope.getMaxY()};
+    m_arcTree.searchRectEntries(start, min, max, entries);
+}
+
 void Topology::searchTopoNodeEntries(const Envelope& envelope,
                                      std::vector<std::pair<RTreeRect, TopoNode*> >& entries)
 {

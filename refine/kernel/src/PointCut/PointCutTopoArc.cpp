@@ -285,6 +285,23 @@ void sortByKeyInPlace(std::vector<Entry>& order, std::vector<Entry>& spare)
         order.swap(spare);
 }
 
+// The envelope round the boxes of half side r about the n points from at.
+template <class At>
+Envelope boxesCover(const At* at, std::size_t n, double r)
+{
+    double minX = std::numeric_limits<double>::infinity();
+    double minY = minX;
+    double maxX = -minX;
+    double maxY = -minX;
+    for (std::size_t i = 0; i < n; ++i) {
+        minX = std::min(minX, at[i].x - r);
+        minY = std::min(minY, at[i].y - r);
+        maxX = std::max(maxX, at[i].x + r);
+        maxY = std::max(maxY, at[i].y + r);
+    }
+    return Envelope(minX, minY, maxX, maxY);
+}
+
 } // namespace
 
 PointCutTopoArc::PointCutTopoArc() = default;
@@ -730,7 +747,8 @@ bool PointCutTopoArc::hitEndsIn(std::size_t first, std::size_t last, const Algor
     return false;
 }
 
-void PointCutTopoArc::searchRun(const ProbeAt* at, std::size_t n, std::size_t base, double r)
+void PointCutTopoArc::searchRun(const ProbeAt* at, std::size_t n, std::size_t base, double r,
+                                const ArcSearchStart* start)
 {
     std::size_t* const starts = m_hitStarts.data() + base;
     // With every node an end of an arc, a node lies in a point's box only
@@ -743,22 +761,15 @@ void PointCutTopoArc::searchRun(const ProbeAt* at, std::size_t n, std::size_t ba
     // and arcs (in the same order) that a search of each box gives.
     bool searched = false;
     if (n > 1) {
-        double minX = std::numeric_limits<double>::infinity();
-        double minY = minX;
-        double maxX = -minX;
-        double maxY = -minX;
-        for (std::size_t i = 0; i < n; ++i) {
-            minX = std::min(minX, at[i].x - r);
-            minY = std::min(minY, at[i].y - r);
-            maxX = std::max(maxX, at[i].x + r);
-            maxY = std::max(maxY, at[i].y + r);
-        }
-        const Envelope window(minX, minY, maxX, maxY);
+        const Envelope window = boxesCover(at, n, r);
         m_runNodes.clear();
         m_runArcs.clear();
         if (!nodesByArcs)
             m_topology->searchTopoNodeEntries(window, m_runNodes);
-        m_topology->searchTopoArcEntries(window, m_runArcs);
+        if (start != nullptr)
+            m_topology->searchTopoArcEntries(*start, window, m_runArcs);
+        else
+            m_topology->searchTopoArcEntries(window, m_runArcs);
         searched = m_runNodes.size() + m_runArcs.size() <= kRunEntries;
         for (std::size_t i = 0; i < n && searched; ++i) {
             *at[i].found = Probe();
@@ -787,7 +798,10 @@ void PointCutTopoArc::searchRun(const ProbeAt* at, std::size_t n, std::size_t ba
         if (!nodesByArcs && m_topology->hasTopoNodeIn(box)) {
             starts[i] = kNoSearch;
         } else {
-            m_topology->searchTopoArcs(box, m_searchHits);
+            if (start != nullptr)
+                m_topology->searchTopoArcs(*start, box, m_searchHits);
+            else
+                m_topology->searchTopoArcs(box, m_searchHits);
         }
     }
 }
@@ -808,8 +822,14 @@ void PointCutTopoArc::probeMany(const ProbeAt* at, const std::size_t* runEnds, s
     // would clear the room afresh.
     if (m_hitStarts.size() < n + 1)
         m_hitStarts.resize(n + 1);
+    // The runs of a group go down the top of the arc index once, for the
+    // window round all their points: each run's search starts below the
+    // few branches of that window. A single run searches from the root.
+    ArcSearchStart start{};
+    if (runs > 1)
+        start = m_topology->searchStartOfTopoArcs(boxesCover(at, n, r));
     for (std::size_t run = 0, from = 0; run < runs; from = runEnds[run++])
-        searchRun(at + from, runEnds[run] - from, from, r);
+        searchRun(at + from, runEnds[run] - from, from, r, runs > 1 ? &start : nullptr);
     m_hitStarts[n] = m_searchHits.size();
     if (m_hitLines.size() < m_searchHits.size())
         m_hitLines.resize(m_searchHits.size());

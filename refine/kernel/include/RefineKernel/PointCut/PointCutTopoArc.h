@@ -219,8 +219,10 @@ private:
                    std::vector<ProbeSegment>& segments);
     // The index searches of probeMany for the n points of one run from
     // at, their hits appended to m_searchHits and their starts kept from
-    // m_hitStarts[base] on.
-    void searchRun(const ProbeAt* at, std::size_t n, std::size_t base, double r);
+    // m_hitStarts[base] on. The arc index is searched from start, found for
+    // a window round every point of the group (from its root when null).
+    using ArcSearchStart = Algorithm::RTree<Algorithm::TopoArc*>::SearchStart;
+    void searchRun(const ProbeAt* at, std::size_t n, std::size_t base, double r, const ArcSearchStart* start);
     // Whether an end node of an arc among the hits first..last - 1 of
     // probeMany lies in the box (as the node index tells, each node under
     // its point).
