@@ -945,18 +945,19 @@ protected:
     static void searchBranches(const Node* node, const RTreeRect& rect, Take& take)
     {
         const Branch* met[MAXNODES];
-        int count = 0;
-        for (int i = 0; i < node->m_count; ++i) {
-            met[count] = &node->m_branch[i];
-            count += RTreeMeasure::overlap(rect, node->m_branch[i].m_rect) ? 1 : 0;
+        std::size_t count = 0;
+        const Branch* const end = node->m_branch + node->m_count;
+        for (const Branch* branch = node->m_branch; branch < end; ++branch) {
+            met[count] = branch;
+            count += RTreeMeasure::overlap(rect, branch->m_rect) ? 1 : 0;
         }
         if (node->isInternal()) {
-            for (int i = 0; i < count; ++i)
+            for (std::size_t i = 0; i < count; ++i)
                 prefetchNode(met[i]->m_child);
-            for (int i = 0; i < count; ++i)
+            for (std::size_t i = 0; i < count; ++i)
                 searchBranches(met[i]->m_child, rect, take);
         } else {
-            for (int i = 0; i < count; ++i)
+            for (std::size_t i = 0; i < count; ++i)
                 take(*met[i]);
         }
     }
