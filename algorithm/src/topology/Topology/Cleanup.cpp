@@ -317,19 +317,35 @@ void Topology::dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, Algorit
         return;
     }
     writeLog("dealNodeFitting() begin:\n");
-    auto spokesOfNodes = [&nodes](const TopoSerialSet<TopoNode>* skip) {
+    auto spokesOfNodes = [](const AlgorithmVectorT<TopoNode*>& of, const TopoSerialSet<TopoNode>* skip) {
         TopoSerialSet<TopoArc> spokes;
-        for (TopoNode* node : nodes)
+        for (TopoNode* node : of)
             if (node != nullptr && (skip == nullptr || skip->count(node) == 0))
                 for (TopoArc* arc : node->getArcSpokes())
                     if (arc != nullptr)
                         spokes.insert(arc);
         return spokes;
     };
+    const std::size_t nodesBefore = getTopoNodesSize();
     if (whole)
         removeInvalidArc(arcs, deleteArcs);
     else
-        removeInvalidArcsAmong(spokesOfNodes(nullptr), arcs, deleteArcs);
+        removeInvalidArcsAmong(spokesOfNodes(nodes, nullptr), arcs, deleteArcs);
+    // The check deletes the nodes that the arcs it removes leave without
+    // spokes, and the caller's list may hold them: the rest of the pass
+    // reads only the nodes still listed (the others become nulls in place,
+    // so that the order of the rest stays).
+    AlgorithmVectorT<TopoNode*> stillListed;
+    if (getTopoNodesSize() != nodesBefore) {
+        std::unordered_set<const TopoNode*> listed;
+        for (const TopoNode* node : m_nodes)
+            if (node != nullptr)
+                listed.insert(node);
+        stillListed.reserve(nodes.size());
+        for (TopoNode* node : nodes)
+            stillListed.push_back(listed.count(node) != 0 ? node : nullptr);
+    }
+    const AlgorithmVectorT<TopoNode*>& live = getTopoNodesSize() != nodesBefore ? stillListed : nodes;
 
     const double distance = tolerance + m_parameters.intersectionEpsilon;
     const double squaredDistance = distance * distance;
@@ -343,11 +359,11 @@ void Topology::dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, Algorit
     // Only the number of nodes in reach counts: one buffer takes every
     // search's hits instead of a list made and freed for each node.
     std::vector<TopoNode*> inReach;
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        TopoNode* node = nodes[i];
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        TopoNode* node = live[i];
         if (node == nullptr || alone)
             continue;
-        prefetchNodeLookups(nodes, i, distance);
+        prefetchNodeLookups(live, i, distance);
         nodesInSquare(node->getPoint(), distance, inReach);
         const std::size_t found = inReach.size();
         if (found >= 2)
@@ -376,7 +392,7 @@ void Topology::dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, Algorit
     // The arcs to check afterwards, taken while every listed node is alive.
     TopoSerialSet<TopoArc> touched;
     if (!whole) {
-        touched = spokesOfNodes(&nodesToDelete);
+        touched = spokesOfNodes(live, &nodesToDelete);
         for (TopoArc* arc : arcsToDelete)
             touched.erase(arc);
     }
