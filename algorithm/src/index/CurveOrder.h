@@ -216,17 +216,26 @@ public:
     {
     }
 
+#if defined(__SSE2__)
+    // The cells of two values, each with its own origin and scale, in the
+    // low two 32-bit lanes: the same operations on each as cellOf, the
+    // maximum with 0 taking a value that is not a number to 0 as its test
+    // does, and the truncation of a value in [0, 65535] the same.
+    __attribute__((always_inline)) static __m128i cellsOf(__m128d values, __m128d origin, __m128d scale)
+    {
+        __m128d cell = _mm_mul_pd(_mm_sub_pd(values, origin), scale);
+        cell = _mm_min_pd(_mm_max_pd(cell, _mm_setzero_pd()), _mm_set1_pd(65535.0));
+        return _mm_cvttpd_epi32(cell);
+    }
+#endif
+
     // Position along the curve of the cell of the centre (x, y), the cells
     // those of cellOf. Taken into the caller's loop, as hilbertIndex is.
     __attribute__((always_inline)) std::uint32_t index(double x, double y) const
     {
 #if defined(__SSE2__)
-        // Both axes at once: the same operations on each as cellOf, the
-        // maximum with 0 taking a value that is not a number to 0 as its
-        // test does, and the truncation of a value in [0, 65535] the same.
-        __m128d cell = _mm_mul_pd(_mm_sub_pd(_mm_set_pd(y, x), _mm_loadu_pd(m_origin)), _mm_loadu_pd(m_scale));
-        cell = _mm_min_pd(_mm_max_pd(cell, _mm_setzero_pd()), _mm_set1_pd(65535.0));
-        const __m128i cells = _mm_cvttpd_epi32(cell);
+        // Both axes at once.
+        const __m128i cells = cellsOf(_mm_set_pd(y, x), _mm_loadu_pd(m_origin), _mm_loadu_pd(m_scale));
         return hilbertIndex(static_cast<std::uint32_t>(_mm_cvtsi128_si32(cells)),
                             static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(cells, 1))));
 #else
@@ -248,10 +257,7 @@ public:
         const __m128d scaleY = _mm_set1_pd(m_scale[1]);
         const auto cells = [](const std::uint64_t* at, __m128d origin, __m128d scale) __attribute__((always_inline)) {
             const auto pair = [&](const std::uint64_t* from) __attribute__((always_inline)) {
-                const __m128d value = _mm_loadu_pd(reinterpret_cast<const double*>(from));
-                __m128d cell = _mm_mul_pd(_mm_sub_pd(value, origin), scale);
-                cell = _mm_min_pd(_mm_max_pd(cell, _mm_setzero_pd()), _mm_set1_pd(65535.0));
-                return _mm_cvttpd_epi32(cell);
+                return cellsOf(_mm_loadu_pd(reinterpret_cast<const double*>(from)), origin, scale);
             };
             return _mm_unpacklo_epi64(pair(at), pair(at + 2));
         };
