@@ -164,6 +164,31 @@ bool orderSpokeEntries(SpokeEntry* first, SpokeEntry* last)
     return determined;
 }
 
+// Whether the entries, in list order, are four along the axes in their
+// order: +y, -x, -y, +x (a crossing of a grid, as a batch of splits
+// mostly leaves it). Such a list stands in order for standsInOrder below,
+// which this answers without its keys: +y and -y take the keys 0 (x is
+// zero), -x and +x the keys -DBL_MAX and DBL_MAX, and the one y of each
+// sign makes the halves' references the y of +y and of -y themselves. The
+// y of +y and -y must keep the keys and the halves as that reasoning takes
+// them: their product not underflowing to zero (which would make the list
+// one half) and y * 1e10 finite (else a key is zero times infinity). A y
+// between 1e-100 and 1e100 in magnitude keeps both; any other list is left
+// to the general check, as is one with a coordinate that is not a number
+// (every comparison here fails). The tests are made all together, without
+// a branch between them.
+__attribute__((always_inline)) inline bool crossingInOrder(const SpokeEntry* e, std::size_t n)
+{
+    if (n != 4)
+        return false;
+    const auto kept = [](double y) {
+        const double magnitude = std::fabs(y);
+        return (magnitude >= 1e-100) & (magnitude <= 1e100);
+    };
+    return (e[0].x == 0.0) & (e[0].y > 0.0) & kept(e[0].y) & (e[1].y == 0.0) & (e[1].x < 0.0) & (e[2].x == 0.0) &
+           (e[2].y < 0.0) & kept(e[2].y) & (e[3].y == 0.0) & (e[3].x > 0.0);
+}
+
 // Whether orderSpokeEntries leaves the entries (three or more, in list
 // order) as they stand and finds their order determined; false when it
 // would move one, or may (a tie, a coordinate that is not a number). The
@@ -188,6 +213,8 @@ bool orderSpokeEntries(SpokeEntry* first, SpokeEntry* last)
 // first; or else from the first, which must then not be along +x.
 bool standsInOrder(SpokeEntry* entries, std::size_t n)
 {
+    if (crossingInOrder(entries, n))
+        return true;
     double most = entries[0].y;
     double least = entries[0].y;
     for (std::size_t i = 0; i < n; ++i) {

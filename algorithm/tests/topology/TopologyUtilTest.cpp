@@ -287,6 +287,18 @@ TEST(TopologyUtil, SpokeSortTellsWhenTheListOrderDecides)
         {{{1, 1e-200}, {-2, 1e-200}, {1, -1e-200}}, true},
         {{{1, 1e-200}, {-1, 1e-200}, {1, -1e-200}}, false},
         {{{nan, 0}, {0, 1}, {0, -1}}, false},
+        // Spokes along the axes only: three of the four (a grid's edge), all
+        // four (its crossings) with an x of minus zero along y and a y of
+        // minus zero along -x, and with y as far from 1 as the check of a
+        // crossing in its order takes them; y whose product underflows (one
+        // half, where +y and -y tie on their keys of zero) and a y whose
+        // key is zero times infinity.
+        {{{0, 1}, {-1, 0}, {0, -1}}, true},
+        {{{0, 2}, {0, -1}, {3, 0}}, true},
+        {{{-0.0, 1}, {-1, -0.0}, {0, -1}, {1, 0}}, true},
+        {{{0, 1e100}, {-1, 0}, {0, -1e-100}, {1, 0}}, true},
+        {{{0, 1e-200}, {-1, 0}, {0, -1e-200}, {1, 0}}, false},
+        {{{0, 1e300}, {-1, 0}, {0, -1}, {1, 0}}, false},
         // Nodes of two spokes (every joint of a cut): either side of the x
         // axis, one along an axis, both along it; y of either sign whose
         // product underflows (one half, where the two opposite directions
