@@ -22,6 +22,12 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+// The keys are made eight at a time where the processor runs AVX2, found
+// when the program runs.
+#include <immintrin.h>
+#define VEL_CURVE_KEYS_AVX2 1
+#endif
 #endif
 
 namespace Vel {
@@ -95,39 +101,87 @@ __attribute__((always_inline)) inline std::uint32_t hilbertIndex(std::uint32_t x
 #if defined(__SSE2__)
 namespace detail {
 
+// Lanes of 32 bits, four (SSE2) or eight (AVX2) of them: the curve's
+// operations are written once over either, as the compiler's vector
+// operations, and become the instructions of the width the caller is
+// compiled for. Taken by reference: a vector of eight passed by value
+// would be passed differently without AVX.
+typedef std::uint32_t CurveLanes4 __attribute__((vector_size(16)));
+typedef std::uint32_t CurveLanes8 __attribute__((vector_size(32)));
+
 // The turns of runs of levels, as hilbertIndexes composes them: four masks
 // whose bits at each position together give the map of the state in force
 // before a run of levels starting at that level to the state after it.
+template <class Lanes>
 struct CurveTurns {
-    __m128i a, b, c, d;
+    Lanes a, b, c, d;
 };
 
 // One round of the composition: the run at each position, reach levels
 // long, is followed by the run reach levels below it, which doubles it.
-template <int reach>
-__attribute__((always_inline)) inline void composeCurveTurns(CurveTurns& t)
+template <int reach, class Lanes>
+__attribute__((always_inline)) inline void composeCurveTurns(CurveTurns<Lanes>& t)
 {
-    const __m128i ab = _mm_xor_si128(t.a, t.b);
-    const __m128i cFar = _mm_srli_epi32(t.c, reach);
-    const __m128i dFar = _mm_srli_epi32(t.d, reach);
-    t.c = _mm_xor_si128(t.c, _mm_xor_si128(_mm_and_si128(t.a, cFar), _mm_and_si128(t.b, dFar)));
-    t.d = _mm_xor_si128(t.d, _mm_xor_si128(_mm_and_si128(t.b, cFar), _mm_and_si128(ab, dFar)));
+    const Lanes ab = t.a ^ t.b;
+    const Lanes cFar = t.c >> reach;
+    const Lanes dFar = t.d >> reach;
+    t.c = t.c ^ ((t.a & cFar) ^ (t.b & dFar));
+    t.d = t.d ^ ((t.b & cFar) ^ (ab & dFar));
     if (reach < 8) {
-        const __m128i aFar = _mm_srli_epi32(t.a, reach);
-        const __m128i bFar = _mm_srli_epi32(t.b, reach);
-        const __m128i a = _mm_xor_si128(_mm_and_si128(t.a, aFar), _mm_and_si128(t.b, bFar));
-        t.b = _mm_xor_si128(_mm_and_si128(t.a, bFar), _mm_and_si128(t.b, _mm_srli_epi32(ab, reach)));
+        const Lanes aFar = t.a >> reach;
+        const Lanes bFar = t.b >> reach;
+        const Lanes a = (t.a & aFar) ^ (t.b & bFar);
+        t.b = (t.a & bFar) ^ (t.b & (ab >> reach));
         t.a = a;
     }
 }
 
 // One step of the bits' perfect shuffle: the bits of mask trade places
 // with those shift above them.
-template <int shift>
-__attribute__((always_inline)) inline __m128i swapCurveBits(__m128i v, std::uint32_t mask)
+template <int shift, class Lanes>
+__attribute__((always_inline)) inline void swapCurveBits(Lanes& v, std::uint32_t mask)
 {
-    const __m128i t = _mm_and_si128(_mm_xor_si128(v, _mm_srli_epi32(v, shift)), _mm_set1_epi32(static_cast<int>(mask)));
-    return _mm_xor_si128(v, _mm_xor_si128(t, _mm_slli_epi32(t, shift)));
+    const Lanes t = (v ^ (v >> shift)) & mask;
+    v = v ^ (t ^ (t << shift));
+}
+
+// hilbertIndexes (below) over lanes of either width, the index of lane k
+// written to lane k of d.
+template <class Lanes>
+__attribute__((always_inline)) inline void curveIndexes(const Lanes& x, const Lanes& y, Lanes& d)
+{
+    const std::uint32_t all = 0xFFFF;
+    const Lanes low = x ^ y;
+    CurveTurns<Lanes> t;
+    {
+        // The maps of the levels from their bits, each composed with the
+        // level below it.
+        const Lanes a = low;
+        const Lanes b = all ^ a;
+        const Lanes c = all ^ (x | y);
+        const Lanes d0 = ~y & x;
+        const Lanes cNext = c >> 1;
+        const Lanes dNext = d0 >> 1;
+        t.a = a | (b >> 1);
+        t.b = (a >> 1) ^ a;
+        t.c = (cNext ^ (b & dNext)) ^ c;
+        t.d = ((a & cNext) ^ dNext) ^ d0;
+    }
+    composeCurveTurns<2>(t);
+    composeCurveTurns<4>(t);
+    composeCurveTurns<8>(t);
+    // The state in force at each level, left by the levels above it, in
+    // two masks, and from it and the level's bits the high bits.
+    const Lanes stateC = t.c ^ (t.c >> 1);
+    const Lanes stateD = t.d ^ (t.d >> 1);
+    const Lanes high = stateD | (all ^ (low | stateC));
+    // High bits in the upper half, low bits in the lower one, shuffled.
+    Lanes v = (high << 16) | low;
+    swapCurveBits<8>(v, 0x0000FF00u);
+    swapCurveBits<4>(v, 0x00F000F0u);
+    swapCurveBits<2>(v, 0x0C0C0C0Cu);
+    swapCurveBits<1>(v, 0x22222222u);
+    d = v;
 }
 
 } // namespace detail
@@ -143,40 +197,13 @@ __attribute__((always_inline)) inline __m128i swapCurveBits(__m128i v, std::uint
 // goes, the maps are composed for every level at once, as a prefix sum is
 // taken, in rounds that double the runs composed (two levels, then four,
 // eight and sixteen). The digits are then interleaved, high bits at odd
-// positions. The same as hilbertIndex on every cell (all 2^32 compared).
+// positions. The same as hilbertIndex on every cell (all 2^32 compared,
+// four and eight at a time).
 __attribute__((always_inline)) inline __m128i hilbertIndexes(__m128i x, __m128i y)
 {
-    const __m128i all = _mm_set1_epi32(0xFFFF);
-    const __m128i low = _mm_xor_si128(x, y);
-    detail::CurveTurns t;
-    {
-        // The maps of the levels from their bits, each composed with the
-        // level below it.
-        const __m128i a = low;
-        const __m128i b = _mm_xor_si128(all, a);
-        const __m128i c = _mm_xor_si128(all, _mm_or_si128(x, y));
-        const __m128i d = _mm_andnot_si128(y, x);
-        const __m128i cNext = _mm_srli_epi32(c, 1);
-        const __m128i dNext = _mm_srli_epi32(d, 1);
-        t.a = _mm_or_si128(a, _mm_srli_epi32(b, 1));
-        t.b = _mm_xor_si128(_mm_srli_epi32(a, 1), a);
-        t.c = _mm_xor_si128(_mm_xor_si128(cNext, _mm_and_si128(b, dNext)), c);
-        t.d = _mm_xor_si128(_mm_xor_si128(_mm_and_si128(a, cNext), dNext), d);
-    }
-    detail::composeCurveTurns<2>(t);
-    detail::composeCurveTurns<4>(t);
-    detail::composeCurveTurns<8>(t);
-    // The state in force at each level, left by the levels above it, in
-    // two masks, and from it and the level's bits the high bits.
-    const __m128i stateC = _mm_xor_si128(t.c, _mm_srli_epi32(t.c, 1));
-    const __m128i stateD = _mm_xor_si128(t.d, _mm_srli_epi32(t.d, 1));
-    const __m128i high = _mm_or_si128(stateD, _mm_xor_si128(all, _mm_or_si128(low, stateC)));
-    // High bits in the upper half, low bits in the lower one, shuffled.
-    __m128i v = _mm_or_si128(_mm_slli_epi32(high, 16), low);
-    v = detail::swapCurveBits<8>(v, 0x0000FF00u);
-    v = detail::swapCurveBits<4>(v, 0x00F000F0u);
-    v = detail::swapCurveBits<2>(v, 0x0C0C0C0Cu);
-    return detail::swapCurveBits<1>(v, 0x22222222u);
+    detail::CurveLanes4 d;
+    detail::curveIndexes(reinterpret_cast<detail::CurveLanes4>(x), reinterpret_cast<detail::CurveLanes4>(y), d);
+    return reinterpret_cast<__m128i>(d);
 }
 #endif
 
@@ -228,6 +255,62 @@ public:
         return _mm_cvttpd_epi32(cell);
     }
 #endif
+#if defined(VEL_CURVE_KEYS_AVX2)
+    // Whether the processor (and the system, which must keep the wide
+    // registers) runs AVX2: keysOver then makes the keys eight at a time
+    // (the build itself assumes no more than SSE2). Read once; the
+    // features are read here in case this runs before the start-up code
+    // that reads them.
+    static bool eightKeysAtOnce()
+    {
+        static const bool avx2 = [] {
+            __builtin_cpu_init();
+            return __builtin_cpu_supports("avx2") != 0;
+        }();
+        return avx2;
+    }
+
+    // cellsOf for four values of one axis: the same operations, the same
+    // cells.
+    __attribute__((target("avx2"), always_inline)) static __m128i cellsOfFour(const std::uint64_t* at, __m256d origin,
+                                                                               __m256d scale)
+    {
+        __m256d cell = _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(reinterpret_cast<const double*>(at)), origin), scale);
+        cell = _mm256_min_pd(_mm256_max_pd(cell, _mm256_setzero_pd()), _mm256_set1_pd(65535.0));
+        return _mm256_cvttpd_epi32(cell);
+    }
+
+    // keysOver for the centres of the leading multiple of eight, eight at a
+    // time (the same keys as four at a time); returns how many it made.
+    __attribute__((target("avx2"))) std::size_t keysOverEight(std::uint64_t* xs, const std::uint64_t* ys,
+                                                              std::size_t n, std::uint64_t first) const
+    {
+        const __m256d originX = _mm256_set1_pd(m_origin[0]);
+        const __m256d originY = _mm256_set1_pd(m_origin[1]);
+        const __m256d scaleX = _mm256_set1_pd(m_scale[0]);
+        const __m256d scaleY = _mm256_set1_pd(m_scale[1]);
+        // The positions as lanes of 32 bits, as four at a time takes them.
+        __m256i positions = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(first))),
+                                             _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i step = _mm256_set1_epi32(8);
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            const __m256i x = _mm256_set_m128i(cellsOfFour(xs + i + 4, originX, scaleX), cellsOfFour(xs + i, originX, scaleX));
+            const __m256i y = _mm256_set_m128i(cellsOfFour(ys + i + 4, originY, scaleY), cellsOfFour(ys + i, originY, scaleY));
+            detail::CurveLanes8 d;
+            detail::curveIndexes(reinterpret_cast<detail::CurveLanes8>(x), reinterpret_cast<detail::CurveLanes8>(y), d);
+            const __m256i index = reinterpret_cast<__m256i>(d);
+            // The unpacks interleave within each half: keys 0, 1, 4, 5 in
+            // one, 2, 3, 6, 7 in the other.
+            const __m256i low = _mm256_unpacklo_epi32(positions, index);
+            const __m256i high = _mm256_unpackhi_epi32(positions, index);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(xs + i), _mm256_permute2x128_si256(low, high, 0x20));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(xs + i + 4), _mm256_permute2x128_si256(low, high, 0x31));
+            positions = _mm256_add_epi32(positions, step);
+        }
+        return i;
+    }
+#endif
 
     // Position along the curve of the cell of the centre (x, y), the cells
     // those of cellOf. Taken into the caller's loop, as hilbertIndex is.
@@ -246,10 +329,15 @@ public:
     // The keys of a curve order for n centres (curve index in the upper
     // half, first + i in the lower), the x of centre i in xs[i] and its y
     // in ys[i], each as the bits of the double: key i is written over
-    // xs[i]. Four centres at a time, the cells as index takes them.
+    // xs[i]. Four centres at a time (eight where the processor runs AVX2),
+    // the cells as index takes them.
     void keysOver(std::uint64_t* xs, const std::uint64_t* ys, std::size_t n, std::uint64_t first) const
     {
         std::size_t i = 0;
+#if defined(VEL_CURVE_KEYS_AVX2)
+        if (n >= 8 && eightKeysAtOnce())
+            i = keysOverEight(xs, ys, n, first);
+#endif
 #if defined(__SSE2__)
         const __m128d originX = _mm_set1_pd(m_origin[0]);
         const __m128d originY = _mm_set1_pd(m_origin[1]);
@@ -262,7 +350,7 @@ public:
             return _mm_unpacklo_epi64(pair(at), pair(at + 2));
         };
         // The positions as lanes of 32 bits: n is below 2^32 here.
-        __m128i positions = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(first))),
+        __m128i positions = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(first + i))),
                                           _mm_setr_epi32(0, 1, 2, 3));
         const __m128i step = _mm_set1_epi32(4);
         for (; i + 4 <= n; i += 4) {

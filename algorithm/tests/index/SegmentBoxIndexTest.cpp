@@ -348,12 +348,13 @@ TEST(SegmentBoxIndex, CurveGridTakesEachCentreToTheCellsOfBothAxes)
 
 TEST(SegmentBoxIndex, CurveKeysOfManyCentresAreTheKeysOfEachCentre)
 {
-    // The keys made four centres at a time must be those of index for each
-    // centre alone: every cell of a few blocks of the grid (its corners, its
-    // middle, where the curve's quadrants meet) and scattered cells, then
-    // centres that are not finite or off the extent, each count of centres
-    // up to a few past a multiple of four (the centres left over taken one
-    // by one), the positions starting where the caller says.
+    // The keys made four or eight centres at a time (eight where the
+    // processor runs AVX2) must be those of index for each centre alone:
+    // every cell of a few blocks of the grid (its corners, its middle,
+    // where the curve's quadrants meet) and scattered cells, then centres
+    // that are not finite or off the extent, each count of centres up to a
+    // few past a multiple of eight (four taken after eight, the centres
+    // left over one by one), the positions starting where the caller says.
     namespace curve = Vel::Algorithm::curve;
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
