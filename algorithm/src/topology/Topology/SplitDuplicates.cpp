@@ -406,9 +406,10 @@ std::size_t Topology::SplitPairCounts::finish()
     // the pair table, takes what the ends need (every point looked up is
     // held).
     // A small one stays at least half empty, as it grew.
-    const std::size_t endsSize = m_endPoints < kRoomySlots / 2 ? std::max<std::size_t>(16, 2 * m_endPoints)
-                                                               : m_endPoints + m_endPoints / 7 + 1;
-    if (!m_ends.empty() && endsSize < m_ends.size())
+    // One sized ahead for a few points more than came is kept: entering
+    // every end again would cost more than its few spare slots.
+    const std::size_t endsSize = endsSizeFor(m_endPoints);
+    if (!m_ends.empty() && endsSize + endsSize / 64 < m_ends.size())
         resizeEnds(endsSize);
     m_finished = true;
     return added;
@@ -462,6 +463,13 @@ void Topology::SplitPairCounts::resizeEnds(std::size_t size)
         const std::uint64_t word = old.get(i);
         m_ends.set(endSlotOf((word & ~kEndCountMask) << kEndKeyShift), word);
     }
+}
+
+void Topology::SplitPairCounts::reserveEnds(std::size_t points)
+{
+    const std::size_t size = endsSizeFor(points);
+    if (size > m_ends.size())
+        resizeEnds(size);
 }
 
 void Topology::SplitPairCounts::expectEnd(const Point& p)
@@ -567,6 +575,8 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
     // is every step's view of them.
     const double fuzzy = m_parameters.fuzzyTolerance;
     const double reach = fuzzy + m_parameters.intersectionEpsilon;
+    // The distinct points the pieces can end at, when known.
+    std::size_t endPoints = 0;
     if (fuzzy != 0.0) {
         if (!(fuzzy > 0.0) || !(m_parameters.intersectionEpsilon >= 0.0) || !std::isfinite(reach))
             return false;
@@ -628,6 +638,12 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
                         spread.add(splitPoints.x(entry), splitPoints.y(entry));
         }
         const bool apart = pointsKeptApart(spread, 2 * reach);
+        // The pieces end at these points (at nearly all of them in a
+        // mosaic, whose rings are cut at every shared vertex), and at no
+        // more points than there are nodes and split points: the ends
+        // table is sized for them ahead.
+        if (apart)
+            endPoints = std::min(spread.distinct().size(), m_nodes.size() + run.points().size());
         spread.release();
         if (!apart)
             return false;
@@ -636,6 +652,9 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
     // Every arc, and at most one piece more per slot than it has split
     // points.
     counts.reserve(m_arcs.size() + run.points().size() + run.slotCount());
+    // The ends are counted only for the early joins.
+    if (joins && endPoints != 0)
+        counts.reserveEnds(endPoints);
     SplitPointSequence sequence;
     std::vector<const Point*> ends;
     const auto countPieces = [&](std::size_t slot) {

@@ -204,6 +204,11 @@ public:
     // to come at a point where some were expected. Points that share a key
     // count together, which only makes a point settle later, never sooner.
     void expectEnd(const Geometries::Point& p);
+    // Room for the ends at this many points before they are expected: the
+    // table takes at once the size it is left with for them, rather than
+    // growing to it by half from a small one (twenty times at 200,000
+    // faces), each time entering every end again.
+    void reserveEnds(std::size_t points);
     bool arriveEnd(const Geometries::Point& p);
     bool settled(const Geometries::Point& p) const;
     // Asks ahead for where arriveEnd(p) starts to look.
@@ -225,6 +230,12 @@ private:
     }
     // Enters every entry of the table into a new one of the given size.
     void resizeEnds(std::size_t size);
+    // The size of the ends table for this many points: seven eighths full,
+    // or at most half when that is small.
+    static std::size_t endsSizeFor(std::size_t points)
+    {
+        return points < kRoomySlots / 2 ? std::max<std::size_t>(16, 2 * points) : points + points / 7 + 1;
+    }
     // The key last looked up in the ends table and its slot (0 for none):
     // a piece starts where the one before it ended, so nearly every point
     // is expected, and arrives, twice in a row. A slot holds its key until
