@@ -302,6 +302,21 @@ Envelope boxesCover(const At* at, std::size_t n, double r)
     return Envelope(minX, minY, maxX, maxY);
 }
 
+// Whether an end vertex of the line of count vertices (none when count
+// is 0) lies in the box, touching counting. An arc's end vertices stand
+// where its nodes stand (the nodes' points are written into them), and a
+// node stands in the index under its point: the vertices tell what the
+// node index would, without the nodes themselves being read.
+inline bool lineEndsIn(const LineString* line, std::size_t count, const Algorithm::RTreeRect& box)
+{
+    auto inBox = [&box](const Point& p) {
+        const double x = p.getX();
+        const double y = p.getY();
+        return Algorithm::RTreeMeasure::overlap(box, Algorithm::RTreeRect{{x, y}, {x, y}});
+    };
+    return count != 0 && (inBox(line->getPoint(0)) || inBox(line->getPoint(count - 1)));
+}
+
 } // namespace
 
 PointCutTopoArc::PointCutTopoArc() = default;
@@ -728,25 +743,6 @@ void PointCutTopoArc::probe(double x, double y, Probe& found, std::vector<ProbeS
     probeMany(&at, &end, 1, segments);
 }
 
-bool PointCutTopoArc::hitEndsIn(std::size_t first, std::size_t last, const Algorithm::RTreeRect& box) const
-{
-    // An arc's end vertices stand where its nodes stand (the nodes' points
-    // are written into them), and a node stands in the index under its
-    // point: the vertices tell what the node index would, without the
-    // nodes themselves being read.
-    auto inBox = [&box](const Point& p) {
-        const double x = p.getX();
-        const double y = p.getY();
-        return Algorithm::RTreeMeasure::overlap(box, Algorithm::RTreeRect{{x, y}, {x, y}});
-    };
-    for (std::size_t k = first; k < last; ++k) {
-        const std::size_t count = m_hitCounts[k];
-        if (count != 0 && (inBox(m_hitLines[k]->getPoint(0)) || inBox(m_hitLines[k]->getPoint(count - 1))))
-            return true;
-    }
-    return false;
-}
-
 void PointCutTopoArc::searchRun(const ProbeAt* at, std::size_t n, std::size_t base, double r,
                                 const ArcSearchStart* start)
 {
@@ -856,12 +852,10 @@ void PointCutTopoArc::probeMany(const ProbeAt* at, const std::size_t* runEnds, s
             ++next;
         const double px = at[i].x;
         const double py = at[i].y;
-        // A node in the box: the probe stays empty.
-        if (m_nodesByArcs && hitEndsIn(m_hitStarts[i], m_hitStarts[next], {{px - r, py - r}, {px + r, py + r}}))
-            continue;
         // The box and the vertices are read as coordinates: no envelope or
         // point is made.
         const EnvelopeCorners box{px - r, py - r, px + r, py + r};
+        const Algorithm::RTreeRect nodeBox = {{px - r, py - r}, {px + r, py + r}};
         auto isNear = [&](const Point& a, const Point& b) {
             const double ax = a.getX();
             const double ay = a.getY();
@@ -873,36 +867,47 @@ void PointCutTopoArc::probeMany(const ProbeAt* at, const std::size_t* runEnds, s
         const LineString* line = nullptr;
         // The first segment of the arc that passes near: none before it does.
         std::size_t firstNear = 0;
-        bool several = false;
-        for (std::size_t k = m_hitStarts[i]; k < m_hitStarts[next] && !several; ++k) {
+        // A node in the box, or a second arc passing near: the probe stays
+        // empty, whatever the hits after.
+        bool empty = false;
+        for (std::size_t k = m_hitStarts[i]; k < m_hitStarts[next] && !empty; ++k) {
             const LineString* candidateLine = m_hitLines[k];
             if (candidateLine == nullptr)
                 continue;
             const std::size_t count = m_hitCounts[k];
+            if (m_nodesByArcs && lineEndsIn(candidateLine, count, nodeBox)) {
+                empty = true;
+                break;
+            }
             std::size_t v = 0;
             while (v + 1 < count && !isNear(candidateLine->getPoint(v), candidateLine->getPoint(v + 1)))
                 ++v;
             if (v + 1 >= count)
                 continue;
-            several = arc != nullptr;
+            empty = arc != nullptr;
             arc = m_searchHits[k];
             line = candidateLine;
             firstNear = v;
         }
         // Closed arcs and arcs without both nodes take cutAtPoint.
-        if (several || arc == nullptr || arc->getStartNode() == nullptr || arc->getEndNode() == nullptr ||
+        if (empty || arc == nullptr || arc->getStartNode() == nullptr || arc->getEndNode() == nullptr ||
             arc->getStartNode() == arc->getEndNode())
             continue;
         Probe& found = *at[i].found;
         found.arc = arc;
         found.first = segments.size();
-        const std::size_t count = line->getPointsCount();
-        for (std::size_t s = firstNear; s + 1 < count; ++s) {
+        // The first segment passing near was found so above; those after
+        // it are tested here.
+        auto take = [&segments, line](std::size_t s) {
             const Point& a = line->getPoint(s);
             const Point& b = line->getPoint(s + 1);
-            if (isNear(a, b))
-                segments.push_back(ProbeSegment{s, a.getX(), a.getY(), b.getX(), b.getY()});
-        }
+            segments.push_back(ProbeSegment{s, a.getX(), a.getY(), b.getX(), b.getY()});
+        };
+        take(firstNear);
+        const std::size_t count = line->getPointsCount();
+        for (std::size_t s = firstNear + 1; s + 1 < count; ++s)
+            if (isNear(line->getPoint(s), line->getPoint(s + 1)))
+                take(s);
         found.count = segments.size() - found.first;
     }
 }

@@ -223,10 +223,6 @@ private:
     // a window round every point of the group (from its root when null).
     using ArcSearchStart = Algorithm::RTree<Algorithm::TopoArc*>::SearchStart;
     void searchRun(const ProbeAt* at, std::size_t n, std::size_t base, double r, const ArcSearchStart* start);
-    // Whether an end node of an arc among the hits first..last - 1 of
-    // probeMany lies in the box (as the node index tells, each node under
-    // its point).
-    bool hitEndsIn(std::size_t first, std::size_t last, const Algorithm::RTreeRect& box) const;
     // Probes the points first..last - 1 into m_probes, in an order that
     // keeps the searches local.
     void probeBlock(std::size_t first, std::size_t last);
