@@ -284,19 +284,9 @@ void TopoArc::setLineString(LineString* line, bool takeOver)
     m_line.reset(replacement);
 }
 
-void TopoArc::setProperty(const TopoArc* source, bool withCommonFIDs, bool withLinkFIDs)
+void TopoArc::appendIds(AlgorithmVectorT<int>& list, const AlgorithmVectorT<int>& source)
 {
-    if (source == nullptr)
-        return;
-    m_id = source->m_id;
-    m_layerId = source->m_layerId;
-    m_nameId = source->m_nameId;
-    m_attribute = source->m_attribute;
-    m_flag = source->m_flag;
-    if (withCommonFIDs && !source->m_commonFIDs.empty())
-        appendAll(m_commonFIDs, source->m_commonFIDs);
-    if (withLinkFIDs && !source->m_linkFIDs.empty())
-        appendAll(m_linkFIDs, source->m_linkFIDs);
+    appendAll(list, source);
 }
 
 void TopoArc::setPropertity(const TopoArc* source, bool withLinkFIDs, bool withNodes)

@@ -14,11 +14,6 @@ namespace Algorithm {
 
 TopoNode::TopoNode() : m_point(0.0, 0.0), m_attribute(-1), m_serial(TopoSerial::next()) {}
 
-TopoNode::TopoNode(const Geometries::Point& point, int attribute)
-    : m_point(point.getX(), point.getY()), m_attribute(attribute), m_serial(TopoSerial::next())
-{
-}
-
 TopoNode::TopoNode(TopoNode& from, Relocation)
     : m_point(from.m_point), m_attribute(from.m_attribute), m_batch(from.m_batch),
       m_arcSpokes(std::move(from.m_arcSpokes)), m_serial(from.m_serial), m_indexRect(from.m_indexRect),

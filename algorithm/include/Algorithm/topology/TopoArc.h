@@ -157,7 +157,22 @@ public:
 
     // Copies id, layer id, name id, attribute and flag, and appends the
     // source's common and link FIDs when asked. The source must not be null.
-    void setProperty(const TopoArc* source, bool withCommonFIDs, bool withLinkFIDs);
+    // Inline (the lists, mostly empty, are appended out of line): a batch
+    // of cuts sets up every piece it makes with it.
+    void setProperty(const TopoArc* source, bool withCommonFIDs, bool withLinkFIDs)
+    {
+        if (source == nullptr)
+            return;
+        m_id = source->m_id;
+        m_layerId = source->m_layerId;
+        m_nameId = source->m_nameId;
+        m_attribute = source->m_attribute;
+        m_flag = source->m_flag;
+        if (withCommonFIDs && !source->m_commonFIDs.empty())
+            appendIds(m_commonFIDs, source->m_commonFIDs);
+        if (withLinkFIDs && !source->m_linkFIDs.empty())
+            appendIds(m_linkFIDs, source->m_linkFIDs);
+    }
     // Copies the faces, the search flag and (with withNodes) the nodes, then
     // setProperty. A null source clears nodes, faces and search flag.
     void setPropertity(const TopoArc* source, bool withLinkFIDs, bool withNodes);
@@ -194,6 +209,9 @@ private:
           m_layerId(-1), m_nameId(-1)
     {
     }
+
+    // Appends the source's ids to the list (the list itself too).
+    static void appendIds(AlgorithmVectorT<int>& list, const AlgorithmVectorT<int>& source);
 
     // The line of a piece whose points are at its nodes, and its points.
     void makeLineFromNodes() const;

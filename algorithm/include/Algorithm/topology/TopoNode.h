@@ -4,6 +4,7 @@
 #include <Algorithm/topology/TopoEntityPool.h>
 #include <Algorithm/topology/TopoIndexRect.h>
 #include <Algorithm/topology/TopoListSlot.h>
+#include <Algorithm/topology/TopoSerial.h>
 #include <Geometries/Point.h>
 
 #include <cstddef>
@@ -21,7 +22,11 @@ class Topology;
 class TopoNode : public TopoPooledEntity {
 public:
     TopoNode();
-    TopoNode(const Geometries::Point& point, int attribute);
+    // Inline: a batch of cuts makes a node at every joint.
+    TopoNode(const Geometries::Point& point, int attribute)
+        : m_point(point.getX(), point.getY()), m_attribute(attribute), m_serial(TopoSerial::next())
+    {
+    }
     virtual ~TopoNode();
 
     // Entities are copied only through clone.
