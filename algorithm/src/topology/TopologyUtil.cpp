@@ -739,6 +739,16 @@ void TopologyUtil::sortJointSpokes(TopoNode* node, const LineString* ending, con
     SpokeEntry pair[2] = {{spokes[0], 0.0, 0.0, 0.0}, {spokes[1], 0.0, 0.0, 0.0}};
     lineDirection(ending, false, pair[0].x, pair[0].y);
     lineDirection(starting, true, pair[1].x, pair[1].y);
+    // A joint cut into a level segment: both spokes along the x axis, one
+    // each way. The spoke along -x comes first, the one along +x last, as
+    // orderTwoSpokeEntries orders them by their keys (-DBL_MAX, DBL_MAX),
+    // told here without the keys.
+    if (pair[0].y == 0.0 && pair[1].y == 0.0 &&
+        ((pair[0].x < 0.0 && pair[1].x > 0.0) || (pair[0].x > 0.0 && pair[1].x < 0.0))) {
+        if (pair[0].x > 0.0)
+            std::swap(spokes[0], spokes[1]);
+        return;
+    }
     orderTwoSpokes(spokes, pair, false);
 }
 

@@ -200,13 +200,14 @@ TEST(TopologyUtil, JointSpokesSortAsAnyNodeOfTwoSpokes)
     // A joint at the origin: the arc that ends there (from far point a,
     // listed first) and the arc that starts there (to far point b), with
     // the vertices next to the joint repeated or not. Every pair of
-    // directions, ties, a spoke whose vertices all lie at the joint and a
-    // coordinate that is not a number among them: the joint's sort gives
-    // the order of the general sort of the same list.
+    // directions, ties, level ones (of either zero), a spoke whose vertices
+    // all lie at the joint and a coordinate that is not a number among
+    // them: the joint's sort gives the order of the general sort of the
+    // same list.
     const double nan = std::nan("");
     const std::vector<std::pair<double, double> > fars = {
         {1, 0}, {2, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {2, 2}, {-1, 1},
-        {-1, -1}, {1, -1}, {3, 1}, {-3, -1}, {0, 0}, {nan, 1}, {1, nan}};
+        {-1, -1}, {1, -1}, {3, 1}, {-3, -1}, {0, 0}, {nan, 1}, {1, nan}, {-2, -0.0}, {3, -0.0}};
     for (bool repeated : {false, true})
         for (const auto& a : fars)
             for (const auto& b : fars) {
