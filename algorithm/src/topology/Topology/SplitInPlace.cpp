@@ -46,6 +46,20 @@ void cornersToRect(const Geometries::EnvelopeCorners& corners, TopoIndexRect& re
     rect.max[1] = corners.maxY;
 }
 
+// The first and last vertices of an arc that holds its line (not left to
+// its nodes), read through the const line: a read leaves the line's change
+// stamp alone.
+const Geometries::Point& heldStart(const TopoArc* arc)
+{
+    return arc->getHeldLineString()->getPoint(0);
+}
+
+const Geometries::Point& heldEnd(const TopoArc* arc)
+{
+    const Geometries::LineString* line = arc->getHeldLineString();
+    return line->getPoint(line->getPointsCount() - 1);
+}
+
 bool touches(const TopoArc* arc, const TopoNode* node)
 {
     return arc->getStartNode() == node || arc->getEndNode() == node;
@@ -738,15 +752,21 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
     // once, not again after every store.
     const std::size_t count = pieces.size();
     TopoArc* const* const piece = pieces.data();
+    // Each piece holds its line from here on (one left to its nodes makes
+    // it now), and the split changes none of their vertices. The pieces
+    // mostly meet: the tests say so, as the compiler takes a test of equal
+    // numbers as mostly failing and would lay out the steps below as seldom
+    // run.
     for (std::size_t i = 0; i < count; ++i) {
         if (piece[i] == nullptr || piece[i] == arc || piece[i]->m_indexRect.indexed ||
             piece[i]->getLineString() == nullptr || piece[i]->getPointsCount() < 2)
             return false;
-        if (i > 0 && !(piece[i - 1]->getEndPoint() == piece[i]->getStartPoint()))
+        if (__builtin_expect(i > 0 && !(heldEnd(piece[i - 1]) == heldStart(piece[i])), 0))
             return false;
     }
-    if (!(piece[0]->getStartPoint() == cut->getStartPoint()) ||
-        !(piece[count - 1]->getEndPoint() == cut->getEndPoint()))
+    if (__builtin_expect(!(heldStart(piece[0]) == cut->getStartPoint()) ||
+                             !(heldEnd(piece[count - 1]) == cut->getEndPoint()),
+                         0))
         return false;
 
     // Within a SplitIndexScope the lists change now and the indexes when
@@ -776,7 +796,7 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
         jointsOnHeap.reset(new TopoNode*[jointCount]);
     TopoNode** const joints = jointsOnHeap != nullptr ? jointsOnHeap.get() : jointsOnStack;
     for (std::size_t i = jointCount; i-- > 0;) {
-        joints[i] = new (m_entityPool) TopoNode(piece[i]->getEndPoint(), -1);
+        joints[i] = new (m_entityPool) TopoNode(heldEnd(piece[i]), -1);
         if (deferIndex)
             appendToList(m_nodes, joints[i]);
         else
@@ -796,13 +816,13 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
         TopoArc* const each = piece[i];
         if (i > 0)
             each->m_startNode = joints[i - 1];
-        else if (each->getStartPoint() == start->getPoint())
+        else if (heldStart(each) == start->getPoint())
             each->m_startNode = start;
         else
             each->setStartNode(start);
         if (i < jointCount)
             each->m_endNode = joints[i];
-        else if (each->getEndPoint() == end->getPoint())
+        else if (heldEnd(each) == end->getPoint())
             each->m_endNode = end;
         else
             each->setEndNode(end);
@@ -825,7 +845,7 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
         // The joint lists the piece that ends there, then the one that
         // starts there (neither closed: the joints are new and apart).
         if (m_topoBuilded)
-            TopologyUtil::sortJointSpokes(joints[i], each->getLineString(), piece[i + 1]->getLineString());
+            TopologyUtil::sortJointSpokes(joints[i], each->getHeldLineString(), piece[i + 1]->getHeldLineString());
     }
     // The end pieces leave the arc's nodes in the same direction as the arc.
     std::replace(start->getArcSpokes().begin(), start->getArcSpokes().end(), arc, piece[0]);
