@@ -93,8 +93,8 @@ public:
     // some have been deleted meanwhile.
     const std::vector<T*>& items() const { return m_items; }
 
-private:
-    // Never 0, the number of no batch; wraps after four billion batches.
+    // A number for a set of entities marked on the entities themselves:
+    // never 0, the number of no set; wraps after four billion sets.
     static std::uint32_t nextNumber()
     {
         static std::atomic<std::uint32_t> counter(0);
@@ -104,6 +104,7 @@ private:
         return number;
     }
 
+private:
     std::uint32_t m_number;
     mutable std::vector<T*> m_items;
     mutable std::vector<std::uint64_t> m_serials;

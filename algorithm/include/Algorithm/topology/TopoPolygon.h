@@ -126,6 +126,10 @@ private:
     // outline as traced (each arc in the order the walk meets it); any edit
     // of the list clears it.
     bool m_outlineWalk = false;
+    // The number of the list of rings to rewrite after splits in place that
+    // holds the face (see Topology::SplitRings); 0 for none. Sits in what
+    // would be padding.
+    std::uint32_t m_ringsNoted = 0;
     // Where the topology last put this entity in its list; the topology
     // checks the slot before trusting it.
     std::size_t m_listSlot = 0;

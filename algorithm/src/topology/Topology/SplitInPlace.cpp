@@ -273,9 +273,12 @@ struct Topology::SplitRings {
     int depth = 0;
     ReplacedArcs pieces;
     // The faces and islands that may list a replaced arc, each once, in
-    // the order first noted.
+    // the order first noted. A face listed carries the list's number: the
+    // face is at hand when a split notes it, and a table would not be (a
+    // batch notes faces all over the topology). The number is renewed
+    // whenever the list is emptied, so a mark left earlier never counts.
     std::vector<TopoPolygon*> rings;
-    TopologyPointerSet<TopoPolygon> noted;
+    std::uint32_t ringsNumber = TopoSerialBatch<TopoPolygon>::nextNumber();
     // A SplitIndexScope is open: the indexes are rebuilt when it ends.
     bool deferIndex = false;
     bool indexStale = false;
@@ -377,8 +380,10 @@ struct Topology::SplitRings {
 
     void note(TopoPolygon* ring)
     {
-        if (ring != nullptr && noted.insert(ring))
-            rings.push_back(ring);
+        if (ring == nullptr || ring->m_ringsNoted == ringsNumber)
+            return;
+        ring->m_ringsNoted = ringsNumber;
+        rings.push_back(ring);
     }
     // The arc was replaced by the pieces, which cover covered: the faces on
     // either side are noted, and with deferIslands the islands' search is
@@ -398,9 +403,10 @@ struct Topology::SplitRings {
     }
     void clearRings()
     {
+        if (rings.empty())
+            return;
         rings.clear();
-        if (!noted.empty())
-            noted = TopologyPointerSet<TopoPolygon>();
+        ringsNumber = TopoSerialBatch<TopoPolygon>::nextNumber();
     }
 };
 
@@ -695,8 +701,7 @@ void Topology::reserveSplitsInPlace(std::size_t arcs, std::size_t pieces)
         noted->reserveDeferredSorts(arcs);
 
     // Each split notes up to two faces; they are shared among the splits.
-    // The list of them takes its room once, as the table does.
-    noted->noted.reserve(noted->noted.size() + arcs);
+    // The list of them takes its room once.
     noted->rings.reserve(noted->rings.size() + arcs);
     HugePages::adviseRoom(noted->rings);
     m_arcs.reserve(m_arcs.size() + pieces);
@@ -716,13 +721,12 @@ void Topology::loadSplitsAhead(const TopoArc* const* arcs, std::size_t n) const
         if (slot < m_arcs.size())
             sink.load(&m_arcs[slot]);
         if (m_splitRings != nullptr) {
-            // Where the split notes the faces on either side: the table is
-            // far larger than the caches and the faces' addresses spread
-            // over it.
+            // The faces on either side, which the split marks as noted: the
+            // faces' addresses spread all over the topology.
             if (const TopoPolygon* left = arc->getLeftPolygon())
-                sink.load(m_splitRings->noted.homeSlot(left));
+                sink.load(&left->m_ringsNoted);
             if (const TopoPolygon* right = arc->getRightPolygon())
-                sink.load(m_splitRings->noted.homeSlot(right));
+                sink.load(&right->m_ringsNoted);
         }
     }
 }
