@@ -304,27 +304,34 @@ struct Topology::SplitRings {
         TopoArc* first;
         TopoArc* last;
     };
-    // The nodes' membership is marked on the nodes themselves: the node
-    // is at hand when a split changes it, and a table would not be.
-    std::unique_ptr<TopoSerialBatch<TopoNode> > unsortedNodes;
+    // The nodes' membership is marked on the nodes themselves, with a
+    // number of the batches' (see TopoSerialBatch), renewed once they are
+    // sorted: the node is at hand when a split changes it, and a table
+    // would not be. Only the list in the order noted is kept (the sorts
+    // never read the creation order), and the sorts order it in place.
+    std::vector<TopoNode*> unsortedNodes;
+    std::uint32_t unsortedNumber = TopoSerialBatch<TopoNode>::nextNumber();
     std::vector<SpokeChange> spokeChanges;
 
     // Room for count more splits, and twice as many nodes at most.
     void reserveDeferredSorts(std::size_t count)
     {
-        if (unsortedNodes == nullptr)
-            unsortedNodes.reset(new TopoSerialBatch<TopoNode>());
-        unsortedNodes->reserve(unsortedNodes->size() + 2 * count);
+        unsortedNodes.reserve(unsortedNodes.size() + 2 * count);
         spokeChanges.reserve(spokeChanges.size() + count);
         HugePages::adviseRoom(spokeChanges);
+    }
+    void noteUnsorted(TopoNode* node)
+    {
+        if (node == nullptr || node->m_batch == unsortedNumber)
+            return;
+        node->m_batch = unsortedNumber;
+        unsortedNodes.push_back(node);
     }
     // The arc, whose end nodes differ, was replaced by first to last.
     void deferSorts(TopoArc* arc, TopoArc* first, TopoArc* last)
     {
-        if (unsortedNodes == nullptr)
-            unsortedNodes.reset(new TopoSerialBatch<TopoNode>());
-        unsortedNodes->insert(arc->getStartNode());
-        unsortedNodes->insert(arc->getEndNode());
+        noteUnsorted(arc->getStartNode());
+        noteUnsorted(arc->getEndNode());
         spokeChanges.push_back(SpokeChange{arc, first, last});
     }
     // Sorts the nodes noted: once, unless the spokes tie; those take the
@@ -333,17 +340,14 @@ struct Topology::SplitRings {
     // change made again and followed by its sort.
     void sortDeferredNodes()
     {
-        if (unsortedNodes == nullptr)
-            return;
         // Each node's sort reads only its own spokes and rewrites only its
         // own list, so the order of the sorts does not change the result.
         // They come in the order of the nodes in memory (not the order cut,
         // which runs all over the topology): nodes made together, their
         // spokes and lines, lie close to each other.
-        std::vector<TopoNode*> nodes(unsortedNodes->inserted());
-        sortByAddress(nodes);
+        sortByAddress(unsortedNodes);
         std::vector<TopoNode*> tiedNodes;
-        TopologyUtil::sortArcSpokesByAngleIfDetermined(nodes.data(), nodes.size(), tiedNodes);
+        TopologyUtil::sortArcSpokesByAngleIfDetermined(unsortedNodes.data(), unsortedNodes.size(), tiedNodes);
         if (!tiedNodes.empty()) {
             TopologyPointerSet<TopoNode> tied;
             for (TopoNode* node : tiedNodes)
@@ -374,7 +378,8 @@ struct Topology::SplitRings {
         }
         // Their room goes too: the index packing that follows takes room
         // of its own, fresh memory unless freed memory is at hand.
-        unsortedNodes.reset();
+        std::vector<TopoNode*>().swap(unsortedNodes);
+        unsortedNumber = TopoSerialBatch<TopoNode>::nextNumber();
         std::vector<SpokeChange>().swap(spokeChanges);
     }
 

@@ -620,7 +620,10 @@ TEST(TopologySplitInPlace, DeferredIndexSortsSpokesAsEverySplitDoes)
 // off it by a unit in the last place (it ties with the neighbour that
 // nearly ties with the arc, and the tie is ordered by y) or by two (past
 // the neighbour); or the spoke cut is the one farthest from the x axis,
-// whose y the keys of the others are taken with: two of them swap.
+// whose y the keys of the others are taken with: two of them swap. The
+// same after an earlier batch that cut another spoke of the node (spoke 3,
+// on an axis in every case, at its middle: the order stands), so that the
+// node was sorted before the batch that reorders it.
 TEST(TopologySplitInPlace, EndPieceSortsPastTheSpokesItNowPasses)
 {
     const double off = std::nextafter(0.5, 1.0);
@@ -638,40 +641,56 @@ TEST(TopologySplitInPlace, EndPieceSortsPastTheSpokesItNowPasses)
         {"two units off", close, 0, {5, std::nextafter(off, 1.0)}, {1, 0, 2, 3, 4}},
         {"the reference cut", {{9, 7}, {27.0 / 7.0, 3}, {0, 11}, {-10, 0}}, 2, {0, 10}, {1, 0, 2, 3}},
     };
+    constexpr std::size_t kEarlier = 3;
     for (const Case& c : cases)
-        for (const bool deferred : {false, true}) {
-            SCOPED_TRACE(testing::Message() << c.name << (deferred ? ", deferred" : ""));
-            Topology topology;
-            std::vector<TopoArc*> arcs;
-            for (const XY& end : c.ends)
-                arcs.push_back(addLine(topology, {{0, 0}, end}));
-            topology.buildTopoPolygon();
-            TopoNode* node = arcs[0]->getStartNode();
-            ASSERT_EQ(c.ends.size(), node->getArcSpokeSize());
-            auto order = [&arcs, node] {
-                std::vector<std::size_t> positions;
-                for (TopoArc* spoke : node->getArcSpokes())
-                    positions.push_back(static_cast<std::size_t>(std::find(arcs.begin(), arcs.end(), spoke) - arcs.begin()));
-                return positions;
-            };
-            TopologyUtil::sortArcSpokesByAngle(node);
-            std::vector<std::size_t> listed(c.ends.size());
-            for (std::size_t i = 0; i < listed.size(); ++i)
-                listed[i] = i;
-            ASSERT_EQ(listed, order()) << "the case lists the spokes in their order";
-            AlgorithmVectorT<TopoArc*> pieces = piecesThrough(arcs[c.cut], {c.at});
-            TopoArc* piece = pieces.front();
-            TopoUpdateInfo info;
-            {
-                const Topology::SplitRingScope rings(deferred ? &topology : nullptr);
-                const Topology::SplitIndexScope indexes(deferred ? &topology : nullptr);
-                ASSERT_TRUE(topology.splitArcInPlace(arcs[c.cut], pieces, info));
+        for (const bool deferred : {false, true})
+            for (const bool earlier : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.name << (deferred ? ", deferred" : "")
+                                                << (earlier ? ", after an earlier batch" : ""));
+                Topology topology;
+                std::vector<TopoArc*> arcs;
+                for (const XY& end : c.ends)
+                    arcs.push_back(addLine(topology, {{0, 0}, end}));
+                topology.buildTopoPolygon();
+                TopoNode* node = arcs[0]->getStartNode();
+                ASSERT_EQ(c.ends.size(), node->getArcSpokeSize());
+                auto order = [&arcs, node] {
+                    std::vector<std::size_t> positions;
+                    for (TopoArc* spoke : node->getArcSpokes())
+                        positions.push_back(
+                            static_cast<std::size_t>(std::find(arcs.begin(), arcs.end(), spoke) - arcs.begin()));
+                    return positions;
+                };
+                TopologyUtil::sortArcSpokesByAngle(node);
+                std::vector<std::size_t> listed(c.ends.size());
+                for (std::size_t i = 0; i < listed.size(); ++i)
+                    listed[i] = i;
+                ASSERT_EQ(listed, order()) << "the case lists the spokes in their order";
+                std::vector<TopoUpdateInfo> done;
+                auto split = [&](std::size_t spoke, const XY& at) {
+                    AlgorithmVectorT<TopoArc*> pieces = piecesThrough(arcs[spoke], {at});
+                    TopoArc* piece = pieces.front();
+                    TopoUpdateInfo info;
+                    {
+                        const Topology::SplitRingScope rings(deferred ? &topology : nullptr);
+                        const Topology::SplitIndexScope indexes(deferred ? &topology : nullptr);
+                        ASSERT_TRUE(topology.splitArcInPlace(arcs[spoke], pieces, info));
+                    }
+                    arcs[spoke] = piece;
+                    done.push_back(info);
+                };
+                if (earlier) {
+                    const XY end = c.ends[kEarlier];
+                    ASSERT_TRUE(end.first == 0 || end.second == 0);
+                    ASSERT_NO_FATAL_FAILURE(split(kEarlier, XY(end.first / 2, end.second / 2)));
+                    ASSERT_EQ(listed, order()) << "the earlier batch leaves the order as it was";
+                }
+                ASSERT_NO_FATAL_FAILURE(split(c.cut, c.at));
+                EXPECT_EQ(c.expected, order());
+                for (TopoUpdateInfo& info : done)
+                    topology.updateArcPostProcess(info);
+                expectConsistent(topology);
             }
-            arcs[c.cut] = piece;
-            EXPECT_EQ(c.expected, order());
-            topology.updateArcPostProcess(info);
-            expectConsistent(topology);
-        }
 }
 
 // Splits under a deferred index whose end pieces leave a node exactly along
