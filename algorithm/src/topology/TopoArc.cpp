@@ -123,11 +123,12 @@ TopoArc::TopoArc(int id, int layerId, std::uint64_t attribute, int nameId) : Top
 }
 
 TopoArc::TopoArc(TopoArc& from, Relocation)
-    : m_line(std::move(from.m_line)), m_startNode(from.m_startNode), m_endNode(from.m_endNode),
-      m_leftPolygon(from.m_leftPolygon), m_rightPolygon(from.m_rightPolygon), m_attribute(from.m_attribute),
-      m_serial(from.m_serial), m_commonFIDs(std::move(from.m_commonFIDs)), m_linkFIDs(std::move(from.m_linkFIDs)),
-      m_sharedNameIDs(std::move(from.m_sharedNameIDs)), m_indexRect(from.m_indexRect), m_searchFlag(from.m_searchFlag),
-      m_flag(from.m_flag), m_lineAtNodes(from.m_lineAtNodes), m_listSlot(from.m_listSlot), m_batch(from.m_batch),
+    : m_indexRect(from.m_indexRect), m_searchFlag(from.m_searchFlag), m_flag(from.m_flag),
+      m_lineAtNodes(from.m_lineAtNodes), m_listSlot(from.m_listSlot), m_line(std::move(from.m_line)),
+      m_startNode(from.m_startNode), m_endNode(from.m_endNode), m_leftPolygon(from.m_leftPolygon),
+      m_rightPolygon(from.m_rightPolygon), m_serial(from.m_serial), m_attribute(from.m_attribute),
+      m_commonFIDs(std::move(from.m_commonFIDs)), m_linkFIDs(std::move(from.m_linkFIDs)),
+      m_sharedNameIDs(std::move(from.m_sharedNameIDs)), m_batch(from.m_batch),
       m_id(from.m_id), m_layerId(from.m_layerId), m_nameId(from.m_nameId)
 {
 }

@@ -204,8 +204,8 @@ private:
     // by the hundred thousand in a batch of cuts).
     struct HeldLine {};
     TopoArc(Geometries::LineString* line, HeldLine)
-        : m_line(line), m_startNode(nullptr), m_endNode(nullptr), m_leftPolygon(nullptr), m_rightPolygon(nullptr),
-          m_attribute(0), m_serial(TopoSerial::next()), m_searchFlag(SearchFlag_None), m_flag(0), m_id(-1),
+        : m_searchFlag(SearchFlag_None), m_flag(0), m_line(line), m_startNode(nullptr), m_endNode(nullptr),
+          m_leftPolygon(nullptr), m_rightPolygon(nullptr), m_serial(TopoSerial::next()), m_attribute(0), m_id(-1),
           m_layerId(-1), m_nameId(-1)
     {
     }
@@ -218,21 +218,15 @@ private:
     const Geometries::Point& pointAtNode(std::size_t index) const;
 
     // Ordered so that no field leaves padding: an arc fits a 144-byte slot
-    // of the entity pool (the 8-byte pointers and numbers first, then the
-    // index rectangle, whose tail after its flag holds the 1-byte fields,
-    // then the 4-byte fields). A mosaic's split makes millions of arcs at
-    // once, so every 8 bytes count at the build's peak.
-    OwnedGeometry<Geometries::LineString> m_line;
-    TopoNode* m_startNode;
-    TopoNode* m_endNode;
-    NetPolygon* m_leftPolygon;
-    NetPolygon* m_rightPolygon;
-    std::uint64_t m_attribute;
-    std::uint64_t m_serial;
-    AlgorithmVectorT<int> m_commonFIDs;
-    AlgorithmVectorT<int> m_linkFIDs;
-    AlgorithmVectorT<int> m_sharedNameIDs;
-    // Its padding after the flag may hold the fields that follow.
+    // of the entity pool (the index rectangle first, whose tail after its
+    // flag holds the 1-byte fields and the list slot, then the 8-byte
+    // pointers and numbers, then the 4-byte fields). A mosaic's split makes
+    // millions of arcs at once, so every 8 bytes count at the build's peak.
+    // The fields a walk round a face or a node reads of each arc it passes
+    // (the search flag, the line, the nodes, the faces and the serial
+    // number) lie together in 55 bytes, so that an arc met for the first
+    // time costs one or two cache lines rather than two or three.
+    // Its padding after the flag holds the fields that follow.
     [[no_unique_address]] TopoIndexRect m_indexRect;
     // A SearchFlag.
     std::uint8_t m_searchFlag;
@@ -247,6 +241,16 @@ private:
     // in place waits for its deletion (out of the list and the index), it
     // names the arc's entry among the split's replacements instead.
     TopoListSlot m_listSlot;
+    OwnedGeometry<Geometries::LineString> m_line;
+    TopoNode* m_startNode;
+    TopoNode* m_endNode;
+    NetPolygon* m_leftPolygon;
+    NetPolygon* m_rightPolygon;
+    std::uint64_t m_serial;
+    std::uint64_t m_attribute;
+    AlgorithmVectorT<int> m_commonFIDs;
+    AlgorithmVectorT<int> m_linkFIDs;
+    AlgorithmVectorT<int> m_sharedNameIDs;
     // The deletion batch of a cleaning step that holds the arc (see
     // TopoSerialBatch); 0 for none.
     std::uint32_t m_batch = 0;
