@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 #if defined(__linux__)
@@ -42,11 +43,72 @@ const std::size_t kBlockHeader = 32;
 const std::size_t kHeapBlocksBeforeMapped = 32;
 const std::size_t kMappedBlockBytes = 2 * 1024 * 1024;
 
+// Mapped blocks whose pool is gone, kept mapped for the pools made after
+// it, up to kSpareMappedBlocks of them (128 MB). A block the system maps
+// anew is a huge page it must find and clear when first written, which
+// costs far more than the entities written into it (up to milliseconds per
+// block on a virtual machine whose host hands memory out lazily); a
+// program that builds one topology after another (the steps of a mission,
+// a topology made again after each round of edits) would pay that for
+// every block of every topology. The blocks freed while their pool lives
+// (the ones its entities' relocation empties) are unmapped as before, so a
+// build's own peak is the same; only blocks of pools already gone wait
+// here, and a new pool takes them before it maps any.
+const std::size_t kSpareMappedBlocks = 64;
+
+class SpareMappedBlocks {
+public:
+    // A kept block, or null when none is kept.
+    void* take()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_count == 0)
+            return nullptr;
+        void* block = m_blocks[--m_count];
+        VEL_POOL_UNPOISON(block, kMappedBlockBytes);
+        return block;
+    }
+    // Keeps the block unless the store is full: false then, and the caller
+    // unmaps it.
+    bool keep(void* block)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_count == kSpareMappedBlocks)
+            return false;
+        // Off limits until a pool takes it again.
+        VEL_POOL_POISON(block, kMappedBlockBytes);
+        m_blocks[m_count++] = block;
+        return true;
+    }
+
+    std::size_t count()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_count;
+    }
+
+private:
+    std::mutex m_mutex;
+    void* m_blocks[kSpareMappedBlocks] = {};
+    std::size_t m_count = 0;
+};
+
+// Made once and never destroyed: entities that outlive their pool may be
+// freed at any time, also while the program ends.
+SpareMappedBlocks& spareMappedBlocks()
+{
+    static SpareMappedBlocks* const spares = new SpareMappedBlocks();
+    return *spares;
+}
+
 // Room of kMappedBlockBytes (one huge page) aligned to its size, marked for
-// huge pages; null when the system gives none.
+// huge pages: a kept block of a pool that is gone, else a new one; null
+// when the system gives none.
 void* mapAlignedRoom()
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (void* kept = spareMappedBlocks().take())
+        return kept;
     return LargeTableBlocks::mapAligned(kMappedBlockBytes);
 #else
     return nullptr;
@@ -63,7 +125,7 @@ TopoEntityPool::~TopoEntityPool()
     while (block != nullptr) {
         Block* next = block->next;
         if (block->live.load(std::memory_order_acquire) == 0)
-            freeBlock(block);
+            freeBlock(block, true);
         else
             block->owner = nullptr;
         block = next;
@@ -159,17 +221,18 @@ void TopoEntityPool::release(void* object) noexcept
         return;
     }
     if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        freeBlock(block);
+        freeBlock(block, true);
 }
 
-void TopoEntityPool::freeBlock(Block* block) noexcept
+void TopoEntityPool::freeBlock(Block* block, bool poolGone) noexcept
 {
     const bool mapped = block->mapped;
     VEL_POOL_UNPOISON(block, mapped ? kMappedBlockBytes : kBlockBytes);
     block->~Block();
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (mapped) {
-        munmap(block, kMappedBlockBytes);
+        if (!poolGone || !spareMappedBlocks().keep(block))
+            munmap(block, kMappedBlockBytes);
         return;
     }
 #endif
@@ -246,7 +309,7 @@ void TopoEntityPool::endFreshBlocks()
             current = current || m_classes[k].block == block;
         if (block->live.load(std::memory_order_relaxed) == 0 && !current) {
             *link = block->next;
-            freeBlock(block);
+            freeBlock(block, false);
         } else {
             link = &block->next;
         }
@@ -259,6 +322,11 @@ std::size_t TopoEntityPool::mappedBlockCount() const
     for (const Block* block = m_blocks; block != nullptr; block = block->next)
         count += block->mapped;
     return count;
+}
+
+std::size_t TopoEntityPool::spareMappedBlockCount()
+{
+    return spareMappedBlocks().count();
 }
 
 std::size_t TopoEntityPool::blockCount() const

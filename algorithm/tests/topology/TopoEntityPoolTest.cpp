@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -146,6 +147,66 @@ TEST(TopoEntityPool, LargePoolsGoOnInMappedBlocks)
         EXPECT_EQ(arc->getPointsCount(), 2u);
         delete arc;
     }
+}
+
+// The mapped blocks of a pool that is gone serve the next pool, except a
+// block that an entity outliving its pool still holds: that one is kept
+// only once the entity goes.
+TEST(TopoEntityPool, MappedBlocksOfAGonePoolServeTheNextPoolOnceFree)
+{
+    const std::uintptr_t kBlock = std::uintptr_t(2) << 20;
+    auto blockOf = [kBlock](const void* object) { return reinterpret_cast<std::uintptr_t>(object) / kBlock; };
+    // Enough 64-byte slots to fill the heap blocks and several mapped ones.
+    const int kObjects = 200000;
+    std::set<std::uintptr_t> firstBlocks;
+    char* survivor = nullptr;
+    std::size_t firstMapped = 0;
+    const std::size_t sparesBefore = TopoEntityPool::spareMappedBlockCount();
+    {
+        TopoEntityPool pool;
+        std::vector<char*> objects;
+        for (int i = 0; i < kObjects; ++i)
+            objects.push_back(static_cast<char*>(pool.allocate(56)));
+        firstMapped = pool.mappedBlockCount();
+        ASSERT_GE(firstMapped, 3u);
+        // The newest object lies in the newest mapped block; it outlives
+        // the pool.
+        survivor = objects.back();
+        objects.pop_back();
+        for (char* object : objects) {
+            firstBlocks.insert(blockOf(object));
+            TopoEntityPool::release(object);
+        }
+        std::fill(survivor, survivor + 56, 'k');
+    }
+    // The pool took kept blocks before it mapped any, and kept its own
+    // free ones when it went, up to the store's 64.
+    const std::size_t sparesAfter = TopoEntityPool::spareMappedBlockCount();
+    EXPECT_EQ(sparesAfter, std::min<std::size_t>(sparesBefore - std::min(sparesBefore, firstMapped) + firstMapped - 1, 64));
+    {
+        TopoEntityPool pool;
+        std::vector<char*> objects;
+        bool reused = false;
+        for (int i = 0; i < kObjects; ++i) {
+            char* object = static_cast<char*>(pool.allocate(56));
+            objects.push_back(object);
+            EXPECT_NE(blockOf(object), blockOf(survivor));
+            reused = reused || firstBlocks.count(blockOf(object)) != 0;
+            std::fill(object, object + 56, 'n');
+        }
+        // The blocks kept last, the first pool's, are taken first.
+        if (sparesAfter > 0) {
+            EXPECT_TRUE(reused);
+        }
+        EXPECT_EQ(std::count(survivor, survivor + 56, 'k'), 56);
+        for (char* object : objects)
+            TopoEntityPool::release(object);
+    }
+    // The survivor's block is free with it, and kept (unless the store is
+    // full).
+    const std::size_t sparesBeforeLast = TopoEntityPool::spareMappedBlockCount();
+    TopoEntityPool::release(survivor);
+    EXPECT_EQ(TopoEntityPool::spareMappedBlockCount(), std::min<std::size_t>(sparesBeforeLast + 1, 64));
 }
 
 // Arcs and nodes, pooled or not, derived nodes too, are freed by delete;

@@ -61,6 +61,9 @@ public:
     // source).
     std::size_t blockCount() const;
     std::size_t mappedBlockCount() const;
+    // Mapped blocks of pools that are gone, kept for the pools made later
+    // (see the source); the same for every pool of the program.
+    static std::size_t spareMappedBlockCount();
 
     static const std::size_t kLargestSlot = 1024;
 
@@ -94,7 +97,9 @@ private:
     void* allocateSlow(std::size_t size);
     SizeClass* classFor(std::size_t slotSize, unsigned& index);
     void* carve(SizeClass& sizeClass, unsigned index);
-    static void freeBlock(Block* block) noexcept;
+    // Frees the block; poolGone: its pool is gone (or going), and a mapped
+    // block may be kept mapped for a pool made later (see the source).
+    static void freeBlock(Block* block, bool poolGone) noexcept;
 
     SizeClass m_classes[kClasses];
     // The size class of each slot size (in words), plus one; 0 for a size
