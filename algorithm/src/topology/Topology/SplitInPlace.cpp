@@ -876,8 +876,18 @@ bool Topology::splitArcInPlace(TopoArc* arc, const AlgorithmVectorT<TopoArc*>& p
             // EnvelopeCorners::include(own) without its test for an empty
             // envelope: every piece ends at a joint, whose coordinates are
             // numbers (checked above), so no piece's envelope is empty.
-            covered.include(own.minX, own.minY);
-            covered.include(own.maxX, own.maxY);
+            // Its corners are then numbers with min <= max (equal ones the
+            // same value bit for bit: a vertex sets both), so only the least
+            // of them can lower a minimum and the largest raise a maximum:
+            // the two corners' includes come to these four tests.
+            if (covered.minX > own.minX)
+                covered.minX = own.minX;
+            if (covered.minY > own.minY)
+                covered.minY = own.minY;
+            if (own.maxX > covered.maxX)
+                covered.maxX = own.maxX;
+            if (own.maxY > covered.maxY)
+                covered.maxY = own.maxY;
         }
     } else {
         for (std::size_t i = count; i-- > 0;)
