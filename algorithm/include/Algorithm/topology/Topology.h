@@ -11,6 +11,7 @@
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/index/PointCellCensus.h>
 #include <Algorithm/index/RTree.h>
+#include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoEntityPool.h>
 #include <Algorithm/topology/TopoSerial.h>
 #include <Algorithm/topology/TopoUpdateInfo.h>
@@ -201,8 +202,9 @@ public:
     // the pool of the arcs the topology makes itself: a caller making many
     // arcs for it saves a heap allocation for each. TopoArc::destroyArc
     // frees it like any arc. Null for a null line or one with fewer than 2
-    // points (the line is then left to the caller).
-    TopoArc* createArcInPool(Geometries::LineString* line);
+    // points (the line is then left to the caller). Inline (below): a batch
+    // of cuts makes a piece with it for every cut.
+    inline TopoArc* createArcInPool(Geometries::LineString* line);
     // searchTopoArcs appending to the caller's list (not emptied first): a
     // caller searching many windows keeps one buffer.
     void searchTopoArcs(const Geometries::Envelope& envelope, std::vector<TopoArc*>& arcs);
@@ -1095,6 +1097,14 @@ private:
     // topology, or a point is not finite): the node index takes over.
     void dropInputNodes();
 };
+
+inline TopoArc* Topology::createArcInPool(Geometries::LineString* line)
+{
+    if (line == nullptr || line->getPointsCount() < 2)
+        return nullptr;
+    // TopoArc(line, true) of a line that is not null.
+    return new (m_entityPool) TopoArc(line, TopoArc::HeldLine());
+}
 
 } // namespace Algorithm
 } // namespace Vel

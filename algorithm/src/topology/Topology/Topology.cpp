@@ -429,14 +429,6 @@ AlgorithmVectorT<TopoArc*> Topology::searchTopoArcs(const Envelope& envelope)
     return searchTree<TopoArc>(m_arcTree, envelope);
 }
 
-TopoArc* Topology::createArcInPool(LineString* line)
-{
-    if (line == nullptr || line->getPointsCount() < 2)
-        return nullptr;
-    // TopoArc(line, true) of a line that is not null.
-    return new (m_entityPool) TopoArc(line, TopoArc::HeldLine());
-}
-
 void Topology::searchTopoArcs(const Envelope& envelope, std::vector<TopoArc*>& arcs)
 {
     ensureArcIndex();
