@@ -76,15 +76,7 @@ void radixSortBySerial(Vector& list)
         keyed[i].key -= least;
     const std::uint64_t span = most - least;
     const auto key = [](const Keyed& item) { return item.key; };
-    const Keyed* sorted = nullptr;
-    if (span < (std::uint64_t(1) << 11))
-        sorted = radixPasses(keyed.get(), other.get(), n, {0u}, key);
-    else if (span < (std::uint64_t(1) << 22))
-        sorted = radixPasses(keyed.get(), other.get(), n, {0u, 11u}, key);
-    else if (span < (std::uint64_t(1) << 33))
-        sorted = radixPasses(keyed.get(), other.get(), n, {0u, 11u, 22u}, key);
-    else
-        sorted = radixPasses(keyed.get(), other.get(), n, {0u, 11u, 22u, 33u, 44u, 55u}, key);
+    const Keyed* sorted = radixPassesUpTo(keyed.get(), other.get(), n, span, key);
     for (std::size_t i = 0; i < n; ++i)
         list[i] = sorted[i].entry;
 }

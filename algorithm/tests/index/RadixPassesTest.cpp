@@ -11,6 +11,7 @@
 #include <vector>
 
 using Vel::Algorithm::radixPasses;
+using Vel::Algorithm::radixPassesUpTo;
 
 namespace {
 
@@ -108,5 +109,38 @@ TEST(RadixPassesTest, EachSortedItemIsPutOnce)
             item = put(item);
         EXPECT_EQ(std::vector<Item>(sorted, sorted + items.size()), expected) << *c.shifts.begin() << ", "
                                                                               << c.shifts.size() << " passes";
+    }
+}
+
+// The passes chosen for the greatest key sort every key up to it: at each
+// boundary between two numbers of passes, keys spread over the whole span
+// (the greatest among them, each with ties) come out as a stable sort of
+// the whole keys gives them.
+TEST(RadixPassesTest, PassesUpToTheGreatestKeySortWholeKeys)
+{
+    const std::uint64_t spans[] = {
+        0,
+        (std::uint64_t(1) << 11) - 1,
+        std::uint64_t(1) << 11,
+        (std::uint64_t(1) << 22) - 1,
+        std::uint64_t(1) << 22,
+        (std::uint64_t(1) << 33) - 1,
+        std::uint64_t(1) << 33,
+        ~std::uint64_t(0),
+    };
+    std::mt19937_64 random(11);
+    for (const std::uint64_t most : spans) {
+        std::vector<Item> items;
+        for (std::size_t i = 0; i < 3000; ++i) {
+            // Every fourth key the greatest, the others spread below it.
+            const std::uint64_t below = most == ~std::uint64_t(0) ? random() : random() % (most + 1);
+            items.push_back(Item(i % 4 == 0 ? most : below, i));
+        }
+        std::vector<Item> from(items);
+        std::vector<Item> to(items.size());
+        const Item* sorted = radixPassesUpTo(from.data(), to.data(), from.size(), most,
+                                             [](const Item& item) { return item.first; });
+        EXPECT_EQ(std::vector<Item>(sorted, sorted + items.size()), stableSorted(items, ~std::uint64_t(0)))
+            << "greatest key " << most;
     }
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <type_traits>
 #include <utility>
@@ -138,6 +139,24 @@ T* radixPasses(T* from, T* to, std::size_t n, std::initializer_list<unsigned> sh
         std::swap(from, to);
     }
     return from;
+}
+
+// radixPasses over the digits of 11 bits, least significant first, that a
+// key no greater than most has: one, two or three passes for a key of up to
+// 11, 22 or 33 bits, all six otherwise. Keys taken relative to the least of
+// a list that lies close together (serials made together, addresses of
+// one pool) need only the digits their span has, and a pass not made is a
+// count per item saved as well as a move.
+template <class T, class Key, class Put = detail::KeepItems>
+T* radixPassesUpTo(T* from, T* to, std::size_t n, std::uint64_t most, Key key, Put put = Put())
+{
+    if (most < (std::uint64_t(1) << 11))
+        return radixPasses(from, to, n, {0u}, key, put);
+    if (most < (std::uint64_t(1) << 22))
+        return radixPasses(from, to, n, {0u, 11u}, key, put);
+    if (most < (std::uint64_t(1) << 33))
+        return radixPasses(from, to, n, {0u, 11u, 22u}, key, put);
+    return radixPasses(from, to, n, {0u, 11u, 22u, 33u, 44u, 55u}, key, put);
 }
 
 } // namespace Algorithm
