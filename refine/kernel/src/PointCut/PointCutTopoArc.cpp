@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -206,13 +207,27 @@ void sortBySerial(std::vector<SerialArc>& arcs)
     if (arcs.size() >= kRadixMin && !std::is_sorted(arcs.begin(), arcs.end(), less)) {
         // Entries of one serial are one arc (serials are unique and a
         // recorded arc stays allocated), so the stable digit passes over
-        // the serial give the order of the sort by serial and address.
-        std::vector<SerialArc> spare(arcs.size());
-        const SerialArc* sorted = Algorithm::radixPasses(arcs.data(), spare.data(), arcs.size(),
-                                                         {0u, 11u, 22u, 33u, 44u, 55u},
-                                                         [](const SerialArc& e) { return e.serial; });
-        if (sorted != arcs.data())
-            arcs.swap(spare);
+        // the serial give the order of the sort by serial and address. The
+        // serials of a run lie close together (one counter numbers every
+        // entity as it is made): the passes run over the serial less the
+        // lowest one, and only over the digits that span has.
+        std::uint64_t lowest = std::numeric_limits<std::uint64_t>::max();
+        std::uint64_t highest = 0;
+        for (const SerialArc& e : arcs) {
+            lowest = std::min(lowest, e.serial);
+            highest = std::max(highest, e.serial);
+        }
+        const std::uint64_t span = highest - lowest;
+        const auto key = [lowest](const SerialArc& e) { return e.serial - lowest; };
+        // The passes write every entry of the spare room before reading it:
+        // it is left unfilled (a megabyte for a long run).
+        const std::size_t n = arcs.size();
+        const std::unique_ptr<SerialArc[]> spare(new SerialArc[n]);
+        SerialArc* const from = arcs.data();
+        SerialArc* const to = spare.get();
+        const SerialArc* sorted = Algorithm::radixPassesUpTo(from, to, n, span, key);
+        if (sorted != from)
+            std::copy(sorted, sorted + n, from);
     } else if (!std::is_sorted(arcs.begin(), arcs.end(), less)) {
         std::sort(arcs.begin(), arcs.end(), less);
     }
@@ -1297,19 +1312,24 @@ void PointCutTopoArc::keepLiveAddedArcs()
     // serials rise (as they do when nothing else made arcs meanwhile).
     bool listed = !m_generalUpdates && m_addedArcEnvelopes.empty();
     if (listed) {
+        // Written in place (the list sized once, then cut to what was
+        // kept): a push per piece costs more than the copy itself.
         m_addedArcs.clear();
-        m_addedArcs.reserve(m_splitPieces.size());
+        m_addedArcs.resize(m_splitPieces.size());
+        TopoArc** const kept = m_addedArcs.data();
+        std::size_t count = 0;
         std::uint64_t last = 0;
         for (const SerialArc& piece : m_splitPieces) {
             if (piecesRemoved && removed.contains(piece.arc))
                 continue;
-            if (!m_addedArcs.empty() && !(last < piece.serial)) {
+            if (count != 0 && !(last < piece.serial)) {
                 listed = false;
                 break;
             }
             last = piece.serial;
-            m_addedArcs.push_back(piece.arc);
+            kept[count++] = piece.arc;
         }
+        m_addedArcs.resize(count);
     }
     std::vector<SerialArc> added;
     if (!listed)
@@ -1348,16 +1368,15 @@ void PointCutTopoArc::keepLiveAddedArcs()
         if (std::find(near.begin(), near.end(), entry.first) != near.end())
             addedPolygons.insert(entry.first);
     }
+    const auto arcOf = [](const SerialArc& entry) { return entry.arc; };
     if (!listed) {
         m_addedArcs.clear();
-        m_addedArcs.reserve(added.size());
-        for (const SerialArc& entry : added)
-            m_addedArcs.push_back(entry.arc);
+        m_addedArcs.resize(added.size());
+        std::transform(added.cbegin(), added.cend(), m_addedArcs.data(), arcOf);
     }
     m_removedArcs.clear();
-    m_removedArcs.reserve(m_removed.size());
-    for (const SerialArc& entry : m_removed)
-        m_removedArcs.push_back(entry.arc);
+    m_removedArcs.resize(m_removed.size());
+    std::transform(m_removed.cbegin(), m_removed.cend(), m_removedArcs.data(), arcOf);
     m_addedNetPolygons.clear();
     for (NetPolygon* polygon : addedPolygons)
         m_addedNetPolygons.push_back(polygon);
