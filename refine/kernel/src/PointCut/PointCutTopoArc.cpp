@@ -28,6 +28,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Vel {
 namespace RefineKernel {
 
@@ -300,10 +304,32 @@ void sortByKeyInPlace(std::vector<Entry>& order, std::vector<Entry>& spare)
         order.swap(spare);
 }
 
-// The envelope round the boxes of half side r about the n points from at.
+// The envelope round the boxes of half side r about the n points from at
+// (x and y side by side in each). Both axes are taken at once (a block
+// takes the cover of every run of it and of every group of runs): each
+// corner keeps its value unless a coordinate lies strictly beyond it, as
+// std::min and std::max over the points do, so a coordinate that does not
+// compare leaves it.
 template <class At>
 Envelope boxesCover(const At* at, std::size_t n, double r)
 {
+#if defined(__SSE2__)
+    static_assert(offsetof(At, y) == offsetof(At, x) + sizeof(double), "a point's coordinates side by side");
+    const __m128d reach = _mm_set1_pd(r);
+    __m128d least = _mm_set1_pd(std::numeric_limits<double>::infinity());
+    __m128d greatest = _mm_set1_pd(-std::numeric_limits<double>::infinity());
+    for (std::size_t i = 0; i < n; ++i) {
+        const __m128d xy = _mm_loadu_pd(&at[i].x);
+        // _mm_min_pd(v, least) is v < least ? v : least, as std::min(least,
+        // v) is; _mm_max_pd alike.
+        least = _mm_min_pd(_mm_sub_pd(xy, reach), least);
+        greatest = _mm_max_pd(_mm_add_pd(xy, reach), greatest);
+    }
+    double corners[4];
+    _mm_storeu_pd(corners, least);
+    _mm_storeu_pd(corners + 2, greatest);
+    return Envelope(corners[0], corners[1], corners[2], corners[3]);
+#else
     double minX = std::numeric_limits<double>::infinity();
     double minY = minX;
     double maxX = -minX;
@@ -315,6 +341,7 @@ Envelope boxesCover(const At* at, std::size_t n, double r)
         maxY = std::max(maxY, at[i].y + r);
     }
     return Envelope(minX, minY, maxX, maxY);
+#endif
 }
 
 // Whether an end vertex of the line of count vertices (none when count
