@@ -810,7 +810,6 @@ void PointCutTopoArc::searchRun(const ProbeAt* at, std::size_t n, std::size_t ba
             m_topology->searchTopoArcEntries(window, m_runArcs);
         searched = m_runNodes.size() + m_runArcs.size() <= kRunEntries;
         for (std::size_t i = 0; i < n && searched; ++i) {
-            *at[i].found = Probe();
             const Algorithm::RTreeRect box = {{at[i].x - r, at[i].y - r}, {at[i].x + r, at[i].y + r}};
             starts[i] = m_searchHits.size();
             bool node = false;
@@ -829,7 +828,6 @@ void PointCutTopoArc::searchRun(const ProbeAt* at, std::size_t n, std::size_t ba
         }
     }
     for (std::size_t i = 0; i < n && !searched; ++i) {
-        *at[i].found = Probe();
         const Envelope box(at[i].x - r, at[i].y - r, at[i].x + r, at[i].y + r);
         // A node in the box: nothing is searched, the probe stays empty.
         starts[i] = m_searchHits.size();

@@ -212,9 +212,10 @@ private:
         double x, y;
         Probe* found;
     };
-    // probe for each point in order, the segments appended in that order.
-    // The points come in runs of neighbours, run r ending before
-    // runEnds[r], each run's points searched together.
+    // probe for each point in order, the segments appended in that order;
+    // each point's probe comes in empty (as Probe() makes it). The points
+    // come in runs of neighbours, run r ending before runEnds[r], each
+    // run's points searched together.
     void probeMany(const ProbeAt* at, const std::size_t* runEnds, std::size_t runs,
                    std::vector<ProbeSegment>& segments);
     // The index searches of probeMany for the n points of one run from
