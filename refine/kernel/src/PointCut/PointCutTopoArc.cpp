@@ -873,15 +873,16 @@ void PointCutTopoArc::probeMany(const ProbeAt* at, const std::size_t* runEnds, s
         m_hitLines[k] = m_searchHits[k] != nullptr ? m_searchHits[k]->getLineString() : nullptr;
     if (m_hitCounts.size() < m_searchHits.size())
         m_hitCounts.resize(m_searchHits.size());
-    for (std::size_t k = 0; k < m_searchHits.size(); ++k)
-        m_hitCounts[k] = m_hitLines[k] != nullptr ? m_hitLines[k]->getPointsCount() : 0;
     {
-        // The first vertices, where each line's walk below starts; the
-        // values are thrown away.
+        // The vertex counts, and the first vertices, where each line's walk
+        // below starts (the values are thrown away).
         Algorithm::TopoLoadSink sink;
-        for (std::size_t k = 0; k < m_searchHits.size(); ++k)
-            if (m_hitCounts[k] != 0)
+        for (std::size_t k = 0; k < m_searchHits.size(); ++k) {
+            const std::size_t count = m_hitLines[k] != nullptr ? m_hitLines[k]->getPointsCount() : 0;
+            m_hitCounts[k] = count;
+            if (count != 0)
                 sink.load(&m_hitLines[k]->getPoint(0));
+        }
     }
 
     for (std::size_t i = 0; i < n; ++i) {
