@@ -256,6 +256,14 @@ void sortBySerial(std::vector<SerialArc>& arcs)
 constexpr std::size_t kWarmRun = 16;
 static_assert(2 * kWarmRun <= Algorithm::TopoLoadSink::kSpokeEndsNodesMost, "a run's end nodes are walked together");
 
+// The bit of an arc in a mask of the arcs queued since the last load ahead:
+// one of 64, by its address.
+inline std::uint64_t queuedBit(const TopoArc* arc)
+{
+    const std::uint64_t bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(arc)) >> 4;
+    return std::uint64_t(1) << ((bits * 0x9E3779B97F4A7C15ull) >> 58);
+}
+
 template <class Queued>
 void warmQueued(const std::vector<Queued>& queued, std::size_t first, std::size_t last, bool sortsDeferred)
 {
@@ -466,7 +474,8 @@ void PointCutTopoArc::dealPtCut()
                     probeBlock(i, std::min(m_points.size(), i + std::min(run, kProbeBlockMax)));
                 if (i < m_probeLast && (i - m_probeFirst) % kWarmRun == 0)
                     loadQueuedAhead(i, std::min(m_probeLast, i + kWarmRun));
-                const bool queued = i < m_probeLast ? queueProbed(i, m_probes[i - m_probeFirst], m_probeSegments)
+                const bool queued = i < m_probeLast
+                    ? queueProbed(i, m_probes[i - m_probeFirst], m_probeSegments, true)
                                                     : queueCut(i);
                 if (queued) {
                     ++run;
@@ -953,7 +962,8 @@ void PointCutTopoArc::probeMany(const ProbeAt* at, const std::size_t* runEnds, s
     }
 }
 
-bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const std::vector<ProbeSegment>& segments)
+bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const std::vector<ProbeSegment>& segments,
+                                  bool loadedAhead)
 {
     TopoArc* arc = found.arc;
     if (arc == nullptr)
@@ -970,8 +980,14 @@ bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const s
     // The cuts queued on the arc so far stand for the nodes that cutting
     // point after point would have made: each segment is searched in the
     // parts they leave of it, as the pieces would be.
-    const std::size_t* queuedAt = m_queuedIndex.find(arc);
-    CutList* queued = queuedAt == nullptr ? nullptr : &m_queued[*queuedAt].cuts;
+    CutList* queued = nullptr;
+    const std::size_t ahead = loadedAhead ? m_aheadPlaces[index - m_aheadFirst] : kNotQueued;
+    if (ahead != kNotQueued) {
+        queued = &m_queued[ahead].cuts;
+    } else if (!loadedAhead || (m_aheadQueued & queuedBit(arc)) != 0) {
+        const std::size_t* queuedAt = m_queuedIndex.find(arc);
+        queued = queuedAt == nullptr ? nullptr : &m_queued[*queuedAt].cuts;
+    }
     m_candidates.clear();
     // A queued cut within the square: the pieces meeting there end in the
     // square and are not cut again, and the point adds no node.
@@ -1035,6 +1051,7 @@ bool PointCutTopoArc::queueProbed(std::size_t index, const Probe& found, const s
     if (queued == nullptr) {
         m_queuedIndex.set(arc, m_queued.size());
         m_queued.emplace_back(arc);
+        m_aheadQueued |= queuedBit(arc);
         queued = &m_queued.back().cuts;
     }
     for (std::size_t k = 0; k < m_candidates.size(); ++k)
@@ -1082,6 +1099,7 @@ void PointCutTopoArc::loadQueuedAhead(std::size_t first, std::size_t last)
     // the segments, the table slots and the queued cuts their queueProbed
     // reads are loaded first, one level over the run at a time, so that
     // the loads are served together. The values are thrown away.
+    static_assert(kWarmRun <= kAheadMost, "a run's places in the queue are noted");
     Algorithm::TopoLoadSink sink;
     const std::size_t* at[kWarmRun];
     const std::size_t n = last - first;
@@ -1093,7 +1111,10 @@ void PointCutTopoArc::loadQueuedAhead(std::size_t first, std::size_t last)
     for (std::size_t k = 0; k < n; ++k) {
         const TopoArc* arc = m_probes[first + k - m_probeFirst].arc;
         at[k] = arc != nullptr ? m_queuedIndex.find(arc) : nullptr;
+        m_aheadPlaces[k] = at[k] != nullptr ? *at[k] : kNotQueued;
     }
+    m_aheadFirst = first;
+    m_aheadQueued = 0;
     const CutPoint* cuts[kWarmRun];
     for (std::size_t k = 0; k < n; ++k)
         cuts[k] = at[k] != nullptr && !m_queued[*at[k]].cuts.empty() ? m_queued[*at[k]].cuts.data() : nullptr;

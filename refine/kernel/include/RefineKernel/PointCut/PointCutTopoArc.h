@@ -228,9 +228,23 @@ private:
     // keeps the searches local.
     void probeBlock(std::size_t first, std::size_t last);
     // queueCut on a probe of the topology as it stands.
-    bool queueProbed(std::size_t index, const Probe& found, const std::vector<ProbeSegment>& segments);
-    // Loads ahead what queueProbed reads for the probed points first..last - 1.
+    // loadedAhead: the point is one of the last loadQueuedAhead, whose
+    // places of the arcs in the queue hold.
+    bool queueProbed(std::size_t index, const Probe& found, const std::vector<ProbeSegment>& segments,
+                     bool loadedAhead = false);
+    // Loads ahead what queueProbed reads for the probed points first..last - 1
+    // (at most kAheadMost), and notes where their arcs stand in the queue.
     void loadQueuedAhead(std::size_t first, std::size_t last);
+    // Noted by loadQueuedAhead for the points from m_aheadFirst on: the
+    // place in m_queued of each one's arc, kNotQueued for an arc not queued
+    // then. The queue only grows until the topology changes, which voids
+    // the probes; an arc queued since sets its bit in m_aheadQueued, and a
+    // point whose arc was not queued looks it up when its bit is set.
+    static constexpr std::size_t kAheadMost = 16;
+    static constexpr std::size_t kNotQueued = static_cast<std::size_t>(-1);
+    std::size_t m_aheadFirst = 0;
+    std::size_t m_aheadPlaces[kAheadMost] = {};
+    std::uint64_t m_aheadQueued = 0;
     // Splits every arc with queued cuts once into all its pieces. The last
     // split of a run lets the queue's room go before the indexes are
     // packed, which may then take it.
