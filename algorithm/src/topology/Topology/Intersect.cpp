@@ -1058,7 +1058,6 @@ void Topology::packArcIndex(PackRects which)
     std::vector<TopoArc*> indexed;
     indexed.reserve(list.size());
     curve::CurveCentres centres(list.size());
-    curve::CurveCentres::Taker taker = centres.taker();
     const bool entered = which == PackRects::kEntered;
     // Arcs fetched ahead when only the arcs themselves are read.
     const std::size_t ahead = 16;
@@ -1067,7 +1066,37 @@ void Topology::packArcIndex(PackRects which)
     // read again from the list at every slot).
     TopoArc* const* const arcs = list.data();
     const std::size_t slots = list.size();
-    for (std::size_t i = 0; i < slots; ++i) {
+    std::size_t i = 0;
+    if (entered && before.empty()) {
+        // The packing after a batch of splits: the arcs stand entered under
+        // the rectangles they hold and none moved. Those are taken by a
+        // lean loop that reads only the arcs, in a function of its own so
+        // that its state (a taker of the centres' own included) stays in
+        // registers instead of this function's frame; an arc not entered
+        // yet takes the pass below from there on.
+        const auto takeEntered = [ahead](TopoArc* const* slot, std::size_t count, std::vector<TopoArc*>& into,
+                                         curve::CurveCentres& taking) __attribute__((noinline)) {
+            curve::CurveCentres::Taker taker = taking.taker();
+            std::size_t k = 0;
+            for (; k < count; ++k) {
+                if (k + ahead < count)
+                    EntityPrefetch::touch(slot[k + ahead]);
+                TopoArc* arc = slot[k];
+                if (arc == nullptr)
+                    continue;
+                const TopoIndexRect& rect = arc->m_indexRect;
+                if (!rect.indexed)
+                    break;
+                into.push_back(arc);
+                addToCentres(rect, taker);
+            }
+            taking.taken(taker);
+            return k;
+        };
+        i = takeEntered(arcs, slots, indexed, centres);
+    }
+    curve::CurveCentres::Taker taker = centres.taker();
+    for (; i < slots; ++i) {
         if (!entered && i % EntityPrefetch::kLoadRun == 0)
             // Each envelope reads the arc's line and vertices.
             EntityPrefetch::loadArcLines(list, i);
