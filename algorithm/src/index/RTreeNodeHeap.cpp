@@ -107,8 +107,13 @@ private:
         State state = State::Unused;
     };
     static constexpr std::size_t kNone = ~std::size_t(0);
-    // Chunks whose nodes were all given back that stay in memory, at most.
-    static constexpr std::size_t kKeptEmpty = 8;
+    // Chunks whose nodes were all given back that stay in memory, at most
+    // (64 MB): enough for the arc and node trees of a topology of a few
+    // hundred thousand arcs, so that the trees packed again after a batch
+    // of edits, or those of a topology built after another one went, take
+    // room already in memory instead of huge pages the system must find
+    // and clear anew.
+    static constexpr std::size_t kKeptEmpty = 32;
     static constexpr std::size_t kSlots = kChunk / RTreeNodeHeap::kSlot;
 
     // The heap, and its lock held across a fork: a child forked while
