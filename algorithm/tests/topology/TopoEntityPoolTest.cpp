@@ -155,7 +155,7 @@ TEST(TopoEntityPool, LargePoolsGoOnInMappedBlocks)
 TEST(TopoEntityPool, MappedBlocksOfAGonePoolServeTheNextPoolOnceFree)
 {
     const std::uintptr_t kBlock = std::uintptr_t(2) << 20;
-    auto blockOf = [kBlock](const void* object) { return reinterpret_cast<std::uintptr_t>(object) / kBlock; };
+    auto blockOf = [](const void* object) { return reinterpret_cast<std::uintptr_t>(object) / kBlock; };
     // Enough 64-byte slots to fill the heap blocks and several mapped ones.
     const int kObjects = 200000;
     std::set<std::uintptr_t> firstBlocks;

@@ -1074,8 +1074,8 @@ void Topology::packArcIndex(PackRects which)
         // that its state (a taker of the centres' own included) stays in
         // registers instead of this function's frame; an arc not entered
         // yet takes the pass below from there on.
-        const auto takeEntered = [ahead](TopoArc* const* slot, std::size_t count, std::vector<TopoArc*>& into,
-                                         curve::CurveCentres& taking) __attribute__((noinline)) {
+        const auto takeEntered = [](TopoArc* const* slot, std::size_t count, std::vector<TopoArc*>& into,
+                                    curve::CurveCentres& taking) __attribute__((noinline)) {
             curve::CurveCentres::Taker taker = taking.taker();
             std::size_t k = 0;
             for (; k < count; ++k) {
