@@ -335,8 +335,9 @@ void Topology::dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, Algorit
     // spokes, and the caller's list may hold them: the rest of the pass
     // reads only the nodes still listed (the others become nulls in place,
     // so that the order of the rest stays).
+    const bool nodesDeleted = getTopoNodesSize() != nodesBefore;
     AlgorithmVectorT<TopoNode*> stillListed;
-    if (getTopoNodesSize() != nodesBefore) {
+    if (nodesDeleted) {
         std::unordered_set<const TopoNode*> listed;
         for (const TopoNode* node : m_nodes)
             if (node != nullptr)
@@ -345,7 +346,7 @@ void Topology::dealNodeFitting(const AlgorithmVectorT<TopoNode*>& nodes, Algorit
         for (TopoNode* node : nodes)
             stillListed.push_back(listed.count(node) != 0 ? node : nullptr);
     }
-    const AlgorithmVectorT<TopoNode*>& live = getTopoNodesSize() != nodesBefore ? stillListed : nodes;
+    const AlgorithmVectorT<TopoNode*>& live = nodesDeleted ? stillListed : nodes;
 
     const double distance = tolerance + m_parameters.intersectionEpsilon;
     const double squaredDistance = distance * distance;
