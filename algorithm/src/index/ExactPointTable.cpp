@@ -6,34 +6,6 @@
 namespace Vel {
 namespace Algorithm {
 
-namespace {
-
-std::uint64_t bitsOf(double value)
-{
-    // 0.0 and -0.0 are equal points: hash them alike.
-    if (value == 0.0)
-        value = 0.0;
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return bits;
-}
-
-// The finaliser of splitmix64: coordinates on a grid have long runs of zero
-// bits, and every bit must reach the slot index.
-std::uint64_t mix(std::uint64_t z)
-{
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-} // namespace
-
-std::uint64_t ExactPointTable::hash(double x, double y)
-{
-    return mix(bitsOf(x) ^ mix(bitsOf(y) + 0x9E3779B97F4A7C15ull));
-}
-
 void ExactPointTable::clear()
 {
     Slots().swap(m_slots);

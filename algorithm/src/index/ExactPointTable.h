@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace Vel {
@@ -35,10 +36,30 @@ public:
     bool insert(double x, double y, void* value);
 
     // The hash of a point: 0.0 and -0.0 hash alike. Also for the tables that
-    // match points the same way but keep them elsewhere.
-    static std::uint64_t hash(double x, double y);
+    // match points the same way but keep them elsewhere. Inline: the node
+    // look-ups of a split hash every split point, in their own loops.
+    static std::uint64_t hash(double x, double y) { return mix(bitsOf(x) ^ mix(bitsOf(y) + 0x9E3779B97F4A7C15ull)); }
 
 private:
+    static std::uint64_t bitsOf(double value)
+    {
+        // 0.0 and -0.0 are equal points: hash them alike.
+        if (value == 0.0)
+            value = 0.0;
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof(bits));
+        return bits;
+    }
+
+    // The finaliser of splitmix64: coordinates on a grid have long runs of
+    // zero bits, and every bit must reach the slot index.
+    static std::uint64_t mix(std::uint64_t z)
+    {
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+
     struct Slot {
         double x;
         double y;
