@@ -8,6 +8,7 @@
 #include <Geometries/EnvelopeZ.h>
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/GeometryFactory.h>
+#include <Geometries/HeapVectorTMembers.h>
 #include <Geometries/LineSegment.h>
 #include <Geometries/Point.h>
 #include <Geometries/PointID.h>
@@ -171,6 +172,55 @@ TEST(GeoVectorT, EraseAndPop)
     EXPECT_TRUE(v.empty());
     v.pop_back();
     EXPECT_TRUE(v.empty());
+}
+
+namespace {
+
+// An element with a virtual destructor, as the vertices have, counting the
+// objects alive.
+struct Tracked {
+    static int alive;
+    Tracked() { ++alive; }
+    Tracked(const Tracked&) { ++alive; }
+    Tracked& operator=(const Tracked&) = default;
+    virtual ~Tracked() { --alive; }
+};
+int Tracked::alive = 0;
+
+} // namespace
+
+// Every way of dropping elements destroys each dropped element once and no
+// other, the container's own end included.
+TEST(GeoVectorT, DroppedElementsAreDestroyedOnce)
+{
+    struct Case {
+        const char* name;
+        void (*drop)(GeoVectorT<Tracked>&);
+        std::size_t left;
+    };
+    const Case cases[] = {
+        {"clear", [](GeoVectorT<Tracked>& v) { v.clear(); }, 0},
+        {"resize down", [](GeoVectorT<Tracked>& v) { v.resize(2); }, 2},
+        {"resize to the same", [](GeoVectorT<Tracked>& v) { v.resize(5); }, 5},
+        {"erase one", [](GeoVectorT<Tracked>& v) { v.erase(v.begin() + 1); }, 4},
+        {"erase a range", [](GeoVectorT<Tracked>& v) { v.erase(v.begin() + 1, v.begin() + 4); }, 2},
+        {"erase all", [](GeoVectorT<Tracked>& v) { v.erase(v.begin(), v.end()); }, 0},
+        {"pop back", [](GeoVectorT<Tracked>& v) { v.pop_back(); }, 4},
+        {"assign fewer copies", [](GeoVectorT<Tracked>& v) { v.assign(3, Tracked()); }, 3},
+        {"assign a shorter range", [](GeoVectorT<Tracked>& v) { v.assign(v.begin() + 3, v.end()); }, 2},
+        {"assign more copies", [](GeoVectorT<Tracked>& v) { v.assign(7, Tracked()); }, 7},
+    };
+    for (const Case& c : cases) {
+        {
+            GeoVectorT<Tracked> v(5);
+            ASSERT_EQ(Tracked::alive, 5) << c.name;
+            c.drop(v);
+            EXPECT_EQ(v.size(), c.left) << c.name;
+            EXPECT_EQ(Tracked::alive, static_cast<int>(c.left)) << c.name;
+        }
+        EXPECT_EQ(Tracked::alive, 0) << c.name << ", then the container gone";
+        Tracked::alive = 0;
+    }
 }
 
 TEST(GeoVectorT, MovedFromContainersStayUsable)

@@ -74,6 +74,19 @@ void checkGrowth(std::uint64_t size, std::uint64_t added)
     }
 }
 
+// Destroys [first, first + count). The elements are held by value, each of
+// exactly type T: the qualified call destroys them without going through
+// the virtual destructor of a type that has one (a vertex list freed one
+// indirect call per vertex otherwise), with the same effect.
+template <class T>
+void destroyElements(T* first, std::uint64_t count)
+{
+    if constexpr (!std::is_trivially_destructible_v<T>) {
+        for (std::uint64_t i = 0; i < count; ++i)
+            first[i].T::~T();
+    }
+}
+
 // Constructs [to, to + count) from [from, from + count), moving when the
 // move cannot throw (std::move_if_noexcept); on a throw the ones made are
 // destroyed again.
@@ -105,7 +118,7 @@ void HeapVectorT<T, Container, Policy>::freeBlock(T* data)
         return;
     char* raw = reinterpret_cast<char*>(data) - kHeaderBytes;
     const Header* header = reinterpret_cast<Header*>(raw);
-    std::destroy_n(data, header->size);
+    HeapVectorDetail::destroyElements(data, header->size);
     if constexpr (Policy::kLentBlocks) {
         if ((header->capacity & kLentMark) != 0) {
             Policy::releaseLentBlock(static_cast<void*>(raw));
@@ -252,7 +265,7 @@ void HeapVectorT<T, Container, Policy>::assignFill(size_type count, const T& val
         std::uninitialized_fill_n(m_data + current, count - current, value);
     } else {
         std::fill_n(m_data, count, value);
-        std::destroy(m_data + count, m_data + current);
+        HeapVectorDetail::destroyElements(m_data + count, current - count);
     }
     header()->size = count;
 }
@@ -271,7 +284,7 @@ void HeapVectorT<T, Container, Policy>::assignRange(const T* first, size_type co
         std::uninitialized_copy(first + current, first + count, m_data + current);
     } else {
         std::copy_n(first, count, m_data);
-        std::destroy(m_data + count, m_data + current);
+        HeapVectorDetail::destroyElements(m_data + count, current - count);
     }
     header()->size = count;
 }
@@ -349,7 +362,7 @@ void HeapVectorT<T, Container, Policy>::resize(size_type count)
     const size_type current = size();
     if (count <= current) {
         if (count < current) {
-            std::destroy(m_data + count, m_data + current);
+            HeapVectorDetail::destroyElements(m_data + count, current - count);
             header()->size = count;
         }
         return;
@@ -368,7 +381,7 @@ template <class T, class Container, class Policy>
 void HeapVectorT<T, Container, Policy>::clear()
 {
     if (m_data) {
-        std::destroy_n(m_data, header()->size);
+        HeapVectorDetail::destroyElements(m_data, header()->size);
         header()->size = 0;
     }
 }
@@ -488,7 +501,7 @@ HeapVectorT<T, Container, Policy>::erase(const_iterator first, const_iterator la
     if (from != to) {
         T* end = m_data + header()->size;
         T* kept = std::move(m_data + to, end, m_data + from);
-        std::destroy(kept, end);
+        HeapVectorDetail::destroyElements(kept, static_cast<std::uint64_t>(end - kept));
         header()->size -= to - from;
     }
     return iterator(data() + from);
