@@ -175,13 +175,13 @@ TopoArc* TopoArc::clone() const
     return copy;
 }
 
-void TopoArc::makeLineFromNodes() const
+void TopoArc::makeLineFromNodes(std::size_t room) const
 {
     // Made as the split made the piece's line: a fresh line of two plain
-    // points with room for two.
+    // points, with room for two unless the caller is about to add more.
     LineString* line = GeometryFactory::createLineString();
     GeoVectorT<Point>& points = line->getPoints();
-    points.reserve(2);
+    points.reserve(std::max<std::size_t>(room, 2));
     points.push_back(Point(m_startNode->getPoint().getX(), m_startNode->getPoint().getY()));
     points.push_back(Point(m_endNode->getPoint().getX(), m_endNode->getPoint().getY()));
     TopoArc* self = const_cast<TopoArc*>(this);
@@ -260,6 +260,10 @@ void TopoArc::setEndPoint(const Point& point)
 
 Envelope TopoArc::getEnvelope() const
 {
+    // Rebuilding an index asks every piece for its envelope: one whose line
+    // is at its nodes answers from them and keeps its line unmade.
+    if (m_lineAtNodes)
+        return getCorners().envelope();
     const LineString* line = getLineString();
     return line != nullptr ? line->getEnvelope() : Envelope();
 }

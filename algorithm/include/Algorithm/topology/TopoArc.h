@@ -133,9 +133,18 @@ public:
     // Envelope (two points of the geometry hierarchy) made and dropped for
     // each. Inline, so that the loop runs in the caller's and the corners
     // stay in registers.
+    // A piece with its line at its nodes takes the nodes' points, the two
+    // vertices of the line it would make, without making it.
     __attribute__((always_inline)) Geometries::EnvelopeCorners getCorners() const
     {
         Geometries::EnvelopeCorners corners;
+        if (m_lineAtNodes) {
+            const Geometries::Point& start = pointAtNode(0);
+            const Geometries::Point& end = pointAtNode(1);
+            corners.include(start.getX(), start.getY());
+            corners.include(end.getX(), end.getY());
+            return corners;
+        }
         if (const Geometries::LineString* line = getLineString())
             for (const Geometries::Point& p : line->getPoints())
                 corners.include(p.getX(), p.getY());
@@ -213,8 +222,9 @@ private:
     // Appends the source's ids to the list (the list itself too).
     static void appendIds(AlgorithmVectorT<int>& list, const AlgorithmVectorT<int>& source);
 
-    // The line of a piece whose points are at its nodes, and its points.
-    void makeLineFromNodes() const;
+    // The line of a piece whose points are at its nodes (with room for
+    // `room` points, at least two), and its points.
+    void makeLineFromNodes(std::size_t room = 2) const;
     const Geometries::Point& pointAtNode(std::size_t index) const;
 
     // Ordered so that no field leaves padding: an arc fits a 144-byte slot

@@ -469,14 +469,19 @@ bool Topology::survivorIsSecond(const TopoArc* first, const TopoArc* second) con
 
 void Topology::extendSurvivor(TopoArc* survivor, TopoArc* absorbed, TopoNode* node)
 {
-    GeoVectorT<Point>& own = survivor->getLineString()->getPoints();
     // Read as const: a piece with its line at its nodes answers without
     // making the line it is about to lose.
     const TopoArc* from = absorbed;
     const std::size_t m = from->getPointsCount();
+    const bool atStart = survivor->getStartNode() == node;
+    // A survivor with its line at its nodes that is joined at its end gets
+    // the line made with room for the absorbed points at once (the room the
+    // line made for two would grow to below), not for two and grown again.
+    if (survivor->m_lineAtNodes && !atStart && m > 0)
+        survivor->makeLineFromNodes(2 + m - 1);
+    GeoVectorT<Point>& own = survivor->getLineString()->getPoints();
     const Geometries::LineString* otherLine = from->getHeldLineString();
     const bool sameLine = otherLine != nullptr && &otherLine->getPoints() == &own;
-    const bool atStart = survivor->getStartNode() == node;
     TopoNode* newEnd = nullptr;
     if (!atStart && m > 0 && !sameLine && plainPoints(own)) {
         // Joined at its end, a line of plain points (what the copies below
