@@ -91,6 +91,34 @@ inline void loadArcLines(const List& arcs, std::size_t first)
             sink.load(vertices[k]);
 }
 
+// Loads for walks round the rings of a run of arcs (the first kLoadRun of
+// them): their end nodes, the nodes' spoke lists, then, as loadArcLines,
+// the arcs' lines and vertex blocks. A walk steps from node to spoke list
+// to arc, each load waiting on the one before; loaded a level at a time
+// beforehand, the loads of a level are served together. The arcs
+// themselves are taken to be at hand.
+template <class List>
+inline void loadRingWalks(const List& arcs)
+{
+    const std::size_t n = std::min(arcs.size(), kLoadRun);
+    const TopoNode* nodes[2 * kLoadRun];
+    for (std::size_t k = 0; k < n; ++k) {
+        const TopoArc* arc = arcs[k];
+        nodes[2 * k] = arc != nullptr ? arc->getStartNode() : nullptr;
+        nodes[2 * k + 1] = arc != nullptr ? arc->getEndNode() : nullptr;
+    }
+    TopoArc* const* spokes[2 * kLoadRun];
+    for (std::size_t k = 0; k < 2 * n; ++k)
+        spokes[k] = nodes[k] != nullptr && nodes[k]->getArcSpokeSize() != 0 ? nodes[k]->getArcSpokes().data() : nullptr;
+    {
+        TopoLoadSink sink;
+        for (std::size_t k = 0; k < 2 * n; ++k)
+            if (spokes[k] != nullptr)
+                sink.load(spokes[k]);
+    }
+    loadArcLines(arcs, 0);
+}
+
 // The same for a pass from the last entry to the first.
 template <class List>
 VEL_ENTITY_PREFETCH void arcsBehind(const List& arcs, std::size_t i)

@@ -12,6 +12,7 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopologyUtil.h>
 
+#include "topology/EntityPrefetch.h"
 #include "topology/SmallStableSort.h"
 #include "topology/TopologyListEdit.h"
 #include "topology/TopologyListSlots.h"
@@ -388,6 +389,9 @@ void Topology::mergeFacesAfterRemove(TopoArc* arc, NetPolygon* left, NetPolygon*
         consider(candidate, inLeft);
     for (TopoArc* candidate : candidates)
         candidate->setSearchFlag(SearchFlag_None);
+    // The walks round the rings below read the candidates' nodes, spoke
+    // lists, lines and vertices, one load waiting on another.
+    EntityPrefetch::loadRingWalks(candidates);
 
     std::vector<TracedRing> rings;
     for (TopoArc* start : candidates) {

@@ -557,6 +557,12 @@ TEST(TopologyUpdate, MergedFacesRunAsTheFaceBuildRunsThem)
              for (XY at : {XY{42.5, 10}, XY{32.5, 20}})
                  arcThrough(t, at)->setSearchFlag(SearchFlag_None);
          }},
+        // The merged face outgrows 32 arcs: its ring is longer than the run
+        // of arcs looked at together before the walks.
+        {"long row",
+         [](Topology& t) { addGrid(t, 18, 1, 10); },
+         {{10, 5}, {20, 5}, {30, 5}, {40, 5}, {50, 5}, {60, 5}, {70, 5}, {80, 5}, {90, 5}, {100, 5},
+          {110, 5}, {120, 5}, {130, 5}, {140, 5}, {150, 5}, {160, 5}, {170, 5}}},
         {"open arcs beside a grid", [](Topology& t) { addGrid(t, 3, 1, 10); },
          {{10, 5}},
          [](Topology& t) {
