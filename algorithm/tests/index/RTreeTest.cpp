@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -848,6 +849,36 @@ TEST(RTree, SearchesFromAStartListWhatSearchesFromTheRootList)
                 ASSERT_EQ(entriesFromStart.size(), entriesFromRoot.size());
                 for (size_t e = 0; e < entriesFromRoot.size(); ++e)
                     EXPECT_EQ(entriesFromStart[e].second, entriesFromRoot[e].second);
+            }
+            // The windows searched all at once, after entries already
+            // listed, in both orders: each one's entries as its own search
+            // from the start lists them. The window with a side that is not
+            // a number goes from the root and reaches its leaves a level
+            // after the others: first in the list, its leaves come last.
+            const size_t count = std::size(windows);
+            for (const bool reversed : {false, true}) {
+                SCOPED_TRACE(reversed ? "reversed" : "in order");
+                auto windowAt = [&](size_t w) { return &windows[reversed ? count - 1 - w : w]; };
+                Probe<int>::ManySearch many;
+                for (size_t w = 0; w < count; ++w)
+                    many.windows.push_back(
+                        RTreeRect{{windowAt(w)->lo[0], windowAt(w)->lo[1]}, {windowAt(w)->hi[0], windowAt(w)->hi[1]}});
+                std::vector<std::pair<RTreeRect, int> > together(2, {RTreeRect{{0, 0}, {0, 0}}, -1});
+                size_t ends[std::size(windows)] = {};
+                index.searchRectEntriesMany(start, many, together, ends);
+                size_t from = 2;
+                for (size_t w = 0; w < count; ++w) {
+                    std::vector<std::pair<RTreeRect, int> > alone;
+                    index.searchRectEntries(start, windowAt(w)->lo, windowAt(w)->hi, alone);
+                    ASSERT_LE(from, ends[w]);
+                    ASSERT_EQ(ends[w] - from, alone.size()) << "window " << w;
+                    for (size_t e = 0; e < alone.size(); ++e) {
+                        EXPECT_EQ(together[from + e].second, alone[e].second);
+                        EXPECT_EQ(0, std::memcmp(&together[from + e].first, &alone[e].first, sizeof(RTreeRect)));
+                    }
+                    from = ends[w];
+                }
+                EXPECT_EQ(from, together.size());
             }
         }
         // Small windows in a tree of thousands of entries skip its top.

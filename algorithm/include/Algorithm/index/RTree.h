@@ -441,6 +441,94 @@ public:
         searchFrom(start, makeRect(a_min, a_max), take);
     }
 
+    // Scratch of searchRectEntriesMany, kept by the caller from one search
+    // to the next: the windows, and the nodes still to be read below them.
+    struct ManySearch
+    {
+        struct Visit
+        {
+            std::size_t window;
+            const Node* node;
+        };
+        std::vector<RTreeRect> windows;
+        std::vector<Visit> level;
+        std::vector<Visit> below;
+        std::vector<Visit> leaves;
+    };
+
+    // searchRectEntries(start, ...) for each of the windows in
+    // scratch.windows: the entries of window w are appended to results up to
+    // ends[w] (from ends[w - 1], or from where the list ended before, for
+    // the first), as that search lists them. The windows go down the tree
+    // together, a level at a time: every node a level needs, for all the
+    // windows, is asked for before the first of them is read, so that the
+    // waits for their memory overlap instead of following one another
+    // window after window. Every leaf stands at level 0, so the nodes of
+    // one window's level, in the order met, are those a depth-first search
+    // reaches at that level, in its order.
+    void searchRectEntriesMany(const SearchStart& start, ManySearch& scratch,
+                               std::vector<std::pair<RTreeRect, DATATYPE> >& results, std::size_t* ends) const
+    {
+        using Visit = typename ManySearch::Visit;
+        const std::vector<RTreeRect>& windows = scratch.windows;
+        scratch.level.clear();
+        scratch.leaves.clear();
+        for (std::size_t w = 0; w < windows.size(); ++w) {
+            const RTreeRect& rect = windows[w];
+            if (start.count == 0 || !holds(start.within, rect)) {
+                scratch.level.push_back(Visit{w, m_rootNode});
+                continue;
+            }
+            for (int k = 0; k < start.count; ++k)
+                if (RTreeMeasure::overlap(rect, start.branches[k]->m_rect)) {
+                    prefetchNode(start.branches[k]->m_child);
+                    scratch.level.push_back(Visit{w, start.branches[k]->m_child});
+                }
+        }
+        while (!scratch.level.empty()) {
+            scratch.below.clear();
+            for (const Visit& visit : scratch.level) {
+                const Node* node = visit.node;
+                if (!node->isInternal()) {
+                    scratch.leaves.push_back(visit);
+                    continue;
+                }
+                const RTreeRect& rect = windows[visit.window];
+                for (int i = 0; i < node->m_count; ++i)
+                    if (RTreeMeasure::overlap(rect, node->m_branch[i].m_rect)) {
+                        prefetchNode(node->m_branch[i].m_child);
+                        scratch.below.push_back(Visit{visit.window, node->m_branch[i].m_child});
+                    }
+            }
+            scratch.level.swap(scratch.below);
+        }
+        // The leaves by window: a window searched from the root may reach
+        // its leaves a level later than the others.
+        const std::vector<Visit>& leaves = scratch.leaves;
+        const bool byWindow = std::is_sorted(leaves.begin(), leaves.end(), [](const Visit& a, const Visit& b) {
+            return a.window < b.window;
+        });
+        auto takeLeaf = [&results, &windows](const Visit& visit) {
+            const RTreeRect& rect = windows[visit.window];
+            const Node* leaf = visit.node;
+            for (int i = 0; i < leaf->m_count; ++i)
+                if (RTreeMeasure::overlap(rect, leaf->m_branch[i].m_rect))
+                    results.emplace_back(leaf->m_branch[i].m_rect, leaf->m_branch[i].m_data);
+        };
+        std::size_t k = 0;
+        for (std::size_t w = 0; w < windows.size(); ++w) {
+            if (byWindow) {
+                for (; k < leaves.size() && leaves[k].window == w; ++k)
+                    takeLeaf(leaves[k]);
+            } else {
+                for (const Visit& visit : leaves)
+                    if (visit.window == w)
+                        takeLeaf(visit);
+            }
+            ends[w] = results.size();
+        }
+    }
+
     // The first id, in the order searchRect lists them, for which accept(id)
     // holds; false when there is none. The search stops there and fills no
     // list.

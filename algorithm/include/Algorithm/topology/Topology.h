@@ -229,6 +229,12 @@ public:
                         std::vector<TopoArc*>& arcs);
     void searchTopoArcEntries(const TopoArcRTree::SearchStart& start, const Geometries::Envelope& envelope,
                               std::vector<std::pair<RTreeRect, TopoArc*> >& entries);
+    // searchTopoArcEntries from the start for each window of search.windows
+    // at once, window w's entries appended up to ends[w]
+    // (RTree::searchRectEntriesMany): the searches of windows near each
+    // other wait for the index's memory together.
+    void searchTopoArcEntries(const TopoArcRTree::SearchStart& start, TopoArcRTree::ManySearch& search,
+                              std::vector<std::pair<RTreeRect, TopoArc*> >& entries, std::size_t* ends);
     // The nodes in the closed square of half side distance around the point.
     AlgorithmVectorT<TopoNode*> findTopoNode(const Geometries::Point& point, double distance);
     // The arcs, in list order, with no face on either side.

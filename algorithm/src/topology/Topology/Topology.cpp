@@ -469,6 +469,12 @@ void Topology::searchTopoArcEntries(const TopoArcRTree::SearchStart& start, cons
     m_arcTree.searchRectEntries(start, min, max, entries);
 }
 
+void Topology::searchTopoArcEntries(const TopoArcRTree::SearchStart& start, TopoArcRTree::ManySearch& search,
+                                    std::vector<std::pair<RTreeRect, TopoArc*> >& entries, std::size_t* ends)
+{
+    m_arcTree.searchRectEntriesMany(start, search, entries, ends);
+}
+
 void Topology::searchTopoNodeEntries(const Envelope& envelope,
                                      std::vector<std::pair<RTreeRect, TopoNode*> >& entries)
 {

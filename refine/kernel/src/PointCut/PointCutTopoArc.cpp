@@ -797,12 +797,10 @@ void PointCutTopoArc::probe(double x, double y, Probe& found, std::vector<ProbeS
 void PointCutTopoArc::searchRun(const ProbeAt* at, std::size_t n, std::size_t base, double r,
                                 const ArcSearchStart* start)
 {
-    std::size_t* const starts = m_hitStarts.data() + base;
     // With every node an end of an arc, a node lies in a point's box only
     // where an arc found there ends in it (the arc's rectangle holds its
     // end points): probeMany looks at the ends of the arcs found instead
     // of the node index being searched here.
-    const bool nodesByArcs = m_nodesByArcs;
     // Points close together: one search of the indexes in a window round
     // them all, its entries filtered by each point's box, gives the nodes
     // and arcs (in the same order) that a search of each box gives.
@@ -811,36 +809,86 @@ void PointCutTopoArc::searchRun(const ProbeAt* at, std::size_t n, std::size_t ba
         const Envelope window = boxesCover(at, n, r);
         m_runNodes.clear();
         m_runArcs.clear();
-        if (!nodesByArcs)
+        if (!m_nodesByArcs)
             m_topology->searchTopoNodeEntries(window, m_runNodes);
         if (start != nullptr)
             m_topology->searchTopoArcEntries(*start, window, m_runArcs);
         else
             m_topology->searchTopoArcEntries(window, m_runArcs);
-        searched = m_runNodes.size() + m_runArcs.size() <= kRunEntries;
-        for (std::size_t i = 0; i < n && searched; ++i) {
-            const Algorithm::RTreeRect box = {{at[i].x - r, at[i].y - r}, {at[i].x + r, at[i].y + r}};
-            starts[i] = m_searchHits.size();
-            bool node = false;
-            for (const auto& entry : m_runNodes)
-                if (Algorithm::RTreeMeasure::overlap(box, entry.first)) {
-                    node = true;
-                    break;
-                }
-            if (node) {
-                starts[i] = kNoSearch;
-                continue;
-            }
-            for (const auto& entry : m_runArcs)
-                if (Algorithm::RTreeMeasure::overlap(box, entry.first))
-                    m_searchHits.push_back(entry.second);
+        searched = takeRunEntries(at, n, base, r, m_runArcs.data(), m_runArcs.size());
+    }
+    if (!searched)
+        searchPoints(at, n, base, r, start);
+}
+
+void PointCutTopoArc::searchRuns(const ProbeAt* at, const std::size_t* runEnds, std::size_t runs, double r,
+                                 const ArcSearchStart& start)
+{
+    // Every run's window (a lone point's is its box) goes down the arc
+    // index together with the others: the waits for the index's nodes of
+    // the runs overlap.
+    std::vector<Algorithm::RTreeRect>& windows = m_runSearch.windows;
+    windows.clear();
+    for (std::size_t run = 0, from = 0; run < runs; from = runEnds[run++]) {
+        const std::size_t n = runEnds[run] - from;
+        const Envelope window = n > 1 ? boxesCover(at + from, n, r)
+                                      : Envelope(at[from].x - r, at[from].y - r, at[from].x + r, at[from].y + r);
+        windows.push_back(
+            Algorithm::RTreeRect{{window.getMinX(), window.getMinY()}, {window.getMaxX(), window.getMaxY()}});
+    }
+    m_runNodes.clear();
+    m_runArcs.clear();
+    std::size_t ends[kProbeGroupRuns];
+    m_topology->searchTopoArcEntries(start, m_runSearch, m_runArcs, ends);
+    for (std::size_t run = 0, from = 0; run < runs; from = runEnds[run++]) {
+        const std::size_t n = runEnds[run] - from;
+        const std::size_t first = run == 0 ? 0 : ends[run - 1];
+        if (n == 1) {
+            // The search of the point's own box: every entry is a hit.
+            m_hitStarts[from] = m_searchHits.size();
+            for (std::size_t k = first; k < ends[run]; ++k)
+                m_searchHits.push_back(m_runArcs[k].second);
+        } else if (!takeRunEntries(at + from, n, from, r, m_runArcs.data() + first, ends[run] - first)) {
+            searchPoints(at + from, n, from, r, &start);
         }
     }
-    for (std::size_t i = 0; i < n && !searched; ++i) {
+}
+
+bool PointCutTopoArc::takeRunEntries(const ProbeAt* at, std::size_t n, std::size_t base, double r,
+                                     const RunArcEntry* arcs, std::size_t count)
+{
+    if (m_runNodes.size() + count > kRunEntries)
+        return false;
+    std::size_t* const starts = m_hitStarts.data() + base;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Algorithm::RTreeRect box = {{at[i].x - r, at[i].y - r}, {at[i].x + r, at[i].y + r}};
+        starts[i] = m_searchHits.size();
+        bool node = false;
+        for (const auto& entry : m_runNodes)
+            if (Algorithm::RTreeMeasure::overlap(box, entry.first)) {
+                node = true;
+                break;
+            }
+        if (node) {
+            starts[i] = kNoSearch;
+            continue;
+        }
+        for (std::size_t k = 0; k < count; ++k)
+            if (Algorithm::RTreeMeasure::overlap(box, arcs[k].first))
+                m_searchHits.push_back(arcs[k].second);
+    }
+    return true;
+}
+
+void PointCutTopoArc::searchPoints(const ProbeAt* at, std::size_t n, std::size_t base, double r,
+                                   const ArcSearchStart* start)
+{
+    std::size_t* const starts = m_hitStarts.data() + base;
+    for (std::size_t i = 0; i < n; ++i) {
         const Envelope box(at[i].x - r, at[i].y - r, at[i].x + r, at[i].y + r);
         // A node in the box: nothing is searched, the probe stays empty.
         starts[i] = m_searchHits.size();
-        if (!nodesByArcs && m_topology->hasTopoNodeIn(box)) {
+        if (!m_nodesByArcs && m_topology->hasTopoNodeIn(box)) {
             starts[i] = kNoSearch;
         } else {
             if (start != nullptr)
@@ -873,8 +921,11 @@ void PointCutTopoArc::probeMany(const ProbeAt* at, const std::size_t* runEnds, s
     ArcSearchStart start{};
     if (runs > 1)
         start = m_topology->searchStartOfTopoArcs(boxesCover(at, n, r));
-    for (std::size_t run = 0, from = 0; run < runs; from = runEnds[run++])
-        searchRun(at + from, runEnds[run] - from, from, r, runs > 1 ? &start : nullptr);
+    if (runs > 1 && runs <= kProbeGroupRuns && m_nodesByArcs)
+        searchRuns(at, runEnds, runs, r, start);
+    else
+        for (std::size_t run = 0, from = 0; run < runs; from = runEnds[run++])
+            searchRun(at + from, runEnds[run] - from, from, r, runs > 1 ? &start : nullptr);
     m_hitStarts[n] = m_searchHits.size();
     if (m_hitLines.size() < m_searchHits.size())
         m_hitLines.resize(m_searchHits.size());

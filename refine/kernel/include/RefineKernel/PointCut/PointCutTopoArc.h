@@ -224,6 +224,20 @@ private:
     // a window round every point of the group (from its root when null).
     using ArcSearchStart = Algorithm::RTree<Algorithm::TopoArc*>::SearchStart;
     void searchRun(const ProbeAt* at, std::size_t n, std::size_t base, double r, const ArcSearchStart* start);
+    // searchRun for each of the runs of a group (at most kProbeGroupRuns,
+    // with every node known to have spokes), the index searched from start
+    // for all of them at once.
+    void searchRuns(const ProbeAt* at, const std::size_t* runEnds, std::size_t runs, double r,
+                    const ArcSearchStart& start);
+    // The hits of the run's n points among the entries found round them all
+    // (m_runNodes and the count arc entries from arcs), as a search of each
+    // point's box finds them; false, nothing taken, when the entries are too
+    // many to be filtered point by point.
+    using RunArcEntry = std::pair<Algorithm::RTreeRect, Algorithm::TopoArc*>;
+    bool takeRunEntries(const ProbeAt* at, std::size_t n, std::size_t base, double r, const RunArcEntry* arcs,
+                        std::size_t count);
+    // The index searches of the run's points one by one.
+    void searchPoints(const ProbeAt* at, std::size_t n, std::size_t base, double r, const ArcSearchStart* start);
     // Probes the points first..last - 1 into m_probes, in an order that
     // keeps the searches local.
     void probeBlock(std::size_t first, std::size_t last);
@@ -360,6 +374,8 @@ private:
     // of points, with their index rectangles.
     std::vector<std::pair<Algorithm::RTreeRect, Algorithm::TopoNode*> > m_runNodes;
     std::vector<std::pair<Algorithm::RTreeRect, Algorithm::TopoArc*> > m_runArcs;
+    // Scratch of searchRuns.
+    Algorithm::RTree<Algorithm::TopoArc*>::ManySearch m_runSearch;
     // The probes of the points m_probeFirst..m_probeLast - 1, made since
     // the topology last changed.
     std::vector<Probe> m_probes;
