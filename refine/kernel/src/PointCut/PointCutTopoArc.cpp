@@ -909,6 +909,10 @@ void PointCutTopoArc::probeMany(const ProbeAt* at, const std::size_t* runEnds, s
     // arc found, then their vertex lists, each pass over the lot: the arcs
     // and lines lie apart in memory, and loads that do not wait on each
     // other are served together instead of one after the other.
+    // The probes are written in the order of the points, all over the
+    // block: their lines are asked for now, ahead of the searches.
+    for (std::size_t i = 0; i < n; ++i)
+        __builtin_prefetch(at[i].found, 1);
     m_searchHits.clear();
     // The scratch lists only grow: each is written before it is read, up to
     // this group's length, and a resize to a group longer than the last
@@ -929,19 +933,33 @@ void PointCutTopoArc::probeMany(const ProbeAt* at, const std::size_t* runEnds, s
     m_hitStarts[n] = m_searchHits.size();
     if (m_hitLines.size() < m_searchHits.size())
         m_hitLines.resize(m_searchHits.size());
-    for (std::size_t k = 0; k < m_searchHits.size(); ++k)
-        m_hitLines[k] = m_searchHits[k] != nullptr ? m_searchHits[k]->getLineString() : nullptr;
     if (m_hitCounts.size() < m_searchHits.size())
         m_hitCounts.resize(m_searchHits.size());
     {
+        // The arcs' end nodes are read with their lines: for many arcs the
+        // two lie in different cache lines, and the arc a point keeps has
+        // its nodes looked at below.
+        Algorithm::TopoLoadSink sink;
+        for (std::size_t k = 0; k < m_searchHits.size(); ++k) {
+            const TopoArc* arc = m_searchHits[k];
+            m_hitLines[k] = arc != nullptr ? arc->getLineString() : nullptr;
+            if (arc != nullptr)
+                sink.keep(reinterpret_cast<std::uintptr_t>(arc->getEndNode()));
+        }
+    }
+    {
         // The vertex counts, and the first vertices, where each line's walk
-        // below starts (the values are thrown away).
+        // below starts, and the last ones, which the look for a node at the
+        // ends reads (the values are thrown away).
         Algorithm::TopoLoadSink sink;
         for (std::size_t k = 0; k < m_searchHits.size(); ++k) {
             const std::size_t count = m_hitLines[k] != nullptr ? m_hitLines[k]->getPointsCount() : 0;
             m_hitCounts[k] = count;
-            if (count != 0)
+            if (count != 0) {
                 sink.load(&m_hitLines[k]->getPoint(0));
+                if (m_nodesByArcs)
+                    sink.load(&m_hitLines[k]->getPoint(count - 1));
+            }
         }
     }
 
