@@ -53,6 +53,16 @@ inline void addToCentres(const TopoIndexRect& rect, curve::CurveCentres::Taker& 
 // of a large node index waiting on most of them).
 constexpr std::size_t kPackLeavesAhead = 32;
 
+// Fetches an entity's entered rectangle ahead of its reading. Entities lie
+// in pool slots that are not multiples of a cache line (an arc takes 144
+// bytes, a node 120), so about half of the rectangles run into a second
+// line: both ends are fetched.
+inline void prefetchIndexRect(const TopoIndexRect& rect)
+{
+    __builtin_prefetch(&rect);
+    __builtin_prefetch(&rect.indexed);
+}
+
 // The tree's leaves are made from the entities as it takes them: a list of
 // leaf branches beside the entities would be five times the size of their
 // addresses, and memory the system maps anew for every packing.
@@ -94,8 +104,8 @@ void Topology::packInCurveOrder(Tree& tree, std::vector<Entity*>& indexed, curve
     // few leaves ahead, so that the waits overlap.
     tree.bulkLoadInOrder(count, [order, count](std::size_t k) {
         if (k + kPackLeavesAhead < count)
-            __builtin_prefetch(
-                &reinterpret_cast<const Entity*>(static_cast<std::uintptr_t>(order[k + kPackLeavesAhead]))->m_indexRect);
+            prefetchIndexRect(
+                reinterpret_cast<const Entity*>(static_cast<std::uintptr_t>(order[k + kPackLeavesAhead]))->m_indexRect);
         Entity* entity = reinterpret_cast<Entity*>(static_cast<std::uintptr_t>(order[k]));
         return branchOf<typename Tree::Branch>(entity->m_indexRect, entity);
     });

@@ -1079,8 +1079,8 @@ void Topology::packArcIndex(PackRects which)
             curve::CurveCentres::Taker taker = taking.taker();
             std::size_t k = 0;
             for (; k < count; ++k) {
-                if (k + ahead < count)
-                    EntityPrefetch::touch(slot[k + ahead]);
+                if (k + ahead < count && slot[k + ahead] != nullptr)
+                    prefetchIndexRect(slot[k + ahead]->m_indexRect);
                 TopoArc* arc = slot[k];
                 if (arc == nullptr)
                     continue;

@@ -469,7 +469,18 @@ Topology::SplitIndexScope::~SplitIndexScope()
     indexed.reserve(m_topology->m_nodes.size());
     curve::CurveCentres centres(m_topology->m_nodes.size());
     curve::CurveCentres::Taker taker = centres.taker();
-    for (TopoNode* node : m_topology->m_nodes) {
+    // Each node's point and rectangle lie apart in its slot, over two or
+    // three cache lines: all are fetched some nodes ahead.
+    constexpr std::size_t kAhead = 16;
+    TopoNode* const* const nodes = m_topology->m_nodes.data();
+    const std::size_t slots = m_topology->m_nodes.size();
+    for (std::size_t i = 0; i < slots; ++i) {
+        if (i + kAhead < slots && nodes[i + kAhead] != nullptr) {
+            const TopoNode* ahead = nodes[i + kAhead];
+            __builtin_prefetch(&ahead->getPoint());
+            prefetchIndexRect(ahead->m_indexRect);
+        }
+        TopoNode* node = nodes[i];
         if (node == nullptr)
             continue;
         TopoIndexRect& entered = node->m_indexRect;
