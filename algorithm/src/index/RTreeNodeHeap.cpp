@@ -52,6 +52,10 @@ public:
         if (chunk.freeList != nullptr) {
             slot = chunk.freeList;
             chunk.freeList = *static_cast<void**>(slot);
+            // The next slot given back lies anywhere in the chunk, and the
+            // next allocation reads its link: fetched while this node is
+            // filled.
+            __builtin_prefetch(chunk.freeList, 1);
         } else {
             slot = chunkStart(m_current) + chunk.fresh * RTreeNodeHeap::kSlot;
             ++chunk.fresh;
@@ -71,9 +75,17 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         const std::size_t index = static_cast<std::size_t>(static_cast<char*>(p) - m_base) / kChunk;
         Chunk& chunk = m_chunks[index];
-        *static_cast<void**>(p) = chunk.freeList;
-        chunk.freeList = p;
-        --chunk.live;
+        if (--chunk.live == 0) {
+            // Every slot is free again: they are handed out afresh from the
+            // chunk's start, in address order, rather than down the list of
+            // their releases, which runs all over the chunk and has each
+            // allocation wait on the link of the slot before it.
+            chunk.freeList = nullptr;
+            chunk.fresh = 0;
+        } else {
+            *static_cast<void**>(p) = chunk.freeList;
+            chunk.freeList = p;
+        }
         if (index == m_current)
             return;
         if (chunk.live == 0 && m_keptEmpty < kKeptEmpty) {

@@ -536,6 +536,64 @@ TEST(RTree, TreesPackedAnewOverTheirOldNodesKeepTheirEntries)
     EXPECT_EQ(beside.checkInvariants(), static_cast<size_t>(std::count(grown.begin(), grown.end(), true)));
 }
 
+// A chunk whose every node went back hands its slots out again from its
+// start, the chunk being filled included. A tree grows over several chunks
+// while a kept tree takes nodes among the first half of them only; the
+// grown tree goes, leaving chunks partly live and chunks empty (the last,
+// being filled, among them), and trees of the sizes in the table grow into
+// that room in turn. Every tree keeps its entries and agrees with
+// brute-force searches: a slot handed out while a node still lived in it,
+// or twice, would break one of them.
+TEST(RTree, TreesGrownInEmptiedChunksKeepTheirEntries)
+{
+    const std::vector<Box> boxes = randomBoxes(80000, 61);
+    std::vector<bool> keptPresent(boxes.size(), false);
+    Probe<int> kept;
+    {
+        Probe<int> dropped;
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            dropped.insert(boxes[i], static_cast<int>(i));
+            if (i < boxes.size() / 2 && i % 40 == 0) {
+                kept.insert(boxes[i], static_cast<int>(i));
+                keptPresent[i] = true;
+            }
+        }
+        EXPECT_EQ(dropped.checkInvariants(), boxes.size());
+    }
+    // Each tree stays beside the next one and goes when the one after it
+    // comes, emptying the room it took.
+    const size_t sizes[] = {1, 9, 500, 6000, 80000, 3000};
+    std::unique_ptr<Probe<int> > previous;
+    std::vector<bool> previousPresent;
+    for (size_t size : sizes) {
+        SCOPED_TRACE(size);
+        auto tree = std::make_unique<Probe<int> >();
+        std::vector<bool> present(boxes.size(), false);
+        // 7919 is prime to the count: distinct boxes.
+        for (size_t k = 0; k < size; ++k) {
+            const size_t i = (k * 7919 + size) % boxes.size();
+            tree->insert(boxes[i], static_cast<int>(i));
+            present[i] = true;
+        }
+        EXPECT_EQ(tree->checkInvariants(), size);
+        if (previous) {
+            EXPECT_EQ(previous->checkInvariants(),
+                      static_cast<size_t>(std::count(previousPresent.begin(), previousPresent.end(), true)));
+        }
+        EXPECT_EQ(kept.checkInvariants(), static_cast<size_t>(std::count(keptPresent.begin(), keptPresent.end(), true)));
+        for (const Box& query : randomBoxes(8, static_cast<unsigned>(67 + size))) {
+            const Box wide{query.minX, query.minY, query.maxX + 30, query.maxY + 30};
+            EXPECT_EQ(tree->search(wide), bruteForce(boxes, present, wide));
+            if (previous) {
+                EXPECT_EQ(previous->search(wide), bruteForce(boxes, previousPresent, wide));
+            }
+            EXPECT_EQ(kept.search(wide), bruteForce(boxes, keptPresent, wide));
+        }
+        previous = std::move(tree);
+        previousPresent = std::move(present);
+    }
+}
+
 // A process forked while another thread grows and empties trees gets a
 // child whose trees still take nodes: the node heap's lock is not left held
 // in the child by the thread that held it in the parent (which the child

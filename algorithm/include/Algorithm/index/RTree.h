@@ -686,24 +686,26 @@ public:
     template <class LeafAt>
     void bulkLoadInOrder(std::size_t count, LeafAt leafAt)
     {
-        // The old nodes, linked through their first branch; the tree holds
-        // an empty root meanwhile.
+        // The old nodes, listed in the order they are taken again (from the
+        // back); the tree holds an empty root meanwhile. A list rather than
+        // a chain through their first branches: taking a node then reads
+        // nothing of it, and the nodes a few ahead are fetched while the
+        // leaves go in, instead of each node waiting on the one before it
+        // (the nodes of a large tree lie all over memory).
         struct OldNodes {
-            Node* first = nullptr;
+            std::vector<Node*> nodes;
             void take(Node* node)
             {
                 if (node->isInternal())
                     for (int32_t i = 0; i < node->m_count; ++i)
                         take(node->m_branch[i].m_child);
-                node->m_branch[0].m_child = first;
-                first = node;
+                nodes.push_back(node);
             }
             ~OldNodes()
             {
-                while (first != nullptr) {
-                    Node* next = first->m_branch[0].m_child;
-                    delete first;
-                    first = next;
+                while (!nodes.empty()) {
+                    delete nodes.back();
+                    nodes.pop_back();
                 }
             }
         } old;
@@ -711,11 +713,17 @@ public:
         m_rootNode = allocNode();
         m_rootNode->m_level = 0;
         old.take(replaced);
+        // Nodes fetched ahead of their filling: a node takes MAXNODES
+        // leaves, each a few nanoseconds, and a fetch from memory about a
+        // hundred.
+        constexpr std::size_t kNodesAhead = 4;
         const auto nodeAt = [&old](int32_t level) {
-            Node* node = old.first;
-            if (node == nullptr)
+            if (old.nodes.empty())
                 return allocPackedNode(level);
-            old.first = node->m_branch[0].m_child;
+            Node* node = old.nodes.back();
+            old.nodes.pop_back();
+            if (old.nodes.size() >= kNodesAhead)
+                prefetchNodeForWrite(old.nodes[old.nodes.size() - kNodesAhead]);
             node->m_count = 0;
             node->m_level = level;
             return node;
@@ -1014,6 +1022,12 @@ protected:
 #pragma GCC unroll 8
         for (std::size_t at = 0; at < sizeof(Node); at += 64)
             __builtin_prefetch(reinterpret_cast<const char*>(node) + at);
+    }
+    static void prefetchNodeForWrite(const Node* node)
+    {
+#pragma GCC unroll 8
+        for (std::size_t at = 0; at < sizeof(Node); at += 64)
+            __builtin_prefetch(reinterpret_cast<const char*>(node) + at, 1);
     }
 
     // The last branch takes the place of the cut one.
