@@ -49,9 +49,10 @@ inline void addToCentres(const TopoIndexRect& rect, curve::CurveCentres::Taker& 
 
 // Entities fetched ahead of the leaf made from them in a curve-order packing:
 // making a leaf takes a few nanoseconds and a fetch from memory a hundred or
-// so, so the fetches run a few dozen leaves ahead (eight left the packing
-// of a large node index waiting on most of them).
-constexpr std::size_t kPackLeavesAhead = 32;
+// so, so the fetches run some dozens of leaves ahead (eight left the packing
+// of a large node index waiting on most of them; 32 still left the packings
+// after a batch of 100k cuts waiting, and 128 was no better than 64).
+constexpr std::size_t kPackLeavesAhead = 64;
 
 // Fetches an entity's entered rectangle ahead of its reading. Entities lie
 // in pool slots that are not multiples of a cache line (an arc takes 144

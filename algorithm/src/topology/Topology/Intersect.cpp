@@ -1059,8 +1059,9 @@ void Topology::packArcIndex(PackRects which)
     indexed.reserve(list.size());
     curve::CurveCentres centres(list.size());
     const bool entered = which == PackRects::kEntered;
-    // Arcs fetched ahead when only the arcs themselves are read.
-    const std::size_t ahead = 16;
+    // Arcs fetched ahead when only the arcs themselves are read (16 left
+    // the listing after a batch of cuts waiting on them; 64 was no better).
+    const std::size_t ahead = 32;
     // The list does not change here: its slots are read where they lie
     // (the stores to the arcs and the lists made would otherwise have them
     // read again from the list at every slot).
