@@ -177,15 +177,26 @@ struct Topology::SplitRings {
     // without a table.
     class ReplacedArcs {
     public:
-        struct Entry {
+        // An entry fills one cache line of its own: the rewriting reads
+        // the entries in the order of the rings, not the order made, and
+        // an entry that straddled two lines would cost two loads. The
+        // pieces of a cut at one point (most of them) stand in it, those of
+        // more cuts in the list of all pieces.
+        static constexpr std::size_t kFew = 2;
+        struct alignas(64) Entry {
             const TopoArc* arc;
-            std::size_t first;
-            std::size_t count;
             // What the pieces cover, as the corners of their envelope (a
-            // third of an Envelope's size: a batch holds an entry per arc
-            // cut).
+            // third of an Envelope's size).
             Geometries::EnvelopeCorners covered;
+            std::size_t count;
+            union {
+                // The pieces, when count <= kFew.
+                TopoArc* few[kFew];
+                // Where they start in the list, otherwise.
+                std::size_t first;
+            };
         };
+        static_assert(sizeof(Entry) == 64, "an entry fills one cache line");
 
         bool empty() const { return m_entries.empty(); }
 
@@ -196,7 +207,12 @@ struct Topology::SplitRings {
             // lists (see HugePages).
             m_entries.reserve(m_entries.size() + arcs);
             HugePages::adviseRoom(m_entries);
-            m_pieces.reserve(m_pieces.size() + pieces);
+            // Only splits into more than kFew pieces list theirs: each such
+            // split of an arc into p pieces takes p - kFew of the pieces
+            // beyond kFew per arc, and p <= 3 (p - kFew) (every split makes
+            // two pieces at least).
+            const std::size_t beyond = pieces > kFew * arcs ? pieces - kFew * arcs : 0;
+            m_pieces.reserve(m_pieces.size() + std::min(pieces, 3 * beyond));
             HugePages::adviseRoom(m_pieces);
         }
 
@@ -207,16 +223,23 @@ struct Topology::SplitRings {
             // Only an arc made no earlier than the first piece may be a piece.
             if (arc->getSerial() >= m_firstPieceSerial)
                 m_piecesReplaced = true;
-            for (TopoArc* piece : pieces) {
+            for (TopoArc* piece : pieces)
                 m_firstPieceSerial = std::min(m_firstPieceSerial, piece->getSerial());
-                m_pieces.push_back(piece);
-            }
             // The corners give the envelope back as it was (the empty one
             // too). An arc replaced again (handed back and cut a second
             // time) takes a new entry, which its slot then names: the last
             // pieces stand.
             arc->m_listSlot = m_entries.size();
-            m_entries.push_back(Entry{arc, m_pieces.size() - pieces.size(), pieces.size(), covered});
+            Entry& entry = m_entries.emplace_back();
+            entry.arc = arc;
+            entry.covered = covered;
+            entry.count = pieces.size();
+            if (pieces.size() <= kFew) {
+                std::copy(pieces.begin(), pieces.end(), entry.few);
+            } else {
+                entry.first = m_pieces.size();
+                m_pieces.insert(m_pieces.end(), pieces.begin(), pieces.end());
+            }
         }
 
         // An arc in the index is none replaced (a replaced one left it);
@@ -229,13 +252,17 @@ struct Topology::SplitRings {
             return at < m_entries.size() && m_entries[at].arc == arc ? &m_entries[at] : nullptr;
         }
 
-        TopoArc* piece(const Entry& entry, std::size_t index) const { return m_pieces[entry.first + index]; }
+        TopoArc* const* piecesOf(const Entry& entry) const
+        {
+            return entry.count <= kFew ? entry.few : m_pieces.data() + entry.first;
+        }
+        TopoArc* piece(const Entry& entry, std::size_t index) const { return piecesOf(entry)[index]; }
         // Puts the entry's pieces out from to on in the direction a ring
         // runs the arc: forward from its start, or else from its end.
         // Returns where the pieces end.
         TopoArc** putAlong(const Entry& entry, bool forward, TopoArc** to) const
         {
-            TopoArc* const* pieces = m_pieces.data() + entry.first;
+            TopoArc* const* pieces = piecesOf(entry);
             if (forward)
                 for (std::size_t k = 0; k < entry.count; ++k)
                     *to++ = pieces[k];
@@ -250,7 +277,7 @@ struct Topology::SplitRings {
         bool piecesReplaced() const { return m_piecesReplaced; }
 
         // The first piece of an entry, read to have it in the cache.
-        const TopoArc* firstPiece(const Entry& entry) const { return m_pieces[entry.first]; }
+        const TopoArc* firstPiece(const Entry& entry) const { return piecesOf(entry)[0]; }
 
         void clear()
         {
@@ -568,7 +595,12 @@ void Topology::flushSplitRings()
                 for (const TopoArc* arc : rings[k]->m_arcs) {
                     if (count == kWarmArcs)
                         break;
-                    sink.keep(reinterpret_cast<std::uintptr_t>(arc != nullptr ? arc->getStartNode() : nullptr));
+                    // Both end nodes, which the directions read: an arc's
+                    // fields may straddle two cache lines.
+                    if (arc != nullptr) {
+                        sink.keep(reinterpret_cast<std::uintptr_t>(arc->getStartNode()));
+                        sink.keep(reinterpret_cast<std::uintptr_t>(arc->getEndNode()));
+                    }
                     warmed[count++] = replaced.find(arc);
                 }
             }
