@@ -16,6 +16,7 @@
 
 #include <Algorithm/topology/TopologyPointerSet.h>
 
+#include "topology/EntityPrefetch.h"
 #include "topology/Topology/IndexRects.h"
 #include "topology/TopoSerialBatch.h"
 #include "topology/TopologyListSlots.h"
@@ -255,6 +256,15 @@ struct Topology::SplitRings {
         TopoArc* const* piecesOf(const Entry& entry) const
         {
             return entry.count <= kFew ? entry.few : m_pieces.data() + entry.first;
+        }
+        // The entry find reads for the arc, if any, unchecked (to fetch it
+        // ahead).
+        const Entry* entryAt(const TopoArc* arc) const
+        {
+            if (arc == nullptr || arc->m_indexRect.indexed)
+                return nullptr;
+            const std::size_t at = arc->m_listSlot;
+            return at < m_entries.size() ? &m_entries[at] : nullptr;
         }
         TopoArc* piece(const Entry& entry, std::size_t index) const { return piecesOf(entry)[index]; }
         // Puts the entry's pieces out from to on in the direction a ring
@@ -586,6 +596,37 @@ void Topology::flushSplitRings()
     bool warmedWhole[kWarmRun];
     for (std::size_t r = 0; r < rings.size(); ++r) {
         if (r % kWarmRun == 0) {
+            // Fetched ahead for the runs to come, a level per run, while
+            // this one is rewritten: the faces four runs on, their lists
+            // three runs on, the arcs listed two runs on and the entries of
+            // those the next run lists (each level's addresses are read from
+            // the one fetched a run before). Plain loops: GCC drops a call
+            // that only fetches (see EntityPrefetch).
+            const auto run = [&rings, r](std::size_t runs, std::size_t& from, std::size_t& to) {
+                from = std::min(rings.size(), r + runs * kWarmRun);
+                to = std::min(rings.size(), from + kWarmRun);
+            };
+            std::size_t from;
+            std::size_t to;
+            run(4, from, to);
+            for (std::size_t k = from; k < to; ++k)
+                EntityPrefetch::touch(&rings[k]->m_arcs);
+            run(3, from, to);
+            for (std::size_t k = from; k < to; ++k)
+                EntityPrefetch::touch(rings[k]->m_arcs.data());
+            run(2, from, to);
+            for (std::size_t k = from; k < to; ++k)
+                for (const TopoArc* arc : rings[k]->m_arcs) {
+                    if (arc == nullptr)
+                        continue;
+                    EntityPrefetch::touch(&arc->m_indexRect.indexed);
+                    EntityPrefetch::touch(&arc->m_endNode);
+                }
+            run(1, from, to);
+            for (std::size_t k = from; k < to; ++k)
+                for (const TopoArc* arc : rings[k]->m_arcs)
+                    if (const ReplacedArcs::Entry* entry = replaced.entryAt(arc))
+                        EntityPrefetch::touch(entry);
             // The values are thrown away: only the loads count.
             TopoLoadSink sink;
             std::size_t count = 0;
