@@ -85,6 +85,18 @@ __attribute__((always_inline)) inline void spokeDirection(const TopoNode* node, 
     lineDirection(arc != nullptr ? arc->getLineString() : nullptr, atStart, dx, dy);
 }
 
+// Fetches the block of a list: its elements and the size in front of
+// them (which may lie in the cache line before).
+template <class List>
+__attribute__((always_inline)) inline void fetchListBlock(const List& list)
+{
+    const auto* elements = list.data();
+    if (elements == nullptr)
+        return;
+    EntityPrefetch::touch(reinterpret_cast<const char*>(elements) - List::blockBytes(0));
+    EntityPrefetch::touch(elements);
+}
+
 bool leavesAtStart(const TopoNode* node, const TopoArc* arc)
 {
     return arc->getStartNode() == node;
@@ -773,6 +785,49 @@ void TopologyUtil::sortArcSpokesByAngleIfDetermined(TopoNode* const* nodes, std:
     std::size_t ends[kRunNodes];
     std::size_t next = 0;
     while (next < n) {
+        // Fetched ahead for the nodes to come, a level per run's length of
+        // nodes, while this run is sorted: the nodes five runs on, their
+        // spoke lists four runs on, the spokes three runs on, their lines
+        // two runs on and their vertices one run on (each level's addresses
+        // are read from the one fetched a run before). Plain loops: GCC
+        // drops a call that only fetches (see EntityPrefetch).
+        const auto ahead = [next, n](std::size_t runs, std::size_t& from, std::size_t& to) {
+            from = std::min(n, next + runs * kRunNodes);
+            to = std::min(n, from + kRunNodes);
+        };
+        std::size_t from;
+        std::size_t to;
+        ahead(5, from, to);
+        for (std::size_t k = from; k < to; ++k)
+            if (nodes[k] != nullptr)
+                EntityPrefetch::touch(&nodes[k]->getArcSpokes());
+        ahead(4, from, to);
+        for (std::size_t k = from; k < to; ++k)
+            if (nodes[k] != nullptr)
+                fetchListBlock(nodes[k]->getArcSpokes());
+        ahead(3, from, to);
+        for (std::size_t k = from; k < to; ++k)
+            if (nodes[k] != nullptr)
+                for (const TopoArc* arc : nodes[k]->getArcSpokes()) {
+                    // Its leading fields, which the sorts read, may
+                    // straddle two cache lines.
+                    EntityPrefetch::touch(arc);
+                    if (arc != nullptr)
+                        EntityPrefetch::touch(reinterpret_cast<const char*>(arc) + 63);
+                }
+        ahead(2, from, to);
+        for (std::size_t k = from; k < to; ++k)
+            if (nodes[k] != nullptr)
+                for (const TopoArc* arc : nodes[k]->getArcSpokes())
+                    if (arc != nullptr)
+                        EntityPrefetch::touch(arc->getHeldLineString());
+        ahead(1, from, to);
+        for (std::size_t k = from; k < to; ++k)
+            if (nodes[k] != nullptr)
+                for (const TopoArc* arc : nodes[k]->getArcSpokes())
+                    if (arc != nullptr)
+                        if (const LineString* line = arc->getHeldLineString())
+                            fetchListBlock(line->getPoints());
         // The run: nodes of two spokes or more whose spokes fit together (a
         // node of more spokes than fit is sorted by itself).
         std::size_t size = 0;
