@@ -595,8 +595,13 @@ TopoNode* Topology::IntersectionRun::nodeAt(const Point& point)
         // A split point is where two arcs at least meet, and each arc
         // through it leaves two pieces there (most of them merged with their
         // twins as they come): room for them at once saves the list growing
-        // spoke by spoke.
-        node->getArcSpokes().reserve(kSplitNodeSpokes);
+        // spoke by spoke. The room is a slot of the entity pool, as the
+        // node's own: a split makes thousands of such nodes, and the slot
+        // saves the general allocator's work for each (a list that grows
+        // past it moves to a block of its own).
+        node->getArcSpokes().takeLentBlock(
+            m_topology.m_entityPool.allocate(AlgorithmVectorT<TopoArc*>::blockBytes(kSplitNodeSpokes)),
+            kSplitNodeSpokes);
         m_topology.addTopoNodeDirectly(node);
     } else {
         node = m_topology.findOrCreateEndNode(point, -1);

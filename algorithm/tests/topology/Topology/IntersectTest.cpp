@@ -85,6 +85,35 @@ TEST_P(TopologyIntersectRuns, CrossingArcsMeetAtOneNewNode)
     (void)b;
 }
 
+TEST_P(TopologyIntersectRuns, StarOfArcsMeetsAtOneNodeHoldingEverySpoke)
+{
+    // Lines through (10, 10), none ending there: the node made there takes
+    // two spokes from each, more than the room it is first given.
+    const double halves[][2] = {{8, 0}, {0, 8}, {8, 8}, {8, -8}, {4, 8}};
+    for (unsigned lines = 2; lines <= 5; ++lines) {
+        SCOPED_TRACE(lines);
+        Topology topology;
+        std::vector<TopoArc*> given;
+        for (unsigned i = 0; i < lines; ++i) {
+            const double dx = halves[i][0];
+            const double dy = halves[i][1];
+            given.push_back(addLine(topology, {{10 - dx, 10 - dy}, {10 + dx, 10 + dy}}));
+        }
+        intersect(topology, given, GetParam());
+        expectConsistent(topology);
+        EXPECT_EQ(topology.getTopoArcsSize(), 2u * lines);
+        TopoNode* centre = nodeAt(topology, 10, 10);
+        ASSERT_NE(centre, nullptr);
+        ASSERT_EQ(centre->getArcSpokeSize(), 2u * lines);
+        for (std::size_t i = 0; i < centre->getArcSpokeSize(); ++i) {
+            const TopoArc* spoke = centre->getSpoke(i);
+            EXPECT_TRUE(spoke->getStartNode() == centre || spoke->getEndNode() == centre);
+            for (std::size_t j = 0; j < i; ++j)
+                EXPECT_NE(centre->getSpoke(j), spoke);
+        }
+    }
+}
+
 TEST_P(TopologyIntersectRuns, OverlappingArcsSplitAtTheOverlapEnds)
 {
     Topology topology;
