@@ -475,7 +475,7 @@ public:
         scratch.leaves.clear();
         for (std::size_t w = 0; w < windows.size(); ++w) {
             const RTreeRect& rect = windows[w];
-            if (start.count == 0 || !holds(start.within, rect)) {
+            if (!searchesFromStart(start, rect)) {
                 scratch.level.push_back(Visit{w, m_rootNode});
                 continue;
             }
@@ -723,7 +723,7 @@ public:
             Node* node = old.nodes.back();
             old.nodes.pop_back();
             if (old.nodes.size() >= kNodesAhead)
-                prefetchNodeForWrite(old.nodes[old.nodes.size() - kNodesAhead]);
+                prefetchNode<1>(old.nodes[old.nodes.size() - kNodesAhead]);
             node->m_count = 0;
             node->m_level = level;
             return node;
@@ -977,12 +977,19 @@ protected:
         return true;
     }
 
+    // Whether a search of rect goes down from the start's branches (those
+    // that rect meets); else it goes down from the root.
+    static bool searchesFromStart(const SearchStart& start, const RTreeRect& rect)
+    {
+        return start.count != 0 && holds(start.within, rect);
+    }
+
     // searchBranches from the root, or below the branches of a start that
     // the window meets, as searchBranches goes down below them.
     template <class Take>
     void searchFrom(const SearchStart& start, const RTreeRect& rect, Take& take) const
     {
-        if (start.count == 0 || !holds(start.within, rect)) {
+        if (!searchesFromStart(start, rect)) {
             searchBranches(m_rootNode, rect, take);
             return;
         }
@@ -1014,20 +1021,16 @@ protected:
         return false;
     }
 
-    // Asks for every cache line of the node at once. The hints are written
-    // out: a search hints at every child it goes down to, and a loop round
-    // the six of them took more instructions than the hints themselves.
+    // Asks for every cache line of the node at once (forWrite: for a node
+    // about to be written). The hints are written out: a search hints at
+    // every child it goes down to, and a loop round the six of them took
+    // more instructions than the hints themselves.
+    template <int forWrite = 0>
     static void prefetchNode(const Node* node)
     {
 #pragma GCC unroll 8
         for (std::size_t at = 0; at < sizeof(Node); at += 64)
-            __builtin_prefetch(reinterpret_cast<const char*>(node) + at);
-    }
-    static void prefetchNodeForWrite(const Node* node)
-    {
-#pragma GCC unroll 8
-        for (std::size_t at = 0; at < sizeof(Node); at += 64)
-            __builtin_prefetch(reinterpret_cast<const char*>(node) + at, 1);
+            __builtin_prefetch(reinterpret_cast<const char*>(node) + at, forWrite);
     }
 
     // The last branch takes the place of the cut one.
