@@ -69,6 +69,20 @@ VEL_ENTITY_PREFETCH void arcsAhead(const List& arcs, std::size_t i, bool lists =
         arcVertices(arcs[i + kStride], lists);
 }
 
+// The entries [from, to) of the run that lies runs runs of length entries
+// on from the run starting at entry at, among n entries (empty past their
+// end): what a pass that fetches a level per run ahead, one run farther
+// for each level less deep, asks for of that level.
+struct RunAhead {
+    std::size_t from;
+    std::size_t to;
+};
+inline RunAhead runAhead(std::size_t at, std::size_t runs, std::size_t length, std::size_t n)
+{
+    const std::size_t from = std::min(n, at + runs * length);
+    return RunAhead{from, std::min(n, from + length)};
+}
+
 // Loads for a run of entries: first the arcs' lines, then the lines'
 // vertex blocks, each level over the whole run, so that the loads of one
 // level are served together (fetch hints like arcsAhead are often dropped

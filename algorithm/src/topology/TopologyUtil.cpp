@@ -791,22 +791,17 @@ void TopologyUtil::sortArcSpokesByAngleIfDetermined(TopoNode* const* nodes, std:
         // two runs on and their vertices one run on (each level's addresses
         // are read from the one fetched a run before). Plain loops: GCC
         // drops a call that only fetches (see EntityPrefetch).
-        const auto ahead = [next, n](std::size_t runs, std::size_t& from, std::size_t& to) {
-            from = std::min(n, next + runs * kRunNodes);
-            to = std::min(n, from + kRunNodes);
-        };
-        std::size_t from;
-        std::size_t to;
-        ahead(5, from, to);
-        for (std::size_t k = from; k < to; ++k)
+        const auto runOn = [next, n](std::size_t runs) { return EntityPrefetch::runAhead(next, runs, kRunNodes, n); };
+        EntityPrefetch::RunAhead ahead = runOn(5);
+        for (std::size_t k = ahead.from; k < ahead.to; ++k)
             if (nodes[k] != nullptr)
                 EntityPrefetch::touch(&nodes[k]->getArcSpokes());
-        ahead(4, from, to);
-        for (std::size_t k = from; k < to; ++k)
+        ahead = runOn(4);
+        for (std::size_t k = ahead.from; k < ahead.to; ++k)
             if (nodes[k] != nullptr)
                 fetchListBlock(nodes[k]->getArcSpokes());
-        ahead(3, from, to);
-        for (std::size_t k = from; k < to; ++k)
+        ahead = runOn(3);
+        for (std::size_t k = ahead.from; k < ahead.to; ++k)
             if (nodes[k] != nullptr)
                 for (const TopoArc* arc : nodes[k]->getArcSpokes()) {
                     // Its leading fields, which the sorts read, may
@@ -815,14 +810,14 @@ void TopologyUtil::sortArcSpokesByAngleIfDetermined(TopoNode* const* nodes, std:
                     if (arc != nullptr)
                         EntityPrefetch::touch(reinterpret_cast<const char*>(arc) + 63);
                 }
-        ahead(2, from, to);
-        for (std::size_t k = from; k < to; ++k)
+        ahead = runOn(2);
+        for (std::size_t k = ahead.from; k < ahead.to; ++k)
             if (nodes[k] != nullptr)
                 for (const TopoArc* arc : nodes[k]->getArcSpokes())
                     if (arc != nullptr)
                         EntityPrefetch::touch(arc->getHeldLineString());
-        ahead(1, from, to);
-        for (std::size_t k = from; k < to; ++k)
+        ahead = runOn(1);
+        for (std::size_t k = ahead.from; k < ahead.to; ++k)
             if (nodes[k] != nullptr)
                 for (const TopoArc* arc : nodes[k]->getArcSpokes())
                     if (arc != nullptr)

@@ -602,28 +602,25 @@ void Topology::flushSplitRings()
             // those the next run lists (each level's addresses are read from
             // the one fetched a run before). Plain loops: GCC drops a call
             // that only fetches (see EntityPrefetch).
-            const auto run = [&rings, r](std::size_t runs, std::size_t& from, std::size_t& to) {
-                from = std::min(rings.size(), r + runs * kWarmRun);
-                to = std::min(rings.size(), from + kWarmRun);
+            const auto run = [&rings, r](std::size_t runs) {
+                return EntityPrefetch::runAhead(r, runs, kWarmRun, rings.size());
             };
-            std::size_t from;
-            std::size_t to;
-            run(4, from, to);
-            for (std::size_t k = from; k < to; ++k)
+            EntityPrefetch::RunAhead ahead = run(4);
+            for (std::size_t k = ahead.from; k < ahead.to; ++k)
                 EntityPrefetch::touch(&rings[k]->m_arcs);
-            run(3, from, to);
-            for (std::size_t k = from; k < to; ++k)
+            ahead = run(3);
+            for (std::size_t k = ahead.from; k < ahead.to; ++k)
                 EntityPrefetch::touch(rings[k]->m_arcs.data());
-            run(2, from, to);
-            for (std::size_t k = from; k < to; ++k)
+            ahead = run(2);
+            for (std::size_t k = ahead.from; k < ahead.to; ++k)
                 for (const TopoArc* arc : rings[k]->m_arcs) {
                     if (arc == nullptr)
                         continue;
                     EntityPrefetch::touch(&arc->m_indexRect.indexed);
                     EntityPrefetch::touch(&arc->m_endNode);
                 }
-            run(1, from, to);
-            for (std::size_t k = from; k < to; ++k)
+            ahead = run(1);
+            for (std::size_t k = ahead.from; k < ahead.to; ++k)
                 for (const TopoArc* arc : rings[k]->m_arcs)
                     if (const ReplacedArcs::Entry* entry = replaced.entryAt(arc))
                         EntityPrefetch::touch(entry);
