@@ -98,10 +98,8 @@ public:
                 m_partial.push_back(index);
             }
         } else if (chunk.live == 0) {
-            // Back to the system; the chunk starts afresh when used again.
+            // Back to the system (its slots already start afresh, above).
             madvise(chunkStart(index), kChunk, MADV_DONTNEED);
-            chunk.freeList = nullptr;
-            chunk.fresh = 0;
             chunk.state = State::Released;
             m_released.push_back(index);
         } else if (chunk.state == State::Full) {

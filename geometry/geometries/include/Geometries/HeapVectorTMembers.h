@@ -399,7 +399,7 @@ void HeapVectorT<T, Container, Policy>::pop_back()
 {
     if (!empty()) {
         --header()->size;
-        std::destroy_at(m_data + header()->size);
+        HeapVectorDetail::destroyElements(m_data + header()->size, 1);
     }
 }
 
