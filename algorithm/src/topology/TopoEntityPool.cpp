@@ -55,8 +55,19 @@ const std::size_t kMappedBlockBytes = 2 * 1024 * 1024;
 // build's own peak is the same; only blocks of pools already gone wait
 // here, and a new pool takes them before it maps any.
 const std::size_t kSpareMappedBlocks = 64;
+// The heap blocks of small pools that are gone (those that never went on
+// to mapped blocks), kept the same way: as many as one pool takes before
+// it maps its blocks (2 MB). Freed when the pool went, they were the
+// heap's topmost room at that moment: the heap was cut back to the system
+// block by block (after its allocator had merged every small free chunk,
+// to see what room lay free), and the next topology asked for it again,
+// its pages cleared and mapped anew. A large pool's heap blocks go back to
+// the heap as before: the steps after a large build take that room.
+const std::size_t kSpareHeapBlocks = kHeapBlocksBeforeMapped;
 
-class SpareMappedBlocks {
+// A store of blocks of one size whose pool is gone.
+template <std::size_t kBytes, std::size_t kCapacity>
+class SpareBlocks {
 public:
     // A kept block, or null when none is kept.
     void* take()
@@ -65,18 +76,18 @@ public:
         if (m_count == 0)
             return nullptr;
         void* block = m_blocks[--m_count];
-        VEL_POOL_UNPOISON(block, kMappedBlockBytes);
+        VEL_POOL_UNPOISON(block, kBytes);
         return block;
     }
     // Keeps the block unless the store is full: false then, and the caller
-    // unmaps it.
+    // frees it.
     bool keep(void* block)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_count == kSpareMappedBlocks)
+        if (m_count == kCapacity)
             return false;
         // Off limits until a pool takes it again.
-        VEL_POOL_POISON(block, kMappedBlockBytes);
+        VEL_POOL_POISON(block, kBytes);
         m_blocks[m_count++] = block;
         return true;
     }
@@ -89,15 +100,24 @@ public:
 
 private:
     std::mutex m_mutex;
-    void* m_blocks[kSpareMappedBlocks] = {};
+    void* m_blocks[kCapacity] = {};
     std::size_t m_count = 0;
 };
+
+using SpareMappedBlocks = SpareBlocks<kMappedBlockBytes, kSpareMappedBlocks>;
+using SpareHeapBlocks = SpareBlocks<kBlockBytes, kSpareHeapBlocks>;
 
 // Made once and never destroyed: entities that outlive their pool may be
 // freed at any time, also while the program ends.
 SpareMappedBlocks& spareMappedBlocks()
 {
     static SpareMappedBlocks* const spares = new SpareMappedBlocks();
+    return *spares;
+}
+
+SpareHeapBlocks& spareHeapBlocks()
+{
+    static SpareHeapBlocks* const spares = new SpareHeapBlocks();
     return *spares;
 }
 
@@ -121,9 +141,11 @@ static_assert(sizeof(void*) == 8, "slots keep objects aligned to 8 bytes");
 
 TopoEntityPool::~TopoEntityPool()
 {
+    const bool small = m_heapBlocks < kHeapBlocksBeforeMapped;
     Block* block = m_blocks;
     while (block != nullptr) {
         Block* next = block->next;
+        block->spare = small && !block->mapped;
         if (block->live.load(std::memory_order_acquire) == 0)
             freeBlock(block, true);
         else
@@ -153,10 +175,12 @@ void* TopoEntityPool::carve(SizeClass& sizeClass, unsigned index)
         void* room = m_heapBlocks >= kHeapBlocksBeforeMapped ? mapAlignedRoom() : nullptr;
         const bool mapped = room != nullptr;
         if (!mapped) {
-            room = ::operator new(kBlockBytes);
+            room = spareHeapBlocks().take();
+            if (room == nullptr)
+                room = ::operator new(kBlockBytes);
             ++m_heapBlocks;
         }
-        Block* block = new (room) Block{this, {0}, m_blocks, index, mapped};
+        Block* block = new (room) Block{this, {0}, m_blocks, index, mapped, false};
         m_blocks = block;
         sizeClass.block = block;
         sizeClass.next = static_cast<char*>(room) + kBlockHeader;
@@ -227,6 +251,7 @@ void TopoEntityPool::release(void* object) noexcept
 void TopoEntityPool::freeBlock(Block* block, bool poolGone) noexcept
 {
     const bool mapped = block->mapped;
+    const bool spare = block->spare;
     VEL_POOL_UNPOISON(block, mapped ? kMappedBlockBytes : kBlockBytes);
     block->~Block();
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -236,7 +261,8 @@ void TopoEntityPool::freeBlock(Block* block, bool poolGone) noexcept
         return;
     }
 #endif
-    ::operator delete(block);
+    if (!poolGone || !spare || !spareHeapBlocks().keep(block))
+        ::operator delete(block);
 }
 
 bool TopoEntityPool::owns(const void* object) const
@@ -327,6 +353,11 @@ std::size_t TopoEntityPool::mappedBlockCount() const
 std::size_t TopoEntityPool::spareMappedBlockCount()
 {
     return spareMappedBlocks().count();
+}
+
+std::size_t TopoEntityPool::spareHeapBlockCount()
+{
+    return spareHeapBlocks().count();
 }
 
 std::size_t TopoEntityPool::blockCount() const

@@ -209,6 +209,80 @@ TEST(TopoEntityPool, MappedBlocksOfAGonePoolServeTheNextPoolOnceFree)
     EXPECT_EQ(TopoEntityPool::spareMappedBlockCount(), std::min<std::size_t>(sparesBeforeLast + 1, 64));
 }
 
+// The heap blocks of a small pool that is gone serve the next pool: one
+// that makes the same objects gets the same slots. A block that an entity
+// outliving its pool still holds is kept only once the entity goes. The
+// store keeps at most the 32 blocks a pool takes from the heap, and none
+// of a pool that went on to mapped blocks.
+TEST(TopoEntityPool, HeapBlocksOfAGonePoolServeTheNextPool)
+{
+    const std::size_t kKept = 32;
+    const int kObjects = 3000;
+    auto fill = [](TopoEntityPool& pool, int count, char mark) {
+        std::vector<char*> objects;
+        for (int i = 0; i < count; ++i) {
+            objects.push_back(static_cast<char*>(pool.allocate(100)));
+            std::fill(objects.back(), objects.back() + 100, mark);
+        }
+        return objects;
+    };
+    std::size_t firstBlocks = 0;
+    std::vector<char*> firstSlots;
+    const std::size_t sparesBefore = TopoEntityPool::spareHeapBlockCount();
+    {
+        TopoEntityPool pool;
+        firstSlots = fill(pool, kObjects, 'f');
+        firstBlocks = pool.blockCount();
+        ASSERT_GE(firstBlocks, 3u);
+        ASSERT_EQ(pool.mappedBlockCount(), 0u);
+        for (char* object : firstSlots)
+            TopoEntityPool::release(object);
+    }
+    // The pool took kept blocks before it asked the heap for any, and kept
+    // its blocks when it went.
+    EXPECT_EQ(TopoEntityPool::spareHeapBlockCount(),
+              std::min(sparesBefore - std::min(sparesBefore, firstBlocks) + firstBlocks, kKept));
+    char* survivor = nullptr;
+    {
+        TopoEntityPool pool;
+        std::vector<char*> objects = fill(pool, kObjects, 'n');
+        EXPECT_EQ(std::set<char*>(objects.begin(), objects.end()),
+                  std::set<char*>(firstSlots.begin(), firstSlots.end()));
+        survivor = objects.back();
+        objects.pop_back();
+        for (char* object : objects)
+            TopoEntityPool::release(object);
+    }
+    // All but the survivor's block.
+    const std::size_t sparesBeforeLast = TopoEntityPool::spareHeapBlockCount();
+    EXPECT_EQ(sparesBeforeLast, std::min(sparesBefore - std::min(sparesBefore, firstBlocks) + firstBlocks - 1, kKept));
+    EXPECT_EQ(std::count(survivor, survivor + 100, 'n'), 100);
+    TopoEntityPool::release(survivor);
+    EXPECT_EQ(TopoEntityPool::spareHeapBlockCount(), std::min(sparesBeforeLast + 1, kKept));
+
+    // Two pools of more heap blocks between them than the store keeps.
+    {
+        TopoEntityPool first;
+        TopoEntityPool second;
+        for (TopoEntityPool* pool : {&first, &second})
+            for (char* object : fill(*pool, 20 * 600, 'm'))
+                TopoEntityPool::release(object);
+        ASSERT_GT(first.blockCount() + second.blockCount(), kKept);
+    }
+    EXPECT_EQ(TopoEntityPool::spareHeapBlockCount(), kKept);
+
+    // A pool that goes on to mapped blocks takes the kept blocks first, and
+    // its heap blocks go back to the heap.
+    {
+        TopoEntityPool large;
+        for (char* object : fill(large, 120000, 'l'))
+            TopoEntityPool::release(object);
+        ASSERT_GT(large.mappedBlockCount(), 0u);
+        EXPECT_EQ(TopoEntityPool::spareHeapBlockCount(), 0u);
+    }
+    EXPECT_EQ(TopoEntityPool::spareHeapBlockCount(), 0u);
+}
+
 // Arcs and nodes, pooled or not, derived nodes too, are freed by delete;
 // those still alive when their pool goes keep their memory until deleted.
 TEST(TopoEntityPool, EntitiesOutliveTheirPool)

@@ -11,8 +11,8 @@ namespace Algorithm {
 // the pool. A build makes and drops millions of small entities; slots save
 // the general allocator's search and split for each of them and let a slot
 // freed by one step serve the next entity of its size at once. A large
-// pool's later blocks are mapped on their own on huge pages (see the
-// source).
+// pool's later blocks are mapped on their own on huge pages, and the free
+// blocks of a pool that is gone serve the next pools (see the source).
 //
 // Every slot carries one word in front of the object naming its block, so an
 // entity is freed one by one through release() whoever deletes it: a slot
@@ -61,9 +61,11 @@ public:
     // source).
     std::size_t blockCount() const;
     std::size_t mappedBlockCount() const;
-    // Mapped blocks of pools that are gone, kept for the pools made later
-    // (see the source); the same for every pool of the program.
+    // Mapped blocks and heap blocks of pools that are gone, kept for the
+    // pools made later (see the source); the same for every pool of the
+    // program.
     static std::size_t spareMappedBlockCount();
+    static std::size_t spareHeapBlockCount();
 
     static const std::size_t kLargestSlot = 1024;
 
@@ -77,6 +79,9 @@ private:
         unsigned sizeClass;
         // Mapped on its own (kMappedBlockBytes), not taken from the heap.
         bool mapped;
+        // A heap block kept for the pools made later when it is freed once
+        // its pool is gone: set as a pool that stayed on heap blocks goes.
+        bool spare;
     };
     struct SizeClass {
         std::size_t slotSize = 0;
@@ -98,7 +103,8 @@ private:
     SizeClass* classFor(std::size_t slotSize, unsigned& index);
     void* carve(SizeClass& sizeClass, unsigned index);
     // Frees the block; poolGone: its pool is gone (or going), and a mapped
-    // block may be kept mapped for a pool made later (see the source).
+    // block, or a spare heap one, may be kept for a pool made later (see
+    // the source).
     static void freeBlock(Block* block, bool poolGone) noexcept;
 
     SizeClass m_classes[kClasses];
