@@ -55,6 +55,11 @@ void checkIdRange(std::size_t count)
 
 // Keys are handed back in steps of this many (4 MB of them).
 constexpr std::size_t kKeysReleasedAtOnce = std::size_t(1) << 19;
+// Fewer keys than this (512 KB of them) are not handed back: they go back
+// to the heap whole as soon as the ids are written, and pages handed back
+// to the system before were only cleared and mapped again by whatever
+// took that room next (a small build's next steps, at once).
+constexpr std::size_t kKeysKeptWhole = std::size_t(1) << 16;
 
 // The extent of the centres of n boxes, boxAt(i) giving box i, read from
 // first to last.
@@ -180,7 +185,8 @@ void SegmentBoxIndex::packCurveIds(std::size_t count, BoxSource boxes, const voi
             const std::size_t end = std::min(count, i + kKeysReleasedAtOnce);
             for (; i < end; ++i)
                 m_ids.push_back(static_cast<std::uint32_t>(order[i]));
-            dropped = LargeTableBlocks::dropWholePages(dropped, reinterpret_cast<std::uintptr_t>(order.data() + i));
+            if (count >= kKeysKeptWhole)
+                dropped = LargeTableBlocks::dropWholePages(dropped, reinterpret_cast<std::uintptr_t>(order.data() + i));
         }
     }
 }

@@ -548,13 +548,14 @@ TEST(SegmentBoxIndex, BoxesFromASourcePackAsTheBoxesAdded)
     // the one packed from the same boxes added: the same ids in the same
     // leaf order, the added boxes rounded outward as its leaves, the same
     // answers. Sizes around
-    // a node, a batch and the radix sort's threshold, and one of more than
-    // two of the steps in which the packing hands its order's pages back
+    // a node, a batch and the radix sort's threshold, the fewest boxes
+    // whose order's pages the packing hands back, and one of more than
+    // two of the steps in which it hands them back
     // (not a whole number of them), boxes at many scales
     // (some overlapping, some equal, one not a number); boxes added before
     // are dropped.
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const std::size_t count : {0u, 1u, 16u, 17u, 255u, 256u, 257u, 1023u, 1024u, 3000u, 1100000u}) {
+    for (const std::size_t count : {0u, 1u, 16u, 17u, 255u, 256u, 257u, 1023u, 1024u, 3000u, 65536u, 1100000u}) {
         SCOPED_TRACE(count);
         std::mt19937 random(static_cast<unsigned>(count) + 11);
         std::uniform_real_distribution<double> coordinate(-1e6, 1e6);
