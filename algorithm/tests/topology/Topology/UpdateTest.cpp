@@ -498,6 +498,28 @@ std::vector<std::vector<std::string> > faceRings(Topology& topology)
     return rings;
 }
 
+// Every arc with the rings of the faces on its sides ("none" for no
+// face): arcs inside a merged face that neither face listed (dead ends,
+// free arcs) must carry the merged face, as the face build sets them.
+std::vector<std::string> arcSides(Topology& topology)
+{
+    auto side = [](const NetPolygon* face) {
+        std::string text;
+        if (face == nullptr)
+            return std::string("none");
+        for (const std::string& arc : cyclicRing(face->getTopoArcs()))
+            text += " " + arc;
+        return text;
+    };
+    std::vector<std::string> sides;
+    for (const TopoArc* arc : topology.getTopoArcs())
+        if (arc != nullptr)
+            sides.push_back(arcText(arc) + " left" + side(arc->getLeftPolygon()) + " right" +
+                            side(arc->getRightPolygon()));
+    std::sort(sides.begin(), sides.end());
+    return sides;
+}
+
 // Eight triangles round (20, 20).
 void addFan(Topology& topology)
 {
@@ -549,6 +571,18 @@ TEST(TopologyUpdate, MergedFacesRunAsTheFaceBuildRunsThem)
              addSquare(t, 22, 2, 6);
          },
          {{10, 5}, {20, 5}}},
+        // Arcs inside the cells that touch no ring, and dead ends off the
+        // shared arcs and off the outline: only the arcs in the merged
+        // face's envelope tell them.
+        {"free arcs and dead ends inside",
+         [](Topology& t) {
+             addGrid(t, 3, 1, 10);
+             addLine(t, {{2, 2}, {4, 3}});
+             addLine(t, {{14, 4}, {16, 7}});
+             addLine(t, {{20, 5}, {23, 6}});
+             addLine(t, {{25, 0}, {26, 3}});
+         },
+         {{10, 7.5}, {20, 2.5}}},
         {"fan", addFan, {{10, 10}, {30, 20}, {20, 32.5}, {20, 7.5}}},
         // Arcs whose walk flags were left open beside the merged ring: the
         // walks may turn into them.
@@ -590,6 +624,7 @@ TEST(TopologyUpdate, MergedFacesRunAsTheFaceBuildRunsThem)
                     built.addLineString(left->getLineString()->clone(), true, -1, -1, 0, -1);
             built.buildTopoPolygon();
             EXPECT_EQ(faceRings(merged), faceRings(built));
+            EXPECT_EQ(arcSides(merged), arcSides(built));
         }
     }
 }
