@@ -2,6 +2,7 @@
 // overlaps and near misses, recorded as split points of the segments.
 
 #include "topology/Topology/IntersectionRun.h"
+#include "index/BoxPairGrid.h"
 #include "topology/SmallStableSort.h"
 #include "topology/Topology/PairShortcuts.h"
 
@@ -701,6 +702,8 @@ void Topology::IntersectionRun::intersectArcs()
     const bool anyBundles = !m_bundles.empty();
     m_plainIndex.clear();
     m_plainKeys.clear();
+    if (!anyBundles && intersectThroughGrid())
+        return;
     if (anyBundles) {
         m_plainIndex.reserve(keys);
         m_plainKeys.reserve(keys);
@@ -869,6 +872,92 @@ void Topology::IntersectionRun::intersectArcs()
                                        arcNear.count, m_groupBundles);
         }
     }
+}
+
+bool Topology::IntersectionRun::intersectThroughGrid()
+{
+    // A large run keeps the index groups, whose lists stay small whatever
+    // the run's size; the grid's tables grow with it.
+    const std::size_t keys = m_slotOfKey.size();
+    if (keys >= kQuantizedSegmentsAtLeast || !(m_tolerance >= 0.0) || !std::isfinite(m_tolerance))
+        return false;
+    // Each segment's search box, and what the pair loop reads of it, in
+    // the leaf order along the index's curve: the segments a cell of the
+    // grid holds lie close together there, wherever their arcs' vertices
+    // are.
+    struct GridSegment {
+        PairShortcuts::CopiedApartSegment ends;
+        std::uint32_t key;
+        std::uint32_t slot;
+        bool tested;
+    };
+    std::vector<SegmentBoxIndex::Box> reaches;
+    std::vector<GridSegment> segments;
+    reaches.reserve(keys);
+    segments.reserve(keys);
+    for (std::size_t position = 0; position < keys; ++position) {
+        const Key key = m_index.idAt(position);
+        const std::size_t slot = slotOf(key);
+        reaches.push_back(SegmentBoxIndex::expanded(box(key), m_tolerance));
+        segments.push_back(GridSegment{PairShortcuts::CopiedApartSegment(startOf(key), endOf(key)),
+                                       static_cast<std::uint32_t>(key), static_cast<std::uint32_t>(slot),
+                                       m_tested[slot] != 0});
+    }
+    BoxPairGrid grid;
+    if (!grid.build(reaches))
+        return false;
+    // A segment's candidates, as the index groups give them: the segments
+    // of other arcs whose boxes meet its search box and that it is not
+    // apart from, leaving out the tested ones of keys below its own (the
+    // pair is tested from those). The search boxes hold the boxes, so each
+    // such pair is one whose search boxes meet. A pair of tested segments
+    // of different arcs is tested from the smaller key, a pair of a tested
+    // segment and one that is not from the tested one. Each pair is kept
+    // as the position it is tested from and the key it is tested with.
+    const PairShortcuts::ApartTest apart(m_tolerance, m_topology.m_parameters.intersectionEpsilon);
+    std::vector<std::pair<std::uint32_t, std::uint32_t> > pairs;
+    pairs.reserve(4 * keys);
+    grid.forEachPair([&](std::size_t i, std::size_t j) __attribute__((always_inline)) {
+        const GridSegment* a = &segments[i];
+        const GridSegment* b = &segments[j];
+        if (a->slot == b->slot || !(a->tested || b->tested))
+            return;
+        std::size_t from = i;
+        if (!a->tested || (b->tested && b->key < a->key)) {
+            std::swap(a, b);
+            from = j;
+        }
+        // Without a tolerance a search box is the box itself, which the
+        // grid compared already.
+        if ((m_tolerance > 0.0 && !SegmentBoxIndex::overlaps(reaches[from], box(b->key))) ||
+            apart(a->ends, b->ends))
+            return;
+        pairs.emplace_back(static_cast<std::uint32_t>(from), b->key);
+    });
+    // The candidates position by position.
+    std::vector<std::uint32_t> firstOfPosition(keys + 1, 0);
+    for (const auto& pair : pairs)
+        ++firstOfPosition[pair.first + 1];
+    for (std::size_t position = 0; position < keys; ++position)
+        firstOfPosition[position + 1] += firstOfPosition[position];
+    std::vector<Key> candidates(pairs.size());
+    {
+        std::vector<std::uint32_t> filled(firstOfPosition.begin(), firstOfPosition.end() - 1);
+        for (const auto& pair : pairs)
+            candidates[filled[pair.first]++] = pair.second;
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t> >().swap(pairs);
+    // The segments visited along the curve, as the groups visit them;
+    // testCandidates orders each one's candidates by key.
+    for (std::size_t position = 0; position < keys; ++position) {
+        if (firstOfPosition[position] == firstOfPosition[position + 1])
+            continue;
+        const Key key = m_index.idAt(position);
+        m_candidates.assign(candidates.begin() + firstOfPosition[position],
+                            candidates.begin() + firstOfPosition[position + 1]);
+        testCandidates(key, slotOf(key));
+    }
+    return true;
 }
 
 // Takes a bundle member as a candidate of one segment as the box loop takes

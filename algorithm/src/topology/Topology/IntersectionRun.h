@@ -306,6 +306,13 @@ private:
 
     // The pair tests of a bundled segment at the position.
     void testBundledSegment(std::size_t position);
+    // intersectArcs for a run of a few thousand segments without bundles:
+    // the pairs whose boxes meet found through a grid of cells
+    // (BoxPairGrid) instead of the index groups' searches and sifts, each
+    // segment then tested against the same candidates in the same order.
+    // False, with nothing tested, when the run is large, a box or the
+    // tolerance is not finite, or the grid refuses the boxes.
+    bool intersectThroughGrid();
     // Takes the bundle members a segment may not be apart from as its
     // candidates.
     struct MemberTaker;

@@ -147,37 +147,63 @@ inline double largerMagnitude(double largest, const Geometries::Point& p)
 
 } // namespace Detail
 
+// The ends of a segment as apart reads them: pointers to its vertices, or
+// copies of their coordinates (for a record read by many pairs, which then
+// reads nothing else).
+struct EndPointers {
+    EndPointers(const Geometries::Point& start, const Geometries::Point& end) : s(&start), e(&end) {}
+    double sx() const { return s->getX(); }
+    double sy() const { return s->getY(); }
+    double ex() const { return e->getX(); }
+    double ey() const { return e->getY(); }
+    const Geometries::Point* s;
+    const Geometries::Point* e;
+};
+
+struct EndCopies {
+    EndCopies(const Geometries::Point& start, const Geometries::Point& end)
+        : x0(start.getX()), y0(start.getY()), x1(end.getX()), y1(end.getY())
+    {
+    }
+    double sx() const { return x0; }
+    double sy() const { return y0; }
+    double ex() const { return x1; }
+    double ey() const { return y1; }
+    double x0, y0, x1, y1;
+};
+
 // What apart reads of one segment, worked out once for all the pairs it
-// takes part in: its differences, their squares' sum, the sum of their
-// magnitudes and the largest coordinate magnitude of its ends (at least 1;
-// a coordinate that is not a number counts as std::max leaves it).
-struct ApartSegment {
-    ApartSegment(const Geometries::Point& start, const Geometries::Point& end)
-        : s(&start), e(&end), dx(end.getX() - start.getX()), dy(end.getY() - start.getY()),
+// takes part in: its ends, its differences, their squares' sum, the sum of
+// their magnitudes and the largest coordinate magnitude of its ends (at
+// least 1; a coordinate that is not a number counts as std::max leaves it).
+template <class Ends>
+struct ApartSegmentOf : Ends {
+    ApartSegmentOf(const Geometries::Point& start, const Geometries::Point& end)
+        : Ends(start, end), dx(end.getX() - start.getX()), dy(end.getY() - start.getY()),
           lengthSquared(dx * dx + dy * dy), length(std::fabs(dx) + std::fabs(dy)),
           largest(Detail::largerMagnitude(Detail::largerMagnitude(1.0, start), end))
     {
     }
-    const Geometries::Point* s;
-    const Geometries::Point* e;
     double dx, dy;
     double lengthSquared;
     double length;
     double largest;
 };
 
+typedef ApartSegmentOf<EndPointers> ApartSegment;
+typedef ApartSegmentOf<EndCopies> CopiedApartSegment;
+
 namespace Detail {
 
-// Whether p and q lie strictly on one side of the line of segment, each
-// farther from it than reach. False for a segment of length 0.
-inline bool oneSideBeyond(const ApartSegment& segment, const Geometries::Point& p, const Geometries::Point& q,
-                          double reach)
+// Whether (px, py) and (qx, qy) lie strictly on one side of the line of
+// segment, each farther from it than reach. False for a segment of length 0.
+template <class Segment>
+inline bool oneSideBeyond(const Segment& segment, double px, double py, double qx, double qy, double reach)
 {
     if (!(segment.lengthSquared > 0.0))
         return false;
-    const Geometries::Point& s = *segment.s;
-    const double cp = (p.getY() - s.getY()) * segment.dx - (p.getX() - s.getX()) * segment.dy;
-    const double cq = (q.getY() - s.getY()) * segment.dx - (q.getX() - s.getX()) * segment.dy;
+    const double cp = (py - segment.sy()) * segment.dx - (px - segment.sx()) * segment.dy;
+    const double cq = (qy - segment.sy()) * segment.dx - (qx - segment.sx()) * segment.dy;
     if (!((cp > 0.0 && cq > 0.0) || (cp < 0.0 && cq < 0.0)))
         return false;
     const double bound = reach * reach * segment.lengthSquared;
@@ -212,20 +238,19 @@ public:
     }
 
     // Inlined into the pair loops, which ask it of nearly every pair.
-    __attribute__((always_inline)) bool operator()(const ApartSegment& a, const ApartSegment& b) const
+    template <class Segment>
+    __attribute__((always_inline)) bool operator()(const Segment& a, const Segment& b) const
     {
-        const Geometries::Point& as = *a.s;
-        const Geometries::Point& ae = *a.e;
-        const Geometries::Point& bs = *b.s;
-        const Geometries::Point& be = *b.e;
-        if (as == bs || as == be || ae == bs || ae == be)
+        if ((a.sx() == b.sx() && a.sy() == b.sy()) || (a.sx() == b.ex() && a.sy() == b.ey()) ||
+            (a.ex() == b.sx() && a.ey() == b.sy()) || (a.ex() == b.ex() && a.ey() == b.ey()))
             return false;
         const double largest = std::max(a.largest, b.largest);
         if (!std::isfinite(largest) || !m_finite)
             return false;
         const double lengths = a.length + std::fabs(b.dx) + std::fabs(b.dy);
         const double reach = m_fourTolerances + m_twoEpsilons * (lengths + m_fourTolerances) + 1e-9 * largest;
-        return Detail::oneSideBeyond(a, bs, be, reach) || Detail::oneSideBeyond(b, as, ae, reach);
+        return Detail::oneSideBeyond(a, b.sx(), b.sy(), b.ex(), b.ey(), reach) ||
+               Detail::oneSideBeyond(b, a.sx(), a.sy(), a.ex(), a.ey(), reach);
     }
 
 private:
