@@ -256,6 +256,10 @@ TEST(PairShortcutsTest, ApartOnlyWhereThePairTestCanFindNothing)
             const Point& be = order == 0 ? c.be : c.ae;
             const bool apart = Shortcuts::apart(as, ae, bs, be, c.tolerance, c.epsilon);
             EXPECT_EQ(apart, c.apart);
+            // The same answer from segments that hold copies of their ends.
+            EXPECT_EQ(Shortcuts::ApartTest(c.tolerance, c.epsilon)(Shortcuts::CopiedApartSegment(as, ae),
+                                                                  Shortcuts::CopiedApartSegment(bs, be)),
+                      apart);
             if (apart && std::isfinite(c.tolerance)) {
                 EXPECT_FALSE(pairTestMayHit(as, ae, bs, be, c.tolerance, c.epsilon));
             }
@@ -289,6 +293,9 @@ TEST(PairShortcutsTest, ApartOnlyWhereThePairTestCanFindNothing)
                 const double epsilon = uniform() < 0.5 ? 1e-10 : 1e-3;
                 const bool apart = Shortcuts::apart(as, ae, bs, be, tolerance, epsilon);
                 const bool hit = pairTestMayHit(as, ae, bs, be, tolerance, epsilon);
+                EXPECT_EQ(Shortcuts::ApartTest(tolerance, epsilon)(Shortcuts::CopiedApartSegment(as, ae),
+                                                                   Shortcuts::CopiedApartSegment(bs, be)),
+                          apart);
                 apartCount += apart ? 1 : 0;
                 hitCount += hit ? 1 : 0;
                 if (apart && hit)
