@@ -133,12 +133,8 @@ public:
             std::size_t count = 0;
             for (std::uint32_t k = first; k < last; ++k) {
                 const std::uint32_t b = listed[k];
-                const Box& other = boxes[b];
                 hits[count] = b;
-                count += static_cast<std::size_t>(!(static_cast<int>(box.minX > other.maxX) |
-                                                    static_cast<int>(other.minX > box.maxX) |
-                                                    static_cast<int>(box.minY > other.maxY) |
-                                                    static_cast<int>(other.minY > box.maxY)));
+                count += static_cast<std::size_t>(SegmentBoxIndex::overlapsWithoutBranches(box, boxes[b]));
             }
             for (std::size_t h = 0; h < count; ++h)
                 visit(static_cast<std::size_t>(std::min(a, hits[h])), static_cast<std::size_t>(std::max(a, hits[h])));

@@ -209,6 +209,27 @@ public:
     {
         return !(a.minX > b.maxX || b.minX > a.maxX || a.minY > b.maxY || b.minY > a.maxY);
     }
+    // overlaps with its four tests combined bit by bit instead of one after
+    // another, for the loops that keep or drop a box without a branch: the
+    // same answer, a coordinate that is not a number included.
+    static bool overlapsWithoutBranches(const Box& a, const Box& b)
+    {
+#if defined(__SSE2__)
+        // The minima of each box against the maxima of the other, x and y
+        // side by side: the same four comparisons, each false where a
+        // coordinate is not a number. Each pair is loaded as one: the box
+        // must hold them next to each other, x before y.
+        static_assert(offsetof(Box, minY) == offsetof(Box, minX) + sizeof(double) &&
+                          offsetof(Box, maxY) == offsetof(Box, maxX) + sizeof(double),
+                      "the box keeps each corner's x and y side by side");
+        const __m128d apart = _mm_or_pd(_mm_cmpgt_pd(_mm_loadu_pd(&a.minX), _mm_loadu_pd(&b.maxX)),
+                                        _mm_cmpgt_pd(_mm_loadu_pd(&b.minX), _mm_loadu_pd(&a.maxX)));
+        return _mm_movemask_pd(apart) == 0;
+#else
+        return !(static_cast<int>(a.minX > b.maxX) | static_cast<int>(b.minX > a.maxX) |
+                 static_cast<int>(a.minY > b.maxY) | static_cast<int>(b.minY > a.maxY));
+#endif
+    }
     static Box expanded(const Box& box, double distance)
     {
         return Box{box.minX - distance, box.minY - distance, box.maxX + distance, box.maxY + distance};

@@ -21,9 +21,6 @@
 #include <limits>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace Vel {
 namespace Algorithm {
@@ -134,28 +131,6 @@ SegmentBoxIndex::Box emptyCover()
 {
     const double inf = std::numeric_limits<double>::infinity();
     return SegmentBoxIndex::Box{inf, inf, -inf, -inf};
-}
-
-// SegmentBoxIndex::overlaps with its four tests combined bit by bit instead
-// of one after another, for the loops that keep or drop a box without a
-// branch: the same answer, a coordinate that is not a number included.
-inline bool overlapsWithoutBranches(const SegmentBoxIndex::Box& a, const SegmentBoxIndex::Box& b)
-{
-#if defined(__SSE2__)
-    // The minima of each box against the maxima of the other, x and y side
-    // by side: the same four comparisons, each false where a coordinate is
-    // not a number. Each pair is loaded as one: the box must hold them
-    // next to each other, x before y.
-    static_assert(offsetof(SegmentBoxIndex::Box, minY) == offsetof(SegmentBoxIndex::Box, minX) + sizeof(double) &&
-                      offsetof(SegmentBoxIndex::Box, maxY) == offsetof(SegmentBoxIndex::Box, maxX) + sizeof(double),
-                  "the box keeps each corner's x and y side by side");
-    const __m128d apart = _mm_or_pd(_mm_cmpgt_pd(_mm_loadu_pd(&a.minX), _mm_loadu_pd(&b.maxX)),
-                                    _mm_cmpgt_pd(_mm_loadu_pd(&b.minX), _mm_loadu_pd(&a.maxX)));
-    return _mm_movemask_pd(apart) == 0;
-#else
-    return !(static_cast<int>(a.minX > b.maxX) | static_cast<int>(b.minX > a.maxX) |
-             static_cast<int>(a.minY > b.maxY) | static_cast<int>(b.minY > a.maxY));
-#endif
 }
 
 // Widens the cover to the box. A box with a coordinate that is not a number
@@ -823,7 +798,7 @@ void Topology::IntersectionRun::intersectArcs()
                 std::uint32_t* places = blockPlaces.data();
                 for (std::size_t place = 0; place < all.size(); ++place) {
                     places[placeCount] = static_cast<std::uint32_t>(place);
-                    placeCount += static_cast<std::size_t>(overlapsWithoutBranches(blockCover, all[place].box));
+                    placeCount += static_cast<std::size_t>(SegmentBoxIndex::overlapsWithoutBranches(blockCover, all[place].box));
                 }
             }
             for (std::size_t a = blockStart; a < blockEnd; ++a) {
@@ -844,7 +819,7 @@ void Topology::IntersectionRun::intersectArcs()
                         const NearSegment& other = segments[place];
                         out[end] = place;
                         end += static_cast<std::size_t>((other.pairedFrom >= ownEnd) &
-                                                        overlapsWithoutBranches(arcCover, other.box));
+                                                        SegmentBoxIndex::overlapsWithoutBranches(arcCover, other.box));
                     }
                     filled = end;
                 };
@@ -1015,7 +990,7 @@ void Topology::IntersectionRun::testNearSegments(std::size_t begin, std::size_t 
             std::uint32_t* hits = m_boxHits.data();
             for (std::size_t k = 0; k < nearCount; ++k) {
                 hits[meeting] = near[k];
-                meeting += static_cast<std::size_t>(overlapsWithoutBranches(reach, found[near[k]].box));
+                meeting += static_cast<std::size_t>(SegmentBoxIndex::overlapsWithoutBranches(reach, found[near[k]].box));
             }
         }
         // The boxes tested are the exact ones (see intersectArcs).
