@@ -856,6 +856,14 @@ bool Topology::IntersectionRun::intersectThroughGrid()
     const std::size_t keys = m_slotOfKey.size();
     if (keys >= kQuantizedSegmentsAtLeast || !(m_tolerance >= 0.0) || !std::isfinite(m_tolerance))
         return false;
+    // The grid finds the pairs among all the segments, the groups only
+    // those of tested ones: a run that tests few of its segments (a
+    // partial run over a few arcs and those near them) keeps the groups.
+    std::size_t tested = 0;
+    for (std::size_t slot = 0; slot < m_arcs.size(); ++slot)
+        tested += m_tested[slot] ? m_firstKey[slot + 1] - m_firstKey[slot] : 0;
+    if (2 * tested < keys)
+        return false;
     // Each segment's search box, and what the pair loop reads of it, in
     // the leaf order along the index's curve: the segments a cell of the
     // grid holds lie close together there, wherever their arcs' vertices

@@ -310,8 +310,9 @@ private:
     // the pairs whose boxes meet found through a grid of cells
     // (BoxPairGrid) instead of the index groups' searches and sifts, each
     // segment then tested against the same candidates in the same order.
-    // False, with nothing tested, when the run is large, a box or the
-    // tolerance is not finite, or the grid refuses the boxes.
+    // False, with nothing tested, when the run is large or tests fewer
+    // than half of its segments, a box or the tolerance is not finite, or
+    // the grid refuses the boxes.
     bool intersectThroughGrid();
     // Takes the bundle members a segment may not be apart from as its
     // candidates.
