@@ -779,6 +779,16 @@ private:
     void discardNetPolygon(NetPolygon*& polygon, AlgorithmVectorT<NetPolygon*>& polygons);
     void removeRelateIslandPolygon(AlgorithmVectorT<IslandPolygon*>& islands, NetPolygon* outer,
                                    NetPolygon*& polygon, IslandPolygon*& island);
+    // The end nodes of arcs a modification removes that outlive the removal.
+    class RemovedEnds;
+    // updateInsertArc with the end nodes that a modification's removal left
+    // in the topology (see heldEndNodeAt), or none.
+    TopoUpdateInfo insertArcs(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode, double rebuildRatio,
+                              const RemovedEnds* heldEnds);
+    // Of the held end nodes, the one the node index's search would find at
+    // the point with no fuzzy tolerance; null when none is there or none is
+    // held, and always under a tolerance.
+    TopoNode* heldEndNodeAt(const Geometries::Point& point) const;
     AlgorithmVectorT<TopoNode*> prepareInsertArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode,
                                                  TopoUpdateInfo& info);
     AlgorithmVectorT<TopoArc*> markedArcsAmong(const std::vector<TopoArc*>& candidates) const;
@@ -958,6 +968,11 @@ private:
     // tells which of the islands it made are still listed without reading
     // the whole list.
     std::unordered_set<const IslandPolygon*>* m_unlistedIslands = nullptr;
+    // While a modification links its new arcs: the old arcs' end nodes that
+    // its removal left in the topology, a few, which the lookups of the new
+    // arcs' end points answer from (see heldEndNodeAt). No node leaves the
+    // topology while they are set.
+    const RemovedEnds* m_heldEndNodes = nullptr;
     bool m_checkOutlineSplices = false;
     std::size_t m_outlineSplices = 0;
     std::size_t m_outlineSpliceMismatches = 0;

@@ -157,6 +157,12 @@ TopoUpdateInfo Topology::updateInsertArc(TopoArc* arc, bool psudoNode)
 
 TopoUpdateInfo Topology::updateInsertArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode, double rebuildRatio)
 {
+    return insertArcs(arcs, psudoNode, rebuildRatio, nullptr);
+}
+
+TopoUpdateInfo Topology::insertArcs(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode, double rebuildRatio,
+                                    const RemovedEnds* heldEnds)
+{
     // No pause here: inside a ListEditScope an insertion keeps the lists'
     // empty slots, so one edit costs what its neighbourhood costs. The steps
     // below that read whole lists close them up themselves.
@@ -183,13 +189,23 @@ TopoUpdateInfo Topology::updateInsertArc(AlgorithmVectorT<TopoArc*>& arcs, bool 
     const bool batch = !wasEmpty && kept.size() * kBatchedInsertShareDivisor >= held;
     if (batch)
         beginArcBatch();
-    for (std::size_t i = kept.size(); i-- > 0;) {
-        TopoArc* arc = kept[i];
-        TopologyUtil::setTopoNull(arc);
-        if (!wasEmpty)
-            TopologyUtil::setTopoArcFlag(arc, kNewArcBit);
-        addTopoArc(arc, true, -1, -1);
-        refused[i] = arc == nullptr;
+    {
+        // Linking the arcs deletes no node (an arc taken off a node again
+        // leaves every node it did not make with its other spokes): the
+        // held end nodes stay in the topology until the arcs are linked.
+        struct Held {
+            const RemovedEnds*& nodes;
+            ~Held() { nodes = nullptr; }
+        } heldScope{m_heldEndNodes};
+        m_heldEndNodes = heldEnds;
+        for (std::size_t i = kept.size(); i-- > 0;) {
+            TopoArc* arc = kept[i];
+            TopologyUtil::setTopoNull(arc);
+            if (!wasEmpty)
+                TopologyUtil::setTopoArcFlag(arc, kNewArcBit);
+            addTopoArc(arc, true, -1, -1);
+            refused[i] = arc == nullptr;
+        }
     }
     if (batch)
         endArcBatch();
@@ -430,6 +446,104 @@ void Topology::joinAllPseudoNodesAfterRemoval(TopoUpdateInfo& info)
 
 // ---- Modification --------------------------------------------------------------------------------
 
+// The end nodes of arcs about to be removed (without joining pseudo nodes)
+// that the removal leaves in the topology. Such a removal deletes a node
+// only when it takes the node's last spoke, so a node keeps its place when
+// it has more spokes than the removed arcs take from it. An arc is taken as
+// removed when the removal nulled its nodes: an arc of no topology keeps
+// them, and its nodes are not counted. Only the nodes of a few arcs are
+// kept: every lookup compares its point with each of them.
+class Topology::RemovedEnds {
+public:
+    static constexpr std::size_t kArcsAtMost = 4;
+
+    explicit RemovedEnds(const AlgorithmVectorT<TopoArc*>& arcs)
+    {
+        if (arcs.size() > kArcsAtMost)
+            return;
+        for (const TopoArc* arc : arcs) {
+            // Read before the removal unlinks the nodes: an arc of the
+            // topology is indexed, and its nodes are alive.
+            if (arc == nullptr || !arc->m_indexRect.indexed)
+                continue;
+            m_arcs[m_arcCount++] = {arc, arc->getStartNode(), arc->getEndNode()};
+            for (TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
+                if (node != nullptr && find(node) == nullptr)
+                    m_ends[m_endCount++] = {node, node->getArcSpokeSize(), 0};
+        }
+    }
+
+    // After the removal, before the removed arcs are deleted: keeps the
+    // nodes that outlive it.
+    void keepSurvivors()
+    {
+        for (std::size_t i = 0; i < m_arcCount; ++i) {
+            const ArcEnds& entry = m_arcs[i];
+            if (entry.arc->getStartNode() != nullptr || entry.arc->getEndNode() != nullptr)
+                continue;
+            // A closed arc is one spoke of its node.
+            if (entry.start != nullptr)
+                ++find(entry.start)->taken;
+            if (entry.end != nullptr && entry.end != entry.start)
+                ++find(entry.end)->taken;
+        }
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < m_endCount; ++i)
+            if (m_ends[i].taken != 0 && m_ends[i].spokes > m_ends[i].taken)
+                m_ends[kept++] = m_ends[i];
+        m_endCount = kept;
+    }
+
+    std::size_t size() const { return m_endCount; }
+    TopoNode* node(std::size_t i) const { return m_ends[i].node; }
+
+private:
+    struct ArcEnds {
+        const TopoArc* arc;
+        TopoNode* start;
+        TopoNode* end;
+    };
+    struct End {
+        TopoNode* node;
+        std::size_t spokes;
+        std::size_t taken;
+    };
+    End* find(const TopoNode* node)
+    {
+        for (std::size_t i = 0; i < m_endCount; ++i)
+            if (m_ends[i].node == node)
+                return &m_ends[i];
+        return nullptr;
+    }
+    ArcEnds m_arcs[kArcsAtMost];
+    std::size_t m_arcCount = 0;
+    End m_ends[2 * kArcsAtMost];
+    std::size_t m_endCount = 0;
+};
+
+// With no fuzzy tolerance the search's window is the point, and it finds
+// the first node entered under a rectangle that meets the point and sitting
+// exactly on it. A topology holds one node at a point (no step depends on
+// the order the index yields nodes in, see deferNodeIndex), so a held node
+// there is the one the search finds, without reading the tree's branches
+// down to it.
+TopoNode* Topology::heldEndNodeAt(const Geometries::Point& point) const
+{
+    if (m_heldEndNodes == nullptr || m_parameters.fuzzyTolerance != 0.0)
+        return nullptr;
+    const RTreeRect window{{point.getX(), point.getY()}, {point.getX(), point.getY()}};
+    for (std::size_t i = 0; i < m_heldEndNodes->size(); ++i) {
+        TopoNode* node = m_heldEndNodes->node(i);
+        const TopoIndexRect& rect = node->m_indexRect;
+        if (!rect.indexed)
+            continue;
+        const RTreeRect entered{{rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}};
+        if (RTreeMeasure::overlap(window, entered) && Geometries::Point::Equal(node->getPoint(), point, 0.0))
+            return node;
+    }
+    return nullptr;
+}
+
 TopoUpdateInfo Topology::updateModifyArc(TopoArc* arc, LineString* line, bool takeOver, bool psudoNode)
 {
     AlgorithmVectorT<TopoArc*> arcs;
@@ -466,9 +580,13 @@ TopoUpdateInfo Topology::updateModifyArc(AlgorithmVectorT<TopoArc*>& arcs, const
         replacement->setProperty(arc, true, true);
         made.push_back(replacement);
     }
+    // The new arcs mostly end where the old ones did: the old arcs' end
+    // nodes that outlive the removal answer the lookups of those ends.
+    RemovedEnds ends(old);
     TopoUpdateInfo removal = updateRemoveArc(old, false);
+    ends.keepSurvivors();
     updateArcPostProcess(removal);
-    return updateInsertArc(made, psudoNode, rebuildRatio);
+    return insertArcs(made, psudoNode, rebuildRatio, ends.size() != 0 ? &ends : nullptr);
 }
 
 TopoUpdateInfo Topology::updateAddArc(TopoArc* arc, bool psudoNode)

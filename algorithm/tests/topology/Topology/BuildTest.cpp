@@ -16,6 +16,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <tuple>
 #include <vector>
 
 using namespace Vel::Algorithm;
@@ -576,6 +577,116 @@ TEST(TopologyBuild, ModifyingAnArcMovesTheFaceBoundary)
     EXPECT_NEAR(std::fabs(grown->getPolygon()->getAera()), 110.0, 1e-9);
     EXPECT_TRUE(moved->getLeftPolygon() == grown || moved->getRightPolygon() == grown);
     expectConsistent(topology);
+}
+
+// A modification leaves what removing the old arcs and inserting new ones
+// with their properties leaves: the same nodes (a node kept where another
+// spoke holds it, made again where it lost its last one), arcs and faces,
+// with every link in place.
+TEST(TopologyBuild, ModifyingArcsMatchesARemovalAndAnInsertion)
+{
+    typedef std::vector<XY> Path;
+    struct Case {
+        const char* name;
+        std::vector<Path> extras;          // added to a 3 x 3 grid of side 10 before the build
+        std::vector<std::pair<XY, XY> > old; // the arcs modified, by their ends
+        std::vector<Path> lines;           // their new lines
+        double fuzzy;
+    };
+    const Path ring{{12, 12}, {18, 12}, {18, 18}, {12, 18}, {12, 12}};
+    const std::vector<Case> cases = {
+        {"interior arc bent", {}, {{{10, 10}, {20, 10}}}, {{{10, 10}, {15, 12}, {20, 10}}}, 0.0},
+        {"reversed", {}, {{{10, 10}, {20, 10}}}, {{{20, 10}, {15, 8}, {10, 10}}}, 0.0},
+        {"outline arc bent out", {}, {{{0, 0}, {10, 0}}}, {{{0, 0}, {5, -2}, {10, 0}}}, 0.0},
+        {"both arcs at a corner", {}, {{{0, 0}, {10, 0}}, {{0, 0}, {0, 10}}},
+         {{{0, 0}, {5, 1}, {10, 0}}, {{0, 0}, {1, 5}, {0, 10}}}, 0.0},
+        {"two arcs at an inner node", {}, {{{10, 10}, {20, 10}}, {{10, 10}, {10, 20}}},
+         {{{10, 10}, {15, 11}, {20, 10}}, {{10, 10}, {11, 15}, {10, 20}}}, 0.0},
+        {"dangle", {{{10, 10}, {15, 15}}}, {{{10, 10}, {15, 15}}}, {{{10, 10}, {12, 14}, {15, 15}}}, 0.0},
+        {"end moved into the cell", {}, {{{10, 10}, {20, 10}}}, {{{10, 10}, {15, 15}}}, 0.0},
+        {"closed ring", {ring}, {{{12, 12}, {12, 12}}}, {{{12, 12}, {17, 13}, {18, 18}, {12, 18}, {12, 12}}}, 0.0},
+        {"five arcs at once", {},
+         {{{0, 0}, {10, 0}}, {{10, 0}, {20, 0}}, {{20, 0}, {30, 0}}, {{10, 0}, {10, 10}}, {{20, 0}, {20, 10}}},
+         {{{0, 0}, {5, 1}, {10, 0}}, {{10, 0}, {15, 1}, {20, 0}}, {{20, 0}, {25, 1}, {30, 0}},
+          {{10, 0}, {9, 5}, {10, 10}}, {{20, 0}, {21, 5}, {20, 10}}},
+         0.0},
+        {"under a fuzzy tolerance", {}, {{{10, 10}, {20, 10}}}, {{{10, 10}, {15, 12}, {20, 10}}}, 0.01},
+    };
+    auto build = [](Topology& topology, const Case& c) {
+        TopologyParameters parameters = topology.getParameters();
+        parameters.fuzzyTolerance = c.fuzzy;
+        topology.setParameters(parameters);
+        addGrid(topology, 3, 3, 10);
+        for (const Path& extra : c.extras) {
+            GeoVectorT<Point> path;
+            for (const XY& xy : extra)
+                path.push_back(Point(xy.first, xy.second));
+            topology.addLineString(GeometryFactory::createLineString(path), true, -1, -1, 0, -1);
+        }
+        // No joins at pseudo nodes and no dangle steps: the arcs stay as added.
+        topology.dealNodeArcTopology(kStepsPlanarArcs | kStepFaces | kStepSimpleNodes);
+    };
+    auto oldArcs = [](Topology& topology, const Case& c) {
+        AlgorithmVectorT<TopoArc*> arcs;
+        for (const std::pair<XY, XY>& ends : c.old) {
+            TopoArc* arc = arcBetween(topology, ends.first, ends.second);
+            EXPECT_NE(arc, nullptr);
+            arcs.push_back(arc);
+        }
+        return arcs;
+    };
+    auto newLines = [](const Case& c) {
+        GeoVectorT<LineString*> lines;
+        for (const Path& path : c.lines) {
+            GeoVectorT<Point> points;
+            for (const XY& xy : path)
+                points.push_back(Point(xy.first, xy.second));
+            lines.push_back(GeometryFactory::createLineString(points));
+        }
+        return lines;
+    };
+    // The nodes with their degrees, the arcs by their ends and the faces by
+    // their areas, each sorted.
+    auto describe = [](Topology& topology) {
+        std::vector<std::vector<double> > nodes;
+        for (const TopoNode* node : topology.getTopoNodes())
+            nodes.push_back({node->getPoint().getX(), node->getPoint().getY(),
+                             static_cast<double>(node->getArcSpokeSize())});
+        std::sort(nodes.begin(), nodes.end());
+        std::vector<double> areas;
+        for (NetPolygon* face : topology.getNetPolygons())
+            areas.push_back(std::fabs(face->getPolygon()->getAera()));
+        std::sort(areas.begin(), areas.end());
+        return std::make_tuple(nodes, arcEnds(topology), areas, topology.getIslandPolygonsSize());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Topology modified;
+        build(modified, c);
+        AlgorithmVectorT<TopoArc*> arcs = oldArcs(modified, c);
+        TopoUpdateInfo info = modified.updateModifyArc(arcs, newLines(c), true, false);
+        modified.updateArcPostProcess(info);
+        expectConsistent(modified);
+
+        Topology replaced;
+        build(replaced, c);
+        AlgorithmVectorT<TopoArc*> gone = oldArcs(replaced, c);
+        const GeoVectorT<LineString*> lines = newLines(c);
+        AlgorithmVectorT<TopoArc*> made;
+        for (std::size_t i = 0; i < gone.size(); ++i) {
+            TopoArc* arc = TopoArc::createArc(lines[i], true);
+            arc->setProperty(gone[i], true, true);
+            made.push_back(arc);
+        }
+        TopoUpdateInfo removal = replaced.updateRemoveArc(gone, false);
+        replaced.updateArcPostProcess(removal);
+        TopoUpdateInfo insertion = replaced.updateInsertArc(made, false);
+        replaced.updateArcPostProcess(insertion);
+
+        EXPECT_EQ(describe(modified), describe(replaced));
+        EXPECT_EQ(info.addedArcs->size(), insertion.addedArcs->size());
+        EXPECT_EQ(info.addedNetPolygons->size(), insertion.addedNetPolygons->size());
+    }
 }
 
 // Arcs inserted and removed one at a time, each change repaired locally,
