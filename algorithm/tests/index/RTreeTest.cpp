@@ -737,6 +737,11 @@ TEST(RTree, ManyWindowSearchListsTheUnionOfTheSearchesOnce)
         touching.push_back(rect({boxes[i].maxX, boxes[i].maxY, boxes[i].maxX + 1e-3, boxes[i].maxY + 1e-3}));
     windowSets.push_back({"touching", touching});
     windowSets.push_back({"nothing met", {rect({-1e6, -1e6, -1e6 + 1, -1e6 + 1}), rect({5e6, 5e6, 5e6, 5e6})}});
+    // The segments of a short line, each window touching the next.
+    std::vector<RTreeRect> segments;
+    for (int i = 0; i < 6; ++i)
+        segments.push_back(rect({300.0 + 40 * i, 200.0, 340.0 + 40 * i, 215.0}));
+    windowSets.push_back({"a short line", segments});
     for (const int build : {0, 1, 2}) {
         Probe<int> tree;
         if (build == 0) {

@@ -333,6 +333,24 @@ public:
         scratch.clear();
         if (windows.empty())
             return;
+        if (windows.size() <= kWindowRun) {
+            // One run (the segments of a short line): its cover goes down as
+            // a single window's search does, and an entry under it is taken
+            // at the first window it meets.
+            RTreeRect cover = windows[0];
+            for (std::size_t k = 1; k < windows.size(); ++k)
+                cover = RTreeMeasure::cover(cover, windows[k]);
+            auto take = [&windows, &results](const Branch& branch) {
+                for (const RTreeRect& window : windows) {
+                    if (RTreeMeasure::overlap(window, branch.m_rect)) {
+                        results.push_back(branch.m_data);
+                        return;
+                    }
+                }
+            };
+            searchBranches(m_rootNode, cover, take);
+            return;
+        }
         std::vector<RTreeRect> covers;
         covers.reserve((windows.size() + kWindowRun - 1) / kWindowRun);
         for (std::size_t first = 0; first < windows.size(); first += kWindowRun) {
