@@ -767,6 +767,16 @@ private:
                           bool wholeCheck);
     void updateInsertPreparedArc(TopoArc* arc, TopoUpdateInfo& info);
     bool splitContainingFace(TopoArc* arc, NetPolygon* face, TopoUpdateInfo& info);
+    // maintainArcTopologyAfterInsertArc with the arcs searchTopoArcs finds
+    // in the new face's envelope.
+    void maintainArcTopologyAfterInsertArc(NetPolygon* oldPolygon, NetPolygon* newPolygon,
+                                           const AlgorithmVectorT<TopoArc*>& nearNew);
+    // What searchTopoArcs finds in the window, from the entries a search of
+    // a larger window found (searchTopoArcEntries) when the window lies
+    // within it: those whose rectangles meet the window, in their order.
+    AlgorithmVectorT<TopoArc*> searchTopoArcsWithin(const Geometries::Envelope& window,
+                                                    const Geometries::Envelope& larger,
+                                                    const std::vector<std::pair<RTreeRect, TopoArc*> >& found);
     NetPolygon* makeSplitFace(const std::vector<TopoArc*>& ring, TopoUpdateInfo& info,
                               std::vector<SideRecord>& sides);
     void discardSplitFace(NetPolygon*& polygon, TopoUpdateInfo& info);
@@ -1107,6 +1117,10 @@ private:
     // of the heap for each walk cost about as much as a short walk itself.
     // Empty between walks; the room of a long walk is let go after it.
     std::vector<TopoNode*> m_walkNodes;
+    // The arcs in the envelope of the face an inserted arc splits, with the
+    // rectangles they are indexed under, kept from split to split for the
+    // same reason; empty between splits.
+    std::vector<std::pair<RTreeRect, TopoArc*> > m_splitFaceArcs;
     // The replacements noted while a SplitRingScope is open; owned here.
     struct SplitRings;
     SplitRings* m_splitRings = nullptr;

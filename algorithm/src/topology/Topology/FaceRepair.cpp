@@ -23,6 +23,10 @@ namespace Algorithm {
 
 namespace {
 
+// The most entries the list of a face split's arcs keeps room for between
+// splits.
+const std::size_t kKeptSplitFaceArcs = 1024;
+
 std::size_t degree(const TopoNode* node)
 {
     return node == nullptr ? 0 : node->getArcSpokeSize();
@@ -326,12 +330,21 @@ bool Topology::splitContainingFace(TopoArc* arc, NetPolygon* face, TopoUpdateInf
             remove_delete_IslandPolyon(island, true);
         }
     }
-    maintainArcTopologyAfterInsertArc(face, first);
-    maintainArcTopologyAfterInsertArc(face, second);
+    // The halves lie within the old face's envelope, and nothing here
+    // changes the arc index: one search of that envelope answers for the
+    // halves' envelopes too.
+    std::vector<std::pair<RTreeRect, TopoArc*> > inFace;
+    inFace.swap(m_splitFaceArcs);
+    searchTopoArcEntries(face->getEnvelope(), inFace);
+    maintainArcTopologyAfterInsertArc(face, first,
+                                      searchTopoArcsWithin(first->getEnvelope(), face->getEnvelope(), inFace));
+    maintainArcTopologyAfterInsertArc(face, second,
+                                      searchTopoArcsWithin(second->getEnvelope(), face->getEnvelope(), inFace));
     // Whatever still names the old face (an arc on no side of either half)
     // takes the face that holds it, so nothing points at the face deleted
     // by post-processing.
-    for (TopoArc* inside : searchTopoArcs(face->getEnvelope())) {
+    for (const std::pair<RTreeRect, TopoArc*>& entry : inFace) {
+        TopoArc* inside = entry.second;
         if (inside->getLeftPolygon() != face && inside->getRightPolygon() != face)
             continue;
         NetPolygon* holder = findNetPolygonContainArc(inside);
@@ -340,6 +353,9 @@ bool Topology::splitContainingFace(TopoArc* arc, NetPolygon* face, TopoUpdateInf
         if (inside->getRightPolygon() == face)
             inside->setRightPolygon(holder);
     }
+    inFace.clear();
+    if (inFace.capacity() <= kKeptSplitFaceArcs)
+        inFace.swap(m_splitFaceArcs);
     eraseFromNetPolygonList(face);
     info.removedNetPolygons->push_back(face);
     saved.restore();
@@ -599,22 +615,47 @@ void Topology::maintainArcTopologyAfterInsertArc(NetPolygon* oldPolygon, NetPoly
 {
     if (newPolygon == nullptr)
         return;
+    maintainArcTopologyAfterInsertArc(oldPolygon, newPolygon, searchTopoArcs(newPolygon->getEnvelope()));
+}
+
+void Topology::maintainArcTopologyAfterInsertArc(NetPolygon* oldPolygon, NetPolygon* newPolygon,
+                                                 const AlgorithmVectorT<TopoArc*>& nearNew)
+{
+    if (newPolygon == nullptr)
+        return;
     if (oldPolygon != nullptr) {
         // An arc that the new face holds lies within the new face's
         // envelope: only the old face's loose arcs there are looked at, not
         // every loose arc of the old face.
         AlgorithmVectorT<TopoArc*> inside;
-        for (TopoArc* arc : searchTopoArcs(newPolygon->getEnvelope()))
+        for (TopoArc* arc : nearNew)
             if (arc != nullptr && arc->getLeftPolygon() == oldPolygon && arc->getRightPolygon() == oldPolygon)
                 inside.push_back(arc);
         maintainArcTopologyAfterInsertArc(inside, newPolygon);
         return;
     }
     AlgorithmVectorT<TopoArc*> loose;
-    for (TopoArc* arc : searchTopoArcs(newPolygon->getEnvelope()))
+    for (TopoArc* arc : nearNew)
         if (arc != nullptr && arc->getLeftPolygon() == nullptr && arc->getRightPolygon() == nullptr)
             loose.push_back(arc);
     maintainArcTopologyAfterInsertArc(loose, newPolygon);
+}
+
+AlgorithmVectorT<TopoArc*> Topology::searchTopoArcsWithin(const Geometries::Envelope& window,
+                                                          const Geometries::Envelope& larger,
+                                                          const std::vector<std::pair<RTreeRect, TopoArc*> >& found)
+{
+    if (!larger.contain(window))
+        return searchTopoArcs(window);
+    // The larger search went down every branch that meets the window, in
+    // the same order (see RTree::searchRectEntries).
+    const RTreeRect rect{{window.getMinX(), window.getMinY()}, {window.getMaxX(), window.getMaxY()}};
+    AlgorithmVectorT<TopoArc*> arcs;
+    arcs.reserve(found.size());
+    for (const std::pair<RTreeRect, TopoArc*>& entry : found)
+        if (RTreeMeasure::overlap(rect, entry.first))
+            arcs.push_back(entry.second);
+    return arcs;
 }
 
 } // namespace Algorithm
