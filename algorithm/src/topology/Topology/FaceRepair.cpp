@@ -12,6 +12,7 @@
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopologyPointerSet.h>
 #include <Algorithm/topology/TopologyUtil.h>
 
 #include <algorithm>
@@ -63,12 +64,15 @@ std::vector<TopoArc*> connectedArcs(TopoArc* start, bool loose)
     std::vector<TopoArc*> connected;
     if (start == nullptr)
         return connected;
-    std::unordered_set<const TopoArc*> seenArcs;
-    std::unordered_set<const TopoNode*> seenNodes;
+    // Tables of their own rather than node-based sets: a walk round an
+    // inserted arc meets a few dozen arcs, and each of those asked the heap
+    // for a node.
+    TopologyPointerSet<TopoArc> seenArcs;
+    TopologyPointerSet<TopoNode> seenNodes;
     std::vector<TopoNode*> stack;
     auto reach = [&](const TopoArc* arc) {
         for (TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
-            if (node != nullptr && seenNodes.insert(node).second)
+            if (node != nullptr && seenNodes.insert(node))
                 stack.push_back(node);
     };
     seenArcs.insert(start);
@@ -79,7 +83,7 @@ std::vector<TopoArc*> connectedArcs(TopoArc* start, bool loose)
         TopoNode* node = stack.back();
         stack.pop_back();
         for (TopoArc* spoke : node->getArcSpokes()) {
-            if (spoke == nullptr || !seenArcs.insert(spoke).second || !takesPart(spoke, loose))
+            if (spoke == nullptr || !seenArcs.insert(spoke) || !takesPart(spoke, loose))
                 continue;
             connected.push_back(spoke);
             reach(spoke);
@@ -93,7 +97,7 @@ class SavedFlags {
 public:
     void save(TopoArc* arc)
     {
-        if (arc != nullptr && m_seen.insert(arc).second)
+        if (arc != nullptr && m_seen.insert(arc))
             m_saved.emplace_back(arc, arc->getSearchFlag());
     }
     template <class List>
@@ -115,7 +119,7 @@ public:
 
 private:
     std::vector<std::pair<TopoArc*, SearchFlag> > m_saved;
-    std::unordered_set<const TopoArc*> m_seen;
+    TopologyPointerSet<TopoArc> m_seen;
 };
 
 // Whether a small island is a piece of its own: every spoke at its nodes is
