@@ -401,6 +401,7 @@ std::size_t Topology::SplitPairCounts::finish()
         }
     }
     m_entries.release();
+    expectWaitingEnds();
     // The ends table stays through the split: grown while the ends came,
     // it can be up to a third larger than seven eighths full, which, as
     // the pair table, takes what the ends need (every point looked up is
@@ -467,12 +468,13 @@ void Topology::SplitPairCounts::resizeEnds(std::size_t size)
 
 void Topology::SplitPairCounts::reserveEnds(std::size_t points)
 {
+    expectWaitingEnds();
     const std::size_t size = endsSizeFor(points);
     if (size > m_ends.size())
         resizeEnds(size);
 }
 
-void Topology::SplitPairCounts::expectEnd(const Point& p)
+inline void Topology::SplitPairCounts::expectEndKey(std::uint64_t key)
 {
     // Grown by half once seven eighths full, as full as the split keeps it:
     // a table that doubled at three quarters was up to twice as large as
@@ -482,7 +484,6 @@ void Topology::SplitPairCounts::expectEnd(const Point& p)
     // ends has the sizes it had.
     // The point of the last call (the end of the piece before) is held
     // already: it takes no new slot.
-    const std::uint64_t key = endKeyOf(p);
     if (key != m_lastEndKey) {
         const std::size_t full = m_ends.size() < kRoomySlots ? 4 * m_ends.size() : 7 * m_ends.size();
         if (8 * (m_endPoints + 1) > full)
@@ -496,6 +497,32 @@ void Topology::SplitPairCounts::expectEnd(const Point& p)
     } else if ((word & kEndCountMask) != kEndCountMask) {
         m_ends.set(at, word + 1);
     }
+}
+
+void Topology::SplitPairCounts::expectEnd(const Point& p)
+{
+    const std::uint64_t key = endKeyOf(p);
+    if (m_ends.size() <= kWaitingEndsSlots && m_waitingCount == 0) {
+        expectEndKey(key);
+        return;
+    }
+    // A point that comes again right after (the start of the next piece)
+    // is asked for once.
+    const std::size_t mask = kWaitingEnds - 1;
+    if (m_waitingCount == 0 || m_waitingEnds[(m_waitingAt - 1) & mask] != key)
+        __builtin_prefetch(m_ends.address(endHomeOf(key)), 1, 3);
+    if (m_waitingCount == kWaitingEnds)
+        expectEndKey(m_waitingEnds[m_waitingAt]);
+    else
+        ++m_waitingCount;
+    m_waitingEnds[m_waitingAt] = key;
+    m_waitingAt = (m_waitingAt + 1) & mask;
+}
+
+void Topology::SplitPairCounts::expectWaitingEnds()
+{
+    for (; m_waitingCount != 0; --m_waitingCount)
+        expectEndKey(m_waitingEnds[(m_waitingAt - m_waitingCount) & (kWaitingEnds - 1)]);
 }
 
 bool Topology::SplitPairCounts::arriveEnd(const Point& p)
@@ -656,7 +683,6 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
     if (joins && endPoints != 0)
         counts.reserveEnds(endPoints);
     SplitPointSequence sequence;
-    std::vector<const Point*> ends;
     const auto countPieces = [&](std::size_t slot) {
         if (!run.hasSplitPoints(slot) || !createArcPoints(run, slot, 0, sequence))
             return;
@@ -664,20 +690,12 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
             const Point& a = sequence[begin].first;
             const Point& b = sequence[begin + count - 1].first;
             counts.add(a, b, static_cast<std::uint32_t>(slot), count == 2 && finite(a) && finite(b));
+            // Only the early joins read the ends.
             if (joins) {
-                ends.push_back(&a);
-                ends.push_back(&b);
+                counts.expectEnd(a);
+                counts.expectEnd(b);
             }
         });
-        // The slot's ends land all over the table: their slots are asked
-        // for at once, each point once (a piece starts where the one before
-        // it ended). Only the early joins read them.
-        for (std::size_t i = 0; i < ends.size(); ++i)
-            if (i == 0 || !sameBits(*ends[i], *ends[i - 1]))
-                counts.prefetchEnd(*ends[i]);
-        for (const Point* end : ends)
-            counts.expectEnd(*end);
-        ends.clear();
         // Nothing changes the slot's arc or its split points before the
         // split reads them: the split takes the sequence made here.
         run.keepSequence(slot, sequence);

@@ -221,6 +221,10 @@ public:
 private:
     // The key of a point: its upper kEndKeyBits bits, the rest clear.
     static std::uint64_t endKeyOf(const Geometries::Point& p);
+    // Counts one more end expected at the key's point.
+    void expectEndKey(std::uint64_t key);
+    // Counts the ends still waiting, in the order they came.
+    void expectWaitingEnds();
     std::size_t endSlotOf(std::uint64_t key) const;
     // Where a point's probe starts: its key's share of the table, which
     // can have any size.
@@ -262,6 +266,18 @@ private:
     // expected, and finish leaves it seven eighths full for the split.
     SplitPackedWords<6> m_ends;
     std::size_t m_endPoints = 0;
+    // The ends expected at a table larger than kWaitingEndsSlots (out of
+    // the second-level cache) are counted kWaitingEnds ends after they
+    // come, their slots asked for as they come: the probes of one arc's
+    // pieces, asked for at once and read right after, waited for their
+    // lines nearly all the same. The ends are counted in the order they
+    // came, so the table goes through the same states.
+    static constexpr std::size_t kWaitingEndsSlots = std::size_t(1) << 18;
+    static constexpr std::size_t kWaitingEnds = 16;
+    static_assert((kWaitingEnds & (kWaitingEnds - 1)) == 0, "a ring of a power of two");
+    std::uint64_t m_waitingEnds[kWaitingEnds] = {};
+    std::size_t m_waitingCount = 0;
+    std::size_t m_waitingAt = 0;
 
     // The key of the pair: the upper kPairKeyBits bits of a hash of its
     // ends, the rest clear.
