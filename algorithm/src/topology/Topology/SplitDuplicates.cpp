@@ -416,11 +416,10 @@ std::size_t Topology::SplitPairCounts::finish()
     return added;
 }
 
-unsigned Topology::SplitPairCounts::count(const Point& a, const Point& b) const
+unsigned Topology::SplitPairCounts::countOf(std::uint64_t key) const
 {
     if (m_table.empty())
         return 0;
-    const std::uint64_t key = keyOf(a, b);
     const std::uint64_t wanted = key >> kPairKeyShift;
     for (std::size_t at = slotOf(key);; at = nextSlot(at)) {
         const std::uint64_t word = m_table.get(at);
@@ -538,11 +537,10 @@ bool Topology::SplitPairCounts::arriveEnd(const Point& p)
     return count == 1;
 }
 
-bool Topology::SplitPairCounts::settled(const Point& p) const
+bool Topology::SplitPairCounts::settledAt(std::uint64_t key) const
 {
     if (m_ends.empty())
         return false;
-    const std::uint64_t key = endKeyOf(p);
     const std::uint64_t word = m_ends.get(key == m_lastEndKey ? m_lastEndAt : endSlotOf(key));
     return word != 0 && (word & kEndCountMask) == 0;
 }
@@ -1206,12 +1204,24 @@ bool Topology::splitChainNode(const TopoNode* node, const SplitPairCounts& count
             spoke->getStartNode() == nullptr || spoke->getEndNode() == nullptr ||
             spoke->getStartNode() == spoke->getEndNode())
             return false;
-    if (!isPsudoNode(node) || !counts.settled(node->getPoint()))
+    // The tables' slots lie anywhere in them: they are asked for at once,
+    // before the node's last test reads its arcs' feature lists.
+    const std::uint64_t endKey = SplitPairCounts::endKeyOf(node->getPoint());
+    counts.prefetchEndKey(endKey);
+    std::uint64_t pairKeys[2] = {0, 0};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const TopoArc* spoke = node->getSpoke(i);
+        if (spoke != counted) {
+            pairKeys[i] = SplitPairCounts::keyOf(spoke->getPoint(0), spoke->getPoint(1));
+            counts.prefetchKey(pairKeys[i]);
+        }
+    }
+    if (!isPsudoNode(node) || !counts.settledAt(endKey))
         return false;
     // The counts do not change through the split, nor a piece's two points
     // before it is joined: a count read once holds.
-    for (const TopoArc* spoke : node->getArcSpokes())
-        if (spoke != counted && counts.count(spoke->getPoint(0), spoke->getPoint(1)) != 2)
+    for (std::size_t i = 0; i < 2; ++i)
+        if (node->getSpoke(i) != counted && counts.countOf(pairKeys[i]) != 2)
             return false;
     return true;
 }

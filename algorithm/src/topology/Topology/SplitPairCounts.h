@@ -187,7 +187,17 @@ public:
     std::size_t pieces() const { return m_pieces; }
     bool finished() const { return m_finished; }
     // The arcs and pieces from a to b or from b to a, counted up to 3.
-    unsigned count(const Geometries::Point& a, const Geometries::Point& b) const;
+    unsigned count(const Geometries::Point& a, const Geometries::Point& b) const { return countOf(keyOf(a, b)); }
+    // count(a, b) in two steps, for a caller that asks ahead for the slot:
+    // the key of the pair (the upper kPairKeyBits bits of a hash of its
+    // ends, the rest clear), and the count of a key.
+    static std::uint64_t keyOf(const Geometries::Point& a, const Geometries::Point& b);
+    unsigned countOf(std::uint64_t key) const;
+    void prefetchKey(std::uint64_t key) const
+    {
+        if (m_table.size() > kPrefetchSlots)
+            __builtin_prefetch(m_table.address(slotOf(key)), 0, 3);
+    }
     // Asks ahead for where count(a, b) starts to look: a slot's pieces are
     // counted one after the other.
     // A table of up to kPrefetchSlots slots stays in the cache while the
@@ -210,7 +220,16 @@ public:
     // faces), each time entering every end again.
     void reserveEnds(std::size_t points);
     bool arriveEnd(const Geometries::Point& p);
-    bool settled(const Geometries::Point& p) const;
+    bool settled(const Geometries::Point& p) const { return settledAt(endKeyOf(p)); }
+    // settled(p) in two steps, as count: the key of the point (its upper
+    // kEndKeyBits bits, the rest clear), and whether it is settled.
+    static std::uint64_t endKeyOf(const Geometries::Point& p);
+    bool settledAt(std::uint64_t key) const;
+    void prefetchEndKey(std::uint64_t key) const
+    {
+        if (m_ends.size() > kPrefetchSlots)
+            __builtin_prefetch(m_ends.address(endHomeOf(key)), 0, 3);
+    }
     // Asks ahead for where arriveEnd(p) starts to look.
     void prefetchEnd(const Geometries::Point& p) const
     {
@@ -219,8 +238,6 @@ public:
     }
 
 private:
-    // The key of a point: its upper kEndKeyBits bits, the rest clear.
-    static std::uint64_t endKeyOf(const Geometries::Point& p);
     // Counts one more end expected at the key's point.
     void expectEndKey(std::uint64_t key);
     // Counts the ends still waiting, in the order they came.
@@ -279,9 +296,6 @@ private:
     std::size_t m_waitingCount = 0;
     std::size_t m_waitingAt = 0;
 
-    // The key of the pair: the upper kPairKeyBits bits of a hash of its
-    // ends, the rest clear.
-    static std::uint64_t keyOf(const Geometries::Point& a, const Geometries::Point& b);
     // Five bytes a slot: the key's 38 bits, then the count's 2.
     static constexpr unsigned kPairKeyBits = 38;
     static constexpr unsigned kPairKeyShift = 64 - kPairKeyBits - 2;
