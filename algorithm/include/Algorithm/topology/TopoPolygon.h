@@ -120,6 +120,10 @@ private:
     template <class List>
     bool containArcList(const List& arcs) const;
 
+    // The number of this face's insertion in the topology's list of those
+    // not made yet, while it is held; the topology checks the entry before
+    // trusting it. Sits in what would be padding.
+    std::uint32_t m_heldInsertion = 0;
     std::uint64_t m_serial;
     TopoIndexRect m_indexRect;
     // Set by the topology on an island whose arc list is the walk of its

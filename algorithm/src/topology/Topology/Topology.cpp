@@ -168,7 +168,11 @@ void Topology::clearNodeArcPolygons(bool arcs, bool nodes, bool simpleNodes)
         NetPolygon::destroyNetPolygon(m_netPolygons[i]);
     }
     m_netPolygons.clear();
-    m_faceTreeEdits.clear();
+    m_faceTreeRemovals.clear();
+    m_faceTreeInsertionsFirst += static_cast<std::uint32_t>(m_faceTreeInsertions.size());
+    m_faceTreeInsertions.clear();
+    m_faceTreeInsertionsLive = 0;
+    m_faceTreeInsertionsBefore = 0;
     m_netPolygonTree.removeAll();
     for (IslandPolygon*& island : m_islandPolygons)
         IslandPolygon::destroyIslandPolygon(island);
@@ -501,8 +505,14 @@ bool Topology::hasTopoNodeIn(const Envelope& envelope)
 // the tree was grown one face at a time or packed at once.
 AlgorithmVectorT<NetPolygon*> Topology::searchNetPolygons(const Envelope& envelope)
 {
-    applyFaceTreeEdits();
-    AlgorithmVectorT<NetPolygon*> hits = searchTree<NetPolygon>(m_netPolygonTree, envelope);
+    const double min[2] = {envelope.getMinX(), envelope.getMinY()};
+    const double max[2] = {envelope.getMaxX(), envelope.getMaxY()};
+    std::vector<NetPolygon*> found;
+    searchFaceEntries(min, max, found);
+    AlgorithmVectorT<NetPolygon*> hits;
+    hits.reserve(found.size());
+    for (NetPolygon* hit : found)
+        hits.push_back(hit);
     std::sort(hits.begin(), hits.end(), TopoSerialLess());
     return hits;
 }
@@ -792,27 +802,47 @@ namespace {
 // long without a face search holds no more of them.
 const std::size_t kFaceTreeEditsHeld = std::size_t(1) << 16;
 
+// A search reads the insertions held beside the tree while there are no
+// more than this many of them (dropped ones included); else it enters them
+// first.
+const std::size_t kFaceTreeInsertionsSearched = 32;
+
 // A packed face tree fills its nodes this far: an edit takes faces out and
 // enters new ones where they were, and into full nodes nearly every one of
 // those insertions would split a node (and often its parents).
 const int kFaceTreePackedPerNode = 6;
 
+RTreeRect treeRectOf(const TopoIndexRect& rect)
+{
+    return RTreeRect{{rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}};
+}
+
 } // namespace
 
 void Topology::addToNetPoygonTree(NetPolygon* polygon)
 {
+    if (polygon->m_indexRect.indexed) {
+        // Entered again without leaving: the tree holds it twice, and a
+        // removal takes out whichever entry the tree meets first. Both
+        // entries are made in the tree, so that no held one stands in for
+        // it.
+        applyFaceTreeEdits();
+        rectOfEnvelope(polygon->getEnvelope(), polygon->m_indexRect);
+        insertIndexed(m_netPolygonTree, polygon, polygon->m_indexRect);
+        return;
+    }
     rectOfEnvelope(polygon->getEnvelope(), polygon->m_indexRect);
     // As insertIndexed, later.
-    const TopoIndexRect& rect = polygon->m_indexRect;
-    if (m_faceTreeEdits.empty())
+    if (m_faceTreeInsertions.empty() && m_faceTreeRemovals.empty())
         m_faceTreeEditsFillEmpty = m_netPolygonTree.empty();
-    m_faceTreeEdits.push_back(
-        FaceTreeEdit{polygon, {rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}, FaceTreeEdit::Insert});
+    polygon->m_heldInsertion = m_faceTreeInsertionsFirst + static_cast<std::uint32_t>(m_faceTreeInsertions.size());
+    m_faceTreeInsertions.push_back(FaceTreeEdit{polygon, treeRectOf(polygon->m_indexRect), FaceTreeEdit::Insert});
+    ++m_faceTreeInsertionsLive;
     polygon->m_indexRect.indexed = true;
     // Faces entering the empty tree wait however many come (a face build
     // enters all of its faces before a search needs them): they are packed
     // at once, and the list held is about the size of the tree it becomes.
-    if (m_faceTreeEdits.size() >= kFaceTreeEditsHeld && !m_faceTreeEditsFillEmpty)
+    if (m_faceTreeInsertions.size() + m_faceTreeRemovals.size() >= kFaceTreeEditsHeld && !m_faceTreeEditsFillEmpty)
         applyFaceTreeEdits();
 }
 
@@ -822,53 +852,107 @@ void Topology::removeFromNetPoygonTree(NetPolygon* polygon)
     // them, rather than made one by one with it.
     if (m_faceTreeEditsFillEmpty)
         applyFaceTreeEdits();
-    TopoIndexRect current;
-    rectOfEnvelope(polygon->getEnvelope(), current);
+    const bool entered = polygon->m_indexRect.indexed;
+    polygon->m_indexRect.indexed = false;
+    const std::size_t held = polygon->m_heldInsertion - m_faceTreeInsertionsFirst;
+    if (entered && held < m_faceTreeInsertions.size() && m_faceTreeInsertions[held].polygon == polygon &&
+        m_faceTreeInsertions[held].kind == FaceTreeEdit::Insert) {
+        // Its insertion is still held: the face never reaches the tree. No
+        // other entry can name it (a face entered again while entered is
+        // not held), so the tree is left as the pair would have left it.
+        if (held + 1 == m_faceTreeInsertions.size()) {
+            m_faceTreeInsertions.pop_back();
+            m_faceTreeInsertionsBefore = std::min(m_faceTreeInsertionsBefore, held);
+        } else
+            m_faceTreeInsertions[held].kind = FaceTreeEdit::Dropped;
+        if (--m_faceTreeInsertionsLive == 0)
+            enterHeldFaces(m_faceTreeInsertions.size());
+        return;
+    }
     // As removeIndexed, later: under the rectangle entered, or under the
     // current one when the face is not marked as entered.
-    const bool entered = polygon->m_indexRect.indexed;
+    TopoIndexRect current;
+    if (!entered)
+        rectOfEnvelope(polygon->getEnvelope(), current);
     const TopoIndexRect& rect = entered ? polygon->m_indexRect : current;
-    m_faceTreeEdits.push_back(FaceTreeEdit{polygon, {rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]},
-                                           entered ? FaceTreeEdit::RemoveEntered : FaceTreeEdit::RemoveUnder});
-    polygon->m_indexRect.indexed = false;
-    if (m_faceTreeEdits.size() >= kFaceTreeEditsHeld)
+    m_faceTreeRemovals.push_back(
+        FaceTreeEdit{polygon, treeRectOf(rect), entered ? FaceTreeEdit::RemoveEntered : FaceTreeEdit::RemoveUnder});
+    m_faceTreeInsertionsBefore = m_faceTreeInsertions.size();
+    if (m_faceTreeInsertions.size() + m_faceTreeRemovals.size() >= kFaceTreeEditsHeld)
         applyFaceTreeEdits();
+}
+
+void Topology::enterHeldFaces(std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const FaceTreeEdit& edit = m_faceTreeInsertions[i];
+        if (edit.kind == FaceTreeEdit::Insert) {
+            m_netPolygonTree.insertRect(edit.rect.m_min, edit.rect.m_max, edit.polygon);
+            --m_faceTreeInsertionsLive;
+        }
+    }
+    m_faceTreeInsertions.erase(m_faceTreeInsertions.begin(),
+                               m_faceTreeInsertions.begin() + static_cast<std::ptrdiff_t>(count));
+    m_faceTreeInsertionsFirst += static_cast<std::uint32_t>(count);
+    m_faceTreeInsertionsBefore -= std::min(m_faceTreeInsertionsBefore, count);
+}
+
+// The tree keeps the faces' addresses only, never reading a face: a removal
+// naming a face deleted since is made as it would have been. The removals
+// go before the insertions held: a face is taken out before it is deleted,
+// so no insertion held names the address of a face a removal held takes
+// out (and a removal of the face itself drops its insertion instead).
+void Topology::makeFaceTreeRemovals()
+{
+    for (const FaceTreeEdit& edit : m_faceTreeRemovals) {
+        if (edit.kind == FaceTreeEdit::RemoveEntered)
+            m_netPolygonTree.removeEntered(edit.rect.m_min, edit.rect.m_max, edit.polygon);
+        else
+            m_netPolygonTree.removeRect(edit.rect.m_min, edit.rect.m_max, edit.polygon);
+    }
+    m_faceTreeRemovals.clear();
+    enterHeldFaces(m_faceTreeInsertionsBefore);
 }
 
 void Topology::applyFaceTreeEdits()
 {
-    if (m_faceTreeEditsFillEmpty && !m_faceTreeEdits.empty()) {
+    if (m_faceTreeEditsFillEmpty && !m_faceTreeInsertions.empty()) {
         // Every edit enters a face into the empty tree: one packing instead
         // of an insertion each. The searches list their hits by creation,
         // so the tree's other shape changes no answer.
-        std::vector<NetPolygonRTree::Branch> branches(m_faceTreeEdits.size());
-        for (std::size_t i = 0; i < m_faceTreeEdits.size(); ++i) {
-            const FaceTreeEdit& edit = m_faceTreeEdits[i];
-            branches[i].m_rect = RTreeRect{{edit.min[0], edit.min[1]}, {edit.max[0], edit.max[1]}};
+        std::vector<NetPolygonRTree::Branch> branches(m_faceTreeInsertions.size());
+        for (std::size_t i = 0; i < m_faceTreeInsertions.size(); ++i) {
+            const FaceTreeEdit& edit = m_faceTreeInsertions[i];
+            branches[i].m_rect = edit.rect;
             branches[i].m_data = edit.polygon;
         }
-        std::vector<FaceTreeEdit>().swap(m_faceTreeEdits);
+        m_faceTreeInsertionsFirst += static_cast<std::uint32_t>(m_faceTreeInsertions.size());
+        std::vector<FaceTreeEdit>().swap(m_faceTreeInsertions);
+        m_faceTreeInsertionsLive = 0;
+        m_faceTreeInsertionsBefore = 0;
         m_faceTreeEditsFillEmpty = false;
         RTreePacking::loadBranches(m_netPolygonTree, branches, kFaceTreePackedPerNode);
         return;
     }
     m_faceTreeEditsFillEmpty = false;
-    // The tree keeps the faces' addresses only, never reading a face: an
-    // edit naming a face deleted since is made as it would have been.
-    for (const FaceTreeEdit& edit : m_faceTreeEdits) {
-        switch (edit.kind) {
-        case FaceTreeEdit::Insert:
-            m_netPolygonTree.insertRect(edit.min, edit.max, edit.polygon);
-            break;
-        case FaceTreeEdit::RemoveEntered:
-            m_netPolygonTree.removeEntered(edit.min, edit.max, edit.polygon);
-            break;
-        case FaceTreeEdit::RemoveUnder:
-            m_netPolygonTree.removeRect(edit.min, edit.max, edit.polygon);
-            break;
-        }
-    }
-    m_faceTreeEdits.clear();
+    makeFaceTreeRemovals();
+    enterHeldFaces(m_faceTreeInsertions.size());
+}
+
+void Topology::searchFaceEntries(const double min[2], const double max[2], std::vector<NetPolygon*>& hits)
+{
+    if (m_faceTreeEditsFillEmpty || m_faceTreeInsertions.size() > kFaceTreeInsertionsSearched)
+        applyFaceTreeEdits();
+    else
+        makeFaceTreeRemovals();
+    m_netPolygonTree.searchRect(min, max, hits);
+    // The tree lists an entry exactly when its rectangle overlaps the
+    // window (every node covers the entries below it), so the held
+    // insertions are tested as its leaves are.
+    const RTreeRect window{{min[0], min[1]}, {max[0], max[1]}};
+    for (const FaceTreeEdit& edit : m_faceTreeInsertions)
+        if (edit.kind == FaceTreeEdit::Insert && RTreeMeasure::overlap(window, edit.rect))
+            hits.push_back(edit.polygon);
 }
 
 void Topology::addToIslandPolygonTree(IslandPolygon* island)

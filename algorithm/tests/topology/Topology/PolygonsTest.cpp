@@ -682,3 +682,83 @@ TEST(TopologyPolygons, FaceAndIslandSearchesDoNotDependOnHowTheIndexWasBuilt)
         EXPECT_GT(found, 0);
     }
 }
+
+// Faces entered, taken out (and deleted, so that new faces often take their
+// addresses), moved and entered again, in mixed orders and with searches
+// between them at various rates: every search lists the live faces whose
+// boxes meet the window (touching counts), oldest first.
+TEST(TopologyPolygons, FaceSearchesFollowEveryEntryAndRemoval)
+{
+    struct Case {
+        const char* name;
+        int searchEvery;
+        int takeOutPercent;
+        int movePercent;
+        int enteredFirst; // faces entered into the empty index before the mix
+    };
+    const std::vector<Case> cases = {
+        {"a search after each edit", 1, 45, 10, 0},
+        {"a search now and then", 7, 45, 10, 0},
+        {"long runs between searches", 90, 40, 10, 0},
+        {"mostly taken out", 2, 70, 5, 0},
+        {"after a packed start", 3, 45, 10, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Topology topology;
+        std::vector<TopoArc*> rings;
+        for (int i = 0; i < 30; ++i) {
+            const double x = i % 6 * 2, y = i / 6 * 2, size = 1 + i % 4;
+            rings.push_back(addLine(topology, {{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}, {x, y}}));
+        }
+        std::uint64_t seed = 11;
+        auto next = [&seed](std::size_t n) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            return static_cast<std::size_t>((seed >> 33) % n);
+        };
+        std::vector<NetPolygon*> live;
+        auto enter = [&]() {
+            NetPolygon* face = NetPolygon::createNetPolygon();
+            face->addArc(rings[next(rings.size())]);
+            topology.addNetPolygonDirectly(face);
+            live.push_back(face);
+        };
+        for (int i = 0; i < c.enteredFirst; ++i)
+            enter();
+        for (int step = 0; step < 2000; ++step) {
+            const int roll = static_cast<int>(next(100));
+            if (!live.empty() && roll < c.takeOutPercent + c.movePercent) {
+                // Half the time the face entered last, which is the one a
+                // search has most likely not met yet.
+                const std::size_t k = next(2) == 0 ? live.size() - 1 : next(live.size());
+                NetPolygon* face = live[k];
+                if (roll < c.takeOutPercent) {
+                    live.erase(live.begin() + static_cast<std::ptrdiff_t>(k));
+                    topology.remove_delete_NetPolygon(face, true, false);
+                } else {
+                    topology.remove_delete_NetPolygon(face, false, false);
+                    face->getEnvelope().expandToInclude(
+                        Point(static_cast<double>(next(14)), static_cast<double>(next(14))));
+                    topology.addNetPolygonDirectly(face);
+                }
+            } else {
+                enter();
+            }
+            if (step % c.searchEvery != 0)
+                continue;
+            for (int k = 0; k < 4; ++k) {
+                const double x = static_cast<double>(next(15)) - 1, y = static_cast<double>(next(15)) - 1;
+                const Vel::Geometries::Envelope window(x, y, x + static_cast<double>(next(4)),
+                                                       y + static_cast<double>(next(4)));
+                std::vector<NetPolygon*> expected;
+                for (NetPolygon* face : live)
+                    if (face->getEnvelope().intersect(window))
+                        expected.push_back(face);
+                std::sort(expected.begin(), expected.end(),
+                          [](const NetPolygon* a, const NetPolygon* b) { return a->getSerial() < b->getSerial(); });
+                const AlgorithmVectorT<NetPolygon*> found = topology.searchNetPolygons(window);
+                ASSERT_EQ(std::vector<NetPolygon*>(found.begin(), found.end()), expected) << "step " << step;
+            }
+        }
+    }
+}
