@@ -857,14 +857,14 @@ private:
     // Makes the face tree's pending edits (see m_faceTreeRemovals).
     void applyFaceTreeEdits();
     // Makes the face tree's removals held, in order, and enters the faces
-    // held since before the last of them.
+    // held since before the last of them or the last search.
     void makeFaceTreeRemovals();
     // Enters the first count insertions held.
     void enterHeldFaces(std::size_t count);
     // The faces whose entries overlap the window (touching counts), in no
     // set order: those the tree lists once the removals held are made,
-    // then the insertions held; appended to hits.
-    void searchFaceEntries(const double min[2], const double max[2], std::vector<NetPolygon*>& hits);
+    // then the insertions held.
+    std::vector<NetPolygon*> searchFaceEntries(const double min[2], const double max[2]);
     void addToIslandPolygonTree(IslandPolygon* island);
     // Packs the islands held for the empty island tree into it.
     void packHeldIslands();
@@ -1088,15 +1088,15 @@ private:
     NetPolygonRTree m_netPolygonTree;
     // The face tree's insertions and removals not made yet. A search makes
     // the removals, in order, and enters the faces entered before the last
-    // of them; the faces entered since are held: the searches read them
-    // beside the tree, and a face taken out while held only drops its
-    // insertion (a merge of two faces enters the merged face, which the
-    // edit's next step often takes out at once). The tree and the held
-    // faces give the faces that making each edit at once would give. The
-    // held faces are entered too once more than a few are held at a search
-    // or the lists grow long, and all at once, packed, when they enter the
-    // empty tree: a face build enters every face, and many topologies are
-    // never searched for a face by its box.
+    // of them or before the last search; the faces entered since are held:
+    // the searches read them beside the tree, and a face taken out while
+    // held only drops its insertion (a merge of two faces enters the merged
+    // face, which the edit's next step finds and takes out at once). The
+    // tree and the held faces give the faces that making each edit at once
+    // would give. The held faces are entered too once more than a few are
+    // held at a search or the lists grow long, and all at once, packed,
+    // when they enter the empty tree: a face build enters every face, and
+    // many topologies are never searched for a face by its box.
     struct FaceTreeEdit {
         // Dropped: an insertion withdrawn while held.
         enum Kind : unsigned char { Insert, Dropped, RemoveEntered, RemoveUnder };
@@ -1109,10 +1109,9 @@ private:
     // first (each face notes its number).
     std::vector<FaceTreeEdit> m_faceTreeInsertions;
     std::uint32_t m_faceTreeInsertionsFirst = 0;
-    // How many of them, from the first, came before a removal held.
+    // How many of them, from the first, came before a removal held or a
+    // search.
     std::size_t m_faceTreeInsertionsBefore = 0;
-    // How many of them are not dropped.
-    std::size_t m_faceTreeInsertionsLive = 0;
     // Whether the tree was empty when the edits held began and every one
     // since enters a face: they are then packed, not made one by one.
     bool m_faceTreeEditsFillEmpty = false;

@@ -175,8 +175,7 @@ NetPolygon* Topology::findNetPolygonContainPoint(const SimpleTopoNode* node)
         return nullptr;
     const Point& p = node->getPoint();
     const double corner[2] = {p.getX(), p.getY()};
-    std::vector<NetPolygon*> faces;
-    searchFaceEntries(corner, corner, faces);
+    std::vector<NetPolygon*> faces = searchFaceEntries(corner, corner);
     // A face nested in another comes first; of faces with the same top and
     // bottom the older one, whatever order the tree lists them in.
     std::sort(faces.begin(), faces.end(), [](const NetPolygon* a, const NetPolygon* b) {

@@ -171,7 +171,6 @@ void Topology::clearNodeArcPolygons(bool arcs, bool nodes, bool simpleNodes)
     m_faceTreeRemovals.clear();
     m_faceTreeInsertionsFirst += static_cast<std::uint32_t>(m_faceTreeInsertions.size());
     m_faceTreeInsertions.clear();
-    m_faceTreeInsertionsLive = 0;
     m_faceTreeInsertionsBefore = 0;
     m_netPolygonTree.removeAll();
     for (IslandPolygon*& island : m_islandPolygons)
@@ -507,8 +506,7 @@ AlgorithmVectorT<NetPolygon*> Topology::searchNetPolygons(const Envelope& envelo
 {
     const double min[2] = {envelope.getMinX(), envelope.getMinY()};
     const double max[2] = {envelope.getMaxX(), envelope.getMaxY()};
-    std::vector<NetPolygon*> found;
-    searchFaceEntries(min, max, found);
+    const std::vector<NetPolygon*> found = searchFaceEntries(min, max);
     AlgorithmVectorT<NetPolygon*> hits;
     hits.reserve(found.size());
     for (NetPolygon* hit : found)
@@ -798,14 +796,16 @@ void Topology::endArcBatch()
 
 namespace {
 
-// Pending edits past this many are made at once, so that a topology edited
-// long without a face search holds no more of them.
+// Pending insertions or removals past this many are made at once, so that
+// a topology edited long without a face search holds no more of them.
 const std::size_t kFaceTreeEditsHeld = std::size_t(1) << 16;
 
 // A search reads the insertions held beside the tree while there are no
 // more than this many of them (dropped ones included); else it enters them
-// first.
-const std::size_t kFaceTreeInsertionsSearched = 32;
+// first. An edit holds the face it has just made, which it is about to
+// search for and take out again; faces made in numbers between searches go
+// into the tree as they did.
+const std::size_t kFaceTreeInsertionsSearched = 4;
 
 // A packed face tree fills its nodes this far: an edit takes faces out and
 // enters new ones where they were, and into full nodes nearly every one of
@@ -837,12 +837,11 @@ void Topology::addToNetPoygonTree(NetPolygon* polygon)
         m_faceTreeEditsFillEmpty = m_netPolygonTree.empty();
     polygon->m_heldInsertion = m_faceTreeInsertionsFirst + static_cast<std::uint32_t>(m_faceTreeInsertions.size());
     m_faceTreeInsertions.push_back(FaceTreeEdit{polygon, treeRectOf(polygon->m_indexRect), FaceTreeEdit::Insert});
-    ++m_faceTreeInsertionsLive;
     polygon->m_indexRect.indexed = true;
     // Faces entering the empty tree wait however many come (a face build
     // enters all of its faces before a search needs them): they are packed
     // at once, and the list held is about the size of the tree it becomes.
-    if (m_faceTreeInsertions.size() + m_faceTreeRemovals.size() >= kFaceTreeEditsHeld && !m_faceTreeEditsFillEmpty)
+    if (!m_faceTreeEditsFillEmpty && m_faceTreeInsertions.size() >= kFaceTreeEditsHeld)
         applyFaceTreeEdits();
 }
 
@@ -860,13 +859,11 @@ void Topology::removeFromNetPoygonTree(NetPolygon* polygon)
         // Its insertion is still held: the face never reaches the tree. No
         // other entry can name it (a face entered again while entered is
         // not held), so the tree is left as the pair would have left it.
-        if (held + 1 == m_faceTreeInsertions.size()) {
+        m_faceTreeInsertions[held].kind = FaceTreeEdit::Dropped;
+        // The list never ends with a dropped one, so it is empty when all are.
+        while (!m_faceTreeInsertions.empty() && m_faceTreeInsertions.back().kind == FaceTreeEdit::Dropped)
             m_faceTreeInsertions.pop_back();
-            m_faceTreeInsertionsBefore = std::min(m_faceTreeInsertionsBefore, held);
-        } else
-            m_faceTreeInsertions[held].kind = FaceTreeEdit::Dropped;
-        if (--m_faceTreeInsertionsLive == 0)
-            enterHeldFaces(m_faceTreeInsertions.size());
+        m_faceTreeInsertionsBefore = std::min(m_faceTreeInsertionsBefore, m_faceTreeInsertions.size());
         return;
     }
     // As removeIndexed, later: under the rectangle entered, or under the
@@ -878,7 +875,7 @@ void Topology::removeFromNetPoygonTree(NetPolygon* polygon)
     m_faceTreeRemovals.push_back(
         FaceTreeEdit{polygon, treeRectOf(rect), entered ? FaceTreeEdit::RemoveEntered : FaceTreeEdit::RemoveUnder});
     m_faceTreeInsertionsBefore = m_faceTreeInsertions.size();
-    if (m_faceTreeInsertions.size() + m_faceTreeRemovals.size() >= kFaceTreeEditsHeld)
+    if (m_faceTreeRemovals.size() >= kFaceTreeEditsHeld)
         applyFaceTreeEdits();
 }
 
@@ -886,10 +883,8 @@ void Topology::enterHeldFaces(std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
         const FaceTreeEdit& edit = m_faceTreeInsertions[i];
-        if (edit.kind == FaceTreeEdit::Insert) {
+        if (edit.kind == FaceTreeEdit::Insert)
             m_netPolygonTree.insertRect(edit.rect.m_min, edit.rect.m_max, edit.polygon);
-            --m_faceTreeInsertionsLive;
-        }
     }
     m_faceTreeInsertions.erase(m_faceTreeInsertions.begin(),
                                m_faceTreeInsertions.begin() + static_cast<std::ptrdiff_t>(count));
@@ -911,7 +906,8 @@ void Topology::makeFaceTreeRemovals()
             m_netPolygonTree.removeRect(edit.rect.m_min, edit.rect.m_max, edit.polygon);
     }
     m_faceTreeRemovals.clear();
-    enterHeldFaces(m_faceTreeInsertionsBefore);
+    if (m_faceTreeInsertionsBefore != 0)
+        enterHeldFaces(m_faceTreeInsertionsBefore);
 }
 
 void Topology::applyFaceTreeEdits()
@@ -928,7 +924,6 @@ void Topology::applyFaceTreeEdits()
         }
         m_faceTreeInsertionsFirst += static_cast<std::uint32_t>(m_faceTreeInsertions.size());
         std::vector<FaceTreeEdit>().swap(m_faceTreeInsertions);
-        m_faceTreeInsertionsLive = 0;
         m_faceTreeInsertionsBefore = 0;
         m_faceTreeEditsFillEmpty = false;
         RTreePacking::loadBranches(m_netPolygonTree, branches, kFaceTreePackedPerNode);
@@ -939,13 +934,19 @@ void Topology::applyFaceTreeEdits()
     enterHeldFaces(m_faceTreeInsertions.size());
 }
 
-void Topology::searchFaceEntries(const double min[2], const double max[2], std::vector<NetPolygon*>& hits)
+std::vector<NetPolygon*> Topology::searchFaceEntries(const double min[2], const double max[2])
 {
-    if (m_faceTreeEditsFillEmpty || m_faceTreeInsertions.size() > kFaceTreeInsertionsSearched)
+    if (m_faceTreeEditsFillEmpty) {
         applyFaceTreeEdits();
-    else
-        makeFaceTreeRemovals();
-    m_netPolygonTree.searchRect(min, max, hits);
+    } else {
+        if (!m_faceTreeRemovals.empty() || m_faceTreeInsertionsBefore != 0)
+            makeFaceTreeRemovals();
+        if (m_faceTreeInsertions.size() > kFaceTreeInsertionsSearched)
+            enterHeldFaces(m_faceTreeInsertions.size());
+    }
+    std::vector<NetPolygon*> hits = m_netPolygonTree.searchRect(min, max);
+    if (m_faceTreeInsertions.empty())
+        return hits;
     // The tree lists an entry exactly when its rectangle overlaps the
     // window (every node covers the entries below it), so the held
     // insertions are tested as its leaves are.
@@ -953,6 +954,11 @@ void Topology::searchFaceEntries(const double min[2], const double max[2], std::
     for (const FaceTreeEdit& edit : m_faceTreeInsertions)
         if (edit.kind == FaceTreeEdit::Insert && RTreeMeasure::overlap(window, edit.rect))
             hits.push_back(edit.polygon);
+    // Faces a search has met go into the tree at the next one, so that
+    // faces entered one by one between searches are not read again and
+    // again beside it.
+    m_faceTreeInsertionsBefore = m_faceTreeInsertions.size();
+    return hits;
 }
 
 void Topology::addToIslandPolygonTree(IslandPolygon* island)
