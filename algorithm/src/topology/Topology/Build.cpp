@@ -13,6 +13,7 @@
 #include <Algorithm/topology/TopologyUtil.h>
 
 #include "topology/SmallStableSort.h"
+#include "topology/Topology/IndexRects.h"
 #include "topology/TopologyListEdit.h"
 #include "topology/TopologyListSlots.h"
 #include <Geometries/GeometryFactory.h>
@@ -537,8 +538,7 @@ TopoNode* Topology::heldEndNodeAt(const Geometries::Point& point) const
         const TopoIndexRect& rect = node->m_indexRect;
         if (!rect.indexed)
             continue;
-        const RTreeRect entered{{rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}};
-        if (RTreeMeasure::overlap(window, entered) && Geometries::Point::Equal(node->getPoint(), point, 0.0))
+        if (RTreeMeasure::overlap(window, treeRectOf(rect)) && Geometries::Point::Equal(node->getPoint(), point, 0.0))
             return node;
     }
     return nullptr;

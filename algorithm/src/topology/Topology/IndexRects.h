@@ -29,13 +29,19 @@ inline void rectOfEnvelope(const Geometries::Envelope& e, TopoIndexRect& rect)
     rect.max[1] = e.getMaxY();
 }
 
+// The entered rectangle as the tree holds it.
+inline RTreeRect treeRectOf(const TopoIndexRect& rect)
+{
+    return RTreeRect{{rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}};
+}
+
 // The leaf branch of a tree's packing for an entity under its entered
 // rectangle.
 template <class Branch, class T>
 Branch branchOf(const TopoIndexRect& rect, T* entity)
 {
     Branch branch;
-    branch.m_rect = RTreeRect{{rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}};
+    branch.m_rect = treeRectOf(rect);
     branch.m_data = entity;
     return branch;
 }

@@ -56,17 +56,23 @@ void removeIndexed(Tree& tree, T* entity, TopoIndexRect& rect, const TopoIndexRe
     rect.indexed = false;
 }
 
-template <class T, class Tree>
-AlgorithmVectorT<T*> searchTree(Tree& tree, const Envelope& envelope)
+// A tree's hits as the topology's searches return them.
+template <class T>
+AlgorithmVectorT<T*> listOfHits(const std::vector<T*>& hits)
 {
-    const double min[2] = {envelope.getMinX(), envelope.getMinY()};
-    const double max[2] = {envelope.getMaxX(), envelope.getMaxY()};
-    const std::vector<T*> hits = tree.searchRect(min, max);
     AlgorithmVectorT<T*> result;
     result.reserve(hits.size());
     for (T* hit : hits)
         result.push_back(hit);
     return result;
+}
+
+template <class T, class Tree>
+AlgorithmVectorT<T*> searchTree(Tree& tree, const Envelope& envelope)
+{
+    const double min[2] = {envelope.getMinX(), envelope.getMinY()};
+    const double max[2] = {envelope.getMaxX(), envelope.getMaxY()};
+    return listOfHits(tree.searchRect(min, max));
 }
 
 template <class T>
@@ -413,10 +419,8 @@ int Topology::nodeCensus(const double min[2], const double max[2], TopoNode*& so
     // The one node the cells hold, tested as the tree tests its entries:
     // its entered rectangle against the window.
     sole = reinterpret_cast<TopoNode*>(id);
-    const TopoIndexRect& rect = sole->m_indexRect;
-    const RTreeRect entered{{rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}};
     const RTreeRect window{{min[0], min[1]}, {max[0], max[1]}};
-    return RTreeMeasure::overlap(window, entered) ? 1 : 0;
+    return RTreeMeasure::overlap(window, treeRectOf(sole->m_indexRect)) ? 1 : 0;
 }
 
 AlgorithmVectorT<TopoNode*> Topology::searchTopoNodes(const Envelope& envelope)
@@ -506,11 +510,7 @@ AlgorithmVectorT<NetPolygon*> Topology::searchNetPolygons(const Envelope& envelo
 {
     const double min[2] = {envelope.getMinX(), envelope.getMinY()};
     const double max[2] = {envelope.getMaxX(), envelope.getMaxY()};
-    const std::vector<NetPolygon*> found = searchFaceEntries(min, max);
-    AlgorithmVectorT<NetPolygon*> hits;
-    hits.reserve(found.size());
-    for (NetPolygon* hit : found)
-        hits.push_back(hit);
+    AlgorithmVectorT<NetPolygon*> hits = listOfHits(searchFaceEntries(min, max));
     std::sort(hits.begin(), hits.end(), TopoSerialLess());
     return hits;
 }
@@ -811,11 +811,6 @@ const std::size_t kFaceTreeInsertionsSearched = 4;
 // enters new ones where they were, and into full nodes nearly every one of
 // those insertions would split a node (and often its parents).
 const int kFaceTreePackedPerNode = 6;
-
-RTreeRect treeRectOf(const TopoIndexRect& rect)
-{
-    return RTreeRect{{rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}};
-}
 
 } // namespace
 
