@@ -509,7 +509,7 @@ void Topology::SplitPairCounts::expectEnd(const Point& p)
     // is asked for once.
     const std::size_t mask = kWaitingEnds - 1;
     if (m_waitingCount == 0 || m_waitingEnds[(m_waitingAt - 1) & mask] != key)
-        __builtin_prefetch(m_ends.address(endHomeOf(key)), 1, 3);
+        prefetchEndKey<1>(key);
     if (m_waitingCount == kWaitingEnds)
         expectEndKey(m_waitingEnds[m_waitingAt]);
     else

@@ -193,20 +193,16 @@ public:
     // ends, the rest clear), and the count of a key.
     static std::uint64_t keyOf(const Geometries::Point& a, const Geometries::Point& b);
     unsigned countOf(std::uint64_t key) const;
+    // Asks ahead for where count(a, b) (countOf(key)) starts to look: a
+    // slot's pieces are counted one after the other.
+    // A table of up to kPrefetchSlots slots stays in the cache while the
+    // pieces are counted: there the key would only be computed twice.
     void prefetchKey(std::uint64_t key) const
     {
         if (m_table.size() > kPrefetchSlots)
             __builtin_prefetch(m_table.address(slotOf(key)), 0, 3);
     }
-    // Asks ahead for where count(a, b) starts to look: a slot's pieces are
-    // counted one after the other.
-    // A table of up to kPrefetchSlots slots stays in the cache while the
-    // pieces are counted: there the key would only be computed twice.
-    void prefetch(const Geometries::Point& a, const Geometries::Point& b) const
-    {
-        if (m_table.size() > kPrefetchSlots)
-            __builtin_prefetch(m_table.address(slotOf(keyOf(a, b))), 0, 3);
-    }
+    void prefetch(const Geometries::Point& a, const Geometries::Point& b) const { prefetchKey(keyOf(a, b)); }
 
     // The piece ends to come at each point: one more expected at p while
     // the pieces are counted; one arrived at p as the split makes a piece,
@@ -225,17 +221,15 @@ public:
     // kEndKeyBits bits, the rest clear), and whether it is settled.
     static std::uint64_t endKeyOf(const Geometries::Point& p);
     bool settledAt(std::uint64_t key) const;
+    // Asks ahead for where settledAt(key) (kForWrite 0) or arriveEnd
+    // (kForWrite 1: it counts the end there) starts to look.
+    template <int kForWrite = 0>
     void prefetchEndKey(std::uint64_t key) const
     {
         if (m_ends.size() > kPrefetchSlots)
-            __builtin_prefetch(m_ends.address(endHomeOf(key)), 0, 3);
+            __builtin_prefetch(m_ends.address(endHomeOf(key)), kForWrite, 3);
     }
-    // Asks ahead for where arriveEnd(p) starts to look.
-    void prefetchEnd(const Geometries::Point& p) const
-    {
-        if (m_ends.size() > kPrefetchSlots)
-            __builtin_prefetch(m_ends.address(endHomeOf(endKeyOf(p))), 1, 3);
-    }
+    void prefetchEnd(const Geometries::Point& p) const { prefetchEndKey<1>(endKeyOf(p)); }
 
 private:
     // Counts one more end expected at the key's point.
