@@ -342,8 +342,10 @@ TopoNode* Topology::isTopoNodesContainPoint(const Point& point)
     TopoNode* found = nullptr;
     ensureNodeIndex();
     applyNodeRemovals();
-    if (TopoNode* held = heldEndNodeAt(point))
-        return held;
+    // Only while a modification links its new arcs (see heldEndNodeAt).
+    if (m_heldEndNodes != nullptr)
+        if (TopoNode* held = heldEndNodeAt(point))
+            return held;
     // No node or one in the cells the window meets: the tree's search would
     // have tried that one at most.
     const int census = nodeCensus(min, max, found);
