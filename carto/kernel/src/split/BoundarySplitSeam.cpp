@@ -3,6 +3,8 @@
 #include <CartoKernel/repair/GeometryUtilBufferNormalize.h>
 #include <CartoKernel/split/PolygonSplit.h>
 
+#include "ZoneEdges.h"
+
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/OwnedGeometry.h>
 #include <Algorithm/topology/IslandPolygon.h>
@@ -53,10 +55,25 @@ struct PreparedRelease {
 };
 typedef std::unique_ptr<PreparedGeometry, PreparedRelease> OwnedPrepared;
 
-bool contains(const PreparedGeometry* zone, const TopoArc* arc)
+// Whether the zone contains the arc's line. A line clear of the zone's
+// boundary is answered from the zone's edges (the same answer), any other
+// by GEOS.
+bool contains(const PreparedGeometry* zone, const ZoneEdges* edges, const TopoArc* arc)
 {
-    return zone != nullptr && arc != nullptr
-        && GeometryPreparedAlgo::preparedcontains(zone, arc->getLineString());
+    if (zone == nullptr || arc == nullptr)
+        return false;
+    const LineString* line = arc->getLineString();
+    if (edges != nullptr && line != nullptr) {
+        switch (edges->sideOf(*line)) {
+        case ZoneEdges::Side::Inside:
+            return true;
+        case ZoneEdges::Side::Outside:
+            return false;
+        case ZoneEdges::Side::Unknown:
+            break;
+        }
+    }
+    return GeometryPreparedAlgo::preparedcontains(zone, line);
 }
 
 // The arcs of both polygons, ordered by creation.
@@ -135,6 +152,8 @@ void truncate(BoundarySplitSeam::ArcList& list, std::size_t size)
 
 void BoundarySplitSeam::SplitRelease::operator()(PolygonSplit* split) const { PolygonSplit::destroy(split); }
 
+void BoundarySplitSeam::ZoneEdgesRelease::operator()(ZoneEdges* edges) const { delete edges; }
+
 BoundarySplitSeam::BoundarySplitSeam() : m_polygonSplit(PolygonSplit::create()) {}
 
 BoundarySplitSeam::~BoundarySplitSeam() { releaseZones(); }
@@ -160,6 +179,8 @@ void BoundarySplitSeam::releaseZones()
 {
     GeometryPreparedAlgo::destroy(m_preparedBoundary);
     GeometryPreparedAlgo::destroy(m_preparedRoad);
+    m_boundaryEdges.reset();
+    m_roadEdges.reset();
 }
 
 int BoundarySplitSeam::arcClass(const TopoArc* arc)
@@ -194,6 +215,7 @@ void BoundarySplitSeam::preProcess(ArcList& arcs)
         return;
     releaseZones();
     m_preparedBoundary = GeometryPreparedAlgo::create(m_boundaryBuffer);
+    m_boundaryEdges.reset(new ZoneEdges(m_boundaryBuffer));
     if (m_roadGeometry == nullptr)
         return;
     OwnedGeometry<Geometry> inside(GeosBridge::GeometryAlgo::intersection(m_boundaryBuffer, m_roadGeometry));
@@ -203,9 +225,10 @@ void BoundarySplitSeam::preProcess(ArcList& arcs)
     if (!zone)
         return;
     m_preparedRoad = GeometryPreparedAlgo::create(zone.get());
+    m_roadEdges.reset(new ZoneEdges(zone.get()));
 
     for (TopoArc* arc : m_topology->getTopoArcs()) {
-        if (arc == nullptr || !contains(m_preparedRoad, arc) || arcClass(arc) != 5)
+        if (arc == nullptr || !contains(m_preparedRoad, m_roadEdges.get(), arc) || arcClass(arc) != 5)
             continue;
         for (TopoArc* other : arcsOf(arc->getLeftPolygon(), arc->getRightPolygon()))
             if (other != arc && other->getCommonFIDs().empty())
@@ -247,16 +270,16 @@ void BoundarySplitSeam::postProcess()
         }
         NetPolygon* left = arc->getLeftPolygon();
         NetPolygon* right = arc->getRightPolygon();
-        if (left != nullptr && right != nullptr && contains(m_preparedBoundary, arc))
+        if (left != nullptr && right != nullptr && contains(m_preparedBoundary, m_boundaryEdges.get(), arc))
             seamArcs.insert(arc);
-        if (!contains(m_preparedRoad, arc))
+        if (!contains(m_preparedRoad, m_roadEdges.get(), arc))
             continue;
         if (m_relateArcInRoad) {
             bool inRoad = true;
             for (const NetPolygon* polygon : {left, right})
                 if (polygon != nullptr)
                     for (const TopoArc* other : polygon->getTopoArcs())
-                        if (other != arc && !contains(roadBuffer.get(), other))
+                        if (other != arc && !contains(roadBuffer.get(), nullptr, other))
                             inRoad = false;
             if (!inRoad)
                 continue;

@@ -47,6 +47,7 @@ class Topology;
 namespace CartoKernel {
 
 class PolygonSplit;
+class ZoneEdges;
 
 class BoundarySplitSeam {
 public:
@@ -106,6 +107,10 @@ private:
     struct SplitRelease {
         void operator()(PolygonSplit* split) const;
     };
+    struct ZoneEdgesRelease {
+        void operator()(ZoneEdges* edges) const;
+    };
+    typedef std::unique_ptr<ZoneEdges, ZoneEdgesRelease> OwnedZoneEdges;
 
     // -1 to 5: which case rebuilds the pieces on both sides of the arc.
     static int arcClass(const Algorithm::TopoArc* arc);
@@ -137,6 +142,10 @@ private:
     std::unique_ptr<PolygonSplit, SplitRelease> m_polygonSplit;
     GeosBridge::PreparedGeometry* m_preparedBoundary = nullptr;
     GeosBridge::PreparedGeometry* m_preparedRoad = nullptr;
+    // The edges of each zone, made with it: most arcs lie clear of a zone's
+    // boundary, and their tests need no GEOS.
+    OwnedZoneEdges m_boundaryEdges;
+    OwnedZoneEdges m_roadEdges;
     double m_horVerEpsilon = 1e-8;
     bool m_relateArcInRoad = false;
     bool m_insertPreparedArc = false;
