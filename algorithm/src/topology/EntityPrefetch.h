@@ -26,6 +26,17 @@ namespace EntityPrefetch {
 // while the pass works through them, near enough to stay in the cache.
 const std::size_t kStride = 4;
 
+// A topology of fewer arcs than this keeps its arcs, lines, vertices, nodes
+// and spoke lists (a few megabytes at most) in the cache from one pass to
+// the next: its whole-list passes fetch nothing ahead, as the fetches
+// (several dependent loads per entry) would cost more than the misses they
+// hide.
+const std::size_t kFetchAheadArcsAtLeast = std::size_t(1) << 14;
+
+// Whether the whole-list passes of a topology of this many arcs (its arc
+// list's length) fetch ahead.
+inline bool fetchesAhead(std::size_t topologyArcs) { return topologyArcs >= kFetchAheadArcsAtLeast; }
+
 // GCC takes a function that does nothing but fetch hints for one without
 // effects and drops calls to it before it would be inlined, so the hints
 // would never reach the pass: every helper here that only fetches is

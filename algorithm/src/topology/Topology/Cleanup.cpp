@@ -560,8 +560,10 @@ bool Topology::dealDuplicateArcs(AlgorithmVectorT<TopoArc*>& arcs, AlgorithmVect
     if (whole)
         unindexed.reserve(arcs.size() / 2);
     std::vector<TopoArc*> duplicates;
+    const bool fetchAhead = EntityPrefetch::fetchesAhead(m_arcs.size());
     for (std::size_t i = 0; i < arcs.size(); ++i) {
-        EntityPrefetch::startSpokesAhead(arcs, i);
+        if (fetchAhead)
+            EntityPrefetch::startSpokesAhead(arcs, i);
         TopoArc* arc = arcs[i];
         if (arc == nullptr)
             continue;
@@ -750,8 +752,10 @@ void Topology::dealPsudoNode(const AlgorithmVectorT<TopoNode*>& nodes, Algorithm
     const bool linesFreedBefore = m_absorbedLinesFreed;
     m_absorbedLinesFreed = deleteArcs;
     const bool splitMoves = whole && &nodes == &m_nodes && m_splitJoinMovesMade < m_splitJoinMoves.size();
+    const bool fetchAhead = EntityPrefetch::fetchesAhead(m_arcs.size());
     for (std::size_t i = nodes.size(); i-- > 0;) {
-        EntityPrefetch::joinedNodesBehind(nodes, i);
+        if (fetchAhead)
+            EntityPrefetch::joinedNodesBehind(nodes, i);
         TopoNode* node = nodes[i];
         if (splitMoves && node != nullptr)
             moveSplitJoinSpokes(node->getSerial());

@@ -660,9 +660,13 @@ void Topology::collectInvalidArcs(const List& input, AlgorithmVectorT<TopoArc*>&
     // A list is walked by position, so that the arcs can be fetched ahead.
     constexpr bool byPosition = std::is_same<List, AlgorithmVectorT<TopoArc*> >::value;
     [[maybe_unused]] std::size_t position = input.size();
+    [[maybe_unused]] const bool fetchAhead = EntityPrefetch::fetchesAhead(m_arcs.size());
     for (auto it = input.rbegin(); it != input.rend(); ++it) {
-        if constexpr (byPosition)
-            EntityPrefetch::arcsBehind(input, --position);
+        if constexpr (byPosition) {
+            --position;
+            if (fetchAhead)
+                EntityPrefetch::arcsBehind(input, position);
+        }
         TopoArc* arc = *it;
         if (arc == nullptr)
             continue;

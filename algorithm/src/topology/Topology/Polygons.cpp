@@ -471,8 +471,10 @@ void Topology::buildTopoPolygonPreprocessor(AlgorithmVectorT<TopoArc*>& arcs, Al
     if (arcs.empty() || nodes.empty())
         return;
 
+    const bool fetchAhead = EntityPrefetch::fetchesAhead(m_arcs.size());
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        EntityPrefetch::nodesAhead(nodes, i);
+        if (fetchAhead)
+            EntityPrefetch::nodesAhead(nodes, i);
         TopoNode* node = nodes[i];
         if (node == nullptr || node->getArcSpokeSize() != 1)
             continue;
@@ -483,7 +485,8 @@ void Topology::buildTopoPolygonPreprocessor(AlgorithmVectorT<TopoArc*>& arcs, Al
     pruneDangles(nodes);
 
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        EntityPrefetch::nodesAhead(nodes, i, EntityPrefetch::kSpokeLines);
+        if (fetchAhead)
+            EntityPrefetch::nodesAhead(nodes, i, EntityPrefetch::kSpokeLines);
         TopologyUtil::sortArcSpokesByAngle(nodes[i]);
     }
     if (tops != nullptr)
@@ -531,8 +534,10 @@ void Topology::pruneDangles(AlgorithmVectorT<TopoNode*>& nodes)
         if (listed.count(far) != 0)
             work.push_back(far);
     };
+    const bool fetchAhead = EntityPrefetch::fetchesAhead(m_arcs.size());
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        EntityPrefetch::nodesAhead(nodes, i, EntityPrefetch::kSpokes);
+        if (fetchAhead)
+            EntityPrefetch::nodesAhead(nodes, i, EntityPrefetch::kSpokes);
         visit(nodes[i]);
     }
     while (!work.empty()) {

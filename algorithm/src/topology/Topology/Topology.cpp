@@ -145,10 +145,12 @@ void Topology::copyParametersTo(Topology* target) const
 void Topology::clearNodeArcPolygons(bool arcs, bool nodes, bool simpleNodes)
 {
     closeUpLists();
+    const bool fetchAhead = EntityPrefetch::fetchesAhead(m_arcs.size());
     if (nodes) {
         dropInputNodes();
         for (std::size_t i = 0; i < m_nodes.size(); ++i) {
-            EntityPrefetch::nodesAhead(m_nodes, i);
+            if (fetchAhead)
+                EntityPrefetch::nodesAhead(m_nodes, i);
             TopoNode::destroyTopoNode(m_nodes[i]);
         }
         m_nodes.clear();
@@ -159,7 +161,8 @@ void Topology::clearNodeArcPolygons(bool arcs, bool nodes, bool simpleNodes)
     }
     if (arcs) {
         for (std::size_t i = 0; i < m_arcs.size(); ++i) {
-            EntityPrefetch::arcsAhead(m_arcs, i, true);
+            if (fetchAhead)
+                EntityPrefetch::arcsAhead(m_arcs, i, true);
             TopoArc::destroyArc(m_arcs[i]);
         }
         m_arcs.clear();
@@ -169,7 +172,7 @@ void Topology::clearNodeArcPolygons(bool arcs, bool nodes, bool simpleNodes)
         m_deferredArcMoves.clear();
     }
     for (std::size_t i = 0; i < m_netPolygons.size(); ++i) {
-        if (i + EntityPrefetch::kStride < m_netPolygons.size())
+        if (fetchAhead && i + EntityPrefetch::kStride < m_netPolygons.size())
             EntityPrefetch::touch(m_netPolygons[i + EntityPrefetch::kStride]);
         NetPolygon::destroyNetPolygon(m_netPolygons[i]);
     }
