@@ -808,10 +808,13 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
     // boundary two faces share never holds more than three spokes. Only
     // where no piece of the arc is closed: none is then degenerate, so the
     // checks after the loop see the pieces they would see otherwise.
-    bool early = m_splitMerge != nullptr && pieces.size() >= 2;
-    for (std::size_t i = 0; early && i < pieces.size(); ++i)
+    // The loops below set slots of the list to null but never change its
+    // length: read once, not again at every test.
+    const std::size_t count = pieces.size();
+    bool early = m_splitMerge != nullptr && count >= 2;
+    for (std::size_t i = 0; early && i < count; ++i)
         early = !(pieces[i]->getStartPoint() == pieces[i]->getEndPoint());
-    const std::uint64_t slotFirstSerial = pieces.empty() ? 0 : pieces.front()->getSerial();
+    const std::uint64_t slotFirstSerial = count == 0 ? 0 : pieces.front()->getSerial();
     if (early)
         m_splitMerge->merged = true;
     const bool lendsLists = early && m_splitMerge->lendsFeatureLists;
@@ -841,18 +844,18 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
             run.prefetchNodeFoundAt(pieces[i]->getStartPoint());
         run.prefetchNodeFoundAt(pieces[i]->getEndPoint());
     };
-    for (std::size_t i = 0; i < std::min(pieces.size(), kPiecesPrefetchedAhead); ++i)
+    for (std::size_t i = 0; i < std::min(count, kPiecesPrefetchedAhead); ++i)
         prefetchPiece(i);
-    for (std::size_t i = 0; i < std::min(pieces.size(), kNodesPrefetchedAhead); ++i)
+    for (std::size_t i = 0; i < std::min(count, kNodesPrefetchedAhead); ++i)
         prefetchNodes(i);
     bool dropped = false;
     // Whether a linked piece has fewer than two points or starts and ends
     // at one node: no other piece is invalid by the checks after the loop.
     bool anyClosed = false;
-    for (std::size_t at = 0; at < pieces.size(); ++at) {
-        if (at + kPiecesPrefetchedAhead < pieces.size())
+    for (std::size_t at = 0; at < count; ++at) {
+        if (at + kPiecesPrefetchedAhead < count)
             prefetchPiece(at + kPiecesPrefetchedAhead);
-        if (at + kNodesPrefetchedAhead < pieces.size())
+        if (at + kNodesPrefetchedAhead < count)
             prefetchNodes(at + kNodesPrefetchedAhead);
         TopoArc*& piece = pieces[at];
         piece->setLeftPolygon(source->getLeftPolygon());
@@ -922,7 +925,7 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
 
     if (dropped) {
         AlgorithmVectorT<TopoArc*> linked;
-        linked.reserve(pieces.size());
+        linked.reserve(count);
         for (TopoArc* piece : pieces)
             if (piece != nullptr)
                 linked.push_back(piece);

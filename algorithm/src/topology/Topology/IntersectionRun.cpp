@@ -526,10 +526,13 @@ void Topology::IntersectionRun::keepSequence(std::size_t slot, SplitPointSequenc
     if (slot >= m_keptSequences.size())
         m_keptSequences.resize(slot + 1);
     m_keptEntries += sequence.size();
-    // A copy of its own length: createArcPoints reserves room for a split
-    // point at both ends of every segment, about three times what a
-    // sequence holds, and the buffer it fills goes on to the next slot.
-    m_keptSequences[slot].assign(sequence.begin(), sequence.end());
+    // The sequence moves here with its buffer, not copied entry by entry:
+    // the caller's next sequence gets a buffer of its own. The buffer holds
+    // the room createArcPoints reserved (a split point at both ends of every
+    // segment, about three times what a sequence holds), which the bound on
+    // the kept entries keeps to a few megabytes.
+    m_keptSequences[slot].swap(sequence);
+    sequence.clear();
 }
 
 bool Topology::IntersectionRun::takeSequence(std::size_t slot, SplitPointSequence& into) const

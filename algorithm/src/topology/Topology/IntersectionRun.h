@@ -118,9 +118,10 @@ public:
     // kept sequences hold at most kKeptSequenceEntries entries together
     // (a small run keeps all of them, a large one those of the first slots
     // offered, up to the first that does not fit), and each is freed as it
-    // is taken. keepSequence keeps a copy as long as the sequence, which it
-    // leaves as it was; takeSequence swaps the kept one into `into` and is
-    // false when none is kept.
+    // is taken. keepSequence takes the sequence over and leaves `sequence`
+    // empty (unless keeping stopped, when it leaves it as it was);
+    // takeSequence swaps the kept one into `into` and is false when none is
+    // kept.
     void keepSequence(std::size_t slot, SplitPointSequence& sequence) const;
     bool takeSequence(std::size_t slot, SplitPointSequence& into) const;
     std::vector<std::pair<double, Geometries::Point> >& segmentBuffer() const { return m_segmentPoints; }
