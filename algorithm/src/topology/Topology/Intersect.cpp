@@ -405,6 +405,12 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
     } splitMergeScope{m_splitMerge};
     if (merging)
         m_splitMerge = &splitMerge;
+    // A merging split settles each arc it replaces itself (below).
+    struct SettledScope {
+        IntersectionRun& run;
+        ~SettledScope() { run.setReplacedArcsSettledByCaller(false); }
+    } settledScope{run};
+    run.setReplacedArcsSettledByCaller(merging);
     // The split points of each arc are freed once its pieces are made, so
     // that they do not stay beside all of the pieces.
     for (std::size_t slot = run.slotCount(); slot-- > 0;) {
@@ -431,19 +437,23 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
                         if (TopoArc* stays = mergeSplitDuplicate(piece, counts, slotFirstSerial, runFirstSerial, holes))
                             keepLineAtNodes(stays);
                 }
-                // The arc just replaced (split last to first, it heads the
-                // set) is deleted with the run anyway: it leaves the list
+                // The arc just replaced (split last to first, it would head
+                // the set) is deleted with the run anyway: it leaves the list
                 // now, as a hole closed up with the merged pieces', instead
-                // of staying beside all of the pieces.
+                // of staying beside all of the pieces. Otherwise it enters
+                // the set of replaced arcs, as addArcsAndDeleteOriginalArc
+                // enters it for other splits.
                 TopoArc* arc = run.arc(slot);
-                if (!removedArcs.empty() && *removedArcs.begin() == arc) {
-                    const std::size_t at = hintedSlot(m_arcs, arc->m_listSlot, arc);
-                    if (at != m_arcs.size()) {
+                const bool heads = removedArcs.empty() || !TopoSerialLess()(*removedArcs.begin(), arc);
+                const std::size_t at = heads ? hintedSlot(m_arcs, arc->m_listSlot, arc) : m_arcs.size();
+                if (at != m_arcs.size()) {
+                    if (!removedArcs.empty() && *removedArcs.begin() == arc)
                         removedArcs.erase(removedArcs.begin());
-                        m_arcs[at] = nullptr;
-                        ++holes;
-                        destroy(arc);
-                    }
+                    m_arcs[at] = nullptr;
+                    ++holes;
+                    destroy(arc);
+                } else {
+                    removedArcs.insert(removedArcs.begin(), arc);
                 }
                 // The runs of shared segments that nothing more can reach
                 // are joined now, as the duplicate step's pass would join
@@ -781,7 +791,8 @@ AlgorithmVectorT<TopoArc*> Topology::addArcsAndDeleteOriginalArc(IntersectionRun
     removeArcFromNodeSpoke(arc);
     // Arcs are split from the last to the first: the hint makes each
     // insertion constant time.
-    replaced.insert(replaced.begin(), arc);
+    if (!run.replacedArcsSettledByCaller() || pieces.empty())
+        replaced.insert(replaced.begin(), arc);
     // A split arc that is deleted when the run ends frees its vertices now:
     // otherwise every input line would stay beside all of its pieces until
     // the last arc is split.
