@@ -186,6 +186,15 @@ std::vector<Case> cases()
         all.push_back(c);
     }
     {
+        // A ring crossing itself, listed before a block it shares edges
+        // with: the split merges the pieces the self-intersection step made
+        // of it (the last arcs listed) with the squares' edges.
+        Case c{"a ring crossing itself before a block", {}};
+        c.rings.push_back(NumberedRing{{Point(0, 0), Point(2, 2), Point(2, 0), Point(0, 2), Point(0, 0)}, 50});
+        addBlock(c.rings, 0, 0, 3, 1, 1);
+        all.push_back(c);
+    }
+    {
         // The square split earlier keeps the pair.
         Case c{"ids descending", {}};
         addBlock(c.rings, 0, 0, 5, 100, -1);
