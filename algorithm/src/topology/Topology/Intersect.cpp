@@ -728,6 +728,33 @@ bool Topology::createArcPoints(const IntersectionRun& run, std::size_t slot, std
     return split;
 }
 
+namespace {
+
+// The line of the piece of the sequence's entries [begin, begin + count).
+LineString* pieceLine(const std::vector<std::pair<Point, bool> >& sequence, std::size_t begin,
+                      std::size_t count)
+{
+    // A piece of two vertices refills a spare line when there is one.
+    if (count == 2) {
+        if (LineString* spare = SpareLines::take()) {
+            GeoVectorT<Point>& points = spare->getPoints();
+            points[0] = sequence[begin].first;
+            points[1] = sequence[begin + 1].first;
+            return spare;
+        }
+    }
+    // Filled in place: a vector built apart and moved in would cost one
+    // more allocation and free for every piece.
+    LineString* line = GeometryFactory::createLineString();
+    GeoVectorT<Point>& points = line->getPoints();
+    points.reserve(count);
+    for (std::size_t i = begin; i < begin + count; ++i)
+        points.push_back(sequence[i].first);
+    return line;
+}
+
+} // namespace
+
 void Topology::createArcsFromPoints(const SplitPointSequence& sequence, AlgorithmVectorT<TopoArc*>& arcs)
 {
     // One piece more than there are split points, at most.
@@ -736,24 +763,7 @@ void Topology::createArcsFromPoints(const SplitPointSequence& sequence, Algorith
         splits += entry.second ? 1 : 0;
     arcs.reserve(arcs.size() + splits + 1);
     forEachSplitPiece(sequence, [&](std::size_t begin, std::size_t count) {
-        // A piece of two vertices refills a spare line when there is one.
-        if (count == 2) {
-            if (LineString* spare = SpareLines::take()) {
-                GeoVectorT<Point>& points = spare->getPoints();
-                points[0] = sequence[begin].first;
-                points[1] = sequence[begin + 1].first;
-                arcs.push_back(new (m_entityPool) TopoArc(spare, true));
-                return;
-            }
-        }
-        // Filled in place: a vector built apart and moved in would cost one
-        // more allocation and free for every piece.
-        LineString* line = GeometryFactory::createLineString();
-        GeoVectorT<Point>& points = line->getPoints();
-        points.reserve(count);
-        for (std::size_t i = begin; i < begin + count; ++i)
-            points.push_back(sequence[i].first);
-        arcs.push_back(new (m_entityPool) TopoArc(line, true));
+        arcs.push_back(new (m_entityPool) TopoArc(pieceLine(sequence, begin, count), true));
     });
 }
 
@@ -770,9 +780,33 @@ AlgorithmVectorT<TopoArc*> Topology::addArcsAndDeleteOriginalArc(IntersectionRun
     // A sequence kept by the early duplicate merging's count is the one
     // createArcPoints makes here (from vertex 0, which that count reads).
     const bool kept = vertexOffset == 0 && run.takeSequence(slot, sequence);
+    std::vector<std::pair<std::size_t, std::size_t> >& bounds = run.pieceBounds();
+    bounds.clear();
     if (!kept && (!run.hasSplitPoints(slot) || !createArcPoints(run, slot, vertexOffset, sequence)))
         return pieces;
-    createArcsFromPoints(sequence, pieces);
+    // A split that merges duplicates early links the pieces of an arc as
+    // they come when they are two or more and none is closed (see
+    // addSplitPieces), and the two-point ones that end at their nodes'
+    // points then leave their lines to the nodes once the slot is split
+    // (keepLineAtNodes). Such pieces are made without a line: it is made at
+    // their linking only for one that keeps it.
+    bool closed = false;
+    if (m_splitMerge != nullptr) {
+        forEachSplitPiece(sequence, [&](std::size_t begin, std::size_t count) {
+            bounds.emplace_back(begin, count);
+            closed = closed || sequence[begin].first == sequence[begin + count - 1].first;
+        });
+    }
+    if (closed || bounds.size() < 2) {
+        bounds.clear();
+        createArcsFromPoints(sequence, pieces);
+    } else {
+        pieces.reserve(bounds.size());
+        for (const std::pair<std::size_t, std::size_t>& piece : bounds)
+            pieces.push_back(piece.second == 2
+                                 ? new (m_entityPool) TopoArc(nullptr, TopoArc::HeldLine())
+                                 : new (m_entityPool) TopoArc(pieceLine(sequence, piece.first, piece.second), true));
+    }
     // One piece from end to end is the arc again.
     if (isOriginalArcOfNewArc(pieces, arc, true))
         return pieces;
@@ -822,8 +856,18 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
     // The loops below set slots of the list to null but never change its
     // length: read once, not again at every test.
     const std::size_t count = pieces.size();
+    // The two-point pieces of a split that merges early were made without
+    // a line (see addArcsAndDeleteOriginalArc): their points are read from
+    // the sequence they were made of.
+    const SplitPointSequence& sequence = run.sequenceBuffer();
+    const std::vector<std::pair<std::size_t, std::size_t> >& bounds = run.pieceBounds();
+    const bool lineless = m_splitMerge != nullptr && count != 0 && bounds.size() == count;
+    const auto waits = [&](std::size_t i) { return lineless && bounds[i].second == 2; };
+    const auto firstOf = [&](std::size_t i) -> const Point& { return sequence[bounds[i].first].first; };
+    const auto secondOf = [&](std::size_t i) -> const Point& { return sequence[bounds[i].first + 1].first; };
     bool early = m_splitMerge != nullptr && count >= 2;
-    for (std::size_t i = 0; early && i < count; ++i)
+    // (Pieces made without a line are none of them closed.)
+    for (std::size_t i = 0; early && !lineless && i < count; ++i)
         early = !(pieces[i]->getStartPoint() == pieces[i]->getEndPoint());
     const std::uint64_t slotFirstSerial = count == 0 ? 0 : pieces.front()->getSerial();
     if (early)
@@ -838,22 +882,26 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
     const bool countEnds = m_splitMerge != nullptr && m_splitMerge->settled != nullptr;
     const auto prefetchPiece = [&](std::size_t i) {
         const TopoArc* piece = pieces[i];
+        const bool waiting = waits(i);
+        const Point& start = waiting ? firstOf(i) : piece->getStartPoint();
+        const Point& end = waiting ? secondOf(i) : piece->getEndPoint();
         if (i == 0) {
-            run.prefetchNodeAt(piece->getStartPoint());
+            run.prefetchNodeAt(start);
             if (countEnds)
-                m_splitMerge->counts->prefetchEnd(piece->getStartPoint());
+                m_splitMerge->counts->prefetchEnd(start);
         }
-        run.prefetchNodeAt(piece->getEndPoint());
+        run.prefetchNodeAt(end);
         if (countEnds)
-            m_splitMerge->counts->prefetchEnd(piece->getEndPoint());
-        if (early && piece->getPointsCount() == 2)
-            m_splitMerge->counts->prefetch(piece->getPoint(0), piece->getPoint(1));
+            m_splitMerge->counts->prefetchEnd(end);
+        if (early && (waiting || piece->getPointsCount() == 2))
+            m_splitMerge->counts->prefetch(waiting ? start : piece->getPoint(0), waiting ? end : piece->getPoint(1));
     };
     // The nodes the node table's slots name, once the slots have come.
     const auto prefetchNodes = [&](std::size_t i) {
+        const bool waiting = waits(i);
         if (i == 0)
-            run.prefetchNodeFoundAt(pieces[i]->getStartPoint());
-        run.prefetchNodeFoundAt(pieces[i]->getEndPoint());
+            run.prefetchNodeFoundAt(waiting ? firstOf(i) : pieces[i]->getStartPoint());
+        run.prefetchNodeFoundAt(waiting ? secondOf(i) : pieces[i]->getEndPoint());
     };
     for (std::size_t i = 0; i < std::min(count, kPiecesPrefetchedAhead); ++i)
         prefetchPiece(i);
@@ -874,13 +922,28 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
         piece->setSearchFlag(source->getSearchFlag());
         piece->setProperty(source, true, m_parameters.memoryLinkFIDs);
 
-        const Point startPoint(piece->getStartPoint().getX(), piece->getStartPoint().getY());
-        const Point endPoint(piece->getEndPoint().getX(), piece->getEndPoint().getY());
+        const bool waiting = waits(at);
+        const Point& first = waiting ? firstOf(at) : piece->getStartPoint();
+        const Point startPoint(first.getX(), first.getY());
+        const Point& last = waiting ? secondOf(at) : piece->getEndPoint();
+        const Point endPoint(last.getX(), last.getY());
         TopoNode* start =
             previousEnd != nullptr && startPoint == previousEndPoint ? previousEnd : run.nodeAt(startPoint);
         TopoNode* end = run.nodeAt(endPoint);
-        piece->setStartNode(start);
-        piece->setEndNode(end);
+        if (waiting && pointsAtNodes(firstOf(at), secondOf(at), start, end)) {
+            // The piece's line would go to its nodes with its slot: it
+            // takes the nodes' points at once.
+            piece->m_startNode = start;
+            piece->m_endNode = end;
+            piece->m_lineAtNodes = true;
+            m_linesAtNodes = true;
+        } else {
+            // The line the piece would have had from the start.
+            if (waiting)
+                piece->setLineStringDirectly(pieceLine(sequence, bounds[at].first, 2));
+            piece->setStartNode(start);
+            piece->setEndNode(end);
+        }
         if (countEnds) {
             if (m_splitMerge->counts->arriveEnd(startPoint))
                 m_splitMerge->settled->push_back(start);
@@ -897,8 +960,16 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
                 lendFeatureList(twin, piece);
             takeOverDuplicate(twin, piece);
             ++m_splitMergedDuplicates;
-            piece->setStartNode(nullptr);
-            piece->setEndNode(nullptr);
+            // (A piece at its nodes' points leaves them without a line made
+            // of them first.)
+            if (piece->m_lineAtNodes) {
+                piece->m_lineAtNodes = false;
+                piece->m_startNode = nullptr;
+                piece->m_endNode = nullptr;
+            } else {
+                piece->setStartNode(nullptr);
+                piece->setEndNode(nullptr);
+            }
             TopoArc::destroyArc(piece);
             piece = nullptr;
             dropped = true;

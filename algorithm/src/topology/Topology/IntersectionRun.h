@@ -132,6 +132,11 @@ public:
     void keepSequence(std::size_t slot, SplitPointSequence& sequence) const;
     bool takeSequence(std::size_t slot, SplitPointSequence& into) const;
     std::vector<std::pair<double, Geometries::Point> >& segmentBuffer() const { return m_segmentPoints; }
+    // The pieces made of the slot being split, each as its first entry in
+    // the sequence buffer and its vertex count, while its two-point pieces
+    // wait for their nodes without a line (see
+    // Topology::addArcsAndDeleteOriginalArc); empty otherwise.
+    std::vector<std::pair<std::size_t, std::size_t> >& pieceBounds() const { return m_pieceBounds; }
 
     // The working lists of Topology::joinSettledChains, which runs after
     // most slots of a large split: kept from slot to slot instead of being
@@ -365,6 +370,7 @@ private:
     mutable std::size_t m_keptEntries = 0;
     mutable bool m_keepingStopped = false;
     mutable std::vector<std::pair<double, Geometries::Point> > m_segmentPoints;
+    mutable std::vector<std::pair<std::size_t, std::size_t> > m_pieceBounds;
     mutable JoinBuffers m_joinBuffers;
 };
 

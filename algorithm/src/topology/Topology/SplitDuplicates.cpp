@@ -792,27 +792,30 @@ TopoArc* Topology::mergeSplitDuplicate(TopoArc* piece, const SplitPairCounts& co
     return kept == piece ? piece : nullptr;
 }
 
-namespace {
-
-// Whether a line made from the arc's nodes is the arc's own line again:
-// two plain points with the nodes' coordinates bit for bit (the node table
-// takes -0.0 for 0.0), in a line as the split makes it (room for two).
-// Taken into its callers: a batch of cuts asks it for every arc it cuts.
-__attribute__((always_inline)) inline bool lineIsAtNodes(const TopoArc* arc)
+bool pointsAtNodes(const Point& a, const Point& b, const TopoNode* start, const TopoNode* end)
 {
-    const Geometries::LineString* line = arc->getHeldLineString();
-    const TopoNode* start = arc->getStartNode();
-    const TopoNode* end = arc->getEndNode();
-    if (line == nullptr || start == nullptr || end == nullptr || start == end || line->getPointsCount() != 2 ||
-        line->getPoints().capacity() != 2)
+    if (start == nullptr || end == nullptr || start == end)
         return false;
-    const Point& a = line->getPoint(0);
-    const Point& b = line->getPoint(1);
     // A line holds its vertices by value, as plain points: their members
     // are called without a virtual call.
     return sameBits(a, start->getPoint()) && sameBits(b, end->getPoint()) && finite(a) && finite(b) &&
         a.Point::getPreparedEnvelope() == nullptr && b.Point::getPreparedEnvelope() == nullptr &&
-        a.Point::getSRID() == 0 && b.Point::getSRID() == 0 && line->getSRID() == 0;
+        a.Point::getSRID() == 0 && b.Point::getSRID() == 0;
+}
+
+namespace {
+
+// Whether a line made from the arc's nodes is the arc's own line again:
+// two points at its nodes (pointsAtNodes), in a plain line as the split
+// makes it (room for two). Taken into its callers: a batch of cuts asks it
+// for every arc it cuts.
+__attribute__((always_inline)) inline bool lineIsAtNodes(const TopoArc* arc)
+{
+    const Geometries::LineString* line = arc->getHeldLineString();
+    if (line == nullptr || line->getPointsCount() != 2 || line->getPoints().capacity() != 2)
+        return false;
+    return pointsAtNodes(line->getPoint(0), line->getPoint(1), arc->getStartNode(), arc->getEndNode()) &&
+        line->getSRID() == 0;
 }
 
 } // namespace

@@ -14,6 +14,15 @@
 namespace Vel {
 namespace Algorithm {
 
+class TopoNode;
+
+// Whether a two-point piece from a to b between the two nodes can leave its
+// line to them (see Topology::keepLineAtNodes): two plain points (no SRID,
+// no prepared envelope), finite, with the nodes' coordinates bit for bit
+// (the node table takes -0.0 for 0.0), between two different nodes.
+bool pointsAtNodes(const Geometries::Point& a, const Geometries::Point& b, const TopoNode* start,
+                   const TopoNode* end);
+
 // visit(begin, count) for each piece, in order: the piece's points are
 // sequence[begin, begin + count). A piece runs from a split point (or the
 // first point) to the next split point (or the last point), both included;
