@@ -779,9 +779,10 @@ AlgorithmVectorT<TopoArc*> Topology::addArcsAndDeleteOriginalArc(IntersectionRun
     SplitPointSequence& sequence = run.sequenceBuffer();
     // A sequence kept by the early duplicate merging's count is the one
     // createArcPoints makes here (from vertex 0, which that count reads).
-    const bool kept = vertexOffset == 0 && run.takeSequence(slot, sequence);
-    std::vector<std::pair<std::size_t, std::size_t> >& bounds = run.pieceBounds();
+    // Its pieces are kept with it.
+    IntersectionRun::PieceBounds& bounds = run.pieceBounds();
     bounds.clear();
+    const bool kept = vertexOffset == 0 && run.takeSequence(slot, sequence, bounds);
     if (!kept && (!run.hasSplitPoints(slot) || !createArcPoints(run, slot, vertexOffset, sequence)))
         return pieces;
     // A split that merges duplicates early links the pieces of an arc as
@@ -792,12 +793,13 @@ AlgorithmVectorT<TopoArc*> Topology::addArcsAndDeleteOriginalArc(IntersectionRun
     // their linking only for one that keeps it.
     bool closed = false;
     if (m_splitMerge != nullptr) {
-        forEachSplitPiece(sequence, [&](std::size_t begin, std::size_t count) {
-            bounds.emplace_back(begin, count);
-            closed = closed || sequence[begin].first == sequence[begin + count - 1].first;
-        });
+        if (!kept)
+            forEachSplitPiece(sequence,
+                              [&](std::size_t begin, std::size_t count) { bounds.emplace_back(begin, count); });
+        for (const std::pair<std::size_t, std::size_t>& piece : bounds)
+            closed = closed || sequence[piece.first].first == sequence[piece.first + piece.second - 1].first;
     }
-    if (closed || bounds.size() < 2) {
+    if (m_splitMerge == nullptr || closed || bounds.size() < 2) {
         bounds.clear();
         createArcsFromPoints(sequence, pieces);
     } else {

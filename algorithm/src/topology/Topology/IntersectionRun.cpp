@@ -511,7 +511,8 @@ void Topology::IntersectionRun::releaseIndex()
 
 // ---- Access -------------------------------------------------------------------------------
 
-void Topology::IntersectionRun::keepSequence(std::size_t slot, SplitPointSequence& sequence) const
+void Topology::IntersectionRun::keepSequence(std::size_t slot, SplitPointSequence& sequence,
+                                            const PieceBounds& pieces) const
 {
     // The slots come in ascending order, and keeping stops at the first
     // sequence past the bound: the kept ones are those of the first slots,
@@ -523,9 +524,14 @@ void Topology::IntersectionRun::keepSequence(std::size_t slot, SplitPointSequenc
         m_keepingStopped = true;
         return;
     }
-    if (slot >= m_keptSequences.size())
+    if (slot >= m_keptSequences.size()) {
         m_keptSequences.resize(slot + 1);
+        m_keptPieceRanges.resize(slot + 1);
+    }
     m_keptEntries += sequence.size();
+    m_keptPieceRanges[slot] = std::make_pair(m_keptPieces.size(), pieces.size());
+    for (const std::pair<std::size_t, std::size_t>& piece : pieces)
+        m_keptPieces.emplace_back(static_cast<std::uint32_t>(piece.first), static_cast<std::uint32_t>(piece.second));
     // The sequence moves here with its buffer, not copied entry by entry:
     // the caller's next sequence gets a buffer of its own. The buffer holds
     // the room createArcPoints reserved (a split point at both ends of every
@@ -535,12 +541,16 @@ void Topology::IntersectionRun::keepSequence(std::size_t slot, SplitPointSequenc
     sequence.clear();
 }
 
-bool Topology::IntersectionRun::takeSequence(std::size_t slot, SplitPointSequence& into) const
+bool Topology::IntersectionRun::takeSequence(std::size_t slot, SplitPointSequence& into, PieceBounds& pieces) const
 {
+    pieces.clear();
     if (slot >= m_keptSequences.size() || m_keptSequences[slot].empty())
         return false;
     into.swap(m_keptSequences[slot]);
     SplitPointSequence().swap(m_keptSequences[slot]);
+    const std::pair<std::size_t, std::size_t> range = m_keptPieceRanges[slot];
+    for (std::size_t i = range.first; i < range.first + range.second; ++i)
+        pieces.emplace_back(m_keptPieces[i].first, m_keptPieces[i].second);
     return true;
 }
 

@@ -126,17 +126,19 @@ public:
     // (a small run keeps all of them, a large one those of the first slots
     // offered, up to the first that does not fit), and each is freed as it
     // is taken. keepSequence takes the sequence over and leaves `sequence`
-    // empty (unless keeping stopped, when it leaves it as it was);
-    // takeSequence swaps the kept one into `into` and is false when none is
-    // kept.
-    void keepSequence(std::size_t slot, SplitPointSequence& sequence) const;
-    bool takeSequence(std::size_t slot, SplitPointSequence& into) const;
+    // empty (unless keeping stopped, when it leaves it as it was), and keeps
+    // its pieces (forEachSplitPiece's begin and count of each) beside it;
+    // takeSequence swaps the kept one into `into`, puts its pieces in
+    // `pieces` and is false when none is kept.
+    typedef std::vector<std::pair<std::size_t, std::size_t> > PieceBounds;
+    void keepSequence(std::size_t slot, SplitPointSequence& sequence, const PieceBounds& pieces) const;
+    bool takeSequence(std::size_t slot, SplitPointSequence& into, PieceBounds& pieces) const;
     std::vector<std::pair<double, Geometries::Point> >& segmentBuffer() const { return m_segmentPoints; }
     // The pieces made of the slot being split, each as its first entry in
     // the sequence buffer and its vertex count, while its two-point pieces
     // wait for their nodes without a line (see
     // Topology::addArcsAndDeleteOriginalArc); empty otherwise.
-    std::vector<std::pair<std::size_t, std::size_t> >& pieceBounds() const { return m_pieceBounds; }
+    PieceBounds& pieceBounds() const { return m_pieceBounds; }
 
     // The working lists of Topology::joinSettledChains, which runs after
     // most slots of a large split: kept from slot to slot instead of being
@@ -367,10 +369,14 @@ private:
     mutable SplitPointSequence m_sequence;
     static constexpr std::size_t kKeptSequenceEntries = std::size_t(1) << 14;
     mutable std::vector<SplitPointSequence> m_keptSequences;
+    // The pieces of the kept sequences, one after the other (a kept
+    // sequence holds fewer than 2^32 entries), and where each slot's lie.
+    mutable std::vector<std::pair<std::uint32_t, std::uint32_t> > m_keptPieces;
+    mutable std::vector<std::pair<std::size_t, std::size_t> > m_keptPieceRanges;
     mutable std::size_t m_keptEntries = 0;
     mutable bool m_keepingStopped = false;
     mutable std::vector<std::pair<double, Geometries::Point> > m_segmentPoints;
-    mutable std::vector<std::pair<std::size_t, std::size_t> > m_pieceBounds;
+    mutable PieceBounds m_pieceBounds;
     mutable JoinBuffers m_joinBuffers;
 };
 

@@ -681,10 +681,13 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
     if (joins && endPoints != 0)
         counts.reserveEnds(endPoints);
     SplitPointSequence sequence;
+    IntersectionRun::PieceBounds pieces;
     const auto countPieces = [&](std::size_t slot) {
         if (!run.hasSplitPoints(slot) || !createArcPoints(run, slot, 0, sequence))
             return;
+        pieces.clear();
         forEachSplitPiece(sequence, [&](std::size_t begin, std::size_t count) {
+            pieces.emplace_back(begin, count);
             const Point& a = sequence[begin].first;
             const Point& b = sequence[begin + count - 1].first;
             counts.add(a, b, static_cast<std::uint32_t>(slot), count == 2 && finite(a) && finite(b));
@@ -695,8 +698,9 @@ bool Topology::prepareSplitMerging(const IntersectionRun& run, SplitPairCounts& 
             }
         });
         // Nothing changes the slot's arc or its split points before the
-        // split reads them: the split takes the sequence made here.
-        run.keepSequence(slot, sequence);
+        // split reads them: the split takes the sequence made here, and its
+        // pieces.
+        run.keepSequence(slot, sequence, pieces);
     };
     // Every arc, and the pieces of each slot in ascending order. A full
     // run's slots are the arcs with segments in list order: each slot's
