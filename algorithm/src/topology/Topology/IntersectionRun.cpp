@@ -530,8 +530,7 @@ void Topology::IntersectionRun::keepSequence(std::size_t slot, SplitPointSequenc
     }
     m_keptEntries += sequence.size();
     m_keptPieceRanges[slot] = std::make_pair(m_keptPieces.size(), pieces.size());
-    for (const std::pair<std::size_t, std::size_t>& piece : pieces)
-        m_keptPieces.emplace_back(static_cast<std::uint32_t>(piece.first), static_cast<std::uint32_t>(piece.second));
+    m_keptPieces.insert(m_keptPieces.end(), pieces.begin(), pieces.end());
     // The sequence moves here with its buffer, not copied entry by entry:
     // the caller's next sequence gets a buffer of its own. The buffer holds
     // the room createArcPoints reserved (a split point at both ends of every
@@ -549,8 +548,8 @@ bool Topology::IntersectionRun::takeSequence(std::size_t slot, SplitPointSequenc
     into.swap(m_keptSequences[slot]);
     SplitPointSequence().swap(m_keptSequences[slot]);
     const std::pair<std::size_t, std::size_t> range = m_keptPieceRanges[slot];
-    for (std::size_t i = range.first; i < range.first + range.second; ++i)
-        pieces.emplace_back(m_keptPieces[i].first, m_keptPieces[i].second);
+    pieces.assign(m_keptPieces.begin() + static_cast<std::ptrdiff_t>(range.first),
+                  m_keptPieces.begin() + static_cast<std::ptrdiff_t>(range.first + range.second));
     return true;
 }
 

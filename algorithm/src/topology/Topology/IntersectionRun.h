@@ -369,9 +369,9 @@ private:
     mutable SplitPointSequence m_sequence;
     static constexpr std::size_t kKeptSequenceEntries = std::size_t(1) << 14;
     mutable std::vector<SplitPointSequence> m_keptSequences;
-    // The pieces of the kept sequences, one after the other (a kept
-    // sequence holds fewer than 2^32 entries), and where each slot's lie.
-    mutable std::vector<std::pair<std::uint32_t, std::uint32_t> > m_keptPieces;
+    // The pieces of the kept sequences, one after the other, and where
+    // each slot's lie.
+    mutable PieceBounds m_keptPieces;
     mutable std::vector<std::pair<std::size_t, std::size_t> > m_keptPieceRanges;
     mutable std::size_t m_keptEntries = 0;
     mutable bool m_keepingStopped = false;

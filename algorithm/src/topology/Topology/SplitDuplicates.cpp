@@ -90,23 +90,6 @@ std::uint64_t bitsOf(double value)
     return bits;
 }
 
-std::uint64_t rawBitsOf(double value)
-{
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-// Whether the points have the same coordinates bit for bit.
-bool sameBits(const Point& p, const Point& q)
-{
-    return rawBitsOf(p.getX()) == rawBitsOf(q.getX()) && rawBitsOf(p.getY()) == rawBitsOf(q.getY());
-}
-
-bool finite(const Point& p)
-{
-    return std::isfinite(p.getX()) && std::isfinite(p.getY());
-}
 
 // The fewest entries of a count whose pages are handed back once it is
 // finished (a megabyte of them).
@@ -794,17 +777,6 @@ TopoArc* Topology::mergeSplitDuplicate(TopoArc* piece, const SplitPairCounts& co
     ++m_splitMergedDuplicates;
     TopoArc::destroyArc(leaving);
     return kept == piece ? piece : nullptr;
-}
-
-bool pointsAtNodes(const Point& a, const Point& b, const TopoNode* start, const TopoNode* end)
-{
-    if (start == nullptr || end == nullptr || start == end)
-        return false;
-    // A line holds its vertices by value, as plain points: their members
-    // are called without a virtual call.
-    return sameBits(a, start->getPoint()) && sameBits(b, end->getPoint()) && finite(a) && finite(b) &&
-        a.Point::getPreparedEnvelope() == nullptr && b.Point::getPreparedEnvelope() == nullptr &&
-        a.Point::getSRID() == 0 && b.Point::getSRID() == 0;
 }
 
 namespace {

@@ -5,23 +5,52 @@
 // early duplicate merging of a full run counts them beforehand, so both
 // must see the same pieces.
 
+#include <Algorithm/topology/TopoNode.h>
 #include <Geometries/Point.h>
 
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 namespace Vel {
 namespace Algorithm {
 
-class TopoNode;
+// Whether the points have the same coordinates bit for bit.
+inline bool sameBits(const Geometries::Point& p, const Geometries::Point& q)
+{
+    const auto bitsOf = [](double value) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
+    };
+    return bitsOf(p.getX()) == bitsOf(q.getX()) && bitsOf(p.getY()) == bitsOf(q.getY());
+}
+
+inline bool finite(const Geometries::Point& p)
+{
+    return std::isfinite(p.getX()) && std::isfinite(p.getY());
+}
 
 // Whether a two-point piece from a to b between the two nodes can leave its
 // line to them (see Topology::keepLineAtNodes): two plain points (no SRID,
 // no prepared envelope), finite, with the nodes' coordinates bit for bit
-// (the node table takes -0.0 for 0.0), between two different nodes.
-bool pointsAtNodes(const Geometries::Point& a, const Geometries::Point& b, const TopoNode* start,
-                   const TopoNode* end);
+// (the node table takes -0.0 for 0.0), between two different nodes. Inline:
+// the split asks it for every two-point piece.
+inline bool pointsAtNodes(const Geometries::Point& a, const Geometries::Point& b, const TopoNode* start,
+                          const TopoNode* end)
+{
+    if (start == nullptr || end == nullptr || start == end)
+        return false;
+    // A line holds its vertices by value, as plain points: their members
+    // are called without a virtual call.
+    typedef Geometries::Point Plain;
+    return sameBits(a, start->getPoint()) && sameBits(b, end->getPoint()) && finite(a) && finite(b) &&
+        a.Plain::getPreparedEnvelope() == nullptr && b.Plain::getPreparedEnvelope() == nullptr &&
+        a.Plain::getSRID() == 0 && b.Plain::getSRID() == 0;
+}
 
 // visit(begin, count) for each piece, in order: the piece's points are
 // sequence[begin, begin + count). A piece runs from a split point (or the
