@@ -92,10 +92,10 @@ int RTreeSplit::chooseNext(int* group) const
     for (int index = 0; index < m_total; ++index) {
         if (m_taken[index])
             continue;
-        const double growth0 =
-            RTreeMeasure::volume(RTreeMeasure::cover(m_rects[index], m_cover[0]), m_unitVolume) - m_area[0];
-        const double growth1 =
-            RTreeMeasure::volume(RTreeMeasure::cover(m_rects[index], m_cover[1]), m_unitVolume) - m_area[1];
+        double covered[2];
+        RTreeMeasure::coverVolumes(m_rects[index], m_cover[0], m_cover[1], m_unitVolume, covered);
+        const double growth0 = covered[0] - m_area[0];
+        const double growth1 = covered[1] - m_area[1];
         double diff = growth1 - growth0;
         int preferred = 0;
         if (!(diff >= 0.0)) {

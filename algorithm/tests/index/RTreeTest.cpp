@@ -1101,6 +1101,51 @@ TEST(RTree, OverlapCountsTouchingAndNeverSeparatesOnNaN)
     }
 }
 
+// The paired measures the insertions and splits choose by give, bit for
+// bit, what the single measures give for each rectangle: a lane mixed up,
+// or a minimum that takes the other coordinate on a tie or a NaN, would
+// change which branch an insertion picks and so the tree's shape.
+TEST(RTree, PairedMeasuresEqualTheSingleOnes)
+{
+    using Vel::Algorithm::RTreeMeasure;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double unit = RTreeMeasure::unitVolume();
+    const RTreeRect rects[] = {
+        {{0, 0}, {1, 1}},
+        {{0.25, -3}, {0.5, 0.75}},
+        {{-0.0, 0.0}, {0.0, -0.0}},        // signed zeros, a point
+        {{0.0, -0.0}, {-0.0, 0.0}},
+        {{1e-300, 1e-300}, {3e-300, 2e-300}},
+        {{-1e300, 5}, {1e300, 7}},          // squares overflow
+        {{0.1, 0.2}, {0.3, 0.7}},           // inexact halves and roots
+        {{2, 2}, {1, 1}},                   // inverted
+        {{nan, 0}, {1, 1}},
+        {{0, 0}, {1, nan}},
+        {{nan, nan}, {nan, nan}},
+    };
+    const auto same = [](double a, double b) {
+        if (std::isnan(a) || std::isnan(b))
+            return std::isnan(a) && std::isnan(b);
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        std::memcpy(&x, &a, sizeof x);
+        std::memcpy(&y, &b, sizeof y);
+        return x == y;
+    };
+    for (const RTreeRect& with : rects)
+        for (const RTreeRect& a : rects)
+            for (const RTreeRect& b : rects) {
+                SCOPED_TRACE(testing::Message() << &with - rects << " " << &a - rects << " " << &b - rects);
+                double own[2];
+                double covered[2];
+                RTreeMeasure::pairVolumes(with, a, b, unit, own, covered);
+                EXPECT_TRUE(same(own[0], RTreeMeasure::volume(a, unit)));
+                EXPECT_TRUE(same(own[1], RTreeMeasure::volume(b, unit)));
+                EXPECT_TRUE(same(covered[0], RTreeMeasure::volume(RTreeMeasure::cover(with, a), unit)));
+                EXPECT_TRUE(same(covered[1], RTreeMeasure::volume(RTreeMeasure::cover(with, b), unit)));
+            }
+}
+
 TEST(RTree, SearchFindsTheBoxesThatTouchTheWindow)
 {
     // A 20 x 20 grid of unit cells, packed and inserted: windows on cell

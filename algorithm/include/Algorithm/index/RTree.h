@@ -51,6 +51,42 @@ public:
         return radius * radius * unitVolume;
     }
 
+    // volume(cover(with, a)) and volume(cover(with, b)), into covered[0]
+    // and covered[1]. The SSE2 form takes the two rectangles as the two
+    // lanes and makes each lane's operations in the order volume and cover
+    // make them (a minimum or maximum taking with's coordinate only when it
+    // is smaller or larger, as cover does), so the values are the same.
+    static void coverVolumes(const RTreeRect& with, const RTreeRect& a, const RTreeRect& b, double unitVolume,
+                             double covered[2])
+    {
+#if defined(__SSE2__)
+        const __m128d minX = _mm_min_pd(_mm_set1_pd(with.m_min[0]), _mm_set_pd(b.m_min[0], a.m_min[0]));
+        const __m128d minY = _mm_min_pd(_mm_set1_pd(with.m_min[1]), _mm_set_pd(b.m_min[1], a.m_min[1]));
+        const __m128d maxX = _mm_max_pd(_mm_set1_pd(with.m_max[0]), _mm_set_pd(b.m_max[0], a.m_max[0]));
+        const __m128d maxY = _mm_max_pd(_mm_set1_pd(with.m_max[1]), _mm_set_pd(b.m_max[1], a.m_max[1]));
+        _mm_storeu_pd(covered, volumes(minX, minY, maxX, maxY, unitVolume));
+#else
+        covered[0] = volume(cover(with, a), unitVolume);
+        covered[1] = volume(cover(with, b), unitVolume);
+#endif
+    }
+
+    // volume(a) and volume(b) into own, and coverVolumes(with, a, b) into
+    // covered.
+    static void pairVolumes(const RTreeRect& with, const RTreeRect& a, const RTreeRect& b, double unitVolume,
+                            double own[2], double covered[2])
+    {
+#if defined(__SSE2__)
+        _mm_storeu_pd(own, volumes(_mm_set_pd(b.m_min[0], a.m_min[0]), _mm_set_pd(b.m_min[1], a.m_min[1]),
+                                   _mm_set_pd(b.m_max[0], a.m_max[0]), _mm_set_pd(b.m_max[1], a.m_max[1]),
+                                   unitVolume));
+#else
+        own[0] = volume(a, unitVolume);
+        own[1] = volume(b, unitVolume);
+#endif
+        coverVolumes(with, a, b, unitVolume, covered);
+    }
+
     static RTreeRect cover(const RTreeRect& a, const RTreeRect& b)
     {
         RTreeRect result;
@@ -60,6 +96,18 @@ public:
         }
         return result;
     }
+
+#if defined(__SSE2__)
+    // volume of the rectangles of the two lanes, each lane as volume makes it.
+    static __m128d volumes(__m128d minX, __m128d minY, __m128d maxX, __m128d maxY, double unitVolume)
+    {
+        const __m128d half = _mm_set1_pd(0.5);
+        const __m128d hx = _mm_mul_pd(_mm_sub_pd(maxX, minX), half);
+        const __m128d hy = _mm_mul_pd(_mm_sub_pd(maxY, minY), half);
+        const __m128d radius = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(hx, hx), _mm_mul_pd(hy, hy)));
+        return _mm_mul_pd(_mm_mul_pd(radius, radius), _mm_set1_pd(unitVolume));
+    }
+#endif
 
     // Rectangles that only touch overlap. The four comparisons are made
     // together, without a branch between them: a search makes this test at
@@ -878,14 +926,20 @@ protected:
     int pickBranch(const RTreeRect& rect, const Node* node) const
     {
         assert(node->m_count > 0);
+        // The measures of the branches two at a time (the last alone taken
+        // twice), then the choice in branch order.
+        double areas[MAXNODES + 1];
+        double covered[MAXNODES + 1];
+        for (int i = 0; i < node->m_count; i += 2) {
+            const RTreeRect& next = node->m_branch[i + 1 < node->m_count ? i + 1 : i].m_rect;
+            RTreeMeasure::pairVolumes(rect, node->m_branch[i].m_rect, next, m_unitVolume, areas + i, covered + i);
+        }
         int best = 0;
         double bestIncrease = 0.0;
         double bestArea = 0.0;
         for (int i = 0; i < node->m_count; ++i) {
-            const RTreeRect& current = node->m_branch[i].m_rect;
-            const double area = RTreeMeasure::volume(current, m_unitVolume);
-            const double increase =
-                RTreeMeasure::volume(RTreeMeasure::cover(rect, current), m_unitVolume) - area;
+            const double area = areas[i];
+            const double increase = covered[i] - area;
             if (i == 0 || increase < bestIncrease) {
                 best = i;
                 bestArea = area;
