@@ -791,6 +791,12 @@ private:
                                    NetPolygon*& polygon, IslandPolygon*& island);
     // The end nodes of arcs a modification removes that outlive the removal.
     class RemovedEnds;
+    // The face a modification's removal of one arc merged its sides into.
+    class MergedFace;
+    // While a modification inserts its new arc: the face its removal merged,
+    // when the arc lies in it (see MergedFace); null otherwise, and then the
+    // face is searched for.
+    NetPolygon* mergedFaceHolding(const TopoArc* arc, const TopoUpdateInfo& info);
     // updateInsertArc with the end nodes that a modification's removal left
     // in the topology (see heldEndNodeAt), or none.
     TopoUpdateInfo insertArcs(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode, double rebuildRatio,
@@ -992,6 +998,8 @@ private:
     // arcs' end points answer from (see heldEndNodeAt). No node leaves the
     // topology while they are set.
     const RemovedEnds* m_heldEndNodes = nullptr;
+    // While a modification inserts its new arc: what its removal merged.
+    const MergedFace* m_mergedFace = nullptr;
     bool m_checkOutlineSplices = false;
     std::size_t m_outlineSplices = 0;
     std::size_t m_outlineSpliceMismatches = 0;

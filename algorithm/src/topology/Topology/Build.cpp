@@ -544,6 +544,123 @@ TopoNode* Topology::heldEndNodeAt(const Geometries::Point& point) const
     return nullptr;
 }
 
+// A modification of one arc whose removal merges the two faces on its
+// sides. The new arc lies in the merged face when its interior meets no
+// other arc and it leaves the old arc's start node between the same two
+// spokes as the old arc did: that gap at the node lay in one of the two
+// faces on either side of the old arc, and after the removal it lies in the
+// merged one. The interior meets no other arc when the insertion linked
+// the new arc as it is, between the old arc's end nodes, and split and
+// merged nothing (a crossing, a touch or an overlap splits or merges an
+// arc). The face search would find the same face: of the faces whose outer
+// ring holds a point of the arc, the merged face holds it in its own area,
+// and every other one holds it in one of its islands, so it holds the
+// merged face's ring inside its own, with a higher top and a lower bottom,
+// and comes after it in the search's order. The merged face is still
+// checked as the search checks its candidates.
+class Topology::MergedFace {
+public:
+    // Read before the removal: the spokes at the start node are in angle
+    // order, as face walks need them.
+    MergedFace(const AlgorithmVectorT<TopoArc*>& arcs, const AlgorithmVectorT<TopoArc*>& made)
+    {
+        if (arcs.size() != 1 || made.size() != 1 || arcs[0] == nullptr || !arcs[0]->m_indexRect.indexed)
+            return;
+        const TopoArc* arc = arcs[0];
+        m_left = arc->getLeftPolygon();
+        m_right = arc->getRightPolygon();
+        m_start = arc->getStartNode();
+        m_end = arc->getEndNode();
+        if (m_left == nullptr || m_right == nullptr || m_left == m_right || m_start == nullptr ||
+            m_end == nullptr || m_start == m_end)
+            return;
+        if (!neighboursAt(m_start, arc, m_before, m_after))
+            return;
+        m_made = made[0];
+    }
+
+    // After the removal, before its post-processing: the face it merged the
+    // two sides into, when the record tells no more than that merge.
+    void keepMerged(const TopoUpdateInfo& removal)
+    {
+        if (m_made == nullptr || removal.addedNetPolygons->size() != 1 || removal.removedNetPolygons->size() != 2)
+            return;
+        const AlgorithmVectorT<NetPolygon*>& removed = *removal.removedNetPolygons;
+        if (!((removed[0] == m_left && removed[1] == m_right) || (removed[0] == m_right && removed[1] == m_left)))
+            return;
+        m_merged = (*removal.addedNetPolygons)[0];
+    }
+
+    // The merged face when the arc, inserted as described above, lies in it
+    // by its spokes; null otherwise.
+    NetPolygon* candidateFor(const TopoArc* arc, const TopoUpdateInfo& info) const
+    {
+        if (m_merged == nullptr || arc != m_made || !info.removedArcs->empty() || info.addedArcs->size() != 1 ||
+            (*info.addedArcs)[0] != arc || !m_merged->m_indexRect.indexed)
+            return nullptr;
+        const TopoNode* start = arc->getStartNode();
+        const TopoNode* end = arc->getEndNode();
+        if (!((start == m_start && end == m_end) || (start == m_end && end == m_start)))
+            return nullptr;
+        const TopoArc* before = nullptr;
+        const TopoArc* after = nullptr;
+        if (!neighboursAt(m_start, arc, before, after) || before != m_before || after != m_after)
+            return nullptr;
+        return m_merged;
+    }
+
+private:
+    // The spokes before and after the arc at the node, in the node's order
+    // round it; false when the arc is not there once or either neighbour
+    // is closed (both its ends at the node, so that its name alone does not
+    // tell which gap is meant).
+    static bool neighboursAt(const TopoNode* node, const TopoArc* arc, const TopoArc*& before, const TopoArc*& after)
+    {
+        const AlgorithmVectorT<TopoArc*>& spokes = node->getArcSpokes();
+        const std::size_t n = spokes.size();
+        std::size_t at = n;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (spokes[i] != arc)
+                continue;
+            if (at != n)
+                return false;
+            at = i;
+        }
+        if (at == n || n < 2)
+            return false;
+        before = spokes[(at + n - 1) % n];
+        after = spokes[(at + 1) % n];
+        for (const TopoArc* spoke : {before, after})
+            if (spoke == nullptr || spoke->getStartNode() == spoke->getEndNode())
+                return false;
+        return true;
+    }
+
+    NetPolygon* m_left = nullptr;
+    NetPolygon* m_right = nullptr;
+    const TopoNode* m_start = nullptr;
+    const TopoNode* m_end = nullptr;
+    const TopoArc* m_before = nullptr;
+    const TopoArc* m_after = nullptr;
+    const TopoArc* m_made = nullptr;
+    NetPolygon* m_merged = nullptr;
+};
+
+NetPolygon* Topology::mergedFaceHolding(const TopoArc* arc, const TopoUpdateInfo& info)
+{
+    NetPolygon* face = m_mergedFace != nullptr ? m_mergedFace->candidateFor(arc, info) : nullptr;
+    if (face == nullptr)
+        return nullptr;
+    // The checks the search makes of a candidate.
+    const Geometries::Envelope envelope = arc->getEnvelope();
+    if (!face->getEnvelope().contain(envelope) || (face->getArcsSize() != 0 && face->containArc(arc)))
+        return nullptr;
+    Geometries::Point delegate(0.0, 0.0);
+    if (!TopologyUtil::getDelegatePoint(arc, delegate, true) || !faceContainsPoint(face, delegate))
+        return nullptr;
+    return face;
+}
+
 TopoUpdateInfo Topology::updateModifyArc(TopoArc* arc, LineString* line, bool takeOver, bool psudoNode)
 {
     AlgorithmVectorT<TopoArc*> arcs;
@@ -583,9 +700,16 @@ TopoUpdateInfo Topology::updateModifyArc(AlgorithmVectorT<TopoArc*>& arcs, const
     // The new arcs mostly end where the old ones did: the old arcs' end
     // nodes that outlive the removal answer the lookups of those ends.
     RemovedEnds ends(old);
+    MergedFace merged(old, made);
     TopoUpdateInfo removal = updateRemoveArc(old, false);
     ends.keepSurvivors();
+    merged.keepMerged(removal);
     updateArcPostProcess(removal);
+    struct Held {
+        const MergedFace*& face;
+        ~Held() { face = nullptr; }
+    } heldScope{m_mergedFace};
+    m_mergedFace = &merged;
     return insertArcs(made, psudoNode, rebuildRatio, ends.size() != 0 ? &ends : nullptr);
 }
 

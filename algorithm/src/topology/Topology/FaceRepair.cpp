@@ -256,7 +256,9 @@ void Topology::updateInsertPreparedArc(TopoArc* arc, TopoUpdateInfo& info)
         return;
     if (arc->getSearchFlag() == SearchFlag_Pending)
         arc->setSearchFlag(SearchFlag_None);
-    NetPolygon* face = findNetPolygonContainArc(arc);
+    NetPolygon* face = mergedFaceHolding(arc, info);
+    if (face == nullptr)
+        face = findNetPolygonContainArc(arc);
     if (face != nullptr && splitContainingFace(arc, face, info))
         return;
     closeRingOfArc(arc, face, info);

@@ -611,6 +611,15 @@ TEST(TopologyBuild, ModifyingArcsMatchesARemovalAndAnInsertion)
           {{10, 0}, {9, 5}, {10, 10}}, {{20, 0}, {21, 5}, {20, 10}}},
          0.0},
         {"under a fuzzy tolerance", {}, {{{10, 10}, {20, 10}}}, {{{10, 10}, {15, 12}, {20, 10}}}, 0.01},
+        // A chord cutting off a corner of a cell, both its ends on the
+        // outline: bent inside the cell its line lies in the face the
+        // removal merged; bent round the corner outside, it leaves its
+        // nodes on the other side of the same spokes and lies in no face.
+        {"chord bent inside its cell", {{{0, 5}, {5, 0}}}, {{{0, 5}, {5, 0}}}, {{{0, 5}, {3, 3}, {5, 0}}}, 0.0},
+        {"chord bent round the outside", {{{0, 5}, {5, 0}}}, {{{0, 5}, {5, 0}}}, {{{0, 5}, {-2, -2}, {5, 0}}},
+         0.0},
+        {"chord reversed round the outside", {{{0, 5}, {5, 0}}}, {{{0, 5}, {5, 0}}}, {{{5, 0}, {-2, -2}, {0, 5}}},
+         0.0},
     };
     auto build = [](Topology& topology, const Case& c) {
         TopologyParameters parameters = topology.getParameters();
@@ -645,9 +654,21 @@ TEST(TopologyBuild, ModifyingArcsMatchesARemovalAndAnInsertion)
         }
         return lines;
     };
-    // The nodes with their degrees, the arcs by their ends and the faces by
-    // their areas, each sorted.
+    // The nodes with their degrees, the arcs by their ends, the faces by
+    // their areas and the areas of the faces on each arc's sides (none
+    // counting as 0), each sorted.
     auto describe = [](Topology& topology) {
+        const auto area = [](const NetPolygon* face) {
+            return face == nullptr ? 0.0 : std::fabs(face->getPolygon()->getAera());
+        };
+        std::vector<std::vector<double> > sides;
+        for (const TopoArc* arc : topology.getTopoArcs()) {
+            std::vector<double> side{arc->getStartPoint().getX(), arc->getStartPoint().getY(),
+                                     arc->getEndPoint().getX(),   arc->getEndPoint().getY(),
+                                     area(arc->getLeftPolygon()), area(arc->getRightPolygon())};
+            sides.push_back(side);
+        }
+        std::sort(sides.begin(), sides.end());
         std::vector<std::vector<double> > nodes;
         for (const TopoNode* node : topology.getTopoNodes())
             nodes.push_back({node->getPoint().getX(), node->getPoint().getY(),
@@ -657,7 +678,7 @@ TEST(TopologyBuild, ModifyingArcsMatchesARemovalAndAnInsertion)
         for (NetPolygon* face : topology.getNetPolygons())
             areas.push_back(std::fabs(face->getPolygon()->getAera()));
         std::sort(areas.begin(), areas.end());
-        return std::make_tuple(nodes, arcEnds(topology), areas, topology.getIslandPolygonsSize());
+        return std::make_tuple(nodes, arcEnds(topology), areas, topology.getIslandPolygonsSize(), sides);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
