@@ -82,6 +82,10 @@ double runEdits(benchmark::State& state, Modify modify, bool scoped = true)
                 modify(*topology, arc, GeometryFactory::createLineString(points));
             }
         }
+        // Faces the edits entered or took out may wait beside the face tree
+        // until the next face search: one search here pays that upkeep
+        // within the timed run.
+        benchmark::DoNotOptimize(topology->searchNetPolygons(Vel::Geometries::Envelope(1.5, 1.5, 1.5, 1.5)));
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         perEdit = seconds / kEdits * 1e6;
