@@ -195,6 +195,20 @@ void* TopoEntityPool::carve(SizeClass& sizeClass, unsigned index)
     return slot + kLeadingWord;
 }
 
+std::size_t TopoEntityPool::slotsCut(const Block* block) const
+{
+    const unsigned k = block->sizeClass;
+    const char* first = reinterpret_cast<const char*>(block) + kBlockHeader;
+    // A block that is not its class's newest was cut to the end, unless
+    // beginFreshBlocks left it.
+    const char* cut = reinterpret_cast<const char*>(block) + (block->mapped ? kMappedBlockBytes : kBlockBytes);
+    if (block == m_classes[k].block)
+        cut = m_classes[k].next;
+    else if (block == m_left[k])
+        cut = m_leftAt[k];
+    return static_cast<std::size_t>(cut - first) / m_classes[k].slotSize;
+}
+
 void* TopoEntityPool::allocateSlow(std::size_t size)
 {
     const std::size_t slotSize = slotSizeFor(size);
@@ -282,6 +296,8 @@ void TopoEntityPool::beginFreshBlocks()
         sizeClass.freeObjects = nullptr;
         // The untouched rest of the newest block is left unused: its pages
         // were never written, so they take no memory.
+        m_left[k] = sizeClass.block;
+        m_leftAt[k] = sizeClass.next;
         sizeClass.block = nullptr;
         sizeClass.next = nullptr;
         sizeClass.end = nullptr;
@@ -294,31 +310,82 @@ void TopoEntityPool::endFreshBlocks()
     // The old objects deleted since went onto the free lists, before the
     // slots set aside: both lists keep the slots of the blocks that still
     // hold an entity, in their order.
+    //
+    // Every free slot of a class is on one of its lists, and a block's cut
+    // slots are its live ones and its free ones. When no block of a class
+    // that holds a free slot keeps it (a block with an entity keeps its
+    // slots, and so does the newest), the class keeps none of its listed
+    // slots and its lists are dropped unwalked: in the last round of a
+    // large build's move, whose old arcs have all moved, most of the slots.
+    // A block whose cut slots are not known counts as holding free slots.
+    bool keepsNone[kClasses];
+    for (unsigned k = 0; k < m_classCount; ++k)
+        keepsNone[k] = true;
+    for (const Block* block = m_blocks; block != nullptr; block = block->next) {
+        const std::size_t live = block->live.load(std::memory_order_relaxed);
+        const bool newest = block == m_classes[block->sizeClass].block;
+        if (live != slotsCut(block) && (live != 0 || newest))
+            keepsNone[block->sizeClass] = false;
+    }
+    // Each other list is a chain through slots in no order of memory, whose
+    // every step waits for the slot before it (a large pool's lists run to
+    // hundreds of thousands of slots): the lists of all size classes are
+    // walked side by side, one step of each in turn, so that their loads
+    // overlap; each is joined to its class's other list at the end, as one
+    // walk would have left them.
+    struct Chain {
+        void* object;
+        void* head;
+        void** tail;
+    };
+    Chain chains[2 * kClasses];
+    // The chains still being walked.
+    unsigned walked[2 * kClasses];
+    unsigned walking = 0;
+    for (unsigned k = 0; k < m_classCount; ++k) {
+        for (unsigned list = 0; list < 2; ++list) {
+            Chain& chain = chains[2 * k + list];
+            chain.object = keepsNone[k] ? nullptr : list == 0 ? m_classes[k].freeObjects : m_setAside[k];
+            chain.head = nullptr;
+            chain.tail = &chain.head;
+            if (chain.object != nullptr)
+                walked[walking++] = 2 * k + list;
+        }
+        m_setAside[k] = nullptr;
+    }
+    while (walking != 0) {
+        for (unsigned w = 0; w < walking;) {
+            Chain& chain = chains[walked[w]];
+            void* object = chain.object;
+            const SizeClass& sizeClass = m_classes[walked[w] / 2];
+            VEL_POOL_UNPOISON(object, sizeClass.slotSize - kLeadingWord);
+            void* next = *static_cast<void**>(object);
+            const Block* block = *reinterpret_cast<Block**>(static_cast<char*>(object) - kLeadingWord);
+            if (block->live.load(std::memory_order_relaxed) != 0 || block == sizeClass.block) {
+                *chain.tail = object;
+                chain.tail = static_cast<void**>(object);
+            } else {
+                VEL_POOL_POISON(object, sizeClass.slotSize - kLeadingWord);
+            }
+            chain.object = next;
+            if (next == nullptr)
+                walked[w] = walked[--walking];
+            else
+                ++w;
+        }
+    }
     for (unsigned k = 0; k < m_classCount; ++k) {
         SizeClass& sizeClass = m_classes[k];
-        void* lists[2] = {sizeClass.freeObjects, m_setAside[k]};
-        m_setAside[k] = nullptr;
-        void* head = nullptr;
-        void** tail = &head;
-        for (void* object : lists) {
-            while (object != nullptr) {
-                VEL_POOL_UNPOISON(object, sizeClass.slotSize - kLeadingWord);
-                void* next = *static_cast<void**>(object);
-                const Block* block = *reinterpret_cast<Block**>(static_cast<char*>(object) - kLeadingWord);
-                if (block->live.load(std::memory_order_relaxed) != 0 || block == sizeClass.block) {
-                    *tail = object;
-                    tail = static_cast<void**>(object);
-                } else {
-                    VEL_POOL_POISON(object, sizeClass.slotSize - kLeadingWord);
-                }
-                object = next;
-            }
-        }
-        *tail = nullptr;
-        sizeClass.freeObjects = head;
+        Chain& deleted = chains[2 * k];
+        Chain& setAside = chains[2 * k + 1];
+        *deleted.tail = setAside.head;
+        *(setAside.head != nullptr ? setAside.tail : deleted.tail) = nullptr;
+        sizeClass.freeObjects = deleted.head;
+        m_left[k] = nullptr;
+        m_leftAt[k] = nullptr;
 #if defined(__SANITIZE_ADDRESS__)
         // Poisoned again once linked: the last link is written above.
-        for (void* object = head; object != nullptr;) {
+        for (void* object = sizeClass.freeObjects; object != nullptr;) {
             void* next = *static_cast<void**>(object);
             VEL_POOL_POISON(object, sizeClass.slotSize - kLeadingWord);
             object = next;

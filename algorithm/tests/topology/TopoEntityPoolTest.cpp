@@ -402,6 +402,112 @@ TEST(TopoEntityPool, FreshBlocksTakeMovedObjectsAndEmptiedBlocksGoBack)
         TopoEntityPool::release(object);
 }
 
+// After a move into fresh blocks each size class hands its free slots out
+// in the order one walk of its lists gives: the slots freed meanwhile,
+// newest first, then those freed before, and only the slots of blocks that
+// kept an object. Three classes whose blocks take turns in the heap.
+TEST(TopoEntityPool, FreshBlocksKeepEachClassesFreeSlotsInOrder)
+{
+    const std::size_t sizes[] = {40, 100, 200};
+    const std::size_t classes = 3;
+    const std::size_t count = 3000;
+    TopoEntityPool pool;
+    std::vector<std::vector<char*>> objects(classes);
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t k = 0; k < classes; ++k)
+            objects[k].push_back(static_cast<char*>(pool.allocate(sizes[k])));
+    // The slots of each class's first block follow each other at one
+    // stride; the next block lies elsewhere in the heap.
+    std::vector<std::size_t> firstBlock(classes, 0);
+    for (std::size_t k = 0; k < classes; ++k) {
+        const std::ptrdiff_t stride = objects[k][1] - objects[k][0];
+        std::size_t j = 1;
+        while (j < count && objects[k][j] - objects[k][0] == static_cast<std::ptrdiff_t>(j) * stride)
+            ++j;
+        firstBlock[k] = j;
+        ASSERT_LT(j, count / 2);
+    }
+    // The first object of each class stays; the others with odd numbers go
+    // before the move, the even ones during it, in every block.
+    for (std::size_t k = 0; k < classes; ++k)
+        for (std::size_t j = 1; j < count; j += 2)
+            TopoEntityPool::release(objects[k][j]);
+    pool.beginFreshBlocks();
+    for (std::size_t k = 0; k < classes; ++k)
+        for (std::size_t j = 2; j < count; j += 2)
+            TopoEntityPool::release(objects[k][j]);
+    pool.endFreshBlocks();
+    EXPECT_EQ(pool.blockCount(), classes);
+    for (std::size_t k = 0; k < classes; ++k) {
+        std::vector<char*> expected;
+        for (std::size_t parity : {0, 1})
+            for (std::size_t j = firstBlock[k]; j-- > 1;)
+                if (j % 2 == parity)
+                    expected.push_back(objects[k][j]);
+        std::vector<char*> given;
+        for (std::size_t n = 0; n < expected.size(); ++n)
+            given.push_back(static_cast<char*>(pool.allocate(sizes[k])));
+        EXPECT_EQ(given, expected) << "size " << sizes[k];
+        EXPECT_EQ(pool.blockCount(), classes);
+        for (char* object : given)
+            TopoEntityPool::release(object);
+        TopoEntityPool::release(objects[k][0]);
+    }
+}
+
+// A move that empties the blocks of before (all of them, or all but a full
+// one), with or without a slot of a new block freed meanwhile: the slots of
+// the emptied blocks are never handed out again (the blocks went back), and
+// a freed new slot serves the next object first.
+TEST(TopoEntityPool, FreshBlocksDropTheSlotsOfEmptiedBlocksOnly)
+{
+    struct Case {
+        const char* name;
+        bool keepFirstBlock;
+        int freshMade;
+        bool freeFirstFresh;
+    };
+    const Case cases[] = {
+        {"only old slots listed", false, 2, false},
+        {"a new slot freed beside a live one", false, 2, true},
+        {"the only new object freed", false, 1, true},
+        {"a full block of before stays", true, 2, false},
+        {"a full block stays and a new slot is freed", true, 2, true},
+    };
+    for (const Case& c : cases) {
+        TopoEntityPool pool;
+        std::vector<char*> objects;
+        for (int i = 0; i < 2000; ++i)
+            objects.push_back(static_cast<char*>(pool.allocate(100)));
+        const std::ptrdiff_t stride = objects[1] - objects[0];
+        std::size_t firstBlock = 1;
+        while (objects[firstBlock] - objects[0] == static_cast<std::ptrdiff_t>(firstBlock) * stride)
+            ++firstBlock;
+        const std::size_t from = c.keepFirstBlock ? firstBlock : 0;
+        for (std::size_t j = from + 1; j < objects.size(); j += 2)
+            TopoEntityPool::release(objects[j]);
+        pool.beginFreshBlocks();
+        std::vector<char*> fresh;
+        for (int i = 0; i < c.freshMade; ++i)
+            fresh.push_back(static_cast<char*>(pool.allocate(100)));
+        for (std::size_t j = from; j < objects.size(); j += 2)
+            TopoEntityPool::release(objects[j]);
+        if (c.freeFirstFresh)
+            TopoEntityPool::release(fresh[0]);
+        pool.endFreshBlocks();
+        EXPECT_EQ(pool.blockCount(), c.keepFirstBlock ? 2u : 1u) << c.name;
+        char* next = static_cast<char*>(pool.allocate(100));
+        EXPECT_EQ(next, c.freeFirstFresh ? fresh[0] : fresh.back() + stride) << c.name;
+        if (!c.freeFirstFresh)
+            TopoEntityPool::release(fresh[0]);
+        for (std::size_t i = 1; i < fresh.size(); ++i)
+            TopoEntityPool::release(fresh[i]);
+        TopoEntityPool::release(next);
+        for (std::size_t j = 0; j < from; ++j)
+            TopoEntityPool::release(objects[j]);
+    }
+}
+
 // A grid of squares large enough for the build to move the pieces and
 // nodes of its split into new blocks: afterwards every arc and node is
 // linked both ways, and the arc and node indexes (whose entries were

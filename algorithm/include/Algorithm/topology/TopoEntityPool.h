@@ -102,6 +102,10 @@ private:
     void* allocateSlow(std::size_t size);
     SizeClass* classFor(std::size_t slotSize, unsigned& index);
     void* carve(SizeClass& sizeClass, unsigned index);
+    // The slots cut from a block so far; for a block left by
+    // beginFreshBlocks before its end other than the last one left, all it
+    // holds.
+    std::size_t slotsCut(const Block* block) const;
     // Frees the block; poolGone: its pool is gone (or going), and a mapped
     // block, or a spare heap one, may be kept for a pool made later (see
     // the source).
@@ -119,6 +123,10 @@ private:
     Block* m_blocks = nullptr;
     // Blocks taken from the heap so far.
     std::size_t m_heapBlocks = 0;
+    // Per size class, the newest block when beginFreshBlocks left it and
+    // where its cutting stopped (until endFreshBlocks).
+    Block* m_left[kClasses] = {};
+    char* m_leftAt[kClasses] = {};
 };
 
 // The common case inline: a slot of a size already seen, off its free list
