@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -171,10 +172,10 @@ void Topology::dealArcSelfIntersection(const AlgorithmVectorT<TopoArc*>& arcs, A
     if (arcs.empty())
         return;
     const double tolerance = m_parameters.selfIntersectionTolerance != 0.0 ? m_parameters.selfIntersectionTolerance : m_parameters.fuzzyTolerance;
-    IntersectionRun run(*this, (m_parameters.processType & kSwitchSelfNearMiss) ? tolerance : 0.0,
-                        (m_parameters.processType & kSwitchSelfExtendOne) ? 4 : 3);
-
-    SplitPointSequence& sequence = run.sequenceBuffer();
+    const double nearMiss = (m_parameters.processType & kSwitchSelfNearMiss) ? tolerance : 0.0;
+    // Made when the first arc needs it: a single edit's line of three
+    // vertices does not (below).
+    std::optional<IntersectionRun> run;
     // An arc listed twice is split once. A list that names no arc twice (a
     // topology's own, say) needs no set of the arcs seen: one sorted copy
     // of the addresses tells so.
@@ -197,17 +198,25 @@ void Topology::dealArcSelfIntersection(const AlgorithmVectorT<TopoArc*>& arcs, A
         if (arc == nullptr || arc->getLineString() == nullptr || arc->getPointsCount() < 3 ||
             (repeats && !seen.insert(arc).second))
             continue;
-        run.initialArcSegments(arc);
-        run.arcSelfIntersection();
-        if (!run.hasSplitPoints(0))
+        // Two segments make one pair, and adjacent: the pass tests such a
+        // pair only for a fold back within a near-miss tolerance, and finds
+        // nothing without one.
+        if (arc->getPointsCount() == 3 && !(nearMiss > 0.0))
+            continue;
+        if (!run)
+            run.emplace(*this, nearMiss, (m_parameters.processType & kSwitchSelfExtendOne) ? 4 : 3);
+        run->initialArcSegments(arc);
+        run->arcSelfIntersection();
+        if (!run->hasSplitPoints(0))
             continue;
         // Points that only repeat the arc's own ends change nothing.
-        if (!createArcPoints(run, 0, 0, sequence))
+        SplitPointSequence& sequence = run->sequenceBuffer();
+        if (!createArcPoints(*run, 0, 0, sequence))
             continue;
         AlgorithmVectorT<TopoArc*> pieces;
         createArcsFromPoints(sequence, pieces);
         splitPositions.push_back(k);
-        addSplitPieces(run, arc, pieces, true);
+        addSplitPieces(*run, arc, pieces, true);
         for (TopoArc* piece : pieces) {
             newArcs.push_back(piece);
             touched.insert(piece);

@@ -787,3 +787,67 @@ TEST(TopologyIntersect, SelfCrossingLoopLeavesOnlyWithinTheFuzzyTolerance)
         EXPECT_EQ(arcEnds(topology), c.expected) << "tolerance " << c.tolerance;
     }
 }
+
+// A line of three vertices has one pair of segments, and adjacent: only a
+// fold back within the near-miss tolerance splits it. Each line is taken
+// alone and beside a longer line that the same step splits (its crossing
+// is the longer line's own), through the whole topology's step and through
+// a list of the line and its neighbour, as an edit hands over its new line.
+TEST(TopologyIntersect, LineOfThreeVerticesIsSplitOnlyWhereItFoldsBackWithinTheNearMiss)
+{
+    struct Case {
+        const char* name;
+        std::initializer_list<XY> line;
+        double tolerance;
+        std::uint64_t processType;
+        std::vector<Ends> expected;
+    };
+    const Case cases[] = {
+        {"bent", {{0, 0}, {1, 1}, {2, 0}}, 0.0, kSwitchesAll, {{{0, 0}, {2, 0}}}},
+        {"bent, tolerance", {{0, 0}, {1, 1}, {2, 0}}, 0.1, kSwitchesAll, {{{0, 0}, {2, 0}}}},
+        {"folded back", {{0, 0}, {2, 0}, {1, 0}}, 0.0, kSwitchesAll, {{{0, 0}, {1, 0}}}},
+        {"folded back, no near miss", {{0, 0}, {2, 0}, {1, 0}}, 0.1, kSwitchesAll & ~kSwitchSelfNearMiss,
+         {{{0, 0}, {1, 0}}}},
+        {"folded back, near miss",
+         {{0, 0}, {2, 0}, {1, 0}},
+         0.1,
+         kSwitchesAll,
+         {{{0, 0}, {1, 0}}, {{1, 0}, {2, 0}}, {{1, 0}, {2, 0}}}},
+        {"folded back nearly, near miss",
+         {{0, 0}, {2, 0}, {1, 0.05}},
+         0.1,
+         kSwitchesAll,
+         {{{0, 0}, {1, 0.05}}, {{1, 0.05}, {2, 0}}, {{1, 0.05}, {2, 0}}}},
+    };
+    for (const Case& c : cases) {
+        for (const bool whole : {true, false}) {
+            for (const bool beside : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + (whole ? ", whole" : ", list") + (beside ? ", beside" : ""));
+                Topology topology;
+                topology.setFuzzyTolerance(c.tolerance);
+                topology.setTopoProcessType(c.processType);
+                AlgorithmVectorT<TopoArc*> arcs;
+                arcs.push_back(addLine(topology, c.line));
+                if (beside)
+                    arcs.push_back(addLine(topology, {{0, 10}, {10, 10}, {10, 20}, {5, 20}, {5, 5}}));
+                if (whole) {
+                    topology.dealArcSelfIntersection();
+                } else {
+                    AlgorithmVectorT<TopoArc*> pieces, replaced, invalid;
+                    topology.dealArcSelfIntersection(arcs, pieces, replaced, invalid, true);
+                }
+                expectConsistent(topology);
+                std::vector<Ends> ends = arcEnds(topology);
+                if (beside) {
+                    const std::vector<Ends> crossed = {{{0, 10}, {5, 10}}, {{5, 5}, {5, 10}}, {{5, 10}, {5, 10}}};
+                    for (const Ends& e : crossed) {
+                        const auto at = std::find(ends.begin(), ends.end(), e);
+                        ASSERT_NE(at, ends.end());
+                        ends.erase(at);
+                    }
+                }
+                EXPECT_EQ(ends, c.expected);
+            }
+        }
+    }
+}
