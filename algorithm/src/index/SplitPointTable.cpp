@@ -186,14 +186,18 @@ void SplitPointTable::releaseFrom(std::uint64_t key)
     while (from != kNone && !m_settledBlocks.empty() && ((m_settledBlocks.size() - 1) << kBlockBits) >= from)
         m_settledBlocks.pop_back();
     // The heads from the key on go, their room once half of it is unused
-    // (the copies over a whole run add up to one of the list).
+    // (the copies over a whole run add up to one of the list). A table of
+    // a few pages keeps its room: a small run (a single edit's) would
+    // otherwise copy it again every few keys.
+    const std::size_t kShrinkBytesAtLeast = 4096;
     m_keys = key;
     m_states.resize((key + 1) / 2);
-    if (m_states.size() < m_states.capacity() / 2)
+    if (m_states.capacity() >= kShrinkBytesAtLeast && m_states.size() < m_states.capacity() / 2)
         m_states.shrink_to_fit();
     if (m_dense) {
         m_denseHeads.resize(key);
-        if (m_denseHeads.size() < m_denseHeads.capacity() / 2)
+        if (m_denseHeads.capacity() * sizeof(std::uint32_t) >= kShrinkBytesAtLeast &&
+            m_denseHeads.size() < m_denseHeads.capacity() / 2)
             m_denseHeads.shrink_to_fit();
     }
 }
