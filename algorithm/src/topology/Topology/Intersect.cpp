@@ -792,7 +792,10 @@ AlgorithmVectorT<TopoArc*> Topology::addArcsAndDeleteOriginalArc(IntersectionRun
     IntersectionRun::PieceBounds& bounds = run.pieceBounds();
     bounds.clear();
     const bool kept = vertexOffset == 0 && run.takeSequence(slot, sequence, bounds);
-    if (!kept && (!run.hasSplitPoints(slot) || !createArcPoints(run, slot, vertexOffset, sequence)))
+    // In a partial run most arcs meet the tested ones only at their own
+    // ends: told so from the listed points, without laying out a sequence.
+    if (!kept && (!run.hasSplitPoints(slot) || (run.isPartial() && run.listsOnlyOwnEnds(slot, vertexOffset)) ||
+                  !createArcPoints(run, slot, vertexOffset, sequence)))
         return pieces;
     // A split that merges duplicates early links the pieces of an arc as
     // they come when they are two or more and none is closed (see

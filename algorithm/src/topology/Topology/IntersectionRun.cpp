@@ -569,6 +569,29 @@ bool Topology::IntersectionRun::hasSplitPoints(std::size_t slot) const
     return m_points.anyIn(m_firstKey[slot], m_firstKey[slot + 1]);
 }
 
+bool Topology::IntersectionRun::listsOnlyOwnEnds(std::size_t slot, std::size_t vertexOffset) const
+{
+    const TopoArc* arc = m_arcs[slot];
+    if (arc == nullptr || arc->getLineString() == nullptr || arc->getPointsCount() == 0)
+        return true;
+    const LineString& line = *arc->getLineString();
+    const std::size_t n = line.getPointsCount();
+    const Point* vertices = line.getPoints().data();
+    const std::size_t segments = segmentCount(slot);
+    for (std::size_t segment = 0; segment < segments && segment + vertexOffset + 1 < n; ++segment) {
+        const std::size_t s = segment + vertexOffset;
+        for (std::uint64_t entry = firstPoint(slot, segment); entry != SplitPointTable::kNone;
+             entry = m_points.next(entry)) {
+            double x;
+            double y;
+            pointOf(entry, vertices + s, x, y);
+            if (!isOwnEnd(s, n, x, y, vertices[0], vertices[n - 1]))
+                return false;
+        }
+    }
+    return true;
+}
+
 TopoNode* Topology::IntersectionRun::nodeAt(const Point& point)
 {
     const double x = point.getX();

@@ -100,6 +100,12 @@ public:
         return (s == 0 && x == first.getX() && y == first.getY()) ||
                (s + 2 == n && x == last.getX() && y == last.getY());
     }
+    // Whether every point listed for the slot's arc, its segments counted
+    // from vertex `vertexOffset` of its line, is the line's own first or last
+    // vertex (isOwnEnd), or the slot has no line: Topology::createArcPoints
+    // then finds no split point, and the arc stays whole. Most arcs of a
+    // small partial run only meet the tested arcs at their nodes.
+    bool listsOnlyOwnEnds(std::size_t slot, std::size_t vertexOffset) const;
     // Frees the split points of the slots from `slot` on, once read (the
     // slots are read from the last to the first).
     void releasePointsFrom(std::size_t slot) { m_points.releaseFrom(m_firstKey[slot]); }

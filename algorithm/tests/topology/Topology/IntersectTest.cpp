@@ -413,6 +413,59 @@ TEST_P(TopologyIntersectRuns, VertexOfNegativeZeroIsSplitWhereTheOtherArcMeetsIt
     }
 }
 
+// Arcs that meet the tested one only at their own ends stay whole; an arc
+// whose own end lies on another arc, at a vertex or inside a segment, or
+// that meets another at its own end and crosses it further on, is split
+// there, with or without a near-miss tolerance.
+TEST_P(TopologyIntersectRuns, ArcsMeetingAtTheirOwnEndsStayWholeAndOthersSplit)
+{
+    struct Case {
+        const char* name;
+        std::initializer_list<XY> other;
+        std::initializer_list<XY> tested;
+        std::vector<Ends> expected;
+    };
+    const Case cases[] = {
+        {"end to end", {{0, 0}, {10, 0}}, {{10, 0}, {11, 5}, {10, 10}}, {{{0, 0}, {10, 0}}, {{10, 0}, {10, 10}}}},
+        {"ring at its first vertex",
+         {{0, 0}, {10, 0}, {10, 10}, {0, 0}},
+         {{0, 0}, {-5, 2}, {-5, 5}},
+         {{{-5, 5}, {0, 0}}, {{0, 0}, {0, 0}}}},
+        {"ring at its last segment's end",
+         {{0, 0}, {10, 0}, {10, 10}, {0, 0}},
+         {{-5, 5}, {-5, 2}, {0, 0}},
+         {{{-5, 5}, {0, 0}}, {{0, 0}, {0, 0}}}},
+        {"end to end, then across",
+         {{0, 0}, {10, 0}},
+         {{10, 0}, {5, 5}, {5, -5}},
+         {{{0, 0}, {5, 0}}, {{5, -5}, {5, 0}}, {{5, 0}, {10, 0}}, {{5, 0}, {10, 0}}}},
+        {"end at an inner vertex",
+         {{0, 0}, {5, 0}, {10, 0}},
+         {{5, 0}, {6, 3}, {5, 5}},
+         {{{0, 0}, {5, 0}}, {{5, 0}, {5, 5}}, {{5, 0}, {10, 0}}}},
+        {"inner vertex at an end",
+         {{5, 0}, {5, -5}},
+         {{0, 0}, {5, 0}, {10, 0}},
+         {{{0, 0}, {5, 0}}, {{5, -5}, {5, 0}}, {{5, 0}, {10, 0}}}},
+        {"end inside a segment",
+         {{0, 0}, {10, 0}},
+         {{5, 0}, {6, 3}, {5, 5}},
+         {{{0, 0}, {5, 0}}, {{5, 0}, {5, 5}}, {{5, 0}, {10, 0}}}},
+    };
+    for (const Case& c : cases) {
+        for (const double tolerance : {0.0, 0.1}) {
+            SCOPED_TRACE(std::string(c.name) + (tolerance != 0.0 ? ", near miss" : ""));
+            Topology topology;
+            topology.setFuzzyTolerance(tolerance);
+            addLine(topology, c.other);
+            TopoArc* tested = addLine(topology, c.tested);
+            intersect(topology, {tested}, GetParam());
+            expectConsistent(topology);
+            EXPECT_EQ(arcEnds(topology), c.expected);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(FullAndPartial, TopologyIntersectRuns, ::testing::Values(false, true));
 
 TEST(TopologyIntersect, ArcsMeetingAtAnEndOrApartStayWhole)
