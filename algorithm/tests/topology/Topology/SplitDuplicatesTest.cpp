@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 using namespace Vel::Algorithm;
@@ -90,11 +91,12 @@ std::string fingerprint(Topology& topology)
 {
     std::string out;
     const AlgorithmVectorT<TopoArc*>& arcs = topology.getTopoArcs();
+    std::unordered_map<const TopoArc*, std::size_t> places;
+    for (std::size_t i = 0; i < arcs.size(); ++i)
+        places.emplace(arcs[i], i);
     auto placeOf = [&](const TopoArc* arc) {
-        for (std::size_t i = 0; i < arcs.size(); ++i)
-            if (arcs[i] == arc)
-                return std::to_string(i);
-        return std::string("?");
+        const auto found = places.find(arc);
+        return found != places.end() ? std::to_string(found->second) : std::string("?");
     };
     for (const TopoArc* arc : arcs) {
         out += "arc " + std::to_string(arc->getLayerID()) + " " + std::to_string(arc->getID()) + " flag " +
@@ -110,6 +112,10 @@ std::string fingerprint(Topology& topology)
         out += "\n";
     }
     for (const TopoNode* node : topology.getTopoNodes()) {
+        if (node == nullptr) {
+            out += "node missing\n";
+            continue;
+        }
         out += "node " + text(node->getPoint().getX()) + "," + text(node->getPoint().getY()) + " :";
         for (const TopoArc* spoke : node->getArcSpokes())
             out += " " + placeOf(spoke);
@@ -415,6 +421,22 @@ TEST(TopologySplitDuplicates, OneCallBuildsWhatTheStepsBuildApart)
             }
         }
     }
+}
+
+// A block of more squares than a run takes before it closes up its lists
+// now and then as the split goes (65536 rings), finely drawn, so that the
+// split's joins take the nodes inside the shared sides out of the list: the
+// lists closed up while the pieces are merged leave the very topology the
+// steps apart build, every list without holes.
+TEST(TopologySplitDuplicates, ALargeRunBuildsWhatTheStepsBuildApart)
+{
+    std::vector<NumberedRing> rings;
+    for (int i = 0; i < 257; ++i)
+        for (int j = 0; j < 257; ++j)
+            rings.push_back(finelyDrawn(i, j, 1, 257 * i + j, (i + j) % 3 == 0));
+    const std::string whole = build(rings, true, kStepsAll);
+    EXPECT_EQ(whole.find("missing"), std::string::npos);
+    EXPECT_TRUE(whole == build(rings, false, kStepsAll));
 }
 
 // Blocks of squares with a few rectangles drawn over them, some of whose
