@@ -1,5 +1,6 @@
 #include <Algorithm/topology/TopoArc.h>
 
+#include <Algorithm/topology/PooledLineString.h>
 #include <Algorithm/topology/TopoEntityPool.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopoSerial.h>
@@ -175,11 +176,18 @@ TopoArc* TopoArc::clone() const
     return copy;
 }
 
-void TopoArc::makeLineFromNodes(std::size_t room) const
+void TopoArc::makeLineFromNodes(std::size_t room, TopoEntityPool* pool) const
 {
     // Made as the split made the piece's line: a fresh line of two plain
     // points, with room for two unless the caller is about to add more.
-    LineString* line = GeometryFactory::createLineString();
+    // The pool serves rooms of two and three points only (a split arc's
+    // line, and one about to take the far point of the arc it absorbs): a
+    // pool keeps lists for a few sizes only, and the rare larger rooms
+    // would take them before the many lines of those two.
+    constexpr std::size_t kPooledRoomAtMost = 3;
+    LineString* line = pool != nullptr && room <= kPooledRoomAtMost
+                           ? PooledLineString::create(*pool, std::max<std::size_t>(room, 2))
+                           : GeometryFactory::createLineString();
     GeoVectorT<Point>& points = line->getPoints();
     points.reserve(std::max<std::size_t>(room, 2));
     points.push_back(Point(m_startNode->getPoint().getX(), m_startNode->getPoint().getY()));

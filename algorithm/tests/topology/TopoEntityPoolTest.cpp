@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -340,6 +341,75 @@ TEST(TopoEntityPool, ArcTakenFromATopologyOutlivesIt)
     ASSERT_NE(kept, nullptr);
     EXPECT_GE(kept->getPointsCount(), 2u);
     delete kept;
+}
+
+// The short lines a full build makes again of the nodes of its split arcs
+// (the shared sides of a block of squares) lie in the topology's slots: an
+// arc taken out keeps its line whole after the topology is gone, and the
+// line grows past its room and is freed like any.
+TEST(TopoEntityPool, LinesMadeOfNodesOutliveTheTopology)
+{
+    struct Case {
+        const char* name;
+        int squares; // per side of the block
+        std::uint16_t steps;
+    };
+    const Case cases[] = {
+        {"2 x 2, all steps", 2, kStepsAll},
+        {"4 x 4, all steps", 4, kStepsAll},
+        {"4 x 4, no faces", 4, kStepsArcs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TopoArc*> kept;
+        std::vector<std::vector<Point>> expected;
+        {
+            Topology topology;
+            topology.setTopoProcessType(kSwitchesAll);
+            topology.beginBuildInput();
+            int id = 0;
+            for (int i = 0; i < c.squares; ++i) {
+                for (int j = 0; j < c.squares; ++j) {
+                    GeoVectorT<Point> points;
+                    for (const auto& corner : {std::make_pair(0, 0), std::make_pair(1, 0), std::make_pair(1, 1),
+                                               std::make_pair(0, 1), std::make_pair(0, 0)})
+                        points.push_back(Point(i + corner.first, j + corner.second));
+                    topology.addLineString(GeometryFactory::createLineString(std::move(points)), true, id++, 1, 0,
+                                           -1);
+                }
+            }
+            topology.endBuildInput();
+            topology.dealNodeArcTopology(c.steps);
+            std::vector<TopoArc*> arcs;
+            for (TopoArc* arc : topology.getTopoArcs())
+                if (arc != nullptr)
+                    arcs.push_back(arc);
+            ASSERT_FALSE(arcs.empty());
+            for (TopoArc* arc : arcs) {
+                std::vector<Point> points;
+                for (std::size_t i = 0; i < arc->getPointsCount(); ++i)
+                    points.push_back(arc->getPoint(i));
+                TopoArc* taken = arc;
+                ASSERT_TRUE(topology.remove_delete_Arc(taken, true, false));
+                kept.push_back(taken);
+                expected.push_back(points);
+            }
+        }
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            GeoVectorT<Point>& points = kept[k]->getLineString()->getPoints();
+            ASSERT_EQ(points.size(), expected[k].size());
+            for (std::size_t i = 0; i < points.size(); ++i)
+                EXPECT_TRUE(points[i] == expected[k][i]) << "arc " << k << " point " << i;
+            // Past any room a pool lent: the points move to a block of the
+            // line's own, the first ones with them.
+            for (int i = 0; i < 40; ++i)
+                points.push_back(Point(100 + i, -i));
+            ASSERT_EQ(points.size(), expected[k].size() + 40);
+            EXPECT_TRUE(points[0] == expected[k][0]);
+            EXPECT_TRUE(points[points.size() - 1] == Point(139, -39));
+            delete kept[k];
+        }
+    }
 }
 
 // Between beginFreshBlocks and endFreshBlocks no freed slot is handed out

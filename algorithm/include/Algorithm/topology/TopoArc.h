@@ -223,8 +223,9 @@ private:
     static void appendIds(AlgorithmVectorT<int>& list, const AlgorithmVectorT<int>& source);
 
     // The line of a piece whose points are at its nodes (with room for
-    // `room` points, at least two), and its points.
-    void makeLineFromNodes(std::size_t room = 2) const;
+    // `room` points, at least two), and its points; in slots of the pool
+    // when one is given (see PooledLineString).
+    void makeLineFromNodes(std::size_t room = 2, TopoEntityPool* pool = nullptr) const;
     const Geometries::Point& pointAtNode(std::size_t index) const;
 
     // Ordered so that no field leaves padding: an arc fits a 144-byte slot

@@ -977,6 +977,11 @@ private:
     // Room for the arcs and nodes the topology makes; declared first, so
     // that it goes last, after the entities.
     TopoEntityPool m_entityPool;
+    // Room for the short lines made again of the nodes of split arcs (after
+    // the duplicate step, and for the arcs that survive a join): a build
+    // makes them by the thousand. Apart from the entities' pool, whose size
+    // classes and moves stay the entities' own.
+    TopoEntityPool m_linePool;
     // The lists are mutable only so that a const accessor may close them up.
     mutable AlgorithmVectorT<TopoNode*> m_nodes;
     mutable AlgorithmVectorT<TopoArc*> m_arcs;

@@ -482,7 +482,7 @@ void Topology::extendSurvivor(TopoArc* survivor, TopoArc* absorbed, TopoNode* no
     // the line made with room for the absorbed points at once (the room the
     // line made for two would grow to below), not for two and grown again.
     if (survivor->m_lineAtNodes && !atStart && m > 0)
-        survivor->makeLineFromNodes(2 + m - 1);
+        survivor->makeLineFromNodes(2 + m - 1, &m_linePool);
     GeoVectorT<Point>& own = survivor->getLineString()->getPoints();
     const Geometries::LineString* otherLine = from->getHeldLineString();
     const bool sameLine = otherLine != nullptr && &otherLine->getPoints() == &own;

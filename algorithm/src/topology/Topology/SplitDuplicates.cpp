@@ -1470,7 +1470,7 @@ void Topology::makeLinesOfPieces()
     m_linesAtNodes = false;
     for (TopoArc* arc : m_arcs)
         if (arc != nullptr && arc->m_lineAtNodes)
-            arc->makeLineFromNodes();
+            arc->makeLineFromNodes(2, &m_linePool);
 }
 
 } // namespace Algorithm

@@ -4,6 +4,7 @@
 
 #include <Algorithm/index/RadixPasses.h>
 #include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/PooledLineString.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoLoadSink.h>
 #include <Algorithm/topology/TopoNode.h>
@@ -36,6 +37,7 @@ namespace Vel {
 namespace RefineKernel {
 
 using Algorithm::NetPolygon;
+using Algorithm::PooledLineString;
 using Algorithm::TopoArc;
 using Algorithm::TopoNode;
 using Algorithm::TopoUpdateInfo;
@@ -54,35 +56,6 @@ void takeLineBack(const TopoArc* arc)
 {
     arc->getLineString();
 }
-
-// A line in a slot of an entity pool, its room for points lent by the
-// pool too: a cut makes a line per piece, and the slots save the general
-// allocator's work for both. To whoever holds it, it is a line like any
-// other, deleted like any (GeometryFactory::destoryGeometry), its points
-// grown, moved or freed like any line's: each slot goes back to the pool,
-// or, once the pool is gone, the last slot of a block frees the block. It
-// is made and freed through the operators of the topology's entities.
-class PooledLineString final : public LineString, public Algorithm::TopoPooledEntity {
-public:
-    // An empty line with room for pointRoom points (at least one).
-    static LineString* create(Algorithm::TopoEntityPool& pool, std::size_t pointRoom)
-    {
-        using Points = Geometries::GeoVectorT<Point>;
-        using Policy = Geometries::GeoVectorPolicy;
-        Algorithm::OwnedGeometry<LineString> line(new (pool) PooledLineString());
-        const std::size_t room = std::max<std::size_t>(pointRoom, 1);
-        void* allocation = pool.allocate(Policy::kLentWordBytes + Points::blockBytes(room));
-        line->getPoints().takeLentBlock(Policy::lentRoom(allocation, &Algorithm::TopoEntityPool::release), room);
-        return line.release();
-    }
-
-private:
-    PooledLineString() = default;
-    ~PooledLineString() override = default;
-};
-
-// Slots keep objects aligned to 8 bytes.
-static_assert(alignof(PooledLineString) <= 8, "a pool slot fits the alignment");
 
 // Entering one entry into an index costs about this many times its share
 // of a packed rebuild (counted on a road network: an arc entered four to
