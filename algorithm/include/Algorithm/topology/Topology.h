@@ -649,6 +649,11 @@ private:
     void keepLineAtNodes(TopoArc* piece);
     // Makes the lines of the pieces still left to their nodes.
     void makeLinesOfPieces();
+    // The pool the lines made again of arcs' nodes take their room from
+    // (m_linePool), or null for the general heap: a large topology's lines
+    // stay on the heap, whose freed room later steps reuse, so that its
+    // peak does not grow by a pool of lines beside it.
+    TopoEntityPool* poolOfLinesMadeOfNodes();
     // The joins of the duplicate step's pseudo-node pass made during such a
     // split, along each run of shared segments as soon as nothing more can
     // come to its nodes (see the source): the nodes that settled with the
@@ -980,8 +985,10 @@ private:
     // Room for the short lines made again of the nodes of split arcs (after
     // the duplicate step, and for the arcs that survive a join): a build
     // makes them by the thousand. Apart from the entities' pool, whose size
-    // classes and moves stay the entities' own.
+    // classes and moves stay the entities' own. Used by topologies of fewer
+    // arcs than kPooledLinesArcsBelow (see poolOfLinesMadeOfNodes).
     TopoEntityPool m_linePool;
+    static constexpr std::size_t kPooledLinesArcsBelow = std::size_t(1) << 17;
     // The lists are mutable only so that a const accessor may close them up.
     mutable AlgorithmVectorT<TopoNode*> m_nodes;
     mutable AlgorithmVectorT<TopoArc*> m_arcs;

@@ -1468,9 +1468,15 @@ void Topology::makeLinesOfPieces()
     if (!m_linesAtNodes)
         return;
     m_linesAtNodes = false;
+    TopoEntityPool* pool = poolOfLinesMadeOfNodes();
     for (TopoArc* arc : m_arcs)
         if (arc != nullptr && arc->m_lineAtNodes)
-            arc->makeLineFromNodes(2, &m_linePool);
+            arc->makeLineFromNodes(2, pool);
+}
+
+TopoEntityPool* Topology::poolOfLinesMadeOfNodes()
+{
+    return m_arcs.size() < kPooledLinesArcsBelow ? &m_linePool : nullptr;
 }
 
 } // namespace Algorithm
