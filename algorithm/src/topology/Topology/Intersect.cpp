@@ -414,12 +414,6 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
     } splitMergeScope{m_splitMerge};
     if (merging)
         m_splitMerge = &splitMerge;
-    // A merging split settles each arc it replaces itself (below).
-    struct SettledScope {
-        IntersectionRun& run;
-        ~SettledScope() { run.setReplacedArcsSettledByCaller(false); }
-    } settledScope{run};
-    run.setReplacedArcsSettledByCaller(merging);
     // The split points of each arc are freed once its pieces are made, so
     // that they do not stay beside all of the pieces.
     for (std::size_t slot = run.slotCount(); slot-- > 0;) {
@@ -838,8 +832,10 @@ AlgorithmVectorT<TopoArc*> Topology::addArcsAndDeleteOriginalArc(IntersectionRun
         run.forgetNodes();
     removeArcFromNodeSpoke(arc);
     // Arcs are split from the last to the first: the hint makes each
-    // insertion constant time.
-    if (!run.replacedArcsSettledByCaller() || pieces.empty())
+    // insertion constant time. A merging split (splitArcsOfRun) settles
+    // each arc that leaves pieces itself: it deletes most of them at once,
+    // which would otherwise enter the set only to leave it.
+    if (m_splitMerge == nullptr || pieces.empty())
         replaced.insert(replaced.begin(), arc);
     // A split arc that is deleted when the run ends frees its vertices now:
     // otherwise every input line would stay beside all of its pieces until

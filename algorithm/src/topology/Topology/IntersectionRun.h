@@ -115,13 +115,6 @@ public:
     // reads their vertices once their pieces are made.
     void setSplitArcsDeleted(bool deleted) { m_splitArcsDeleted = deleted; }
     bool splitArcsDeleted() const { return m_splitArcsDeleted; }
-    // Whether the caller of Topology::addArcsAndDeleteOriginalArc settles
-    // each arc that it replaces by pieces and that leaves some (deletes it,
-    // or enters it in the set of replaced arcs): a split that merges its
-    // pieces early deletes most of them at once, which would otherwise
-    // enter the set only to leave it.
-    void setReplacedArcsSettledByCaller(bool settled) { m_replacedArcsSettledByCaller = settled; }
-    bool replacedArcsSettledByCaller() const { return m_replacedArcsSettledByCaller; }
 
     // Buffers reused from arc to arc while the split points become pieces.
     SplitPointSequence& sequenceBuffer() const { return m_sequence; }
@@ -269,7 +262,6 @@ private:
     unsigned char m_mode;
     bool m_partial;
     bool m_splitArcsDeleted = false;
-    bool m_replacedArcsSettledByCaller = false;
 
     std::vector<TopoArc*> m_arcs;
     // The address of each slot's first vertex less that of m_firstKey[slot]
