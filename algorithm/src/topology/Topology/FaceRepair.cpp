@@ -7,6 +7,7 @@
 #include <Algorithm/topology/Topology.h>
 
 #include "topology/TopologyListSlots.h"
+#include "topology/Topology/IndexRects.h"
 
 #include <Algorithm/topology/IslandPolygon.h>
 #include <Algorithm/topology/NetPolygon.h>
@@ -655,7 +656,7 @@ AlgorithmVectorT<TopoArc*> Topology::searchTopoArcsWithin(const Geometries::Enve
         return searchTopoArcs(window);
     // The larger search went down every branch that meets the window, in
     // the same order (see RTree::searchRectEntries).
-    const RTreeRect rect{{window.getMinX(), window.getMinY()}, {window.getMaxX(), window.getMaxY()}};
+    const RTreeRect rect = treeRectOf(window);
     AlgorithmVectorT<TopoArc*> arcs;
     arcs.reserve(found.size());
     for (const std::pair<RTreeRect, TopoArc*>& entry : found)

@@ -35,6 +35,12 @@ inline RTreeRect treeRectOf(const TopoIndexRect& rect)
     return RTreeRect{{rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}};
 }
 
+// An envelope as the tree's rectangles are held.
+inline RTreeRect treeRectOf(const Geometries::Envelope& e)
+{
+    return RTreeRect{{e.getMinX(), e.getMinY()}, {e.getMaxX(), e.getMaxY()}};
+}
+
 // The leaf branch of a tree's packing for an entity under its entered
 // rectangle.
 template <class Branch, class T>
