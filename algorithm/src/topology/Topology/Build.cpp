@@ -54,6 +54,20 @@ void appendAll(AlgorithmVectorT<TopoArc*>& to, const AlgorithmVectorT<TopoArc*>&
     to.insert(to.end(), from.cbegin(), from.cend());
 }
 
+// Sets a pointer the topology holds while a step runs, and clears it on
+// every way out of the step.
+template <class T>
+class HeldWhile {
+public:
+    HeldWhile(const T*& held, const T* value) : m_held(held) { m_held = value; }
+    ~HeldWhile() { m_held = nullptr; }
+    HeldWhile(const HeldWhile&) = delete;
+    HeldWhile& operator=(const HeldWhile&) = delete;
+
+private:
+    const T*& m_held;
+};
+
 } // namespace
 
 // ---- The build driver ---------------------------------------------------------------------------
@@ -194,11 +208,7 @@ TopoUpdateInfo Topology::insertArcs(AlgorithmVectorT<TopoArc*>& arcs, bool psudo
         // Linking the arcs deletes no node (an arc taken off a node again
         // leaves every node it did not make with its other spokes): the
         // held end nodes stay in the topology until the arcs are linked.
-        struct Held {
-            const RemovedEnds*& nodes;
-            ~Held() { nodes = nullptr; }
-        } heldScope{m_heldEndNodes};
-        m_heldEndNodes = heldEnds;
+        const HeldWhile<RemovedEnds> held(m_heldEndNodes, heldEnds);
         for (std::size_t i = kept.size(); i-- > 0;) {
             TopoArc* arc = kept[i];
             TopologyUtil::setTopoNull(arc);
@@ -705,11 +715,7 @@ TopoUpdateInfo Topology::updateModifyArc(AlgorithmVectorT<TopoArc*>& arcs, const
     ends.keepSurvivors();
     merged.keepMerged(removal);
     updateArcPostProcess(removal);
-    struct Held {
-        const MergedFace*& face;
-        ~Held() { face = nullptr; }
-    } heldScope{m_mergedFace};
-    m_mergedFace = &merged;
+    const HeldWhile<MergedFace> held(m_mergedFace, &merged);
     return insertArcs(made, psudoNode, rebuildRatio, ends.size() != 0 ? &ends : nullptr);
 }
 
