@@ -480,10 +480,9 @@ void Topology::extendSurvivor(TopoArc* survivor, TopoArc* absorbed, TopoNode* no
     const bool atStart = survivor->getStartNode() == node;
     // A survivor with its line at its nodes gets the line made here, in the
     // topology's pool of lines when it uses one (getLineString would make it
-    // on the heap):
-    // joined at its end, with room for the absorbed points at once (the
-    // room the line made for two would grow to below), not for two and
-    // grown again; joined at its start, as getLineString makes it.
+    // on the heap): joined at its end, with room for the absorbed points at
+    // once (the room the line made for two would grow to below), not for
+    // two and grown again; joined at its start, as getLineString makes it.
     if (survivor->m_lineAtNodes)
         survivor->makeLineFromNodes(!atStart && m > 0 ? 2 + m - 1 : 2, poolOfLinesMadeOfNodes());
     GeoVectorT<Point>& own = survivor->getLineString()->getPoints();
