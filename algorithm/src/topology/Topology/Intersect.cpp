@@ -145,6 +145,21 @@ void keepInList(AlgorithmVectorT<TopoArc*>& list, Keep keep)
 
 // ---- Self-intersection ----------------------------------------------------------------
 
+namespace {
+
+// Whether a line of three vertices turns back at its middle one: its two
+// segments' directions more than a right angle apart.
+bool turnsBack(const LineString& line)
+{
+    const Point& a = line.getPoint(0);
+    const Point& b = line.getPoint(1);
+    const Point& c = line.getPoint(2);
+    const double dot = (b.getX() - a.getX()) * (c.getX() - b.getX()) + (b.getY() - a.getY()) * (c.getY() - b.getY());
+    return dot < 0.0;
+}
+
+} // namespace
+
 void Topology::dealArcSelfIntersection()
 {
     const ListEditPause pause(*this);
@@ -198,10 +213,10 @@ void Topology::dealArcSelfIntersection(const AlgorithmVectorT<TopoArc*>& arcs, A
         if (arc == nullptr || arc->getLineString() == nullptr || arc->getPointsCount() < 3 ||
             (repeats && !seen.insert(arc).second))
             continue;
-        // Two segments make one pair, and adjacent: the pass tests such a
-        // pair only for a fold back within a near-miss tolerance, and finds
-        // nothing without one.
-        if (arc->getPointsCount() == 3 && !(nearMiss > 0.0))
+        // Two segments make one pair, and adjacent: without a near-miss
+        // tolerance the pass finds something only where the line turns back
+        // at its middle vertex (see IntersectionRun::adjacentFoldBack).
+        if (arc->getPointsCount() == 3 && !(nearMiss > 0.0) && !turnsBack(*arc->getLineString()))
             continue;
         if (!run)
             run.emplace(*this, nearMiss, (m_parameters.processType & kSwitchSelfExtendOne) ? 4 : 3);

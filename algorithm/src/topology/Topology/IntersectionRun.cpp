@@ -1326,8 +1326,10 @@ void Topology::IntersectionRun::twoNearlySegmentIntersection(Key a, Key b, unsig
 
 void Topology::IntersectionRun::adjacentNearMiss(Key i, Key j, Key last, bool closed)
 {
-    if (!(m_tolerance > 0.0))
+    if (!(m_tolerance > 0.0)) {
+        adjacentFoldBack(i, j);
         return;
+    }
     const LineString& line = *m_arcs[0]->getLineString();
     const bool consecutive = j == i + 1;
     // The far end of j folding back within the tolerance of i's line.
@@ -1341,6 +1343,29 @@ void Topology::IntersectionRun::adjacentNearMiss(Key i, Key j, Key last, bool cl
     if (contains(SegmentBoxIndex::expanded(box(j), m_tolerance), farOfI) &&
         squaredDistanceToLine(startOf(j), endOf(j), farOfI) < m_squaredTolerance)
         twoNearlySegmentIntersectionSelf(i, j, last, closed);
+}
+
+void Topology::IntersectionRun::adjacentFoldBack(Key i, Key j)
+{
+    // Segments that turn back at their shared vertex (their directions at
+    // it more than a right angle apart) and lie on one line overlap: both
+    // split at the ends of the shorter stretch, as the collinear overlap of
+    // two arcs' segments splits them, so that the stretch run twice becomes
+    // two arcs between the same nodes (the duplicate step keeps one). A
+    // line continuing straight on, or turning, is never split at a vertex.
+    const Point& as = startOf(i);
+    const Point& ae = endOf(i);
+    const Point& bs = startOf(j);
+    const Point& be = endOf(j);
+    const double dot = (ae.getX() - as.getX()) * (be.getX() - bs.getX()) + (ae.getY() - as.getY()) * (be.getY() - bs.getY());
+    if (!(dot < 0.0) || !PairShortcuts::collinearAtSharedEnd(as, ae, bs, be, kFrameScale))
+        return;
+    const Point* overlap[2] = {nullptr, nullptr};
+    const int count = PairShortcuts::collinearSharedEndPoints(as, ae, bs, be, box(i), box(j), overlap);
+    for (int k = 0; k < count; ++k) {
+        maintainIntersectionList(i, *overlap[k]);
+        maintainIntersectionList(j, *overlap[k]);
+    }
 }
 
 void Topology::IntersectionRun::twoNearlySegmentIntersectionSelf(Key a, Key b, Key last, bool closed)

@@ -238,6 +238,9 @@ private:
     void twoNearlySegmentIntersection(Key a, Key b, unsigned char& hits);
     // Adjacent segments i and j of one arc that fold back onto each other.
     void adjacentNearMiss(Key i, Key j, Key last, bool closed);
+    // Without a tolerance: adjacent segments i and j that fold back exactly
+    // along one line, overlapping beyond their shared vertex.
+    void adjacentFoldBack(Key i, Key j);
     void twoNearlySegmentIntersectionSelf(Key a, Key b, Key last, bool closed);
 
     inline void maintainIntersectionList(Key key, const Geometries::Point& point);

@@ -841,12 +841,15 @@ TEST(TopologyIntersect, SelfCrossingLoopLeavesOnlyWithinTheFuzzyTolerance)
     }
 }
 
-// A line of three vertices has one pair of segments, and adjacent: only a
-// fold back within the near-miss tolerance splits it. Each line is taken
-// alone and beside a longer line that the same step splits (its crossing
-// is the longer line's own), through the whole topology's step and through
-// a list of the line and its neighbour, as an edit hands over its new line.
-TEST(TopologyIntersect, LineOfThreeVerticesIsSplitOnlyWhereItFoldsBackWithinTheNearMiss)
+// A line of three vertices has one pair of segments, and adjacent: it is
+// split only where it turns back onto itself, exactly or, with the near-miss
+// switch, within the tolerance. A line that folds back exactly runs one
+// stretch twice and becomes two arcs over it (the duplicate step keeps
+// one), with or without a tolerance. Each line is taken alone and beside a
+// longer line that the same step splits (its crossing is the longer line's
+// own), through the whole topology's step and through a list of the line
+// and its neighbour, as an edit hands over its new line.
+TEST(TopologyIntersect, LineOfThreeVerticesIsSplitOnlyWhereItFoldsBack)
 {
     struct Case {
         const char* name;
@@ -855,17 +858,23 @@ TEST(TopologyIntersect, LineOfThreeVerticesIsSplitOnlyWhereItFoldsBackWithinTheN
         std::uint64_t processType;
         std::vector<Ends> expected;
     };
+    const std::vector<Ends> foldedAtOne = {{{0, 0}, {1, 0}}, {{1, 0}, {2, 0}}, {{1, 0}, {2, 0}}};
     const Case cases[] = {
         {"bent", {{0, 0}, {1, 1}, {2, 0}}, 0.0, kSwitchesAll, {{{0, 0}, {2, 0}}}},
         {"bent, tolerance", {{0, 0}, {1, 1}, {2, 0}}, 0.1, kSwitchesAll, {{{0, 0}, {2, 0}}}},
-        {"folded back", {{0, 0}, {2, 0}, {1, 0}}, 0.0, kSwitchesAll, {{{0, 0}, {1, 0}}}},
+        {"sharply bent", {{0, 0}, {2, 0}, {1, 0.05}}, 0.0, kSwitchesAll, {{{0, 0}, {1, 0.05}}}},
+        {"straight on", {{0, 0}, {1, 0}, {2, 0}}, 0.0, kSwitchesAll, {{{0, 0}, {2, 0}}}},
+        {"folded back", {{0, 0}, {2, 0}, {1, 0}}, 0.0, kSwitchesAll, foldedAtOne},
         {"folded back, no near miss", {{0, 0}, {2, 0}, {1, 0}}, 0.1, kSwitchesAll & ~kSwitchSelfNearMiss,
-         {{{0, 0}, {1, 0}}}},
-        {"folded back, near miss",
-         {{0, 0}, {2, 0}, {1, 0}},
-         0.1,
+         foldedAtOne},
+        {"folded back, near miss", {{0, 0}, {2, 0}, {1, 0}}, 0.1, kSwitchesAll, foldedAtOne},
+        {"folded back past its start",
+         {{0, 0}, {2, 0}, {-1, 0}},
+         0.0,
          kSwitchesAll,
-         {{{0, 0}, {1, 0}}, {{1, 0}, {2, 0}}, {{1, 0}, {2, 0}}}},
+         {{{-1, 0}, {0, 0}}, {{0, 0}, {2, 0}}, {{0, 0}, {2, 0}}}},
+        {"folded back slanted", {{0, 0}, {4, 2}, {2, 1}}, 0.0, kSwitchesAll,
+         {{{0, 0}, {2, 1}}, {{2, 1}, {4, 2}}, {{2, 1}, {4, 2}}}},
         {"folded back nearly, near miss",
          {{0, 0}, {2, 0}, {1, 0.05}},
          0.1,
@@ -901,6 +910,51 @@ TEST(TopologyIntersect, LineOfThreeVerticesIsSplitOnlyWhereItFoldsBackWithinTheN
                 }
                 EXPECT_EQ(ends, c.expected);
             }
+        }
+    }
+}
+
+// A line that turns back exactly onto itself runs part of its way twice.
+// A full build leaves arcs that cover each stretch once: their lengths add
+// up to the length of what the line covers, and every arc's vertices are
+// distinct (no arc runs back over itself). With the fold at a line's end,
+// past its start or in the middle of a longer line, with and without other
+// segments meeting it.
+TEST(TopologyIntersect, FullBuildOfALineFoldingBackCoversEachStretchOnce)
+{
+    struct Case {
+        const char* name;
+        std::initializer_list<XY> line;
+        double covered;
+        std::size_t arcs;
+    };
+    const Case cases[] = {
+        {"three vertices", {{0, 0}, {2, 0}, {1, 0}}, 2.0, 1},
+        {"three vertices, past its start", {{0, 0}, {2, 0}, {-1, 0}}, 3.0, 1},
+        {"four vertices, past its start", {{0, 0}, {2, 0}, {-1, 0}, {-1, 5}}, 8.0, 1},
+        {"four vertices, onto its middle", {{0, 0}, {2, 0}, {1, 0}, {1, 5}}, 7.0, 3},
+        {"in a longer line", {{0, 5}, {0, 0}, {4, 0}, {2, 0}, {2, -3}}, 12.0, 3},
+    };
+    for (const double tolerance : {0.0, 1e-6}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", tolerance " + std::to_string(tolerance));
+            Topology topology;
+            topology.setFuzzyTolerance(tolerance);
+            addLine(topology, c.line);
+            topology.dealNodeArcTopology(kStepsAll);
+            expectConsistent(topology);
+            double length = 0.0;
+            for (const TopoArc* arc : topology.getTopoArcs()) {
+                const LineString& line = *arc->getLineString();
+                length += line.getLength();
+                std::vector<XYPoint> vertices;
+                for (std::size_t k = 0; k < line.getPointsCount(); ++k)
+                    vertices.emplace_back(line.getPoint(k).getX(), line.getPoint(k).getY());
+                std::sort(vertices.begin(), vertices.end());
+                EXPECT_EQ(std::adjacent_find(vertices.begin(), vertices.end()), vertices.end());
+            }
+            EXPECT_NEAR(length, c.covered, 1e-9);
+            EXPECT_EQ(topology.getTopoArcsSize(), c.arcs);
         }
     }
 }
