@@ -54,7 +54,7 @@ public:
     // and hashing the point twice would only add work.
     void prefetch(double x, double y) const
     {
-        if (m_slots.size() > kPrefetchSlots)
+        if (prefetched())
             __builtin_prefetch(&m_slots[ExactPointTable::hash(x, y) & (m_slots.size() - 1)], 0, 3);
     }
 
@@ -63,12 +63,15 @@ public:
     // all over memory, and a look-up reads the point of the node it finds.
     void prefetchNode(double x, double y) const
     {
-        if (m_slots.size() <= kPrefetchSlots)
+        if (!prefetched())
             return;
         const std::uint64_t slot = m_slots[ExactPointTable::hash(x, y) & (m_slots.size() - 1)];
         if (slot != 0)
             __builtin_prefetch(&nodeOf(slot)->getPoint(), 0, 3);
     }
+
+    // Whether prefetch and prefetchNode ask for anything.
+    bool prefetched() const { return m_slots.size() > kPrefetchSlots; }
 
     // The node at the point, or null.
     TopoNode* find(double x, double y) const

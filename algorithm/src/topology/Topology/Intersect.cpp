@@ -903,8 +903,15 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
     // early merge) lie all over those tables: they are asked for a few
     // pieces ahead of the piece being linked. Asked for all at once, the
     // requests of an arc's pieces outnumbered those the processor keeps
-    // under way, and it waited at the requests themselves.
+    // under way, and it waited at the requests themselves. Tables small
+    // enough to stay in the cache are asked for nothing: the pieces of a
+    // small topology's split then skip the passes over them.
     const bool countEnds = m_splitMerge != nullptr && m_splitMerge->settled != nullptr;
+    const bool asksAhead = run.nodeLookupsPrefetched() ||
+                           (countEnds && m_splitMerge->counts->endsPrefetched()) ||
+                           (early && m_splitMerge->counts->pairsPrefetched());
+    const std::size_t piecesAhead = asksAhead ? std::min(count, kPiecesPrefetchedAhead) : 0;
+    const std::size_t nodesAhead = asksAhead ? std::min(count, kNodesPrefetchedAhead) : 0;
     const auto prefetchPiece = [&](std::size_t i) {
         const TopoArc* piece = pieces[i];
         const bool waiting = waits(i);
@@ -928,18 +935,18 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
             run.prefetchNodeFoundAt(waiting ? firstOf(i) : pieces[i]->getStartPoint());
         run.prefetchNodeFoundAt(waiting ? secondOf(i) : pieces[i]->getEndPoint());
     };
-    for (std::size_t i = 0; i < std::min(count, kPiecesPrefetchedAhead); ++i)
+    for (std::size_t i = 0; i < piecesAhead; ++i)
         prefetchPiece(i);
-    for (std::size_t i = 0; i < std::min(count, kNodesPrefetchedAhead); ++i)
+    for (std::size_t i = 0; i < nodesAhead; ++i)
         prefetchNodes(i);
     bool dropped = false;
     // Whether a linked piece has fewer than two points or starts and ends
     // at one node: no other piece is invalid by the checks after the loop.
     bool anyClosed = false;
     for (std::size_t at = 0; at < count; ++at) {
-        if (at + kPiecesPrefetchedAhead < count)
+        if (asksAhead && at + kPiecesPrefetchedAhead < count)
             prefetchPiece(at + kPiecesPrefetchedAhead);
-        if (at + kNodesPrefetchedAhead < count)
+        if (asksAhead && at + kNodesPrefetchedAhead < count)
             prefetchNodes(at + kNodesPrefetchedAhead);
         TopoArc*& piece = pieces[at];
         piece->setLeftPolygon(source->getLeftPolygon());
@@ -1030,14 +1037,10 @@ void Topology::addSplitPieces(IntersectionRun& run, const TopoArc* source, Algor
         }
     }
 
-    if (dropped) {
-        AlgorithmVectorT<TopoArc*> linked;
-        linked.reserve(count);
-        for (TopoArc* piece : pieces)
-            if (piece != nullptr)
-                linked.push_back(piece);
-        pieces = std::move(linked);
-    }
+    // The pieces linked move up in place: a list of them beside this one
+    // would cost an allocation for every arc that loses a piece to its twin.
+    if (dropped)
+        keepInListFrom(pieces, 0, [](const TopoArc* piece) { return piece != nullptr; });
 
     // The pieces of a split mostly run between two different nodes, which
     // neither check takes for invalid: the passes over them are left out.

@@ -177,6 +177,9 @@ public:
     {
         m_nodeAt.prefetchNode(point.getX(), point.getY());
     }
+    // Whether the two above ask for anything: a small table stays in the
+    // cache.
+    bool nodeLookupsPrefetched() const { return m_nodeAt.prefetched(); }
     // Remembers every node of the topology at once (exact matching only):
     // a point then missing from the table has no node, and no search is
     // needed to know it.

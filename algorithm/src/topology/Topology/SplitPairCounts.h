@@ -199,10 +199,17 @@ public:
     // pieces are counted: there the key would only be computed twice.
     void prefetchKey(std::uint64_t key) const
     {
-        if (m_table.size() > kPrefetchSlots)
+        if (pairsPrefetched())
             __builtin_prefetch(m_table.address(slotOf(key)), 0, 3);
     }
-    void prefetch(const Geometries::Point& a, const Geometries::Point& b) const { prefetchKey(keyOf(a, b)); }
+    // (The key is not worked out for a table that stays in the cache.)
+    void prefetch(const Geometries::Point& a, const Geometries::Point& b) const
+    {
+        if (pairsPrefetched())
+            prefetchKey(keyOf(a, b));
+    }
+    // Whether prefetch and prefetchKey ask for anything.
+    bool pairsPrefetched() const { return m_table.size() > kPrefetchSlots; }
 
     // The piece ends to come at each point: one more expected at p while
     // the pieces are counted; one arrived at p as the split makes a piece,
@@ -226,10 +233,16 @@ public:
     template <int kForWrite = 0>
     void prefetchEndKey(std::uint64_t key) const
     {
-        if (m_ends.size() > kPrefetchSlots)
+        if (endsPrefetched())
             __builtin_prefetch(m_ends.address(endHomeOf(key)), kForWrite, 3);
     }
-    void prefetchEnd(const Geometries::Point& p) const { prefetchEndKey<1>(endKeyOf(p)); }
+    void prefetchEnd(const Geometries::Point& p) const
+    {
+        if (endsPrefetched())
+            prefetchEndKey<1>(endKeyOf(p));
+    }
+    // Whether prefetchEnd and prefetchEndKey ask for anything.
+    bool endsPrefetched() const { return m_ends.size() > kPrefetchSlots; }
 
 private:
     // Counts one more end expected at the key's point.
