@@ -436,7 +436,7 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
             splitMerge.merged = false;
             settled.clear();
             const std::size_t forgotten = run.nodesForgotten();
-            const AlgorithmVectorT<TopoArc*> pieces = addArcsAndDeleteOriginalArc(run, slot, 0, removedArcs, indexPieces);
+            AlgorithmVectorT<TopoArc*> pieces = addArcsAndDeleteOriginalArc(run, slot, 0, removedArcs, indexPieces);
             if (merging && !pieces.empty()) {
                 // The pieces that stay keep no line of their own until the
                 // duplicate step: most are joined away there, and a line of
@@ -480,6 +480,7 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
                 if (!settled.empty() && run.nodesForgotten() == forgotten)
                     joinSettledChains(run, counts, runFirstSerial, settled, holes, nodeHoles);
             }
+            run.handBackPieceList(std::move(pieces));
         }
         run.releasePointsFrom(slot);
         // The lines of the split arcs go back to the heap meanwhile: their
@@ -789,7 +790,7 @@ AlgorithmVectorT<TopoArc*> Topology::addArcsAndDeleteOriginalArc(IntersectionRun
                                                                 std::size_t vertexOffset,
                                                                 TopoSerialSet<TopoArc>& replaced, bool indexPieces)
 {
-    AlgorithmVectorT<TopoArc*> pieces;
+    AlgorithmVectorT<TopoArc*> pieces = run.pieceList();
     TopoArc* arc = run.arc(slot);
     if (arc == nullptr)
         return pieces;

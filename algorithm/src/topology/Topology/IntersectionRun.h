@@ -138,6 +138,16 @@ public:
     // wait for their nodes without a line (see
     // Topology::addArcsAndDeleteOriginalArc); empty otherwise.
     PieceBounds& pieceBounds() const { return m_pieceBounds; }
+    // An empty list for the pieces of an arc, with the room of the one last
+    // handed back: a full split makes the pieces of every arc in turn, and
+    // a list of their own cost each arc an allocation and a free.
+    AlgorithmVectorT<TopoArc*> pieceList() const
+    {
+        AlgorithmVectorT<TopoArc*> list(std::move(m_pieceList));
+        list.clear();
+        return list;
+    }
+    void handBackPieceList(AlgorithmVectorT<TopoArc*>&& list) const { m_pieceList = std::move(list); }
 
     // The working lists of Topology::joinSettledChains, which runs after
     // most slots of a large split: kept from slot to slot instead of being
@@ -381,6 +391,7 @@ private:
     mutable bool m_keepingStopped = false;
     mutable std::vector<std::pair<double, Geometries::Point> > m_segmentPoints;
     mutable PieceBounds m_pieceBounds;
+    mutable AlgorithmVectorT<TopoArc*> m_pieceList;
     mutable JoinBuffers m_joinBuffers;
 };
 
