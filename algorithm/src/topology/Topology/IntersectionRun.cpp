@@ -1098,11 +1098,17 @@ void Topology::IntersectionRun::arcSelfIntersection()
         return;
     const Key last = m_firstKey[1] - 1;
     const bool closed = m_arcs[0]->getLineString()->isClosed();
+    // Without a tolerance an adjacent pair finds something only where the
+    // line turns back at the shared vertex: the pairs of the other vertices
+    // (nearly all) are told so here, without the calls.
+    const bool nearMiss = m_tolerance > 0.0;
     auto testPair = [&](Key i, Key j) {
-        if (j == i + 1 || (closed && i == 0 && j == last))
-            adjacentNearMiss(i, j, last, closed);
-        else
+        if (j == i + 1 || (closed && i == 0 && j == last)) {
+            if (nearMiss || turnsBackAt(i, j))
+                adjacentNearMiss(i, j, last, closed);
+        } else {
             testSegmentPair(i, j);
+        }
     };
     if (last < SegmentBoxIndex::kLeafGroup) {
         // One leaf group: its search, with the cover of every search box,
@@ -1357,8 +1363,7 @@ void Topology::IntersectionRun::adjacentFoldBack(Key i, Key j)
     const Point& ae = endOf(i);
     const Point& bs = startOf(j);
     const Point& be = endOf(j);
-    const double dot = (ae.getX() - as.getX()) * (be.getX() - bs.getX()) + (ae.getY() - as.getY()) * (be.getY() - bs.getY());
-    if (!(dot < 0.0) || !PairShortcuts::collinearAtSharedEnd(as, ae, bs, be, kFrameScale))
+    if (!turnsBackAt(i, j) || !PairShortcuts::collinearAtSharedEnd(as, ae, bs, be, kFrameScale))
         return;
     const Point* overlap[2] = {nullptr, nullptr};
     const int count = PairShortcuts::collinearSharedEndPoints(as, ae, bs, be, box(i), box(j), overlap);

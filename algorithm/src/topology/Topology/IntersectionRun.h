@@ -254,6 +254,10 @@ private:
     // Without a tolerance: adjacent segments i and j that fold back exactly
     // along one line, overlapping beyond their shared vertex.
     void adjacentFoldBack(Key i, Key j);
+    // Whether the directions of segments i and j are more than a right
+    // angle apart (adjacent, they turn back at their shared vertex): the
+    // first test of adjacentFoldBack, which most vertices of a line fail.
+    inline bool turnsBackAt(Key i, Key j) const;
     void twoNearlySegmentIntersectionSelf(Key a, Key b, Key last, bool closed);
 
     inline void maintainIntersectionList(Key key, const Geometries::Point& point);
@@ -405,6 +409,16 @@ inline const Geometries::Point& Topology::IntersectionRun::startOf(Key key) cons
 inline const Geometries::Point& Topology::IntersectionRun::endOf(Key key) const
 {
     return reinterpret_cast<const Geometries::Point*>(m_vertexBases[slotOf(key)] + key * sizeof(Geometries::Point))[1];
+}
+
+inline bool Topology::IntersectionRun::turnsBackAt(Key i, Key j) const
+{
+    const Geometries::Point& as = startOf(i);
+    const Geometries::Point& ae = endOf(i);
+    const Geometries::Point& bs = startOf(j);
+    const Geometries::Point& be = endOf(j);
+    const double dot = (ae.getX() - as.getX()) * (be.getX() - bs.getX()) + (ae.getY() - as.getY()) * (be.getY() - bs.getY());
+    return dot < 0.0;
 }
 
 inline SegmentBoxIndex::Box Topology::IntersectionRun::boxOf(const Geometries::Point* ends)
