@@ -167,15 +167,25 @@ private:
     // entry(i, part) for each cell of each box i in ascending order, with
     // the place of the box's part of that cell among the parts of every
     // cell.
+    // The part follows from where the cell lies in the box's range: its
+    // lower left cell, the rest of its lowest row, the first cell of each
+    // row above, the rest of those rows. (Most boxes cover one cell or two.)
     template <class Entry>
     void forEachEntry(Entry entry) const
     {
         for (std::size_t i = 0; i < m_ranges.size(); ++i) {
             const CellRange& r = m_ranges[i];
-            for (std::uint32_t row = r.row0; row <= r.row1; ++row)
-                for (std::uint32_t column = r.column0; column <= r.column1; ++column)
-                    entry(i, kParts * (static_cast<std::size_t>(row) * m_columns + column) +
-                                 (row == r.row0 ? (column == r.column0 ? 0 : 2) : (column == r.column0 ? 1 : 3)));
+            std::size_t first = kParts * (static_cast<std::size_t>(r.row0) * m_columns + r.column0);
+            const std::size_t width = r.column1 - r.column0;
+            entry(i, first);
+            for (std::size_t column = 1; column <= width; ++column)
+                entry(i, first + kParts * column + 2);
+            for (std::uint32_t row = r.row0; row < r.row1; ++row) {
+                first += kParts * static_cast<std::size_t>(m_columns);
+                entry(i, first + 1);
+                for (std::size_t column = 1; column <= width; ++column)
+                    entry(i, first + kParts * column + 3);
+            }
         }
     }
 
