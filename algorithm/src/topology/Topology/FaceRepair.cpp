@@ -43,13 +43,16 @@ bool takesPart(const TopoArc* arc, bool loose)
         return false;
     const NetPolygon* left = arc->getLeftPolygon();
     const NetPolygon* right = arc->getRightPolygon();
-    const std::size_t startDegree = degree(arc->getStartNode());
-    const std::size_t endDegree = degree(arc->getEndNode());
     if ((left == nullptr) != (right == nullptr))
         return loose;
+    // Most arcs a walk meets lie between two faces and are decided by their
+    // faces alone: the degrees, read only past that, would each cost a node
+    // and its spoke list far from the walk.
+    if (left != right)
+        return false;
+    const std::size_t startDegree = degree(arc->getStartNode());
+    const std::size_t endDegree = degree(arc->getEndNode());
     if (left != nullptr) {
-        if (left != right)
-            return false;
         const bool isolatedInFace =
             arc->getStartNode() != arc->getEndNode() && startDegree == 1 && endDegree == 1;
         return isolatedInFace || (startDegree >= 2 && endDegree >= 2);
