@@ -776,9 +776,13 @@ private:
     // in the new face's envelope.
     void maintainArcTopologyAfterInsertArc(NetPolygon* oldPolygon, NetPolygon* newPolygon,
                                            const AlgorithmVectorT<TopoArc*>& nearNew);
-    // What searchTopoArcs finds in the window, from the entries a search of
-    // a larger window found (searchTopoArcEntries) when the window lies
-    // within it: those whose rectangles meet the window, in their order.
+    // The arcs a new face whose envelope is the window can take over from
+    // the face it splits, from the entries a search of a larger window
+    // found (searchTopoArcEntries) when the window lies within it: those
+    // whose rectangles lie within the window, in their order (a face takes
+    // only an arc its envelope holds, see findNetPolygonContainArc; the
+    // arcs that only touch the window from outside are not read). What
+    // searchTopoArcs finds in the window otherwise.
     AlgorithmVectorT<TopoArc*> searchTopoArcsWithin(const Geometries::Envelope& window,
                                                     const Geometries::Envelope& larger,
                                                     const std::vector<std::pair<RTreeRect, TopoArc*> >& found);
@@ -1157,9 +1161,10 @@ private:
     // of the heap for each walk cost about as much as a short walk itself.
     // Empty between walks; the room of a long walk is let go after it.
     std::vector<TopoNode*> m_walkNodes;
-    // The arcs in the envelope of the face an inserted arc splits, with the
-    // rectangles they are indexed under, kept from split to split for the
-    // same reason; empty between splits.
+    // The arcs in the envelope of the face an inserted arc splits (or of
+    // the face a removal merges), with the rectangles they are indexed
+    // under, kept from split to split for the same reason; empty between
+    // splits.
     std::vector<std::pair<RTreeRect, TopoArc*> > m_splitFaceArcs;
     // The replacements noted while a SplitRingScope is open; owned here.
     struct SplitRings;

@@ -28,6 +28,8 @@ namespace {
 // The most entries the list of a face split's arcs keeps room for between
 // splits.
 const std::size_t kKeptSplitFaceArcs = 1024;
+// The longest list of a face's arcs looked through rather than hashed.
+const std::size_t kFaceArcsLookedThrough = 32;
 
 std::size_t degree(const TopoNode* node)
 {
@@ -353,8 +355,25 @@ bool Topology::splitContainingFace(TopoArc* arc, NetPolygon* face, TopoUpdateInf
     // Whatever still names the old face (an arc on no side of either half)
     // takes the face that holds it, so nothing points at the face deleted
     // by post-processing.
+    //
+    // An arc that names the face lies within the face's envelope, or is
+    // one the face lists: the others the search met (those that only touch
+    // the envelope from outside) are passed over by their rectangles in
+    // the tree, without reading the arcs. A short list is looked through;
+    // a long one is hashed once.
+    const AlgorithmVectorT<TopoArc*>& faceArcs = face->getTopoArcs();
+    TopologyPointerSet<TopoArc> listed;
+    const bool hashed = faceArcs.size() > kFaceArcsLookedThrough;
+    if (hashed)
+        for (const TopoArc* listedArc : faceArcs)
+            listed.insert(listedArc);
+    auto lists = [&](const TopoArc* arc) {
+        return hashed ? listed.contains(arc) : std::find(faceArcs.begin(), faceArcs.end(), arc) != faceArcs.end();
+    };
     for (const std::pair<RTreeRect, TopoArc*>& entry : inFace) {
         TopoArc* inside = entry.second;
+        if (!heldIn(face->getEnvelope(), entry.first) && !lists(inside))
+            continue;
         if (inside->getLeftPolygon() != face && inside->getRightPolygon() != face)
             continue;
         NetPolygon* holder = findNetPolygonContainArc(inside);
@@ -658,12 +677,12 @@ AlgorithmVectorT<TopoArc*> Topology::searchTopoArcsWithin(const Geometries::Enve
     if (!larger.contain(window))
         return searchTopoArcs(window);
     // The larger search went down every branch that meets the window, in
-    // the same order (see RTree::searchRectEntries).
-    const RTreeRect rect = treeRectOf(window);
+    // the same order (see RTree::searchRectEntries). Of its entries that
+    // meet the window, those that lie within it.
     AlgorithmVectorT<TopoArc*> arcs;
     arcs.reserve(found.size());
     for (const std::pair<RTreeRect, TopoArc*>& entry : found)
-        if (RTreeMeasure::overlap(rect, entry.first))
+        if (heldIn(window, entry.first))
             arcs.push_back(entry.second);
     return arcs;
 }

@@ -41,6 +41,13 @@ inline RTreeRect treeRectOf(const Geometries::Envelope& e)
     return RTreeRect{{e.getMinX(), e.getMinY()}, {e.getMaxX(), e.getMaxY()}};
 }
 
+// Whether the envelope holds the rectangle (borders included).
+inline bool heldIn(const Geometries::Envelope& e, const RTreeRect& rect)
+{
+    return e.getMinX() <= rect.m_min[0] && rect.m_max[0] <= e.getMaxX() && e.getMinY() <= rect.m_min[1] &&
+           rect.m_max[1] <= e.getMaxY();
+}
+
 // The leaf branch of a tree's packing for an entity under its entered
 // rectangle.
 template <class Branch, class T>

@@ -13,6 +13,7 @@
 #include <Algorithm/topology/TopologyUtil.h>
 
 #include "topology/EntityPrefetch.h"
+#include "topology/Topology/IndexRects.h"
 #include "topology/SmallStableSort.h"
 #include "topology/TopologyListEdit.h"
 #include "topology/TopologyListSlots.h"
@@ -142,6 +143,10 @@ private:
 
 typedef FewMembers<TopoArc> ArcMembership;
 typedef FewMembers<TopoNode> NodeMembership;
+
+// The most entries the buffer of a merge's search keeps room for between
+// merges (the buffer a face split keeps, see splitContainingFace).
+const std::size_t kKeptFaceArcEntries = 1024;
 
 // The node where two arcs meet; null unless they meet at exactly one
 // (distinct arcs meeting at both ends, or at none).
@@ -448,7 +453,20 @@ void Topology::mergeFacesAfterRemove(TopoArc* arc, NetPolygon* left, NetPolygon*
     info.removedNetPolygons->push_back(left);
     info.removedNetPolygons->push_back(right);
 
-    for (TopoArc* inside : searchTopoArcs(merged->getEnvelope())) {
+    // An arc with either old face on a side lies within the merged face's
+    // envelope, or is one of the old faces' arcs that the walks above left
+    // out. The others the search meets (those that only touch the envelope
+    // from outside, about a dozen round a small face, which the walks do
+    // not read) are passed over by their rectangles in the tree, without
+    // reading the arcs. The list is the one a face split keeps.
+    const Geometries::Envelope& envelope = merged->getEnvelope();
+    std::vector<std::pair<RTreeRect, TopoArc*> > met;
+    met.swap(m_splitFaceArcs);
+    searchTopoArcEntries(envelope, met);
+    for (const std::pair<RTreeRect, TopoArc*>& entry : met) {
+        TopoArc* inside = entry.second;
+        if (!heldIn(envelope, entry.first) && !inLeft.contains(inside) && !inRight.contains(inside))
+            continue;
         const bool leftOld = inside->getLeftPolygon() == left || inside->getLeftPolygon() == right;
         const bool rightOld = inside->getRightPolygon() == left || inside->getRightPolygon() == right;
         if (leftOld && rightOld)
@@ -458,6 +476,9 @@ void Topology::mergeFacesAfterRemove(TopoArc* arc, NetPolygon* left, NetPolygon*
         else if (rightOld)
             inside->setRightPolygon(merged);
     }
+    met.clear();
+    if (met.capacity() <= kKeptFaceArcEntries)
+        met.swap(m_splitFaceArcs);
     info.addedNetPolygons->push_back(merged);
     addToNetPoygonTree(merged);
 }
