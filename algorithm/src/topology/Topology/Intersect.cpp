@@ -490,12 +490,18 @@ void Topology::splitArcsOfRun(IntersectionRun& run, TopoSerialSet<TopoArc>& remo
             // The merged and joined entities leave empty slots all over the
             // lists (most of a mosaic's pieces and nodes): closed up now and
             // then, the lists touch room for the entities that stay, not for
-            // every one ever listed.
-            if (holes > m_arcs.size() / 8) {
+            // every one ever listed. Only once two thirds of a list are
+            // empty: a close-up writes the new slot into every entity after
+            // the first hole, and the holes the split arcs leave lie before
+            // all of the pieces, so each close-up rewrites nearly every piece
+            // and node made so far (in a large build, a cache miss each).
+            // Closed up at an eighth empty, the lists were closed up at most
+            // of the releases, for no lower peak of the split.
+            if (3 * holes > 2 * m_arcs.size()) {
                 closeUpInPlace(m_arcs);
                 holes = 0;
             }
-            if (nodeHoles > m_nodes.size() / 8) {
+            if (3 * nodeHoles > 2 * m_nodes.size()) {
                 closeUpInPlace(m_nodes);
                 nodeHoles = 0;
             }
