@@ -1099,12 +1099,32 @@ void Topology::IntersectionRun::arcSelfIntersection()
     const Key last = m_firstKey[1] - 1;
     const bool closed = m_arcs[0]->getLineString()->isClosed();
     // Without a tolerance an adjacent pair finds something only where the
-    // line turns back at the shared vertex: the pairs of the other vertices
-    // (nearly all) are told so here, without the calls.
+    // line turns back at the shared vertex (see adjacentFoldBack): one pass
+    // along the vertices finds those few, and the pair loops below leave
+    // the adjacent pairs out. The points a pair records are ordered along
+    // their segments later, so it does not matter that these come first.
     const bool nearMiss = m_tolerance > 0.0;
+    if (!nearMiss) {
+        // (Each segment's differences serve the vertices at both its ends.)
+        const Point* p = &m_arcs[0]->getLineString()->getPoint(0);
+        double dx = p[1].getX() - p[0].getX();
+        double dy = p[1].getY() - p[0].getY();
+        for (Key k = 1; k <= last; ++k) {
+            const double nextDx = p[k + 1].getX() - p[k].getX();
+            const double nextDy = p[k + 1].getY() - p[k].getY();
+            if (dx * nextDx + dy * nextDy < 0.0)
+                adjacentFoldBack(k - 1, k);
+            dx = nextDx;
+            dy = nextDy;
+        }
+        // The pair that closes a ring (a ring of two segments has none
+        // besides the one above).
+        if (closed && last >= 2 && turnsBackAt(0, last))
+            adjacentFoldBack(0, last);
+    }
     auto testPair = [&](Key i, Key j) {
         if (j == i + 1 || (closed && i == 0 && j == last)) {
-            if (nearMiss || turnsBackAt(i, j))
+            if (nearMiss)
                 adjacentNearMiss(i, j, last, closed);
         } else {
             testSegmentPair(i, j);
@@ -1332,10 +1352,8 @@ void Topology::IntersectionRun::twoNearlySegmentIntersection(Key a, Key b, unsig
 
 void Topology::IntersectionRun::adjacentNearMiss(Key i, Key j, Key last, bool closed)
 {
-    if (!(m_tolerance > 0.0)) {
-        adjacentFoldBack(i, j);
+    if (!(m_tolerance > 0.0))
         return;
-    }
     const LineString& line = *m_arcs[0]->getLineString();
     const bool consecutive = j == i + 1;
     // The far end of j folding back within the tolerance of i's line.

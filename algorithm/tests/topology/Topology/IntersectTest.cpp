@@ -918,8 +918,8 @@ TEST(TopologyIntersect, LineOfThreeVerticesIsSplitOnlyWhereItFoldsBack)
 // A full build leaves arcs that cover each stretch once: their lengths add
 // up to the length of what the line covers, and every arc's vertices are
 // distinct (no arc runs back over itself). With the fold at a line's end,
-// past its start or in the middle of a longer line, with and without other
-// segments meeting it.
+// past its start, in the middle of a longer line or where a ring closes,
+// with and without other segments meeting it.
 TEST(TopologyIntersect, FullBuildOfALineFoldingBackCoversEachStretchOnce)
 {
     struct Case {
@@ -931,6 +931,8 @@ TEST(TopologyIntersect, FullBuildOfALineFoldingBackCoversEachStretchOnce)
     const Case cases[] = {
         {"three vertices", {{0, 0}, {2, 0}, {1, 0}}, 2.0, 1},
         {"three vertices, past its start", {{0, 0}, {2, 0}, {-1, 0}}, 3.0, 1},
+        {"there and back", {{0, 0}, {2, 0}, {0, 0}}, 2.0, 1},
+        {"ring folding back where it closes", {{0, 0}, {2, 0}, {3, 3}, {4, 0}, {0, 0}}, 4.0 + 2.0 * std::sqrt(10.0), 2},
         {"four vertices, past its start", {{0, 0}, {2, 0}, {-1, 0}, {-1, 5}}, 8.0, 1},
         {"four vertices, onto its middle", {{0, 0}, {2, 0}, {1, 0}, {1, 5}}, 7.0, 3},
         {"in a longer line", {{0, 5}, {0, 0}, {4, 0}, {2, 0}, {2, -3}}, 12.0, 3},
@@ -948,7 +950,9 @@ TEST(TopologyIntersect, FullBuildOfALineFoldingBackCoversEachStretchOnce)
                 const LineString& line = *arc->getLineString();
                 length += line.getLength();
                 std::vector<XYPoint> vertices;
-                for (std::size_t k = 0; k < line.getPointsCount(); ++k)
+                // (A loop's last vertex is its first.)
+                const std::size_t distinct = line.getPointsCount() - (line.isClosed() ? 1 : 0);
+                for (std::size_t k = 0; k < distinct; ++k)
                     vertices.emplace_back(line.getPoint(k).getX(), line.getPoint(k).getY());
                 std::sort(vertices.begin(), vertices.end());
                 EXPECT_EQ(std::adjacent_find(vertices.begin(), vertices.end()), vertices.end());
