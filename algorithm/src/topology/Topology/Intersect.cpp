@@ -19,6 +19,7 @@
 #include "index/SegmentBoxIndex.h"
 #include "topology/Topology/IndexRects.h"
 #include "topology/Topology/IntersectionRun.h"
+#include "topology/Topology/PairShortcuts.h"
 #include "topology/Topology/SplitPairCounts.h"
 #include "topology/Topology/SpareLines.h"
 #include "topology/Topology/SplitPieces.h"
@@ -145,21 +146,6 @@ void keepInList(AlgorithmVectorT<TopoArc*>& list, Keep keep)
 
 // ---- Self-intersection ----------------------------------------------------------------
 
-namespace {
-
-// Whether a line of three vertices turns back at its middle one: its two
-// segments' directions more than a right angle apart.
-bool turnsBack(const LineString& line)
-{
-    const Point& a = line.getPoint(0);
-    const Point& b = line.getPoint(1);
-    const Point& c = line.getPoint(2);
-    const double dot = (b.getX() - a.getX()) * (c.getX() - b.getX()) + (b.getY() - a.getY()) * (c.getY() - b.getY());
-    return dot < 0.0;
-}
-
-} // namespace
-
 void Topology::dealArcSelfIntersection()
 {
     const ListEditPause pause(*this);
@@ -216,8 +202,11 @@ void Topology::dealArcSelfIntersection(const AlgorithmVectorT<TopoArc*>& arcs, A
         // Two segments make one pair, and adjacent: without a near-miss
         // tolerance the pass finds something only where the line turns back
         // at its middle vertex (see IntersectionRun::adjacentFoldBack).
-        if (arc->getPointsCount() == 3 && !(nearMiss > 0.0) && !turnsBack(*arc->getLineString()))
-            continue;
+        if (arc->getPointsCount() == 3 && !(nearMiss > 0.0)) {
+            const LineString& line = *arc->getLineString();
+            if (!PairShortcuts::turnBack(line.getPoint(0), line.getPoint(1), line.getPoint(1), line.getPoint(2)))
+                continue;
+        }
         if (!run)
             run.emplace(*this, nearMiss, (m_parameters.processType & kSwitchSelfExtendOne) ? 4 : 3);
         run->initialArcSegments(arc);

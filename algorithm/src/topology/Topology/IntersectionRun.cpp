@@ -1105,14 +1105,16 @@ void Topology::IntersectionRun::arcSelfIntersection()
     // their segments later, so it does not matter that these come first.
     const bool nearMiss = m_tolerance > 0.0;
     if (!nearMiss) {
-        // (Each segment's differences serve the vertices at both its ends.)
-        const Point* p = &m_arcs[0]->getLineString()->getPoint(0);
+        // The segments' vertices in order (key k runs from p[k] to
+        // p[k + 1]); each segment's differences serve the vertices at both
+        // its ends.
+        const Point* p = &startOf(0);
         double dx = p[1].getX() - p[0].getX();
         double dy = p[1].getY() - p[0].getY();
         for (Key k = 1; k <= last; ++k) {
             const double nextDx = p[k + 1].getX() - p[k].getX();
             const double nextDy = p[k + 1].getY() - p[k].getY();
-            if (dx * nextDx + dy * nextDy < 0.0)
+            if (PairShortcuts::turnBack(dx, dy, nextDx, nextDy))
                 adjacentFoldBack(k - 1, k);
             dx = nextDx;
             dy = nextDy;
@@ -1352,8 +1354,6 @@ void Topology::IntersectionRun::twoNearlySegmentIntersection(Key a, Key b, unsig
 
 void Topology::IntersectionRun::adjacentNearMiss(Key i, Key j, Key last, bool closed)
 {
-    if (!(m_tolerance > 0.0))
-        return;
     const LineString& line = *m_arcs[0]->getLineString();
     const bool consecutive = j == i + 1;
     // The far end of j folding back within the tolerance of i's line.

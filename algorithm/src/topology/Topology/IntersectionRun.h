@@ -19,6 +19,7 @@
 #include "index/RecentPointFilter.h"
 #include "index/SegmentBoxIndex.h"
 #include "index/SplitPointTable.h"
+#include "topology/Topology/PairShortcuts.h"
 #include "topology/Topology/SegmentBundles.h"
 
 #include <algorithm>
@@ -249,7 +250,8 @@ private:
     // An end point of a near b's line, within b: split b at the foot and a
     // at that end point. hits counts the points recorded for the pair.
     void twoNearlySegmentIntersection(Key a, Key b, unsigned char& hits);
-    // Adjacent segments i and j of one arc that fold back onto each other.
+    // Adjacent segments i and j of one arc that fold back onto each other
+    // within the tolerance (above 0).
     void adjacentNearMiss(Key i, Key j, Key last, bool closed);
     // Without a tolerance: adjacent segments i and j that fold back exactly
     // along one line, overlapping beyond their shared vertex.
@@ -413,12 +415,7 @@ inline const Geometries::Point& Topology::IntersectionRun::endOf(Key key) const
 
 inline bool Topology::IntersectionRun::turnsBackAt(Key i, Key j) const
 {
-    const Geometries::Point& as = startOf(i);
-    const Geometries::Point& ae = endOf(i);
-    const Geometries::Point& bs = startOf(j);
-    const Geometries::Point& be = endOf(j);
-    const double dot = (ae.getX() - as.getX()) * (be.getX() - bs.getX()) + (ae.getY() - as.getY()) * (be.getY() - bs.getY());
-    return dot < 0.0;
+    return PairShortcuts::turnBack(startOf(i), endOf(i), startOf(j), endOf(j));
 }
 
 inline SegmentBoxIndex::Box Topology::IntersectionRun::boxOf(const Geometries::Point* ends)

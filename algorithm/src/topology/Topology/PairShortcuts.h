@@ -48,6 +48,20 @@ struct Frame {
     double denom;
 };
 
+// Whether two directions (dx0, dy0) and (dx1, dy1) lie more than a right
+// angle apart: at a vertex they meet, a line turns back there.
+inline bool turnBack(double dx0, double dy0, double dx1, double dy1)
+{
+    return dx0 * dx1 + dy0 * dy1 < 0.0;
+}
+
+// turnBack of the directions of segments a (as, ae) and b (bs, be).
+inline bool turnBack(const Geometries::Point& as, const Geometries::Point& ae, const Geometries::Point& bs,
+                     const Geometries::Point& be)
+{
+    return turnBack(ae.getX() - as.getX(), ae.getY() - as.getY(), be.getX() - bs.getX(), be.getY() - bs.getY());
+}
+
 inline bool sharesEnd(const Geometries::Point& as, const Geometries::Point& ae, const Geometries::Point& bs,
                       const Geometries::Point& be)
 {
