@@ -945,6 +945,11 @@ private:
     class RingCache;
     class RingCacheScope;
     friend class RingCacheScope;
+    // Whether the face can hold the arc whose envelope is given, before the
+    // test of a point of the arc: the face's envelope holds the arc's, and
+    // the arc is none of the face's own (findNetPolygonContainArc's test of
+    // each candidate).
+    static bool mayHoldArc(const NetPolygon* face, const TopoArc* arc, const Geometries::Envelope& envelope);
     // The face's plain polygon contains the point (Polygon::containPoint).
     bool faceContainsPoint(const TopoPolygon* face, const Geometries::Point& point);
     // The crossing-number test of TopologyUtil::containPointBase on the

@@ -662,8 +662,7 @@ NetPolygon* Topology::mergedFaceHolding(const TopoArc* arc, const TopoUpdateInfo
     if (face == nullptr)
         return nullptr;
     // The checks the search makes of a candidate.
-    const Geometries::Envelope envelope = arc->getEnvelope();
-    if (!face->getEnvelope().contain(envelope) || (face->getArcsSize() != 0 && face->containArc(arc)))
+    if (!mayHoldArc(face, arc, arc->getEnvelope()))
         return nullptr;
     Geometries::Point delegate(0.0, 0.0);
     if (!TopologyUtil::getDelegatePoint(arc, delegate, true) || !faceContainsPoint(face, delegate))

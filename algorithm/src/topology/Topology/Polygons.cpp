@@ -1135,9 +1135,7 @@ NetPolygon* Topology::findNetPolygonContainArc(const TopoArc* arc)
     const Envelope envelope = arc->getEnvelope();
     std::vector<NetPolygon*> candidates;
     for (NetPolygon* candidate : searchNetPolygons(envelope)) {
-        if (candidate == nullptr || !candidate->getEnvelope().contain(envelope))
-            continue;
-        if (candidate->getArcsSize() == 0 || !candidate->containArc(arc))
+        if (candidate != nullptr && mayHoldArc(candidate, arc, envelope))
             candidates.push_back(candidate);
     }
     if (candidates.empty())
@@ -1155,6 +1153,11 @@ NetPolygon* Topology::findNetPolygonContainArc(const TopoArc* arc)
         if (faceContainsPoint(candidate, delegate))
             return candidate;
     return nullptr;
+}
+
+bool Topology::mayHoldArc(const NetPolygon* face, const TopoArc* arc, const Envelope& envelope)
+{
+    return face->getEnvelope().contain(envelope) && (face->getArcsSize() == 0 || !face->containArc(arc));
 }
 
 bool Topology::faceContainsPoint(const TopoPolygon* face, const Point& point)
