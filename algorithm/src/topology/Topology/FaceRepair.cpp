@@ -25,9 +25,9 @@ namespace Algorithm {
 
 namespace {
 
-// The most entries the list of a face split's arcs keeps room for between
-// splits.
-const std::size_t kKeptSplitFaceArcs = 1024;
+// The most entries the list of a face split's or merge's arcs keeps room
+// for between them.
+const std::size_t kKeptFaceArcEntries = 1024;
 // The longest list of a face's arcs looked through rather than hashed.
 const std::size_t kFaceArcsLookedThrough = 32;
 
@@ -345,9 +345,7 @@ bool Topology::splitContainingFace(TopoArc* arc, NetPolygon* face, TopoUpdateInf
     // The halves lie within the old face's envelope, and nothing here
     // changes the arc index: one search of that envelope answers for the
     // halves' envelopes too.
-    std::vector<std::pair<RTreeRect, TopoArc*> > inFace;
-    inFace.swap(m_splitFaceArcs);
-    searchTopoArcEntries(face->getEnvelope(), inFace);
+    std::vector<std::pair<RTreeRect, TopoArc*> > inFace = borrowFaceArcEntries(face->getEnvelope());
     maintainArcTopologyAfterInsertArc(face, first,
                                       searchTopoArcsWithin(first->getEnvelope(), face->getEnvelope(), inFace));
     maintainArcTopologyAfterInsertArc(face, second,
@@ -382,9 +380,7 @@ bool Topology::splitContainingFace(TopoArc* arc, NetPolygon* face, TopoUpdateInf
         if (inside->getRightPolygon() == face)
             inside->setRightPolygon(holder);
     }
-    inFace.clear();
-    if (inFace.capacity() <= kKeptSplitFaceArcs)
-        inFace.swap(m_splitFaceArcs);
+    handBackFaceArcEntries(inFace);
     eraseFromNetPolygonList(face);
     info.removedNetPolygons->push_back(face);
     saved.restore();
@@ -668,6 +664,21 @@ void Topology::maintainArcTopologyAfterInsertArc(NetPolygon* oldPolygon, NetPoly
         if (arc != nullptr && arc->getLeftPolygon() == nullptr && arc->getRightPolygon() == nullptr)
             loose.push_back(arc);
     maintainArcTopologyAfterInsertArc(loose, newPolygon);
+}
+
+std::vector<std::pair<RTreeRect, TopoArc*> > Topology::borrowFaceArcEntries(const Geometries::Envelope& envelope)
+{
+    std::vector<std::pair<RTreeRect, TopoArc*> > entries;
+    entries.swap(m_splitFaceArcs);
+    searchTopoArcEntries(envelope, entries);
+    return entries;
+}
+
+void Topology::handBackFaceArcEntries(std::vector<std::pair<RTreeRect, TopoArc*> >& entries)
+{
+    entries.clear();
+    if (entries.capacity() <= kKeptFaceArcEntries)
+        entries.swap(m_splitFaceArcs);
 }
 
 AlgorithmVectorT<TopoArc*> Topology::searchTopoArcsWithin(const Geometries::Envelope& window,

@@ -144,10 +144,6 @@ private:
 typedef FewMembers<TopoArc> ArcMembership;
 typedef FewMembers<TopoNode> NodeMembership;
 
-// The most entries the buffer of a merge's search keeps room for between
-// merges (the buffer a face split keeps, see splitContainingFace).
-const std::size_t kKeptFaceArcEntries = 1024;
-
 // The node where two arcs meet; null unless they meet at exactly one
 // (distinct arcs meeting at both ends, or at none).
 TopoNode* soleJoint(const TopoArc* a, const TopoArc* b)
@@ -460,9 +456,7 @@ void Topology::mergeFacesAfterRemove(TopoArc* arc, NetPolygon* left, NetPolygon*
     // not read) are passed over by their rectangles in the tree, without
     // reading the arcs. The list is the one a face split keeps.
     const Geometries::Envelope& envelope = merged->getEnvelope();
-    std::vector<std::pair<RTreeRect, TopoArc*> > met;
-    met.swap(m_splitFaceArcs);
-    searchTopoArcEntries(envelope, met);
+    std::vector<std::pair<RTreeRect, TopoArc*> > met = borrowFaceArcEntries(envelope);
     for (const std::pair<RTreeRect, TopoArc*>& entry : met) {
         TopoArc* inside = entry.second;
         if (!heldIn(envelope, entry.first) && !inLeft.contains(inside) && !inRight.contains(inside))
@@ -476,9 +470,7 @@ void Topology::mergeFacesAfterRemove(TopoArc* arc, NetPolygon* left, NetPolygon*
         else if (rightOld)
             inside->setRightPolygon(merged);
     }
-    met.clear();
-    if (met.capacity() <= kKeptFaceArcEntries)
-        met.swap(m_splitFaceArcs);
+    handBackFaceArcEntries(met);
     info.addedNetPolygons->push_back(merged);
     addToNetPoygonTree(merged);
 }
