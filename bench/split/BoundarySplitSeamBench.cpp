@@ -3,7 +3,8 @@
 // split run with the grid lines (buffered by 1 cm) as boundary zone, beside
 // GEOS unary union of the pieces of each parcel. The GEOS inputs are
 // converted before the timing. Counters: the polygons of the result, their
-// area in m², and the part of our time spent building the topology. One
+// area in m², the part of our time spent building the topology and the part
+// spent in the seam split itself (preProcess and postProcess). One
 // iteration each.
 
 #include <CartoKernel/split/BoundarySplitSeam.h>
@@ -44,6 +45,7 @@ void BM_BoundarySplitSeam(benchmark::State& state)
     std::size_t polygons = 0;
     double area = 0;
     double buildSeconds = 0;
+    double seamSeconds = 0;
     double hash = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -53,13 +55,15 @@ void BM_BoundarySplitSeam(benchmark::State& state)
             SplitTest::addPolygons(*topology, piece.geometry.get(), piece.id, piece.layer);
         topology->endBuildInput();
         topology->dealNodeArcTopology(Algorithm::kStepsArcs | Algorithm::kStepFaces);
-        buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto built = std::chrono::steady_clock::now();
+        buildSeconds = std::chrono::duration<double>(built - start).count();
         CartoKernel::BoundarySplitSeam seam;
         seam.setTopology(topology);
         seam.setBoudaryBuffer(data.zone.get());
         CartoKernel::BoundarySplitSeam::ArcList pulled;
         seam.preProcess(pulled);
         seam.postProcess();
+        seamSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - built).count();
         polygons = 0;
         area = 0;
         for (Algorithm::NetPolygon* face : topology->getNetPolygons()) {
@@ -78,6 +82,7 @@ void BM_BoundarySplitSeam(benchmark::State& state)
     state.counters["polygons"] = static_cast<double>(polygons);
     state.counters["m2"] = area;
     state.counters["build_ms"] = buildSeconds * 1e3;
+    state.counters["seam_ms"] = seamSeconds * 1e3;
 }
 
 GEOSGeometry* toGeos(GEOSContextHandle_t h, const Geometries::Geometry* geometry)
