@@ -7,6 +7,7 @@
 #include <Algorithm/topology/Topology.h>
 
 #include "topology/TopologyListSlots.h"
+#include "topology/Topology/FewMembers.h"
 #include "topology/Topology/IndexRects.h"
 
 #include <Algorithm/topology/IslandPolygon.h>
@@ -28,8 +29,6 @@ namespace {
 // The most entries the list of a face split's or merge's arcs keeps room
 // for between them.
 const std::size_t kKeptFaceArcEntries = 1024;
-// The longest list of a face's arcs looked through rather than hashed.
-const std::size_t kFaceArcsLookedThrough = 32;
 
 std::size_t degree(const TopoNode* node)
 {
@@ -357,20 +356,11 @@ bool Topology::splitContainingFace(TopoArc* arc, NetPolygon* face, TopoUpdateInf
     // An arc that names the face lies within the face's envelope, or is
     // one the face lists: the others the search met (those that only touch
     // the envelope from outside) are passed over by their rectangles in
-    // the tree, without reading the arcs. A short list is looked through;
-    // a long one is hashed once.
-    const AlgorithmVectorT<TopoArc*>& faceArcs = face->getTopoArcs();
-    TopologyPointerSet<TopoArc> listed;
-    const bool hashed = faceArcs.size() > kFaceArcsLookedThrough;
-    if (hashed)
-        for (const TopoArc* listedArc : faceArcs)
-            listed.insert(listedArc);
-    auto lists = [&](const TopoArc* arc) {
-        return hashed ? listed.contains(arc) : std::find(faceArcs.begin(), faceArcs.end(), arc) != faceArcs.end();
-    };
+    // the tree, without reading the arcs.
+    const FewMembers<TopoArc> listed(face->getTopoArcs());
     for (const std::pair<RTreeRect, TopoArc*>& entry : inFace) {
         TopoArc* inside = entry.second;
-        if (!heldIn(face->getEnvelope(), entry.first) && !lists(inside))
+        if (!heldIn(face->getEnvelope(), entry.first) && !listed.contains(inside))
             continue;
         if (inside->getLeftPolygon() != face && inside->getRightPolygon() != face)
             continue;
