@@ -783,14 +783,14 @@ private:
     // only an arc its envelope holds, see findNetPolygonContainArc; the
     // arcs that only touch the window from outside are not read). What
     // searchTopoArcs finds in the window otherwise.
+    AlgorithmVectorT<TopoArc*> searchTopoArcsWithin(const Geometries::Envelope& window,
+                                                    const Geometries::Envelope& larger,
+                                                    const std::vector<std::pair<RTreeRect, TopoArc*> >& found);
     // searchTopoArcEntries of a face's envelope into the list kept from
     // one face split or merge to the next (m_splitFaceArcs), and that list
     // handed back once read.
     std::vector<std::pair<RTreeRect, TopoArc*> > borrowFaceArcEntries(const Geometries::Envelope& envelope);
     void handBackFaceArcEntries(std::vector<std::pair<RTreeRect, TopoArc*> >& entries);
-    AlgorithmVectorT<TopoArc*> searchTopoArcsWithin(const Geometries::Envelope& window,
-                                                    const Geometries::Envelope& larger,
-                                                    const std::vector<std::pair<RTreeRect, TopoArc*> >& found);
     NetPolygon* makeSplitFace(const std::vector<TopoArc*>& ring, TopoUpdateInfo& info,
                               std::vector<SideRecord>& sides);
     void discardSplitFace(NetPolygon*& polygon, TopoUpdateInfo& info);
