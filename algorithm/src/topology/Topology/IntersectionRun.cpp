@@ -1372,7 +1372,8 @@ void Topology::IntersectionRun::adjacentNearMiss(Key i, Key j, Key last, bool cl
 void Topology::IntersectionRun::adjacentFoldBack(Key i, Key j)
 {
     // Segments that turn back at their shared vertex (their directions at
-    // it more than a right angle apart) and lie on one line overlap: both
+    // it more than a right angle apart, which the caller has tested) and
+    // lie on one line overlap: both
     // split at the ends of the shorter stretch, as the collinear overlap of
     // two arcs' segments splits them, so that the stretch run twice becomes
     // two arcs between the same nodes (the duplicate step keeps one). A
@@ -1381,7 +1382,7 @@ void Topology::IntersectionRun::adjacentFoldBack(Key i, Key j)
     const Point& ae = endOf(i);
     const Point& bs = startOf(j);
     const Point& be = endOf(j);
-    if (!turnsBackAt(i, j) || !PairShortcuts::collinearAtSharedEnd(as, ae, bs, be, kFrameScale))
+    if (!PairShortcuts::collinearAtSharedEnd(as, ae, bs, be, kFrameScale))
         return;
     const Point* overlap[2] = {nullptr, nullptr};
     const int count = PairShortcuts::collinearSharedEndPoints(as, ae, bs, be, box(i), box(j), overlap);

@@ -253,12 +253,13 @@ private:
     // Adjacent segments i and j of one arc that fold back onto each other
     // within the tolerance (above 0).
     void adjacentNearMiss(Key i, Key j, Key last, bool closed);
-    // Without a tolerance: adjacent segments i and j that fold back exactly
-    // along one line, overlapping beyond their shared vertex.
+    // Without a tolerance: adjacent segments i and j that turn back at
+    // their shared vertex (turnsBackAt) and fold back exactly along one
+    // line, overlapping beyond that vertex.
     void adjacentFoldBack(Key i, Key j);
     // Whether the directions of segments i and j are more than a right
     // angle apart (adjacent, they turn back at their shared vertex): the
-    // first test of adjacentFoldBack, which most vertices of a line fail.
+    // test before adjacentFoldBack, which most vertices of a line fail.
     inline bool turnsBackAt(Key i, Key j) const;
     void twoNearlySegmentIntersectionSelf(Key a, Key b, Key last, bool closed);
 
