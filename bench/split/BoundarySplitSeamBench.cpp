@@ -1,8 +1,12 @@
 // The seam round trip of the Czech cadastral parcels cut by a 4 x 4 grid
 // into one layer per cell: the topology of the pieces built and the seam
 // split run with the grid lines (buffered by 1 cm) as boundary zone, beside
-// GEOS unary union of the pieces of each parcel. The GEOS inputs are
-// converted before the timing. Counters: the polygons of the result, their
+// two GEOS peers: unary union of the pieces of each parcel (it knows which
+// pieces belong together, which the seam split does not), and the same job
+// done from the geometry alone as the seam split does it: the boundaries of
+// all pieces noded by unary union, the noded edges lying in the seam zone
+// dropped, the rest polygonized. The GEOS inputs are converted before the
+// timing. Counters: the polygons of the result, their
 // area in m², the part of our time spent building the topology and the part
 // spent in the seam split itself (preProcess and postProcess). One
 // iteration each.
@@ -129,8 +133,60 @@ void BM_GeosUnionPerParcel(benchmark::State& state)
     state.counters["m2"] = area;
 }
 
+void BM_GeosNodeDropPolygonize(benchmark::State& state)
+{
+    const SplitTest::GriddedParcels& data = grid();
+    GEOSContextHandle_t h = GEOS_init_r();
+    std::vector<GEOSGeometry*> boundaries;
+    for (const SplitTest::GridPiece& piece : data.pieces) {
+        GEOSGeometry* g = toGeos(h, piece.geometry.get());
+        boundaries.push_back(GEOSBoundary_r(h, g));
+        GEOSGeom_destroy_r(h, g);
+    }
+    GEOSGeometry* zone = toGeos(h, data.zone.get());
+    std::size_t polygons = 0;
+    double area = 0;
+    for (auto _ : state) {
+        std::vector<GEOSGeometry*> copies;
+        for (GEOSGeometry* g : boundaries)
+            copies.push_back(GEOSGeom_clone_r(h, g));
+        GEOSGeometry* all = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, copies.data(),
+                                                        static_cast<unsigned>(copies.size()));
+        GEOSGeometry* noded = GEOSUnaryUnion_r(h, all);
+        const GEOSPreparedGeometry* inZone = GEOSPrepare_r(h, zone);
+        std::vector<const GEOSGeometry*> kept;
+        for (int i = 0; i < GEOSGetNumGeometries_r(h, noded); ++i) {
+            const GEOSGeometry* edge = GEOSGetGeometryN_r(h, noded, i);
+            if (GEOSPreparedCovers_r(h, inZone, edge) != 1)
+                kept.push_back(edge);
+        }
+        GEOSGeometry* faces = GEOSPolygonize_r(h, kept.data(), static_cast<unsigned>(kept.size()));
+        polygons = 0;
+        area = 0;
+        for (int i = 0; i < GEOSGetNumGeometries_r(h, faces); ++i) {
+            double faceArea = 0;
+            GEOSArea_r(h, GEOSGetGeometryN_r(h, faces, i), &faceArea);
+            if (faceArea > 0) {
+                ++polygons;
+                area += faceArea;
+            }
+        }
+        GEOSGeom_destroy_r(h, faces);
+        GEOSPreparedGeom_destroy_r(h, inZone);
+        GEOSGeom_destroy_r(h, noded);
+        GEOSGeom_destroy_r(h, all);
+    }
+    for (GEOSGeometry* g : boundaries)
+        GEOSGeom_destroy_r(h, g);
+    GEOSGeom_destroy_r(h, zone);
+    GEOS_finish_r(h);
+    state.counters["polygons"] = static_cast<double>(polygons);
+    state.counters["m2"] = area;
+}
+
 BENCHMARK(BM_BoundarySplitSeam)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeosUnionPerParcel)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeosNodeDropPolygonize)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
