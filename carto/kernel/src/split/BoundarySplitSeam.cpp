@@ -521,10 +521,12 @@ void BoundarySplitSeam::case5(TopoArc* arc, NetPolygon* left, NetPolygon* right,
         return false;
     };
     // Without a new line the two pieces would lose their borders and merge
-    // with whatever lies around them: their arcs stay.
+    // with whatever lies around them: their arcs stay, the seam arc among
+    // them, and an entry an earlier case made stays too.
     if (!splitOutline(arcs, atSeamEnd, newArcs))
         truncate(removals, before);
-    eraseFirst(removals, arc);
+    else
+        eraseFirst(removals, arc);
 }
 
 void BoundarySplitSeam::case6(const ArcSet& seamArcs, const PolygonSet& polygons, ArcList& removals,

@@ -227,6 +227,10 @@ LineString* PolygonPartSplit::cacInitialSplitLine(const Point& point, std::uint6
             const LinearRing* ring = m_rings[s.second];
             const Point& a = ring->getPoint(s.first);
             const Point& b = ring->getPoint(s.first + 1);
+            // A repeated vertex has no direction to cut across: the next
+            // segment under the point gives the cut.
+            if (a.getX() == b.getX() && a.getY() == b.getY())
+                continue;
             Point foot(0, 0);
             GeometryAlgorithm::cacPrjPoint2Line(a, b, point, foot, kZero);
             if (!GeometryAlgorithm::checkPointOnLine(a, b, foot, kZero))
@@ -373,7 +377,9 @@ NetPolygon* PolygonPartSplit::isNeighborNetSplit(const NetPolygon* polygon, cons
 bool PolygonPartSplit::split()
 {
     m_lastMessage.clear();
-    if (!m_sourcePolygon || m_outPolygonLine == nullptr || m_outLineEnds.size() < 2 || !initialize())
+    // A line of one point has no copy to insert as an arc.
+    if (!m_sourcePolygon || m_outPolygonLine == nullptr || m_outPolygonLine->getPointsCount() < 2 ||
+        m_outLineEnds.size() < 2 || !initialize())
         return false;
     std::vector<LineString*> lines;
     if (!calcSplitLines(lines))

@@ -255,7 +255,8 @@ TEST(BoundarySplitSeam, TrianglesWithOneFarCornerFallBackToTheGeneralCase)
     for (TopoArc* arc : triangle->getTopoArcs())
         EXPECT_GE(1, std::count(removals.begin(), removals.end(), arc));
     EXPECT_EQ(0, std::count(removals.begin(), removals.end(), seamArc));
-    EXPECT_EQ(newArcs.empty() ? 1u : 3u, removals.size());
+    EXPECT_FALSE(newArcs.empty());
+    EXPECT_EQ(3u, removals.size());
     for (TopoArc*& arc : newArcs)
         TopoArc::destroyArc(arc);
 }
@@ -340,6 +341,18 @@ TEST(BoundarySplitSeam, PostProcessKeepsThePrecision)
         const std::vector<double> expected = prepare ? std::vector<double>{200} : std::vector<double>{100, 100};
         EXPECT_EQ(expected, areas(*topology));
     }
+    // New arcs go in under the precision the split sets, and the
+    // topology's own comes back afterwards.
+    std::vector<Feature> features;
+    add(features, box(-20, -20, 40, 30).release(), 9, 2);
+    addTrianglePair(features, 0, 1);
+    TopologyPtr topology = topologyOf(features);
+    topology->setPrecision(3);
+    Owned<Polygon> zone = box(9, -1, 11, 11);
+    SeamPtr seam(BoundarySplitSeam::create());
+    run(*seam, topology.get(), zone.get(), zone.get());
+    EXPECT_TRUE(hasVertex(*topology, 10, 5));
+    EXPECT_EQ(3, topology->getPrecision());
 }
 
 TEST(BoundarySplitSeam, ManyNewArcsRebuildAllPolygons)

@@ -83,12 +83,35 @@ TEST(PolygonPartSplit, RectangleAlongAnOutsideLine)
     expectBox(split->getSplitPolygon(), 20, 0, 40, 10);
 }
 
+// A ring may repeat a vertex next to an end point; the segment of no length
+// there is passed over for the one under the end point, wherever the ring
+// starts.
+TEST(PolygonPartSplit, RepeatedVertexNearAnEndPoint)
+{
+    const Coords rings[] = {
+        {{20.5, 0}, {20.5, 0}, {100, 0}, {100, 10}, {0, 10}, {0, 0}, {20.5, 0}},
+        {{0, 0}, {20.5, 0}, {20.5, 0}, {100, 0}, {100, 10}, {0, 10}, {0, 0}},
+        {{100, 0}, {100, 10}, {0, 10}, {0, 0}, {20.5, 0}, {20.5, 0}, {100, 0}},
+    };
+    Owned<LineString> below = line({{20, 0}, {20, -5}, {40, -5}, {40, 0}});
+    for (const Coords& ring : rings) {
+        SCOPED_TRACE(ring.begin()->first);
+        Owned<Polygon> shape = polygon(ring);
+        SplitPtr split(PolygonPartSplit::create());
+        split->setSourcePolygon(shape.get());
+        split->setOutPolygonLine(below.get());
+        ASSERT_TRUE(split->split());
+        expectBox(split->getSplitPolygon(), 20, 0, 40, 10);
+    }
+}
+
 TEST(PolygonPartSplit, CasesWithoutAPart)
 {
     Owned<Polygon> rectangle = polygon({{0, 0}, {100, 0}, {100, 10}, {0, 10}, {0, 0}});
     Owned<LineString> below = line({{20, 0}, {20, -5}, {40, -5}, {40, 0}});
     // Its end points lie more than 1 away from every boundary segment.
     Owned<LineString> far = line({{20, -3}, {20, -5}, {40, -5}, {40, -3}});
+    Owned<LineString> dot = line({{20, 0}});
     struct Case {
         const char* name;
         const Polygon* polygon;
@@ -101,6 +124,7 @@ TEST(PolygonPartSplit, CasesWithoutAPart)
         {"no source polygon", nullptr, below.get(), 0, -1},
         {"mode 2", rectangle.get(), below.get(), 2, -1},
         {"end points off the boundary", rectangle.get(), far.get(), 0, -1},
+        {"out-polygon line of one point", rectangle.get(), dot.get(), 0, -1},
         // A cross line of reach 5 meets the boundary only at its end point.
         {"cross line too short", rectangle.get(), below.get(), 0, 5},
     };
