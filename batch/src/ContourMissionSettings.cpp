@@ -50,6 +50,20 @@ std::vector<std::string> layerTexts(const MissionElement* side, const char* role
     return texts;
 }
 
+// Why a side gave no paths: its first Layers child is missing, carries
+// another role than the one asked for (the paths are then not read), or
+// lists no path.
+std::string missingLayersReason(const MissionElement* side, const char* role, const char* what)
+{
+    const MissionElement* layers = firstChildElement(side, "Layers");
+    const std::string wanted = std::string("<Layers note=\"") + role + "\">";
+    if (layers == nullptr)
+        return std::string("没有 ") + role + " 图层（" + what + "）：请写在 " + wanted + " 中";
+    if (getAttributeText(layers, "note") != role)
+        return std::string("第一个 Layers 的 note 不是 \"") + role + "\"，其中的" + what + "未读取：请写成 " + wanted;
+    return std::string("没有 ") + role + " 图层（" + what + "）";
+}
+
 // The numbers of a comma-separated list; a piece that is no number is
 // logged and left out.
 std::vector<double> readNumberList(const MissionElement* parent, const char* name)
@@ -80,9 +94,9 @@ bool readContourFromDemSettings(const MissionElement* mission, const std::string
     for (const std::string& text : layerTexts(paraOut, "DstDataStore"))
         settings.outputPaths.push_back(resolveContourPath(text, base, true));
     if (settings.demPaths.empty())
-        return StoreCore::LastError::fail("ParaIn/Layers", "没有 DemDataStore 图层（DEM 路径）");
+        return StoreCore::LastError::fail("ParaIn/Layers", missingLayersReason(paraIn, "DemDataStore", "DEM 路径"));
     if (settings.outputPaths.empty())
-        return StoreCore::LastError::fail("ParaOut/Layers", "没有 DstDataStore 图层（输出路径）");
+        return StoreCore::LastError::fail("ParaOut/Layers", missingLayersReason(paraOut, "DstDataStore", "输出路径"));
 
     const MissionElement* parameter = firstChildElement(paraIn, "Parameter");
     settings.useCustomLevels = readChildFlagWord(parameter, "IsUseCustomContour", false);

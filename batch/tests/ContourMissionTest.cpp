@@ -126,24 +126,32 @@ TEST_F(ContourMissionTest, ContourFromDemSettings)
     EXPECT_EQ(settings.customLevels, (std::vector<double>{100, 200, 300}));
     EXPECT_EQ(settings.heightField, "height");
 
+    // Each reason names what to write instead.
     struct Case {
         const char* name;
         std::string mission;
+        const char* reason;
     };
     for (const Case& c : {Case{"no DEM layer of the role",
                               "<Mission><ParaIn><Layers note=\"Other\"><FilePath>a.tif</FilePath></Layers></ParaIn>"
                               "<ParaOut><Layers note=\"DstDataStore\"><FilePath>o</FilePath></Layers></ParaOut>"
-                              "</Mission>"},
+                              "</Mission>",
+                              "note 不是 \"DemDataStore\""},
+             Case{"output layers without their role",
+                 "<Mission><ParaIn><Layers note=\"DemDataStore\"><FilePath>a.tif</FilePath></Layers></ParaIn>"
+                 "<ParaOut><Layers><FilePath>o</FilePath></Layers></ParaOut></Mission>",
+                 "<Layers note=\"DstDataStore\">"},
              Case{"no output path", "<Mission><ParaIn><Layers note=\"DemDataStore\"><FilePath>a.tif</FilePath>"
                                     "</Layers></ParaIn><ParaOut><Layers note=\"DstDataStore\"><FilePath/></Layers>"
-                                    "</ParaOut></Mission>"},
-             Case{"no ParaOut", "<Mission><ParaIn/></Mission>"}}) {
+                                    "</ParaOut></Mission>",
+                 "没有 DstDataStore 图层"},
+             Case{"no ParaOut", "<Mission><ParaIn/></Mission>", "缺少 ParaOut"}}) {
         SCOPED_TRACE(c.name);
         const ParsedMission bad(c.mission);
         ContourFromDemSettings none;
         StoreCore::LastError::clear();
         EXPECT_FALSE(TaskRunner::readContourFromDemSettings(bad.mission(), "/base", none));
-        EXPECT_TRUE(StoreCore::LastError::has());
+        EXPECT_NE(std::string::npos, StoreCore::LastError::text().find(c.reason)) << StoreCore::LastError::text();
     }
 }
 
