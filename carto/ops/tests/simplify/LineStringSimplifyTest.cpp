@@ -105,16 +105,34 @@ TEST_F(LineStringSimplifyTest, EmptyListMeansEveryFeatureAndAttributesAreKept)
 
 TEST_F(LineStringSimplifyTest, FeaturesWithoutResultAreNotWritten)
 {
-    StorePtr input = layer("source", Geometries::GeometryType_LineString);
-    addFeature(input.get(), {1}, line({{100000, 0}, {100003, 0}}));    // shorter than the radius
-    addFeature(input.get(), {2}, line({{100000, 50}, {100100, 50}}));
-    StorePtr output = resultLike(input.get(), "result");
-    StoreCoreVectorT<int> fids;
-    ASSERT_TRUE(LineStringSimplify::simplifyGeneral(input.get(), fids, output.get(), 0, 0, 5, 13, false, false, 1e-9,
-        1e-10, 4, 0));
-    const std::vector<ReadFeature> features = finish(output, "result");
-    ASSERT_EQ(features.size(), 1u);
-    EXPECT_EQ(features[0].value, 2);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> dropped;
+        int method;
+        double sov;
+    };
+    const std::vector<Case> cases{
+        {"circle walk: shorter than the radius", {{100000, 0}, {100003, 0}}, 13, 5},
+        // A turning angle of 4 rad removes every vertex of a loop; the one
+        // point left is no line.
+        {"three-point angle: a loop", {{100000, 0}, {100010, 0}, {100010, 10}, {100000, 10}, {100000, 0}}, 7, 4},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = "source" + std::to_string(run);
+        const std::string result = "result" + std::to_string(run++);
+        StorePtr input = layer(source, Geometries::GeometryType_LineString);
+        addFeature(input.get(), {1}, line(c.dropped));
+        addFeature(input.get(), {2}, line({{100000, 50}, {100100, 50}}));
+        StorePtr output = resultLike(input.get(), result);
+        StoreCoreVectorT<int> fids;
+        ASSERT_TRUE(LineStringSimplify::simplifyGeneral(input.get(), fids, output.get(), 0, 0, c.sov, c.method, false,
+            false, 1e-9, 1e-10, 4, 0));
+        const std::vector<ReadFeature> features = finish(output, result);
+        ASSERT_EQ(features.size(), 1u);
+        EXPECT_EQ(features[0].value, 2);
+    }
 }
 
 TEST_F(LineStringSimplifyTest, MethodsThatSimplifyNothingFailBeforeWriting)

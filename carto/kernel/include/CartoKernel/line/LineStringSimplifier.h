@@ -42,7 +42,7 @@ public:
     // A new geometry of the input's kind, or null. Rings stay closed: rings
     // (and near rings, whose ends lie within the tolerance) are cut in two
     // halves for the methods that do not handle cycles, and the halves
-    // joined again.
+    // joined again. A line simplified down to a single point is left out.
     static Geometries::Geometry* simplifyGeometryGeneral(const Geometries::Geometry* geometry, double tolerance,
                                                          int method, bool removeShortRing, bool removeShortLine,
                                                          bool splitRingAtFarthestVertex, double fuzzyTolerance,

@@ -346,6 +346,16 @@ LineString* runMethod(const LineString* line, const SimplifyOptions& options)
     }
 }
 
+// Whether every vertex of the line lies on its first one.
+bool isCollapsed(const LineString* line)
+{
+    for (std::uint64_t i = 1; i < line->getPointsCount(); ++i) {
+        if (!(line->getPoint(i) == line->getPoint(0)))
+            return false;
+    }
+    return true;
+}
+
 // One line through the ring split, the method and the deletion rules.
 LineString* simplifyLine(const LineString* line, const SimplifyOptions& options)
 {
@@ -365,6 +375,11 @@ LineString* simplifyLine(const LineString* line, const SimplifyOptions& options)
         result.reset(runMethod(line, options));
     }
     if (!result)
+        return nullptr;
+    // The cyclic methods walk a closed line down to one vertex when every
+    // vertex falls within the tolerance (a turning angle of pi or more); the
+    // A, A left has no length and is no line, so nothing is left of it.
+    if (isCollapsed(result.get()) && !isCollapsed(line))
         return nullptr;
 
     const std::uint64_t count = result->getPointsCount();

@@ -188,6 +188,20 @@ TEST(LineStringSimplifierTest, RingsStayClosed)
     GeometryPtr flatExterior = wkt("POLYGON ((0 0, 5 0, 10 0, 0 0))");
     EXPECT_EQ(LineStringSimplifier::simplifyGeometryGeneral(flatExterior.get(), 0, 7, true, false, false, 1e-9, 1e-10),
               nullptr);
+    // A turning angle of pi or more walks a closed line down to one vertex:
+    // nothing is left of it, alone or as a member, while an open line keeps
+    // its ends.
+    GeometryPtr loop = wkt("LINESTRING (0 0, 10 0, 10 10, 0 10, 0 0)");
+    EXPECT_EQ(text(LineStringSimplifier::simplifyGeometryGeneral(loop.get(), 4, 7, true, false, false, 1e-9, 1e-10)),
+              "null");
+    GeometryPtr loopAndLine = wkt("MULTILINESTRING ((0 0, 10 0, 10 10, 0 10, 0 0), (20 0, 25 3, 30 0))");
+    GeometryPtr survivor(
+        LineStringSimplifier::simplifyGeometryGeneral(loopAndLine.get(), 4, 7, true, false, false, 1e-9, 1e-10));
+    ASSERT_NE(survivor, nullptr);
+    ASSERT_EQ(survivor->getGeometryType(), Geometries::GeometryType_MultiLineString);
+    const auto* members = static_cast<const Geometries::MultiLineString*>(survivor.get());
+    ASSERT_EQ(members->getCount(), 1u) << text(survivor.get());
+    EXPECT_EQ(vertices(members->getGeometry(0)), (Vertices{{20, 0}, {30, 0}}));
     // A multi-line string whose members all vanish gives null.
     GeometryPtr lines = wkt("MULTILINESTRING ((0 0, 0.1 0), (5 5, 5.1 5))");
     EXPECT_EQ(LineStringSimplifier::simplifyGeometryGeneral(lines.get(), 1, 3, true, true, false, 1e-9, 1e-10),
