@@ -1,5 +1,6 @@
 #include <TaskRunner/MissionParameterReaders.h>
 
+#include <TaskRunner/CodePages.h>
 #include <TaskRunner/TextHelpers.h>
 
 #include <StoreCore/DataStore.h>
@@ -34,9 +35,11 @@ StoreCore::StoreCoreVectorT<int> readFeatureIdFilter(const MissionElement* eleme
         } else if (nameIs(child, "SQL")) {
             // The condition goes to the provider's query, never into a
             // statement text of ours; an empty one would select every
-            // feature, so it selects nothing here.
-            const std::string condition = elementText(child);
-            if (trimString(condition).empty())
+            // feature, so it selects nothing here, as does one that the
+            // store's code page cannot hold (its reason left).
+            const std::string text = elementText(child);
+            std::string condition;
+            if (trimString(text).empty() || !conditionForStore(text, store, condition))
                 continue;
             StoreCore::StoreCoreVectorT<int> selected
                 = store->CriteriaQuery(condition.c_str(), nullptr, StoreCore::SpatialOperations_Intersects);

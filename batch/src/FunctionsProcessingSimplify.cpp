@@ -4,6 +4,7 @@
 
 #include <TaskRunner/FunctionsProcessing.h>
 
+#include <TaskRunner/CodePages.h>
 #include <TaskRunner/MissionReport.h>
 #include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/MissionStoreSet.h>
@@ -47,7 +48,10 @@ bool simplifyOneLayer(const MissionElement* element, StoreCore::DataStore* input
     StoreCore::StoreCoreVectorT<int> fids;
     if (!settings.sql.empty()) {
         StoreCore::LastError::clear();
-        fids = input->CriteriaQuery(settings.sql.c_str(), nullptr, StoreCore::SpatialOperations_Intersects);
+        std::string condition;
+        if (!conditionForStore(settings.sql, input, condition))
+            return StoreCore::LastError::fail(subject + " 的 SQL “" + settings.sql + "”", StoreCore::LastError::take());
+        fids = input->CriteriaQuery(condition.c_str(), nullptr, StoreCore::SpatialOperations_Intersects);
         if (fids.size() == 0) {
             const std::string cause = StoreCore::LastError::take();
             return StoreCore::LastError::fail(subject + " 的 SQL “" + settings.sql + "”",

@@ -3,6 +3,7 @@
 
 #include <TaskRunner/FunctionsProcessing.h>
 
+#include <TaskRunner/CodePages.h>
 #include <TaskRunner/DataSpatialCheckSettings.h>
 #include <TaskRunner/MissionReport.h>
 #include <TaskRunner/MissionSettings.h>
@@ -85,7 +86,9 @@ bool openLayers(const MissionElement* layers, const std::string& base, MissionSt
         if (sql == kMissingText || sql.empty())
             continue;
         StoreCore::LastError::clear();
-        check.addOriginDataStoreFilter(store, sql.c_str());
+        std::string condition;
+        if (conditionForStore(sql, store, condition))
+            check.addOriginDataStoreFilter(store, condition.c_str());
         if (StoreCore::LastError::has()) {
             StoreCore::LastError::addContext("图层 " + storeLocation(store) + " 的 sql 条件无法使用");
             return false;

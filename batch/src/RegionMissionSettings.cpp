@@ -1,5 +1,6 @@
 #include <TaskRunner/RegionMissionSettings.h>
 
+#include <TaskRunner/CodePages.h>
 #include <TaskRunner/MissionParameterReaders.h>
 #include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/TextHelpers.h>
@@ -119,11 +120,16 @@ void addStoreRegions(const MissionElement* element, const std::string& base, Reg
     openMissionInputStore(element, opened.store, base);
     if (opened.store == nullptr)
         return;
-    const std::string condition = getAttributeText(element, "SQL");
+    const std::string text = getAttributeText(element, "SQL");
     // The condition reaches the store only through its own bound, read-only
-    // condition query.
-    if (condition != kMissingText && !condition.empty())
+    // condition query; one that the store's code page cannot hold selects
+    // nothing, its reason left.
+    if (text != kMissingText && !text.empty()) {
+        std::string condition;
+        if (!conditionForStore(text, opened.store, condition))
+            return;
         opened.store->SetAttributeFilter(condition.c_str());
+    }
     opened.store->ResetReading();
     while (StoreCore::Feature* next = opened.store->GetNextFeature()) {
         std::unique_ptr<StoreCore::Feature, FeatureDeleter> feature(next);

@@ -13,6 +13,7 @@
 #include <OverlayOps/DataStoreImport.h>
 #include <OverlayOps/DataStoreSetup.h>
 
+#include <IO/StringConvert.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/Point.h>
@@ -111,6 +112,18 @@ inline Geometries::Geometry* makeGeometry(const Shape& shape)
         true);
 }
 
+// A UTF-8 text as a store of the encoding holds it.
+inline std::string dataText(const std::string& utf8, StoreCore::Encoding encoding)
+{
+    if (encoding == StoreCore::Encoding_UTF8)
+        return utf8;
+    char* local = IO::StringConvert::convertUTF8_To_Ascii(utf8.c_str());
+    EXPECT_NE(local, nullptr) << utf8;
+    const std::string text = local != nullptr ? local : "";
+    IO::StringConvert::freeString(local);
+    return text;
+}
+
 class MissionFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -134,11 +147,14 @@ protected:
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
     // A layer with the text fields CLASS and AUX at path (a ".shp" file or a
-    // ".sqlite" database), geometry type by the first shape.
-    void makeLayer(const std::string& file, const std::string& layer, const std::vector<Shape>& shapes)
+    // ".sqlite" database), geometry type by the first shape. The texts are
+    // given in UTF-8; a layer in the data code page (Encoding_ASCII) holds
+    // them converted.
+    void makeLayer(const std::string& file, const std::string& layer, const std::vector<Shape>& shapes,
+        StoreCore::Encoding encoding = StoreCore::Encoding_UTF8)
     {
         std::unique_ptr<StoreCore::FeatureSchema> schema(StoreCore::FeatureSchema::CreateFeatureSchema(""));
-        schema->SetStringEncoding(StoreCore::Encoding_UTF8);
+        schema->SetStringEncoding(encoding);
         schema->AddField(0, StoreCore::Field::CreateField("FEA_UID", "", StoreCore::DataType_Int32, 10, 0, ""), true);
         schema->SetFIDColumn("FEA_UID");
         schema->AddField(1, StoreCore::Field::CreateField("CLASS", "", StoreCore::DataType_String, 20, 0, ""), true);
@@ -159,8 +175,8 @@ protected:
         ASSERT_NE(store, nullptr) << file << " " << layer;
         for (const Shape& shape : shapes) {
             StoreCore::Feature feature(-1, "", store->GetFeatureSchema());
-            feature.AddAttribute(1, StoreCore::Variant(shape.cls.c_str()));
-            feature.AddAttribute(2, StoreCore::Variant(shape.aux.c_str()));
+            feature.AddAttribute(1, StoreCore::Variant(dataText(shape.cls, encoding).c_str()));
+            feature.AddAttribute(2, StoreCore::Variant(dataText(shape.aux, encoding).c_str()));
             feature.SetGeometry(makeGeometry(shape), true);
             ASSERT_GE(store->InsertFeature(&feature), 0);
         }

@@ -255,5 +255,47 @@ TEST_F(SimplifyMissionTest, Mission401KeepsPolygonsByAreaAndLinesByLength)
     EXPECT_NE(log().find("NOSUCH"), std::string::npos);
 }
 
+TEST_F(SimplifyMissionTest, ConditionsSelectAlikeWhateverTheLayersCodePage)
+{
+    if (IO::StringConvert::isDataCodePageUTF8())
+        GTEST_SKIP() << "the data code page is UTF-8";
+    // The same squares in a UTF-8 layer and in one of the data code page:
+    // a condition of the mission file (UTF-8) selects the same features of
+    // both.
+    const std::vector<Shape> squares{{500000, 5000000, "长江路", "主干道", 20},
+        {500100, 5000000, "黄河大街", "次干道", 20}, {500200, 5000000, "Brückle", "支路", 20}};
+    makeLayer("utf8.shp", "utf8", squares);
+    makeLayer("local.shp", "local", squares, StoreCore::Encoding_ASCII);
+    struct Case {
+        const char* condition;
+        std::vector<std::string> selected;
+    };
+    int run = 0;
+    for (const Case& c : {
+             Case{"CLASS = '长江路'", {"长江路/主干道"}},
+             Case{"AUX LIKE '%干道' AND CLASS <> '长江路'", {"黄河大街/次干道"}},
+             Case{"CLASS = 'Brückle' OR AUX = '主干道'", {"长江路/主干道", "Brückle/支路"}},
+         }) {
+        for (const auto& layer : {std::make_pair("utf8", StoreCore::Encoding_UTF8),
+                 std::make_pair("local", StoreCore::Encoding_ASCII)}) {
+            SCOPED_TRACE(std::string(c.condition) + " on " + layer.first);
+            const std::string output = "out" + std::to_string(run++) + ".shp";
+            ASSERT_TRUE(runJob("<Mission id=\"401\" note=\"sql\"><ParaIn><FilePath LimitArea=\"1\" Method=\"4\" SQL=\""
+                + std::string(c.condition) + "\">" + layer.first + ".shp</FilePath></ParaIn><ParaOut><FilePath>"
+                + output + "</FilePath></ParaOut></Mission>"))
+                << log();
+            std::vector<std::string> expected;
+            for (const std::string& text : c.selected)
+                expected.push_back(dataText(text, layer.second));
+            EXPECT_EQ(features(path(output)), expected);
+        }
+    }
+    // A text that the layer's code page cannot hold fails with that reason.
+    EXPECT_FALSE(runJob("<Mission id=\"401\" note=\"sql\"><ParaIn><FilePath LimitArea=\"1\" SQL=\"CLASS = 'Dvořák'\">"
+                        "local.shp</FilePath></ParaIn><ParaOut><FilePath>none.shp</FilePath></ParaOut></Mission>"));
+    EXPECT_FALSE(exists(path("none.shp")));
+    EXPECT_NE(log().find("CLASS = 'Dvořák'”: 条件含有图层代码页"), std::string::npos) << log();
+}
+
 } // namespace
 } // namespace MissionTest

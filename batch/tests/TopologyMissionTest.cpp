@@ -178,6 +178,28 @@ TEST_F(TopologyMissionTest, BuildsAndExportsBesideTheBase)
     EXPECT_LT(count(path("topo2_arc_vel.shp")), arcs);
 }
 
+TEST_F(TopologyMissionTest, ConditionsSelectAlikeInALayerOfTheDataCodePage)
+{
+    if (IO::StringConvert::isDataCodePageUTF8())
+        GTEST_SKIP() << "the data code page is UTF-8";
+    // The roads again, their classes in Chinese, once in UTF-8 and once in
+    // the data code page: the mission file's condition picks the same roads.
+    const std::vector<Shape> roads{
+        {0, 5, "主干道", "", 0, {{20, 5}}}, {10, 0, "主干道", "", 0, {{10, 20}}}, {30, 0, "支路", "", 0, {{30, 9}}}};
+    makeLayer("utf8.shp", "utf8", roads);
+    makeLayer("local.shp", "local", roads, StoreCore::Encoding_ASCII);
+    for (const char* layer : {"utf8", "local"}) {
+        SCOPED_TRACE(layer);
+        const std::string topology = std::string("t_") + layer;
+        ASSERT_TRUE(run(mission(std::string("<FilePath sql=\"CLASS = '主干道'\">") + layer + "</FilePath>",
+                            "<ExportTopoConnectionString>" + topology + "</ExportTopoConnectionString>"),
+            dir_))
+            << readFile(path(TaskRunner::kBatchLogFileName));
+        // The two crossing roads, split where they cross; the third is left.
+        EXPECT_EQ(count(path(topology + "_arc_vel.shp")), 4);
+    }
+}
+
 TEST_F(TopologyMissionTest, PolygonsNeedTheirStepInTheProcessType)
 {
     // The default steps (63) build no net polygons; 0x100 does.

@@ -3,6 +3,9 @@
 #include <string>
 
 namespace Vel {
+namespace StoreCore {
+class DataStore;
+}
 namespace TaskRunner {
 
 // Moving system text (paths, log lines, the base folder of a mission)
@@ -15,6 +18,14 @@ namespace TaskRunner {
 // go through IO::StringConvert with the store's encoding instead.
 std::string utf8ToLocal(const std::string& text);
 std::string localToUtf8(const std::string& text);
+
+// An attribute condition of a mission (UTF-8, as the mission file gives it)
+// in the encoding of the store it is run on: a store reads the field names
+// and texts of a condition in its own encoding, as it holds them. A store in
+// UTF-8, or without a schema, takes the text as it is. False, with the reason
+// in LastError, when the condition holds a character that the store's code
+// page cannot hold.
+bool conditionForStore(const std::string& condition, const StoreCore::DataStore* store, std::string& converted);
 
 } // namespace TaskRunner
 } // namespace Vel
