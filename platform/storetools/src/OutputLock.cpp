@@ -6,7 +6,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <system_error>
+#include <tuple>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -30,6 +33,41 @@ bool stillNamed(int fd, const std::string& path)
         && opened.st_ino == named.st_ino;
 }
 
+// The lock files this process holds, by process id, device and inode:
+// flock does not tell a holder in this process from one in another, and
+// waiting for the process's own lock would wait for nothing but the
+// timeout. The process id keeps a forked child, which inherits the list,
+// from taking its parent's locks for its own.
+using FileKey = std::tuple<pid_t, dev_t, ino_t>;
+
+std::mutex& heldMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::set<FileKey>& heldFiles()
+{
+    static std::set<FileKey> files;
+    return files;
+}
+
+bool fileKey(int fd, FileKey& key)
+{
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0)
+        return false;
+    key = FileKey(::getpid(), opened.st_dev, opened.st_ino);
+    return true;
+}
+
+bool heldHere(int fd)
+{
+    FileKey key;
+    std::lock_guard<std::mutex> guard(heldMutex());
+    return fileKey(fd, key) && heldFiles().count(key) != 0;
+}
+
 std::string holderOf(const std::string& path)
 {
     char text[32] = {};
@@ -50,10 +88,20 @@ OutputLock::OutputLock(const std::string& path, int fd)
     : m_path(path)
     , m_fd(fd)
 {
+    FileKey key;
+    std::lock_guard<std::mutex> guard(heldMutex());
+    if (fileKey(m_fd, key))
+        heldFiles().insert(key);
 }
 
 OutputLock::~OutputLock()
 {
+    {
+        FileKey key;
+        std::lock_guard<std::mutex> guard(heldMutex());
+        if (fileKey(m_fd, key))
+            heldFiles().erase(key);
+    }
     ::unlink(m_path.c_str());
     ::close(m_fd);
 }
@@ -93,6 +141,12 @@ std::unique_ptr<OutputLock> OutputLock::acquire(const std::string& path, const s
             return std::unique_ptr<OutputLock>(new OutputLock(path, fd));
         }
         const int reason = errno;
+        if (reason == EWOULDBLOCK && heldHere(fd)) {
+            ::close(fd);
+            error = output + " is already being written by this run (lock file " + path
+                + "): the same output is named twice";
+            return nullptr;
+        }
         ::close(fd);
         if (reason != EWOULDBLOCK && reason != EINTR) {
             error = "cannot lock " + output + " (" + path + "): " + std::strerror(reason);

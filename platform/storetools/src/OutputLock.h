@@ -21,7 +21,8 @@ public:
 
     // Takes the lock of the lock file at path, waiting up to waitSeconds
     // for its holder; null on failure with the reason in error (the
-    // holder's process id when another process holds it).
+    // holder's process id when another process holds it). A lock that this
+    // process holds already fails at once: nothing here would let it go.
     static std::unique_ptr<OutputLock> acquire(const std::string& path, const std::string& output, double waitSeconds,
         std::string& error);
 

@@ -12,6 +12,7 @@
 #include <StoreCore/FileSync.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -627,6 +628,46 @@ TEST_F(StagedOutputTest, CommitThatCannotUndoLeavesTheRestToTheRecovery)
 // One writer per output: a second process waits for the lock and then
 // replaces what the first one wrote, or gives up naming the holder; the
 // input is never lost.
+TEST_F(StagedOutputTest, AnOutputHeldByThisProcessFailsAtOnce)
+{
+    if (!haveShapefiles())
+        GTEST_SKIP() << "the shapefile provider is not built";
+    const std::string folder = m_folder + "/out";
+    fs::create_directory(folder);
+    // Nothing in this process would let the first group's lock go: the
+    // second group fails at once, naming the output, instead of waiting.
+    StagedOutput::setLockWaitSeconds(20);
+    struct Case {
+        const char* name;
+        std::function<bool(StagedOutput&)> take;
+        std::function<bool(StagedOutput&)> again;
+        const char* output;
+    };
+    const std::string a = folder + "/a.shp";
+    for (const Case& c : {
+             Case{"a shapefile", [&](StagedOutput& s) { return !s.stageShapefile(a).empty(); },
+                 [&](StagedOutput& s) { return !s.stageShapefile(folder + "/../out/a.shp").empty(); }, "a.shp"},
+             Case{"a database layer", [&](StagedOutput& s) { return s.lockSqliteLayer(db(), "Roads"); },
+                 [&](StagedOutput& s) { return !s.stageSqliteLayer(db(), "roads").empty(); }, "roads"},
+         }) {
+        SCOPED_TRACE(c.name);
+        const auto start = std::chrono::steady_clock::now();
+        {
+            StagedOutput first;
+            ASSERT_TRUE(c.take(first)) << first.lastError();
+            StagedOutput second;
+            EXPECT_FALSE(c.again(second));
+            EXPECT_NE(second.lastError().find("named twice"), std::string::npos) << second.lastError();
+            EXPECT_NE(second.lastError().find(c.output), std::string::npos) << second.lastError();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        // Once the first group let go, the output is free again.
+        StagedOutput later;
+        EXPECT_TRUE(c.again(later)) << later.lastError();
+    }
+    StagedOutput::setLockWaitSeconds(-1);
+}
+
 TEST_F(StagedOutputTest, SecondWriterWaitsOrFailsNamingTheHolder)
 {
     if (!haveShapefiles())
