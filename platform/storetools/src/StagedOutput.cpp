@@ -82,6 +82,14 @@ bool pathExists(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+// A folder (not a link to one) at path: an output replaces files, and a
+// folder in its place would be moved aside and left there.
+bool isFolder(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 std::string systemReason() { return std::strerror(errno); }
 
 bool equalNoCase(const std::string& a, const std::string& b)
@@ -763,6 +771,9 @@ bool StagedOutput::Impl::planCommit(Journal& journal)
             m.stagedPath = folder + prefix + set.stem + extension;
             m.asidePath = folder + asidePrefix + set.stem + extension;
             m.hasOld = pathExists(m.finalPath);
+            if (m.hasOld && isFolder(m.finalPath))
+                return fail("commit of " + set.shapefile + ": " + m.finalPath
+                    + " is a folder, which an output does not replace; nothing was replaced");
             m.hasNew = !set.removeOnly && pathExists(m.stagedPath);
             m.noReplace = set.wholeFile;
             // Another writer made the database after this group staged it:
@@ -961,6 +972,13 @@ std::string StagedOutput::Impl::addShapefile(const std::string& shpPath, bool re
     set.removeOnly = removal;
     if (!enterFileSet(set, shpPath, fileLockPath(path)))
         return std::string();
+    for (const std::string& extension : extensions(set)) {
+        if (isFolder(finalPath(set, extension))) {
+            fail("cannot stage " + shpPath + ": " + finalPath(set, extension)
+                + " is a folder, which an output does not replace; move or rename it");
+            return std::string();
+        }
+    }
     sets.push_back(set);
     if (removal)
         return path;

@@ -628,6 +628,45 @@ TEST_F(StagedOutputTest, CommitThatCannotUndoLeavesTheRestToTheRecovery)
 // One writer per output: a second process waits for the lock and then
 // replaces what the first one wrote, or gives up naming the holder; the
 // input is never lost.
+TEST_F(StagedOutputTest, AFolderWhereAnOutputFileGoesIsRefusedAndLeftAlone)
+{
+    if (!haveShapefiles())
+        GTEST_SKIP() << "the shapefile provider is not built";
+    const std::string folder = m_folder + "/out";
+    for (const char* member : {"a.shp", "a.dbf"}) {
+        SCOPED_TRACE(member);
+        fs::remove_all(folder);
+        fs::create_directories(folder + "/" + member);
+        std::ofstream(folder + "/" + member + "/keep.txt") << "kept";
+        const auto before = folderBytes(folder);
+        {
+            // Found when the output is staged: nothing is written.
+            StagedOutput staged;
+            EXPECT_TRUE(staged.stageShapefile(folder + "/a.shp").empty());
+            EXPECT_NE(staged.lastError().find(folder + "/" + member + " is a folder"), std::string::npos)
+                << staged.lastError();
+        }
+        EXPECT_EQ(folderBytes(folder), before);
+        EXPECT_FALSE(anyStagingName(fileNames(folder)));
+    }
+    {
+        // A folder that appears while the output is written stops the
+        // commit: the old output and the folder stay.
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        ASSERT_TRUE(write(DatastoreType_SHP, folder + "/b.shp", "b", 3));
+        StagedOutput staged;
+        const std::string temporary = staged.stageShapefile(folder + "/b.shp");
+        ASSERT_TRUE(write(DatastoreType_SHP, temporary, fs::path(temporary).stem().string(), 1));
+        fs::create_directories(folder + "/b.sbn/x");
+        EXPECT_FALSE(staged.commit());
+        EXPECT_NE(staged.lastError().find(folder + "/b.sbn is a folder"), std::string::npos) << staged.lastError();
+    }
+    EXPECT_EQ(count(DatastoreType_SHP, folder + "/b.shp", "b"), 3);
+    EXPECT_TRUE(fs::is_directory(folder + "/b.sbn/x"));
+    EXPECT_FALSE(anyStagingName(fileNames(folder)));
+}
+
 TEST_F(StagedOutputTest, AnOutputHeldByThisProcessFailsAtOnce)
 {
     if (!haveShapefiles())
