@@ -1,5 +1,7 @@
 #include "ProviderText.h"
 
+#include <IO/StringConvert.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -150,6 +152,18 @@ std::string pathTitle(const std::string& path)
     if (dot != std::string::npos)
         name.erase(dot);
     return name;
+}
+
+std::string shownCondition(const std::string& condition, Encoding encoding)
+{
+    std::string shown = condition;
+    if (encoding == Encoding_ASCII) {
+        char* utf8 = IO::StringConvert::convertAscii_To_UTF8(condition.c_str());
+        if (utf8 != nullptr)
+            shown = utf8;
+        IO::StringConvert::freeString(utf8);
+    }
+    return shown;
 }
 
 }  // namespace StoreCore

@@ -3,6 +3,8 @@
 // Small text helpers of the shapefile provider: values to text, splitting a
 // text into tokens, and the extension of a file path.
 
+#include <StoreCore/Enumerations.h>
+
 #include <string>
 #include <vector>
 
@@ -42,6 +44,11 @@ std::string platformPath(const char* path);
 std::string pathFolder(const std::string& path);
 // The last name of a path without its extension.
 std::string pathTitle(const std::string& path);
+
+// An attribute condition in a layer's text encoding as a message shows it:
+// messages are UTF-8, so a condition in the data code page is converted
+// (kept as it is when it does not convert).
+std::string shownCondition(const std::string& condition, Encoding encoding);
 
 }  // namespace StoreCore
 }  // namespace Vel

@@ -1,5 +1,7 @@
 #include "ShapeAttributeCache.h"
 
+#include "ProviderText.h"
+
 #include <DbStore/SQLiteDBConnection.h>
 #include <DbStore/SQLiteGeneralDataStore.h>
 
@@ -216,8 +218,9 @@ bool ShapeAttributeCache::query(const char* condition, std::vector<int>& ids)
     StoreCoreVectorT<int> found = m_table->CriteriaQuery(condition, nullptr, SpatialOperations_Intersects);
     if (m_table->GetLastError() != nullptr) {
         m_error = m_table->GetLastError();
-        LastError::set("the attribute condition \"" + std::string(condition != nullptr ? condition : "")
-                + "\" cannot be used", m_error);
+        LastError::set("the attribute condition \""
+                + shownCondition(condition != nullptr ? condition : "", m_connection->GetEncoding()) + "\" cannot be used",
+            m_error);
         return false;
     }
     ids.assign(found.begin(), found.end());

@@ -637,7 +637,8 @@ StoreCoreVectorT<int> ShpDataStore::select(const std::string& where, const Envel
         std::string error;
         if (!filter.parse(where, *m_schema, error)) {
             // Long conditions are shown by their head.
-            const std::string shown = where.size() > 120 ? where.substr(0, 120) + "..." : where;
+            const std::string text = shownCondition(where, m_schema->GetStringEncoding());
+            const std::string shown = text.size() > 120 ? text.substr(0, 120) + "..." : text;
             LastError::set("the attribute condition \"" + shown + "\" cannot be used", error);
             return result;
         }

@@ -6,6 +6,7 @@
 #include "ShapeTextCodec.h"
 
 #include <IO/StringConvert.h>
+#include <StoreCore/LastError.h>
 
 namespace ShapeStoreTests {
 namespace {
@@ -75,6 +76,33 @@ TEST_F(ShpEncodingTest, Utf8FeaturesAreWrittenToAGbkLayerAsGbk)
     EXPECT_EQ(again->InsertFeature(danish.get()), -1);
     EXPECT_EQ(again->GetFeatureCount(true), 1);
     EXPECT_EQ(static_cast<SHPHandle>(m_connections.back()->GetSHPInfo())->nRecords, 1);
+}
+
+TEST_F(ShpEncodingTest, ConditionsOfAGbkLayerAreInGbkAndShownInUtf8)
+{
+    SchemaPtr layerSchema = makeSchema(GeometryType_Point, {Field("NAME", "", DataType_String, 20)}, Encoding_ASCII);
+    const std::string shpPath = path("gbk.shp");
+    ASSERT_TRUE(ShpDataStore::CreateLayer(shpPath.c_str(), layerSchema.get(), "", SpatialReferenceType_Wkt));
+    ShpDataStore* store = open(shpPath, true);
+    ASSERT_NE(store, nullptr);
+    for (const char* name : {BEIJING_GBK, RIVER_GBK}) {
+        FeaturePtr feature(Feature::CreateFeature());
+        feature->SetFeatureSchema(store->GetFeatureSchema());
+        feature->AddAttribute(1, Variant(name));
+        feature->SetGeometry(GeometryFactory::createPoint(1, 1), true);
+        ASSERT_GE(store->InsertFeature(feature.get()), 0);
+    }
+    store->ResetReading();
+    const auto found = [&](const std::string& condition) {
+        LastError::clear();
+        const StoreCoreVectorT<int> ids = store->CriteriaQuery(condition.c_str(), nullptr, SpatialOperations_Intersects);
+        return std::vector<int>(ids.begin(), ids.end());
+    };
+    EXPECT_EQ(found(std::string("NAME = '") + RIVER_GBK + "'"), (std::vector<int>{1}));
+    // A refused condition is named in the message as the user wrote it.
+    EXPECT_TRUE(found(std::string("NAME = '") + RIVER_GBK + "' AND ").empty());
+    const std::string reason = LastError::text();
+    EXPECT_NE(reason.find(std::string("\"NAME = '") + RIVER_UTF8 + "' AND \""), std::string::npos) << reason;
 }
 
 TEST_F(ShpEncodingTest, GbkFeaturesAreWrittenToAUtf8LayerAsUtf8)
