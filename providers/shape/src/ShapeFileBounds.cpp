@@ -122,9 +122,27 @@ bool checkShx(const std::string& path)
     return true;
 }
 
+// Whether the ".shp" holds at offset a record header that gives the length
+// its entry gives. shapelib reads a record where the entry points without
+// looking at that header: an entry a few bytes off would read as a shape of
+// a type no layer has, and the record would be lost unseen.
+bool recordHeadAgrees(std::FILE* shp, uint64_t offset, uint64_t lengthWords)
+{
+    unsigned char head[kRecordHeadBytes];
+    if (shp == nullptr || std::fseek(shp, static_cast<long>(offset), SEEK_SET) != 0 ||
+        std::fread(head, 1, sizeof head, shp) != sizeof head)
+        return true;  // shapelib reports what it cannot read
+    return bigEndian(head + 4, 4) == lengthWords;
+}
+
 // Every entry of the ".shx" points to a record that starts after the ".shp"
 // header and ends inside the ".shp". Offsets and lengths are signed 32-bit
-// counts of 16-bit words; a negative one is refused as well.
+// counts of 16-bit words; a negative one is refused as well. Where an entry
+// does not take up where the one before it ended (a ".shp" that writers
+// wrote record after record has no gap), both records' headers in the
+// ".shp" must give the lengths of their entries: a damaged entry breaks the
+// run of the records, and a layer written in order costs no read of the
+// ".shp" here.
 bool checkEntries(const std::string& shxPath, const std::string& shpPath)
 {
     uint64_t shxSize = 0;
@@ -141,6 +159,23 @@ bool checkEntries(const std::string& shxPath, const std::string& shpPath)
         return true;
     }
     std::vector<unsigned char> block(kIndexEntryBytes * 8192);
+    std::FILE* shp = nullptr;
+    // The record of the entry before, and whether its header was read.
+    uint64_t previousOffset = 0;
+    uint64_t previousLength = 0;
+    uint64_t previousEnd = kShapeHeadBytes;
+    bool previousChecked = true;
+    const auto headAgrees = [&](uint64_t offset, uint64_t lengthWords) {
+        if (shp == nullptr)
+            shp = std::fopen(shpPath.c_str(), "rb");
+        return recordHeadAgrees(shp, offset, lengthWords);
+    };
+    const auto misplaced = [&](uint64_t fid, uint64_t offset, uint64_t lengthWords) {
+        return LastError::fail(shxPath, "entry of record " + number(fid) + " gives offset " + number(offset) +
+                                            ", where " + shpPath + " holds no record of " +
+                                            number(lengthWords * 2) +
+                                            " bytes; the .shx does not match the .shp");
+    };
     bool sound = true;
     for (uint64_t done = 0; sound && done < records;) {
         const uint64_t count = std::min<uint64_t>(records - done, block.size() / kIndexEntryBytes);
@@ -162,11 +197,52 @@ bool checkEntries(const std::string& shxPath, const std::string& shpPath)
                 sound = LastError::fail(shxPath, "entry of record " + number(fid) + " gives " + problem);
                 break;
             }
+            const uint64_t offset = offsetWords * 2;
+            bool checked = false;
+            if (offset != previousEnd) {
+                if (!previousChecked && !headAgrees(previousOffset, previousLength)) {
+                    sound = misplaced(fid - 1, previousOffset, previousLength);
+                    break;
+                }
+                if (!headAgrees(offset, lengthWords)) {
+                    sound = misplaced(fid, offset, lengthWords);
+                    break;
+                }
+                checked = true;
+            }
+            previousOffset = offset;
+            previousLength = lengthWords;
+            previousEnd = offset + kRecordHeadBytes + lengthWords * 2;
+            previousChecked = checked;
         }
         done += count;
     }
+    // The last record ends where the ".shp" does, unless its header agrees.
+    if (sound && records > 0 && previousEnd != shpSize && !previousChecked &&
+        !headAgrees(previousOffset, previousLength))
+        sound = misplaced(records - 1, previousOffset, previousLength);
+    if (shp != nullptr)
+        std::fclose(shp);
     std::fclose(file);
     return sound;
+}
+
+// Record i of the table holds the attributes of shape i: a table with fewer
+// records would leave the last shapes without attributes (read as deleted),
+// one with more would give features without shapes. Called once both
+// headers passed their own checks.
+bool checkPairing(const std::string& dbfPath, const std::string& shxPath, const std::string& shpPath)
+{
+    unsigned char dbfHead[kDbfHeadBytes];
+    unsigned char shxHead[kShapeHeadBytes];
+    if (!readHead(dbfPath, dbfHead, sizeof dbfHead) || !readHead(shxPath, shxHead, sizeof shxHead))
+        return true;
+    const uint64_t rows = littleEndian(dbfHead + 4, 4);
+    const uint64_t shapes = (bigEndian(shxHead + 24, 4) * 2 - kShapeHeadBytes) / kIndexEntryBytes;
+    if (rows == shapes)
+        return true;
+    return LastError::fail(dbfPath, "holds " + number(rows) + " records for the " + number(shapes) + " shapes of " +
+                                        shpPath + " (" + shxPath + "); each shape needs its own record, in order");
 }
 
 }  // namespace
@@ -177,7 +253,11 @@ bool ShapeFileBounds::checkHeaders(const std::string& shpPath)
     if (!dbf.empty() && !checkDbf(dbf))
         return false;
     const std::string shx = sidecar(shpPath, ".shx", ".SHX");
-    return shx.empty() || (checkShx(shx) && checkEntries(shx, shpPath));
+    if (shx.empty())
+        return true;
+    if (!checkShx(shx) || !checkEntries(shx, shpPath))
+        return false;
+    return dbf.empty() || checkPairing(dbf, shx, shpPath);
 }
 
 }  // namespace StoreCore

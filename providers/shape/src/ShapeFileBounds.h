@@ -22,7 +22,10 @@ public:
     // - the ".shx": the file length its header gives must fit in the file;
     //   the record count shapelib takes from it is then bounded by the size;
     //   every entry points to a record that starts after the ".shp" header
-    //   and ends inside the ".shp" (no negative offset or length).
+    //   and ends inside the ".shp" (no negative offset or length); where
+    //   entries leave the order records are written in, the ".shp" record
+    //   headers there must give the entries' lengths;
+    // - both: the ".dbf" holds as many records as the ".shx" gives shapes.
     // A missing file is no failure here (opening reports it).
     static bool checkHeaders(const std::string& shpPath);
 

@@ -88,6 +88,22 @@ TEST_F(ShapeFileBoundsTest, LyingHeadersFailFastNamingTheFile)
          "entry of record 0 gives a negative length"},
         {"shx length past the shp", "pts.shx", [](std::string& b) { putBigEndian(b, 100 + 20, 1000); },
          "past the end"},
+        // Records of 20 bytes at 100, 128 and 156: an entry that points into
+        // a record, or gives another length, meets no record header of its
+        // length there.
+        {"shx offset inside a record", "pts.shx", [](std::string& b) { putBigEndian(b, 100 + 8, 67); },
+         "entry of record 1 gives offset 134, where " },
+        {"shx length shorter than its record", "pts.shx", [](std::string& b) { putBigEndian(b, 100 + 4, 4); },
+         "entry of record 0 gives offset 100, where "},
+        // The table and the shapes pair record for record.
+        {"dbf with fewer records than shapes", "pts.dbf", [](std::string& b) { putLittleEndian(b, 4, 2); },
+         "holds 2 records for the 3 shapes of "},
+        {"dbf with more records than shapes", "pts.dbf",
+         [](std::string& b) {
+             putLittleEndian(b, 4, 4);
+             b.insert(b.size() - 1, "     3");
+         },
+         "holds 4 records for the 3 shapes of "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -123,6 +139,22 @@ TEST_F(ShapeFileBoundsTest, AFileWithoutEndMarkOrWithTrailingBytesOpens)
     store = open(shp);
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(pass(store), (std::vector<int>{0, 1, 2}));
+    closeAll();
+    // Records 0 and 1 swapped in the .shp, and their entries with them: the
+    // records are out of the order they were written in, yet whole.
+    patch("pts.shp", [](std::string& b) { b = b.substr(0, 100) + b.substr(128, 28) + b.substr(100, 28) + b.substr(156); });
+    patch("pts.shx", [](std::string& b) {
+        putBigEndian(b, 100, 64);
+        putBigEndian(b, 108, 50);
+    });
+    store = open(shp);
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(pass(store), (std::vector<int>{0, 1, 2}));
+    FeaturePtr second(store->GetFeature(1));
+    ASSERT_NE(second, nullptr);
+    const Geometry* point = second->GetGeometry();
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(static_cast<const Point*>(point)->getX(), 1.0);
 }
 
 }  // namespace
