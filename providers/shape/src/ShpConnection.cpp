@@ -31,9 +31,15 @@ bool isFile(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// Why neither file of the set at path opened, said of the file the user
-// named. shapelib's own reason, left as the last error, serves when the
-// files look right but still cannot be read.
+bool pathExists(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+// Why the set at path did not open, said of the file the user named.
+// shapelib's own reason, left as the last error, serves when the files look
+// right but still cannot be read.
 std::string openFailureReason(const std::string& path)
 {
     struct stat info {};
@@ -199,6 +205,16 @@ ConnectionState ShpConnection::Open()
     // lets go of a record before it reads the next one.
     if (m_shp)
         SHPSetFastModeReadObject(asShp(m_shp), 1);
+    // A set without a ".shp" opens as a table alone; a ".shp" that is there
+    // but does not open (its ".shx" missing, a folder in its place) fails the
+    // open rather than leave a layer without its shapes.
+    const std::string upperPath = changePathExtension(path, ".SHP");
+    if (!m_shp && (pathExists(path) || pathExists(upperPath))) {
+        m_state = ConnectionState_Busy;
+        LastError::set("shapefile " + path,
+                       "cannot be opened: " + openFailureReason(pathExists(path) ? path : upperPath));
+        return m_state;
+    }
     m_dbf = DBFOpenLL(changePathExtension(path, ".dbf").c_str(), access, ShapeFileHooks::hooks());
     if (m_shp || m_dbf) {
         m_openForUpdate = m_accessUpdate;

@@ -3,6 +3,10 @@
 
 #include "ShapeTestSupport.h"
 
+#include <StoreCore/LastError.h>
+
+#include <functional>
+
 namespace ShapeStoreTests {
 namespace {
 
@@ -60,6 +64,47 @@ TEST_F(ShpConnectionTest, OpeningReportsWhatOpened)
     std::replace(windowsStyle.begin(), windowsStyle.end(), '/', '\\');
     connection.SetConnectionString(windowsStyle.c_str());
     EXPECT_EQ(connection.Open(), ConnectionState_Open);
+}
+
+// A set without a ".shp" opens as a table; a ".shp" that is there but does
+// not open fails the open with the reason, rather than leaving a layer
+// without its shapes.
+TEST_F(ShpConnectionTest, AShapeFileThatDoesNotOpenFailsTheOpen)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        ConnectionState state;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"no .shx", [&] { std::remove(path("roads.shx").c_str()); }, ConnectionState_Busy,
+         "cannot be opened: its index file (.shx) is missing"},
+        {"a folder in place of the .shp",
+         [&] {
+             std::remove(path("roads.shp").c_str());
+             std::filesystem::create_directory(path("roads.shp"));
+         },
+         ConnectionState_Busy, "cannot be opened: not a file"},
+        {"no .shp", [&] { std::remove(path("roads.shp").c_str()); }, ConnectionState_Open, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        closeAll();
+        std::filesystem::remove_all(path("roads.shp"));
+        writeSet("roads", 2);
+        c.damage();
+        LastError::clear();
+        ShpConnection* connection = connect(path("roads.shp"));
+        EXPECT_EQ(connection->GetConnectionState(), c.state);
+        if (c.state == ConnectionState_Busy) {
+            EXPECT_EQ(connection->GetDBFInfo(), nullptr);
+            EXPECT_EQ(LastError::text(), "shapefile " + path("roads.shp") + ": " + c.reason);
+        } else {
+            EXPECT_EQ(connection->GetSHPInfo(), nullptr);
+            EXPECT_NE(connection->GetDBFInfo(), nullptr);
+        }
+    }
 }
 
 TEST_F(ShpConnectionTest, SetsAreCopiedDeletedAndRenamedWhole)
