@@ -124,6 +124,17 @@ std::string changePathExtension(const std::string& path, const std::string& exte
     return path + extension;
 }
 
+std::string shapeFilePath(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    const std::string extension = pathExtension(path);
+    if (extension.size() == 4 && (extension[1] == 's' || extension[1] == 'S') &&
+        (extension[2] == 'h' || extension[2] == 'H') && (extension[3] == 'p' || extension[3] == 'P'))
+        return path;
+    return path + ".shp";
+}
+
 std::string platformPath(const char* path)
 {
     std::string result = path ? path : "";

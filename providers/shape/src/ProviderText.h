@@ -37,6 +37,11 @@ bool hasPathExtension(const std::string& path);
 // The path with its extension replaced by (or, without one, followed by)
 // the new extension.
 std::string changePathExtension(const std::string& path, const std::string& extension);
+// The ".shp" of the shapefile set a path names: the path itself when it
+// ends in ".shp" in any letter case, otherwise the path with ".shp" added.
+// Only ".shp" is an extension of a set's name: "roads.2027" names the set
+// roads.2027.shp, roads.2027.dbf, ..., never roads.shp. "" stays "".
+std::string shapeFilePath(const std::string& path);
 // The path with every "\" turned into "/", the separator this platform opens.
 std::string platformPath(const char* path);
 // The folder of a path without its trailing separator; "" when the path

@@ -187,7 +187,10 @@ ConnectionState ShpConnection::Open()
         m_state = ConnectionState_Closed;
         return m_state;
     }
-    const std::string path = platformPath(m_connectionString.c_str());
+    // shapelib takes everything up to the last "." as the name of the set:
+    // it is given the ".shp" itself, so that a set named with a dot keeps
+    // its whole name.
+    const std::string path = shapeFilePath(platformPath(m_connectionString.c_str()));
     const char* access = m_accessUpdate ? "rb+" : "rb";
     // Headers that claim more than their files hold are refused before
     // shapelib allocates or reads anything for the claimed counts.
@@ -284,7 +287,7 @@ bool ShpConnection::runSetOperation(SetOperation operation, const char* from, co
     // would reach another folder is refused.
     if (!ShapeFileSet::isPlainLayerName(from) || !ShapeFileSet::isPlainLayerName(to))
         return false;
-    const std::string ownPath = platformPath(m_connectionString.c_str());
+    const std::string ownPath = shapeFilePath(platformPath(m_connectionString.c_str()));
     const std::string folder = pathFolder(ownPath);
     if (folder.empty())
         return false;

@@ -221,7 +221,7 @@ bool ShpDataStore::SetConnectionRef(Connection* connection)
     if (!shp && !dbf)
         return false;
 
-    const std::string shpPath = changePathExtension(platformPath(connection->GetConnectionString()), ".shp");
+    const std::string shpPath = shapeFilePath(platformPath(connection->GetConnectionString()));
     buildSchema();
     countLiveRecords();
     readSpatialRef(shpPath);
@@ -245,7 +245,7 @@ void ShpDataStore::buildSchema()
 {
     SHPHandle shp = static_cast<SHPHandle>(shpHandle());
     DBFHandle dbf = static_cast<DBFHandle>(dbfHandle());
-    const std::string shpPath = changePathExtension(platformPath(m_connection->GetConnectionString()), ".shp");
+    const std::string shpPath = shapeFilePath(platformPath(m_connection->GetConnectionString()));
     // A ".cpg" says how the texts are stored; without one the connection's
     // setting decides.
     const std::string codePage = ShapeTextCodec::readCodePageFile(shpPath);
@@ -347,7 +347,7 @@ bool ShpDataStore::AddField(const Field& field)
     ShapeTableColumn column;
     if (!ShapeTableColumn::of(field, column))
         return LastError::fail(subject, std::string("the field ") + field.Name() + " has no dBASE column form");
-    const std::string table = ShapeTableColumn::tablePath(platformPath(shpPath.c_str()));
+    const std::string table = ShapeTableColumn::tablePath(shapeFilePath(platformPath(shpPath.c_str())));
     if (table.empty())
         return LastError::fail(subject, "has no .dbf table");
     const std::string layer = m_layerName;

@@ -68,8 +68,8 @@ bool ShpLayerCreator::create(const char* path, const FeatureSchema* schema, cons
     if (!planColumns(*schema, columns))
         return false;
 
-    const std::string stem = hasPathExtension(target) ? target.substr(0, target.size() - pathExtension(target).size())
-                                                      : target;
+    const std::string shpPath = shapeFilePath(target);
+    const std::string stem = shpPath.substr(0, shpPath.size() - 4);
     const std::string temporaryStem = ShapeFileSet::temporaryStem(stem);
     std::string error;
     if (temporaryStem.empty()) {

@@ -173,6 +173,67 @@ TEST_F(ShpCreateLayerTest, ANewSetReplacesTheOldOneAndItsStaleSidecars)
     EXPECT_EQ(fresh->GetFeatureSchema()->GetStringEncoding(), Encoding_ASCII);
 }
 
+// Only ".shp" is taken for an extension: a name with another dot is the
+// whole name of its set, which neither replaces nor opens the set of the
+// name before the dot.
+TEST_F(ShpCreateLayerTest, ADottedNameIsTheWholeNameOfItsSet)
+{
+    const auto insertPoints = [&](const std::string& at, int count) {
+        ShpDataStore* store = open(at, true);
+        ASSERT_NE(store, nullptr);
+        for (int i = 0; i < count; ++i) {
+            FeaturePtr feature(Feature::CreateFeature());
+            feature->SetGeometry(GeometryFactory::createPoint(i, i), true);
+            ASSERT_GE(store->InsertFeature(feature.get()), 0);
+        }
+        closeAll();
+    };
+    SchemaPtr schema = makeSchema(GeometryType_Point, {Field("ID", "", DataType_Int32)});
+    ASSERT_TRUE(ShpDataStore::CreateLayer(path("roads.shp").c_str(), schema.get(), "old", SpatialReferenceType_Wkt));
+    insertPoints(path("roads.shp"), 3);
+    std::vector<std::string> before;
+    for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg"})
+        before.push_back(readFile(path(std::string("roads") + extension)));
+
+    for (const char* name : {"roads.2027", "roads_v1.2_final"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(ShpDataStore::CreateLayer(path(name).c_str(), schema.get(), "new", SpatialReferenceType_Wkt));
+        for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg"})
+            EXPECT_TRUE(exists(path(name + std::string(extension)))) << extension;
+        insertPoints(path(name), 1);
+        ShpDataStore* edited = open(path(name), true);
+        ASSERT_NE(edited, nullptr);
+        ASSERT_TRUE(edited->AddField(Field("NOTE", "", DataType_String, 10)));
+        closeAll();
+        // The set opens under the name given with or without its ".shp".
+        for (const std::string& at : {path(name), path(name + std::string(".shp"))}) {
+            ShpDataStore* store = open(at);
+            ASSERT_NE(store, nullptr) << at;
+            EXPECT_EQ(store->GetFeatureCount(true), 1) << at;
+            EXPECT_STREQ(store->GetSpatialRef(), "new") << at;
+            EXPECT_GE(store->GetFeatureSchema()->GetFieldIndex("NOTE"), 0) << at;
+        }
+        closeAll();
+    }
+    std::vector<std::string> after;
+    for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg"})
+        after.push_back(readFile(path(std::string("roads") + extension)));
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(exists(path("roads_v1.shp")));
+
+    // A name without a dot, or ending in ".shp" in any letter case, still
+    // names the set of roads.shp.
+    for (const char* name : {"roads", "roads.SHP"}) {
+        SCOPED_TRACE(name);
+        ShpDataStore* store = open(path(name));
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(store->GetFeatureCount(true), 3);
+        closeAll();
+    }
+    ASSERT_TRUE(ShpDataStore::CreateLayer(path("roads").c_str(), schema.get(), "new", SpatialReferenceType_Wkt));
+    EXPECT_EQ(readFile(path("roads.prj")), "new");
+}
+
 TEST_F(ShpCreateLayerTest, AFailedCreationLeavesNoHalfMadeSet)
 {
     SchemaPtr schema = makeSchema(GeometryType_Point, {Field("ID", "", DataType_Int32)});
