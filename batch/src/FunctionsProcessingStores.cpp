@@ -12,6 +12,7 @@
 #include <TaskRunner/WorkingFiles.h>
 
 #include <OverlayOps/DataStoreImport.h>
+#include <StoreCore/LastError.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/SpatialDataStore.h>
 
@@ -149,6 +150,38 @@ struct RenameRun {
     bool ambiguous = false;
 };
 
+// Adds the reason to those the mission holds: each failed rename tells its
+// own.
+void noteReason(const std::string& reason)
+{
+    const std::string held = StoreCore::LastError::take();
+    StoreCore::LastError::set(held.empty() ? reason : held + "；" + reason);
+}
+
+// renameSqliteLayer; a failure adds its reason to those the mission holds,
+// told by what is missing, else the database's own reason.
+bool renameSqliteLayerTellingWhy(const std::string& database, const std::string& from, const std::string& to)
+{
+    const std::string held = StoreCore::LastError::take();
+    if (renameSqliteLayer(database, from, to)) {
+        StoreCore::LastError::set(held);
+        return true;
+    }
+    const std::string refused = StoreCore::LastError::take();
+    std::string reason;
+    if (!fileExists(database))
+        reason = "数据库 " + database + " 不存在";
+    else if (from == to)
+        reason = "源与目标是同一图层";
+    else if (!sqliteLayerExists(database, from))
+        reason = "数据库 " + database + " 中没有此图层";
+    else
+        reason = refused.empty() ? "数据库拒绝改名" : refused;
+    StoreCore::LastError::set(held);
+    noteReason("改名图层 " + from + " → " + to + ": " + reason);
+    return false;
+}
+
 // The set to move: found ignoring the case of its file name when it does not
 // exist as written; false when several sets match.
 bool renameSource(const std::string& path, RenameRun& run, std::string& source)
@@ -173,7 +206,7 @@ void renameOne(const MissionElement* name, RenameRun& run)
         if (run.kind == RenameKind::Shapefiles)
             renamed = moveShapefileSet(from, to, false);
         else if (run.kind == RenameKind::SqliteLayers)
-            renamed = renameSqliteLayer(run.base, from, to);
+            renamed = renameSqliteLayerTellingWhy(run.base, from, to);
         else
             return;
         if (!renamed)
@@ -248,7 +281,13 @@ bool FunctionsProcessing::ParseRenameDataStoresMission(const MissionElement* mis
     // it; each replaced set goes aside first and comes back if its move fails.
     // The mission succeeds only when nothing is left undone: an early failure
     // is not hidden by a later success.
-    return run.kind == RenameKind::Shapefiles && moveShapefileSets(run.pending) && !run.ambiguous;
+    if (run.kind != RenameKind::Shapefiles)
+        return false;
+    const std::string held = StoreCore::LastError::take();
+    const bool moved = moveShapefileSets(run.pending);
+    if (!held.empty())
+        StoreCore::LastError::set(StoreCore::LastError::has() ? held + "；" + StoreCore::LastError::text() : held);
+    return moved && !run.ambiguous;
 }
 
 } // namespace TaskRunner

@@ -1,5 +1,6 @@
 #include <TaskRunner/WorkingFiles.h>
 
+#include <StoreCore/LastError.h>
 #include <StoreTools/StagedOutput.h>
 
 #include <TaskRunner/CodePages.h>
@@ -285,19 +286,165 @@ bool moveShapefileSet(const std::string& oldShpPath, const std::string& newShpPa
     return true;
 }
 
+namespace {
+
+std::string localShp(const std::string& utf8Shp)
+{
+    return toNativePath(utf8ToLocal(utf8Shp));
+}
+
+// A free name beside the set for holding it while the others move: its
+// title, a marker of this process and a serial number.
+std::string asideShpPath(const std::string& utf8Shp)
+{
+    static std::atomic<unsigned long> serial{0};
+    const std::string stem = endsWithShp(utf8Shp) ? utf8Shp.substr(0, utf8Shp.size() - 4) : utf8Shp;
+    for (;;) {
+        std::string candidate = stem + ".velmove" + std::to_string(::getpid()) + "_" + std::to_string(++serial) + ".shp";
+        if (!exists(localShp(candidate)))
+            return candidate;
+    }
+}
+
+// Why the pair cannot be moved, checked before anything moves; empty when
+// it can.
+std::string moveObstacle(const std::string& from, const std::string& to)
+{
+    if (from.empty() || to.empty())
+        return "未给出图层名";
+    if (!isRegularFile(localShp(from)))
+        return "源图层不存在";
+    if (from == to || sameFilePath(localShp(from), localShp(to)))
+        return "源与目标是同一图层";
+    const std::string folder = folderOfPath(localShp(to));
+    struct stat info {};
+    if (!folder.empty() && (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)))
+        return "目标文件夹 " + folder + " 不存在";
+    return std::string();
+}
+
+std::string moveSubject(const std::pair<std::string, std::string>& pair)
+{
+    return "改名 " + pair.first + " → " + pair.second + ": ";
+}
+
+} // namespace
+
 bool moveShapefileSets(const std::vector<std::pair<std::string, std::string>>& pairs)
 {
     if (pairs.empty())
         return false;
-    std::vector<size_t> failed;
-    for (size_t i = pairs.size(); i-- > 0;) {
-        if (!moveShapefileSet(pairs[i].first, pairs[i].second, true))
-            failed.push_back(i);
+    const size_t n = pairs.size();
+    std::vector<std::string> reasons;
+
+    // Pairs that cannot move: a missing source, a target that is the source
+    // itself or lies in no folder, two pairs with one target (the second
+    // would replace what the first brought) and two with one source (only
+    // one of them could move it).
+    std::vector<std::string> obstacles(n);
+    for (size_t i = 0; i < n; ++i) {
+        obstacles[i] = moveObstacle(pairs[i].first, pairs[i].second);
+        for (size_t j = 0; j < n && obstacles[i].empty(); ++j) {
+            if (j == i)
+                continue;
+            if (sameFilePath(localShp(pairs[i].second), localShp(pairs[j].second)))
+                obstacles[i] = "另一改名的目标也是 " + pairs[j].second;
+            else if (sameFilePath(localShp(pairs[i].first), localShp(pairs[j].first)))
+                obstacles[i] = "另一改名的源也是 " + pairs[j].first;
+        }
     }
-    bool all = true;
-    for (auto it = failed.rbegin(); it != failed.rend(); ++it)
-        all = moveShapefileSet(pairs[*it].first, pairs[*it].second, true) && all;
-    return all;
+    // Nor may a pair replace the set of a pair that does not move.
+    auto isSourceOf = [&](size_t i, size_t j) {
+        return j != i && sameFilePath(localShp(pairs[i].second), localShp(pairs[j].first));
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t i = 0; i < n; ++i) {
+            for (size_t j = 0; j < n && obstacles[i].empty(); ++j) {
+                if (!obstacles[j].empty() && isSourceOf(i, j) && isRegularFile(localShp(pairs[j].first))) {
+                    obstacles[i] = "目标是未能改名的图层，未替换";
+                    changed = true;
+                }
+            }
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (!obstacles[i].empty())
+            reasons.push_back(moveSubject(pairs[i]) + obstacles[i]);
+    }
+
+    // The sets in the way go aside first, all before any set moves: the
+    // sources that another pair's target names (a swap or a cycle moves
+    // every set to its new name) and the targets that are replaced. A
+    // failure then puts every set back where it was.
+    std::vector<std::string> current(n);
+    std::vector<std::pair<std::string, std::string>> asides; // (name, aside name)
+    std::vector<std::string> replaced;
+    std::vector<size_t> moved;
+    auto putBack = [&]() {
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+            if (!moveShapefileSet(pairs[*it].second, current[*it], false))
+                reasons.push_back(moveSubject(pairs[*it]) + "已移到目标，无法退回 " + current[*it]);
+        }
+        for (auto it = asides.rbegin(); it != asides.rend(); ++it) {
+            if (!moveShapefileSet(it->second, it->first, false))
+                reasons.push_back("图层 " + it->first + ": 暂存为 " + it->second + "，无法移回");
+        }
+    };
+    auto setAside = [&](const std::string& name) {
+        std::string aside = asideShpPath(name);
+        if (!moveShapefileSet(name, aside, false))
+            return std::string();
+        asides.emplace_back(name, aside);
+        return aside;
+    };
+    // True when nothing was left; otherwise the reasons go to LastError.
+    auto outcome = [&]() {
+        if (reasons.empty())
+            return true;
+        std::string text;
+        for (const std::string& line : reasons)
+            text += (text.empty() ? "" : "；") + line;
+        StoreCore::LastError::set(text);
+        return false;
+    };
+    auto failed = [&](const std::string& reason) {
+        reasons.push_back(reason);
+        putBack();
+        return outcome();
+    };
+    for (size_t i = 0; i < n; ++i) {
+        if (!obstacles[i].empty())
+            continue;
+        current[i] = pairs[i].first;
+        bool inTheWay = false;
+        for (size_t j = 0; j < n && !inTheWay; ++j)
+            inTheWay = obstacles[j].empty() && isSourceOf(j, i);
+        if (!inTheWay)
+            continue;
+        current[i] = setAside(pairs[i].first);
+        if (current[i].empty())
+            return failed("图层 " + pairs[i].first + ": 无法暂存到临时名");
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (!obstacles[i].empty() || !isRegularFile(localShp(pairs[i].second)))
+            continue;
+        std::string aside = setAside(pairs[i].second);
+        if (aside.empty())
+            return failed("图层 " + pairs[i].second + ": 无法暂存到临时名，未替换");
+        replaced.push_back(aside);
+    }
+    for (size_t i = n; i-- > 0;) {
+        if (!obstacles[i].empty())
+            continue;
+        // Replacing: what is left at the target is sidecars without a set.
+        if (!moveShapefileSet(current[i], pairs[i].second, true))
+            return failed(moveSubject(pairs[i]) + "移动失败，各图层已恢复原状");
+        moved.push_back(i);
+    }
+    for (const std::string& aside : replaced)
+        deleteShapefileSet(aside);
+    return outcome();
 }
 
 bool copyShapefileSet(const std::string& sourceShpPath, const std::string& targetShpPath)

@@ -2,6 +2,8 @@
 
 #include "MissionTestSupport.h"
 
+#include <StoreCore/LastError.h>
+
 #include <sys/stat.h>
 
 namespace MissionTest {
@@ -84,6 +86,9 @@ TEST_F(StoreMissionsTest, DeleteAndRenameLayersOfADatabase)
     EXPECT_FALSE(run("<Mission id=\"40\"><Name a=\"nothing\" b=\"other\"/><Name a=\"NewRoads\" b=\"roads\"/>"
                      "</Mission>",
         database));
+    EXPECT_NE(StoreCore::LastError::text().find("改名图层 nothing → other: 数据库 " + database + " 中没有此图层"),
+        std::string::npos)
+        << StoreCore::LastError::text();
     EXPECT_EQ(layers(database, {"NewRoads", "roads"}), std::vector<std::string>{"roads"});
 }
 
@@ -115,6 +120,34 @@ TEST_F(StoreMissionsTest, RenameMovesSetsAndRetriesReplacingTheTarget)
     // Without a base nothing is renamed.
     EXPECT_TRUE(run("<Mission id=\"40\"><Name x=\"" + path("c") + "\" y=\"" + path("e") + "\"/></Mission>", ""));
     EXPECT_TRUE(exists(path("c.shp")));
+}
+
+TEST_F(StoreMissionsTest, SwappedNamesKeepBothSetsAndFailuresTellWhy)
+{
+    makeSet(path("roads"), "roads");
+    makeSet(path("landuse"), "landuse");
+    EXPECT_TRUE(run("<Mission id=\"40\"><Name from=\"roads\" to=\"landuse\"/><Name from=\"landuse\" to=\"roads\"/>"
+                    "</Mission>",
+        dir_));
+    EXPECT_EQ(set(path("roads")), "landuse.shp");
+    EXPECT_EQ(set(path("landuse")), "roads.shp");
+    EXPECT_EQ(readFile(path("landuse.dbf")), "roads.dbf");
+
+    struct Case {
+        std::string names;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"<Name from=\"nosuch\" to=\"x\"/>", "改名 " + path("nosuch.shp") + " → " + path("x.shp") + ": 源图层不存在"},
+        {"<Name from=\"roads\" to=\"newdir/roads\"/>", "目标文件夹 " + path("newdir") + " 不存在"},
+        {"<Name from=\"roads\" to=\"roads\"/>", "源与目标是同一图层"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(run("<Mission id=\"40\">" + c.names + "</Mission>", dir_)) << c.names;
+        EXPECT_NE(StoreCore::LastError::text().find(c.reason), std::string::npos) << StoreCore::LastError::text();
+    }
+    EXPECT_EQ(set(path("roads")), "landuse.shp");
+    EXPECT_EQ(set(path("landuse")), "roads.shp");
 }
 
 TEST_F(StoreMissionsTest, FailedRetryRestoresTheSetItWasToReplace)

@@ -2,7 +2,10 @@
 
 #include <TaskRunner/WorkingFiles.h>
 
+#include <StoreCore/LastError.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <sys/stat.h>
 
 using namespace Vel::TaskRunner;
@@ -119,6 +122,90 @@ TEST_F(WorkingFilesTest, MovesOfAChainRunFromTheLastPair)
     EXPECT_FALSE(exists(path("a.shp")));
     EXPECT_FALSE(moveShapefileSets({}));
     EXPECT_FALSE(moveShapefileSets({{path("none.shp"), path("d.shp")}}));
+}
+
+// Sets named by letters, each holding its own tag; "-" for a set that is not
+// there.
+TEST_F(WorkingFilesTest, RetriedMovesNeverReplaceASetStillToMove)
+{
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* what;
+        std::vector<std::string> sets; // made before the moves
+        Pairs pairs;
+        bool result;
+        std::vector<std::pair<std::string, std::string>> after; // set, tag it holds
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"swap", {"a", "b"}, {{"a", "b"}, {"b", "a"}}, true, {{"a", "b"}, {"b", "a"}}, ""},
+        {"cycle of three", {"a", "b", "c"}, {{"a", "b"}, {"b", "c"}, {"c", "a"}}, true,
+            {{"a", "c"}, {"b", "a"}, {"c", "b"}}, ""},
+        {"chain onto a set that no pair moves", {"a", "b", "c"}, {{"a", "b"}, {"b", "c"}}, true,
+            {{"a", "-"}, {"b", "a"}, {"c", "b"}}, ""},
+        {"a pair left keeps its source", {"a", "b"}, {{"a", "none/x"}, {"b", "a"}}, false,
+            {{"a", "a"}, {"b", "b"}}, "目标文件夹"},
+        {"two pairs with one target", {"a", "b", "c"}, {{"a", "c"}, {"b", "c"}}, false,
+            {{"a", "a"}, {"b", "b"}, {"c", "c"}}, "另一改名的目标也是"},
+        {"two pairs with one source", {"a"}, {{"a", "b"}, {"a", "c"}}, false, {{"a", "a"}, {"b", "-"}, {"c", "-"}},
+            "另一改名的源也是"},
+        {"a missing source does not stop the others", {"b", "c"}, {{"d", "x"}, {"b", "c"}}, false,
+            {{"b", "-"}, {"c", "b"}, {"x", "-"}}, "源图层不存在"},
+        {"onto itself", {"a"}, {{"a", "a"}}, false, {{"a", "a"}}, "同一图层"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path("sets"));
+        std::filesystem::create_directory(path("sets"));
+        const auto shp = [this](const std::string& name) { return path("sets/" + name) + ".shp"; };
+        for (const std::string& name : c.sets)
+            makeSet(path("sets/" + name), {".shp", ".dbf"}, name);
+        Pairs pairs;
+        for (const auto& pair : c.pairs)
+            pairs.emplace_back(shp(pair.first), shp(pair.second));
+        Vel::StoreCore::LastError::clear();
+        EXPECT_EQ(moveShapefileSets(pairs), c.result);
+        EXPECT_NE(Vel::StoreCore::LastError::text().find(c.reason), std::string::npos)
+            << Vel::StoreCore::LastError::text();
+        for (const auto& [name, tag] : c.after) {
+            if (tag == "-") {
+                EXPECT_FALSE(exists(shp(name))) << name;
+                continue;
+            }
+            EXPECT_EQ(readFile(shp(name)), tag + ".shp") << name;
+            EXPECT_EQ(readFile(path("sets/" + name) + ".dbf"), tag + ".dbf") << name;
+        }
+        EXPECT_TRUE(listDirectoryFiles(path("sets"), "*velmove*").empty());
+    }
+}
+
+TEST_F(WorkingFilesTest, FailedMoveOfASwapPutsEverySetBack)
+{
+    // A member that cannot cross file systems (a folder where a file should
+    // be) makes the last move fail after the first one went through.
+    char pattern[] = "/dev/shm/vel-swap-test-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        GTEST_SKIP() << "no second file system";
+    std::string other = pattern;
+    struct stat a {}, b {};
+    stat(other.c_str(), &a);
+    stat(dir_.c_str(), &b);
+    if (a.st_dev == b.st_dev) {
+        rmdir(other.c_str());
+        GTEST_SKIP() << "no second file system";
+    }
+    makeSet(other + "/x", {".shp", ".shx"}, "x");
+    ASSERT_EQ(mkdir((other + "/x.dbf").c_str(), 0700), 0);
+    makeSet(path("y"), {".shp", ".dbf"}, "y");
+    makeSet(path("z"), {".shp", ".dbf"}, "z");
+    EXPECT_FALSE(moveShapefileSets({{other + "/x.shp", path("z.shp")}, {path("z.shp"), path("y.shp")}}));
+    for (const char* stem : {"y", "z"}) {
+        EXPECT_EQ(readFile(path(stem) + ".shp"), std::string(stem) + ".shp") << stem;
+        EXPECT_EQ(readFile(path(stem) + ".dbf"), std::string(stem) + ".dbf") << stem;
+    }
+    EXPECT_EQ(readFile(other + "/x.shx"), "x.shx");
+    EXPECT_TRUE(listDirectoryFiles(dir_, "*velmove*").empty());
+    std::system(("rm -rf '" + other + "'").c_str());
 }
 
 TEST_F(WorkingFilesTest, CopyKeepsTheTargetSetConsistent)

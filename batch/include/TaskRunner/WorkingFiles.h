@@ -64,10 +64,16 @@ bool deleteShapefileSet(const std::string& shpPath);
 // two paths name the same file.
 bool moveShapefileSet(const std::string& oldShpPath, const std::string& newShpPath, bool replace);
 
-// Moves the sets of the pairs (old, new) from the last pair to the first, so
-// that a chain (a to b, b to c) moves b away before a arrives; failed pairs
-// are tried once more in list order. True when every pair was moved; an empty
-// list gives false.
+// Moves the sets of the pairs (old, new), replacing existing targets. A set
+// that another pair's target names moves to a free name beside it first, so
+// that a chain (a to b, b to c), a swap or a cycle ends with every set under
+// its new name; the moves then run from the last pair to the first. A pair
+// that cannot move (its source missing, its target the source itself or in
+// a missing folder, its source or target shared with another pair) is left,
+// and so is a pair whose target is the source of a pair left. When a move
+// fails, every set goes back where it was. True when every pair was moved;
+// otherwise false, with the reasons in StoreCore::LastError. An empty list
+// gives false.
 bool moveShapefileSets(const std::vector<std::pair<std::string, std::string>>& pairs);
 
 // Copies the ".shp" file and the sidecars that exist; a target sidecar the
