@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -37,6 +38,7 @@ constexpr char kNotMissionFile[] = "不是任务文件（根元素应为 CartoJo
 constexpr char kNotXml[] = "字符串不是合法的xml格式！";
 constexpr char kNestedTooDeep[] = "xml元素嵌套过深，未读取！";
 constexpr char kUnreadable[] = "文件无法读取！";
+constexpr char kFolderNotFile[] = "是文件夹，不是任务文件！";
 constexpr char kDecipherFailed[] = "任务文件解密失败！";
 constexpr char kLinkCycle[] = "链接文件循环引用，已跳过！";
 constexpr char kLinksTooDeep[] = "链接文件嵌套过深，已跳过！";
@@ -60,6 +62,12 @@ bool pathExists(const std::string& path)
     return !path.empty() && ::stat(toNativePath(path).c_str(), &info) == 0;
 }
 
+bool namesFolder(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && ::stat(toNativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 std::string canonicalPath(const std::string& path)
 {
     char* resolved = realpath(toNativePath(path).c_str(), nullptr);
@@ -70,12 +78,20 @@ std::string canonicalPath(const std::string& path)
     return result;
 }
 
+// False when the file cannot be read. A folder opens as a stream but its
+// first read fails, which the stream buffer reports by throwing.
 bool readText(const std::string& path, std::vector<char>& text)
 {
+    if (namesFolder(path))
+        return false;
     std::ifstream in(toNativePath(path), std::ios::binary);
     if (!in)
         return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        return false;
+    }
     if (in.bad())
         return false;
     text.push_back('\0');
@@ -215,13 +231,17 @@ public:
 
 // Whether the path names a mission file that is there: other endings
 // (upper-case ones included) are refused without a log line, a missing file
-// is logged.
+// and a folder of a mission file's name are logged.
 bool openMissionFile(const std::string& path, bool toConsole, std::vector<std::string>* failures)
 {
     if (!endsWith(path, ".xml") && !endsWith(path, ".mlib"))
         return false;
     if (!pathExists(path)) {
         logFailure(kMissingFile + path, toConsole, failures);
+        return false;
+    }
+    if (namesFolder(path)) {
+        logFailure(kFolderNotFile + path, toConsole, failures);
         return false;
     }
     return true;
@@ -529,6 +549,10 @@ bool FunctionsProcessing::DoXMLFile_MultiProcess(const char* path, uint64_t limi
         return false;
     if (!pathExists(given)) {
         printLine(kMissingFile + given);
+        return false;
+    }
+    if (namesFolder(given)) {
+        printLine(kFolderNotFile + given);
         return false;
     }
     PreparedMissionFile file(given);

@@ -2,6 +2,7 @@
 
 #include <TaskRunner/FunctionsProcessing.h>
 
+#include <algorithm>
 #include <sys/stat.h>
 
 using namespace Vel::TaskRunner;
@@ -116,6 +117,15 @@ TEST_F(FunctionsProcessingTest, FilesThatCannotBeRunReturnFalse)
     EXPECT_TRUE(calls().empty());
     EXPECT_FALSE(FunctionsProcessing::DoXMLFile(nullptr, nullptr, false));
 
+    // A folder of a mission file's name is refused, by name, before any read.
+    for (const char* name : {"folder.xml", "folder.mlib"}) {
+        ASSERT_EQ(mkdir(path(name).c_str(), 0700), 0);
+        std::remove(path(kBatchLogFileName).c_str());
+        EXPECT_FALSE(FunctionsProcessing::DoXMLFile(path(name).c_str(), nullptr, false)) << name;
+        EXPECT_FALSE(FunctionsProcessing::DoMissionNode(path(name).c_str(), nullptr, false)) << name;
+        EXPECT_EQ(logLines(), Lines(2, "是文件夹，不是任务文件！" + path(name))) << name;
+    }
+
     // A mission document without missions logs its path and returns false.
     std::remove(path(kBatchLogFileName).c_str());
     std::string none = write("none.xml", missionFile("<RelativePath>/tmp</RelativePath>"));
@@ -207,6 +217,7 @@ TEST_F(FunctionsProcessingTest, ConsoleFlagSendsMissionLinesToStandardOutput)
 TEST_F(FunctionsProcessingTest, LinkFilesRunTheirLinksInOrderAndStopCycles)
 {
     ASSERT_EQ(mkdir(path("sub").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(path("dir.xml").c_str(), 0700), 0);
     write("sub/a.xml", missionFile("<Mission id=\"4\" note=\"a\"/>"));
     write("b.xml", missionFile("<Mission id=\"4\" note=\"b\"/>"));
     write("sub/inner.xml",
@@ -214,12 +225,13 @@ TEST_F(FunctionsProcessingTest, LinkFilesRunTheirLinksInOrderAndStopCycles)
     std::string top = write("top.xml",
         "<CartoJobFileLink>\n<Link>sub/a.xml</Link>\n<Link run=\"false\">b.xml</Link>\n<Link></Link>\n"
         "<Link>missing.xml</Link>\n<Link run=\"False\">sub/inner.xml</Link>\n<Link>b.xml</Link>\n"
-        "</CartoJobFileLink>");
+        "<Link>" + path("dir.xml") + "</Link>\n</CartoJobFileLink>");
     RunSummary summary;
     EXPECT_TRUE(FunctionsProcessing::DoXMLFile(top.c_str(), nullptr, false, &summary));
     EXPECT_EQ(calledNotes(), (Lines{"a", "b", "b"}));
     EXPECT_EQ(summary.missionsRun, 3);
-    EXPECT_EQ(summary.filesFailed, 1);
+    // The cycle and the folder are files left out of the run.
+    EXPECT_EQ(summary.filesFailed, 2);
     Lines log = logLines();
     ASSERT_GE(log.size(), 3u);
     EXPECT_EQ(log.front(), top);
@@ -230,6 +242,11 @@ TEST_F(FunctionsProcessingTest, LinkFilesRunTheirLinksInOrderAndStopCycles)
         cycleLogged = cycleLogged || line == "链接文件循环引用，已跳过！" + path("sub/../top.xml")
             || line == "链接文件循环引用，已跳过！" + path("top.xml");
     EXPECT_TRUE(cycleLogged);
+    for (const std::string& line : {"是文件夹，不是任务文件！" + path("dir.xml")}) {
+        EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
+        EXPECT_NE(std::find(summary.failureLines.begin(), summary.failureLines.end(), line),
+            summary.failureLines.end()) << line;
+    }
 
     std::string empty = write("empty-link.xml", "<CartoJobFileLink writeToConsole=\"false\"/>");
     EXPECT_FALSE(FunctionsProcessing::DoXMLFile(empty.c_str(), nullptr, false));

@@ -143,7 +143,9 @@ TEST_F(MultiProcessTest, RefusedCallsStartNoWorker)
         {"broken.xml", 2, "字符串不是合法的xml格式！"},
         {"other.xml", 2, ""},
         {"job.txt", 2, ""},
+        {"folder.xml", 2, "是文件夹，不是任务文件！"},
     };
+    std::filesystem::create_directory(path("folder.xml"));
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();
         EXPECT_FALSE(FunctionsProcessing::DoXMLFile_MultiProcess(path(c.file).c_str(), c.limit)) << c.file;

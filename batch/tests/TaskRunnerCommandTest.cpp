@@ -5,6 +5,7 @@
 
 #include "CommandRunSupport.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 using namespace Vel::TaskRunner;
@@ -46,11 +47,15 @@ TEST_F(TaskRunnerCommandTest, ExitStatusAndSummaryTellTheOutcome)
     EXPECT_EQ(link.status, kExitSomeFailed);
     EXPECT_TRUE(startsWith(link.out, "2 missions run, 2 succeeded, 0 failed, 1 linked files not run, ")) << link.out;
 
-    for (const char* name : {"none.xml", "missing.xml", "broken.xml", "job.XML"}) {
+    ASSERT_EQ(mkdir(path("folder.xml").c_str(), 0700), 0);
+    for (const char* name : {"none.xml", "missing.xml", "broken.xml", "job.XML", "folder.xml"}) {
         Outcome notRun = runCommand({path(name)});
         EXPECT_EQ(notRun.status, kExitNotRun) << name;
         EXPECT_TRUE(startsWith(notRun.out, "0 missions run")) << name;
     }
+    EXPECT_NE(runCommand({path("folder.xml")}).out.find("是文件夹，不是任务文件！" + path("folder.xml")),
+        std::string::npos);
+    EXPECT_EQ(runCommand({"--mission", path("folder.xml")}).status, kExitSomeFailed);
 }
 
 TEST_F(TaskRunnerCommandTest, HelpAndBadArguments)
