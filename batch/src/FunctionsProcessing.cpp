@@ -39,6 +39,7 @@ constexpr char kNotXml[] = "字符串不是合法的xml格式！";
 constexpr char kNestedTooDeep[] = "xml元素嵌套过深，未读取！";
 constexpr char kUnreadable[] = "文件无法读取！";
 constexpr char kFolderNotFile[] = "是文件夹，不是任务文件！";
+constexpr char kMissingLink[] = "链接的文件不存在，已跳过！";
 constexpr char kDecipherFailed[] = "任务文件解密失败！";
 constexpr char kLinkCycle[] = "链接文件循环引用，已跳过！";
 constexpr char kLinksTooDeep[] = "链接文件嵌套过深，已跳过！";
@@ -353,8 +354,13 @@ bool FunctionsProcessing::runFile(const std::string& path, const std::string& ca
             // link document's folder (a relative link document has none).
             if (!pathExists(target) && !folder.empty())
                 target = folder + "/" + target;
-            if (!pathExists(target))
+            // A link that names nothing is a file the run leaves out: the
+            // run must not pass for complete.
+            if (!pathExists(target)) {
+                logFailure(kMissingLink + target + "（链接文件 " + file.shownPath() + "）", linkConsole, failures);
+                ++summary.filesFailed;
                 continue;
+            }
             if (!runFile(target, linkBase, linkConsole, summary))
                 ++summary.filesFailed;
         }

@@ -230,8 +230,9 @@ TEST_F(FunctionsProcessingTest, LinkFilesRunTheirLinksInOrderAndStopCycles)
     EXPECT_TRUE(FunctionsProcessing::DoXMLFile(top.c_str(), nullptr, false, &summary));
     EXPECT_EQ(calledNotes(), (Lines{"a", "b", "b"}));
     EXPECT_EQ(summary.missionsRun, 3);
-    // The cycle and the folder are files left out of the run.
-    EXPECT_EQ(summary.filesFailed, 2);
+    // The missing file, the cycle and the folder are files left out of the
+    // run, and the log names them.
+    EXPECT_EQ(summary.filesFailed, 3);
     Lines log = logLines();
     ASSERT_GE(log.size(), 3u);
     EXPECT_EQ(log.front(), top);
@@ -242,7 +243,8 @@ TEST_F(FunctionsProcessingTest, LinkFilesRunTheirLinksInOrderAndStopCycles)
         cycleLogged = cycleLogged || line == "链接文件循环引用，已跳过！" + path("sub/../top.xml")
             || line == "链接文件循环引用，已跳过！" + path("top.xml");
     EXPECT_TRUE(cycleLogged);
-    for (const std::string& line : {"是文件夹，不是任务文件！" + path("dir.xml")}) {
+    for (const std::string& line : {"链接的文件不存在，已跳过！" + path("missing.xml") + "（链接文件 " + top + "）",
+             "是文件夹，不是任务文件！" + path("dir.xml")}) {
         EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
         EXPECT_NE(std::find(summary.failureLines.begin(), summary.failureLines.end(), line),
             summary.failureLines.end()) << line;

@@ -56,6 +56,12 @@ TEST_F(TaskRunnerCommandTest, ExitStatusAndSummaryTellTheOutcome)
     EXPECT_NE(runCommand({path("folder.xml")}).out.find("是文件夹，不是任务文件！" + path("folder.xml")),
         std::string::npos);
     EXPECT_EQ(runCommand({"--mission", path("folder.xml")}).status, kExitSomeFailed);
+
+    // A link naming no file leaves that file out: the run did not do all.
+    writeFile(path("typo.xml"), "<CartoJobFileLink><Link>good.xml</Link><Link>god.xml</Link></CartoJobFileLink>");
+    Outcome typo = runCommand({path("typo.xml")});
+    EXPECT_EQ(typo.status, kExitSomeFailed);
+    EXPECT_NE(typo.out.find("链接的文件不存在，已跳过！" + path("god.xml")), std::string::npos) << typo.out;
 }
 
 TEST_F(TaskRunnerCommandTest, HelpAndBadArguments)
