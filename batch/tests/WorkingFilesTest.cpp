@@ -27,6 +27,23 @@ protected:
         for (const std::string& extension : extensions)
             writeFile(stem + extension, tag + extension);
     }
+
+    // A new folder on another file system than the run's folder (where a
+    // move must copy), or "" when there is none.
+    std::string otherFileSystemFolder(const std::string& name)
+    {
+        std::string pattern = "/dev/shm/" + name + "-XXXXXX";
+        if (mkdtemp(&pattern[0]) == nullptr)
+            return std::string();
+        struct stat a {}, b {};
+        stat(pattern.c_str(), &a);
+        stat(dir_.c_str(), &b);
+        if (a.st_dev == b.st_dev) {
+            rmdir(pattern.c_str());
+            return std::string();
+        }
+        return pattern;
+    }
 };
 
 const std::vector<std::string> kFullSet{".shp", ".shx", ".dbf", ".prj", ".cpg", ".shp.xml", ".sbn", ".slr"};
@@ -89,17 +106,9 @@ TEST_F(WorkingFilesTest, FailedMoveLeavesBothSetsAsTheyWere)
 {
     // A member that cannot cross file systems (a folder where a file should
     // be) makes the move fail after the ".shp" file went over.
-    char pattern[] = "/dev/shm/vel-move-test-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
+    const std::string other = otherFileSystemFolder("vel-move-test");
+    if (other.empty())
         GTEST_SKIP() << "no second file system";
-    std::string other = pattern;
-    struct stat a {}, b {};
-    stat(other.c_str(), &a);
-    stat(dir_.c_str(), &b);
-    if (a.st_dev == b.st_dev) {
-        rmdir(other.c_str());
-        GTEST_SKIP() << "no second file system";
-    }
     makeSet(other + "/x", {".shp", ".shx"}, "new");
     ASSERT_EQ(mkdir((other + "/x.dbf").c_str(), 0700), 0);
     makeSet(path("y"), {".shp", ".dbf", ".cpg"}, "old");
@@ -183,17 +192,9 @@ TEST_F(WorkingFilesTest, FailedMoveOfASwapPutsEverySetBack)
 {
     // A member that cannot cross file systems (a folder where a file should
     // be) makes the last move fail after the first one went through.
-    char pattern[] = "/dev/shm/vel-swap-test-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
+    const std::string other = otherFileSystemFolder("vel-swap-test");
+    if (other.empty())
         GTEST_SKIP() << "no second file system";
-    std::string other = pattern;
-    struct stat a {}, b {};
-    stat(other.c_str(), &a);
-    stat(dir_.c_str(), &b);
-    if (a.st_dev == b.st_dev) {
-        rmdir(other.c_str());
-        GTEST_SKIP() << "no second file system";
-    }
     makeSet(other + "/x", {".shp", ".shx"}, "x");
     ASSERT_EQ(mkdir((other + "/x.dbf").c_str(), 0700), 0);
     makeSet(path("y"), {".shp", ".dbf"}, "y");

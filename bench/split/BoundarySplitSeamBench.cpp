@@ -94,6 +94,19 @@ GEOSGeometry* toGeos(GEOSContextHandle_t h, const Geometries::Geometry* geometry
     return BenchGeos::fromWkb(h, geometry);
 }
 
+// Counts the members of a GEOS result that have an area, and adds it up.
+void addFaces(GEOSContextHandle_t h, const GEOSGeometry* result, std::size_t& polygons, double& area)
+{
+    for (int i = 0; i < GEOSGetNumGeometries_r(h, result); ++i) {
+        double faceArea = 0;
+        GEOSArea_r(h, GEOSGetGeometryN_r(h, result, i), &faceArea);
+        if (faceArea > 0) {
+            ++polygons;
+            area += faceArea;
+        }
+    }
+}
+
 void BM_GeosUnionPerParcel(benchmark::State& state)
 {
     const SplitTest::GriddedParcels& data = grid();
@@ -113,14 +126,7 @@ void BM_GeosUnionPerParcel(benchmark::State& state)
             GEOSGeometry* all = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, copies.data(),
                                                             static_cast<unsigned>(copies.size()));
             GEOSGeometry* joined = GEOSUnaryUnion_r(h, all);
-            for (int i = 0; i < GEOSGetNumGeometries_r(h, joined); ++i) {
-                double partArea = 0;
-                GEOSArea_r(h, GEOSGetGeometryN_r(h, joined, i), &partArea);
-                if (partArea > 0) {
-                    ++polygons;
-                    area += partArea;
-                }
-            }
+            addFaces(h, joined, polygons, area);
             GEOSGeom_destroy_r(h, joined);
             GEOSGeom_destroy_r(h, all);
         }
@@ -163,14 +169,7 @@ void BM_GeosNodeDropPolygonize(benchmark::State& state)
         GEOSGeometry* faces = GEOSPolygonize_r(h, kept.data(), static_cast<unsigned>(kept.size()));
         polygons = 0;
         area = 0;
-        for (int i = 0; i < GEOSGetNumGeometries_r(h, faces); ++i) {
-            double faceArea = 0;
-            GEOSArea_r(h, GEOSGetGeometryN_r(h, faces, i), &faceArea);
-            if (faceArea > 0) {
-                ++polygons;
-                area += faceArea;
-            }
-        }
+        addFaces(h, faces, polygons, area);
         GEOSGeom_destroy_r(h, faces);
         GEOSPreparedGeom_destroy_r(h, inZone);
         GEOSGeom_destroy_r(h, noded);
