@@ -5,6 +5,8 @@
 
 #include <StoreCore/LastError.h>
 
+#include <IO/StringConvert.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -90,6 +92,26 @@ TEST_F(DataStoreEditStatisticsTest, NumberKeysMatchAsTheConditionCompares)
         ASSERT_TRUE(DataStoreEdit::dataSumStatistics(source, "KEY", "VAL", target, "KEY", "SUM"));
         EXPECT_EQ(column(target, "SUM"), c.expected) << "key type " << c.keyType;
     }
+}
+
+// A source in the data code page is asked in its own code page for a key
+// field of a Chinese name; a number key is asked of it one condition each.
+TEST_F(DataStoreEditStatisticsTest, KeyConditionsReachALocalCodePageSourceInItsCodePage)
+{
+    if (IO::StringConvert::isDataCodePageUTF8())
+        GTEST_SKIP() << "the data code page is UTF-8";
+    const char* const kKeyName = "编号";
+    DataStore* source = layer("gbksource", Geometries::GeometryType_Point,
+                              {{kKeyName, DataType_Double}, {"VAL", DataType_Double}},
+                              {{"POINT (0 0)", {"7", "1.5"}}, {"POINT (0 0)", {"12", "1"}}, {"POINT (0 0)", {"7", "2"}}},
+                              Encoding_ASCII);
+    DataStore* target = layer("target", Geometries::GeometryType_Point,
+                              {{"KEY", DataType_String}, {"SUM", DataType_Double}},
+                              {{"POINT (0 0)", {"7", "-1"}}, {"POINT (0 0)", {"12", "-1"}}, {"POINT (0 0)", {"8", "-1"}}});
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(DataStoreEdit::dataSumStatistics(source, kKeyName, "VAL", target, "KEY", "SUM"));
+    EXPECT_EQ(column(target, "SUM"), (Texts{"3.5", "1", "-1"}));
 }
 
 // Without the target key field, a target feature's id is its key.

@@ -3,6 +3,8 @@
 #include <OverlayOps/DataStoreImport.h>
 #include <OverlayOps/fusion/DataFusion.h>
 
+#include <IO/StringConvert.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -114,6 +116,31 @@ TEST_F(DataFusionFlagsTest, UpdateMatchesTextAndNumberKeysAndTheLastSourceWins)
         EXPECT_EQ(GetCapturedStdout(), "");
         EXPECT_EQ(DataFusion::getMessages(), "");
         EXPECT_EQ(column(target, kVal), c.expected);
+    }
+}
+
+// A target in the data code page is asked for Chinese keys in its own code
+// page, whichever encoding the source holds them in.
+TEST_F(DataFusionFlagsTest, ChineseKeysMatchInALocalCodePageTarget)
+{
+    if (IO::StringConvert::isDataCodePageUTF8())
+        GTEST_SKIP() << "the data code page is UTF-8";
+    int index = 0;
+    for (const StoreCore::Encoding sourceEncoding : {StoreCore::Encoding_UTF8, StoreCore::Encoding_ASCII}) {
+        SCOPED_TRACE(sourceEncoding == StoreCore::Encoding_UTF8 ? "UTF-8 source" : "local source");
+        const std::string suffix = std::to_string(index++);
+        DataStore* target = layer(("gbk" + suffix).c_str(),
+                                  {{"北京", 1, "t0", "POINT (0 0)"}, {"上海", 2, "t1", "POINT (1 0)"}},
+                                  Vel::Geometries::GeometryType_Point, StoreCore::Encoding_ASCII);
+        DataStore* source = layer(("source" + suffix).c_str(), {{"上海", 0, "s1", "POINT (0 0)"}},
+                                  Vel::Geometries::GeometryType_Point, sourceEncoding);
+        ASSERT_TRUE(target && source);
+        Names keys = names({"KEY"});
+        Names fields = names({"VAL"});
+        CaptureStdout();
+        EXPECT_TRUE(DataFusion::dataUpdate(target, source, keys, keys, fields, fields));
+        GetCapturedStdout();
+        EXPECT_EQ(column(target, kVal), (Texts{"t0", "s1"}));
     }
 }
 

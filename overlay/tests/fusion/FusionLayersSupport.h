@@ -50,10 +50,14 @@ class FusionLayersTest : public ProviderFolderTest {
 protected:
     FusionLayersTest() : ProviderFolderTest("overlayfusionstores", false) {}
 
+    // The texts of the rows are UTF-8; a layer in the data code page
+    // (Encoding_ASCII) is given them converted, as it holds them.
     DataStore* layer(const char* name, const std::vector<Row>& rows,
-                     Geometries::GeometryType type = Geometries::GeometryType_Point)
+                     Geometries::GeometryType type = Geometries::GeometryType_Point,
+                     StoreCore::Encoding encoding = StoreCore::Encoding_UTF8)
     {
         std::unique_ptr<FeatureSchema> schema(FeatureSchema::CreateFeatureSchema(""));
+        schema->SetStringEncoding(encoding);
         schema->AddField(0, Field::CreateField("FEA_UID", "", DataType_Int32, 10, 0, ""), true);
         schema->SetFIDColumn("FEA_UID");
         schema->AddField(kKey, Field::CreateField("KEY", "", DataType_String, 40, 0, ""), true);
@@ -71,9 +75,9 @@ protected:
             return nullptr;
         for (const Row& row : rows) {
             Feature feature(-1, "", store->GetFeatureSchema());
-            feature.AddAttribute(kKey, Variant(row.key.c_str()));
+            feature.AddAttribute(kKey, Variant(OverlayOps::stringFromUTF8(row.key.c_str(), encoding).c_str()));
             feature.AddAttribute(kNum, Variant(row.num));
-            feature.AddAttribute(kVal, Variant(row.val.c_str()));
+            feature.AddAttribute(kVal, Variant(OverlayOps::stringFromUTF8(row.val.c_str(), encoding).c_str()));
             feature.AddAttribute(kFlag, Variant("-"));
             feature.AddAttribute(kFlagI, Variant(-1));
             feature.AddAttribute(kAngle, Variant(-1.0));

@@ -62,11 +62,18 @@ std::string keyText(const Feature& feature, int keyIndex, const FeatureSchema* s
 
 // The ids of the source features whose key field holds the key text. The
 // text is a string literal of the condition; the provider binds it as a
-// parameter and runs the condition read-only.
+// parameter and runs the condition read-only. The condition is built in
+// UTF-8 and reaches the source in its own text encoding, as it holds its
+// names and texts; a key that the source's code page cannot hold matches
+// nothing (an empty condition would select every feature).
 Ids matchingSources(DataStore* source, const std::string& quotedKeyField, const std::string& key)
 {
     const std::string condition = quotedKeyField + " = '" + doubled(key, '\'') + "'";
-    return DataStoreFilter::attributeFilterQuery(source, condition.c_str());
+    const FeatureSchema* schema = source->GetFeatureSchema();
+    const std::string local = schema != nullptr ? toStore(condition.c_str(), schema) : condition;
+    if (local.empty())
+        return Ids();
+    return DataStoreFilter::attributeFilterQuery(source, local.c_str());
 }
 
 // The checks the key statistics share: the value indexes come from the

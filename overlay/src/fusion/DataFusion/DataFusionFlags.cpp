@@ -153,6 +153,22 @@ void applyValues(Feature* hit, const StoreCore::AttributeMap& attributes, const 
             hit->ChangeAttribute(update.target, attributes.at(update.source));
 }
 
+// The target features that a key condition (UTF-8) selects. A store reads a
+// condition in its own text encoding, as it holds its names and texts; a key
+// that the target's code page cannot hold matches nothing (an empty
+// condition would select every feature).
+Ids keyHits(DataStore* target, const std::string& condition)
+{
+    const FeatureSchema* schema = target->GetFeatureSchema();
+    std::string local = condition;
+    if (schema != nullptr && schema->GetStringEncoding() != StoreCore::Encoding_UTF8) {
+        local = stringFromUTF8(condition.c_str(), schema->GetStringEncoding());
+        if (local.empty())
+            return Ids();
+    }
+    return target->CriteriaQuery(local.c_str(), nullptr, StoreCore::SpatialOperations_Intersects);
+}
+
 // Writes each source feature's values into its matches before the next key
 // query runs.
 bool updateAsRead(DataStore* target, DataStore* source, const FeatureSchema* sourceSchema,
@@ -166,7 +182,7 @@ bool updateAsRead(DataStore* target, DataStore* source, const FeatureSchema* sou
         const std::string condition = keyCondition(feature.get(), sourceSchema, keys);
         if (condition.empty())
             continue;
-        const Ids hits = target->CriteriaQuery(condition.c_str(), nullptr, StoreCore::SpatialOperations_Intersects);
+        const Ids hits = keyHits(target, condition);
         if (!hits.empty()) {
             reader.setDataStore(target);
             reader.setFilterSelection(hits);
@@ -199,7 +215,7 @@ bool updateAfterMatching(DataStore* target, DataStore* source, const FeatureSche
         const std::string condition = keyCondition(feature.get(), sourceSchema, keys);
         if (condition.empty())
             continue;
-        const Ids hits = target->CriteriaQuery(condition.c_str(), nullptr, StoreCore::SpatialOperations_Intersects);
+        const Ids hits = keyHits(target, condition);
         if (hits.empty())
             continue;
         StoreCore::AttributeMap values;
@@ -313,7 +329,7 @@ bool DataFusion::dataFlag(DataStore* target, DataStore* source, Names& targetKey
         const std::string condition = keyCondition(feature.get(), sourceSchema, keys);
         if (condition.empty())
             continue;
-        const Ids hits = target->CriteriaQuery(condition.c_str(), nullptr, StoreCore::SpatialOperations_Intersects);
+        const Ids hits = keyHits(target, condition);
         for (int id : hits)
             matched.push_back(id);
     }
