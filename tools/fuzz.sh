@@ -81,7 +81,9 @@ corpus="$root/corpus"
 logs="$root/logs"
 artifacts="$root/artifacts"
 mkdir -p "$corpus" "$logs" "$artifacts"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+# Dynamic thread-local blocks are not intercepted, as in tools/test-all.sh:
+# this clang's leak checker misreads those of the providers loaded with dlopen.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 for seeder in "${seeders[@]}"; do
   "$build/bin/$seeder" "$corpus" "$data" >"$logs/$seeder.log" 2>&1 || {

@@ -44,8 +44,14 @@ if (( sanitize || fuzz )); then
   cmake --build build-asan -j "$jobs"
 fi
 
+# intercept_tls_get_addr=0: the leak checker of this clang misreads the
+# thread-local blocks of libraries loaded with dlopen (the data providers)
+# under this glibc, and its stop-the-world thread then crashes at exit
+# ("Tracer caught signal 11"), depending only on how memory happens to be laid
+# out. Without the interception it does not read them; that could only report
+# a block held from such storage as leaked, never hide a leak.
 if (( sanitize )); then
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
 fi
 
