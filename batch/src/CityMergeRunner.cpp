@@ -38,12 +38,6 @@ constexpr char kMergeMissionId[] = "301";
 constexpr char kSeriesSuffix[] = "系列";
 constexpr char kTenThousand[] = "万";
 
-bool isFolder(const std::string& path)
-{
-    struct stat info {};
-    return !path.empty() && ::stat(toNativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 bool isFile(const std::string& path)
 {
     struct stat info {};

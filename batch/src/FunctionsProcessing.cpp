@@ -63,12 +63,6 @@ bool pathExists(const std::string& path)
     return !path.empty() && ::stat(toNativePath(path).c_str(), &info) == 0;
 }
 
-bool namesFolder(const std::string& path)
-{
-    struct stat info {};
-    return !path.empty() && ::stat(toNativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 std::string canonicalPath(const std::string& path)
 {
     char* resolved = realpath(toNativePath(path).c_str(), nullptr);
@@ -83,8 +77,6 @@ std::string canonicalPath(const std::string& path)
 // first read fails, which the stream buffer reports by throwing.
 bool readText(const std::string& path, std::vector<char>& text)
 {
-    if (namesFolder(path))
-        return false;
     std::ifstream in(toNativePath(path), std::ios::binary);
     if (!in)
         return false;
@@ -241,7 +233,7 @@ bool openMissionFile(const std::string& path, bool toConsole, std::vector<std::s
         logFailure(kMissingFile + path, toConsole, failures);
         return false;
     }
-    if (namesFolder(path)) {
+    if (isFolder(path)) {
         logFailure(kFolderNotFile + path, toConsole, failures);
         return false;
     }
@@ -557,7 +549,7 @@ bool FunctionsProcessing::DoXMLFile_MultiProcess(const char* path, uint64_t limi
         printLine(kMissingFile + given);
         return false;
     }
-    if (namesFolder(given)) {
+    if (isFolder(given)) {
         printLine(kFolderNotFile + given);
         return false;
     }

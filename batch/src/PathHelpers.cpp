@@ -118,6 +118,12 @@ std::string toNativePath(const std::string& path)
     return native;
 }
 
+bool isFolder(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && ::stat(toNativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool hasDriveLetter(const std::string& path)
 {
     return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))

@@ -317,8 +317,7 @@ std::string moveObstacle(const std::string& from, const std::string& to)
     if (from == to || sameFilePath(localShp(from), localShp(to)))
         return "源与目标是同一图层";
     const std::string folder = folderOfPath(localShp(to));
-    struct stat info {};
-    if (!folder.empty() && (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)))
+    if (!folder.empty() && !isFolder(folder))
         return "目标文件夹 " + folder + " 不存在";
     return std::string();
 }

@@ -47,6 +47,9 @@ bool hasDriveLetter(const std::string& path);
 // The message that refuses a path with a drive letter.
 std::string driveLetterMessage(const std::string& path);
 
+// Whether the path (either separator) names an existing folder.
+bool isFolder(const std::string& path);
+
 // What lookUpStorePath found.
 enum class StorePathLookup {
     AsWritten,      // the path exists as written
