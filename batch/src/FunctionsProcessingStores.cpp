@@ -150,12 +150,11 @@ struct RenameRun {
     bool ambiguous = false;
 };
 
-// Adds the reason to those the mission holds: each failed rename tells its
-// own.
-void noteReason(const std::string& reason)
+// The reasons the mission held before a step, with the step's own after
+// them: each failed rename tells its own.
+void keepReasons(const std::string& held, const std::string& reason)
 {
-    const std::string held = StoreCore::LastError::take();
-    StoreCore::LastError::set(held.empty() ? reason : held + "；" + reason);
+    StoreCore::LastError::set(held.empty() || reason.empty() ? held + reason : held + "；" + reason);
 }
 
 // renameSqliteLayer; a failure adds its reason to those the mission holds,
@@ -177,8 +176,7 @@ bool renameSqliteLayerTellingWhy(const std::string& database, const std::string&
         reason = "数据库 " + database + " 中没有此图层";
     else
         reason = refused.empty() ? "数据库拒绝改名" : refused;
-    StoreCore::LastError::set(held);
-    noteReason("改名图层 " + from + " → " + to + ": " + reason);
+    keepReasons(held, "改名图层 " + from + " → " + to + ": " + reason);
     return false;
 }
 
@@ -285,8 +283,7 @@ bool FunctionsProcessing::ParseRenameDataStoresMission(const MissionElement* mis
         return false;
     const std::string held = StoreCore::LastError::take();
     const bool moved = moveShapefileSets(run.pending);
-    if (!held.empty())
-        StoreCore::LastError::set(StoreCore::LastError::has() ? held + "；" + StoreCore::LastError::text() : held);
+    keepReasons(held, StoreCore::LastError::take());
     return moved && !run.ambiguous;
 }
 
