@@ -1,6 +1,7 @@
 #include <TaskRunner/CodePages.h>
 
 #include <IO/StringConvert.h>
+#include <OverlayOps/fusion/FusionValues.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
@@ -21,18 +22,12 @@ std::string localToUtf8(const std::string& text)
 bool conditionForStore(const std::string& condition, const StoreCore::DataStore* store, std::string& converted)
 {
     const StoreCore::FeatureSchema* schema = store != nullptr ? store->GetFeatureSchema() : nullptr;
-    if (schema == nullptr || schema->GetStringEncoding() == StoreCore::Encoding_UTF8) {
-        converted = condition;
+    converted = condition;
+    if (schema == nullptr || OverlayOps::conditionInEncoding(condition, schema->GetStringEncoding(), converted))
         return true;
-    }
-    char* local = IO::StringConvert::convertUTF8_To_Ascii(condition.c_str());
-    const bool done = local != nullptr;
-    converted = done ? local : "";
-    IO::StringConvert::freeString(local);
-    if (!done)
-        StoreCore::LastError::set(
-            std::string("条件含有图层代码页（") + IO::StringConvert::dataCodePage() + "）无法表示的字符");
-    return done;
+    StoreCore::LastError::set(
+        std::string("条件含有图层代码页（") + IO::StringConvert::dataCodePage() + "）无法表示的字符");
+    return false;
 }
 
 } // namespace TaskRunner

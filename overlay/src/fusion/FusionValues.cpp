@@ -54,6 +54,12 @@ std::string stringFromUTF8(const char* text, StoreCore::Encoding encoding)
     return result;
 }
 
+bool conditionInEncoding(const std::string& condition, StoreCore::Encoding encoding, std::string& local)
+{
+    local = stringFromUTF8(condition.c_str(), encoding);
+    return !local.empty() || condition.empty();
+}
+
 std::string stringToUTF8(const char* text, StoreCore::Encoding encoding)
 {
     if (encoding == StoreCore::Encoding_UTF8)

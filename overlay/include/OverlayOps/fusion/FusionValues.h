@@ -25,6 +25,13 @@ std::string stringFromUTF8(const char* text, StoreCore::Encoding encoding);
 // The reverse: a text held in the store's encoding as UTF-8.
 std::string stringToUTF8(const char* text, StoreCore::Encoding encoding);
 
+// An attribute condition (UTF-8) as a store whose schema encoding is
+// encoding reads it: a store takes the field names and texts of a condition
+// in its own encoding, as it holds them. False when the local code page
+// cannot hold the condition; a caller must then not run it (an empty
+// condition would select every feature).
+bool conditionInEncoding(const std::string& condition, StoreCore::Encoding encoding, std::string& local);
+
 // Removes from ids every element that occurs in other, keeping the order of
 // the rest (an id listed twice is kept or dropped twice). other is unchanged.
 void subtractIds(StoreCore::StoreCoreVectorT<int>& ids, StoreCore::StoreCoreVectorT<int>& other);

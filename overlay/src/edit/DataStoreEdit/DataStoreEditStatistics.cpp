@@ -63,15 +63,14 @@ std::string keyText(const Feature& feature, int keyIndex, const FeatureSchema* s
 // The ids of the source features whose key field holds the key text. The
 // text is a string literal of the condition; the provider binds it as a
 // parameter and runs the condition read-only. The condition is built in
-// UTF-8 and reaches the source in its own text encoding, as it holds its
-// names and texts; a key that the source's code page cannot hold matches
-// nothing (an empty condition would select every feature).
+// UTF-8 and asked in the source's encoding; a key that its code page cannot
+// hold matches nothing.
 Ids matchingSources(DataStore* source, const std::string& quotedKeyField, const std::string& key)
 {
     const std::string condition = quotedKeyField + " = '" + doubled(key, '\'') + "'";
     const FeatureSchema* schema = source->GetFeatureSchema();
-    const std::string local = schema != nullptr ? toStore(condition.c_str(), schema) : condition;
-    if (local.empty())
+    std::string local = condition;
+    if (schema != nullptr && !conditionInEncoding(condition, schema->GetStringEncoding(), local))
         return Ids();
     return DataStoreFilter::attributeFilterQuery(source, local.c_str());
 }

@@ -153,19 +153,14 @@ void applyValues(Feature* hit, const StoreCore::AttributeMap& attributes, const 
             hit->ChangeAttribute(update.target, attributes.at(update.source));
 }
 
-// The target features that a key condition (UTF-8) selects. A store reads a
-// condition in its own text encoding, as it holds its names and texts; a key
-// that the target's code page cannot hold matches nothing (an empty
-// condition would select every feature).
+// The target features that a key condition (UTF-8) selects, asked in the
+// target's encoding; a key that its code page cannot hold matches nothing.
 Ids keyHits(DataStore* target, const std::string& condition)
 {
     const FeatureSchema* schema = target->GetFeatureSchema();
     std::string local = condition;
-    if (schema != nullptr && schema->GetStringEncoding() != StoreCore::Encoding_UTF8) {
-        local = stringFromUTF8(condition.c_str(), schema->GetStringEncoding());
-        if (local.empty())
-            return Ids();
-    }
+    if (schema != nullptr && !conditionInEncoding(condition, schema->GetStringEncoding(), local))
+        return Ids();
     return target->CriteriaQuery(local.c_str(), nullptr, StoreCore::SpatialOperations_Intersects);
 }
 
