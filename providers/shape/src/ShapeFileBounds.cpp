@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,34 +77,38 @@ std::string number(uint64_t value)
     return std::to_string(value);
 }
 
-bool checkDbf(const std::string& path)
+// records: the count the header gives, once it was read.
+bool checkDbf(const std::string& path, std::optional<uint64_t>& records)
 {
     uint64_t size = 0;
     unsigned char head[kDbfHeadBytes];
     // Too short for a header: shapelib refuses it when opening.
     if (!fileSize(path, size) || size < kDbfHeadBytes || !readHead(path, head, sizeof head))
         return true;
-    const uint64_t records = littleEndian(head + 4, 4);
+    records = littleEndian(head + 4, 4);
+    const uint64_t count = *records;
     const uint64_t headerLength = littleEndian(head + 8, 2);
     const uint64_t recordLength = littleEndian(head + 10, 2);
-    if (records == 0)
+    if (count == 0)
         return true;
-    if (records > 0x7fffffffu)
-        return LastError::fail(path, "the header claims " + number(records) +
+    if (count > 0x7fffffffu)
+        return LastError::fail(path, "the header claims " + number(count) +
                                          " records, more than a dBASE file can hold");
     if (recordLength == 0)
-        return LastError::fail(path, "the header claims " + number(records) + " records of 0 bytes");
+        return LastError::fail(path, "the header claims " + number(count) + " records of 0 bytes");
     // Every value is below 2^32, so the product cannot overflow.
     const uint64_t room = size > headerLength ? (size - headerLength) / recordLength : 0;
-    if (headerLength + records * recordLength > size)
-        return LastError::fail(path, "the header claims " + number(records) + " records of " +
+    if (headerLength + count * recordLength > size)
+        return LastError::fail(path, "the header claims " + number(count) + " records of " +
                                          number(recordLength) + " bytes after a " + number(headerLength) +
                                          "-byte header, but the file of " + number(size) +
                                          " bytes holds " + number(room) + " whole records");
     return true;
 }
 
-bool checkShx(const std::string& path)
+// shapes: the count of index entries the header gives, once it was read
+// and found sound.
+bool checkShx(const std::string& path, std::optional<uint64_t>& shapes)
 {
     uint64_t size = 0;
     unsigned char head[kShapeHeadBytes];
@@ -119,6 +124,7 @@ bool checkShx(const std::string& path)
                                          " records (" + number(claimed) + " bytes), but the file of " +
                                          number(size) + " bytes holds " +
                                          number((size - kShapeHeadBytes) / kIndexEntryBytes));
+    shapes = (claimed - kShapeHeadBytes) / kIndexEntryBytes;
     return true;
 }
 
@@ -229,16 +235,11 @@ bool checkEntries(const std::string& shxPath, const std::string& shpPath)
 
 // Record i of the table holds the attributes of shape i: a table with fewer
 // records would leave the last shapes without attributes (read as deleted),
-// one with more would give features without shapes. Called once both
-// headers passed their own checks.
-bool checkPairing(const std::string& dbfPath, const std::string& shxPath, const std::string& shpPath)
+// one with more would give features without shapes. The counts are those
+// the headers' own checks read.
+bool checkPairing(const std::string& dbfPath, uint64_t rows, const std::string& shxPath, uint64_t shapes,
+                  const std::string& shpPath)
 {
-    unsigned char dbfHead[kDbfHeadBytes];
-    unsigned char shxHead[kShapeHeadBytes];
-    if (!readHead(dbfPath, dbfHead, sizeof dbfHead) || !readHead(shxPath, shxHead, sizeof shxHead))
-        return true;
-    const uint64_t rows = littleEndian(dbfHead + 4, 4);
-    const uint64_t shapes = (bigEndian(shxHead + 24, 4) * 2 - kShapeHeadBytes) / kIndexEntryBytes;
     if (rows == shapes)
         return true;
     return LastError::fail(dbfPath, "holds " + number(rows) + " records for the " + number(shapes) + " shapes of " +
@@ -249,15 +250,17 @@ bool checkPairing(const std::string& dbfPath, const std::string& shxPath, const 
 
 bool ShapeFileBounds::checkHeaders(const std::string& shpPath)
 {
+    std::optional<uint64_t> rows;
     const std::string dbf = sidecar(shpPath, ".dbf", ".DBF");
-    if (!dbf.empty() && !checkDbf(dbf))
+    if (!dbf.empty() && !checkDbf(dbf, rows))
         return false;
+    std::optional<uint64_t> shapes;
     const std::string shx = sidecar(shpPath, ".shx", ".SHX");
     if (shx.empty())
         return true;
-    if (!checkShx(shx) || !checkEntries(shx, shpPath))
+    if (!checkShx(shx, shapes) || !checkEntries(shx, shpPath))
         return false;
-    return dbf.empty() || checkPairing(dbf, shx, shpPath);
+    return !rows || !shapes || checkPairing(dbf, *rows, shx, *shapes, shpPath);
 }
 
 }  // namespace StoreCore
