@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <locale>
 #include <sstream>
+#include <strings.h>
 
 namespace Vel {
 namespace StoreCore {
@@ -128,11 +129,7 @@ std::string shapeFilePath(const std::string& path)
 {
     if (path.empty())
         return path;
-    const std::string extension = pathExtension(path);
-    if (extension.size() == 4 && (extension[1] == 's' || extension[1] == 'S') &&
-        (extension[2] == 'h' || extension[2] == 'H') && (extension[3] == 'p' || extension[3] == 'P'))
-        return path;
-    return path + ".shp";
+    return strcasecmp(pathExtension(path).c_str(), ".shp") == 0 ? path : path + ".shp";
 }
 
 std::string platformPath(const char* path)
