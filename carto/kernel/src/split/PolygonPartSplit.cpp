@@ -229,7 +229,7 @@ LineString* PolygonPartSplit::cacInitialSplitLine(const Point& point, std::uint6
             const Point& b = ring->getPoint(s.first + 1);
             // A repeated vertex has no direction to cut across: the next
             // segment under the point gives the cut.
-            if (a.getX() == b.getX() && a.getY() == b.getY())
+            if (a == b)
                 continue;
             Point foot(0, 0);
             GeometryAlgorithm::cacPrjPoint2Line(a, b, point, foot, kZero);
