@@ -1372,12 +1372,12 @@ void Topology::IntersectionRun::adjacentNearMiss(Key i, Key j, Key last, bool cl
 void Topology::IntersectionRun::adjacentFoldBack(Key i, Key j)
 {
     // Segments that turn back at their shared vertex (their directions at
-    // it more than a right angle apart, which the caller has tested) and
-    // lie on one line overlap: both
-    // split at the ends of the shorter stretch, as the collinear overlap of
-    // two arcs' segments splits them, so that the stretch run twice becomes
-    // two arcs between the same nodes (the duplicate step keeps one). A
-    // line continuing straight on, or turning, is never split at a vertex.
+    // it more than a right angle apart, which the caller has tested) and lie
+    // on one line overlap: both split at the ends of the shorter stretch, as
+    // the collinear overlap of two arcs' segments splits them, so that the
+    // stretch run twice becomes two arcs between the same nodes (the
+    // duplicate step keeps one). A line continuing straight on, or turning,
+    // is never split at a vertex.
     const Point& as = startOf(i);
     const Point& ae = endOf(i);
     const Point& bs = startOf(j);
