@@ -6,10 +6,9 @@
 // done from the geometry alone as the seam split does it: the boundaries of
 // all pieces noded by unary union, the noded edges lying in the seam zone
 // dropped, the rest polygonized. The GEOS inputs are converted before the
-// timing. Counters: the polygons of the result, their
-// area in m², the part of our time spent building the topology and the part
-// spent in the seam split itself (preProcess and postProcess). One
-// iteration each.
+// timing. Counters: the polygons of the result, their area in m², the part
+// of our time spent building the topology and the part spent in the seam
+// split itself (preProcess and postProcess). One iteration each.
 
 #include <CartoKernel/split/BoundarySplitSeam.h>
 
@@ -94,6 +93,17 @@ GEOSGeometry* toGeos(GEOSContextHandle_t h, const Geometries::Geometry* geometry
     return BenchGeos::fromWkb(h, geometry);
 }
 
+// A collection of copies of the geometries, for an operation that takes its
+// input over.
+GEOSGeometry* collectionOfCopies(GEOSContextHandle_t h, const std::vector<GEOSGeometry*>& members)
+{
+    std::vector<GEOSGeometry*> copies;
+    for (GEOSGeometry* g : members)
+        copies.push_back(GEOSGeom_clone_r(h, g));
+    return GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, copies.data(),
+                                       static_cast<unsigned>(copies.size()));
+}
+
 // Counts the members of a GEOS result that have an area, and adds it up.
 void addFaces(GEOSContextHandle_t h, const GEOSGeometry* result, std::size_t& polygons, double& area)
 {
@@ -120,11 +130,7 @@ void BM_GeosUnionPerParcel(benchmark::State& state)
         polygons = 0;
         area = 0;
         for (auto& entry : pieces) {
-            std::vector<GEOSGeometry*> copies;
-            for (GEOSGeometry* g : entry.second)
-                copies.push_back(GEOSGeom_clone_r(h, g));
-            GEOSGeometry* all = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, copies.data(),
-                                                            static_cast<unsigned>(copies.size()));
+            GEOSGeometry* all = collectionOfCopies(h, entry.second);
             GEOSGeometry* joined = GEOSUnaryUnion_r(h, all);
             addFaces(h, joined, polygons, area);
             GEOSGeom_destroy_r(h, joined);
@@ -153,11 +159,7 @@ void BM_GeosNodeDropPolygonize(benchmark::State& state)
     std::size_t polygons = 0;
     double area = 0;
     for (auto _ : state) {
-        std::vector<GEOSGeometry*> copies;
-        for (GEOSGeometry* g : boundaries)
-            copies.push_back(GEOSGeom_clone_r(h, g));
-        GEOSGeometry* all = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, copies.data(),
-                                                        static_cast<unsigned>(copies.size()));
+        GEOSGeometry* all = collectionOfCopies(h, boundaries);
         GEOSGeometry* noded = GEOSUnaryUnion_r(h, all);
         const GEOSPreparedGeometry* inZone = GEOSPrepare_r(h, zone);
         std::vector<const GEOSGeometry*> kept;
