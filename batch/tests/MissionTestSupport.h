@@ -12,8 +12,8 @@
 
 #include <OverlayOps/DataStoreImport.h>
 #include <OverlayOps/DataStoreSetup.h>
+#include <OverlayOps/fusion/FusionValues.h>
 
-#include <IO/StringConvert.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/Point.h>
@@ -115,12 +115,8 @@ inline Geometries::Geometry* makeGeometry(const Shape& shape)
 // A UTF-8 text as a store of the encoding holds it.
 inline std::string dataText(const std::string& utf8, StoreCore::Encoding encoding)
 {
-    if (encoding == StoreCore::Encoding_UTF8)
-        return utf8;
-    char* local = IO::StringConvert::convertUTF8_To_Ascii(utf8.c_str());
-    EXPECT_NE(local, nullptr) << utf8;
-    const std::string text = local != nullptr ? local : "";
-    IO::StringConvert::freeString(local);
+    const std::string text = OverlayOps::stringFromUTF8(utf8.c_str(), encoding);
+    EXPECT_TRUE(!text.empty() || utf8.empty()) << utf8;
     return text;
 }
 

@@ -7,6 +7,7 @@
 #include <TaskRunner/SimplifyMissionSettings.h>
 
 #include <Geometries/LineString.h>
+#include <IO/StringConvert.h>
 
 #include <cmath>
 

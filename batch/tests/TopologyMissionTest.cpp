@@ -5,6 +5,7 @@
 #include <TaskRunner/BatchLog.h>
 #include <TaskRunner/DataSpatialCheckSettings.h>
 
+#include <IO/StringConvert.h>
 #include <StoreTools/StagedOutput.h>
 
 #include <algorithm>
