@@ -1,6 +1,7 @@
 // The line simplifier beside its peers; each pair runs on the same input in
 // the same run. Inputs: the Liechtenstein waterways and buildings, 20 m
-// contours derived from both SRTM tiles, and generated contour-like lines.
+// contours derived from both SRTM tiles, generated contour-like lines and
+// zigzags (Douglas-Peucker's worst case for a scan per stretch).
 
 #include "../common/PartsExtent.h"
 #include "../common/SrtmContours.h"
@@ -213,6 +214,46 @@ void DouglasPeucker_GeosSimplify(benchmark::State& state)
     state.counters["vertices"] = static_cast<double>(vertexCount(inputs().lines));
 }
 
+// ---- Douglas-Peucker on zigzags --------------------------------------------------------
+
+// 200,000 vertices at tolerance 1: growing teeth (arg 0: vertex i at (i, i)
+// or (i, -i), the farthest vertex of every stretch next to its end) or
+// regular ones (arg 1: (i, i mod 2), rows of equally far vertices). A scan
+// per stretch is quadratic on both.
+Points zigzag(bool growing)
+{
+    Points points;
+    for (std::size_t i = 0; i < 200000; ++i) {
+        const double k = static_cast<double>(i);
+        points.push_back(growing ? Point(k, i % 2 == 0 ? k : -k) : Point(k, static_cast<double>(i % 2) * 3.0));
+    }
+    return points;
+}
+
+void DouglasPeucker_Zigzag_Vel(benchmark::State& state)
+{
+    GeometryPtr line(GeometryFactory::createLineString(zigzag(state.range(0) == 0)));
+    std::size_t kept = 0;
+    for (auto _ : state) {
+        GeometryPtr result(LineStringSimplifier::simplifyDouglasPeucker(static_cast<const LineString*>(line.get()), 1.0));
+        kept = static_cast<const LineString*>(result.get())->getPointsCount();
+    }
+    state.counters["kept"] = static_cast<double>(kept);
+}
+
+void DouglasPeucker_Zigzag_GeosSimplify(benchmark::State& state)
+{
+    GEOSGeometry* line = geosLine(zigzag(state.range(0) == 0), false);
+    int kept = 0;
+    for (auto _ : state) {
+        GEOSGeometry* result = GEOSSimplify_r(geos(), line, 1.0);
+        kept = GEOSGeomGetNumPoints_r(geos(), result);
+        GEOSGeom_destroy_r(geos(), result);
+    }
+    GEOSGeom_destroy_r(geos(), line);
+    state.counters["kept"] = static_cast<double>(kept);
+}
+
 // ---- Method 7 beside GEOSTopologyPreserveSimplify -------------------------------------
 
 void OutlineAngle_Vel(benchmark::State& state)
@@ -297,6 +338,8 @@ void Gradual_Vel(benchmark::State& state)
 BENCHMARK(DouglasPeucker_Vel)->Unit(benchmark::kMillisecond);
 BENCHMARK(DouglasPeucker_VelLineMethod)->Unit(benchmark::kMillisecond);
 BENCHMARK(DouglasPeucker_GeosSimplify)->Unit(benchmark::kMillisecond);
+BENCHMARK(DouglasPeucker_Zigzag_Vel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(DouglasPeucker_Zigzag_GeosSimplify)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OutlineAngle_Vel)->Unit(benchmark::kMillisecond);
 BENCHMARK(OutlineAngle_GeosTopologyPreserve)->Unit(benchmark::kMillisecond);
 BENCHMARK(BendTree_Vel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

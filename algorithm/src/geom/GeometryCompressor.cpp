@@ -1,7 +1,11 @@
 #include <Algorithm/geom/GeometryCompressor.h>
 
+#include "geom/DouglasPeucker.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -25,21 +29,215 @@ using Geometries::LinearRing;
 using Geometries::Point;
 using Geometries::Polygon;
 
+namespace DouglasPeucker {
+
 namespace {
 
-// Marks the vertices strictly between a and b that stay. An explicit stack
-// of stretches instead of recursion, so long lines cannot exhaust the stack.
-// The distance of a vertex to a stretch's chord line is
-// |a*x + b*y + c| / sqrt(a*a + b*b), the same expression as
-// Distance::Point2LineDistance, with the chord's constants computed once per
-// stretch. The division is monotone, so a vertex whose numerator does not
-// exceed the greatest numerator seen cannot be farther than the farthest
-// vertex; only a new greatest numerator is divided, and the farthest vertex
-// (the first of equal distances) is the same as with a division per vertex.
-void reduce(const GeoVectorT<Point>& points, std::size_t a, std::size_t b, double tolerance,
-    std::vector<unsigned char>& keep)
+// Vertices a leaf box of the tree holds.
+constexpr std::size_t kLeafSize = 32;
+// Stretches with no more interior vertices than this are scanned even once
+// the tree is there: its search costs more than the scan.
+constexpr std::size_t kShortStretch = 256;
+constexpr std::size_t kNone = ~std::size_t(0);
+
+// A stretch's chord as Line gives it, and the norm its distances divide by.
+struct Chord {
+    explicit Chord(const Point& from, const Point& to)
+    {
+        const Geometries::Line line(from, to);
+        a = line.getA();
+        b = line.getB();
+        c = line.getC();
+        norm = std::sqrt(a * a + b * b);
+    }
+    bool finite() const { return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(norm); }
+
+    double a;
+    double b;
+    double c;
+    double norm;
+};
+
+// The farthest vertex found so far: the greatest distance and the lowest
+// index that has it.
+struct Farthest {
+    double distance = -1.0;
+    std::size_t index = kNone;
+};
+
+// Offers the vertices lo..hi (ascending) to best. The division is monotone,
+// so a vertex whose numerator does not exceed the greatest numerator seen
+// in this run cannot be farther than the vertex that had it, which came
+// earlier and was offered already; only a new greatest numerator is
+// divided.
+void scan(const Point* p, std::size_t lo, std::size_t hi, const Chord& chord, Farthest& best)
+{
+    double greatestNumerator = -1.0;
+    for (std::size_t i = lo; i <= hi; ++i) {
+        const double numerator = std::fabs(chord.a * p[i].getX() + chord.b * p[i].getY() + chord.c);
+        if (numerator > greatestNumerator) {
+            greatestNumerator = numerator;
+            const double d = numerator / chord.norm;
+            if (d > best.distance || (d == best.distance && i < best.index)) {
+                best.distance = d;
+                best.index = i;
+            }
+        }
+    }
+}
+
+// Boxes over runs of consecutive vertices, leaves of kLeafSize vertices
+// paired up to the whole line. A box bounds the distances of its vertices
+// exactly as they are computed: a rounded product, sum or quotient never
+// decreases when an operand grows (or never increases, for a product with
+// a negative factor), so A x + B y + C as evaluated takes its extremes over
+// a box at the two corners that extremise each term, and the numerator's
+// absolute value and its quotient by the norm stay at or below those of
+// the larger corner. The search visits boxes by that bound, largest first
+// (the lower first index on equal bounds), and passes over a box that
+// cannot hold a farther vertex, nor an equally far one before the best.
+class BoxTree {
+public:
+    // False when a coordinate is not finite: the bounds would not hold.
+    bool build(const Point* p, std::size_t first, std::size_t last)
+    {
+        m_points = p;
+        const std::size_t count = last - first + 1;
+        const std::size_t leaves = (count + kLeafSize - 1) / kLeafSize;
+        m_leafBase = 1;
+        while (m_leafBase < leaves)
+            m_leafBase *= 2;
+        m_nodes.assign(2 * m_leafBase, Node());
+        for (std::size_t leaf = 0; leaf < leaves; ++leaf) {
+            Node& node = m_nodes[m_leafBase + leaf];
+            node.start = first + leaf * kLeafSize;
+            node.end = std::min(last + 1, node.start + kLeafSize);
+            node.minX = node.maxX = p[node.start].getX();
+            node.minY = node.maxY = p[node.start].getY();
+            for (std::size_t i = node.start; i < node.end; ++i) {
+                const double x = p[i].getX();
+                const double y = p[i].getY();
+                if (!std::isfinite(x) || !std::isfinite(y))
+                    return false;
+                node.minX = std::min(node.minX, x);
+                node.maxX = std::max(node.maxX, x);
+                node.minY = std::min(node.minY, y);
+                node.maxY = std::max(node.maxY, y);
+            }
+        }
+        for (std::size_t k = m_leafBase; k-- > 1;) {
+            Node& node = m_nodes[k];
+            const Node& left = m_nodes[2 * k];
+            const Node& right = m_nodes[2 * k + 1];
+            if (left.empty())
+                continue;
+            node = left;
+            if (right.empty())
+                continue;
+            node.end = right.end;
+            node.minX = std::min(node.minX, right.minX);
+            node.maxX = std::max(node.maxX, right.maxX);
+            node.minY = std::min(node.minY, right.minY);
+            node.maxY = std::max(node.maxY, right.maxY);
+        }
+        return true;
+    }
+
+    // The farthest of the vertices lo..hi from the chord.
+    Farthest farthest(std::size_t lo, std::size_t hi, const Chord& chord)
+    {
+        Farthest best;
+        m_queue.clear();
+        offer(1, lo, hi, chord, best);
+        while (!m_queue.empty()) {
+            std::pop_heap(m_queue.begin(), m_queue.end(), later);
+            const Entry entry = m_queue.back();
+            m_queue.pop_back();
+            if (!mayImprove(entry.bound, entry.first, best))
+                continue;
+            const Node& node = m_nodes[entry.node];
+            if (entry.node >= m_leafBase) {
+                scan(m_points, std::max(node.start, lo), std::min(node.end - 1, hi), chord, best);
+                continue;
+            }
+            offer(2 * entry.node, lo, hi, chord, best);
+            offer(2 * entry.node + 1, lo, hi, chord, best);
+        }
+        return best;
+    }
+
+private:
+    struct Node {
+        std::size_t start = 0;
+        std::size_t end = 0;
+        double minX = 0;
+        double maxX = 0;
+        double minY = 0;
+        double maxY = 0;
+        bool empty() const { return end == start; }
+    };
+    struct Entry {
+        double bound;
+        std::size_t first;
+        std::size_t node;
+    };
+
+    // Heap order: the greatest bound on top, then the lowest first index.
+    static bool later(const Entry& x, const Entry& y)
+    {
+        if (x.bound != y.bound)
+            return x.bound < y.bound;
+        return x.first > y.first;
+    }
+
+    static bool mayImprove(double bound, std::size_t first, const Farthest& best)
+    {
+        return bound > best.distance || (bound == best.distance && first < best.index);
+    }
+
+    double bound(const Node& node, const Chord& chord) const
+    {
+        const bool growsWithX = chord.a >= 0;
+        const bool growsWithY = chord.b >= 0;
+        const double high =
+            chord.a * (growsWithX ? node.maxX : node.minX) + chord.b * (growsWithY ? node.maxY : node.minY) + chord.c;
+        const double low =
+            chord.a * (growsWithX ? node.minX : node.maxX) + chord.b * (growsWithY ? node.minY : node.maxY) + chord.c;
+        return std::max(std::fabs(high), std::fabs(low)) / chord.norm;
+    }
+
+    void offer(std::size_t k, std::size_t lo, std::size_t hi, const Chord& chord, const Farthest& best)
+    {
+        const Node& node = m_nodes[k];
+        if (node.empty() || node.end <= lo || node.start > hi)
+            return;
+        const std::size_t first = std::max(node.start, lo);
+        const double b = bound(node, chord);
+        if (!mayImprove(b, first, best))
+            return;
+        m_queue.push_back(Entry{b, first, k});
+        std::push_heap(m_queue.begin(), m_queue.end(), later);
+    }
+
+    const Point* m_points = nullptr;
+    std::size_t m_leafBase = 1;
+    std::vector<Node> m_nodes;
+    std::vector<Entry> m_queue;
+};
+
+} // namespace
+
+void markKept(const GeoVectorT<Point>& points, std::size_t a, std::size_t b, double tolerance,
+              std::vector<unsigned char>& keep, std::size_t scanBudget, std::size_t shortStretch)
 {
     const Point* const p = points.data();
+    if (scanBudget == kDefault)
+        scanBudget = (b - a + 1) * kScansPerVertex;
+    if (shortStretch == kDefault)
+        shortStretch = kShortStretch;
+    std::size_t scanned = 0;
+    std::unique_ptr<BoxTree> tree;
+    bool treeRefused = false;
     std::vector<std::pair<std::size_t, std::size_t>> stretches;
     stretches.reserve(64);
     stretches.emplace_back(a, b);
@@ -49,32 +247,39 @@ void reduce(const GeoVectorT<Point>& points, std::size_t a, std::size_t b, doubl
         stretches.pop_back();
         if (last <= first + 1)
             continue;
-        const Geometries::Line line(p[first], p[last]);
-        const double la = line.getA();
-        const double lb = line.getB();
-        const double lc = line.getC();
-        const double norm = std::sqrt(la * la + lb * lb);
-        std::size_t farthest = first + 1;
-        double greatest = -1.0;
-        double greatestNumerator = -1.0;
-        for (std::size_t i = first + 1; i < last; ++i) {
-            const double numerator = std::fabs(la * p[i].getX() + lb * p[i].getY() + lc);
-            if (numerator > greatestNumerator) {
-                greatestNumerator = numerator;
-                const double d = numerator / norm;
-                if (d > greatest) {
-                    greatest = d;
-                    farthest = i;
-                }
+        const Chord chord(p[first], p[last]);
+        const std::size_t interior = last - first - 1;
+        Farthest best;
+        bool searched = false;
+        if (scanned >= scanBudget && interior > shortStretch && !treeRefused && chord.finite()) {
+            if (!tree) {
+                tree = std::make_unique<BoxTree>();
+                treeRefused = !tree->build(p, a, b);
+            }
+            if (!treeRefused) {
+                best = tree->farthest(first + 1, last - 1, chord);
+                searched = true;
             }
         }
-        if (tolerance > greatest)
+        if (!searched) {
+            scan(p, first + 1, last - 1, chord, best);
+            scanned += interior;
+        }
+        // Only distances that are not numbers leave no vertex: the first
+        // interior one stands, at no distance.
+        if (best.index == kNone)
+            best.index = first + 1;
+        if (tolerance > best.distance)
             continue;
-        keep[farthest] = 1;
-        stretches.emplace_back(first, farthest);
-        stretches.emplace_back(farthest, last);
+        keep[best.index] = 1;
+        stretches.emplace_back(first, best.index);
+        stretches.emplace_back(best.index, last);
     }
 }
+
+} // namespace DouglasPeucker
+
+namespace {
 
 // The kept vertices of a line, in order (the closing vertex of a closed
 // line and any trailing copies of the first vertex are dropped).
@@ -91,7 +296,7 @@ GeoVectorT<Point> reducedPoints(const LineString& line, double tolerance)
     keep[0] = 1;
     keep[end] = 1;
     if (end > 0)
-        reduce(points, 0, end, tolerance, keep);
+        DouglasPeucker::markKept(points, 0, end, tolerance, keep);
     std::size_t count = 0;
     for (unsigned char k : keep)
         count += k;

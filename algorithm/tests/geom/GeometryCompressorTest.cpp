@@ -1,5 +1,7 @@
 #include <Algorithm/geom/GeometryCompressor.h>
 
+#include "geom/DouglasPeucker.h"
+
 #include <cmath>
 #include <random>
 #include <vector>
@@ -101,6 +103,97 @@ TEST(GeometryCompressorTest, KeepsTheVerticesOfThePlainSplit)
             EXPECT_EQ(coordsOf(*reduced), expected) << "trial " << trial << " tolerance " << tolerance;
         }
     }
+}
+
+// The vertices the plain split keeps, in order.
+Coords plainKept(const Coords& c, double tolerance)
+{
+    std::vector<bool> keep(c.size(), false);
+    keep[0] = keep[c.size() - 1] = true;
+    plainReduce(c, 0, c.size() - 1, tolerance, keep);
+    Coords kept;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        if (keep[i])
+            kept.push_back(c[i]);
+    }
+    return kept;
+}
+
+// The vertices the split keeps with every stretch's farthest vertex looked
+// up in the box tree from the start.
+Coords treeKept(const Coords& c, double tolerance)
+{
+    const Vel::Geometries::GeoVectorT<Point> p = points(c);
+    std::vector<unsigned char> keep(c.size(), 0);
+    keep[0] = keep[c.size() - 1] = 1;
+    Vel::Algorithm::DouglasPeucker::markKept(p, 0, c.size() - 1, tolerance, keep, 0, 0);
+    Coords kept;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        if (keep[i])
+            kept.push_back(c[i]);
+    }
+    return kept;
+}
+
+// The tree search gives the vertex the scan gives, ties included: lattice
+// walks (equal distances, collinear runs, repeated vertices), regular and
+// growing zigzags and staircases (a farthest vertex at the end of every
+// stretch, and rows of equally far ones), noisy walks far from the origin
+// (rounding in every distance), at tolerances that meet lattice distances
+// exactly, below zero and at zero.
+TEST(GeometryCompressorTest, TreeSearchKeepsTheVerticesOfThePlainSplit)
+{
+    std::mt19937 random(157);
+    std::uniform_int_distribution<int> step(-2, 2);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    std::vector<Coords> lines;
+    for (int trial = 0; trial < 60; ++trial) {
+        const std::size_t n = 3 + static_cast<std::size_t>(trial) * 13;
+        Coords lattice, walk, zigzag, growing, stairs;
+        double x = 0, y = 0, wx = 4.0e5, wy = 5.2e6;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double k = static_cast<double>(i);
+            lattice.emplace_back(x, y);
+            x += step(random);
+            y += step(random);
+            walk.emplace_back(wx, wy);
+            wx += 1.0 + noise(random);
+            wy += noise(random);
+            zigzag.emplace_back(k, static_cast<double>(i % 2));
+            growing.emplace_back(k, i % 2 == 0 ? k : -k);
+            stairs.emplace_back(static_cast<double>((i + 1) / 2), static_cast<double>(i / 2));
+        }
+        for (const Coords* c : { &lattice, &walk, &zigzag, &growing, &stairs }) {
+            if (c->back() != c->front())
+                lines.push_back(*c);
+        }
+    }
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        for (double tolerance : { -1.0, 0.0, 0.5, 1.0, std::sqrt(2.0), 2.5 })
+            ASSERT_EQ(treeKept(lines[k], tolerance), plainKept(lines[k], tolerance))
+                << "line " << k << " tolerance " << tolerance;
+    }
+}
+
+// A zigzag of growing teeth puts the farthest vertex of every stretch next
+// to its end, so a scan per stretch is quadratic (about 40 s here); with
+// the tree it takes a fraction of a second and still keeps every vertex at
+// tolerance 0, and the two outer teeth at a tolerance above the rest.
+TEST(GeometryCompressorTest, GrowingZigzagStaysFast)
+{
+    const std::size_t n = 200000;
+    Coords c;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double k = static_cast<double>(i);
+        c.emplace_back(k, i % 2 == 0 ? k : -k);
+    }
+    auto l = line(c);
+    Owned<LineString> all(GeometryCompressor::compressLineString(l.get(), 0.0));
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->getPointsCount(), n);
+    Owned<LineString> ends(GeometryCompressor::compressLineString(l.get(), 3.0 * static_cast<double>(n)));
+    ASSERT_TRUE(ends);
+    EXPECT_EQ(coordsOf(*ends), (Coords { c.front(), c.back() }));
 }
 
 TEST(GeometryCompressorTest, RingsAndPolygons)
