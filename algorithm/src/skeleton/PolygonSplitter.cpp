@@ -1,5 +1,7 @@
 #include <Algorithm/skeleton/PolygonSplitter.h>
 
+#include "skeleton/PolygonSkeletonExtractor/RingMainSkeleton.h"
+
 #include <Algorithm/skeleton/PolygonSkeletonExtractor.h>
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
@@ -25,14 +27,13 @@ using Geometries::Polygon;
 namespace {
 
 // First positions among the open vertices 0..n-2 of the ring points equal to
-// the skeleton's first and last points; false when either is missing.
-bool findCutVertices(const LineString& ring, const LineString& skeleton, std::uint64_t& s, std::uint64_t& e)
+// first and last; false when either is missing.
+bool findCutVertices(const LineString& ring, const Point& first, const Point& last, std::uint64_t& s,
+                     std::uint64_t& e)
 {
     const std::uint64_t n = ring.getPointsCount();
-    if (n == 0 || skeleton.isEmpty())
+    if (n == 0)
         return false;
-    const Point& first = skeleton.getStart();
-    const Point& last = skeleton.getEnd();
     bool foundS = false;
     bool foundE = false;
     for (std::uint64_t i = 0; i + 1 < n && !(foundS && foundE); ++i) {
@@ -47,6 +48,15 @@ bool findCutVertices(const LineString& ring, const LineString& skeleton, std::ui
         }
     }
     return foundS && foundE;
+}
+
+// The same for the skeleton's first and last points; false for an empty
+// skeleton.
+bool findCutVertices(const LineString& ring, const LineString& skeleton, std::uint64_t& s, std::uint64_t& e)
+{
+    if (skeleton.isEmpty())
+        return false;
+    return findCutVertices(ring, skeleton.getStart(), skeleton.getEnd(), s, e);
 }
 
 // Vertices lo..hi, then hi..n-2 followed by 0..lo (the closing vertex is not
@@ -69,6 +79,18 @@ PolygonSplitter::LineStringList cutRing(const LineString& ring, std::uint64_t s,
     result.push_back(GeometryFactory::createLineString(std::move(first)));
     result.push_back(GeometryFactory::createLineString(std::move(second)));
     return result;
+}
+
+// With an end that is not a ring vertex the ring is cut at its vertices 0
+// and n / 2.
+PolygonSplitter::LineStringList cutRingAt(const LinearRing& ring, bool found, std::uint64_t s, std::uint64_t e)
+{
+    const std::uint64_t n = ring.getPointsCount();
+    if (n > 1 && !found) {
+        s = 0;
+        e = n / 2;
+    }
+    return cutRing(ring, s, e);
 }
 
 void append(PolygonSplitter::LineStringList& out, const PolygonSplitter::LineStringList& lines)
@@ -112,26 +134,28 @@ PolygonSplitter::LineStringList PolygonSplitter::splitLinearRingByMainSkeleton(c
     // A ring without points has no vertex to cut at.
     if (ring == nullptr || skeleton == nullptr || ring->isEmpty())
         return LineStringList();
-    const std::uint64_t n = ring->getPointsCount();
     std::uint64_t s = 0;
     std::uint64_t e = 0;
-    if (n > 1 && !findCutVertices(*ring, *skeleton, s, e)) {
-        s = 0;
-        e = n / 2;
-    }
-    return cutRing(*ring, s, e);
+    const bool found = ring->getPointsCount() > 1 && findCutVertices(*ring, *skeleton, s, e);
+    return cutRingAt(*ring, found, s, e);
 }
 
+// The cut reads only the ends of the skeleton line, which the ring's
+// triangulation gives without the line drawn and joined.
 PolygonSplitter::LineStringList PolygonSplitter::splitLinearRingByMainSkeleton(const LinearRing* ring)
 {
     if (ring == nullptr)
         return LineStringList();
-    Geometry* skeleton = PolygonSkeletonExtractor::extractMainSkeletonLine(static_cast<const Geometry*>(ring));
-    LineStringList result;
-    if (skeleton != nullptr && skeleton->getGeometryType() == Geometries::GeometryType_LineString)
-        result = splitLinearRingByMainSkeleton(ring, static_cast<const LineString*>(skeleton));
-    GeometryFactory::destoryGeometry(skeleton);
-    return result;
+    Point first;
+    Point last;
+    const RingSkeleton::RingEnds ends = RingSkeleton::mainSkeletonEnds(ring, first, last);
+    if (ends == RingSkeleton::RingEnds::NoLine || ring->isEmpty())
+        return LineStringList();
+    std::uint64_t s = 0;
+    std::uint64_t e = 0;
+    const bool found = ends == RingSkeleton::RingEnds::Ends && ring->getPointsCount() > 1 &&
+                       findCutVertices(*ring, first, last, s, e);
+    return cutRingAt(*ring, found, s, e);
 }
 
 PolygonSplitter::LineStringList PolygonSplitter::splitGeometryByMainSkeleton(const Geometry* geometry)

@@ -2,6 +2,8 @@
 
 #include <Algorithm/skeleton/PolygonSplitter.h>
 
+#include <Algorithm/skeleton/PolygonSkeletonExtractor.h>
+
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
@@ -13,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <vector>
 
 namespace Vel {
@@ -113,6 +117,55 @@ TEST(PolygonSplitterTest, CorridorSplitsAlongItsOwnSkeletonIntoItsTwoSides)
     ASSERT_EQ(byPolygon.size(), 2u);
     SkeletonTest::expectPoints(byPolygon[0], bottom);
     SkeletonTest::expectPoints(byPolygon[1], top);
+}
+
+// The ring's own cut reads the ends of its skeleton off the triangulation
+// without drawing and joining the line; it cuts where the drawn line's ends
+// cut: corridors (one arm from an end triangle), three arms of every
+// ranking (a junction that becomes the root, two arms joined), stars of
+// random spikes (branches on branches, slivers), and the shapes drawn
+// otherwise (triangles, near-rectangles).
+TEST(PolygonSplitterTest, OwnCutFallsWhereTheDrawnSkeletonEnds)
+{
+    std::vector<Coords> rings;
+    for (int n = 2; n < 9; ++n)
+        rings.push_back(SkeletonTest::zigzagCorridor(n));
+    for (double a0 : {1.0, 2.0, 3.0}) {
+        for (double a1 : {1.5, 2.5})
+            rings.push_back(SkeletonTest::threeArms(a0, a1, 2.0).ring);
+    }
+    std::mt19937 random(157);
+    std::uniform_real_distribution<double> radius(0.2, 5.0);
+    for (int star = 0; star < 150; ++star) {
+        const int spikes = 4 + star % 40;
+        Coords ring;
+        for (int k = 0; k < spikes; ++k) {
+            const double angle = 2.0 * M_PI * k / spikes;
+            const double r = radius(random);
+            ring.push_back({std::round(r * std::cos(angle) * 64.0) / 64.0, std::round(r * std::sin(angle) * 64.0) / 64.0});
+        }
+        ring.push_back(ring.front());
+        rings.push_back(ring);
+    }
+    rings.push_back({{0, 0}, {4, 0}, {1, 3}, {0, 0}});
+    rings.push_back(kRectangle);
+    for (std::size_t k = 0; k < rings.size(); ++k) {
+        SCOPED_TRACE(k);
+        Owned<LinearRing> outline = TriTest::ring(rings[k]);
+        Owned<Geometries::Geometry> skeleton(
+            PolygonSkeletonExtractor::extractMainSkeletonLine(static_cast<const Geometries::Geometry*>(outline.get())));
+        ASSERT_TRUE(skeleton);
+        ASSERT_EQ(skeleton->getGeometryType(), Geometries::GeometryType_LineString);
+        Lines drawn(PolygonSplitter::splitLinearRingByMainSkeleton(outline.get(),
+                                                                   static_cast<const LineString*>(skeleton.get())));
+        Lines own(PolygonSplitter::splitLinearRingByMainSkeleton(outline.get()));
+        ASSERT_EQ(own.size(), drawn.size());
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            ASSERT_EQ(own[i]->getPointsCount(), drawn[i]->getPointsCount()) << "half " << i;
+            for (std::uint64_t v = 0; v < own[i]->getPointsCount(); ++v)
+                EXPECT_TRUE(own[i]->getPoint(v) == drawn[i]->getPoint(v)) << "half " << i << " vertex " << v;
+        }
+    }
 }
 
 TEST(PolygonSplitterTest, GeometriesSplitEveryRingInOrder)

@@ -169,6 +169,26 @@ void buildRingTopology(DelaunayTopology& topology, const LinearRing* ring)
     buildAreaTopology(topology, ring, ring, GeoVectorT<const LinearRing*>());
 }
 
+// The constrained triangulation buildRingTopology starts from, as flat
+// lists.
+void triangulateRing(Delaunay& delaunay, const LinearRing* ring)
+{
+    delaunay.setFlatLists(true);
+    delaunay.addGeometry(ring, kNoAttribute, true, false);
+    delaunay.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
+}
+
+// The main skeleton line of a ring over the full topology buildRingTopology
+// makes from that triangulation.
+LineString* topologyMainSkeletonLine(const Delaunay& delaunay, const LinearRing* ring)
+{
+    DelaunayTopology topology;
+    topology.buildDelaunayTopology(delaunay, false);
+    flagTrianglesInside(topology, ring, GeoVectorT<const LinearRing*>());
+    topology.setTinyFlatTriangleFlag(true, false, kSliverTypeBits, kSliverAngleTolerance, kSliverFlatRatio);
+    return PolygonSkeletonExtractor::extractMainSkeletonLine(&topology, false);
+}
+
 // The main skeleton line of a ring over the triangulation buildRingTopology
 // makes. The lines the tree walk reads come straight off the
 // triangulation's lists where its inside triangles form no cycle; only
@@ -176,17 +196,22 @@ void buildRingTopology(DelaunayTopology& topology, const LinearRing* ring)
 Geometry* ringMainSkeletonLine(const LinearRing* ring)
 {
     Delaunay delaunay;
-    delaunay.setFlatLists(true);
-    delaunay.addGeometry(ring, kNoAttribute, true, false);
-    delaunay.buildDelaunayTriangulation(Delaunay::DelaunayType_ConstrainedHull);
+    triangulateRing(delaunay, ring);
     LineString* line = nullptr;
     if (RingSkeleton::mainSkeletonLine(delaunay, ring, kSliverAngleTolerance, kSliverFlatRatio, line))
         return line;
-    DelaunayTopology topology;
-    topology.buildDelaunayTopology(delaunay, false);
-    flagTrianglesInside(topology, ring, GeoVectorT<const LinearRing*>());
-    topology.setTinyFlatTriangleFlag(true, false, kSliverTypeBits, kSliverAngleTolerance, kSliverFlatRatio);
-    return PolygonSkeletonExtractor::extractMainSkeletonLine(&topology, false);
+    return topologyMainSkeletonLine(delaunay, ring);
+}
+
+// The special lines of a ring of 3 corners and of a near-rectangle, null
+// for other rings.
+LineString* specialRingSkeletonLine(const LinearRing* ring)
+{
+    if (ring->getPointsCount() == 4)
+        return triangleSkeletonLine(*ring);
+    if (ring->isCloseToRectangle(kRectangleToleranceDegrees))
+        return rectangleSkeletonLine(*ring);
+    return nullptr;
 }
 
 // ---- Trees over a topology ------------------------------------------------
@@ -523,10 +548,8 @@ Geometry* PolygonSkeletonExtractor::extractMainSkeletonLine(const Geometry* geom
         const LinearRing* ring = static_cast<const LinearRing*>(geometry);
         if (ring->getPointsCount() < 4)
             return nullptr;
-        if (ring->getPointsCount() == 4)
-            return triangleSkeletonLine(*ring);
-        if (ring->isCloseToRectangle(kRectangleToleranceDegrees))
-            return rectangleSkeletonLine(*ring);
+        if (LineString* special = specialRingSkeletonLine(ring))
+            return special;
         return ringMainSkeletonLine(ring);
     }
     case Geometries::GeometryType_Polygon:
@@ -614,6 +637,36 @@ MultiLineString* PolygonSkeletonExtractor::extractSkeletonLinesByVoronoi(const G
         return nullptr;
     }
 }
+
+// ---- The ends of a ring's main line -------------------------------------------
+
+namespace RingSkeleton {
+
+RingEnds mainSkeletonEnds(const LinearRing* ring, Point& first, Point& last)
+{
+    if (ring == nullptr || ring->getPointsCount() < 4)
+        return RingEnds::NoLine;
+    OwnedGeometry<LineString> line(specialRingSkeletonLine(ring));
+    if (!line) {
+        Delaunay delaunay;
+        triangulateRing(delaunay, ring);
+        if (mainSkeletonEnds(delaunay, ring, kSliverAngleTolerance, kSliverFlatRatio, first, last))
+            return RingEnds::Ends;
+        LineString* drawn = nullptr;
+        if (!mainSkeletonLine(delaunay, ring, kSliverAngleTolerance, kSliverFlatRatio, drawn))
+            drawn = topologyMainSkeletonLine(delaunay, ring);
+        line.reset(drawn);
+    }
+    if (!line || line->getGeometryType() != Geometries::GeometryType_LineString)
+        return RingEnds::NoLine;
+    if (line->isEmpty())
+        return RingEnds::EmptyLine;
+    first = line->getStart();
+    last = line->getEnd();
+    return RingEnds::Ends;
+}
+
+} // namespace RingSkeleton
 
 } // namespace Algorithm
 } // namespace Vel

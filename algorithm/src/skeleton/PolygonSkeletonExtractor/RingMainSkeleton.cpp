@@ -381,6 +381,32 @@ public:
         return true;
     }
 
+    // The two ends of the line lines() draws, as ring points (the apexes of
+    // the end triangles), where the joined line is sure to run between
+    // them: false where lines() would decline, and where two arms end at
+    // the same point (the join then closes a loop and picks its own ends).
+    // The arms of a trimmed chain run through different triangles and meet
+    // only at the side the root shares with its left child, so joining them
+    // end to end leaves these ends.
+    bool ends(std::size_t& first, std::size_t& last) const
+    {
+        const Node& root = m_nodes[m_root];
+        if (root.left == kNone)
+            return false;
+        if (root.right == kNone) {
+            const int side = commonEdge(m_root, root.left);
+            if (side < 0)
+                return false;
+            first = apex(m_root, root.left, side);
+            return chainEnd(root.left, last);
+        }
+        if (commonEdge(m_root, root.left) < 0 || commonEdge(m_root, root.right) < 0)
+            return false;
+        if (!chainEnd(root.right, first) || !chainEnd(root.left, last))
+            return false;
+        return !(m_triangles.point(first) == m_triangles.point(last));
+    }
+
 private:
     struct Node {
         std::size_t triangle;
@@ -500,12 +526,52 @@ private:
         return true;
     }
 
+    // chainTo without the points: the apex it ends at.
+    bool chainEnd(std::uint32_t node, std::size_t& end) const
+    {
+        while (m_nodes[node].left != kNone) {
+            const std::uint32_t child = m_nodes[node].left;
+            if (m_nodes[node].right != kNone || commonEdge(node, child) < 0)
+                return false;
+            node = child;
+        }
+        const int side = commonEdge(m_nodes[node].parent, node);
+        if (side < 0)
+            return false;
+        end = apex(node, node, side);
+        return true;
+    }
+
     RingTriangles& m_triangles;
     // The tree's nodes in the order they were made: parents before children.
     std::vector<Node> m_nodes;
     std::vector<std::uint32_t> m_nodeOf;
     std::uint32_t m_root = kNone;
 };
+
+} // namespace
+
+namespace {
+
+// The trimmed tree of the run, grown from the first end triangle in list
+// order; false where the run declines.
+bool trimmedTree(RingTriangles& triangles, ChainTree& tree)
+{
+    // A lone triangle is a tree of one node, drawn otherwise.
+    if (triangles.declined() || triangles.count() < 2)
+        return false;
+    std::size_t start = ~std::size_t(0);
+    for (std::size_t t = 0; t < triangles.count() && start == ~std::size_t(0); ++t) {
+        if (triangles.flag(t) && triangles.flaggedNeighbours(t) == 1)
+            start = t;
+    }
+    if (start == ~std::size_t(0) || triangles.declined())
+        return false;
+    if (!tree.grow(start))
+        return false;
+    tree.trim();
+    return true;
+}
 
 } // namespace
 
@@ -517,22 +583,9 @@ bool mainSkeletonLine(const Delaunay& delaunay, const LinearRing* ring, double a
         return false;
     const Delaunay::DelaunayTriangulation& record = *delaunay.getDelaunayTriangulation();
     RingTriangles triangles(record, ring, angleTolerance, flatRatio);
-    // A lone triangle is a tree of one node, drawn otherwise.
-    if (triangles.declined() || triangles.count() < 2)
-        return false;
-
-    // The first end triangle in list order starts the tree.
-    std::size_t start = ~std::size_t(0);
-    for (std::size_t t = 0; t < triangles.count() && start == ~std::size_t(0); ++t) {
-        if (triangles.flag(t) && triangles.flaggedNeighbours(t) == 1)
-            start = t;
-    }
-    if (start == ~std::size_t(0) || triangles.declined())
-        return false;
     ChainTree tree(triangles);
-    if (!tree.grow(start))
+    if (!trimmedTree(triangles, tree))
         return false;
-    tree.trim();
     std::vector<LineString*> lines;
     if (!tree.lines(lines))
         return false;
@@ -544,6 +597,23 @@ bool mainSkeletonLine(const Delaunay& delaunay, const LinearRing* ring, double a
     for (LineString* piece : lines)
         pieces->addLineString(piece, true);
     line = joinSkeletonLines(*pieces);
+    return true;
+}
+
+bool mainSkeletonEnds(const Delaunay& delaunay, const LinearRing* ring, double angleTolerance, double flatRatio,
+                      Point& first, Point& last)
+{
+    if (ring == nullptr || flatRatio == 0.0)
+        return false;
+    const Delaunay::DelaunayTriangulation& record = *delaunay.getDelaunayTriangulation();
+    RingTriangles triangles(record, ring, angleTolerance, flatRatio);
+    ChainTree tree(triangles);
+    std::size_t a = 0;
+    std::size_t b = 0;
+    if (!trimmedTree(triangles, tree) || !tree.ends(a, b))
+        return false;
+    first = triangles.point(a);
+    last = triangles.point(b);
     return true;
 }
 

@@ -18,6 +18,7 @@ namespace Vel {
 namespace Geometries {
 class LineString;
 class LinearRing;
+class Point;
 } // namespace Geometries
 
 namespace Algorithm {
@@ -35,6 +36,21 @@ namespace RingSkeleton {
 // topology's skeleton mode (1) draws it.
 bool mainSkeletonLine(const Delaunay& delaunay, const Geometries::LinearRing* ring, double angleTolerance,
                       double flatRatio, Geometries::LineString*& line);
+
+// The first and last points of the line mainSkeletonLine answers with (in
+// either order), without drawing the line: true when answered; false, the
+// points untouched, where mainSkeletonLine declines and also where the
+// join of two arms might not end at the arms' ends.
+bool mainSkeletonEnds(const Delaunay& delaunay, const Geometries::LinearRing* ring, double angleTolerance,
+                      double flatRatio, Geometries::Point& first, Geometries::Point& last);
+
+// What the ring form of PolygonSkeletonExtractor::extractMainSkeletonLine
+// gives, told by the ends of its line only (all that a cut of the ring at
+// them reads): no line string, an empty one, or one from first to last (in
+// either order). The triangulation's line is not drawn where its ends are
+// sure without it.
+enum class RingEnds { NoLine, EmptyLine, Ends };
+RingEnds mainSkeletonEnds(const Geometries::LinearRing* ring, Geometries::Point& first, Geometries::Point& last);
 
 } // namespace RingSkeleton
 } // namespace Algorithm

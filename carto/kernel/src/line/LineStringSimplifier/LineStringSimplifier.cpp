@@ -6,7 +6,6 @@
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/GeometryCompressor.h>
-#include <Algorithm/skeleton/PolygonSkeletonExtractor.h>
 #include <Algorithm/skeleton/PolygonSplitter.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
@@ -252,13 +251,8 @@ bool splitAt(const LineString* line, std::size_t k, LineHolder& first, LineHolde
 bool splitAlongSkeleton(const LineString* line, LineHolder& first, LineHolder& second)
 {
     std::unique_ptr<LinearRing, GeometryDeleter> ring(GeometryFactory::createLinearRing(line->getPoints()));
-    std::unique_ptr<Geometry, GeometryDeleter> skeleton(
-        Algorithm::PolygonSkeletonExtractor::extractMainSkeletonLine(static_cast<const Geometry*>(ring.get())));
-    if (!skeleton || skeleton->getGeometryType() != Geometries::GeometryType_LineString)
-        return false;
     Algorithm::PolygonSplitter::LineStringList halves =
-        Algorithm::PolygonSplitter::splitLinearRingByMainSkeleton(ring.get(),
-                                                                  static_cast<const LineString*>(skeleton.get()));
+        Algorithm::PolygonSplitter::splitLinearRingByMainSkeleton(ring.get());
     const bool two = halves.size() == 2 && halves[0] != nullptr && halves[1] != nullptr;
     if (two) {
         first.reset(halves[0]);
