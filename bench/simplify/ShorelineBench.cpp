@@ -225,8 +225,87 @@ void Kernel_GeosSimplify(benchmark::State& state)
     report(state, kept);
 }
 
+// Mission 6's operation store to store, at the tolerance as a plain SOV
+// (no scales).
+void Store_Vel(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    Inputs& in = inputs();
+    StoreCore::DataStore* source = dynamic_cast<StoreCore::DataStore*>(OverlayOps::DataStoreImport::loadDataStoreFromXML(
+        nullptr, in.layerPath.c_str(), false, false, StoreCore::DatastoreType_SHP, StoreCore::Encoding_ASCII));
+    if (source == nullptr) {
+        state.SkipWithError("the shoreline layer does not open");
+        return;
+    }
+    int run = 0;
+    for (auto _ : state) {
+        const std::string name = "vel" + std::to_string(run++);
+        const std::string output = in.folder.path + "/" + name + ".shp";
+        StoreCore::DataStore* result = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
+            source, output.c_str(), name.c_str(), StoreCore::DatastoreType_SHP, true, false, nullptr);
+        StoreCore::StoreCoreVectorT<int> fids;
+        benchmark::DoNotOptimize(CartoKernel::LineStringSimplify::simplifyGeneral(
+            source, fids, result, 0, 0, kTolerance, 3, true, false, 1e-9, 1e-10, 4, 0));
+        OverlayOps::DataStoreImport::releaseDataStoreAndConnection(result, true);
+    }
+    OverlayOps::DataStoreImport::releaseDataStoreAndConnection(source, true);
+    report(state, 0);
+}
+
+// The same road for GEOS: each shape read with shapelib, simplified by
+// GEOSSimplify and written with its field into a new shapefile.
+void Store_Geos(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    Inputs& in = inputs();
+    int run = 0;
+    for (auto _ : state) {
+        const std::string output = in.folder.path + "/geos" + std::to_string(run++) + ".shp";
+        SHPHandle shp = SHPOpen(in.layerPath.c_str(), "rb");
+        DBFHandle dbf = DBFOpen(in.layerPath.c_str(), "rb");
+        SHPHandle outShp = SHPCreate(output.c_str(), SHPT_ARC);
+        DBFHandle outDbf = DBFCreate(output.c_str());
+        DBFAddField(outDbf, "SEG", FTInteger, 9, 0);
+        int count = 0;
+        SHPGetInfo(shp, &count, nullptr, nullptr, nullptr);
+        std::vector<double> xs, ys;
+        for (int record = 0; record < count; ++record) {
+            SHPObject* shape = SHPReadObject(shp, record);
+            if (shape == nullptr)
+                continue;
+            GEOSCoordSequence* sequence =
+                GEOSCoordSeq_copyFromArrays_r(geos(), shape->padfX, shape->padfY, nullptr, nullptr,
+                                              static_cast<unsigned>(shape->nVertices));
+            SHPDestroyObject(shape);
+            GEOSGeometry* line = GEOSGeom_createLineString_r(geos(), sequence);
+            GEOSGeometry* simplified = GEOSSimplify_r(geos(), line, kTolerance);
+            GEOSGeom_destroy_r(geos(), line);
+            const GEOSCoordSequence* kept = GEOSGeom_getCoordSeq_r(geos(), simplified);
+            unsigned size = 0;
+            GEOSCoordSeq_getSize_r(geos(), kept, &size);
+            xs.resize(size);
+            ys.resize(size);
+            GEOSCoordSeq_copyToArrays_r(geos(), kept, xs.data(), ys.data(), nullptr, nullptr);
+            GEOSGeom_destroy_r(geos(), simplified);
+            SHPObject* out = SHPCreateSimpleObject(SHPT_ARC, static_cast<int>(size), xs.data(), ys.data(), nullptr);
+            const int written = SHPWriteObject(outShp, -1, out);
+            SHPDestroyObject(out);
+            DBFWriteIntegerAttribute(outDbf, written, 0, DBFReadIntegerAttribute(dbf, record, 0));
+        }
+        SHPClose(outShp);
+        DBFClose(outDbf);
+        SHPClose(shp);
+        DBFClose(dbf);
+    }
+    report(state, 0);
+}
+
 BENCHMARK(Kernel_Vel)->Unit(benchmark::kMillisecond);
 BENCHMARK(Kernel_GeosSimplify)->Unit(benchmark::kMillisecond);
+BENCHMARK(Store_Vel)->Unit(benchmark::kMillisecond);
+BENCHMARK(Store_Geos)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,7 +2,6 @@
 #include <Geometries/GeometryDestroyer.h>
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
-#include <Algorithm/skeleton/PolygonSkeletonExtractor.h>
 #include <Algorithm/skeleton/PolygonSplitter.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
@@ -98,11 +97,8 @@ bool splitRingBySkeleton(const LineString* line, LinePtr& first, LinePtr& second
 {
     std::unique_ptr<Geometries::LinearRing, GeometryDeleter> ring(
         GeometryFactory::createLinearRing(line->getPoints()));
-    GeometryPtr skeleton(Algorithm::PolygonSkeletonExtractor::extractMainSkeletonLine(ring.get()));
-    if (skeleton == nullptr || skeleton->getGeometryType() != Geometries::GeometryType_LineString)
-        return false;
-    Algorithm::PolygonSplitter::LineStringList parts = Algorithm::PolygonSplitter::splitLinearRingByMainSkeleton(
-        ring.get(), static_cast<const LineString*>(skeleton.get()));
+    Algorithm::PolygonSplitter::LineStringList parts =
+        Algorithm::PolygonSplitter::splitLinearRingByMainSkeleton(ring.get());
     if (parts.size() != 2) {
         for (LineString* part : parts)
             GeometryFactory::destoryGeometry(part);
