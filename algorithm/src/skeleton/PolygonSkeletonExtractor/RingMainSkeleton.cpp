@@ -508,31 +508,17 @@ private:
         return Point((p.getX() + q.getX()) * 0.5, (p.getY() + q.getY()) * 0.5);
     }
 
-    // From node down its single children: the shared-side midpoints, then
-    // the apex of the end triangle.
-    bool chainTo(std::uint32_t node, Geometries::GeoVectorT<Point>& points) const
+    // From node down its single children to the end triangle: the
+    // shared-side midpoints appended to points (when given), and the apex
+    // of the end triangle as end.
+    bool walkChain(std::uint32_t node, Geometries::GeoVectorT<Point>* points, std::size_t& end) const
     {
         while (m_nodes[node].left != kNone) {
             const std::uint32_t child = m_nodes[node].left;
             if (m_nodes[node].right != kNone || commonEdge(node, child) < 0)
                 return false;
-            points.push_back(sharedMidPoint(child, node));
-            node = child;
-        }
-        const int side = commonEdge(m_nodes[node].parent, node);
-        if (side < 0)
-            return false;
-        points.push_back(m_triangles.point(apex(node, node, side)));
-        return true;
-    }
-
-    // chainTo without the points: the apex it ends at.
-    bool chainEnd(std::uint32_t node, std::size_t& end) const
-    {
-        while (m_nodes[node].left != kNone) {
-            const std::uint32_t child = m_nodes[node].left;
-            if (m_nodes[node].right != kNone || commonEdge(node, child) < 0)
-                return false;
+            if (points != nullptr)
+                points->push_back(sharedMidPoint(child, node));
             node = child;
         }
         const int side = commonEdge(m_nodes[node].parent, node);
@@ -541,6 +527,18 @@ private:
         end = apex(node, node, side);
         return true;
     }
+
+    // The midpoints, then the end triangle's apex.
+    bool chainTo(std::uint32_t node, Geometries::GeoVectorT<Point>& points) const
+    {
+        std::size_t end = 0;
+        if (!walkChain(node, &points, end))
+            return false;
+        points.push_back(m_triangles.point(end));
+        return true;
+    }
+
+    bool chainEnd(std::uint32_t node, std::size_t& end) const { return walkChain(node, nullptr, end); }
 
     RingTriangles& m_triangles;
     // The tree's nodes in the order they were made: parents before children.
