@@ -117,6 +117,21 @@ public:
             if (order[p]->value)
                 m_areas.push_back(order[p]->value->getArea());
         }
+        m_prefix.reserve(m_areas.size() + 1);
+        m_prefix.push_back(0.0);
+        double magnitude = 0.0;
+        for (double area : m_areas) {
+            m_prefix.push_back(m_prefix.back() + area);
+            magnitude += std::fabs(area);
+        }
+        // A running sum of k of these areas, in any order, is within k u A
+        // of the true sum (u the unit roundoff, A the areas' magnitudes
+        // summed); a branch area from prefixes takes three of them and two
+        // more roundings, so it and the one summed in order differ by less
+        // than 5 (k + 1) u A, and an imbalance by less than that over the
+        // total. Three times that bound leaves room to spare.
+        const double u = std::numeric_limits<double>::epsilon() / 2.0;
+        m_slack = 16.0 * static_cast<double>(m_areas.size() + 1) * u * magnitude;
         std::sort(m_spans.begin(), m_spans.end(),
                   [](const Span& a, const Span& b) { return std::less<const TreeNode*>()(a.node, b.node); });
     }
@@ -133,6 +148,17 @@ public:
         areas[1] = subtree(node->left);
         areas[2] = subtree(node->right);
     }
+
+    // The same three areas from running sums: within slack() of those of
+    // junctionAreas, in constant time.
+    void roughJunctionAreas(const TreeNode* node, double areas[3]) const
+    {
+        const Span& own = spanOf(node);
+        areas[0] = m_prefix[own.first] + (m_prefix.back() - m_prefix[own.last]);
+        areas[1] = roughSubtree(node->left);
+        areas[2] = roughSubtree(node->right);
+    }
+    double slack() const { return m_slack; }
 
 private:
     struct Span {
@@ -156,6 +182,13 @@ private:
         }
         return total;
     }
+    double roughSubtree(const TreeNode* node) const
+    {
+        if (node == nullptr)
+            return 0.0;
+        const Span& span = spanOf(node);
+        return m_prefix[span.last] - m_prefix[span.first];
+    }
     void sum(std::size_t first, std::size_t last, double& total) const
     {
         for (std::size_t i = first; i < last; ++i)
@@ -163,6 +196,8 @@ private:
     }
 
     std::vector<double> m_areas;
+    std::vector<double> m_prefix; // m_prefix[i]: the first i areas summed
+    double m_slack = 0.0;
     std::vector<Span> m_spans;
 };
 
@@ -235,6 +270,42 @@ double cacImbalance(const double areas[3], double total)
     for (std::size_t i = 0; i < 3; ++i)
         sum += (areas[i] - third) * (areas[i] - third);
     return std::sqrt(sum / 3.0) / total;
+}
+
+// The junctions that can be the least imbalanced one. The exact branch
+// areas of a junction are sums over nearly the whole tree, so measuring
+// every junction exactly grows with the square of the triangles; running
+// sums give each junction's imbalance to within a known margin at once,
+// and only the junctions within twice that margin of the least are left
+// for the exact measure. The first least imbalanced junction by exact
+// measure is among them, so the choice is the one of measuring them all.
+// Where the margin cannot be trusted (no positive total, a value that is
+// not a number), and in a tree of a few junctions, every junction stays.
+std::vector<bool> leastImbalancedContenders(const TreeAreas& treeAreas,
+                                            const DelaunayBinaryTree::TriBinaryNodeList& branches, double total)
+{
+    constexpr std::size_t kFewJunctions = 16;
+    std::vector<bool> contenders(branches.size(), true);
+    const double margin = treeAreas.slack() / total;
+    if (branches.size() <= kFewJunctions || !(total > 0.0) || !std::isfinite(total) || !std::isfinite(margin))
+        return contenders;
+    std::vector<double> rough(branches.size());
+    double least = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < branches.size(); ++i) {
+        double areas[3];
+        treeAreas.roughJunctionAreas(branches[i], areas);
+        rough[i] = cacImbalance(areas, total);
+        if (!std::isfinite(rough[i]))
+            return contenders;
+        least = std::min(least, rough[i]);
+    }
+    // The margin bounds the error of the sums; the relative term covers
+    // the roundings of the imbalance formula itself, far below it.
+    constexpr double kFormulaSlack = 1e-9;
+    const double reach = least + 2.0 * margin + kFormulaSlack * (1.0 + std::fabs(least));
+    for (std::size_t i = 0; i < branches.size(); ++i)
+        contenders[i] = rough[i] - kFormulaSlack * (1.0 + std::fabs(rough[i])) <= reach;
+    return contenders;
 }
 
 // The direction through the junction along its two larger branches.
@@ -314,8 +385,12 @@ Point* treePoint(const Polygon* polygon, double& angle, double balance, bool com
             treeAreas.junctionAreas(chosen, chosenAreas);
     } else {
         const double total = tree.getTotalArea();
+        const std::vector<bool> contenders = leastImbalancedContenders(treeAreas, branches, total);
         double smallest = 0.0;
-        for (const TreeNode* node : branches) {
+        for (std::size_t i = 0; i < branches.size(); ++i) {
+            if (!contenders[i])
+                continue;
+            const TreeNode* node = branches[i];
             double areas[3];
             treeAreas.junctionAreas(node, areas);
             const double imbalance = cacImbalance(areas, total);

@@ -50,6 +50,34 @@ Coords yShape(double down, double left, double right)
             {0, 0}};
 }
 
+// The ring with a small tooth pointing out every unit along each side
+// longer than 2: every tooth hangs off the triangle tree as a branch of its
+// own, so the tree has many junctions, each nearly all on one side.
+Coords withTeeth(const Coords& ring)
+{
+    Coords out;
+    for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
+        const XY& a = ring[i];
+        const XY& b = ring[i + 1];
+        out.push_back(a);
+        const double length = std::hypot(b.first - a.first, b.second - a.second);
+        if (length <= 2)
+            continue;
+        const double dx = (b.first - a.first) / length;
+        const double dy = (b.second - a.second) / length;
+        // Out of a counter-clockwise ring: to the right of the side.
+        const double nx = dy;
+        const double ny = -dx;
+        for (double s = 1; s + 1 <= length; s += 1) {
+            out.push_back({a.first + dx * (s - 0.2), a.second + dy * (s - 0.2)});
+            out.push_back({a.first + dx * s + nx * 0.3, a.second + dy * s + ny * 0.3});
+            out.push_back({a.first + dx * (s + 0.2), a.second + dy * (s + 0.2)});
+        }
+    }
+    out.push_back(ring.back());
+    return out;
+}
+
 struct Label {
     Owned<Point> point;
     double angle;
@@ -129,6 +157,19 @@ TEST(GeometryInteriorPointExtractorLabelTest, UnbalancedJunctionFallsBackToTheMa
     Label junction = label(y, 0.65, 0.85);
     ASSERT_TRUE(junction.point);
     EXPECT_GT(junction.point->getY(), -0.01);
+}
+
+TEST(GeometryInteriorPointExtractorLabelTest, ManyJunctionsKeepTheLeastImbalancedOne)
+{
+    // The junctions of the teeth are far less balanced than the Y's own:
+    // the Y's junction is chosen, with the direction of the plain Y.
+    const Coords toothed = withTeeth(yShape(12, 11, 10));
+    Label junction = label(toothed, 0.65, 0.85);
+    ASSERT_TRUE(junction.point);
+    EXPECT_TRUE(TriTopoPolygon::pointInTriangle(Point(0, 0), Point(2, 0), Point(1, 1.7320508075688772),
+                                                *junction.point))
+        << junction.point->getX() << ", " << junction.point->getY();
+    EXPECT_NEAR(junction.angle, 2 * PI / 3, 1e-9);
 }
 
 TEST(GeometryInteriorPointExtractorLabelTest, CompactPolygonWhoseVertexMeanIsOutsideUsesItsTree)
