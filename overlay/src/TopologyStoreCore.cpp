@@ -47,17 +47,18 @@ using StoreLayers::SchemaBuilder;
 using StoreLayers::SchemaPtr;
 
 using Overflow = TopologyStoreFormat::OverflowColumns;
+using TextColumns = TopologyStoreFormat::TextColumns;
 
-SchemaPtr nodeSchema(Encoding encoding, ColumnKinds kinds, const Overflow& overflow)
+SchemaPtr nodeSchema(Encoding encoding, ColumnKinds kinds, const TextColumns& columns)
 {
     return SchemaBuilder("nodeFeatureSchema", Geometries::GeometryType_Point, encoding, kinds)
         .id(1, "VL_TOPOID")
-        .list(2, "VL_ARCLIST")
-        .overflow(TopologyStoreFormat::List_NodeArcs, overflow)
+        .list(2, "VL_ARCLIST", TopologyStoreFormat::List_NodeArcs, columns)
+        .overflow(TopologyStoreFormat::List_NodeArcs, columns)
         .geometry(3);
 }
 
-SchemaPtr arcSchema(Encoding encoding, ColumnKinds kinds, const Overflow& overflow)
+SchemaPtr arcSchema(Encoding encoding, ColumnKinds kinds, const TextColumns& columns)
 {
     return SchemaBuilder("arcFeatureSchema", Geometries::GeometryType_LineString, encoding, kinds)
         .id(1, "VL_TOPOID")
@@ -67,39 +68,39 @@ SchemaPtr arcSchema(Encoding encoding, ColumnKinds kinds, const Overflow& overfl
         .id(5, "VL_RPID")
         .id(6, "VL_LAYERID")
         .id(7, "VL_FEAID")
-        .list(8, "VL_COMID")
-        .list(9, "VL_LNKID")
+        .list(8, "VL_COMID", TopologyStoreFormat::List_ArcCommon, columns)
+        .list(9, "VL_LNKID", TopologyStoreFormat::List_ArcLink, columns)
         .id(10, "VL_NAMEID")
-        .list(11, "VL_SNAMEID")
-        .attribute(12, "VL_ATTRI")
-        .overflow(TopologyStoreFormat::List_ArcCommon, overflow)
-        .overflow(TopologyStoreFormat::List_ArcLink, overflow)
-        .overflow(TopologyStoreFormat::List_ArcSharedName, overflow)
+        .list(11, "VL_SNAMEID", TopologyStoreFormat::List_ArcSharedName, columns)
+        .attribute(12, "VL_ATTRI", columns.attribute)
+        .overflow(TopologyStoreFormat::List_ArcCommon, columns)
+        .overflow(TopologyStoreFormat::List_ArcLink, columns)
+        .overflow(TopologyStoreFormat::List_ArcSharedName, columns)
         .geometry(13);
 }
 
-SchemaPtr netPolygonSchema(Encoding encoding, ColumnKinds kinds, const Overflow& overflow)
+SchemaPtr netPolygonSchema(Encoding encoding, ColumnKinds kinds, const TextColumns& columns)
 {
     return SchemaBuilder("netPolygonFeatureSchema", Geometries::GeometryType_Polygon, encoding, kinds)
         .id(1, "VL_TOPOID")
-        .list(2, "VL_ARCLIST")
-        .list(3, "VL_ISLLIST")
-        .overflow(TopologyStoreFormat::List_NetPolygonArcs, overflow)
-        .overflow(TopologyStoreFormat::List_NetPolygonIslands, overflow)
+        .list(2, "VL_ARCLIST", TopologyStoreFormat::List_NetPolygonArcs, columns)
+        .list(3, "VL_ISLLIST", TopologyStoreFormat::List_NetPolygonIslands, columns)
+        .overflow(TopologyStoreFormat::List_NetPolygonArcs, columns)
+        .overflow(TopologyStoreFormat::List_NetPolygonIslands, columns)
         .geometry(4);
 }
 
-SchemaPtr islandPolygonSchema(Encoding encoding, ColumnKinds kinds, const Overflow& overflow)
+SchemaPtr islandPolygonSchema(Encoding encoding, ColumnKinds kinds, const TextColumns& columns)
 {
     return SchemaBuilder("islandPolygonFeatureSchema", Geometries::GeometryType_Polygon, encoding, kinds)
         .id(1, "VL_TOPOID")
-        .list(2, "VL_ARCLIST")
+        .list(2, "VL_ARCLIST", TopologyStoreFormat::List_IslandArcs, columns)
         .id(3, "VL_IOUTPID")
-        .overflow(TopologyStoreFormat::List_IslandArcs, overflow)
+        .overflow(TopologyStoreFormat::List_IslandArcs, columns)
         .geometry(4);
 }
 
-SchemaPtr simpleNodeSchema(Encoding encoding, ColumnKinds kinds, const Overflow& overflow)
+SchemaPtr simpleNodeSchema(Encoding encoding, ColumnKinds kinds, const TextColumns& columns)
 {
     return SchemaBuilder("simpleNodeFeatureSchema", Geometries::GeometryType_Point, encoding, kinds)
         .id(1, "VL_TOPOID")
@@ -107,15 +108,26 @@ SchemaPtr simpleNodeSchema(Encoding encoding, ColumnKinds kinds, const Overflow&
         .id(5, "VL_PID")
         .id(6, "VL_LAYERID")
         .id(7, "VL_FEAID")
-        .list(8, "VL_COMID")
-        .overflow(TopologyStoreFormat::List_SimpleNodeCommon, overflow)
+        .list(8, "VL_COMID", TopologyStoreFormat::List_SimpleNodeCommon, columns)
+        .overflow(TopologyStoreFormat::List_SimpleNodeCommon, columns)
         .geometry(10);
+}
+
+// Text columns of the widest list width, the overflow columns counted.
+TextColumns widestColumns(const Overflow& overflow)
+{
+    TextColumns columns;
+    for (std::size_t i = 0; i < overflow.size(); ++i) {
+        if (overflow[i] > 0)
+            columns.lists[i].assign(static_cast<std::size_t>(overflow[i]) + 1, StoreLayers::kListWidth);
+    }
+    return columns;
 }
 
 struct LayerSlot {
     const char* suffix;
     unsigned char bit;
-    SchemaPtr (*schema)(Encoding, ColumnKinds, const Overflow&);
+    SchemaPtr (*schema)(Encoding, ColumnKinds, const TextColumns&);
     DataStore** out;
 };
 
@@ -329,7 +341,7 @@ bool TopologyStoreCore::createTopologyDataStore(const char* connection, const ch
                                                 const Overflow& overflow)
 {
     return createTopologyDataStore(connection, layerName, type, encoding, update, shared, spatialRef, spatialRefType,
-                                   node, arc, netPolygon, islandPolygon, simpleNode, layerSet, overflow,
+                                   node, arc, netPolygon, islandPolygon, simpleNode, layerSet, widestColumns(overflow),
                                    HeldConnection());
 }
 
@@ -338,7 +350,7 @@ bool TopologyStoreCore::createTopologyDataStore(const char* connection, const ch
                                                 SpatialReferenceType spatialRefType, DataStore*& node,
                                                 DataStore*& arc, DataStore*& netPolygon, DataStore*& islandPolygon,
                                                 DataStore*& simpleNode, unsigned char layerSet,
-                                                const Overflow& overflow, const HeldConnection& held)
+                                                const TextColumns& textColumns, const HeldConnection& held)
 {
     setFailure(std::string());
     if (layerSet < 3) {
@@ -361,7 +373,7 @@ bool TopologyStoreCore::createTopologyDataStore(const char* connection, const ch
     };
     const std::string base = layerName != nullptr ? layerName : "";
     // Database stores keep lists of any length in their BLOBs.
-    const Overflow columns = folder ? overflow : Overflow{};
+    const TextColumns columns = folder ? textColumns : TextColumns{};
     // Every schema is checked before the first layer is made.
     SchemaPtr schemas[5];
     for (std::size_t i = 0; i < 5; ++i) {
@@ -541,7 +553,7 @@ bool TopologyStoreCore::topologyExport(const Algorithm::Topology* topology, cons
     DataStore* stores[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     bool ok = exportCreatingLayers(
         topology, type, exportNetPolygonWithIsland, exportZeroPolygon,
-        [&](const TopologyStoreFormat::OverflowColumns& columns, DataStore* (&created)[5]) {
+        [&](const TopologyStoreFormat::TextColumns& columns, DataStore* (&created)[5]) {
             const bool made = createTopologyDataStore(
                 writeConnection.c_str(), writeName.c_str(), type, encoding, true, false,
                 spatialRef, spatialRefType, created[0], created[1], created[2], created[3], created[4], layerSet,

@@ -597,6 +597,58 @@ TopologyStoreFormat::OverflowColumns overflowColumnsOf(const TopologyRecords& re
     return columns;
 }
 
+// The text columns of the records in a file store: each list field's plain
+// column as wide as the longest text it holds (a list too long for the
+// widest column holds its first piece there), the overflow columns that the
+// longest of its lists needs, each as wide as the longest piece it holds,
+// and the attribute column as wide as the longest attribute. Pieces are cut
+// at the widest column width; cut again at these widths (each piece as long
+// as its column holds), every list gives the same pieces.
+TopologyStoreFormat::TextColumns textColumnsOf(const TopologyRecords& records)
+{
+    TopologyStoreFormat::TextColumns columns;
+    for (std::vector<int>& widths : columns.lists)
+        widths.assign(1, 1);
+    const std::size_t width = TopologyStoreFormat::kFolderListWidth;
+    std::vector<std::string> pieces;
+    auto need = [&](TopologyStoreFormat::ListField field, IdSpan list) {
+        std::vector<int>& widths = columns.lists[field];
+        const std::size_t length = idListTextLength(list);
+        if (length <= width) {
+            widths[0] = std::max(widths[0], static_cast<int>(length));
+            return;
+        }
+        // Numbers are at most 11 characters: every list can be cut.
+        TopologyStoreFormat::splitIdListText(TopologyStoreFormat::formatIdList(list.data, list.size), width, pieces);
+        if (widths.size() < pieces.size())
+            widths.resize(pieces.size(), 1);
+        for (std::size_t k = 0; k < pieces.size(); ++k)
+            widths[k] = std::max(widths[k], static_cast<int>(pieces[k].size()));
+    };
+    int attributeDigits = 1;
+    for (const NodeRecord& r : records.nodes)
+        need(TopologyStoreFormat::List_NodeArcs, r.arcs);
+    for (const ArcRecord& r : records.arcs) {
+        need(TopologyStoreFormat::List_ArcCommon, r.arc->getCommonFIDs());
+        need(TopologyStoreFormat::List_ArcLink, r.arc->getLinkFIDs());
+        need(TopologyStoreFormat::List_ArcSharedName, r.arc->getSharedNameIDs());
+        int digits = 1;
+        for (std::uint64_t rest = r.attribute / 10; rest != 0; rest /= 10)
+            ++digits;
+        attributeDigits = std::max(attributeDigits, digits);
+    }
+    for (const NetPolygonRecord& r : records.netPolygons) {
+        need(TopologyStoreFormat::List_NetPolygonArcs, r.arcs);
+        need(TopologyStoreFormat::List_NetPolygonIslands, r.islands);
+    }
+    for (const IslandRecord& r : records.islands)
+        need(TopologyStoreFormat::List_IslandArcs, r.arcs);
+    for (const SimpleNodeRecord& r : records.simpleNodes)
+        need(TopologyStoreFormat::List_SimpleNodeCommon, r.node->getCommonFIDs());
+    columns.attribute = attributeDigits;
+    return columns;
+}
+
 } // namespace
 
 TopologyStoreFormat::OverflowColumns TopologyStoreCore::overflowColumns(const Topology* topology,
@@ -797,6 +849,18 @@ bool writeRecords(const TopologyRecords& records, DataStore* node, DataStore* ar
                     [](const SimpleNodeRecord& r) { return IdSpan(r.node->getCommonFIDs()); });
     if (!ok)
         return false;
+    // A cut attribute text would read back as another number.
+    if (arc != nullptr && !records.arcs.empty() && arcs.textLength(A_Attribute) > 0) {
+        const std::size_t room = static_cast<std::size_t>(arcs.textLength(A_Attribute));
+        for (std::size_t i = 0; i < records.arcs.size(); ++i) {
+            const std::string text = std::to_string(records.arcs[i].attribute);
+            if (text.size() > room) {
+                failure = "arc " + std::to_string(i) + ": its attribute " + text + " does not fit "
+                    + arcs.columnText(A_Attribute);
+                return false;
+            }
+        }
+    }
     // A store given for a layer with records must take them.
     auto canWrite = [](DataStore* store, const LayerWriter& writer, bool anyRecord) {
         return store == nullptr || !anyRecord || writer.writable();
@@ -920,12 +984,12 @@ bool TopologyStoreCore::exportCreatingLayers(const Topology* topology, StoreCore
     TopologyRecords records;
     bool made = false;
     if (TopologyStoreFormat::isFolderStore(type)) {
-        // One set of records serves both the column counts and the writing;
+        // One set of records serves both the column widths and the writing;
         // the layers are made while a second thread builds the polygons they
         // are written with (reading the topology only).
         records = buildRecords(const_cast<Topology&>(*topology), exportZeroPolygon);
         made = runAlongside([&]() { buildLayerPolygons(records, exportNetPolygonWithIsland); },
-                            [&]() { return createLayers(overflowColumnsOf(records), stores); });
+                            [&]() { return createLayers(textColumnsOf(records), stores); });
     } else {
         // A database's lists take no overflow columns: its layers are made
         // while a second thread builds the records and their polygons.
@@ -934,7 +998,7 @@ bool TopologyStoreCore::exportCreatingLayers(const Topology* topology, StoreCore
                 records = buildRecords(const_cast<Topology&>(*topology), exportZeroPolygon);
                 buildLayerPolygons(records, exportNetPolygonWithIsland);
             },
-            [&]() { return createLayers(TopologyStoreFormat::OverflowColumns{}, stores); });
+            [&]() { return createLayers(TopologyStoreFormat::TextColumns{}, stores); });
     }
     if (!made)
         return false;

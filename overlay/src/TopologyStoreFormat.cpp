@@ -257,5 +257,22 @@ std::size_t TopologyStoreFormat::idListColumnCount(const std::string& text, std:
     }
 }
 
+bool TopologyStoreFormat::splitIdListText(const std::string& text, const std::vector<int>& widths,
+                                          std::vector<std::string>& pieces)
+{
+    pieces.assign(widths.size(), std::string());
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < widths.size(); ++k) {
+        const std::size_t end = pieceEnd(text, start, widths[k] > 0 ? static_cast<std::size_t>(widths[k]) : 0);
+        if (end == std::string::npos)
+            return false;
+        pieces[k] = text.substr(start, end - start);
+        if (end == text.size())
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 } // namespace OverlayOps
 } // namespace Vel

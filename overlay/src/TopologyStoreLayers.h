@@ -324,16 +324,16 @@ public:
             m_types.push_back(field != nullptr ? field->Datatype() : StoreCore::DataType_Invalid);
             m_lengths.push_back(field != nullptr ? field->Length() : 0);
             // A list continues in overflow columns of the layer's own, all of
-            // them text columns; pieces are cut to the narrowest column.
+            // them text columns; each piece is cut to its own column's width.
             Overflow overflow;
             if (m_types.back() == StoreCore::DataType_String && !m_database
-                && findOverflowColumns(m_schema, name, overflow.keys, m_failure)) {
-                overflow.width = m_lengths.back();
+                && findOverflowColumns(m_schema, name, overflow.keys, m_failure) && !overflow.keys.empty()) {
+                overflow.widths.push_back(m_lengths.back());
                 for (int overflowKey : overflow.keys) {
                     const StoreCore::Field* column = m_schema->GetField(static_cast<std::uint64_t>(overflowKey));
                     if (column->Datatype() != StoreCore::DataType_String || column->Length() <= 0)
                         m_failure = std::string("overflow column ") + column->Name() + " is not a text column";
-                    overflow.width = std::min(overflow.width, column->Length());
+                    overflow.widths.push_back(column->Length());
                 }
             }
             m_overflow.push_back(std::move(overflow));
@@ -360,11 +360,11 @@ public:
         if (idListTextLength(values) <= static_cast<std::size_t>(m_lengths[field]))
             return true;
         const Overflow& overflow = m_overflow[field];
-        if (overflow.keys.empty() || overflow.width <= 0)
+        if (overflow.keys.empty())
             return false;
-        const std::size_t needed = TopologyStoreFormat::idListColumnCount(
-            TopologyStoreFormat::formatIdList(values.data, values.size), static_cast<std::size_t>(overflow.width));
-        return needed != 0 && needed <= overflow.keys.size() + 1;
+        std::vector<std::string> pieces;
+        return TopologyStoreFormat::splitIdListText(TopologyStoreFormat::formatIdList(values.data, values.size),
+                                                    overflow.widths, pieces);
     }
 
     // The name of the field's column, for reasons given to the caller.
@@ -463,6 +463,11 @@ public:
     // column in its store (0 when unknown).
     bool database() const { return m_database; }
     int length(std::size_t field) const { return m_lengths[field]; }
+    // The width of the field's column when it is a text column, else 0.
+    int textLength(std::size_t field) const
+    {
+        return m_keys[field] >= 0 && m_types[field] == StoreCore::DataType_String ? m_lengths[field] : 0;
+    }
     // Features of the current block not yet handed to the store.
     std::size_t pending() const { return m_banks[m_bank].features.size(); }
     // The place of the next feature among those of both banks (below
@@ -508,19 +513,15 @@ public:
     }
 
     // A list text over the plain column and the overflow columns, cut
-    // between numbers; every overflow column is set, the features being
-    // reused from record to record.
+    // between numbers (fits said it can be); every overflow column is set,
+    // the features being reused from record to record.
     void setPieces(Feature* feature, std::size_t field, const std::string& text)
     {
         const Overflow& overflow = m_overflow[field];
-        m_pieces.clear();
-        if (text.size() <= static_cast<std::size_t>(m_lengths[field]))
-            m_pieces.push_back(text);
-        else
-            TopologyStoreFormat::splitIdListText(text, static_cast<std::size_t>(overflow.width), m_pieces);
+        TopologyStoreFormat::splitIdListText(text, overflow.widths, m_pieces);
         putText(feature, m_keys[field], m_pieces[0].c_str());
         for (std::size_t k = 0; k < overflow.keys.size(); ++k)
-            putText(feature, overflow.keys[k], k + 1 < m_pieces.size() ? m_pieces[k + 1].c_str() : "");
+            putText(feature, overflow.keys[k], m_pieces[k + 1].c_str());
     }
 
     ~LayerWriter()
@@ -583,11 +584,12 @@ private:
     std::vector<int> m_keys;
     std::vector<StoreCore::DataType> m_types;
     std::vector<int> m_lengths;
-    // The overflow columns of each field (none for most) and the width their
-    // pieces are cut to.
+    // The overflow columns of each field (none for most), and the widths of
+    // the plain column and of each overflow column, which their pieces are
+    // cut to.
     struct Overflow {
         std::vector<int> keys;
-        int width = 0;
+        std::vector<int> widths;
     };
     std::vector<Overflow> m_overflow;
     std::vector<std::string> m_pieces;
@@ -1195,7 +1197,7 @@ constexpr int kListWidth = 1024;
 // The decimal text of any 64-bit attribute.
 constexpr int kAttributeTextWidth = 20;
 
-using Overflow = TopologyStoreFormat::OverflowColumns;
+using TextColumns = TopologyStoreFormat::TextColumns;
 
 // The schema of one layer: the FID field first, then the given fields, then
 // the overflow columns and the geometry field.
@@ -1220,30 +1222,44 @@ public:
         return add(key, name, StoreCore::DataType_UInt32, m_kinds.idWidth);
     }
     SchemaBuilder& list(std::uint64_t key, const char* name) { return add(key, name, m_kinds.listType, kListWidth); }
+    // A list field as wide as the columns give its plain column, else of the
+    // widest list width.
+    SchemaBuilder& list(std::uint64_t key, const char* name, TopologyStoreFormat::ListField field,
+                        const TextColumns& columns)
+    {
+        const std::vector<int>& widths = columns.lists[field];
+        return add(key, name, m_kinds.listType, widths.empty() ? kListWidth : widths.front());
+    }
     // A double value of width 32 with the decimals kept by file stores.
     SchemaBuilder& real(std::uint64_t key, const char* name, int precision)
     {
         return add(key, name, StoreCore::DataType_Double, 32, precision);
     }
     // The 64-bit arc attribute: a shapefile number column cannot hold 64
-    // bits exactly, so files keep its decimal text.
-    SchemaBuilder& attribute(std::uint64_t key, const char* name)
+    // bits exactly, so files keep its decimal text, textWidth characters
+    // wide (0: as wide as any such text).
+    SchemaBuilder& attribute(std::uint64_t key, const char* name, int textWidth = 0)
     {
-        return m_kinds.folder ? add(key, name, StoreCore::DataType_String, kAttributeTextWidth)
-                              : add(key, name, StoreCore::DataType_Int64, kAttributeTextWidth);
+        return m_kinds.folder
+            ? add(key, name, StoreCore::DataType_String, textWidth > 0 ? textWidth : kAttributeTextWidth)
+            : add(key, name, StoreCore::DataType_Int64, kAttributeTextWidth);
     }
-    // Overflow columns of a list field; they take the keys from the geometry
-    // key on, ahead of the geometry field.
-    SchemaBuilder& overflow(TopologyStoreFormat::ListField field, const Overflow& counts)
+    // The overflow columns the columns give a list field, of their widths;
+    // they take the keys from the geometry key on, ahead of the geometry
+    // field.
+    SchemaBuilder& overflow(TopologyStoreFormat::ListField field, const TextColumns& columns)
     {
-        for (int k = 1; k <= counts[field]; ++k)
-            m_overflow.push_back(TopologyStoreFormat::overflowFieldName(TopologyStoreFormat::listFieldName(field), k));
+        const std::vector<int>& widths = columns.lists[field];
+        for (std::size_t k = 1; k < widths.size(); ++k)
+            m_overflow.emplace_back(
+                TopologyStoreFormat::overflowFieldName(TopologyStoreFormat::listFieldName(field), static_cast<int>(k)),
+                widths[k]);
         return *this;
     }
     SchemaPtr geometry(std::uint64_t key)
     {
-        for (const std::string& name : m_overflow)
-            list(key++, name.c_str());
+        for (const auto& column : m_overflow)
+            add(key++, column.first.c_str(), m_kinds.listType, column.second);
         add(key, StoreCore::SpatialLayerMeta::GetSpatialTableOfGeometryField(), StoreCore::DataType_Geometry,
             m_kinds.idWidth);
         m_schema->SetGeometryColumn(StoreCore::SpatialLayerMeta::GetSpatialTableOfGeometryField());
@@ -1259,7 +1275,8 @@ private:
 
     SchemaPtr m_schema;
     ColumnKinds m_kinds;
-    std::vector<std::string> m_overflow;
+    // Overflow columns: name and width.
+    std::vector<std::pair<std::string, int> > m_overflow;
 };
 
 // Opens the layer name of the store at connection through a connection of

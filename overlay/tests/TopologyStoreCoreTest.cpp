@@ -349,6 +349,43 @@ TEST_F(TopologyStoreTest, ShapefileListLongerThanItsColumnsFailsTheExport)
         EXPECT_FALSE(std::filesystem::exists(m_folder + "/" + layer)) << layer;
 }
 
+// A one-call export sizes its text columns to the topology it writes: a
+// later topology written into the same layers whose list or attribute text
+// is longer than its column is refused whole, never cut into other numbers.
+TEST_F(TopologyStoreTest, SizedShapefileColumnsRefuseLongerTextsOfALaterTopology)
+{
+    if (!m_haveShapefiles)
+        GTEST_SKIP() << "the shapefile provider is not built";
+    struct Case {
+        const char* name;
+        void (*lengthen)(TopoArc& arc);
+        const char* column;
+    };
+    const Case cases[] = {
+        {"attribute", [](TopoArc& arc) { arc.setAttribute(18446744073709551615ull); }, "VL_ATTRI"},
+        {"list", [](TopoArc& arc) { arc.getCommonFIDs().push_back(1234567); }, "VL_COMID"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TopologyPtr topology = topologyOf(kTwoLayers);
+        const std::string path = m_folder + "/" + c.name + ".shp";
+        ASSERT_TRUE(TopologyStoreCore::topologyExport(topology.get(), path.c_str(), true, false, nullptr));
+        c.lengthen(*topology->getTopoArc(0));
+        DataStore* stores[5] = {};
+        ASSERT_TRUE(TopologyStoreCore::importTopologyDataStore(path.c_str(), c.name, DatastoreType_SHP,
+                                                               Encoding_ASCII, true, false, stores[0], stores[1],
+                                                               stores[2], stores[3], stores[4]));
+        for (DataStore* store : stores)
+            m_stores.push_back(store);
+        const long long arcs = stores[1]->GetFeatureCount(true);
+        EXPECT_FALSE(TopologyStoreCore::topologyExport(topology.get(), stores[0], stores[1], stores[2], stores[3],
+                                                       stores[4], true, false));
+        EXPECT_NE(std::string(TopologyStoreCore::lastError()).find(c.column), std::string::npos)
+            << TopologyStoreCore::lastError();
+        EXPECT_EQ(stores[1]->GetFeatureCount(true), arcs);
+    }
+}
+
 TEST_F(TopologyStoreTest, ReaderRefusesPositionsThatNameNoEntity)
 {
     TopologyPtr topology = topologyOf(kTwoLayers);

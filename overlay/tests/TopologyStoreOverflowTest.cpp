@@ -130,6 +130,36 @@ std::vector<std::string> columnTexts(const Feature& feature, const char* listFie
     }
 }
 
+// Each feature of the store as the texts of its fields by name: a text
+// field's text, a number field's decimal value, "" for a missing value.
+std::vector<std::map<std::string, std::string> > tableTexts(DataStore* store)
+{
+    std::vector<std::map<std::string, std::string> > rows;
+    store->ResetReading();
+    while (Feature* feature = store->GetNextFeature()) {
+        std::map<std::string, std::string> row;
+        const FeatureSchema* schema = feature->GetFeatureSchema();
+        const AttributeMap& values = feature->Attributemap();
+        for (std::uint64_t key = 0; key <= schema->GetMaxKey(); ++key) {
+            const Field* field = schema->GetField(key);
+            if (field == nullptr || field->Datatype() == DataType_Geometry)
+                continue;
+            std::string text;
+            if (values.find(static_cast<int>(key))) {
+                const Variant& value = values.at(static_cast<int>(key));
+                const char* chars = value.type() == DataType_String ? value.toString() : nullptr;
+                text = value.type() == DataType_String ? (chars != nullptr ? chars : "")
+                                                       : std::to_string(value.toInt64());
+            }
+            row[field->Name()] = text;
+        }
+        rows.push_back(std::move(row));
+        Feature::DestroyFeature(feature);
+    }
+    store->ResetReading();
+    return rows;
+}
+
 const char* const kPlainLayers[] = {"plain_node_vel", "plain_arc_vel", "plain_netPolygon_vel",
                                     "plain_islandPolygon_vel", "plain_simpleNode_vel"};
 
@@ -180,11 +210,43 @@ TEST(TopologyStoreFormatTest, OverflowColumnNamesAndCuts)
         }
         EXPECT_EQ(TopologyStoreFormat::idListColumnCount(c.text, c.width), c.pieces.size());
     }
+
+    // Columns of their own widths: each piece as long as its column holds,
+    // empty pieces for the columns the text does not reach.
+    struct WidthCut {
+        const char* text;
+        std::vector<int> widths;
+        std::vector<std::string> pieces; // empty: does not fit
+    };
+    const WidthCut widthCuts[] = {
+        {"", {1}, {""}},
+        {"", {1, 1}, {"", ""}},
+        {"12,345,6", {8}, {"12,345,6"}},
+        {"12,345,6", {6, 1}, {"12,345", "6"}},
+        {"12,345,6", {2, 5}, {"12", "345,6"}},
+        {"12,345,6", {2, 3, 1, 4}, {"12", "345", "6", ""}},
+        {"12,345,6", {5, 2}, {}},   // the second column cannot take 345,6
+        {"12,345,6", {1, 10}, {}},  // nor the first 12
+        {"12,345,6", {2, 3}, {}},   // 6 is left over
+        {"-7,8", {2, 1}, {"-7", "8"}},
+    };
+    for (const WidthCut& c : widthCuts) {
+        SCOPED_TRACE(c.text + std::string(" in ") + std::to_string(c.widths.size()) + " columns");
+        std::vector<std::string> pieces;
+        EXPECT_EQ(TopologyStoreFormat::splitIdListText(c.text, c.widths, pieces), !c.pieces.empty());
+        if (!c.pieces.empty()) {
+            EXPECT_EQ(pieces, c.pieces);
+        }
+    }
 }
 
 // ---- Layers whose lists fit -------------------------------------------------------------------
 
-TEST_F(TopologyStoreTest, ListsThatFitWriteTheSameFilesAsBefore)
+// The fixture holds these layers as an earlier writer wrote them, every
+// text column 255 characters wide. The geometry files are the same bytes; the
+// tables hold the same values in columns each as wide as its longest text;
+// the old tables still read, into the same topology.
+TEST_F(TopologyStoreTest, ListsThatFitWriteLeanTablesOfTheSameValuesAndOldTablesStillRead)
 {
     if (!m_haveShapefiles)
         GTEST_SKIP() << "the shapefile provider is not built";
@@ -212,13 +274,17 @@ TEST_F(TopologyStoreTest, ListsThatFitWriteTheSameFilesAsBefore)
 
     const std::string path = m_folder + "/plain.shp";
     ASSERT_TRUE(TopologyStoreCore::topologyExport(topology.get(), path.c_str(), true, false, nullptr));
-    // The ".dbf" headers hold shapelib's fixed date, not the day of writing:
-    // every byte of every file is compared. Writing the layers searches none
-    // of them, so none gets an ".rsi" index file.
+    // Writing the layers searches none of them, so none gets an ".rsi" index
+    // file; the ".dbf" headers hold shapelib's fixed date, not the day of
+    // writing.
     const std::filesystem::path fixture = std::filesystem::path(VEL_TEST_DATA_DIR) / "topostore-plain";
+    const std::string old = m_folder + "/old";
+    std::filesystem::create_directory(old);
     std::set<std::string> expected, written;
-    for (const auto& entry : std::filesystem::directory_iterator(fixture))
+    for (const auto& entry : std::filesystem::directory_iterator(fixture)) {
         expected.insert(entry.path().filename().string());
+        std::filesystem::copy_file(entry.path(), old / entry.path().filename());
+    }
     for (const auto& entry : std::filesystem::directory_iterator(m_folder))
         for (const char* layer : kPlainLayers)
             if (entry.path().stem().string() == layer)
@@ -226,8 +292,50 @@ TEST_F(TopologyStoreTest, ListsThatFitWriteTheSameFilesAsBefore)
     EXPECT_EQ(written, expected);
     for (const std::string& name : expected) {
         const std::string bytes = fileBytes(m_folder + "/" + name);
-        EXPECT_TRUE(fileBytes((fixture / name).string()) == bytes) << name;
+        if (std::filesystem::path(name).extension() == ".dbf")
+            EXPECT_LT(bytes.size(), fileBytes((fixture / name).string()).size()) << name;
+        else
+            EXPECT_TRUE(fileBytes((fixture / name).string()) == bytes) << name;
     }
+
+    DataStore* fresh[5] = {};
+    DataStore* earlier[5] = {};
+    ASSERT_TRUE(TopologyStoreCore::importTopologyDataStore(path.c_str(), "plain", DatastoreType_SHP, Encoding_ASCII,
+                                                           false, false, fresh[0], fresh[1], fresh[2], fresh[3],
+                                                           fresh[4]));
+    ASSERT_TRUE(TopologyStoreCore::importTopologyDataStore((old + "/plain.shp").c_str(), "plain", DatastoreType_SHP,
+                                                           Encoding_ASCII, false, false, earlier[0], earlier[1],
+                                                           earlier[2], earlier[3], earlier[4]));
+    for (int i = 0; i < 5; ++i) {
+        m_stores.push_back(fresh[i]);
+        m_stores.push_back(earlier[i]);
+    }
+    for (int layer = 0; layer < 5; ++layer) {
+        SCOPED_TRACE(kPlainLayers[layer]);
+        ASSERT_NE(fresh[layer], nullptr);
+        ASSERT_NE(earlier[layer], nullptr);
+        const std::vector<std::map<std::string, std::string> > rows = tableTexts(fresh[layer]);
+        EXPECT_EQ(rows, tableTexts(earlier[layer]));
+        // Every text column is as wide as its longest text, one at least.
+        const FeatureSchema* schema = fresh[layer]->GetFeatureSchema();
+        for (std::uint64_t key = 0; key <= schema->GetMaxKey(); ++key) {
+            const Field* field = schema->GetField(key);
+            if (field == nullptr || field->Datatype() != DataType_String)
+                continue;
+            std::size_t longestText = 1;
+            for (const auto& row : rows)
+                longestText = std::max(longestText, row.at(field->Name()).size());
+            EXPECT_EQ(static_cast<std::size_t>(field->Length()), longestText) << field->Name();
+        }
+    }
+    TopologyPtr fromFresh(Topology::createTopology()), fromEarlier(Topology::createTopology());
+    ASSERT_TRUE(TopologyStoreCore::topologyImport(fromFresh.get(), fresh[0], fresh[1], fresh[2], fresh[3], fresh[4]))
+        << TopologyStoreCore::lastError();
+    ASSERT_TRUE(TopologyStoreCore::topologyImport(fromEarlier.get(), earlier[0], earlier[1], earlier[2], earlier[3],
+                                                  earlier[4]))
+        << TopologyStoreCore::lastError();
+    expectSameTopology(*fromFresh, *fromEarlier);
+    expectSameTopology(*topology, *fromFresh);
 }
 
 // ---- Long lists -------------------------------------------------------------------------------
@@ -273,18 +381,35 @@ TEST_F(TopologyStoreTest, LongListsRoundTripThroughOverflowColumns)
             m_stores.push_back(store);
         const std::regex wholeNumbers("(-?[0-9]+(,-?[0-9]+)*)?");
         std::size_t columns = 0, overflowing = 0;
+        // The widths of the list's columns, and the longest text of each.
+        std::vector<std::size_t> widths, longestTexts;
+        const FeatureSchema* faceSchema = stores[2]->GetFeatureSchema();
+        for (int k = 0;; ++k) {
+            const std::string name = k == 0 ? c.listField : TopologyStoreFormat::overflowFieldName(c.listField, k);
+            const int key = faceSchema->GetFieldIndex(name.c_str());
+            if (key < 0)
+                break;
+            widths.push_back(static_cast<std::size_t>(faceSchema->GetField(static_cast<std::uint64_t>(key))->Length()));
+        }
+        longestTexts.assign(widths.size(), 0);
+        std::string longestList;
         stores[2]->ResetReading();
         for (std::size_t i = 0; Feature* feature = stores[2]->GetNextFeature(); ++i) {
             const std::vector<std::string> texts = columnTexts(*feature, c.listField);
             Feature::DestroyFeature(feature);
             columns = texts.size();
+            ASSERT_EQ(columns, widths.size());
             std::string joined;
-            for (const std::string& text : texts) {
+            for (std::size_t k = 0; k < texts.size(); ++k) {
+                const std::string& text = texts[k];
                 EXPECT_TRUE(std::regex_match(text, wholeNumbers)) << text;
-                EXPECT_LE(text.size(), 255u);
+                EXPECT_LE(text.size(), widths[k]);
+                longestTexts[k] = std::max(longestTexts[k], text.size());
                 if (!text.empty())
                     joined += (joined.empty() ? "" : ",") + text;
             }
+            if (joined.size() > longestList.size())
+                longestList = joined;
             overflowing += texts.size() > 1 && !texts[1].empty() ? 1 : 0;
             const NetPolygon* polygon = imported->getNetPolygon(i);
             std::vector<int> list;
@@ -301,8 +426,38 @@ TEST_F(TopologyStoreTest, LongListsRoundTripThroughOverflowColumns)
         }
         EXPECT_EQ(overflowing, 1u);
         ASSERT_GT(columns, 4u);
+        // No column is wider than its longest text, none of 255 characters
+        // is cut short, and there are no more columns than the longest list
+        // needs in columns of 255.
+        for (std::size_t k = 0; k < widths.size(); ++k) {
+            EXPECT_EQ(widths[k], longestTexts[k]) << k;
+            EXPECT_LE(widths[k], 255u) << k;
+        }
+        EXPECT_EQ(columns, TopologyStoreFormat::idListColumnCount(longestList, 255));
         // A layer without long lists keeps its plain columns.
         EXPECT_LT(stores[0]->GetFeatureSchema()->GetFieldIndex("VL_ARCLI_1"), 0);
+
+        // The same topology in layers as earlier writers made them, every
+        // list column 255 wide with the same overflow columns: they read
+        // back the same, from tables larger than the new ones.
+        const std::string oldPath = m_folder + "/" + c.name + "_old.shp";
+        const std::string oldName = std::string(c.name) + "_old";
+        DataStore* oldStores[5] = {};
+        ASSERT_TRUE(TopologyStoreCore::createTopologyDataStore(
+            oldPath.c_str(), oldName.c_str(), DatastoreType_SHP, Encoding_ASCII, true, false, "",
+            SpatialReferenceType_Uknown, oldStores[0], oldStores[1], oldStores[2], oldStores[3], oldStores[4], 15,
+            TopologyStoreCore::overflowColumns(topology.get(), DatastoreType_SHP, false)))
+            << TopologyStoreCore::lastError();
+        ASSERT_TRUE(TopologyStoreCore::topologyExport(topology.get(), oldStores[0], oldStores[1], oldStores[2],
+                                                      oldStores[3], oldStores[4], true, false))
+            << TopologyStoreCore::lastError();
+        for (DataStore*& store : oldStores)
+            ASSERT_TRUE(OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, true));
+        TopologyPtr fromOld(Topology::createTopology());
+        ASSERT_TRUE(TopologyStoreCore::topologyImport(fromOld.get(), oldPath.c_str())) << TopologyStoreCore::lastError();
+        expectSameTopology(*imported, *fromOld);
+        EXPECT_LT(std::filesystem::file_size(m_folder + "/" + c.name + "_netPolygon_vel.dbf"),
+                  std::filesystem::file_size(m_folder + "/" + oldName + "_netPolygon_vel.dbf"));
 
         if (!haveOgrinfo())
             continue;

@@ -63,9 +63,10 @@ public:
                                         StoreCore::DataStore*& islandPolygon, StoreCore::DataStore*& simpleNode,
                                         unsigned char layerSet);
     // The same with overflow columns for the lists that need them (see
-    // TopologyStoreFormat; ignored by database stores). False, before any
-    // layer is made, when a layer would need more columns or a longer record
-    // than a dBASE table holds (lastError says which).
+    // TopologyStoreFormat; ignored by database stores), every list column of
+    // the widest list width. False, before any layer is made, when a layer
+    // would need more columns or a longer record than a dBASE table holds
+    // (lastError says which).
     static bool createTopologyDataStore(const char* connection, const char* layerName,
                                         StoreCore::DatastoreType type, StoreCore::Encoding encoding, bool update,
                                         bool shared, const char* spatialRef,
@@ -107,6 +108,8 @@ public:
                                StoreCore::DataStore* simpleNode);
     // One call: creates the layers from the connection string (spatial
     // reference of referenceStore when given), writes and releases them.
+    // Shapefile layers get each text column as wide as the longest text it
+    // holds, and only the overflow columns the longest lists need.
     // The layers are written under temporary names (StoreTools::
     // StagedOutput) and replace those of an earlier export of the same name
     // only when every layer is complete; a database that does not exist yet
@@ -186,10 +189,12 @@ public:
 private:
     // Builds the records of the topology once, has createLayers make the
     // five stores (node, arc, net polygon, island polygon, simple node; it
-    // keeps them) with the overflow columns the lists need, and writes the
-    // records into them. False when the creation or the writing failed.
+    // keeps them) with the text columns the records need (file stores: each
+    // as wide as its longest text, overflow columns where lists need them),
+    // and writes the records into them. False when the creation or the
+    // writing failed.
     using CreateLayers =
-        std::function<bool(const TopologyStoreFormat::OverflowColumns& columns, StoreCore::DataStore* (&stores)[5])>;
+        std::function<bool(const TopologyStoreFormat::TextColumns& columns, StoreCore::DataStore* (&stores)[5])>;
     static bool exportCreatingLayers(const Algorithm::Topology* topology, StoreCore::DatastoreType type,
                                      bool exportNetPolygonWithIsland, bool exportZeroPolygon,
                                      const CreateLayers& createLayers);
@@ -197,15 +202,16 @@ private:
     // A database connection the caller keeps open, or null when it has none
     // (yet: a database that does not exist yet is made by the first layer).
     using HeldConnection = std::function<StoreCore::Connection*()>;
-    // The layers made through the held connection instead of a connection
-    // of their own each, whenever held gives one.
+    // The layers made with the text columns given (file stores) and through
+    // the held connection instead of a connection of their own each,
+    // whenever held gives one.
     static bool createTopologyDataStore(const char* connection, const char* layerName,
                                         StoreCore::DatastoreType type, StoreCore::Encoding encoding, bool update,
                                         bool shared, const char* spatialRef,
                                         StoreCore::SpatialReferenceType spatialRefType, StoreCore::DataStore*& node,
                                         StoreCore::DataStore*& arc, StoreCore::DataStore*& netPolygon,
                                         StoreCore::DataStore*& islandPolygon, StoreCore::DataStore*& simpleNode,
-                                        unsigned char layerSet, const TopologyStoreFormat::OverflowColumns& overflow,
+                                        unsigned char layerSet, const TopologyStoreFormat::TextColumns& columns,
                                         const HeldConnection& held);
     bool createTopologyDataStore();
     bool importTopologyDataStore();

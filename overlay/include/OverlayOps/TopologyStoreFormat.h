@@ -91,9 +91,15 @@ public:
     //   leaves the rest empty.
     // - Layout: a layer gets overflow columns only when one of its records
     //   needs them, as many as its longest list of that field needs; they are
-    //   text columns as wide as the plain column, placed after the layer's
-    //   other attribute columns, grouped by list field in field order. A
-    //   layer whose lists all fit has exactly the plain columns.
+    //   text columns placed after the layer's other attribute columns,
+    //   grouped by list field in field order. A layer whose lists all fit has
+    //   exactly the plain columns. A one-call export sizes every text column
+    //   to the longest text it holds (see TextColumns); layers of other
+    //   writers may have columns of any width, 255 most often.
+    // - Cutting: each piece takes as many whole numbers as its column holds,
+    //   the plain column's first, so that a list needs as few columns as
+    //   they allow. With columns of one width this is the cut of earlier
+    //   writers; a reader only joins the pieces, whatever their widths.
     // - Limits: a dBASE table holds at most kMaxTableColumns columns and
     //   kMaxTableRecordLength bytes per record (the deletion flag included);
     //   a list that would need more is refused before anything is written.
@@ -113,6 +119,16 @@ public:
     };
     // Overflow columns per list field (0: none).
     using OverflowColumns = std::array<int, List_Count>;
+    // The widths of the text columns of a file store's layers. For each list
+    // field the widths of its plain column and of its overflow columns in
+    // order; empty: the plain column alone, of the store's widest list
+    // width. attribute is the width of the arcs' attribute text (0: wide
+    // enough for any 64-bit value). A text column is at least 1 wide: a
+    // column that only ever holds empty lists takes one character.
+    struct TextColumns {
+        std::array<std::vector<int>, List_Count> lists;
+        int attribute = 0;
+    };
 
     // The width of a list column in a file store: the widest dBASE text
     // column.
@@ -135,6 +151,12 @@ public:
     // The number of columns of width characters the list text needs (1 for
     // an empty text); 0 when one number alone is longer than width.
     static std::size_t idListColumnCount(const std::string& text, std::size_t width);
+    // Cuts a list text at commas into one piece per column of the widths,
+    // in order, each as long as its column holds; columns the text does not
+    // reach get empty pieces. False (pieces unspecified) when the text does
+    // not fit the columns.
+    static bool splitIdListText(const std::string& text, const std::vector<int>& widths,
+                                std::vector<std::string>& pieces);
 
     TopologyStoreFormat() = delete;
 };
