@@ -242,9 +242,12 @@ void FileSync::startFlush(int descriptor)
         // The thread waits for the lock held here before it ends, so it is
         // in the list before it is told done.
         files.threads.emplace_back([copy, file, &files]() {
+            // Writeback is started and not waited for: the commit's sync of
+            // the file is its one durable sync (a data sync here would flush
+            // the disk's cache once per step as well).
             int result = 0;
             do {
-                result = ::fdatasync(copy);
+                result = ::sync_file_range(copy, 0, 0, SYNC_FILE_RANGE_WRITE);
             } while (result != 0 && errno == EINTR);
             const bool failed = result != 0;
             ::close(copy);

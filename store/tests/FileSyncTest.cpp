@@ -87,7 +87,7 @@ TEST(FileSyncTest, FlushesAheadTheFilesThatStartWithAStagedPrefix)
 
 // A flush started ahead that fails is kept for the file, so that its sync
 // still fails when the failure was told to the early flush only; one that
-// succeeds leaves nothing behind. A pipe cannot be synced (EINVAL).
+// succeeds leaves nothing behind. A pipe cannot be flushed (ESPIPE).
 TEST(FileSyncTest, AFailedFlushAheadIsToldToTheFilesLaterSync)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "filesync-XXXXXX").string();

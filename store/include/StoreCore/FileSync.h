@@ -39,16 +39,17 @@ public:
     // with it, its writer's own temporary names included). Their writer
     // starts a flush of each such file while it goes on (startFlush), as its
     // bytes pile up and when it closes the file, so that the commit's sync,
-    // which still runs, finds the bytes on the disk already instead of
-    // waiting for all of them at once.
+    // which still runs and is the file's one durable sync, finds the bytes
+    // on the disk already instead of waiting for all of them at once.
     static void flushAhead(const std::string& pathPrefix);
     static void endFlushAhead(const std::string& pathPrefix);
     static bool isFlushedAhead(const std::string& path);
-    // Flushes the descriptor's file to disk (fdatasync of a duplicate of the
-    // descriptor) on a thread of its own and returns at once; nothing when
-    // no thread can be had. A flush that fails is kept: the file's own sync
-    // may no longer be told of a failed write that such a flush was told of
-    // first, so whoever syncs the file asks flushFailed as well.
+    // Starts writing the descriptor's dirty pages to disk (sync_file_range
+    // of a duplicate of the descriptor, not waited for: no durable sync) on
+    // a thread of its own and returns at once; nothing when no thread can be
+    // had. A flush that fails is kept: the file's own sync may no longer be
+    // told of a failed write that such a flush was told of first, so
+    // whoever syncs the file asks flushFailed as well.
     static void startFlush(int descriptor);
     // Whether a flush started by startFlush failed for the file the
     // descriptor names.
