@@ -42,6 +42,12 @@ std::map<int, double> areasByKey(DataStore* store, int key)
     return areas;
 }
 
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // The output of a command; empty when it cannot run.
 std::string commandOutput(const std::string& command)
 {
@@ -72,7 +78,11 @@ DataStore* copiedLayer(const std::filesystem::path& data, const std::string& nam
 
 // The topology of mission 16 with steps 319 over all land use and buildings
 // of Liechtenstein, exported to shapefiles: the faces that hold hundreds of
-// buildings list more islands than a text column holds.
+// buildings list more islands than a text column holds. Beside them the same
+// topology as a GeoPackage and in shapefiles as earlier exports made them,
+// every list column 255 wide: all three read back the same, and the
+// shapefiles differ from the earlier ones only in the widths of their text
+// columns.
 TEST_F(TopologyStoreTest, LandUseAndBuildingsExportToShapefilesWithLongIslandLists)
 {
     const std::filesystem::path data = std::filesystem::path(VEL_SHARED_DATA_DIR) / "liechtenstein";
@@ -126,6 +136,60 @@ TEST_F(TopologyStoreTest, LandUseAndBuildingsExportToShapefilesWithLongIslandLis
     RecordProperty("islandPolygons", static_cast<int>(counts[3]));
     RecordProperty("longestIslandList", static_cast<int>(longestIslands));
     RecordProperty("longestArcList", static_cast<int>(longestArcs));
+
+    DataStore* reference = m_stores.front();
+    const std::string database = out + "/topo.sqlite";
+    ASSERT_TRUE(TopologyStoreCore::topologyExport(topology, (database + ";topo").c_str(), true, false, reference))
+        << TopologyStoreCore::lastError();
+    const std::string old = m_folder + "/old";
+    std::filesystem::create_directory(old);
+    DataStore* oldStores[5] = {};
+    ASSERT_TRUE(TopologyStoreCore::createTopologyDataStore(
+        (old + "/topo.shp").c_str(), "topo", DatastoreType_SHP, Encoding_ASCII, true, false,
+        reference->GetSpatialRef(), reference->GetRefFrameType(), oldStores[0], oldStores[1], oldStores[2],
+        oldStores[3], oldStores[4], 15, TopologyStoreCore::overflowColumns(topology, DatastoreType_SHP, false)))
+        << TopologyStoreCore::lastError();
+    ASSERT_TRUE(TopologyStoreCore::topologyExport(topology, oldStores[0], oldStores[1], oldStores[2], oldStores[3],
+                                                  oldStores[4], true, false))
+        << TopologyStoreCore::lastError();
+    for (DataStore*& store : oldStores)
+        ASSERT_TRUE(OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, true));
+    for (const std::string& connection : {database + ";topo", old + "/topo.shp"}) {
+        SCOPED_TRACE(connection);
+        TopologyPtr again(Algorithm::Topology::createTopology());
+        ASSERT_TRUE(TopologyStoreCore::topologyImport(again.get(), connection.c_str())) << TopologyStoreCore::lastError();
+        expectSameTopology(*imported, *again);
+    }
+    const char* const layerNames[4] = {"topo_node_vel", "topo_arc_vel", "topo_netPolygon_vel", "topo_islandPolygon_vel"};
+    std::uintmax_t dbfBytes = 0, oldDbfBytes = 0;
+    DataStore* fresh[5] = {};
+    DataStore* earlier[5] = {};
+    ASSERT_TRUE(TopologyStoreCore::importTopologyDataStore(path.c_str(), "topo", DatastoreType_SHP, Encoding_UTF8,
+                                                           false, false, fresh[0], fresh[1], fresh[2], fresh[3],
+                                                           fresh[4]));
+    ASSERT_TRUE(TopologyStoreCore::importTopologyDataStore((old + "/topo.shp").c_str(), "topo", DatastoreType_SHP,
+                                                           Encoding_UTF8, false, false, earlier[0], earlier[1],
+                                                           earlier[2], earlier[3], earlier[4]));
+    for (int i = 0; i < 5; ++i) {
+        m_stores.push_back(fresh[i]);
+        m_stores.push_back(earlier[i]);
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(layerNames[i]);
+        for (const char* extension : {".shp", ".shx", ".prj", ".cpg"}) {
+            const std::string name = std::string("/") + layerNames[i] + extension;
+            EXPECT_TRUE(fileBytes(out + name) == fileBytes(old + name)) << name;
+        }
+        dbfBytes += std::filesystem::file_size(out + "/" + layerNames[i] + ".dbf");
+        oldDbfBytes += std::filesystem::file_size(old + "/" + layerNames[i] + ".dbf");
+        ASSERT_NE(fresh[i], nullptr);
+        ASSERT_NE(earlier[i], nullptr);
+        EXPECT_TRUE(tableTexts(fresh[i]) == tableTexts(earlier[i]));
+    }
+    EXPECT_LT(dbfBytes, oldDbfBytes);
+    RecordProperty("dbfBytes", std::to_string(dbfBytes));
+    RecordProperty("earlierDbfBytes", std::to_string(oldDbfBytes));
+    RecordProperty("gpkgBytes", std::to_string(std::filesystem::file_size(database)));
 
     if (std::system("command -v ogrinfo >/dev/null 2>&1") != 0)
         return;

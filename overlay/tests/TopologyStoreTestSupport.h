@@ -15,6 +15,7 @@
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
+#include <StoreCore/Field.h>
 #include <StoreCore/Variant.h>
 #include <StoreCore/Connection.h>
 #include <StoreCore/DataDriverManager.h>
@@ -179,6 +180,36 @@ protected:
         return topology;
     }
 };
+
+// Each feature of the store as the texts of its fields by name: a text
+// field's text, a number field's decimal value, "" for a missing value.
+inline std::vector<std::map<std::string, std::string> > tableTexts(DataStore* store)
+{
+    std::vector<std::map<std::string, std::string> > rows;
+    store->ResetReading();
+    while (Feature* feature = store->GetNextFeature()) {
+        std::map<std::string, std::string> row;
+        const FeatureSchema* schema = feature->GetFeatureSchema();
+        const AttributeMap& values = feature->Attributemap();
+        for (std::uint64_t key = 0; key <= schema->GetMaxKey(); ++key) {
+            const Field* field = schema->GetField(key);
+            if (field == nullptr || field->Datatype() == DataType_Geometry)
+                continue;
+            std::string text;
+            if (values.find(static_cast<int>(key))) {
+                const Variant& value = values.at(static_cast<int>(key));
+                const char* chars = value.type() == DataType_String ? value.toString() : nullptr;
+                text = value.type() == DataType_String ? (chars != nullptr ? chars : "")
+                                                       : std::to_string(value.toInt64());
+            }
+            row[field->Name()] = text;
+        }
+        rows.push_back(std::move(row));
+        Feature::DestroyFeature(feature);
+    }
+    store->ResetReading();
+    return rows;
+}
 
 // Every regular file of the folder with its bytes; staging leftovers apart
 // when asked.
