@@ -19,9 +19,15 @@
 //    transaction);
 //  - Startup: the floors, taskrunner --help and the GEOS programs' start
 //    (GEOS opened; GDAL's drivers registered for Mission16GeosOgr).
+//  - Paired: mission 16 with shapefile export and GeosPolygonize on one
+//    input, alternating which goes first, round after round (--rounds=N,
+//    default 7): the medians of both wall times and their ratio, with the
+//    size of the ".dbf" files beside that of the GeoPackage the same mission
+//    writes (run once more, to SQLite, after the rounds).
 // Inputs: the Liechtenstein land use and buildings ("one"), 25 copies of
 // both shifted on a 5 x 5 grid of offsets larger than their extent, as two
-// shapefiles ("grid"), and generated land-cover mosaics (bench/common/
+// shapefiles ("grid"), 16 copies on a 4 x 4 grid the same way, a town-sized
+// coverage of about 64,000 faces ("town"), and generated land-cover mosaics (bench/common/
 // Mosaic.h) of about 10k, 200k and 1M polygons as one shapefile each
 // ("mosaic10k", "mosaic200k", "mosaic1m"; the last only with --large, run
 // by hand: it takes minutes and several GB). For the mosaics the variants
@@ -60,15 +66,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum Input { One = 0, Grid = 1, Mosaic10k = 2, Mosaic200k = 3, Mosaic1m = 4 };
+enum Input { One = 0, Grid = 1, Mosaic10k = 2, Mosaic200k = 3, Mosaic1m = 4, Town = 5 };
 // ShapefileArcs: the steps 1-6 without faces (TopoProcessType 63), node and
 // arc layers only, as shapefiles: the shapefile writer on the same input
 // while face arc lists may be longer than a text column.
 enum Output { Sqlite = 0, Shapefile = 1, None = 2, ShapefileArcs = 3 };
 
-const char* const kInputNames[] = {"one", "grid", "mosaic10k", "mosaic200k", "mosaic1m"};
-const long kMosaicPolygons[] = {0, 0, 10000, 200000, 1000000};
+const char* const kInputNames[] = {"one", "grid", "mosaic10k", "mosaic200k", "mosaic1m", "town"};
+const long kMosaicPolygons[] = {0, 0, 10000, 200000, 1000000, 0};
+// The copies per side of the shifted grids.
+const int kGridSides[] = {1, 5, 0, 0, 0, 4};
 bool g_large = false;
+int g_rounds = 7;
 
 bool isMosaic(Input input)
 {
@@ -85,14 +94,13 @@ std::vector<std::string> layersOf(Input input)
 
 std::vector<Input> inputsToRun()
 {
-    std::vector<Input> inputs = {One, Grid, Mosaic10k, Mosaic200k};
+    std::vector<Input> inputs = {One, Grid, Town, Mosaic10k, Mosaic200k};
     if (g_large)
         inputs.push_back(Mosaic1m);
     return inputs;
 }
 const char* const kOutputNames[] = {"sqlite", "shp", "none", "shp_arcs"};
 const char* const kLayers[] = {"landuse", "buildings"};
-const int kGridSide = 5;
 
 std::string g_folder;
 
@@ -152,12 +160,17 @@ void writeShiftedCopies(const std::string& source, const std::string& target, in
     GDALClose(in);
 }
 
+std::string missionPath(Input input, Output output)
+{
+    return g_folder + "/mission_" + kInputNames[input] + "_" + kOutputNames[output] + ".xml";
+}
+
 void writeMission(Input input, Output output)
 {
     const std::string in = inputFolder(input);
     const std::string out = g_folder + "/out_" + kInputNames[input] + "_" + kOutputNames[output];
     const std::string connection = output == Sqlite ? out + "/topo.sqlite;topo" : out + "/topo";
-    std::ofstream file(g_folder + "/mission_" + kInputNames[input] + "_" + kOutputNames[output] + ".xml");
+    std::ofstream file(missionPath(input, output));
     file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          << "<CartoJobFile>\n  <WriteToConsole>false</WriteToConsole>\n  <Mission id=\"16\">\n    <ParaIn>\n"
          << "      <Layers>\n";
@@ -177,6 +190,7 @@ void writeInputs(const std::string& folder)
     const std::string data = std::string(VEL_SHARED_DATA_DIR) + "/liechtenstein";
     fs::create_directories(inputFolder(One));
     fs::create_directories(inputFolder(Grid));
+    fs::create_directories(inputFolder(Town));
     double stepX = 0.0, stepY = 0.0;
     for (const char* layer : kLayers) {
         for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
@@ -195,9 +209,11 @@ void writeInputs(const std::string& folder)
         stepX = std::max(stepX, 1.1 * (extent.MaxX - extent.MinX));
         stepY = std::max(stepY, 1.1 * (extent.MaxY - extent.MinY));
     }
-    for (const char* layer : kLayers)
-        writeShiftedCopies(inputFolder(One) + "/" + layer + ".shp", inputFolder(Grid) + "/" + layer + ".shp", kGridSide,
-                           stepX, stepY);
+    for (Input copies : {Grid, Town}) {
+        for (const char* layer : kLayers)
+            writeShiftedCopies(inputFolder(One) + "/" + layer + ".shp", inputFolder(copies) + "/" + layer + ".shp",
+                               kGridSides[copies], stepX, stepY);
+    }
     for (Input input : inputsToRun()) {
         if (isMosaic(input)) {
             fs::create_directories(inputFolder(input));
@@ -209,12 +225,39 @@ void writeInputs(const std::string& folder)
     }
 }
 
+std::string outputPath(Input input, Output output)
+{
+    return g_folder + "/out_" + kInputNames[input] + "_" + kOutputNames[output];
+}
+
+// The output folder of the variant, emptied.
 std::string outputFolder(Input input, Output output)
 {
-    const std::string out = g_folder + "/out_" + kInputNames[input] + "_" + kOutputNames[output];
+    const std::string out = outputPath(input, output);
     fs::remove_all(out);
     fs::create_directories(out);
     return out;
+}
+
+// The megabytes of the files in the folder whose names end in extension.
+double megabytesOf(const std::string& folder, const char* extension)
+{
+    std::uintmax_t bytes = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (entry.path().extension() == extension)
+            bytes += entry.file_size(error);
+    }
+    return static_cast<double>(bytes) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
 }
 
 // ---- The variants, each a fresh process -------------------------------------------------------
@@ -316,9 +359,15 @@ void runVariant(benchmark::State& state, Input input, Output output, bool keepOu
 
 void BM_Mission16(benchmark::State& state, Input input, Output output)
 {
-    const std::string mission = g_folder + "/mission_" + kInputNames[input] + "_" + kOutputNames[output] + ".xml";
+    const std::string mission = missionPath(input, output);
     runVariant(state, input, output, false,
                [&](const std::string&) { return std::vector<std::string>{"taskrunner", mission}; });
+    // What the last run wrote: the attribute tables of the shapefiles, or
+    // the whole GeoPackage.
+    if (output == Sqlite)
+        state.counters["gpkgMB"] = megabytesOf(outputPath(input, output), ".sqlite");
+    else
+        state.counters["dbfMB"] = megabytesOf(outputPath(input, output), ".dbf");
 }
 
 // GEOS union of every polygon boundary of both layers and polygonize; the
@@ -342,6 +391,61 @@ void BM_GeosPolygonizeOgr(benchmark::State& state, Input input, Output output)
     runVariant(state, input, output, true, [&](const std::string& out) { return geosCommand(input, output, out); });
 }
 
+// Mission 16 with shapefile export and GEOS union + polygonize on the same
+// input, in rounds that alternate which of the two runs first, so that both
+// meet the same load on the shared machine; the medians of each and of the
+// per-round ratio. Then the mission once more to SQLite, for the size of its
+// GeoPackage beside the ".dbf" files of the shapefile run.
+void BM_Paired(benchmark::State& state, Input input)
+{
+    const std::string mission = missionPath(input, Shapefile);
+    std::vector<double> ours, geos, ratios, oursCpu, geosCpu;
+    long oursPeak = 0, geosPeak = 0, faces = -1;
+    ChildFigures figures;
+    for (auto _ : state) {
+        for (int round = 0; round < g_rounds; ++round) {
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool oursNow = (round + turn) % 2 == 0;
+                const std::string out = outputFolder(input, oursNow ? Shapefile : None);
+                const std::vector<std::string> command =
+                    oursNow ? std::vector<std::string>{"taskrunner", mission} : geosCommand(input, None, out);
+                if (!runCommand(command, !oursNow, figures)) {
+                    state.SkipWithError(oursNow ? "the mission failed" : "the GEOS program failed");
+                    return;
+                }
+                (oursNow ? ours : geos).push_back(figures.wallSeconds);
+                (oursNow ? oursCpu : geosCpu).push_back(figures.cpuSeconds);
+                long& peak = oursNow ? oursPeak : geosPeak;
+                peak = std::max(peak, figures.peakKiB);
+                if (!oursNow)
+                    faces = figures.number;
+            }
+            ratios.push_back(ours.back() / geos.back());
+        }
+        state.SetIterationTime(median(ours));
+    }
+    state.counters["oursMs"] = 1000.0 * median(ours);
+    state.counters["geosMs"] = 1000.0 * median(geos);
+    state.counters["ratio"] = median(ratios);
+    state.counters["oursCpuMs"] = 1000.0 * median(oursCpu);
+    state.counters["geosCpuMs"] = 1000.0 * median(geosCpu);
+    state.counters["oursRssMB"] = static_cast<double>(oursPeak) / 1024.0;
+    state.counters["geosRssMB"] = static_cast<double>(geosPeak) / 1024.0;
+    state.counters["rounds"] = g_rounds;
+    if (faces > 0)
+        state.counters["geosFaces"] = static_cast<double>(faces);
+    const double dbf = megabytesOf(outputPath(input, Shapefile), ".dbf");
+    outputFolder(input, Sqlite);
+    if (!runCommand({"taskrunner", missionPath(input, Sqlite)}, false, figures)) {
+        state.SkipWithError("the mission to SQLite failed");
+        return;
+    }
+    const double gpkg = megabytesOf(outputPath(input, Sqlite), ".sqlite");
+    state.counters["dbfMB"] = dbf;
+    state.counters["gpkgMB"] = gpkg;
+    state.counters["dbfToGpkg"] = gpkg > 0.0 ? dbf / gpkg : 0.0;
+}
+
 // The start-up floors: the batch runner printing its usage, and the GEOS
 // programs opening GEOS (and GDAL's drivers).
 void BM_Startup(benchmark::State& state, const char* program)
@@ -354,7 +458,8 @@ void BM_Startup(benchmark::State& state, const char* program)
 
 } // namespace
 
-// Each variant on both inputs and (where it writes) both store kinds. The small input runs three times, the grid once.
+// Each variant on every input and (where it writes) both store kinds. The small input runs three times, the
+// others once.
 void registerVariant(const char* name, void (*function)(benchmark::State&, Input, Output), bool withOutput,
                      bool arcsOnly = false)
 {
@@ -383,6 +488,8 @@ int main(int argc, char** argv)
             writeTo = argv[i] + 15;
         else if (std::strcmp(argv[i], "--large") == 0)
             g_large = true;
+        else if (std::strncmp(argv[i], "--rounds=", 9) == 0)
+            g_rounds = std::max(1, std::atoi(argv[i] + 9));
         else
             rest.push_back(argv[i]);
     }
@@ -408,6 +515,11 @@ int main(int argc, char** argv)
     registerVariant("GeosPolygonize", BM_GeosPolygonize, false);
     registerVariant("GeosPolygonizeOgr", BM_GeosPolygonizeOgr, true);
     registerVariant("Mission16", BM_Mission16, true, true);
+    for (Input input : {One, Town})
+        benchmark::RegisterBenchmark((std::string("Paired/") + kInputNames[input]).c_str(), BM_Paired, input)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

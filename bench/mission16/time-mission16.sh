@@ -1,7 +1,7 @@
 #!/bin/sh
 # Times mission 16 as whole processes of the batch runner on the inputs of
-# Mission16Bench (Liechtenstein land use and buildings, and 25 shifted
-# copies), with peak memory:
+# Mission16Bench (Liechtenstein land use and buildings, 25 shifted copies
+# and the 16 copies of the town-sized input), with peak memory:
 #   bench/mission16/time-mission16.sh [BUILD_DIR] [RUNS]
 # Uses hyperfine when it is installed, else /usr/bin/time.
 set -e
@@ -12,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 "$build/bin/Mission16Bench" --write-inputs="$work"
 # The batch runner writes its log into the working folder.
 cd "$work"
-for mission in one_sqlite one_shp one_shp_arcs grid_sqlite grid_shp grid_shp_arcs; do
+for mission in one_sqlite one_shp one_shp_arcs grid_sqlite grid_shp grid_shp_arcs town_sqlite town_shp town_shp_arcs; do
     file="$work/mission_$mission.xml"
     out="$work/out_$mission"
     if command -v hyperfine >/dev/null 2>&1; then
