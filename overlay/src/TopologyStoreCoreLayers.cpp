@@ -566,37 +566,6 @@ void handOver(std::vector<T*>& entities, Add add)
 
 namespace {
 
-// The overflow columns that the lists of the records need in a folder store.
-TopologyStoreFormat::OverflowColumns overflowColumnsOf(const TopologyRecords& records)
-{
-    TopologyStoreFormat::OverflowColumns columns{};
-    const std::size_t width = TopologyStoreFormat::kFolderListWidth;
-    auto need = [&](TopologyStoreFormat::ListField field, IdSpan list) {
-        if (idListTextLength(list) <= width)
-            return;
-        // Numbers are at most 11 characters: every list can be cut.
-        const std::size_t count =
-            TopologyStoreFormat::idListColumnCount(TopologyStoreFormat::formatIdList(list.data, list.size), width);
-        columns[field] = std::max(columns[field], static_cast<int>(count) - 1);
-    };
-    for (const NodeRecord& r : records.nodes)
-        need(TopologyStoreFormat::List_NodeArcs, r.arcs);
-    for (const ArcRecord& r : records.arcs) {
-        need(TopologyStoreFormat::List_ArcCommon, r.arc->getCommonFIDs());
-        need(TopologyStoreFormat::List_ArcLink, r.arc->getLinkFIDs());
-        need(TopologyStoreFormat::List_ArcSharedName, r.arc->getSharedNameIDs());
-    }
-    for (const NetPolygonRecord& r : records.netPolygons) {
-        need(TopologyStoreFormat::List_NetPolygonArcs, r.arcs);
-        need(TopologyStoreFormat::List_NetPolygonIslands, r.islands);
-    }
-    for (const IslandRecord& r : records.islands)
-        need(TopologyStoreFormat::List_IslandArcs, r.arcs);
-    for (const SimpleNodeRecord& r : records.simpleNodes)
-        need(TopologyStoreFormat::List_SimpleNodeCommon, r.node->getCommonFIDs());
-    return columns;
-}
-
 // The text columns of the records in a file store: each list field's plain
 // column as wide as the longest text it holds (a list too long for the
 // widest column holds its first piece there), the overflow columns that the
@@ -646,6 +615,16 @@ TopologyStoreFormat::TextColumns textColumnsOf(const TopologyRecords& records)
     for (const SimpleNodeRecord& r : records.simpleNodes)
         need(TopologyStoreFormat::List_SimpleNodeCommon, r.node->getCommonFIDs());
     columns.attribute = attributeDigits;
+    return columns;
+}
+
+// The overflow columns that the lists of the records need in a folder store.
+TopologyStoreFormat::OverflowColumns overflowColumnsOf(const TopologyRecords& records)
+{
+    const TopologyStoreFormat::TextColumns text = textColumnsOf(records);
+    TopologyStoreFormat::OverflowColumns columns{};
+    for (std::size_t field = 0; field < columns.size(); ++field)
+        columns[field] = static_cast<int>(text.lists[field].size()) - 1;
     return columns;
 }
 

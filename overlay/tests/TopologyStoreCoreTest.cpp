@@ -147,11 +147,7 @@ TEST_F(TopologyStoreTest, ShapefileExportWritesTheFourLayersAndReadsBackTheSameL
     EXPECT_FALSE(std::filesystem::exists(m_folder + "/t_simpleNode_vel.shp"));
 
     DataStore* stores[5] = {};
-    ASSERT_TRUE(TopologyStoreCore::importTopologyDataStore(path.c_str(), "t", DatastoreType_SHP, Encoding_ASCII,
-                                                           false, false, stores[0], stores[1], stores[2],
-                                                           stores[3], stores[4]));
-    for (DataStore* store : stores)
-        m_stores.push_back(store);
+    ASSERT_TRUE(openShapefileLayers(path, "t", Encoding_ASCII, false, stores));
     const std::vector<std::vector<const char*> > fields = {
         {"VL_TOPOID", "VL_ARCLIST"},
         {"VL_TOPOID", "VL_SNID", "VL_ENID", "VL_LPID", "VL_RPID", "VL_LAYERID", "VL_FEAID", "VL_COMID", "VL_LNKID",
@@ -372,11 +368,7 @@ TEST_F(TopologyStoreTest, SizedShapefileColumnsRefuseLongerTextsOfALaterTopology
         ASSERT_TRUE(TopologyStoreCore::topologyExport(topology.get(), path.c_str(), true, false, nullptr));
         c.lengthen(*topology->getTopoArc(0));
         DataStore* stores[5] = {};
-        ASSERT_TRUE(TopologyStoreCore::importTopologyDataStore(path.c_str(), c.name, DatastoreType_SHP,
-                                                               Encoding_ASCII, true, false, stores[0], stores[1],
-                                                               stores[2], stores[3], stores[4]));
-        for (DataStore* store : stores)
-            m_stores.push_back(store);
+        ASSERT_TRUE(openShapefileLayers(path, c.name, Encoding_ASCII, true, stores));
         const long long arcs = stores[1]->GetFeatureCount(true);
         EXPECT_FALSE(TopologyStoreCore::topologyExport(topology.get(), stores[0], stores[1], stores[2], stores[3],
                                                        stores[4], true, false));

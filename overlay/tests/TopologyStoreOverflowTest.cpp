@@ -270,16 +270,8 @@ TEST_F(TopologyStoreTest, ListsThatFitWriteLeanTablesOfTheSameValuesAndOldTables
 
     DataStore* fresh[5] = {};
     DataStore* earlier[5] = {};
-    ASSERT_TRUE(TopologyStoreCore::importTopologyDataStore(path.c_str(), "plain", DatastoreType_SHP, Encoding_ASCII,
-                                                           false, false, fresh[0], fresh[1], fresh[2], fresh[3],
-                                                           fresh[4]));
-    ASSERT_TRUE(TopologyStoreCore::importTopologyDataStore((old + "/plain.shp").c_str(), "plain", DatastoreType_SHP,
-                                                           Encoding_ASCII, false, false, earlier[0], earlier[1],
-                                                           earlier[2], earlier[3], earlier[4]));
-    for (int i = 0; i < 5; ++i) {
-        m_stores.push_back(fresh[i]);
-        m_stores.push_back(earlier[i]);
-    }
+    ASSERT_TRUE(openShapefileLayers(path, "plain", Encoding_ASCII, false, fresh));
+    ASSERT_TRUE(openShapefileLayers(old + "/plain.shp", "plain", Encoding_ASCII, false, earlier));
     for (int layer = 0; layer < 5; ++layer) {
         SCOPED_TRACE(kPlainLayers[layer]);
         ASSERT_NE(fresh[layer], nullptr);
@@ -344,11 +336,7 @@ TEST_F(TopologyStoreTest, LongListsRoundTripThroughOverflowColumns)
         // What the writer put in each column: whole numbers, at most the
         // column's width, that join into the list.
         DataStore* stores[5] = {};
-        ASSERT_TRUE(TopologyStoreCore::importTopologyDataStore(path.c_str(), c.name, DatastoreType_SHP,
-                                                               Encoding_ASCII, false, false, stores[0], stores[1],
-                                                               stores[2], stores[3], stores[4]));
-        for (DataStore* store : stores)
-            m_stores.push_back(store);
+        ASSERT_TRUE(openShapefileLayers(path, c.name, Encoding_ASCII, false, stores));
         const std::regex wholeNumbers("(-?[0-9]+(,-?[0-9]+)*)?");
         std::size_t columns = 0, overflowing = 0;
         // The widths of the list's columns, and the longest text of each.
@@ -450,11 +438,7 @@ TEST_F(TopologyStoreTest, ReaderFindsOverflowColumnsByNameAndRefusesAGap)
     const std::string path = m_folder + "/t.shp";
     ASSERT_TRUE(TopologyStoreCore::topologyExport(topology.get(), path.c_str(), true, false, nullptr));
     DataStore* stores[5] = {};
-    ASSERT_TRUE(TopologyStoreCore::importTopologyDataStore(path.c_str(), "t", DatastoreType_SHP, Encoding_ASCII,
-                                                           false, false, stores[0], stores[1], stores[2], stores[3],
-                                                           stores[4]));
-    for (DataStore* store : stores)
-        m_stores.push_back(store);
+    ASSERT_TRUE(openShapefileLayers(path, "t", Encoding_ASCII, false, stores));
     // The island lists of the stored net polygons, column by column.
     std::vector<std::vector<std::string> > islandTexts, arcTexts;
     stores[2]->ResetReading();

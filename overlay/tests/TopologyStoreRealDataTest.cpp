@@ -164,16 +164,8 @@ TEST_F(TopologyStoreTest, LandUseAndBuildingsExportToShapefilesWithLongIslandLis
     std::uintmax_t dbfBytes = 0, oldDbfBytes = 0;
     DataStore* fresh[5] = {};
     DataStore* earlier[5] = {};
-    ASSERT_TRUE(TopologyStoreCore::importTopologyDataStore(path.c_str(), "topo", DatastoreType_SHP, Encoding_UTF8,
-                                                           false, false, fresh[0], fresh[1], fresh[2], fresh[3],
-                                                           fresh[4]));
-    ASSERT_TRUE(TopologyStoreCore::importTopologyDataStore((old + "/topo.shp").c_str(), "topo", DatastoreType_SHP,
-                                                           Encoding_UTF8, false, false, earlier[0], earlier[1],
-                                                           earlier[2], earlier[3], earlier[4]));
-    for (int i = 0; i < 5; ++i) {
-        m_stores.push_back(fresh[i]);
-        m_stores.push_back(earlier[i]);
-    }
+    ASSERT_TRUE(openShapefileLayers(path, "topo", Encoding_UTF8, false, fresh));
+    ASSERT_TRUE(openShapefileLayers(old + "/topo.shp", "topo", Encoding_UTF8, false, earlier));
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(layerNames[i]);
         for (const char* extension : {".shp", ".shx", ".prj", ".cpg"}) {

@@ -22,6 +22,7 @@
 #include <StoreCore/FeatureClassDef.h>
 #include <StoreCore/FeatureClassSchema.h>
 #include <OverlayOps/DataStoreImport.h>
+#include <OverlayOps/TopologyStoreCore.h>
 #include <StoreTools/StagedOutput.h>
 
 #include <gtest/gtest.h>
@@ -163,6 +164,19 @@ protected:
             ASSERT_GE(store->InsertFeature(&feature), 0);
         }
         store->ResetReading();
+    }
+
+    // Opens the topology layers of a shapefile export ("<folder>/<name>.shp"),
+    // for update when asked; they are released at the end of the test.
+    bool openShapefileLayers(const std::string& path, const char* name, Encoding encoding, bool update,
+                             DataStore* (&stores)[5])
+    {
+        const bool opened = OverlayOps::TopologyStoreCore::importTopologyDataStore(
+            path.c_str(), name, DatastoreType_SHP, encoding, update, false, stores[0], stores[1], stores[2], stores[3],
+            stores[4]);
+        for (DataStore* store : stores)
+            m_stores.push_back(store);
+        return opened;
     }
 
     // A topology of the polygons, layer by layer, with feature ids from 1
