@@ -390,6 +390,9 @@ public:
 
     std::string error;
     Bounds bounds;
+    // Whether the coordinates read next are those of a point geometry,
+    // where NaN in both stands for the empty point.
+    bool emptyPointAllowed = false;
 
     size_t position() const { return m_pos; }
 
@@ -516,6 +519,10 @@ private:
         z = 0.0;
         if (!f64(x, big) || !f64(y, big) || (shape.z && !f64(z, big)) || (shape.m && !f64(m, big)))
             return false;
+        // NaN in both is the empty point; anything else not finite would
+        // reach every step after the read as a place.
+        if (!(std::isfinite(x) && std::isfinite(y)) && !(std::isnan(x) && std::isnan(y) && emptyPointAllowed))
+            return fail("a coordinate is not a finite number");
         bounds.add(x, y);
         if (shape.z)
             bounds.addZ(z);
@@ -535,7 +542,10 @@ private:
     Owned point(const Shape& shape, bool big)
     {
         double x, y, z;
-        if (!position(shape, big, x, y, z))
+        emptyPointAllowed = true;
+        const bool read = position(shape, big, x, y, z);
+        emptyPointAllowed = false;
+        if (!read)
             return nullptr;
         if (shape.z)
             return Owned(GeometryFactory::createPointZ(x, y, z));

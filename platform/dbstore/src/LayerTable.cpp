@@ -16,6 +16,7 @@
 #include <StoreCore/Field.h>
 #include <StoreCore/FileSync.h>
 #include <StoreCore/LastError.h>
+#include <StoreCore/Notes.h>
 #include <StoreCore/WriteFailures.h>
 
 #include <Geometries/Geometry.h>
@@ -928,9 +929,20 @@ Feature* LayerTable::rowFeature(sqlite3_stmt* stmt, int fid)
 {
     std::string badGeometry;
     Feature* result = FeatureRow::read(stmt, m_readColumns, m_columns, m_schema.get(), m_codec, &badGeometry);
-    if (!badGeometry.empty())
-        StoreCore::LastError::set(subject(), "the geometry of feature " + std::to_string(fid) + " cannot be read: "
-            + badGeometry);
+    if (!badGeometry.empty()) {
+        // A feature whose geometry does not read (a damaged blob, a
+        // coordinate that is no finite number) is passed over by every
+        // reader, not handed out as one without a shape: the log names it,
+        // once per layer, and the reason stays for a caller that counts what
+        // it read.
+        Feature::DestroyFeature(result);
+        const std::string reason
+            = subject() + ": feature FID " + std::to_string(fid) + " is not read, its geometry does not decode: " + badGeometry;
+        if (m_refusedFeatures.insert(fid).second)
+            StoreCore::Notes::add(reason);
+        StoreCore::LastError::set(reason);
+        return nullptr;
+    }
     if (result != nullptr && m_rings.count(fid) != 0 && result->GetGeometry() != nullptr) {
         const Geometries::Geometry* line = result->GetGeometry();
         Geometries::Geometry* ring = nullptr;

@@ -205,6 +205,8 @@ private:
     bool m_earlierLayout;
     // The features whose line string is a ring (in a layer not of rings).
     std::set<int> m_rings;
+    // Features whose geometry did not read, each noted once.
+    std::set<int> m_refusedFeatures;
     TextCodec m_codec;
 
     std::string m_spatialRef;

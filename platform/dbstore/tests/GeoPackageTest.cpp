@@ -23,6 +23,7 @@
 #include <Geometries/Polygon.h>
 #include <Geometries/PolygonZ.h>
 #include <StoreCore/LastError.h>
+#include <StoreCore/Notes.h>
 #include <StoreCore/Variant.h>
 
 #include <sqlite3.h>
@@ -590,16 +591,22 @@ TEST(GeoPackageTest, BadDatabasesGiveAClearErrorThroughTheStore)
     auto connection = openConnection(path, false);
     DbStore::SQLiteDataStore store;
     ASSERT_TRUE(store.SetConnectionLyrRef(connection.get(), "cut"));
-    for (int fid : {1, 2}) {
-        StoreCore::LastError::clear();
-        Feature* feature = store.GetFeature(fid);
-        ASSERT_NE(feature, nullptr);
-        EXPECT_EQ(feature->GetGeometry(), nullptr);
-        EXPECT_NE(StoreCore::LastError::text().find("geometry of feature " + std::to_string(fid) + " cannot be read"),
-            std::string::npos)
-            << fid << ": " << StoreCore::LastError::text();
-        Feature::DestroyFeature(feature);
+    // A feature whose geometry does not decode is not handed out as one
+    // without a shape: it is passed over, and the log names it once.
+    StoreCore::Notes::clear();
+    for (int round = 0; round < 2; ++round) {
+        for (int fid : {1, 2}) {
+            StoreCore::LastError::clear();
+            EXPECT_EQ(store.GetFeature(fid), nullptr);
+            EXPECT_NE(StoreCore::LastError::text().find(
+                          "feature FID " + std::to_string(fid) + " is not read, its geometry does not decode: "),
+                std::string::npos)
+                << fid << ": " << StoreCore::LastError::text();
+        }
     }
+    ASSERT_EQ(StoreCore::Notes::lines().size(), 2u);
+    EXPECT_NE(StoreCore::Notes::lines()[0].find("SQLite layer " + path + ";cut"), std::string::npos)
+        << StoreCore::Notes::lines()[0];
     Feature* whole = store.GetFeature(3);
     ASSERT_NE(whole, nullptr);
     EXPECT_NE(whole->GetGeometry(), nullptr);

@@ -7,6 +7,7 @@
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
+#include <StoreCore/LastError.h>
 
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
@@ -111,10 +112,33 @@ LinearRing* closedRing(const SHPObject& record, const int* corners, int count)
     return GeometryFactory::createLinearRing(std::move(points));
 }
 
+bool knownShapeType(int type)
+{
+    switch (type) {
+    case SHPT_NULL:
+    case SHPT_POINT:
+    case SHPT_POINTZ:
+    case SHPT_POINTM:
+    case SHPT_MULTIPOINT:
+    case SHPT_MULTIPOINTZ:
+    case SHPT_MULTIPOINTM:
+    case SHPT_ARC:
+    case SHPT_ARCZ:
+    case SHPT_ARCM:
+    case SHPT_POLYGON:
+    case SHPT_POLYGONZ:
+    case SHPT_POLYGONM:
+    case SHPT_MULTIPATCH:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 Feature* ShapeRecordReader::readFeature(SHPHandle shp, DBFHandle dbf, FeatureSchema* schema, int fid,
-                                        const ShapeTextCodec* codec)
+                                        const ShapeTextCodec* codec, std::string* refusal)
 {
     if (fid < 0 || !schema)
         return nullptr;
@@ -138,8 +162,17 @@ Feature* ShapeRecordReader::readFeature(SHPHandle shp, DBFHandle dbf, FeatureSch
         }
         const DataType type = field->Datatype();
         if (type == DataType_Geometry) {
-            if (shp)
-                feature->SetGeometry(readShape(shp, fid), true);
+            if (!shp)
+                continue;
+            std::string why;
+            Geometry* geometry = readShape(shp, fid, &why);
+            if (!geometry && !why.empty()) {
+                Feature::DestroyFeature(feature);
+                if (refusal)
+                    *refusal = why;
+                return nullptr;
+            }
+            feature->SetGeometry(geometry, true);
             continue;
         }
         const int column = k - 1;
@@ -175,13 +208,37 @@ Feature* ShapeRecordReader::readFeature(SHPHandle shp, DBFHandle dbf, FeatureSch
     return feature;
 }
 
-Geometry* ShapeRecordReader::readShape(SHPHandle shp, int fid)
+Geometry* ShapeRecordReader::readShape(SHPHandle shp, int fid, std::string* refusal)
 {
     if (!shp || fid < 0 || fid >= shp->nRecords)
         return nullptr;
+    // shapelib tells why it refuses a record through the error hook, which
+    // leaves it in LastError; a reason held from before is not this one's.
+    const std::string held = LastError::take();
     SHPObject* record = SHPReadObject(shp, fid);
-    if (!record)
+    const std::string cause = LastError::take();
+    LastError::set(held);
+    if (!record) {
+        if (refusal)
+            *refusal = "its shape record is damaged" + (cause.empty() ? std::string() : ": " + cause);
         return nullptr;
+    }
+    // A NaN or an infinity would pass through every step after it (a face
+    // of a topology with an infinite vertex) as if it were a place.
+    for (int i = 0; i < record->nVertices; ++i) {
+        if (!std::isfinite(record->padfX[i]) || !std::isfinite(record->padfY[i])) {
+            if (refusal)
+                *refusal = "vertex " + std::to_string(i) + " has a coordinate that is not a finite number";
+            SHPDestroyObject(record);
+            return nullptr;
+        }
+    }
+    if (!knownShapeType(record->nSHPType)) {
+        if (refusal)
+            *refusal = "shape type " + std::to_string(record->nSHPType) + " is none a shapefile has";
+        SHPDestroyObject(record);
+        return nullptr;
+    }
     Geometry* geometry = shapeToGeometry(*record);
     SHPDestroyObject(record);
     return geometry;

@@ -4,6 +4,8 @@
 
 #include <shapefil.h>
 
+#include <string>
+
 namespace Vel {
 namespace Geometries {
 class Geometry;
@@ -23,11 +25,15 @@ public:
     // Null for a FID outside the files' records or a deleted record. Either
     // handle may be null; fields marked ignored are not read (so a schema
     // with every attribute ignored reads the shape alone).
+    // A record whose shape is damaged (shapelib refuses it: a part index or
+    // point count out of its bounds) or holds a coordinate that is not a
+    // finite number is refused too: null, with why in *refusal.
     static Feature* readFeature(SHPHandle shp, DBFHandle dbf, FeatureSchema* schema, int fid,
-                                const ShapeTextCodec* codec);
+                                const ShapeTextCodec* codec, std::string* refusal = nullptr);
 
-    // The geometry of a shape record, or null for a null or empty shape.
-    static Geometries::Geometry* readShape(SHPHandle shp, int fid);
+    // The geometry of a shape record, or null for a null or empty shape and
+    // for a refused one (see readFeature; why in *refusal, set only then).
+    static Geometries::Geometry* readShape(SHPHandle shp, int fid, std::string* refusal = nullptr);
     static Geometries::Geometry* shapeToGeometry(const SHPObject& record);
 
     // A "D" column's text: YYYYMMDD, hhmmss, YYYYMMDDhhmmss, or those

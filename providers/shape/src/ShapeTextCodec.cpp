@@ -56,8 +56,10 @@ void ShapeTextCodec::reset()
     m_foreign.clear();
 }
 
-std::string ShapeTextCodec::readCodePageFile(const std::string& shpPath)
+std::string ShapeTextCodec::readCodePageFile(const std::string& shpPath, std::string* unknown)
 {
+    if (unknown)
+        unknown->clear();
     FILE* file = std::fopen(changePathExtension(shpPath, ".cpg").c_str(), "rb");
     if (!file)
         return std::string();
@@ -69,7 +71,14 @@ std::string ShapeTextCodec::readCodePageFile(const std::string& shpPath)
     const std::string::size_type end = line.find_first_of("\r\n");
     if (end != std::string::npos)
         line.erase(end);
-    return canonicalName(line);
+    const std::string canonical = canonicalName(line);
+    if (canonical.empty() && unknown) {
+        for (char c : line) {
+            if (!std::isspace(static_cast<unsigned char>(c)))
+                *unknown += c;
+        }
+    }
+    return canonical;
 }
 
 std::string ShapeTextCodec::canonicalName(const std::string& name)

@@ -22,8 +22,11 @@ public:
     ShapeTextCodec& operator=(const ShapeTextCodec&) = delete;
 
     // The iconv name of the code page that the ".cpg" beside the ".shp" path
-    // names; "" when there is none or it names no code page iconv knows.
-    static std::string readCodePageFile(const std::string& shpPath);
+    // names; "" when there is none or it names nothing. A ".cpg" naming a
+    // code page iconv does not know gives "" too, with that name in *unknown
+    // (left empty otherwise): its texts cannot be read in any code page the
+    // caller could choose instead.
+    static std::string readCodePageFile(const std::string& shpPath, std::string* unknown = nullptr);
     // An iconv name for the code page names found in ".cpg" files ("936",
     // "UTF8", "88591", "GBK", ...); "" for an empty or unusable name.
     static std::string canonicalName(const std::string& name);

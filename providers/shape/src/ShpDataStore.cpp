@@ -14,9 +14,11 @@
 #include "ShpLayerCreator.h"
 #include "ShpSpatialIndex.h"
 
+#include <IO/StringConvert.h>
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
+#include <StoreCore/Notes.h>
 #include <StoreCore/WriteFailures.h>
 #include <StoreCore/Field.h>
 #include <StoreCore/SpatialLayerMeta.h>
@@ -215,6 +217,7 @@ bool ShpDataStore::SetConnectionRef(Connection* connection)
     if (m_spatialIndex)
         m_spatialIndex->SaveOwed();
     m_selectionStale = true;
+    m_refusedRecords.clear();
     m_connection = connection;
     SHPHandle shp = static_cast<SHPHandle>(shpHandle());
     DBFHandle dbf = static_cast<DBFHandle>(dbfHandle());
@@ -222,7 +225,8 @@ bool ShpDataStore::SetConnectionRef(Connection* connection)
         return false;
 
     const std::string shpPath = shapeFilePath(platformPath(connection->GetConnectionString()));
-    buildSchema();
+    if (!buildSchema())
+        return false;
     countLiveRecords();
     readSpatialRef(shpPath);
     m_readCursor = 0;
@@ -241,14 +245,23 @@ bool ShpDataStore::SetConnectionRef(Connection* connection)
     return true;
 }
 
-void ShpDataStore::buildSchema()
+bool ShpDataStore::buildSchema()
 {
     SHPHandle shp = static_cast<SHPHandle>(shpHandle());
     DBFHandle dbf = static_cast<DBFHandle>(dbfHandle());
     const std::string shpPath = shapeFilePath(platformPath(m_connection->GetConnectionString()));
     // A ".cpg" says how the texts are stored; without one the connection's
-    // setting decides.
-    const std::string codePage = ShapeTextCodec::readCodePageFile(shpPath);
+    // setting decides. One naming a code page nobody here knows is refused:
+    // read in the data code page instead, its texts would be garbled, and
+    // an output made after it would name that code page over other bytes.
+    std::string unknown;
+    const std::string codePage = ShapeTextCodec::readCodePageFile(shpPath, &unknown);
+    if (!unknown.empty()) {
+        LastError::set("shapefile " + shpPath, "its code page file " + changePathExtension(shpPath, ".cpg")
+            + " names \"" + unknown + "\", a code page this system does not know: correct the file, or remove it "
+            + "to read the texts in the data code page (VEL_CODEPAGE, now " + IO::StringConvert::dataCodePage() + ")");
+        return false;
+    }
     Encoding encoding = m_connection->GetEncoding();
     if (codePage.empty())
         m_codec->reset();
@@ -306,6 +319,7 @@ void ShpDataStore::buildSchema()
     m_schema->SetGeomType(shp ? geometryTypeOfShapes(shp->nShapeType) : Geometries::GeometryType_Unknow);
     m_schema->SetGeometryIgnored(false);
     m_schema->SetAttributeIgnored(false);
+    return true;
 }
 
 void ShpDataStore::countLiveRecords()
@@ -742,8 +756,21 @@ Feature* ShpDataStore::GetFeature(int id)
 
 Feature* ShpDataStore::FetchShape(int fid)
 {
-    return ShapeRecordReader::readFeature(static_cast<SHPHandle>(shpHandle()), static_cast<DBFHandle>(dbfHandle()),
-                                          m_schema.get(), fid, m_codec.get());
+    std::string refusal;
+    Feature* feature = ShapeRecordReader::readFeature(static_cast<SHPHandle>(shpHandle()),
+                                                      static_cast<DBFHandle>(dbfHandle()), m_schema.get(), fid,
+                                                      m_codec.get(), &refusal);
+    if (!feature && !refusal.empty()) {
+        // Every reader passes a refused record over; the log names it once
+        // per layer, and the reason stays for a caller that counts what it
+        // read.
+        const std::string reason = "shapefile " + shapeFilePath(platformPath(m_connection->GetConnectionString()))
+                                   + ": record FID " + std::to_string(fid) + " is not read: " + refusal;
+        if (m_refusedRecords.insert(fid).second)
+            Notes::add(reason);
+        LastError::set(reason);
+    }
+    return feature;
 }
 
 // ---------------------------------------------------------------------------

@@ -8,11 +8,13 @@
 
 #include <Geometries/MultiLineString.h>
 #include <Geometries/MultiPoint.h>
+#include <StoreCore/Notes.h>
 
 #include <cmath>
 #include <fstream>
 #include <sstream>
 #include <iterator>
+#include <set>
 
 namespace ShapeStoreTests {
 namespace {
@@ -226,17 +228,38 @@ TEST_F(ShapeRecordTest, DamagedRecordsReadAsShapelibReadsThemAndSpareTheOthers)
     for (const Damage& damage : damages)
         EXPECT_EQ(expected[static_cast<size_t>(damage.record)], "none") << "record " << damage.record;
 
+    // The layer hands out the intact records and the one without parts (an
+    // empty shape); a record shapelib refuses, or of a shape type that does
+    // not exist, is passed over and named once in the notes.
     ShpDataStore* store = open(shpPath);
     ASSERT_NE(store, nullptr);
+    StoreCore::Notes::clear();
+    const std::set<int> refused = {1, 3, 5, 7, 9, 10};
     for (const bool backwards : {false, true}) {
         for (int k = 0; k < static_cast<int>(records.size()); ++k) {
             const int fid = backwards ? static_cast<int>(records.size()) - 1 - k : k;
             FeaturePtr feature(store->GetFeature(fid));
+            if (refused.count(fid) != 0) {
+                EXPECT_FALSE(feature) << "record " << fid;
+                continue;
+            }
             ASSERT_TRUE(feature) << "record " << fid;
             EXPECT_EQ(describe(feature->GetGeometry()), expected[static_cast<size_t>(fid)])
                 << "record " << fid << (backwards ? " read backwards" : "");
         }
     }
+    ASSERT_EQ(StoreCore::Notes::lines().size(), refused.size());
+    EXPECT_NE(StoreCore::Notes::lines()[0].find("shapefile " + shpPath + ": record FID 1 is not read: its shape record "
+                                                 "is damaged"),
+              std::string::npos)
+        << StoreCore::Notes::lines()[0];
+    EXPECT_NE(StoreCore::Notes::lines()[4].find("record FID 9 is not read: shape type 77"), std::string::npos)
+        << StoreCore::Notes::lines()[4];
+    int walked = 0;
+    store->ResetReading();
+    while (FeaturePtr feature = FeaturePtr(store->GetNextFeature()))
+        ++walked;
+    EXPECT_EQ(walked, static_cast<int>(records.size() - refused.size()));
 }
 
 TEST_F(ShapeRecordTest, WrittenRingsFollowTheFormatsOrientation)

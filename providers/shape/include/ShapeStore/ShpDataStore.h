@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -156,7 +157,7 @@ private:
     int recordCount() const;
 
     // Binding steps.
-    void buildSchema();
+    bool buildSchema();
     void countLiveRecords();
     void readSpatialRef(const std::string& shpPath);
     void bindSpatialIndex(const std::string& shpPath);
@@ -221,6 +222,9 @@ private:
     // is built from the records rather than trusted from its file.
     bool m_indexEditsMissed = false;
     std::unique_ptr<ShapeTextCodec> m_codec;
+    // Records refused while reading (a damaged shape, a coordinate that is
+    // no finite number), each noted once.
+    std::set<int> m_refusedRecords;
     std::unique_ptr<ShapeAttributeCache> m_attributeCache;
     // The pass of GetNextFeature: the selection it reads, or, without
     // filters, every record below m_passEnd in order (m_walkAll, no list).
