@@ -321,7 +321,7 @@ bool ConditionQuery::run(sqlite3* db, const std::string& table, const std::strin
                 fids.push_back(static_cast<int>(sqlite3_column_int64(stmt.get(), 0)));
             if (ok && rc != SQLITE_DONE) {
                 const std::string limit = limits.reason(rc);
-                error = limit.empty() ? std::string("condition failed: ") + sqlite3_errmsg(db) : limit;
+                error = limit.empty() ? std::string("condition failed: ") + SqlText::errorOf(db) : limit;
                 ok = false;
             }
         }

@@ -44,7 +44,7 @@ bool step(sqlite3* db, PreparedSql& stmt, std::string& error)
 {
     if (sqlite3_step(stmt.get()) == SQLITE_DONE)
         return true;
-    error = sqlite3_errmsg(db);
+    error = SqlText::errorOf(db);
     return false;
 }
 
@@ -252,7 +252,7 @@ bool GeoPackageCatalog::srsFor(sqlite3* db, const std::string& text, StoreCore::
             return false;
         sqlite3_bind_int(next.get(), 1, kFirstOwnSrsId);
         if (sqlite3_step(next.get()) != SQLITE_ROW) {
-            error = sqlite3_errmsg(db);
+            error = SqlText::errorOf(db);
             return false;
         }
         id = sqlite3_column_int(next.get(), 0);

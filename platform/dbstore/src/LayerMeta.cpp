@@ -54,10 +54,11 @@ std::string columnText(sqlite3_stmt* stmt, int column)
 bool LayerMeta::exec(sqlite3* db, const std::string& sql, std::string* error)
 {
     char* message = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK)
+    const int code = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+    if (code == SQLITE_OK)
         return true;
     if (error != nullptr)
-        *error = message != nullptr ? message : "statement failed";
+        *error = SqlText::errorOf(code, message);
     sqlite3_free(message);
     return false;
 }
@@ -134,7 +135,7 @@ bool LayerMeta::write(sqlite3* db, const LayerMetaRow& row, std::string& error)
     else
         sqlite3_bind_text(stmt.get(), 8, extent.c_str(), -1, SQLITE_TRANSIENT);
     if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
-        error = sqlite3_errmsg(db);
+        error = SqlText::errorOf(db);
         return false;
     }
     return true;
@@ -182,7 +183,7 @@ bool LayerMeta::remove(sqlite3* db, const std::string& table, std::string& error
     sqlite3_bind_text(stmt.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
     if (sqlite3_step(stmt.get()) == SQLITE_DONE)
         return true;
-    error = sqlite3_errmsg(db);
+    error = SqlText::errorOf(db);
     return false;
 }
 

@@ -515,7 +515,7 @@ bool LayerTable::allIds(std::vector<int>& ids)
     // A read broken off (a damaged file, an I/O error) is no shorter layer.
     if (stepped != SQLITE_DONE) {
         ids.clear();
-        return fail(std::string("reading the feature ids stopped: ") + sqlite3_errmsg(m_connection->Handle()));
+        return fail(std::string("reading the feature ids stopped: ") + SqlText::errorOf(m_connection->Handle()));
     }
     return true;
 }
@@ -555,7 +555,7 @@ bool LayerTable::idPage(int afterId, int count, StoreCoreVectorT<int>& page)
         page.push_back(static_cast<int>(sqlite3_column_int64(stmt.get(), 0)));
     if (stepped != SQLITE_DONE) {
         page.clear();
-        return fail(std::string("reading the feature ids stopped: ") + sqlite3_errmsg(m_connection->Handle()));
+        return fail(std::string("reading the feature ids stopped: ") + SqlText::errorOf(m_connection->Handle()));
     }
     return true;
 }
@@ -594,7 +594,7 @@ bool LayerTable::spatialIds(const SpatialFilter& filter, const std::vector<int>*
         }
         if (stepped != SQLITE_DONE) {
             ids.clear();
-            return fail(std::string("reading the layer stopped: ") + sqlite3_errmsg(db));
+            return fail(std::string("reading the layer stopped: ") + SqlText::errorOf(db));
         }
         return true;
     }
@@ -700,7 +700,7 @@ void LayerTable::beginPass()
     }
     const int stepped = sqlite3_step(last.get());
     if (stepped != SQLITE_ROW) {
-        fail(sqlite3_errmsg(m_connection->Handle()));
+        fail(SqlText::errorOf(m_connection->Handle()));
         return;
     }
     m_streaming = true;
@@ -768,7 +768,7 @@ void LayerTable::readStreamAhead()
     }
     const bool cut = stepped == SQLITE_ROW;
     if (!cut && stepped != SQLITE_DONE)
-        fail(std::string("reading the layer stopped: ") + sqlite3_errmsg(m_connection->Handle()));
+        fail(std::string("reading the layer stopped: ") + SqlText::errorOf(m_connection->Handle()));
     m_readStream.rewind();
     if (!cut && (stepped != SQLITE_DONE || rows < kStreamBlock))
         m_streamDone = true;
@@ -843,7 +843,7 @@ void LayerTable::readAhead()
             // As for the streamed read: the features after a broken-off
             // range are not handed out as if the layer ended there unseen.
             if (stepped != SQLITE_ROW && stepped != SQLITE_DONE)
-                fail(std::string("reading the layer stopped: ") + sqlite3_errmsg(m_connection->Handle()));
+                fail(std::string("reading the layer stopped: ") + SqlText::errorOf(m_connection->Handle()));
             m_readRange.rewind();
             m_cursor = end;
             return;
@@ -1086,7 +1086,7 @@ bool LayerTable::writeRow(Feature* feature, bool insert, int fid, int& written, 
     const int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);
     if (rc != SQLITE_DONE)
-        return fail(sqlite3_errmsg(db));
+        return fail(SqlText::errorOf(db));
     if (insert) {
         written = fid >= 0 ? fid : static_cast<int>(sqlite3_last_insert_rowid(db));
     } else {
@@ -1452,7 +1452,7 @@ bool LayerTable::remove(int fid)
     const int rc = sqlite3_step(m_delete.get());
     sqlite3_reset(m_delete.get());
     if (rc != SQLITE_DONE)
-        return fail(sqlite3_errmsg(db));
+        return fail(SqlText::errorOf(db));
     if (sqlite3_changes(db) == 0)
         return fail("no feature " + std::to_string(fid));
     if (m_count >= 0)
@@ -1518,7 +1518,7 @@ bool LayerTable::saveExtent()
     m_connection->BeginWrite();
     if ((m_hasMeta && !LayerMeta::writeExtent(db, m_name, m_extent))
         || (m_geoPackage && !GeoPackageCatalog::writeExtent(db, m_name, m_extent)))
-        return fail(std::string("the extent cannot be saved: ") + sqlite3_errmsg(db));
+        return fail(std::string("the extent cannot be saved: ") + SqlText::errorOf(db));
     m_extentChanged = false;
     return true;
 }
@@ -1569,7 +1569,7 @@ bool LayerTable::createSpatialIndex(bool build)
     if (!m_index.rebuild(error))
         return fail(error);
     if (m_hasMeta && !LayerMeta::writeIndexEnabled(m_connection->Handle(), m_name, true))
-        return fail(std::string("the index cannot be recorded: ") + sqlite3_errmsg(m_connection->Handle()));
+        return fail(std::string("the index cannot be recorded: ") + SqlText::errorOf(m_connection->Handle()));
     return true;
 }
 

@@ -396,7 +396,7 @@ private:
     {
         if (sqlite3_step(stmt.get()) == SQLITE_DONE)
             return true;
-        error = sqlite3_errmsg(m_db);
+        error = SqlText::errorOf(m_db);
         return false;
     }
 
@@ -498,7 +498,7 @@ bool RTreeBulkLoad::readEntries(sqlite3* db, const std::string& index, std::vect
         entries.push_back(entry);
     }
     if (rc != SQLITE_DONE) {
-        error = sqlite3_errmsg(db);
+        error = SqlText::errorOf(db);
         return false;
     }
     return true;
@@ -596,7 +596,7 @@ bool RTreeBulkLoad::move(sqlite3* db, const std::string& from, const std::string
             rows[t].push_back(std::move(row));
         }
         if (step != SQLITE_DONE) {
-            error = sqlite3_errmsg(db);
+            error = SqlText::errorOf(db);
             return false;
         }
     }
@@ -617,7 +617,7 @@ bool RTreeBulkLoad::move(sqlite3* db, const std::string& from, const std::string
             else
                 sqlite3_bind_int64(write.get(), 2, row.value);
             if (sqlite3_step(write.get()) != SQLITE_DONE) {
-                error = sqlite3_errmsg(db);
+                error = SqlText::errorOf(db);
                 return false;
             }
             sqlite3_reset(write.get());

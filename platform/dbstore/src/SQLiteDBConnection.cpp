@@ -22,6 +22,8 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+
 #include <cstring>
 
 namespace Vel {
@@ -41,7 +43,7 @@ SQLiteDBConnection::SQLiteDBConnection()
     , m_datastoreType(DatastoreType_Sqlite)
     , m_encoding(Encoding_UTF8)
     , m_update(false)
-    , m_timeoutSeconds(5)
+    , m_timeoutSeconds(static_cast<int>(std::ceil(SqlText::lockWaitSeconds())))
     , m_connectionInfo(nullptr)
     , m_implicitTransaction(false)
     , m_explicitTransaction(false)
@@ -120,7 +122,7 @@ ConnectionState SQLiteDBConnection::Open()
     // Memory databases keep the default layer: they have no file to write.
     const char* vfs = path == kMemory ? nullptr : WriteBehindVfs::name();
     if (sqlite3_open_v2(path.c_str(), &m_db, flags, vfs) != SQLITE_OK) {
-        m_lastError = m_db != nullptr ? sqlite3_errmsg(m_db) : "cannot open the database";
+        m_lastError = m_db != nullptr ? SqlText::errorOf(m_db) : "cannot open the database";
         StoreCore::LastError::set("SQLite database " + path, "cannot be opened: " + m_lastError);
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -212,7 +214,12 @@ bool SQLiteDBConnection::BeginWrite()
     trustSchema(true);
     if (m_explicitTransaction || m_implicitTransaction || !sqlite3_get_autocommit(m_db))
         return true;
-    m_implicitTransaction = exec("BEGIN");
+    // The write lock is taken when the transaction starts, waiting for
+    // another writer as long as the busy timeout says: a transaction that
+    // first reads and then asks for it while another process writes is
+    // refused at once, without waiting, since the two could each wait for
+    // the other.
+    m_implicitTransaction = exec("BEGIN IMMEDIATE");
     return m_implicitTransaction;
 }
 
@@ -377,7 +384,7 @@ bool SQLiteDBConnection::BeginTransaction()
     if (m_db == nullptr || m_explicitTransaction)
         return false;
     CommitWrites();
-    m_explicitTransaction = exec("BEGIN");
+    m_explicitTransaction = exec("BEGIN IMMEDIATE");
     return m_explicitTransaction;
 }
 

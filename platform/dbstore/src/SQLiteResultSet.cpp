@@ -1,4 +1,5 @@
 #include "SQLiteResultSet.h"
+#include "SqlText.h"
 
 #include <StoreCore/LastError.h>
 #include <StoreCore/Variant.h>
@@ -36,7 +37,7 @@ bool SQLiteResultSet::Next()
         // Rows broken off (a damaged file, an I/O error) end the set as the
         // last row does: the reason is left for the caller to tell them apart.
         sqlite3* db = sqlite3_db_handle(m_stmt);
-        m_error = sqlite3_errmsg(db);
+        m_error = SqlText::errorOf(db);
         const char* path = sqlite3_db_filename(db, "main");
         StoreCore::LastError::set(std::string("SQLite database ") + (path != nullptr && *path != '\0' ? path : ":memory:"),
                                   "reading rows stopped: " + m_error);

@@ -1,4 +1,5 @@
 #include "SQLiteStatement.h"
+#include "SqlText.h"
 
 #include "PreparedSql.h"
 
@@ -41,7 +42,7 @@ sqlite3_stmt* SQLiteStatement::prepareBound()
         sqlite3_busy_timeout(db, m_timeoutSeconds * 1000);
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, m_sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK || stmt == nullptr) {
-        m_connection->SetLastError(sqlite3_errmsg(db));
+        m_connection->SetLastError(SqlText::errorOf(db));
         sqlite3_finalize(stmt);
         return nullptr;
     }
@@ -77,7 +78,7 @@ bool SQLiteStatement::Execute()
     const int rc = sqlite3_step(stmt);
     m_updateCount = rc == SQLITE_DONE ? sqlite3_changes(db) : -1;
     if (rc != SQLITE_DONE)
-        m_connection->SetLastError(sqlite3_errmsg(db));
+        m_connection->SetLastError(SqlText::errorOf(db));
     sqlite3_finalize(stmt);
     return false;
 }
@@ -105,7 +106,7 @@ int SQLiteStatement::ExecuteUpdate()
     }
     m_updateCount = rc == SQLITE_DONE ? sqlite3_changes(db) : -1;
     if (rc != SQLITE_DONE)
-        m_connection->SetLastError(sqlite3_errmsg(db));
+        m_connection->SetLastError(SqlText::errorOf(db));
     sqlite3_finalize(stmt);
     return m_updateCount;
 }

@@ -111,7 +111,7 @@ bool SpatialIndex::write(int fid, const Geometries::Envelope& envelope, bool rep
     sqlite3_bind_double(m_insert.get(), 4, envelope.getMinY());
     sqlite3_bind_double(m_insert.get(), 5, envelope.getMaxY());
     if (sqlite3_step(m_insert.get()) != SQLITE_DONE) {
-        error = sqlite3_errmsg(m_db);
+        error = SqlText::errorOf(m_db);
         return false;
     }
     return true;
@@ -127,7 +127,7 @@ bool SpatialIndex::remove(int fid, std::string& error)
     m_delete.rewind();
     sqlite3_bind_int64(m_delete.get(), 1, fid);
     if (sqlite3_step(m_delete.get()) != SQLITE_DONE) {
-        error = sqlite3_errmsg(m_db);
+        error = SqlText::errorOf(m_db);
         return false;
     }
     return true;
@@ -348,7 +348,7 @@ bool SpatialIndex::candidates(const Geometries::Envelope& window, std::vector<in
         ids.push_back(static_cast<int>(sqlite3_column_int64(m_query.get(), 0)));
     m_query.rewind();
     if (rc != SQLITE_DONE) {
-        error = sqlite3_errmsg(m_db);
+        error = SqlText::errorOf(m_db);
         return false;
     }
     std::sort(ids.begin(), ids.end());

@@ -3,6 +3,8 @@
 
 #include <string>
 
+struct sqlite3;
+
 namespace Vel {
 namespace DbStore {
 
@@ -17,6 +19,15 @@ public:
     static bool equalNoCase(const std::string& a, const std::string& b);
     // The shortest decimal text that reads back to the same double.
     static std::string number(double value);
+    // The reason of the handle's latest failure, SQLite's own words; a
+    // database another connection holds locked says so first, since
+    // "database is locked" alone does not tell that the cause is another
+    // writer, nor that it was waited for.
+    static std::string errorOf(sqlite3* db);
+    static std::string errorOf(int code, const char* message);
+    // How long a connection waits for a database that another process
+    // holds locked: VEL_LOCK_WAIT_SECONDS, else 30 seconds.
+    static double lockWaitSeconds();
 
     SqlText() = delete;
 };

@@ -136,7 +136,7 @@ bool TableCatalog::createTableIn(StoreCore::Connection* connection, const char* 
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
             WriteBehindVfs::name())
         != SQLITE_OK) {
-        error = db != nullptr ? sqlite3_errmsg(db) : "cannot open the database";
+        error = db != nullptr ? SqlText::errorOf(db) : "cannot open the database";
         sqlite3_close_v2(db);
         return false;
     }
