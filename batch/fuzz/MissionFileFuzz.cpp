@@ -84,7 +84,7 @@ void readElement(const MissionElement* element, const std::string& base, int ind
 // Reads every element of the mission, breadth first.
 bool readMission(const MissionElement* mission, const std::string& base)
 {
-    firstDriveLetterPath(mission);
+    firstWindowsRootPath(mission);
     std::vector<const MissionElement*> queue{mission};
     for (size_t at = 0; at < queue.size() && at < kMaxElements; ++at) {
         readElement(queue[at], base, static_cast<int>(at));

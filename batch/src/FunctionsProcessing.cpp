@@ -367,8 +367,8 @@ bool FunctionsProcessing::runFile(const std::string& path, const std::string& ca
     std::string missionBase = !callerBase.empty() ? callerBase : settingText(root, "RelativePath");
     // A base with a drive letter names nothing here: the file's missions
     // would write where it did not mean, so none is run.
-    if (hasDriveLetter(missionBase)) {
-        writeLogLine(driveLetterMessage(missionBase) + "此文件的任务均未执行。", missionConsole);
+    if (hasWindowsRoot(missionBase)) {
+        writeLogLine(windowsRootMessage(missionBase) + "此文件的任务均未执行。", missionConsole);
         return false;
     }
     if (!pathExists(utf8ToLocal(missionBase)))
@@ -407,16 +407,11 @@ bool FunctionsProcessing::runReportedMission(const MissionElement* mission, cons
         outcome = DoMission(mission, base);
         lines = report.lines(outcome);
     }
-    const std::string outcomeLine = missionLine(mission, outcome);
-    if (outcome) {
-        writeLogLine(outcomeLine, toConsole);
-        for (const std::string& line : lines)
-            writeLogLine(line, toConsole);
-    } else {
-        logFailure(outcomeLine, toConsole, failures);
-        for (const std::string& line : lines)
-            logFailure(line, toConsole, failures);
-    }
+    // The mission's lines go to the log as one block, its outcome first.
+    lines.insert(lines.begin(), missionLine(mission, outcome));
+    writeLogLines(lines, toConsole);
+    if (!outcome && failures != nullptr)
+        failures->insert(failures->end(), lines.begin(), lines.end());
     return outcome;
 }
 
@@ -470,7 +465,7 @@ constexpr std::chrono::milliseconds kReleaseWait(100);
 std::string documentBase(const MissionElement* root, const std::string& shownPath)
 {
     const std::string relative = settingText(root, "RelativePath");
-    if (!relative.empty() && !hasDriveLetter(relative) && pathExists(utf8ToLocal(relative)))
+    if (!relative.empty() && !hasWindowsRoot(relative) && pathExists(utf8ToLocal(relative)))
         return relative;
     std::string folder = folderOfPath(shownPath);
     if (folder.empty())

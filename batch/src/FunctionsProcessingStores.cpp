@@ -13,6 +13,8 @@
 
 #include <OverlayOps/DataStoreImport.h>
 #include <StoreCore/LastError.h>
+#include <StoreCore/Notes.h>
+#include <StoreTools/StagedOutput.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/SpatialDataStore.h>
 
@@ -50,19 +52,41 @@ std::string quoted(const std::string& text)
     return "\"" + text + "\"";
 }
 
+// Takes the writer lock of the shapefile set or layer in the group before
+// the store is looked at: a replacement that a killed run left half done in
+// its folder or database is finished or undone first (and logged), and no
+// other process writes it meanwhile. False, with the reason, when another
+// process holds it past the lock wait.
+bool holdStore(StoreTools::StagedOutput& group, const std::string& path, const std::string& layer = std::string())
+{
+    // Nothing can be half replaced where there is no folder, or no database.
+    if (layer.empty() ? !isFolder(folderOfPath(toNativePath(path))) : !fileExists(path))
+        return true;
+    const bool held = layer.empty() ? group.lockShapefile(toNativePath(path))
+                                    : group.lockSqliteLayer(toNativePath(path), layer);
+    for (const std::string& line : group.takeMessages())
+        StoreCore::Notes::add(line);
+    if (!held)
+        StoreCore::LastError::set(group.lastError());
+    return held;
+}
+
 // Deletes what the reference names. A store that is not there is no
 // failure, only noted in the log; one that is there and stays is a failure,
 // as is a name that several stores match ignoring case.
 bool deleteResolvedStore(const OutputStoreReference& target)
 {
+    StoreTools::StagedOutput group;
     if (target.kind == StoreKind::File && !target.path.empty()) {
+        if (!hasWindowsRoot(target.path) && !holdStore(group, target.path))
+            return false;
         std::string found;
         switch (lookUpMissionStorePath(target.path, found)) {
         case StorePathLookup::Missing:
             writeMissionLogLine("无需删除：" + quoted(target.path) + " 不存在。");
             return true;
         case StorePathLookup::Ambiguous:
-        case StorePathLookup::DriveLetter:
+        case StorePathLookup::WindowsRoot:
             return false;
         case StorePathLookup::AsWritten:
         case StorePathLookup::IgnoringCase:
@@ -71,6 +95,8 @@ bool deleteResolvedStore(const OutputStoreReference& target)
         return deleteShapefileSet(found);
     }
     if (target.kind == StoreKind::Database && !target.path.empty() && !target.layer.empty()) {
+        if (!hasWindowsRoot(target.path) && !holdStore(group, target.path, target.layer))
+            return false;
         std::string database;
         switch (lookUpMissionStorePath(target.path, database)) {
         case StorePathLookup::Missing:
@@ -78,7 +104,7 @@ bool deleteResolvedStore(const OutputStoreReference& target)
                 + " 不存在。");
             return true;
         case StorePathLookup::Ambiguous:
-        case StorePathLookup::DriveLetter:
+        case StorePathLookup::WindowsRoot:
             return false;
         case StorePathLookup::AsWritten:
         case StorePathLookup::IgnoringCase:
@@ -142,6 +168,12 @@ std::vector<std::string> attributeValues(const MissionElement* element)
 struct RenameRun {
     RenameKind kind = RenameKind::Nothing;
     std::string base;
+    // The writer locks of every set or layer the run renames, taken before
+    // it is looked at (holdStore) and held to the end of the run.
+    StoreTools::StagedOutput group;
+    // A set or layer whose lock was not had: not renamed, and the mission
+    // fails.
+    bool unheld = false;
     // Renames and moves that failed (shapefile sets: without replacing
     // their target).
     std::vector<std::pair<std::string, std::string>> pending;
@@ -190,6 +222,25 @@ bool renameSource(const std::string& path, RenameRun& run, std::string& source)
     return false;
 }
 
+// Holds both names of a rename (holdStore); false when one is held by
+// another process, which fails the mission.
+bool holdPair(const std::string& from, const std::string& to, RenameRun& run)
+{
+    const std::string held = StoreCore::LastError::take();
+    bool locked = true;
+    for (const std::string& name : {from, to}) {
+        if (hasWindowsRoot(name))
+            continue;
+        if (run.kind == RenameKind::Shapefiles && endsWithShp(name))
+            locked = holdStore(run.group, name) && locked;
+        else if (run.kind == RenameKind::SqliteLayers && !name.empty())
+            locked = holdStore(run.group, run.base, name) && locked;
+    }
+    keepReasons(held, locked ? std::string() : "改名 " + from + " → " + to + ": " + StoreCore::LastError::take());
+    run.unheld = run.unheld || !locked;
+    return locked;
+}
+
 // One Name element; a rename or move that fails is noted as pending.
 void renameOne(const MissionElement* name, RenameRun& run)
 {
@@ -198,6 +249,8 @@ void renameOne(const MissionElement* name, RenameRun& run)
         const std::string named = renameName(values[0], run.kind, run.base);
         const std::string to = renameName(values[1], run.kind, run.base);
         std::string from = named;
+        if (!holdPair(named, to, run))
+            return;
         if (run.kind == RenameKind::Shapefiles && !renameSource(named, run, from))
             return;
         bool renamed = false;
@@ -218,10 +271,19 @@ void renameOne(const MissionElement* name, RenameRun& run)
                 break;
             }
         }
-        std::string from;
-        if (!renameSource(resolveNodeDataPath(store, run.base), run, from))
-            return;
+        const std::string named = resolveNodeDataPath(store, run.base);
         const std::string to = renameName(values[0], run.kind, run.base);
+        if (named.empty() || (store != nullptr && elementText(store).empty()
+                && elementText(firstChildElement(store, "ConnectionString")).empty())) {
+            keepReasons(StoreCore::LastError::take(), "改名 → " + to + ": " + elementName(store) + " 为空，未指明要改名的图层");
+            run.pending.emplace_back(std::string(), to);
+            return;
+        }
+        if (!holdPair(named, to, run))
+            return;
+        std::string from;
+        if (!renameSource(named, run, from))
+            return;
         if (!moveShapefileSet(from, to, false))
             run.pending.emplace_back(from, to);
     }
@@ -239,6 +301,19 @@ void renameChildren(const MissionElement* element, RenameRun& run)
     }
 }
 
+// A store element whose path is empty (FilePath, or the ConnectionString
+// of a DataSource with a folder base).
+bool namesNothing(const MissionElement* element)
+{
+    if (elementName(element) == "FilePath")
+        return elementText(element).empty();
+    if (elementName(element) == "DataSource") {
+        const MissionElement* connection = firstChildElement(element, "ConnectionString");
+        return connection != nullptr && elementText(connection).empty();
+    }
+    return false;
+}
+
 } // namespace
 
 bool FunctionsProcessing::ParseDeleteDataStoresMission(const MissionElement* mission, const std::string& base)
@@ -250,6 +325,15 @@ bool FunctionsProcessing::ParseDeleteDataStoresMission(const MissionElement* mis
     const MissionElement* paraIn = firstChildElement(mission, "ParaIn");
     bool result = true;
     for (const MissionElement* element : childElements(paraIn != nullptr ? paraIn : mission)) {
+        // An empty path names nothing; joined to the base it would name the
+        // set "<base>/.shp".
+        if (namesNothing(element)) {
+            keepReasons(StoreCore::LastError::take(),
+                elementName(element) + (elementName(element) == "DataSource" ? "/ConnectionString" : "")
+                    + " 为空，未指明要删除的数据");
+            result = false;
+            continue;
+        }
         if (loops < 1) {
             result = deleteResolvedStore(resolveIndexedDataPath(element, base, -1)) && result;
             continue;
@@ -274,7 +358,7 @@ bool FunctionsProcessing::ParseRenameDataStoresMission(const MissionElement* mis
     run.base = base;
     renameChildren(mission, run);
     if (run.pending.empty())
-        return !run.ambiguous;
+        return !run.ambiguous && !run.unheld;
     // What could not be renamed beside an existing set is retried replacing
     // it; each replaced set goes aside first and comes back if its move fails.
     // The mission succeeds only when nothing is left undone: an early failure
@@ -284,7 +368,7 @@ bool FunctionsProcessing::ParseRenameDataStoresMission(const MissionElement* mis
     const std::string held = StoreCore::LastError::take();
     const bool moved = moveShapefileSets(run.pending);
     keepReasons(held, StoreCore::LastError::take());
-    return moved && !run.ambiguous;
+    return moved && !run.ambiguous && !run.unheld;
 }
 
 } // namespace TaskRunner

@@ -354,9 +354,9 @@ bool dispatchMission(const MissionElement* mission, const std::string& base)
     }
     // A path with a drive letter names nothing here; joined to nothing, it
     // would make folders named "Z:" in the working folder.
-    const std::string refused = hasDriveLetter(base) ? base : firstDriveLetterPath(mission);
+    const std::string refused = hasWindowsRoot(base) ? base : firstWindowsRootPath(mission);
     if (!refused.empty())
-        return StoreCore::LastError::fail("路径", driveLetterMessage(refused) + "任务未执行。");
+        return StoreCore::LastError::fail("路径", windowsRootMessage(refused) + "任务未执行。");
     const HandlerTable& t = table();
     if (missionHandlerName(number) == nullptr)
         return t.defaultHandler(mission, number, base);

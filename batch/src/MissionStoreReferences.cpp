@@ -86,12 +86,12 @@ bool isAbsoluteMissionPath(const std::string& path)
     return path.find(':') == 1;
 }
 
-std::string firstDriveLetterPath(const MissionElement* mission)
+std::string firstWindowsRootPath(const MissionElement* mission)
 {
     auto driveLetterText = [](const char* text, size_t size) {
         std::string value(text, size);
         const size_t start = value.find_first_not_of(" \t\r\n");
-        return start != std::string::npos && hasDriveLetter(value.substr(start)) ? value.substr(start)
+        return start != std::string::npos && hasWindowsRoot(value.substr(start)) ? value.substr(start)
                                                                                   : std::string();
     };
     // Depth first in document order, on an explicit stack: nesting depth is

@@ -124,24 +124,37 @@ bool isFolder(const std::string& path)
     return !path.empty() && ::stat(toNativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool hasDriveLetter(const std::string& path)
+namespace {
+
+bool isNetworkShare(const std::string& path)
 {
+    return path.size() >= 2 && path[0] == '\\' && path[1] == '\\';
+}
+
+} // namespace
+
+bool hasWindowsRoot(const std::string& path)
+{
+    if (isNetworkShare(path))
+        return true;
     return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))
         && (path.size() == 2 || isSeparator(path[2]));
 }
 
-std::string driveLetterMessage(const std::string& path)
+std::string windowsRootMessage(const std::string& path)
 {
-    return quoted(path) + " 以盘符开头，本系统没有盘符：请写 /data/out 这样的绝对路径，或相对于任务文件所在文件夹的路径。";
+    const char* what = isNetworkShare(path) ? " 是网络共享路径，本系统不能按此路径访问共享"
+                                            : " 以盘符开头，本系统没有盘符";
+    return quoted(path) + what + "：请写 /data/out 这样的绝对路径，或相对于任务文件所在文件夹的路径。";
 }
 
 StorePathLookup lookUpStorePath(const std::string& path, std::string& found, std::string& message)
 {
     found = path;
     message.clear();
-    if (hasDriveLetter(path)) {
-        message = driveLetterMessage(path);
-        return StorePathLookup::DriveLetter;
+    if (hasWindowsRoot(path)) {
+        message = windowsRootMessage(path);
+        return StorePathLookup::WindowsRoot;
     }
     const std::string native = toNativePath(path);
     if (native.empty())

@@ -1,5 +1,6 @@
 #include <TaskRunner/TaskRunnerCommand.h>
 
+#include <TaskRunner/BatchLog.h>
 #include <TaskRunner/FunctionsProcessing.h>
 #include <TaskRunner/MissionCipher.h>
 #include <TaskRunner/ProcessEndRelease.h>
@@ -45,6 +46,19 @@ void printHelp(std::FILE* out)
         "\n"
         "Exit status: 0 every mission succeeded, 1 some mission (or linked file)\n"
         "failed, 2 the file could not be read or held no mission.\n");
+}
+
+// A run whose log lost lines is no success, whatever its missions did: the
+// user who reads only the log and the status would miss what it said.
+int logLossStatus(std::FILE* err, int status)
+{
+    std::string reason;
+    if (!batchLogLostLines(&reason))
+        return status;
+    std::fprintf(err, "taskrunner: the batch log could not be written (%s): its lines went to standard error\n",
+        reason.c_str());
+    std::fflush(err);
+    return status == kExitAllSucceeded ? kExitSomeFailed : status;
 }
 
 } // namespace
@@ -109,14 +123,22 @@ int runTaskRunnerCommand(int argc, const char* const* argv, std::FILE* out, std:
     // covers a town's topology mission).
     ProcessHeap::adviseHugePages(std::size_t(64) << 20);
     ProcessEndRelease::setProcessEndsAfterRun(true);
+    // Lines the batch log does not take go to this command's error stream.
+    resetBatchLogLoss();
+    std::FILE* previousFallback = setBatchLogFallback(err);
     struct RunEnd {
-        ~RunEnd() { ProcessEndRelease::setProcessEndsAfterRun(false); }
-    } runEnd;
+        std::FILE* fallback;
+        ~RunEnd()
+        {
+            ProcessEndRelease::setProcessEndsAfterRun(false);
+            setBatchLogFallback(fallback);
+        }
+    } runEnd{previousFallback};
     if (singleMission) {
         const bool outcome
             = FunctionsProcessing::DoMissionNode(missionFile.c_str(), base.empty() ? nullptr : base.c_str(), console);
         std::fflush(out);
-        return outcome ? kExitAllSucceeded : kExitSomeFailed;
+        return logLossStatus(err, outcome ? kExitAllSucceeded : kExitSomeFailed);
     }
 
     RunSummary summary;
@@ -138,8 +160,8 @@ int runTaskRunnerCommand(int argc, const char* const* argv, std::FILE* out, std:
     }
     std::fflush(out);
     if (!read)
-        return kExitNotRun;
-    return failures > 0 ? kExitSomeFailed : kExitAllSucceeded;
+        return logLossStatus(err, kExitNotRun);
+    return logLossStatus(err, failures > 0 ? kExitSomeFailed : kExitAllSucceeded);
 }
 
 } // namespace TaskRunner

@@ -170,7 +170,7 @@ std::vector<std::string> listDirectoryFiles(const std::string& folder, const std
 bool ensureDirectory(const std::string& folder)
 {
     // A drive letter would become a folder named "Z:" here.
-    if (folder.empty() || hasDriveLetter(folder))
+    if (folder.empty() || hasWindowsRoot(folder))
         return false;
     std::error_code error;
     fs::create_directories(toNativePath(utf8ToLocal(folder)), error);
@@ -179,7 +179,7 @@ bool ensureDirectory(const std::string& folder)
 
 bool ensureParentDirectory(const std::string& path)
 {
-    if (path.empty() || hasDriveLetter(path))
+    if (path.empty() || hasWindowsRoot(path))
         return false;
     std::string folder = folderOfPath(toNativePath(utf8ToLocal(path)));
     if (folder.empty() || exists(folder))

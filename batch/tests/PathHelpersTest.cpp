@@ -70,13 +70,15 @@ TEST(PathHelpersTest, NativePathUsesForwardSlashes)
     EXPECT_EQ(toNativePath(""), "");
 }
 
-TEST(PathHelpersTest, DriveLettersAreToldFromNamesWithAColon)
+TEST(PathHelpersTest, DriveLettersAndSharesAreToldFromNamesWithAColonOrABackslash)
 {
-    for (const char* path : {"Z:\\out\\topo", "Z:/out/topo.sqlite;topo", "c:", "C:\\"})
-        EXPECT_TRUE(hasDriveLetter(path)) << path;
-    for (const char* path : {"", "Z", "Z:out", "ab:/x", "1:/x", "/Z:/x", "roads:1"})
-        EXPECT_FALSE(hasDriveLetter(path)) << path;
-    EXPECT_NE(driveLetterMessage("Z:\\out").find("本系统没有盘符"), std::string::npos);
+    for (const char* path : {"Z:\\out\\topo", "Z:/out/topo.sqlite;topo", "c:", "C:\\", "\\\\server\\share\\x.shp",
+             "\\\\?\\C:\\x.shp", "\\\\server/share/x.shp"})
+        EXPECT_TRUE(hasWindowsRoot(path)) << path;
+    for (const char* path : {"", "Z", "Z:out", "ab:/x", "1:/x", "/Z:/x", "roads:1", "\\out\\x.shp", "//data/x.shp"})
+        EXPECT_FALSE(hasWindowsRoot(path)) << path;
+    EXPECT_NE(windowsRootMessage("Z:\\out").find("本系统没有盘符"), std::string::npos);
+    EXPECT_NE(windowsRootMessage("\\\\server\\share").find("是网络共享路径"), std::string::npos);
 }
 
 // Store names looked up in a folder that holds Roads.shp, the pair
@@ -107,7 +109,7 @@ TEST(PathHelpersTest, StorePathsAreFoundIgnoringTheCaseOfTheirName)
         {dir + "/lakes.shp", StorePathLookup::Missing, dir + "/lakes.shp", "不存在"},
         // Only the file name is compared ignoring case, not its folder.
         {dir + "/DATA/roads.shp", StorePathLookup::Missing, dir + "/DATA/roads.shp", ""},
-        {"Z:\\out\\Roads.shp", StorePathLookup::DriveLetter, "Z:\\out\\Roads.shp", "盘符"},
+        {"Z:\\out\\Roads.shp", StorePathLookup::WindowsRoot, "Z:\\out\\Roads.shp", "盘符"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

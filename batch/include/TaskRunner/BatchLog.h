@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace Vel {
 namespace TaskRunner {
@@ -11,9 +13,24 @@ namespace TaskRunner {
 inline constexpr char kBatchLogFileName[] = "地图综合日志.txt";
 
 // Writes one log line: with toConsole to standard output ("%s\n"), otherwise
-// appended to the batch log with a line end. A log that cannot be opened
-// drops the line without a report; the caller goes on.
+// appended to the batch log with a line end. A line the log does not take
+// (it cannot be opened, the disk is full, its name is a folder) goes to
+// standard error instead (or the stream of setBatchLogFallback), and the
+// loss is kept for batchLogLostLines; the caller goes on.
 void writeLogLine(const std::string& text, bool toConsole);
+
+// The same for a block of lines (a mission's outcome and what it logged),
+// appended in one write under a lock of the log, so that a run from the
+// same working folder at the same time does not cut into it.
+void writeLogLines(const std::vector<std::string>& lines, bool toConsole);
+
+// Whether some line did not reach the batch log in this process; reason
+// receives the log's name and the first cause.
+bool batchLogLostLines(std::string* reason = nullptr);
+void resetBatchLogLoss();
+// Where lines the batch log does not take go (null: standard error); the
+// previous stream.
+std::FILE* setBatchLogFallback(std::FILE* stream);
 
 // Writes one log line where the mission being run on this thread logs: to
 // standard output when its file asked for the console, otherwise to the

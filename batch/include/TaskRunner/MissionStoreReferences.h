@@ -54,10 +54,11 @@ std::string resolveRelativeDataPath(const std::string& name, const std::string& 
 
 // The first text of the mission (an element's text or an attribute's value,
 // leading white space skipped, in document order) that starts with a drive
-// letter (see hasDriveLetter); empty when there is none. Every path a
+// letter or names a network share (see hasWindowsRoot); empty when there is
+// none. Every path a
 // mission reads from its file is such a text, so a mission with one is
 // refused before anything is opened or created.
-std::string firstDriveLetterPath(const MissionElement* mission);
+std::string firstWindowsRootPath(const MissionElement* mission);
 
 // The text after the last separator, without its extension.
 std::string referenceFileTitle(const std::string& text);

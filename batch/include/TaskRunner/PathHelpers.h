@@ -36,16 +36,19 @@ std::string fileTitleOfPath(const std::string& path);
 // The path as this platform's file system takes it: every "\" becomes "/".
 std::string toNativePath(const std::string& path);
 
-// Paths named in mission files. A drive letter ("Z:\out", "Z:/out") names
-// nothing on this system; a file name may be given in another case than the
-// file has on disk, as the file systems mission files come from ignore case.
+// Paths named in mission files. A drive letter ("Z:\out", "Z:/out") or a
+// network share ("\\server\share\out") names nothing on this system; a
+// file name may be given in another case than the file has on disk, as the
+// file systems mission files come from ignore case.
 
-// Whether the path is a drive letter and a colon, alone or before a
-// separator (Z:, Z:\a, Z:/a).
-bool hasDriveLetter(const std::string& path);
+// Whether the path starts with a root of Windows: a drive letter and a
+// colon, alone or before a separator (Z:, Z:\a, Z:/a), or the two
+// backslashes of a network share (\\server\share, \\?\C:\a). Read as a
+// path here, a share would become the absolute path /server/share.
+bool hasWindowsRoot(const std::string& path);
 
-// The message that refuses a path with a drive letter.
-std::string driveLetterMessage(const std::string& path);
+// The message that refuses a path with such a root.
+std::string windowsRootMessage(const std::string& path);
 
 // Whether the path (either separator) names an existing folder.
 bool isFolder(const std::string& path);
@@ -56,7 +59,7 @@ enum class StorePathLookup {
     IgnoringCase,   // one entry of the folder matches the name ignoring case
     Missing,        // nothing matches
     Ambiguous,      // several entries match ignoring case
-    DriveLetter     // the path has a drive letter: nothing is looked up
+    WindowsRoot     // the path has a drive letter or names a share: nothing is looked up
 };
 
 // Looks up an existing store (a file, or a folder) whose path may be written
