@@ -8,6 +8,7 @@
 #include <TaskRunner/MissionReport.h>
 #include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/MissionStoreSet.h>
+#include <TaskRunner/MissionStores.h>
 #include <TaskRunner/TextHelpers.h>
 
 #include <StoreCore/DataStore.h>
@@ -88,24 +89,44 @@ void openInputs(const MissionElement* paraIn, const std::string& base, MissionSt
 }
 
 // Creates output k after input k for every flat layer element of ParaOut;
-// whether at least one was created.
-bool createOutputs(int id, const MissionElement* paraIn, const MissionElement* paraOut, const std::string& base,
-    MissionStoreSet& stores)
+// why an output could not be created is kept in reasons[k].
+void createOutputs(int id, const MissionElement* paraIn, const MissionElement* paraOut, const std::string& base,
+    MissionStoreSet& stores, std::vector<std::string>& reasons)
 {
-    bool created = false;
     size_t k = 0;
     for (const MissionElement* element : flatLayerElements(paraOut)) {
         StoreCore::DataStore* input = stores.input(k);
         StoreCore::DataStore* output = nullptr;
+        StoreCore::LastError::clear();
         if (input != nullptr
             && !createMissionOutputStore(input, element, base, output, outputGeometryType(id, paraIn, input),
                 nullptr, -1, stores.staging(k)))
             output = nullptr;
-        created = created || output != nullptr;
+        reasons.push_back(output == nullptr && input != nullptr
+                ? (StoreCore::LastError::has() ? StoreCore::LastError::take() : std::string("无法创建"))
+                : std::string());
         stores.outputs().push_back(output);
         ++k;
     }
-    return created;
+}
+
+// How a pair's line names a layer element: the path or the data source as
+// the mission file writes it.
+std::string elementShown(const MissionElement* element)
+{
+    if (element == nullptr)
+        return "（无）";
+    if (elementName(element) == "DataSource")
+        return elementText(firstChildElement(element, "ConnectionString")) + ";"
+            + elementText(firstChildElement(element, "LayerName"));
+    return elementText(element);
+}
+
+// Why a pair was not written: its position, input, output and cause.
+std::string pairFailure(size_t i, const MissionElement* in, const MissionElement* out, const std::string& why)
+{
+    return "第 " + std::to_string(i + 1) + " 对（输入 " + elementShown(in) + "，输出 " + elementShown(out)
+        + "）未写成：" + (why.empty() ? std::string("原因不明") : why);
 }
 
 } // namespace
@@ -145,45 +166,84 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
     // created: a mission that cannot run creates and replaces nothing.
     if (!checkBuildingMission(id, paraIn, stores.inputs()))
         return false;
-    const bool anyOutput = createOutputs(id, paraIn, paraOut, base, stores);
+    std::vector<std::string> createFailures;
+    createOutputs(id, paraIn, paraOut, base, stores, createFailures);
+    const std::vector<const MissionElement*> inputElements = flatLayerElements(paraIn);
+    const std::vector<const MissionElement*> outputElements = flatLayerElements(paraOut);
 
-    bool result = false;
+    // The mission succeeds when one pair was written; each pair that was not
+    // is logged with its input, output and cause, and the count closes.
+    size_t written = 0;
+    size_t failed = 0;
+    std::vector<std::string> pairFailures;
     for (size_t i = 0; i < stores.inputs().size(); ++i) {
         StoreCore::DataStore* input = stores.input(i);
         StoreCore::DataStore* output = stores.output(i);
-        if ((input == nullptr && id != kMergeIntoInputMission) || (anyOutput && output == nullptr))
+        const MissionElement* outElement = i < outputElements.size() ? outputElements[i] : nullptr;
+        // An input that did not open was logged when it was skipped.
+        if (input == nullptr && id != kMergeIntoInputMission)
             continue;
-        bool succeeded = false;
-        switch (id) {
-        case kFieldClassMission:
-            succeeded = selectFeaturesByFieldClass(paraIn, input, output);
-            break;
-        case kShortContourMission:
-            succeeded = deleteShortContours(paraIn, input, output);
-            break;
-        case kLineSimplifyMission:
-        case kPolygonSimplifyMission:
-            succeeded = simplifyLinesOrPolygons(id, paraIn, input, output);
-            break;
-        case kBuildingOutlineMission:
-            succeeded = mergeBuildingsByClass(paraIn, input, output);
-            break;
-        case kPolygonMergeMission:
-            succeeded = mergePolygonsByClass(paraIn, input, output);
-            break;
-        case kBuildingSimplifyMission:
-            succeeded = simplifyBuildings(paraIn, input, output);
-            break;
-        default:
-            break;
+        std::string why;
+        if (output == nullptr) {
+            why = outElement == nullptr ? std::string("ParaOut 中没有与之成对的输出图层") : createFailures[i];
+        } else {
+            StoreCore::LastError::clear();
+            bool succeeded = false;
+            switch (id) {
+            case kFieldClassMission:
+                succeeded = selectFeaturesByFieldClass(paraIn, input, output);
+                break;
+            case kShortContourMission:
+                succeeded = deleteShortContours(paraIn, input, output);
+                break;
+            case kLineSimplifyMission:
+            case kPolygonSimplifyMission:
+                succeeded = simplifyLinesOrPolygons(id, paraIn, input, output);
+                break;
+            case kBuildingOutlineMission:
+                succeeded = mergeBuildingsByClass(paraIn, input, output);
+                break;
+            case kPolygonMergeMission:
+                succeeded = mergePolygonsByClass(paraIn, input, output);
+                break;
+            case kBuildingSimplifyMission:
+                succeeded = simplifyBuildings(paraIn, input, output);
+                break;
+            default:
+                break;
+            }
+            if (!succeeded)
+                why = StoreCore::LastError::take();
+            // An output (a same-file output too) takes the place of the old
+            // one only after its pair succeeded; otherwise the old one stays
+            // as it was.
+            if (stores.finishPair(i, succeeded)) {
+                ++written;
+                continue;
+            }
+            if (succeeded)
+                why = stores.lastError();
         }
-        // An output (a same-file output too) takes the place of the old one
-        // only after its pair succeeded; otherwise the old one stays as it
-        // was.
-        const bool finished = stores.finishPair(i, succeeded);
-        result = result || finished;
+        ++failed;
+        pairFailures.push_back(pairFailure(i, i < inputElements.size() ? inputElements[i] : nullptr, outElement, why));
     }
-    return result;
+    StoreCore::LastError::clear();
+    // A mission of one pair that failed has that pair's cause as its own.
+    if (written == 0 && failed == 1) {
+        StoreCore::LastError::set(pairFailures.front());
+        return false;
+    }
+    for (const std::string& line : pairFailures)
+        MissionReport::warn(failureCauseLine(line));
+    const std::string count = std::to_string(written + failed) + " 对输入输出中 " + std::to_string(failed)
+        + " 对未写成，" + std::to_string(written) + " 对已写成";
+    if (written == 0) {
+        StoreCore::LastError::set(failed == 0 ? std::string("没有一对输入输出可运行") : count);
+        return false;
+    }
+    if (failed > 0)
+        MissionReport::warn(failureCauseLine(count));
+    return true;
 }
 
 } // namespace TaskRunner

@@ -13,8 +13,10 @@
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
+#include <StoreCore/Notes.h>
 
 #include <memory>
+#include <vector>
 #include <string>
 
 namespace Vel {
@@ -68,6 +70,18 @@ bool compareLength(double length, double limit, int type)
     }
 }
 
+// The ids, comma-separated; after the first hundred only how many more.
+std::string fidList(const std::vector<int>& fids)
+{
+    constexpr size_t kShown = 100;
+    std::string text;
+    for (size_t i = 0; i < fids.size() && i < kShown; ++i)
+        text += (i == 0 ? "" : ", ") + std::to_string(fids[i]);
+    if (fids.size() > kShown)
+        text += " and " + std::to_string(fids.size() - kShown) + " more";
+    return text;
+}
+
 bool facade(DataStore* source, StoreCoreVectorT<int>& fids, DataStore* result, double sourceScale,
     double targetScale, double sov, int method)
 {
@@ -104,7 +118,8 @@ bool LineStringSimplify::simplifyGeneral(DataStore* source, StoreCoreVectorT<int
     const double ownTolerance = scaleMode ? LineStringSimplifier::getTargetScaleSOV(sourceScale, targetScale, sov) : sov;
 
     BulkInsert writer(result);
-    return visitFeatureBlocks(source, fids, [&](Feature& feature) {
+    std::vector<int> leftOut;
+    const bool written = visitFeatureBlocks(source, fids, [&](Feature& feature) {
         const Geometry* geometry = feature.GetGeometry();
         if (geometry == nullptr)
             return true;
@@ -118,11 +133,19 @@ bool LineStringSimplify::simplifyGeneral(DataStore* source, StoreCoreVectorT<int
         else
             simplified = LineStringSimplifier::simplifyGeometryGeneral(geometry, sov, method, removeShortRing,
                 removeShortLine, false, fuzzyTolerance, intersectionEpsilon);
-        if (simplified == nullptr)
+        if (simplified == nullptr) {
+            leftOut.push_back(feature.FID());
             return true;
+        }
         feature.SetGeometry(simplified, true);
         return writer.insert(feature);
     });
+    // A feature whose simplification fails is left out of the result; the
+    // user learns which.
+    if (!leftOut.empty())
+        StoreCore::Notes::add(subject + ": " + std::to_string(leftOut.size())
+            + " features left out, their simplification gave nothing: FID " + fidList(leftOut));
+    return written;
 }
 
 bool LineStringSimplify::simplify(DataStore* source, StoreCoreVectorT<int>& fids, DataStore* result,
