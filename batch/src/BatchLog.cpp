@@ -155,6 +155,15 @@ void writeLogLines(const std::vector<std::string>& lines, bool toConsole)
     appendToBatchLog(block);
 }
 
+void writeToErrorStream(const std::string& line)
+{
+    std::FILE* stream = fallbackStream().load();
+    if (stream == nullptr)
+        stream = stderr;
+    std::fprintf(stream, "%s\n", line.c_str());
+    std::fflush(stream);
+}
+
 bool batchLogLostLines(std::string* reason)
 {
     std::lock_guard<std::mutex> hold(lostMutex());

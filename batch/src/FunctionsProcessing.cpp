@@ -407,6 +407,13 @@ bool FunctionsProcessing::runReportedMission(const MissionElement* mission, cons
         outcome = DoMission(mission, base);
         lines = report.lines(outcome);
     }
+    // A setting that was not read (misspelled, or not of its kind) changes
+    // what the mission did: it is shown on standard error too, where a user
+    // who reads only the summary sees it.
+    for (const std::string& line : lines) {
+        if (MissionReport::isSettingWarning(line))
+            writeToErrorStream(line);
+    }
     // The mission's lines go to the log as one block, its outcome first.
     lines.insert(lines.begin(), missionLine(mission, outcome));
     writeLogLines(lines, toConsole);

@@ -9,6 +9,7 @@
 #include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/MissionStoreSet.h>
 #include <TaskRunner/MissionStores.h>
+#include <TaskRunner/SimplifyMissionSettings.h>
 #include <TaskRunner/TextHelpers.h>
 
 #include <StoreCore/DataStore.h>
@@ -164,7 +165,7 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
         return StoreCore::LastError::fail("没有可打开的输入图层", "");
     // Settings a body cannot run without are checked before any output is
     // created: a mission that cannot run creates and replaces nothing.
-    if (!checkBuildingMission(id, paraIn, stores.inputs()))
+    if (!checkBuildingMission(id, paraIn, stores.inputs()) || !checkLineSimplifySettings(id, paraIn))
         return false;
     std::vector<std::string> createFailures;
     createOutputs(id, paraIn, paraOut, base, stores, createFailures);

@@ -102,6 +102,11 @@ void MissionReport::warn(const std::string& line)
         report->m_warnings.push_back(line);
 }
 
+bool MissionReport::isSettingWarning(const std::string& line)
+{
+    return line.rfind(kUnreadablePrefix, 0) == 0 || line.rfind(kUnknownPrefix, 0) == 0;
+}
+
 std::string MissionReport::missionName() const
 {
     std::string name = "任务 " + getAttributeText(m_mission, "id");

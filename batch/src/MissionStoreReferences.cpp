@@ -1,4 +1,6 @@
 #include <TaskRunner/MissionStoreReferences.h>
+
+#include <StoreCore/LastError.h>
 #include <StoreCore/DatabasePath.h>
 
 #include <TaskRunner/PathHelpers.h>
@@ -184,6 +186,22 @@ OutputStoreReference resolveOutputStoreReference(const MissionElement* element, 
         std::string text = elementText(element);
         if (text.empty())
             return out;
+        // "<store>;<layer>" names a layer of a database; a store that holds
+        // no layers would otherwise be created under a name with the ";".
+        const size_t layerSeparator = text.rfind(';');
+        if (layerSeparator != std::string::npos && !isDatabasePath(text.substr(0, layerSeparator))) {
+            StoreCore::LastError::set("输出 " + text,
+                "\";\" 只能把数据库（.sqlite 或 .gpkg）与其中的图层分开，" + text.substr(0, layerSeparator)
+                    + " 不是数据库");
+            return out;
+        }
+        if (layerSeparator != std::string::npos && !isAbsoluteMissionPath(text) && !base.empty()
+            && !isDatabasePath(base)) {
+            out.path = join(base, text.substr(0, layerSeparator));
+            out.layer = text.substr(layerSeparator + 1) + indexText(index);
+            out.kind = StoreKind::Database;
+            return out;
+        }
         if (isAbsoluteMissionPath(text) || base.empty()) {
             if (!isDatabasePath(text)) {
                 // Without an extension the index goes to the end of the name.

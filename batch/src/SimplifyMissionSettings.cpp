@@ -4,7 +4,11 @@
 #include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/TextHelpers.h>
 
+#include <StoreCore/LastError.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace Vel {
@@ -74,6 +78,33 @@ void readLineSimplifySettings(const MissionElement* paraIn, LineSimplifySettings
     settings.intersectionEpsilon = readChildNumber(paraIn, "IntersectionEpsilon", settings.intersectionEpsilon);
     settings.stepCount = readChildInt(paraIn, "StepCount", settings.stepCount);
     settings.acuteAngle = degreesToRadians(readChildNumber(paraIn, "AcuteAngle", 0.0));
+}
+
+bool checkLineSimplifySettings(int id, const MissionElement* paraIn)
+{
+    if (id != 6 && id != 7)
+        return true;
+    // Mission 7's method 5 is the polygon bend simplification.
+    const auto known = [id](long long method) {
+        return (method >= 0 && method <= 8) || (method >= 11 && method <= 13) || (id == 7 && method == 5);
+    };
+    std::string text;
+    if (readChildText(paraIn, "Method", text)) {
+        const std::string trimmed = trimString(text);
+        char* end = nullptr;
+        errno = 0;
+        const long long method = std::strtoll(trimmed.c_str(), &end, 10);
+        const bool whole = !trimmed.empty() && end != nullptr && *end == '\0';
+        if (whole && (errno == ERANGE || !known(method)))
+            return StoreCore::LastError::fail("ParaIn/Method " + trimmed, "超出范围，可用 0-8、11-13");
+    }
+    if (readChildText(paraIn, "SOV", text)) {
+        bool accepted = false;
+        const double sov = stringToDouble(trimString(text), &accepted);
+        if (accepted && !(sov >= 0.0))
+            return StoreCore::LastError::fail("ParaIn/SOV " + trimString(text), "超出范围，应不小于 0");
+    }
+    return true;
 }
 
 void readGeometrySimplifySettings(const MissionElement* layer, GeometrySimplifySettings& settings)

@@ -192,7 +192,13 @@ TEST_F(BadInputTest, EachFailureNamesItsCause)
         // No case has a setting nobody reads: a mission that failed before
         // reading its settings does not call them unknown.
         EXPECT_EQ(logged.find("未知设置") != std::string::npos, std::string(c.what) == "misspelled setting") << logged;
-        EXPECT_EQ(outcome.err, "");
+        // Warnings about settings go to standard error too; nothing else does.
+        const bool settingCase = std::string(c.what) == "misspelled setting"
+            || std::string(c.what) == "setting that does not read";
+        if (settingCase)
+            EXPECT_NE(outcome.err.find(c.logged[0]), std::string::npos) << outcome.err;
+        else
+            EXPECT_EQ(outcome.err, "");
         if (c.failed) {
             EXPECT_EQ(snapshot("in"), inputs);
             EXPECT_EQ(snapshot("out"), outputs);

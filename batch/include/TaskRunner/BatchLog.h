@@ -24,6 +24,11 @@ void writeLogLine(const std::string& text, bool toConsole);
 // same working folder at the same time does not cut into it.
 void writeLogLines(const std::vector<std::string>& lines, bool toConsole);
 
+// Writes the line to standard error (or the stream of setBatchLogFallback)
+// as well as wherever it is logged: a warning the user must see before the
+// results are used (a setting that was not read).
+void writeToErrorStream(const std::string& line);
+
 // Whether some line did not reach the batch log in this process; reason
 // receives the log's name and the first cause.
 bool batchLogLostLines(std::string* reason = nullptr);

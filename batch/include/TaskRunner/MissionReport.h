@@ -56,6 +56,10 @@ public:
     // Any other warning line.
     static void warn(const std::string& line);
 
+    // Whether a line is a warning about a setting (one whose text did not
+    // read as its kind, or one nobody read).
+    static bool isSettingWarning(const std::string& line);
+
     // "任务 16（note）": how lines name the mission.
     std::string missionName() const;
 

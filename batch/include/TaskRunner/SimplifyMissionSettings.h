@@ -29,6 +29,11 @@ struct LineSimplifySettings {
 };
 
 void readLineSimplifySettings(const MissionElement* paraIn, LineSimplifySettings& settings);
+// Whether the settings of mission 6 or 7 lie in their ranges, checked before
+// any output is made: a Method that is a whole number but names no method
+// (one too large for any included) and a negative SOV fail the mission, with
+// the setting, its text and the range in LastError. True for other ids.
+bool checkLineSimplifySettings(int id, const MissionElement* paraIn);
 
 // Mission 401: attributes of each input layer element. An attribute that is
 // absent, empty or "<..>" counts as missing.
