@@ -92,13 +92,19 @@ void openInputs(const MissionElement* paraIn, const std::string& base, MissionSt
 // Creates output k after input k for every flat layer element of ParaOut;
 // why an output could not be created is kept in reasons[k].
 void createOutputs(int id, const MissionElement* paraIn, const MissionElement* paraOut, const std::string& base,
-    MissionStoreSet& stores, std::vector<std::string>& reasons)
+    MissionStoreSet& stores, const std::vector<std::string>& lockFailures, std::vector<std::string>& reasons)
 {
     size_t k = 0;
     for (const MissionElement* element : flatLayerElements(paraOut)) {
         StoreCore::DataStore* input = stores.input(k);
         StoreCore::DataStore* output = nullptr;
         StoreCore::LastError::clear();
+        if (!lockFailures[k].empty()) {
+            reasons.push_back(lockFailures[k]);
+            stores.outputs().push_back(nullptr);
+            ++k;
+            continue;
+        }
         if (input != nullptr
             && !createMissionOutputStore(input, element, base, output, outputGeometryType(id, paraIn, input),
                 nullptr, -1, stores.staging(k)))
@@ -155,10 +161,15 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
     MissionStoreSet stores;
     // Each output is held before any input is read: an output that names
     // its input must not be replaced by another process in between.
+    // An output that cannot be held (its folder is a file, another process
+    // holds it) fails its pair, not the others.
+    std::vector<std::string> lockFailures;
     size_t k = 0;
     for (const MissionElement* element : flatLayerElements(paraOut)) {
-        if (!lockMissionOutputStore(element, base, -1, stores.staging(k++)))
-            return false;
+        StoreCore::LastError::clear();
+        lockFailures.push_back(lockMissionOutputStore(element, base, -1, stores.staging(k++))
+                ? std::string()
+                : StoreCore::LastError::take());
     }
     openInputs(paraIn, base, stores);
     if (!stores.anyInput() && id != kMergeIntoInputMission)
@@ -168,7 +179,7 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
     if (!checkBuildingMission(id, paraIn, stores.inputs()) || !checkLineSimplifySettings(id, paraIn))
         return false;
     std::vector<std::string> createFailures;
-    createOutputs(id, paraIn, paraOut, base, stores, createFailures);
+    createOutputs(id, paraIn, paraOut, base, stores, lockFailures, createFailures);
     const std::vector<const MissionElement*> inputElements = flatLayerElements(paraIn);
     const std::vector<const MissionElement*> outputElements = flatLayerElements(paraOut);
 

@@ -224,7 +224,7 @@ bool lockMissionOutputStore(const MissionElement* element, const std::string& ba
     else if (endsWithShp(out.path))
         locked = staging.lockShapefile(toNativePath(out.path));
     if (!locked)
-        writeMissionLogLine(staging.lastError());
+        StoreCore::LastError::set(staging.lastError());
     return locked;
 }
 

@@ -23,18 +23,32 @@ namespace {
 
 std::string q(const std::string& name) { return SqlText::quote(name); }
 
-// Runs body inside a savepoint: all of it takes effect, or none.
+// Runs body inside a savepoint: all of it takes effect, or none. Outside a
+// transaction the write lock is taken first (BEGIN IMMEDIATE), waiting for
+// another writer: a savepoint alone starts a transaction that reads first,
+// and one that then asks to write while another process writes is refused
+// at once instead of waiting.
 template <class Body>
 bool inSavepoint(sqlite3* db, std::string& error, Body body)
 {
-    if (!LayerMeta::exec(db, "SAVEPOINT vel_catalog", &error))
+    const bool own = sqlite3_get_autocommit(db) != 0;
+    if (own && !LayerMeta::exec(db, "BEGIN IMMEDIATE", &error))
         return false;
+    if (!LayerMeta::exec(db, "SAVEPOINT vel_catalog", &error)) {
+        if (own)
+            LayerMeta::exec(db, "ROLLBACK");
+        return false;
+    }
     if (body()) {
-        if (LayerMeta::exec(db, "RELEASE vel_catalog", &error))
+        if (LayerMeta::exec(db, "RELEASE vel_catalog", &error) && (!own || LayerMeta::exec(db, "COMMIT", &error)))
             return true;
     }
-    LayerMeta::exec(db, "ROLLBACK TO vel_catalog");
-    LayerMeta::exec(db, "RELEASE vel_catalog");
+    if (sqlite3_get_autocommit(db) == 0) {
+        LayerMeta::exec(db, "ROLLBACK TO vel_catalog");
+        LayerMeta::exec(db, "RELEASE vel_catalog");
+        if (own)
+            LayerMeta::exec(db, "ROLLBACK");
+    }
     return false;
 }
 
