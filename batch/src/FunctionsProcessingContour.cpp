@@ -7,6 +7,7 @@
 #include <TaskRunner/ContourMissionSettings.h>
 #include <TaskRunner/MissionReport.h>
 #include <TaskRunner/MissionSettings.h>
+#include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/MissionStoreSet.h>
 #include <TaskRunner/MissionStores.h>
 #include <TaskRunner/WorkingFiles.h>
@@ -138,7 +139,8 @@ bool FunctionsProcessing::ParseDataContourSelectMission(const MissionElement* mi
     openMissionInputStore(inputElement, input, base);
     stores.inputs().push_back(input);
     if (input == nullptr)
-        return StoreCore::LastError::fail("ParaIn/FilePath", "输入图层无法打开：" + StoreCore::LastError::take());
+        return StoreCore::LastError::fail("ParaIn/FilePath " + layerElementText(inputElement),
+            "输入图层无法打开：" + StoreCore::LastError::take());
     StoreCore::DataStore* output = nullptr;
     if (!createMissionOutputStore(input, outputElement, base, output, Geometries::GeometryType_Unknow, nullptr, -1,
             stores.staging(0))) {
@@ -165,7 +167,11 @@ bool FunctionsProcessing::ParseDataContourSelectMission(const MissionElement* mi
     const bool selected = select->process();
     if (!selected)
         StoreCore::LastError::setIfNone("等高线选取", "图层中没有高程值（字段 " + settings.heightField + "）");
-    return stores.finishPair(0, selected) && selected;
+    if (stores.finishPair(0, selected))
+        return true;
+    if (selected)
+        StoreCore::LastError::set("ParaOut/FilePath " + layerElementText(outputElement), stores.lastError());
+    return false;
 }
 
 bool FunctionsProcessing::deleteShortContours(const MissionElement* paraIn, StoreCore::DataStore* input,

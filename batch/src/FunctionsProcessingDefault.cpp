@@ -9,6 +9,7 @@
 #include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/MissionStoreSet.h>
 #include <TaskRunner/MissionStores.h>
+#include <TaskRunner/PairReport.h>
 #include <TaskRunner/SimplifyMissionSettings.h>
 #include <TaskRunner/TextHelpers.h>
 
@@ -117,25 +118,6 @@ void createOutputs(int id, const MissionElement* paraIn, const MissionElement* p
     }
 }
 
-// How a pair's line names a layer element: the path or the data source as
-// the mission file writes it.
-std::string elementShown(const MissionElement* element)
-{
-    if (element == nullptr)
-        return "（无）";
-    if (elementName(element) == "DataSource")
-        return elementText(firstChildElement(element, "ConnectionString")) + ";"
-            + elementText(firstChildElement(element, "LayerName"));
-    return elementText(element);
-}
-
-// Why a pair was not written: its position, input, output and cause.
-std::string pairFailure(size_t i, const MissionElement* in, const MissionElement* out, const std::string& why)
-{
-    return "第 " + std::to_string(i + 1) + " 对（输入 " + elementShown(in) + "，输出 " + elementShown(out)
-        + "）未写成：" + (why.empty() ? std::string("原因不明") : why);
-}
-
 } // namespace
 
 bool FunctionsProcessing::hasDefaultMissionBody(int id)
@@ -172,8 +154,10 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
                 : StoreCore::LastError::take());
     }
     openInputs(paraIn, base, stores);
-    if (!stores.anyInput() && id != kMergeIntoInputMission)
-        return StoreCore::LastError::fail("没有可打开的输入图层", "");
+    if (!stores.anyInput() && id != kMergeIntoInputMission) {
+        StoreCore::LastError::set(noInputOpened("ParaIn", flatLayerElements(paraIn)));
+        return false;
+    }
     // Settings a body cannot run without are checked before any output is
     // created: a mission that cannot run creates and replaces nothing.
     if (!checkBuildingMission(id, paraIn, stores.inputs()) || !checkLineSimplifySettings(id, paraIn))
@@ -185,9 +169,7 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
 
     // The mission succeeds when one pair was written; each pair that was not
     // is logged with its input, output and cause, and the count closes.
-    size_t written = 0;
-    size_t failed = 0;
-    std::vector<std::string> pairFailures;
+    PairReport pairs;
     for (size_t i = 0; i < stores.inputs().size(); ++i) {
         StoreCore::DataStore* input = stores.input(i);
         StoreCore::DataStore* output = stores.output(i);
@@ -230,32 +212,15 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
             // one only after its pair succeeded; otherwise the old one stays
             // as it was.
             if (stores.finishPair(i, succeeded)) {
-                ++written;
+                pairs.written();
                 continue;
             }
             if (succeeded)
                 why = stores.lastError();
         }
-        ++failed;
-        pairFailures.push_back(pairFailure(i, i < inputElements.size() ? inputElements[i] : nullptr, outElement, why));
+        pairs.failed(i, i < inputElements.size() ? inputElements[i] : nullptr, outElement, why);
     }
-    StoreCore::LastError::clear();
-    // A mission of one pair that failed has that pair's cause as its own.
-    if (written == 0 && failed == 1) {
-        StoreCore::LastError::set(pairFailures.front());
-        return false;
-    }
-    for (const std::string& line : pairFailures)
-        MissionReport::warn(failureCauseLine(line));
-    const std::string count = std::to_string(written + failed) + " 对输入输出中 " + std::to_string(failed)
-        + " 对未写成，" + std::to_string(written) + " 对已写成";
-    if (written == 0) {
-        StoreCore::LastError::set(failed == 0 ? std::string("没有一对输入输出可运行") : count);
-        return false;
-    }
-    if (failed > 0)
-        MissionReport::warn(failureCauseLine(count));
-    return true;
+    return pairs.close(false, "没有一对输入输出可运行");
 }
 
 } // namespace TaskRunner

@@ -9,6 +9,7 @@
 #include <TaskRunner/MissionSettings.h>
 #include <TaskRunner/MissionStoreSet.h>
 #include <TaskRunner/MissionStores.h>
+#include <TaskRunner/PairReport.h>
 #include <TaskRunner/SimplifyMissionSettings.h>
 
 #include <CartoOps/simplify/LineStringSimplify.h>
@@ -100,9 +101,13 @@ bool FunctionsProcessing::ParseGeometrySimplifyMission(const MissionElement* mis
     MissionReport::noteAllAsked(paraOut);
 
     MissionStoreSet stores;
+    // Each output is held before any input is read; one that cannot be held
+    // fails its pair, and the others are still written.
+    std::vector<std::string> unwritten(outputElements.size());
     for (size_t k = 0; k < outputElements.size(); ++k) {
+        StoreCore::LastError::clear();
         if (!lockMissionOutputStore(outputElements[k], base, -1, stores.staging(k)))
-            return false;
+            unwritten[k] = StoreCore::LastError::take();
     }
     for (const MissionElement* element : inputElements) {
         StoreCore::DataStore* store = nullptr;
@@ -112,36 +117,49 @@ bool FunctionsProcessing::ParseGeometrySimplifyMission(const MissionElement* mis
             MissionReport::warn("ParaIn/" + elementName(element) + " 图层无法打开，已跳过："
                 + StoreCore::LastError::take());
     }
+    if (!stores.anyInput())
+        return StoreCore::LastError::fail(noInputOpened("ParaIn", inputElements), "");
     for (size_t k = 0; k < outputElements.size(); ++k) {
         StoreCore::DataStore* input = stores.input(k);
         StoreCore::DataStore* output = nullptr;
-        if (input != nullptr
+        StoreCore::LastError::clear();
+        if (input != nullptr && unwritten[k].empty()
             && !createMissionOutputStore(input, outputElements[k], base, output, Geometries::GeometryType_Unknow,
-                nullptr, -1, stores.staging(k)))
+                nullptr, -1, stores.staging(k))) {
             output = nullptr;
+            unwritten[k] = StoreCore::LastError::has() ? StoreCore::LastError::take() : std::string("无法创建");
+        }
         stores.outputs().push_back(output);
     }
 
-    bool ran = false;
-    bool result = true;
-    std::string firstFailure;
+    // Every pair that ran must be written; each that was not is logged with
+    // its input, output and cause, and the count closes.
+    PairReport pairs;
     for (size_t i = 0; i < inputElements.size(); ++i) {
         StoreCore::DataStore* input = stores.input(i);
-        StoreCore::DataStore* output = stores.output(i);
-        if (input == nullptr || output == nullptr)
+        if (input == nullptr)
             continue;
-        ran = true;
+        const MissionElement* outElement = i < outputElements.size() ? outputElements[i] : nullptr;
+        StoreCore::DataStore* output = stores.output(i);
+        if (output == nullptr) {
+            // An input without an output element is passed over, as the
+            // mission pairs only the positions both lists have.
+            if (outElement != nullptr)
+                pairs.failed(i, inputElements[i], outElement, unwritten[i]);
+            continue;
+        }
+        StoreCore::LastError::clear();
         const bool succeeded = simplifyOneLayer(inputElements[i], input, output);
-        if (!succeeded && firstFailure.empty())
-            firstFailure = StoreCore::LastError::text();
-        result = stores.finishPair(i, succeeded) && result;
+        std::string why = succeeded ? std::string() : StoreCore::LastError::take();
+        if (stores.finishPair(i, succeeded)) {
+            pairs.written();
+            continue;
+        }
+        if (succeeded)
+            why = stores.lastError();
+        pairs.failed(i, inputElements[i], outElement, why);
     }
-    if (!ran)
-        return StoreCore::LastError::fail("ParaIn/ParaOut", "没有同时打开的输入与输出图层");
-    // Every pair must succeed; the first cause is the one logged.
-    if (!result && !firstFailure.empty())
-        StoreCore::LastError::set(firstFailure);
-    return result;
+    return pairs.close(true, "ParaIn/ParaOut: 没有同时打开的输入与输出图层");
 }
 
 } // namespace TaskRunner

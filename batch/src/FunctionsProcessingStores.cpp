@@ -52,6 +52,13 @@ std::string quoted(const std::string& text)
     return "\"" + text + "\"";
 }
 
+// The reasons the mission held before a step, with the step's own after
+// them: each failed deletion or rename tells its own.
+void keepReasons(const std::string& held, const std::string& reason)
+{
+    StoreCore::LastError::set(held.empty() || reason.empty() ? held + reason : held + "；" + reason);
+}
+
 // Takes the writer lock of the shapefile set or layer in the group before
 // the store is looked at: a replacement that a killed run left half done in
 // its folder or database is finished or undone first (and logged), and no
@@ -92,7 +99,10 @@ bool deleteResolvedStore(const OutputStoreReference& target)
         case StorePathLookup::IgnoringCase:
             break;
         }
-        return deleteShapefileSet(found);
+        if (deleteShapefileSet(found))
+            return true;
+        StoreCore::LastError::setIfNone("shapefile " + found, "无法删除");
+        return false;
     }
     if (target.kind == StoreKind::Database && !target.path.empty() && !target.layer.empty()) {
         if (!hasWindowsRoot(target.path) && !holdStore(group, target.path, target.layer))
@@ -114,9 +124,34 @@ bool deleteResolvedStore(const OutputStoreReference& target)
             writeMissionLogLine("无需删除：数据库 " + quoted(database) + " 中没有图层 " + quoted(target.layer) + "。");
             return true;
         }
-        return deleteSqliteLayer(database, target.layer);
+        if (deleteSqliteLayer(database, target.layer))
+            return true;
+        StoreCore::LastError::setIfNone("数据库 " + quoted(database) + " 的图层 " + quoted(target.layer), "无法删除");
+        return false;
     }
     return true;
+}
+
+// Deletes one target; a failure adds its reason, under the element that
+// named it, to those the mission holds, so that each undone deletion tells
+// its own.
+bool deleteNamedStore(const MissionElement* element, const OutputStoreReference& target)
+{
+    const bool namesData = (target.kind == StoreKind::File && !target.path.empty())
+        || (target.kind == StoreKind::Database && !target.path.empty() && !target.layer.empty());
+    if (!namesData) {
+        writeMissionLogLine("无需删除：" + elementName(element) + " " + quoted(layerElementText(element))
+            + " 在此基准下不指明要删除的数据（shapefile，或 \"<数据库>;<图层>\"）。");
+        return true;
+    }
+    const std::string held = StoreCore::LastError::take();
+    if (deleteResolvedStore(target)) {
+        StoreCore::LastError::set(held);
+        return true;
+    }
+    std::string reason = StoreCore::LastError::take();
+    keepReasons(held, "删除 " + layerElementText(element) + " 未完成：" + (reason.empty() ? "原因不明" : reason));
+    return false;
 }
 
 // What the names of a rename mission stand for, told by the base.
@@ -182,13 +217,6 @@ struct RenameRun {
     bool ambiguous = false;
 };
 
-// The reasons the mission held before a step, with the step's own after
-// them: each failed rename tells its own.
-void keepReasons(const std::string& held, const std::string& reason)
-{
-    StoreCore::LastError::set(held.empty() || reason.empty() ? held + reason : held + "；" + reason);
-}
-
 // renameSqliteLayer; a failure adds its reason to those the mission holds,
 // told by what is missing, else the database's own reason.
 bool renameSqliteLayerTellingWhy(const std::string& database, const std::string& from, const std::string& to)
@@ -216,8 +244,12 @@ bool renameSqliteLayerTellingWhy(const std::string& database, const std::string&
 // exist as written; false when several sets match.
 bool renameSource(const std::string& path, RenameRun& run, std::string& source)
 {
-    if (lookUpMissionStorePath(path, source) != StorePathLookup::Ambiguous)
+    const std::string held = StoreCore::LastError::take();
+    if (lookUpMissionStorePath(path, source) != StorePathLookup::Ambiguous) {
+        StoreCore::LastError::set(held);
         return true;
+    }
+    keepReasons(held, "改名 " + path + ": " + StoreCore::LastError::take());
     run.ambiguous = true;
     return false;
 }
@@ -334,8 +366,17 @@ bool FunctionsProcessing::ParseDeleteDataStoresMission(const MissionElement* mis
             result = false;
             continue;
         }
+        // A ";" names a layer of a database; after any other store it would
+        // be read as part of a shapefile's name.
+        const std::string held = StoreCore::LastError::take();
+        if (elementName(element) == "FilePath" && !checkLayerSeparator(elementText(element))) {
+            keepReasons(held, "删除 " + StoreCore::LastError::take());
+            result = false;
+            continue;
+        }
+        StoreCore::LastError::set(held);
         if (loops < 1) {
-            result = deleteResolvedStore(resolveIndexedDataPath(element, base, -1)) && result;
+            result = deleteNamedStore(element, resolveIndexedDataPath(element, base, -1)) && result;
             continue;
         }
         // Indexes run in 64-bit arithmetic so that a start near the int limit
@@ -343,7 +384,8 @@ bool FunctionsProcessing::ParseDeleteDataStoresMission(const MissionElement* mis
         // which the loop does not mean to delete.
         for (int64_t index = start; index < static_cast<int64_t>(start) + loops && index <= INT32_MAX; ++index) {
             if (index >= 0)
-                result = deleteResolvedStore(resolveIndexedDataPath(element, base, static_cast<int>(index))) && result;
+                result = deleteNamedStore(element, resolveIndexedDataPath(element, base, static_cast<int>(index)))
+                    && result;
         }
     }
     return result;

@@ -95,7 +95,7 @@ bool openLayers(const MissionElement* layers, const std::string& base, MissionSt
         }
     }
     if (!stores.anyInput())
-        StoreCore::LastError::set("没有可打开的输入图层");
+        StoreCore::LastError::set(noInputOpened("ParaIn/Layers", childElements(layers)));
     return true;
 }
 
@@ -121,7 +121,7 @@ bool FunctionsProcessing::ParseDataSpatialCheckMission(const MissionElement* mis
     TopologyRun run;
     run.check.reset(DataSpatialCheck::create());
     if (run.check == nullptr)
-        return false;
+        return StoreCore::LastError::fail("拓扑构建", "无法创建拓扑检查对象");
     DataSpatialCheck* const check = run.check.get();
     MissionStoreSet& stores = run.stores;
     const bool filtered = openLayers(firstChildElement(paraIn, "Layers"), base, stores, *check);

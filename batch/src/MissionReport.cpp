@@ -14,6 +14,9 @@ constexpr char kCausePrefix[] = "失败原因：";
 constexpr char kNotePrefix[] = "说明：";
 constexpr char kUnreadablePrefix[] = "设置无法读取：";
 constexpr char kUnknownPrefix[] = "未知设置：";
+// The cause of a failure that left none: every failed mission gets a cause
+// line, so a handler path that forgot its reason still shows in the log.
+constexpr char kNoReason[] = "处理程序未留下原因";
 
 // The mission elements whose children are settings: ParaIn, ParaOut and
 // every Parameter element of the mission, of ParaIn and of ParaOut.
@@ -102,6 +105,12 @@ void MissionReport::warn(const std::string& line)
         report->m_warnings.push_back(line);
 }
 
+void MissionReport::warnCause(const std::string& reason)
+{
+    if (MissionReport* report = current())
+        report->m_warnings.push_back(report->causeLine(reason));
+}
+
 bool MissionReport::isSettingWarning(const std::string& line)
 {
     return line.rfind(kUnreadablePrefix, 0) == 0 || line.rfind(kUnknownPrefix, 0) == 0;
@@ -109,11 +118,17 @@ bool MissionReport::isSettingWarning(const std::string& line)
 
 std::string MissionReport::missionName() const
 {
-    std::string name = "任务 " + getAttributeText(m_mission, "id");
+    const std::string id = getAttributeText(m_mission, "id");
+    std::string name = id == kMissingText || id.empty() ? std::string("任务（无编号）") : "任务 " + id;
     const std::string note = getAttributeText(m_mission, "note");
     if (note != kMissingText && !note.empty())
         name += "（" + note + "）";
     return name;
+}
+
+std::string MissionReport::causeLine(const std::string& reason) const
+{
+    return kCausePrefix + missionName() + "：" + (reason.empty() ? std::string(kNoReason) : reason);
 }
 
 bool MissionReport::asked(const MissionElement* parent, const std::string& name) const
@@ -164,15 +179,9 @@ std::vector<std::string> MissionReport::lines(bool succeeded) const
                 result);
         }
     }
-    // A handler that fails without a reason adds no line.
-    if (!succeeded && StoreCore::LastError::has())
-        result.push_back(failureCauseLine(StoreCore::LastError::text()));
+    if (!succeeded)
+        result.push_back(causeLine(StoreCore::LastError::has() ? StoreCore::LastError::text() : std::string()));
     return result;
-}
-
-std::string failureCauseLine(const std::string& reason)
-{
-    return reason.empty() ? std::string() : kCausePrefix + reason;
 }
 
 } // namespace TaskRunner

@@ -126,6 +126,15 @@ std::string firstWindowsRootPath(const MissionElement* mission)
     return std::string();
 }
 
+std::string layerElementText(const MissionElement* element)
+{
+    if (element == nullptr)
+        return "（无）";
+    if (nameIs(element, "DataSource"))
+        return childText(element, "ConnectionString") + ";" + childText(element, "LayerName");
+    return elementText(element);
+}
+
 std::string referenceFileTitle(const std::string& text)
 {
     size_t separator = lastSeparator(text);
@@ -177,6 +186,15 @@ bool resolveInputStoreReference(const MissionElement* element, const std::string
     return true;
 }
 
+bool checkLayerSeparator(const std::string& text)
+{
+    const size_t separator = text.rfind(';');
+    if (separator == std::string::npos || isDatabasePath(text.substr(0, separator)))
+        return true;
+    return StoreCore::LastError::fail(text,
+        "\";\" 只能把数据库（.sqlite 或 .gpkg）与其中的图层分开，" + text.substr(0, separator) + " 不是数据库");
+}
+
 OutputStoreReference resolveOutputStoreReference(const MissionElement* element, const std::string& base, int index)
 {
     OutputStoreReference out;
@@ -186,15 +204,11 @@ OutputStoreReference resolveOutputStoreReference(const MissionElement* element, 
         std::string text = elementText(element);
         if (text.empty())
             return out;
-        // "<store>;<layer>" names a layer of a database; a store that holds
-        // no layers would otherwise be created under a name with the ";".
-        const size_t layerSeparator = text.rfind(';');
-        if (layerSeparator != std::string::npos && !isDatabasePath(text.substr(0, layerSeparator))) {
-            StoreCore::LastError::set("输出 " + text,
-                "\";\" 只能把数据库（.sqlite 或 .gpkg）与其中的图层分开，" + text.substr(0, layerSeparator)
-                    + " 不是数据库");
+        if (!checkLayerSeparator(text)) {
+            StoreCore::LastError::addContext("输出");
             return out;
         }
+        const size_t layerSeparator = text.rfind(';');
         if (layerSeparator != std::string::npos && !isAbsoluteMissionPath(text) && !base.empty()
             && !isDatabasePath(base)) {
             out.path = join(base, text.substr(0, layerSeparator));
@@ -297,6 +311,14 @@ OutputStoreReference resolveIndexedDataPath(const MissionElement* element, const
                 out.layer = (semicolon == std::string::npos ? text : text.substr(semicolon + 1)) + n;
                 out.kind = StoreKind::Database;
             }
+        } else if (out.kind == StoreKind::File && text.find(';') != std::string::npos && isDatabasePath(text)) {
+            // "<database>;<layer>" under a folder base names a layer of that
+            // database, joined to the base unless absolute.
+            const size_t semicolon = text.rfind(';');
+            const std::string database = text.substr(0, semicolon);
+            out.path = isAbsoluteMissionPath(database) ? database : join(base, database);
+            out.layer = text.substr(semicolon + 1) + n;
+            out.kind = StoreKind::Database;
         } else if (out.kind == StoreKind::File) {
             // An absolute text is not joined to the base: it names its data.
             if (isAbsoluteMissionPath(text)) {

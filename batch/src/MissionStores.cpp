@@ -102,11 +102,11 @@ void logStagingMessages(StoreTools::StagedOutput& staging)
 }
 
 // A staging call that gave no name: its reason (another process holding the
-// output's lock, among others) goes to the log.
+// output's lock, among others) is the cause of the failure.
 bool stagingFailed(StoreTools::StagedOutput& staging, DataStore*& store)
 {
     logStagingMessages(staging);
-    writeMissionLogLine(staging.lastError());
+    StoreCore::LastError::set(staging.lastError());
     store = nullptr;
     return false;
 }
@@ -166,6 +166,16 @@ std::string openMissionInputStore(const MissionElement* element, DataStore*& sto
     return openIndexedMissionInputStore(element, store, base, -1);
 }
 
+std::string noInputOpened(const std::string& where, const std::vector<const MissionElement*>& elements)
+{
+    if (elements.empty())
+        return where + ": 没有输入图层元素";
+    std::string names;
+    for (const MissionElement* element : elements)
+        names += (names.empty() ? "" : "、") + layerElementText(element);
+    return where + ": 没有一个输入图层能打开（" + names + "）";
+}
+
 DataStoreList openMissionInputStores(const MissionElement* list, const std::string& base, bool keepNull)
 {
     DataStoreList stores;
@@ -187,11 +197,15 @@ bool createMissionOutputStore(DataStore* templateStore, const MissionElement* el
     DataStore*& store, Geometries::GeometryType geometryType, FeatureSchema* schema, int index,
     StoreTools::StagedOutput& staging)
 {
-    if (templateStore == nullptr || element == nullptr || templateStore->GetConnection() == nullptr)
+    if (element == nullptr)
         return false;
+    if (templateStore == nullptr || templateStore->GetConnection() == nullptr)
+        return StoreCore::LastError::fail("输出 " + layerElementText(element), "没有作模板的输入图层");
     OutputStoreReference out;
-    if (!resolveMissionOutput(element, base, index, out))
+    if (!resolveMissionOutput(element, base, index, out)) {
+        StoreCore::LastError::setIfNone("输出图层元素 " + elementName(element), "未指明输出图层");
         return false;
+    }
     // The output is written under a temporary name beside the old one (an
     // output that names its own input included) and takes its place only
     // when the mission commits it.
@@ -266,6 +280,9 @@ bool createStoreLikeSource(DataStore* templateStore, const std::string& path, co
     store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(templateStore, path.c_str(), layer.c_str(), type,
         true, type == StoreCore::DatastoreType_Sqlite, clone);
     FeatureSchema::DestroyFeatureSchema(clone);
+    if (store == nullptr)
+        StoreCore::LastError::setIfNone("输出 " + path + (type == StoreCore::DatastoreType_Sqlite ? ";" + layer : ""),
+            "无法创建");
     return store != nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <filesystem>
 #include <fnmatch.h>
@@ -231,8 +232,12 @@ bool deleteShapefileSet(const std::string& shpPath)
     std::string native = toNativePath(utf8ToLocal(shpPath));
     if (!endsWithShp(native))
         return false;
-    if (!removeFileIfExists(native))
+    if (!removeFileIfExists(native)) {
+        const int error = errno;
+        if (exists(native))
+            StoreCore::LastError::set("shapefile " + shpPath, std::string("无法删除：") + std::strerror(error));
         return false;
+    }
     for (const std::string& extension : deletedSidecars())
         removeFileIfExists(memberPath(native, extension));
     return true;

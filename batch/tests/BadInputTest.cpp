@@ -112,12 +112,12 @@ TEST_F(BadInputTest, EachFailureNamesItsCause)
         {"sql that does not parse", "job.xml", job(topology("<FilePath sql=\"CLASS = = 'main'\">in/roads</FilePath>"
                                                             + landuse)),
             none, 1,
-            {"topology任务执行失败!", "失败原因：图层 " + path("in/roads.shp") + " 的 sql 条件无法使用: ",
+            {"topology任务执行失败!", "失败原因：任务 16（topology）：图层 " + path("in/roads.shp") + " 的 sql 条件无法使用: ",
                 "CLASS = = 'main'", "syntax error"},
             true},
         {"sql that a database layer refuses", "job.xml",
             job(topology(roads + "<FilePath sql=\"NOPE = 1\">in/db.sqlite;parks</FilePath>")), none, 1,
-            {"失败原因：图层 " + path("in/db.sqlite") + ";parks 的 sql 条件无法使用: SQLite layer "
+            {"失败原因：任务 16（topology）：图层 " + path("in/db.sqlite") + ";parks 的 sql 条件无法使用: SQLite layer "
                 + path("in/db.sqlite") + ";parks: ", "no such column: NOPE"},
             true},
         {"a database layer that is not there", "job.xml",
@@ -129,7 +129,7 @@ TEST_F(BadInputTest, EachFailureNamesItsCause)
         {"malformed XML", "broken.xml", "<CartoJobFile>\n" + topology(roads) + "\n<Mission id=\"16\">\n</CartoJobFile>",
             none, 2, {"字符串不是合法的xml格式！" + path("broken.xml") + " 第4行："}, true},
         {"unknown mission id", "job.xml", job("<Mission id=\"9999\" note=\"x\"/>"), none, 1,
-            {"x任务执行失败!", "失败原因：任务编号 9999: 未知"}, true},
+            {"x任务执行失败!", "失败原因：任务 9999（x）：任务编号 9999: 未知"}, true},
         {"no key file named", "job.mlib", "-", enciphered(""), 2,
             {"任务文件解密失败！" + path("job.mlib") + "：no key file"}, true},
         {"missing key file", "job.mlib", "-", enciphered("keys/none"), 2,
@@ -161,10 +161,10 @@ TEST_F(BadInputTest, EachFailureNamesItsCause)
         {"misspelled setting", "job.xml", job(topology(roads, "<TopoProcesType>319</TopoProcesType>")), none, 0,
             {"未知设置：任务 16（topology） 的 ParaIn/Parameter/TopoProcesType 未被读取"}, false},
         {"no export location", "job.xml", job(topology(roads, "", "")), none, 1,
-            {"topology任务执行失败!", "失败原因：ParaIn/Parameter/ExportTopoConnectionString: 未给出拓扑的导出位置"}, true},
+            {"topology任务执行失败!", "失败原因：任务 16（topology）：ParaIn/Parameter/ExportTopoConnectionString: 未给出拓扑的导出位置"}, true},
         {"export that cannot be written", "job.xml", job(topology(roads + landuse, "", "out/blocker/topo")),
             [this] { writeFile(path("out/blocker"), "a file where a folder is needed"); }, 1,
-            {"topology任务执行失败!", "失败原因：topology export to " + path("out/blocker/topo.shp")}, true},
+            {"topology任务执行失败!", "失败原因：任务 16（topology）：topology export to " + path("out/blocker/topo.shp")}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -216,7 +216,7 @@ TEST_F(BadInputTest, ConsolePrintsTheFailureLinesOnceAndEncipherRefusesMalformed
     std::fflush(stdout);
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(console.status, 1);
-    EXPECT_EQ(occurrences(printed, "x任务执行失败!\n失败原因：任务编号 9999: 未知"), 1u) << printed;
+    EXPECT_EQ(occurrences(printed, "x任务执行失败!\n失败原因：任务 9999（x）：任务编号 9999: 未知"), 1u) << printed;
     EXPECT_EQ(occurrences(console.out, "失败原因"), 0u) << console.out;
     EXPECT_FALSE(exists(path(TaskRunner::kBatchLogFileName)));
 

@@ -35,7 +35,8 @@ TEST_F(FunctionsProcessingTest, LogsEachMissionOutcomeAndClosesWithAnEmptyLine)
     RunSummary summary;
     EXPECT_TRUE(FunctionsProcessing::DoXMLFile(file.c_str(), nullptr, false, &summary));
     EXPECT_EQ(logLines(),
-        (Lines{file, "A任务执行成功!", "B任务执行失败!", "C任务执行成功!", "任务执行成功!", ""}));
+        (Lines{file, "A任务执行成功!", "B任务执行失败!", "失败原因：任务 4（B）：处理程序未留下原因", "C任务执行成功!",
+            "任务执行成功!", ""}));
     EXPECT_EQ(summary.missionsRun, 4);
     EXPECT_EQ(summary.missionsSucceeded, 3);
     EXPECT_EQ(summary.missionsFailed, 1);
@@ -271,7 +272,8 @@ TEST_F(FunctionsProcessingTest, SingleMissionsRunFromTextAndFile)
     EXPECT_FALSE(FunctionsProcessing::DoXMLNode("<Any id=\"4\" answer=\"false\"/>", "b", false));
     EXPECT_FALSE(FunctionsProcessing::DoXMLNode("<Any", nullptr, false));
     EXPECT_FALSE(FunctionsProcessing::DoXMLNode(nullptr, nullptr, false));
-    EXPECT_EQ(logLines(), (Lines{"n任务执行成功!", "任务执行失败!", "字符串不是合法的xml格式！第1行：expected >"}));
+    EXPECT_EQ(logLines(), (Lines{"n任务执行成功!", "任务执行失败!", "失败原因：任务 4：处理程序未留下原因",
+                              "字符串不是合法的xml格式！第1行：expected >"}));
     ASSERT_EQ(calls().size(), 2u);
     EXPECT_EQ(calls()[0].base, "");
     EXPECT_EQ(calls()[1].base, "b");

@@ -51,7 +51,7 @@ TEST(MissionReport, SettingsNobodyAskedForAreReportedOnce)
     // After a failure ParaIn itself is not judged (the mission may have
     // stopped before its next read); the cause closes the lines.
     LastError::set("store x", "refused");
-    EXPECT_EQ(report.lines(false), (Lines{expected[0], expected[2], "失败原因：store x: refused"}));
+    EXPECT_EQ(report.lines(false), (Lines{expected[0], expected[2], "失败原因：任务 7（n）：store x: refused"}));
 }
 
 // A report clears the last error when it starts and gives the current place
@@ -70,7 +70,8 @@ TEST(MissionReport, ReportsNestAndStartWithoutAnError)
         MissionReport inner(innerMission.root());
         EXPECT_EQ(MissionReport::current(), &inner);
         MissionReport::warn("inner warning");
-        EXPECT_EQ(inner.lines(false), (Lines{"inner warning"}));
+        // A failure that left no reason still gets its cause line.
+        EXPECT_EQ(inner.lines(false), (Lines{"inner warning", "失败原因：任务 2：处理程序未留下原因"}));
     }
     EXPECT_EQ(MissionReport::current(), &outer);
     EXPECT_TRUE(outer.warnings().empty());

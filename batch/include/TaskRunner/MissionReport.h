@@ -55,6 +55,10 @@ public:
         const char* kind, const std::string& fallback);
     // Any other warning line.
     static void warn(const std::string& line);
+    // A cause line (causeLine) of the current report among its warnings:
+    // something the mission left undone although it may still succeed (a
+    // pair that was not written).
+    static void warnCause(const std::string& reason);
 
     // Whether a line is a warning about a setting (one whose text did not
     // read as its kind, or one nobody read).
@@ -62,6 +66,10 @@ public:
 
     // "任务 16（note）": how lines name the mission.
     std::string missionName() const;
+    // "失败原因：任务 16（note）：<reason>": a failure line names its mission
+    // as well as the element or store and the cause the reason gives, so
+    // that it tells its story on its own in a log of many missions.
+    std::string causeLine(const std::string& reason) const;
 
 private:
     // The children of container that were not asked for, as warning lines.
@@ -77,9 +85,6 @@ private:
     std::set<const MissionElement*> m_allAsked;
     std::vector<std::string> m_warnings;
 };
-
-// The cause line of a failure, "失败原因：<reason>"; empty for no reason.
-std::string failureCauseLine(const std::string& reason);
 
 } // namespace TaskRunner
 } // namespace Vel

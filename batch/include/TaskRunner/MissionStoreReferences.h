@@ -39,6 +39,12 @@ struct OutputStoreReference {
     StoreKind kind = StoreKind::None;
 };
 
+// "<store>;<layer>" names a layer of a database. A ";" after any other
+// store would be read as part of a file name (a file created, or looked
+// for, under a name with the ";"): false, with the reason in LastError.
+// True for a text without ";".
+bool checkLayerSeparator(const std::string& text);
+
 // An output reference; an empty layer means no output.
 OutputStoreReference resolveOutputStoreReference(const MissionElement* element, const std::string& base, int index);
 
@@ -59,6 +65,10 @@ std::string resolveRelativeDataPath(const std::string& name, const std::string& 
 // mission reads from its file is such a text, so a mission with one is
 // refused before anything is opened or created.
 std::string firstWindowsRootPath(const MissionElement* mission);
+
+// How a log line names a layer element: its path, or the connection and
+// layer of a data source, as the mission file writes them; "（无）" for none.
+std::string layerElementText(const MissionElement* element);
 
 // The text after the last separator, without its extension.
 std::string referenceFileTitle(const std::string& text);

@@ -60,6 +60,10 @@ std::string openMissionInputStore(const MissionElement* element, StoreCore::Data
 // The same with the loop index applied (negative: none).
 std::string openIndexedMissionInputStore(const MissionElement* element, StoreCore::DataStore*& store,
     const std::string& base, int index);
+// The cause of a mission none of whose inputs opened: the element that
+// holds them (where) and each input element, whose own line says why it did
+// not open; an empty list says the mission names no input.
+std::string noInputOpened(const std::string& where, const std::vector<const MissionElement*>& elements);
 // One store per child element of the list, in order; with keepNull a child
 // that opens nothing gives a null entry, otherwise it is left out.
 DataStoreList openMissionInputStores(const MissionElement* list, const std::string& base, bool keepNull);
