@@ -105,6 +105,13 @@ bool readContourFromDemSettings(const MissionElement* mission, const std::string
     std::string field;
     if (readChildText(parameter, "HeightFeildName", field))
         settings.heightField = field;
+    // Levels advance by the interval truncated to whole units: below 1 they
+    // would never leave the first one.
+    if (!settings.useCustomLevels && !(settings.interval >= 1.0)) {
+        std::string text;
+        readChildText(parameter, "Interval", text);
+        return StoreCore::LastError::fail("ParaIn/Parameter/Interval " + trimString(text), "超出范围，应不小于 1");
+    }
     return true;
 }
 
@@ -131,7 +138,9 @@ bool readContourSelectSettings(const MissionElement* paraIn, ContourSelectSettin
         settings.mode = distance;
     }
     settings.datum = readChildNumber(paraIn, "StartDatum", 0.0);
-    // An unsigned 8-bit style: only the low 8 bits of the integer pass.
+    // An unsigned 8-bit style: a number it cannot hold would run as another.
+    if (!checkChildIntRange(paraIn, "StartDatumMode", "ParaIn/StartDatumMode", 0, 255))
+        return false;
     settings.datumStyle = static_cast<unsigned char>(readChildInt(paraIn, "StartDatumMode", 1) & 0xFF);
 
     const MissionElement* landforms = firstChildElement(paraIn, "LandformsParameter");

@@ -49,7 +49,9 @@ DataSpatialCheckSettings readDataSpatialCheckSettings(const MissionElement* para
     t.precision = readChildInt(parameter, "Precision", t.precision);
     s.importConnection = resolveConnection(parameter, "TopologyConnectionString", base);
     s.exportConnection = resolveConnection(parameter, "ExportTopoConnectionString", base);
-    // The style is a byte: a number outside its range keeps the default.
+    // The style is a byte; the mission refuses a number outside its range
+    // before it reads any layer (checkChildIntRange), so this keeps the
+    // default only for callers that did not check.
     const int style = readChildInt(parameter, "LinkArcStyle", t.linkArcStyle);
     if (style >= 0 && style <= 255)
         t.linkArcStyle = static_cast<unsigned char>(style);

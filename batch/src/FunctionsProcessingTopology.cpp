@@ -133,6 +133,11 @@ bool FunctionsProcessing::ParseDataSpatialCheckMission(const MissionElement* mis
     if (filtered && stores.anyInput()) {
         const DataSpatialCheckSettings settings
             = readDataSpatialCheckSettings(firstChildElement(paraIn, "Parameter"), base);
+        // The style is a byte: a number it cannot hold would join other
+        // arcs. Nothing is built or written before this check.
+        if (!checkChildIntRange(firstChildElement(paraIn, "Parameter"), "LinkArcStyle",
+                "ParaIn/Parameter/LinkArcStyle", 0, 255))
+            return false;
         applyDataSpatialCheckSettings(settings, *check);
         // A topology with nowhere to go is not built at all.
         if (settings.exportConnection.empty())

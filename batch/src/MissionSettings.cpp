@@ -3,7 +3,11 @@
 #include <TaskRunner/MissionReport.h>
 #include <TaskRunner/TextHelpers.h>
 
+#include <StoreCore/LastError.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 namespace Vel {
 namespace TaskRunner {
@@ -52,6 +56,29 @@ int readChildInt(const MissionElement* parent, const char* name, int fallback)
         return value;
     MissionReport::noteUnreadable(parent, name, text, "整数", std::to_string(fallback));
     return fallback;
+}
+
+bool checkChildInteger(const MissionElement* parent, const char* name, const std::string& where,
+    const std::function<bool(long long)>& allowed, const std::string& range)
+{
+    std::string text;
+    if (!readChildText(parent, name, text))
+        return true;
+    const std::string trimmed = trimString(text);
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(trimmed.c_str(), &end, 10);
+    const bool whole = !trimmed.empty() && end != nullptr && *end == '\0';
+    if (!whole || (errno != ERANGE && allowed(value)))
+        return true;
+    return StoreCore::LastError::fail(where + " " + trimmed, "超出范围，" + range);
+}
+
+bool checkChildIntRange(const MissionElement* parent, const char* name, const std::string& where, long long low,
+    long long high)
+{
+    return checkChildInteger(parent, name, where, [low, high](long long value) { return value >= low && value <= high; },
+        "应为 " + std::to_string(low) + "-" + std::to_string(high));
 }
 
 bool readChildFlagWord(const MissionElement* parent, const char* name, bool fallback)

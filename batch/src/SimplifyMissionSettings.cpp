@@ -6,9 +6,7 @@
 
 #include <StoreCore/LastError.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace Vel {
@@ -84,20 +82,14 @@ bool checkLineSimplifySettings(int id, const MissionElement* paraIn)
 {
     if (id != 6 && id != 7)
         return true;
-    // Mission 7's method 5 is the polygon bend simplification.
+    // Mission 7's method 5 is the polygon bend simplification; 9 and 10, and
+    // every number above 13, would write no feature at all.
     const auto known = [id](long long method) {
         return (method >= 0 && method <= 8) || (method >= 11 && method <= 13) || (id == 7 && method == 5);
     };
+    if (!checkChildInteger(paraIn, "Method", "ParaIn/Method", known, "可用 0-8、11-13"))
+        return false;
     std::string text;
-    if (readChildText(paraIn, "Method", text)) {
-        const std::string trimmed = trimString(text);
-        char* end = nullptr;
-        errno = 0;
-        const long long method = std::strtoll(trimmed.c_str(), &end, 10);
-        const bool whole = !trimmed.empty() && end != nullptr && *end == '\0';
-        if (whole && (errno == ERANGE || !known(method)))
-            return StoreCore::LastError::fail("ParaIn/Method " + trimmed, "超出范围，可用 0-8、11-13");
-    }
     if (readChildText(paraIn, "SOV", text)) {
         bool accepted = false;
         const double sov = stringToDouble(trimString(text), &accepted);

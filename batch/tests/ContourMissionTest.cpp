@@ -182,7 +182,7 @@ TEST_F(ContourMissionTest, ContourSelectSettings)
                 EXPECT_EQ(s.skip, 0);
             }},
         {"without a distance", field + "<Region>0,1</Region><SepraterNum>5</SepraterNum><StartMode>2</StartMode>"
-                                       "<StartDatumMode>258</StartDatumMode>",
+                                       "<StartDatumMode>2</StartDatumMode>",
             [](const ContourSelectSettings& s) {
                 EXPECT_EQ(s.mode, 2);
                 EXPECT_EQ(s.skip, 5);
@@ -211,7 +211,10 @@ TEST_F(ContourMissionTest, ContourSelectSettings)
         ASSERT_TRUE(TaskRunner::readContourSelectSettings(parsed.paraIn(), settings));
         c.check(settings);
     }
-    for (const std::string& missing : {std::string("<Region>0,1</Region>"), field}) {
+    // Missing required settings, and a datum style that 8 bits cannot hold
+    // (it would run as another).
+    for (const std::string& missing : {std::string("<Region>0,1</Region>"), field,
+             field + "<Region>0,1</Region><StartDatumMode>258</StartDatumMode>"}) {
         const ParsedMission parsed("<Mission id=\"5\"><ParaIn>" + missing + "</ParaIn></Mission>");
         ContourSelectSettings settings;
         EXPECT_FALSE(TaskRunner::readContourSelectSettings(parsed.paraIn(), settings));
@@ -260,7 +263,7 @@ TEST_F(ContourMissionTest, AFailedTraceReplacesNoOutput)
         std::string parameter;
         const char* logged;
     };
-    for (const Case& c : {Case{"an interval below 1", "hill.tif", "<Interval>0.5</Interval>", "below 1"},
+    for (const Case& c : {Case{"an interval below 1", "hill.tif", "<Interval>0.5</Interval>", "Interval 0.5: 超出范围，应不小于 1"},
              Case{"a DEM that does not exist", "nothere.tif", "", "nothere.tif"},
              Case{"custom levels without a level", "hill.tif", "<IsUseCustomContour>true</IsUseCustomContour>",
                  "no level"}}) {

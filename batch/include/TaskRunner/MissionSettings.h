@@ -2,6 +2,7 @@
 
 #include <TaskRunner/MissionReaders.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,19 @@ bool readChildText(const MissionElement* parent, const char* name, std::string& 
 double readChildNumber(const MissionElement* parent, const char* name, double fallback);
 int readChildInt(const MissionElement* parent, const char* name, int fallback);
 bool readChildFlagWord(const MissionElement* parent, const char* name, bool fallback);
+
+// Range checks, made before a mission opens or creates anything: a setting
+// whose text is a whole number (one too large for any integer included)
+// that `allowed` refuses fails, with "<where> <text>: 超出范围，<range>" in
+// LastError, where names the setting ("ParaIn/Parameter/LinkArcStyle") and
+// range tells the values it takes. A missing setting passes, and so does a
+// text that is no whole number: its reader warns about it and takes the
+// default.
+bool checkChildInteger(const MissionElement* parent, const char* name, const std::string& where,
+    const std::function<bool(long long)>& allowed, const std::string& range);
+// The same for a range from low to high, both included.
+bool checkChildIntRange(const MissionElement* parent, const char* name, const std::string& where, long long low,
+    long long high);
 
 // The child's text as a comma-separated list (splitByComma); empty when the
 // child is missing or empty.
