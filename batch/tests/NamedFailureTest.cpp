@@ -81,6 +81,50 @@ protected:
         file.write(static_cast<const char*>(value), static_cast<std::streamsize>(size));
     }
 
+    // Writes value over the first x of the line geometry of the second
+    // feature of the database layer. The layer's R-tree triggers call
+    // functions only the store registers, so they step aside meanwhile: the
+    // record is what another program could have left.
+    void forgeDatabaseCoordinate(const std::string& database, const std::string& table, double value)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path(database).c_str(), &db), SQLITE_OK);
+        std::vector<std::string> triggers;
+        std::vector<std::string> names;
+        sqlite3_stmt* stmt = nullptr;
+        const std::string listed = "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = '"
+            + table + "'";
+        ASSERT_EQ(sqlite3_prepare_v2(db, listed.c_str(), -1, &stmt, nullptr), SQLITE_OK);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            names.push_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+            triggers.push_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
+        }
+        sqlite3_finalize(stmt);
+        for (const std::string& name : names)
+            ASSERT_EQ(sqlite3_exec(db, ("DROP TRIGGER \"" + name + "\"").c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        const std::string read = "SELECT FEA_UID, GEOMETRY FROM \"" + table + "\" ORDER BY FEA_UID LIMIT 1 OFFSET 1";
+        ASSERT_EQ(sqlite3_prepare_v2(db, read.c_str(), -1, &stmt, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+        const sqlite3_int64 fid = sqlite3_column_int64(stmt, 0);
+        std::string blob(static_cast<const char*>(sqlite3_column_blob(stmt, 1)), size_t(sqlite3_column_bytes(stmt, 1)));
+        sqlite3_finalize(stmt);
+        // The GeoPackage header (8 bytes and the envelope its flags name),
+        // then the line's byte order, type and point count.
+        const int envelope = (uint8_t(blob[3]) >> 1) & 7;
+        const size_t x = 8 + size_t(envelope == 1 ? 32 : envelope == 4 ? 64 : envelope != 0 ? 48 : 0) + 1 + 4 + 4;
+        ASSERT_LT(x + 8, blob.size());
+        std::memcpy(&blob[x], &value, 8);
+        const std::string write = "UPDATE \"" + table + "\" SET GEOMETRY = ? WHERE FEA_UID = ?";
+        ASSERT_EQ(sqlite3_prepare_v2(db, write.c_str(), -1, &stmt, nullptr), SQLITE_OK);
+        sqlite3_bind_blob(stmt, 1, blob.data(), int(blob.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(stmt, 2, fid);
+        ASSERT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+        sqlite3_finalize(stmt);
+        for (const std::string& trigger : triggers)
+            ASSERT_EQ(sqlite3_exec(db, trigger.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+
     static std::string job(const std::string& missions) { return "<CartoJobFile>" + missions + "</CartoJobFile>"; }
 
     static std::string simplify(int id, const std::string& in, const std::string& out,
@@ -90,11 +134,23 @@ protected:
             + "</ParaIn><ParaOut>" + out + "</ParaOut></Mission>";
     }
 
-    static std::string topology(const std::string& layers)
+    static std::string topology(const std::string& layers, const std::string& settings = "")
     {
         return "<Mission id=\"16\" note=\"topology\"><ParaIn><Layers>" + layers
-            + "</Layers><Parameter><ExportTopoConnectionString>out/topo</ExportTopoConnectionString>"
-              "</Parameter></ParaIn></Mission>";
+            + "</Layers><Parameter><ExportTopoConnectionString>out/topo</ExportTopoConnectionString>" + settings
+            + "</Parameter></ParaIn></Mission>";
+    }
+
+    // Mission 401: lines at least 1 long, polygons of any size.
+    static std::string sizeSelect(const std::string& in, const std::string& out)
+    {
+        return "<Mission id=\"401\" note=\"select\"><ParaIn>" + in + "</ParaIn><ParaOut>" + out
+            + "</ParaOut></Mission>";
+    }
+
+    static std::string deletion(const std::string& layers)
+    {
+        return "<Mission id=\"32\" note=\"delete\"><ParaIn>" + layers + "</ParaIn></Mission>";
     }
 
     static std::string filePath(const std::string& text) { return "<FilePath>" + text + "</FilePath>"; }
@@ -114,6 +170,7 @@ TEST_F(NamedFailureTest, EachLossIsLoggedAndNoGoodOutputIsReplaced)
         std::vector<std::string> absent;  // files that must not be there
         bool keepsOutputs;                // out/ stays as it was
         std::string err = "";             // a part of standard error
+        std::function<void()> after = [] {};
     };
     const std::vector<Case> cases = {
         {"1: the second pair's output cannot be written",
@@ -122,6 +179,15 @@ TEST_F(NamedFailureTest, EachLossIsLoggedAndNoGoodOutputIsReplaced)
             {"simplify任务执行成功!", "失败原因：任务 6（simplify）：第 2 对（输入 in/lines.shp，输出 out/blocker/b.shp）未写成：",
                 "失败原因：任务 6（simplify）：2 对输入输出中 1 对未写成，1 对已写成"},
             {}, false},
+        {"1: mission 401's second output cannot be written",
+            job(sizeSelect("<FilePath Method=\"4\" LimitLength=\"1\">in/lines.shp</FilePath>"
+                           "<FilePath Method=\"4\" LimitLength=\"1\">in/lines.shp</FilePath>",
+                filePath("out/a.shp") + filePath("out/blocker/b.shp"))),
+            [this] { writeFile(path("out/blocker"), "a file where a folder is needed"); }, 1,
+            {"select任务执行失败!",
+                "失败原因：任务 401（select）：第 2 对（输入 in/lines.shp，输出 out/blocker/b.shp）未写成：cannot lock",
+                "失败原因：任务 401（select）：2 对输入输出中 1 对未写成，1 对已写成"},
+            {}, false, "", [this] { EXPECT_EQ(features(path("out/a.shp")).size(), 3u); }},
         {"2: a damaged record in a simplification",
             job(simplify(6, lines, filePath("out/a.shp"))),
             [this] {
@@ -146,6 +212,19 @@ TEST_F(NamedFailureTest, EachLossIsLoggedAndNoGoodOutputIsReplaced)
             },
             1, {"record FID 0 is not read: vertex 0 has a coordinate that is not a finite number"},
             {"out/topo_arc_vel.shp"}, true},
+        {"3: an infinite coordinate in a database layer",
+            job(topology(filePath("in/db.sqlite;lines"))),
+            [this] {
+                std::filesystem::remove(path("in/db.sqlite"));
+                makeLayer("in/db.sqlite", "lines",
+                    {{0, 0, "a", "", 0, {{50, 1}, {100, 0}}}, {0, 10, "b", "", 0, {{50, 11}, {100, 10}}}});
+                forgeDatabaseCoordinate("in/db.sqlite", "lines", std::numeric_limits<double>::infinity());
+            },
+            1,
+            {"topology任务执行失败!",
+                "说明：SQLite layer " + path("in/db.sqlite") + ";lines: feature FID ",
+                " is not read, its geometry does not decode: a coordinate is not a finite number"},
+            {"out/topo_arc_vel.shp"}, true},
         {"4: a code page nobody knows",
             job(simplify(6, lines, filePath("out/a.shp"))),
             [this] { writeFile(path("in/lines.cpg"), "FOO-9999\n"); }, 1,
@@ -165,16 +244,47 @@ TEST_F(NamedFailureTest, EachLossIsLoggedAndNoGoodOutputIsReplaced)
             none, 1, {"失败原因：任务 6（simplify）：ParaIn/Method 99999999999: 超出范围"}, {"out/a.shp"}, true},
         {"11: a negative SOV", job(simplify(6, lines, filePath("out/a.shp"), "<Method>3</Method><SOV>-5</SOV>")),
             none, 1, {"失败原因：任务 6（simplify）：ParaIn/SOV -5: 超出范围，应不小于 0"}, {"out/a.shp"}, true},
+        {"11: a link style beyond a byte", job(topology(lines, "<LinkArcStyle>300</LinkArcStyle>")), none, 1,
+            {"失败原因：任务 16（topology）：ParaIn/Parameter/LinkArcStyle 300: 超出范围，应为 0-255"},
+            {"out/topo_arc_vel.shp"}, true},
+        {"11: a datum style beyond a byte",
+            job("<Mission id=\"5\" note=\"contours\"><ParaIn>" + lines
+                + "<ContoursField>CLASS</ContoursField><Region>0,100</Region><StartDatumMode>256</StartDatumMode>"
+                  "</ParaIn><ParaOut>" + filePath("out/a.shp") + "</ParaOut></Mission>"),
+            none, 1, {"失败原因：任务 5（contours）：ParaIn/StartDatumMode 256: 超出范围，应为 0-255"}, {}, true},
+        {"11: a contour interval below 1",
+            job("<Mission id=\"197\" note=\"dem\"><ParaIn><Layers note=\"DemDataStore\">" + filePath("in/dem.tif")
+                + "</Layers><Parameter><Interval>0.5</Interval></Parameter></ParaIn><ParaOut>"
+                  "<Layers note=\"DstDataStore\">" + filePath("out/c") + "</Layers></ParaOut></Mission>"),
+            none, 1, {"失败原因：任务 197（dem）：ParaIn/Parameter/Interval 0.5: 超出范围，应不小于 1"}, {"out/c.shp"},
+            true},
         {"11: a misspelled setting", job(simplify(6, lines, filePath("out/a.shp"), "<Methd>3</Methd>")), none, 0,
             {"未知设置：任务 6（simplify） 的 ParaIn/Methd 未被读取"}, {}, false, "ParaIn/Methd 未被读取"},
         {"12: a polygon whose simplification gives nothing",
             job(simplify(7, squares, filePath("out/a.shp"), "<Method>3</Method><SOV>5</SOV>")), none, 0,
-            {"说明：line simplification: 1 features left out, their simplification gave nothing: FID 1"}, {}, false},
+            {"说明：line simplification of layer squares: 1 features left out, their simplification gave nothing: "
+             "FID 1"},
+            {}, false},
+        {"12: the polygon bend simplification leaves a polygon out",
+            job(simplify(7, squares, filePath("out/a.shp"), "<Method>5</Method><SOV>5</SOV>")), none, 0,
+            {"说明：polygon simplification of layer squares: 1 features left out, their simplification gave "
+             "nothing: FID 1"},
+            {}, false},
         {"13: a database layer as the output", job(simplify(6, lines, filePath("out/x.sqlite;simple"))), none, 0,
             {"simplify任务执行成功!"}, {"out/x.sqlite;simple"}, false},
         {"13: a layer of a store that holds none", job(simplify(6, lines, filePath("out/x.shp;simple"))), none, 1,
             {"\";\" 只能把数据库（.sqlite 或 .gpkg）与其中的图层分开，out/x.shp 不是数据库"},
             {"out/x.shp;simple", "out/x.shp"}, true},
+        {"13: a database layer deleted by its name with \";\"", job(deletion(filePath("out/x.sqlite;simple"))),
+            [this] { makeLayer("out/x.sqlite", "simple", {{0, 0, "x"}}); }, 0, {"delete任务执行成功!"}, {}, false, "",
+            [this] {
+                DataStore* store = openStore(path("out/x.sqlite") + ";simple");
+                EXPECT_EQ(store, nullptr) << "the layer is still there";
+                TaskRunner::releaseDataStore(store);
+            }},
+        {"13: a deletion with \";\" after a shapefile", job(deletion(filePath("out/a.shp;x"))), none, 1,
+            {"失败原因：任务 32（delete）：删除 out/a.shp;x: \";\" 只能把数据库（.sqlite 或 .gpkg）与其中的图层分开"}, {},
+            true},
     };
     const std::string pristine = readFile(path("in/lines.shp"));
     const std::string pristineIndex = readFile(path("in/lines.shx"));
@@ -211,6 +321,88 @@ TEST_F(NamedFailureTest, EachLossIsLoggedAndNoGoodOutputIsReplaced)
         } else {
             EXPECT_NE(outcome.err.find(c.err), std::string::npos) << outcome.err;
         }
+        c.after();
+    }
+}
+
+// Failures that used to be logged vaguely, or not at all: each mission's
+// cause line names the mission, the element or store, and why; and no line
+// of the log is a bare failure outside the kinds the log promises.
+TEST_F(NamedFailureTest, EveryFailureLineNamesItsMissionWhereAndWhy)
+{
+    writeFile(path("out/blocker"), "a file where a folder is needed");
+    const std::string missing = filePath("in/nothere.shp");
+    struct Case {
+        const char* note;
+        std::string mission;  // the Mission element's attributes other than note, and its content
+        std::string cause;    // a part of its cause line, after the mission's name
+    };
+    const std::vector<Case> cases = {
+        {"no-input", "id=\"6\"><ParaIn>" + missing + "</ParaIn><ParaOut>" + filePath("out/a.shp") + "</ParaOut>",
+            "ParaIn: 没有一个输入图层能打开（in/nothere.shp）"},
+        {"no-layers", "id=\"16\"><ParaIn><Parameter><ExportTopoConnectionString>out/t</ExportTopoConnectionString>"
+                      "</Parameter></ParaIn>",
+            "ParaIn/Layers: 没有输入图层元素"},
+        {"blocked-output", "id=\"5\"><ParaIn>" + filePath("in/lines.shp")
+                + "<ContoursField>CLASS</ContoursField><Region>0,1</Region></ParaIn><ParaOut>"
+                + filePath("out/blocker/d.shp") + "</ParaOut>",
+            "cannot lock " + path("out/blocker/d.shp")},
+        {"no-field", "id=\"88\"><ParaIn>" + filePath("in/squares.shp") + "</ParaIn><ParaOut>" + filePath("out/c.shp")
+                + "</ParaOut>",
+            "第 1 对（输入 in/squares.shp，输出 out/c.shp）未写成：ParaIn/Field: 未给出分类字段"},
+        {"no-parameter", "id=\"55\"><ParaIn>" + filePath("in/squares.shp") + "<Field>CLASS</Field></ParaIn><ParaOut>"
+                + filePath("out/e.shp") + "</ParaOut>",
+            "ParaIn/Parameter: 缺少此元素"},
+        {"empty-selection", "id=\"62\"><ParaIn>" + filePath("in/squares.shp")
+                + "<SelectionFeatures><SQL>CLASS = 'none'</SQL></SelectionFeatures><Parameter/></ParaIn><ParaOut>"
+                + filePath("out/f.shp") + "</ParaOut>",
+            "第 1 对（输入 in/squares.shp，输出 out/f.shp）未写成：ParaIn/SelectionFeatures: 没有选出要素"},
+        {"no-dem", "id=\"197\"><ParaIn><Layers note=\"DemDataStore\">" + filePath("in/none.tif")
+                + "</Layers></ParaIn><ParaOut><Layers note=\"DstDataStore\">" + filePath("out/c")
+                + "</Layers></ParaOut>",
+            path("in/none.tif") + ": No such file or directory"},
+        {"no-source", "id=\"40\"><Name a=\"nothere\" b=\"other\"/>",
+            "改名 " + path("nothere.shp") + " → " + path("other.shp") + ": 源图层不存在"},
+        {"no-input-401", "id=\"401\"><ParaIn>" + missing + "</ParaIn><ParaOut>" + filePath("out/g.shp")
+                + "</ParaOut>",
+            "ParaIn: 没有一个输入图层能打开（in/nothere.shp）"},
+        {"no-parameter-96", "id=\"96\"><ParaIn>" + filePath("in/lines.shp") + "</ParaIn><ParaOut>"
+                + filePath("out/h.shp") + "</ParaOut>",
+            "ParaIn/Parameter: 未给出"},
+        {"", "><ParaIn/>", "任务编号: 缺少 id 属性"},
+    };
+    std::string missions;
+    for (const Case& c : cases)
+        missions += std::string("<Mission ") + (*c.note != 0 ? "note=\"" + std::string(c.note) + "\" " : "") + c.mission
+            + "</Mission>";
+    writeFile(path("job.xml"), job(missions));
+    EXPECT_EQ(runCommand({path("job.xml")}).status, 1);
+    const std::string log = readFile(path(TaskRunner::kBatchLogFileName));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const std::string id = c.mission.substr(0, c.mission.find('>'));
+        const std::string number = id.find('"') != std::string::npos
+            ? id.substr(id.find('"') + 1, id.rfind('"') - id.find('"') - 1)
+            : std::string();
+        const std::string name = number.empty() ? std::string("任务（无编号）") : "任务 " + number + "（" + c.note + "）";
+        const std::string block = std::string(c.note) + "任务执行失败!\n";
+        const size_t at = log.find(block);
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_NE(log.find("失败原因：" + name + "：", at), std::string::npos) << log;
+        EXPECT_NE(log.find(c.cause, at), std::string::npos) << c.cause << "\nlog:\n" << log;
+    }
+    // Every line is of a kind the log promises: the file, an outcome, a
+    // cause, a note, a setting warning, a skipped layer, nothing to delete.
+    std::istringstream lines(log);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, path("job.xml"));
+    while (std::getline(lines, line)) {
+        const bool known = line.empty() || line.find("任务执行失败!") != std::string::npos
+            || line.find("任务执行成功!") != std::string::npos || line.rfind("失败原因：任务", 0) == 0
+            || line.rfind("说明：", 0) == 0 || line.rfind("设置无法读取：", 0) == 0 || line.rfind("未知设置：", 0) == 0
+            || line.find("图层无法打开，已跳过：") != std::string::npos || line.rfind("无需删除：", 0) == 0;
+        EXPECT_TRUE(known) << line;
     }
 }
 

@@ -4,9 +4,11 @@
 #include <StoreCore/Enumerations.h>
 #include <StoreCore/Feature.h>
 #include <StoreCore/LastError.h>
+#include <StoreCore/Notes.h>
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace Vel {
 namespace CartoKernel {
@@ -61,6 +63,26 @@ bool BulkInsert::insert(StoreCore::Feature& feature)
     StoreCore::LastError::setIfNone(std::string("result layer ") + (name != nullptr ? name : ""),
         "refused feature " + std::to_string(feature.FID()));
     return false;
+}
+
+LeftOutFeatures::LeftOutFeatures(std::string operation, StoreCore::DataStore* source)
+    : m_operation(std::move(operation)), m_source(source)
+{
+}
+
+void LeftOutFeatures::note() const
+{
+    if (m_fids.empty())
+        return;
+    constexpr size_t kShown = 100;
+    std::string list;
+    for (size_t i = 0; i < m_fids.size() && i < kShown; ++i)
+        list += (i == 0 ? "" : ", ") + std::to_string(m_fids[i]);
+    if (m_fids.size() > kShown)
+        list += " and " + std::to_string(m_fids.size() - kShown) + " more";
+    const char* layer = m_source != nullptr ? m_source->GetLayerName() : nullptr;
+    StoreCore::Notes::add(m_operation + " of layer " + (layer != nullptr ? layer : "") + ": "
+        + std::to_string(m_fids.size()) + " features left out, their simplification gave nothing: FID " + list);
 }
 
 } // namespace CartoKernel

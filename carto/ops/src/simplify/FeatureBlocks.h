@@ -7,6 +7,8 @@
 #include <StoreCore/StoreCoreVectorT.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace Vel {
 namespace StoreCore {
@@ -40,6 +42,22 @@ public:
 
 private:
     StoreCore::DataStore* m_result;
+};
+
+// The features a simplification leaves out because it gave nothing for
+// them: the rule keeps them out of the result, and note tells the user how
+// many and which (the first hundred FIDs) in a line of StoreCore::Notes
+// naming the operation and the source layer.
+class LeftOutFeatures {
+public:
+    LeftOutFeatures(std::string operation, StoreCore::DataStore* source);
+    void add(int fid) { m_fids.push_back(fid); }
+    void note() const;
+
+private:
+    std::string m_operation;
+    StoreCore::DataStore* m_source;
+    std::vector<int> m_fids;
 };
 
 } // namespace CartoKernel

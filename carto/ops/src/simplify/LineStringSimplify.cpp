@@ -13,10 +13,8 @@
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
-#include <StoreCore/Notes.h>
 
 #include <memory>
-#include <vector>
 #include <string>
 
 namespace Vel {
@@ -70,18 +68,6 @@ bool compareLength(double length, double limit, int type)
     }
 }
 
-// The ids, comma-separated; after the first hundred only how many more.
-std::string fidList(const std::vector<int>& fids)
-{
-    constexpr size_t kShown = 100;
-    std::string text;
-    for (size_t i = 0; i < fids.size() && i < kShown; ++i)
-        text += (i == 0 ? "" : ", ") + std::to_string(fids[i]);
-    if (fids.size() > kShown)
-        text += " and " + std::to_string(fids.size() - kShown) + " more";
-    return text;
-}
-
 bool facade(DataStore* source, StoreCoreVectorT<int>& fids, DataStore* result, double sourceScale,
     double targetScale, double sov, int method)
 {
@@ -118,7 +104,7 @@ bool LineStringSimplify::simplifyGeneral(DataStore* source, StoreCoreVectorT<int
     const double ownTolerance = scaleMode ? LineStringSimplifier::getTargetScaleSOV(sourceScale, targetScale, sov) : sov;
 
     BulkInsert writer(result);
-    std::vector<int> leftOut;
+    LeftOutFeatures leftOut(subject, source);
     const bool written = visitFeatureBlocks(source, fids, [&](Feature& feature) {
         const Geometry* geometry = feature.GetGeometry();
         if (geometry == nullptr)
@@ -134,17 +120,13 @@ bool LineStringSimplify::simplifyGeneral(DataStore* source, StoreCoreVectorT<int
             simplified = LineStringSimplifier::simplifyGeometryGeneral(geometry, sov, method, removeShortRing,
                 removeShortLine, false, fuzzyTolerance, intersectionEpsilon);
         if (simplified == nullptr) {
-            leftOut.push_back(feature.FID());
+            leftOut.add(feature.FID());
             return true;
         }
         feature.SetGeometry(simplified, true);
         return writer.insert(feature);
     });
-    // A feature whose simplification fails is left out of the result; the
-    // user learns which.
-    if (!leftOut.empty())
-        StoreCore::Notes::add(subject + ": " + std::to_string(leftOut.size())
-            + " features left out, their simplification gave nothing: FID " + fidList(leftOut));
+    leftOut.note();
     return written;
 }
 

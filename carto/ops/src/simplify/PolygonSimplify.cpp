@@ -94,15 +94,22 @@ bool PolygonSimplify::simplifyPolygon(DataStore* source, StoreCoreVectorT<int>& 
         tolerance = (1.0 - sourceScale / targetScale) * (targetScale * sov);
     }
     BulkInsert writer(result);
-    return visitFeatureBlocks(source, fids, [&](Feature& feature) {
+    // A feature whose simplification fails is left out of the result; the
+    // user learns which.
+    LeftOutFeatures leftOut(subject, source);
+    const bool written = visitFeatureBlocks(source, fids, [&](Feature& feature) {
         if (feature.GetGeometry() == nullptr)
             return true;
         Geometry* simplified = simplifier(feature.GetGeometry(), tolerance);
-        if (simplified == nullptr)
+        if (simplified == nullptr) {
+            leftOut.add(feature.FID());
             return true;
+        }
         feature.SetGeometry(simplified, true);
         return writer.insert(feature);
     });
+    leftOut.note();
+    return written;
 }
 
 bool PolygonSimplify::simplifyMultiPolygon(DataStore* source, StoreCoreVectorT<int>& fids, DataStore* result,
