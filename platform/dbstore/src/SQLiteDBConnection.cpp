@@ -17,6 +17,7 @@
 #include <StoreCore/FeatureClassSchema.h>
 #include <StoreCore/FileSync.h>
 #include <StoreCore/LastError.h>
+#include <StoreCore/LockWait.h>
 #include <StoreCore/SpatialLayerMeta.h>
 #include <StoreCore/WriteFailures.h>
 
@@ -43,7 +44,7 @@ SQLiteDBConnection::SQLiteDBConnection()
     , m_datastoreType(DatastoreType_Sqlite)
     , m_encoding(Encoding_UTF8)
     , m_update(false)
-    , m_timeoutSeconds(static_cast<int>(std::ceil(SqlText::lockWaitSeconds())))
+    , m_timeoutSeconds(static_cast<int>(std::ceil(StoreCore::LockWait::seconds())))
     , m_connectionInfo(nullptr)
     , m_implicitTransaction(false)
     , m_explicitTransaction(false)

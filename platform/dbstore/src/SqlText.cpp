@@ -1,5 +1,6 @@
 #include "SqlText.h"
 
+#include <StoreCore/LockWait.h>
 #include <StoreCore/ValueText.h>
 
 #include <sqlite3.h>
@@ -42,20 +43,6 @@ std::string SqlText::number(double value)
     return StoreCore::ValueText::shortest(value);
 }
 
-double SqlText::lockWaitSeconds()
-{
-    // The same setting and default as the wait for an output's writer lock:
-    // a database that another process writes is waited for as long as a
-    // shapefile set would be.
-    if (const char* text = std::getenv("VEL_LOCK_WAIT_SECONDS")) {
-        char* end = nullptr;
-        const double value = std::strtod(text, &end);
-        if (end != text && *end == '\0' && value >= 0.0 && value < 86400.0)
-            return value;
-    }
-    return 30.0;
-}
-
 std::string SqlText::errorOf(sqlite3* db)
 {
     if (db == nullptr)
@@ -68,7 +55,7 @@ std::string SqlText::errorOf(int code, const char* message)
     const std::string text = message != nullptr ? message : "statement failed";
     const int primary = code & 0xff;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-        return "locked by another process (waited " + number(lockWaitSeconds()) + " s): " + text;
+        return "locked by another process (waited " + number(StoreCore::LockWait::seconds()) + " s): " + text;
     return text;
 }
 

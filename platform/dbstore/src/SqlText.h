@@ -22,12 +22,10 @@ public:
     // The reason of the handle's latest failure, SQLite's own words; a
     // database another connection holds locked says so first, since
     // "database is locked" alone does not tell that the cause is another
-    // writer, nor that it was waited for.
+    // writer, nor that it was waited for (StoreCore::LockWait, the busy
+    // timeout of every connection).
     static std::string errorOf(sqlite3* db);
     static std::string errorOf(int code, const char* message);
-    // How long a connection waits for a database that another process
-    // holds locked: VEL_LOCK_WAIT_SECONDS, else 30 seconds.
-    static double lockWaitSeconds();
 
     SqlText() = delete;
 };

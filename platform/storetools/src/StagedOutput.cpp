@@ -8,6 +8,7 @@
 #include <StoreCore/FeatureClassDef.h>
 #include <StoreCore/FeatureClassSchema.h>
 #include <StoreCore/FileSync.h>
+#include <StoreCore/LockWait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -50,13 +51,10 @@ const char kLockPrefix[] = ".vellock_";
 // journal at once.
 const char kCleanUpLockName[] = ".vellock_.cleanup";
 const char kJournalHeader[] = "veljournal 1";
-constexpr double kDefaultLockWaitSeconds = 30.0;
 
 
 std::atomic<unsigned long> g_groupSerial{0};
 std::atomic<StagedOutput::StepHook> g_stepHook{nullptr};
-// Negative: not set (the environment or the default decides).
-std::atomic<double> g_lockWaitSeconds{-1.0};
 
 void reachStep(const char* step)
 {
@@ -1067,21 +1065,12 @@ std::vector<std::string> StagedOutput::takeMessages()
 
 void StagedOutput::setLockWaitSeconds(double seconds)
 {
-    g_lockWaitSeconds.store(seconds);
+    StoreCore::LockWait::setSeconds(seconds);
 }
 
 double StagedOutput::lockWaitSeconds()
 {
-    const double set = g_lockWaitSeconds.load();
-    if (set >= 0.0)
-        return set;
-    if (const char* text = std::getenv("VEL_LOCK_WAIT_SECONDS")) {
-        char* end = nullptr;
-        const double value = std::strtod(text, &end);
-        if (end != text && *end == '\0' && value >= 0.0)
-            return value;
-    }
-    return kDefaultLockWaitSeconds;
+    return StoreCore::LockWait::seconds();
 }
 
 std::string StagedOutput::temporaryName(const std::string& name) const

@@ -121,7 +121,8 @@ public:
     // the list is emptied.
     std::vector<std::string> takeMessages();
 
-    // How long a lock that another process holds is waited for: the value
+    // How long a lock that another process holds is waited for
+    // (StoreCore::LockWait, which a database store waits by too): the value
     // set here, else the environment variable VEL_LOCK_WAIT_SECONDS, else 30
     // seconds. A negative value returns to the environment or the default.
     static void setLockWaitSeconds(double seconds);
