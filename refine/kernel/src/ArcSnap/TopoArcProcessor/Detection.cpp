@@ -13,6 +13,7 @@
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyParameters.h>
 #include <Algorithm/topology/TopologyUtil.h>
+#include <Geometries/Envelope.h>
 #include <Geometries/LineString.h>
 #include <Mathematics/MathT.h>
 
@@ -21,6 +22,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace Vel {
 namespace RefineKernel {
@@ -148,10 +150,28 @@ void TopoArcProcessor::detect(bool flaggedOnly)
     m_intersectionInfos.clear();
     if (m_topology == nullptr)
         return;
-    // Every segment of every arc, each under the box of its two ends.
+    // Every segment of every arc, each under the box of its two ends; when
+    // only flagged arcs are tested, the segments of the arcs within epsilon
+    // of a flagged arc's envelope, which hold every segment a flagged
+    // vertex can meet.
+    std::unordered_set<const TopoArc*> near;
+    if (flaggedOnly) {
+        std::vector<TopoArc*> found;
+        for (TopoArc* arc : m_topology->getTopoArcs()) {
+            if (arc == nullptr || !TopologyUtil::isTopoArcFlag(arc, kPositionFlag))
+                continue;
+            Geometries::Envelope box = arc->getEnvelope();
+            box.expandBy(m_distanceEpsilon);
+            found.clear();
+            m_topology->searchTopoArcs(box, found);
+            near.insert(found.begin(), found.end());
+        }
+        if (near.empty())
+            return;
+    }
     ArcSnap::SegmentIndex index;
     for (TopoArc* arc : m_topology->getTopoArcs())
-        if (arc != nullptr && arc->getPointsCount() > 1)
+        if (arc != nullptr && arc->getPointsCount() > 1 && (!flaggedOnly || near.count(arc) != 0))
             index.addLine(arc, arc->getLineString());
     index.build();
 

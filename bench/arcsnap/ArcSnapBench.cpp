@@ -1,0 +1,397 @@
+// The doubtful-position processor (TopoArcProcessor: detection, and
+// detection with the snapping loop, in plain and in speed mode) beside GEOS
+// on the same arcs in the same run: every line snapped (GEOSSnap) onto the
+// union (GEOSUnaryUnion) of its STRtree neighbours within epsilon, then the
+// snapped set noded (GEOSNode). Epsilon 0.5 m.
+//
+// Data:
+//  - Grid: a jittered street grid of 224 x 224 crossings (about 100,000
+//    arcs, a middle vertex between crossings) with near misses at a tenth
+//    of the inner crossings: half of them a street stopping 0.2-0.4 m short
+//    on both sides of the crossing street, half a vertex of the crossing
+//    street 0.3 m beside the other street;
+//  - Liechtenstein: the roads and waterways of the shared data in one
+//    topology.
+//
+// GEOSNode gives up on the snapped grid (its iterated noding does not
+// converge); that run is timed up to the failure and labelled with GEOS's
+// message.
+//
+// Counters: "positions" found by the first detection, "passes" of the loop,
+// "incremental" passes that handed their copies back incrementally, and
+// "left": the near misses within epsilon that our detection still finds in
+// the result (for GEOS, in a topology built from its noded lines). Run with
+// --benchmark_enable_random_interleaving=true --benchmark_repetitions=N to
+// alternate ours and the peer; each repetition times one run on a fresh
+// topology.
+
+#include <RefineKernel/ArcSnap/TopoArcProcessor.h>
+
+#include "support/ShapeLayerReader.h"
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyParameters.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/Point.h>
+
+#include <benchmark/benchmark.h>
+#include <geos_c.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstddef>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Vel::Algorithm::TopoArc;
+using Vel::Algorithm::Topology;
+using Vel::Geometries::Point;
+using Vel::RefineKernel::TopoArcProcessor;
+
+const double kEpsilon = 0.5;
+
+typedef std::vector<Point> Path;
+
+struct TopologyRelease {
+    void operator()(Topology* t) const { Topology::destroyTopology(t); }
+};
+typedef std::unique_ptr<Topology, TopologyRelease> TopologyPtr;
+
+struct Data {
+    std::vector<Path> lines;
+    std::vector<int> layers;
+    // The arcs of a fresh build: what both sides start from.
+    std::vector<Path> arcs;
+};
+
+TopologyPtr buildOf(const std::vector<Path>& lines, const std::vector<int>& layers)
+{
+    TopologyPtr topology(Topology::createTopology());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        Vel::Geometries::GeoVectorT<Point> points;
+        for (const Point& p : lines[i])
+            points.push_back(p);
+        topology->addLineString(Vel::Geometries::GeometryFactory::createLineString(points), true,
+                                static_cast<int>(i), layers.empty() ? 0 : layers[i], 0, -1);
+    }
+    topology->dealNodeArcTopology(Vel::Algorithm::kStepsPlanarArcs);
+    return topology;
+}
+
+std::vector<Path> arcsOf(Topology& topology)
+{
+    std::vector<Path> arcs;
+    for (const TopoArc* arc : topology.getTopoArcs()) {
+        Path path;
+        for (std::size_t i = 0; i < arc->getPointsCount(); ++i)
+            path.push_back(arc->getPoint(i));
+        arcs.push_back(path);
+    }
+    return arcs;
+}
+
+void finish(Data& data)
+{
+    TopologyPtr topology = buildOf(data.lines, data.layers);
+    data.arcs = arcsOf(*topology);
+}
+
+// ---- The street grid ------------------------------------------------------------------------
+
+Data makeGrid()
+{
+    const int n = 224;
+    const double spacing = 100.0;
+    std::mt19937 random(159);
+    std::uniform_real_distribution<double> jitter(-10.0, 10.0);
+    std::uniform_real_distribution<double> bend(-2.0, 2.0);
+    std::uniform_real_distribution<double> shortBy(0.2, 0.4);
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    std::vector<std::vector<Point> > crossing(n, std::vector<Point>(n, Point(0, 0)));
+    // 0 a plain crossing, 1 the vertical street stops short on both sides,
+    // 2 the horizontal street's vertex lies beside the vertical street.
+    std::vector<std::vector<int> > kind(n, std::vector<int>(n, 0));
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            crossing[i][j] = Point(spacing * i + jitter(random), spacing * j + jitter(random));
+            const bool inner = i > 0 && j > 0 && i + 1 < n && j + 1 < n;
+            if (inner && chance(random) < 0.1)
+                kind[i][j] = chance(random) < 0.5 ? 1 : 2;
+        }
+    Data data;
+    for (int j = 0; j < n; ++j) {
+        Path street;
+        for (int i = 0; i < n; ++i) {
+            const Point& p = crossing[i][j];
+            street.push_back(kind[i][j] == 2 ? Point(p.getX() + 0.3, p.getY()) : p);
+            if (i + 1 < n) {
+                const Point& q = crossing[i + 1][j];
+                street.push_back(Point((p.getX() + q.getX()) / 2, (p.getY() + q.getY()) / 2 + bend(random)));
+            }
+        }
+        data.lines.push_back(street);
+    }
+    for (int i = 0; i < n; ++i) {
+        Path street;
+        for (int j = 0; j < n; ++j) {
+            const Point& p = crossing[i][j];
+            if (kind[i][j] == 1) {
+                // Stop short of the crossing street, and start again beyond.
+                const Point& below = street.back();
+                const double dx = p.getX() - below.getX(), dy = p.getY() - below.getY();
+                const double length = std::sqrt(dx * dx + dy * dy);
+                const double before = shortBy(random), after = shortBy(random);
+                street.push_back(Point(p.getX() - dx / length * before, p.getY() - dy / length * before));
+                data.lines.push_back(street);
+                street.clear();
+                street.push_back(Point(p.getX() + dx / length * after, p.getY() + dy / length * after));
+            } else {
+                street.push_back(p);
+            }
+            if (j + 1 < n) {
+                const Point& q = crossing[i][j + 1];
+                street.push_back(Point((p.getX() + q.getX()) / 2 + bend(random), (p.getY() + q.getY()) / 2));
+            }
+        }
+        data.lines.push_back(street);
+    }
+    finish(data);
+    return data;
+}
+
+// ---- Liechtenstein --------------------------------------------------------------------------
+
+Data makeLiechtenstein()
+{
+    Data data;
+    const char* layers[2] = {"roads", "waterways"};
+    for (int layer = 0; layer < 2; ++layer) {
+        Vel::KernelTest::ShapeLayerReader reader(Vel::KernelTest::sharedDataFolder("liechtenstein"), layers[layer]);
+        if (!reader.isOpen())
+            return Data();
+        for (const auto& g : reader.lines()) {
+            const auto* line = static_cast<const Vel::Geometries::LineString*>(g.get());
+            data.lines.emplace_back(line->getPoints().begin(), line->getPoints().end());
+            data.layers.push_back(layer);
+        }
+    }
+    finish(data);
+    return data;
+}
+
+const Data& dataOf(int which)
+{
+    static const Data grid = makeGrid();
+    static const Data liechtenstein = makeLiechtenstein();
+    return which == 0 ? grid : liechtenstein;
+}
+
+std::size_t positionsIn(Topology& topology)
+{
+    TopoArcProcessor processor;
+    processor.setTopology(&topology);
+    processor.setDistanceEpsilon(kEpsilon);
+    processor.processDoubtablePos();
+    return processor.getIntersectionInfos().size();
+}
+
+// ---- Ours -----------------------------------------------------------------------------------
+
+void BM_Detect(benchmark::State& state)
+{
+    const Data& data = dataOf(static_cast<int>(state.range(0)));
+    if (data.arcs.empty()) {
+        state.SkipWithError("no data");
+        return;
+    }
+    TopologyPtr topology = buildOf(data.arcs, {});
+    std::size_t positions = 0;
+    for (auto _ : state) {
+        TopoArcProcessor processor;
+        processor.setTopology(topology.get());
+        processor.setDistanceEpsilon(kEpsilon);
+        processor.processDoubtablePos();
+        positions = processor.getIntersectionInfos().size();
+    }
+    state.counters["arcs"] = static_cast<double>(data.arcs.size());
+    state.counters["positions"] = static_cast<double>(positions);
+}
+
+void BM_Snap(benchmark::State& state)
+{
+    const Data& data = dataOf(static_cast<int>(state.range(0)));
+    const bool speed = state.range(1) != 0;
+    if (data.arcs.empty()) {
+        state.SkipWithError("no data");
+        return;
+    }
+    std::size_t positions = 0, left = 0;
+    int passes = 0, incremental = 0;
+    bool ended = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TopologyPtr topology = buildOf(data.arcs, {});
+        TopoArcProcessor processor;
+        processor.setTopology(topology.get());
+        processor.setDistanceEpsilon(kEpsilon);
+        processor.setSpeedMode(speed);
+        state.ResumeTiming();
+        processor.processDoubtablePos();
+        positions = processor.getIntersectionInfos().size();
+        ended = processor.dealProcessUnits();
+        state.PauseTiming();
+        passes = processor.getPassCount();
+        incremental = processor.getIncrementalUpdateCount();
+        left = positionsIn(*topology);
+        topology.reset();
+        state.ResumeTiming();
+    }
+    if (!ended)
+        state.SkipWithError("the loop stopped at a bound");
+    state.counters["positions"] = static_cast<double>(positions);
+    state.counters["passes"] = passes;
+    state.counters["incremental"] = incremental;
+    state.counters["left"] = static_cast<double>(left);
+}
+
+// ---- GEOS -----------------------------------------------------------------------------------
+
+// The last error GEOS reported, for the label of a failed run.
+std::string& geosError()
+{
+    static std::string text;
+    return text;
+}
+
+void geosNotice(const char*, ...) {}
+
+void geosErrorText(const char* format, ...)
+{
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    geosError() = text;
+}
+
+struct Hits {
+    std::vector<std::size_t> found;
+};
+
+void collect(void* item, void* userdata)
+{
+    static_cast<Hits*>(userdata)->found.push_back(reinterpret_cast<std::size_t>(item));
+}
+
+void BM_GeosSnapNode(benchmark::State& state)
+{
+    const Data& data = dataOf(static_cast<int>(state.range(0)));
+    if (data.arcs.empty()) {
+        state.SkipWithError("no data");
+        return;
+    }
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSContext_setNoticeHandler_r(h, geosNotice);
+    GEOSContext_setErrorHandler_r(h, geosErrorText);
+    geosError().clear();
+    std::vector<Path> noded;
+    bool failed = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<GEOSGeometry*> lines;
+        for (const Path& path : data.arcs) {
+            GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(h, static_cast<unsigned>(path.size()), 2);
+            for (unsigned i = 0; i < path.size(); ++i)
+                GEOSCoordSeq_setXY_r(h, sequence, i, path[i].getX(), path[i].getY());
+            lines.push_back(GEOSGeom_createLineString_r(h, sequence));
+        }
+        state.ResumeTiming();
+
+        GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            GEOSSTRtree_insert_r(h, tree, lines[i], reinterpret_cast<void*>(i));
+        std::vector<GEOSGeometry*> snapped;
+        snapped.reserve(lines.size());
+        Hits hits;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            GEOSGeom_getXMin_r(h, lines[i], &x0);
+            GEOSGeom_getYMin_r(h, lines[i], &y0);
+            GEOSGeom_getXMax_r(h, lines[i], &x1);
+            GEOSGeom_getYMax_r(h, lines[i], &y1);
+            GEOSGeometry* window = GEOSGeom_createRectangle_r(h, x0 - kEpsilon, y0 - kEpsilon, x1 + kEpsilon,
+                                                              y1 + kEpsilon);
+            hits.found.clear();
+            GEOSSTRtree_query_r(h, tree, window, collect, &hits);
+            GEOSGeom_destroy_r(h, window);
+            std::vector<GEOSGeometry*> neighbours;
+            for (std::size_t j : hits.found)
+                if (j != i)
+                    neighbours.push_back(GEOSGeom_clone_r(h, lines[j]));
+            if (neighbours.empty()) {
+                snapped.push_back(GEOSGeom_clone_r(h, lines[i]));
+                continue;
+            }
+            GEOSGeometry* around = GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, neighbours.data(),
+                                                               static_cast<unsigned>(neighbours.size()));
+            GEOSGeometry* joined = GEOSUnaryUnion_r(h, around);
+            GEOSGeometry* moved = joined != nullptr ? GEOSSnap_r(h, lines[i], joined, kEpsilon) : nullptr;
+            snapped.push_back(moved != nullptr ? moved : GEOSGeom_clone_r(h, lines[i]));
+            GEOSGeom_destroy_r(h, joined);
+            GEOSGeom_destroy_r(h, around);
+        }
+        GEOSSTRtree_destroy_r(h, tree);
+        GEOSGeometry* all = GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, snapped.data(),
+                                                        static_cast<unsigned>(snapped.size()));
+        GEOSGeometry* result = GEOSNode_r(h, all);
+        failed = result == nullptr;
+
+        state.PauseTiming();
+        noded.clear();
+        const int count = result != nullptr ? GEOSGetNumGeometries_r(h, result) : 0;
+        for (int k = 0; k < count; ++k) {
+            const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(h, GEOSGetGeometryN_r(h, result, k));
+            unsigned size = 0;
+            GEOSCoordSeq_getSize_r(h, sequence, &size);
+            Path path;
+            for (unsigned v = 0; v < size; ++v) {
+                double x = 0, y = 0;
+                GEOSCoordSeq_getXY_r(h, sequence, v, &x, &y);
+                path.push_back(Point(x, y));
+            }
+            noded.push_back(path);
+        }
+        GEOSGeom_destroy_r(h, result);
+        GEOSGeom_destroy_r(h, all);
+        for (GEOSGeometry* line : lines)
+            GEOSGeom_destroy_r(h, line);
+        state.ResumeTiming();
+    }
+    GEOS_finish_r(h);
+    // GEOSNode may give up on the snapped lines (its iterated noding does
+    // not converge): the run is then timed up to the failure and labelled.
+    state.counters["nodedLines"] = static_cast<double>(noded.size());
+    if (failed) {
+        state.SetLabel("GEOSNode failed: " + geosError());
+        return;
+    }
+    TopologyPtr topology = buildOf(noded, {});
+    state.counters["left"] = static_cast<double>(positionsIn(*topology));
+}
+
+// Data: 0 the grid, 1 Liechtenstein. Second argument of BM_Snap: speed mode.
+BENCHMARK(BM_Detect)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Snap)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GeosSnapNode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();
