@@ -22,14 +22,14 @@ using Geometries::Point;
 
 namespace {
 
-double squaredDistance(const Point& a, const Point& b)
+double unitDistance2(const Point& a, const Point& b)
 {
     const double dx = a.getX() - b.getX();
     const double dy = a.getY() - b.getY();
     return dx * dx + dy * dy;
 }
 
-void pointBox(const Point& p, double grow, double low[2], double high[2])
+void unitPointBox(const Point& p, double grow, double low[2], double high[2])
 {
     low[0] = p.getX() - grow;
     low[1] = p.getY() - grow;
@@ -39,7 +39,7 @@ void pointBox(const Point& p, double grow, double low[2], double high[2])
 
 // The node an end or inner vertex of a line makes: an end node at the first
 // and the last index.
-IntersectionNode vertexNode(TopoArc* arc, std::uint64_t vertex, std::size_t count)
+IntersectionNode unitVertexNode(TopoArc* arc, std::uint64_t vertex, std::size_t count)
 {
     IntersectionNode node;
     node.arc = arc;
@@ -94,7 +94,7 @@ void ProcessUnitSet::placePosition(const IntersectionInformation& position, cons
     if (!first) {
         const double grow = position.isSegmentPosition() && !rule.segmentSearchGrown ? 0.0 : rule.epsilon;
         double low[2], high[2];
-        pointBox(line->getPoint(position.vertexIndex), grow, low, high);
+        unitPointBox(line->getPoint(position.vertexIndex), grow, low, high);
         std::vector<std::uint64_t> hits;
         tree.searchRect(low, high, hits);
         if (!hits.empty())
@@ -113,7 +113,7 @@ void ProcessUnitSet::addPositionNodes(const IntersectionInformation& position, c
     const LineString* line = m_lines.read(position.arc);
     const LineString* nearLine = m_lines.read(position.nearArc);
     const std::size_t nearCount = static_cast<std::size_t>(nearLine->getPointsCount());
-    const IntersectionNode own = vertexNode(position.arc, position.vertexIndex, line->getPointsCount());
+    const IntersectionNode own = unitVertexNode(position.arc, position.vertexIndex, line->getPointsCount());
     IntersectionNode near;
     near.arc = position.nearArc;
     if (position.nearIndex1 == position.nearIndex2) {
@@ -124,12 +124,12 @@ void ProcessUnitSet::addPositionNodes(const IntersectionInformation& position, c
         std::uint64_t j = position.nearIndex2;
         if (rule.nearerOfPair && position.nearIndex2 < nearCount) {
             const Point& p = line->getPoint(position.vertexIndex);
-            const double d1 = squaredDistance(p, nearLine->getPoint(position.nearIndex1));
-            const double d2 = squaredDistance(p, nearLine->getPoint(position.nearIndex2));
+            const double d1 = unitDistance2(p, nearLine->getPoint(position.nearIndex1));
+            const double d2 = unitDistance2(p, nearLine->getPoint(position.nearIndex2));
             if (d1 <= d2 && d2 < rule.epsilon * rule.epsilon)
                 j = position.nearIndex1;
         }
-        near = vertexNode(position.nearArc, j, nearCount);
+        near = unitVertexNode(position.nearArc, j, nearCount);
     } else {
         near.vertexIndex = position.nearIndex2;
         near.nodeType = kSegmentNode;
@@ -168,7 +168,7 @@ void ProcessUnitSet::enterEntries(const std::vector<std::uint64_t>& added, const
     for (std::uint64_t id : added) {
         const InsertPointTopoArc& entry = m_insertPoints[id];
         double low[2], high[2];
-        pointBox(m_lines.point(entry.arc, entry.vertexIndex), rule.epsilon, low, high);
+        unitPointBox(m_lines.point(entry.arc, entry.vertexIndex), rule.epsilon, low, high);
         tree.insertRect(low, high, id);
     }
 }
@@ -264,8 +264,8 @@ bool ProcessUnitSet::snapOntoTouchedSegmentEnd(std::size_t unit, double epsilon,
     for (std::size_t i = 0; i < u.innerNodes.size(); ++i) {
         const IntersectionNode& node = u.innerNodes[i];
         const Point p = m_lines.point(node.arc, node.vertexIndex);
-        const double dA = squaredDistance(p, a);
-        const double dB = squaredDistance(p, b);
+        const double dA = unitDistance2(p, a);
+        const double dB = unitDistance2(p, b);
         const bool onA = liesOnLine(a, node.arc, test);
         const bool onB = liesOnLine(b, node.arc, test);
         if (!onA && !onB)
@@ -339,7 +339,7 @@ void ProcessUnitSet::updateProcessUnits(TopoArc* arc, std::uint64_t s, std::size
     if (line == nullptr || s >= line->getPointsCount())
         return;
     const Point v = line->getPoint(s);
-    const double toInserted = squaredDistance(v, point);
+    const double toInserted = unitDistance2(v, point);
     // The entries of one arc lie together: insertPoints is sorted by arc.
     const auto range = std::equal_range(m_insertPoints.begin(), m_insertPoints.end(),
                                         static_cast<const TopoArc*>(arc), EntryArcLess());
@@ -355,7 +355,7 @@ void ProcessUnitSet::updateProcessUnits(TopoArc* arc, std::uint64_t s, std::size
             std::size_t chosen = 0;
             Point foot(0.0, 0.0);
             shift = nearestSegment(m_units[other], meanPoint(other), chosen, foot) &&
-                toInserted <= squaredDistance(v, foot);
+                toInserted <= unitDistance2(v, foot);
         }
         if (shift) {
             ++entry.vertexIndex;

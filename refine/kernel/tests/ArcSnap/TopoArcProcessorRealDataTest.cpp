@@ -20,6 +20,7 @@
 
 #include <geos_c.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -31,16 +32,19 @@ namespace ArcSnapTest {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-const int kEvery = 8;
+// A sanitizer build reads the southern eighth of the data: a band keeps
+// whole neighbourhoods, where the near misses lie.
+const std::size_t kShare = 8;
 #else
-const int kEvery = 1;
+const std::size_t kShare = 1;
 #endif
 
 const double kDataEpsilon = 0.5;
 
 typedef std::vector<Geometries::Point> Path;
 
-// The roads (layer 0) and waterways (layer 1), every kEvery-th feature.
+// The roads (layer 0) and waterways (layer 1); with kShare above 1 those
+// that start in the southern band holding 1 / kShare of the lines.
 std::vector<std::pair<Path, int> > readLines()
 {
     std::vector<std::pair<Path, int> > lines;
@@ -49,11 +53,23 @@ std::vector<std::pair<Path, int> > readLines()
         KernelTest::ShapeLayerReader reader(KernelTest::sharedDataFolder("liechtenstein"), layers[layer]);
         if (!reader.isOpen())
             return {};
-        for (int i = 0; i < reader.count(); i += kEvery)
+        for (int i = 0; i < reader.count(); ++i)
             for (const KernelTest::OwnedGeometry& g : reader.linesOf(i)) {
                 const auto* line = static_cast<const Geometries::LineString*>(g.get());
                 lines.emplace_back(Path(line->getPoints().begin(), line->getPoints().end()), layer);
             }
+    }
+    if (kShare > 1 && !lines.empty()) {
+        std::vector<double> starts;
+        for (const auto& line : lines)
+            starts.push_back(line.first.front().getY());
+        std::nth_element(starts.begin(), starts.begin() + starts.size() / kShare, starts.end());
+        const double band = starts[starts.size() / kShare];
+        std::vector<std::pair<Path, int> > kept;
+        for (const auto& line : lines)
+            if (line.first.front().getY() < band)
+                kept.push_back(line);
+        lines.swap(kept);
     }
     return lines;
 }
@@ -171,7 +187,7 @@ TEST(TopoArcProcessorRealData, LiechtensteinRoadsAndWaterwaysLeaveNoNearMiss)
         const double lengthBefore = totalLength(*topology);
         const std::size_t before = freshPositions(*topology, kDataEpsilon);
         // Real near misses, not a few.
-        EXPECT_GT(before, 40u / kEvery);
+        EXPECT_GT(before, 40u / kShare);
         ASSERT_TRUE(snapsClean(*topology, kDataEpsilon, speed));
         EXPECT_EQ(interiorCrossings(*topology, geos), 0u);
         EXPECT_LE(farthestVertex(*topology, input, geos), 5 * kDataEpsilon);
