@@ -233,6 +233,34 @@ TEST(TopoArcProcessorUnits, UnitsJoinWithinTwiceEpsilonAndSegmentPositionsWithin
     }
 }
 
+TEST(TopoArcProcessorUnits, ASegmentInsideTheCircleBringsItsNearerVertex)
+{
+    // A's end (0, 0) with B's short segment wholly inside the circle: the
+    // unit takes the nearer of B's two vertices, the first on a tie.
+    struct Case {
+        const char* name;
+        XY first, second;
+        std::uint64_t taken;
+    };
+    const std::vector<Case> cases = {
+        {"the first vertex nearer", {0.1, -0.1}, {0.2, -0.1}, 0},
+        {"the second vertex nearer", {0.2, -0.1}, {0.1, -0.1}, 1},
+        {"equally near", {-0.1, -0.1}, {0.1, -0.1}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Line> lines = {{{{0, 0}, {0, 5}}}, {{c.first, c.second}}};
+        TopologyPtr topology = buildTopology(lines);
+        TopoArc* b = arcOf(*topology, lines[1]);
+        ProcessorPtr processor = groupedUnits(*topology);
+        ASSERT_EQ(processor->getProcessUnits().size(), 1u);
+        const std::vector<TopoArcProcessor::IntersectionNode>& ends = processor->getProcessUnits()[0].endNodes;
+        ASSERT_EQ(ends.size(), 2u);
+        EXPECT_EQ(ends[1].arc, b);
+        EXPECT_EQ(ends[1].vertexIndex, b->getStartPoint() == pt(c.first) ? c.taken : 1 - c.taken);
+    }
+}
+
 TEST(TopoArcProcessorUnits, SegmentUnitInsertsItsFootAndShiftsTheLaterEntriesOfThatArc)
 {
     // The end of A near the inside of X's first segment; X's vertex
