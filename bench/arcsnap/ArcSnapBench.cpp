@@ -27,7 +27,7 @@
 
 #include <RefineKernel/ArcSnap/TopoArcProcessor.h>
 
-#include "support/ShapeLayerReader.h"
+#include "../common/RoadTopology.h"
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
@@ -57,12 +57,8 @@ using Vel::RefineKernel::TopoArcProcessor;
 
 const double kEpsilon = 0.5;
 
-typedef std::vector<Point> Path;
-
-struct TopologyRelease {
-    void operator()(Topology* t) const { Topology::destroyTopology(t); }
-};
-typedef std::unique_ptr<Topology, TopologyRelease> TopologyPtr;
+using BenchRoads::Path;
+using BenchRoads::TopologyPtr;
 
 struct Data {
     std::vector<Path> lines;

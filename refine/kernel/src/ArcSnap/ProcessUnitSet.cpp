@@ -22,13 +22,6 @@ using Geometries::Point;
 
 namespace {
 
-double unitDistance2(const Point& a, const Point& b)
-{
-    const double dx = a.getX() - b.getX();
-    const double dy = a.getY() - b.getY();
-    return dx * dx + dy * dy;
-}
-
 void unitPointBox(const Point& p, double grow, double low[2], double high[2])
 {
     low[0] = p.getX() - grow;
@@ -124,8 +117,8 @@ void ProcessUnitSet::addPositionNodes(const IntersectionInformation& position, c
         std::uint64_t j = position.nearIndex2;
         if (rule.nearerOfPair && position.nearIndex2 < nearCount) {
             const Point& p = line->getPoint(position.vertexIndex);
-            const double d1 = unitDistance2(p, nearLine->getPoint(position.nearIndex1));
-            const double d2 = unitDistance2(p, nearLine->getPoint(position.nearIndex2));
+            const double d1 = Point::Distance(p, nearLine->getPoint(position.nearIndex1), false);
+            const double d2 = Point::Distance(p, nearLine->getPoint(position.nearIndex2), false);
             if (d1 <= d2 && d2 < rule.epsilon * rule.epsilon)
                 j = position.nearIndex1;
         }
@@ -264,8 +257,8 @@ bool ProcessUnitSet::snapOntoTouchedSegmentEnd(std::size_t unit, double epsilon,
     for (std::size_t i = 0; i < u.innerNodes.size(); ++i) {
         const IntersectionNode& node = u.innerNodes[i];
         const Point p = m_lines.point(node.arc, node.vertexIndex);
-        const double dA = unitDistance2(p, a);
-        const double dB = unitDistance2(p, b);
+        const double dA = Point::Distance(p, a, false);
+        const double dB = Point::Distance(p, b, false);
         const bool onA = liesOnLine(a, node.arc, test);
         const bool onB = liesOnLine(b, node.arc, test);
         if (!onA && !onB)
@@ -339,7 +332,7 @@ void ProcessUnitSet::updateProcessUnits(TopoArc* arc, std::uint64_t s, std::size
     if (line == nullptr || s >= line->getPointsCount())
         return;
     const Point v = line->getPoint(s);
-    const double toInserted = unitDistance2(v, point);
+    const double toInserted = Point::Distance(v, point, false);
     // The entries of one arc lie together: insertPoints is sorted by arc.
     const auto range = std::equal_range(m_insertPoints.begin(), m_insertPoints.end(),
                                         static_cast<const TopoArc*>(arc), EntryArcLess());
@@ -355,7 +348,7 @@ void ProcessUnitSet::updateProcessUnits(TopoArc* arc, std::uint64_t s, std::size
             std::size_t chosen = 0;
             Point foot(0.0, 0.0);
             shift = nearestSegment(m_units[other], meanPoint(other), chosen, foot) &&
-                toInserted <= unitDistance2(v, foot);
+                toInserted <= Point::Distance(v, foot, false);
         }
         if (shift) {
             ++entry.vertexIndex;

@@ -187,7 +187,11 @@ private:
     // Erases the backtrack vertices and brings the positions in line; true
     // when every erased vertex was straight.
     bool eraseDelVertices();
-    void cleanTopology();
+    // The tolerances and the link-arc style go to the topology before each
+    // clean-up; the clean-up re-nodes every arc (normalize, then the planar
+    // steps 0x1-0x10 of the build).
+    void handSettingsToTopology();
+    void rebuildTopology();
     // Records the count of the detection that ended a pass; false when a
     // bound stops the loop.
     bool passMayFollow(std::size_t before, std::size_t found);

@@ -338,12 +338,16 @@ bool TopoArcProcessor::eraseDelVertices()
 
 // ---- The processing loop --------------------------------------------------------------------
 
-void TopoArcProcessor::cleanTopology()
+void TopoArcProcessor::handSettingsToTopology()
 {
     m_topology->setFuzzyTolerance(m_fuzzyTolerance);
     m_topology->setIntersectionEpsilon(m_intersectionEpsilon);
     m_topology->setRedundancyVertexTolerance(m_redundancyVertexTolerance);
     m_topology->setLinkArcStyle(m_linkArcStyle);
+}
+
+void TopoArcProcessor::rebuildTopology()
+{
     m_topology->normalize();
     m_topology->dealNodeArcTopology(Algorithm::kStepsPlanarArcs);
 }
@@ -388,7 +392,8 @@ bool TopoArcProcessor::dealProcessUnits()
             cacProcessUnits();
             snapUnits(m_weightProcess);
         }
-        cleanTopology();
+        handSettingsToTopology();
+        rebuildTopology();
         reset();
         detect(false);
         if (!passMayFollow(before, m_intersectionInfos.size()))

@@ -6,7 +6,6 @@
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Algorithm/topology/Topology.h>
-#include <Algorithm/topology/TopologyParameters.h>
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/LineString.h>
 
@@ -50,10 +49,7 @@ bool TopoArcProcessor::dealProcessUnits2()
             cacProcessUnits();
             snapUnits(m_weightProcess);
         }
-        m_topology->setFuzzyTolerance(m_fuzzyTolerance);
-        m_topology->setIntersectionEpsilon(m_intersectionEpsilon);
-        m_topology->setRedundancyVertexTolerance(m_redundancyVertexTolerance);
-        m_topology->setLinkArcStyle(m_linkArcStyle);
+        handSettingsToTopology();
         handBackWorkingLines();
         reset();
         processDoubtablePos2();
@@ -89,8 +85,7 @@ void TopoArcProcessor::handBackWorkingLines()
     }
     for (const auto& entry : copies)
         entry.first->setLineString(entry.second, true);
-    m_topology->normalize();
-    m_topology->dealNodeArcTopology(Algorithm::kStepsPlanarArcs);
+    rebuildTopology();
 }
 
 Point TopoArcProcessor::weightedPoint(std::size_t unit) const
