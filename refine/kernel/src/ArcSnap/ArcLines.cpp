@@ -112,6 +112,24 @@ void ArcLines::moveArcEnd(TopoArc* arc, std::uint64_t index, const Point& target
     line->getPoint(index) = target;
 }
 
+void ArcLines::moveNodeArcs(TopoArc* arc, std::uint64_t index, const Point& target)
+{
+    Algorithm::TopoNode* at = index != 0 ? arc->getEndNode() : arc->getStartNode();
+    if (at == nullptr) {
+        moveArcEnd(arc, index, target);
+        return;
+    }
+    // A copy: the spokes are read while their ends move.
+    const Algorithm::AlgorithmVectorT<TopoArc*> spokes(at->getArcSpokes());
+    for (TopoArc* spoke : spokes) {
+        if (spoke == nullptr)
+            continue;
+        const std::size_t count = pointCount(spoke);
+        if (count != 0)
+            moveArcEnd(spoke, at == spoke->getStartNode() ? 0 : count - 1, target);
+    }
+}
+
 void ArcLines::moveEndsAt(TopoArc* arc, const Point& at, const Point& target)
 {
     LineString* line = write(arc);

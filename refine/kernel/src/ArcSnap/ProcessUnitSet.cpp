@@ -282,6 +282,25 @@ bool ProcessUnitSet::snapOntoTouchedSegmentEnd(std::size_t unit, double epsilon,
     return false;
 }
 
+void ProcessUnitSet::snapOntoSegment(std::size_t unit, const Point& fit, double epsilon, OnLineTest test,
+                                     SegmentInsertion& insertion)
+{
+    std::size_t chosen = 0;
+    Point foot(0.0, 0.0);
+    if (!nearestSegment(m_units[unit], fit, chosen, foot))
+        return;
+    if (snapOntoTouchedSegmentEnd(unit, epsilon, test))
+        return;
+    const ProcessUnit& u = m_units[unit];
+    for (const IntersectionNode& node : u.innerNodes)
+        m_lines.setPoint(node.arc, node.vertexIndex, foot);
+    for (const IntersectionNode& node : u.endNodes)
+        m_lines.moveNodeArcs(node.arc, node.vertexIndex, foot);
+    insertion.insert = true;
+    insertion.segmentNode = chosen;
+    insertion.target = foot;
+}
+
 std::vector<InsertPointTopoArc> ProcessUnitSet::segmentWorkList()
 {
     for (std::size_t u = 0; u < m_units.size(); ++u) {

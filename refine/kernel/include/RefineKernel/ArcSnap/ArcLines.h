@@ -61,6 +61,10 @@ public:
     // moves the arc's end (its node too on own lines), and both ends of a
     // closed arc move together.
     void moveArcEnd(Algorithm::TopoArc* arc, std::uint64_t index, const Geometries::Point& target);
+    // Moves the arc end at vertex index (0 or the last index) with every
+    // arc at that end's node: each of them moves its end there (moveArcEnd).
+    // An arc without nodes moves its own end only.
+    void moveNodeArcs(Algorithm::TopoArc* arc, std::uint64_t index, const Geometries::Point& target);
     // Sets the first vertex (and on own lines the start node's point) when
     // the arc starts at `at`, and likewise the end.
     void moveEndsAt(Algorithm::TopoArc* arc, const Geometries::Point& at, const Geometries::Point& target);

@@ -100,6 +100,15 @@ public:
     // has those vertices moved onto that end; true when it was.
     bool snapOntoTouchedSegmentEnd(std::size_t unit, double epsilon, OnLineTest test);
 
+    // The snap of a unit with segment nodes that TopoArcProcessor and the
+    // self-position processor share: the foot of the fitting point on the
+    // nearest segment line; unless the unit's arcs already run through the
+    // segment's nearer end (snapOntoTouchedSegmentEnd), the inner vertices
+    // move onto the foot, the end vertices with every arc at their nodes,
+    // and the foot is to go into that segment.
+    void snapOntoSegment(std::size_t unit, const Geometries::Point& fit, double epsilon, OnLineTest test,
+                         SegmentInsertion& insertion);
+
     // The segment pass. snap(unit index, insertion) moves what the unit
     // moves and fills the insertion; each unit is snapped once, in the
     // order of its segment nodes' vertex indexes. The entries are deleted

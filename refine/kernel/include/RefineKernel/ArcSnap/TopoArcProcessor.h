@@ -32,6 +32,11 @@
 // returns false in the last two cases, says why (getErrorMessage) and
 // leaves the positions the last detection found.
 //
+// The speed-mode forms of the moves (moveDoubtablePos2, move2DoubtablePos2,
+// processCloseArc2) are the same steps on working copies: the shared line
+// accessor (ArcSnap::ArcLines) writes to the copy, moves no node and knows a
+// closed line by its equal first and last vertices.
+//
 // Arcs are ordered by creation serial wherever positions or units are
 // sorted by arc; sorts are stable, with the order of the search as tie. The
 // processor never owns the topology; it owns its records, which reset and
@@ -201,8 +206,9 @@ private:
     Geometries::Point fittingPoint(std::size_t unit, bool weighted) const;
     void moveDoubtablePos(const std::vector<IntersectionNode>& nodes, Geometries::GeoVectorT<Geometries::Point>& ends,
                           char mode, const Geometries::Point& target);
+    // Mode 2 moves every arc at each end node's node (ArcLines::moveNodeArcs,
+    // which moves each arc end as processCloseArc does: ArcLines::moveArcEnd).
     void move2DoubtablePos(const std::vector<IntersectionNode>& nodes, char mode, const Geometries::Point& target);
-    void processCloseArc(Algorithm::TopoArc* arc, const Geometries::Point& target, std::uint64_t index);
 
     // ---- Speed mode (TopoArcProcessor/SpeedMode.cpp) -----------------------
     bool dealProcessUnits2();

@@ -3,13 +3,11 @@
 #include <RefineKernel/ArcSnap/TopoArcProcessor.h>
 
 #include <Algorithm/topology/TopoArc.h>
-#include <Algorithm/topology/TopoNode.h>
 
 namespace Vel {
 namespace RefineKernel {
 
 using Algorithm::TopoArc;
-using Algorithm::TopoNode;
 using ArcSnap::ProcessUnitSet;
 using Geometries::Point;
 
@@ -53,19 +51,8 @@ void TopoArcProcessor::snapUnits(bool weighted)
         // Only the units with segment nodes snap in this pass; the others
         // are found again by the next detection.
         m_units.segmentPass([&](std::size_t u, ProcessUnitSet::SegmentInsertion& insertion) {
-            const Point fit = fittingPoint(u, weighted);
-            std::size_t chosen = 0;
-            Point foot(0.0, 0.0);
-            if (!m_units.nearestSegment(units[u], fit, chosen, foot))
-                return;
-            if (m_units.snapOntoTouchedSegmentEnd(u, m_distanceEpsilon, ArcSnap::OnLineTest::SideTest))
-                return;
-            for (const IntersectionNode& node : units[u].innerNodes)
-                m_lines.setPoint(node.arc, node.vertexIndex, foot);
-            move2DoubtablePos(units[u].endNodes, 2, foot);
-            insertion.insert = true;
-            insertion.segmentNode = chosen;
-            insertion.target = foot;
+            m_units.snapOntoSegment(u, fittingPoint(u, weighted), m_distanceEpsilon, ArcSnap::OnLineTest::SideTest,
+                                    insertion);
         });
         return;
     }
@@ -108,27 +95,8 @@ void TopoArcProcessor::move2DoubtablePos(const std::vector<IntersectionNode>& no
             m_lines.setPoint(node.arc, node.vertexIndex, target);
             continue;
         }
-        // Every arc at the end vertex's node moves its end there.
-        TopoNode* at = node.vertexIndex != 0 ? node.arc->getEndNode() : node.arc->getStartNode();
-        if (at == nullptr) {
-            processCloseArc(node.arc, target, node.vertexIndex);
-            continue;
-        }
-        const Algorithm::AlgorithmVectorT<TopoArc*> spokes(at->getArcSpokes());
-        for (TopoArc* spoke : spokes) {
-            if (spoke == nullptr)
-                continue;
-            const std::size_t count = m_lines.pointCount(spoke);
-            if (count == 0)
-                continue;
-            processCloseArc(spoke, target, at == spoke->getStartNode() ? 0 : count - 1);
-        }
+        m_lines.moveNodeArcs(node.arc, node.vertexIndex, target);
     }
-}
-
-void TopoArcProcessor::processCloseArc(TopoArc* arc, const Point& target, std::uint64_t index)
-{
-    m_lines.moveArcEnd(arc, index, target);
 }
 
 } // namespace RefineKernel
