@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -476,6 +477,46 @@ TEST(TopoArcProcessorLoop, EveryFixtureEndsWithNoPositionLeftInBothModes)
             EXPECT_GT(freshPositions(*topology, kEpsilon), 0u);
             EXPECT_TRUE(snapsClean(*topology, kEpsilon, speed));
         }
+    }
+}
+
+// An arc that zigzags k times within epsilon of the node it shares with
+// another arc: every pass erases the bent backtrack next to the node, and
+// snaps nothing, so the loop needs about k passes.
+std::vector<Line> zigzagLines(int k)
+{
+    Line zigzag;
+    zigzag.points.push_back({0, 0});
+    for (int i = 1; i <= k; ++i) {
+        const double y = -0.4 * i / (k + 1);
+        const double x = std::sqrt(0.45 * 0.45 - y * y);
+        zigzag.points.push_back({i % 2 == 1 ? x : -x, y});
+    }
+    zigzag.points.push_back({0, -5});
+    return {zigzag, {{{0, 0}, {0, 5}}}};
+}
+
+TEST(TopoArcProcessorLoop, TheLoopEndsAtThePassBoundAndSaysSo)
+{
+    {
+        SCOPED_TRACE("ten backtracks");
+        TopologyPtr topology = buildTopology(zigzagLines(10));
+        ProcessorPtr processor = makeProcessor(*topology, kEpsilon, false);
+        processor->processDoubtablePos();
+        ASSERT_TRUE(processor->dealProcessUnits()) << processor->getErrorMessage();
+        EXPECT_GE(processor->getPassCount(), 5);
+        EXPECT_EQ(freshPositions(*topology, kEpsilon), 0u);
+    }
+    for (bool speed : {false, true}) {
+        SCOPED_TRACE(speed ? "ninety backtracks, speed mode" : "ninety backtracks, plain mode");
+        TopologyPtr topology = buildTopology(zigzagLines(90));
+        ProcessorPtr processor = makeProcessor(*topology, kEpsilon, speed);
+        processor->processDoubtablePos();
+        EXPECT_FALSE(processor->dealProcessUnits());
+        EXPECT_EQ(processor->getPassCount(), TopoArcProcessor::kMaxPasses);
+        EXPECT_NE(processor->getErrorMessage().find("64 passes"), std::string::npos) << processor->getErrorMessage();
+        // What the last detection found is left for the caller.
+        EXPECT_FALSE(processor->getIntersectionInfos().empty());
     }
 }
 
