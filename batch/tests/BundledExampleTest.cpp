@@ -177,8 +177,8 @@ TEST(BundledExample, ContoursFromTheBundledDem)
         const char* layer;
         long count;
     };
-    for (const Expected& e : {Expected{"hills_c25", 675}, Expected{"hills_c100", 193}, Expected{"hills_long", 73},
-             Expected{"hills_smooth", 73}}) {
+    for (const Expected& e : {Expected{"hills_c25", 428}, Expected{"hills_c100", 109}, Expected{"hills_long", 28},
+             Expected{"hills_smooth", 28}}) {
         const LayerSummary summary = summarize((dir / "out" / (std::string(e.layer) + ".shp")).string(), e.layer);
         EXPECT_EQ(summary.geometry, "Line String") << e.layer;
         EXPECT_EQ(summary.count, e.count) << e.layer;

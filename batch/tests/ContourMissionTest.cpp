@@ -22,7 +22,8 @@ using TaskRunner::ContourFromDemSettings;
 using TaskRunner::ContourSelectSettings;
 
 // A 12 x 12 Int16 DEM of one round hill (heights 0 ... 300 m, 30 m cells)
-// whose foot lies inside the grid.
+// near the north border: its levels below 150 m run off the grid as open
+// lines, the higher ones close round the top.
 void writeHill(const std::string& file)
 {
     GDALAllRegister();
@@ -33,7 +34,7 @@ void writeHill(const std::string& file)
     std::vector<double> samples(144);
     for (int r = 0; r < 12; ++r)
         for (int c = 0; c < 12; ++c)
-            samples[r * 12 + c] = std::max(0.0, 300.0 - 60.0 * std::hypot(r - 5.5, c - 5.5));
+            samples[r * 12 + c] = std::max(0.0, 300.0 - 60.0 * std::hypot(r - 2.5, c - 5.5));
     ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(dataset, 1), GF_Write, 0, 0, 12, 12, samples.data(), 12, 12,
                   GDT_Float64, 0, 0),
         CE_None);

@@ -1,5 +1,6 @@
 #include <CartoOps/contour/GetContourFromDem.h>
 
+#include "ContourTracer.h"
 #include "SchemaText.h"
 
 #include <Geometries/GeometryFactory.h>
@@ -32,13 +33,6 @@ namespace CartoKernel {
 using StoreCore::LastError;
 
 namespace {
-
-constexpr uint8_t kHorizontalTaken = 1;
-constexpr uint8_t kVerticalTaken = 2;
-constexpr uint8_t kBothTaken = 3;
-constexpr int32_t kLineBreak = 0;
-constexpr int32_t kHorizontal = 1;
-constexpr int32_t kVertical = 2;
 
 struct BandReleaser {
     void operator()(StoreCore::RasterBand* band) const { band->Dispose(); }
@@ -354,7 +348,6 @@ bool GetContourFromDem::process()
         releaseResult();
         return false;
     }
-    m_marks.assign(static_cast<size_t>(m_gridRows) * m_gridColumns, 0);
     bool written = scanLine();
     closeImage();
     written = releaseResult() && written;
@@ -362,118 +355,57 @@ bool GetContourFromDem::process()
     return written;
 }
 
-bool GetContourFromDem::intersectLine(const DemPointStr& edge, double level) const
-{
-    int fromRow = edge.row;
-    int fromColumn = edge.column;
-    if (edge.kind == kHorizontal) {
-        if (edge.row < 0 || edge.row > m_gridRows - 1 || edge.column < 0 || edge.column > m_gridColumns - 2)
-            return false;
-    } else {
-        if (edge.row < 1 || edge.row > m_gridRows - 1 || edge.column < 0 || edge.column > m_gridColumns - 1)
-            return false;
-    }
-    const uint8_t taken = markAt(edge.row, edge.column);
-    if (taken == kBothTaken || (taken & edge.kind) != 0)
-        return false;
-    const int toRow = edge.kind == kHorizontal ? edge.row : edge.row - 1;
-    const int toColumn = edge.kind == kHorizontal ? edge.column + 1 : edge.column;
-    // A no-data node has no height: no line runs along an edge of it, so no
-    // vertex ever lies on one.
-    if (isNoData(fromRow, fromColumn) || isNoData(toRow, toColumn))
-        return false;
-    return difference(fromRow, fromColumn, level) * difference(toRow, toColumn, level) < 0;
-}
+namespace {
 
-GetContourFromDem::DemPointStr GetContourFromDem::recruScanLine(const DemPointStr& edge, double level,
-    const std::vector<DemPointStr>& working)
-{
-    const int a = edge.row;
-    const int b = edge.column;
-    DemPointStr candidates[6];
-    if (edge.kind == kHorizontal) {
-        candidates[0] = {a, b, kVertical};
-        candidates[1] = {a - 1, b, kHorizontal};
-        candidates[2] = {a, b + 1, kVertical};
-        candidates[3] = {a + 1, b + 1, kVertical};
-        candidates[4] = {a + 1, b, kHorizontal};
-        candidates[5] = {a + 1, b, kVertical};
-    } else {
-        candidates[0] = {a - 1, b, kHorizontal};
-        candidates[1] = {a, b + 1, kVertical};
-        candidates[2] = {a, b, kHorizontal};
-        candidates[3] = {a, b - 1, kHorizontal};
-        candidates[4] = {a, b - 1, kVertical};
-        candidates[5] = {a - 1, b - 1, kHorizontal};
-    }
-    // The line goes on into the cell on the far side of the edge from the
-    // one it came through.
-    int first = 0;
-    int last = 5;
-    const size_t count = working.size();
-    if (count >= 2 && working[count - 1].kind != kLineBreak && working[count - 2].kind != kLineBreak) {
-        const DemPointStr& previous = working[count - 2];
-        const bool nearSide = edge.kind == kHorizontal ? previous.row > a : previous.column < b;
-        first = nearSide ? 0 : 3;
-        last = nearSide ? 2 : 5;
-    }
-    int crossings = 0;
-    int chosen = -1;
-    for (int i = first; i <= last; ++i) {
-        if (intersectLine(candidates[i], level)) {
-            ++crossings;
-            chosen = i;
-        }
-    }
-    if (crossings == 0)
-        return DemPointStr{0, 0, kLineBreak};
-    if (crossings == 3) {
-        // A saddle: the mean of the cell's four corners tells on which side
-        // of the centre the level passes.
-        const double f = difference(a, b, level);
-        if (chosen < 3) {
-            const double mean = (difference(a, b, level) + difference(a, b + 1, level)
-                                    + difference(a - 1, b + 1, level) + difference(a - 1, b, level))
-                / 4.0;
-            chosen = f * mean > 0 ? 0 : 2;
-        } else if (chosen > 3) {
-            const double mean = (difference(a, b, level) + difference(a, b + 1, level)
-                                    + difference(a + 1, b + 1, level) + difference(a + 1, b, level))
-                / 4.0;
-            chosen = f * mean > 0 ? 5 : 3;
-        }
-    }
-    const DemPointStr& next = candidates[chosen];
-    uint8_t& taken = mark(next.row, next.column);
-    taken = static_cast<uint8_t>(taken | next.kind);
-    return next;
-}
+// Rows read from the DEM at a time: the raster's block cache is emptied
+// after each band of rows, so the samples are held once, in the buffer.
+constexpr size_t kReadBytes = size_t{8} << 20;
 
-void GetContourFromDem::traceLevel(size_t level, const DemPointStr& start, std::vector<DemPointStr>& records)
+} // namespace
+
+template <class Sample>
+bool GetContourFromDem::traceLevels(StoreCore::RasterBand& band, StoreCore::DataType bufferType, int fieldIndex)
 {
-    const double height = m_levels[level];
-    std::vector<DemPointStr> working;
-    DemPointStr next = recruScanLine(start, height, working);
-    if (next.kind == kLineBreak)
-        return;
-    working.push_back(start);
-    working.push_back(next);
-    while (next.kind != kLineBreak) {
-        next = recruScanLine(next, height, working);
-        working.push_back(next);
-    }
-    // The other way from the start edge, unless the line came back to it.
-    DemPointStr back = recruScanLine(start, height, working);
-    if (back.kind != kLineBreak) {
-        working.pop_back();
-        std::reverse(working.begin(), working.end());
-        working.push_back(back);
-        while (back.kind != kLineBreak) {
-            back = recruScanLine(back, height, working);
-            working.push_back(back);
+    const size_t cells = static_cast<size_t>(m_gridRows) * m_gridColumns;
+    // Every sample is written by the reads: the buffer is not cleared first.
+    std::unique_ptr<Sample[]> samples(new Sample[cells]);
+    band.AdviseRead(0, 0, m_windowWidth, m_windowHeight, m_gridColumns, m_gridRows, bufferType, nullptr);
+    const int rowsAtOnce = static_cast<int>(
+        std::max<size_t>(1, kReadBytes / (sizeof(Sample) * static_cast<size_t>(m_gridColumns))));
+    for (int row = 0; row < m_gridRows; row += rowsAtOnce) {
+        const int count = std::min(rowsAtOnce, m_gridRows - row);
+        if (!band.RasterIO(StoreCore::ReadWriteFlag_Read, 0, row, m_windowWidth, count,
+                samples.get() + static_cast<size_t>(row) * m_gridColumns, m_gridColumns, count, bufferType, 0, 0)) {
+            LastError::setIfNone("DEM", "its samples cannot be read");
+            return false;
         }
+        band.FlushCache();
     }
-    records.insert(records.end(), working.begin(), working.end());
+
+    ContourGrid grid;
+    grid.rows = m_gridRows;
+    grid.columns = m_gridColumns;
+    grid.originX = m_originX;
+    grid.originY = m_originY;
+    grid.cellWidth = m_cellWidth;
+    grid.cellHeight = m_cellHeight;
+    grid.hasNoData = m_hasNoData;
+    grid.noData = m_noData;
+    ContourTracer<Sample> tracer(samples.get(), grid);
+    // Each level is written as soon as it is traced: the layer gets the
+    // levels in list order, each with its lines in the order the scan met
+    // them.
+    bool written = true;
+    ContourLines lines;
+    m_result->SetUpdateSpatialIndex(false);
+    for (double level : m_levels) {
+        lines.clear();
+        tracer.trace(level, lines);
+        written = drawShp(lines, level, fieldIndex) && written;
+    }
+    m_result->SetUpdateSpatialIndex(true);
+    m_result->ResetReading();
+    return written;
 }
 
 bool GetContourFromDem::scanLine()
@@ -481,123 +413,41 @@ bool GetContourFromDem::scanLine()
     BandPtr band(m_dem->GetRasterBand(1));
     if (band == nullptr)
         return LastError::fail("DEM", "has no band 1");
-    const size_t cells = static_cast<size_t>(m_gridRows) * m_gridColumns;
-    // Every sample is written by the read: the buffer is not cleared first.
-    const bool narrow = m_dataType == StoreCore::DataType_Byte || m_dataType == StoreCore::DataType_Int16
-        || m_dataType == StoreCore::DataType_UInt16 || m_dataType == StoreCore::DataType_Single;
-    void* buffer = nullptr;
-    if (narrow) {
-        m_narrowSamples.reset(new float[cells]);
-        buffer = m_narrowSamples.get();
-    } else {
-        m_samples.reset(new double[cells]);
-        buffer = m_samples.get();
-    }
-    const StoreCore::DataType bufferType = narrow ? StoreCore::DataType_Single : StoreCore::DataType_Double;
-    band->AdviseRead(0, 0, m_windowWidth, m_windowHeight, m_gridColumns, m_gridRows, bufferType, nullptr);
-    if (!band->RasterIO(StoreCore::ReadWriteFlag_Read, 0, 0, m_windowWidth, m_windowHeight, buffer, m_gridColumns,
-            m_gridRows, bufferType, 0, 0)) {
-        m_samples.reset();
-        m_narrowSamples.reset();
-        LastError::setIfNone("DEM", "its samples cannot be read");
-        return false;
-    }
-    band.reset();
-
-    std::vector<std::vector<DemPointStr>> records(m_levels.size());
-    // Levels sorted, so that an edge whose samples hold no level between
-    // them (with a margin far above the level offset) is passed over without
-    // testing every level; the others are tested exactly, in list order.
-    std::vector<double> sorted = m_levels;
-    std::sort(sorted.begin(), sorted.end());
-    auto mayCross = [&sorted](double a, double b) {
-        const double low = std::min(a, b) - 1.0;
-        const double high = std::max(a, b) + 1.0;
-        const auto first = std::lower_bound(sorted.begin(), sorted.end(), low);
-        return first != sorted.end() && *first <= high;
-    };
-    for (int i = 0; i < m_gridRows - 2; ++i) {
-        for (int j = 0; j < m_gridColumns - 2; ++j) {
-            if (markAt(i, j) == kBothTaken || isNoData(i, j))
-                continue;
-            if ((markAt(i, j) & kHorizontalTaken) == 0) {
-                mark(i, j) = static_cast<uint8_t>(markAt(i, j) | kHorizontalTaken);
-                if (!isNoData(i, j + 1) && mayCross(sample(i, j), sample(i, j + 1))) {
-                    for (size_t k = 0; k < m_levels.size(); ++k) {
-                        if (difference(i, j, m_levels[k]) * difference(i, j + 1, m_levels[k]) < 0)
-                            traceLevel(k, DemPointStr{i, j, kHorizontal}, records[k]);
-                    }
-                }
-            }
-            if ((markAt(i, j) & kVerticalTaken) == 0) {
-                mark(i, j) = static_cast<uint8_t>(markAt(i, j) | kVerticalTaken);
-                if (i > 0 && !isNoData(i - 1, j) && mayCross(sample(i - 1, j), sample(i, j))) {
-                    for (size_t k = 0; k < m_levels.size(); ++k) {
-                        if (difference(i - 1, j, m_levels[k]) * difference(i, j, m_levels[k]) < 0)
-                            traceLevel(k, DemPointStr{i, j, kVertical}, records[k]);
-                    }
-                }
-            }
-        }
-    }
-    bool written = true;
     const int fieldIndex = heightFieldIndex();
-    m_result->SetUpdateSpatialIndex(false);
-    for (size_t k = 0; k < m_levels.size(); ++k)
-        written = drawShp(records[k], m_levels[k], fieldIndex) && written;
-    m_result->SetUpdateSpatialIndex(true);
-    m_result->ResetReading();
-    m_samples.reset();
-    m_narrowSamples.reset();
-    return written;
+    // The samples are held in the band's own type where a small one holds
+    // them exactly, else in double precision.
+    switch (m_dataType) {
+    case StoreCore::DataType_Byte:
+        return traceLevels<uint8_t>(*band, StoreCore::DataType_Byte, fieldIndex);
+    case StoreCore::DataType_Int16:
+        return traceLevels<int16_t>(*band, StoreCore::DataType_Int16, fieldIndex);
+    case StoreCore::DataType_UInt16:
+        return traceLevels<uint16_t>(*band, StoreCore::DataType_UInt16, fieldIndex);
+    case StoreCore::DataType_Single:
+        return traceLevels<float>(*band, StoreCore::DataType_Single, fieldIndex);
+    default:
+        return traceLevels<double>(*band, StoreCore::DataType_Double, fieldIndex);
+    }
 }
 
-bool GetContourFromDem::drawShp(const std::vector<DemPointStr>& records, double level, int fieldIndex)
+bool GetContourFromDem::drawShp(const ContourLines& lines, double level, int fieldIndex)
 {
     StoreCore::FeatureSchema* schema = m_result->GetFeatureSchema();
     std::vector<std::unique_ptr<StoreCore::Feature>> owned;
     StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
-    // A line goes in as the run of distinct grid nodes it passes: the
-    // horizontal and the vertical edge of one node name the same node.
-    Geometries::GeoVectorT<Geometries::Point> points;
-    const double closeSquared = 4.0 * m_xStep * m_yStep;
-    auto finishLine = [&]() {
-        std::vector<std::pair<double, double>> distinct;
-        for (const Geometries::Point& point : points)
-            distinct.emplace_back(point.getX(), point.getY());
-        std::sort(distinct.begin(), distinct.end());
-        const size_t distinctCount = static_cast<size_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
-        const bool endsMeet = points.size() >= 2 && points[0] == points[points.size() - 1];
-        // A line needs two distinct nodes, and a line whose ends meet (a
-        // ring) three.
-        if (distinctCount >= 2 && !(endsMeet && distinctCount < 3)) {
-            const Geometries::Point& first = points[0];
-            const Geometries::Point& last = points[points.size() - 1];
-            const double dx = last.getX() - first.getX();
-            const double dy = last.getY() - first.getY();
-            // Ends within two cells close the line into a ring.
-            const bool closes = !endsMeet && distinctCount >= 3 && dx * dx + dy * dy <= closeSquared;
-            Geometries::LineString* line = Geometries::GeometryFactory::createLineString(points);
-            if (closes)
-                line->appendPoint(first);
-            owned.push_back(std::make_unique<StoreCore::Feature>(-1, "", schema));
-            owned.back()->AddAttribute(fieldIndex, StoreCore::Variant(level));
-            owned.back()->SetGeometry(line, true);
-            features.push_back(owned.back().get());
-        }
-        points.clear();
-    };
-    for (const DemPointStr& record : records) {
-        if (record.kind == kLineBreak) {
-            finishLine();
-            continue;
-        }
-        const Geometries::Point node(m_originX + record.column * m_cellWidth,
-            m_originY + (m_gridRows - 1 - record.row) * m_cellHeight);
-        if (points.empty() || !(points[points.size() - 1] == node))
-            points.push_back(node);
+    owned.reserve(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const size_t first = lines.starts[i];
+        const size_t count = lines.pointCount(i);
+        Geometries::GeoVectorT<Geometries::Point> points;
+        points.reserve(count);
+        for (size_t k = first; k < first + count; ++k)
+            points.push_back(Geometries::Point(lines.xy[2 * k], lines.xy[2 * k + 1]));
+        owned.push_back(std::make_unique<StoreCore::Feature>(-1, "", schema));
+        owned.back()->AddAttribute(fieldIndex, StoreCore::Variant(level));
+        owned.back()->SetGeometry(Geometries::GeometryFactory::createLineString(std::move(points)), true);
+        features.push_back(owned.back().get());
     }
-    finishLine();
     if (features.empty())
         return true;
     const bool inserted = m_result->InsertFeature(features);

@@ -1,4 +1,4 @@
-#include "ContourTestSupport.h"
+#include "ContourLineChecks.h"
 
 #include <CartoOps/contour/GetContourFromDem.h>
 
@@ -79,7 +79,7 @@ TEST_F(GetContourFromDemTest, LevelsOnOneSideOfEveryLevelGiveNoLineAndSucceed)
 }
 
 // A single raised node of a 7 x 7 grid (buffer row and column 3) and the
-// lines each case traces around it.
+// rings each case traces around it.
 TEST_F(GetContourFromDemTest, WhatCrossesAnEdge)
 {
     struct Case {
@@ -87,16 +87,15 @@ TEST_F(GetContourFromDemTest, WhatCrossesAnEdge)
         double peak;
         bool peakIsNoData;
         Levels levels;
-        size_t lines;
-        double height;
+        std::vector<double> heights;
     };
     const Case cases[] = {
-        {"a sample equal to the level counts as above it", 100.0, false, custom({100.0}), 1, 100.0},
-        {"a level above every sample gives nothing", 100.0, false, custom({100.5}), 0, 0.0},
-        {"a no-data node starts no line and bounds none", -9999.0, true, custom({-5000.0}), 0, 0.0},
-        {"the same node as data gives a ring", -9999.0, false, custom({-5000.0}), 1, -5000.0},
-        {"the first level takes the edges it shares with the second", 30.0, false, custom({10.0, 20.0}), 1, 10.0},
-        {"in the other order the other level takes them", 30.0, false, custom({20.0, 10.0}), 1, 20.0},
+        {"a sample equal to the level counts as above it", 100.0, false, custom({100.0}), {100.0}},
+        {"a level above every sample gives nothing", 100.0, false, custom({100.5}), {}},
+        {"a no-data node starts no line and bounds none", -9999.0, true, custom({-5000.0}), {}},
+        {"the same node as data gives a ring", -9999.0, false, custom({-5000.0}), {-5000.0}},
+        {"two levels crossing the same edges give a ring each", 30.0, false, custom({10.0, 20.0}), {10.0, 20.0}},
+        {"in the other order too, in the order of the list", 30.0, false, custom({20.0, 10.0}), {20.0, 10.0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,14 +104,44 @@ TEST_F(GetContourFromDemTest, WhatCrossesAnEdge)
         grid.noData = -9999.0;
         std::vector<ReadLine> lines;
         EXPECT_TRUE(trace(grid, c.levels, lines));
-        ASSERT_EQ(lines.size(), c.lines);
-        for (const ReadLine& line : lines) {
-            EXPECT_EQ(line.height, c.height);
-            EXPECT_TRUE(line.closed());
-            EXPECT_TRUE(line.valid);
+        ASSERT_EQ(lines.size(), c.heights.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].height, c.heights[i]);
+            EXPECT_TRUE(lines[i].closed());
+            EXPECT_TRUE(lines[i].valid);
+            // Four edges around the node, a vertex on each.
+            EXPECT_EQ(lines[i].points.size(), 5u);
         }
         std::filesystem::remove_all(m_folder);
         std::filesystem::create_directories(m_folder);
+    }
+}
+
+// The vertex of a crossed edge lies where the level falls between the
+// edge's two samples, the same for every line through it.
+TEST_F(GetContourFromDemTest, AVertexIsTheLevelInterpolatedAlongItsEdge)
+{
+    // Node (buffer row 3, column 3) at 100 among zeros; cells of 10 m with
+    // the grid's first node at (5, -5): the raised node lies at (35, -35).
+    DemGrid grid = peaks(7, {{3, 3}}, 100.0);
+    grid.cell = 10.0;
+    std::vector<ReadLine> lines;
+    EXPECT_TRUE(trace(grid, custom({25.0, 75.0}), lines));
+    ASSERT_EQ(lines.size(), 2u);
+    struct Case {
+        double level;
+        double offset;  // from the raised node along each edge
+    };
+    for (const Case& c : {Case{25.0, 7.5}, Case{75.0, 2.5}}) {
+        SCOPED_TRACE(c.level);
+        const ReadLine& line = lines[c.level == 25.0 ? 0 : 1];
+        EXPECT_EQ(line.height, c.level);
+        std::set<std::pair<double, double>> expected{{35.0 - c.offset, -35.0}, {35.0 + c.offset, -35.0},
+            {35.0, -35.0 - c.offset}, {35.0, -35.0 + c.offset}};
+        std::set<std::pair<double, double>> got;
+        for (const auto& point : line.points)
+            got.insert({std::round(point.first * 1e6) / 1e6 + 0.0, std::round(point.second * 1e6) / 1e6 + 0.0});
+        EXPECT_EQ(got, expected);
     }
 }
 
@@ -136,32 +165,43 @@ TEST_F(GetContourFromDemTest, TheLastTwoRowsAndColumnsStartNoTrace)
     }
 }
 
-// Two square hills touch at one corner and make a saddle cell there. The line
-// of the low level comes into that cell with three edges left to cross; the
-// mean of the cell's differences (above the level) against the difference of
-// the edge's node (below) sends it round its own hill: two rings. The high
-// level passes the saddle without a choice and runs round both hills through
-// their shared corner.
-TEST_F(GetContourFromDemTest, ASaddleIsResolvedByTheCellMean)
+// Two square hills of 100 on 0 touch at one corner and make a saddle cell
+// there, whose mean is 50. A level below the mean joins the hills through
+// the saddle: one line round both. A level above it cuts the saddle's high
+// corners off: a ring round each hill. The same holds with the hills on the
+// other diagonal, where the lines reach the saddle through the other kind of
+// edge, and with both levels traced together, which then never meet.
+TEST_F(GetContourFromDemTest, ASaddleIsResolvedByTheCellMeanWhateverEdgeALineComesIn)
 {
     struct Case {
-        double level;
+        std::vector<double> levels;
+        bool otherDiagonal;
         size_t lines;
     };
-    for (const Case& c : {Case{10.0, 2}, Case{90.0, 1}}) {
-        SCOPED_TRACE(c.level);
+    const Case cases[] = {
+        {{10.0}, false, 1},
+        {{90.0}, false, 2},
+        {{10.0}, true, 1},
+        {{90.0}, true, 2},
+        {{10.0, 30.0, 70.0, 90.0}, false, 6},
+        {{10.0, 30.0, 70.0, 90.0}, true, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.levels.size()) + (c.otherDiagonal ? " levels, other diagonal" : " levels"));
         std::vector<ReadLine> lines;
         std::vector<std::pair<int, int>> hills;
         for (int r = 1; r <= 3; ++r) {
             for (int k = 1; k <= 3; ++k) {
-                hills.emplace_back(r, k);
-                hills.emplace_back(r + 3, k + 3);
+                hills.emplace_back(r, c.otherDiagonal ? k + 3 : k);
+                hills.emplace_back(r + 3, c.otherDiagonal ? k : k + 3);
             }
         }
-        EXPECT_TRUE(trace(peaks(9, hills, 100.0), custom({c.level}), lines));
+        EXPECT_TRUE(trace(peaks(9, hills, 100.0), custom(c.levels), lines));
         EXPECT_EQ(lines.size(), c.lines);
-        for (const ReadLine& line : lines)
-            EXPECT_TRUE(line.valid);
+        const ContourFaults faults = contourFaults(lines, [](double, double) { return false; });
+        EXPECT_EQ(faults.meetingPairs, 0u) << faults;
+        EXPECT_EQ(faults.notSimple, 0u) << faults;
+        EXPECT_EQ(faults.strandedEnds, 0u) << faults;
         std::filesystem::remove_all(m_folder);
         std::filesystem::create_directories(m_folder);
     }
@@ -246,9 +286,10 @@ TEST_F(GetContourFromDemTest, ADemThatDoesNotOpenIsRefused)
     EXPECT_FALSE(contour->setUpDataStore(""));
 }
 
-// Only lines whose ends lie within two cells are closed, whatever the cell
-// size: with 90 m cells a straight line across the grid stays open.
-TEST_F(GetContourFromDemTest, OnlyLinesWhoseEndsLieWithinTwoCellsAreClosed)
+// A line is closed when it comes back to the edge it started from, whatever
+// the cell size; a line that ends at the border stays open even when its
+// ends lie a cell apart.
+TEST_F(GetContourFromDemTest, OnlyALineThatComesBackToItsStartIsClosed)
 {
     for (double cell : {1.0, 90.0}) {
         SCOPED_TRACE(cell);
@@ -273,14 +314,25 @@ TEST_F(GetContourFromDemTest, OnlyLinesWhoseEndsLieWithinTwoCellsAreClosed)
         EXPECT_EQ(closed, 1u);
         std::filesystem::remove_all(m_folder);
         std::filesystem::create_directories(m_folder);
+
+        // A raised node on the west border: three edges round it, the ends
+        // one cell apart on the border.
+        std::vector<ReadLine> bump;
+        EXPECT_TRUE(trace(peaks(8, {{4, 0}}, 100.0), custom({50.0}), bump));
+        ASSERT_EQ(bump.size(), 1u);
+        EXPECT_FALSE(bump[0].closed());
+        EXPECT_EQ(bump[0].points.size(), 3u);
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
     }
 }
 
-// Seeded random DEMs with scattered no-data nodes: every line the tracer
-// writes is GEOS-valid with at least two distinct vertices (a ring at least
-// three), every vertex is a grid node and none a no-data node; Float64 and
-// Int16 samples give the same lines.
-TEST_F(GetContourFromDemTest, EveryTracedLineIsValidAndLiesOnDataNodes)
+// Seeded random DEMs with scattered no-data nodes, the hardest case for a
+// tracer (saddles everywhere, lines ending at every no-data node): every
+// line is GEOS-valid and simple, meets no other line, ends only at the
+// border or beside no-data, and has each vertex on a grid edge between two
+// data nodes; Float64 and Int16 samples give the same lines.
+TEST_F(GetContourFromDemTest, RandomDemsGiveLinesThatNeverMeetOrStrand)
 {
     for (unsigned seed = 1; seed <= 6; ++seed) {
         SCOPED_TRACE(seed);
@@ -295,38 +347,43 @@ TEST_F(GetContourFromDemTest, EveryTracedLineIsValidAndLiesOnDataNodes)
         grid.noData = -32768.0;
         for (double& sample : grid.samples)
             sample = pick(random) == 0 ? grid.noData : std::round(height(random));
-        std::set<std::pair<double, double>> noDataNodes;
-        std::set<std::pair<double, double>> nodes;
-        for (int r = 0; r < grid.rows; ++r) {
-            for (int c = 0; c < grid.columns; ++c) {
-                const auto node = grid.node(grid.rows - 1 - r, c);
-                nodes.insert(node);
-                if (grid.at(r, c) == grid.noData)
-                    noDataNodes.insert(node);
-            }
-        }
+        const std::vector<double> levels{20.0, 40.0, 50.0, 60.0, 80.0};
         std::vector<ReadLine> lines;
-        EXPECT_TRUE(trace(grid, custom({20.0, 40.0, 50.0, 60.0, 80.0}), lines));
+        EXPECT_TRUE(trace(grid, custom(levels), lines));
         EXPECT_FALSE(lines.empty());
-        // The same samples stored as Int16 (read in single precision) trace
-        // the same lines.
+        const DemFrame frame = DemFrame::read(path("dem.tif"));
+        // The same samples stored as Int16 trace the same lines.
         std::filesystem::remove_all(m_folder);
         std::filesystem::create_directories(m_folder);
         DemGrid narrow = grid;
         narrow.type = GDT_Int16;
         std::vector<ReadLine> narrowLines;
-        EXPECT_TRUE(trace(narrow, custom({20.0, 40.0, 50.0, 60.0, 80.0}), narrowLines));
+        EXPECT_TRUE(trace(narrow, custom(levels), narrowLines));
         ASSERT_EQ(narrowLines.size(), lines.size());
         for (size_t i = 0; i < lines.size(); ++i) {
             EXPECT_EQ(narrowLines[i].points, lines[i].points);
             EXPECT_EQ(narrowLines[i].height, lines[i].height);
         }
+        const ContourFaults faults
+            = contourFaults(lines, [&frame](double x, double y) { return frame.mayStop(x, y); });
+        EXPECT_EQ(faults.meetingPairs, 0u) << faults;
+        EXPECT_EQ(faults.notSimple, 0u) << faults;
+        EXPECT_EQ(faults.strandedEnds, 0u) << faults;
         for (const ReadLine& line : lines) {
             EXPECT_TRUE(line.valid);
-            EXPECT_GE(line.distinctPoints(), line.closed() ? 3u : 2u);
+            EXPECT_GE(line.distinctPoints(), line.closed() ? 4u : 2u);
             for (const auto& point : line.points) {
-                EXPECT_EQ(nodes.count(point), 1u);
-                EXPECT_EQ(noDataNodes.count(point), 0u);
+                // On a row of nodes between two columns, or the other way.
+                const double c = frame.column(point.first);
+                const double r = frame.row(point.second);
+                const bool onRow = std::abs(r - std::round(r)) < 1e-9;
+                const bool onColumn = std::abs(c - std::round(c)) < 1e-9;
+                ASSERT_NE(onRow, onColumn) << c << " " << r;
+                const int r0 = onRow ? static_cast<int>(std::round(r)) : static_cast<int>(std::floor(r));
+                const int c0 = onColumn ? static_cast<int>(std::round(c)) : static_cast<int>(std::floor(c));
+                const int r1 = onRow ? r0 : r0 + 1;
+                const int c1 = onColumn ? c0 : c0 + 1;
+                EXPECT_EQ(grid.at(r0, c0) == grid.noData || grid.at(r1, c1) == grid.noData, false);
             }
         }
         std::filesystem::remove_all(m_folder);

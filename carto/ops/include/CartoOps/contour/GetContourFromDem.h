@@ -20,6 +20,8 @@ class RasterBand;
 
 namespace CartoKernel {
 
+struct ContourLines;
+
 // Contour lines of chosen heights traced over a single-band DEM and written
 // as a line layer, one feature per traced line with its level in the height
 // field.
@@ -27,10 +29,12 @@ namespace CartoKernel {
 // The tracer walks the cell edges of the grid: a level crosses an edge when
 // its two nodes lie on either side of it (a sample equal to the level counts
 // as above it), and each line follows its level from edge to edge through
-// the cells. Vertices lie on grid nodes (the node that names the edge); there
-// is no interpolation along an edge. Every edge is taken by one line only,
-// whatever its level, so where two levels cross one edge the first line
-// traced takes it and the other ends there.
+// the cells, with a vertex where the level crosses each edge, linearly
+// interpolated between the edge's two samples. Each level has its own edge
+// marks, and a saddle cell is resolved by its mean the same way for every
+// line and level, so lines never cross or touch each other or themselves and
+// end only at the grid border or beside no-data. A line that comes back to
+// the edge it started from is written closed.
 //
 // The operator holds the DEM and the result layer it is given (setDemFile /
 // setDataStore, setUpDataStore / setResultLayer) and releases both, with
@@ -118,34 +122,11 @@ private:
     bool openImage();
     bool getImageBuffer();
     bool scanLine();
-    void traceLevel(size_t level, const DemPointStr& start, std::vector<DemPointStr>& records);
-    DemPointStr recruScanLine(const DemPointStr& edge, double level, const std::vector<DemPointStr>& working);
-    bool intersectLine(const DemPointStr& edge, double level) const;
-    bool drawShp(const std::vector<DemPointStr>& records, double level, int fieldIndex);
+    template <class Sample>
+    bool traceLevels(StoreCore::RasterBand& band, StoreCore::DataType bufferType, int fieldIndex);
+    bool drawShp(const ContourLines& lines, double level, int fieldIndex);
     void closeImage();
     bool releaseResult();
-
-    // Level difference of node (row, column); the no-data value for a
-    // no-data node, 0 outside the grid.
-    double difference(int row, int column, double level) const
-    {
-        if (row < 0 || row >= m_gridRows || column < 0 || column >= m_gridColumns)
-            return 0.0;
-        const double value = sample(row, column);
-        if (m_hasNoData && value == m_noData)
-            return m_noData;
-        // A sample equal to the level counts as above it.
-        return value - level + 0.000001;
-    }
-    bool isNoData(int row, int column) const { return m_hasNoData && sample(row, column) == m_noData; }
-    // Trace row 0 is the last row of the buffer.
-    double sample(int row, int column) const
-    {
-        const size_t at = static_cast<size_t>(m_gridRows - 1 - row) * m_gridColumns + column;
-        return m_narrowSamples != nullptr ? m_narrowSamples[at] : m_samples[at];
-    }
-    uint8_t& mark(int row, int column) { return m_marks[static_cast<size_t>(row) * m_gridColumns + column]; }
-    uint8_t markAt(int row, int column) const { return m_marks[static_cast<size_t>(row) * m_gridColumns + column]; }
     int heightFieldIndex() const;
 
     StoreCore::DataStore* m_result = nullptr;
@@ -171,14 +152,6 @@ private:
     int m_gridColumns = 0;
     Geometries::Envelope m_windowEnvelope;
     Geometries::Envelope m_rasterEnvelope;
-    // One byte per node: bit 1 its horizontal edge taken, bit 2 its vertical
-    // edge taken (3 both).
-    std::vector<uint8_t> m_marks;
-    // The window's samples: single precision for the band types that it
-    // holds exactly (Byte, Int16, UInt16, Single), which halves the buffer,
-    // else double precision.
-    std::unique_ptr<double[]> m_samples;
-    std::unique_ptr<float[]> m_narrowSamples;
     std::string m_fieldName = "height";
     bool m_customLevels = false;
     double m_interval = 50.0;

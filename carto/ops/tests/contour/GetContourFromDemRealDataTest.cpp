@@ -1,0 +1,111 @@
+// Contours traced from real DEMs (srtm1.tif of the shared data, 3" cells in
+// degrees; the example's hills.tif, 90 m cells in UTM) at 25 m and 10 m, as
+// a cartographer checks them: no two lines meet, no line meets itself, open
+// lines stop only at the border, and each level is about as long as
+// gdal_contour draws it at the same levels.
+
+#include "ContourLineChecks.h"
+
+#include <CartoOps/contour/GetContourFromDem.h>
+
+#include <cstdio>
+#include <sstream>
+
+namespace CartoOpsTests {
+namespace {
+
+using Vel::CartoKernel::GetContourFromDem;
+
+bool haveGdalContour()
+{
+    return std::system("command -v gdal_contour >/dev/null 2>&1") == 0;
+}
+
+class GetContourFromDemRealDataTest : public ContourFolderTest {
+protected:
+    // The example's DEM, copied like the shared ones.
+    std::string copyExampleDem()
+    {
+        const std::string source = std::string(VEL_EXAMPLE_DIR) + "/contours/hills.tif";
+        if (!std::filesystem::exists(source))
+            return std::string();
+        const std::string target = path("hills.tif");
+        std::filesystem::copy_file(source, target);
+        return target;
+    }
+
+    // Traces the DEM every interval metres from the low end of its range,
+    // as mission 197 does; the levels used come back in levels.
+    std::vector<ReadLine> trace(const std::string& dem, double interval, std::vector<double>& levels)
+    {
+        GetContourFromDem* contour = GetContourFromDem::create();
+        contour->setInterval(interval);
+        const std::string output = path("ours.shp");
+        EXPECT_TRUE(contour->setDemFile(dem.c_str()));
+        EXPECT_TRUE(contour->setUpDataStore(output.c_str()));
+        EXPECT_TRUE(contour->process());
+        levels = contour->getContourValues();
+        GetContourFromDem::destroy(contour);
+        return readLines(output);
+    }
+
+    std::vector<ReadLine> gdalContour(const std::string& dem, const std::vector<double>& levels)
+    {
+        std::ostringstream command;
+        command.precision(17);
+        command << "gdal_contour -q -a height -fl";
+        for (double level : levels)
+            command << ' ' << level;
+        const std::string output = path("gdal.shp");
+        command << " '" << dem << "' '" << output << "' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.str().c_str()), 0) << command.str();
+        return readLines(output);
+    }
+};
+
+TEST_F(GetContourFromDemRealDataTest, LinesNeverMeetOrStopAndMatchGdalContourInLength)
+{
+    struct Case {
+        const char* dem;
+        double interval;
+    };
+    const bool compare = haveGdalContour();
+    if (!compare)
+        std::printf("gdal_contour not found: lengths are not compared\n");
+    for (const Case& c : {Case{"srtm1.tif", 25.0}, Case{"srtm1.tif", 10.0}, Case{"hills.tif", 25.0},
+             Case{"hills.tif", 10.0}}) {
+        SCOPED_TRACE(std::string(c.dem) + " every " + std::to_string(c.interval));
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+        const std::string dem = std::string(c.dem) == "hills.tif" ? copyExampleDem() : copyDem(c.dem);
+        if (dem.empty()) {
+            std::printf("%s missing: skipped\n", c.dem);
+            continue;
+        }
+        std::vector<double> levels;
+        const std::vector<ReadLine> lines = trace(dem, c.interval, levels);
+        ASSERT_FALSE(lines.empty());
+        const DemFrame frame = DemFrame::read(dem);
+        const ContourFaults faults
+            = contourFaults(lines, [&frame](double x, double y) { return frame.mayStop(x, y); });
+        EXPECT_EQ(faults.meetingPairs, 0u) << faults;
+        EXPECT_EQ(faults.notSimple, 0u) << faults;
+        EXPECT_EQ(faults.strandedEnds, 0u) << faults;
+        if (!compare)
+            continue;
+        const std::map<double, double> ours = lengthByLevel(lines);
+        const std::map<double, double> theirs = lengthByLevel(gdalContour(dem, levels));
+        for (double level : levels) {
+            SCOPED_TRACE(level);
+            const auto mine = ours.find(level);
+            const auto peer = theirs.find(level);
+            ASSERT_EQ(mine != ours.end(), peer != theirs.end());
+            if (peer == theirs.end())
+                continue;
+            EXPECT_NEAR(mine->second / peer->second, 1.0, 0.10);
+        }
+    }
+}
+
+} // namespace
+} // namespace CartoOpsTests
