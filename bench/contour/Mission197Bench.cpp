@@ -1,0 +1,276 @@
+// Mission 197 (contours from a DEM every 25 m) end to end beside
+// gdal_contour at the same levels, each a fresh process per iteration
+// started through Mission197Launch, the mission 16 benchmark's launcher,
+// which reports a child's wall time, processor time and peak resident
+// memory (see there why the benchmark does not fork the command itself).
+// The figures are those of a whole process doing that one job: library
+// loading, reading the DEM, tracing and writing a line shapefile.
+//  - Mission197: taskrunner running a mission file of one mission 197
+//    (Interval 25, the levels from the DEM's statistics);
+//  - GdalContour: gdal_contour -a height -fl with the levels mission 197
+//    traces (found on PATH; the benchmark stops without it).
+// Inputs: srtm1.tif of the shared data (600 x 600 Int16) and a 6000 x 6000
+// resample of it made in the set-up exactly as `gdalwarp -ts 6000 6000`
+// makes it (nearest neighbour, Int16), never kept.
+// The variants run in alternating rounds (Round1/Mission197/srtm1,
+// Round1/GdalContour/srtm1, Round2/...): take the medians over the rounds.
+//   ContourMission197Bench [--rounds=N] [benchmark options]
+
+#include <CartoOps/contour/GetContourFromDem.h>
+
+#include <benchmark/benchmark.h>
+#include <gdal.h>
+#include <gdal_utils.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kInterval = 25.0;
+constexpr int kLargeSize = 6000;
+
+std::string g_folder;     // the scratch folder, also the working folder
+std::string g_binFolder;  // where taskrunner and Mission197Launch are
+std::string g_gdalContour;
+
+[[noreturn]] void fail(const std::string& why)
+{
+    std::fprintf(stderr, "ContourMission197Bench: %s\n", why.c_str());
+    std::exit(1);
+}
+
+struct Input {
+    std::string name;
+    std::string dem;
+    std::vector<double> levels;
+};
+
+std::string findOnPath(const char* program)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path != nullptr ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        const fs::path candidate = fs::path(folder) / program;
+        if (!folder.empty() && access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+    }
+    return std::string();
+}
+
+// The levels mission 197 traces on the DEM every kInterval metres.
+std::vector<double> levelsOf(const std::string& dem)
+{
+    Vel::CartoKernel::GetContourFromDem* contour = Vel::CartoKernel::GetContourFromDem::create();
+    contour->setInterval(kInterval);
+    std::vector<double> levels;
+    if (contour->setDemFile(dem.c_str()) && contour->preReadDem() && contour->setContourval())
+        levels = contour->getContourValues();
+    Vel::CartoKernel::GetContourFromDem::destroy(contour);
+    if (levels.empty())
+        fail("no levels for " + dem);
+    return levels;
+}
+
+void writeMission(const Input& input)
+{
+    std::ofstream file(g_folder + "/mission_" + input.name + ".xml");
+    file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CartoJobFile>\n"
+         << "  <Mission id=\"197\" note=\"contours\">\n"
+         << "    <ParaIn><Layers note=\"DemDataStore\"><FilePath>" << input.dem << "</FilePath></Layers>\n"
+         << "      <Parameter><Interval>" << kInterval << "</Interval><HeightFeildName>height</HeightFeildName>"
+         << "</Parameter></ParaIn>\n"
+         << "    <ParaOut><Layers note=\"DstDataStore\"><FilePath>" << g_folder << "/out/ours_" << input.name
+         << "</FilePath></Layers></ParaOut>\n  </Mission>\n</CartoJobFile>\n";
+}
+
+std::vector<Input> makeInputs()
+{
+    GDALAllRegister();
+    const fs::path shared = fs::path(VEL_SHARED_DATA_DIR) / "dem" / "srtm1.tif";
+    if (!fs::exists(shared))
+        fail("the shared DEM srtm1.tif is missing");
+    Input small{"srtm1", g_folder + "/srtm1.tif", {}};
+    fs::copy_file(shared, small.dem);
+    fs::permissions(small.dem, fs::perms::owner_read | fs::perms::owner_write);
+    Input large{"srtm1_6000", g_folder + "/srtm1_6000.tif", {}};
+    GDALDatasetH source = GDALOpen(small.dem.c_str(), GA_ReadOnly);
+    const std::string size = std::to_string(kLargeSize);
+    const char* arguments[] = {"-ts", size.c_str(), size.c_str(), "-q", nullptr};
+    GDALWarpAppOptions* options = GDALWarpAppOptionsNew(const_cast<char**>(arguments), nullptr);
+    GDALDatasetH result = GDALWarp(large.dem.c_str(), nullptr, 1, &source, options, nullptr);
+    GDALWarpAppOptionsFree(options);
+    if (result == nullptr)
+        fail("cannot resample srtm1.tif");
+    GDALClose(result);
+    GDALClose(source);
+    std::vector<Input> inputs{small, large};
+    fs::create_directories(g_folder + "/out");
+    for (Input& input : inputs) {
+        // Reading the statistics once leaves them beside the DEM for every
+        // run of the mission, as a user's second run finds them.
+        input.levels = levelsOf(input.dem);
+        writeMission(input);
+    }
+    return inputs;
+}
+
+struct ChildFigures {
+    double wallSeconds = 0.0;
+    double cpuSeconds = 0.0;
+    long peakKiB = 0;
+};
+
+std::string readAll(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(fd, buffer, sizeof(buffer))) > 0)
+        text.append(buffer, static_cast<std::size_t>(got));
+    return text;
+}
+
+// Runs the command (a full program path and its arguments) through the
+// launcher; false when it failed.
+bool runCommand(const std::vector<std::string>& command, ChildFigures& figures)
+{
+    std::vector<std::string> words = {g_binFolder + "/Mission197Launch"};
+    words.insert(words.end(), command.begin(), command.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    int report[2];
+    if (pipe(report) != 0)
+        return false;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+        dup2(report[1], 3);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(report[1]);
+    const std::string reported = child > 0 ? readAll(report[0]) : std::string();
+    close(report[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    int exitStatus = -1;
+    if (std::sscanf(reported.c_str(), "%lf %lf %ld %d", &figures.wallSeconds, &figures.cpuSeconds, &figures.peakKiB,
+            &exitStatus)
+        != 4)
+        return false;
+    return exitStatus == 0;
+}
+
+void removeShapefile(const std::string& stem)
+{
+    for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg"})
+        fs::remove(stem + extension);
+}
+
+std::vector<std::string> missionCommand(const Input& input)
+{
+    removeShapefile(g_folder + "/out/ours_" + input.name);
+    return {g_binFolder + "/taskrunner", g_folder + "/mission_" + input.name + ".xml"};
+}
+
+std::vector<std::string> gdalCommand(const Input& input)
+{
+    const std::string output = g_folder + "/out/gdal_" + input.name;
+    removeShapefile(output);
+    std::vector<std::string> command = {g_gdalContour, "-q", "-a", "height", "-fl"};
+    for (double level : input.levels) {
+        std::ostringstream text;
+        text.precision(17);
+        text << level;
+        command.push_back(text.str());
+    }
+    command.push_back(input.dem);
+    command.push_back(output + ".shp");
+    return command;
+}
+
+void runVariant(benchmark::State& state, const Input& input, bool ours)
+{
+    ChildFigures figures;
+    double cpuTotal = 0.0;
+    long peak = 0;
+    for (auto _ : state) {
+        if (!runCommand(ours ? missionCommand(input) : gdalCommand(input), figures)) {
+            state.SkipWithError("the child failed");
+            return;
+        }
+        state.SetIterationTime(figures.wallSeconds);
+        cpuTotal += figures.cpuSeconds;
+        peak = std::max(peak, figures.peakKiB);
+    }
+    state.counters["childCpuMs"] = 1000.0 * cpuTotal / static_cast<double>(state.iterations());
+    state.counters["maxRssMB"] = static_cast<double>(peak) / 1024.0;
+    state.counters["levels"] = static_cast<double>(input.levels.size());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int rounds = 5;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0)
+            rounds = std::max(1, std::atoi(argv[i] + 9));
+        else
+            rest.push_back(argv[i]);
+    }
+    argc = static_cast<int>(rest.size());
+    argv = rest.data();
+    g_binFolder = fs::read_symlink("/proc/self/exe").parent_path().string();
+    g_gdalContour = findOnPath("gdal_contour");
+    if (g_gdalContour.empty())
+        fail("gdal_contour (Debian package gdal-bin) is not on PATH");
+    std::string pattern = (fs::temp_directory_path() / "contour197-bench-XXXXXX").string();
+    if (mkdtemp(&pattern[0]) == nullptr)
+        fail("cannot make a scratch folder");
+    g_folder = pattern;
+    static const std::vector<Input> inputs = makeInputs();
+    // The batch runner writes its log into the working folder.
+    if (chdir(g_folder.c_str()) != 0)
+        fail("cannot enter the scratch folder");
+    for (int round = 1; round <= rounds; ++round) {
+        for (const Input& input : inputs) {
+            for (bool ours : {true, false}) {
+                const std::string name = "Round" + std::to_string(round) + (ours ? "/Mission197/" : "/GdalContour/")
+                    + input.name;
+                benchmark::RegisterBenchmark(name.c_str(),
+                    [&input, ours](benchmark::State& state) { runVariant(state, input, ours); })
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseManualTime()
+                    ->Iterations(input.name == "srtm1" ? 5 : 1);
+            }
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fs::remove_all(g_folder);
+    return 0;
+}
