@@ -147,6 +147,20 @@ TEST(BundledExample, RunsAndWritesLayersThatGdalReads)
             + (dir / "out" / (std::string(layer) + ".shp")).string() + "'");
         EXPECT_NE(valid.find("bad (Integer) = 0"), std::string::npos) << layer << valid;
     }
+    // No polygon output holds a ring of fewer than 3 distinct corners or of
+    // no area (the block outlines held zero-width needles and empty holes).
+    for (const char* layer : {"building_blocks", "buildings_simplified", "landuse_merged", "landuse_simplified"}) {
+        const std::string rings = capture("ogrinfo -ro -q -dialect sqlite -sql \"WITH RECURSIVE "
+            "parts(g, i) AS (SELECT geometry, 1 FROM " + std::string(layer)
+            + " UNION ALL SELECT g, i + 1 FROM parts WHERE i < ST_NumGeometries(g)), "
+              "polygons(p, j) AS (SELECT ST_GeometryN(g, i), 0 FROM parts "
+              "UNION ALL SELECT p, j + 1 FROM polygons WHERE j < ST_NumInteriorRing(p)), "
+              "rings AS (SELECT CASE WHEN j = 0 THEN ST_ExteriorRing(p) ELSE ST_InteriorRingN(p, j) END AS r "
+              "FROM polygons) SELECT count(*) AS bad FROM rings "
+              "WHERE ST_NPoints(RemoveRepeatedPoints(r)) < 4 OR ST_Area(ST_MakePolygon(r)) < 1e-6\" '"
+            + (dir / "out" / (std::string(layer) + ".shp")).string() + "'");
+        EXPECT_NE(rings.find("bad (Integer) = 0"), std::string::npos) << layer << rings;
+    }
 
     std::error_code error;
     fs::remove_all(dir, error);

@@ -1,5 +1,6 @@
 #include <Algorithm/geom/GeometryUtil.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -475,6 +476,104 @@ void GeometryUtil::normalizeGeometry(Geometry*& geometry)
     }
     if (static_cast<GeometryCollection*>(geometry)->getCount() == 0)
         destroyAndNull(geometry);
+}
+
+std::uint64_t GeometryUtil::countRingVertices(const LineString* ring)
+{
+    if (ring == nullptr)
+        return 0;
+    const std::uint64_t n = ring->getPointsCount();
+    std::uint64_t count = 0;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const Point& point = ring->getPoint(i);
+        if (i > 0 && point == ring->getPoint(i - 1))
+            continue;
+        ++count;
+    }
+    // The closing point repeats the first.
+    if (count > 1 && ring->getPoint(n - 1) == ring->getPoint(0))
+        --count;
+    return count;
+}
+
+namespace {
+
+double largestShellArea(const Geometry* geometry)
+{
+    if (geometry == nullptr)
+        return 0.0;
+    switch (geometry->getGeometryType()) {
+    case GeometryType_Polygon: {
+        const LinearRing* shell = static_cast<const Polygon*>(geometry)->getExteriorRing();
+        return shell != nullptr ? shell->getAera() : 0.0;
+    }
+    case GeometryType_MultiPolygon:
+    case GeometryType_GeometryCollection: {
+        const GeometryCollection* collection = static_cast<const GeometryCollection*>(geometry);
+        double largest = 0.0;
+        for (std::uint64_t i = 0; i < collection->getCount(); ++i)
+            largest = std::max(largest, largestShellArea(collection->getGeometry(i)));
+        return largest;
+    }
+    default:
+        return 0.0;
+    }
+}
+
+bool isEmptyRing(const LinearRing* ring, double largestShell)
+{
+    if (ring == nullptr || GeometryUtil::countRingVertices(ring) < 3)
+        return true;
+    const Envelope extent = ring->getEnvelope();
+    const double span = extent.getWidth() * extent.getWidth() + extent.getHeight() * extent.getHeight();
+    return ring->getAera() <= GeometryUtil::kEmptyRingShare * std::max(largestShell, span);
+}
+
+// False when the polygon's shell holds no area (the polygon is to go);
+// otherwise its empty holes are removed.
+bool keepPolygonArea(Polygon* polygon, double largestShell)
+{
+    if (polygon == nullptr || isEmptyRing(polygon->getExteriorRing(), largestShell))
+        return false;
+    for (std::uint64_t i = polygon->getInteriorRingsCount(); i-- > 0;) {
+        if (isEmptyRing(polygon->getInteriorRing(i), largestShell))
+            polygon->removeInteriorRing(i, true);
+    }
+    return true;
+}
+
+void removeEmptyRingsOf(Geometry*& geometry, double largestShell)
+{
+    if (geometry == nullptr)
+        return;
+    switch (geometry->getGeometryType()) {
+    case GeometryType_Polygon:
+        if (!keepPolygonArea(static_cast<Polygon*>(geometry), largestShell))
+            destroyAndNull(geometry);
+        return;
+    case GeometryType_MultiPolygon:
+    case GeometryType_GeometryCollection: {
+        GeometryCollection* collection = static_cast<GeometryCollection*>(geometry);
+        for (std::uint64_t i = collection->getCount(); i-- > 0;) {
+            Geometry* member = collection->getGeometry(i);
+            removeEmptyRingsOf(member, largestShell);
+            if (member == nullptr)
+                collection->removeGeometry(i, false);
+        }
+        if (collection->getCount() == 0)
+            destroyAndNull(geometry);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+} // namespace
+
+void GeometryUtil::removeEmptyRings(Geometry*& geometry)
+{
+    removeEmptyRingsOf(geometry, largestShellArea(geometry));
 }
 
 void GeometryUtil::changeLineStringStartPoint(LineString* line, double tolerance, const Point& point,

@@ -333,6 +333,59 @@ TEST(GeometryUtilNormalize, DropsDegenerateParts)
     GeometryFactory::destoryGeometry(g);
 }
 
+TEST(GeometryUtilEmptyRings, CountsDistinctVerticesOfARing)
+{
+    EXPECT_EQ(GeometryUtil::countRingVertices(nullptr), 0u);
+    EXPECT_EQ(GeometryUtil::countRingVertices(ring(square(0, 0, 1)).get()), 4u);
+    // Repeats of the point before, and the closing point, do not count.
+    EXPECT_EQ(GeometryUtil::countRingVertices(ring({ { 0, 0 }, { 1, 0 }, { 1, 0 }, { 1, 1 }, { 0, 0 } }).get()), 3u);
+    EXPECT_EQ(GeometryUtil::countRingVertices(ring({ { 0, 0 }, { 5, 0 }, { 5, 0 }, { 0, 0 } }).get()), 2u);
+}
+
+// The needles and empty holes an overlay leaves at UTM coordinates (a
+// 40 m spike whose third corner lies 1e-8 m off its line, a hole of a few
+// rounding errors) go; real small parts and holes, and triangles, stay.
+TEST(GeometryUtilEmptyRings, RemovesRingsThatHoldNoArea)
+{
+    const double x = 537900.0, y = 5211600.0;
+    const Coords block = square(x, y, 50);
+    const Coords needle = { { x + 60, y }, { x + 100, y + 1e-3 }, { x + 100, y + 1e-3 + 1e-8 }, { x + 60, y } };
+    const Coords emptyHole = { { x + 10, y + 10 }, { x + 10 + 1e-6, y + 10 }, { x + 10, y + 10 + 1e-6 },
+        { x + 10, y + 10 } };
+    const Coords smallHole = square(x + 20, y + 20, 0.1);
+    const Coords triangle = { { x + 200, y }, { x + 210, y }, { x + 200, y + 10 }, { x + 200, y } };
+    const Coords spike = { { x + 300, y }, { x + 310, y }, { x + 300, y } };
+
+    Geometry* g = multiPolygon(polygon(block, { emptyHole, smallHole }), polygon(needle), polygon(triangle),
+        polygon(spike)).release();
+    GeometryUtil::removeEmptyRings(g);
+    ASSERT_NE(g, nullptr);
+    const auto* kept = static_cast<const MultiPolygon*>(g);
+    ASSERT_EQ(kept->getCount(), 2u);
+    ASSERT_EQ(kept->getPolygon(0)->getInteriorRingsCount(), 1u);
+    EXPECT_EQ(coordsOf(*kept->getPolygon(0)->getInteriorRing(0)), smallHole);
+    EXPECT_EQ(coordsOf(*kept->getPolygon(1)->getExteriorRing()), triangle);
+    GeometryFactory::destoryGeometry(g);
+
+    // A lone needle, and a collection of nothing but needles, go whole;
+    // other members of a collection stay.
+    g = polygon(needle).release();
+    GeometryUtil::removeEmptyRings(g);
+    EXPECT_EQ(g, nullptr);
+    g = collection(polygon(needle), point(1, 1)).release();
+    GeometryUtil::removeEmptyRings(g);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(static_cast<GeometryCollection*>(g)->getCount(), 1u);
+    EXPECT_EQ(static_cast<GeometryCollection*>(g)->getGeometry(0)->getGeometryType(), GeometryType_Point);
+    GeometryFactory::destoryGeometry(g);
+    g = multiPolygon(polygon(needle), polygon(spike)).release();
+    GeometryUtil::removeEmptyRings(g);
+    EXPECT_EQ(g, nullptr);
+    g = nullptr;
+    GeometryUtil::removeEmptyRings(g);
+    EXPECT_EQ(g, nullptr);
+}
+
 TEST(GeometryUtilStart, RotatesClosedLineToNearestVertex)
 {
     auto sq = line(square(0, 0, 10));

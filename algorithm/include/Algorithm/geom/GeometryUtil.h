@@ -108,6 +108,19 @@ public:
     // Removes degenerate parts; may destroy the geometry and null the pointer.
     static void normalizeGeometry(Geometries::Geometry*& geometry);
 
+    // The distinct vertices of a closed ring: its points less the repeats
+    // of the point before them and less the closing point. 0 for null.
+    static std::uint64_t countRingVertices(const Geometries::LineString* ring);
+    // Removes the rings that hold no area from a polygon, a multipolygon or
+    // the polygonal members of a collection: a shell or hole of fewer than
+    // three distinct vertices, or whose area is at most kEmptyRingShare of
+    // the larger of the geometry's largest shell area and the ring's own
+    // squared extent (the zero-width needles and empty holes that rounding
+    // leaves in an overlay's result). A polygon whose shell goes is removed;
+    // the geometry is destroyed and the pointer nulled when nothing is left.
+    static void removeEmptyRings(Geometries::Geometry*& geometry);
+    static constexpr double kEmptyRingShare = 1e-9;
+
     // Rotates the vertices of a closed line so that it starts at the vertex
     // nearest the point within the tolerance (onto the point itself when
     // moveToPoint is set).

@@ -7,6 +7,7 @@
 
 #include <Algorithm/geom/GrahamScanConvexHull.h>
 #include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/geom/GeometryUtil.h>
 #include <Algorithm/triangulate/Delaunay.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
 #include <Algorithm/triangulate/DelaunayTriangleLists.h>
@@ -855,6 +856,15 @@ LinearRing* BuildingMerge::rectlizeTriangle(PointList& corners, int baseIndex1, 
 }
 
 void BuildingMerge::cacOutlineGeometry(double alphaScale, double shapeScale)
+{
+    cutOutline(alphaScale, shapeScale);
+    // Cuts that end a rounding error short of the hull's edges, or of each
+    // other, leave zero-width needles and empty holes in the difference:
+    // they are no part of the outline.
+    Algorithm::GeometryUtil::removeEmptyRings(m_mergedPolygon);
+}
+
+void BuildingMerge::cutOutline(double alphaScale, double shapeScale)
 {
     // A run over a run not yet in the topology: the topology takes the
     // earlier one first, as it lists the triangles of every run since the

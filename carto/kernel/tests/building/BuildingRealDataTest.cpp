@@ -8,7 +8,12 @@
 #include <CartoKernel/building/BuildingMerge.h>
 #include <CartoKernel/building/BuildingSimplifier.h>
 
+#include <Algorithm/geom/GeometryUtil.h>
 #include <GeosBridge/GeometryAlgo.h>
+#include <Geometries/GeometryCollection.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/Point.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/Polygon.h>
 
@@ -17,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -160,6 +167,70 @@ TEST(BuildingRealDataTest, MergedGroupsWithinTwoMetresAreValid)
     }
     std::printf("[ building ] %zu groups merged, %zu invalid\n", merged, invalid);
     EXPECT_GT(merged, 0u);
+}
+
+// The rings of a polygonal result that hold (next to) no area: fewer than
+// three distinct vertices, or below the area a check in square metres can
+// tell from zero.
+std::size_t emptyRings(const Geometry* geometry)
+{
+    std::size_t count = 0;
+    auto visitRing = [&count](const Geometries::LinearRing* ring) {
+        if (ring == nullptr || Algorithm::GeometryUtil::countRingVertices(ring) < 3 || ring->getAera() < 1e-6)
+            ++count;
+    };
+    if (geometry == nullptr)
+        return 0;
+    if (geometry->getGeometryType() == Geometries::GeometryType_Polygon) {
+        const auto* polygon = static_cast<const Geometries::Polygon*>(geometry);
+        visitRing(polygon->getExteriorRing());
+        for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+            visitRing(polygon->getInteriorRing(i));
+    } else if (geometry->getGeometryType() == Geometries::GeometryType_MultiPolygon
+        || geometry->getGeometryType() == Geometries::GeometryType_GeometryCollection) {
+        const auto* collection = static_cast<const Geometries::GeometryCollection*>(geometry);
+        for (std::uint64_t i = 0; i < collection->getCount(); ++i)
+            count += emptyRings(collection->getGeometry(i));
+    }
+    return count;
+}
+
+// Mission 55's blocks: the buildings of each 100 m grid cell of their
+// centroids merged with the mission's default scales (0, 0). Cuts ending a
+// rounding error short of the hull left zero-width needles (some 40 m long)
+// and empty holes in a few outlines.
+TEST(BuildingRealDataTest, BlockOutlinesAreValidWithoutEmptyRings)
+{
+    const std::vector<OwnedGeometry> buildings =
+        readPolygons(std::string(VEL_SHARED_DATA_DIR) + "/liechtenstein/buildings");
+    if (buildings.empty())
+        GTEST_SKIP() << "no Liechtenstein buildings";
+    std::map<std::pair<long, long>, std::vector<std::size_t> > blocks;
+    for (std::size_t i = 0; i < buildings.size(); ++i) {
+        std::unique_ptr<Geometry, void (*)(Geometry*)> centre(GeosBridge::GeometryAlgo::getCentroid(buildings[i].get()),
+            [](Geometry* g) { Geometries::GeometryFactory::destoryGeometry(g); });
+        ASSERT_NE(centre, nullptr);
+        const auto* point = static_cast<const Geometries::Point*>(centre.get());
+        blocks[{static_cast<long>(std::floor(point->getX() / 100)), static_cast<long>(std::floor(point->getY() / 100))}]
+            .push_back(i);
+    }
+    std::size_t merged = 0;
+    BuildingMerge merge;
+    for (const auto& block : blocks) {
+        if (block.second.size() < 2)
+            continue;
+        merge.reset();
+        for (std::size_t i : block.second)
+            merge.addGeometry(buildings[i].get());
+        merge.cacOutlineGeometry(0.0, 0.0);
+        const Geometry* result = merge.getMergedPolygon();
+        ASSERT_NE(nullptr, result);
+        ++merged;
+        SCOPED_TRACE(testing::Message() << "block " << block.first.first << "_" << block.first.second);
+        EXPECT_EQ(GeosBridge::GeometryAlgo::isValid(result), 1);
+        EXPECT_EQ(emptyRings(result), 0u);
+    }
+    EXPECT_GT(merged, 100u);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "../simplify/FeatureBlocks.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/geom/GeometryUtil.h>
 #include <CartoKernel/aggregate/PolygonMerge.h>
 #include <CartoKernel/building/BuildingMerge.h>
 #include <CartoKernel/building/BuildingSimplifier.h>
@@ -140,6 +141,9 @@ ClassMergeOutcome BuildingProcessor::mergeBuildingClass(StoreCore::DataStore* in
     Geometries::Geometry* covering = PolygonMerge::mergePolygons(parts);
     if (covering != nullptr)
         PolygonMerge::getPurePolygon(covering);
+    // Footprints whose corners lie a rounding error off the outline's
+    // leave empty holes and needles in the union.
+    Algorithm::GeometryUtil::removeEmptyRings(covering);
     if (covering == nullptr)
         covering = polygons.release();
     return writeWithAttributesOf(input, largest.fid, covering, output) ? ClassMergeOutcome::Written

@@ -50,6 +50,9 @@ public:
     // Adds a copy of one footprint; null is ignored.
     void addGeometry(const Geometries::Geometry* geometry);
     // Computes the merged outline. Without a hull the previous result stays.
+    // The outline holds no ring of fewer than three distinct vertices and
+    // none of an area at most a billionth of its largest part or of the
+    // ring's own squared extent (GeometryUtil::removeEmptyRings).
     void cacOutlineGeometry(double alphaScale, double shapeScale);
     // Borrowed; null before any result and after reset.
     Geometries::Geometry* getMergedPolygon() const { return m_mergedPolygon; }
@@ -83,6 +86,8 @@ public:
 
 private:
     static Geometries::LinearRing* getTriangleRing(const Geometries::GeoVectorT<Geometries::Point>& points);
+    // The hull less the cuts, before its empty rings are removed.
+    void cutOutline(double alphaScale, double shapeScale);
 
     struct Mesh;
 
