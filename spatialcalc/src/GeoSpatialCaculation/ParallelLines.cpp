@@ -7,6 +7,7 @@
 
 #include "LineComparisonPoints.h"
 
+#include <GeosBridge/GeometryAlgo.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
@@ -188,14 +189,29 @@ GeoSpatialCaculation::LineString* GeoSpatialCaculation::ParrallLine_L(const Line
 
 namespace {
 
-// Square ends: each end moved on by d along the direction from its nearest
-// other vertex, taken from the list before capping.
+// The first vertex from an end inward that differs from it (the end itself
+// when none does).
+GSC::Point neighbourOfEnd(const GSC::PointVector& side, bool fromStart)
+{
+    const GSC::Point& end = fromStart ? side.front() : side.back();
+    for (std::size_t k = 1; k < side.size(); ++k) {
+        const GSC::Point& p = fromStart ? side[k] : side[side.size() - 1 - k];
+        if (!(p == end))
+            return p;
+    }
+    return end;
+}
+
+// Square ends: each end moved on by d along the direction from the vertex
+// next to it, taken from the list before capping. (The nearest vertex of the
+// whole list would turn the cap of a line that comes back past its own
+// end sideways or into the line.)
 GSC::PointVector capEnds(const GSC::PointVector& side, double d)
 {
     const GSC::Point first = side.front();
     const GSC::Point last = side.back();
-    const GSC::Point startCap = GSC::PointExtend(LineComparisonPoints::NearestDistinctPoint(first, side), first, d);
-    const GSC::Point endCap = GSC::PointExtend(LineComparisonPoints::NearestDistinctPoint(last, side), last, d);
+    const GSC::Point startCap = GSC::PointExtend(neighbourOfEnd(side, true), first, d);
+    const GSC::Point endCap = GSC::PointExtend(neighbourOfEnd(side, false), last, d);
     GSC::PointVector capped;
     capped.reserve(side.size() + 2);
     capped.push_back(startCap);
@@ -203,6 +219,29 @@ GSC::PointVector capEnds(const GSC::PointVector& side, double d)
         capped.push_back(p);
     capped.push_back(endCap);
     return capped;
+}
+
+} // namespace
+
+namespace {
+
+// GEOS's buffer of the line with the same square ends and mitred joins,
+// cut back where the parallel lines' corners turn to bevels (inner angles
+// below the sharp limit, whose mitre reaches d / sin(limit / 2)): the
+// outline of a line whose two parallel lines overlap in a tight bend or a
+// loop, where the ring of the two crosses itself or misses the line. Null
+// when GEOS gives no single polygon.
+GSC::Polygon* squareEndedBuffer(const GSC::LineString* line, double d)
+{
+    const int kQuadrantSegments = 8;
+    const int kSquareEnds = 3;
+    const int kMitreJoins = 2;
+    Geometries::Geometry* buffer = GeosBridge::GeometryAlgo::buffer(line, d, kQuadrantSegments, kSquareEnds,
+        kMitreJoins, 1.0 / std::sin(kBufferSharpLimit / 2.0));
+    if (buffer != nullptr && buffer->getGeometryType() == Geometries::GeometryType_Polygon)
+        return static_cast<GSC::Polygon*>(buffer);
+    GeometryFactory::destoryGeometry(buffer);
+    return nullptr;
 }
 
 } // namespace
@@ -226,7 +265,17 @@ GeoSpatialCaculation::Polygon* GeoSpatialCaculation::BufferLineString(const Line
     for (auto it = rightCapped.rbegin(); it != rightCapped.rend(); ++it)
         ring.push_back(*it);
     ring.push_back(leftCapped.front());
-    return GeometryFactory::createPolygon(GeometryFactory::createLinearRing(std::move(ring)), true);
+    Polygon* polygon = GeometryFactory::createPolygon(GeometryFactory::createLinearRing(std::move(ring)), true);
+    // A ring that crosses itself, or cuts a sharp bend of the line off its
+    // own buffer, is no buffer: GEOS draws that one.
+    if (!(d > 0.0)
+        || (GeosBridge::GeometryAlgo::isValid(polygon) == 1 && GeosBridge::GeometryAlgo::covers(polygon, line)))
+        return polygon;
+    Polygon* rebuilt = squareEndedBuffer(line, d);
+    if (rebuilt == nullptr)
+        return polygon;
+    GeometryFactory::destoryGeometry(polygon);
+    return rebuilt;
 }
 
 } // namespace SpatialCalc

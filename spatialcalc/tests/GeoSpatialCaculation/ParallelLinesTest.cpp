@@ -1,5 +1,8 @@
 #include <SpatialCalc/GeoSpatialCaculation.h>
 
+#include <GeosBridge/GeometryAlgo.h>
+#include <Geometries/GeometryFactory.h>
+
 #include "support/Shapes.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +106,42 @@ TEST(LineBufferTest, BentLineCoversTheLine)
                          {-1, -1}, {-1, 1}}),
                  buffer->getExteriorRing()->getPoints(), 1e-12, "bent buffer");
     EXPECT_DOUBLE_EQ(24 + 20, buffer->getAera());
+}
+
+// Where the two parallel lines overlap (a hairpin narrower than the buffer,
+// a loop), the ring of the two crosses itself: the buffer comes back as the
+// valid outline of the same square ends and mitred corners instead.
+TEST(LineBufferTest, AHairpinNarrowerThanTheBufferGivesOneValidOutline)
+{
+    struct Case {
+        const char* name;
+        Points line;
+        double d;
+        double area;
+    };
+    const Case cases[] = {
+        // Legs 1 apart at d = 2: the box from the ends' caps (x = -2) to the
+        // mitred bend (x = 12), 2 below and above the legs.
+        {"hairpin", points({{0, 0}, {10, 0}, {10, 1}, {0, 1}}), 2.0, 14.0 * 5.0},
+        // A square loop of side 10 closed onto its first leg: a 10 x 10 ring
+        // band of width 2 (its hole 8 x 8) with the cap of each end standing
+        // out of the band by 1.
+        {"closed square", points({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}), 1.0, 12.0 * 12.0 - 8.0 * 8.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owned<Geometries::LineString> l(Geometries::GeometryFactory::createLineString(c.line));
+        Owned<Geometries::Polygon> buffer(G::BufferLineString(l.get(), c.d));
+        ASSERT_NE(nullptr, buffer);
+        EXPECT_EQ(1, GeosBridge::GeometryAlgo::isValid(buffer.get()));
+        EXPECT_NEAR(GeosBridge::GeometryAlgo::getArea(buffer.get()), c.area, 1e-6);
+        // The square ends reach d beyond the end points along the lines.
+        for (const Point& end : {Point(c.line[0].getX() - c.d * 0.999, c.line[0].getY()),
+                 Point(c.line[c.line.size() - 1].getX() - c.d * 0.999, c.line[c.line.size() - 1].getY())}) {
+            Owned<Geometries::Point> probe(Geometries::GeometryFactory::createPoint(end.getX(), end.getY()));
+            EXPECT_TRUE(GeosBridge::GeometryAlgo::covers(buffer.get(), probe.get())) << end.getX() << " " << end.getY();
+        }
+    }
 }
 
 } // namespace
