@@ -1,13 +1,13 @@
 // The repair on real data: the roads of an OpenStreetMap extract buffered
 // by 5 m, and polygon contour bands of a DEM (many holes, rings that touch)
 // through the polygon self-intersection repair. Every output must be valid
-// under GEOS. The bands whose area the repair changes are printed with the
-// loops it dropped.
+// under GEOS, and the bands keep their area.
 
 #ifdef VEL_TEST_HAVE_SHAPELIB
 
 #include <CartoKernel/repair/GeometryUtilBufferNormalize.h>
 #include <CartoKernel/repair/PolygonSelftwineProcessor.h>
+#include <CartoKernel/repair/RingSelftwineProcessor.h>
 
 #include <Geometries/GeometryCollection.h>
 #include <Geometries/MultiPolygon.h>
@@ -74,8 +74,9 @@ TEST(RepairRealDataTest, RoadsBufferedByFiveMetresAreValid)
 }
 
 #ifdef VEL_TEST_CONTOUR_BANDS
-constexpr double kRelativeAreaChange = 1e-9;
-constexpr double kDroppedLoopChange = 1e-6;
+// Vertices the topology snaps (1e-8 degrees) move a band's area by up to
+// 2e-8 of it; the smallest lobe a 5 % rule drops holds 2e-4 of its band.
+constexpr double kRelativeAreaChange = 1e-7;
 
 // Planar area of a polygon or multipolygon, exterior minus holes, that
 // needs no validity (GEOS would refuse an invalid band).
@@ -95,22 +96,6 @@ double plainArea(const Geometry* geometry)
     return sum;
 }
 
-std::uint64_t ringCount(const Geometry* geometry)
-{
-    if (geometry == nullptr)
-        return 0;
-    if (geometry->getGeometryType() == Geometries::GeometryType_Polygon)
-        return 1 + static_cast<const Geometries::Polygon*>(geometry)->getInteriorRingsCount();
-    std::uint64_t sum = 0;
-    if (geometry->getGeometryType() == Geometries::GeometryType_MultiPolygon
-        || geometry->getGeometryType() == Geometries::GeometryType_GeometryCollection) {
-        const auto* collection = static_cast<const Geometries::GeometryCollection*>(geometry);
-        for (std::uint64_t i = 0; i < collection->getCount(); ++i)
-            sum += ringCount(collection->getGeometry(i));
-    }
-    return sum;
-}
-
 GeometryPtr repaired(PolygonSelftwineProcessor& processor, const Geometry* band)
 {
     processor.reset();
@@ -122,7 +107,11 @@ GeometryPtr repaired(PolygonSelftwineProcessor& processor, const Geometry* band)
     return GeometryPtr(result == nullptr ? nullptr : result->clone());
 }
 
-TEST(RepairRealDataTest, ContourBandsComeOutValid)
+// The bands' rings touch themselves in lobes and holes, none crossing: the
+// repair makes every band valid and keeps its area. (With the ring
+// processor's own 5 % rule it dropped 111 lobes and holes and moved band
+// areas by up to 1.9 %; a caller that sets that rule still gets it.)
+TEST(RepairRealDataTest, ContourBandsComeOutValidWithTheirArea)
 {
     if (!std::filesystem::exists(std::string(VEL_TEST_CONTOUR_BANDS) + ".shp"))
         GTEST_SKIP() << "no contour bands";
@@ -134,18 +123,14 @@ TEST(RepairRealDataTest, ContourBandsComeOutValid)
     processor.setFuzzyTolerance(1e-8);
     processor.setIntersectionEpsilon(1e-11);
     processor.setRedundancyVertexTolerance(1e-8);
-    // The same repair without dropping anything: what it keeps beyond the
-    // first are the loops the first dropped.
-    PolygonSelftwineProcessor keepAll;
-    keepAll.setFuzzyTolerance(1e-8);
-    keepAll.setIntersectionEpsilon(1e-11);
-    keepAll.setRedundancyVertexTolerance(1e-8);
-    keepAll.setHoleRate(0);
-    keepAll.setHoleAreaEpsilon(0);
+    PolygonSelftwineProcessor dropping;
+    dropping.setFuzzyTolerance(1e-8);
+    dropping.setIntersectionEpsilon(1e-11);
+    dropping.setRedundancyVertexTolerance(1e-8);
+    dropping.setHoleRate(CartoKernel::RingSelftwineProcessor::kDefaultHoleRate);
 
-    const char* report = std::getenv("VEL_REPORT_DROPPED_LOOPS");
-    const bool listLoops = report != nullptr && std::string(report) == "1";
     int selftwining = 0;
+    int changedByDropping = 0;
     for (int i = 0; i < layer.count(); i += static_cast<int>(kSampleStride)) {
         OwnedGeometry band = layer.polygon(i);
         if (!band)
@@ -160,34 +145,14 @@ TEST(RepairRealDataTest, ContourBandsComeOutValid)
         ++selftwining;
         EXPECT_TRUE(RepairTest::isValid(result.get()));
         const double before = plainArea(band.get());
-        const double after = plainArea(result.get());
-        if (std::fabs(after - before) <= kRelativeAreaChange * before)
-            continue;
-        std::printf("band %g-%g: area %.10g -> %.10g (%+.3g relative), rings %llu -> %llu\n",
-                    layer.number(i, "ELEV_MIN"), layer.number(i, "ELEV_MAX"), before, after,
-                    (after - before) / before, static_cast<unsigned long long>(ringCount(band.get())),
-                    static_cast<unsigned long long>(ringCount(result.get())));
-        // Changes of a few 1e-9 come from vertices the topology snapped;
-        // larger ones are dropped loops. Finding them takes an overlay of
-        // the whole band, so they are listed only on request
-        // (VEL_REPORT_DROPPED_LOOPS=1).
-        if (!listLoops || std::fabs(after - before) <= kDroppedLoopChange * before)
-            continue;
-        GeometryPtr full = repaired(keepAll, band.get());
-        GeometryPtr dropped(GeosBridge::GeometryAlgo::symDifference(full.get(), result.get()));
-        std::vector<const Geometry*> loops;
-        if (dropped && dropped->getGeometryType() == Geometries::GeometryType_Polygon)
-            loops.push_back(dropped.get());
-        else if (dropped && dropped->getGeometryType() == Geometries::GeometryType_MultiPolygon)
-            for (std::uint64_t k = 0; k < static_cast<Geometries::GeometryCollection*>(dropped.get())->getCount(); ++k)
-                loops.push_back(static_cast<Geometries::GeometryCollection*>(dropped.get())->getGeometry(k));
-        for (const Geometry* loop : loops) {
-            const Geometries::Envelope box = loop->getEnvelope();
-            std::printf("  dropped loop: area %.3g near (%.6f %.6f)\n", RepairTest::area(loop), box.getMinX(),
-                        box.getMinY());
-        }
+        EXPECT_NEAR(plainArea(result.get()), before, kRelativeAreaChange * before);
+        GeometryPtr dropped = repaired(dropping, band.get());
+        if (std::fabs(plainArea(dropped.get()) - before) > kRelativeAreaChange * before)
+            ++changedByDropping;
     }
-    std::printf("%d of %d bands repaired\n", selftwining, layer.count());
+    EXPECT_GT(selftwining, 10);
+    // The jacksboro bands do hold lobes below 5 %: the default matters.
+    EXPECT_GT(changedByDropping, 10);
 }
 #endif
 

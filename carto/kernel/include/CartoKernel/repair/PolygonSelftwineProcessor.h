@@ -12,6 +12,9 @@
 // Calling order: reset, setSourcePolygon, isSelftwine; when it answers
 // true, normalize and getResultGeometry. Settings (tolerances, hole
 // thresholds, mode style, collinear flag, prepared source) survive reset.
+// Unlike a ring processor on its own, the repair keeps every face and hole
+// of its rebuilt rings by default (hole rate 0): its result holds the area
+// of the source's rings less only the overlaps it resolves.
 
 #include <Algorithm/index/RTree.h>
 #include <Geometries/GeoVectorT.h>
@@ -58,6 +61,11 @@ public:
     static constexpr unsigned char kModeOpenCollinearHoles = 0x20;
 
     typedef Geometries::GeoVectorT<Geometries::Geometry*> GeometryList;
+
+    // The hole rate the ring processor starts with here: 0, no face or hole
+    // of a rebuilt ring is dropped for being small (setHoleRate and
+    // setHoleAreaEpsilon bring the ring processor's thresholds back).
+    static constexpr double kDefaultHoleRate = 0.0;
 
     PolygonSelftwineProcessor();
     ~PolygonSelftwineProcessor();

@@ -163,6 +163,12 @@ PolygonSelftwineProcessor::PolygonSelftwineProcessor()
       m_checkCollinear(false),
       m_modeStyle(0)
 {
+    // The faces of a rebuilt ring are the polygon's own parts and holes,
+    // however small beside the largest (contour bands touch themselves in
+    // lobes of a few per cent): unless a caller asks for small ones to go,
+    // every one is kept, so the repair changes no area beyond the overlaps
+    // it resolves.
+    m_ringProcessor->setHoleRate(kDefaultHoleRate);
 }
 
 PolygonSelftwineProcessor::~PolygonSelftwineProcessor()
