@@ -480,18 +480,20 @@ void GeometryUtil::normalizeGeometry(Geometry*& geometry)
 
 std::uint64_t GeometryUtil::countRingVertices(const LineString* ring)
 {
-    if (ring == nullptr)
-        return 0;
-    const std::uint64_t n = ring->getPointsCount();
+    return ring == nullptr ? 0 : countRingVertices(ring->getPoints());
+}
+
+std::uint64_t GeometryUtil::countRingVertices(const GeoVectorT<Point>& ring)
+{
+    const std::uint64_t n = ring.size();
     std::uint64_t count = 0;
     for (std::uint64_t i = 0; i < n; ++i) {
-        const Point& point = ring->getPoint(i);
-        if (i > 0 && point == ring->getPoint(i - 1))
+        if (i > 0 && ring[i] == ring[i - 1])
             continue;
         ++count;
     }
     // The closing point repeats the first.
-    if (count > 1 && ring->getPoint(n - 1) == ring->getPoint(0))
+    if (count > 1 && ring[n - 1] == ring[0])
         --count;
     return count;
 }

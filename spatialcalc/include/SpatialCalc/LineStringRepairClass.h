@@ -9,7 +9,10 @@
 // directly and may run any number of passes on any lines with one object.
 // Every pass edits the geometry the pointer designates (the pointer is never
 // replaced, a ring stays a ring) and accepts a null line, which it leaves
-// alone. Angles are radians, lengths and areas in coordinate units.
+// alone. Angles are radians, lengths and areas in coordinate units. No pass
+// leaves a ring with fewer than three distinct corners (a ring of no area):
+// a pass that would leaves the ring as it was, save the clean-up's emptying
+// of a ring left with two points or fewer.
 //
 // Angle conventions: the angle at a vertex is the unsigned angle between its
 // two edges (PI straight, small angles sharp); the clean-up's corner tests
@@ -95,8 +98,9 @@ public:
     void Reset();
 
     // The point clean-up. An unclosed ring is closed first. A ring left with
-    // two points or fewer is emptied; an open line keeps at least its two
-    // end points.
+    // two points or fewer is emptied, one left with more points but fewer
+    // than three distinct corners stays as it was; an open line keeps at
+    // least its two end points.
     void PreDealLineString(LineString*& line) const;
 
     // The bend passes: each repeats the clean-up, removes the qualifying
@@ -108,7 +112,8 @@ public:
     void DealVConvax(LineString*& line, bool isInnerRing) const;
 
     // True when an acute vertex was met (all met are cut); false when the
-    // pass is off, the line is null or shorter than three points.
+    // pass is off, the line is null or shorter than three points, or the cuts
+    // would leave a ring fewer than three distinct corners (it stays).
     bool DealAcute(LineString*& line) const;
     // False, unchanged, when the pass is off or the line is null or shorter
     // than three points; true otherwise.

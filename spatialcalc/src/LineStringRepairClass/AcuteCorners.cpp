@@ -94,9 +94,7 @@ bool LineStringRepairClass::DealAcute(LineString*& line) const
         if (k == 0)
             v.back() = v.front();
     }
-    if (met)
-        Repair::writeBack(line, points.read());
-    return met;
+    return met && Repair::writeBackKeepingShape(line, points.read());
 }
 
 } // namespace SpatialCalc

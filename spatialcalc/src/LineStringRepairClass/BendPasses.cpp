@@ -364,7 +364,8 @@ void dealBends(const LineStringRepairClass& r, LineString* line, BendKind kind, 
         if (after.size() == v.size() && Repair::samePoints(v, after))
             return;
         const bool goOn = guard.goOn(v.size(), after.size());
-        writeBack(line, after);
+        if (!writeBackKeepingShape(line, after))
+            return;
         if (cleaned != nullptr)
             *cleaned = false;
         if (!goOn)

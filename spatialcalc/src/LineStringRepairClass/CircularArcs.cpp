@@ -228,7 +228,7 @@ bool LineStringRepairClass::DealCircularArcChazhi(LineString*& line) const
     Repair::CopyOnWrite points(original);
     ArcScan(points, arcAngleLimit, ratio, difference).run();
     if (points.copied() && !Repair::samePoints(points.read(), original))
-        Repair::writeBack(line, points.read());
+        Repair::writeBackKeepingShape(line, points.read());
     return true;
 }
 

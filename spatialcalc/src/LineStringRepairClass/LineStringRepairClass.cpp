@@ -85,15 +85,15 @@ bool cleanLinePoints(LineString* line, double near, double angle, double length,
             [=](const PointVector& p) { return GeoSpatialEdit::ExistSmoothCornerPoint(p, angle, length, area); },
             [=](const PointVector& p) { return GeoSpatialEdit::RemoveSmoothCornerPoint_P(p, angle, length, area); });
 
+    if (ring && current->size() <= 2) {
+        line->clear(true);
+        return true;
+    }
     if (current->size() > 2) {
         if (current == &original)
             return closing;
-        writeBack(line, *current);
-        return true;
-    }
-    if (ring) {
-        line->clear(true);
-        return true;
+        // A ring left two distinct corners (and so no area) stays as it was.
+        return writeBackKeepingShape(line, *current) || closing;
     }
     // An open line keeps its end points: a two-point line is still a line.
     if (current->size() < 2) {

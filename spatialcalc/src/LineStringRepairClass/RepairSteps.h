@@ -7,6 +7,7 @@
 #include <SpatialCalc/GeoSpatialCaculation.h>
 #include <SpatialCalc/LineStringRepairClass.h>
 
+#include <Algorithm/geom/GeometryUtil.h>
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
@@ -41,6 +42,24 @@ inline void writeBack(LineString* line, const PointVector& points)
 {
     line->clear(true);
     line->appendPoints(points);
+}
+
+// Whether the points still make the line what it is: any points an open
+// line, three distinct corners or more a ring (fewer hold no area).
+inline bool keepsShape(const LineString* line, const PointVector& points)
+{
+    return !isRing(line) || Algorithm::GeometryUtil::countRingVertices(points) >= 3;
+}
+
+// Writes the points of a pass back, unless they would leave a ring fewer
+// than three distinct corners: the ring then stays as it was. True when
+// written.
+inline bool writeBackKeepingShape(LineString* line, const PointVector& points)
+{
+    if (!keepsShape(line, points))
+        return false;
+    writeBack(line, points);
+    return true;
 }
 
 // The larger of two lengths over the smaller; +inf when the smaller is 0.

@@ -207,7 +207,7 @@ bool LineStringRepairClass::DealRightAngleStep(LineString*& line) const
     // Every removal erases three vertices or more, so this ends.
     StepScan(points, Repair::isRing(line), rightAngleLimit, ratioRightAngle).run();
     if (points.copied())
-        Repair::writeBack(line, points.read());
+        Repair::writeBackKeepingShape(line, points.read());
     return true;
 }
 

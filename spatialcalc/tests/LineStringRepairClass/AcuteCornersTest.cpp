@@ -126,6 +126,25 @@ TEST(AcuteCornersTest, RingFirstVertexIsCutAndTheRingStaysClosed)
     EXPECT_TRUE(line->getStart() == line->getEnd());
 }
 
+// A sliver triangle whose tip the cut would erase (its legs end nearer than
+// the cut length): the ring would be left two corners and no area, so it
+// stays as it was, and an open line of the same points loses its tip.
+TEST(AcuteCornersTest, ACutThatWouldLeaveARingTwoCornersLeavesItAlone)
+{
+    Repair repair;
+    repair.acuteAngleLimit = 1.0;
+    repair.acuteCutLenLimit = 2;
+    const Points sliver = pointsOf({Point(0, 0), Point(10, 0), Point(0, 0.5), Point(0, 0)});
+    Owned<Geometries::LineString> ring = shape(true, sliver);
+    Geometries::LineString* line = ring.get();
+    EXPECT_FALSE(repair.DealAcute(line));
+    EXPECT_TRUE(nearPoints(line->getPoints(), sliver, 0));
+    Owned<Geometries::LineString> open = shape(false, sliver);
+    line = open.get();
+    EXPECT_TRUE(repair.DealAcute(line));
+    EXPECT_LT(line->getPointsCount(), sliver.size());
+}
+
 TEST(AcuteCornersTest, SecondCallFindsOnlyCornersTheCutsMade)
 {
     // The cut points have the angle (PI + tip) / 2: 1.82 for a tip of 0.5,

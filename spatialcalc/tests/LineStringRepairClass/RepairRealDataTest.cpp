@@ -180,7 +180,7 @@ TEST(RepairRealDataTest, BuildingRingsEndAndInvalidOnesAreCounted)
     std::size_t changed = 0, tested = 0;
     // The building settings, and bend limits far above a building's own
     // area with a long cut: the bends can cut a building down to a sliver
-    // triangle whose tip the cut then erases, leaving a ring of 3 points.
+    // triangle whose tip the cut would then erase.
     const std::pair<double, double> settings[] = {{2, 0.5}, {5, 0.5}, {500, 5}};
     for (const std::pair<double, double>& bendAndCut : settings) {
         const Repair repair = buildingSettings(bendAndCut.first, bendAndCut.second);
@@ -213,9 +213,9 @@ TEST(RepairRealDataTest, BuildingRingsEndAndInvalidOnesAreCounted)
     RecordProperty("rings", static_cast<int>(tested));
     RecordProperty("changed", static_cast<int>(changed));
     RecordProperty("made invalid", invalid);
-    // Only slivers collapse, and only under the oversized limits.
-    EXPECT_EQ(invalid, after["fewer than 4 points"]);
-    EXPECT_LT(invalid, 10);
+    // No pass leaves a ring without area: a sliver that a cut would take to
+    // two corners keeps its shape (one ring under the oversized limits).
+    EXPECT_EQ(0, invalid);
 }
 
 } // namespace

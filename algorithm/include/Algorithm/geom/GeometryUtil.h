@@ -111,6 +111,7 @@ public:
     // The distinct vertices of a closed ring: its points less the repeats
     // of the point before them and less the closing point. 0 for null.
     static std::uint64_t countRingVertices(const Geometries::LineString* ring);
+    static std::uint64_t countRingVertices(const Geometries::GeoVectorT<Geometries::Point>& ring);
     // Removes the rings that hold no area from a polygon, a multipolygon or
     // the polygonal members of a collection: a shell or hole of fewer than
     // three distinct vertices, or whose area is at most kEmptyRingShare of
