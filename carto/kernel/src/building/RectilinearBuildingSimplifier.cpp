@@ -1,6 +1,7 @@
 #include <CartoKernel/building/RectilinearBuildingSimplifier.h>
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/geom/GeometryUtil.h>
 #include <Algorithm/polygonset/PolygonSetOperator.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/GeometryDestroyer.h>
@@ -457,6 +458,11 @@ Polygon* RectilinearBuildingSimplifier::simplify(const Polygon* building, double
             return nullptr;
     }
     GeometryAlgorithm::transformGeometry(Matrix::Invert(align), copy.get());
+    // Snapping a narrow building onto the sides of its box can fold its
+    // outline flat: a result of fewer than three distinct corners holds no
+    // area, so the building stays as it was.
+    if (Algorithm::GeometryUtil::countRingVertices(copy->getExteriorRing()) < 3)
+        return building->clone();
     return copy.release();
 }
 

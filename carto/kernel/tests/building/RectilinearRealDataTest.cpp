@@ -8,6 +8,7 @@
 
 #include <CartoKernel/building/RectilinearBuildingSimplifier.h>
 
+#include <Algorithm/geom/GeometryUtil.h>
 #include <GeosBridge/GeometryAlgo.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/Polygon.h>
@@ -93,6 +94,35 @@ TEST(RectilinearRealDataTest, LiechtensteinRightAngledBuildings)
     }
     EXPECT_GT(qualified, 100u);
     EXPECT_GT(changed, 0u);
+}
+
+// A snap tolerance far beyond the buildings' widths (10 m) folds narrow
+// outlines flat onto the sides of their boxes (226 of them came back with
+// two corners): such a building comes back as it was.
+TEST(RectilinearRealDataTest, AnOversizedSnapLeavesNoRingWithoutArea)
+{
+    ShapeLayerReader layer(KernelTest::sharedDataFolder("liechtenstein/buildings"));
+    if (!layer.isOpen())
+        GTEST_SKIP() << "no Liechtenstein buildings";
+    const auto buildings = layer.polygons();
+    std::size_t qualified = 0, unchanged = 0;
+    for (std::size_t i = 0; i < buildings.size(); i += kSampleStride) {
+        const Polygon* building = buildings[i].second.get();
+        OwnedPolygon result(RectilinearBuildingSimplifier::simplify(building, 5, 10, 10));
+        if (!result)
+            continue;
+        ++qualified;
+        EXPECT_GE(Algorithm::GeometryUtil::countRingVertices(result->getExteriorRing()), 3u)
+            << "record " << buildings[i].first;
+        const auto& made = result->getExteriorRing()->getPoints();
+        const auto& source = building->getExteriorRing()->getPoints();
+        bool same = made.size() == source.size();
+        for (std::size_t k = 0; same && k < made.size(); ++k)
+            same = made[k] == source[k];
+        unchanged += same ? 1 : 0;
+    }
+    EXPECT_GT(qualified, 100u);
+    EXPECT_GT(unchanged, 0u);
 }
 
 } // namespace

@@ -21,7 +21,9 @@ public:
     // a side of the aligned box are moved onto it. A new polygon (the
     // caller's, release with GeometryFactory::destoryGeometry), or null when
     // the building is not rectilinear within the tolerance, or when the
-    // trimming splits it or leaves nothing. The input is not changed.
+    // trimming splits it or leaves nothing. A result that the snapping would
+    // leave fewer than three distinct corners is a copy of the building as
+    // it was. The input is not changed.
     static Geometries::Polygon* simplify(const Geometries::Polygon* building, double angleTolerance,
                                          double areaThreshold, double snapTolerance);
 
