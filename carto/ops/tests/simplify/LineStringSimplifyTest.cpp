@@ -4,6 +4,7 @@
 
 #include <OverlayOps/DataStoreImport.h>
 #include <StoreCore/LastError.h>
+#include <StoreCore/Notes.h>
 #include <StoreCore/SpatialDataStore.h>
 
 namespace CartoOpsTests {
@@ -132,6 +133,38 @@ TEST_F(LineStringSimplifyTest, FeaturesWithoutResultAreNotWritten)
         const std::vector<ReadFeature> features = finish(output, result);
         ASSERT_EQ(features.size(), 1u);
         EXPECT_EQ(features[0].value, 2);
+    }
+}
+
+// A 10 m square and a 3 m one under Douglas-Peucker at 5 m: the small
+// square's ring comes back as an out-and-back A, B, A. With short rings
+// removed the feature is left out, and noted; without, the ring stays as it
+// was instead of bounding no area.
+TEST_F(LineStringSimplifyTest, AnOutlineSimplifiedToNoAreaIsLeftOutOrKeptAsItWas)
+{
+    struct Case {
+        bool removeShortRing;
+        size_t notes;
+        std::vector<int> points;
+    };
+    int run = 0;
+    for (const Case& c : {Case{true, 1, {5}}, Case{false, 0, {5, 5}}}) {
+        SCOPED_TRACE(c.removeShortRing);
+        const std::string source = "squares" + std::to_string(run);
+        const std::string result = "simplified" + std::to_string(run++);
+        StorePtr input = layer(source, Geometries::GeometryType_Polygon);
+        addFeature(input.get(), {1}, square(100000, 0, 10));
+        addFeature(input.get(), {2}, square(100100, 0, 3));
+        StorePtr output = resultLike(input.get(), result);
+        StoreCoreVectorT<int> fids;
+        StoreCore::Notes::clear();
+        ASSERT_TRUE(LineStringSimplify::simplifyGeneral(input.get(), fids, output.get(), 0, 0, 5, 3, c.removeShortRing,
+            false, 1e-9, 1e-10, -1, 0));
+        EXPECT_EQ(StoreCore::Notes::lines().size(), c.notes);
+        std::vector<int> points;
+        for (const ReadFeature& feature : finish(output, result))
+            points.push_back(feature.points);
+        EXPECT_EQ(points, c.points);
     }
 }
 

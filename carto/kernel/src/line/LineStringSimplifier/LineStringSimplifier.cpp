@@ -6,6 +6,7 @@
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/GeometryCompressor.h>
+#include <Algorithm/geom/GeometryUtil.h>
 #include <Algorithm/skeleton/PolygonSplitter.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
@@ -391,16 +392,18 @@ LineString* simplifyLine(const LineString* line, const SimplifyOptions& options)
     return result.release();
 }
 
-// A polygon ring from a simplified line; null (the line released) when
-// fewer than four points are left, since an out-and-back A, B, A or a
-// collapsed A, A bounds no area and no ring consumer accepts it.
-LinearRing* asRing(LineString* line)
+// A polygon ring from a simplified line: null when the line was left out.
+// A line taken below three distinct corners (an out-and-back A, B, A, or
+// A, B, B, A) bounds no area and no ring consumer accepts it: a ring that
+// held area stays as it was, one that held none (collinear corners) has
+// collapsed and is left out too.
+LinearRing* asRing(LineString* line, const LinearRing* original)
 {
     if (line == nullptr)
         return nullptr;
-    if (line->getPointsCount() < 4) {
+    if (Algorithm::GeometryUtil::countRingVertices(line) < 3) {
         GeometryFactory::destoryGeometry(line);
-        return nullptr;
+        return original->getAera() > 0 ? original->clone() : nullptr;
     }
     if (line->getGeometryType() == Geometries::GeometryType_LinearRing)
         return static_cast<LinearRing*>(line);
@@ -547,17 +550,17 @@ Geometry* nullWhenEmpty(Geometries::GeometryCollection* result)
     return result;
 }
 
-// A collapsed exterior gives null; a collapsed hole is left out.
+// An exterior left out gives null; a hole left out is dropped.
 Geometry* simplifyPolygon(const Polygon* polygon, const SimplifyOptions& options)
 {
     if (polygon->getExteriorRing() == nullptr)
         return nullptr;
-    LinearRing* exterior = asRing(options.procedure(polygon->getExteriorRing(), options));
+    LinearRing* exterior = asRing(options.procedure(polygon->getExteriorRing(), options), polygon->getExteriorRing());
     if (exterior == nullptr)
         return nullptr;
     Polygon* result = GeometryFactory::createPolygon(exterior, true);
     for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i) {
-        LinearRing* hole = asRing(options.procedure(polygon->getInteriorRing(i), options));
+        LinearRing* hole = asRing(options.procedure(polygon->getInteriorRing(i), options), polygon->getInteriorRing(i));
         if (hole != nullptr)
             result->addInteriorRing(hole, true);
     }

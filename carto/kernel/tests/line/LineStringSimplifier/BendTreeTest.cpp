@@ -203,25 +203,34 @@ TEST(BendTreeSimplifyTest, GeneralEntryRules)
     EXPECT_EQ(vertices(joined.get()).back(), std::make_pair(0.0, 0.5));
 }
 
-TEST(BendTreeSimplifyTest, CollapsedPolygonRingsGo)
+TEST(BendTreeSimplifyTest, PolygonRingsFlattenedBelowThreeCornersStayAsTheyWere)
 {
     // The turning-angle method walks a closed sliver down to A, B, A. As a
-    // closed line string it is kept; as a polygon exterior it makes the
-    // polygon null, as a hole it is dropped.
+    // closed line string it is kept; as a polygon exterior or hole, which
+    // would bound no area, the ring stays as it was. (A ring of collinear
+    // corners, which never held area, is left out.)
     GeometryPtr line = wkt("LINESTRING (0 0, 10 0.01, 20 0, 10 -0.01, 0 0)");
     GeometryPtr reduced(general(line.get(), 0.1, 7, false, false));
     ASSERT_NE(reduced, nullptr);
     EXPECT_EQ(vertices(reduced.get()).size(), 3u);
 
     GeometryPtr sliver = wkt("POLYGON ((0 0, 10 0.01, 20 0, 10 -0.01, 0 0))");
-    EXPECT_EQ(general(sliver.get(), 0.1, 7, false, false), nullptr);
-    EXPECT_EQ(LineStringSimplifier::simplifyThreePointAngle(sliver.get(), 0.1, true, true, false, false, 1e-9, 1e-10),
-              nullptr);
+    const auto exterior = [](const Geometry* g) {
+        return vertices(static_cast<const Geometries::Polygon*>(g)->getExteriorRing());
+    };
+    GeometryPtr kept(general(sliver.get(), 0.1, 7, false, false));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(exterior(kept.get()), exterior(sliver.get()));
+    GeometryPtr angled(
+        LineStringSimplifier::simplifyThreePointAngle(sliver.get(), 0.1, true, true, false, false, 1e-9, 1e-10));
+    ASSERT_NE(angled, nullptr);
+    EXPECT_EQ(exterior(angled.get()), exterior(sliver.get()));
     GeometryPtr holed = wkt("POLYGON ((-10 -10, 30 -10, 30 10, -10 10, -10 -10), (0 0, 10 0.01, 20 0, 10 -0.01, 0 0))");
     GeometryPtr outer(general(holed.get(), 0.1, 7, false, false));
     ASSERT_NE(outer, nullptr);
     const auto* polygon = static_cast<const Geometries::Polygon*>(outer.get());
-    EXPECT_EQ(polygon->getInteriorRingsCount(), 0u);
+    ASSERT_EQ(polygon->getInteriorRingsCount(), 1u);
+    EXPECT_EQ(polygon->getInteriorRing(0)->getPointsCount(), 5u);
     EXPECT_EQ(polygon->getExteriorRing()->getPointsCount(), 5u);
 
     // A Li-Openshaw radius of 0 or below returns the line as it is.
