@@ -1,8 +1,8 @@
 // Mission 197 (contours from a DEM every 25 m) end to end beside
 // gdal_contour at the same levels, each a fresh process per iteration
-// started through Mission197Launch, the mission 16 benchmark's launcher,
-// which reports a child's wall time, processor time and peak resident
-// memory (see there why the benchmark does not fork the command itself).
+// started through Mission197Launch, the mission 16 benchmark's launcher
+// under a name of its own (bench/common/ChildLaunch.h), which reports a
+// child's wall time, processor time and peak resident memory.
 // The figures are those of a whole process doing that one job: library
 // loading, reading the DEM, tracing and writing a line shapefile.
 //  - Mission197: taskrunner running a mission file of one mission 197
@@ -22,8 +22,8 @@
 #include <gdal.h>
 #include <gdal_utils.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
+#include "../common/ChildLaunch.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,59 +129,6 @@ std::vector<Input> makeInputs()
     return inputs;
 }
 
-struct ChildFigures {
-    double wallSeconds = 0.0;
-    double cpuSeconds = 0.0;
-    long peakKiB = 0;
-};
-
-std::string readAll(int fd)
-{
-    std::string text;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = read(fd, buffer, sizeof(buffer))) > 0)
-        text.append(buffer, static_cast<std::size_t>(got));
-    return text;
-}
-
-// Runs the command (a full program path and its arguments) through the
-// launcher; false when it failed.
-bool runCommand(const std::vector<std::string>& command, ChildFigures& figures)
-{
-    std::vector<std::string> words = {g_binFolder + "/Mission197Launch"};
-    words.insert(words.end(), command.begin(), command.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(&word[0]);
-    argv.push_back(nullptr);
-    int report[2];
-    if (pipe(report) != 0)
-        return false;
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 1);
-        dup2(null, 2);
-        dup2(report[1], 3);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(report[1]);
-    const std::string reported = child > 0 ? readAll(report[0]) : std::string();
-    close(report[0]);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return false;
-    int exitStatus = -1;
-    if (std::sscanf(reported.c_str(), "%lf %lf %ld %d", &figures.wallSeconds, &figures.cpuSeconds, &figures.peakKiB,
-            &exitStatus)
-        != 4)
-        return false;
-    return exitStatus == 0;
-}
-
 void removeShapefile(const std::string& stem)
 {
     for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg"})
@@ -212,21 +159,10 @@ std::vector<std::string> gdalCommand(const Input& input)
 
 void runVariant(benchmark::State& state, const Input& input, bool ours)
 {
-    ChildFigures figures;
-    double cpuTotal = 0.0;
-    long peak = 0;
-    for (auto _ : state) {
-        if (!runCommand(ours ? missionCommand(input) : gdalCommand(input), figures)) {
-            state.SkipWithError("the child failed");
-            return;
-        }
-        state.SetIterationTime(figures.wallSeconds);
-        cpuTotal += figures.cpuSeconds;
-        peak = std::max(peak, figures.peakKiB);
-    }
-    state.counters["childCpuMs"] = 1000.0 * cpuTotal / static_cast<double>(state.iterations());
-    state.counters["maxRssMB"] = static_cast<double>(peak) / 1024.0;
-    state.counters["levels"] = static_cast<double>(input.levels.size());
+    BenchChild::Figures figures;
+    if (BenchChild::timeIterations(state, g_binFolder + "/Mission197Launch", false,
+            [&]() { return ours ? missionCommand(input) : gdalCommand(input); }, figures))
+        state.counters["levels"] = static_cast<double>(input.levels.size());
 }
 
 } // namespace

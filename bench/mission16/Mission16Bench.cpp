@@ -44,6 +44,7 @@
 #include <gdal.h>
 #include <geos_c.h>
 
+#include "../common/ChildLaunch.h"
 #include "../common/Mosaic.h"
 
 #include <ogr_api.h>
@@ -265,70 +266,15 @@ double median(std::vector<double> values)
 // The folder of this program; the batch runner and the helpers are built beside it.
 std::string g_binFolder;
 
-struct ChildFigures {
-    double wallSeconds = 0.0;
-    double cpuSeconds = 0.0;
-    long peakKiB = 0;
-    long number = -1; // the first number the command printed, or -1
-};
-
-// Reads a descriptor to its end.
-std::string readAll(int fd)
-{
-    std::string text;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = read(fd, buffer, sizeof(buffer))) > 0)
-        text.append(buffer, static_cast<std::size_t>(got));
-    return text;
-}
+using ChildFigures = BenchChild::Figures;
 
 // Runs the command (a program of the build's bin folder and its arguments)
-// as a fresh process through Mission16Launch, which reports the command's
-// wall time, processor time and peak memory. False when the command failed.
+// as a fresh process through Mission16Launch. False when it failed.
 bool runCommand(const std::vector<std::string>& command, bool keepOutput, ChildFigures& figures)
 {
-    std::vector<std::string> words = {g_binFolder + "/Mission16Launch", g_binFolder + "/" + command[0]};
-    words.insert(words.end(), command.begin() + 1, command.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(&word[0]);
-    argv.push_back(nullptr);
-    int report[2], output[2];
-    if (pipe(report) != 0)
-        return false;
-    if (pipe(output) != 0) {
-        close(report[0]);
-        close(report[1]);
-        return false;
-    }
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int null = open("/dev/null", O_RDWR);
-        dup2(keepOutput ? output[1] : null, 1);
-        dup2(null, 2);
-        dup2(report[1], 3);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(report[1]);
-    close(output[1]);
-    const std::string printed = child > 0 ? readAll(output[0]) : std::string();
-    const std::string reported = child > 0 ? readAll(report[0]) : std::string();
-    close(output[0]);
-    close(report[0]);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return false;
-    int exitStatus = -1;
-    if (std::sscanf(reported.c_str(), "%lf %lf %ld %d", &figures.wallSeconds, &figures.cpuSeconds, &figures.peakKiB,
-                    &exitStatus) != 4)
-        return false;
-    figures.number = -1;
-    if (keepOutput)
-        std::sscanf(printed.c_str(), "%ld", &figures.number);
-    return exitStatus == 0;
+    std::vector<std::string> program = {g_binFolder + "/" + command[0]};
+    program.insert(program.end(), command.begin() + 1, command.end());
+    return BenchChild::run(g_binFolder + "/Mission16Launch", program, keepOutput, figures);
 }
 
 // Runs the command of each iteration (given the iteration's fresh output
@@ -337,23 +283,14 @@ template <class Command>
 void runVariant(benchmark::State& state, Input input, Output output, bool keepOutput, Command command)
 {
     ChildFigures figures;
-    double cpuTotal = 0.0;
-    long peak = 0;
-    for (auto _ : state) {
-        const std::string out = outputFolder(input, output);
-        if (!runCommand(command(out), keepOutput, figures)) {
-            state.SkipWithError("the child failed");
-            return;
-        }
-        state.SetIterationTime(figures.wallSeconds);
-        cpuTotal += figures.cpuSeconds;
-        peak = std::max(peak, figures.peakKiB);
-    }
-    // The child's own processor time (user and system), less sensitive to
-    // other load on the machine than the wall time.
-    state.counters["childCpuMs"] = 1000.0 * cpuTotal / static_cast<double>(state.iterations());
-    state.counters["maxRssMB"] = static_cast<double>(peak) / 1024.0;
-    if (figures.number > 0)
+    const bool ran = BenchChild::timeIterations(state, g_binFolder + "/Mission16Launch", keepOutput,
+        [&]() {
+            std::vector<std::string> words = command(outputFolder(input, output));
+            words[0] = g_binFolder + "/" + words[0];
+            return words;
+        },
+        figures);
+    if (ran && figures.number > 0)
         state.counters["faces"] = static_cast<double>(figures.number);
 }
 
