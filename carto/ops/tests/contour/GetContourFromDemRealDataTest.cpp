@@ -8,6 +8,7 @@
 
 #include <CartoOps/contour/GetContourFromDem.h>
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -95,6 +96,7 @@ TEST_F(GetContourFromDemRealDataTest, LinesNeverMeetOrStopAndMatchGdalContourInL
             continue;
         const std::map<double, double> ours = lengthByLevel(lines);
         const std::map<double, double> theirs = lengthByLevel(gdalContour(dem, levels));
+        double worst = 1.0;
         for (double level : levels) {
             SCOPED_TRACE(level);
             const auto mine = ours.find(level);
@@ -102,8 +104,13 @@ TEST_F(GetContourFromDemRealDataTest, LinesNeverMeetOrStopAndMatchGdalContourInL
             ASSERT_EQ(mine != ours.end(), peer != theirs.end());
             if (peer == theirs.end())
                 continue;
-            EXPECT_NEAR(mine->second / peer->second, 1.0, 0.10);
+            const double ratio = mine->second / peer->second;
+            EXPECT_NEAR(ratio, 1.0, 0.10);
+            if (std::abs(ratio - 1.0) > std::abs(worst - 1.0))
+                worst = ratio;
         }
+        std::printf("%s every %g m: %zu lines, %zu levels, length beside gdal_contour %.3f at worst\n", c.dem,
+            c.interval, lines.size(), levels.size(), worst);
     }
 }
 
