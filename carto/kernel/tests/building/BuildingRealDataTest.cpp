@@ -230,7 +230,7 @@ TEST(BuildingRealDataTest, BlockOutlinesAreValidWithoutEmptyRings)
         EXPECT_EQ(GeosBridge::GeometryAlgo::isValid(result), 1);
         EXPECT_EQ(emptyRings(result), 0u);
     }
-    EXPECT_GT(merged, 100u);
+    EXPECT_GT(merged, 400u / kSampleStride);
 }
 
 } // namespace

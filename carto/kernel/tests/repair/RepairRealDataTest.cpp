@@ -150,9 +150,9 @@ TEST(RepairRealDataTest, ContourBandsComeOutValidWithTheirArea)
         if (std::fabs(plainArea(dropped.get()) - before) > kRelativeAreaChange * before)
             ++changedByDropping;
     }
-    EXPECT_GT(selftwining, 10);
+    EXPECT_GT(selftwining, 50 / static_cast<int>(kSampleStride));
     // The jacksboro bands do hold lobes below 5 %: the default matters.
-    EXPECT_GT(changedByDropping, 10);
+    EXPECT_GT(changedByDropping, 40 / static_cast<int>(kSampleStride));
 }
 #endif
 
