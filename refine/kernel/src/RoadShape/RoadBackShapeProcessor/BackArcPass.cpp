@@ -1,0 +1,141 @@
+// The back-arc pass: side chains, linking chains and short named roads.
+
+#include <RefineKernel/RoadShape/RoadBackShapeProcessor.h>
+
+#include <RefineKernel/TopologyFilter/TopologyArcFilter.h>
+
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoUpdateInfo.h>
+#include <Algorithm/topology/Topology.h>
+#include <Geometries/LineString.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace Vel {
+namespace RefineKernel {
+
+using Algorithm::AlgorithmVectorT;
+using Algorithm::NetPolygon;
+using Algorithm::TopoArc;
+
+namespace {
+
+struct ArcRecord {
+    TopoArc* arc;
+    double length;
+    int layerId;
+};
+
+// Greatest layer first, then shortest arc; creation order among equals.
+bool recordBefore(const ArcRecord& a, const ArcRecord& b)
+{
+    if (a.layerId != b.layerId)
+        return a.layerId > b.layerId;
+    if (a.length != b.length)
+        return a.length < b.length;
+    return a.arc->getSerial() < b.arc->getSerial();
+}
+
+} // namespace
+
+bool RoadBackShapeProcessor::process(int mode)
+{
+    m_processedArcs.clear();
+    m_backArcs.clear();
+    if (m_lineTopology == nullptr)
+        return false;
+    const AlgorithmVectorT<TopoArc*>& arcs = m_lineTopology->getTopoArcs();
+    std::vector<ArcRecord> records;
+    records.reserve(arcs.size());
+    for (TopoArc* arc : arcs) {
+        if (arc == nullptr || arc->getStartNode() == nullptr || arc->getEndNode() == nullptr)
+            continue;
+        const Geometries::LineString* line = arc->getLineString();
+        records.push_back({arc, line == nullptr ? 0.0 : line->getLength(), arc->getLayerID()});
+    }
+    std::size_t liveArcs = 0;
+    for (const TopoArc* arc : arcs)
+        liveArcs += arc != nullptr;
+    if (liveArcs < 3)
+        return false;
+    if ((mode & kBackArcMode4) != 0)
+        refillArcFilterByNameID();
+    std::sort(records.begin(), records.end(), recordBefore);
+
+    AlgorithmVectorT<TopoArc*> removal;
+    RoadArcSet removing;
+    RoadPolygonSet touched;
+    const auto isTouched = [&touched](NetPolygon* side) { return side != nullptr && touched.count(side) != 0; };
+    const auto sidePasses = [this](const NetPolygon* side) {
+        return side != nullptr && filterPolygon(side->getPolygon(), m_polygonMethod, m_isUnionPolygon,
+                                                m_polygonArea, m_polygonNarrowLength, m_polygonAverageWidth,
+                                                m_polygonLength);
+    };
+    for (const ArcRecord& record : records) {
+        m_backArcs.clear();
+        m_backNodes.clear();
+        if (isRestrictLayer(record.layerId) || m_processedArcs.count(record.arc) != 0)
+            continue;
+        if (!filterBackArc(record.arc, mode))
+            continue;
+        bool restricted = false;
+        for (const TopoArc* arc : m_backArcs)
+            restricted = restricted || isRestrictLayer(arc->getLayerID());
+        if (restricted)
+            continue;
+        if (m_preserveTopology && !hasNoInteriorBranch(m_backArcs, m_backNodes))
+            continue;
+
+        // Side-polygon checks. At most one candidate is removed beside any
+        // face in a pass: a face already touched keeps the arcs beside it
+        // until the next sweep sees the merged face.
+        RoadArcSet keep;
+        if ((m_netPolygonStyle & 1) != 0) {
+            for (TopoArc* arc : m_backArcs) {
+                NetPolygon* left = arc->getLeftPolygon();
+                NetPolygon* right = arc->getRightPolygon();
+                if (isTouched(left) || isTouched(right) || !(sidePasses(left) || sidePasses(right)))
+                    keep.insert(arc);
+            }
+        } else if ((m_netPolygonStyle & 2) != 0) {
+            RoadPolygonSet sides;
+            for (const TopoArc* arc : m_backArcs)
+                for (NetPolygon* side : {arc->getLeftPolygon(), arc->getRightPolygon()})
+                    if (side != nullptr)
+                        sides.insert(side);
+            bool shares = false;
+            for (NetPolygon* side : sides)
+                shares = shares || touched.count(side) != 0;
+            if (shares || cacAverageNetPolygonArea(sides) > m_polygonArea)
+                continue;
+        }
+        if (m_isProcessByStroke && !keep.empty())
+            continue;
+        for (TopoArc* arc : m_backArcs) {
+            if (keep.count(arc) != 0 || !removing.insert(arc).second)
+                continue;
+            for (NetPolygon* side : {arc->getLeftPolygon(), arc->getRightPolygon()})
+                if (side != nullptr)
+                    touched.insert(side);
+            removal.push_back(arc);
+        }
+    }
+    if (removal.empty())
+        return false;
+    // The index must not hand out the arcs the update is about to delete.
+    if (!m_arcFilter->getTopoArcs().empty())
+        m_arcFilter->updateRemoveArc(removal);
+    Algorithm::TopoUpdateInfo info = m_lineTopology->updateRemoveArc(removal, false);
+    m_lineTopology->updateArcPostProcess(info);
+    // The candidates named arcs and nodes the update has just deleted.
+    m_processedArcs.clear();
+    m_backArcs.clear();
+    m_backNodes.clear();
+    return true;
+}
+
+} // namespace RefineKernel
+} // namespace Vel

@@ -1,0 +1,151 @@
+#ifndef VEL_REFINEKERNEL_ROADSHAPE_STROKEENDFAMILY_H
+#define VEL_REFINEKERNEL_ROADSHAPE_STROKEENDFAMILY_H
+
+// The stroke-end family of the road classes: whether a named road ends at
+// a node, which small faces have such ends, how long an arc, a list, a
+// whole road or what remains of a road is by the owner's length cache, and
+// which arcs continue an arc through nodes that keep two arcs outside a
+// removal set.
+//
+// A family is a light view of one owner's members, made for each call from
+// the values they hold at that moment; it never changes the topology, the
+// arc index, the cache or a parameter. The variant says which owner it
+// serves, where the owners' rules differ:
+// - BackShape (RoadBackShapeProcessor and FeatureStrokeSelect) and Mesh
+//   (RoadMeshDensitySelect): at a node, the arc and its continuation beyond
+//   its far node through two-arc nodes are no continuation of the road;
+// - SmallShape (RoadSmallShapeProcessor): only the arc itself is left out,
+//   a closed arc is never a stroke end, arcs of restricting layers give no
+//   stroke-end arcs of a face, and a face search may ask for faces of
+//   exactly one stroke-end arc.
+// A variant is one set of rules, not a set of members: an owner calls the
+// members its class has.
+
+#include <RefineKernel/RoadShape/RoadShapeMeasures.h>
+
+#include <Algorithm/geom/AlgorithmVectorT.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace Vel {
+namespace Algorithm {
+class Topology;
+class TopoArc;
+class TopoNode;
+class NetPolygon;
+} // namespace Algorithm
+
+namespace RefineKernel {
+
+class TopologyArcFilter;
+
+enum class StrokeEndVariant { BackShape, Mesh, SmallShape };
+
+// What the family reads of its owner. Pointers are not owned; any may be
+// null, which makes the members that need it answer as for empty input.
+struct StrokeEndOwner {
+    Algorithm::Topology* topology = nullptr;
+    const TopologyArcFilter* arcFilter = nullptr;
+    const RoadArcLengths* arcLengths = nullptr;
+    // A connector shorter than this continues a road; 0 or less: no test.
+    double linkArcLength = 0.0;
+    // Radius of the search for the same road beyond a gap; 0 or less: none.
+    double linkArcLength2 = 0.0;
+    // Area limit of the small-face search (exactly 0 stops it).
+    double polygonArea = 0.0;
+    // Restricting layers (SmallShape only).
+    const std::set<int>* restrictLayerIDs = nullptr;
+};
+
+class StrokeEndFamily {
+public:
+    typedef Algorithm::AlgorithmVectorT<Algorithm::TopoArc*> ArcList;
+    typedef Algorithm::AlgorithmVectorT<Algorithm::NetPolygon*> PolygonList;
+    typedef std::vector<Algorithm::TopoArc*> ArcVector;
+    typedef std::map<int, ArcVector> ArcsByName;
+
+    StrokeEndFamily(StrokeEndVariant variant, const StrokeEndOwner& owner) : m_variant(variant), m_owner(owner) {}
+
+    // ---- Stroke ends ----------------------------------------------------------
+
+    // Whether the arc's road ends at the node, one of the arc's ends: no
+    // other arc there carries its name, none beyond a connector shorter than
+    // linkArcLength, and no node within linkArcLength2 carries it at 90
+    // degrees or more from the arc's far node. False for a null node or arc.
+    bool nodeIsStrokeEnd(Algorithm::TopoNode* node, Algorithm::TopoArc* arc) const;
+    // At the start node, else at the end node; false for a null arc.
+    bool arcIsStrokeEnd(Algorithm::TopoArc* arc) const;
+    // Appends the face's arcs with a face on both sides or on neither that
+    // end their road at a node; true when out is not empty afterwards.
+    bool hasStrokeEndArc(Algorithm::NetPolygon* polygon, ArcVector& out) const;
+    // Appends, in the topology's face order, the faces of area up to
+    // polygonArea with at least two stroke-end arcs (with single, SmallShape
+    // only: exactly one) and their stroke-end arcs at the same positions.
+    // False, with nothing appended, without a topology or at limit 0.
+    bool searchPossibleNetPolygon(PolygonList& polygons, std::vector<ArcVector>& endArcs,
+                                  bool single = false) const;
+
+    // ---- Lengths ----------------------------------------------------------------
+
+    // The cached length; 0 for an arc the cache does not hold.
+    double cacArcLength(const Algorithm::TopoArc* arc) const;
+    double cacArcsLength(const ArcList& arcs) const;
+    double cacArcsLength(const ArcVector& arcs) const;
+    // The cached length of every arc of the name over every layer of the
+    // arc index.
+    double cacNameIDLength(int nameId) const;
+    // What remains of the road of the group's first arc once the group and
+    // the removal set are gone; 0 for an empty group.
+    double cacArcsLength2(const ArcVector& group, const RoadArcSet& removal) const;
+
+    // ---- Pseudo-node chains -------------------------------------------------------
+
+    // From the node, with the current arc: while the node keeps exactly two
+    // arcs outside the removal set and was not visited, takes the other one,
+    // appends it and moves on to its far node. Coming back round a ring the
+    // walk stops after the arc that closes it.
+    void walkPseudoNodes(Algorithm::TopoNode* node, Algorithm::TopoArc* arc, const RoadArcSet& removal,
+                         RoadNodeSet& visited, ArcVector& out) const;
+    // The arc, then the walks from its start and from its end node.
+    void cacStrokeEndRelatePsudoNodeArc(Algorithm::TopoArc* arc, const RoadArcSet& removal, ArcVector& out) const;
+    // One group for each arc not yet done, in order; every arc of a group is
+    // done afterwards (SmallShape).
+    void cacStrokeEndRelatePsudoNodeArc(const ArcVector& arcs, const RoadArcSet& removal,
+                                        std::vector<ArcVector>& groups, RoadArcSet& done) const;
+    // Appends each non-null arc to the list of its name ID.
+    void classifyTopoArcs(const ArcList& arcs, ArcsByName& out) const;
+
+    // ---- Longest and shortest (SmallShape) -------------------------------------
+
+    // The longest (first of equals) or shortest (last of equals) arc by its
+    // cached length, or its line length when uncached; null for no arc.
+    Algorithm::TopoArc* cacMaxLengthArc(const ArcVector& arcs, bool longest) const;
+    // Into out, the index into positions of the group of greatest cached
+    // length (the first of equals); false for no position.
+    bool cacMaxLengthArc(const std::vector<ArcVector>& groups, const std::vector<std::uint64_t>& positions,
+                         std::uint64_t& out) const;
+
+    // ---- End burrs (Mesh) -------------------------------------------------------
+
+    // Appends the stroke ends of the arcs, in set order, each with its arc,
+    // stopping once nodes holds exactly two; true when nodes is not empty.
+    bool hasEndBurr(const RoadArcSet& arcs, std::vector<Algorithm::TopoNode*>& nodes, ArcVector& endArcs) const;
+
+private:
+    // The arcs that count as no continuation of the arc at the node.
+    void exclusionSet(Algorithm::TopoNode* node, Algorithm::TopoArc* arc, ArcList& out) const;
+    bool gapContinues(Algorithm::TopoNode* node, Algorithm::TopoNode* far, const Algorithm::TopoArc* arc) const;
+    // Every arc of the name over every layer of the arc index.
+    void arcsOfName(int nameId, ArcList& out) const;
+
+    StrokeEndVariant m_variant;
+    StrokeEndOwner m_owner;
+};
+
+} // namespace RefineKernel
+} // namespace Vel
+
+#endif
