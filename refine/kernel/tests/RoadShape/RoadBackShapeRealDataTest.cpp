@@ -1,0 +1,211 @@
+// The back-arc pass on the Liechtenstein roads: the main roads (primary to
+// tertiary) on a restricting layer, names as name IDs, faces built.
+
+#include <RefineKernel/RoadShape/RoadBackShapeProcessor.h>
+
+#include "RoadShapeTestSupport.h"
+
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyParameters.h>
+#include <Geometries/LineString.h>
+
+#include <gtest/gtest.h>
+
+#if defined(VEL_TEST_HAVE_SHAPELIB)
+#include "support/ShapeLayerReader.h"
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <numeric>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Vel {
+namespace RefineKernel {
+namespace {
+
+using Algorithm::NetPolygon;
+using Algorithm::TopoArc;
+using RoadShapeTest::TopologyPtr;
+
+const int kMainRoadLayer = 0;
+const int kOtherRoadLayer = 1;
+
+// One arc per line part: the main roads on layer 0, the others on layer 1,
+// each name its own name ID in order of first meeting (-1 unnamed).
+TopologyPtr backShapeRoads()
+{
+    KernelTest::ShapeLayerReader layer(KernelTest::sharedDataFolder("liechtenstein"), "roads");
+    if (!layer.isOpen())
+        return nullptr;
+    const std::set<std::string> main = {"primary", "secondary", "tertiary"};
+    std::map<std::string, int> nameIds;
+    TopologyPtr topology(Algorithm::Topology::createTopology());
+    topology->setFuzzyTolerance(0.5);
+    for (int i = 0; i < layer.count(); ++i) {
+        const std::string name = layer.text(i, "name");
+        int nameId = -1;
+        if (!name.empty())
+            nameId = nameIds.emplace(name, static_cast<int>(nameIds.size())).first->second;
+        const int layerId = main.count(layer.text(i, "highway")) != 0 ? kMainRoadLayer : kOtherRoadLayer;
+        for (const KernelTest::OwnedGeometry& g : layer.linesOf(i))
+            topology->addGeometry(g.get(), i, layerId, 0, nameId);
+    }
+    topology->dealNodeArcTopology(Algorithm::kStepsPlanarArcs | Algorithm::kStepFaces);
+    return topology;
+}
+
+void configureBackArcs(RoadBackShapeProcessor& processor, Algorithm::Topology* topology, int polygonMethod)
+{
+    processor.setBackMode(0x07);
+    processor.setBackArcLength(150);
+    processor.setIArcLength(150);
+    processor.setFArcLength(100);
+    processor.setNetPolygonStyle(1);
+    processor.setPolygonArea(10000);
+    processor.setPolygonMethod(polygonMethod);
+    processor.addRestrictLayerID(kMainRoadLayer);
+    processor.setLineTopology(topology);
+}
+
+struct BackArcState {
+    int layer;
+    std::vector<double> line;
+    std::uint64_t left, right; // face serials, 0 outside
+};
+
+std::vector<double> lineCoordinates(const TopoArc* arc)
+{
+    std::vector<double> out;
+    for (const Geometries::Point& p : arc->getLineString()->getPoints()) {
+        out.push_back(p.getX());
+        out.push_back(p.getY());
+    }
+    return out;
+}
+
+std::uint64_t faceSerial(const NetPolygon* face)
+{
+    return face == nullptr ? 0 : face->getSerial();
+}
+
+std::map<std::uint64_t, BackArcState> backArcStates(Algorithm::Topology& topology)
+{
+    std::map<std::uint64_t, BackArcState> arcs;
+    for (const TopoArc* arc : topology.getTopoArcs())
+        arcs[arc->getSerial()] = {arc->getLayerID(), lineCoordinates(arc), faceSerial(arc->getLeftPolygon()),
+                                  faceSerial(arc->getRightPolygon())};
+    return arcs;
+}
+
+// The remainingArcs arcs as (feature ID, line), in topology order.
+std::vector<std::pair<int, std::vector<double> > > remainingArcs(Algorithm::Topology& topology)
+{
+    std::vector<std::pair<int, std::vector<double> > > out;
+    for (const TopoArc* arc : topology.getTopoArcs())
+        out.emplace_back(arc->getID(), lineCoordinates(arc));
+    return out;
+}
+
+struct FaceGroups {
+    std::map<std::uint64_t, std::uint64_t> parent;
+    std::uint64_t find(std::uint64_t x)
+    {
+        auto it = parent.emplace(x, x).first;
+        if (it->second == x)
+            return x;
+        return it->second = find(it->second);
+    }
+    void join(std::uint64_t a, std::uint64_t b) { parent[find(a)] = find(b); }
+};
+
+TEST(RoadBackShapeRealDataTest, LiechtensteinBackArcs)
+{
+    TopologyPtr roads = backShapeRoads();
+    if (!roads)
+        GTEST_SKIP() << "the Liechtenstein roads are not available";
+    ASSERT_GT(roads->getNetPolygonsSize(), 100u);
+    const std::map<std::uint64_t, BackArcState> before = backArcStates(*roads);
+    std::map<std::uint64_t, double> faceArea;
+    for (const NetPolygon* face : roads->getNetPolygons())
+        faceArea[face->getSerial()] = face->getPolygon()->getAera();
+
+    // The comparison of the side-face filter left unknown: no face passes
+    // a threshold, so nothing is removed.
+    {
+        RoadBackShapeProcessor idle;
+        configureBackArcs(idle, roads.get(), -1);
+        EXPECT_TRUE(idle.process());
+        EXPECT_EQ(roads->getTopoArcsSize(), before.size());
+    }
+
+    RoadBackShapeProcessor processor;
+    configureBackArcs(processor, roads.get(), 3);
+    ASSERT_TRUE(processor.process());
+    EXPECT_TRUE(RoadShapeTest::consistent(roads.get()));
+    const std::map<std::uint64_t, BackArcState> after = backArcStates(*roads);
+    EXPECT_LT(after.size(), before.size());
+    // Only input arcs remain, each with its line unchanged, and every main
+    // road arc does.
+    FaceGroups groups;
+    for (const auto& entry : after) {
+        const auto was = before.find(entry.first);
+        ASSERT_NE(was, before.end()) << "an arc that was not in the input";
+        EXPECT_EQ(entry.second.line, was->second.line);
+    }
+    for (const auto& entry : before) {
+        if (after.count(entry.first) != 0)
+            continue;
+        EXPECT_NE(entry.second.layer, kMainRoadLayer) << "a main road arc was removed";
+        groups.join(entry.second.left, entry.second.right);
+    }
+    // Each face now is one group of the faces that the removed arcs joined,
+    // with their summed area; a group joined to the outside (0) is gone.
+    std::map<std::uint64_t, const NetPolygon*> faceOfGroup;
+    for (const TopoArc* arc : roads->getTopoArcs()) {
+        const BackArcState& was = before.at(arc->getSerial());
+        const std::pair<std::uint64_t, const NetPolygon*> sides[] = {{was.left, arc->getLeftPolygon()},
+                                                                     {was.right, arc->getRightPolygon()}};
+        for (const auto& side : sides) {
+            const std::uint64_t group = groups.find(side.first);
+            if (group == groups.find(0)) {
+                EXPECT_EQ(side.second, nullptr);
+                continue;
+            }
+            const auto placed = faceOfGroup.emplace(group, side.second);
+            EXPECT_EQ(placed.first->second, side.second) << "one group of faces became two";
+        }
+    }
+    std::map<const NetPolygon*, double> expectedArea;
+    for (const auto& face : faceArea) {
+        const auto placed = faceOfGroup.find(groups.find(face.first));
+        if (placed != faceOfGroup.end())
+            expectedArea[placed->second] += face.second;
+    }
+    EXPECT_EQ(expectedArea.size(), roads->getNetPolygonsSize());
+    for (const auto& face : expectedArea) {
+        ASSERT_NE(face.first, nullptr);
+        EXPECT_NEAR(face.first->getPolygon()->getAera(), face.second, 1e-6 * face.second);
+    }
+
+    // Nothing is left to remove.
+    EXPECT_TRUE(processor.process());
+    EXPECT_EQ(roads->getTopoArcsSize(), after.size());
+
+    // A second build gives the same result.
+    TopologyPtr copy = backShapeRoads();
+    RoadBackShapeProcessor other;
+    configureBackArcs(other, copy.get(), 3);
+    ASSERT_TRUE(other.process());
+    EXPECT_EQ(remainingArcs(*copy), remainingArcs(*roads));
+}
+
+} // namespace
+} // namespace RefineKernel
+} // namespace Vel
+
+#endif
