@@ -239,11 +239,14 @@ void collectPseudoNodeChain(TopoArc* arc, TopoNode* end1, TopoNode* end2, RoadAr
     if (arc == nullptr)
         return;
     out.insert(arc);
-    std::vector<std::pair<TopoArc*, TopoNode*> > stack = {{arc, end1}, {arc, end2}};
-    while (!stack.empty()) {
-        TopoArc* current = stack.back().first;
-        TopoNode* node = stack.back().second;
-        stack.pop_back();
+    // The walk runs one way from each end: a popped entry pushes at most
+    // one more, so two places hold the whole stack.
+    std::pair<TopoArc*, TopoNode*> stack[2] = {{arc, end1}, {arc, end2}};
+    std::size_t size = 2;
+    while (size != 0) {
+        TopoArc* current = stack[size - 1].first;
+        TopoNode* node = stack[size - 1].second;
+        --size;
         if (degree(node) != 2)
             continue;
         TopoArc* other = node->getSpoke(0) == current ? node->getSpoke(1) : node->getSpoke(0);
@@ -252,7 +255,7 @@ void collectPseudoNodeChain(TopoArc* arc, TopoNode* end1, TopoNode* end2, RoadAr
             continue;
         if (!out.insert(other).second)
             continue;
-        stack.emplace_back(other, farNodeFromEnd(other, node));
+        stack[size++] = {other, farNodeFromEnd(other, node)};
     }
 }
 

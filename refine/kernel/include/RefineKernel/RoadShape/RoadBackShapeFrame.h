@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 namespace Vel {
@@ -150,7 +151,9 @@ protected:
     bool m_isUnionPolygon = true;
     bool m_narrowLengthReverse = true;
     int m_polygonMethod = -1;
-    RoadArcSet m_processedArcs;
+    // Only asked whether it holds an arc, never walked: a hash set serves,
+    // and a pass over a large network looks every arc up in it.
+    std::unordered_set<const Algorithm::TopoArc*> m_processedArcs;
     RoadArcSet m_backArcs;
     RoadNodeSet m_backNodes;
     bool m_preserveTopology = true;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <unordered_set>
 #include <vector>
 
 namespace Vel {
@@ -53,6 +54,13 @@ bool RoadBackShapeProcessor::process(int mode)
     for (TopoArc* arc : arcs) {
         if (arc == nullptr || arc->getStartNode() == nullptr || arc->getEndNode() == nullptr)
             continue;
+        // Arcs that filterBackArc turns down at once, before it grows
+        // anything, and arcs of restricting layers are no record: taken in
+        // topology order here, they spare the sorted walk a visit to far
+        // memory each.
+        if (arc->getNameID() == -1 || isRestrictLayer(arc->getLayerID()) ||
+            (arc->getLeftPolygon() == nullptr && arc->getRightPolygon() == nullptr))
+            continue;
         const Geometries::LineString* line = arc->getLineString();
         records.push_back({arc, line == nullptr ? 0.0 : line->getLength(), arc->getLayerID()});
     }
@@ -66,8 +74,9 @@ bool RoadBackShapeProcessor::process(int mode)
     std::sort(records.begin(), records.end(), recordBefore);
 
     AlgorithmVectorT<TopoArc*> removal;
-    RoadArcSet removing;
-    RoadPolygonSet touched;
+    // Looked up only: which arcs are listed, which faces were touched.
+    std::unordered_set<const TopoArc*> removing;
+    std::unordered_set<const NetPolygon*> touched;
     const auto isTouched = [&touched](NetPolygon* side) { return side != nullptr && touched.count(side) != 0; };
     const auto sidePasses = [this](const NetPolygon* side) {
         return side != nullptr && filterPolygon(side->getPolygon(), m_polygonMethod, m_isUnionPolygon,
@@ -77,7 +86,7 @@ bool RoadBackShapeProcessor::process(int mode)
     for (const ArcRecord& record : records) {
         m_backArcs.clear();
         m_backNodes.clear();
-        if (isRestrictLayer(record.layerId) || m_processedArcs.count(record.arc) != 0)
+        if (m_processedArcs.count(record.arc) != 0)
             continue;
         if (!filterBackArc(record.arc, mode))
             continue;
@@ -107,7 +116,7 @@ bool RoadBackShapeProcessor::process(int mode)
                     if (side != nullptr)
                         sides.insert(side);
             bool shares = false;
-            for (NetPolygon* side : sides)
+            for (const NetPolygon* side : sides)
                 shares = shares || touched.count(side) != 0;
             if (shares || cacAverageNetPolygonArea(sides) > m_polygonArea)
                 continue;
