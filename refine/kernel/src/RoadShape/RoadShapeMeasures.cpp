@@ -2,6 +2,8 @@
 
 #include <RefineKernel/RoadShape/RoadShapeMeasures.h>
 
+#include "RoadShapeDetail.h"
+
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
@@ -28,24 +30,6 @@ using Geometries::Point;
 
 namespace {
 
-double lineLength(const TopoArc* arc)
-{
-    const Geometries::LineString* line = arc == nullptr ? nullptr : arc->getLineString();
-    return line == nullptr ? 0.0 : line->getLength();
-}
-
-std::size_t degree(const TopoNode* node)
-{
-    return node == nullptr ? 0 : node->getArcSpokeSize();
-}
-
-// The far node of the arc seen from the node: its start node when the
-// node is its end node, else its end node.
-TopoNode* farNodeFromEnd(const TopoArc* arc, const TopoNode* node)
-{
-    return arc->getEndNode() == node ? arc->getStartNode() : arc->getEndNode();
-}
-
 std::size_t spokesInSet(const TopoNode* node, const RoadArcSet& arcs)
 {
     std::size_t count = 0;
@@ -54,7 +38,7 @@ std::size_t spokesInSet(const TopoNode* node, const RoadArcSet& arcs)
     return count;
 }
 
-void insertEndNodes(const RoadArcSet& arcs, RoadNodeSet& nodes)
+void insertArcSetNodes(const RoadArcSet& arcs, RoadNodeSet& nodes)
 {
     for (TopoArc* arc : arcs) {
         if (arc == nullptr)
@@ -85,7 +69,7 @@ const Point& farEndPoint(const TopoArc* arc, const TopoNode* node)
     return arc->getEndNode() == node ? arc->getStartPoint() : arc->getEndPoint();
 }
 
-void insertName(int nameId, RoadNameSet& out)
+void insertRoadName(int nameId, RoadNameSet& out)
 {
     if (nameId != -1)
         out.insert(nameId);
@@ -97,7 +81,7 @@ double cacArcSetLength(const RoadArcSet& arcs)
 {
     double sum = 0.0;
     for (const TopoArc* arc : arcs)
-        sum += lineLength(arc);
+        sum += RoadShapeDetail::lineLength(arc);
     return sum;
 }
 
@@ -105,7 +89,7 @@ double cacArcVectorLength(const std::vector<TopoArc*>& arcs)
 {
     double sum = 0.0;
     for (const TopoArc* arc : arcs)
-        sum += lineLength(arc);
+        sum += RoadShapeDetail::lineLength(arc);
     return sum;
 }
 
@@ -161,19 +145,19 @@ double cacArcChordAngleAtNode(const TopoArc* a1, const TopoNode* node, const Top
 bool isBackShapeByNameID(const RoadArcSet& arcs, const TopoNode* a, const TopoNode* b, int mode,
                          double lengthLimit1, double lengthLimit2)
 {
-    if (arcs.empty() || a == nullptr || b == nullptr || degree(a) <= 2 || degree(b) <= 2)
+    if (arcs.empty() || a == nullptr || b == nullptr || RoadShapeDetail::degree(a) <= 2 || RoadShapeDetail::degree(b) <= 2)
         return false;
     RoadNameSet inside;
     for (const TopoArc* arc : arcs)
         if (arc != nullptr)
-            insertName(arc->getNameID(), inside);
+            insertRoadName(arc->getNameID(), inside);
     if (inside.empty())
         return false;
     RoadNameSet outside;
     for (const TopoNode* node : {a, b})
         for (const TopoArc* spoke : node->getArcSpokes())
             if (spoke != nullptr && arcs.count(const_cast<TopoArc*>(spoke)) == 0)
-                insertName(spoke->getNameID(), outside);
+                insertRoadName(spoke->getNameID(), outside);
     const auto sharesName = [&inside](const RoadNameSet& names) {
         for (int name : names)
             if (inside.count(name) != 0)
@@ -190,9 +174,9 @@ bool isBackShapeByNameID(const RoadArcSet& arcs, const TopoNode* a, const TopoNo
 bool hasNoInteriorBranch(const RoadArcSet& arcs, const RoadNodeSet& ends)
 {
     RoadNodeSet nodes;
-    insertEndNodes(arcs, nodes);
+    insertArcSetNodes(arcs, nodes);
     for (const TopoNode* node : nodes)
-        if (ends.count(const_cast<TopoNode*>(node)) == 0 && degree(node) == 3 && spokesInSet(node, arcs) == 2)
+        if (ends.count(const_cast<TopoNode*>(node)) == 0 && RoadShapeDetail::degree(node) == 3 && spokesInSet(node, arcs) == 2)
             return false;
     return true;
 }
@@ -202,7 +186,7 @@ bool isArcSetEndArc(const TopoArc* arc, const RoadArcSet& arcs)
     if (arc == nullptr)
         return false;
     for (const TopoNode* node : {arc->getStartNode(), arc->getEndNode()}) {
-        const std::size_t d = degree(node);
+        const std::size_t d = RoadShapeDetail::degree(node);
         if (d == 1 || (d >= 3 && spokesInSet(node, arcs) == 1))
             return true;
     }
@@ -247,7 +231,7 @@ void collectPseudoNodeChain(TopoArc* arc, TopoNode* end1, TopoNode* end2, RoadAr
         TopoArc* current = stack[size - 1].first;
         TopoNode* node = stack[size - 1].second;
         --size;
-        if (degree(node) != 2)
+        if (RoadShapeDetail::degree(node) != 2)
             continue;
         TopoArc* other = node->getSpoke(0) == current ? node->getSpoke(1) : node->getSpoke(0);
         // A closed arc alone at its node, or a broken spoke list.
@@ -255,16 +239,16 @@ void collectPseudoNodeChain(TopoArc* arc, TopoNode* end1, TopoNode* end2, RoadAr
             continue;
         if (!out.insert(other).second)
             continue;
-        stack[size++] = {other, farNodeFromEnd(other, node)};
+        stack[size++] = {other, RoadShapeDetail::farNode(other, node)};
     }
 }
 
 void collectArcSetEndNodes(const RoadArcSet& arcs, std::vector<TopoNode*>& out)
 {
     RoadNodeSet nodes;
-    insertEndNodes(arcs, nodes);
+    insertArcSetNodes(arcs, nodes);
     for (TopoNode* node : nodes) {
-        const std::size_t d = degree(node);
+        const std::size_t d = RoadShapeDetail::degree(node);
         if (d == 1 || (d >= 3 && spokesInSet(node, arcs) == 1))
             out.push_back(node);
     }
@@ -291,8 +275,8 @@ void collectStraightArcs(TopoNode* node, TopoArc* arc, const RoadArcSet& arcs, d
             // of straight arcs ends the walk.
             if (!out.insert(spoke).second)
                 continue;
-            TopoNode* far = farNodeFromEnd(spoke, at);
-            if (far != at && degree(far) == 2 && far->getSpoke(0) != far->getSpoke(1))
+            TopoNode* far = RoadShapeDetail::farNode(spoke, at);
+            if (far != at && RoadShapeDetail::degree(far) == 2 && far->getSpoke(0) != far->getSpoke(1))
                 stack.emplace_back(far, spoke);
         }
     }
@@ -345,7 +329,7 @@ void collectArcEndNameIDs(const TopoArc* arc, RoadNameSet& out)
 {
     if (arc == nullptr)
         return;
-    insertName(arc->getNameID(), out);
+    insertRoadName(arc->getNameID(), out);
     collectNodeNameIDs(arc->getStartNode(), out);
     collectNodeNameIDs(arc->getEndNode(), out);
 }
@@ -356,7 +340,7 @@ void collectNodeNameIDs(const TopoNode* node, RoadNameSet& out)
         return;
     for (const TopoArc* spoke : node->getArcSpokes())
         if (spoke != nullptr)
-            insertName(spoke->getNameID(), out);
+            insertRoadName(spoke->getNameID(), out);
 }
 
 void searchNameIDPath(int excluded, const std::vector<int>& starts, const std::map<int, RoadNameSet>& neighbours,

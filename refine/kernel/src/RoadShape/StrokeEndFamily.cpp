@@ -2,6 +2,8 @@
 
 #include "StrokeEndFamily.h"
 
+#include "RoadShapeDetail.h"
+
 #include <RefineKernel/TopologyFilter/TopologyArcFilter.h>
 
 #include <CartoKernel/arcedit/TopoArcDelete.h>
@@ -30,20 +32,7 @@ using Algorithm::TopoNode;
 
 namespace {
 
-double lineLengthOf(const TopoArc* arc)
-{
-    const Geometries::LineString* line = arc->getLineString();
-    return line == nullptr ? 0.0 : line->getLength();
-}
-
-// The far node of the arc seen from the node: its end node when its start
-// node is the node, else its start node (a closed arc gives the node).
-TopoNode* farNodeFromStart(const TopoArc* arc, const TopoNode* node)
-{
-    return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
-}
-
-bool listHolds(const Algorithm::AlgorithmVectorT<TopoArc*>& list, const TopoArc* arc)
+bool exclusionHolds(const Algorithm::AlgorithmVectorT<TopoArc*>& list, const TopoArc* arc)
 {
     return std::find(list.begin(), list.end(), arc) != list.end();
 }
@@ -58,7 +47,7 @@ const Geometries::Point& farPoint(const TopoArc* arc, const TopoNode* node, cons
 }
 
 // The remaining spokes of a node: those not in the removal set, in order.
-void remainingSpokes(const TopoNode* node, const RoadArcSet& removal, std::vector<TopoArc*>& out)
+void spokesOutsideRemoval(const TopoNode* node, const RoadArcSet& removal, std::vector<TopoArc*>& out)
 {
     out.clear();
     for (TopoArc* spoke : node->getArcSpokes())
@@ -77,7 +66,7 @@ void StrokeEndFamily::exclusionSet(TopoNode* node, TopoArc* arc, ArcList& out) c
     // The arc and what follows it beyond its far node through two-arc
     // nodes: a ring of the arc's own that comes back to the node is not
     // the road going on there.
-    CartoKernel::TopoArcDelete::getFalseDangleArc(arc, farNodeFromStart(arc, node), out);
+    CartoKernel::TopoArcDelete::getFalseDangleArc(arc, RoadShapeDetail::farNode(arc, node), out);
 }
 
 bool StrokeEndFamily::nodeIsStrokeEnd(TopoNode* node, TopoArc* arc) const
@@ -85,25 +74,25 @@ bool StrokeEndFamily::nodeIsStrokeEnd(TopoNode* node, TopoArc* arc) const
     if (node == nullptr || arc == nullptr)
         return false;
     const int name = arc->getNameID();
-    TopoNode* far = farNodeFromStart(arc, node);
+    TopoNode* far = RoadShapeDetail::farNode(arc, node);
     ArcList excluded;
     exclusionSet(node, arc, excluded);
 
     for (TopoArc* spoke : node->getArcSpokes()) {
-        if (spoke == nullptr || listHolds(excluded, spoke))
+        if (spoke == nullptr || exclusionHolds(excluded, spoke))
             continue;
         if (spoke->getNameID() == name)
             return false;
-        if (m_owner.linkArcLength <= 0.0 || !(lineLengthOf(spoke) < m_owner.linkArcLength))
+        if (m_owner.linkArcLength <= 0.0 || !(RoadShapeDetail::lineLength(spoke) < m_owner.linkArcLength))
             continue;
         // A short connector: the road may go on at its far node.
-        const TopoNode* beyond = farNodeFromStart(spoke, node);
+        const TopoNode* beyond = RoadShapeDetail::farNode(spoke, node);
         if (beyond == nullptr)
             continue;
         for (TopoArc* next : beyond->getArcSpokes()) {
             if (next == nullptr || next == spoke)
                 continue;
-            if (m_variant != StrokeEndVariant::SmallShape && listHolds(excluded, next))
+            if (m_variant != StrokeEndVariant::SmallShape && exclusionHolds(excluded, next))
                 continue;
             if (next->getNameID() == name)
                 return false;
@@ -266,12 +255,12 @@ void StrokeEndFamily::walkPseudoNodes(TopoNode* node, TopoArc* arc, const RoadAr
         return;
     std::vector<TopoArc*> remaining;
     while (node != nullptr) {
-        remainingSpokes(node, removal, remaining);
+        spokesOutsideRemoval(node, removal, remaining);
         if (remaining.size() != 2 || !visited.insert(node).second)
             return;
         TopoArc* next = remaining[0] == arc ? remaining[1] : remaining[0];
         out.push_back(next);
-        node = farNodeFromStart(next, node);
+        node = RoadShapeDetail::farNode(next, node);
         arc = next;
     }
 }
@@ -317,7 +306,7 @@ TopoArc* StrokeEndFamily::cacMaxLengthArc(const ArcVector& arcs, bool longest) c
         const auto cached = m_owner.arcLengths == nullptr ? RoadArcLengths::const_iterator()
                                                           : m_owner.arcLengths->find(arc);
         const bool inCache = m_owner.arcLengths != nullptr && cached != m_owner.arcLengths->end();
-        const double length = inCache ? cached->second : lineLengthOf(arc);
+        const double length = inCache ? cached->second : RoadShapeDetail::lineLength(arc);
         // The longest is the first of equals, the shortest the last: the
         // order of a stable sort, greatest first.
         if (best == nullptr || (longest ? length > bestLength : length <= bestLength)) {

@@ -2,6 +2,8 @@
 
 #include <RefineKernel/RoadShape/RoadBackShapeFrame.h>
 
+#include "../RoadShapeDetail.h"
+
 #include <RefineKernel/TopologyFilter/TopologyArcFilter.h>
 
 #include <CartoKernel/narrow/GeometryWidth.h>
@@ -22,16 +24,11 @@ using Algorithm::TopoNode;
 
 namespace {
 
-std::size_t degreeOf(const TopoNode* node)
-{
-    return node == nullptr ? 0 : node->getArcSpokeSize();
-}
-
 // Whether the measure relates to the threshold as the method says, and
 // whether it relates the opposite way. The two differ only for a measure
 // that is not a number, which holds under no method and fails only under
 // "equal".
-bool holds(int method, double measure, double threshold)
+bool relationHolds(int method, double measure, double threshold)
 {
     switch (method) {
     case 0: return measure < threshold;
@@ -43,7 +40,7 @@ bool holds(int method, double measure, double threshold)
     }
 }
 
-bool fails(int method, double measure, double threshold)
+bool relationFails(int method, double measure, double threshold)
 {
     switch (method) {
     case 0: return measure >= threshold;
@@ -94,9 +91,9 @@ bool RoadBackShapeFrame::filterPolygon(const Geometries::Polygon* polygon, int m
             break;
         }
         }
-        if (isUnion && holds(method, measure, threshold))
+        if (isUnion && relationHolds(method, measure, threshold))
             return true;
-        if (!isUnion && fails(method, measure, threshold))
+        if (!isUnion && relationFails(method, measure, threshold))
             return false;
     }
     return isUnion ? !anyActive : true;
@@ -115,7 +112,7 @@ bool RoadBackShapeFrame::filterBackArc(const TopoArc* constArc, int mode)
         return false;
     TopoNode* a = arc->getStartNode();
     TopoNode* b = arc->getEndNode();
-    if (degreeOf(a) == 2 || degreeOf(b) == 2) {
+    if (RoadShapeDetail::degree(a) == 2 || RoadShapeDetail::degree(b) == 2) {
         RoadArcSet chain;
         collectPseudoNodeChain(arc, a, b, chain);
         m_backArcs.insert(chain.begin(), chain.end());
@@ -131,9 +128,9 @@ bool RoadBackShapeFrame::filterBackArc(const TopoArc* constArc, int mode)
     }
     if ((mode & 7) == 0)
         return false;
-    if ((mode & 3) != 0 && degreeOf(a) == 3 && degreeOf(b) == 3)
+    if ((mode & 3) != 0 && RoadShapeDetail::degree(a) == 3 && RoadShapeDetail::degree(b) == 3)
         return isChainBackShape(a, b, mode);
-    if ((mode & 4) != 0 && degreeOf(a) > 1 && degreeOf(b) > 1)
+    if ((mode & 4) != 0 && RoadShapeDetail::degree(a) > 1 && RoadShapeDetail::degree(b) > 1)
         return isNamedRoadBackShape(a, b);
     return false;
 }

@@ -24,14 +24,14 @@ using Algorithm::TopoArc;
 
 namespace {
 
-struct ArcRecord {
+struct BackArcRecord {
     TopoArc* arc;
     double length;
     int layerId;
 };
 
 // Greatest layer first, then shortest arc; creation order among equals.
-bool recordBefore(const ArcRecord& a, const ArcRecord& b)
+bool backArcRecordBefore(const BackArcRecord& a, const BackArcRecord& b)
 {
     if (a.layerId != b.layerId)
         return a.layerId > b.layerId;
@@ -49,7 +49,7 @@ bool RoadBackShapeProcessor::process(int mode)
     if (m_lineTopology == nullptr)
         return false;
     const AlgorithmVectorT<TopoArc*>& arcs = m_lineTopology->getTopoArcs();
-    std::vector<ArcRecord> records;
+    std::vector<BackArcRecord> records;
     records.reserve(arcs.size());
     for (TopoArc* arc : arcs) {
         if (arc == nullptr || arc->getStartNode() == nullptr || arc->getEndNode() == nullptr)
@@ -71,7 +71,7 @@ bool RoadBackShapeProcessor::process(int mode)
         return false;
     if ((mode & kBackArcMode4) != 0)
         refillArcFilterByNameID();
-    std::sort(records.begin(), records.end(), recordBefore);
+    std::sort(records.begin(), records.end(), backArcRecordBefore);
 
     AlgorithmVectorT<TopoArc*> removal;
     // Looked up only: which arcs are listed, which faces were touched.
@@ -83,7 +83,7 @@ bool RoadBackShapeProcessor::process(int mode)
                                                 m_polygonArea, m_polygonNarrowLength, m_polygonAverageWidth,
                                                 m_polygonLength);
     };
-    for (const ArcRecord& record : records) {
+    for (const BackArcRecord& record : records) {
         m_backArcs.clear();
         m_backNodes.clear();
         if (m_processedArcs.count(record.arc) != 0)
