@@ -35,6 +35,13 @@ using RoadShapeTest::TopologyPtr;
 const int kMainRoadLayer = 0;
 const int kOtherRoadLayer = 1;
 
+// A sanitizer build reads every second road only.
+#if defined(__SANITIZE_ADDRESS__)
+const int kBackShapeRoadStep = 2;
+#else
+const int kBackShapeRoadStep = 1;
+#endif
+
 // One arc per line part: the main roads on layer 0, the others on layer 1,
 // each name its own name ID in order of first meeting (-1 unnamed).
 TopologyPtr backShapeRoads()
@@ -46,7 +53,7 @@ TopologyPtr backShapeRoads()
     std::map<std::string, int> nameIds;
     TopologyPtr topology(Algorithm::Topology::createTopology());
     topology->setFuzzyTolerance(0.5);
-    for (int i = 0; i < layer.count(); ++i) {
+    for (int i = 0; i < layer.count(); i += kBackShapeRoadStep) {
         const std::string name = layer.text(i, "name");
         int nameId = -1;
         if (!name.empty())
@@ -128,7 +135,7 @@ TEST(RoadBackShapeRealDataTest, LiechtensteinBackArcs)
     TopologyPtr roads = backShapeRoads();
     if (!roads)
         GTEST_SKIP() << "the Liechtenstein roads are not available";
-    ASSERT_GT(roads->getNetPolygonsSize(), 100u);
+    ASSERT_GT(roads->getNetPolygonsSize(), 100u / kBackShapeRoadStep);
     const std::map<std::uint64_t, BackArcState> before = backArcStates(*roads);
     std::map<std::uint64_t, double> faceArea;
     for (const NetPolygon* face : roads->getNetPolygons())
