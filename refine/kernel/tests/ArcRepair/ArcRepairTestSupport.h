@@ -13,6 +13,7 @@
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -32,16 +33,17 @@ struct TopologyRelease {
 };
 typedef std::unique_ptr<Algorithm::Topology, TopologyRelease> TopologyPtr;
 
-// One arc per path, the arc's id its position, all in the given layer.
-inline TopologyPtr repairTopology(const std::vector<Path>& paths, int layer = 0)
+// One arc per path, the arc's id its position, in the layer at the same
+// position (layer 0 beyond the list).
+inline TopologyPtr repairTopology(const std::vector<Path>& paths, const std::vector<int>& layers = {})
 {
     TopologyPtr topology(Algorithm::Topology::createTopology());
-    int id = 0;
-    for (const Path& path : paths) {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
         Geometries::GeoVectorT<Geometries::Point> points;
-        for (const XY& p : path)
+        for (const XY& p : paths[i])
             points.push_back(Geometries::Point(p.first, p.second));
-        topology->addLineString(Geometries::GeometryFactory::createLineString(points), true, id++, layer, 0, -1);
+        topology->addLineString(Geometries::GeometryFactory::createLineString(points), true, static_cast<int>(i),
+                                i < layers.size() ? layers[i] : 0, 0, -1);
     }
     return topology;
 }
