@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,46 @@ TEST(MicroArcProcessTest, TwoJogsAtOnce)
         // crossings.
         EXPECT_EQ(topology->getTopoArcsSize(), style == 1 ? 3u : 7u);
         EXPECT_EQ(crossings, style == 1 ? 0u : 2u);
+    }
+}
+
+// A jog whose two junctions both lead to one point ahead (arcs 3 and 4),
+// from where a road runs on (arc 5): fitting the junctions together makes
+// arcs 3 and 4 one course.
+const std::vector<Path> kFork = {{{0, 0}, {10, 0}},         {{10, 0}, {10.5, 0}},       {{10.5, 0}, {20, 0}},
+                                 {{10, 0}, {10.25, 10}},    {{10.5, 0}, {10.25, 10}},   {{10.25, 10}, {10.25, 20}}};
+
+TEST(MicroArcProcessTest, FittingCleansTheDuplicatesAndPseudoNodesItMakes)
+{
+    for (char style : {1, 2}) {
+        SCOPED_TRACE(static_cast<int>(style));
+        TopologyPtr topology = repairTopology(kFork);
+        // Arcs joined at a pseudo node keep the other's feature as a link.
+        topology->setMemeoryLinkFIDs(true);
+        MicroArcProcess process;
+        process.setTopology(topology.get());
+        process.setLength(1);
+        process.setProcessStyle(style);
+        MicroArcProcess::TopoArcVector micro = process.getMicroArc();
+        ASSERT_EQ(repairArcIDs(micro), std::vector<int>({1}));
+        process.processMicroArc(micro);
+        // Style 1: both side arms join the road ends, and the road ahead
+        // meets them. Style 2: the two arms coincide, one of them goes with
+        // its feature kept on the other, and the one left joins the road
+        // ahead. No feature but the link's is lost.
+        EXPECT_EQ(topology->getTopoArcsSize(), 3u);
+        EXPECT_EQ(topology->getTopoNodesSize(), 4u);
+        std::set<int> features;
+        for (TopoArc* arc : topology->getTopoArcs()) {
+            features.insert(arc->getID());
+            for (const auto* list : {&arc->getCommonFIDs(), &arc->getLinkFIDs()})
+                for (std::size_t i = 1; i < list->size(); i += 2)
+                    features.insert((*list)[i]);
+        }
+        for (int id : {0, 2, 3, 4, 5})
+            EXPECT_EQ(features.count(id), 1u) << "feature " << id << " is gone";
+        for (TopoNode* node : topology->getTopoNodes())
+            EXPECT_NE(node->getArcSpokeSize(), 2u) << "a pseudo node is left";
     }
 }
 
