@@ -31,6 +31,14 @@ namespace {
 using Algorithm::TopoArc;
 using namespace ArcRepairTest;
 
+// A sanitizer build triangulates every kConflictEvery-th road only for the
+// conflict frame (the micro arcs need the whole network's junctions).
+#if defined(__SANITIZE_ADDRESS__)
+const int kConflictEvery = 8;
+#else
+const int kConflictEvery = 1;
+#endif
+
 // Roads of a class share a layer; the classes not listed share the last.
 int highwayLayer(const std::string& highway)
 {
@@ -43,10 +51,11 @@ int highwayLayer(const std::string& highway)
     return found == layers.end() ? 8 : found->second;
 }
 
-// One arc per road line, the record its id and its class its layer: fuzzy
+// One arc per road line of every every-th record, the record its id and its
+// class its layer: fuzzy
 // tolerance 0.5, arcs joined at pseudo nodes only within one road, and the
 // arc clean-up steps with faces.
-TopologyPtr buildClassedRoads()
+TopologyPtr buildClassedRoads(int every = 1)
 {
     KernelTest::ShapeLayerReader layer(KernelTest::sharedDataFolder("liechtenstein"), "roads");
     if (!layer.isOpen())
@@ -54,7 +63,7 @@ TopologyPtr buildClassedRoads()
     TopologyPtr topology(Algorithm::Topology::createTopology());
     topology->setFuzzyTolerance(0.5);
     topology->setLinkArcStyle(8);
-    for (int i = 0; i < layer.count(); ++i) {
+    for (int i = 0; i < layer.count(); i += every) {
         const int layerID = highwayLayer(layer.text(i, "highway"));
         for (const KernelTest::OwnedGeometry& g : layer.linesOf(i)) {
             TopoArc* arc = TopoArc::createArc(static_cast<Geometries::LineString*>(g.get()), false);
@@ -116,7 +125,7 @@ TEST(ArcRepairRealDataTest, LiechtensteinMicroArcsBelowTwoMetres)
 
 TEST(ArcRepairRealDataTest, LiechtensteinGradedRoadsUnchanged)
 {
-    TopologyPtr topology = buildClassedRoads();
+    TopologyPtr topology = buildClassedRoads(kConflictEvery);
     if (!topology)
         GTEST_SKIP() << "the Liechtenstein roads are not available";
     const std::string before = repairFingerprint(*topology);
