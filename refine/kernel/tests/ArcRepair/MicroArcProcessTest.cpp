@@ -149,18 +149,27 @@ TEST(MicroArcProcessTest, StylesRemoveTheLinkOrJoinItsNodes)
     }
 }
 
+// Finds the micro arcs below 1 and removes them by the style; the ids of
+// the arcs found. None is left afterwards.
+std::vector<int> removeMicroArcs(Algorithm::Topology& topology, char style)
+{
+    MicroArcProcess process;
+    process.setTopology(&topology);
+    process.setLength(1);
+    process.setProcessStyle(style);
+    MicroArcProcess::TopoArcVector micro = process.getMicroArc();
+    const std::vector<int> ids = repairArcIDs(micro);
+    process.processMicroArc(micro);
+    EXPECT_TRUE(process.getMicroArc().empty());
+    return ids;
+}
+
 TEST(MicroArcProcessTest, TwoJogsAtOnce)
 {
     for (char style : {1, 2}) {
         SCOPED_TRACE(static_cast<int>(style));
         TopologyPtr topology = repairTopology(kTwoJogs);
-        MicroArcProcess process;
-        process.setTopology(topology.get());
-        process.setLength(1);
-        process.setProcessStyle(style);
-        MicroArcProcess::TopoArcVector micro = process.getMicroArc();
-        process.processMicroArc(micro);
-        EXPECT_TRUE(process.getMicroArc().empty());
+        EXPECT_EQ(removeMicroArcs(*topology, style), std::vector<int>({1, 3}));
         std::size_t crossings = 0;
         for (TopoNode* node : topology->getTopoNodes())
             crossings += node->getArcSpokeSize() == 4;
@@ -185,13 +194,7 @@ TEST(MicroArcProcessTest, FittingCleansTheDuplicatesAndPseudoNodesItMakes)
         TopologyPtr topology = repairTopology(kFork);
         // Arcs joined at a pseudo node keep the other's feature as a link.
         topology->setMemeoryLinkFIDs(true);
-        MicroArcProcess process;
-        process.setTopology(topology.get());
-        process.setLength(1);
-        process.setProcessStyle(style);
-        MicroArcProcess::TopoArcVector micro = process.getMicroArc();
-        ASSERT_EQ(repairArcIDs(micro), std::vector<int>({1}));
-        process.processMicroArc(micro);
+        ASSERT_EQ(removeMicroArcs(*topology, style), std::vector<int>({1}));
         // Style 1: both side arms join the road ends, and the road ahead
         // meets them. Style 2: the two arms coincide, one of them goes with
         // its feature kept on the other, and the one left joins the road
@@ -230,13 +233,7 @@ TEST(MicroArcProcessTest, FacesStayConsistent)
         TopologyPtr topology = repairTopology(jogInBlock());
         topology->buildTopoPolygon();
         ASSERT_EQ(topology->getNetPolygonsSize(), 4u);
-        MicroArcProcess process;
-        process.setTopology(topology.get());
-        process.setLength(1);
-        process.setProcessStyle(style);
-        MicroArcProcess::TopoArcVector micro = process.getMicroArc();
-        ASSERT_EQ(repairArcIDs(micro), std::vector<int>({1}));
-        process.processMicroArc(micro);
+        ASSERT_EQ(removeMicroArcs(*topology, style), std::vector<int>({1}));
         EXPECT_EQ(topology->getNetPolygonsSize(), style == 1 ? 3u : 4u);
         TopologyCheck check;
         check.setTopology(topology.get());
