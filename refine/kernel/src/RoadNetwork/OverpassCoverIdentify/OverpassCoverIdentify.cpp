@@ -11,6 +11,7 @@
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyStandardize.h>
 #include <CartoKernel/arcedit/TopoEntityBuilder.h>
+#include <GeosBridge/GeometryPreparedAlgo.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LinearRing.h>
@@ -223,8 +224,22 @@ void OverpassCoverIdentify::buildCrossInformationRtree(
 
 void OverpassCoverIdentify::getAndPolygonGeometry(const Polygon* polygon)
 {
+    // The arcs that meet the region. The filter's geometry search hands the
+    // region to GEOS anew for every candidate arc; the region prepared once
+    // answers the same question over the same candidates.
     TopoArcVector met;
-    m_topologyFilter->searchTopoArcsWithGeo(polygon, kOverpassIntersects, met, false);
+    GeosBridge::PreparedGeometry* prepared = GeosBridge::GeometryPreparedAlgo::create(polygon);
+    if (prepared != nullptr) {
+        const Envelope region = polygon->getEnvelope();
+        std::vector<TopoArc*> candidates;
+        m_polygonArcTree->searchRect(region.getMin().getArray(), region.getMax().getArray(), candidates);
+        for (TopoArc* arc : candidates)
+            if (GeosBridge::GeometryPreparedAlgo::preparedintersects(prepared, arc->getLineString()))
+                met.push_back(arc);
+        GeosBridge::GeometryPreparedAlgo::destroy(prepared);
+    } else {
+        m_topologyFilter->searchTopoArcsWithGeo(polygon, kOverpassIntersects, met, false);
+    }
     std::set<LayerIdPair> keys;
     const auto addPairs = [&keys](const Algorithm::AlgorithmVectorT<int>& flat) {
         for (std::size_t i = 0; i + 1 < flat.size(); i += 2)
