@@ -256,7 +256,7 @@ struct BlockedFixture {
     TopoNode* origin = nullptr;
     TopoNode* inner = nullptr;
 
-    BlockedFixture()
+    explicit BlockedFixture(double hy) : fixture(6, hy)
     {
         roads.add({{0, 0}, {3, 0}});
         roads.add({{3, 0}, {50, 0}});
@@ -277,28 +277,38 @@ struct BlockedFixture {
 
 TEST(OverpassCoverIdentifyTest, ARingHoldingAnotherJunctionBlocksBothAndSettlesNeither)
 {
-    BlockedFixture blocked;
-    CoverProbe identify;
-    blocked.setUp(identify);
-    identify.process();
-    EXPECT_EQ(2u, identify.records());
-    for (std::size_t i = 0; i < identify.records(); ++i)
-        EXPECT_FALSE(identify.record(i).singlePoint);
-    EXPECT_TRUE(identify.blocked(blocked.origin));
-    EXPECT_TRUE(identify.blocked(blocked.inner));
-    EXPECT_FALSE(identify.identified(blocked.origin));
-    EXPECT_FALSE(identify.identified(blocked.inner));
+    // A square cover gives its candidates to the many-candidate step; one
+    // long along the north-south road leaves two candidates at the origin.
+    struct Row {
+        const char* name;
+        double hy;
+        std::size_t records;
+    } rows[] = {{"four candidates", 6, 2}, {"two candidates", 20, 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        BlockedFixture blocked(row.hy);
+        CoverProbe identify;
+        blocked.setUp(identify);
+        identify.process();
+        EXPECT_EQ(row.records, identify.records());
+        for (std::size_t i = 0; i < identify.records(); ++i)
+            EXPECT_FALSE(identify.record(i).singlePoint);
+        EXPECT_TRUE(identify.blocked(blocked.origin));
+        EXPECT_TRUE(identify.blocked(blocked.inner));
+        EXPECT_FALSE(identify.identified(blocked.origin));
+        EXPECT_FALSE(identify.identified(blocked.inner));
 
-    identify.reset();
-    EXPECT_EQ(0u, identify.records());
-    EXPECT_TRUE(identify.blocked(blocked.origin));
-    EXPECT_TRUE(identify.blocked(blocked.inner));
-    // The next run over the same region finds the same records and the
-    // junctions are still blocked.
-    identify.process();
-    EXPECT_EQ(2u, identify.records());
-    EXPECT_TRUE(identify.blocked(blocked.origin));
-    EXPECT_TRUE(identify.blocked(blocked.inner));
+        identify.reset();
+        EXPECT_EQ(0u, identify.records());
+        EXPECT_TRUE(identify.blocked(blocked.origin));
+        EXPECT_TRUE(identify.blocked(blocked.inner));
+        // The next run over the same region finds the same records and the
+        // junctions are still blocked.
+        identify.process();
+        EXPECT_EQ(row.records, identify.records());
+        EXPECT_TRUE(identify.blocked(blocked.origin));
+        EXPECT_TRUE(identify.blocked(blocked.inner));
+    }
 }
 
 // Records and used arcs add up until reset: a second run cannot pair the
@@ -415,6 +425,76 @@ TEST(OverpassCoverIdentifyTest, PairTests)
             }
             EXPECT_EQ(accepted ? 1u : 0u, identify.records());
             EXPECT_EQ(accepted ? 2u : 0u, identify.m_pairedArcs.size());
+        }
+    }
+}
+
+// The entity test of a pair: at the first entity (layer id, feature id)
+// the two arcs share, in ascending order, its rebuilt polygon must hold the
+// junction and the ring may exceed its area by 0.5 at most. The pair
+// test without the special order refuses whatever this refuses.
+TEST(OverpassCoverIdentifyTest, ARightPairLiesInTheFirstEntityTheArcsShare)
+{
+    typedef std::pair<int, int> Key;
+    struct Row {
+        const char* name;
+        std::vector<int> commonA, commonB;
+        int layerB;
+        // Entity polygons: key and rectangle (x0, y0, x1, y1).
+        std::vector<std::pair<Key, std::vector<double> > > entities;
+        bool crossed;
+        bool right;
+    } rows[] = {
+        {"inside its entity", {}, {}, 0, {{{0, 0}, {-6, -6, 6, 6}}}, false, true},
+        {"0.4 above the entity's area", {}, {}, 0, {{{0, 0}, {-6, -3.9833333, 6, 3.9833333}}}, false, true},
+        {"0.6 above the entity's area", {}, {}, 0, {{{0, 0}, {-6, -3.975, 6, 3.975}}}, false, false},
+        {"entity away from the junction", {}, {}, 0, {{{0, 0}, {10, -6, 20, 6}}}, false, false},
+        {"no entity shared", {}, {}, 3, {{{0, 0}, {-6, -6, 6, 6}}, {{3, 0}, {-6, -6, 6, 6}}}, false, false},
+        {"shared entity without a polygon", {}, {}, 0, {}, false, false},
+        {"the first shared entity decides",
+         {1, 0},
+         {1, 0},
+         0,
+         {{{0, 0}, {10, -6, 20, 6}}, {{1, 0}, {-6, -6, 6, 6}}},
+         false,
+         false},
+        {"a common pair shared",
+         {2, 9},
+         {2, 9},
+         5,
+         {{{0, 0}, {-6, -6, 6, 6}}, {{2, 9}, {-6, -6, 6, 6}}},
+         false,
+         true},
+        {"crossed ring", {}, {}, 0, {{{0, 0}, {-6, -6, 6, 6}}}, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RoadNet arcs;
+        TopoArc* a = arcs.add({{-6, -4}, {-6, 4}}, 0, 0);
+        TopoArc* b = arcs.add({{6, -4}, {6, 4}}, 0, row.layerB);
+        for (int v : row.commonA)
+            a->getCommonFIDs().push_back(v);
+        for (int v : row.commonB)
+            b->getCommonFIDs().push_back(v);
+        RoadNet junction;
+        junction.add({{0, 0}, {0, 1}});
+        TopoNode* node = junction.nodeAt(0, 0);
+        CoverProbe identify;
+        identify.setLenghtEpsilon(1.2);
+        identify.setAngleEpsilon(0.1);
+        for (const auto& entity : row.entities) {
+            const std::vector<double>& r = entity.second;
+            identify.m_entityPolygons[entity.first].reset(rectangle(r[0], r[1], r[2], r[3]));
+        }
+        CoverProbe::OwnedRing ring = CoverProbe::newRing();
+        // Same-way arcs joined as if turned over cross themselves.
+        CoverProbe::buildLinearRing(a, b, row.crossed, ring.get());
+        EXPECT_EQ(row.right, identify.isRightPair(node, a, b, ring.get()));
+        NodeTree nodes;
+        EXPECT_EQ(row.right, identify.isSearchCommonArc(node, a, b, row.crossed, true, ring, nodes, false));
+        EXPECT_EQ(row.right ? 1u : 0u, identify.records());
+        if (row.right) {
+            EXPECT_TRUE(identify.record(0).rightPair);
         }
     }
 }
@@ -619,6 +699,109 @@ TEST(OverpassCoverIdentifyTest, TheTCrossWalkGoesOnThroughAtMostThreeArcs)
         EXPECT_EQ(spoke, walked[0]);
         EXPECT_EQ(row.extra, !extra.empty());
     }
+}
+
+// The T-cross pass pairs a common arc in the box of a three-spoke junction
+// with one that the road crosses straight on past a neighbouring junction
+// of four spokes that the cross pass left unsettled. Polygons: three
+// rectangles side by side, sharing the edges x = -2 (in the box of the T
+// at the origin) and x = 15 (across the road beyond the crossing at 10).
+// The road runs along the x axis: the envelope of each of its arcs has no
+// height, and still meets the arc it crosses.
+TEST(OverpassCoverIdentifyTest, TheTCrossPassPairsAcrossAnUnsettledCrossing)
+{
+    struct Row {
+        const char* name;
+        // The fourth spoke of the crossing at (10, 0), or none.
+        double fourthDegrees;
+        std::size_t records;
+    } rows[] = {
+        {"unsettled crossing", 270, 1},
+        {"three spokes", -1, 0},
+        // Bent, with no candidates in its box: settled by the cross pass.
+        {"settled crossing", 300, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RoadNet roads;
+        roads.add({{0, 0}, {-20, 0}});
+        roads.add({{0, 0}, {0, -20}});
+        roads.add({{0, 0}, {10, 0}});
+        roads.add({{10, 0}, {30, 0}});
+        roads.add({{10, 0}, {10, 20}});
+        if (row.fourthDegrees >= 0)
+            roads.add({{10, 0}, polar(10, 0, 20, row.fourthDegrees * kCoverPi / 180)});
+        PolygonNet polygons;
+        PolygonPtr west(rectangle(-10, -4, -2, 4));
+        PolygonPtr middle(rectangle(-2, -4, 15, 4));
+        PolygonPtr east(rectangle(15, -4, 25, 4));
+        polygons.add(west.get(), 0, 0);
+        polygons.add(middle.get(), 0, 1);
+        polygons.add(east.get(), 0, 2);
+        polygons.build();
+        PolygonPtr region(rectangle(-100, -100, 100, 100));
+        CoverProbe identify;
+        identify.setLineTopology(roads.topology());
+        identify.setPolygonTopology(polygons.topology());
+        identify.setAndPolygon(region.get());
+        identify.setDistanceEpsilon(2);
+        identify.setLenghtEpsilon(1.6);
+        identify.setAngleEpsilon(0.1);
+        identify.process();
+        ASSERT_EQ(row.records, identify.records());
+        if (row.records == 0)
+            continue;
+        const auto& record = identify.record(0);
+        EXPECT_EQ(roads.nodeAt(0, 0), record.node);
+        EXPECT_EQ((std::set<const TopoArc*>{polygons.commonArcAt(-2, 0), polygons.commonArcAt(15, 0)}),
+                  (std::set<const TopoArc*>{record.arc1, record.arc2}));
+        EXPECT_FALSE(record.rightPair);
+        EXPECT_TRUE(identify.complex(roads.nodeAt(10, 0)));
+    }
+}
+
+// The entity passes a caller may run after process: records whose second
+// arc lies outside the entities of the first are dropped and their
+// junctions listed; then only records whose arcs no earlier record holds
+// stay.
+TEST(OverpassCoverIdentifyTest, EntityPassesDropRecordsOutsideTheEntityAndRepeatedArcs)
+{
+    RoadNet arcs;
+    // a and b of entity (0, 1); c of (0, 2) with common pair (0, 3); d of
+    // (0, 3); e and f of (0, 4) and (0, 5).
+    TopoArc* a = arcs.add({{0, 0}, {0, 1}}, 1, 0);
+    TopoArc* b = arcs.add({{5, 0}, {5, 1}}, 1, 0);
+    TopoArc* c = arcs.add({{10, 0}, {10, 1}}, 2, 0);
+    c->getCommonFIDs().push_back(0);
+    c->getCommonFIDs().push_back(3);
+    TopoArc* d = arcs.add({{15, 0}, {15, 1}}, 3, 0);
+    TopoArc* e = arcs.add({{20, 0}, {20, 1}}, 4, 0);
+    TopoArc* f = arcs.add({{25, 0}, {25, 1}}, 5, 0);
+    RoadNet junctions;
+    for (int i = 0; i < 4; ++i)
+        junctions.add({{100.0 * i, 50}, {100.0 * i, 60}});
+    TopoNode* n[4];
+    for (int i = 0; i < 4; ++i)
+        n[i] = junctions.nodeAt(100.0 * i, 50);
+    const auto ringOf = [](TopoArc* x, TopoArc* y) {
+        CoverProbe::OwnedRing ring = CoverProbe::newRing();
+        CoverProbe::buildLinearRing(x, y, false, ring.get());
+        return ring;
+    };
+    CoverProbe identify;
+    identify.appendRecord(n[0], a, b, false, ringOf(a, b), true, true);  // one entity: kept
+    identify.appendRecord(n[1], c, d, false, ringOf(c, d), true, true);  // d in c's common entity: kept
+    identify.appendRecord(n[2], e, f, false, ringOf(e, f), true, true);  // two entities: dropped
+    identify.appendRecord(n[3], f, e, false, ringOf(f, e), false, false); // not entity-tested: kept
+    identify.appendRecord(n[3], a, e, false, ringOf(a, e), false, false); // a held by the first
+    identify.searchEntityErrorTopoNode();
+    EXPECT_EQ(std::vector<TopoNode*>{n[2]}, nodesOf(identify.m_entityErrorNodes));
+    ASSERT_EQ(4u, identify.records());
+    identify.deleteErrorCrossInformation();
+    ASSERT_EQ(3u, identify.records());
+    EXPECT_EQ(a, identify.record(0).arc1);
+    EXPECT_EQ(c, identify.record(1).arc1);
+    EXPECT_EQ(f, identify.record(2).arc1);
 }
 
 // The S-cross candidates come from the neighbours of the complex junction

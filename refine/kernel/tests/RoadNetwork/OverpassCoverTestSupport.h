@@ -34,6 +34,7 @@ public:
     using OverpassCoverIdentify::OwnedRing;
     using OverpassCoverIdentify::SortEntryList;
 
+    using OverpassCoverIdentify::appendRecord;
     using OverpassCoverIdentify::buildArcTree;
     using OverpassCoverIdentify::buildCommonArcTree;
     using OverpassCoverIdentify::buildCrossInformationRtree;
@@ -41,6 +42,7 @@ public:
     using OverpassCoverIdentify::classifyCrossRoadTopoNode;
     using OverpassCoverIdentify::directionsAgree;
     using OverpassCoverIdentify::isContainTopoNode;
+    using OverpassCoverIdentify::isRightPair;
     using OverpassCoverIdentify::isSearchCommonArc;
     using OverpassCoverIdentify::isTSearchCommonArc;
     using OverpassCoverIdentify::isTurnOver;
@@ -54,6 +56,8 @@ public:
     using OverpassCoverIdentify::m_blockedNodes;
     using OverpassCoverIdentify::m_complexNodes;
     using OverpassCoverIdentify::m_crossInformations;
+    using OverpassCoverIdentify::m_entityErrorNodes;
+    using OverpassCoverIdentify::m_entityPolygons;
     using OverpassCoverIdentify::m_identifiedNodes;
     using OverpassCoverIdentify::m_pairedArcs;
 

@@ -109,6 +109,21 @@ std::set<std::pair<int, int> > coverOwnAndCommonKeys(const TopoArc* arc)
     return keys;
 }
 
+// Whether the envelope, as a geometry, meets the line. An envelope of no
+// width or no height (an axis-parallel segment, a point) is that segment
+// or point: as a rectangle GEOS takes it for an empty area that meets
+// nothing.
+bool coverEnvelopeMeets(const Envelope& box, const Geometries::LineString* line)
+{
+    if (box.getWidth() > 0.0 && box.getHeight() > 0.0)
+        return GeosBridge::GeometryAlgo::intersects(box, line);
+    Geometries::GeoVectorT<Point> corners;
+    corners.push_back(box.getMin());
+    corners.push_back(box.getMax());
+    Algorithm::OwnedGeometry<Geometries::LineString> diagonal(Geometries::GeometryFactory::createLineString(corners));
+    return GeosBridge::GeometryAlgo::intersects(diagonal.get(), line);
+}
+
 bool coverSharesEndNode(const TopoArc* a, const TopoArc* b)
 {
     return a->getStartNode() == b->getStartNode() || a->getStartNode() == b->getEndNode() ||
@@ -188,7 +203,7 @@ bool OverpassCoverIdentify::intersectTopoArc(const TopoArc* a, const TopoArc* b)
     const std::size_t count = a->getPointsCount();
     if (count < 2 || b->getPointsCount() < 2)
         return false;
-    if (!GeosBridge::GeometryAlgo::intersects(a->getLineString()->getEnvelope(), b->getLineString()))
+    if (!coverEnvelopeMeets(a->getLineString()->getEnvelope(), b->getLineString()))
         return false;
     Point crossing;
     for (std::size_t i = 0; i + 1 < count; ++i)
