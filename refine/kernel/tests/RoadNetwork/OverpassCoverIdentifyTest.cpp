@@ -164,10 +164,7 @@ TEST(OverpassCoverIdentifyTest, JunctionsAreSortedBySpokeCount)
     ASSERT_EQ(5u, row.at(300)->getArcSpokeSize());
     ASSERT_EQ(3u, row.at(100)->getArcSpokeSize());
     CoverProbe identify;
-    identify.setLineTopology(row.roads.topology());
-    identify.setPolygonTopology(row.polygons.topology());
-    identify.setAndPolygon(row.region.get());
-    identify.setDistanceEpsilon(5);
+    identify.over(row.roads.topology(), row.polygons.topology(), row.region.get(), 5);
     identify.prepareKeptTrees();
 
     Nodes cross, tCross;
@@ -677,10 +674,7 @@ TEST(OverpassCoverIdentifyTest, TheTCrossWalkGoesOnThroughAtMostThreeArcs)
         polygons.build();
         PolygonPtr region(rectangle(-100, -100, 100, 100));
         CoverProbe identify;
-        identify.setLineTopology(roads.topology());
-        identify.setPolygonTopology(polygons.topology());
-        identify.setAndPolygon(region.get());
-        identify.setDistanceEpsilon(2);
+        identify.over(roads.topology(), polygons.topology(), region.get(), 2);
         identify.setAngleEpsilon(0.1);
         identify.prepareKeptTrees();
         ArcTree common;
@@ -741,10 +735,7 @@ TEST(OverpassCoverIdentifyTest, TheTCrossPassPairsAcrossAnUnsettledCrossing)
         polygons.build();
         PolygonPtr region(rectangle(-100, -100, 100, 100));
         CoverProbe identify;
-        identify.setLineTopology(roads.topology());
-        identify.setPolygonTopology(polygons.topology());
-        identify.setAndPolygon(region.get());
-        identify.setDistanceEpsilon(2);
+        identify.over(roads.topology(), polygons.topology(), region.get(), 2);
         identify.setLenghtEpsilon(1.6);
         identify.setAngleEpsilon(0.1);
         identify.process();
@@ -836,10 +827,7 @@ TEST(OverpassCoverIdentifyTest, SettledAndBlockedNeighboursGiveNoSCrossCandidate
     for (int state = 0; state < 3; ++state) {
         SCOPED_TRACE(state);
         CoverProbe identify;
-        identify.setLineTopology(roads.topology());
-        identify.setPolygonTopology(polygons.topology());
-        identify.setAndPolygon(region.get());
-        identify.setDistanceEpsilon(2);
+        identify.over(roads.topology(), polygons.topology(), region.get(), 2);
         identify.prepareKeptTrees();
         ArcTree common;
         identify.buildCommonArcTree(common);

@@ -70,6 +70,15 @@ public:
                 return true;
         return false;
     }
+    // The topologies, the region and the distance tolerance of a run.
+    void over(Algorithm::Topology* roads, Algorithm::Topology* polygons, Geometries::Polygon* region,
+              double distance)
+    {
+        setLineTopology(roads);
+        setPolygonTopology(polygons);
+        setAndPolygon(region);
+        setDistanceEpsilon(distance);
+    }
     std::size_t records() const { return m_crossInformations.size(); }
     const CrossInformation& record(std::size_t i) const { return *m_crossInformations[i]; }
 };

@@ -13,7 +13,6 @@
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
-#include <Geometries/MultiPolygon.h>
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
 
@@ -80,22 +79,6 @@ void coverPairDirections(const TopoArc* a, const TopoArc* b, bool turnOver, doub
     da = GeometryAlgorithm::cacOrientationAngle(a->getStartPoint(), a->getEndPoint(), kPairZero);
     db = turnOver ? GeometryAlgorithm::cacOrientationAngle(b->getEndPoint(), b->getStartPoint(), kPairZero)
                   : GeometryAlgorithm::cacOrientationAngle(b->getStartPoint(), b->getEndPoint(), kPairZero);
-}
-
-// The area of a rebuilt entity: a polygon's, or the sum of a multipolygon's
-// parts (an entity of several faces comes back as one).
-double coverPolygonalArea(const Geometries::Geometry* geometry)
-{
-    if (geometry->getGeometryType() == Geometries::GeometryType_Polygon)
-        return static_cast<const Geometries::Polygon*>(geometry)->getAera();
-    if (geometry->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
-        const auto* multi = static_cast<const Geometries::MultiPolygon*>(geometry);
-        double area = 0.0;
-        for (std::uint64_t i = 0; i < multi->getCount(); ++i)
-            area += multi->getPolygon(i)->getAera();
-        return area;
-    }
-    return 0.0;
 }
 
 // The arc's own (layer id, feature id) and its common-feature pairs.
@@ -403,8 +386,10 @@ bool OverpassCoverIdentify::isRightPair(const TopoNode* node, const TopoArc* a, 
         if (found == m_entityPolygons.end() || !found->second)
             return false;
         const Geometries::Geometry* polygon = found->second.get();
+        // An entity of several faces comes back as a multipolygon: the area
+        // is that of all its parts.
         return GeosBridge::GeometryAlgo::contains(polygon, &node->getPoint()) &&
-               ring->getAera() - coverPolygonalArea(polygon) <= kPairAreaSlack;
+               ring->getAera() - GeometryAlgorithm::cacGeometryArea(polygon) <= kPairAreaSlack;
     }
     return false;
 }
