@@ -44,7 +44,7 @@ StrokeList run(Algorithm::Topology* topology, unsigned char mode, bool nameIDs =
     return strokes;
 }
 
-std::set<const TopoArc*> asSet(const Stroke& stroke) { return std::set<const TopoArc*>(stroke.begin(), stroke.end()); }
+std::set<const TopoArc*> strokeArcSet(const Stroke& stroke) { return std::set<const TopoArc*>(stroke.begin(), stroke.end()); }
 
 void releaseAll(Geometries::GeoVectorT<Geometries::Geometry*>& geometries)
 {
@@ -202,7 +202,7 @@ TEST(RoadNetworkProcessorTest, SimplifiedShapesFormStrokesAndLinesComeBack)
         // The kink turns E away by more than the angle tolerance; simplified,
         // E goes on straight from W.
         if (simplify > 0.0)
-            EXPECT_EQ(std::set<const TopoArc*>({t.w, t.e}), asSet(*strokeOf(strokes, t.w)));
+            EXPECT_EQ(std::set<const TopoArc*>({t.w, t.e}), strokeArcSet(*strokeOf(strokes, t.w)));
         else
             EXPECT_EQ(arcs({t.w}), arcs(*strokeOf(strokes, t.w)));
         const std::vector<Geometries::Point> eAfter(t.e->getLineString()->getPoints().begin(),
@@ -408,7 +408,7 @@ TEST(RoadNetworkProcessorTest, PseudoNodesAlwaysContinue)
         TopoArc* e2 = net.add({{100, 0}, {100, 100}});
         const StrokeList strokes = run(net.topology(), mode);
         EXPECT_TRUE(eachArcOnce(net.topology(), strokes));
-        EXPECT_EQ(std::set<const TopoArc*>({w, e, e2}), asSet(*strokeOf(strokes, e)));
+        EXPECT_EQ(std::set<const TopoArc*>({w, e, e2}), strokeArcSet(*strokeOf(strokes, e)));
         EXPECT_EQ(arcs({n}), arcs(*strokeOf(strokes, n)));
     }
 }
