@@ -80,13 +80,14 @@ inline void tileOffset(int tile, double& dx, double& dy)
     dy = kTileStep * (tile / 2);
 }
 
-inline std::vector<OwnedLine> readRoads()
+// Every `every`-th road.
+inline std::vector<OwnedLine> readRoads(int every)
 {
     std::vector<OwnedLine> lines;
     KernelTest::ShapeLayerReader layer(KernelTest::sharedDataFolder("liechtenstein"), "roads");
     if (!layer.isOpen())
         return lines;
-    for (int i = 0; i < layer.count(); ++i)
+    for (int i = 0; i < layer.count(); i += every)
         for (OwnedGeometry& g : layer.linesOf(i))
             lines.emplace_back(static_cast<Geometries::LineString*>(g.release()));
     return lines;
@@ -144,13 +145,13 @@ inline std::vector<OwnedPolygon> polygonParts(const Geometries::Geometry* geomet
     return parts;
 }
 
-// Builds the data laid out `tiles` times (1 to 4); no topologies when the
-// data is missing.
-inline Data build(int tiles)
+// Builds the data laid out `tiles` times (1 to 4) from every `every`-th
+// road; no topologies when the data is missing.
+inline Data build(int tiles, int every = 1)
 {
     Data data;
     data.tiles = tiles;
-    const std::vector<OwnedLine> lines = readRoads();
+    const std::vector<OwnedLine> lines = readRoads(every);
     KernelTest::ShapeLayerReader admin(KernelTest::sharedDataFolder("liechtenstein"), "admin");
     if (lines.empty() || !admin.isOpen())
         return data;

@@ -27,6 +27,14 @@ using Algorithm::TopoArc;
 using Algorithm::TopoNode;
 using TestSupport::CoverProbe;
 
+// The unoptimised sanitizer build rebuilds the road area's entities slowly:
+// it reads every fourth road.
+#if defined(__SANITIZE_ADDRESS__)
+const int kCoverEvery = 4;
+#else
+const int kCoverEvery = 1;
+#endif
+
 // One run's rings: each with the junction of its record.
 struct FoundRing {
     std::vector<std::pair<double, double> > points;
@@ -77,12 +85,12 @@ std::vector<FoundRing> runRegions(const CoverData::Data& data)
 
 TEST(OverpassCoverRealDataTest, LiechtensteinCoversAtJunctions)
 {
-    CoverData::Data data = CoverData::build(1);
+    CoverData::Data data = CoverData::build(1, kCoverEvery);
     if (!data.roads)
         GTEST_SKIP() << "the Liechtenstein roads are not available";
     ASSERT_EQ(30u, data.regions.size());
     const std::vector<FoundRing> first = runRegions(data);
-    // Most covers are found.
+    // Most covers are found (a sanitizer build reads every fourth road).
     EXPECT_GT(first.size(), data.covers.size() / 2);
 
     // Covers by envelope, to find the one round each ring.
