@@ -463,6 +463,15 @@ TEST(OverpassCoverIdentifyTest, ARightPairLiesInTheFirstEntityTheArcsShare)
          false,
          true},
         {"crossed ring", {}, {}, 0, {{{0, 0}, {-6, -6, 6, 6}}}, true, false},
+        // An entity of two faces: the ring exceeds the face round the
+        // junction by 0.6, the whole entity by no more than 0.5.
+        {"an entity of two faces",
+         {},
+         {},
+         0,
+         {{{0, 0}, {-6, -3.975, 6, 3.975}}, {{0, 0}, {20, 20, 21, 21}}},
+         false,
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -479,9 +488,19 @@ TEST(OverpassCoverIdentifyTest, ARightPairLiesInTheFirstEntityTheArcsShare)
         CoverProbe identify;
         identify.setLenghtEpsilon(1.2);
         identify.setAngleEpsilon(0.1);
+        // Rectangles of one key make a multipolygon, as the rebuild of an
+        // entity of several faces does.
         for (const auto& entity : row.entities) {
             const std::vector<double>& r = entity.second;
-            identify.m_entityPolygons[entity.first].reset(rectangle(r[0], r[1], r[2], r[3]));
+            auto& slot = identify.m_entityPolygons[entity.first];
+            if (!slot) {
+                slot.reset(rectangle(r[0], r[1], r[2], r[3]));
+                continue;
+            }
+            Geometries::MultiPolygon* multi = Geometries::GeometryFactory::createMultiPolygon();
+            multi->addPolygon(static_cast<Geometries::Polygon*>(slot.release()), true);
+            multi->addPolygon(rectangle(r[0], r[1], r[2], r[3]), true);
+            slot.reset(multi);
         }
         CoverProbe::OwnedRing ring = CoverProbe::newRing();
         // Same-way arcs joined as if turned over cross themselves.
