@@ -2,12 +2,12 @@
 
 #include <RefineKernel/PointCut/PointCutTopoArc.h>
 
-#include "UpdateRecordJoin.h"
 
 #include <Algorithm/topology/IslandPolygon.h>
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopoUpdateJoin.h>
 #include <Algorithm/topology/TopologyUtil.h>
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/GeometryFactory.h>
@@ -160,7 +160,7 @@ TopologyEdit::TopoUpdateInfo TopologyEdit::updateModifyNode(TopoNodeVector& node
     if (m_topology == nullptr)
         return updateInsertNode(points, flag, false);
     TopoUpdateInfo removal = updateRemoveNode(nodes, flag);
-    const UpdateRecordJoin join(m_topology, removal);
+    const Algorithm::TopoUpdateJoin join(m_topology, removal);
     return join.join(updateInsertNode(points, flag, false));
 }
 
@@ -265,7 +265,7 @@ TopologyEdit::TopoUpdateInfo TopologyEdit::updateModifyArc(TopoArcVector& arcs, 
         return TopoUpdateInfo();
     }
     TopoUpdateInfo removal = m_topology->updateRemoveArc(arcs, deletePsudoNode);
-    const UpdateRecordJoin join(m_topology, removal);
+    const Algorithm::TopoUpdateJoin join(m_topology, removal);
     return join.join(updateInsertArc(lines, asIs, deletePsudoNode));
 }
 
@@ -281,7 +281,7 @@ TopologyEdit::TopoUpdateInfo TopologyEdit::updateModifyArc(TopoArc* arc, LineStr
     TopoUpdateInfo removal;
     if (arc != nullptr)
         removal = m_topology->updateRemoveArc(arc, deletePsudoNode);
-    const UpdateRecordJoin join(m_topology, removal);
+    const Algorithm::TopoUpdateJoin join(m_topology, removal);
     return join.join(updateInsertArc(line, asIs, deletePsudoNode));
 }
 
@@ -349,7 +349,7 @@ TopologyEdit::TopoUpdateInfo TopologyEdit::replaceFaces(const FaceVector& faces,
     if (m_topology == nullptr)
         return TopoUpdateInfo();
     TopoUpdateInfo removal = removeFaceArcs(faces, deletePsudoNode);
-    const UpdateRecordJoin join(m_topology, removal);
+    const Algorithm::TopoUpdateJoin join(m_topology, removal);
     return join.join(insertPolygonRings(geometries, deletePsudoNode));
 }
 

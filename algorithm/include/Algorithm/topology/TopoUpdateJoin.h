@@ -1,5 +1,4 @@
-#ifndef VEL_REFINEKERNEL_UPDATERECORDJOIN_H
-#define VEL_REFINEKERNEL_UPDATERECORDJOIN_H
+#pragma once
 
 // Joins the records of two updates run one after the other on the same
 // topology, the first not yet post-processed, into one record that a single
@@ -16,27 +15,25 @@
 #include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Geometries/Envelope.h>
 
-#include <unordered_map>
 #include <vector>
 
 namespace Vel {
 namespace Algorithm {
+
 class Topology;
 class TopoArc;
 class NetPolygon;
 class IslandPolygon;
-} // namespace Algorithm
 
-namespace RefineKernel {
-
-class UpdateRecordJoin {
+class TopoUpdateJoin {
 public:
     // Remembers the first record's new entities; call before the second update.
-    UpdateRecordJoin(Algorithm::Topology* topology, const Algorithm::TopoUpdateInfo& first);
-    UpdateRecordJoin(const UpdateRecordJoin&) = delete;
-    UpdateRecordJoin& operator=(const UpdateRecordJoin&) = delete;
+    TopoUpdateJoin(Topology* topology, const TopoUpdateInfo& first);
+    TopoUpdateJoin(const TopoUpdateJoin&) = delete;
+    TopoUpdateJoin& operator=(const TopoUpdateJoin&) = delete;
 
-    Algorithm::TopoUpdateInfo join(const Algorithm::TopoUpdateInfo& second) const;
+    // The joined record, each list in creation order.
+    TopoUpdateInfo join(const TopoUpdateInfo& second) const;
 
 private:
     template <class T>
@@ -45,15 +42,13 @@ private:
         Geometries::Envelope envelope;
     };
 
-    Algorithm::Topology* m_topology;
-    Algorithm::TopoUpdateInfo m_first;
-    std::vector<Remembered<Algorithm::TopoArc> > m_addedArcs;
-    std::vector<Remembered<Algorithm::TopoArc> > m_changedArcs;
-    std::vector<Remembered<Algorithm::NetPolygon> > m_addedPolygons;
-    std::vector<Remembered<Algorithm::IslandPolygon> > m_addedIslands;
+    Topology* m_topology;
+    TopoUpdateInfo m_first;
+    std::vector<Remembered<TopoArc> > m_addedArcs;
+    std::vector<Remembered<TopoArc> > m_changedArcs;
+    std::vector<Remembered<NetPolygon> > m_addedPolygons;
+    std::vector<Remembered<IslandPolygon> > m_addedIslands;
 };
 
-} // namespace RefineKernel
+} // namespace Algorithm
 } // namespace Vel
-
-#endif

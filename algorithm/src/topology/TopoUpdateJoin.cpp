@@ -1,4 +1,4 @@
-#include "UpdateRecordJoin.h"
+#include <Algorithm/topology/TopoUpdateJoin.h>
 
 #include <Algorithm/topology/IslandPolygon.h>
 #include <Algorithm/topology/NetPolygon.h>
@@ -10,17 +10,12 @@
 #include <unordered_set>
 
 namespace Vel {
-namespace RefineKernel {
-
-using Algorithm::IslandPolygon;
-using Algorithm::NetPolygon;
-using Algorithm::TopoArc;
-using Algorithm::TopoUpdateInfo;
+namespace Algorithm {
 
 namespace {
 
 template <class T, class List>
-void remember(const List& list, std::vector<T>& out)
+void rememberNew(const List& list, std::vector<T>& out)
 {
     for (auto* entity : list)
         if (entity != nullptr)
@@ -28,14 +23,14 @@ void remember(const List& list, std::vector<T>& out)
 }
 
 template <class T>
-bool found(const Algorithm::AlgorithmVectorT<T*>& near, const T* entity)
+bool nearHolds(const AlgorithmVectorT<T*>& near, const T* entity)
 {
     return std::find(near.begin(), near.end(), entity) != near.end();
 }
 
 // The set's entities, in creation order.
 template <class T>
-void assignSet(Algorithm::AlgorithmVectorT<T*>& out, const Algorithm::TopoSerialSet<T>& set)
+void assignInCreationOrder(AlgorithmVectorT<T*>& out, const TopoSerialSet<T>& set)
 {
     out.clear();
     for (T* entity : set)
@@ -44,25 +39,25 @@ void assignSet(Algorithm::AlgorithmVectorT<T*>& out, const Algorithm::TopoSerial
 
 } // namespace
 
-UpdateRecordJoin::UpdateRecordJoin(Algorithm::Topology* topology, const TopoUpdateInfo& first)
+TopoUpdateJoin::TopoUpdateJoin(Topology* topology, const TopoUpdateInfo& first)
     : m_topology(topology), m_first(first)
 {
-    remember(*first.addedArcs, m_addedArcs);
-    remember(*first.changedArcs, m_changedArcs);
-    remember(*first.addedNetPolygons, m_addedPolygons);
-    remember(*first.addedIslandPolygons, m_addedIslands);
+    rememberNew(*first.addedArcs, m_addedArcs);
+    rememberNew(*first.changedArcs, m_changedArcs);
+    rememberNew(*first.addedNetPolygons, m_addedPolygons);
+    rememberNew(*first.addedIslandPolygons, m_addedIslands);
 }
 
-TopoUpdateInfo UpdateRecordJoin::join(const TopoUpdateInfo& second) const
+TopoUpdateInfo TopoUpdateJoin::join(const TopoUpdateInfo& second) const
 {
     TopoUpdateInfo joined;
     // Removed entities are still allocated: they may be ordered by serial.
-    Algorithm::TopoSerialSet<TopoArc> removedArcs;
+    TopoSerialSet<TopoArc> removedArcs;
     for (const TopoUpdateInfo* info : {&m_first, &second})
         for (TopoArc* arc : *info->removedArcs)
             if (arc != nullptr)
                 removedArcs.insert(arc);
-    Algorithm::TopoSerialSet<NetPolygon> removedPolygons;
+    TopoSerialSet<NetPolygon> removedPolygons;
     for (const TopoUpdateInfo* info : {&m_first, &second})
         for (NetPolygon* polygon : *info->removedNetPolygons)
             if (polygon != nullptr)
@@ -72,21 +67,21 @@ TopoUpdateInfo UpdateRecordJoin::join(const TopoUpdateInfo& second) const
 
     // New entities of the first update: pointers are compared against what
     // the index holds where the entity was, before anything is read.
-    Algorithm::TopoSerialSet<TopoArc> addedArcs;
-    Algorithm::TopoSerialSet<TopoArc> changedArcs;
-    Algorithm::TopoSerialSet<NetPolygon> addedPolygons;
-    Algorithm::TopoSerialSet<IslandPolygon> addedIslands;
+    TopoSerialSet<TopoArc> addedArcs;
+    TopoSerialSet<TopoArc> changedArcs;
+    TopoSerialSet<NetPolygon> addedPolygons;
+    TopoSerialSet<IslandPolygon> addedIslands;
     for (const auto& r : m_addedArcs)
-        if (gone.count(r.entity) == 0 && found(m_topology->searchTopoArcs(r.envelope), r.entity))
+        if (gone.count(r.entity) == 0 && nearHolds(m_topology->searchTopoArcs(r.envelope), r.entity))
             addedArcs.insert(r.entity);
     for (const auto& r : m_changedArcs)
-        if (gone.count(r.entity) == 0 && found(m_topology->searchTopoArcs(r.envelope), r.entity))
+        if (gone.count(r.entity) == 0 && nearHolds(m_topology->searchTopoArcs(r.envelope), r.entity))
             changedArcs.insert(r.entity);
     for (const auto& r : m_addedPolygons)
-        if (gone.count(r.entity) == 0 && found(m_topology->searchNetPolygons(r.envelope), r.entity))
+        if (gone.count(r.entity) == 0 && nearHolds(m_topology->searchNetPolygons(r.envelope), r.entity))
             addedPolygons.insert(r.entity);
     for (const auto& r : m_addedIslands)
-        if (found(m_topology->searchIslandPolygons(r.envelope), r.entity))
+        if (nearHolds(m_topology->searchIslandPolygons(r.envelope), r.entity))
             addedIslands.insert(r.entity);
     // New entities of the second update are live unless it removed them.
     for (TopoArc* arc : *second.addedArcs)
@@ -102,14 +97,14 @@ TopoUpdateInfo UpdateRecordJoin::join(const TopoUpdateInfo& second) const
         if (island != nullptr)
             addedIslands.insert(island);
 
-    assignSet(*joined.removedArcs, removedArcs);
-    assignSet(*joined.removedNetPolygons, removedPolygons);
-    assignSet(*joined.addedArcs, addedArcs);
-    assignSet(*joined.changedArcs, changedArcs);
-    assignSet(*joined.addedNetPolygons, addedPolygons);
-    assignSet(*joined.addedIslandPolygons, addedIslands);
+    assignInCreationOrder(*joined.removedArcs, removedArcs);
+    assignInCreationOrder(*joined.removedNetPolygons, removedPolygons);
+    assignInCreationOrder(*joined.addedArcs, addedArcs);
+    assignInCreationOrder(*joined.changedArcs, changedArcs);
+    assignInCreationOrder(*joined.addedNetPolygons, addedPolygons);
+    assignInCreationOrder(*joined.addedIslandPolygons, addedIslands);
     return joined;
 }
 
-} // namespace RefineKernel
+} // namespace Algorithm
 } // namespace Vel
