@@ -140,6 +140,12 @@ EventNode* ScanIntersection::getIntersectNode(std::uint64_t index) const
 
 void ScanIntersection::reset()
 {
+    destroyRunResults();
+    resetInternal();
+}
+
+void ScanIntersection::destroyRunResults()
+{
     for (auto& entry : m_splitMap)
         for (LineString* piece : entry.second)
             Geometries::GeometryFactory::destoryGeometry(piece);
@@ -154,7 +160,12 @@ void ScanIntersection::reset()
             Geometries::GeometryFactory::destoryGeometry(copy);
     m_splitMap.clear();
     m_preSplitMap.clear();
-    resetInternal();
+    m_eventNodes.clear();
+    m_eventArcs.clear();
+    m_scanGroup.clear();
+    m_intersectNodes.clear();
+    m_nodeTree.removeAll();
+    m_arcTree.removeAll();
 }
 
 void ScanIntersection::resetInternal()
@@ -252,7 +263,8 @@ void ScanIntersection::preSplitLines()
 {
     ScanIntersection inner;
     std::vector<LineString*> pieces;
-    std::vector<std::size_t> cutPositions;
+    // The input lines stay as given, so that a later run sees them all.
+    std::vector<LineString*> uncut;
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         LineString* line = m_lines[i];
         inner.addLineString(line);
@@ -267,17 +279,15 @@ void ScanIntersection::preSplitLines()
                 copies.push_back(copy);
                 pieces.push_back(copy);
             }
-            cutPositions.push_back(i);
+        } else {
+            uncut.push_back(line);
         }
         // The arcs of a line that did not cut itself are made again below
         // from the line itself, which gives the same nodes and arcs.
         inner.reset();
     }
-    for (auto it = cutPositions.rbegin(); it != cutPositions.rend(); ++it)
-        m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(*it));
-    std::vector<LineString*> all(m_lines);
-    all.insert(all.end(), pieces.begin(), pieces.end());
-    initializeEventNodesAndArcs(all);
+    uncut.insert(uncut.end(), pieces.begin(), pieces.end());
+    initializeEventNodesAndArcs(uncut);
 }
 
 // ---- The sweep --------------------------------------------------------------
@@ -286,6 +296,10 @@ void ScanIntersection::process(bool preSplit)
 {
     for (double& t : g_timing)
         t = 0.0;
+    // A run over the same lines again starts from them alone: the nodes,
+    // arcs and pieces of an earlier run would otherwise take the segments
+    // in twice.
+    destroyRunResults();
     if (preSplit)
         preSplitLines();
     else

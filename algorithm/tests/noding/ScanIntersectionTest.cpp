@@ -246,6 +246,37 @@ TEST(ScanIntersectionTest, PreSplitCutsSelfCrossingsAndCrossingsWithOthers)
     EXPECT_EQ(scan.getNewNodeCount(), 1u);
 }
 
+// A second run over the same lines without reset, plain or pre-split,
+// gives what the first gave: each segment is taken in once.
+TEST(ScanIntersectionTest, ASecondRunWithoutResetGivesTheSameCuts)
+{
+    for (bool preSplit : {false, true}) {
+        SCOPED_TRACE(preSplit ? "pre-split" : "plain");
+        Lines lines;
+        ScanIntersection scan;
+        LineString* loop = lines.add({{0, 0}, {2, 2}, {2, 0}, {0, 2}});
+        LineString* cross = lines.add({{-1, 0.5}, {3, 0.5}});
+        scan.addLineString(loop);
+        scan.addLineString(cross);
+        scan.setSelfIntersectMode(false);
+        scan.process(preSplit);
+        ASSERT_TRUE(scan.calcSplitLineStrings());
+        const std::uint64_t arcs = scan.getEventArcCount();
+        const std::uint64_t nodes = scan.getEventNodeCount();
+        const std::uint64_t cuts = scan.getNewNodeCount();
+        const PieceList loopPieces = piecesOf(scan, loop);
+        const PieceList crossPieces = piecesOf(scan, cross);
+
+        scan.process(preSplit);
+        ASSERT_TRUE(scan.calcSplitLineStrings());
+        EXPECT_EQ(arcs, scan.getEventArcCount());
+        EXPECT_EQ(nodes, scan.getEventNodeCount());
+        EXPECT_EQ(cuts, scan.getNewNodeCount());
+        EXPECT_EQ(loopPieces, piecesOf(scan, loop));
+        EXPECT_EQ(crossPieces, piecesOf(scan, cross));
+    }
+}
+
 #ifdef VEL_TEST_HAVE_GEOS
 
 // The end points of every piece, each piece written from its smaller end.

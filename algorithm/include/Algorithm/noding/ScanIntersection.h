@@ -48,7 +48,9 @@ public:
     void setSelfIntersectMode(bool mode) { m_selfIntersectMode = mode; }
 
     // Runs the whole scan; with preSplit each line is first cut at its own
-    // crossings and the scan runs over the pieces and the uncut lines.
+    // crossings and the scan runs over the pieces and the uncut lines. A
+    // second run without reset first destroys what the first made (its
+    // pieces included) and runs over the same lines again.
     void process(bool preSplit);
     // Cuts the input lines at the intersection nodes; false when there is none.
     bool calcSplitLineStrings();
@@ -71,6 +73,10 @@ public:
     void resetInternal();
 
 private:
+    // Destroys what a run made (nodes, arcs, pieces, piece copies) and
+    // empties the lists and indexes that hold it; the input lines stay.
+    void destroyRunResults();
+
     typedef std::set<EventNode*, TopoSerialLess> NodeSet;
     // (found, point) pairs of one segment test.
     typedef std::vector<std::pair<bool, Geometries::Point> > PointList;
