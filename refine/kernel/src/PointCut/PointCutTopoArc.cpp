@@ -395,6 +395,10 @@ void PointCutTopoArc::addNodes(TopoNodeVector& nodes, bool takeOver)
 
 void PointCutTopoArc::dealPtCut()
 {
+    // A record the caller fetched may have been post-processed since: its
+    // removed arcs are gone, and must not be listed again.
+    if (m_recordFetched)
+        clearRecord();
     m_passLimitHits = 0;
     m_cutsInPlace = 0;
     m_cutCount = 0;
@@ -1474,8 +1478,27 @@ void PointCutTopoArc::keepLiveAddedArcs()
         m_removedNetPolygons.push_back(polygon);
 }
 
+void PointCutTopoArc::clearRecord()
+{
+    m_addedArcEnvelopes.clear();
+    m_addedPolygonEnvelopes.clear();
+    m_splitPieces.clear();
+    m_splitEnvelopes.clear();
+    m_removed.clear();
+    m_removedAtNodes.clear();
+    m_removedPolygons.clear();
+    m_addedArcs.clear();
+    m_removedArcs.clear();
+    m_addedNetPolygons.clear();
+    m_removedNetPolygons.clear();
+    m_generalUpdates = false;
+    m_piecesBeforeGeneral = 0;
+    m_recordFetched = false;
+}
+
 void PointCutTopoArc::getTopoUpdateInfo(TopoUpdateInfo& info)
 {
+    m_recordFetched = true;
     info.addedArcs->insert(info.addedArcs->end(), m_addedArcs.cbegin(), m_addedArcs.cend());
     info.removedArcs->insert(info.removedArcs->end(), m_removedArcs.cbegin(), m_removedArcs.cend());
     info.addedNetPolygons->insert(info.addedNetPolygons->end(), m_addedNetPolygons.cbegin(),

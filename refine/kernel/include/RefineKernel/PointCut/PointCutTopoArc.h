@@ -135,7 +135,10 @@ public:
     void dealPtCut();
 
     // Appends the recorded new arcs, removed arcs, removed faces and new
-    // faces to the record's lists; empty lists when recording was off.
+    // faces to the record's lists; empty lists when recording was off. The
+    // record covers the cutting runs since it was last fetched: once fetched
+    // it is the caller's (who post-processes it), and the next run records
+    // afresh.
     void getTopoUpdateInfo(Algorithm::TopoUpdateInfo& info);
     const TopoArcVector& getAddedArcs() const { return m_addedArcs; }
     const TopoArcVector& getRemovedArcs() const { return m_removedArcs; }
@@ -287,6 +290,8 @@ private:
     // With recording off: deletes the arcs cut in place so far.
     void completePendingSplits();
     void record(Algorithm::TopoUpdateInfo& info);
+    // Forgets what the runs so far recorded (the caller fetched it).
+    void clearRecord();
     // Fills the lists from the running records, leaving out new arcs and
     // faces that a later update deleted without listing them.
     void keepLiveAddedArcs();
@@ -327,6 +332,8 @@ private:
     TopoArcVector m_removedArcs;
     NetPolygonVector m_addedNetPolygons;
     NetPolygonVector m_removedNetPolygons;
+    // The record was handed to the caller since the last run.
+    bool m_recordFetched = false;
     bool m_deletePsudoNode = false;
     // Set for a cutting run: cuts may be made in place (Topology::splitArcInPlace).
     bool m_cutInPlace = false;
