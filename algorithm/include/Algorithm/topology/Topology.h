@@ -471,12 +471,17 @@ public:
     // Inserts arcs: they are cleaned against the topology and linked, then
     // the faces round them are repaired, or all faces rebuilt when more
     // than rebuildRatio times the arcs held come out new. The arcs become
-    // the topology's.
+    // the topology's. The record's new arcs are the cleaned new arcs and the
+    // pieces of the held arcs they split (listed as removed); after a
+    // rebuild every old face is listed as removed and every face as new.
+    // Into an empty topology pseudo nodes are joined only with psudoNode.
     TopoUpdateInfo updateInsertArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode, double rebuildRatio = 0.2);
     TopoUpdateInfo updateInsertArc(TopoArc* arc, bool psudoNode);
-    // Replaces the geometry of arcs: new arcs with the old ones' properties
-    // are inserted and the old ones removed and deleted. With mismatched
-    // lists nothing is done and no line is taken over.
+    // Replaces the geometry of arcs: the old arcs are removed and new arcs
+    // with their properties inserted. The record joins both updates (see
+    // TopoUpdateJoin): the old arcs and the faces either update took out
+    // are listed as removed, and stay allocated until the post-processing.
+    // With mismatched lists nothing is done and no line is taken over.
     TopoUpdateInfo updateModifyArc(AlgorithmVectorT<TopoArc*>& arcs,
                                    const Geometries::GeoVectorT<Geometries::LineString*>& lines, bool takeOver,
                                    bool psudoNode, double rebuildRatio = 0.2);
@@ -757,6 +762,10 @@ private:
                                            const NetPolygon* outer, const TopoArc* removed,
                                            const std::vector<TopoArc*>& innerArcs);
     IslandPolygon* makeRetracedIsland(const std::vector<TopoArc*>& ring, TopoUpdateInfo& info);
+    // clearNodeArcPolygons that keeps the net polygons allocated, out of
+    // the list and index and with no islands, appended to keptFaces
+    // (null: they are deleted as the public form deletes them).
+    void clearNodeArcPolygons(bool arcs, bool nodes, bool simpleNodes, AlgorithmVectorT<NetPolygon*>* keptFaces);
     void joinPseudoNodesAfterRemoval(const TopoSerialSet<TopoNode>& ends, TopoUpdateInfo& info);
     void joinAllPseudoNodesAfterRemoval(TopoUpdateInfo& info);
     void keepLiveIslands(AlgorithmVectorT<IslandPolygon*>& islands) const;
@@ -819,8 +828,13 @@ private:
     // the point with no fuzzy tolerance; null when none is there or none is
     // held, and always under a tolerance.
     TopoNode* heldEndNodeAt(const Geometries::Point& point) const;
+    // The cleaned new arcs replace arcs, and the faces are repaired round
+    // them; moreAdded receives the other arcs that entered the topology
+    // and are still held (the pieces of held arcs the new ones split, and
+    // new arcs that took a held duplicate's place), new arcs of the record
+    // all the same.
     AlgorithmVectorT<TopoNode*> prepareInsertArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode,
-                                                 TopoUpdateInfo& info);
+                                                 TopoUpdateInfo& info, std::vector<TopoArc*>& moreAdded);
     AlgorithmVectorT<TopoArc*> markedArcsAmong(const std::vector<TopoArc*>& candidates) const;
     static std::vector<TopoArc*> arcsAndNeighbours(const AlgorithmVectorT<TopoArc*>& arcs);
 

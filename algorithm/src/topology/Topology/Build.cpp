@@ -9,6 +9,7 @@
 #include <Algorithm/topology/SimpleTopoNode.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopoUpdateJoin.h>
 #include <Algorithm/topology/TopologyPointerSet.h>
 #include <Algorithm/topology/TopologyUtil.h>
 
@@ -52,6 +53,22 @@ const std::size_t kBatchedInsertShareDivisor = 4;
 void appendAll(AlgorithmVectorT<TopoArc*>& to, const AlgorithmVectorT<TopoArc*>& from)
 {
     to.insert(to.end(), from.cbegin(), from.cend());
+}
+
+void appendAll(AlgorithmVectorT<TopoArc*>& to, const std::vector<TopoArc*>& from)
+{
+    for (TopoArc* arc : from)
+        to.push_back(arc);
+}
+
+// Drops from the list the arcs about to be deleted.
+void dropAll(std::vector<TopoArc*>& list, const AlgorithmVectorT<TopoArc*>& doomed)
+{
+    if (list.empty() || doomed.empty())
+        return;
+    const std::unordered_set<const TopoArc*> gone(doomed.cbegin(), doomed.cend());
+    list.erase(std::remove_if(list.begin(), list.end(), [&gone](const TopoArc* arc) { return gone.count(arc) != 0; }),
+               list.end());
 }
 
 // Sets a pointer the topology holds while a step runs, and clears it on
@@ -226,30 +243,41 @@ TopoUpdateInfo Topology::insertArcs(AlgorithmVectorT<TopoArc*>& arcs, bool psudo
             added.push_back(kept[i]);
 
     if (wasEmpty) {
-        // A first insertion builds the arcs (joining pseudo nodes only when
-        // asked) and the simple nodes; the faces too when the topology had
-        // them.
-        const std::uint16_t steps = m_topoBuilded ? kStepsArcCleanup | kStepFaces | kStepSimpleNodes
-            : psudoNode                          ? kStepsArcCleanup | kStepSimpleNodes
-                                                 : kStepsPlanarArcs | kStepSimpleNodes;
+        // A first insertion builds the arcs and the simple nodes, the faces
+        // too when the topology had them, and joins pseudo nodes only when
+        // asked: the flag holds for a built topology as for any other.
+        const std::uint16_t arcSteps = psudoNode ? kStepsArcCleanup : kStepsPlanarArcs;
+        const std::uint16_t steps = m_topoBuilded ? arcSteps | kStepFaces | kStepSimpleNodes : arcSteps | kStepSimpleNodes;
         dealNodeArcTopology(steps);
         closeUpLists();
         *info.addedArcs = m_arcs;
         *info.addedNetPolygons = m_netPolygons;
+        *info.addedIslandPolygons = m_islandPolygons;
         return info;
     }
 
-    AlgorithmVectorT<TopoNode*> nodes = prepareInsertArc(added, psudoNode, info);
+    std::vector<TopoArc*> moreAdded;
+    AlgorithmVectorT<TopoNode*> nodes = prepareInsertArc(added, psudoNode, info, moreAdded);
     for (TopoArc* arc : added)
         TopologyUtil::clearTopoArcFlag(arc, kNewArcBit);
     if (m_topoBuilded && !added.empty()) {
         if (static_cast<double>(added.size()) > static_cast<double>(held) * rebuildRatio) {
+            // Every face is made again: the old ones are listed as removed
+            // (and deleted by the post-processing, not here, as a caller
+            // may hold them) and the new ones as added.
+            clearNodeArcPolygons(false, false, false, info.removedNetPolygons);
             buildTopoPolygon();
             buildSimpleNodeTopo();
+            closeUpLists();
+            *info.addedNetPolygons = m_netPolygons;
+            *info.addedIslandPolygons = m_islandPolygons;
         } else {
             repairAroundArcs(added, nodes, info, false);
         }
     }
+    // The face repair lists the arcs it placed; the pieces of the held arcs
+    // the new ones split are new arcs as well.
+    appendAll(*info.addedArcs, moreAdded);
     return info;
 }
 
@@ -287,11 +315,22 @@ std::vector<TopoArc*> Topology::arcsAndNeighbours(const AlgorithmVectorT<TopoArc
 }
 
 AlgorithmVectorT<TopoNode*> Topology::prepareInsertArc(AlgorithmVectorT<TopoArc*>& arcs, bool psudoNode,
-                                                       TopoUpdateInfo& info)
+                                                       TopoUpdateInfo& info, std::vector<TopoArc*>& moreAdded)
 {
     AlgorithmVectorT<TopoNode*> nodes;
     if (arcs.empty())
         return nodes;
+    // Every arc that enters the topology here: the new arcs and every piece
+    // the steps cut, of new and of held arcs alike. The new mark does not
+    // tell them all (a held arc's pieces never carry it, and a new arc that
+    // takes a held duplicate's place loses it), so they are followed apart,
+    // and left out wherever a step deletes arcs at once, so that no deleted
+    // one is read.
+    std::vector<TopoArc*> entered(arcs.cbegin(), arcs.cend());
+    auto deleteAtOnce = [&entered, this](AlgorithmVectorT<TopoArc*>& doomed) {
+        dropAll(entered, doomed);
+        deleteArcsAtOnce(doomed);
+    };
 
     // Self-intersections of the new arcs.
     {
@@ -309,7 +348,8 @@ AlgorithmVectorT<TopoNode*> Topology::prepareInsertArc(AlgorithmVectorT<TopoArc*
         for (TopoArc* piece : pieces)
             if (gone.count(piece) == 0)
                 remaining.push_back(piece);
-        deleteArcsAtOnce(invalid);
+        entered.insert(entered.end(), pieces.cbegin(), pieces.cend());
+        deleteAtOnce(invalid);
         arcs = std::move(remaining);
         if (arcs.empty())
             return nodes;
@@ -327,6 +367,7 @@ AlgorithmVectorT<TopoNode*> Topology::prepareInsertArc(AlgorithmVectorT<TopoArc*
         appendAll(remaining, pieces);
         for (TopoArc* arc : split)
             info.removedArcs->push_back(arc);
+        entered.insert(entered.end(), pieces.cbegin(), pieces.cend());
         arcs = std::move(remaining);
         // The pieces of a split arc join its old nodes' spokes at the end of
         // the list; face walks need them in angle order.
@@ -368,7 +409,7 @@ AlgorithmVectorT<TopoNode*> Topology::prepareInsertArc(AlgorithmVectorT<TopoArc*
                 if (gone.count(arc) == 0)
                     remaining.push_back(arc);
             arcs = std::move(remaining);
-            deleteArcsAtOnce(collapsed);
+            deleteAtOnce(collapsed);
         }
     }
 
@@ -382,7 +423,7 @@ AlgorithmVectorT<TopoNode*> Topology::prepareInsertArc(AlgorithmVectorT<TopoArc*
         dealDuplicateArcs(arcs, duplicates, invalid, false, true);
         appendAll(*info.removedArcs, duplicates);
         arcs = markedArcsAmong(candidates);
-        deleteArcsAtOnce(invalid);
+        deleteAtOnce(invalid);
     }
 
     if (psudoNode && !arcs.empty()) {
@@ -390,7 +431,7 @@ AlgorithmVectorT<TopoNode*> Topology::prepareInsertArc(AlgorithmVectorT<TopoArc*
         AlgorithmVectorT<TopoArc*> invalid;
         dealPsudoNode(arcs, invalid, info, false);
         arcs = markedArcsAmong(candidates);
-        deleteArcsAtOnce(invalid);
+        deleteAtOnce(invalid);
         info.addedArcs->clear();
         if (!info.changedArcs->empty()) {
             AlgorithmVectorT<TopoArc*> changed(*info.changedArcs);
@@ -400,6 +441,13 @@ AlgorithmVectorT<TopoNode*> Topology::prepareInsertArc(AlgorithmVectorT<TopoArc*
     // Taken after the pseudo-node step, which deletes the nodes it joins at.
     nodes = TopologyUtil::getNodesFromArcs(arcs);
     appendAll(*info.addedArcs, arcs);
+    // Of the arcs that entered, those still held that no later step took
+    // out and that are not on the new list already.
+    std::unordered_set<const TopoArc*> listed(info.removedArcs->cbegin(), info.removedArcs->cend());
+    listed.insert(arcs.cbegin(), arcs.cend());
+    for (TopoArc* arc : entered)
+        if (arc->m_indexRect.indexed && listed.insert(arc).second)
+            moreAdded.push_back(arc);
     return nodes;
 }
 
@@ -710,12 +758,15 @@ TopoUpdateInfo Topology::updateModifyArc(AlgorithmVectorT<TopoArc*>& arcs, const
     // nodes that outlive the removal answer the lookups of those ends.
     RemovedEnds ends(old);
     MergedFace merged(old, made);
+    // The record lists the removal too: the old arcs and faces stay
+    // allocated until the caller's post-processing, like those of any
+    // removal, so that a caller holding them learns they went.
     TopoUpdateInfo removal = updateRemoveArc(old, false);
     ends.keepSurvivors();
     merged.keepMerged(removal);
-    updateArcPostProcess(removal);
+    const TopoUpdateJoin join(this, removal);
     const HeldWhile<MergedFace> held(m_mergedFace, &merged);
-    return insertArcs(made, psudoNode, rebuildRatio, ends.size() != 0 ? &ends : nullptr);
+    return join.join(insertArcs(made, psudoNode, rebuildRatio, ends.size() != 0 ? &ends : nullptr));
 }
 
 TopoUpdateInfo Topology::updateAddArc(TopoArc* arc, bool psudoNode)

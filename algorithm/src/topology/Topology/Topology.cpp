@@ -144,6 +144,11 @@ void Topology::copyParametersTo(Topology* target) const
 
 void Topology::clearNodeArcPolygons(bool arcs, bool nodes, bool simpleNodes)
 {
+    clearNodeArcPolygons(arcs, nodes, simpleNodes, nullptr);
+}
+
+void Topology::clearNodeArcPolygons(bool arcs, bool nodes, bool simpleNodes, AlgorithmVectorT<NetPolygon*>* keptFaces)
+{
     closeUpLists();
     const bool fetchAhead = EntityPrefetch::fetchesAhead(m_arcs.size());
     if (nodes) {
@@ -171,10 +176,22 @@ void Topology::clearNodeArcPolygons(bool arcs, bool nodes, bool simpleNodes)
         m_pendingArcOrder = nullptr;
         m_deferredArcMoves.clear();
     }
-    for (std::size_t i = 0; i < m_netPolygons.size(); ++i) {
-        if (fetchAhead && i + EntityPrefetch::kStride < m_netPolygons.size())
-            EntityPrefetch::touch(m_netPolygons[i + EntityPrefetch::kStride]);
-        NetPolygon::destroyNetPolygon(m_netPolygons[i]);
+    if (keptFaces != nullptr) {
+        // Out of the topology but allocated, for a record to list as
+        // removed; the islands they name go below.
+        for (NetPolygon* polygon : m_netPolygons) {
+            if (polygon == nullptr)
+                continue;
+            polygon->m_indexRect.indexed = false;
+            polygon->clearIslandPolygons();
+            keptFaces->push_back(polygon);
+        }
+    } else {
+        for (std::size_t i = 0; i < m_netPolygons.size(); ++i) {
+            if (fetchAhead && i + EntityPrefetch::kStride < m_netPolygons.size())
+                EntityPrefetch::touch(m_netPolygons[i + EntityPrefetch::kStride]);
+            NetPolygon::destroyNetPolygon(m_netPolygons[i]);
+        }
     }
     m_netPolygons.clear();
     m_faceTreeRemovals.clear();

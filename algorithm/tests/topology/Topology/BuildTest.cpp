@@ -2,6 +2,7 @@
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopoUpdateJoin.h>
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LinearRing.h>
@@ -512,7 +513,9 @@ TEST(TopologyBuild, InsertingIntoAnEmptyTopologyBuildsIt)
 }
 
 // With ratio 0.2 and 100 arcs held, 20 new arcs are repaired one by one and
-// listed; 30 rebuild all faces and the record lists no face changes.
+// the faces they make listed; 30 rebuild all faces, and the record lists
+// every old face as removed (still allocated until the post-processing)
+// and every face and island as new.
 TEST(TopologyBuild, RebuildRatioSwitch)
 {
     for (int inserted : {20, 30}) {
@@ -534,10 +537,16 @@ TEST(TopologyBuild, RebuildRatioSwitch)
         if (inserted == 20) {
             EXPECT_EQ(info.addedNetPolygons->size(), 20u);
             EXPECT_EQ(info.addedIslandPolygons->size(), 20u);
+            EXPECT_TRUE(info.removedNetPolygons->empty());
             EXPECT_TRUE(contains(topology.getNetPolygons(), first));
         } else {
-            EXPECT_TRUE(info.addedNetPolygons->empty());
-            EXPECT_TRUE(info.addedIslandPolygons->empty());
+            EXPECT_EQ(info.addedNetPolygons->size(), topology.getNetPolygonsSize());
+            EXPECT_EQ(info.addedIslandPolygons->size(), topology.getIslandPolygonsSize());
+            EXPECT_EQ(info.removedNetPolygons->size(), 25u);
+            EXPECT_TRUE(contains(*info.removedNetPolygons, first));
+            EXPECT_FALSE(contains(topology.getNetPolygons(), first));
+            // Readable until the post-processing.
+            EXPECT_EQ(first->getArcsSize(), 4u);
         }
         EXPECT_EQ(info.addedArcs->size(), static_cast<std::size_t>(inserted));
         topology.updateArcPostProcess(info);
@@ -686,6 +695,9 @@ TEST(TopologyBuild, ModifyingArcsMatchesARemovalAndAnInsertion)
         build(modified, c);
         AlgorithmVectorT<TopoArc*> arcs = oldArcs(modified, c);
         TopoUpdateInfo info = modified.updateModifyArc(arcs, newLines(c), true, false);
+        // The old arcs are listed as removed, still allocated.
+        for (TopoArc* arc : arcs)
+            EXPECT_TRUE(contains(*info.removedArcs, arc));
         modified.updateArcPostProcess(info);
         expectConsistent(modified);
 
@@ -700,13 +712,17 @@ TEST(TopologyBuild, ModifyingArcsMatchesARemovalAndAnInsertion)
             made.push_back(arc);
         }
         TopoUpdateInfo removal = replaced.updateRemoveArc(gone, false);
-        replaced.updateArcPostProcess(removal);
-        TopoUpdateInfo insertion = replaced.updateInsertArc(made, false);
-        replaced.updateArcPostProcess(insertion);
+        const TopoUpdateJoin join(&replaced, removal);
+        TopoUpdateInfo joined = join.join(replaced.updateInsertArc(made, false));
+        // The modification lists what the removal and the insertion list together.
+        EXPECT_EQ(info.addedArcs->size(), joined.addedArcs->size());
+        EXPECT_EQ(info.removedArcs->size(), joined.removedArcs->size());
+        EXPECT_EQ(info.addedNetPolygons->size(), joined.addedNetPolygons->size());
+        EXPECT_EQ(info.removedNetPolygons->size(), joined.removedNetPolygons->size());
+        EXPECT_GE(info.removedArcs->size(), gone.size());
+        replaced.updateArcPostProcess(joined);
 
         EXPECT_EQ(describe(modified), describe(replaced));
-        EXPECT_EQ(info.addedArcs->size(), insertion.addedArcs->size());
-        EXPECT_EQ(info.addedNetPolygons->size(), insertion.addedNetPolygons->size());
     }
 }
 

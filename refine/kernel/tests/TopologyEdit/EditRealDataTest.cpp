@@ -20,6 +20,7 @@
 #if defined(VEL_TEST_HAVE_SHAPELIB)
 #include "support/ShapeLayerReader.h"
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -205,6 +206,93 @@ TEST(EditRealDataTest, CutsInPlaceMatchTheGeneralUpdates)
     EXPECT_TRUE(shapes[0] == shapes[1]);
 }
 
+// The roads of the whole country, each line its own feature, built with
+// their faces.
+std::unique_ptr<Topology> roadsTopology()
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vel-edit-roads-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string source = KernelTest::sharedDataFolder("liechtenstein");
+    for (const char* ext : {".shp", ".shx", ".dbf"})
+        std::filesystem::copy_file(source + "/roads" + ext, folder / (std::string("roads") + ext),
+                                   std::filesystem::copy_options::overwrite_existing);
+    std::unique_ptr<Topology> topology(new Topology());
+    {
+        KernelTest::ShapeLayerReader layer((folder / "roads").string());
+        if (layer.isOpen())
+            for (int i = 0; i < layer.count(); ++i)
+                for (const KernelTest::OwnedGeometry& g : layer.linesOf(i))
+                    if (g)
+                        topology->addGeometry(g.get(), i, 1, 0, -1);
+    }
+    std::filesystem::remove_all(folder);
+    topology->dealNodeArcTopology(Algorithm::kStepsAll);
+    return topology;
+}
+
+// A line of about 20 m through a point on the arc, at a random angle.
+Geometries::LineString* shortLineAcross(const TopoArc* arc, Random& random)
+{
+    const Point middle = pointOnArc(arc, random, 0.0);
+    const double angle = 6.283185307179586 * random.unit();
+    const double dx = 10.0 * std::cos(angle);
+    const double dy = 10.0 * std::sin(angle);
+    Geometries::GeoVectorT<Point> points;
+    points.push_back(Point(middle.getX() - dx, middle.getY() - dy));
+    points.push_back(Point(middle.getX() + dx, middle.getY() + dy));
+    return Geometries::GeometryFactory::createLineString(points);
+}
+
+// Single-arc edits through the topology's own updates and the point cutter,
+// pseudo nodes joined or not at random: every record names exactly the arcs
+// and faces its edit took out and made, and the topology stays consistent.
+TEST(EditRealDataTest, RandomSingleArcEditsOnTheRoadsAreRecordedInFull)
+{
+    if (!haveSharedData())
+        GTEST_SKIP() << "no shared data";
+    std::unique_ptr<Topology> topology = roadsTopology();
+    ASSERT_GT(topology->getTopoArcsSize(), 2000u);
+    ASSERT_GT(topology->getNetPolygonsSize(), 100u);
+    Random random(20261219);
+    int counts[4] = {};
+    for (int step = 0; step < kEdits; ++step) {
+        const std::size_t arcs = topology->getTopoArcsSize();
+        ASSERT_GT(arcs, 0u);
+        TopoArc* arc = topology->getTopoArc(random.below(arcs));
+        const int kind = static_cast<int>(random.below(4));
+        const bool join = random.below(2) == 0;
+        ++counts[kind];
+        SCOPED_TRACE("edit " + std::to_string(step) + " kind " + std::to_string(kind));
+        const TestSupport::HeldEntities before = TestSupport::heldEntities(*topology);
+        TopoUpdateInfo info;
+        switch (kind) {
+        case 0:
+            info = topology->updateInsertArc(TopoArc::createArc(shortLineAcross(arc, random), true), join);
+            break;
+        case 1:
+            info = topology->updateModifyArc(arc, movedLine(arc, random), true, join);
+            break;
+        case 2:
+            info = topology->updateRemoveArc(arc, join);
+            break;
+        default: {
+            PointCutTopoArc cutter;
+            cutter.setTopology(topology.get());
+            cutter.setDeletePsudoNode(join);
+            const Point p = pointOnArc(arc, random, random.below(2) == 0 ? 1e-9 : 0.0);
+            cutter.addPoint(const_cast<Point*>(&p), false);
+            cutter.dealPtCut();
+            cutter.getTopoUpdateInfo(info);
+            break;
+        }
+        }
+        ASSERT_TRUE(TestSupport::completeAccountedEdit(*topology, info, before));
+    }
+    for (int kind = 0; kind < 4; ++kind)
+        EXPECT_GT(counts[kind], 0) << "kind " << kind;
+}
+
 TEST(EditRealDataTest, RandomEditsKeepTheTopologyConsistent)
 {
     if (!haveSharedData())
@@ -228,6 +316,7 @@ TEST(EditRealDataTest, RandomEditsKeepTheTopologyConsistent)
         const int kind = static_cast<int>(random.below(7));
         ++counts[kind];
         SCOPED_TRACE("edit " + std::to_string(step) + " kind " + std::to_string(kind));
+        const TestSupport::HeldEntities before = TestSupport::heldEntities(*topology);
         TopoUpdateInfo info;
         switch (kind) {
         case 0: // on an arc
@@ -272,7 +361,7 @@ TEST(EditRealDataTest, RandomEditsKeepTheTopologyConsistent)
             break;
         }
         }
-        ASSERT_TRUE(TestSupport::completeEdit(*topology, info));
+        EXPECT_TRUE(TestSupport::completeAccountedEdit(*topology, info, before));
     }
     for (int kind = 0; kind < 7; ++kind)
         EXPECT_GT(counts[kind], 0) << "kind " << kind;

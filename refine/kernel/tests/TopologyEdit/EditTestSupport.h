@@ -2,7 +2,8 @@
 #define VEL_REFINEKERNEL_TESTS_EDITTESTSUPPORT_H
 
 // Completing an edit in the tests: the record is passed to the topology's
-// post-processing, then the verifiers judge the result.
+// post-processing, then the verifiers judge the result and, where asked,
+// the record is checked against what the topology held before the edit.
 
 #include "../TopologyVerify/VerifyTestSupport.h"
 
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -40,6 +42,75 @@ inline testing::AssertionResult completeEdit(Algorithm::Topology& topology, Algo
     if (!check.getInfoCheckResult(listed))
         return testing::AssertionFailure() << "the topology still refers to a removed entity";
     return testing::AssertionSuccess();
+}
+
+// The arcs and faces a topology holds, by creation serial (sorted): taken
+// before an edit, so that nothing is read of an entity the edit may delete.
+typedef std::vector<std::uint64_t> Serials;
+struct HeldEntities {
+    Serials arcs;
+    Serials faces;
+};
+
+template <class List>
+Serials serialsOf(const List& list)
+{
+    Serials serials;
+    serials.reserve(list.size());
+    for (const auto* entity : list)
+        if (entity != nullptr)
+            serials.push_back(entity->getSerial());
+    std::sort(serials.begin(), serials.end());
+    serials.erase(std::unique(serials.begin(), serials.end()), serials.end());
+    return serials;
+}
+
+inline HeldEntities heldEntities(Algorithm::Topology& topology)
+{
+    return HeldEntities{serialsOf(topology.getTopoArcs()), serialsOf(topology.getNetPolygons())};
+}
+
+// Whether the listed changes turn what was held into what is held: the new
+// entities and those held before that are not listed as removed are exactly
+// those held now, and none is listed both ways.
+inline testing::AssertionResult listedChangesAccount(const char* what, const Serials& before, const Serials& added,
+                                                     const Serials& removed, const Serials& now)
+{
+    Serials both;
+    std::set_intersection(added.begin(), added.end(), removed.begin(), removed.end(), std::back_inserter(both));
+    Serials kept;
+    std::set_difference(before.begin(), before.end(), removed.begin(), removed.end(), std::back_inserter(kept));
+    Serials expected;
+    std::set_union(kept.begin(), kept.end(), added.begin(), added.end(), std::back_inserter(expected));
+    Serials unlisted;
+    std::set_difference(now.begin(), now.end(), expected.begin(), expected.end(), std::back_inserter(unlisted));
+    Serials lost;
+    std::set_difference(expected.begin(), expected.end(), now.begin(), now.end(), std::back_inserter(lost));
+    if (both.empty() && unlisted.empty() && lost.empty())
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << what << ": " << both.size() << " listed as new and removed, "
+                                       << unlisted.size() << " held but neither held before nor listed as new, "
+                                       << lost.size() << " expected but not held";
+}
+
+// completeEdit, and then whether the record accounts for every arc and face
+// the edit took out or made (see listedChangesAccount). The record is read
+// before its post-processing, while what it removed is still allocated.
+inline testing::AssertionResult completeAccountedEdit(Algorithm::Topology& topology, Algorithm::TopoUpdateInfo& info,
+                                                      const HeldEntities& before)
+{
+    const Serials addedArcs = serialsOf(*info.addedArcs);
+    const Serials removedArcs = serialsOf(*info.removedArcs);
+    const Serials addedFaces = serialsOf(*info.addedNetPolygons);
+    const Serials removedFaces = serialsOf(*info.removedNetPolygons);
+    testing::AssertionResult complete = completeEdit(topology, info);
+    if (!complete)
+        return complete;
+    const HeldEntities now = heldEntities(topology);
+    testing::AssertionResult arcs = listedChangesAccount("arcs", before.arcs, addedArcs, removedArcs, now.arcs);
+    if (!arcs)
+        return arcs;
+    return listedChangesAccount("faces", before.faces, addedFaces, removedFaces, now.faces);
 }
 
 // The arcs of the topology lying entirely within the envelope.
