@@ -99,21 +99,32 @@ bool parseDecimal(const std::string& text, int& value)
     return true;
 }
 
-// Erases, in one pass, the first count[x] occurrences of every x.
-template <class T, class Counts>
-void eraseFirstOccurrences(Algorithm::AlgorithmVectorT<T>& list, Counts& counts)
+// A list closes up once more than this share of its slots is empty: the
+// removals between two closings pay for the pass.
+constexpr std::size_t kClosedUpAtHolesOneIn = 2;
+
+bool wantsClosingUp(std::size_t holes, std::size_t size)
 {
-    Algorithm::AlgorithmVectorT<T> kept;
-    kept.reserve(list.size());
-    for (const T& value : list) {
-        auto found = counts.find(value);
-        if (found != counts.end() && found->second > 0) {
-            --found->second;
-            continue;
-        }
-        kept.push_back(value);
-    }
-    list = std::move(kept);
+    return holes != 0 && holes * kClosedUpAtHolesOneIn > size;
+}
+
+// Appends the arcs of a list with empty slots.
+void appendHeld(const Algorithm::AlgorithmVectorT<TopoArc*>& list, Algorithm::AlgorithmVectorT<TopoArc*>& out)
+{
+    for (TopoArc* arc : list)
+        if (arc != nullptr)
+            out.push_back(arc);
+}
+
+std::size_t& slotValue(std::size_t& slot)
+{
+    return slot;
+}
+
+template <class Slot>
+std::size_t& slotValue(Slot& slot)
+{
+    return slot.slot;
 }
 
 } // namespace
@@ -153,6 +164,8 @@ void TopologyArcFilter::destroy(TopologyArcFilter*& filter)
 void TopologyArcFilter::reset()
 {
     m_arcs.clear();
+    m_arcHoles = 0;
+    m_places.clear();
     m_arcIndex.removeAll();
     clearEntityInfo();
 }
@@ -161,17 +174,54 @@ void TopologyArcFilter::dispose() { delete this; }
 
 void TopologyArcFilter::copyFrom(const TopologyArcFilter& other)
 {
+    other.getTopoArcs();
+    other.getCommonArcs();
     m_arcs = other.m_arcs;
-    rebuildArcIndex();
+    m_arcHoles = 0;
     m_entityArcs = other.m_entityArcs;
-    m_layerIds = other.m_layerIds;
+    // The layers' slots name entities of this filter's map.
+    m_layerIds.clear();
+    for (const auto& layer : other.m_layerIds) {
+        LayerIds& copy = m_layerIds[layer.first];
+        copy.ids = layer.second.ids;
+        copy.holes = layer.second.holes;
+        for (EntityArcMap::iterator owner : layer.second.owners)
+            copy.owners.push_back(owner == other.m_entityArcs.end() ? m_entityArcs.end()
+                                                                      : m_entityArcs.find(owner->first));
+    }
     m_commonArcs = other.m_commonArcs;
+    m_commonHoles = 0;
     m_commonArcKeys = other.m_commonArcKeys;
     m_commonKeyCounts = other.m_commonKeyCounts;
     m_entityOrder.clear();
     m_identityWithNameID = other.m_identityWithNameID;
     m_linkIDInArcIdentityInfo = other.m_linkIDInArcIdentityInfo;
     m_identityWithNameIDRefLayerID = other.m_identityWithNameIDRefLayerID;
+    rebuildArcIndex();
+    rebuildPlaces();
+}
+
+void TopologyArcFilter::rebuildPlaces()
+{
+    m_places.clear();
+    for (std::size_t i = 0; i < m_arcs.size(); ++i) {
+        TopoArc* arc = m_arcs[i];
+        if (arc == nullptr)
+            continue;
+        const RelateObjects::SearchRect rect(arc->getEnvelope());
+        m_places[arc->getSerial()].listSlots.push_back(ArcSlot{i, {rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}});
+    }
+    for (auto entity = m_entityArcs.begin(); entity != m_entityArcs.end(); ++entity)
+        for (std::size_t i = 0; i < entity->second.arcs.size(); ++i)
+            noteEntitySlot(entity->second.arcs[i], entity, i);
+    for (std::size_t i = 0; i < m_commonArcs.size(); ++i) {
+        TopoArc* arc = m_commonArcs[i];
+        if (arc == nullptr)
+            continue;
+        auto place = m_places.find(arc->getSerial());
+        if (place != m_places.end())
+            place->second.commonSlots.push_back(i);
+    }
 }
 
 void TopologyArcFilter::clearEntityInfo()
@@ -180,27 +230,27 @@ void TopologyArcFilter::clearEntityInfo()
     m_entityArcs.clear();
     m_layerIds.clear();
     m_commonArcs.clear();
+    m_commonHoles = 0;
     m_commonArcKeys.clear();
     m_commonKeyCounts.clear();
+    for (auto& place : m_places) {
+        place.second.entitySlots.clear();
+        place.second.commonSlots.clear();
+    }
 }
 
 // ---- Arcs and the spatial index ------------------------------------------------
 
 void TopologyArcFilter::addTopoArc(TopoArc* arc)
 {
-    if (arc == nullptr)
-        return;
-    m_arcs.push_back(arc);
-    indexArc(arc);
+    if (arc != nullptr)
+        indexArc(arc);
 }
 
 void TopologyArcFilter::addTopoArc(const TopoArcVector& arcs)
 {
     m_arcs.reserve(m_arcs.size() + arcs.size());
-    for (TopoArc* arc : arcs) {
-        if (arc != nullptr)
-            m_arcs.push_back(arc);
-    }
+    m_places.reserve(m_places.size() + arcs.size());
     for (TopoArc* arc : arcs) {
         if (arc != nullptr)
             indexArc(arc);
@@ -209,25 +259,112 @@ void TopologyArcFilter::addTopoArc(const TopoArcVector& arcs)
 
 void TopologyArcFilter::indexArc(TopoArc* arc)
 {
+    m_arcs.push_back(arc);
     const RelateObjects::SearchRect rect(arc->getEnvelope());
     m_arcIndex.insertRect(rect.min, rect.max, arc);
-}
-
-bool TopologyArcFilter::unindexArc(TopoArc* arc)
-{
-    const RelateObjects::SearchRect rect(arc->getEnvelope());
-    const std::vector<TopoArc*> entries = m_arcIndex.searchRect(rect.min, rect.max);
-    if (std::find(entries.begin(), entries.end(), arc) == entries.end())
-        return false;
-    m_arcIndex.removeRect(rect.min, rect.max, arc);
-    return true;
+    m_places[arc->getSerial()].listSlots.push_back(
+        ArcSlot{m_arcs.size() - 1, {rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}});
 }
 
 void TopologyArcFilter::rebuildArcIndex()
 {
     m_arcIndex.removeAll();
-    for (TopoArc* arc : m_arcs)
-        indexArc(arc);
+    for (TopoArc* arc : m_arcs) {
+        if (arc == nullptr)
+            continue;
+        const RelateObjects::SearchRect rect(arc->getEnvelope());
+        m_arcIndex.insertRect(rect.min, rect.max, arc);
+    }
+}
+
+const TopologyArcFilter::TopoArcVector& TopologyArcFilter::getTopoArcs() const
+{
+    closeUp(m_arcs, m_arcHoles, &ArcPlace::listSlots);
+    return m_arcs;
+}
+
+const TopologyArcFilter::TopoArcVector& TopologyArcFilter::getCommonArcs() const
+{
+    closeUp(m_commonArcs, m_commonHoles, &ArcPlace::commonSlots);
+    return m_commonArcs;
+}
+
+template <class Slots>
+void TopologyArcFilter::closeUp(TopoArcVector& list, std::size_t& holes, Slots ArcPlace::*slots) const
+{
+    if (holes == 0)
+        return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        TopoArc* arc = list[i];
+        if (arc == nullptr)
+            continue;
+        if (kept != i) {
+            auto place = m_places.find(arc->getSerial());
+            if (place != m_places.end())
+                for (auto& slot : place->second.*slots)
+                    if (slotValue(slot) == i)
+                        slotValue(slot) = kept;
+            list[kept] = arc;
+        }
+        ++kept;
+    }
+    list.resize(kept);
+    holes = 0;
+}
+
+void TopologyArcFilter::closeUpEntity(EntityArcs& entity)
+{
+    TopoArcVector& list = entity.arcs;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        TopoArc* arc = list[i];
+        if (arc == nullptr)
+            continue;
+        if (kept != i) {
+            auto place = m_places.find(arc->getSerial());
+            if (place != m_places.end())
+                for (EntitySlot& slot : place->second.entitySlots)
+                    if (slot.slot == i && &slot.entity->second == &entity)
+                        slot.slot = kept;
+            list[kept] = arc;
+        }
+        ++kept;
+    }
+    list.resize(kept);
+    entity.holes = 0;
+}
+
+void TopologyArcFilter::closeUpLayer(LayerIds& layer)
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < layer.ids.size(); ++i) {
+        const EntityArcMap::iterator owner = layer.owners[i];
+        if (owner == m_entityArcs.end())
+            continue;
+        if (kept != i) {
+            for (std::size_t& slot : owner->second.layerSlots)
+                if (slot == i)
+                    slot = kept;
+            layer.ids[kept] = layer.ids[i];
+            layer.owners[kept] = owner;
+        }
+        ++kept;
+    }
+    layer.ids.resize(kept);
+    layer.owners.resize(kept);
+    layer.holes = 0;
+}
+
+void TopologyArcFilter::noteEntitySlot(TopoArc* arc, EntityArcMap::iterator entity, std::size_t slot)
+{
+    if (arc == nullptr)
+        return;
+    // Arcs not on the arc list (a bound topology's) have no place: the
+    // updates work on the arc list alone.
+    auto place = m_places.find(arc->getSerial());
+    if (place != m_places.end())
+        place->second.entitySlots.push_back(EntitySlot{entity, slot});
 }
 
 // ---- Identity and keys -----------------------------------------------------------
@@ -344,18 +481,23 @@ void TopologyArcFilter::mergeEntityArcInfo(const TopoArcVector& arcs, bool dropL
     std::size_t run = 0;
     while (run < triples.size()) {
         const int layerId = std::get<0>(triples[run]);
-        IntVector layerIds;
+        LayerIds& recorded = m_layerIds[layerId];
         while (run < triples.size() && std::get<0>(triples[run]) == layerId) {
             const int id = std::get<1>(triples[run]);
-            TopoArcVector& entity = m_entityArcs[getArcIdentityInfo(id, layerId)];
+            const EntityArcMap::iterator entity =
+                m_entityArcs.emplace(getArcIdentityInfo(id, layerId), EntityArcs()).first;
+            EntityArcs& entry = entity->second;
+            entry.layerId = layerId;
             while (run < triples.size() && std::get<0>(triples[run]) == layerId && std::get<1>(triples[run]) == id) {
-                entity.push_back(arcs[std::get<2>(triples[run])]);
+                TopoArc* arc = arcs[std::get<2>(triples[run])];
+                noteEntitySlot(arc, entity, entry.arcs.size());
+                entry.arcs.push_back(arc);
                 ++run;
             }
-            layerIds.push_back(id);
+            entry.layerSlots.push_back(recorded.ids.size());
+            recorded.ids.push_back(id);
+            recorded.owners.push_back(entity);
         }
-        IntVector& recorded = m_layerIds[layerId];
-        recorded.insert(recorded.end(), layerIds.begin(), layerIds.end());
     }
 
     for (TopoArc* arc : arcs) {
@@ -366,6 +508,9 @@ void TopologyArcFilter::mergeEntityArcInfo(const TopoArcVector& arcs, bool dropL
 
 void TopologyArcFilter::addCommonArc(TopoArc* arc)
 {
+    auto place = m_places.find(arc->getSerial());
+    if (place != m_places.end())
+        place->second.commonSlots.push_back(m_commonArcs.size());
     m_commonArcs.push_back(arc);
     std::vector<LayerIdPair>& keys = m_commonArcKeys[arc];
     for (const LayerIdPair& pair : getTopoArcInfo(arc, m_linkIDInArcIdentityInfo)) {
@@ -393,7 +538,7 @@ void TopologyArcFilter::getEntityInfo(std::uint64_t position, int& id, int& laye
     }
     const EntityArcMap::const_iterator entity = m_entityOrder[static_cast<std::size_t>(position)];
     getArcIdentityInfo(entity->first, id, layerId);
-    arcs.insert(arcs.end(), entity->second.begin(), entity->second.end());
+    appendHeld(entity->second.arcs, arcs);
 }
 
 int TopologyArcFilter::getLayerID(std::size_t position) const
@@ -407,15 +552,23 @@ int TopologyArcFilter::getLayerID(std::size_t position) const
 
 TopologyArcFilter::IntVector TopologyArcFilter::getLayerArcIDs(int layerId) const
 {
+    IntVector ids;
     auto found = m_layerIds.find(layerId);
-    return found == m_layerIds.end() ? IntVector() : found->second;
+    if (found == m_layerIds.end())
+        return ids;
+    const LayerIds& layer = found->second;
+    ids.reserve(layer.ids.size() - layer.holes);
+    for (std::size_t i = 0; i < layer.ids.size(); ++i)
+        if (layer.owners[i] != m_entityArcs.end())
+            ids.push_back(layer.ids[i]);
+    return ids;
 }
 
 void TopologyArcFilter::searchTopoArcs(int id, int layerId, TopoArcVector& arcs) const
 {
     auto found = m_entityArcs.find(getArcIdentityInfo(id, layerId));
     if (found != m_entityArcs.end())
-        arcs.insert(arcs.end(), found->second.begin(), found->second.end());
+        appendHeld(found->second.arcs, arcs);
 }
 
 void TopologyArcFilter::searchTopoArcs(int layerId, TopoArcVector& arcs) const
@@ -423,8 +576,9 @@ void TopologyArcFilter::searchTopoArcs(int layerId, TopoArcVector& arcs) const
     auto found = m_layerIds.find(layerId);
     if (found == m_layerIds.end())
         return;
-    for (int id : found->second)
-        searchTopoArcs(id, layerId, arcs);
+    for (EntityArcMap::iterator owner : found->second.owners)
+        if (owner != m_entityArcs.end())
+            appendHeld(owner->second.arcs, arcs);
 }
 
 void TopologyArcFilter::getCommonArcInfos(const TopoArc* arc, IntVector& ids, IntVector& layerIds) const
@@ -569,7 +723,7 @@ void TopologyArcFilter::searchTopoArcsWithGeo(const Geometry* query, int operati
                                               bool geometryFirst)
 {
     arcs.clear();
-    if (query == nullptr || m_arcs.empty())
+    if (query == nullptr || heldArcCount() == 0)
         return;
     const RelateObjects::SearchRect rect(query->getEnvelope());
     const std::vector<TopoArc*> candidates = m_arcIndex.searchRect(rect.min, rect.max);
@@ -631,7 +785,7 @@ void TopologyArcFilter::searchTopoArcsWithPattern(const Geometry* query, const c
                                                   bool geometryFirst)
 {
     arcs.clear();
-    if (query == nullptr || m_arcs.empty())
+    if (query == nullptr || heldArcCount() == 0)
         return;
     const RelateObjects::SearchRect rect(query->getEnvelope());
     for (TopoArc* arc : m_arcIndex.searchRect(rect.min, rect.max)) {
@@ -665,96 +819,83 @@ TopologyArcFilter::RemoveResult TopologyArcFilter::removeArcs(const TopoArcVecto
 {
     if (arcs.empty())
         return RemoveResult::NothingGiven;
-
-    std::unordered_set<const TopoArc*> given;
-    for (const TopoArc* arc : arcs) {
-        if (arc != nullptr)
-            given.insert(arc);
-    }
-
-    // Only arcs the filter holds are taken out of the entity structures:
-    // the pairs of a stranger would erase ids that other arcs put there.
-    TopoArcVector kept;
-    TopoArcVector removed;
-    std::unordered_set<const TopoArc*> removedOnce;
-    bool indexStale = false;
-    kept.reserve(m_arcs.size());
-    for (TopoArc* arc : m_arcs) {
-        if (given.count(arc) == 0) {
-            kept.push_back(arc);
+    // Only arcs the filter holds are taken out, each once: the pairs of a
+    // stranger would take out ids that other arcs put there.
+    for (TopoArc* arc : arcs) {
+        if (arc == nullptr)
             continue;
-        }
-        if (!unindexArc(arc))
-            indexStale = true;
-        if (removedOnce.insert(arc).second)
-            removed.push_back(arc);
+        auto place = m_places.find(arc->getSerial());
+        if (place == m_places.end())
+            continue;
+        removeArc(arc, place->second);
+        m_places.erase(place);
     }
-    m_arcs = std::move(kept);
-    // An arc whose geometry changed after it was added cannot be found under
-    // its envelope: rebuild rather than keep a dangling entry.
-    if (indexStale)
-        rebuildArcIndex();
-
-    if (m_arcs.empty()) {
+    if (heldArcCount() == 0) {
         // Nothing is left to hand out.
+        m_arcs.clear();
+        m_arcHoles = 0;
         clearEntityInfo();
         return RemoveResult::Emptied;
     }
-    removeEntityArcs(removed);
-    removeCommonArcs(removed);
+    if (wantsClosingUp(m_arcHoles, m_arcs.size()))
+        closeUp(m_arcs, m_arcHoles, &ArcPlace::listSlots);
+    if (wantsClosingUp(m_commonHoles, m_commonArcs.size()))
+        closeUp(m_commonArcs, m_commonHoles, &ArcPlace::commonSlots);
     return RemoveResult::Removed;
 }
 
-void TopologyArcFilter::removeEntityArcs(const TopoArcVector& removed)
+void TopologyArcFilter::removeArc(TopoArc* arc, ArcPlace& place)
 {
-    // Per entity the arcs to erase, per layer the ids: one pass over each
-    // list keeps removal near-linear however many arcs go.
-    std::map<std::string, std::unordered_map<TopoArc*, std::size_t> > entityErase;
-    std::map<int, std::unordered_map<int, std::size_t> > layerErase;
-    std::vector<LayerIdPair> pairs;
-    for (TopoArc* arc : removed) {
-        entityPairsOf(arc, true, pairs);
-        for (const LayerIdPair& pair : pairs) {
-            ++entityErase[getArcIdentityInfo(pair.second, pair.first)][arc];
-            ++layerErase[pair.first][pair.second];
+    for (const ArcSlot& slot : place.listSlots) {
+        m_arcs[slot.slot] = nullptr;
+        ++m_arcHoles;
+        m_arcIndex.removeRect(slot.min, slot.max, arc);
+    }
+    for (const EntitySlot& slot : place.entitySlots) {
+        EntityArcs& entity = slot.entity->second;
+        entity.arcs[slot.slot] = nullptr;
+        ++entity.holes;
+        if (entity.holes == entity.arcs.size()) {
+            entity.arcs.clear();
+            entity.holes = 0;
+            dropFromLayer(entity);
         }
     }
-    for (auto& entity : entityErase) {
-        auto found = m_entityArcs.find(entity.first);
-        if (found != m_entityArcs.end())
-            eraseFirstOccurrences(found->second, entity.second);
+    // Closed up after the loop: a list closed up meanwhile would move the
+    // slots still to be emptied.
+    for (const EntitySlot& slot : place.entitySlots) {
+        EntityArcs& entity = slot.entity->second;
+        if (wantsClosingUp(entity.holes, entity.arcs.size()))
+            closeUpEntity(entity);
     }
-    for (auto& layer : layerErase) {
-        auto found = m_layerIds.find(layer.first);
-        if (found != m_layerIds.end())
-            eraseFirstOccurrences(found->second, layer.second);
+    for (std::size_t slot : place.commonSlots) {
+        m_commonArcs[slot] = nullptr;
+        ++m_commonHoles;
     }
-}
-
-void TopologyArcFilter::removeCommonArcs(const TopoArcVector& removed)
-{
-    std::unordered_set<const TopoArc*> common;
-    for (TopoArc* arc : removed) {
-        auto found = m_commonArcKeys.find(arc);
-        if (found == m_commonArcKeys.end())
-            continue;
-        for (const LayerIdPair& pair : found->second) {
+    auto keys = m_commonArcKeys.find(arc);
+    if (keys != m_commonArcKeys.end()) {
+        for (const LayerIdPair& pair : keys->second) {
             auto count = m_commonKeyCounts.find(packPair(pair));
             if (count != m_commonKeyCounts.end() && --count->second == 0)
                 m_commonKeyCounts.erase(count);
         }
-        m_commonArcKeys.erase(found);
-        common.insert(arc);
+        m_commonArcKeys.erase(keys);
     }
-    if (common.empty())
+}
+
+void TopologyArcFilter::dropFromLayer(EntityArcs& entity)
+{
+    auto layer = m_layerIds.find(entity.layerId);
+    if (layer == m_layerIds.end())
         return;
-    TopoArcVector kept;
-    kept.reserve(m_commonArcs.size());
-    for (TopoArc* arc : m_commonArcs) {
-        if (common.count(arc) == 0)
-            kept.push_back(arc);
+    LayerIds& ids = layer->second;
+    for (std::size_t slot : entity.layerSlots) {
+        ids.owners[slot] = m_entityArcs.end();
+        ++ids.holes;
     }
-    m_commonArcs = std::move(kept);
+    entity.layerSlots.clear();
+    if (wantsClosingUp(ids.holes, ids.ids.size()))
+        closeUpLayer(ids);
 }
 
 bool TopologyArcFilter::updateUpdateArc(const TopoArcVector& arcs, const TopoArcVector& sources)

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -221,9 +224,8 @@ TEST_F(ArcFixture, RemoveTakesArcsOutOfEveryStructure)
     EXPECT_TRUE(arcsOf(filter, 7, 1).empty());
     EXPECT_TRUE(arcsOf(filter, 2, 1).empty());
     EXPECT_EQ(arcsOf(filter, 5, 1), (std::vector<TopoArc*>{a5, a3}));
-    // Each removed pair takes one occurrence of its id off the layer list,
-    // even when the entity keeps other arcs (an insert puts it back).
-    EXPECT_EQ(toVector(filter.getLayerArcIDs(1)), (std::vector<int>{10}));
+    // An id leaves its layer's list with its entity's last arc: 5+1 keeps two.
+    EXPECT_EQ(toVector(filter.getLayerArcIDs(1)), (std::vector<int>{5, 10}));
     EXPECT_TRUE(filter.getCommonArcs().empty());
     EXPECT_FALSE(filter.isCommonArc(7, 1));
     EXPECT_EQ(toVector(filter.getTopoArcs()), (std::vector<TopoArc*>{a5, a10, a3, a4}));
@@ -237,7 +239,7 @@ TEST_F(ArcFixture, RemoveTakesArcsOutOfEveryStructure)
     // An arc the filter does not hold changes nothing.
     TopoArc* stranger = store.make(10, 1, {{0, 0}, {1, 1}});
     ASSERT_TRUE(filter.updateRemoveArc(arcList({stranger})));
-    EXPECT_EQ(toVector(filter.getLayerArcIDs(1)), (std::vector<int>{10}));
+    EXPECT_EQ(toVector(filter.getLayerArcIDs(1)), (std::vector<int>{5, 10}));
     EXPECT_EQ(arcsOf(filter, 10, 1), (std::vector<TopoArc*>{a10}));
 
     // Removing the last arcs reports false and hands out nothing afterwards.
@@ -248,7 +250,165 @@ TEST_F(ArcFixture, RemoveTakesArcsOutOfEveryStructure)
     EXPECT_TRUE(found.empty());
 }
 
-TEST_F(ArcFixture, RemoveRebuildsTheIndexWhenAnArcMovedMeanwhile)
+// A layer search after removing arcs of an entity one call at a time finds
+// the entity, with the arcs it keeps, while any of them remains. Entity 5+1
+// holds a5, a5shared and a3 (by its link pair); with a3 inserted in a batch
+// of its own, its id is listed a second time.
+TEST_F(ArcFixture, LayerSearchFindsAnEntityWhileItKeepsAnArc)
+{
+    for (bool secondBatch : {false, true}) {
+        SCOPED_TRACE(secondBatch ? "listed twice" : "listed once");
+        TopologyArcFilter filter;
+        filter.addTopoArc(secondBatch ? arcList({a5, a5shared, a2, a10, a4}) : all());
+        filter.buildEntityArcInfo();
+        if (secondBatch) {
+            ASSERT_TRUE(filter.updateInsertArc(arcList({a3})));
+        }
+        auto withSecond = [secondBatch](std::vector<int> ids) {
+            if (secondBatch)
+                ids.push_back(5);
+            return ids;
+        };
+        EXPECT_EQ(toVector(filter.getLayerArcIDs(1)), withSecond({2, 5, 7, 10}));
+
+        ASSERT_TRUE(filter.updateRemoveArc(arcList({a5})));
+        ASSERT_TRUE(filter.updateRemoveArc(arcList({a5shared})));
+        Arcs byLayer;
+        filter.searchTopoArcs(1, byLayer);
+        std::vector<TopoArc*> kept{a2, a3, a10};
+        if (secondBatch)
+            kept.push_back(a3);
+        EXPECT_EQ(toVector(byLayer), kept);
+        EXPECT_EQ(arcsOf(filter, 5, 1), (std::vector<TopoArc*>{a3}));
+        // Entity 7+1 had only a5shared.
+        EXPECT_EQ(toVector(filter.getLayerArcIDs(1)), withSecond({2, 5, 10}));
+
+        ASSERT_TRUE(filter.updateRemoveArc(arcList({a3})));
+        EXPECT_EQ(toVector(filter.getLayerArcIDs(1)), (std::vector<int>{2, 10}));
+        EXPECT_TRUE(arcsOf(filter, 5, 1).empty());
+        // Back with an arc, listed once again.
+        ASSERT_TRUE(filter.updateInsertArc(arcList({a3})));
+        EXPECT_EQ(toVector(filter.getLayerArcIDs(1)), (std::vector<int>{2, 10, 5}));
+    }
+}
+
+// What a filter answers, against a filter built afresh from its arc list:
+// the arcs of every entity that has any, in order; the ids each layer lists
+// (each once); the common arcs and their keys; what a search finds.
+void expectAsBuiltAfresh(const TopologyArcFilter& filter)
+{
+    TopologyArcFilter fresh;
+    fresh.addTopoArc(filter.getTopoArcs());
+    fresh.buildEntityArcInfo();
+    std::vector<Entity> kept;
+    for (const Entity& e : entitiesOf(filter))
+        if (!e.arcs.empty())
+            kept.push_back(e);
+    EXPECT_EQ(kept, entitiesOf(fresh));
+    for (std::size_t i = 0; i < fresh.getLayerCount(); ++i) {
+        const int layer = fresh.getLayerID(i);
+        std::vector<int> listed = toVector(filter.getLayerArcIDs(layer));
+        std::sort(listed.begin(), listed.end());
+        listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+        EXPECT_EQ(listed, toVector(fresh.getLayerArcIDs(layer))) << "layer " << layer;
+        Arcs byLayer;
+        filter.searchTopoArcs(layer, byLayer);
+        std::vector<TopoArc*> found = toVector(byLayer);
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        Arcs freshByLayer;
+        fresh.searchTopoArcs(layer, freshByLayer);
+        std::vector<TopoArc*> expected = toVector(freshByLayer);
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        EXPECT_EQ(found, expected) << "layer " << layer;
+    }
+    EXPECT_EQ(toVector(filter.getCommonArcs()), toVector(fresh.getCommonArcs()));
+    for (TopoArc* arc : fresh.getCommonArcs()) {
+        Ints ids, layers, freshIds, freshLayers;
+        filter.getCommonArcInfos(arc, ids, layers);
+        fresh.getCommonArcInfos(arc, freshIds, freshLayers);
+        EXPECT_EQ(toVector(ids), toVector(freshIds));
+        EXPECT_EQ(toVector(layers), toVector(freshLayers));
+    }
+    Owned everything(box(-1, -1, 1001, 1001));
+    Arcs found;
+    Arcs freshFound;
+    const_cast<TopologyArcFilter&>(filter).searchTopoArcsWithGeo(everything.get(), EnvIntersects, found, false);
+    fresh.searchTopoArcsWithGeo(everything.get(), EnvIntersects, freshFound, false);
+    std::vector<TopoArc*> a = toVector(found);
+    std::vector<TopoArc*> b = toVector(freshFound);
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(a, b);
+}
+
+// Removals one arc at a time and in batches, insertions and updates in
+// between, and a copy taken half way: every step leaves the filter
+// answering as one built afresh from the arcs it holds.
+TEST(TopologyArcFilterTest, RandomRemovalsAnswerAsAFreshBuild)
+{
+    ArcStore store;
+    std::mt19937 random(154);
+    std::vector<TopoArc*> arcs;
+    for (int i = 0; i < 300; ++i) {
+        const double x = static_cast<double>(random() % 1000);
+        const double y = static_cast<double>(random() % 1000);
+        const int id = static_cast<int>(random() % 40);
+        const int layer = static_cast<int>(random() % 3);
+        TopoArc* arc = store.make(id, layer, {{x, y}, {x + 1, y + 1}});
+        if (random() % 4 == 0) {
+            arc->getCommonFIDs().push_back(static_cast<int>(random() % 3));
+            arc->getCommonFIDs().push_back(static_cast<int>(random() % 40));
+        }
+        arcs.push_back(arc);
+    }
+    TopologyArcFilter filter;
+    Arcs all;
+    for (TopoArc* arc : arcs)
+        all.push_back(arc);
+    filter.addTopoArc(all);
+    filter.buildEntityArcInfo();
+    std::vector<TopoArc*> held(arcs);
+    std::vector<TopoArc*> out;
+    std::unique_ptr<TopologyArcFilter> copy;
+    for (int step = 0; step < 200; ++step) {
+        SCOPED_TRACE(step);
+        TopologyArcFilter& edited = copy ? *copy : filter;
+        const unsigned kind = random() % 6;
+        if (kind < 3 && held.size() > 10) {
+            // One arc, or a batch of up to 8.
+            Arcs gone;
+            const std::size_t n = kind == 0 ? 1 + random() % 8 : 1;
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::size_t at = random() % held.size();
+                gone.push_back(held[at]);
+                out.push_back(held[at]);
+                held.erase(held.begin() + static_cast<std::ptrdiff_t>(at));
+            }
+            ASSERT_TRUE(edited.updateRemoveArc(gone));
+        } else if (kind < 5 && !out.empty()) {
+            const std::size_t at = random() % out.size();
+            held.push_back(out[at]);
+            ASSERT_TRUE(edited.updateInsertArc(arcList({out[at]})));
+            out.erase(out.begin() + static_cast<std::ptrdiff_t>(at));
+        } else if (!held.empty()) {
+            TopoArc* arc = held[random() % held.size()];
+            TopoArc* source = store.make(static_cast<int>(random() % 40), static_cast<int>(random() % 3), {{0, 0}, {1, 1}});
+            ASSERT_TRUE(edited.updateUpdateArc(arcList({arc}), arcList({source})));
+            // The arc went to the end of the list.
+            held.erase(std::find(held.begin(), held.end(), arc));
+            held.push_back(arc);
+        }
+        if (step == 100)
+            copy.reset(new TopologyArcFilter(filter));
+        expectAsBuiltAfresh(copy ? *copy : filter);
+        std::vector<TopoArc*> listed = toVector((copy ? *copy : filter).getTopoArcs());
+        EXPECT_EQ(listed, held);
+    }
+}
+
+TEST_F(ArcFixture, RemoveTakesAnArcOutOfTheIndexWhenItMovedMeanwhile)
 {
     TopologyArcFilter filter;
     filter.addTopoArc(all());

@@ -106,7 +106,7 @@ public:
     void addTopoArc(Algorithm::TopoArc* arc);
     // Appends the arcs in order and indexes their envelopes; nulls are left out.
     void addTopoArc(const TopoArcVector& arcs);
-    const TopoArcVector& getTopoArcs() const { return m_arcs; }
+    const TopoArcVector& getTopoArcs() const;
 
     // ---- Entity queries --------------------------------------------------------
 
@@ -125,7 +125,7 @@ public:
     // Appends the arcs of every id of the layer's list, in list order.
     void searchTopoArcs(int layerId, TopoArcVector& arcs) const;
     // The arcs with a non-empty common-FID list.
-    const TopoArcVector& getCommonArcs() const { return m_commonArcs; }
+    const TopoArcVector& getCommonArcs() const;
     // For a common arc, appends the id and layer id of each entity it belongs
     // to, in key order, to the two parallel lists; nothing for another arc.
     void getCommonArcInfos(const Algorithm::TopoArc* arc, IntVector& ids, IntVector& layerIds) const;
@@ -170,9 +170,11 @@ public:
     // empty list.
     bool updateInsertArc(const TopoArcVector& arcs);
     // Takes the arcs out of the arc list, the spatial index and the entity,
-    // layer and common structures (entities and layers stay, perhaps empty).
-    // Call it before the arcs change. False for an empty list or when no arc
-    // is left.
+    // layer and common structures (entities and layers stay, perhaps empty):
+    // each arc's entries are looked up, so a removal costs what the arcs
+    // removed hold, not what the filter holds. An entity's id leaves its
+    // layer's list when its last arc goes. Arcs the filter does not hold
+    // are passed over. False for an empty list or when no arc is left.
     bool updateRemoveArc(const TopoArcVector& arcs);
     // Removes the arcs, gives each the ids, attribute, flag and FID lists of
     // the source at the same position, and inserts them again. False when the
@@ -180,8 +182,25 @@ public:
     bool updateUpdateArc(const TopoArcVector& arcs, const TopoArcVector& sources);
 
 protected:
-    typedef std::map<std::string, TopoArcVector> EntityArcMap;
-    typedef std::map<int, IntVector> LayerIdMap;
+    // An entity's arcs, in the order they came; an arc that left leaves an
+    // empty slot (null) until the list is closed up.
+    struct EntityArcs {
+        TopoArcVector arcs;
+        std::size_t holes = 0;
+        // The entity's layer, and the slots of its id in that layer's list.
+        int layerId = 0;
+        std::vector<std::size_t> layerSlots;
+    };
+    typedef std::map<std::string, EntityArcs> EntityArcMap;
+    // A layer's entity ids in the order recorded, each slot with the entity
+    // it names; a slot whose entity lost its last arc is empty (its owner
+    // the entity map's end) until the list is closed up.
+    struct LayerIds {
+        IntVector ids;
+        std::vector<EntityArcMap::iterator> owners;
+        std::size_t holes = 0;
+    };
+    typedef std::map<int, LayerIds> LayerIdMap;
 
     // "<id>+<layer id>".
     static std::string getArcIdentityInfo(int id, int layerId);
@@ -204,6 +223,37 @@ protected:
     void clearEntityInfo();
 
 private:
+    // Where an arc held in the arc list stands in the filter's structures:
+    // its slots in the arc list (with the rectangle it entered the index
+    // under), in the entities' lists and in the common-arc list.
+    struct ArcSlot {
+        std::size_t slot;
+        double min[2];
+        double max[2];
+    };
+    struct EntitySlot {
+        EntityArcMap::iterator entity;
+        std::size_t slot;
+    };
+    struct ArcPlace {
+        std::vector<ArcSlot> listSlots;
+        std::vector<EntitySlot> entitySlots;
+        std::vector<std::size_t> commonSlots;
+    };
+    // By the arc's creation serial.
+    typedef std::unordered_map<std::uint64_t, ArcPlace> ArcPlaceMap;
+
+    // Closes up a list with empty slots, keeping its order, and notes the
+    // arcs' new slots in their places.
+    template <class Slots>
+    void closeUp(TopoArcVector& list, std::size_t& holes, Slots ArcPlace::*slots) const;
+    void closeUpEntity(EntityArcs& entity);
+    void closeUpLayer(LayerIds& layer);
+    // Records the arc's slot in the entity's list, when the arc has a place.
+    void noteEntitySlot(Algorithm::TopoArc* arc, EntityArcMap::iterator entity, std::size_t slot);
+    void rebuildPlaces();
+    std::size_t heldArcCount() const { return m_arcs.size() - m_arcHoles; }
+
     typedef Algorithm::RTree<Algorithm::TopoArc*, double, 2, double, 8, 4> TopoArcRTree;
     // For each common arc the pairs of its entities, ascending. Only looked
     // up, never walked.
@@ -213,20 +263,27 @@ private:
 
     void copyFrom(const TopologyArcFilter& other);
     RemoveResult removeArcs(const TopoArcVector& arcs);
+    // Takes one held arc out of every structure.
+    void removeArc(Algorithm::TopoArc* arc, ArcPlace& place);
+    // The entity lost its last arc: its id leaves its layer's list.
+    void dropFromLayer(EntityArcs& entity);
+    // Appends the arc to the list and enters it into the index, both noted
+    // in its place: the removal finds the slot, and the entry under the
+    // rectangle it went in under, whatever the arc's line has become since.
     void indexArc(Algorithm::TopoArc* arc);
-    // False when the index holds no entry for the arc under its current
-    // envelope (its geometry changed after it was added).
-    bool unindexArc(Algorithm::TopoArc* arc);
     void rebuildArcIndex();
     void addCommonArc(Algorithm::TopoArc* arc);
-    void removeEntityArcs(const TopoArcVector& removed);
-    void removeCommonArcs(const TopoArcVector& removed);
 
-    TopoArcVector m_arcs;
+    // The lists below that the const accessors hand out are closed up on
+    // the way out (see closeUp): they and the places are mutable.
+    mutable TopoArcVector m_arcs;
+    mutable std::size_t m_arcHoles = 0;
     TopoArcRTree m_arcIndex;
     EntityArcMap m_entityArcs;
     LayerIdMap m_layerIds;
-    TopoArcVector m_commonArcs;
+    mutable TopoArcVector m_commonArcs;
+    mutable std::size_t m_commonHoles = 0;
+    mutable ArcPlaceMap m_places;
     CommonArcKeyMap m_commonArcKeys;
     // How many common arcs hold each key: isCommonArc without a scan.
     // Keyed by the pair packed into 64 bits, layer id high.
