@@ -1,0 +1,286 @@
+// Incremental edits of a built topology, one at a time:
+//  - 1,000 random single-arc edits (a short line inserted across an arc,
+//    an arc modified, an arc removed, a cut at a point on an arc, pseudo
+//    nodes joined or not at random), each completed through its record
+//    (updateArcPostProcess), on the Liechtenstein roads and on a grid of
+//    about 100k faces. Counters: the median, mean and slowest time per
+//    edit and the median per kind, in microseconds, and the arcs and faces
+//    left (equal for builds that edit alike). The program is written
+//    against the interfaces the topology has had since the point cutter
+//    came, so that the same source built on an older tree gives the
+//    figures before a change, for runs alternating with this one.
+//  - Every arc of one layer of a built grid taken out of a topology arc
+//    filter one call at a time, on grids of 10k, 20k, 100k and 200k faces:
+//    the time per removal should not grow with the grid (a removal that
+//    walks the filter's lists makes the whole run quadratic: run the small
+//    grids alone on such a build, --benchmark_filter=FilterRemoveLayer/1).
+
+#include <RefineKernel/PointCut/PointCutTopoArc.h>
+#include <RefineKernel/TopologyFilter/TopologyArcFilter.h>
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoUpdateInfo.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyParameters.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/Point.h>
+
+#include "support/ShapeLayerReader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Vel::Algorithm::AlgorithmVectorT;
+using Vel::Algorithm::TopoArc;
+using Vel::Algorithm::Topology;
+using Vel::Algorithm::TopoUpdateInfo;
+using Vel::Geometries::GeometryFactory;
+using Vel::Geometries::GeoVectorT;
+using Vel::Geometries::LineString;
+using Vel::Geometries::Point;
+
+const int kEdits = 1000;
+const double kSide = 10.0;
+
+// The same edits on every platform and build.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : m_state(seed) {}
+    std::uint64_t next()
+    {
+        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return m_state >> 33;
+    }
+    std::size_t below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(next() % n); }
+    double unit() { return static_cast<double>(next() % 1000000) / 1000000.0; }
+
+private:
+    std::uint64_t m_state;
+};
+
+LineString* segment(double x0, double y0, double x1, double y1)
+{
+    GeoVectorT<Point> points;
+    points.push_back(Point(x0, y0));
+    points.push_back(Point(x1, y1));
+    return GeometryFactory::createLineString(points);
+}
+
+// The roads of the whole country, each line its own feature, with faces.
+std::unique_ptr<Topology> roadsTopology()
+{
+    std::unique_ptr<Topology> topology(new Topology());
+    Vel::KernelTest::ShapeLayerReader reader(Vel::KernelTest::sharedDataFolder("liechtenstein"), "roads");
+    if (!reader.isOpen())
+        return nullptr;
+    for (int i = 0; i < reader.count(); ++i)
+        for (const auto& line : reader.linesOf(i))
+            if (line)
+                topology->addGeometry(line.get(), i, 1, 0, -1);
+    topology->dealNodeArcTopology(Vel::Algorithm::kStepsAll);
+    return topology;
+}
+
+// A grid of k x k squares of side kSide from its edges: the edges of row j
+// are feature j of layer 1, those of column i feature i of layer 2.
+std::unique_ptr<Topology> gridTopology(int k)
+{
+    std::unique_ptr<Topology> topology(new Topology());
+    for (int j = 0; j <= k; ++j)
+        for (int i = 0; i < k; ++i)
+            topology->addLineString(segment(i * kSide, j * kSide, (i + 1) * kSide, j * kSide), true, j, 1, 0, -1);
+    for (int i = 0; i <= k; ++i)
+        for (int j = 0; j < k; ++j)
+            topology->addLineString(segment(i * kSide, j * kSide, i * kSide, (j + 1) * kSide), true, i, 2, 0, -1);
+    topology->dealNodeArcTopology(Vel::Algorithm::kStepsAll);
+    return topology;
+}
+
+// A point on the interior of a random segment of the arc, or 1e-9 beside it.
+Point pointOnArc(const TopoArc* arc, Random& random, double offset)
+{
+    const std::size_t at = random.below(arc->getPointsCount() - 1);
+    const Point& a = arc->getPoint(at);
+    const Point& b = arc->getPoint(at + 1);
+    const double t = 0.2 + 0.6 * random.unit();
+    return Point(a.getX() + (b.getX() - a.getX()) * t, a.getY() + (b.getY() - a.getY()) * t + offset);
+}
+
+// The arc's line with its interior vertices moved by up to half a unit; a
+// two-point line gets a middle vertex.
+LineString* movedLine(const TopoArc* arc, Random& random)
+{
+    GeoVectorT<Point> points;
+    for (std::size_t i = 0; i < arc->getPointsCount(); ++i) {
+        Point p = arc->getPoint(i);
+        if (i != 0 && i + 1 != arc->getPointsCount())
+            p = Point(p.getX() + random.unit() - 0.5, p.getY() + random.unit() - 0.5);
+        points.push_back(p);
+    }
+    if (points.size() == 2) {
+        const Point a = points[0];
+        const Point b = points[1];
+        points.insert(points.begin() + 1, Point((a.getX() + b.getX()) / 2 + random.unit() - 0.5,
+                                                (a.getY() + b.getY()) / 2 + random.unit() - 0.5));
+    }
+    return GeometryFactory::createLineString(points);
+}
+
+// A line of the given length through a point on the arc, at a random angle.
+LineString* lineAcross(const TopoArc* arc, Random& random, double length)
+{
+    const Point middle = pointOnArc(arc, random, 0.0);
+    const double angle = 6.283185307179586 * random.unit();
+    const double dx = 0.5 * length * std::cos(angle);
+    const double dy = 0.5 * length * std::sin(angle);
+    return segment(middle.getX() - dx, middle.getY() - dy, middle.getX() + dx, middle.getY() + dy);
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The edits on the topology `build` makes; `across` is the length of the
+// inserted lines.
+template <class Build>
+void runRandomEdits(benchmark::State& state, Build build, double across)
+{
+    static const char* const kKinds[] = {"insert", "modify", "remove", "cut"};
+    std::vector<double> all;
+    std::vector<double> byKind[4];
+    std::size_t arcs = 0;
+    std::size_t faces = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<Topology> topology = build();
+        if (!topology) {
+            state.SkipWithError("no shared data");
+            return;
+        }
+        all.clear();
+        for (std::vector<double>& times : byKind)
+            times.clear();
+        Random random(20261219);
+        state.ResumeTiming();
+        for (int step = 0; step < kEdits; ++step) {
+            TopoArc* arc = topology->getTopoArc(random.below(topology->getTopoArcsSize()));
+            const int kind = static_cast<int>(random.below(4));
+            const bool join = random.below(2) == 0;
+            // The edit's input is made before the clock starts.
+            LineString* line = kind == 0 ? lineAcross(arc, random, across) : kind == 1 ? movedLine(arc, random) : nullptr;
+            const Point cut = kind == 3 ? pointOnArc(arc, random, random.below(2) == 0 ? 1e-9 : 0.0) : Point(0, 0);
+            const auto start = std::chrono::steady_clock::now();
+            TopoUpdateInfo info;
+            switch (kind) {
+            case 0:
+                info = topology->updateInsertArc(TopoArc::createArc(line, true), join);
+                break;
+            case 1:
+                info = topology->updateModifyArc(arc, line, true, join);
+                break;
+            case 2:
+                info = topology->updateRemoveArc(arc, join);
+                break;
+            default: {
+                Vel::RefineKernel::PointCutTopoArc cutter;
+                cutter.setTopology(topology.get());
+                cutter.setDeletePsudoNode(join);
+                cutter.addPoint(const_cast<Point*>(&cut), false);
+                cutter.dealPtCut();
+                cutter.getTopoUpdateInfo(info);
+                break;
+            }
+            }
+            topology->updateArcPostProcess(info);
+            const auto stop = std::chrono::steady_clock::now();
+            const double micros = std::chrono::duration<double, std::micro>(stop - start).count();
+            all.push_back(micros);
+            byKind[kind].push_back(micros);
+        }
+        state.PauseTiming();
+        arcs = topology->getTopoArcsSize();
+        faces = topology->getNetPolygonsSize();
+        topology.reset();
+        state.ResumeTiming();
+    }
+    double sum = 0.0;
+    for (double micros : all)
+        sum += micros;
+    state.counters["us/median"] = median(all);
+    state.counters["us/mean"] = all.empty() ? 0.0 : sum / static_cast<double>(all.size());
+    state.counters["us/slowest"] = all.empty() ? 0.0 : *std::max_element(all.begin(), all.end());
+    for (int kind = 0; kind < 4; ++kind)
+        state.counters[std::string("us/") + kKinds[kind]] = median(byKind[kind]);
+    state.counters["arcs"] = static_cast<double>(arcs);
+    state.counters["faces"] = static_cast<double>(faces);
+}
+
+void BM_RandomEditsRoads(benchmark::State& state)
+{
+    runRandomEdits(state, roadsTopology, 20.0);
+}
+
+void BM_RandomEditsGrid(benchmark::State& state)
+{
+    const int k = static_cast<int>(state.range(0));
+    runRandomEdits(state, [k] { return gridTopology(k); }, 0.8 * kSide);
+}
+
+// Every arc of layer 1 (the rows) out of a filter over the whole grid, one
+// removal call an arc, in list order.
+void BM_FilterRemoveLayer(benchmark::State& state)
+{
+    const int k = static_cast<int>(state.range(0));
+    std::unique_ptr<Topology> topology = gridTopology(k);
+    AlgorithmVectorT<TopoArc*> rows;
+    for (TopoArc* arc : topology->getTopoArcs())
+        if (arc->getLayerID() == 1)
+            rows.push_back(arc);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Vel::RefineKernel::TopologyArcFilter filter;
+        filter.addTopoArc(topology->getTopoArcs());
+        filter.buildEntityArcInfo();
+        AlgorithmVectorT<TopoArc*> one;
+        one.push_back(nullptr);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        for (TopoArc* arc : rows) {
+            one[0] = arc;
+            filter.updateRemoveArc(one);
+        }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        AlgorithmVectorT<TopoArc*> left;
+        filter.searchTopoArcs(1, left);
+        if (!left.empty())
+            state.SkipWithError("arcs of the layer were left");
+        state.ResumeTiming();
+    }
+    state.counters["arcs"] = static_cast<double>(topology->getTopoArcsSize());
+    state.counters["removals"] = static_cast<double>(rows.size());
+    state.counters["ns/removal"] = rows.empty() ? 0.0 : 1e9 * seconds / static_cast<double>(rows.size());
+}
+
+} // namespace
+
+BENCHMARK(BM_RandomEditsRoads)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RandomEditsGrid)->Arg(316)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterRemoveLayer)->Arg(100)->Arg(141)->Arg(316)->Arg(447)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
