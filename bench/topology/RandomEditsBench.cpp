@@ -26,13 +26,12 @@
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
 
-#include "support/ShapeLayerReader.h"
+#include "TopologyEdit/RandomArcEdits.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,25 +47,13 @@ using Vel::Geometries::GeometryFactory;
 using Vel::Geometries::GeoVectorT;
 using Vel::Geometries::LineString;
 using Vel::Geometries::Point;
+using Vel::RefineKernel::TestSupport::lineAcross;
+using Vel::RefineKernel::TestSupport::movedLine;
+using Vel::RefineKernel::TestSupport::pointOnArc;
+using Vel::RefineKernel::TestSupport::Random;
 
 const int kEdits = 1000;
 const double kSide = 10.0;
-
-// The same edits on every platform and build.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
-    std::uint64_t next()
-    {
-        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return m_state >> 33;
-    }
-    std::size_t below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(next() % n); }
-    double unit() { return static_cast<double>(next() % 1000000) / 1000000.0; }
-
-private:
-    std::uint64_t m_state;
-};
 
 LineString* segment(double x0, double y0, double x1, double y1)
 {
@@ -74,21 +61,6 @@ LineString* segment(double x0, double y0, double x1, double y1)
     points.push_back(Point(x0, y0));
     points.push_back(Point(x1, y1));
     return GeometryFactory::createLineString(points);
-}
-
-// The roads of the whole country, each line its own feature, with faces.
-std::unique_ptr<Topology> roadsTopology()
-{
-    std::unique_ptr<Topology> topology(new Topology());
-    Vel::KernelTest::ShapeLayerReader reader(Vel::KernelTest::sharedDataFolder("liechtenstein"), "roads");
-    if (!reader.isOpen())
-        return nullptr;
-    for (int i = 0; i < reader.count(); ++i)
-        for (const auto& line : reader.linesOf(i))
-            if (line)
-                topology->addGeometry(line.get(), i, 1, 0, -1);
-    topology->dealNodeArcTopology(Vel::Algorithm::kStepsAll);
-    return topology;
 }
 
 // A grid of k x k squares of side kSide from its edges: the edges of row j
@@ -104,46 +76,6 @@ std::unique_ptr<Topology> gridTopology(int k)
             topology->addLineString(segment(i * kSide, j * kSide, i * kSide, (j + 1) * kSide), true, i, 2, 0, -1);
     topology->dealNodeArcTopology(Vel::Algorithm::kStepsAll);
     return topology;
-}
-
-// A point on the interior of a random segment of the arc, or 1e-9 beside it.
-Point pointOnArc(const TopoArc* arc, Random& random, double offset)
-{
-    const std::size_t at = random.below(arc->getPointsCount() - 1);
-    const Point& a = arc->getPoint(at);
-    const Point& b = arc->getPoint(at + 1);
-    const double t = 0.2 + 0.6 * random.unit();
-    return Point(a.getX() + (b.getX() - a.getX()) * t, a.getY() + (b.getY() - a.getY()) * t + offset);
-}
-
-// The arc's line with its interior vertices moved by up to half a unit; a
-// two-point line gets a middle vertex.
-LineString* movedLine(const TopoArc* arc, Random& random)
-{
-    GeoVectorT<Point> points;
-    for (std::size_t i = 0; i < arc->getPointsCount(); ++i) {
-        Point p = arc->getPoint(i);
-        if (i != 0 && i + 1 != arc->getPointsCount())
-            p = Point(p.getX() + random.unit() - 0.5, p.getY() + random.unit() - 0.5);
-        points.push_back(p);
-    }
-    if (points.size() == 2) {
-        const Point a = points[0];
-        const Point b = points[1];
-        points.insert(points.begin() + 1, Point((a.getX() + b.getX()) / 2 + random.unit() - 0.5,
-                                                (a.getY() + b.getY()) / 2 + random.unit() - 0.5));
-    }
-    return GeometryFactory::createLineString(points);
-}
-
-// A line of the given length through a point on the arc, at a random angle.
-LineString* lineAcross(const TopoArc* arc, Random& random, double length)
-{
-    const Point middle = pointOnArc(arc, random, 0.0);
-    const double angle = 6.283185307179586 * random.unit();
-    const double dx = 0.5 * length * std::cos(angle);
-    const double dy = 0.5 * length * std::sin(angle);
-    return segment(middle.getX() - dx, middle.getY() - dy, middle.getX() + dx, middle.getY() + dy);
 }
 
 double median(std::vector<double> values)
@@ -231,7 +163,7 @@ void runRandomEdits(benchmark::State& state, Build build, double across)
 
 void BM_RandomEditsRoads(benchmark::State& state)
 {
-    runRandomEdits(state, roadsTopology, 20.0);
+    runRandomEdits(state, Vel::RefineKernel::TestSupport::roadsTopology, 20.0);
 }
 
 void BM_RandomEditsGrid(benchmark::State& state)

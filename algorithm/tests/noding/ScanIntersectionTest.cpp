@@ -215,14 +215,24 @@ TEST(ScanIntersectionTest, DegenerateInputMakesNothing)
     EXPECT_FALSE(near.calcSplitLineStrings());
 }
 
-TEST(ScanIntersectionTest, PreSplitCutsSelfCrossingsAndCrossingsWithOthers)
+// A line crossing itself once, at (1, 1), and a line across it, added to
+// the scan.
+std::pair<LineString*, LineString*> addLoopAndCross(Lines& lines, ScanIntersection& scan)
 {
-    Lines lines;
-    ScanIntersection scan;
     LineString* loop = lines.add({{0, 0}, {2, 2}, {2, 0}, {0, 2}});
     LineString* cross = lines.add({{-1, 0.5}, {3, 0.5}});
     scan.addLineString(loop);
     scan.addLineString(cross);
+    return {loop, cross};
+}
+
+TEST(ScanIntersectionTest, PreSplitCutsSelfCrossingsAndCrossingsWithOthers)
+{
+    Lines lines;
+    ScanIntersection scan;
+    const auto added = addLoopAndCross(lines, scan);
+    LineString* loop = added.first;
+    LineString* cross = added.second;
     scan.process(true);
     EXPECT_TRUE(scan.calcSplitLineStrings());
     // The loop is cut at its own crossing (1, 1) and where the horizontal
@@ -254,11 +264,9 @@ TEST(ScanIntersectionTest, ASecondRunWithoutResetGivesTheSameCuts)
         SCOPED_TRACE(preSplit ? "pre-split" : "plain");
         Lines lines;
         ScanIntersection scan;
-        LineString* loop = lines.add({{0, 0}, {2, 2}, {2, 0}, {0, 2}});
-        LineString* cross = lines.add({{-1, 0.5}, {3, 0.5}});
-        scan.addLineString(loop);
-        scan.addLineString(cross);
-        scan.setSelfIntersectMode(false);
+        const auto added = addLoopAndCross(lines, scan);
+        LineString* loop = added.first;
+        LineString* cross = added.second;
         scan.process(preSplit);
         ASSERT_TRUE(scan.calcSplitLineStrings());
         const std::uint64_t arcs = scan.getEventArcCount();

@@ -289,49 +289,45 @@ const TopologyArcFilter::TopoArcVector& TopologyArcFilter::getCommonArcs() const
     return m_commonArcs;
 }
 
+template <class Moved>
+void TopologyArcFilter::closeUpList(TopoArcVector& list, Moved moved) const
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        TopoArc* arc = list[i];
+        if (arc == nullptr)
+            continue;
+        if (kept != i) {
+            auto place = m_places.find(arc->getSerial());
+            if (place != m_places.end())
+                moved(place->second, i, kept);
+            list[kept] = arc;
+        }
+        ++kept;
+    }
+    list.resize(kept);
+}
+
 template <class Slots>
 void TopologyArcFilter::closeUp(TopoArcVector& list, std::size_t& holes, Slots ArcPlace::*slots) const
 {
     if (holes == 0)
         return;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        TopoArc* arc = list[i];
-        if (arc == nullptr)
-            continue;
-        if (kept != i) {
-            auto place = m_places.find(arc->getSerial());
-            if (place != m_places.end())
-                for (auto& slot : place->second.*slots)
-                    if (slotValue(slot) == i)
-                        slotValue(slot) = kept;
-            list[kept] = arc;
-        }
-        ++kept;
-    }
-    list.resize(kept);
+    closeUpList(list, [slots](ArcPlace& place, std::size_t from, std::size_t to) {
+        for (auto& slot : place.*slots)
+            if (slotValue(slot) == from)
+                slotValue(slot) = to;
+    });
     holes = 0;
 }
 
 void TopologyArcFilter::closeUpEntity(EntityArcs& entity)
 {
-    TopoArcVector& list = entity.arcs;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        TopoArc* arc = list[i];
-        if (arc == nullptr)
-            continue;
-        if (kept != i) {
-            auto place = m_places.find(arc->getSerial());
-            if (place != m_places.end())
-                for (EntitySlot& slot : place->second.entitySlots)
-                    if (slot.slot == i && &slot.entity->second == &entity)
-                        slot.slot = kept;
-            list[kept] = arc;
-        }
-        ++kept;
-    }
-    list.resize(kept);
+    closeUpList(entity.arcs, [&entity](ArcPlace& place, std::size_t from, std::size_t to) {
+        for (EntitySlot& slot : place.entitySlots)
+            if (slot.slot == from && &slot.entity->second == &entity)
+                slot.slot = to;
+    });
     entity.holes = 0;
 }
 

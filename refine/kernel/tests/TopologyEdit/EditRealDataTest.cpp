@@ -18,9 +18,9 @@
 #include <gtest/gtest.h>
 
 #if defined(VEL_TEST_HAVE_SHAPELIB)
+#include "RandomArcEdits.h"
 #include "support/ShapeLayerReader.h"
 
-#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -39,32 +39,24 @@ using Algorithm::TopoArc;
 using Algorithm::Topology;
 using Algorithm::TopoUpdateInfo;
 using Geometries::Point;
+using TestSupport::lineAcross;
+using TestSupport::movedLine;
+using TestSupport::pointOnArc;
+using TestSupport::Random;
 
 #if defined(__SANITIZE_ADDRESS__)
 const int kEdits = 300;
+// Each edit of the whole country's roads is checked against the whole
+// topology: fewer of them under the sanitizers.
+const int kRoadEdits = 100;
 #else
 const int kEdits = 1000;
+const int kRoadEdits = 1000;
 #endif
 
 // A window over the middle of the country, so that a consistency check
 // after every edit stays cheap.
 const Geometries::Envelope kWindow(537000, 5210000, 545000, 5222000);
-
-// A small linear congruential generator: the same edits on every platform.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
-    std::uint64_t next()
-    {
-        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return m_state >> 33;
-    }
-    std::size_t below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(next() % n); }
-    double unit() { return static_cast<double>(next() % 1000000) / 1000000.0; }
-
-private:
-    std::uint64_t m_state;
-};
 
 // The layers copied to a temporary folder first (opening a layer may write
 // beside it), read within the window: each feature its own entity.
@@ -94,35 +86,6 @@ std::unique_ptr<Topology> buildWindow(const std::string& folder)
     }
     topology->dealNodeArcTopology(Algorithm::kStepsAll);
     return topology;
-}
-
-// A point on (or 1e-9 beside) the interior of a random segment of the arc.
-Point pointOnArc(const TopoArc* arc, Random& random, double offset)
-{
-    const std::size_t segment = random.below(arc->getPointsCount() - 1);
-    const Point& a = arc->getPoint(segment);
-    const Point& b = arc->getPoint(segment + 1);
-    const double t = 0.2 + 0.6 * random.unit();
-    return Point(a.getX() + (b.getX() - a.getX()) * t, a.getY() + (b.getY() - a.getY()) * t + offset);
-}
-
-// The arc's line with its interior vertices moved by up to a metre.
-Geometries::LineString* movedLine(const TopoArc* arc, Random& random)
-{
-    Geometries::GeoVectorT<Point> points;
-    for (std::size_t i = 0; i < arc->getPointsCount(); ++i) {
-        Point p = arc->getPoint(i);
-        if (i != 0 && i + 1 != arc->getPointsCount())
-            p = Point(p.getX() + random.unit() - 0.5, p.getY() + random.unit() - 0.5);
-        points.push_back(p);
-    }
-    if (points.size() == 2) {
-        const Point& a = points[0];
-        const Point& b = points[1];
-        points.insert(points.begin() + 1, Point((a.getX() + b.getX()) / 2 + random.unit() - 0.5,
-                                                (a.getY() + b.getY()) / 2 + random.unit() - 0.5));
-    }
-    return Geometries::GeometryFactory::createLineString(points);
 }
 
 std::set<std::pair<int, int> > featuresOf(const Algorithm::AlgorithmVectorT<TopoArc*>& arcs)
@@ -206,44 +169,6 @@ TEST(EditRealDataTest, CutsInPlaceMatchTheGeneralUpdates)
     EXPECT_TRUE(shapes[0] == shapes[1]);
 }
 
-// The roads of the whole country, each line its own feature, built with
-// their faces.
-std::unique_ptr<Topology> roadsTopology()
-{
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("vel-edit-roads-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string source = KernelTest::sharedDataFolder("liechtenstein");
-    for (const char* ext : {".shp", ".shx", ".dbf"})
-        std::filesystem::copy_file(source + "/roads" + ext, folder / (std::string("roads") + ext),
-                                   std::filesystem::copy_options::overwrite_existing);
-    std::unique_ptr<Topology> topology(new Topology());
-    {
-        KernelTest::ShapeLayerReader layer((folder / "roads").string());
-        if (layer.isOpen())
-            for (int i = 0; i < layer.count(); ++i)
-                for (const KernelTest::OwnedGeometry& g : layer.linesOf(i))
-                    if (g)
-                        topology->addGeometry(g.get(), i, 1, 0, -1);
-    }
-    std::filesystem::remove_all(folder);
-    topology->dealNodeArcTopology(Algorithm::kStepsAll);
-    return topology;
-}
-
-// A line of about 20 m through a point on the arc, at a random angle.
-Geometries::LineString* shortLineAcross(const TopoArc* arc, Random& random)
-{
-    const Point middle = pointOnArc(arc, random, 0.0);
-    const double angle = 6.283185307179586 * random.unit();
-    const double dx = 10.0 * std::cos(angle);
-    const double dy = 10.0 * std::sin(angle);
-    Geometries::GeoVectorT<Point> points;
-    points.push_back(Point(middle.getX() - dx, middle.getY() - dy));
-    points.push_back(Point(middle.getX() + dx, middle.getY() + dy));
-    return Geometries::GeometryFactory::createLineString(points);
-}
-
 // Single-arc edits through the topology's own updates and the point cutter,
 // pseudo nodes joined or not at random: every record names exactly the arcs
 // and faces its edit took out and made, and the topology stays consistent.
@@ -251,12 +176,13 @@ TEST(EditRealDataTest, RandomSingleArcEditsOnTheRoadsAreRecordedInFull)
 {
     if (!haveSharedData())
         GTEST_SKIP() << "no shared data";
-    std::unique_ptr<Topology> topology = roadsTopology();
+    std::unique_ptr<Topology> topology = TestSupport::roadsTopology();
+    ASSERT_TRUE(topology);
     ASSERT_GT(topology->getTopoArcsSize(), 2000u);
     ASSERT_GT(topology->getNetPolygonsSize(), 100u);
     Random random(20261219);
     int counts[4] = {};
-    for (int step = 0; step < kEdits; ++step) {
+    for (int step = 0; step < kRoadEdits; ++step) {
         const std::size_t arcs = topology->getTopoArcsSize();
         ASSERT_GT(arcs, 0u);
         TopoArc* arc = topology->getTopoArc(random.below(arcs));
@@ -268,7 +194,7 @@ TEST(EditRealDataTest, RandomSingleArcEditsOnTheRoadsAreRecordedInFull)
         TopoUpdateInfo info;
         switch (kind) {
         case 0:
-            info = topology->updateInsertArc(TopoArc::createArc(shortLineAcross(arc, random), true), join);
+            info = topology->updateInsertArc(TopoArc::createArc(lineAcross(arc, random, 20.0), true), join);
             break;
         case 1:
             info = topology->updateModifyArc(arc, movedLine(arc, random), true, join);

@@ -243,8 +243,11 @@ private:
     // By the arc's creation serial.
     typedef std::unordered_map<std::uint64_t, ArcPlace> ArcPlaceMap;
 
-    // Closes up a list with empty slots, keeping its order, and notes the
-    // arcs' new slots in their places.
+    // Closes up a list with empty slots, keeping its order; moved (place,
+    // old slot, new slot) notes each arc's new slot in its place.
+    template <class Moved>
+    void closeUpList(TopoArcVector& list, Moved moved) const;
+    // closeUpList for a list whose slots the places keep in the member.
     template <class Slots>
     void closeUp(TopoArcVector& list, std::size_t& holes, Slots ArcPlace::*slots) const;
     void closeUpEntity(EntityArcs& entity);
