@@ -4,11 +4,13 @@
 //    nodes joined or not at random), each completed through its record
 //    (updateArcPostProcess), on the Liechtenstein roads and on a grid of
 //    about 100k faces. Counters: the median, mean and slowest time per
-//    edit and the median per kind, in microseconds, and the arcs and faces
-//    left (equal for builds that edit alike). The program is written
-//    against the interfaces the topology has had since the point cutter
-//    came, so that the same source built on an older tree gives the
-//    figures before a change, for runs alternating with this one.
+//    edit and the median per kind, in microseconds (the median also in
+//    processor time, cpu_us), and the arcs and faces left (equal for
+//    builds that edit alike). Under callgrind with --collect-atstart=no,
+//    only the edits are counted. The program is written against the
+//    interfaces the topology has had since the point cutter came, so that
+//    the same source built on an older tree gives the figures before a
+//    change, for runs alternating with this one.
 //  - Every arc of one layer of a built grid taken out of a topology arc
 //    filter one call at a time, on grids of 10k, 20k, 100k and 200k faces:
 //    the time per removal should not grow with the grid (a removal that
@@ -29,10 +31,17 @@
 #include "TopologyEdit/RandomArcEdits.h"
 
 #include <benchmark/benchmark.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define VEL_EDIT_COLLECT() CALLGRIND_TOGGLE_COLLECT
+#else
+#define VEL_EDIT_COLLECT()
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +87,15 @@ std::unique_ptr<Topology> gridTopology(int k)
     return topology;
 }
 
+// This thread's processor time in microseconds: a loaded machine stretches
+// the clock on the wall, not the time the edit itself takes.
+double threadMicros()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return 1e6 * static_cast<double>(now.tv_sec) + 1e-3 * static_cast<double>(now.tv_nsec);
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -93,6 +111,7 @@ void runRandomEdits(benchmark::State& state, Build build, double across)
 {
     static const char* const kKinds[] = {"insert", "modify", "remove", "cut"};
     std::vector<double> all;
+    std::vector<double> cpu;
     std::vector<double> byKind[4];
     std::size_t arcs = 0;
     std::size_t faces = 0;
@@ -104,6 +123,7 @@ void runRandomEdits(benchmark::State& state, Build build, double across)
             return;
         }
         all.clear();
+        cpu.clear();
         for (std::vector<double>& times : byKind)
             times.clear();
         Random random(20261219);
@@ -113,9 +133,14 @@ void runRandomEdits(benchmark::State& state, Build build, double across)
             const int kind = static_cast<int>(random.below(4));
             const bool join = random.below(2) == 0;
             // The edit's input is made before the clock starts.
-            LineString* line = kind == 0 ? lineAcross(arc, random, across) : kind == 1 ? movedLine(arc, random) : nullptr;
-            const Point cut = kind == 3 ? pointOnArc(arc, random, random.below(2) == 0 ? 1e-9 : 0.0) : Point(0, 0);
+            LineString* line = kind == 0 ? lineAcross(arc, random, across)
+                : kind == 1              ? movedLine(arc, random)
+                                         : nullptr;
+            const double beside = kind == 3 && random.below(2) == 0 ? 1e-9 : 0.0;
+            const Point cut = kind == 3 ? pointOnArc(arc, random, beside) : Point(0, 0);
             const auto start = std::chrono::steady_clock::now();
+            const double startCpu = threadMicros();
+            VEL_EDIT_COLLECT();
             TopoUpdateInfo info;
             switch (kind) {
             case 0:
@@ -138,9 +163,12 @@ void runRandomEdits(benchmark::State& state, Build build, double across)
             }
             }
             topology->updateArcPostProcess(info);
+            VEL_EDIT_COLLECT();
+            const double stopCpu = threadMicros();
             const auto stop = std::chrono::steady_clock::now();
             const double micros = std::chrono::duration<double, std::micro>(stop - start).count();
             all.push_back(micros);
+            cpu.push_back(stopCpu - startCpu);
             byKind[kind].push_back(micros);
         }
         state.PauseTiming();
@@ -153,6 +181,7 @@ void runRandomEdits(benchmark::State& state, Build build, double across)
     for (double micros : all)
         sum += micros;
     state.counters["us/median"] = median(all);
+    state.counters["cpu_us/median"] = median(cpu);
     state.counters["us/mean"] = all.empty() ? 0.0 : sum / static_cast<double>(all.size());
     state.counters["us/slowest"] = all.empty() ? 0.0 : *std::max_element(all.begin(), all.end());
     for (int kind = 0; kind < 4; ++kind)

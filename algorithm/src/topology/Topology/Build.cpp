@@ -247,7 +247,8 @@ TopoUpdateInfo Topology::insertArcs(AlgorithmVectorT<TopoArc*>& arcs, bool psudo
         // too when the topology had them, and joins pseudo nodes only when
         // asked: the flag holds for a built topology as for any other.
         const std::uint16_t arcSteps = psudoNode ? kStepsArcCleanup : kStepsPlanarArcs;
-        const std::uint16_t steps = m_topoBuilded ? arcSteps | kStepFaces | kStepSimpleNodes : arcSteps | kStepSimpleNodes;
+        const std::uint16_t faceSteps = m_topoBuilded ? kStepFaces : std::uint16_t(0);
+        const std::uint16_t steps = arcSteps | faceSteps | kStepSimpleNodes;
         dealNodeArcTopology(steps);
         closeUpLists();
         *info.addedArcs = m_arcs;

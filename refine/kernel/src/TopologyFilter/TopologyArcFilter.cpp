@@ -209,7 +209,8 @@ void TopologyArcFilter::rebuildPlaces()
         if (arc == nullptr)
             continue;
         const RelateObjects::SearchRect rect(arc->getEnvelope());
-        m_places[arc->getSerial()].listSlots.push_back(ArcSlot{i, {rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}});
+        m_places[arc->getSerial()].listSlots.push_back(
+            ArcSlot{i, {rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}});
     }
     for (auto entity = m_entityArcs.begin(); entity != m_entityArcs.end(); ++entity)
         for (std::size_t i = 0; i < entity->second.arcs.size(); ++i)

@@ -394,7 +394,9 @@ TEST(TopologyArcFilterTest, RandomRemovalsAnswerAsAFreshBuild)
             out.erase(out.begin() + static_cast<std::ptrdiff_t>(at));
         } else if (!held.empty()) {
             TopoArc* arc = held[random() % held.size()];
-            TopoArc* source = store.make(static_cast<int>(random() % 40), static_cast<int>(random() % 3), {{0, 0}, {1, 1}});
+            const int id = static_cast<int>(random() % 40);
+            const int layer = static_cast<int>(random() % 3);
+            TopoArc* source = store.make(id, layer, {{0, 0}, {1, 1}});
             ASSERT_TRUE(edited.updateUpdateArc(arcList({arc}), arcList({source})));
             // The arc went to the end of the list.
             held.erase(std::find(held.begin(), held.end(), arc));
