@@ -1,0 +1,263 @@
+#ifndef VEL_REFINEKERNEL_TOPOARCHOOK_H
+#define VEL_REFINEKERNEL_TOPOARCHOOK_H
+
+// The arc hook: repairs the line arcs of a planar topology so that they
+// meet what they should meet. It prolongs dangling line ends onto polygon
+// boundaries, reference arcs or any arc (or links them straight to the
+// nearest point of one), merges clusters of nearby nodes into one node,
+// joins dangles that face each other across a small gap and deletes short
+// dangles hanging off busy junctions.
+//
+// process runs the passes selected by the bits of the mode style, in a
+// fixed order: 0x1 dangles onto polygon boundaries (with 0x200 also line
+// ends that lie on a boundary), 0x2 dangles onto reference arcs, or onto any
+// arc without a reference layer (with 0x400 also line ends on a boundary),
+// 0x4 node fitting, 0x8 dangle deletion, 0x10 dangles onto reference arcs or
+// any arc in the mode of the low byte of the extend style, 0x800 dangle
+// joining. Only the low 32 bits are read, and bits no pass answers to are
+// ignored.
+//
+// The crossing and corner arcs, the node, T-node, break-node and gap links
+// and the small-angle dangles (bits 0x20, 0x40, 0x80, 0x100, 0x1000, 0x2000,
+// 0x4000, 0x8000, 0x10000 and 0x20000) are not available yet: process
+// refuses a mode style with any of them set, changing nothing, and says so
+// through getErrorMessage.
+//
+// Every pass decides on the topology as it stood when the pass began and
+// applies its changes in one incremental update followed by
+// Topology::updateArcPostProcess. An arc a pass changes is replaced by an
+// arc on its new line that keeps its id, layer id, name id, attribute, flag
+// byte and both feature lists. The entity index (arcs by layer and by
+// source feature) is filled at the start of every process and kept in step
+// with each update through the arcs its record lists, so it never holds an
+// arc the topology freed. Ties in every order (ends of equal layer and
+// length, equal distances, clusters of equal size) fall to the topology's
+// creation order, so runs repeat.
+//
+// The topology is the caller's; the object owns its parameters, layer sets
+// and entity index. Copies are not supported.
+
+#include <Algorithm/geom/AlgorithmVectorT.h>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace Vel {
+namespace Algorithm {
+class TopoArc;
+class TopoNode;
+class TopoUpdateInfo;
+class Topology;
+} // namespace Algorithm
+
+namespace RefineKernel {
+
+class ArcWorkingLines;
+class TopologyArcFilter;
+
+class TopoArcHook {
+public:
+    // Pass bits of the mode style.
+    static constexpr std::uint64_t kExtendToPolygons = 0x1;
+    static constexpr std::uint64_t kExtendToReferences = 0x2;
+    static constexpr std::uint64_t kFitNodes = 0x4;
+    static constexpr std::uint64_t kDeleteDangles = 0x8;
+    static constexpr std::uint64_t kExtendDangles = 0x10;
+    static constexpr std::uint64_t kCrossArcs = 0x20;
+    static constexpr std::uint64_t kCornerArcs = 0x40;
+    static constexpr std::uint64_t kNodeLinks = 0x80;
+    static constexpr std::uint64_t kTNodeLinks = 0x100;
+    // Widen passes 0x1 and 0x2 to line ends that lie on a polygon boundary.
+    static constexpr std::uint64_t kPolygonEndsToPolygons = 0x200;
+    static constexpr std::uint64_t kPolygonEndsToReferences = 0x400;
+    static constexpr std::uint64_t kJoinDangles = 0x800;
+    static constexpr std::uint64_t kTwoNodeLinks = 0x1000;
+    static constexpr std::uint64_t kDangleBreakNodeLinks = 0x2000;
+    static constexpr std::uint64_t kSmallAngleDangles = 0x4000;
+    static constexpr std::uint64_t kTwoBreakNodeLinks = 0x8000;
+    static constexpr std::uint64_t kShortTNodeLinks = 0x10000;
+    static constexpr std::uint64_t kDangleTNodeLinks = 0x20000;
+    // The passes process refuses for now.
+    static constexpr std::uint64_t kPassesNotAvailable = kCrossArcs | kCornerArcs | kNodeLinks | kTNodeLinks |
+        kTwoNodeLinks | kDangleBreakNodeLinks | kSmallAngleDangles | kTwoBreakNodeLinks | kShortTNodeLinks |
+        kDangleTNodeLinks;
+
+    // Extension mode bits (the mode of extendArc; the low byte of the
+    // extend style for pass 0x10, the to-polygon mode style for the second
+    // step of pass 0x1).
+    // Prolong the end along its direction onto the first target it meets.
+    static constexpr unsigned char kProlong = 0x1;
+    // Failing a prolongation, link the end straight to the nearest target.
+    static constexpr unsigned char kLinkNearest = 0x2;
+    // Prolong only where the prolongation meets the target at a right angle
+    // (with kLinkNearest: link only at a right angle to the last segment).
+    static constexpr unsigned char kRightAngle = 0x4;
+    // Extend style bit: the anchor of an end is always its end vertex.
+    static constexpr std::uint64_t kAnchorAtEnd = 0x80;
+
+    TopoArcHook();
+    ~TopoArcHook();
+    TopoArcHook(const TopoArcHook&) = delete;
+    TopoArcHook& operator=(const TopoArcHook&) = delete;
+
+    static TopoArcHook* create();
+    // Deletes the object and clears the pointer; null is fine.
+    static void destroy(TopoArcHook*& hook);
+
+    // Empties the entity index and the three layer sets; every parameter,
+    // style and the topology stay.
+    void reset();
+
+    // Search distance of the first extension step of passes 0x1 and 0x2.
+    void setDistanceEpsilon(double value) { m_distanceEpsilon = value; }
+    // Search distance of their second step and of pass 0x10.
+    void setLargeDistanceEpsilon(double value) { m_largeDistanceEpsilon = value; }
+    // Cluster distance of node fitting (0x4).
+    void setFittingNodeEpsilon(double value) { m_fittingNodeEpsilon = value; }
+    // Gap distance of dangle joining (0x800).
+    void setFittingNodeLargeEpsilon(double value) { m_fittingNodeLargeEpsilon = value; }
+    // Dangle joining needs the two end angles to add up to more than this;
+    // default 3π/2.
+    void setFittingNodeLargeAngleEpsilon(double value) { m_fittingNodeLargeAngleEpsilon = value; }
+    // Length limit of dangle deletion (0x8).
+    void setDelDistanceEpsilon(double value) { m_delDistanceEpsilon = value; }
+    void setTCrossDistanceEpsilon(double value) { m_tCrossDistanceEpsilon = value; }
+    void setTCrossAngleEpsilon(double value) { m_tCrossAngleEpsilon = value; }
+    void setCornerArcDistanceEpsilon(double value) { m_cornerArcDistanceEpsilon = value; }
+    // Default 0.1.
+    void setCornerArcDistRate(double value) { m_cornerArcDistRate = value; }
+    // Factor on the extension distance for the length of the ray; default 1.
+    void setScaleEpsilon(double value) { m_scaleEpsilon = value; }
+    // Angle tolerance (radians) of the right-angle tests; default 0.17.
+    void setAngleEpsilon(double value) { m_angleEpsilon = value; }
+    void setNodeLinkDistance(double value) { m_nodeLinkDistance = value; }
+    void setStaggerDistance(double value) { m_staggerDistance = value; }
+    void setSimplifyEpsilon(double value) { m_simplifyEpsilon = value; }
+    void setBreakAngleEpsilon(double value) { m_breakAngleEpsilon = value; }
+    void setNodeLinkAngleEpsilon(double value) { m_nodeLinkAngleEpsilon = value; }
+    void setDangleArcLength(double value) { m_dangleArcLength = value; }
+    void setDangleArcSmallAngle(double value) { m_dangleArcSmallAngle = value; }
+    void setBendRatio(double value) { m_bendRatio = value; }
+    // Default 0.1.
+    void setHitRatio(double value) { m_hitRatio = value; }
+    // Distance and parameter tolerances of the segment intersections.
+    void setFuzzyTolerance(double value) { m_fuzzyTolerance = value; }
+    void setIntersectionEpsilon(double value) { m_intersectionEpsilon = value; }
+    // Stored; no pass reads it.
+    void setRedundancyVertexTolerance(double value) { m_redundancyVertexTolerance = value; }
+
+    void setBendStyle(unsigned char value) { m_bendStyle = value; }
+    // Mode of the second step of pass 0x1; default 3.
+    void setToPolygonModeStyle(unsigned char value) { m_toPolygonModeStyle = value; }
+    // Default 1.
+    void setTCrossStyle(unsigned char value) { m_tCrossStyle = value; }
+    // Stored and returned; no pass reads it. Default 7.
+    void setLinkArcStyle(unsigned char value) { m_linkArcStyle = value; }
+    unsigned char getLinkArcStyle() const { return m_linkArcStyle; }
+    // Low byte: the mode of pass 0x10; default 3.
+    void setExtendStyle(std::uint64_t value) { m_extendStyle = value; }
+    // The pass bits; default 0xF.
+    void setModeStyle(std::uint64_t value) { m_modeStyle = value; }
+    // false (the default): a prolongation may not cross an arc near the end.
+    void setCrossArc(bool value) { m_crossArc = value; }
+    // true: a prolongation may go through the arcs that already meet at the
+    // end, and takes the farthest hit on the node's own entities.
+    void setCrossPolygon(bool value) { m_crossPolygon = value; }
+
+    void setTopology(Algorithm::Topology* topology) { m_topology = topology; }
+    Algorithm::Topology* getTopology() const { return m_topology; }
+
+    // Layers whose arcs are hooked.
+    void addLineLayerID(int layerId) { m_lineLayerIDs.insert(layerId); }
+    // Layers whose boundaries are hook targets of pass 0x1.
+    void addPolygonLayerID(int layerId) { m_polygonLayerIDs.insert(layerId); }
+    // Layers whose arcs are hook targets of passes 0x2 and 0x10; their arcs
+    // are never hooked themselves.
+    void addRefLayerID(int layerId) { m_refLayerIDs.insert(layerId); }
+
+    // Runs the selected passes. False, changing nothing, without a topology,
+    // a line layer or arcs, or with a pass that is not available; true once
+    // it has run, whether or not anything changed.
+    bool process();
+    // Why the last process returned false; empty after a run.
+    const std::string& getErrorMessage() const { return m_error; }
+
+    // The entity index as the last run left it (for the passes to come and
+    // for tests).
+    const TopologyArcFilter& getEntityIndex() const { return *m_arcFilter; }
+
+private:
+    // The ends extendArc works on: dangling ends, or (dangle false) line
+    // ends that lie on a polygon boundary; sorted by layer, longer arcs first.
+    void getTargetDangleNode(Algorithm::AlgorithmVectorT<Algorithm::TopoNode*>& nodes, bool dangle);
+    // Prolongs or links each end; false when it had nothing to do.
+    bool extendArc(Algorithm::AlgorithmVectorT<Algorithm::TopoNode*>& nodes, double distance, bool toPolygon,
+                   unsigned char mode, bool dangle);
+    // One extension pass: the dangles, then with the widening bit the line
+    // ends on polygon boundaries, each in two steps.
+    void runExtensionSteps(bool toPolygon, unsigned char secondMode, bool widen);
+    // Node fitting: clusters of nodes that are not pass-through nodes merge
+    // at their mean point.
+    void targetNodeFitting(Algorithm::AlgorithmVectorT<Algorithm::TopoNode*>& nodes, double distance);
+    // Dangle joining across small gaps.
+    void targetNodeFitting2(Algorithm::AlgorithmVectorT<Algorithm::TopoNode*>& nodes, double distance);
+    // Deletion of short dangles at junctions of four or more arcs.
+    void deleteDangleArc(double distance);
+
+    // The entity index filled afresh from the topology's arcs.
+    void fillEntityIndex();
+    // Applies the working lines in one update and keeps the entity index in
+    // step.
+    void applyWorkingLines(ArcWorkingLines& working);
+    // Takes the arcs the record removed or changed out of the entity index
+    // and enters those it added or changed; before the record is
+    // post-processed, while the removed arcs are still allocated.
+    void followRecord(const Algorithm::TopoUpdateInfo& info);
+    bool isLineArc(const Algorithm::TopoArc* arc) const;
+
+    double m_distanceEpsilon = 0.0;
+    double m_largeDistanceEpsilon = 0.0;
+    double m_fittingNodeEpsilon = 0.0;
+    double m_fittingNodeLargeEpsilon = 0.0;
+    double m_fittingNodeLargeAngleEpsilon;
+    double m_delDistanceEpsilon = 0.0;
+    double m_tCrossDistanceEpsilon = 0.0;
+    double m_tCrossAngleEpsilon = 0.0;
+    double m_cornerArcDistanceEpsilon = 0.0;
+    double m_cornerArcDistRate = 0.1;
+    double m_scaleEpsilon = 1.0;
+    double m_angleEpsilon = 0.17;
+    double m_nodeLinkDistance = 0.0;
+    double m_staggerDistance = 0.0;
+    double m_simplifyEpsilon = 0.0;
+    double m_breakAngleEpsilon = 0.0;
+    double m_nodeLinkAngleEpsilon = 0.0;
+    double m_dangleArcLength = 0.0;
+    double m_dangleArcSmallAngle = 0.0;
+    double m_bendRatio = 0.0;
+    double m_hitRatio = 0.1;
+    unsigned char m_bendStyle = 0;
+    unsigned char m_toPolygonModeStyle = 3;
+    unsigned char m_tCrossStyle = 1;
+    std::uint64_t m_extendStyle = 3;
+    std::uint64_t m_modeStyle = 0xF;
+    bool m_crossArc = false;
+    bool m_crossPolygon = false;
+    double m_fuzzyTolerance = 0.0;
+    double m_intersectionEpsilon = 0.0;
+    double m_redundancyVertexTolerance = 0.0;
+    Algorithm::Topology* m_topology = nullptr;
+    unsigned char m_linkArcStyle = 7;
+    std::set<int> m_lineLayerIDs;
+    std::set<int> m_polygonLayerIDs;
+    std::set<int> m_refLayerIDs;
+    std::unique_ptr<TopologyArcFilter> m_arcFilter;
+    std::string m_error;
+};
+
+} // namespace RefineKernel
+} // namespace Vel
+
+#endif

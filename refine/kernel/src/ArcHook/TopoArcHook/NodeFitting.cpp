@@ -1,0 +1,294 @@
+// The node passes of the arc hook: node fitting (0x4), dangle joining
+// (0x800) and dangle deletion (0x8). Near means inside the square window
+// of the distance round a point, through the topology's node index.
+
+#include <RefineKernel/ArcHook/TopoArcHook.h>
+
+#include "../ArcHookSupport.h"
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopoSerial.h>
+#include <Algorithm/topology/TopoUpdateInfo.h>
+#include <Algorithm/topology/Topology.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/LineString.h>
+#include <Geometries/Point.h>
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace Vel {
+namespace RefineKernel {
+
+using Algorithm::GeometryAlgorithm;
+using Algorithm::TopoArc;
+using Algorithm::TopoNode;
+using Geometries::Envelope;
+using Geometries::LineString;
+using Geometries::Point;
+
+namespace {
+
+typedef Geometries::GeoVectorT<Point> FitPoints;
+
+Envelope fitWindow(const Point& p, double half)
+{
+    Envelope envelope(p, p);
+    envelope.expandBy(half);
+    return envelope;
+}
+
+void replacePoints(LineString* line, const FitPoints& points)
+{
+    line->clear(true);
+    line->appendPoints(points);
+}
+
+// The start of the line re-aimed at the cluster point: the vertices within
+// the distance of the first one give way to the point where the line leaves
+// that distance (taken d - a back from the first vertex beyond it).
+void trimStart(LineString* line, const Point& centre, double a)
+{
+    const FitPoints points = static_cast<const LineString*>(line)->getPoints();
+    const std::size_t n = points.size();
+    std::size_t j = 1;
+    double d = 0.0;
+    for (; j < n; ++j) {
+        d = Point::Distance(points[0], points[j], true);
+        if (d > a)
+            break;
+    }
+    FitPoints trimmed;
+    trimmed.push_back(centre);
+    if (j == n) {
+        trimmed.push_back(points[n - 1]);
+        replacePoints(line, trimmed);
+        return;
+    }
+    const double s = Point::Distance(points[j - 1], points[j], true);
+    if (s > 0.0)
+        trimmed.push_back(GeometryAlgorithm::cacPointOnLine(points[j - 1], points[j], 1.0 + (a - d) / s));
+    for (std::size_t i = j; i < n; ++i)
+        trimmed.push_back(points[i]);
+    replacePoints(line, trimmed);
+}
+
+// The end of the line re-aimed at the cluster point, walking back from the
+// second-to-last vertex; a line whose inner vertices all lie within the
+// distance of its last one keeps them and takes the point after them.
+void trimEnd(LineString* line, const Point& centre, double a)
+{
+    const FitPoints points = static_cast<const LineString*>(line)->getPoints();
+    const std::size_t last = points.size() - 1;
+    for (std::size_t i = last - 1; i > 0; --i) {
+        const double d = Point::Distance(points[i], points[last], true);
+        if (!(d > a))
+            continue;
+        const double s = Point::Distance(points[i + 1], points[i], true);
+        if (!(s > 0.0))
+            continue;
+        FitPoints trimmed;
+        trimmed.assign(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(i + 1));
+        trimmed.push_back(GeometryAlgorithm::cacPointOnLine(points[i + 1], points[i], 1.0 + (a - d) / s));
+        trimmed.push_back(centre);
+        replacePoints(line, trimmed);
+        return;
+    }
+    line->appendPoint(centre);
+}
+
+// An arc with both ends in the cluster becomes a loop through the cluster
+// point when it reaches farther than the distance from it; otherwise it
+// goes.
+void loopThrough(LineString* line, const Point& centre, double a)
+{
+    const double a2 = a * a;
+    const FitPoints& points = static_cast<const LineString*>(line)->getPoints();
+    const bool reaches = std::any_of(points.begin(), points.end(),
+                                     [&](const Point& p) { return Point::Distance(p, centre, false) > a2; });
+    if (!reaches) {
+        line->clear(true);
+        return;
+    }
+    FitPoints loop;
+    loop.push_back(centre);
+    loop.insert(loop.end(), points.begin() + 1, points.end() - 1);
+    loop.push_back(centre);
+    replacePoints(line, loop);
+}
+
+// The arc's working line gets the point beyond its end at the node.
+void prolongTo(ArcWorkingLines& working, TopoArc* arc, const TopoNode* node, const Point& point)
+{
+    LineString* line = working.lineOf(arc);
+    if (arc->getEndNode() == node)
+        line->appendPoint(point);
+    else
+        line->insert(std::uint64_t(0), point);
+}
+
+} // namespace
+
+void TopoArcHook::targetNodeFitting(Algorithm::AlgorithmVectorT<TopoNode*>& nodes, double distance)
+{
+    if (nodes.empty())
+        return;
+    struct Crowd {
+        TopoNode* node;
+        std::size_t count;
+    };
+    std::vector<Crowd> crowds;
+    for (TopoNode* node : nodes) {
+        if (node == nullptr || node->getArcSpokeSize() == 2)
+            continue;
+        crowds.push_back(Crowd{node, m_topology->searchTopoNodes(fitWindow(node->getPoint(), distance)).size()});
+    }
+    const Algorithm::TopoSerialLess bySerial;
+    std::sort(crowds.begin(), crowds.end(), [&bySerial](const Crowd& a, const Crowd& b) {
+        if (a.count != b.count)
+            return a.count > b.count;
+        return bySerial(a.node, b.node);
+    });
+
+    ArcWorkingLines working;
+    std::unordered_set<const TopoNode*> fitted;
+    std::vector<TopoNode*> cluster;
+    std::unordered_set<const TopoNode*> inCluster;
+    std::vector<TopoArc*> arcs;
+    std::unordered_set<const TopoArc*> seen;
+    for (const Crowd& crowd : crowds) {
+        cluster.clear();
+        for (TopoNode* near : m_topology->searchTopoNodes(fitWindow(crowd.node->getPoint(), distance))) {
+            if (near != nullptr && near->getArcSpokeSize() != 2 && fitted.count(near) == 0)
+                cluster.push_back(near);
+        }
+        if (cluster.size() < 2)
+            continue;
+        // The mean in creation order, so that its rounding repeats.
+        std::sort(cluster.begin(), cluster.end(), bySerial);
+        double x = 0.0;
+        double y = 0.0;
+        for (TopoNode* node : cluster) {
+            fitted.insert(node);
+            x += node->getPoint().getX();
+            y += node->getPoint().getY();
+        }
+        const Point centre(x / static_cast<double>(cluster.size()), y / static_cast<double>(cluster.size()));
+        inCluster.clear();
+        inCluster.insert(cluster.begin(), cluster.end());
+
+        arcs.clear();
+        seen.clear();
+        for (TopoNode* node : cluster)
+            for (TopoArc* spoke : node->getArcSpokes())
+                if (spoke != nullptr && seen.insert(spoke).second)
+                    arcs.push_back(spoke);
+        for (TopoArc* arc : arcs) {
+            LineString* line = working.find(arc);
+            if (line != nullptr && line->getPointsCount() < 2) {
+                line->clear(true);
+                continue;
+            }
+            line = working.lineOf(arc);
+            const bool startIn = inCluster.count(arc->getStartNode()) != 0;
+            const bool endIn = inCluster.count(arc->getEndNode()) != 0;
+            if (startIn && endIn) {
+                loopThrough(line, centre, distance);
+                continue;
+            }
+            const Point& end = (startIn ? arc->getStartNode() : arc->getEndNode())->getPoint();
+            if (line->getPoint(0) == end)
+                trimStart(line, centre, distance);
+            else
+                trimEnd(line, centre, distance);
+        }
+    }
+    applyWorkingLines(working);
+}
+
+void TopoArcHook::targetNodeFitting2(Algorithm::AlgorithmVectorT<TopoNode*>& nodes, double distance)
+{
+    if (distance <= 0.0 || nodes.empty())
+        return;
+    const double squaredDistance = distance * distance;
+    std::vector<std::pair<TopoNode*, TopoNode*> > pairs;
+    std::unordered_set<const TopoNode*> paired;
+    for (TopoNode* node : nodes) {
+        if (node == nullptr || node->getArcSpokeSize() != 1)
+            continue;
+        const TopoArc* arc = node->getSpoke(0);
+        if (arc->getStartNode() == arc->getEndNode() ||
+            !(Point::Distance(arc->getStartPoint(), arc->getEndPoint(), false) > squaredDistance))
+            continue;
+        const Algorithm::AlgorithmVectorT<TopoNode*> near =
+            m_topology->searchTopoNodes(fitWindow(node->getPoint(), distance));
+        if (near.size() != 2 || paired.count(near[0]) != 0 || paired.count(near[1]) != 0)
+            continue;
+        paired.insert(near[0]);
+        paired.insert(near[1]);
+        pairs.emplace_back(near[0], near[1]);
+    }
+
+    ArcWorkingLines working;
+    for (const auto& pair : pairs) {
+        TopoNode* first = pair.first;
+        TopoNode* second = pair.second;
+        if (first == nullptr || second == nullptr || first == second || first->getArcSpokeSize() != 1 ||
+            second->getArcSpokeSize() != 1)
+            continue;
+        if (Point::Distance(first->getPoint(), second->getPoint(), false) > squaredDistance)
+            continue;
+        TopoArc* firstArc = first->getSpoke(0);
+        TopoArc* secondArc = second->getSpoke(0);
+        const double firstAngle = GeometryAlgorithm::cacAngle(first->getPoint(), second->getPoint(),
+                                                              ArcEndVertices(firstArc, first).at(1),
+                                                              GeometryAlgorithm::GeoALG_ZERO);
+        const double secondAngle = GeometryAlgorithm::cacAngle(second->getPoint(), first->getPoint(),
+                                                               ArcEndVertices(secondArc, second).at(1),
+                                                               GeometryAlgorithm::GeoALG_ZERO);
+        if (!(firstAngle + secondAngle > m_fittingNodeLargeAngleEpsilon))
+            continue;
+        // The arc that runs straighter into the gap is prolonged across it.
+        if (firstAngle > secondAngle)
+            prolongTo(working, firstArc, first, second->getPoint());
+        else
+            prolongTo(working, secondArc, second, first->getPoint());
+    }
+    applyWorkingLines(working);
+}
+
+void TopoArcHook::deleteDangleArc(double distance)
+{
+    if (m_topology == nullptr || distance <= 0.0)
+        return;
+    Algorithm::AlgorithmVectorT<TopoArc*> marked;
+    std::vector<TopoArc*> collected;
+    for (TopoNode* node : m_topology->getTopoNodes()) {
+        if (node == nullptr || node->getArcSpokeSize() <= 3)
+            continue;
+        collected.clear();
+        for (TopoArc* spoke : node->getArcSpokes()) {
+            if (spoke == nullptr)
+                continue;
+            const TopoNode* other = spoke->getStartNode() == node ? spoke->getEndNode() : spoke->getStartNode();
+            if (other != nullptr && other->getArcSpokeSize() < 2 && spoke->getLineString()->getLength() <= distance)
+                collected.push_back(spoke);
+        }
+        // The junction must stay one: more than two arcs are left at it.
+        if (!collected.empty() && node->getArcSpokeSize() - collected.size() > 2)
+            for (TopoArc* arc : collected)
+                marked.push_back(arc);
+    }
+    if (marked.empty())
+        return;
+    Algorithm::TopoUpdateInfo info = m_topology->updateRemoveArc(marked, true);
+    followRecord(info);
+    m_topology->updateArcPostProcess(info);
+}
+
+} // namespace RefineKernel
+} // namespace Vel

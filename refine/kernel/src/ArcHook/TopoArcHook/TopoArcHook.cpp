@@ -1,0 +1,180 @@
+// The arc hook's object and driver: defaults, the pass sequence of
+// process, and the entity index kept in step with every update.
+
+#include <RefineKernel/ArcHook/TopoArcHook.h>
+
+#include <RefineKernel/TopologyFilter/TopologyArcFilter.h>
+
+#include "../ArcHookSupport.h"
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoUpdateInfo.h>
+#include <Algorithm/topology/Topology.h>
+#include <Mathematics/MathT.h>
+
+#include <unordered_set>
+
+namespace Vel {
+namespace RefineKernel {
+
+using Algorithm::TopoArc;
+using Algorithm::TopoNode;
+
+namespace {
+
+// Share of new arcs above which an update rebuilds the faces whole.
+const double kHookRebuildRatio = 0.2;
+// The passes read only the low 32 bits of the mode style.
+const std::uint64_t kModeBitsRead = 0xFFFFFFFFULL;
+// The extension mode of the first step of passes 0x1 and 0x2 (prolong,
+// else link) and of the second step of pass 0x2 (prolong at right angles).
+const unsigned char kFirstStepMode = TopoArcHook::kProlong | TopoArcHook::kLinkNearest;
+const unsigned char kReferenceSecondMode = TopoArcHook::kProlong | TopoArcHook::kRightAngle;
+
+} // namespace
+
+TopoArcHook::TopoArcHook()
+    : m_fittingNodeLargeAngleEpsilon(3.0 * Mathematics::MathT<double>::PI_HALF), m_arcFilter(new TopologyArcFilter())
+{
+}
+
+TopoArcHook::~TopoArcHook() { reset(); }
+
+TopoArcHook* TopoArcHook::create() { return new TopoArcHook(); }
+
+void TopoArcHook::destroy(TopoArcHook*& hook)
+{
+    delete hook;
+    hook = nullptr;
+}
+
+void TopoArcHook::reset()
+{
+    m_arcFilter->reset();
+    m_lineLayerIDs.clear();
+    m_polygonLayerIDs.clear();
+    m_refLayerIDs.clear();
+}
+
+bool TopoArcHook::isLineArc(const TopoArc* arc) const
+{
+    return m_lineLayerIDs.count(arc->getLayerID()) != 0 && m_refLayerIDs.count(arc->getLayerID()) == 0;
+}
+
+bool TopoArcHook::process()
+{
+    m_error.clear();
+    if (m_topology == nullptr) {
+        m_error = "arc hook: no topology is set";
+        return false;
+    }
+    if (m_lineLayerIDs.empty()) {
+        m_error = "arc hook: no line layer is set";
+        return false;
+    }
+    if (m_topology->getTopoArcsSize() == 0) {
+        m_error = "arc hook: the topology has no arc";
+        return false;
+    }
+    const std::uint64_t mode = m_modeStyle & kModeBitsRead;
+    if ((mode & kPassesNotAvailable) != 0) {
+        m_error = "arc hook: the crossing and corner arc, node link, break-node link and small-angle dangle passes "
+                  "(mode style bits 0x20, 0x40, 0x80, 0x100, 0x1000, 0x2000, 0x4000, 0x8000, 0x10000, 0x20000) "
+                  "are not available";
+        return false;
+    }
+
+    // Filled afresh: the arcs of an earlier run may have been replaced and
+    // freed since, by this object or by the caller.
+    fillEntityIndex();
+
+    if ((mode & kExtendToPolygons) != 0 && !m_polygonLayerIDs.empty())
+        runExtensionSteps(true, m_toPolygonModeStyle, (mode & kPolygonEndsToPolygons) != 0);
+    if ((mode & kExtendToReferences) != 0)
+        runExtensionSteps(false, kReferenceSecondMode, (mode & kPolygonEndsToReferences) != 0);
+    if ((mode & kFitNodes) != 0)
+        targetNodeFitting(m_topology->getTopoNodes(), m_fittingNodeEpsilon);
+    if ((mode & kDeleteDangles) != 0)
+        deleteDangleArc(m_delDistanceEpsilon);
+    if ((mode & kExtendDangles) != 0) {
+        // Every update has kept the entity index in step, so it holds the
+        // topology's arcs already.
+        Algorithm::AlgorithmVectorT<TopoNode*> nodes;
+        getTargetDangleNode(nodes, true);
+        extendArc(nodes, m_largeDistanceEpsilon, false, static_cast<unsigned char>(m_extendStyle & 0xFF), true);
+    }
+    if ((mode & kJoinDangles) != 0)
+        targetNodeFitting2(m_topology->getTopoNodes(), m_fittingNodeLargeEpsilon);
+    return true;
+}
+
+void TopoArcHook::runExtensionSteps(bool toPolygon, unsigned char secondMode, bool widen)
+{
+    Algorithm::AlgorithmVectorT<TopoNode*> nodes;
+    for (const bool dangle : {true, false}) {
+        if (!dangle && !widen)
+            break;
+        // Each step sees the result of the one before: the ends are listed
+        // again before it.
+        getTargetDangleNode(nodes, dangle);
+        extendArc(nodes, m_distanceEpsilon, toPolygon, kFirstStepMode, dangle);
+        getTargetDangleNode(nodes, dangle);
+        extendArc(nodes, m_largeDistanceEpsilon, toPolygon, secondMode, dangle);
+    }
+}
+
+// ---- The entity index ---------------------------------------------------------------------------
+
+void TopoArcHook::fillEntityIndex()
+{
+    m_arcFilter->reset();
+    m_arcFilter->addTopoArc(m_topology->getTopoArcs());
+    m_arcFilter->buildEntityArcInfo();
+}
+
+void TopoArcHook::applyWorkingLines(ArcWorkingLines& working)
+{
+    if (working.empty())
+        return;
+    // The update frees the arcs it replaces before it returns, and its record
+    // lists only what the insertion of their new arcs did: they leave the
+    // index now.
+    m_arcFilter->updateRemoveArc(working.arcs());
+    Algorithm::TopoUpdateInfo info =
+        m_topology->updateModifyArc(working.arcs(), working.lines(), true, true, kHookRebuildRatio);
+    working.handedOver();
+    followRecord(info);
+    m_topology->updateArcPostProcess(info);
+}
+
+void TopoArcHook::followRecord(const Algorithm::TopoUpdateInfo& info)
+{
+    Algorithm::AlgorithmVectorT<TopoArc*> leaving;
+    std::unordered_set<const TopoArc*> removed;
+    for (TopoArc* arc : *info.removedArcs) {
+        if (arc != nullptr && removed.insert(arc).second)
+            leaving.push_back(arc);
+    }
+    // An arc that absorbed a neighbour changed its line (and perhaps its
+    // feature lists) in place: it is entered again under its new envelope.
+    for (TopoArc* arc : *info.changedArcs) {
+        if (arc != nullptr && removed.count(arc) == 0)
+            leaving.push_back(arc);
+    }
+    if (!leaving.empty())
+        m_arcFilter->updateRemoveArc(leaving);
+
+    Algorithm::AlgorithmVectorT<TopoArc*> entering;
+    std::unordered_set<const TopoArc*> entered;
+    for (const Algorithm::AlgorithmVectorT<TopoArc*>* list : {info.addedArcs, info.changedArcs}) {
+        for (TopoArc* arc : *list) {
+            if (arc != nullptr && removed.count(arc) == 0 && entered.insert(arc).second)
+                entering.push_back(arc);
+        }
+    }
+    if (!entering.empty())
+        m_arcFilter->updateInsertArc(entering);
+}
+
+} // namespace RefineKernel
+} // namespace Vel
