@@ -96,6 +96,21 @@ inline Path pathOf(const Algorithm::TopoArc* arc)
     return path;
 }
 
+// Whether the paths have the same vertices within 1e-9.
+inline testing::AssertionResult samePath(const Path& expected, const Path& actual)
+{
+    bool same = expected.size() == actual.size();
+    for (std::size_t i = 0; same && i < expected.size(); ++i)
+        same = std::fabs(expected[i].first - actual[i].first) <= 1e-9 &&
+            std::fabs(expected[i].second - actual[i].second) <= 1e-9;
+    if (same)
+        return testing::AssertionSuccess();
+    testing::AssertionResult failure = testing::AssertionFailure();
+    for (const XY& p : actual)
+        failure << " (" << p.first << ", " << p.second << ")";
+    return failure;
+}
+
 // The arcs of the layer (by their own layer id), in list order.
 inline std::vector<Algorithm::TopoArc*> arcsOfLayer(Algorithm::Topology& topology, int layer)
 {

@@ -50,7 +50,8 @@ void replacePoints(LineString* line, const FitPoints& points)
 
 // The start of the line re-aimed at the cluster point: the vertices within
 // the distance of the first one give way to the point where the line leaves
-// that distance (taken d - a back from the first vertex beyond it).
+// that distance (taken d - a back from the first vertex beyond it); a line
+// that never leaves it keeps its last vertex only.
 void trimStart(LineString* line, const Point& centre, double a)
 {
     const FitPoints points = static_cast<const LineString*>(line)->getPoints();
@@ -77,28 +78,15 @@ void trimStart(LineString* line, const Point& centre, double a)
     replacePoints(line, trimmed);
 }
 
-// The end of the line re-aimed at the cluster point, walking back from the
-// second-to-last vertex; a line whose inner vertices all lie within the
-// distance of its last one keeps them and takes the point after them.
+// The end of the line re-aimed the same way. Walking back from the
+// second-to-last vertex to the first one included: a walk that stopped
+// short of the first vertex would leave a two-vertex line whole, running
+// to the node's old point and back to the cluster point.
 void trimEnd(LineString* line, const Point& centre, double a)
 {
-    const FitPoints points = static_cast<const LineString*>(line)->getPoints();
-    const std::size_t last = points.size() - 1;
-    for (std::size_t i = last - 1; i > 0; --i) {
-        const double d = Point::Distance(points[i], points[last], true);
-        if (!(d > a))
-            continue;
-        const double s = Point::Distance(points[i + 1], points[i], true);
-        if (!(s > 0.0))
-            continue;
-        FitPoints trimmed;
-        trimmed.assign(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(i + 1));
-        trimmed.push_back(GeometryAlgorithm::cacPointOnLine(points[i + 1], points[i], 1.0 + (a - d) / s));
-        trimmed.push_back(centre);
-        replacePoints(line, trimmed);
-        return;
-    }
-    line->appendPoint(centre);
+    line->reverse();
+    trimStart(line, centre, a);
+    line->reverse();
 }
 
 // An arc with both ends in the cluster becomes a loop through the cluster
