@@ -151,6 +151,18 @@ inline bool hasArcBetween(Algorithm::Topology& topology, int layer, XY a, XY b)
     return false;
 }
 
+// Whether a road ends at the node at the point.
+inline bool roadEndsAt(Algorithm::Topology& topology, double x, double y)
+{
+    const Algorithm::TopoNode* node = nodeAt(topology, x, y);
+    if (node == nullptr)
+        return false;
+    for (const Algorithm::TopoArc* spoke : node->getArcSpokes())
+        if (spoke->getLayerID() == kRoads)
+            return true;
+    return false;
+}
+
 inline testing::AssertionResult consistent(Algorithm::Topology& topology)
 {
     TopologyCheck check;

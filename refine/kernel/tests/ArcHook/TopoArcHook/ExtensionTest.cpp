@@ -42,18 +42,6 @@ void roadToOrigin(HookScene& scene)
     scene.line(kRoads, {{-20, 0}, {0, 0}}, 1);
 }
 
-// The road's end node: the node of degree 3 on the target, or the origin.
-bool roadEndsAt(Algorithm::Topology& topology, double x, double y)
-{
-    const Algorithm::TopoNode* node = nodeAt(topology, x, y);
-    if (node == nullptr)
-        return false;
-    for (const Algorithm::TopoArc* spoke : node->getArcSpokes())
-        if (spoke->getLayerID() == kRoads)
-            return true;
-    return false;
-}
-
 TEST(TopoArcHookExtensionTest, DefaultDistancesChangeNothing)
 {
     for (const std::uint64_t mode : {0x1ULL, 0x2ULL, 0x10ULL, 0x613ULL}) {
