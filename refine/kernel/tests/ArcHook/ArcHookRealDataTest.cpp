@@ -1,19 +1,17 @@
 // The arc hook on real layers: the Liechtenstein roads (a line layer) and
 // land use (a polygon layer) in one topology, hooked, fitted and cleaned
-// at 2 m and at 10 m.
+// at 2 m and at 10 m (under the sanitizers at 10 m only).
 
 #include <RefineKernel/ArcHook/TopoArcHook.h>
 #include <RefineKernel/TopologyFilter/TopologyArcFilter.h>
 
 #include "ArcHookTestSupport.h"
 
-#include <Algorithm/interiorpoint/GeometryInteriorPointExtractor.h>
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyParameters.h>
-#include <CartoKernel/line/LineStringDistance.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
@@ -23,7 +21,9 @@
 #if defined(VEL_TEST_HAVE_SHAPELIB)
 #include "support/ShapeLayerReader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -64,6 +64,16 @@ RealLayers readLayers()
     return layers;
 }
 
+double distanceToSegment(const Point& p, const Point& a, const Point& b)
+{
+    const double dx = b.getX() - a.getX();
+    const double dy = b.getY() - a.getY();
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0 ? ((p.getX() - a.getX()) * dx + (p.getY() - a.getY()) * dy) / length2 : 0;
+    t = std::max(0.0, std::min(1.0, t));
+    return std::hypot(p.getX() - a.getX() - t * dx, p.getY() - a.getY() - t * dy);
+}
+
 // Road dangles within 10 m of a land-use boundary arc.
 std::size_t roadDanglesNearLanduse(Topology& topology)
 {
@@ -71,21 +81,46 @@ std::size_t roadDanglesNearLanduse(Topology& topology)
     for (TopoNode* node : topology.getTopoNodes()) {
         if (node->getArcSpokeSize() != 1 || node->getSpoke(0)->getLayerID() != kRoads)
             continue;
-        Geometries::Envelope window(node->getPoint(), node->getPoint());
+        const Point& p = node->getPoint();
+        Geometries::Envelope window(p, p);
         window.expandBy(10);
+        bool near = false;
         for (TopoArc* arc : topology.searchTopoArcs(window)) {
-            if (arc->getLayerID() != kLanduse)
-                continue;
-            Point nearest(0, 0);
-            if (CartoKernel::LineStringDistance::cacGeoNearestPoint(node->getPoint(), arc->getLineString(), nearest,
-                                                                     false) &&
-                Point::Distance(nearest, node->getPoint(), true) <= 10) {
-                ++count;
-                break;
-            }
+            for (std::size_t i = 0; !near && arc->getLayerID() == kLanduse && i + 1 < arc->getPointsCount(); ++i)
+                near = distanceToSegment(p, arc->getPoint(i), arc->getPoint(i + 1)) <= 10;
         }
+        count += near;
     }
     return count;
+}
+
+// A point inside the polygon: the middle of the widest piece of the
+// horizontal line through the middle of its envelope that lies inside.
+bool interiorPointOf(const Geometries::Polygon* polygon, Point& inside)
+{
+    const Geometries::Envelope envelope = polygon->getEnvelope();
+    const double y = (envelope.getMinY() + envelope.getMaxY()) / 2;
+    std::vector<double> crossings;
+    auto scan = [&](const Geometries::LineString* ring) {
+        for (std::uint64_t i = 0; i + 1 < ring->getPointsCount(); ++i) {
+            const Point& a = ring->getPoint(i);
+            const Point& b = ring->getPoint(i + 1);
+            if ((a.getY() > y) != (b.getY() > y))
+                crossings.push_back(a.getX() + (y - a.getY()) / (b.getY() - a.getY()) * (b.getX() - a.getX()));
+        }
+    };
+    scan(polygon->getExteriorRing());
+    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+        scan(polygon->getInteriorRing(i));
+    std::sort(crossings.begin(), crossings.end());
+    double widest = 0;
+    for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
+        if (crossings[i + 1] - crossings[i] > widest) {
+            widest = crossings[i + 1] - crossings[i];
+            inside = Point((crossings[i] + crossings[i + 1]) / 2, y);
+        }
+    }
+    return widest > 0;
 }
 
 // The area of the faces that lie in land use.
@@ -94,13 +129,11 @@ double landuseFaceArea(Topology& topology, const std::vector<KernelTest::OwnedPo
     double area = 0;
     for (Algorithm::NetPolygon* face : topology.getNetPolygons()) {
         const Geometries::Polygon* polygon = face->getPolygonWithIsland();
-        if (polygon == nullptr)
-            continue;
-        std::unique_ptr<Point> inside(Algorithm::GeometryInteriorPointExtractor::extractPolygonInteriorPoint(polygon));
-        if (!inside)
+        Point inside(0, 0);
+        if (polygon == nullptr || !interiorPointOf(polygon, inside))
             continue;
         for (const KernelTest::OwnedPolygon& source : landuse) {
-            if (source->getEnvelope().contain(*inside) && source->containPoint(*inside)) {
+            if (source->getEnvelope().contain(inside) && source->containPoint(inside)) {
                 area += polygon->getAera();
                 break;
             }
@@ -131,21 +164,39 @@ std::vector<KernelTest::OwnedGeometry> openParts(const TopoArc* arc)
     return parts;
 }
 
-// Pairs of arcs whose envelopes meet and whose interiors intersect: in a
-// line anywhere, or at a point of their open parts' interiors.
-std::size_t interiorCrossings(Topology& topology)
+// Whether the interiors of the two arcs intersect. Two closed arcs
+// touching at their node would (GEOS counts a closed line's node as
+// interior): they are compared by their open parts, and with their whole
+// lines only for an overlap.
+bool interiorsMeet(const TopoArc* a, const TopoArc* b)
+{
+    const Geometries::LineString* lineA = a->getLineString();
+    const Geometries::LineString* lineB = b->getLineString();
+    if (!lineA->isClosed() && !lineB->isClosed())
+        return TopologyArcFilter::spatialRelation(lineA, lineB, "T********");
+    if (TopologyArcFilter::spatialRelation(lineA, lineB, "1********"))
+        return true;
+    const std::vector<KernelTest::OwnedGeometry> partsA = openParts(a);
+    const std::vector<KernelTest::OwnedGeometry> partsB = openParts(b);
+    for (const KernelTest::OwnedGeometry& partA : partsA)
+        for (const KernelTest::OwnedGeometry& partB : partsB)
+            if (TopologyArcFilter::spatialRelation(partA.get(), partB.get(), "0********"))
+                return true;
+    return false;
+}
+
+// Pairs of arcs whose envelopes meet and whose interiors intersect, among
+// the pairs with an arc made after the serial number given (the arcs the
+// hook made; the others are the build's).
+std::size_t interiorCrossings(Topology& topology, std::uint64_t madeAfter)
 {
     std::size_t crossings = 0;
     for (TopoArc* arc : topology.getTopoArcs()) {
-        const std::vector<KernelTest::OwnedGeometry> parts = openParts(arc);
+        if (arc->getSerial() <= madeAfter)
+            continue;
         for (TopoArc* other : topology.searchTopoArcs(arc->getEnvelope())) {
-            if (other->getSerial() <= arc->getSerial())
-                continue;
-            bool crossing = TopologyArcFilter::spatialRelation(arc->getLineString(), other->getLineString(), "1********");
-            for (const KernelTest::OwnedGeometry& part : parts)
-                for (const KernelTest::OwnedGeometry& otherPart : openParts(other))
-                    crossing = crossing || TopologyArcFilter::spatialRelation(part.get(), otherPart.get(), "0********");
-            if (crossing)
+            if (other != arc && (other->getSerial() <= madeAfter || other->getSerial() > arc->getSerial()) &&
+                interiorsMeet(arc, other))
                 ++crossings;
         }
     }
@@ -164,11 +215,24 @@ bool carriesSourceFeature(const TopoArc* arc)
     return false;
 }
 
+// Under the sanitizers, whose build runs this far slower, the larger
+// distance only: it changes the most.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEL_ARCHOOK_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VEL_ARCHOOK_SANITIZED)
+const double kDistances[] = {10.0};
+#else
+const double kDistances[] = {2.0, 10.0};
+#endif
+
 TEST(ArcHookRealDataTest, RoadsHookedOntoLanduse)
 {
     if (!std::filesystem::exists(KernelTest::sharedDataFolder("liechtenstein") + "/roads.shp"))
         GTEST_SKIP() << "no shared data";
-    for (const double distance : {2.0, 10.0}) {
+    for (const double distance : kDistances) {
         SCOPED_TRACE(distance);
         RealLayers layers = readLayers();
         ASSERT_TRUE(layers.topology);
@@ -177,6 +241,10 @@ TEST(ArcHookRealDataTest, RoadsHookedOntoLanduse)
         const double areaBefore = landuseFaceArea(topology, layers.landuse);
         ASSERT_GT(danglesBefore, 0u);
         ASSERT_GT(areaBefore, 0.0);
+
+        std::uint64_t built = 0;
+        for (const TopoArc* arc : topology.getTopoArcs())
+            built = std::max(built, arc->getSerial());
 
         HookPtr hook = makeHook();
         hook->setTopology(&topology);
@@ -188,10 +256,9 @@ TEST(ArcHookRealDataTest, RoadsHookedOntoLanduse)
         hook->setDelDistanceEpsilon(distance);
         hook->setModeStyle(0xF);
         ASSERT_TRUE(hook->process()) << hook->getErrorMessage();
-
         EXPECT_TRUE(consistent(topology));
         EXPECT_LT(roadDanglesNearLanduse(topology), danglesBefore);
-        EXPECT_EQ(0u, interiorCrossings(topology));
+        EXPECT_EQ(0u, interiorCrossings(topology, built));
         for (const TopoArc* arc : topology.getTopoArcs())
             EXPECT_TRUE(carriesSourceFeature(arc)) << arc->getLayerID() << " " << arc->getID();
         const double area = landuseFaceArea(topology, layers.landuse);

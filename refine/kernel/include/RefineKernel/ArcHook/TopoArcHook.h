@@ -142,7 +142,10 @@ public:
     void setBendRatio(double value) { m_bendRatio = value; }
     // Default 0.1.
     void setHitRatio(double value) { m_hitRatio = value; }
-    // Distance and parameter tolerances of the segment intersections.
+    // Distance and parameter tolerances of the segment intersections; the
+    // parameter tolerance used is at least the topology's intersection
+    // epsilon, so that a hit its update would put on a target's vertex is
+    // taken there.
     void setFuzzyTolerance(double value) { m_fuzzyTolerance = value; }
     void setIntersectionEpsilon(double value) { m_intersectionEpsilon = value; }
     // Stored; no pass reads it.

@@ -256,6 +256,10 @@ bool TopoArcHook::extendArc(Algorithm::AlgorithmVectorT<TopoNode*>& nodes, doubl
     const double half = distance / 2.0;
     const double squaredHalf = (m_extendStyle & kAnchorAtEnd) != 0 ? 0.0 : half * half;
     const bool prolong = (mode & (kProlong | kRightAngle)) != 0;
+    // A hit the topology's own intersection step would put on a target's
+    // vertex is taken there: one computed a rounding error off the vertex
+    // would leave the update a sliver arc between the two points.
+    const double parameterTolerance = std::max(m_intersectionEpsilon, m_topology->getIntersectionEpsilon());
     const double halfPi = Mathematics::MathT<double>::PI_HALF;
 
     ArcWorkingLines working;
@@ -336,7 +340,7 @@ bool TopoArcHook::extendArc(Algorithm::AlgorithmVectorT<TopoNode*>& nodes, doubl
                     // the far side.
                     ArcHookSegments::RayHit hit;
                     if (!ArcHookSegments::rayHitOnLine(ray, target->getLineString(), m_fuzzyTolerance,
-                                                       m_intersectionEpsilon, m_crossPolygon && own, hit))
+                                                       parameterTolerance, m_crossPolygon && own, hit))
                         continue;
                     if (!obstacles.built()) {
                         for (const HookRecord& other : records)
@@ -349,7 +353,7 @@ bool TopoArcHook::extendArc(Algorithm::AlgorithmVectorT<TopoNode*>& nodes, doubl
                         }
                         obstacles.markBuilt();
                     }
-                    if (obstacles.crossed(anchor, hit, m_fuzzyTolerance, m_intersectionEpsilon))
+                    if (obstacles.crossed(anchor, hit, m_fuzzyTolerance, parameterTolerance))
                         continue;
                     if ((mode & kRightAngle) != 0) {
                         const double angle = GeometryAlgorithm::cacAngle(

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 
 namespace Vel {
@@ -250,6 +252,36 @@ TEST(TopoArcHookExtensionTest, LinkToTheEndsOwnPointIsSkipped)
     ASSERT_TRUE(hook->process());
     EXPECT_TRUE(before == shapeOf(*scene.topology()));
     EXPECT_EQ(road, arcsOfLayer(*scene.topology(), kRoads).front()->getSerial()) << "the road was replaced";
+}
+
+// Dead ends aimed at crossings: a prolongation meets the crossing street
+// at the crossing's node to rounding, and is taken at the node itself. A
+// hit a rounding error off it would leave the update a sliver arc between
+// the two points, with a new dangle.
+TEST(TopoArcHookExtensionTest, HitAtATargetsVertexIsTakenThere)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> jitter(-2.0, 2.0);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const XY crossing(jitter(random), jitter(random));
+        const XY start(-50 + jitter(random), jitter(random));
+        const double dx = crossing.first - start.first;
+        const double dy = crossing.second - start.second;
+        const double length = std::sqrt(dx * dx + dy * dy);
+        const double back = 2.5 + jitter(random) / 2;
+        const XY end(crossing.first - dx / length * back, crossing.second - dy / length * back);
+        HookScene scene;
+        scene.line(kRoads, {{jitter(random), -50}, crossing}, 1);
+        scene.line(kRoads, {crossing, {jitter(random), 50}}, 2);
+        scene.line(kRoads, {crossing, {50, jitter(random)}}, 3);
+        scene.line(kRoads, {start, end}, 4);
+        scene.build();
+        extendDangles(scene.topology(), 3, 5, false);
+        EXPECT_EQ(4u, degreeAt(*scene.topology(), crossing.first, crossing.second));
+        EXPECT_EQ(4u, scene.topology()->getTopoArcsSize());
+        EXPECT_TRUE(consistent(*scene.topology()));
+    }
 }
 
 // A dangle shorter than the distance has the arcs of its own junction as

@@ -1,0 +1,417 @@
+// The arc hook beside GEOS peers doing the same jobs in the same run.
+//
+// Extension (passes 0x2 and 0x10, distances 5 m, onto any arc): on a
+// generated jittered street grid of 100k arcs (224 x 224 crossings 50 m
+// apart, each arc with a jittered middle vertex) where one arc in ten stops
+// 1-4 m short of its crossing street, and on the Liechtenstein roads. The
+// peer, for every dangling end (an end point no other line ends at):
+// queries a GEOS STRtree of the lines with the box of the end's ray (the
+// last segment prolonged by the distance), takes the nearest
+// GEOSIntersection_r hit along the ray, extends the line to it, and nodes
+// the extended lines with GEOSNode_r. The "dangles" counters give the
+// dangling ends before and after.
+//
+// Node fitting (pass 0x4, distance 2 m): on the grid with every arc's ends
+// jittered within 1 m of their crossing, so that each crossing is a cluster
+// of up to four nodes. The peer answers the same windows from a GEOS
+// STRtree of the node points: the count round every node, then, largest
+// counts first, the cluster round each node still unfitted.
+//
+// Run with --benchmark_repetitions=5 --benchmark_enable_random_interleaving
+// for medians of alternating rounds.
+
+#include <RefineKernel/ArcHook/TopoArcHook.h>
+
+#include "../common/RoadTopology.h"
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+#include <Geometries/Point.h>
+
+#include <benchmark/benchmark.h>
+#include <geos_c.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using BenchRoads::Path;
+using BenchRoads::TopologyPtr;
+using Vel::Algorithm::TopoArc;
+using Vel::Algorithm::TopoNode;
+using Vel::Algorithm::Topology;
+using Vel::Geometries::Point;
+using Vel::RefineKernel::TopoArcHook;
+
+const int kGridSide = 224;
+const double kGridStep = 50.0;
+const double kHookDistance = 5.0;
+const double kFitDistance = 2.0;
+
+// The crossing (i, j) moved by up to 2 m.
+std::vector<Point> jitteredCrossings(std::mt19937& random)
+{
+    std::uniform_real_distribution<double> jitter(-2.0, 2.0);
+    std::vector<Point> crossings;
+    for (int j = 0; j < kGridSide; ++j)
+        for (int i = 0; i < kGridSide; ++i)
+            crossings.emplace_back(i * kGridStep + jitter(random), j * kGridStep + jitter(random));
+    return crossings;
+}
+
+// Every street between neighbouring crossings, a middle vertex moved by up
+// to 1 m; with endJitter, each end moved on its own by up to endJitter.
+// One street in ten (with deadEnds) stops 1-4 m short of one crossing.
+std::vector<Path> streetGrid(bool deadEnds, double endJitter)
+{
+    std::mt19937 random(20270102);
+    const std::vector<Point> crossings = jitteredCrossings(random);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_real_distribution<double> middle(-1.0, 1.0);
+    auto at = [&crossings](int i, int j) { return crossings[static_cast<std::size_t>(j) * kGridSide + i]; };
+    auto moved = [&](const Point& p) {
+        if (endJitter <= 0)
+            return p;
+        // Uniform in the disc of that radius.
+        const double r = endJitter * std::sqrt(unit(random));
+        const double phi = 2 * 3.14159265358979323846 * unit(random);
+        return Point(p.getX() + r * std::cos(phi), p.getY() + r * std::sin(phi));
+    };
+    std::vector<Path> streets;
+    auto street = [&](Point a, Point b) {
+        a = moved(a);
+        b = moved(b);
+        const Point mid((a.getX() + b.getX()) / 2 + middle(random), (a.getY() + b.getY()) / 2 + middle(random));
+        if (deadEnds && unit(random) < 0.1) {
+            // Pull one end back along its segment.
+            const double back = 1.0 + 3.0 * unit(random);
+            Point& end = unit(random) < 0.5 ? a : b;
+            const double dx = mid.getX() - end.getX();
+            const double dy = mid.getY() - end.getY();
+            const double length = std::sqrt(dx * dx + dy * dy);
+            end = Point(end.getX() + dx / length * back, end.getY() + dy / length * back);
+        }
+        streets.push_back({a, mid, b});
+    };
+    for (int j = 0; j < kGridSide; ++j)
+        for (int i = 0; i + 1 < kGridSide; ++i) {
+            street(at(i, j), at(i + 1, j));
+            street(at(j, i), at(j, i + 1));
+        }
+    return streets;
+}
+
+const std::vector<Path>& deadEndGrid()
+{
+    static const std::vector<Path> lines = streetGrid(true, 0.0);
+    return lines;
+}
+
+const std::vector<Path>& clusterGrid()
+{
+    static const std::vector<Path> lines = streetGrid(false, 1.0);
+    return lines;
+}
+
+const std::vector<Path>& roads()
+{
+    static const std::vector<Path> lines = BenchRoads::tiledRoads(1);
+    return lines;
+}
+
+std::size_t danglingNodes(Topology& topology)
+{
+    std::size_t count = 0;
+    for (const TopoNode* node : topology.getTopoNodes())
+        count += node != nullptr && node->getArcSpokeSize() == 1;
+    return count;
+}
+
+void runHook(benchmark::State& state, const std::vector<Path>& lines, std::uint64_t mode)
+{
+    if (lines.empty()) {
+        state.SkipWithError("no data");
+        return;
+    }
+    std::size_t before = 0;
+    std::size_t after = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TopologyPtr topology = BenchRoads::buildTopology(lines);
+        before = danglingNodes(*topology);
+        TopoArcHook hook;
+        hook.setTopology(topology.get());
+        hook.addLineLayerID(0);
+        hook.setDistanceEpsilon(kHookDistance);
+        hook.setLargeDistanceEpsilon(kHookDistance);
+        hook.setFittingNodeEpsilon(kFitDistance);
+        hook.setModeStyle(mode);
+        state.ResumeTiming();
+        if (!hook.process())
+            state.SkipWithError(hook.getErrorMessage().c_str());
+        state.PauseTiming();
+        after = danglingNodes(*topology);
+        state.counters["arcs"] = static_cast<double>(topology->getTopoArcsSize());
+        topology.reset();
+        state.ResumeTiming();
+    }
+    state.counters["dangles_before"] = static_cast<double>(before);
+    state.counters["dangles_after"] = static_cast<double>(after);
+}
+
+// ---- The GEOS peers -----------------------------------------------------------------------
+
+void quiet(const char*, ...) {}
+
+GEOSGeometry* geosLine(GEOSContextHandle_t h, const Path& path)
+{
+    GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(h, static_cast<unsigned>(path.size()), 2);
+    for (unsigned i = 0; i < path.size(); ++i)
+        GEOSCoordSeq_setXY_r(h, sequence, i, path[i].getX(), path[i].getY());
+    return GEOSGeom_createLineString_r(h, sequence);
+}
+
+// The lines of a fresh build: what the hook starts from.
+std::vector<Path> builtLines(const std::vector<Path>& lines)
+{
+    TopologyPtr topology = BenchRoads::buildTopology(lines);
+    std::vector<Path> out;
+    for (const TopoArc* arc : topology->getTopoArcs()) {
+        Path path;
+        for (std::size_t i = 0; i < arc->getPointsCount(); ++i)
+            path.push_back(arc->getPoint(i));
+        out.push_back(path);
+    }
+    return out;
+}
+
+struct RayQuery {
+    GEOSContextHandle_t h;
+    const GEOSGeometry* ray;
+    const GEOSGeometry* own;
+    double x, y;
+    double best;
+    double hitX, hitY;
+};
+
+void runGeosExtension(benchmark::State& state, const std::vector<Path>& source)
+{
+    if (source.empty()) {
+        state.SkipWithError("no data");
+        return;
+    }
+    const std::vector<Path> built = builtLines(source);
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSContext_setNoticeHandler_r(h, quiet);
+    GEOSContext_setErrorHandler_r(h, quiet);
+    std::size_t dangles = 0;
+    std::size_t extended = 0;
+    int noded = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<Path> lines = built;
+        std::vector<GEOSGeometry*> geometries;
+        for (const Path& path : lines)
+            geometries.push_back(geosLine(h, path));
+        state.ResumeTiming();
+
+        // Dangling ends: end points no other line ends at.
+        std::map<std::pair<double, double>, int> ends;
+        for (const Path& path : lines) {
+            ++ends[{path.front().getX(), path.front().getY()}];
+            ++ends[{path.back().getX(), path.back().getY()}];
+        }
+        GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
+        for (GEOSGeometry* g : geometries)
+            GEOSSTRtree_insert_r(h, tree, g, g);
+        dangles = 0;
+        extended = 0;
+        std::vector<std::pair<std::size_t, Point> > extensions;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            const Path& path = lines[k];
+            for (const bool atEnd : {false, true}) {
+                if (path.size() < 2)
+                    continue;
+                const Point& end = atEnd ? path.back() : path.front();
+                const Point& before = atEnd ? path[path.size() - 2] : path[1];
+                if (ends[{end.getX(), end.getY()}] != 1)
+                    continue;
+                ++dangles;
+                const double dx = end.getX() - before.getX();
+                const double dy = end.getY() - before.getY();
+                const double length = std::sqrt(dx * dx + dy * dy);
+                if (length <= 0)
+                    continue;
+                const double fx = end.getX() + dx / length * kHookDistance;
+                const double fy = end.getY() + dy / length * kHookDistance;
+                GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(h, 2, 2);
+                GEOSCoordSeq_setXY_r(h, sequence, 0, end.getX(), end.getY());
+                GEOSCoordSeq_setXY_r(h, sequence, 1, fx, fy);
+                GEOSGeometry* ray = GEOSGeom_createLineString_r(h, sequence);
+                RayQuery query{h, ray, geometries[k], end.getX(), end.getY(), -1, 0, 0};
+                GEOSSTRtree_query_r(
+                    h, tree, ray,
+                    [](void* item, void* data) {
+                        RayQuery* q = static_cast<RayQuery*>(data);
+                        const GEOSGeometry* line = static_cast<const GEOSGeometry*>(item);
+                        if (line == q->own)
+                            return;
+                        GEOSGeometry* hit = GEOSIntersection_r(q->h, q->ray, line);
+                        if (hit == nullptr)
+                            return;
+                        const int parts = GEOSGetNumGeometries_r(q->h, hit);
+                        for (int i = 0; i < parts; ++i) {
+                            const GEOSGeometry* part = GEOSGetGeometryN_r(q->h, hit, i);
+                            if (GEOSGeomTypeId_r(q->h, part) != GEOS_POINT)
+                                continue;
+                            double px = 0;
+                            double py = 0;
+                            GEOSGeomGetX_r(q->h, part, &px);
+                            GEOSGeomGetY_r(q->h, part, &py);
+                            const double d = (px - q->x) * (px - q->x) + (py - q->y) * (py - q->y);
+                            if (d > 0 && (q->best < 0 || d < q->best)) {
+                                q->best = d;
+                                q->hitX = px;
+                                q->hitY = py;
+                            }
+                        }
+                        GEOSGeom_destroy_r(q->h, hit);
+                    },
+                    &query);
+                GEOSGeom_destroy_r(h, ray);
+                if (query.best >= 0) {
+                    extensions.emplace_back(k * 2 + (atEnd ? 1 : 0), Point(query.hitX, query.hitY));
+                    ++extended;
+                }
+            }
+        }
+        GEOSSTRtree_destroy_r(h, tree);
+        for (const auto& extension : extensions) {
+            Path& path = lines[extension.first / 2];
+            if (extension.first % 2 == 1)
+                path.push_back(extension.second);
+            else
+                path.insert(path.begin(), extension.second);
+        }
+        for (GEOSGeometry*& g : geometries) {
+            GEOSGeom_destroy_r(h, g);
+            g = nullptr;
+        }
+        std::vector<GEOSGeometry*> parts;
+        for (const Path& path : lines)
+            parts.push_back(geosLine(h, path));
+        GEOSGeometry* collection =
+            GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, parts.data(), static_cast<unsigned>(parts.size()));
+        GEOSGeometry* result = GEOSNode_r(h, collection);
+        noded = result == nullptr ? -1 : GEOSGetNumGeometries_r(h, result);
+        GEOSGeom_destroy_r(h, result);
+        GEOSGeom_destroy_r(h, collection);
+    }
+    GEOS_finish_r(h);
+    state.counters["dangles_before"] = static_cast<double>(dangles);
+    state.counters["extended"] = static_cast<double>(extended);
+    state.counters["noded_lines"] = noded;
+}
+
+struct WindowCount {
+    std::size_t count;
+    std::vector<std::size_t>* found;
+};
+
+void runGeosFitting(benchmark::State& state, const std::vector<Path>& source)
+{
+    if (source.empty()) {
+        state.SkipWithError("no data");
+        return;
+    }
+    // The node points of a fresh build, in node order.
+    std::vector<Point> nodes;
+    {
+        TopologyPtr topology = BenchRoads::buildTopology(source);
+        for (const TopoNode* node : topology->getTopoNodes())
+            nodes.push_back(node->getPoint());
+    }
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSContext_setNoticeHandler_r(h, quiet);
+    GEOSContext_setErrorHandler_r(h, quiet);
+    std::vector<GEOSGeometry*> points;
+    for (const Point& p : nodes)
+        points.push_back(GEOSGeom_createPointFromXY_r(h, p.getX(), p.getY()));
+    std::size_t clusters = 0;
+    for (auto _ : state) {
+        GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
+        std::vector<std::size_t> ids(nodes.size());
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            ids[i] = i;
+            GEOSSTRtree_insert_r(h, tree, points[i], &ids[i]);
+        }
+        auto window = [&](const Point& p, std::vector<std::size_t>& found) {
+            found.clear();
+            GEOSGeometry* box = GEOSGeom_createRectangle_r(h, p.getX() - kFitDistance, p.getY() - kFitDistance,
+                                                           p.getX() + kFitDistance, p.getY() + kFitDistance);
+            GEOSSTRtree_query_r(
+                h, tree, box,
+                [](void* item, void* data) {
+                    static_cast<std::vector<std::size_t>*>(data)->push_back(*static_cast<std::size_t*>(item));
+                },
+                &found);
+            GEOSGeom_destroy_r(h, box);
+        };
+        std::vector<std::size_t> found;
+        std::vector<std::pair<std::size_t, std::size_t> > counts;
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            window(nodes[i], found);
+            counts.emplace_back(found.size(), i);
+        }
+        std::sort(counts.begin(), counts.end(), [](const std::pair<std::size_t, std::size_t>& a,
+                                                   const std::pair<std::size_t, std::size_t>& b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        std::vector<bool> fitted(nodes.size(), false);
+        clusters = 0;
+        for (const auto& count : counts) {
+            window(nodes[count.second], found);
+            std::size_t members = 0;
+            for (std::size_t id : found)
+                members += !fitted[id];
+            if (members < 2)
+                continue;
+            for (std::size_t id : found)
+                fitted[id] = true;
+            ++clusters;
+        }
+        GEOSSTRtree_destroy_r(h, tree);
+    }
+    for (GEOSGeometry* p : points)
+        GEOSGeom_destroy_r(h, p);
+    GEOS_finish_r(h);
+    state.counters["nodes"] = static_cast<double>(nodes.size());
+    state.counters["clusters"] = static_cast<double>(clusters);
+}
+
+const std::uint64_t kExtensionPasses = TopoArcHook::kExtendToReferences | TopoArcHook::kExtendDangles;
+
+void BM_HookExtend_Grid(benchmark::State& state) { runHook(state, deadEndGrid(), kExtensionPasses); }
+void BM_GeosExtend_Grid(benchmark::State& state) { runGeosExtension(state, deadEndGrid()); }
+void BM_HookExtend_Roads(benchmark::State& state) { runHook(state, roads(), kExtensionPasses); }
+void BM_GeosExtend_Roads(benchmark::State& state) { runGeosExtension(state, roads()); }
+void BM_HookFit_Grid(benchmark::State& state) { runHook(state, clusterGrid(), TopoArcHook::kFitNodes); }
+void BM_GeosFit_Grid(benchmark::State& state) { runGeosFitting(state, clusterGrid()); }
+
+BENCHMARK(BM_HookExtend_Grid)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeosExtend_Grid)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HookExtend_Roads)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeosExtend_Roads)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HookFit_Grid)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeosFit_Grid)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
