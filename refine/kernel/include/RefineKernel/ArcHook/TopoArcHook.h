@@ -28,9 +28,11 @@
 // Topology::updateArcPostProcess. An arc a pass changes is replaced by an
 // arc on its new line that keeps its id, layer id, name id, attribute, flag
 // byte and both feature lists. The entity index (arcs by layer and by
-// source feature) is filled at the start of every process and kept in step
-// with each update through the arcs its record lists, so it never holds an
-// arc the topology freed. Ties in every order (ends of equal layer and
+// source feature) is filled at the start of every process; the extension
+// passes, which read it, keep it in step with each of their updates through
+// the arcs the update's record lists, and the node passes, which do not,
+// let it go before theirs (pass 0x10 fills it again). It never holds an arc
+// the topology freed. Ties in every order (ends of equal layer and
 // length, equal distances, clusters of equal size) fall to the topology's
 // creation order, so runs repeat.
 //
@@ -187,8 +189,8 @@ public:
     // Why the last process returned false; empty after a run.
     const std::string& getErrorMessage() const { return m_error; }
 
-    // The entity index as the last run left it (for the passes to come and
-    // for tests).
+    // The entity index as the last run left it: filled, or empty after a node
+    // pass (for the passes to come and for tests).
     const TopologyArcFilter& getEntityIndex() const { return *m_arcFilter; }
 
 private:
@@ -211,9 +213,10 @@ private:
 
     // The entity index filled afresh from the topology's arcs.
     void fillEntityIndex();
-    // Applies the working lines in one update and keeps the entity index in
-    // step.
-    void applyWorkingLines(ArcWorkingLines& working);
+    // Applies the working lines in one update; keepIndex keeps the entity
+    // index in step, else it is let go.
+    void applyWorkingLines(ArcWorkingLines& working, bool keepIndex);
+    void dropEntityIndex();
     // Takes the arcs the record removed or changed out of the entity index
     // and enters those it added or changed; before the record is
     // post-processed, while the removed arcs are still allocated.

@@ -405,7 +405,7 @@ bool TopoArcHook::extendArc(Algorithm::AlgorithmVectorT<TopoNode*>& nodes, doubl
         else
             line->insert(std::uint64_t(0), nearest.point);
     }
-    applyWorkingLines(working);
+    applyWorkingLines(working, true);
     return true;
 }
 

@@ -33,8 +33,6 @@ using Geometries::Point;
 
 namespace {
 
-typedef Geometries::GeoVectorT<Point> FitPoints;
-
 Envelope fitWindow(const Point& p, double half)
 {
     Envelope envelope(p, p);
@@ -42,40 +40,34 @@ Envelope fitWindow(const Point& p, double half)
     return envelope;
 }
 
-void replacePoints(LineString* line, const FitPoints& points)
-{
-    line->clear(true);
-    line->appendPoints(points);
-}
-
 // The start of the line re-aimed at the cluster point: the vertices within
 // the distance of the first one give way to the point where the line leaves
 // that distance (taken d - a back from the first vertex beyond it); a line
-// that never leaves it keeps its last vertex only.
+// that never leaves it keeps its last vertex only. Edited in place.
 void trimStart(LineString* line, const Point& centre, double a)
 {
-    const FitPoints points = static_cast<const LineString*>(line)->getPoints();
-    const std::size_t n = points.size();
-    std::size_t j = 1;
+    const LineString& points = *line;
+    const std::uint64_t n = points.getPointsCount();
+    std::uint64_t j = 1;
     double d = 0.0;
     for (; j < n; ++j) {
-        d = Point::Distance(points[0], points[j], true);
+        d = Point::Distance(points.getPoint(0), points.getPoint(j), true);
         if (d > a)
             break;
     }
-    FitPoints trimmed;
-    trimmed.push_back(centre);
     if (j == n) {
-        trimmed.push_back(points[n - 1]);
-        replacePoints(line, trimmed);
+        line->erase(line->begin(), line->begin() + static_cast<std::ptrdiff_t>(n - 1));
+        line->insert(std::uint64_t(0), centre);
         return;
     }
-    const double s = Point::Distance(points[j - 1], points[j], true);
+    const double s = Point::Distance(points.getPoint(j - 1), points.getPoint(j), true);
+    const Point leaving =
+        s > 0.0 ? GeometryAlgorithm::cacPointOnLine(points.getPoint(j - 1), points.getPoint(j), 1.0 + (a - d) / s)
+                : Point(0.0, 0.0);
+    line->erase(line->begin(), line->begin() + static_cast<std::ptrdiff_t>(j));
     if (s > 0.0)
-        trimmed.push_back(GeometryAlgorithm::cacPointOnLine(points[j - 1], points[j], 1.0 + (a - d) / s));
-    for (std::size_t i = j; i < n; ++i)
-        trimmed.push_back(points[i]);
-    replacePoints(line, trimmed);
+        line->insert(std::uint64_t(0), leaving);
+    line->insert(std::uint64_t(0), centre);
 }
 
 // The end of the line re-aimed the same way. Walking back from the
@@ -95,18 +87,17 @@ void trimEnd(LineString* line, const Point& centre, double a)
 void loopThrough(LineString* line, const Point& centre, double a)
 {
     const double a2 = a * a;
-    const FitPoints& points = static_cast<const LineString*>(line)->getPoints();
+    const Geometries::GeoVectorT<Point>& points = static_cast<const LineString*>(line)->getPoints();
     const bool reaches = std::any_of(points.begin(), points.end(),
                                      [&](const Point& p) { return Point::Distance(p, centre, false) > a2; });
     if (!reaches) {
         line->clear(true);
         return;
     }
-    FitPoints loop;
-    loop.push_back(centre);
-    loop.insert(loop.end(), points.begin() + 1, points.end() - 1);
-    loop.push_back(centre);
-    replacePoints(line, loop);
+    line->erase(line->end() - 1);
+    line->erase(line->begin());
+    line->insert(std::uint64_t(0), centre);
+    line->appendPoint(centre);
 }
 
 // The arc's working line gets the point beyond its end at the node.
@@ -125,15 +116,24 @@ void TopoArcHook::targetNodeFitting(Algorithm::AlgorithmVectorT<TopoNode*>& node
 {
     if (nodes.empty())
         return;
+    // The nodes near each node, kept from the count for the clusters: the
+    // topology does not change before the update at the end.
     struct Crowd {
         TopoNode* node;
+        std::size_t first;
         std::size_t count;
     };
     std::vector<Crowd> crowds;
+    std::vector<TopoNode*> near;
+    std::vector<std::pair<Algorithm::RTreeRect, TopoNode*> > entries;
     for (TopoNode* node : nodes) {
         if (node == nullptr || node->getArcSpokeSize() == 2)
             continue;
-        crowds.push_back(Crowd{node, m_topology->searchTopoNodes(fitWindow(node->getPoint(), distance)).size()});
+        entries.clear();
+        m_topology->searchTopoNodeEntries(fitWindow(node->getPoint(), distance), entries);
+        crowds.push_back(Crowd{node, near.size(), entries.size()});
+        for (const auto& entry : entries)
+            near.push_back(entry.second);
     }
     const Algorithm::TopoSerialLess bySerial;
     std::sort(crowds.begin(), crowds.end(), [&bySerial](const Crowd& a, const Crowd& b) {
@@ -150,9 +150,10 @@ void TopoArcHook::targetNodeFitting(Algorithm::AlgorithmVectorT<TopoNode*>& node
     std::unordered_set<const TopoArc*> seen;
     for (const Crowd& crowd : crowds) {
         cluster.clear();
-        for (TopoNode* near : m_topology->searchTopoNodes(fitWindow(crowd.node->getPoint(), distance))) {
-            if (near != nullptr && near->getArcSpokeSize() != 2 && fitted.count(near) == 0)
-                cluster.push_back(near);
+        for (std::size_t i = crowd.first; i < crowd.first + crowd.count; ++i) {
+            TopoNode* other = near[i];
+            if (other != nullptr && other->getArcSpokeSize() != 2 && fitted.count(other) == 0)
+                cluster.push_back(other);
         }
         if (cluster.size() < 2)
             continue;
@@ -195,7 +196,7 @@ void TopoArcHook::targetNodeFitting(Algorithm::AlgorithmVectorT<TopoNode*>& node
                 trimEnd(line, centre, distance);
         }
     }
-    applyWorkingLines(working);
+    applyWorkingLines(working, false);
 }
 
 void TopoArcHook::targetNodeFitting2(Algorithm::AlgorithmVectorT<TopoNode*>& nodes, double distance)
@@ -246,7 +247,7 @@ void TopoArcHook::targetNodeFitting2(Algorithm::AlgorithmVectorT<TopoNode*>& nod
         else
             prolongTo(working, secondArc, second, first->getPoint());
     }
-    applyWorkingLines(working);
+    applyWorkingLines(working, false);
 }
 
 void TopoArcHook::deleteDangleArc(double distance)
@@ -273,8 +274,8 @@ void TopoArcHook::deleteDangleArc(double distance)
     }
     if (marked.empty())
         return;
-    Algorithm::TopoUpdateInfo info = m_topology->updateRemoveArc(marked, true);
-    followRecord(info);
+    dropEntityIndex();
+    Algorithm::TopoUpdateInfo info = m_topology->updateDeleteArc(marked, true);
     m_topology->updateArcPostProcess(info);
 }
 

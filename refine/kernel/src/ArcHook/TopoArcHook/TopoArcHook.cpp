@@ -97,8 +97,9 @@ bool TopoArcHook::process()
     if ((mode & kDeleteDangles) != 0)
         deleteDangleArc(m_delDistanceEpsilon);
     if ((mode & kExtendDangles) != 0) {
-        // Every update has kept the entity index in step, so it holds the
-        // topology's arcs already.
+        // The node passes let the index go: filled again here.
+        if (m_arcFilter->getTopoArcs().empty())
+            fillEntityIndex();
         Algorithm::AlgorithmVectorT<TopoNode*> nodes;
         getTargetDangleNode(nodes, true);
         extendArc(nodes, m_largeDistanceEpsilon, false, static_cast<unsigned char>(m_extendStyle & 0xFF), true);
@@ -132,20 +133,26 @@ void TopoArcHook::fillEntityIndex()
     m_arcFilter->buildEntityArcInfo();
 }
 
-void TopoArcHook::applyWorkingLines(ArcWorkingLines& working)
+void TopoArcHook::applyWorkingLines(ArcWorkingLines& working, bool keepIndex)
 {
     if (working.empty())
         return;
-    // The update frees the arcs it replaces before it returns, and its record
-    // lists only what the insertion of their new arcs did: they leave the
-    // index now.
-    m_arcFilter->updateRemoveArc(working.arcs());
+    if (keepIndex) {
+        // The arcs replaced leave the index before the update, which may free
+        // them before it returns.
+        m_arcFilter->updateRemoveArc(working.arcs());
+    } else {
+        dropEntityIndex();
+    }
     Algorithm::TopoUpdateInfo info =
         m_topology->updateModifyArc(working.arcs(), working.lines(), true, true, kHookRebuildRatio);
     working.handedOver();
-    followRecord(info);
+    if (keepIndex)
+        followRecord(info);
     m_topology->updateArcPostProcess(info);
 }
+
+void TopoArcHook::dropEntityIndex() { m_arcFilter->reset(); }
 
 void TopoArcHook::followRecord(const Algorithm::TopoUpdateInfo& info)
 {
