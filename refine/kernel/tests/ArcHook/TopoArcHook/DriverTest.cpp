@@ -193,6 +193,32 @@ TEST(TopoArcHookDriverTest, SecondRunWorksOnTheCurrentArcs)
     EXPECT_TRUE(consistent(*reused.topology()));
 }
 
+// Node fitting replaces arcs and lets the entity index go; pass 0x10,
+// which finds its reference targets through the index, fills it again.
+TEST(TopoArcHookDriverTest, ExtensionAfterANodePassFindsItsTargets)
+{
+    HookScene scene;
+    // A junction at the origin with a dangle end 0.5 m off it, to be fitted.
+    scene.line(kRoads, {{-20, 0}, {0, 0}}, 1);
+    scene.line(kRoads, {{0, -20}, {0, 0}}, 2);
+    scene.line(kRoads, {{0, 0}, {0, 20}}, 3);
+    scene.line(kRoads, {{0.5, 0.5}, {20, 0.5}}, 4);
+    // A reference line 2 m beyond the end of the last road.
+    scene.line(kReference, {{22, -10}, {22, 10}}, 50);
+    scene.build();
+    HookPtr hook = makeHook();
+    hook->setTopology(scene.topology());
+    hook->addLineLayerID(kRoads);
+    hook->addRefLayerID(kReference);
+    hook->setFittingNodeEpsilon(2);
+    hook->setLargeDistanceEpsilon(3);
+    hook->setModeStyle(TopoArcHook::kFitNodes | TopoArcHook::kExtendDangles);
+    ASSERT_TRUE(hook->process());
+    EXPECT_EQ(4u, degreeAt(*scene.topology(), 0.25, 0.25));
+    EXPECT_EQ(3u, degreeAt(*scene.topology(), 22, 0.5));
+    EXPECT_TRUE(consistent(*scene.topology()));
+}
+
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel
