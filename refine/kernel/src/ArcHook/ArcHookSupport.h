@@ -6,8 +6,10 @@
 // tests of the extension rays.
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/index/RTree.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
+#include <Geometries/Envelope.h>
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineSegment.h>
@@ -20,6 +22,42 @@
 
 namespace Vel {
 namespace RefineKernel {
+
+namespace ArcHookGeometry {
+
+// The square of half side half round the point.
+inline Geometries::Envelope squareAround(const Geometries::Point& p, double half)
+{
+    Geometries::Envelope envelope(p, p);
+    envelope.expandBy(half);
+    return envelope;
+}
+
+inline Geometries::Envelope segmentEnvelope(const Geometries::Point& a, const Geometries::Point& b)
+{
+    Geometries::Envelope envelope(a, a);
+    envelope.expandToInclude(b);
+    return envelope;
+}
+
+inline Algorithm::RTreeRect rectOf(const Geometries::Envelope& e)
+{
+    Algorithm::RTreeRect rect;
+    rect.m_min[0] = e.getMinX();
+    rect.m_min[1] = e.getMinY();
+    rect.m_max[0] = e.getMaxX();
+    rect.m_max[1] = e.getMaxY();
+    return rect;
+}
+
+inline bool isSpokeOf(const Algorithm::TopoArc* arc, const Algorithm::TopoNode* node)
+{
+    return arc->getStartNode() == node || arc->getEndNode() == node;
+}
+
+inline bool isClosed(const Algorithm::TopoArc* arc) { return arc->getStartNode() == arc->getEndNode(); }
+
+} // namespace ArcHookGeometry
 
 // The vertices of an arc counted from the end at the node: at(0) is the
 // end vertex, at(1) the one next to it. An end at the arc's end node counts

@@ -30,6 +30,12 @@ using Geometries::LineSegment;
 using Geometries::LineString;
 using Geometries::Point;
 
+using ArcHookGeometry::isClosed;
+using ArcHookGeometry::isSpokeOf;
+using ArcHookGeometry::rectOf;
+using ArcHookGeometry::segmentEnvelope;
+using ArcHookGeometry::squareAround;
+
 namespace {
 
 // Share of new arcs above which the update rebuilds the faces whole.
@@ -40,37 +46,6 @@ const double kRayReachFactor = 1.5;
 double squaredLength(const Point& a, const Point& b) { return Point::Distance(a, b, false); }
 
 double length(const Point& a, const Point& b) { return Point::Distance(a, b, true); }
-
-Envelope squareAround(const Point& p, double half)
-{
-    Envelope envelope(p, p);
-    envelope.expandBy(half);
-    return envelope;
-}
-
-Envelope segmentEnvelope(const Point& a, const Point& b)
-{
-    Envelope envelope(a, a);
-    envelope.expandToInclude(b);
-    return envelope;
-}
-
-Algorithm::RTreeRect rectOf(const Envelope& e)
-{
-    Algorithm::RTreeRect rect;
-    rect.m_min[0] = e.getMinX();
-    rect.m_min[1] = e.getMinY();
-    rect.m_max[0] = e.getMaxX();
-    rect.m_max[1] = e.getMaxY();
-    return rect;
-}
-
-bool isSpokeOf(const TopoArc* arc, const TopoNode* node)
-{
-    return arc->getStartNode() == node || arc->getEndNode() == node;
-}
-
-bool isClosed(const TopoArc* arc) { return arc->getStartNode() == arc->getEndNode(); }
 
 } // namespace
 

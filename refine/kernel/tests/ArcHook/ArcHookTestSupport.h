@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -53,6 +54,18 @@ struct HookRelease {
 typedef std::unique_ptr<TopoArcHook, HookRelease> HookPtr;
 
 inline HookPtr makeHook() { return HookPtr(TopoArcHook::create()); }
+
+// The roads hooked onto the land use at one distance for both steps.
+inline void hookRoadsOntoLanduse(TopoArcHook& hook, Algorithm::Topology* topology, double distance,
+                                 std::uint64_t mode)
+{
+    hook.setTopology(topology);
+    hook.addLineLayerID(kRoads);
+    hook.addPolygonLayerID(kLanduse);
+    hook.setDistanceEpsilon(distance);
+    hook.setLargeDistanceEpsilon(distance);
+    hook.setModeStyle(mode);
+}
 
 // Lines and polygon rings added as features (each its own id unless given),
 // then built in full.

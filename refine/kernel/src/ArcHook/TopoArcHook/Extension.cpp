@@ -40,6 +40,11 @@ using Geometries::LineSegment;
 using Geometries::LineString;
 using Geometries::Point;
 
+using ArcHookGeometry::isClosed;
+using ArcHookGeometry::isSpokeOf;
+using ArcHookGeometry::rectOf;
+using ArcHookGeometry::squareAround;
+
 namespace {
 
 typedef std::pair<int, int> HookEntityKey;
@@ -52,25 +57,6 @@ const double kObstacleReachFactor = 5.0;
 const double kHookSquaredRate = 4.0;
 
 HookEntityKey entityKeyOf(const TopoArc* arc) { return HookEntityKey(arc->getLayerID(), arc->getID()); }
-
-Envelope hookSquare(const Point& p, double half)
-{
-    Envelope envelope(p, p);
-    envelope.expandBy(half);
-    return envelope;
-}
-
-Algorithm::RTreeRect hookRect(const Envelope& e)
-{
-    Algorithm::RTreeRect rect;
-    rect.m_min[0] = e.getMinX();
-    rect.m_min[1] = e.getMinY();
-    rect.m_max[0] = e.getMaxX();
-    rect.m_max[1] = e.getMaxY();
-    return rect;
-}
-
-bool isClosedArc(const TopoArc* arc) { return arc->getStartNode() == arc->getEndNode(); }
 
 // One listed end: its node, the layer and length of its arc.
 struct HookEnd {
@@ -102,7 +88,7 @@ public:
         rects.reserve(m_arcs.size());
         ids.reserve(m_arcs.size());
         for (std::size_t i = 0; i < m_arcs.size(); ++i) {
-            rects.push_back(hookRect(m_arcs[i]->getEnvelope()));
+            rects.push_back(rectOf(m_arcs[i]->getEnvelope()));
             ids.push_back(i);
         }
         m_index.bulkLoad(rects, ids);
@@ -153,17 +139,15 @@ public:
             return;
         const LineString* line = arc->getLineString();
         for (std::uint64_t k = 0; k + 1 < line->getPointsCount(); ++k) {
-            Envelope envelope(line->getPoint(k), line->getPoint(k));
-            envelope.expandToInclude(line->getPoint(k + 1));
-            m_segments.push_back(Segment{line, k, envelope});
+            m_segments.push_back(
+                Segment{line, k, ArcHookGeometry::segmentEnvelope(line->getPoint(k), line->getPoint(k + 1))});
         }
     }
     void markBuilt() { m_built = true; }
 
     bool crossed(const Point& from, const ArcHookSegments::RayHit& hit, double fuzzy, double epsilon) const
     {
-        Envelope window(from, from);
-        window.expandToInclude(hit.point);
+        Envelope window = ArcHookGeometry::segmentEnvelope(from, hit.point);
         window.expandBy(fuzzy);
         const LineSegment link(from, hit.point);
         for (const Segment& segment : m_segments) {
@@ -213,7 +197,7 @@ void TopoArcHook::getTargetDangleNode(Algorithm::AlgorithmVectorT<TopoNode*>& no
             if (lines == 1 && ((spokes == 3 && polygons == 2) || (spokes == 2 && polygons == 1)))
                 arc = lineSpoke;
         }
-        if (arc == nullptr || isClosedArc(arc) || !isLineArc(arc))
+        if (arc == nullptr || isClosed(arc) || !isLineArc(arc))
             continue;
         ends.push_back(HookEnd{node, arc->getLayerID(), arc->getLineString()->getLength()});
     }
@@ -270,7 +254,7 @@ bool TopoArcHook::extendArc(Algorithm::AlgorithmVectorT<TopoNode*>& nodes, doubl
     std::vector<TopoArc*> nearArcs;
     for (TopoNode* node : nodes) {
         const Point& p = node->getPoint();
-        targets.search(hookSquare(p, distance), found);
+        targets.search(squareAround(p, distance), found);
         if (found.empty())
             continue;
 
@@ -298,8 +282,7 @@ bool TopoArcHook::extendArc(Algorithm::AlgorithmVectorT<TopoNode*>& nodes, doubl
         // The targets near the end by their nearest points.
         records.clear();
         for (TopoArc* candidate : found) {
-            const bool spoke = candidate->getStartNode() == node || candidate->getEndNode() == node;
-            if ((spoke && !m_crossPolygon) || candidate == arc)
+            if ((isSpokeOf(candidate, node) && !m_crossPolygon) || candidate == arc)
                 continue;
             Point nearest(0.0, 0.0);
             if (CartoKernel::LineStringDistance::cacGeoNearestPoint(p, candidate->getLineString(), nearest, true))
@@ -347,7 +330,7 @@ bool TopoArcHook::extendArc(Algorithm::AlgorithmVectorT<TopoNode*>& nodes, doubl
                             obstacles.add(other.arc);
                         if (!m_crossArc) {
                             nearArcs.clear();
-                            m_topology->searchTopoArcs(hookSquare(p, kObstacleReachFactor * distance), nearArcs);
+                            m_topology->searchTopoArcs(squareAround(p, kObstacleReachFactor * distance), nearArcs);
                             for (const TopoArc* near : nearArcs)
                                 obstacles.add(near);
                         }

@@ -27,18 +27,10 @@ namespace RefineKernel {
 using Algorithm::GeometryAlgorithm;
 using Algorithm::TopoArc;
 using Algorithm::TopoNode;
-using Geometries::Envelope;
 using Geometries::LineString;
 using Geometries::Point;
 
 namespace {
-
-Envelope fitWindow(const Point& p, double half)
-{
-    Envelope envelope(p, p);
-    envelope.expandBy(half);
-    return envelope;
-}
 
 // The start of the line re-aimed at the cluster point: the vertices within
 // the distance of the first one give way to the point where the line leaves
@@ -130,7 +122,7 @@ void TopoArcHook::targetNodeFitting(Algorithm::AlgorithmVectorT<TopoNode*>& node
         if (node == nullptr || node->getArcSpokeSize() == 2)
             continue;
         entries.clear();
-        m_topology->searchTopoNodeEntries(fitWindow(node->getPoint(), distance), entries);
+        m_topology->searchTopoNodeEntries(ArcHookGeometry::squareAround(node->getPoint(), distance), entries);
         crowds.push_back(Crowd{node, near.size(), entries.size()});
         for (const auto& entry : entries)
             near.push_back(entry.second);
@@ -214,7 +206,7 @@ void TopoArcHook::targetNodeFitting2(Algorithm::AlgorithmVectorT<TopoNode*>& nod
             !(Point::Distance(arc->getStartPoint(), arc->getEndPoint(), false) > squaredDistance))
             continue;
         const Algorithm::AlgorithmVectorT<TopoNode*> near =
-            m_topology->searchTopoNodes(fitWindow(node->getPoint(), distance));
+            m_topology->searchTopoNodes(ArcHookGeometry::squareAround(node->getPoint(), distance));
         if (near.size() != 2 || paired.count(near[0]) != 0 || paired.count(near[1]) != 0)
             continue;
         paired.insert(near[0]);

@@ -30,16 +30,6 @@ void roadEndingOnSquare(HookScene& scene)
     scene.build();
 }
 
-void hookRoadsOntoLanduse(TopoArcHook& hook, Algorithm::Topology* topology, std::uint64_t mode)
-{
-    hook.setTopology(topology);
-    hook.addLineLayerID(kRoads);
-    hook.addPolygonLayerID(kLanduse);
-    hook.setDistanceEpsilon(12);
-    hook.setLargeDistanceEpsilon(12);
-    hook.setModeStyle(mode);
-}
-
 TEST(TopoArcHookDriverTest, PreconditionsRefuseAndChangeNothing)
 {
     const struct {
@@ -90,7 +80,7 @@ TEST(TopoArcHookDriverTest, PassesNotAvailableAreRefusedOthersIgnored)
         roadEndingOnSquare(scene);
         const TopologyShape before = shapeOf(*scene.topology());
         HookPtr hook = makeHook();
-        hookRoadsOntoLanduse(*hook, scene.topology(), c.mode);
+        hookRoadsOntoLanduse(*hook, scene.topology(), 12, c.mode);
         EXPECT_EQ(c.runs, hook->process());
         if (!c.runs) {
             EXPECT_NE(std::string::npos, hook->getErrorMessage().find("not available"));
@@ -109,7 +99,7 @@ TEST(TopoArcHookDriverTest, NoPassStillFillsTheEntityIndex)
     roadEndingOnSquare(scene);
     const TopologyShape before = shapeOf(*scene.topology());
     HookPtr hook = makeHook();
-    hookRoadsOntoLanduse(*hook, scene.topology(), 0);
+    hookRoadsOntoLanduse(*hook, scene.topology(), 12, 0);
     EXPECT_TRUE(hook->process());
     EXPECT_TRUE(before == shapeOf(*scene.topology()));
     // Three roads and the square.
@@ -129,7 +119,7 @@ TEST(TopoArcHookDriverTest, WideningBitsNeedTheirPass)
         HookScene scene;
         roadEndingOnSquare(scene);
         HookPtr hook = makeHook();
-        hookRoadsOntoLanduse(*hook, scene.topology(), c.mode);
+        hookRoadsOntoLanduse(*hook, scene.topology(), 12, c.mode);
         ASSERT_TRUE(hook->process());
         EXPECT_EQ(c.crossesSquare, hasArcBetween(*scene.topology(), kRoads, {0, 5}, {10, 5}));
         EXPECT_TRUE(consistent(*scene.topology()));
@@ -141,7 +131,7 @@ TEST(TopoArcHookDriverTest, ResetKeepsParametersAndEmptiesLayersAndIndex)
     HookScene scene;
     roadEndingOnSquare(scene);
     HookPtr hook = makeHook();
-    hookRoadsOntoLanduse(*hook, scene.topology(), 0);
+    hookRoadsOntoLanduse(*hook, scene.topology(), 12, 0);
     ASSERT_TRUE(hook->process());
     ASSERT_NE(0u, hook->getEntityIndex().getEntityCount());
     hook->setModeStyle(0x201);
@@ -169,9 +159,7 @@ TEST(TopoArcHookDriverTest, SecondRunWorksOnTheCurrentArcs)
         scene.build();
     };
     auto run = [](TopoArcHook& hook, Algorithm::Topology* topology, double distance) {
-        hookRoadsOntoLanduse(hook, topology, 0x1);
-        hook.setDistanceEpsilon(distance);
-        hook.setLargeDistanceEpsilon(distance);
+        hookRoadsOntoLanduse(hook, topology, distance, 0x1);
         EXPECT_TRUE(hook.process()) << hook.getErrorMessage();
     };
     // The first run hooks the west road and replaces the square's arc; the

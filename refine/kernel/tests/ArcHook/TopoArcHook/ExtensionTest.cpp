@@ -211,13 +211,9 @@ TEST(TopoArcHookExtensionTest, CrossPolygonTakesTheFarthestHitOnTheOwnEntity)
         scene.build();
         const TopologyShape before = shapeOf(*scene.topology());
         HookPtr hook = makeHook();
-        hook->setTopology(scene.topology());
-        hook->addLineLayerID(kRoads);
-        hook->addPolygonLayerID(kLanduse);
-        hook->setDistanceEpsilon(12);
-        hook->setLargeDistanceEpsilon(12);
+        hookRoadsOntoLanduse(*hook, scene.topology(), 12,
+                             TopoArcHook::kExtendToPolygons | TopoArcHook::kPolygonEndsToPolygons);
         hook->setCrossPolygon(crossPolygon);
-        hook->setModeStyle(TopoArcHook::kExtendToPolygons | TopoArcHook::kPolygonEndsToPolygons);
         ASSERT_TRUE(hook->process());
         if (crossPolygon) {
             EXPECT_TRUE(roadEndsAt(*scene.topology(), 10, 5));
@@ -242,13 +238,9 @@ TEST(TopoArcHookExtensionTest, LinkToTheEndsOwnPointIsSkipped)
     const TopologyShape before = shapeOf(*scene.topology());
     const std::uint64_t road = arcsOfLayer(*scene.topology(), kRoads).front()->getSerial();
     HookPtr hook = makeHook();
-    hook->setTopology(scene.topology());
-    hook->addLineLayerID(kRoads);
-    hook->addPolygonLayerID(kLanduse);
-    hook->setDistanceEpsilon(2);
-    hook->setLargeDistanceEpsilon(2);
+    hookRoadsOntoLanduse(*hook, scene.topology(), 2,
+                         TopoArcHook::kExtendToPolygons | TopoArcHook::kPolygonEndsToPolygons);
     hook->setCrossPolygon(true);
-    hook->setModeStyle(TopoArcHook::kExtendToPolygons | TopoArcHook::kPolygonEndsToPolygons);
     ASSERT_TRUE(hook->process());
     EXPECT_TRUE(before == shapeOf(*scene.topology()));
     EXPECT_EQ(road, arcsOfLayer(*scene.topology(), kRoads).front()->getSerial()) << "the road was replaced";
