@@ -124,6 +124,27 @@ TEST(TopoArcHookExtensionTest, ToPolygonsNeedsPolygonArcs)
     }
 }
 
+// The second step of a pass finds its targets among the arcs the first
+// step's update made: the square's ring, split where the first road was
+// hooked at (0, 5), is the target of the second road at (0, 2). The entity
+// index follows the update through the arcs its record lists as removed
+// and added.
+TEST(TopoArcHookExtensionTest, SecondStepFindsTheArcsTheFirstStepMade)
+{
+    HookScene scene;
+    scene.polygon(kLanduse, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 100);
+    scene.line(kRoads, {{-40, 5}, {-1, 5}}, 1);
+    scene.line(kRoads, {{-40, 2}, {-3, 2}}, 2);
+    scene.build();
+    HookPtr hook = makeHook();
+    hookRoadsOntoLanduse(*hook, scene.topology(), 1.5, TopoArcHook::kExtendToPolygons);
+    hook->setLargeDistanceEpsilon(4);
+    ASSERT_TRUE(hook->process());
+    EXPECT_TRUE(roadEndsAt(*scene.topology(), 0, 5));
+    EXPECT_TRUE(roadEndsAt(*scene.topology(), 0, 2));
+    EXPECT_TRUE(consistent(*scene.topology()));
+}
+
 // A slanted target x + y = 4 ahead of the road: the prolongation meets it
 // at (4, 0), the nearest point is (2, 2). A short line of another layer
 // stands across the prolongation at x = 3.
