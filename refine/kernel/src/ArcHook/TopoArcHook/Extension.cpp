@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -164,6 +165,206 @@ private:
     bool m_built = false;
 };
 
+// What one extendArc call decides by.
+struct ExtensionSettings {
+    Algorithm::Topology* topology;
+    const std::set<int>* lineLayers;
+    double distance;
+    // The distance epsilon and squared distance epsilon of the anchor.
+    double half;
+    double squaredHalf;
+    double scale;
+    double fuzzy;
+    double parameterTolerance;
+    double angleEpsilon;
+    unsigned char mode;
+    bool dangle;
+    bool crossArc;
+    bool crossPolygon;
+};
+
+// The prolongation or link of one end, decided on the unchanged topology
+// and laid on the arc's working line. The buffers are kept from end to end.
+class EndExtension {
+public:
+    EndExtension(const ExtensionSettings& settings, HookTargets& targets)
+        : m_settings(settings), m_targets(targets)
+    {
+    }
+
+    void extend(TopoNode* node, ArcWorkingLines& working)
+    {
+        m_targets.search(squareAround(node->getPoint(), m_settings.distance), m_found);
+        if (m_found.empty() || !findArc(node) || !gatherRecords(node))
+            return;
+        const bool prolong = (m_settings.mode & (TopoArcHook::kProlong | TopoArcHook::kRightAngle)) != 0;
+        if (prolong && this->prolong(node, working))
+            return;
+        if ((m_settings.mode & TopoArcHook::kLinkNearest) != 0)
+            link(node, working);
+    }
+
+private:
+    // The end's arc: the node's only spoke, else its (last) line spoke; the
+    // entities of the other spokes are the node's own targets.
+    bool findArc(const TopoNode* node)
+    {
+        m_arc = nullptr;
+        m_ownTargets.clear();
+        if (node->getArcSpokeSize() == 1) {
+            m_arc = node->getSpoke(0);
+            return m_arc != nullptr;
+        }
+        for (TopoArc* spoke : node->getArcSpokes()) {
+            if (spoke == nullptr)
+                continue;
+            if (m_settings.lineLayers->count(spoke->getLayerID()) != 0)
+                m_arc = spoke;
+            else
+                m_ownTargets.push_back(entityKeyOf(spoke));
+        }
+        return m_arc != nullptr;
+    }
+
+    bool isOwnTarget(const TopoArc* target) const
+    {
+        return std::find(m_ownTargets.begin(), m_ownTargets.end(), entityKeyOf(target)) != m_ownTargets.end();
+    }
+
+    // The targets near the end by their nearest points, nearest first.
+    bool gatherRecords(const TopoNode* node)
+    {
+        const Point& p = node->getPoint();
+        m_records.clear();
+        for (TopoArc* candidate : m_found) {
+            if ((isSpokeOf(candidate, node) && !m_settings.crossPolygon) || candidate == m_arc)
+                continue;
+            Point nearest(0.0, 0.0);
+            if (CartoKernel::LineStringDistance::cacGeoNearestPoint(p, candidate->getLineString(), nearest, true))
+                m_records.push_back(HookRecord{candidate, nearest, Point::Distance(p, nearest, false)});
+            else if (m_settings.crossPolygon)
+                m_records.push_back(HookRecord{candidate, p, 0.0});
+        }
+        const Algorithm::TopoSerialLess bySerial;
+        std::sort(m_records.begin(), m_records.end(), [&bySerial](const HookRecord& a, const HookRecord& b) {
+            if (a.squaredDistance != b.squaredDistance)
+                return a.squaredDistance < b.squaredDistance;
+            return bySerial(a.arc, b.arc);
+        });
+        m_obstacles.clear();
+        return !m_records.empty();
+    }
+
+    // Along the end's own direction onto the first target whose hit passes
+    // the crossing and right-angle tests.
+    bool prolong(const TopoNode* node, ArcWorkingLines& working)
+    {
+        Point anchor(0.0, 0.0);
+        Point direction(0.0, 0.0);
+        TopoArcEndAdjust::cacAngleLinePoint(m_arc, node, anchor, direction, m_settings.half, m_settings.squaredHalf,
+                                            kHookSquaredRate, 0.0);
+        const double reach = Point::Distance(direction, anchor, true);
+        if (!(reach > 0.0))
+            return false;
+        const LineSegment ray(anchor, GeometryAlgorithm::cacPointOnLine(
+                                          direction, anchor, 1.0 + m_settings.distance * m_settings.scale / reach));
+        for (const HookRecord& record : m_records) {
+            const TopoArc* target = record.arc;
+            const bool own = isOwnTarget(target);
+            if (!m_settings.dangle && !m_ownTargets.empty() && !m_settings.crossPolygon && !own)
+                continue;
+            if (target->getPointsCount() < 2)
+                continue;
+            // On the node's own entities the ray goes on through to the far
+            // side.
+            ArcHookSegments::RayHit hit;
+            if (!ArcHookSegments::rayHitOnLine(ray, target->getLineString(), m_settings.fuzzy,
+                                               m_settings.parameterTolerance, m_settings.crossPolygon && own, hit))
+                continue;
+            if (crossesObstacle(node, anchor, hit))
+                continue;
+            if ((m_settings.mode & TopoArcHook::kRightAngle) != 0 &&
+                !isRightAngle(GeometryAlgorithm::cacAngle(anchor, hit.point, hit.line->getPoint(hit.segment),
+                                                          hit.line->getPoint(hit.segment + 1),
+                                                          GeometryAlgorithm::GeoALG_ZERO)))
+                continue;
+            TopoArcEndAdjust::extendLineString(m_arc->getEndNode() == node, working.lineOf(m_arc), hit.point,
+                                               anchor);
+            return true;
+        }
+        return false;
+    }
+
+    // The obstacles are the targets near the end and, unless crossing is
+    // allowed, every arc within five times the distance; gathered when the
+    // first hit is tested.
+    bool crossesObstacle(const TopoNode* node, const Point& anchor, const ArcHookSegments::RayHit& hit)
+    {
+        if (!m_obstacles.built()) {
+            for (const HookRecord& record : m_records)
+                m_obstacles.add(record.arc);
+            if (!m_settings.crossArc) {
+                m_nearArcs.clear();
+                m_settings.topology->searchTopoArcs(
+                    squareAround(node->getPoint(), kObstacleReachFactor * m_settings.distance), m_nearArcs);
+                for (const TopoArc* near : m_nearArcs)
+                    m_obstacles.add(near);
+            }
+            m_obstacles.markBuilt();
+        }
+        return m_obstacles.crossed(anchor, hit, m_settings.fuzzy, m_settings.parameterTolerance);
+    }
+
+    bool isRightAngle(double angle) const
+    {
+        return !(std::fabs(angle - Mathematics::MathT<double>::PI_HALF) > m_settings.angleEpsilon);
+    }
+
+    // Straight to the nearest point of the nearest target within the
+    // distance. A target at the arc's other end (an arc of its own junction,
+    // for a dangle shorter than the distance) is none: the link would close
+    // the arc on itself.
+    void link(const TopoNode* node, ArcWorkingLines& working)
+    {
+        const Point& p = node->getPoint();
+        const bool atEnd = m_arc->getEndNode() == node;
+        const TopoNode* otherEnd = atEnd ? m_arc->getStartNode() : m_arc->getEndNode();
+        const HookRecord* nearest = nullptr;
+        const double squaredDistance = m_settings.distance * m_settings.distance;
+        for (const HookRecord& record : m_records) {
+            if (record.squaredDistance > squaredDistance)
+                break;
+            if (otherEnd == nullptr || !(record.point == otherEnd->getPoint())) {
+                nearest = &record;
+                break;
+            }
+        }
+        // An end that lies on a target already (a record of its own point,
+        // kept with crossPolygon) needs no link: the point again would be a
+        // segment of no length.
+        if (nearest == nullptr || nearest->point == p)
+            return;
+        if ((m_settings.mode & TopoArcHook::kRightAngle) != 0 &&
+            !isRightAngle(GeometryAlgorithm::cacAngle(p, nearest->point, ArcEndVertices(m_arc, node).at(1),
+                                                      GeometryAlgorithm::GeoALG_ZERO)))
+            return;
+        LineString* line = working.lineOf(m_arc);
+        if (atEnd)
+            line->appendPoint(nearest->point);
+        else
+            line->insert(std::uint64_t(0), nearest->point);
+    }
+
+    const ExtensionSettings& m_settings;
+    HookTargets& m_targets;
+    TopoArc* m_arc = nullptr;
+    std::vector<TopoArc*> m_found;
+    std::vector<HookEntityKey> m_ownTargets;
+    std::vector<HookRecord> m_records;
+    HookObstacles m_obstacles;
+    std::vector<TopoArc*> m_nearArcs;
+};
+
 } // namespace
 
 void TopoArcHook::getTargetDangleNode(Algorithm::AlgorithmVectorT<TopoNode*>& nodes, bool dangle)
@@ -236,158 +437,29 @@ bool TopoArcHook::extendArc(Algorithm::AlgorithmVectorT<TopoNode*>& nodes, doubl
     }
     HookTargets targets(m_topology, std::move(targetArcs), everyArc);
 
-    const double squaredDistance = distance * distance;
     const double half = distance / 2.0;
-    const double squaredHalf = (m_extendStyle & kAnchorAtEnd) != 0 ? 0.0 : half * half;
-    const bool prolong = (mode & (kProlong | kRightAngle)) != 0;
+    ExtensionSettings settings;
+    settings.topology = m_topology;
+    settings.lineLayers = &m_lineLayerIDs;
+    settings.distance = distance;
+    settings.half = half;
+    settings.squaredHalf = (m_extendStyle & kAnchorAtEnd) != 0 ? 0.0 : half * half;
+    settings.scale = m_scaleEpsilon;
+    settings.fuzzy = m_fuzzyTolerance;
     // A hit the topology's own intersection step would put on a target's
     // vertex is taken there: one computed a rounding error off the vertex
     // would leave the update a sliver arc between the two points.
-    const double parameterTolerance = std::max(m_intersectionEpsilon, m_topology->getIntersectionEpsilon());
-    const double halfPi = Mathematics::MathT<double>::PI_HALF;
+    settings.parameterTolerance = std::max(m_intersectionEpsilon, m_topology->getIntersectionEpsilon());
+    settings.angleEpsilon = m_angleEpsilon;
+    settings.mode = mode;
+    settings.dangle = dangle;
+    settings.crossArc = m_crossArc;
+    settings.crossPolygon = m_crossPolygon;
 
     ArcWorkingLines working;
-    std::vector<TopoArc*> found;
-    std::vector<HookEntityKey> ownTargets;
-    std::vector<HookRecord> records;
-    HookObstacles obstacles;
-    std::vector<TopoArc*> nearArcs;
-    for (TopoNode* node : nodes) {
-        const Point& p = node->getPoint();
-        targets.search(squareAround(p, distance), found);
-        if (found.empty())
-            continue;
-
-        // The end's arc, and the entities of the other arcs at its node.
-        TopoArc* arc = nullptr;
-        ownTargets.clear();
-        if (node->getArcSpokeSize() == 1) {
-            arc = node->getSpoke(0);
-        } else {
-            for (TopoArc* spoke : node->getArcSpokes()) {
-                if (spoke == nullptr)
-                    continue;
-                if (m_lineLayerIDs.count(spoke->getLayerID()) != 0)
-                    arc = spoke;
-                else
-                    ownTargets.push_back(entityKeyOf(spoke));
-            }
-        }
-        if (arc == nullptr)
-            continue;
-        auto ownTarget = [&ownTargets](const TopoArc* target) {
-            return std::find(ownTargets.begin(), ownTargets.end(), entityKeyOf(target)) != ownTargets.end();
-        };
-
-        // The targets near the end by their nearest points.
-        records.clear();
-        for (TopoArc* candidate : found) {
-            if ((isSpokeOf(candidate, node) && !m_crossPolygon) || candidate == arc)
-                continue;
-            Point nearest(0.0, 0.0);
-            if (CartoKernel::LineStringDistance::cacGeoNearestPoint(p, candidate->getLineString(), nearest, true))
-                records.push_back(HookRecord{candidate, nearest, Point::Distance(p, nearest, false)});
-            else if (m_crossPolygon)
-                records.push_back(HookRecord{candidate, p, 0.0});
-        }
-        if (records.empty())
-            continue;
-        const Algorithm::TopoSerialLess bySerial;
-        std::sort(records.begin(), records.end(), [&bySerial](const HookRecord& a, const HookRecord& b) {
-            if (a.squaredDistance != b.squaredDistance)
-                return a.squaredDistance < b.squaredDistance;
-            return bySerial(a.arc, b.arc);
-        });
-
-        const bool atEnd = arc->getEndNode() == node;
-        obstacles.clear();
-        bool accepted = false;
-        if (prolong) {
-            Point anchor(0.0, 0.0);
-            Point direction(0.0, 0.0);
-            TopoArcEndAdjust::cacAngleLinePoint(arc, node, anchor, direction, half, squaredHalf, kHookSquaredRate,
-                                                0.0);
-            const double reach = Point::Distance(direction, anchor, true);
-            if (reach > 0.0) {
-                const Point rayEnd =
-                    GeometryAlgorithm::cacPointOnLine(direction, anchor, 1.0 + distance * m_scaleEpsilon / reach);
-                const LineSegment ray(anchor, rayEnd);
-                for (const HookRecord& record : records) {
-                    TopoArc* target = record.arc;
-                    const bool own = ownTarget(target);
-                    if (!dangle && !ownTargets.empty() && !m_crossPolygon && !own)
-                        continue;
-                    if (target->getPointsCount() < 2)
-                        continue;
-                    // On the node's own entities the ray goes on through to
-                    // the far side.
-                    ArcHookSegments::RayHit hit;
-                    if (!ArcHookSegments::rayHitOnLine(ray, target->getLineString(), m_fuzzyTolerance,
-                                                       parameterTolerance, m_crossPolygon && own, hit))
-                        continue;
-                    if (!obstacles.built()) {
-                        for (const HookRecord& other : records)
-                            obstacles.add(other.arc);
-                        if (!m_crossArc) {
-                            nearArcs.clear();
-                            m_topology->searchTopoArcs(squareAround(p, kObstacleReachFactor * distance), nearArcs);
-                            for (const TopoArc* near : nearArcs)
-                                obstacles.add(near);
-                        }
-                        obstacles.markBuilt();
-                    }
-                    if (obstacles.crossed(anchor, hit, m_fuzzyTolerance, parameterTolerance))
-                        continue;
-                    if ((mode & kRightAngle) != 0) {
-                        const double angle = GeometryAlgorithm::cacAngle(
-                            anchor, hit.point, hit.line->getPoint(hit.segment), hit.line->getPoint(hit.segment + 1),
-                            GeometryAlgorithm::GeoALG_ZERO);
-                        if (std::fabs(angle - halfPi) > m_angleEpsilon)
-                            continue;
-                    }
-                    TopoArcEndAdjust::extendLineString(atEnd, working.lineOf(arc), hit.point, anchor);
-                    accepted = true;
-                    break;
-                }
-            }
-        }
-        if (accepted || (mode & kLinkNearest) == 0)
-            continue;
-
-        // The link: straight to the nearest point of the nearest target. A
-        // target at the arc's other end (an arc of its own junction, for a
-        // dangle shorter than the distance) is none: the link would close the
-        // arc on itself.
-        const TopoNode* otherEnd = atEnd ? arc->getStartNode() : arc->getEndNode();
-        const HookRecord* linked = nullptr;
-        for (const HookRecord& record : records) {
-            if (record.squaredDistance > squaredDistance)
-                break;
-            if (otherEnd == nullptr || !(record.point == otherEnd->getPoint())) {
-                linked = &record;
-                break;
-            }
-        }
-        if (linked == nullptr)
-            continue;
-        const HookRecord& nearest = *linked;
-        // An end that lies on a target already (a record of its own point,
-        // kept with crossPolygon) needs no link: the point again would be a
-        // segment of no length.
-        if (nearest.point == p)
-            continue;
-        if ((mode & kRightAngle) != 0) {
-            const Point& next = ArcEndVertices(arc, node).at(1);
-            const double angle = GeometryAlgorithm::cacAngle(p, nearest.point, next, GeometryAlgorithm::GeoALG_ZERO);
-            if (std::fabs(angle - halfPi) > m_angleEpsilon)
-                continue;
-        }
-        LineString* line = working.lineOf(arc);
-        if (atEnd)
-            line->appendPoint(nearest.point);
-        else
-            line->insert(std::uint64_t(0), nearest.point);
-    }
+    EndExtension end(settings, targets);
+    for (TopoNode* node : nodes)
+        end.extend(node, working);
     applyWorkingLines(working, true);
     return true;
 }
