@@ -190,6 +190,7 @@ LineStringDistance& LineStringDistance::operator=(const LineStringDistance& othe
     for (LineString* line : other.m_ownedLines)
         m_index->insertLineString(line);
     m_ownedLines = other.m_ownedLines;
+    m_ownedLineSet = other.m_ownedLineSet;
     return *this;
 }
 
@@ -211,6 +212,7 @@ void LineStringDistance::releaseIndex()
     m_index = nullptr;
     m_externalIndex = false;
     m_ownedLines.clear();
+    m_ownedLineSet.clear();
     m_lineIndexes.clear();
 }
 
@@ -226,6 +228,7 @@ void LineStringDistance::reset()
     }
     m_index->clear();
     m_ownedLines.clear();
+    m_ownedLineSet.clear();
 }
 
 void LineStringDistance::addLine(LineString* line)
@@ -237,8 +240,10 @@ void LineStringDistance::addLine(LineString* line)
     if (line == nullptr)
         return;
     m_index->insertLineString(line);
-    if (!m_externalIndex)
+    if (!m_externalIndex) {
         m_ownedLines.push_back(line);
+        m_ownedLineSet.insert(line);
+    }
     // A line added again gets its index rebuilt on its next query.
     m_lineIndexes.erase(line);
 }
@@ -263,7 +268,7 @@ LineStringDistance::LineEntry* LineStringDistance::lineIndex(const LineString* l
         return &known->second;
     bool indexed = false;
     if (!m_externalIndex) {
-        indexed = std::find(m_ownedLines.begin(), m_ownedLines.end(), line) != m_ownedLines.end();
+        indexed = m_ownedLineSet.count(line) != 0;
     } else if (line->getPointsCount() >= 2) {
         LineSegmentRTree::ItemList items;
         const Point& v = line->getPoint(0);

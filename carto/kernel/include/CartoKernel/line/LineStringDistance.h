@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace Vel {
@@ -127,6 +128,9 @@ private:
     bool m_externalIndex;
     // The lines added to an owned index, so that a copy can rebuild it.
     std::vector<Geometries::LineString*> m_ownedLines;
+    // The same lines for the membership test of a line's first query: a scan
+    // of the list made the first queries of n lines cost n^2.
+    std::unordered_set<const Geometries::LineString*> m_ownedLineSet;
     // Per indexed line, an index of its own segments for the queries.
     std::map<const Geometries::LineString*, LineEntry> m_lineIndexes;
 };
