@@ -9,12 +9,17 @@
 #include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <CartoKernel/triangle/TriangleGenerate.h>
+#include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
+#include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
+#include <GeosBridge/GeometryAlgo.h>
 #include <Mathematics/MathT.h>
 
 #include <cstddef>
+#include <numeric>
+#include <vector>
 
 namespace Vel {
 namespace RefineKernel {
@@ -68,6 +73,78 @@ const TriTopoArc* roadEdgeOf(const TriTopoPolygon* triangle, const TriTopoNode*&
         return edge;
     }
     return nullptr;
+}
+
+// For each building, the first building of the run of buildings that touch
+// or overlap it, directly or through others.
+std::vector<std::size_t> touchingGroups(const Geometries::GeoVectorT<Geometries::Polygon*>& buildings)
+{
+    const std::size_t n = buildings.size();
+    std::vector<std::size_t> parent(n);
+    std::iota(parent.begin(), parent.end(), 0);
+    const auto root = [&](std::size_t i) {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    std::vector<Geometries::Envelope> envelopes;
+    envelopes.reserve(n);
+    for (const Geometries::Polygon* building : buildings)
+        envelopes.push_back(building->getEnvelope());
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = i + 1; j < n; ++j) {
+            if (!envelopes[i].intersect(envelopes[j]) || root(i) == root(j) ||
+                !GeosBridge::GeometryAlgo::intersects(buildings[i], buildings[j]))
+                continue;
+            const std::size_t a = root(i);
+            const std::size_t b = root(j);
+            parent[a < b ? b : a] = a < b ? a : b;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        parent[i] = root(i);
+    return parent;
+}
+
+// The buildings as sources, building i with the value i + 1. Buildings that
+// share a wall go in as one outline, with the value of the first of them:
+// the two copies of a wall, densified from opposite ends, would be
+// constraints lying on each other with their points a hair apart, which
+// the segment splitting of the triangulation does not resolve (it goes on
+// splitting without end). Only the triangles outside the buildings are
+// read, so the walls between them do not matter.
+void addBuildingSources(TriangleGenerate& generator, const Geometries::GeoVectorT<Geometries::Polygon*>& buildings)
+{
+    const std::vector<std::size_t> groups = touchingGroups(buildings);
+    for (std::size_t i = 0; i < buildings.size(); ++i) {
+        if (groups[i] != i)
+            continue;
+        Geometries::MultiPolygon* members = nullptr;
+        for (std::size_t j = i + 1; j < buildings.size(); ++j) {
+            if (groups[j] != i)
+                continue;
+            if (members == nullptr) {
+                members = GeometryFactory::createMultiPolygon();
+                members->addPolygon(*buildings[i]);
+            }
+            members->addPolygon(*buildings[j]);
+        }
+        if (members == nullptr) {
+            generator.addSourceGeometry(buildings[i], static_cast<double>(i + 1));
+            continue;
+        }
+        Geometries::Geometry* merged = GeosBridge::GeometryAlgo::unaryUnion(members);
+        GeometryFactory::destoryGeometry(members);
+        if (merged != nullptr) {
+            generator.addSourceGeometry(merged, static_cast<double>(i + 1));
+            GeometryFactory::destoryGeometry(merged);
+            continue;
+        }
+        // No union (GEOS refused the outlines): each as it is.
+        for (std::size_t j = i; j < buildings.size(); ++j)
+            if (groups[j] == i)
+                generator.addSourceGeometry(buildings[j], static_cast<double>(j + 1));
+    }
 }
 
 } // namespace
@@ -141,8 +218,7 @@ bool RoadWidthRefBuilding::buildTriangleTopology()
     generator.setDensityThreshold(density);
     generator.setFlagInGeosSeedMethod(true);
     generator.addSourceGeometry(m_roadLine, kRoadValue);
-    for (std::size_t i = 0; i < m_buildingPolygons.size(); ++i)
-        generator.addSourceGeometry(m_buildingPolygons[i], static_cast<double>(i + 1));
+    addBuildingSources(generator, m_buildingPolygons);
     generator.buildDelaunayTopo(kInitialFlag, kInsideFlag, kSetFlatType, kFlatTypeBits, kUnflagFlat, kSplitSegments);
     return generator.getDelaunayTopology() != nullptr;
 }

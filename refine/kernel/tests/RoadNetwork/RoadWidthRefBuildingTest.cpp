@@ -148,6 +148,39 @@ TEST(RoadWidthRefBuildingTest, TrianglesTouchingTheRoadAtAVertexAreLeftOut)
     EXPECT_EQ(width->getRoadWidth(), 0.0);
 }
 
+// (x, y) turned by 23 degrees about the origin and moved far out, as map
+// coordinates are: the points densified along a slanted wall are rounded
+// off its line.
+XY slanted(double x, double y)
+{
+    const double a = 23 * std::acos(-1.0) / 180;
+    return XY(540000 + x * std::cos(a) - y * std::sin(a), 5232000 + x * std::sin(a) + y * std::cos(a));
+}
+
+Geometries::Polygon* slantedBox(double x0, double y0, double x1, double y1)
+{
+    return widthBuilding({slanted(x0, y0), slanted(x0, y1), slanted(x1, y1), slanted(x1, y0)});
+}
+
+// Two buildings with a slanted wall of 32 between them: densified at 5 from
+// its two ends, the wall's two copies get their points at different places
+// along it, a hair off either side. Such walls are common (terraced houses)
+// and must not stall the triangulation; the pair faces the road as one.
+TEST(RoadWidthRefBuildingTest, BuildingsSharingAWall)
+{
+    WidthPtr width = widthFixture({slanted(0, 0), slanted(100, 0)},
+                                  {slantedBox(-10, 5, 50, 37), slantedBox(50, 5, 110, 37)}, 20);
+    ASSERT_TRUE(width->process());
+    EXPECT_NEAR(width->getRoadWidth(), 10, 1e-6);
+
+    // Overlapping a little, and one touching the pair at a corner only.
+    WidthPtr overlapping = widthFixture(
+        {slanted(0, 0), slanted(100, 0)},
+        {slantedBox(-10, 5, 50.5, 37), slantedBox(50, 5, 110, 37), slantedBox(110, 37, 120, 50)}, 20);
+    ASSERT_TRUE(overlapping->process());
+    EXPECT_NEAR(overlapping->getRoadWidth(), 10, 1e-6);
+}
+
 TEST(RoadWidthRefBuildingTest, OwnershipOfTheGivenGeometries)
 {
     // Handed as copies: the caller's geometries stay as they were.

@@ -14,6 +14,12 @@
 // or whose road segment is long beside a near apex, and its height is not
 // the gap between the road and the building.
 //
+// Buildings that touch or overlap (shared walls) are triangulated as one
+// outline: the triangles inside buildings are never read, and the two
+// copies of a shared wall would stall the triangulation. The heights are
+// not bounded by the buffer width: the caller chooses the buildings near
+// the road.
+//
 // The object owns the line and the polygons it holds (copies of the
 // caller's, or the caller's own when handed over) and its triangle
 // generator; it is not copied.
