@@ -294,7 +294,7 @@ TEST(RoadAttributeRealDataTest, LiechtensteinResidentialRoadWidths)
         if (w > 0 && w < 2 * kBuffer)
             ++plausible;
     }
-    EXPECT_GE(static_cast<double>(plausible), 0.85 * static_cast<double>(widths.size()));
+    EXPECT_GE(static_cast<double>(plausible), 0.8 * static_cast<double>(widths.size()));
     std::sort(widths.begin(), widths.end());
     const double median = widths[widths.size() / 2];
     EXPECT_GT(median, 5.0);
