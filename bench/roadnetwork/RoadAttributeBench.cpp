@@ -23,6 +23,7 @@
 #include <RefineKernel/RoadNetwork/RoadWidthRefBuilding.h>
 
 #include "../triangulation/DirectCgal.h"
+#include "RoadAttributeData.h"
 #include "support/ShapeLayerReader.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
@@ -65,6 +66,7 @@ using Vel::KernelTest::OwnedPolygon;
 using Vel::KernelTest::ShapeLayerReader;
 using Vel::RefineKernel::RoadAttributeLink;
 using Vel::RefineKernel::RoadWidthRefBuilding;
+namespace RoadAttributeData = Vel::RefineKernel::RoadAttributeData;
 
 int g_rounds = 7;
 
@@ -89,32 +91,6 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 }
 
 // ---- Road widths -----------------------------------------------------------------
-
-double pointSegmentDistance(const Point& p, const Point& a, const Point& b)
-{
-    const double dx = b.getX() - a.getX();
-    const double dy = b.getY() - a.getY();
-    const double squared = dx * dx + dy * dy;
-    double t = squared > 0 ? ((p.getX() - a.getX()) * dx + (p.getY() - a.getY()) * dy) / squared : 0;
-    t = std::max(0.0, std::min(1.0, t));
-    return std::hypot(p.getX() - (a.getX() + t * dx), p.getY() - (a.getY() + t * dy));
-}
-
-// The least distance between the vertices of either and the segments of
-// the other.
-double lineRingDistance(const LineString& line, const LineString& ring)
-{
-    double best = INFINITY;
-    const auto sweep = [&](const LineString& points, const LineString& segments) {
-        for (std::size_t i = 0; i < points.getPointsCount(); ++i)
-            for (std::size_t j = 0; j + 1 < segments.getPointsCount(); ++j)
-                best = std::min(best,
-                                pointSegmentDistance(points.getPoint(i), segments.getPoint(j), segments.getPoint(j + 1)));
-    };
-    sweep(line, ring);
-    sweep(ring, line);
-    return best;
-}
 
 // One road part with its buildings, and the peer's input: the densified
 // points (x, y pairs) and segments (index pairs).
@@ -197,7 +173,7 @@ const WidthInput& widthInput()
             WidthCase c;
             for (std::size_t b = 0; b < input.buildings.size(); ++b)
                 if (near.intersect(envelopes[b]) &&
-                    lineRingDistance(*line, *input.buildings[b].second->getExteriorRing()) <= kBuffer)
+                    RoadAttributeData::lineRingDistance(*line, *input.buildings[b].second->getExteriorRing()) <= kBuffer)
                     c.buildings.push_back(input.buildings[b].second.get());
             if (c.buildings.empty())
                 continue;
@@ -279,18 +255,6 @@ BENCHMARK(BM_WidthPaired)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 
 // ---- Road attribute linking -------------------------------------------------------
 
-const char* const kHighwayClasses[] = {"motorway",  "trunk",         "primary", "secondary", "tertiary",
-                                       "unclassified", "residential", "living_street", "service", "track",
-                                       "path",      "footway",       "cycleway"};
-
-unsigned long long gradeRankOf(const std::string& highway)
-{
-    for (std::size_t i = 0; i < sizeof(kHighwayClasses) / sizeof(kHighwayClasses[0]); ++i)
-        if (highway == kHighwayClasses[i])
-            return i;
-    return 999999;
-}
-
 struct TopologyRelease {
     void operator()(Topology* t) const { Topology::destroyTopology(t); }
 };
@@ -346,20 +310,14 @@ TiledRoads* tiledRoads(int side)
     ShapeLayerReader layer(Vel::KernelTest::sharedDataFolder("liechtenstein"), "roads");
     if (!layer.isOpen())
         return nullptr;
-    std::map<std::string, int> nameIds;
+    const std::map<std::string, int> nameIds = RoadAttributeData::nameIds(layer);
     std::vector<std::vector<OwnedGeometry> > parts(static_cast<std::size_t>(layer.count()));
     Vel::Geometries::Envelope extent;
     for (int i = 0; i < layer.count(); ++i) {
-        const std::string name = layer.text(i, "name");
-        if (!name.empty())
-            nameIds.emplace(name, 0);
         parts[static_cast<std::size_t>(i)] = layer.linesOf(i);
         for (const OwnedGeometry& g : parts[static_cast<std::size_t>(i)])
             extent.expandToInclude(g->getEnvelope());
     }
-    int next = 0;
-    for (auto& entry : nameIds)
-        entry.second = next++;
 
     TiledRoads& roads = *slot;
     roads.topology.reset(Topology::createTopology());
@@ -376,7 +334,7 @@ TiledRoads* tiledRoads(int side)
                 const int id = tile * count + i;
                 roads.layers.push_back(0);
                 roads.ids.push_back(id);
-                roads.grades.push_back(gradeRankOf(layer.text(i, "highway")));
+                roads.grades.push_back(RoadAttributeData::gradeRank(layer.text(i, "highway")));
                 roads.nameRanks.push_back(name.empty() ? nameIds.size() : static_cast<unsigned long long>(nameId));
                 for (const OwnedGeometry& g : parts[static_cast<std::size_t>(i)]) {
                     const LineString* line = static_cast<const LineString*>(g.get());

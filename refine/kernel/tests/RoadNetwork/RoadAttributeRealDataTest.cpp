@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #if defined(VEL_TEST_HAVE_SHAPELIB)
+#include "RoadAttributeData.h"
 #include "support/ShapeLayerReader.h"
 
 #include <Geometries/Envelope.h>
@@ -56,21 +57,6 @@ struct TopologyRelease {
 };
 typedef std::unique_ptr<Algorithm::Topology, TopologyRelease> TopologyPtr;
 
-// The highway classes in the order of their grade ranks; a class not
-// listed ranks 999999.
-const char* const kHighwayClasses[] = {"motorway",  "trunk",         "primary", "secondary", "tertiary",
-                                       "unclassified", "residential", "living_street", "service", "track",
-                                       "path",      "footway",       "cycleway"};
-const unsigned long long kUnlisted = 999999;
-
-unsigned long long gradeRank(const std::string& highway)
-{
-    for (std::size_t i = 0; i < sizeof(kHighwayClasses) / sizeof(kHighwayClasses[0]); ++i)
-        if (highway == kHighwayClasses[i])
-            return i;
-    return kUnlisted;
-}
-
 struct Roads {
     TopologyPtr topology;
     // The name of each road record; its name id is its position among the
@@ -87,15 +73,7 @@ bool readRoads(Roads& roads)
     KernelTest::ShapeLayerReader layer(KernelTest::sharedDataFolder("liechtenstein"), "roads");
     if (!layer.isOpen())
         return false;
-    std::map<std::string, int> nameIds;
-    for (int i = 0; i < layer.count(); ++i) {
-        const std::string name = layer.text(i, "name");
-        if (!name.empty())
-            nameIds.emplace(name, 0);
-    }
-    int next = 0;
-    for (auto& entry : nameIds)
-        entry.second = next++;
+    const std::map<std::string, int> nameIds = RoadAttributeData::nameIds(layer);
 
     roads.topology.reset(Algorithm::Topology::createTopology());
     roads.topology->setFuzzyTolerance(0.5);
@@ -105,7 +83,7 @@ bool readRoads(Roads& roads)
         roads.names.push_back(name);
         roads.layers.push_back(0);
         roads.ids.push_back(i);
-        roads.grades.push_back(gradeRank(layer.text(i, "highway")));
+        roads.grades.push_back(RoadAttributeData::gradeRank(layer.text(i, "highway")));
         roads.nameRanks.push_back(name.empty() ? nameIds.size() : static_cast<unsigned long long>(nameId));
         for (const KernelTest::OwnedGeometry& g : layer.linesOf(i)) {
             TopoArc* arc = TopoArc::createArc(static_cast<Geometries::LineString*>(g.get()), false);
@@ -217,32 +195,6 @@ TEST(RoadAttributeRealDataTest, LiechtensteinShortStretchesAbsorbedWithinTheirNa
 
 // ---- Road widths -------------------------------------------------------------------
 
-double pointSegmentDistance(const Geometries::Point& p, const Geometries::Point& a, const Geometries::Point& b)
-{
-    const double dx = b.getX() - a.getX();
-    const double dy = b.getY() - a.getY();
-    const double squared = dx * dx + dy * dy;
-    double t = squared > 0 ? ((p.getX() - a.getX()) * dx + (p.getY() - a.getY()) * dy) / squared : 0;
-    t = std::max(0.0, std::min(1.0, t));
-    return std::hypot(p.getX() - (a.getX() + t * dx), p.getY() - (a.getY() + t * dy));
-}
-
-// The least distance between the vertices of either and the segments of
-// the other: the distance of a line and a ring that do not cross.
-double lineRingDistance(const Geometries::LineString& line, const Geometries::LineString& ring)
-{
-    double best = INFINITY;
-    const auto sweep = [&](const Geometries::LineString& points, const Geometries::LineString& segments) {
-        for (std::size_t i = 0; i < points.getPointsCount(); ++i)
-            for (std::size_t j = 0; j + 1 < segments.getPointsCount(); ++j)
-                best = std::min(best, pointSegmentDistance(points.getPoint(i), segments.getPoint(j),
-                                                           segments.getPoint(j + 1)));
-    };
-    sweep(line, ring);
-    sweep(ring, line);
-    return best;
-}
-
 TEST(RoadAttributeRealDataTest, LiechtensteinResidentialRoadWidths)
 {
     const std::string folder = KernelTest::sharedDataFolder("liechtenstein");
@@ -272,7 +224,7 @@ TEST(RoadAttributeRealDataTest, LiechtensteinResidentialRoadWidths)
             width->setLineString(line, false);
             for (std::size_t b = 0; b < buildings.size(); ++b) {
                 if (!near.intersect(envelopes[b]) ||
-                    lineRingDistance(*line, *buildings[b].second->getExteriorRing()) > kBuffer)
+                    RoadAttributeData::lineRingDistance(*line, *buildings[b].second->getExteriorRing()) > kBuffer)
                     continue;
                 width->addBuildingPolygon(buildings[b].second.get(), false);
             }
