@@ -59,7 +59,7 @@ void spokesOutsideRemoval(const TopoNode* node, const RoadArcSet& removal, std::
 
 void StrokeEndFamily::exclusionSet(TopoNode* node, TopoArc* arc, ArcList& out) const
 {
-    if (m_variant == StrokeEndVariant::SmallShape) {
+    if (m_variant == StrokeEndVariant::SmallShape || m_variant == StrokeEndVariant::Canal) {
         out.push_back(arc);
         return;
     }
@@ -79,7 +79,7 @@ bool StrokeEndFamily::nodeIsStrokeEnd(TopoNode* node, TopoArc* arc) const
     exclusionSet(node, arc, excluded);
 
     for (TopoArc* spoke : node->getArcSpokes()) {
-        if (spoke == nullptr || exclusionHolds(excluded, spoke))
+        if (spoke == nullptr || exclusionHolds(excluded, spoke) || !counts(spoke))
             continue;
         if (spoke->getNameID() == name)
             return false;
@@ -90,9 +90,11 @@ bool StrokeEndFamily::nodeIsStrokeEnd(TopoNode* node, TopoArc* arc) const
         if (beyond == nullptr)
             continue;
         for (TopoArc* next : beyond->getArcSpokes()) {
-            if (next == nullptr || next == spoke)
+            if (next == nullptr || next == spoke || !counts(next))
                 continue;
-            if (m_variant != StrokeEndVariant::SmallShape && exclusionHolds(excluded, next))
+            const bool connectorAlone =
+                m_variant == StrokeEndVariant::SmallShape || m_variant == StrokeEndVariant::Canal;
+            if (!connectorAlone && exclusionHolds(excluded, next))
                 continue;
             if (next->getNameID() == name)
                 return false;
@@ -103,14 +105,37 @@ bool StrokeEndFamily::nodeIsStrokeEnd(TopoNode* node, TopoArc* arc) const
     return true;
 }
 
+bool StrokeEndFamily::counts(const TopoArc* arc) const
+{
+    if (m_variant != StrokeEndVariant::Canal)
+        return true;
+    return m_owner.countedArcs != nullptr && m_owner.countedArcs->count(const_cast<TopoArc*>(arc)) != 0;
+}
+
+void StrokeEndFamily::nodesNear(const Geometries::Point& point, Algorithm::AlgorithmVectorT<TopoNode*>& out) const
+{
+    Geometries::Envelope window;
+    window.expandToInclude(point);
+    window.expandBy(m_owner.linkArcLength2);
+    if (m_variant != StrokeEndVariant::Canal) {
+        if (m_owner.topology != nullptr)
+            out = m_owner.topology->searchTopoNodes(window);
+        return;
+    }
+    if (m_owner.nodeIndex == nullptr)
+        return;
+    std::vector<TopoNode*> hits;
+    const double low[2] = {window.getMinX(), window.getMinY()};
+    const double high[2] = {window.getMaxX(), window.getMaxY()};
+    m_owner.nodeIndex->searchRect(low, high, hits);
+    for (TopoNode* hit : hits)
+        out.push_back(hit);
+}
+
 bool StrokeEndFamily::gapContinues(TopoNode* node, TopoNode* far, const TopoArc* arc) const
 {
-    if (m_owner.topology == nullptr)
-        return false;
-    Geometries::Envelope window;
-    window.expandToInclude(node->getPoint());
-    window.expandBy(m_owner.linkArcLength2);
-    Algorithm::AlgorithmVectorT<TopoNode*> found = m_owner.topology->searchTopoNodes(window);
+    Algorithm::AlgorithmVectorT<TopoNode*> found;
+    nodesNear(node->getPoint(), found);
     for (const TopoNode* drop : {static_cast<const TopoNode*>(node), static_cast<const TopoNode*>(far)}) {
         const auto at = std::find(found.begin(), found.end(), drop);
         if (drop != nullptr && at != found.end())
@@ -123,7 +148,7 @@ bool StrokeEndFamily::gapContinues(TopoNode* node, TopoNode* far, const TopoArc*
         if (candidate == nullptr)
             continue;
         for (const TopoArc* spoke : candidate->getArcSpokes()) {
-            if (spoke == nullptr || spoke->getNameID() != name)
+            if (spoke == nullptr || spoke->getNameID() != name || !counts(spoke))
                 continue;
             // Ahead of the node, away from the arc's own side. A candidate
             // on the node itself makes the angle pi: it continues too.

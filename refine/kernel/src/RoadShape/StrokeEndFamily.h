@@ -17,13 +17,18 @@
 // - SmallShape (RoadSmallShapeProcessor): only the arc itself is left out,
 //   a closed arc is never a stroke end, arcs of restricting layers give no
 //   stroke-end arcs of a face, and a face search may ask for faces of
-//   exactly one stroke-end arc.
+//   exactly one stroke-end arc;
+// - Canal (ParallelCanalSelect): the SmallShape rules, and only the arcs of
+//   the owner's counted set (a block's arcs) count, at the node, beyond a
+//   connector and at the nodes of the gap search, which asks the owner's
+//   node index (the block's nodes) instead of the topology.
 // A variant is one set of rules, not a set of members: an owner calls the
 // members its class has.
 
 #include <RefineKernel/RoadShape/RoadShapeMeasures.h>
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/index/RTree.h>
 
 #include <cstdint>
 #include <map>
@@ -31,6 +36,9 @@
 #include <vector>
 
 namespace Vel {
+namespace Geometries {
+class Point;
+} // namespace Geometries
 namespace Algorithm {
 class Topology;
 class TopoArc;
@@ -42,7 +50,7 @@ namespace RefineKernel {
 
 class TopologyArcFilter;
 
-enum class StrokeEndVariant { BackShape, Mesh, SmallShape };
+enum class StrokeEndVariant { BackShape, Mesh, SmallShape, Canal };
 
 // What the family reads of its owner. Pointers are not owned; any may be
 // null, which makes the members that need it answer as for empty input.
@@ -58,6 +66,10 @@ struct StrokeEndOwner {
     double polygonArea = 0.0;
     // Restricting layers (SmallShape only).
     const std::set<int>* restrictLayerIDs = nullptr;
+    // Canal only: the arcs that count (none without the set), and the nodes
+    // the gap search looks among (none without the index).
+    const RoadArcSet* countedArcs = nullptr;
+    const Algorithm::RTree<Algorithm::TopoNode*>* nodeIndex = nullptr;
 };
 
 class StrokeEndFamily {
@@ -138,6 +150,11 @@ private:
     // The arcs that count as no continuation of the arc at the node.
     void exclusionSet(Algorithm::TopoNode* node, Algorithm::TopoArc* arc, ArcList& out) const;
     bool gapContinues(Algorithm::TopoNode* node, Algorithm::TopoNode* far, const Algorithm::TopoArc* arc) const;
+    // Whether an arc takes part in the tests at all (Canal: a counted arc).
+    bool counts(const Algorithm::TopoArc* arc) const;
+    // The nodes within linkArcLength2 of the point, from the topology or
+    // (Canal) the node index.
+    void nodesNear(const Geometries::Point& point, Algorithm::AlgorithmVectorT<Algorithm::TopoNode*>& out) const;
     // Every arc of the name over every layer of the arc index.
     void arcsOfName(int nameId, ArcList& out) const;
 
