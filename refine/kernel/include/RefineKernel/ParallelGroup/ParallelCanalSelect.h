@@ -135,7 +135,8 @@ public:
 
     // False without a block polygon or source arcs, when every source arc
     // lies on a name-boundary layer, and (for now) when the block has a
-    // first group; true when getResultTopoArcs holds the arcs to keep.
+    // first group; true when getResultTopoArcs holds the arcs to keep. Each
+    // run starts from the block's inputs alone.
     bool process();
     // The arcs the block keeps, valid until the next reset or process.
     ArcList& getResultTopoArcs() { return m_resultTopoArcs; }
@@ -307,6 +308,8 @@ protected:
     DiagnosticText m_diagnostics;
 
 private:
+    // Everything reset empties but the block's inputs.
+    void clearWorkingData();
     // The far point of the band and the reference line.
     Geometries::Point farPoint(const Geometries::Point& p, double angle) const;
     // Fills the block envelope and its diagonal when the diagonal is 0.

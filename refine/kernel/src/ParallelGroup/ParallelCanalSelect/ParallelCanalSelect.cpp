@@ -111,6 +111,11 @@ void ParallelCanalSelect::reset()
     m_blockPolygon = nullptr;
     m_topology = nullptr;
     m_srsTopoArcs.clear();
+    clearWorkingData();
+}
+
+void ParallelCanalSelect::clearWorkingData()
+{
     m_blockArcs.clear();
     m_boundaryArcs.clear();
     m_arcLengths.clear();
@@ -202,7 +207,9 @@ bool ParallelCanalSelect::prepareStrokes()
 
 bool ParallelCanalSelect::process()
 {
-    m_diagnostics.clear();
+    // A second run on the same block starts afresh instead of adding to
+    // the strokes of the first.
+    clearWorkingData();
     if (!prepareStrokes())
         return false;
     preProcessStrokes(kDirectionStrokes);
