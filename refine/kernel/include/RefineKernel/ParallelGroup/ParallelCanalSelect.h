@@ -322,6 +322,9 @@ private:
     // when closed, in the class of its whole line's envelope.
     static double arcOrientation(const Algorithm::TopoArc* arc);
     double strokeStraightness(std::uint64_t strokeIndex) const;
+    // Appends the n longest straight strokes of the list, longest first
+    // (equal lengths by index); the list is used up.
+    void appendLongestStraight(StrokeIndexList& listed, StrokeIndexList& out, std::uint64_t n) const;
     // The larger of the two stroke-linking lengths.
     double pieceGap() const;
     void chainWalk(const ArcList& arcs, const double* gap, StrokeList& pieces);

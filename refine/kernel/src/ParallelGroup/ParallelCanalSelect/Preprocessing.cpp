@@ -186,22 +186,26 @@ struct CanalLongerFirst {
 
 } // namespace
 
+void ParallelCanalSelect::appendLongestStraight(StrokeIndexList& listed, StrokeIndexList& out, std::uint64_t n) const
+{
+    // The first n straight strokes of the order by length are the n longest
+    // of the straight ones: only those need ranking.
+    listed.erase(std::remove_if(listed.begin(), listed.end(),
+                                [this](std::uint64_t index) { return strokeStraightness(index) < m_bendRatio; }),
+                 listed.end());
+    const std::size_t taken = static_cast<std::size_t>(std::min<std::uint64_t>(n, listed.size()));
+    std::partial_sort(listed.begin(), listed.begin() + static_cast<std::ptrdiff_t>(taken), listed.end(),
+                      CanalLongerFirst{m_strokeLengths});
+    out.insert(out.end(), listed.begin(), listed.begin() + static_cast<std::ptrdiff_t>(taken));
+}
+
 bool ParallelCanalSelect::getMaxLenStrokes(StrokeIndexList& out, std::uint64_t n) const
 {
     if (m_strokes.empty() || m_strokeLengths.empty() || n >= m_strokes.size())
         return false;
     StrokeIndexList all(std::min<std::size_t>(m_strokes.size(), m_strokeLengths.size()));
     std::iota(all.begin(), all.end(), std::uint64_t(0));
-    std::sort(all.begin(), all.end(), CanalLongerFirst{m_strokeLengths});
-    std::uint64_t added = 0;
-    for (std::uint64_t index : all) {
-        if (added >= n)
-            break;
-        if (strokeStraightness(index) < m_bendRatio)
-            continue;
-        out.push_back(index);
-        ++added;
-    }
+    appendLongestStraight(all, out, n);
     return true;
 }
 
@@ -216,16 +220,7 @@ bool ParallelCanalSelect::getMaxLenStrokes(const StrokeIndexList& candidates, St
             listed.push_back(index);
     std::sort(listed.begin(), listed.end());
     listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
-    std::sort(listed.begin(), listed.end(), CanalLongerFirst{m_strokeLengths});
-    std::uint64_t added = 0;
-    for (std::uint64_t index : listed) {
-        if (added >= n)
-            break;
-        if (strokeStraightness(index) < m_bendRatio)
-            continue;
-        out.push_back(index);
-        ++added;
-    }
+    appendLongestStraight(listed, out, n);
     return true;
 }
 
