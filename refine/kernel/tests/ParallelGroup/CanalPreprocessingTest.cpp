@@ -31,7 +31,7 @@ using Geometries::Point;
 
 const double kPreprocessingPi = Mathematics::MathT<double>::PI;
 
-double degrees(double d)
+double canalDegrees(double d)
 {
     return d * kPreprocessingPi / 180;
 }
@@ -66,8 +66,8 @@ TEST(CanalPreprocessingTest, OrientationAngles)
         {"horizontal, right to left", {10, 0}, {0, 0}, kPreprocessingPi, false},
         {"vertical, downwards", {0, 10}, {0, 0}, kPreprocessingPi / 2, true},
         {"45 degrees, square envelope", {5, 5}, {0, 0}, kPreprocessingPi / 4, true},
-        {"44 degrees is flat", {0, 0}, {std::cos(degrees(44)), std::sin(degrees(44))}, degrees(224), false},
-        {"46 degrees is upright", {0, 0}, {std::cos(degrees(46)), std::sin(degrees(46))}, degrees(46), true},
+        {"44 degrees is flat", {0, 0}, {std::cos(canalDegrees(44)), std::sin(canalDegrees(44))}, canalDegrees(224), false},
+        {"46 degrees is upright", {0, 0}, {std::cos(canalDegrees(46)), std::sin(canalDegrees(46))}, canalDegrees(46), true},
     };
     CanalProbe probe;
     for (const Case& c : cases) {
@@ -78,14 +78,14 @@ TEST(CanalPreprocessingTest, OrientationAngles)
         EXPECT_NEAR(angle, c.angle, 1e-12);
     }
     // Lines 2 degrees apart are 2 degrees apart whatever their classes.
-    EXPECT_NEAR(CanalProbe::orientationGap(degrees(224), degrees(46)), degrees(2), 1e-12);
-    EXPECT_NEAR(CanalProbe::orientationGap(degrees(10), degrees(170)), degrees(20), 1e-12);
-    EXPECT_NEAR(CanalProbe::orientationGap(degrees(90), degrees(180)), degrees(90), 1e-12);
-    std::vector<double> angles = {degrees(224), degrees(46), degrees(-30)};
-    CanalProbe::alignAngles(angles, degrees(46));
-    EXPECT_NEAR(angles[0], degrees(44), 1e-12);
-    EXPECT_NEAR(angles[1], degrees(46), 1e-12);
-    EXPECT_NEAR(angles[2], degrees(-30), 1e-12);
+    EXPECT_NEAR(CanalProbe::orientationGap(canalDegrees(224), canalDegrees(46)), canalDegrees(2), 1e-12);
+    EXPECT_NEAR(CanalProbe::orientationGap(canalDegrees(10), canalDegrees(170)), canalDegrees(20), 1e-12);
+    EXPECT_NEAR(CanalProbe::orientationGap(canalDegrees(90), canalDegrees(180)), canalDegrees(90), 1e-12);
+    std::vector<double> angles = {canalDegrees(224), canalDegrees(46), canalDegrees(-30)};
+    CanalProbe::alignAngles(angles, canalDegrees(46));
+    EXPECT_NEAR(angles[0], canalDegrees(44), 1e-12);
+    EXPECT_NEAR(angles[1], canalDegrees(46), 1e-12);
+    EXPECT_NEAR(angles[2], canalDegrees(-30), 1e-12);
 }
 
 TEST(CanalPreprocessingTest, RobustMean)
@@ -169,16 +169,16 @@ TEST(CanalPreprocessingTest, DominantDirection)
     // Seven strokes round 10 degrees, four upright, one short stroke.
     std::vector<std::pair<LineSegment, double> > strokes;
     for (double d : {8.0, 10.0, 12.0, 9.0, 11.0, 10.0, 10.0})
-        strokes.push_back({LineSegment(0, 0, 100 * std::cos(degrees(d)), 100 * std::sin(degrees(d))), 100});
+        strokes.push_back({LineSegment(0, 0, 100 * std::cos(canalDegrees(d)), 100 * std::sin(canalDegrees(d))), 100});
     for (double d : {85.0, 90.0, 95.0, 90.0})
-        strokes.push_back({LineSegment(0, 0, 90 * std::cos(degrees(d)), 90 * std::sin(degrees(d))), 90});
+        strokes.push_back({LineSegment(0, 0, 90 * std::cos(canalDegrees(d)), 90 * std::sin(canalDegrees(d))), 90});
     strokes.push_back({LineSegment(0, 0, 5, 5), 5});
     giveStrokes(probe, strokes);
     probe.m_mainDirVertical = true;
     const std::pair<double, double> angles = probe.calcAverageOriAngle(10);
     // Flat strokes are stored from their right end: 10 degrees is 190.
-    EXPECT_NEAR(angles.first, degrees(190), 1e-9);
-    EXPECT_NEAR(angles.second, degrees(90), 1e-9);
+    EXPECT_NEAR(angles.first, canalDegrees(190), 1e-9);
+    EXPECT_NEAR(angles.second, canalDegrees(90), 1e-9);
     EXPECT_FALSE(probe.m_mainDirVertical);
 
     // Too few strokes.

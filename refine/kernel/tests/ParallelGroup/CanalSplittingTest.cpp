@@ -36,7 +36,7 @@ using RoadShapeTest::XY;
 
 const double kSplittingPi = Mathematics::MathT<double>::PI;
 
-double radians(double degrees)
+double canalRadians(double degrees)
 {
     return degrees * kSplittingPi / 180;
 }
@@ -232,7 +232,7 @@ TEST(CanalSplittingTest, LongerSecondGroupTakesTheLead)
         EXPECT_TRUE(field.probe.m_mainDirVertical);
         // Five strokes keep the second direction; six refine it from the
         // straight ones near their median (60 degrees is not).
-        EXPECT_NEAR(field.probe.m_averageOriAngle, radians(bent == 1 ? 82.5 : 90), 1e-9);
+        EXPECT_NEAR(field.probe.m_averageOriAngle, canalRadians(bent == 1 ? 82.5 : 90), 1e-9);
     }
 }
 
@@ -255,7 +255,7 @@ TEST(CanalSplittingTest, FieldsGroupWhateverTheirDirection)
         field.probe.groupStrokes(10);
         EXPECT_EQ(field.arcsOf(field.probe.m_firstGroup), arcSet(field.canals));
         EXPECT_EQ(field.arcsOf(field.probe.m_secondGroup), arcSet(field.crossing));
-        EXPECT_LT(CanalProbe::orientationGap(field.probe.m_averageOriAngle, radians(degrees)), radians(1));
+        EXPECT_LT(CanalProbe::orientationGap(field.probe.m_averageOriAngle, canalRadians(degrees)), canalRadians(1));
         EXPECT_GE(field.probe.m_averageOriAngle, 0);
         // The selection among a first group is not available yet.
         EXPECT_FALSE(field.probe.process());
@@ -321,8 +321,8 @@ TEST(CanalSplittingTest, BandsAndReferenceLines)
     const Case cases[] = {
         {"from inside the block", {100, 100}, {100, 130}, 0},
         {"from above the block", {100, 500}, {100, 520}, 0},
-        {"below the block, at an angle", {-50, -200}, {-40, -210}, radians(45)},
-        {"beyond pi", {100, 450}, {110, 440}, radians(225)},
+        {"below the block, at an angle", {-50, -200}, {-40, -210}, canalRadians(45)},
+        {"beyond pi", {100, 450}, {110, 440}, canalRadians(225)},
     };
     const double diagonal = 500;
     for (const Case& c : cases) {
@@ -340,7 +340,7 @@ TEST(CanalSplittingTest, BandsAndReferenceLines)
                                        (c.p2.getY() - c.p1.getY()) * std::cos(c.angle));
         EXPECT_NEAR(polygon->getAera(), 2 * diagonal * width, 1e-6);
     }
-    const Geometries::LineSegment line = probe.cacReferLine(Point(10, 20), radians(30));
+    const Geometries::LineSegment line = probe.cacReferLine(Point(10, 20), canalRadians(30));
     EXPECT_NEAR(line.getLength(), 2 * diagonal, 1e-9);
     EXPECT_NEAR((line.getStart().getX() + line.getEnd().getX()) / 2, 10, 1e-9);
     EXPECT_NEAR((line.getStart().getY() + line.getEnd().getY()) / 2, 20, 1e-9);

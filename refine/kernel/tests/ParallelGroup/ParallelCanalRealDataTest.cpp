@@ -111,7 +111,7 @@ struct BlockOutcome {
     }
 };
 
-std::vector<std::uint64_t> serials(const ParallelCanalSelect::ArcList& arcs)
+std::vector<std::uint64_t> arcSerials(const ParallelCanalSelect::ArcList& arcs)
 {
     std::vector<std::uint64_t> out;
     for (const TopoArc* arc : arcs)
@@ -155,10 +155,10 @@ TEST(ParallelCanalRealDataTest, MunicipalityBlocks)
             BlockOutcome outcome;
             outcome.processed = probe.process();
             for (const ParallelCanalSelect::ArcList& stroke : probe.m_strokes)
-                outcome.strokes.push_back(serials(stroke));
+                outcome.strokes.push_back(arcSerials(stroke));
             outcome.first = probe.m_firstGroup;
             outcome.second = probe.m_secondGroup;
-            outcome.result = serials(probe.getResultTopoArcs());
+            outcome.result = arcSerials(probe.getResultTopoArcs());
             if (run == 1) {
                 ASSERT_LT(position, firstRun.size());
                 EXPECT_TRUE(outcome == firstRun[position]) << "block " << position;

@@ -52,6 +52,34 @@ TEST(ParallelCanalSelectTest, SmallBlockIsReturnedWhole)
     ParallelCanalSelect::destroy(select);
 }
 
+// Without a topology the source arcs are the whole network; null entries
+// of the list are no arcs.
+TEST(ParallelCanalSelectTest, SourceArcsWithoutTopology)
+{
+    CanalBlock block;
+    std::vector<TopoArc*> canals = block.f.chain({{0, 0}, {100, 0}, {200, 0}}, 1);
+    canals.push_back(block.f.road({{0, 30}, {150, 30}}, 2));
+    block.f.build();
+    ParallelCanalSelect::ArcList sources;
+    sources.push_back(nullptr);
+    for (TopoArc* arc : canals)
+        sources.push_back(arc);
+    sources.push_back(nullptr);
+
+    CanalProbe probe;
+    probe.setBlockPolygon(block.polygon.get());
+    probe.setSrsTopoArcs(sources);
+    ASSERT_TRUE(probe.process());
+    EXPECT_EQ(arcSet(probe.getResultTopoArcs()), arcSet(canals));
+    ASSERT_EQ(probe.m_strokeLengths.size(), 2u);
+    EXPECT_DOUBLE_EQ(probe.m_strokeLengths[0], 200);
+    EXPECT_DOUBLE_EQ(probe.m_strokeLengths[1], 150);
+    // A second run of the same block gives the same strokes.
+    ASSERT_TRUE(probe.process());
+    EXPECT_EQ(probe.m_strokes.size(), 2u);
+    EXPECT_EQ(probe.getResultTopoArcs().size(), canals.size());
+}
+
 TEST(ParallelCanalSelectTest, BlocksItCannotTake)
 {
     CanalBlock block;
