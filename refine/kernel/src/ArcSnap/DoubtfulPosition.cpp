@@ -1,6 +1,7 @@
 #include <RefineKernel/ArcSnap/DoubtfulPosition.h>
 
 #include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
 
@@ -72,6 +73,28 @@ bool nearIndexesOf(CircleHit hit, std::uint64_t w, std::uint64_t& nearIndex1, st
         break;
     }
     return false;
+}
+
+const IntersectionNode* lowestLayerNode(const std::vector<IntersectionNode>& first,
+                                        const std::vector<IntersectionNode>& second)
+{
+    const IntersectionNode* chosen = nullptr;
+    std::uint64_t least = 0;
+    for (const std::vector<IntersectionNode>* list : {&first, &second}) {
+        for (const IntersectionNode& node : *list) {
+            const std::uint64_t layer = static_cast<std::uint64_t>(static_cast<std::int64_t>(node.arc->getLayerID()));
+            if (chosen == nullptr || layer < least) {
+                chosen = &node;
+                least = layer;
+            }
+        }
+    }
+    return chosen;
+}
+
+bool closedByNodes(const TopoArc* arc)
+{
+    return arc->getStartNode() != nullptr && arc->getStartNode() == arc->getEndNode();
 }
 
 bool ArcVertexLess::lessArcVertex(const TopoArc* a, std::uint64_t va, const TopoArc* b, std::uint64_t vb)

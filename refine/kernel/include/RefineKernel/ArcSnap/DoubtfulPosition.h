@@ -107,6 +107,16 @@ bool nearIndexesOf(CircleHit hit, std::uint64_t w, std::uint64_t& nearIndex1, st
 // relies on.
 void removeDuplicateDoubtablePos(std::vector<IntersectionInformation>& positions);
 
+// The node of the lists, in their order, whose arc has the least layer id,
+// the first on a tie; null when both are empty. Layer ids are widened to 64
+// bits and compared unsigned, as the operators weigh them: a negative id
+// comes last.
+const IntersectionNode* lowestLayerNode(const std::vector<IntersectionNode>& first,
+                                        const std::vector<IntersectionNode>& second);
+
+// The arc starts and ends at one node.
+bool closedByNodes(const Algorithm::TopoArc* arc);
+
 // Orders records by arc (creation serial) and then vertex index.
 struct ArcVertexLess {
     template <class Record>

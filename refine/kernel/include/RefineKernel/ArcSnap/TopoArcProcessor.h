@@ -44,6 +44,7 @@
 
 #include <RefineKernel/ArcSnap/ArcLines.h>
 #include <RefineKernel/ArcSnap/DoubtfulPosition.h>
+#include <RefineKernel/ArcSnap/PassSteps.h>
 #include <RefineKernel/ArcSnap/ProcessUnitSet.h>
 
 #include <Geometries/GeoVectorT.h>
@@ -165,13 +166,15 @@ public:
     const std::vector<ProcessUnit>& getProcessUnits() const { return m_units.units(); }
     // Passes of the last dealProcessUnits, and how many of them handed the
     // working copies back incrementally.
-    int getPassCount() const { return m_passCount; }
+    int getPassCount() const { return m_bound.passes(); }
     int getIncrementalUpdateCount() const { return m_incrementalUpdates; }
     // Why the last dealProcessUnits returned false; empty after a run that
     // left nothing.
     const std::string& getErrorMessage() const { return m_error; }
 
 private:
+    static constexpr const char* kPositionsName = "doubtful positions";
+
     struct VertexKey {
         const Algorithm::TopoArc* arc;
         std::uint64_t vertexIndex;
@@ -197,9 +200,7 @@ private:
     // steps 0x1-0x10 of the build).
     void handSettingsToTopology();
     void rebuildTopology();
-    // Records the count of the detection that ended a pass; false when a
-    // bound stops the loop.
-    bool passMayFollow(std::size_t before, std::size_t found);
+    ArcSnap::CleanUpSettings cleanUpSettings() const;
 
     // ---- Units and snapping (TopoArcProcessor/Units.cpp) -------------------
     void snapUnits(bool weighted);
@@ -234,9 +235,8 @@ private:
     // processUnits and insertPoints.
     ArcSnap::ProcessUnitSet m_units{m_lines};
 
-    int m_passCount = 0;
+    ArcSnap::PassBound m_bound{kMaxPasses};
     int m_incrementalUpdates = 0;
-    int m_passesWithoutFewer = 0;
     std::string m_error;
 };
 

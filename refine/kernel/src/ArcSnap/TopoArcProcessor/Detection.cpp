@@ -41,11 +41,6 @@ namespace {
 // this much.
 const double kStraightAngleTolerance = 0.001;
 
-bool isClosedByNodes(const TopoArc* arc)
-{
-    return arc->getStartNode() != nullptr && arc->getStartNode() == arc->getEndNode();
-}
-
 } // namespace
 
 std::size_t TopoArcProcessor::VertexKeyHash::operator()(const VertexKey& key) const
@@ -184,7 +179,7 @@ void TopoArcProcessor::detect(bool flaggedOnly)
         if (flaggedOnly && !TopologyUtil::isTopoArcFlag(arc, kPositionFlag))
             continue;
         testVertex(arc, segment.first, index, hits);
-        if (segment.first + 2 == arc->getPointsCount() && !isClosedByNodes(arc))
+        if (segment.first + 2 == arc->getPointsCount() && !ArcSnap::closedByNodes(arc))
             testVertex(arc, segment.first + 1, index, hits);
     }
     ArcSnap::removeDuplicateDoubtablePos(m_intersectionInfos);
@@ -338,12 +333,19 @@ bool TopoArcProcessor::eraseDelVertices()
 
 // ---- The processing loop --------------------------------------------------------------------
 
+ArcSnap::CleanUpSettings TopoArcProcessor::cleanUpSettings() const
+{
+    ArcSnap::CleanUpSettings settings;
+    settings.fuzzyTolerance = m_fuzzyTolerance;
+    settings.intersectionEpsilon = m_intersectionEpsilon;
+    settings.redundancyVertexTolerance = m_redundancyVertexTolerance;
+    settings.linkArcStyle = m_linkArcStyle;
+    return settings;
+}
+
 void TopoArcProcessor::handSettingsToTopology()
 {
-    m_topology->setFuzzyTolerance(m_fuzzyTolerance);
-    m_topology->setIntersectionEpsilon(m_intersectionEpsilon);
-    m_topology->setRedundancyVertexTolerance(m_redundancyVertexTolerance);
-    m_topology->setLinkArcStyle(m_linkArcStyle);
+    ArcSnap::handSettingsToTopology(*m_topology, cleanUpSettings());
 }
 
 void TopoArcProcessor::rebuildTopology()
@@ -352,30 +354,11 @@ void TopoArcProcessor::rebuildTopology()
     m_topology->dealNodeArcTopology(Algorithm::kStepsPlanarArcs);
 }
 
-bool TopoArcProcessor::passMayFollow(std::size_t before, std::size_t found)
-{
-    if (found == 0)
-        return true;
-    m_passesWithoutFewer = found >= before ? m_passesWithoutFewer + 1 : 0;
-    if (m_passesWithoutFewer >= 2) {
-        m_error = "doubtful positions: stopped after " + std::to_string(m_passCount) +
-            " passes, two passes in a row left no fewer positions (" + std::to_string(found) + " left)";
-        return false;
-    }
-    if (m_passCount >= kMaxPasses) {
-        m_error = "doubtful positions: stopped at the bound of " + std::to_string(kMaxPasses) + " passes with " +
-            std::to_string(found) + " positions left";
-        return false;
-    }
-    return true;
-}
-
 bool TopoArcProcessor::dealProcessUnits()
 {
     m_error.clear();
-    m_passCount = 0;
+    m_bound.start();
     m_incrementalUpdates = 0;
-    m_passesWithoutFewer = 0;
     if (m_topology == nullptr) {
         m_error = "doubtful positions: no topology";
         return false;
@@ -385,7 +368,7 @@ bool TopoArcProcessor::dealProcessUnits()
     m_lines.setWorkingCopies(false);
     while (!m_intersectionInfos.empty()) {
         const std::size_t before = m_intersectionInfos.size();
-        ++m_passCount;
+        m_bound.countPass();
         // A pass that erased a vertex that was not straight only erases:
         // the positions round it are found again on the cleaned topology.
         if (eraseDelVertices()) {
@@ -396,7 +379,7 @@ bool TopoArcProcessor::dealProcessUnits()
         rebuildTopology();
         reset();
         detect(false);
-        if (!passMayFollow(before, m_intersectionInfos.size()))
+        if (!m_bound.mayFollow(before, m_intersectionInfos.size(), kPositionsName, m_error))
             return false;
     }
     return true;

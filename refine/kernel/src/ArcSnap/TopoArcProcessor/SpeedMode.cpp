@@ -44,7 +44,7 @@ bool TopoArcProcessor::dealProcessUnits2()
     bool ended = true;
     while (!m_intersectionInfos.empty()) {
         const std::size_t before = m_intersectionInfos.size();
-        ++m_passCount;
+        m_bound.countPass();
         if (eraseDelVertices()) {
             cacProcessUnits();
             snapUnits(m_weightProcess);
@@ -53,7 +53,7 @@ bool TopoArcProcessor::dealProcessUnits2()
         handBackWorkingLines();
         reset();
         processDoubtablePos2();
-        if (!passMayFollow(before, m_intersectionInfos.size())) {
+        if (!m_bound.mayFollow(before, m_intersectionInfos.size(), kPositionsName, m_error)) {
             ended = false;
             break;
         }
@@ -91,19 +91,7 @@ void TopoArcProcessor::handBackWorkingLines()
 Point TopoArcProcessor::weightedPoint(std::size_t unit) const
 {
     const ProcessUnit& u = m_units.units()[unit];
-    const IntersectionNode* chosen = nullptr;
-    std::uint64_t least = 0;
-    for (const std::vector<IntersectionNode>* list : {&u.endNodes, &u.innerNodes}) {
-        for (const IntersectionNode& node : *list) {
-            // Layer ids widened to 64 bits and compared unsigned, as the
-            // operators weigh them: a negative id comes last.
-            const std::uint64_t layer = static_cast<std::uint64_t>(static_cast<std::int64_t>(node.arc->getLayerID()));
-            if (chosen == nullptr || layer < least) {
-                chosen = &node;
-                least = layer;
-            }
-        }
-    }
+    const IntersectionNode* chosen = ArcSnap::lowestLayerNode(u.endNodes, u.innerNodes);
     if (chosen == nullptr)
         return m_units.meanPoint(unit);
     return m_lines.point(chosen->arc, chosen->vertexIndex);
