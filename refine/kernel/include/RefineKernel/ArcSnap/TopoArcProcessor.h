@@ -66,6 +66,7 @@ struct PreparedGeometry;
 namespace Algorithm {
 class Topology;
 class TopoArc;
+class TopoNode;
 } // namespace Algorithm
 
 namespace RefineKernel {
@@ -136,6 +137,41 @@ public:
     // records, the units, the unit entries and the working copies;
     // parameters and topology stay.
     void reset();
+
+    // ---- Small angles (TopoArcProcessor/SmallAngle.cpp) ----------------------
+    // Both passes edit the arcs' own lines and nodes whatever the speed
+    // mode, and do nothing while smallAngleEpsilon (alpha) is 0 or below.
+    // Positions found before either pass are stale afterwards.
+    //
+    // Spikes inside arcs: each sweep takes, in every arc of three vertices
+    // or more, the last inner vertex P where the line turns back at an angle
+    // below alpha, and moves the nearer of its two neighbours onto the line
+    // of P and the other one (the foot of the perpendicular). An end vertex
+    // stays where it is: the foot goes in beside it as a new vertex. The
+    // topology is cleaned after every sweep. Sweeps repeat until one changes
+    // nothing; a foot that lands where its vertex already is (a spike folded
+    // flat by the sweep before) is no change. True when a sweep changed
+    // nothing; false without a topology or when kMaxPasses sweeps did not
+    // end it (getErrorMessage).
+    bool dealSelfArcSmallAngle();
+    // Wedges at nodes: at every node of two spokes or more, each pair of
+    // spokes next to each other by angle (the last with the first, so a
+    // node of two spokes has its pair handled twice) goes through
+    // dealDoubleArcSmallAngle. No clean-up follows. False without a
+    // topology.
+    bool dealArcSmallAngle();
+    // Opens the wedge between two arcs at the node when the angle between
+    // their vertices next to it is alpha or below: the arc whose vertex lies
+    // nearer the node (the second on a tie) has that vertex moved onto the
+    // other arc's line through the node. An arc of two vertices moves its
+    // far end instead, with every arc at the far node.
+    void dealDoubleArcSmallAngle(Algorithm::TopoArc* first, Algorithm::TopoArc* second, Algorithm::TopoNode* node,
+                                 double angle);
+    // Sweeps of the last dealSelfArcSmallAngle.
+    int getSpikeSweepCount() const { return m_spikeSweeps; }
+    // What one spike sweep does to one line with the angle limit `angle`:
+    // true when it changed a coordinate or added a vertex.
+    static bool flattenSpike(Geometries::LineString& line, double angle);
 
     // Forms the units of the current positions (cacProcessUnits).
     void cacProcessUnits();
@@ -211,6 +247,10 @@ private:
     // which moves each arc end as processCloseArc does: ArcLines::moveArcEnd).
     void move2DoubtablePos(const std::vector<IntersectionNode>& nodes, char mode, const Geometries::Point& target);
 
+    // ---- Small angles (TopoArcProcessor/SmallAngle.cpp) ----------------------
+    // One spike sweep; true when it changed a coordinate or added a vertex.
+    bool spikeSweep();
+
     // ---- Speed mode (TopoArcProcessor/SpeedMode.cpp) -----------------------
     bool dealProcessUnits2();
     // The weighted point: the vertex of the first end or inner node whose
@@ -237,6 +277,7 @@ private:
 
     ArcSnap::PassBound m_bound{kMaxPasses};
     int m_incrementalUpdates = 0;
+    int m_spikeSweeps = 0;
     std::string m_error;
 };
 
