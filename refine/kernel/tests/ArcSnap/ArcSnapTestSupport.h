@@ -1,9 +1,10 @@
 #pragma once
 
 // Small topologies with near misses for the doubtful-position tests: every
-// line is one feature (id = its position in the list) of its layer, added in
-// the order given, and the planar clean-up steps run with no tolerance, so
-// the near misses stay. Arcs are found again by their end points.
+// line is one feature (id = its position in the list, unless it names one)
+// of its layer, added in the order given, and the planar clean-up steps run
+// with no tolerance, so the near misses stay. Arcs are found again by their
+// end points.
 
 #include <RefineKernel/ArcSnap/TopoArcProcessor.h>
 #include <RefineKernel/TopologyVerify/TopologyCheck.h>
@@ -33,6 +34,8 @@ typedef std::pair<double, double> XY;
 struct Line {
     std::vector<XY> points;
     int layer = 0;
+    // The feature id; -1 for the line's position in the list.
+    int id = -1;
 };
 
 struct TopologyRelease {
@@ -57,8 +60,9 @@ inline TopologyPtr buildTopology(const std::vector<Line>& lines)
         Geometries::GeoVectorT<Geometries::Point> points;
         for (const XY& p : lines[i].points)
             points.push_back(pt(p));
-        topology->addLineString(Geometries::GeometryFactory::createLineString(points), true, static_cast<int>(i),
-                                lines[i].layer, 0, -1);
+        const int id = lines[i].id >= 0 ? lines[i].id : static_cast<int>(i);
+        topology->addLineString(Geometries::GeometryFactory::createLineString(points), true, id, lines[i].layer, 0,
+                                -1);
     }
     topology->dealNodeArcTopology(Algorithm::kStepsPlanarArcs);
     return topology;
@@ -126,6 +130,17 @@ inline std::size_t freshPositions(Algorithm::Topology& topology, double epsilon)
     return fresh->getIntersectionInfos().size();
 }
 
+// TopologyCheck's verdict, with its diagnostics when it fails.
+inline testing::AssertionResult consistentTopology(Algorithm::Topology& topology)
+{
+    TopologyCheck check;
+    check.setTopology(&topology);
+    check.setOutPutInfoFlag(true);
+    if (!check.getTopoCheckResult())
+        return testing::AssertionFailure() << "inconsistent topology: " << check.getDiagnostics();
+    return testing::AssertionSuccess();
+}
+
 // Detection and the loop, then the checks every run must pass: the loop
 // ended by itself, a fresh detection finds nothing and the topology is
 // consistent.
@@ -140,12 +155,7 @@ inline testing::AssertionResult snapsClean(Algorithm::Topology& topology, double
     const std::size_t left = freshPositions(topology, epsilon);
     if (left != 0)
         return testing::AssertionFailure() << left << " doubtful positions left";
-    TopologyCheck check;
-    check.setTopology(&topology);
-    check.setOutPutInfoFlag(true);
-    if (!check.getTopoCheckResult())
-        return testing::AssertionFailure() << "inconsistent topology: " << check.getDiagnostics();
-    return testing::AssertionSuccess();
+    return consistentTopology(topology);
 }
 
 } // namespace ArcSnapTest
