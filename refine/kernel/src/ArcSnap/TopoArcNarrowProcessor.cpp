@@ -8,6 +8,7 @@
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace Vel {
@@ -18,6 +19,26 @@ using Algorithm::TopoArc;
 using Algorithm::TopoNode;
 using Geometries::LineString;
 using Geometries::Point;
+
+namespace {
+
+bool narrowHolds(const std::vector<const TopoNode*>& nodes, const TopoNode* node)
+{
+    return std::find(nodes.begin(), nodes.end(), node) != nodes.end();
+}
+
+// One end of the arc at a node of the first list, its other end at a node of
+// the second.
+bool narrowRunsBetween(const TopoArc* arc, const std::vector<const TopoNode*>& first,
+                       const std::vector<const TopoNode*>& second)
+{
+    const TopoNode* start = arc->getStartNode();
+    const TopoNode* end = arc->getEndNode();
+    return (narrowHolds(first, start) && narrowHolds(second, end)) ||
+        (narrowHolds(first, end) && narrowHolds(second, start));
+}
+
+} // namespace
 
 TopoArcNarrowProcessor* TopoArcNarrowProcessor::create()
 {
@@ -54,19 +75,23 @@ bool TopoArcNarrowProcessor::processDoubtablePos()
     const double tolerance = kCollinearEpsilons * m_distanceEpsilon;
     Algorithm::TopoSerialSet<TopoArc> nearStart;
     Algorithm::TopoSerialSet<TopoArc> nearEnd;
+    std::vector<const TopoNode*> startNodes;
+    std::vector<const TopoNode*> endNodes;
     for (TopoArc* arc : m_topology->getTopoArcs()) {
         if (arc == nullptr || arc->getStartNode() == nullptr || arc->getEndNode() == nullptr ||
             arc->getStartNode() == arc->getEndNode())
             continue;
         nearStart.clear();
         nearEnd.clear();
-        getNodeNearlyArcs(arc, arc->getStartNode(), index, nearStart);
+        startNodes.clear();
+        endNodes.clear();
+        getNodeNearlyArcs(arc, arc->getStartNode(), index, nearStart, startNodes);
         if (nearStart.empty())
             continue;
-        getNodeNearlyArcs(arc, arc->getEndNode(), index, nearEnd);
+        getNodeNearlyArcs(arc, arc->getEndNode(), index, nearEnd, endNodes);
         // In creation order: the order the pairs are collapsed in.
         for (TopoArc* other : nearStart) {
-            if (nearEnd.count(other) == 0)
+            if (nearEnd.count(other) == 0 || !narrowRunsBetween(other, startNodes, endNodes))
                 continue;
             if (GeometryAlgorithm::polylineCollinear(arc->getLineString(), other->getLineString(), tolerance,
                                                      GeometryAlgorithm::GeoALG_ZERO))
@@ -77,17 +102,20 @@ bool TopoArcNarrowProcessor::processDoubtablePos()
 }
 
 void TopoArcNarrowProcessor::getNodeNearlyArcs(const TopoArc* arc, const TopoNode* node, const NodeIndex& index,
-                                               Algorithm::TopoSerialSet<TopoArc>& arcs) const
+                                               Algorithm::TopoSerialSet<TopoArc>& arcs,
+                                               std::vector<const TopoNode*>& nodes) const
 {
     const Point& p = node->getPoint();
     const double low[2] = {p.getX() - m_distanceEpsilon, p.getY() - m_distanceEpsilon};
     const double high[2] = {p.getX() + m_distanceEpsilon, p.getY() + m_distanceEpsilon};
     std::vector<std::uint64_t> found;
     index.tree.searchRect(low, high, found);
-    for (std::uint64_t id : found)
+    for (std::uint64_t id : found) {
+        nodes.push_back(index.nodes[id]);
         for (TopoArc* spoke : index.nodes[id]->getArcSpokes())
             if (spoke != nullptr && spoke != arc)
                 arcs.insert(spoke);
+    }
 }
 
 // ---- Collapsing -----------------------------------------------------------------------------

@@ -11,14 +11,13 @@
 #include <gtest/gtest.h>
 
 #if defined(VEL_TEST_HAVE_SHAPELIB) && defined(VEL_TEST_HAVE_GEOS)
+#include "ArcSnapGeos.h"
 #include "support/ShapeLayerReader.h"
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyParameters.h>
 #include <Geometries/LineString.h>
-
-#include <geos_c.h>
 
 #include <algorithm>
 #include <cmath>
@@ -97,35 +96,8 @@ double totalLength(Algorithm::Topology& topology)
     return length;
 }
 
-void geosQuiet(const char*, ...) {}
-
-class Geos {
-public:
-    Geos() : m_h(GEOS_init_r())
-    {
-        GEOSContext_setNoticeHandler_r(m_h, geosQuiet);
-        GEOSContext_setErrorHandler_r(m_h, geosQuiet);
-    }
-    ~Geos() { GEOS_finish_r(m_h); }
-    Geos(const Geos&) = delete;
-    Geos& operator=(const Geos&) = delete;
-    GEOSContextHandle_t handle() const { return m_h; }
-
-    GEOSGeometry* line(const Geometries::LineString* line) const
-    {
-        GEOSCoordSequence* sequence =
-            GEOSCoordSeq_create_r(m_h, static_cast<unsigned>(line->getPointsCount()), 2);
-        for (unsigned i = 0; i < line->getPointsCount(); ++i)
-            GEOSCoordSeq_setXY_r(m_h, sequence, i, line->getPoint(i).getX(), line->getPoint(i).getY());
-        return GEOSGeom_createLineString_r(m_h, sequence);
-    }
-
-private:
-    GEOSContextHandle_t m_h;
-};
-
 // The pairs of arcs whose interiors meet (relate pattern T********).
-std::size_t interiorCrossings(Algorithm::Topology& topology, const Geos& geos)
+std::size_t interiorCrossings(Algorithm::Topology& topology, const GeosContext& geos)
 {
     const auto& arcs = topology.getTopoArcs();
     std::unordered_map<const Algorithm::TopoArc*, GEOSGeometry*> shapes;
@@ -147,16 +119,12 @@ std::size_t interiorCrossings(Algorithm::Topology& topology, const Geos& geos)
 
 // The largest distance of an arc vertex from the input lines.
 double farthestVertex(Algorithm::Topology& topology, const std::vector<std::pair<Path, int> >& input,
-                      const Geos& geos)
+                      const GeosContext& geos)
 {
     GEOSContextHandle_t h = geos.handle();
     std::vector<GEOSGeometry*> parts;
-    for (const auto& line : input) {
-        GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(h, static_cast<unsigned>(line.first.size()), 2);
-        for (unsigned i = 0; i < line.first.size(); ++i)
-            GEOSCoordSeq_setXY_r(h, sequence, i, line.first[i].getX(), line.first[i].getY());
-        parts.push_back(GEOSGeom_createLineString_r(h, sequence));
-    }
+    for (const auto& line : input)
+        parts.push_back(geos.line(line.first));
     GEOSGeometry* all =
         GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, parts.data(), static_cast<unsigned>(parts.size()));
     const GEOSPreparedGeometry* prepared = GEOSPrepare_r(h, all);
@@ -180,7 +148,7 @@ TEST(TopoArcProcessorRealData, LiechtensteinRoadsAndWaterwaysLeaveNoNearMiss)
     const std::vector<std::pair<Path, int> > input = readLines();
     if (input.empty())
         GTEST_SKIP() << "the Liechtenstein roads and waterways are not available";
-    const Geos geos;
+    const GeosContext geos;
     for (bool speed : {false, true}) {
         SCOPED_TRACE(speed ? "speed mode" : "plain mode");
         TopologyPtr topology = buildOf(input);

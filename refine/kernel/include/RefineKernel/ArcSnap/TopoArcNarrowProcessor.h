@@ -11,7 +11,12 @@
 // Detection (processDoubtablePos) looks, for every arc that is not closed,
 // at the arcs that meet a node within epsilon of its start node and a node
 // within epsilon of its end node, in creation order, through an index of
-// the nodes local to the call. A pair is listed from each arc for which the
+// the nodes local to the call. Such an arc must run between the two places:
+// one of its ends at a node near the start, its other end at a node near
+// the end. (Touching both neighbourhoods with one end is not enough: a
+// short arc at a junction would otherwise pair with every arc leaving the
+// junction in its direction, and straightening that arc would drag its far
+// junction onto the short one.) A pair is listed from each arc for which the
 // test holds, so (A, B) and (B, A) may both be there; the second visit
 // changes nothing.
 //
@@ -99,9 +104,11 @@ private:
     };
 
     // getNodeNearlyArcs: adds to `arcs` every spoke, other than `arc`, of
-    // the nodes within epsilon of `node` (the node itself included).
+    // the nodes within epsilon of `node` (the node itself included), and
+    // those nodes to `nodes`.
     void getNodeNearlyArcs(const Algorithm::TopoArc* arc, const Algorithm::TopoNode* node, const NodeIndex& index,
-                           Algorithm::TopoSerialSet<Algorithm::TopoArc>& arcs) const;
+                           Algorithm::TopoSerialSet<Algorithm::TopoArc>& arcs,
+                           std::vector<const Algorithm::TopoNode*>& nodes) const;
 
     double m_distanceEpsilon = 0.0;
     double m_fuzzyTolerance = 0.0;
