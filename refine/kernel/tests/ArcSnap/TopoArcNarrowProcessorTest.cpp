@@ -69,6 +69,13 @@ TEST(TopoArcNarrowProcessor, PairsThatRunAlongEachOtherCollapseIntoOneStraightAr
          2, 1},
         {"ends within epsilon of each other", {a, {{{0.3, 0.2}, {5, 2}, {10.2, 0.3}}}}, 2, 1},
         {"ends farther apart than epsilon", {a, {{{0.6, 0.2}, {5, 2}, {10.2, 0.3}}}}, 0, 2},
+        // The longer arc meets both neighbourhoods of the short one with one
+        // end, and lies within 10 epsilon of its line: it does not run
+        // between them, and keeps its far end.
+        {"a short arc at a junction and a longer one leaving it the same way",
+         {{{{0, 0}, {0.3, 0.05}}}, {{{0, 0}, {4, 0}}}, {{{4, 0}, {4, 10}}}},
+         0,
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
