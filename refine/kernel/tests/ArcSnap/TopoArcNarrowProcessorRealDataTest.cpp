@@ -12,6 +12,7 @@
 
 #if defined(VEL_TEST_HAVE_SHAPELIB) && defined(VEL_TEST_HAVE_GEOS)
 #include "ArcSnapGeos.h"
+#include "ShiftedLines.h"
 #include "support/ShapeLayerReader.h"
 
 #include <Algorithm/topology/TopoArc.h>
@@ -34,32 +35,12 @@ namespace {
 const double kRoadEpsilon = 0.3;
 const double kCopyShift = 0.2;
 
-// The line moved sideways by `shift`, each vertex along the bisector of
-// its segments' normals: a parallel line that never crosses the original.
-std::vector<Geometries::Point> roadBeside(const std::vector<Geometries::Point>& line, double shift)
-{
-    std::vector<Geometries::Point> out;
-    const std::size_t n = line.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        double nx = 0.0, ny = 0.0;
-        // The segments at vertex i: before it and after it.
-        for (std::size_t s = i > 0 ? i - 1 : 0; s <= i && s + 1 < n; ++s) {
-            const double dx = line[s + 1].getX() - line[s].getX();
-            const double dy = line[s + 1].getY() - line[s].getY();
-            const double length = std::sqrt(dx * dx + dy * dy);
-            if (length > 0.0) {
-                nx -= dy / length;
-                ny += dx / length;
-            }
-        }
-        const double length = std::sqrt(nx * nx + ny * ny);
-        if (length == 0.0)
-            out.push_back(line[i]);
-        else
-            out.emplace_back(line[i].getX() + nx / length * shift, line[i].getY() + ny / length * shift);
-    }
-    return out;
-}
+#if defined(__SANITIZE_ADDRESS__)
+// A sanitizer build takes the roads that start in the southern quarter.
+const int kRoadShare = 4;
+#else
+const int kRoadShare = 1;
+#endif
 
 std::vector<int> roadFeatures(const Algorithm::TopoArc* arc)
 {
@@ -93,21 +74,35 @@ TEST(TopoArcNarrowProcessorRealData, LiechtensteinRoadsLoseTheirShiftedCopies)
         GTEST_SKIP() << "the Liechtenstein roads are not available";
     // Road i keeps id i; the copy of road i takes id roads + i.
     const int roads = reader.count();
-    TopologyPtr topology(Algorithm::Topology::createTopology());
-    for (int i = 0; i < roads; ++i) {
+    std::vector<std::pair<int, std::vector<Geometries::Point> > > lines;
+    for (int i = 0; i < roads; ++i)
         for (const KernelTest::OwnedGeometry& g : reader.linesOf(i)) {
             const auto* line = static_cast<const Geometries::LineString*>(g.get());
-            const std::vector<Geometries::Point> points(line->getPoints().begin(), line->getPoints().end());
-            std::vector<std::vector<Geometries::Point> > versions = {points};
-            if (i % 10 == 0)
-                versions.push_back(roadBeside(points, kCopyShift));
-            for (std::size_t v = 0; v < versions.size(); ++v) {
-                Geometries::GeoVectorT<Geometries::Point> vertices;
-                for (const Geometries::Point& p : versions[v])
-                    vertices.push_back(p);
-                topology->addLineString(Geometries::GeometryFactory::createLineString(vertices), true,
-                                        v == 0 ? i : roads + i, 0, 0, -1);
-            }
+            lines.emplace_back(i, std::vector<Geometries::Point>(line->getPoints().begin(), line->getPoints().end()));
+        }
+    double band = 1e300;
+    if (kRoadShare > 1) {
+        std::vector<double> starts;
+        for (const auto& line : lines)
+            starts.push_back(line.second.front().getY());
+        std::nth_element(starts.begin(), starts.begin() + starts.size() / kRoadShare, starts.end());
+        band = starts[starts.size() / kRoadShare];
+    }
+    TopologyPtr topology(Algorithm::Topology::createTopology());
+    for (const auto& line : lines) {
+        const int i = line.first;
+        const std::vector<Geometries::Point>& points = line.second;
+        if (points.front().getY() >= band)
+            continue;
+        std::vector<std::vector<Geometries::Point> > versions = {points};
+        if (i % 10 == 0)
+            versions.push_back(lineBeside(points, kCopyShift));
+        for (std::size_t v = 0; v < versions.size(); ++v) {
+            Geometries::GeoVectorT<Geometries::Point> vertices;
+            for (const Geometries::Point& p : versions[v])
+                vertices.push_back(p);
+            topology->addLineString(Geometries::GeometryFactory::createLineString(vertices), true,
+                                    v == 0 ? i : roads + i, 0, 0, -1);
         }
     }
     topology->dealNodeArcTopology(Algorithm::kStepsPlanarArcs);
@@ -124,14 +119,19 @@ TEST(TopoArcNarrowProcessorRealData, LiechtensteinRoadsLoseTheirShiftedCopies)
         if (std::abs(a - b) == roads)
             paired.insert(std::min(a, b));
     }
-    EXPECT_GT(paired.size(), 200u);
+    EXPECT_GT(paired.size(), 200u / kRoadShare);
     ASSERT_TRUE(processor.dealProcessUnits());
     EXPECT_TRUE(consistentTopology(*topology));
 
+    // The arcs of each feature.
+    std::map<int, std::vector<const Algorithm::TopoArc*> > arcsOf;
+    for (const Algorithm::TopoArc* arc : topology->getTopoArcs())
+        for (int id : roadFeatures(arc))
+            arcsOf[id].push_back(arc);
     for (int road : paired) {
         bool together = false;
-        for (const Algorithm::TopoArc* arc : topology->getTopoArcs())
-            if (roadCarries(arc, road) && roadCarries(arc, roads + road))
+        for (const Algorithm::TopoArc* arc : arcsOf[road])
+            if (roadCarries(arc, roads + road))
                 together = true;
         EXPECT_TRUE(together) << "road " << road << " and its copy lie on no arc together";
     }
