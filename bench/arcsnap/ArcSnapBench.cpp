@@ -28,6 +28,7 @@
 #include <RefineKernel/ArcSnap/TopoArcProcessor.h>
 
 #include "../common/RoadTopology.h"
+#include "ArcSnapGeosSteps.h"
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
@@ -266,8 +267,6 @@ std::string& geosError()
     return text;
 }
 
-void geosNotice(const char*, ...) {}
-
 void geosErrorText(const char* format, ...)
 {
     char text[512];
@@ -278,15 +277,6 @@ void geosErrorText(const char* format, ...)
     geosError() = text;
 }
 
-struct Hits {
-    std::vector<std::size_t> found;
-};
-
-void collect(void* item, void* userdata)
-{
-    static_cast<Hits*>(userdata)->found.push_back(reinterpret_cast<std::size_t>(item));
-}
-
 void BM_GeosSnapNode(benchmark::State& state)
 {
     const Data& data = dataOf(static_cast<int>(state.range(0)));
@@ -295,7 +285,7 @@ void BM_GeosSnapNode(benchmark::State& state)
         return;
     }
     GEOSContextHandle_t h = GEOS_init_r();
-    GEOSContext_setNoticeHandler_r(h, geosNotice);
+    GEOSContext_setNoticeHandler_r(h, ArcSnapBenchGeos::quiet);
     GEOSContext_setErrorHandler_r(h, geosErrorText);
     geosError().clear();
     std::vector<Path> noded;
@@ -303,12 +293,8 @@ void BM_GeosSnapNode(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<GEOSGeometry*> lines;
-        for (const Path& path : data.arcs) {
-            GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(h, static_cast<unsigned>(path.size()), 2);
-            for (unsigned i = 0; i < path.size(); ++i)
-                GEOSCoordSeq_setXY_r(h, sequence, i, path[i].getX(), path[i].getY());
-            lines.push_back(GEOSGeom_createLineString_r(h, sequence));
-        }
+        for (const Path& path : data.arcs)
+            lines.push_back(ArcSnapBenchGeos::line(h, path));
         state.ResumeTiming();
 
         GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
@@ -316,7 +302,7 @@ void BM_GeosSnapNode(benchmark::State& state)
             GEOSSTRtree_insert_r(h, tree, lines[i], reinterpret_cast<void*>(i));
         std::vector<GEOSGeometry*> snapped;
         snapped.reserve(lines.size());
-        Hits hits;
+        ArcSnapBenchGeos::Hits hits;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
             GEOSGeom_getXMin_r(h, lines[i], &x0);
@@ -326,7 +312,7 @@ void BM_GeosSnapNode(benchmark::State& state)
             GEOSGeometry* window = GEOSGeom_createRectangle_r(h, x0 - kEpsilon, y0 - kEpsilon, x1 + kEpsilon,
                                                               y1 + kEpsilon);
             hits.found.clear();
-            GEOSSTRtree_query_r(h, tree, window, collect, &hits);
+            GEOSSTRtree_query_r(h, tree, window, ArcSnapBenchGeos::collect, &hits);
             GEOSGeom_destroy_r(h, window);
             std::vector<GEOSGeometry*> neighbours;
             for (std::size_t j : hits.found)
@@ -351,20 +337,7 @@ void BM_GeosSnapNode(benchmark::State& state)
         failed = result == nullptr;
 
         state.PauseTiming();
-        noded.clear();
-        const int count = result != nullptr ? GEOSGetNumGeometries_r(h, result) : 0;
-        for (int k = 0; k < count; ++k) {
-            const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(h, GEOSGetGeometryN_r(h, result, k));
-            unsigned size = 0;
-            GEOSCoordSeq_getSize_r(h, sequence, &size);
-            Path path;
-            for (unsigned v = 0; v < size; ++v) {
-                double x = 0, y = 0;
-                GEOSCoordSeq_getXY_r(h, sequence, v, &x, &y);
-                path.push_back(Point(x, y));
-            }
-            noded.push_back(path);
-        }
+        noded = ArcSnapBenchGeos::lines(h, result);
         GEOSGeom_destroy_r(h, result);
         GEOSGeom_destroy_r(h, all);
         for (GEOSGeometry* line : lines)

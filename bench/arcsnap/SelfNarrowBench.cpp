@@ -29,6 +29,7 @@
 
 #include "../common/RoadTopology.h"
 #include "../common/TiledPolygons.h"
+#include "ArcSnapGeosSteps.h"
 #include "ArcSnap/ShiftedLines.h"
 
 #include <Algorithm/topology/TopoArc.h>
@@ -254,37 +255,23 @@ void BM_Narrow(benchmark::State& state)
 
 // ---- GEOS -----------------------------------------------------------------------------------
 
-void geosQuietMessage(const char*, ...) {}
-
-GEOSGeometry* geosLine(GEOSContextHandle_t h, const Path& path)
-{
-    GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(h, static_cast<unsigned>(path.size()), 2);
-    for (unsigned i = 0; i < path.size(); ++i)
-        GEOSCoordSeq_setXY_r(h, sequence, i, path[i].getX(), path[i].getY());
-    return GEOSGeom_createLineString_r(h, sequence);
-}
-
-// The noded lines of a GEOSNode result, each a feature of its own (GEOS
-// keeps no feature ids): a fresh detection counts what each line still has
-// near itself.
+// The noded lines, each a feature of its own (GEOS keeps no feature ids):
+// a fresh detection counts what each line still has near itself.
 std::vector<Feature> geosNodedLines(GEOSContextHandle_t h, const GEOSGeometry* result)
 {
     std::vector<Feature> out;
-    const int count = result != nullptr ? GEOSGetNumGeometries_r(h, result) : 0;
-    for (int k = 0; k < count; ++k) {
-        const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(h, GEOSGetGeometryN_r(h, result, k));
-        unsigned size = 0;
-        GEOSCoordSeq_getSize_r(h, sequence, &size);
-        Feature feature;
-        feature.id = k;
-        for (unsigned v = 0; v < size; ++v) {
-            double x = 0, y = 0;
-            GEOSCoordSeq_getXY_r(h, sequence, v, &x, &y);
-            feature.points.push_back(Point(x, y));
-        }
-        out.push_back(feature);
-    }
+    for (const Path& path : ArcSnapBenchGeos::lines(h, result))
+        out.push_back({path, static_cast<int>(out.size())});
     return out;
+}
+
+// A context whose notices and errors go nowhere.
+GEOSContextHandle_t geosQuietContext()
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSContext_setNoticeHandler_r(h, ArcSnapBenchGeos::quiet);
+    GEOSContext_setErrorHandler_r(h, ArcSnapBenchGeos::quiet);
+    return h;
 }
 
 void BM_GeosSelf(benchmark::State& state)
@@ -294,9 +281,7 @@ void BM_GeosSelf(benchmark::State& state)
         state.SkipWithError("no data");
         return;
     }
-    GEOSContextHandle_t h = GEOS_init_r();
-    GEOSContext_setNoticeHandler_r(h, geosQuietMessage);
-    GEOSContext_setErrorHandler_r(h, geosQuietMessage);
+    GEOSContextHandle_t h = geosQuietContext();
     std::vector<Feature> noded;
     bool failed = false;
     for (auto _ : state) {
@@ -304,7 +289,7 @@ void BM_GeosSelf(benchmark::State& state)
         // The rings of the features, as the data has them.
         std::vector<GEOSGeometry*> lines;
         for (const Feature& feature : data.features)
-            lines.push_back(geosLine(h, feature.points));
+            lines.push_back(ArcSnapBenchGeos::line(h, feature.points));
         state.ResumeTiming();
         std::vector<GEOSGeometry*> snapped;
         snapped.reserve(lines.size());
@@ -334,15 +319,6 @@ void BM_GeosSelf(benchmark::State& state)
     state.counters["left"] = static_cast<double>(selfPositionsIn(*topology));
 }
 
-struct GeosHits {
-    std::vector<std::size_t> found;
-};
-
-void geosCollect(void* item, void* userdata)
-{
-    static_cast<GeosHits*>(userdata)->found.push_back(reinterpret_cast<std::size_t>(item));
-}
-
 bool geosEndsMeet(const Path& a, const Path& b, double epsilon)
 {
     auto near = [epsilon](const Point& p, const Point& q) {
@@ -359,9 +335,7 @@ void BM_GeosNarrow(benchmark::State& state)
         state.SkipWithError("no data");
         return;
     }
-    GEOSContextHandle_t h = GEOS_init_r();
-    GEOSContext_setNoticeHandler_r(h, geosQuietMessage);
-    GEOSContext_setErrorHandler_r(h, geosQuietMessage);
+    GEOSContextHandle_t h = geosQuietContext();
     std::vector<Feature> noded;
     std::size_t dropped = 0;
     bool failed = false;
@@ -369,18 +343,18 @@ void BM_GeosNarrow(benchmark::State& state)
         state.PauseTiming();
         std::vector<GEOSGeometry*> lines;
         for (const Feature& arc : data.arcs)
-            lines.push_back(geosLine(h, arc.points));
+            lines.push_back(ArcSnapBenchGeos::line(h, arc.points));
         state.ResumeTiming();
         GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
         for (std::size_t i = 0; i < lines.size(); ++i)
             GEOSSTRtree_insert_r(h, tree, lines[i], reinterpret_cast<void*>(i));
         std::vector<bool> gone(lines.size(), false);
-        GeosHits hits;
+        ArcSnapBenchGeos::Hits hits;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (gone[i])
                 continue;
             hits.found.clear();
-            GEOSSTRtree_query_r(h, tree, lines[i], geosCollect, &hits);
+            GEOSSTRtree_query_r(h, tree, lines[i], ArcSnapBenchGeos::collect, &hits);
             for (std::size_t j : hits.found) {
                 if (j <= i || gone[j] || !geosEndsMeet(data.arcs[i].points, data.arcs[j].points, kNarrowEpsilon))
                     continue;

@@ -141,10 +141,7 @@ bool TopoArcNarrowProcessor::dealProcessUnits()
     }
     // The clean-up frees the arcs the pairs name.
     m_narrowArcPairs.clear();
-    ArcSnap::CleanUpSettings settings;
-    settings.fuzzyTolerance = m_fuzzyTolerance;
-    settings.intersectionEpsilon = m_intersectionEpsilon;
-    settings.redundancyVertexTolerance = m_redundancyVertexTolerance;
+    ArcSnap::CleanUpSettings settings = m_cleanUp;
     settings.linkArcStyle = kCleanUpLinkArcStyle;
     ArcSnap::cleanUpTopology(*m_topology, settings, Algorithm::kStepsArcCleanup);
     return true;

@@ -95,16 +95,6 @@ void TopoArcSelfProcessor::getIntersectInformation(Geometries::GeoVectorT<Point>
         points.push_back(m_lines.point(position.arc, position.vertexIndex));
 }
 
-ArcSnap::CleanUpSettings TopoArcSelfProcessor::cleanUpSettings() const
-{
-    ArcSnap::CleanUpSettings settings;
-    settings.fuzzyTolerance = m_fuzzyTolerance;
-    settings.intersectionEpsilon = m_intersectionEpsilon;
-    settings.redundancyVertexTolerance = m_redundancyVertexTolerance;
-    settings.linkArcStyle = m_linkArcStyle;
-    return settings;
-}
-
 // ---- The run --------------------------------------------------------------------------------
 
 bool TopoArcSelfProcessor::dealProcessUnits()
@@ -121,7 +111,7 @@ bool TopoArcSelfProcessor::dealProcessUnits()
         m_bound.countPass();
         cacProcessUnits();
         processData();
-        ArcSnap::cleanUpTopology(*m_topology, cleanUpSettings(), Algorithm::kStepsPlanarArcs);
+        ArcSnap::cleanUpTopology(*m_topology, m_cleanUp, Algorithm::kStepsPlanarArcs);
         reset();
         processDoubtablePos();
         if (!m_bound.mayFollow(before, m_intersectionInfos.size(), kPositionsName, m_error))
@@ -173,7 +163,7 @@ void TopoArcSelfProcessor::detectInsideArcs(std::size_t first, std::size_t last)
     if (last - first == 1) {
         const TopoArc* single = arcs[first];
         if (ArcSnap::closedByNodes(single) && single->getLineString() != nullptr &&
-            selfLineIsConvex(*single->getLineString(), m_fuzzyTolerance * m_fuzzyTolerance))
+            selfLineIsConvex(*single->getLineString(), m_cleanUp.fuzzyTolerance * m_cleanUp.fuzzyTolerance))
             return;
     }
     ArcSnap::SegmentIndex index;
@@ -187,7 +177,7 @@ void TopoArcSelfProcessor::detectInsideArcs(std::size_t first, std::size_t last)
         // An open convex line can still close on itself: a C whose ends
         // meet within epsilon.
         const bool endsMeet = !closed && Point::Distance(line->getStart(), line->getEnd(), false) <= epsilon2;
-        if (!endsMeet && selfLineIsConvex(*line, m_fuzzyTolerance))
+        if (!endsMeet && selfLineIsConvex(*line, m_cleanUp.fuzzyTolerance))
             continue;
         index.clear();
         index.addLine(arc, line);

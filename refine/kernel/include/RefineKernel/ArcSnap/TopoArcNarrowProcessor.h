@@ -71,14 +71,14 @@ public:
 
     void setDistanceEpsilon(double value) { m_distanceEpsilon = value; }
     double getDistanceEpsilon() const { return m_distanceEpsilon; }
-    void setFuzzyTolerance(double value) { m_fuzzyTolerance = value; }
-    void setIntersectionEpsilon(double value) { m_intersectionEpsilon = value; }
-    void setRedundancyVertexTolerance(double value) { m_redundancyVertexTolerance = value; }
+    void setFuzzyTolerance(double value) { m_cleanUp.fuzzyTolerance = value; }
+    void setIntersectionEpsilon(double value) { m_cleanUp.intersectionEpsilon = value; }
+    void setRedundancyVertexTolerance(double value) { m_cleanUp.redundancyVertexTolerance = value; }
     void setTopology(Algorithm::Topology* topology) { m_topology = topology; }
     Algorithm::Topology* getTopology() const { return m_topology; }
     // Read by the driver to build its topology.
-    void setLinkArcStyle(unsigned char style) { m_linkArcStyle = style; }
-    unsigned char getLinkArcStyle() const { return m_linkArcStyle; }
+    void setLinkArcStyle(unsigned char style) { m_cleanUp.linkArcStyle = style; }
+    unsigned char getLinkArcStyle() const { return m_cleanUp.linkArcStyle; }
 
     // Replaces the pairs by the narrow pairs of the topology; false,
     // finding nothing, without a topology.
@@ -111,11 +111,10 @@ private:
                            std::vector<const Algorithm::TopoNode*>& nodes) const;
 
     double m_distanceEpsilon = 0.0;
-    double m_fuzzyTolerance = 0.0;
-    double m_intersectionEpsilon = 0.0;
-    double m_redundancyVertexTolerance = 0.0;
+    // fuzzyTolerance, intersectionEpsilon, redundancyVertexTolerance and
+    // linkArcStyle; the clean-up takes the tolerances only.
+    ArcSnap::CleanUpSettings m_cleanUp;
     Algorithm::Topology* m_topology = nullptr;
-    unsigned char m_linkArcStyle = 7;
     std::vector<ArcPair> m_narrowArcPairs;
     // Own lines: a moved end takes its node along.
     ArcSnap::ArcLines m_lines;

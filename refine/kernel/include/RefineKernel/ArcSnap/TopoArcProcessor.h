@@ -103,13 +103,13 @@ public:
 
     void setDistanceEpsilon(double value) { m_distanceEpsilon = value; }
     double getDistanceEpsilon() const { return m_distanceEpsilon; }
-    void setFuzzyTolerance(double value) { m_fuzzyTolerance = value; }
-    void setIntersectionEpsilon(double value) { m_intersectionEpsilon = value; }
-    void setRedundancyVertexTolerance(double value) { m_redundancyVertexTolerance = value; }
+    void setFuzzyTolerance(double value) { m_cleanUp.fuzzyTolerance = value; }
+    void setIntersectionEpsilon(double value) { m_cleanUp.intersectionEpsilon = value; }
+    void setRedundancyVertexTolerance(double value) { m_cleanUp.redundancyVertexTolerance = value; }
     void setTopology(Algorithm::Topology* topology) { m_topology = topology; }
     Algorithm::Topology* getTopology() const { return m_topology; }
-    void setLinkArcStyle(unsigned char style) { m_linkArcStyle = style; }
-    unsigned char getLinkArcStyle() const { return m_linkArcStyle; }
+    void setLinkArcStyle(unsigned char style) { m_cleanUp.linkArcStyle = style; }
+    unsigned char getLinkArcStyle() const { return m_cleanUp.linkArcStyle; }
     // Angle limit (radians) of the small-angle passes.
     void setSmallAngleEpsilon(double value) { m_smallAngleEpsilon = value; }
     double getSmallAngleEpsilon() const { return m_smallAngleEpsilon; }
@@ -236,7 +236,6 @@ private:
     // steps 0x1-0x10 of the build).
     void handSettingsToTopology();
     void rebuildTopology();
-    ArcSnap::CleanUpSettings cleanUpSettings() const;
 
     // ---- Units and snapping (TopoArcProcessor/Units.cpp) -------------------
     void snapUnits(bool weighted);
@@ -259,14 +258,13 @@ private:
     void handBackWorkingLines();
 
     double m_distanceEpsilon = 0.0;
-    double m_fuzzyTolerance = 0.0;
-    double m_intersectionEpsilon = 0.0;
-    double m_redundancyVertexTolerance = 0.0;
+    // fuzzyTolerance, intersectionEpsilon, redundancyVertexTolerance and
+    // linkArcStyle, handed to the topology before each clean-up.
+    ArcSnap::CleanUpSettings m_cleanUp;
     Algorithm::Topology* m_topology = nullptr;
     std::vector<IntersectionInformation> m_intersectionInfos;
     std::vector<DelVertex> m_delVertices;
     std::unordered_set<VertexKey, VertexKeyHash> m_delVertexKeys;
-    unsigned char m_linkArcStyle = 7;
     double m_smallAngleEpsilon = 0.0;
     bool m_weightProcess = false;
     bool m_speedMode = false;

@@ -85,13 +85,13 @@ public:
     double getDistanceEpsilon() const { return m_distanceEpsilon; }
     // Handed to the topology before each clean-up, and the tolerance of the
     // convexity test.
-    void setFuzzyTolerance(double value) { m_fuzzyTolerance = value; }
-    void setIntersectionEpsilon(double value) { m_intersectionEpsilon = value; }
-    void setRedundancyVertexTolerance(double value) { m_redundancyVertexTolerance = value; }
+    void setFuzzyTolerance(double value) { m_cleanUp.fuzzyTolerance = value; }
+    void setIntersectionEpsilon(double value) { m_cleanUp.intersectionEpsilon = value; }
+    void setRedundancyVertexTolerance(double value) { m_cleanUp.redundancyVertexTolerance = value; }
     void setTopology(Algorithm::Topology* topology) { m_topology = topology; }
     Algorithm::Topology* getTopology() const { return m_topology; }
-    void setLinkArcStyle(unsigned char style) { m_linkArcStyle = style; }
-    unsigned char getLinkArcStyle() const { return m_linkArcStyle; }
+    void setLinkArcStyle(unsigned char style) { m_cleanUp.linkArcStyle = style; }
+    unsigned char getLinkArcStyle() const { return m_cleanUp.linkArcStyle; }
 
     // The whole run. True when it ended with no position left; false
     // without a topology or when a bound stopped it.
@@ -138,15 +138,13 @@ private:
                         double d0, double d1);
     void record(Algorithm::TopoArc* arc, std::uint64_t vertex, Algorithm::TopoArc* near, std::uint64_t nearIndex1,
                 std::uint64_t nearIndex2);
-    ArcSnap::CleanUpSettings cleanUpSettings() const;
 
     double m_distanceEpsilon = 0.0;
-    double m_fuzzyTolerance = 0.0;
-    double m_intersectionEpsilon = 0.0;
-    double m_redundancyVertexTolerance = 0.0;
+    // fuzzyTolerance (also the convexity tolerance), intersectionEpsilon,
+    // redundancyVertexTolerance and linkArcStyle.
+    ArcSnap::CleanUpSettings m_cleanUp;
     Algorithm::Topology* m_topology = nullptr;
     std::vector<IntersectionInformation> m_intersectionInfos;
-    unsigned char m_linkArcStyle = 7;
     // Own lines only: no working copies are ever made.
     ArcSnap::ArcLines m_lines;
     // processUnits and insertPoints.

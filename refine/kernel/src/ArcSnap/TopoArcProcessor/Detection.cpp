@@ -333,19 +333,9 @@ bool TopoArcProcessor::eraseDelVertices()
 
 // ---- The processing loop --------------------------------------------------------------------
 
-ArcSnap::CleanUpSettings TopoArcProcessor::cleanUpSettings() const
-{
-    ArcSnap::CleanUpSettings settings;
-    settings.fuzzyTolerance = m_fuzzyTolerance;
-    settings.intersectionEpsilon = m_intersectionEpsilon;
-    settings.redundancyVertexTolerance = m_redundancyVertexTolerance;
-    settings.linkArcStyle = m_linkArcStyle;
-    return settings;
-}
-
 void TopoArcProcessor::handSettingsToTopology()
 {
-    ArcSnap::handSettingsToTopology(*m_topology, cleanUpSettings());
+    ArcSnap::handSettingsToTopology(*m_topology, m_cleanUp);
 }
 
 void TopoArcProcessor::rebuildTopology()
