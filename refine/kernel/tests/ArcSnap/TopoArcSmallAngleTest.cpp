@@ -164,7 +164,7 @@ TEST(TopoArcSmallAngleSpikes, SweepsRunUntilOneChangesNothingAndDoNothingWithout
 
 // ---- Wedges ---------------------------------------------------------------------------------
 
-TopoNode* nodeAt(Algorithm::Topology& topology, const XY& at)
+TopoNode* wedgeNodeAt(Algorithm::Topology& topology, const XY& at)
 {
     for (TopoNode* node : topology.getTopoNodes())
         if (node->getPoint() == pt(at))
@@ -232,7 +232,7 @@ TEST(TopoArcSmallAngleWedges, TheArcOfTheShorterLegMovesOntoTheOtherArcsLine)
         std::vector<TopoArc*> arcs;
         for (const Line& line : c.lines)
             arcs.push_back(arcOf(*topology, line));
-        TopoNode* node = nodeAt(*topology, {0, 0});
+        TopoNode* node = wedgeNodeAt(*topology, {0, 0});
         ASSERT_NE(node, nullptr);
         ProcessorPtr processor = makeProcessor(*topology, 0.5, false);
         processor->dealDoubleArcSmallAngle(arcs[c.first], arcs[c.second], node, c.angle);
