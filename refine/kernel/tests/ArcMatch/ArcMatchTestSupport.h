@@ -8,6 +8,7 @@
 #include <RefineKernel/ArcMatch/TopoArcMatch.h>
 #include <RefineKernel/TopologyVerify/TopologyCheck.h>
 
+#include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
@@ -32,6 +33,11 @@ namespace ArcMatchTest {
 
 typedef std::pair<double, double> XY;
 typedef TopoArcMatch::IdentityPair Pair;
+
+// The layers of the fixtures.
+const int kRoads = 1;
+const int kRivers = 2;
+const int kEdge = 3;
 
 struct Feature {
     std::vector<XY> points;

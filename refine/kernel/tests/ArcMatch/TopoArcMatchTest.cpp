@@ -22,10 +22,6 @@ namespace RefineKernel {
 namespace ArcMatchTest {
 namespace {
 
-const int kRoads = 1;
-const int kRivers = 2;
-const int kEdge = 3;
-
 // What every arc carries, in arc order, to see that a run changed nothing.
 std::vector<std::pair<std::vector<XY>, std::set<Pair> > > snapshot(Algorithm::Topology& topology)
 {
