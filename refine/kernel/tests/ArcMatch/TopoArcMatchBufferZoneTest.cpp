@@ -199,6 +199,32 @@ TEST(TopoArcMatchBufferZone, VerticesGoOntoTheEdgeAndIdentitiesCrossIt)
     }
 }
 
+TEST(TopoArcMatchBufferZone, ManyPiecesComeBackThroughAFullRebuild)
+{
+    // Roads cut at the edge, their western and eastern pieces stopping 0.5
+    // short of it: 2 x 100 pieces go back by the incremental insertion,
+    // 2 x 600 by adding them and rebuilding the topology.
+    for (const int roads : {100, 600}) {
+        SCOPED_TRACE(roads);
+        std::vector<Feature> features;
+        for (int i = 0; i < roads; ++i) {
+            const double y = 2.0 * i;
+            features.push_back({{{-5, y}, {-0.5, y}}, kRoads, i});
+            features.push_back({{{0.5, y}, {5, y}}, kRoads, 10000 + i});
+        }
+        features.push_back({{{0, -10}, {0, 2.0 * roads + 10}}, kEdge, 1});
+        TopologyPtr topology = buildTopology(features);
+        MatcherPtr matcher = makeMatcher(*topology, kEdge, 1.0);
+        matcher->dealProcess2();
+        for (int i = 0; i < roads; ++i) {
+            const XY at(0, 2.0 * i);
+            ASSERT_TRUE(pairsMeetAt(*topology, at, {{kRoads, i}, {kRoads, 10000 + i}})) << i;
+        }
+        EXPECT_TRUE(arcsOf(*topology, kEdge1).empty());
+        EXPECT_TRUE(consistent(*topology));
+    }
+}
+
 TEST(TopoArcMatchBufferZone, ThePolygonsBesideTheMatchedEdgeAreUncertain)
 {
     // A square of one feature whose east side lies in the zone: the side
