@@ -5,6 +5,8 @@
 // planar steps (pseudo nodes kept). Arcs are found again by their end
 // points, features by their pairs.
 
+#include "ArcMatchFixtures.h"
+
 #include <RefineKernel/ArcMatch/TopoArcMatch.h>
 #include <RefineKernel/TopologyVerify/TopologyCheck.h>
 
@@ -30,43 +32,6 @@
 namespace Vel {
 namespace RefineKernel {
 namespace ArcMatchTest {
-
-typedef std::pair<double, double> XY;
-typedef TopoArcMatch::IdentityPair Pair;
-
-// The layers of the fixtures.
-const int kRoads = 1;
-const int kRivers = 2;
-const int kEdge = 3;
-
-struct Feature {
-    std::vector<XY> points;
-    int layer = 0;
-    int id = 0;
-};
-
-struct TopologyRelease {
-    void operator()(Algorithm::Topology* t) const { Algorithm::Topology::destroyTopology(t); }
-};
-typedef std::unique_ptr<Algorithm::Topology, TopologyRelease> TopologyPtr;
-
-struct MatcherRelease {
-    void operator()(TopoArcMatch* m) const { TopoArcMatch::destroy(m); }
-};
-typedef std::unique_ptr<TopoArcMatch, MatcherRelease> MatcherPtr;
-
-inline Geometries::Point pt(const XY& xy)
-{
-    return Geometries::Point(xy.first, xy.second);
-}
-
-inline Geometries::LineString* lineOf(const std::vector<XY>& points)
-{
-    Geometries::GeoVectorT<Geometries::Point> vertices;
-    for (const XY& p : points)
-        vertices.push_back(pt(p));
-    return Geometries::GeometryFactory::createLineString(vertices);
-}
 
 inline TopologyPtr buildTopology(const std::vector<Feature>& features)
 {

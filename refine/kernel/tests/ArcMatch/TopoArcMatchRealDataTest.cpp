@@ -12,18 +12,13 @@
 #include <gtest/gtest.h>
 
 #if defined(VEL_TEST_HAVE_SHAPELIB)
-#include "support/ShapeLayerReader.h"
+#include "LiechtensteinSheets.h"
 
 #include <GeosBridge/GeometryAlgo.h>
 
-#include <Algorithm/geom/GeometryAlgorithm.h>
-#include <Algorithm/geom/GeometryUtil.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
-#include <Algorithm/topology/TopologyParameters.h>
 #include <Geometries/Envelope.h>
-#include <Geometries/LineString.h>
-#include <Geometries/Polygon.h>
 
 #include <algorithm>
 #include <cmath>
@@ -43,109 +38,7 @@ const double kBand = 1000.0;
 const double kBand = 1e9;
 #endif
 
-const int kLandUse = 2;
-const int kEastIds = 1000000;
-const double kShift = 2.0;
-const double kEdgeOffset = 1.0;
 const double kBuffer = 3.0;
-
-struct Sheets {
-    // Every piece with its feature; the eastern pieces shifted.
-    std::vector<std::pair<KernelTest::OwnedGeometry, Pair> > pieces;
-    // Roads cut at the line: their western and eastern feature.
-    std::vector<std::pair<Pair, Pair> > cutRoads;
-    double edgeX = 0.0;
-    Geometries::Envelope extent;
-};
-
-// The parts of the geometry in the rectangle, lines or polygons.
-std::vector<KernelTest::OwnedGeometry> partsIn(const Geometries::Geometry* geometry, const Geometries::Envelope& box,
-                                               bool polygons)
-{
-    std::vector<KernelTest::OwnedGeometry> out;
-    KernelTest::OwnedGeometry rectangle(box.toPolygon());
-    KernelTest::OwnedGeometry cut(GeosBridge::GeometryAlgo::intersection(geometry, rectangle.get()));
-    if (!cut)
-        return out;
-    if (polygons) {
-        Geometries::GeoVectorT<Geometries::Geometry*> parts;
-        Algorithm::GeometryUtil::getPureGeometry(cut.get(), Geometries::GeometryType_Polygon, parts);
-        for (const Geometries::Geometry* part : parts)
-            out.emplace_back(part->clone());
-    } else {
-        Geometries::GeoVectorT<Geometries::LineString*> lines;
-        Algorithm::GeometryUtil::getLineString(cut.get(), lines);
-        for (const Geometries::LineString* line : lines)
-            if (line->getPointsCount() > 1)
-                out.emplace_back(line->clone());
-    }
-    return out;
-}
-
-Sheets readSheets()
-{
-    Sheets sheets;
-    const std::string folder = KernelTest::sharedDataFolder("liechtenstein");
-    KernelTest::ShapeLayerReader roads(folder, "roads");
-    KernelTest::ShapeLayerReader landUse(folder, "landuse");
-    if (!roads.isOpen() || !landUse.isOpen())
-        return sheets;
-    // (geometry, layer, record)
-    std::vector<std::pair<KernelTest::OwnedGeometry, Pair> > input;
-    for (int i = 0; i < roads.count(); ++i)
-        for (KernelTest::OwnedGeometry& line : roads.linesOf(i))
-            input.emplace_back(std::move(line), Pair(kRoads, i));
-    for (int i = 0; i < landUse.count(); ++i) {
-        KernelTest::OwnedGeometry polygon = landUse.polygon(i);
-        if (polygon)
-            input.emplace_back(std::move(polygon), Pair(kLandUse, i));
-    }
-    Geometries::Envelope extent;
-    for (const auto& entry : input)
-        extent.expandToInclude(entry.first->getEnvelope());
-    const double cut = (extent.getMinX() + extent.getMaxX()) / 2.0;
-    sheets.edgeX = cut + kEdgeOffset;
-    sheets.extent = extent;
-    const Geometries::Envelope west(extent.getMinX() - 10, extent.getMinY() - 10, cut, extent.getMaxY() + 10);
-    const Geometries::Envelope east(cut, extent.getMinY() - 10, extent.getMaxX() + 10, extent.getMaxY() + 10);
-    Geometries::Envelope everywhere(extent);
-    everywhere.expandBy(100.0);
-    std::set<std::pair<Pair, Pair> > cutRoads;
-    for (const auto& entry : input) {
-        const Geometries::Envelope box = entry.first->getEnvelope();
-        if (box.getMaxX() < cut - kBand || box.getMinX() > cut + kBand)
-            continue;
-        const bool polygons = entry.second.first == kLandUse;
-        const Pair westFeature = entry.second;
-        const Pair eastFeature(entry.second.first, entry.second.second + kEastIds);
-        std::vector<KernelTest::OwnedGeometry> westParts = partsIn(entry.first.get(), west, polygons);
-        std::vector<KernelTest::OwnedGeometry> eastParts = partsIn(entry.first.get(), east, polygons);
-        if (!polygons && !westParts.empty() && !eastParts.empty())
-            cutRoads.emplace(westFeature, eastFeature);
-        for (KernelTest::OwnedGeometry& part : westParts)
-            sheets.pieces.emplace_back(std::move(part), westFeature);
-        for (KernelTest::OwnedGeometry& part : eastParts) {
-            Algorithm::GeometryAlgorithm::moveVertexInEnvelope(part.get(), everywhere, kShift, 0.0);
-            sheets.pieces.emplace_back(std::move(part), eastFeature);
-        }
-    }
-    sheets.cutRoads.assign(cutRoads.begin(), cutRoads.end());
-    return sheets;
-}
-
-TopologyPtr buildSheets(const Sheets& sheets)
-{
-    TopologyPtr topology(Algorithm::Topology::createTopology());
-    topology->setMemeoryLinkFIDs(true);
-    for (const auto& piece : sheets.pieces)
-        topology->addGeometry(piece.first.get(), piece.second.second, piece.second.first, 0, -1);
-    Geometries::GeoVectorT<Geometries::Point> edge;
-    edge.push_back(Geometries::Point(sheets.edgeX, sheets.extent.getMinY() - 10));
-    edge.push_back(Geometries::Point(sheets.edgeX, sheets.extent.getMaxY() + 10));
-    topology->addLineString(Geometries::GeometryFactory::createLineString(edge), true, 1, kEdge, 0, -1);
-    topology->dealNodeArcTopology(Algorithm::kStepsArcCleanup);
-    return topology;
-}
 
 std::set<XY> verticesAwayFrom(Algorithm::Topology& topology, double edgeX, double distance)
 {
@@ -191,7 +84,7 @@ std::size_t interiorCrossingsNear(Algorithm::Topology& topology, double edgeX, d
 
 TEST(TopoArcMatchRealData, LiechtensteinSheetsJoinAcrossTheEdge)
 {
-    const Sheets sheets = readSheets();
+    const Sheets sheets = readSheets(1, kBand);
     if (sheets.pieces.empty())
         GTEST_SKIP() << "the Liechtenstein roads and land use are not available";
     ASSERT_GT(sheets.cutRoads.size(), 5u);
