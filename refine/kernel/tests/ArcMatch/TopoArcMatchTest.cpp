@@ -8,8 +8,12 @@
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
+#include <Geometries/Envelope.h>
 #include <Geometries/Geometry.h>
+#include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
+#include <Geometries/MultiPolygon.h>
+#include <Geometries/Polygon.h>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +141,9 @@ TEST(TopoArcMatchDrivers, TheLayerRenumberingMovesWholePairsAndRestoresThem)
          {kRoads, 6},
          {{kRivers, 7}}},
         {"a pure match-edge arc", {kEdge, 8}, {}, {}, false, {0, 0}, {}},
+        // Layer 0 is the match edge while the zone is rebuilt: an arc of no
+        // layer must not become one.
+        {"an arc of no layer", {-1, 27}, {}, {}, true, {-1, 27}, {}},
         // The smallest pair is the arc's own in the rebuilt zone: (0, 19).
         {"two match-edge features", {kEdge, 9}, {{kEdge, 19}}, {}, true, {-1, 19}, {{kEdge, 9}, {kEdge, 19}}},
         {"a source arc lying on the edge", {kRoads, 10}, {{kEdge, 11}}, {}, true, {kRoads, 10}, {{kEdge, 11}}},
@@ -218,6 +225,68 @@ TEST(TopoArcMatchDrivers, TheLayerRenumberingMovesWholePairsAndRestoresThem)
             }
         }
     }
+}
+
+Geometries::Polygon* rectangle(double x0, double y0, double x1, double y1)
+{
+    return Geometries::Envelope(x0, y0, x1, y1).toPolygon();
+}
+
+TEST(TopoArcMatchSetUp, GivenBufferPolygonsGrowByTheFuzzyToleranceForEdgeMatching)
+{
+    // The zone is the given rectangle |x| <= 1: a vertex on its side lies in
+    // it only once it has grown (by 1e-9 for a fuzzy tolerance of 0); one
+    // 1e-8 outside only with a fuzzy tolerance of 1e-6.
+    TopologyPtr topology = buildTopology({{{{-5, 1}, {-1, 1}}, kRoads, 1},
+                                          {{{-5, 2}, {-1 - 1e-8, 2}}, kRoads, 2},
+                                          {{{0, -10}, {0, 10}}, kEdge, 1}});
+    struct Case {
+        double fuzzy;
+        std::set<int> ids;
+    };
+    for (const Case& c : {Case{0.0, {1}}, Case{1e-6, {1, 2}}}) {
+        SCOPED_TRACE(c.fuzzy);
+        MatcherPtr matcher = makeMatcher(*topology, kEdge, 5.0);
+        matcher->setFuzzyTolerance(c.fuzzy);
+        matcher->addMatchEdgeBufferGeometry(rectangle(-1, -10, 1, 10), true);
+        matcher->processDoubtablePos2();
+        std::set<int> ids;
+        for (const TopoArcMatch::EdgePointInformation& point : matcher->getEdgePoints())
+            ids.insert(point.arc->getID());
+        EXPECT_EQ(ids, c.ids);
+    }
+}
+
+TEST(TopoArcMatchSetUp, MatchEdgeGeometryIsTakenApartAndCopiedDeeply)
+{
+    TopologyPtr topology = buildTopology({{{{-5, 0}, {-0.5, 0}}, kRoads, 1}, {{{5, 0}, {0.5, 0}}, kRoads, 2}});
+    MatcherPtr original = makeMatcher(*topology, kEdge, 1.0);
+    // A polygon gives its ring; a line not owned is copied.
+    original->addMatchEdgeGeometry(rectangle(-20, -20, 20, 20), true);
+    Geometries::LineString* edge = lineOf({{0, -10}, {0, 10}});
+    original->addMatchEdgeGeometry(edge, false);
+    Geometries::GeometryFactory::destoryGeometry(edge);
+    original->addMatchEdgeSegment(pt({0, 10}), pt({0, 12}));
+    ASSERT_EQ(original->getMatchEdgeLines().size(), 3u);
+    // The members of a multipolygon are copied and the multipolygon taken.
+    Geometries::MultiPolygon* buffers = Geometries::GeometryFactory::createMultiPolygon();
+    buffers->addPolygon(rectangle(-1, -10, 1, 0), true);
+    buffers->addPolygon(rectangle(-1, 0, 1, 10), true);
+    original->addMatchEdgeBufferGeometry(buffers, true);
+
+    MatcherPtr copy(new TopoArcMatch(*original));
+    original.reset();
+    copy->processDoubtablePos2();
+    EXPECT_EQ(copy->getMatchEdgeLines().size(), 3u);
+    EXPECT_EQ(copy->getEdgePoints().size(), 2u);
+    TopoArcMatch assigned;
+    assigned = *copy;
+    copy.reset();
+    EXPECT_EQ(assigned.getMatchEdgeLayerID(), kEdge);
+    EXPECT_EQ(assigned.getMatchEdgeLines().size(), 3u);
+    EXPECT_EQ(assigned.getMergedBuffer(), nullptr);
+    assigned.clearMatchEdgeGeometry();
+    EXPECT_TRUE(assigned.getMatchEdgeLines().empty());
 }
 
 // ---- dealProcess: units of ends snapped across the edge -------------------
