@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -124,6 +125,17 @@ inline bool pairsMeetAt(Algorithm::Topology& topology, const XY& at, const std::
             return false;
     }
     return true;
+}
+
+// The vertices of the arcs carrying each pair, for many lookups.
+inline std::map<Pair, std::set<XY> > verticesByPair(Algorithm::Topology& topology)
+{
+    std::map<Pair, std::set<XY> > out;
+    for (const Algorithm::TopoArc* arc : topology.getTopoArcs())
+        for (const Pair& pair : pairsOf(arc))
+            for (std::size_t i = 0; i < arc->getPointsCount(); ++i)
+                out[pair].emplace(arc->getPoint(i).getX(), arc->getPoint(i).getY());
+    return out;
 }
 
 inline testing::AssertionResult consistent(Algorithm::Topology& topology)

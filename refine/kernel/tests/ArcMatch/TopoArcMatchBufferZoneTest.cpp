@@ -203,8 +203,8 @@ TEST(TopoArcMatchBufferZone, ManyPiecesComeBackThroughAFullRebuild)
 {
     // Roads cut at the edge, their western and eastern pieces stopping 0.5
     // short of it: 2 x 100 pieces go back by the incremental insertion,
-    // 2 x 600 by adding them and rebuilding the topology.
-    for (const int roads : {100, 600}) {
+    // 2 x 520 (1024 or more) by adding them and rebuilding the topology.
+    for (const int roads : {100, 520}) {
         SCOPED_TRACE(roads);
         std::vector<Feature> features;
         for (int i = 0; i < roads; ++i) {
@@ -216,9 +216,13 @@ TEST(TopoArcMatchBufferZone, ManyPiecesComeBackThroughAFullRebuild)
         TopologyPtr topology = buildTopology(features);
         MatcherPtr matcher = makeMatcher(*topology, kEdge, 1.0);
         matcher->dealProcess2();
+        const std::map<Pair, std::set<XY> > vertices = verticesByPair(*topology);
         for (int i = 0; i < roads; ++i) {
             const XY at(0, 2.0 * i);
-            ASSERT_TRUE(pairsMeetAt(*topology, at, {{kRoads, i}, {kRoads, 10000 + i}})) << i;
+            for (const Pair& road : {Pair(kRoads, i), Pair(kRoads, 10000 + i)}) {
+                const auto found = vertices.find(road);
+                ASSERT_TRUE(found != vertices.end() && found->second.count(at) != 0) << road.second;
+            }
         }
         EXPECT_TRUE(arcsOf(*topology, kEdge1).empty());
         EXPECT_TRUE(consistent(*topology));
