@@ -19,6 +19,7 @@
 #include <RefineKernel/ArcMatch/TopoArcMatch.h>
 
 #include "ArcMatch/LiechtensteinSheets.h"
+#include "../common/GeosPolygon.h"
 
 #include <GeosBridge/GeometryAlgo.h>
 
@@ -91,28 +92,15 @@ void BM_Match(benchmark::State& state)
     state.counters["edgePoints"] = static_cast<double>(points);
 }
 
-GEOSGeometry* geosLine(GEOSContextHandle_t h, const Vel::Geometries::LineString* line)
-{
-    GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(h, static_cast<unsigned>(line->getPointsCount()), 2);
-    for (unsigned i = 0; i < line->getPointsCount(); ++i)
-        GEOSCoordSeq_setXY_r(h, sequence, i, line->getPoint(i).getX(), line->getPoint(i).getY());
-    return GEOSGeom_createLineString_r(h, sequence);
-}
-
-GEOSGeometry* geosEdge(GEOSContextHandle_t h, const std::vector<Sheet::XY>& edge)
-{
-    GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(h, static_cast<unsigned>(edge.size()), 2);
-    for (unsigned i = 0; i < edge.size(); ++i)
-        GEOSCoordSeq_setXY_r(h, sequence, i, edge[i].first, edge[i].second);
-    return GEOSGeom_createLineString_r(h, sequence);
-}
-
 // The edge pieces, one line each.
 std::vector<GEOSGeometry*> geosEdges(GEOSContextHandle_t h, const Sheet::Sheets& sheets)
 {
     std::vector<GEOSGeometry*> edges;
-    for (const std::vector<Sheet::XY>& edge : sheets.edges)
-        edges.push_back(geosEdge(h, edge));
+    for (const std::vector<Sheet::XY>& edge : sheets.edges) {
+        Vel::Geometries::LineString* line = Sheet::lineOf(edge);
+        edges.push_back(BenchGeos::line(h, line));
+        Vel::Geometries::GeometryFactory::destoryGeometry(line);
+    }
     return edges;
 }
 
@@ -138,7 +126,7 @@ void BM_GeosSnapNode(benchmark::State& state)
             Vel::Geometries::GeoVectorT<Vel::Geometries::LineString*> parts;
             Vel::Algorithm::GeometryUtil::getLineString(piece.first.get(), parts);
             for (const Vel::Geometries::LineString* part : parts)
-                lines.push_back(geosLine(h, part));
+                lines.push_back(BenchGeos::line(h, part));
         }
         std::vector<GEOSGeometry*> edgeLines = geosEdges(h, sheets);
         GEOSGeometry* edge = GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, edgeLines.data(),
