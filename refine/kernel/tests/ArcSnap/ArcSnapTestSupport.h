@@ -53,7 +53,9 @@ inline Geometries::Point pt(const XY& xy)
     return Geometries::Point(xy.first, xy.second);
 }
 
-inline TopologyPtr buildTopology(const std::vector<Line>& lines)
+// Without `noded`, the planar steps do not run: ends that coincide share a
+// node, and nothing else is noded (an end may lie on another arc's vertex).
+inline TopologyPtr buildTopology(const std::vector<Line>& lines, bool noded = true)
 {
     TopologyPtr topology(Algorithm::Topology::createTopology());
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -64,7 +66,8 @@ inline TopologyPtr buildTopology(const std::vector<Line>& lines)
         topology->addLineString(Geometries::GeometryFactory::createLineString(points), true, id, lines[i].layer, 0,
                                 -1);
     }
-    topology->dealNodeArcTopology(Algorithm::kStepsPlanarArcs);
+    if (noded)
+        topology->dealNodeArcTopology(Algorithm::kStepsPlanarArcs);
     return topology;
 }
 
