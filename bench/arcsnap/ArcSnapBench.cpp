@@ -27,8 +27,9 @@
 
 #include <RefineKernel/ArcSnap/TopoArcProcessor.h>
 
-#include "../common/RoadTopology.h"
 #include "ArcSnapGeosSteps.h"
+#include "GeosSnapNode.h"
+#include "StreetGrid.h"
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
@@ -40,12 +41,10 @@
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstddef>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -104,61 +103,8 @@ void finish(Data& data)
 
 Data makeGrid()
 {
-    const int n = 224;
-    const double spacing = 100.0;
-    std::mt19937 random(159);
-    std::uniform_real_distribution<double> jitter(-10.0, 10.0);
-    std::uniform_real_distribution<double> bend(-2.0, 2.0);
-    std::uniform_real_distribution<double> shortBy(0.2, 0.4);
-    std::uniform_real_distribution<double> chance(0.0, 1.0);
-    std::vector<std::vector<Point> > crossing(n, std::vector<Point>(n, Point(0, 0)));
-    // 0 a plain crossing, 1 the vertical street stops short on both sides,
-    // 2 the horizontal street's vertex lies beside the vertical street.
-    std::vector<std::vector<int> > kind(n, std::vector<int>(n, 0));
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            crossing[i][j] = Point(spacing * i + jitter(random), spacing * j + jitter(random));
-            const bool inner = i > 0 && j > 0 && i + 1 < n && j + 1 < n;
-            if (inner && chance(random) < 0.1)
-                kind[i][j] = chance(random) < 0.5 ? 1 : 2;
-        }
     Data data;
-    for (int j = 0; j < n; ++j) {
-        Path street;
-        for (int i = 0; i < n; ++i) {
-            const Point& p = crossing[i][j];
-            street.push_back(kind[i][j] == 2 ? Point(p.getX() + 0.3, p.getY()) : p);
-            if (i + 1 < n) {
-                const Point& q = crossing[i + 1][j];
-                street.push_back(Point((p.getX() + q.getX()) / 2, (p.getY() + q.getY()) / 2 + bend(random)));
-            }
-        }
-        data.lines.push_back(street);
-    }
-    for (int i = 0; i < n; ++i) {
-        Path street;
-        for (int j = 0; j < n; ++j) {
-            const Point& p = crossing[i][j];
-            if (kind[i][j] == 1) {
-                // Stop short of the crossing street, and start again beyond.
-                const Point& below = street.back();
-                const double dx = p.getX() - below.getX(), dy = p.getY() - below.getY();
-                const double length = std::sqrt(dx * dx + dy * dy);
-                const double before = shortBy(random), after = shortBy(random);
-                street.push_back(Point(p.getX() - dx / length * before, p.getY() - dy / length * before));
-                data.lines.push_back(street);
-                street.clear();
-                street.push_back(Point(p.getX() + dx / length * after, p.getY() + dy / length * after));
-            } else {
-                street.push_back(p);
-            }
-            if (j + 1 < n) {
-                const Point& q = crossing[i][j + 1];
-                street.push_back(Point((p.getX() + q.getX()) / 2 + bend(random), (p.getY() + q.getY()) / 2));
-            }
-        }
-        data.lines.push_back(street);
-    }
+    data.lines = BenchRoads::streetGridWithNearMisses(224, 159, 0.2, 0.4, 0.5);
     finish(data);
     return data;
 }
@@ -290,60 +236,8 @@ void BM_GeosSnapNode(benchmark::State& state)
     geosError().clear();
     std::vector<Path> noded;
     bool failed = false;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<GEOSGeometry*> lines;
-        for (const Path& path : data.arcs)
-            lines.push_back(ArcSnapBenchGeos::line(h, path));
-        state.ResumeTiming();
-
-        GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            GEOSSTRtree_insert_r(h, tree, lines[i], reinterpret_cast<void*>(i));
-        std::vector<GEOSGeometry*> snapped;
-        snapped.reserve(lines.size());
-        ArcSnapBenchGeos::Hits hits;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-            GEOSGeom_getXMin_r(h, lines[i], &x0);
-            GEOSGeom_getYMin_r(h, lines[i], &y0);
-            GEOSGeom_getXMax_r(h, lines[i], &x1);
-            GEOSGeom_getYMax_r(h, lines[i], &y1);
-            GEOSGeometry* window = GEOSGeom_createRectangle_r(h, x0 - kEpsilon, y0 - kEpsilon, x1 + kEpsilon,
-                                                              y1 + kEpsilon);
-            hits.found.clear();
-            GEOSSTRtree_query_r(h, tree, window, ArcSnapBenchGeos::collect, &hits);
-            GEOSGeom_destroy_r(h, window);
-            std::vector<GEOSGeometry*> neighbours;
-            for (std::size_t j : hits.found)
-                if (j != i)
-                    neighbours.push_back(GEOSGeom_clone_r(h, lines[j]));
-            if (neighbours.empty()) {
-                snapped.push_back(GEOSGeom_clone_r(h, lines[i]));
-                continue;
-            }
-            GEOSGeometry* around = GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, neighbours.data(),
-                                                               static_cast<unsigned>(neighbours.size()));
-            GEOSGeometry* joined = GEOSUnaryUnion_r(h, around);
-            GEOSGeometry* moved = joined != nullptr ? GEOSSnap_r(h, lines[i], joined, kEpsilon) : nullptr;
-            snapped.push_back(moved != nullptr ? moved : GEOSGeom_clone_r(h, lines[i]));
-            GEOSGeom_destroy_r(h, joined);
-            GEOSGeom_destroy_r(h, around);
-        }
-        GEOSSTRtree_destroy_r(h, tree);
-        GEOSGeometry* all = GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, snapped.data(),
-                                                        static_cast<unsigned>(snapped.size()));
-        GEOSGeometry* result = GEOSNode_r(h, all);
-        failed = result == nullptr;
-
-        state.PauseTiming();
-        noded = ArcSnapBenchGeos::lines(h, result);
-        GEOSGeom_destroy_r(h, result);
-        GEOSGeom_destroy_r(h, all);
-        for (GEOSGeometry* line : lines)
-            GEOSGeom_destroy_r(h, line);
-        state.ResumeTiming();
-    }
+    for (auto _ : state)
+        failed = !BenchRoads::geosSnapAndNodeRound(state, h, data.arcs, {}, kEpsilon, true, noded);
     GEOS_finish_r(h);
     // GEOSNode may give up on the snapped lines (its iterated noding does
     // not converge): the run is then timed up to the failure and labelled.

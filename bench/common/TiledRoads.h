@@ -1,9 +1,9 @@
 #pragma once
 
-// The Liechtenstein roads tiled side x side (a tenth of the extent between
-// copies) as plain vertex lists, for the benchmarks that build networks of
-// growing size from real lines. Needs the kernel tests' shapefile reader on
-// the include path.
+// The Liechtenstein roads (or another line layer) tiled side x side (a
+// tenth of the extent between copies) as plain vertex lists, for the
+// benchmarks that build networks of growing size from real lines. Needs the
+// kernel tests' shapefile reader on the include path.
 
 #include "support/ShapeLayerReader.h"
 
@@ -11,34 +11,48 @@
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 namespace BenchRoads {
 
 typedef std::vector<Vel::Geometries::Point> Path;
 
-inline std::vector<Path> tiledRoads(int side)
+// The lines of a layer of the Liechtenstein data tiled side x side; empty
+// when the layer cannot be read.
+inline std::vector<Path> tiledLayer(const char* layer, int side)
 {
-    static std::vector<Path> tile;
-    static Vel::Geometries::Envelope extent;
-    if (tile.empty()) {
-        Vel::KernelTest::ShapeLayerReader reader(Vel::KernelTest::sharedDataFolder("liechtenstein"), "roads");
+    struct Tile {
+        std::vector<Path> lines;
+        Vel::Geometries::Envelope extent;
+    };
+    static std::map<std::string, Tile> tiles;
+    Tile& tile = tiles[layer];
+    if (tile.lines.empty()) {
+        Vel::KernelTest::ShapeLayerReader reader(Vel::KernelTest::sharedDataFolder("liechtenstein"), layer);
         for (const auto& line : reader.lines()) {
             const auto* road = static_cast<const Vel::Geometries::LineString*>(line.get());
-            tile.emplace_back(road->getPoints().begin(), road->getPoints().end());
-            extent.expandToInclude(road->getEnvelope());
+            tile.lines.emplace_back(road->getPoints().begin(), road->getPoints().end());
+            tile.extent.expandToInclude(road->getEnvelope());
         }
     }
     std::vector<Path> out;
     for (int j = 0; j < side; ++j)
         for (int i = 0; i < side; ++i)
-            for (const Path& path : tile) {
+            for (const Path& path : tile.lines) {
                 Path moved;
                 for (const Vel::Geometries::Point& p : path)
-                    moved.emplace_back(p.getX() + i * extent.getWidth() * 1.1, p.getY() + j * extent.getHeight() * 1.1);
+                    moved.emplace_back(p.getX() + i * tile.extent.getWidth() * 1.1,
+                                       p.getY() + j * tile.extent.getHeight() * 1.1);
                 out.push_back(moved);
             }
     return out;
+}
+
+inline std::vector<Path> tiledRoads(int side)
+{
+    return tiledLayer("roads", side);
 }
 
 } // namespace BenchRoads
