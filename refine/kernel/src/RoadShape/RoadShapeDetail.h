@@ -1,16 +1,27 @@
 #ifndef VEL_REFINEKERNEL_ROADSHAPE_ROADSHAPEDETAIL_H
 #define VEL_REFINEKERNEL_ROADSHAPE_ROADSHAPEDETAIL_H
 
-// Small reads of arcs and nodes shared by the road-shape sources.
+// Small reads of arcs and nodes shared by the road-shape sources, and the
+// set-up steps their passes begin with.
+
+#include <RefineKernel/RoadShape/RoadShapeMeasures.h>
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Geometries/LineString.h>
 
 #include <cstddef>
+#include <vector>
 
 namespace Vel {
+namespace Algorithm {
+class Topology;
+} // namespace Algorithm
+
 namespace RefineKernel {
+
+class TopologyArcFilter;
+
 namespace RoadShapeDetail {
 
 // The spoke count; 0 for a null node.
@@ -33,6 +44,27 @@ inline Algorithm::TopoNode* farNode(const Algorithm::TopoArc* arc, const Algorit
 {
     return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
 }
+
+// The remaining spokes of a node: those not in the removal set, in spoke
+// order, into out (emptied first).
+inline void spokesOutsideRemoval(const Algorithm::TopoNode* node, const RoadArcSet& removal,
+                                 std::vector<Algorithm::TopoArc*>& out)
+{
+    out.clear();
+    for (Algorithm::TopoArc* spoke : node->getArcSpokes())
+        if (spoke != nullptr && removal.count(spoke) == 0)
+            out.push_back(spoke);
+}
+
+// The length cache of the topology's arcs, emptied first (nothing without
+// a topology).
+void rebuildArcLengths(Algorithm::Topology* topology, RoadArcLengths& lengths);
+
+// Empties the arc index, then files the topology's arcs by name ID and
+// layer. The index's other identity flags stay as they are: the road
+// classes never change them from the defaults (feature IDs with link IDs,
+// layers kept), so an entity is one name on one layer.
+void refillArcFilterByNameID(Algorithm::Topology* topology, TopologyArcFilter& filter);
 
 } // namespace RoadShapeDetail
 } // namespace RefineKernel

@@ -7,24 +7,37 @@
 // which arcs continue an arc through nodes that keep two arcs outside a
 // removal set.
 //
+// The family also makes the removal choices of the road passes, repairs the
+// names along the roads a removal joins at new pseudo nodes, and applies a
+// removal to the arc index, the topology and the pass's face queue.
+//
 // A family is a light view of one owner's members, made for each call from
-// the values they hold at that moment; it never changes the topology, the
-// arc index, the cache or a parameter. The variant says which owner it
-// serves, where the owners' rules differ:
+// the values they hold at that moment. Its tests and measures change
+// nothing; only the members under "Applying a removal" change the topology
+// (name IDs, arcs, faces) and the arc index, and never the cache or a
+// parameter. The variant says which owner it serves, where the owners'
+// rules differ:
 // - BackShape (RoadBackShapeProcessor and FeatureStrokeSelect) and Mesh
 //   (RoadMeshDensitySelect): at a node, the arc and its continuation beyond
 //   its far node through two-arc nodes are no continuation of the road;
 // - SmallShape (RoadSmallShapeProcessor): only the arc itself is left out,
 //   a closed arc is never a stroke end, arcs of restricting layers give no
 //   stroke-end arcs of a face, and a face search may ask for faces of
-//   exactly one stroke-end arc;
+//   exactly one stroke-end arc; a removal leaves a dangle only where a node
+//   keeps exactly one arc (a node left bare is no dangle);
 // - Canal (ParallelCanalSelect): the SmallShape rules, and only the arcs of
 //   the owner's counted set (a block's arcs) count, at the node, beyond a
 //   connector and at the nodes of the gap search, which asks the owner's
-//   node index (the block's nodes) instead of the topology.
+//   node index (the block's nodes) instead of the topology. The canal
+//   selection makes no removal: the removal choices, the name repair and the
+//   removal step serve the road classes.
+// The name repair gives the chain through new pseudo nodes one name; in
+// Mesh it renames instead every arc of the chain's other names, wherever
+// the arc index holds them.
 // A variant is one set of rules, not a set of members: an owner calls the
 // members its class has.
 
+#include <RefineKernel/RoadShape/RoadFaceQueue.h>
 #include <RefineKernel/RoadShape/RoadShapeMeasures.h>
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
@@ -44,6 +57,7 @@ class Topology;
 class TopoArc;
 class TopoNode;
 class NetPolygon;
+class TopoUpdateInfo;
 } // namespace Algorithm
 
 namespace RefineKernel {
@@ -54,9 +68,10 @@ enum class StrokeEndVariant { BackShape, Mesh, SmallShape, Canal };
 
 // What the family reads of its owner. Pointers are not owned; any may be
 // null, which makes the members that need it answer as for empty input.
+// The arc index is written only by the members that apply a removal.
 struct StrokeEndOwner {
     Algorithm::Topology* topology = nullptr;
-    const TopologyArcFilter* arcFilter = nullptr;
+    TopologyArcFilter* arcFilter = nullptr;
     const RoadArcLengths* arcLengths = nullptr;
     // A connector shorter than this continues a road; 0 or less: no test.
     double linkArcLength = 0.0;
@@ -146,6 +161,61 @@ public:
     // stopping once nodes holds exactly two; true when nodes is not empty.
     bool hasEndBurr(const RoadArcSet& arcs, std::vector<Algorithm::TopoNode*>& nodes, ArcVector& endArcs) const;
 
+    // ---- Removal choices ----------------------------------------------------------
+
+    // Whether removing the arcs along with the removal set leaves a dangle
+    // at an end node of the arcs: a node keeping fewer than two arcs
+    // (SmallShape: exactly one). False for no arcs.
+    bool hasDangleRemoveArcs(const ArcVector& arcs, const RoadArcSet& removal) const;
+    // Each candidate grown by its pseudo-node walks into a group; the only
+    // group, or the first of the ranking (least left of its road, then
+    // longest, then first), goes into the removal set.
+    void dealPossibleDangle(const ArcVector& candidates, RoadArcSet& removal) const;
+    // The names not skipped: one goes to dealPossibleDangle (SmallShape:
+    // dealTwoStrokeEndCanRemove) with the candidates; of several, the
+    // ranking's first whole named group of byName goes into the removal
+    // set (SmallShape ranks by what is left of a road only when byName holds
+    // two names or more).
+    void dealNoDangle(const ArcsByName& byName, const RoadNameSet& skip, const RoadNameSet& names,
+                      const ArcVector& candidates, RoadArcSet& removal) const;
+    // Groups the stroke-end arcs by their pseudo-node walks and puts the
+    // ranking's first into the removal set, by what is left of each group's
+    // road only when the arcs carry two names or more (else the longest
+    // group). False, adding nothing, when no group is made (SmallShape).
+    bool dealTwoStrokeEndCanRemove(const ArcVector& ends, RoadArcSet& removal) const;
+
+    // ---- Name repair -----------------------------------------------------------------
+
+    // The name of the longest road by the arc index (the smallest of equals);
+    // -1 for no name.
+    int selectNameID(const RoadNameSet& names) const;
+    // At every end node of the removal set that keeps two arcs outside it,
+    // the chain through it takes one name: the longest road's among the
+    // chain's names that the removed arcs at its nodes do not carry (all of
+    // them when every one does). In place the targets are renamed at once,
+    // and a later chain sees the new names; deferred, the topology keeps its
+    // names and each target is appended to sources with a clone carrying its
+    // new name to clones (an arc named twice keeps the later name, one
+    // clone); the caller destroys the clones. The targets: the chain, or in
+    // Mesh every arc of the chain's other names in the arc index.
+    void changeNameIDAfterRemoveArc(const RoadArcSet& removal, ArcList& sources, ArcList& clones,
+                                    bool deferred);
+    // The same in place, without outputs (SmallShape).
+    void changeNameIDAfterRemoveArc(const RoadArcSet& removal);
+
+    // ---- Applying a removal ------------------------------------------------------------
+
+    // Takes the removal set out of the arc index, repairs the names (deferred)
+    // and files the renamed arcs again under their new names, removes the
+    // set's arcs from the topology without joining at pseudo nodes, and
+    // keeps the queue holding exactly the faces that survive or were made:
+    // the vanished ones leave it, a new one enters at its area's (Mesh: its
+    // density's) place. Nothing for an empty set. The arc index is expected
+    // to hold the topology's arcs: the renamed arcs go back into it even
+    // when they were its last ones.
+    void updateTopology(const RoadArcSet& removal, RoadAreaQueue& queue);
+    void updateTopology(const RoadArcSet& removal, RoadMeshQueue& queue);
+
 private:
     // The arcs that count as no continuation of the arc at the node.
     void exclusionSet(Algorithm::TopoNode* node, Algorithm::TopoArc* arc, ArcList& out) const;
@@ -157,6 +227,16 @@ private:
     void nodesNear(const Geometries::Point& point, Algorithm::AlgorithmVectorT<Algorithm::TopoNode*>& out) const;
     // Every arc of the name over every layer of the arc index.
     void arcsOfName(int nameId, ArcList& out) const;
+    // The first of the groups by what is left of its road (when byRemainder,
+    // else 0 for each), least first, then by its own length, longest first,
+    // then by position; null for no group.
+    const ArcVector* rankFirstGroup(const std::vector<ArcVector>& groups, const RoadArcSet& removal,
+                                    bool byRemainder) const;
+    // The repair's targets for a chain given the name k.
+    void repairTargets(const ArcVector& chain, int name, ArcVector& out) const;
+    // The shared part of both updateTopology: the arc index and the names,
+    // then the topology; the record for the queue's upkeep.
+    bool applyRemoval(const RoadArcSet& removal, Algorithm::TopoUpdateInfo& info);
 
     StrokeEndVariant m_variant;
     StrokeEndOwner m_owner;

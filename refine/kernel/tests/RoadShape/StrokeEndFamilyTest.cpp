@@ -33,7 +33,7 @@ const StrokeEndVariant kVariants[] = {StrokeEndVariant::BackShape, StrokeEndVari
                                       StrokeEndVariant::SmallShape};
 
 StrokeEndFamily familyOver(StrokeEndVariant variant, RoadFixture& f, double link = 0, double gap = 0,
-                           double area = 0, const TopologyArcFilter* filter = nullptr,
+                           double area = 0, TopologyArcFilter* filter = nullptr,
                            const RoadArcLengths* lengths = nullptr, const std::set<int>* restrict = nullptr)
 {
     StrokeEndOwner owner;

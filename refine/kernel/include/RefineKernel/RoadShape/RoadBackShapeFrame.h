@@ -13,6 +13,7 @@
 // pass empties or refills them before use. Copies are not made: a copy
 // would share the owned arc index.
 
+#include <RefineKernel/RoadShape/RoadFaceQueue.h>
 #include <RefineKernel/RoadShape/RoadShapeMeasures.h>
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
@@ -134,6 +135,17 @@ protected:
                                         std::vector<Algorithm::TopoArc*>& out) const;
     void classifyTopoArcs(const Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& arcs,
                           std::map<int, std::vector<Algorithm::TopoArc*> >& out) const;
+    // The removal choices, the name repair and the removal applied to the
+    // arc index, the topology and a face queue of the smallest area first.
+    bool hasDangleRemoveArcs(const std::vector<Algorithm::TopoArc*>& arcs, const RoadArcSet& removal) const;
+    void dealPossibleDangle(const std::vector<Algorithm::TopoArc*>& candidates, RoadArcSet& removal) const;
+    void dealNoDangle(const std::map<int, std::vector<Algorithm::TopoArc*> >& byName, const RoadNameSet& skip,
+                      const RoadNameSet& names, const std::vector<Algorithm::TopoArc*>& candidates,
+                      RoadArcSet& removal) const;
+    int selectNameID(const RoadNameSet& names) const;
+    void changeNameIDAfterRemoveArc(const RoadArcSet& removal, Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& sources,
+                                    Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& clones, bool deferred);
+    void updateTopology(const RoadArcSet& removal, RoadAreaQueue& queue);
 
     bool isRestrictLayer(int layerId) const { return m_restrictLayerIDs.count(layerId) != 0; }
 

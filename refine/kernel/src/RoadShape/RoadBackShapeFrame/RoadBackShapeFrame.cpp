@@ -4,6 +4,7 @@
 
 #include <RefineKernel/RoadShape/RoadBackShapeFrame.h>
 
+#include "../RoadShapeDetail.h"
 #include "../StrokeEndFamily.h"
 
 #include <RefineKernel/TopologyFilter/TopologyArcFilter.h>
@@ -44,27 +45,12 @@ void RoadBackShapeFrame::reset()
 
 void RoadBackShapeFrame::refillArcFilterByNameID()
 {
-    m_arcFilter->reset();
-    if (m_lineTopology == nullptr)
-        return;
-    m_arcFilter->addTopoArc(m_lineTopology->getTopoArcs());
-    m_arcFilter->setIdentityWithNameID(true);
-    m_arcFilter->buildEntityArcInfo();
+    RoadShapeDetail::refillArcFilterByNameID(m_lineTopology, *m_arcFilter);
 }
 
 void RoadBackShapeFrame::rebuildArcLengths()
 {
-    m_arcLengths.clear();
-    if (m_lineTopology == nullptr)
-        return;
-    const AlgorithmVectorT<TopoArc*>& arcs = m_lineTopology->getTopoArcs();
-    m_arcLengths.reserve(arcs.size());
-    for (const TopoArc* arc : arcs) {
-        if (arc == nullptr)
-            continue;
-        const Geometries::LineString* line = arc->getLineString();
-        m_arcLengths[arc] = line == nullptr ? 0.0 : line->getLength();
-    }
+    RoadShapeDetail::rebuildArcLengths(m_lineTopology, m_arcLengths);
 }
 
 StrokeEndFamily RoadBackShapeFrame::strokeEndFamily() const
@@ -135,6 +121,39 @@ void RoadBackShapeFrame::classifyTopoArcs(const AlgorithmVectorT<TopoArc*>& arcs
                                           std::map<int, std::vector<TopoArc*> >& out) const
 {
     strokeEndFamily().classifyTopoArcs(arcs, out);
+}
+
+bool RoadBackShapeFrame::hasDangleRemoveArcs(const std::vector<TopoArc*>& arcs, const RoadArcSet& removal) const
+{
+    return strokeEndFamily().hasDangleRemoveArcs(arcs, removal);
+}
+
+void RoadBackShapeFrame::dealPossibleDangle(const std::vector<TopoArc*>& candidates, RoadArcSet& removal) const
+{
+    strokeEndFamily().dealPossibleDangle(candidates, removal);
+}
+
+void RoadBackShapeFrame::dealNoDangle(const std::map<int, std::vector<TopoArc*> >& byName, const RoadNameSet& skip,
+                                      const RoadNameSet& names, const std::vector<TopoArc*>& candidates,
+                                      RoadArcSet& removal) const
+{
+    strokeEndFamily().dealNoDangle(byName, skip, names, candidates, removal);
+}
+
+int RoadBackShapeFrame::selectNameID(const RoadNameSet& names) const
+{
+    return strokeEndFamily().selectNameID(names);
+}
+
+void RoadBackShapeFrame::changeNameIDAfterRemoveArc(const RoadArcSet& removal, AlgorithmVectorT<TopoArc*>& sources,
+                                                    AlgorithmVectorT<TopoArc*>& clones, bool deferred)
+{
+    strokeEndFamily().changeNameIDAfterRemoveArc(removal, sources, clones, deferred);
+}
+
+void RoadBackShapeFrame::updateTopology(const RoadArcSet& removal, RoadAreaQueue& queue)
+{
+    strokeEndFamily().updateTopology(removal, queue);
 }
 
 } // namespace RefineKernel

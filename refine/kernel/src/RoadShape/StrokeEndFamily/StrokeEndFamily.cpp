@@ -1,8 +1,8 @@
 // The stroke-end family of the road classes.
 
-#include "StrokeEndFamily.h"
+#include "../StrokeEndFamily.h"
 
-#include "RoadShapeDetail.h"
+#include "../RoadShapeDetail.h"
 
 #include <RefineKernel/TopologyFilter/TopologyArcFilter.h>
 
@@ -44,15 +44,6 @@ const Geometries::Point& farPoint(const TopoArc* arc, const TopoNode* node, cons
     if (far != nullptr)
         return far->getPoint();
     return arc->getStartNode() == node ? arc->getEndPoint() : arc->getStartPoint();
-}
-
-// The remaining spokes of a node: those not in the removal set, in order.
-void spokesOutsideRemoval(const TopoNode* node, const RoadArcSet& removal, std::vector<TopoArc*>& out)
-{
-    out.clear();
-    for (TopoArc* spoke : node->getArcSpokes())
-        if (spoke != nullptr && removal.count(spoke) == 0)
-            out.push_back(spoke);
 }
 
 } // namespace
@@ -280,7 +271,7 @@ void StrokeEndFamily::walkPseudoNodes(TopoNode* node, TopoArc* arc, const RoadAr
         return;
     std::vector<TopoArc*> remaining;
     while (node != nullptr) {
-        spokesOutsideRemoval(node, removal, remaining);
+        RoadShapeDetail::spokesOutsideRemoval(node, removal, remaining);
         if (remaining.size() != 2 || !visited.insert(node).second)
             return;
         TopoArc* next = remaining[0] == arc ? remaining[1] : remaining[0];
