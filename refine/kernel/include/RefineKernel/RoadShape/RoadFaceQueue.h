@@ -19,6 +19,8 @@
 
 #include <RefineKernel/RoadShape/RoadShapeMeasures.h>
 
+#include <Algorithm/topology/TopoUpdateInfo.h>
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -83,6 +85,18 @@ public:
         m_order.erase(found->second);
         m_where.erase(found);
         return true;
+    }
+    // Follows an incremental update of the faces' topology: the faces it
+    // removed leave the queue, the faces it made (null entries passed over
+    // one by one) enter it under keyOf(face).
+    template <class KeyOf>
+    void followUpdate(const Algorithm::TopoUpdateInfo& info, KeyOf keyOf)
+    {
+        for (const Algorithm::NetPolygon* face : *info.removedNetPolygons)
+            erase(face);
+        for (Algorithm::NetPolygon* face : *info.addedNetPolygons)
+            if (face != nullptr)
+                push(face, keyOf(face));
     }
     // The waiting faces with their keys, the next one first.
     std::vector<Entry> entries() const

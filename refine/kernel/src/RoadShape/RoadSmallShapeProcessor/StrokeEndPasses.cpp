@@ -63,6 +63,7 @@ bool RoadSmallShapeProcessor::processStrokeEnd()
         // In place: the names are set before the arcs go, and the repair
         // reads the roads' lengths as the index was filled.
         family.changeNameIDAfterRemoveArc(removal);
+        m_arcFilter->reset();
         removeFromTopology(removal);
     }
     m_arcFilter->reset();
@@ -128,6 +129,7 @@ bool RoadSmallShapeProcessor::processShortStroke()
     }
     if (!removal.empty()) {
         family.changeNameIDAfterRemoveArc(removal);
+        m_arcFilter->reset();
         removeFromTopology(removal);
     }
     m_arcFilter->reset();

@@ -24,22 +24,6 @@ using Algorithm::NetPolygon;
 using Algorithm::TopoArc;
 using Algorithm::TopoNode;
 
-namespace {
-
-// The vanished faces leave the queue; the new ones (null entries passed
-// over one by one) enter at their key's place.
-template <class Queue, class KeyOf>
-void keepFaceQueueCurrent(const Algorithm::TopoUpdateInfo& info, Queue& queue, KeyOf keyOf)
-{
-    for (const NetPolygon* face : *info.removedNetPolygons)
-        queue.erase(face);
-    for (NetPolygon* face : *info.addedNetPolygons)
-        if (face != nullptr)
-            queue.push(face, keyOf(face));
-}
-
-} // namespace
-
 bool StrokeEndFamily::hasDangleRemoveArcs(const ArcVector& arcs, const RoadArcSet& removal) const
 {
     if (arcs.empty())
@@ -311,7 +295,7 @@ void StrokeEndFamily::updateTopology(const RoadArcSet& removal, RoadAreaQueue& q
     Algorithm::TopoUpdateInfo info;
     if (!applyRemoval(removal, info))
         return;
-    keepFaceQueueCurrent(info, queue, [](const NetPolygon* face) { return face->getAera(); });
+    queue.followUpdate(info, [](const NetPolygon* face) { return face->getAeraUnbuilt(); });
     m_owner.topology->updateArcPostProcess(info);
 }
 
@@ -322,7 +306,7 @@ void StrokeEndFamily::updateTopology(const RoadArcSet& removal, RoadMeshQueue& q
         return;
     // Measured by the arcs' lines: the cache holds the lengths the pass
     // started with.
-    keepFaceQueueCurrent(info, queue, [](const NetPolygon* face) { return cacRoadMeshOrderKey(face, nullptr); });
+    queue.followUpdate(info, [](const NetPolygon* face) { return cacRoadMeshOrderKey(face, nullptr); });
     m_owner.topology->updateArcPostProcess(info);
 }
 
