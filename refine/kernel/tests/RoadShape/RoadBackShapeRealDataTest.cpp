@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #if defined(VEL_TEST_HAVE_SHAPELIB)
-#include "support/ShapeLayerReader.h"
+#include "RoadShapeRealData.h"
 
 #include <cmath>
 #include <cstdint>
@@ -32,39 +32,8 @@ using Algorithm::NetPolygon;
 using Algorithm::TopoArc;
 using RoadShapeTest::TopologyPtr;
 
-const int kMainRoadLayer = 0;
-const int kOtherRoadLayer = 1;
-
-// A sanitizer build reads every second road only.
-#if defined(__SANITIZE_ADDRESS__)
-const int kBackShapeRoadStep = 2;
-#else
-const int kBackShapeRoadStep = 1;
-#endif
-
-// One arc per line part: the main roads on layer 0, the others on layer 1,
-// each name its own name ID in order of first meeting (-1 unnamed).
-TopologyPtr backShapeRoads()
-{
-    KernelTest::ShapeLayerReader layer(KernelTest::sharedDataFolder("liechtenstein"), "roads");
-    if (!layer.isOpen())
-        return nullptr;
-    const std::set<std::string> main = {"primary", "secondary", "tertiary"};
-    std::map<std::string, int> nameIds;
-    TopologyPtr topology(Algorithm::Topology::createTopology());
-    topology->setFuzzyTolerance(0.5);
-    for (int i = 0; i < layer.count(); i += kBackShapeRoadStep) {
-        const std::string name = layer.text(i, "name");
-        int nameId = -1;
-        if (!name.empty())
-            nameId = nameIds.emplace(name, static_cast<int>(nameIds.size())).first->second;
-        const int layerId = main.count(layer.text(i, "highway")) != 0 ? kMainRoadLayer : kOtherRoadLayer;
-        for (const KernelTest::OwnedGeometry& g : layer.linesOf(i))
-            topology->addGeometry(g.get(), i, layerId, 0, nameId);
-    }
-    topology->dealNodeArcTopology(Algorithm::kStepsPlanarArcs | Algorithm::kStepFaces);
-    return topology;
-}
+using RoadShapeTest::kMainRoadLayer;
+using RoadShapeTest::kRealRoadStep;
 
 void configureBackArcs(RoadBackShapeProcessor& processor, Algorithm::Topology* topology, int polygonMethod)
 {
@@ -132,10 +101,10 @@ struct FaceGroups {
 
 TEST(RoadBackShapeRealDataTest, LiechtensteinBackArcs)
 {
-    TopologyPtr roads = backShapeRoads();
+    TopologyPtr roads = RoadShapeTest::liechtensteinRoads();
     if (!roads)
         GTEST_SKIP() << "the Liechtenstein roads are not available";
-    ASSERT_GT(roads->getNetPolygonsSize(), 100u / kBackShapeRoadStep);
+    ASSERT_GT(roads->getNetPolygonsSize(), 100u / kRealRoadStep);
     const std::map<std::uint64_t, BackArcState> before = backArcStates(*roads);
     std::map<std::uint64_t, double> faceArea;
     for (const NetPolygon* face : roads->getNetPolygons())
@@ -204,7 +173,7 @@ TEST(RoadBackShapeRealDataTest, LiechtensteinBackArcs)
     EXPECT_EQ(roads->getTopoArcsSize(), after.size());
 
     // A second build gives the same result.
-    TopologyPtr copy = backShapeRoads();
+    TopologyPtr copy = RoadShapeTest::liechtensteinRoads();
     RoadBackShapeProcessor other;
     configureBackArcs(other, copy.get(), 3);
     ASSERT_TRUE(other.process());
