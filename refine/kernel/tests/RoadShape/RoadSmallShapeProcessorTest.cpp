@@ -733,11 +733,12 @@ TEST(RoadSmallShapeProcessorTest, AProcessorRunsAgainOnWhatAnEarlierRunLeft)
         EXPECT_TRUE(RoadShapeTest::consistent(reused.f.topology()));
     }
     // process leaves the index its back-shape pass filled; the caller then
-    // deletes an arc of road 7 and runs the object again without reset. A
-    // kept index would hand the deleted arc to the measures of road 7.
+    // deletes an arc of road 8 and runs the object again without reset. A
+    // kept index would hand the deleted arc to the first pass's measure of
+    // what is left of road 8.
     {
         TopoArc* far = nullptr;
-        DividedStrip strip(40, dividers, [&far](RoadFixture& f) { far = f.road({{0, 300}, {5, 300}}, 7); });
+        DividedStrip strip(40, dividers, [&far](RoadFixture& f) { far = f.road({{0, 300}, {5, 300}}, 8); });
         RoadSmallShapeProcessor processor;
         processor.setTopology(strip.f.topology());
         processor.setBackShapeArea(1000);
