@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <unordered_set>
 
 namespace Vel {
 namespace RefineKernel {
@@ -252,15 +253,17 @@ double StrokeEndFamily::cacArcsLength2(const ArcVector& group, const RoadArcSet&
         return 0.0;
     ArcList road;
     arcsOfName(group.front()->getNameID(), road);
-    RoadArcSet left;
-    for (TopoArc* arc : road)
-        if (arc != nullptr && removal.count(arc) == 0)
-            left.insert(arc);
-    for (TopoArc* arc : group)
-        left.erase(arc);
+    // Only looked up: the road of an unnamed arc is every unnamed arc the
+    // index holds, a large share of a network, and is met once per face
+    // that such an arc bounds; no ordered set is made of it.
+    std::unordered_set<const TopoArc*> counted(group.begin(), group.end());
+    counted.reserve(road.size() + group.size());
     double sum = 0.0;
-    for (const TopoArc* arc : left)
+    for (const TopoArc* arc : road) {
+        if (arc == nullptr || !counted.insert(arc).second || removal.count(const_cast<TopoArc*>(arc)) != 0)
+            continue;
         sum += cacArcLength(arc);
+    }
     return sum;
 }
 
