@@ -20,6 +20,7 @@
 #include <RefineKernel/RoadShape/RoadShapeMeasures.h>
 
 #include "../common/NamedRoadGrid.h"
+#include "../common/RoundTiming.h"
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
@@ -49,19 +50,9 @@ using Vel::RefineKernel::RoadBackShapeProcessor;
 
 int g_rounds = 7;
 
-typedef std::chrono::steady_clock Clock;
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using BenchRoundTiming::Clock;
+using BenchRoundTiming::median;
+using BenchRoundTiming::millisecondsSince;
 
 std::size_t liveArcs(Topology& topology)
 {

@@ -25,6 +25,7 @@
 #include <RefineKernel/RoadShape/RoadSmallShapeProcessor.h>
 
 #include "../common/NamedRoadGrid.h"
+#include "../common/RoundTiming.h"
 
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
@@ -62,19 +63,9 @@ using Vel::RefineKernel::RoadSmallShapeProcessor;
 
 int g_rounds = 7;
 
-typedef std::chrono::steady_clock Clock;
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using BenchRoundTiming::Clock;
+using BenchRoundTiming::median;
+using BenchRoundTiming::millisecondsSince;
 
 // The back-shape frame's removal step, as its passes call it.
 struct Upkeep : Vel::RefineKernel::RoadBackShapeProcessor {

@@ -78,15 +78,6 @@ std::map<std::uint64_t, BackArcState> backArcStates(Algorithm::Topology& topolog
     return arcs;
 }
 
-// The remainingArcs arcs as (feature ID, line), in topology order.
-std::vector<std::pair<int, std::vector<double> > > remainingArcs(Algorithm::Topology& topology)
-{
-    std::vector<std::pair<int, std::vector<double> > > out;
-    for (const TopoArc* arc : topology.getTopoArcs())
-        out.emplace_back(arc->getID(), lineCoordinates(arc));
-    return out;
-}
-
 struct FaceGroups {
     std::map<std::uint64_t, std::uint64_t> parent;
     std::uint64_t find(std::uint64_t x)
@@ -177,7 +168,7 @@ TEST(RoadBackShapeRealDataTest, LiechtensteinBackArcs)
     RoadBackShapeProcessor other;
     configureBackArcs(other, copy.get(), 3);
     ASSERT_TRUE(other.process());
-    EXPECT_EQ(remainingArcs(*copy), remainingArcs(*roads));
+    EXPECT_EQ(RoadShapeTest::remainingArcs(*copy), RoadShapeTest::remainingArcs(*roads));
 }
 
 } // namespace

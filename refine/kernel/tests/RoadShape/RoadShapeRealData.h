@@ -14,9 +14,15 @@
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyParameters.h>
 
+#include <Algorithm/topology/TopoArc.h>
+#include <Geometries/LineString.h>
+#include <Geometries/Point.h>
+
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Vel {
 namespace RefineKernel {
@@ -53,6 +59,22 @@ inline TopologyPtr liechtensteinRoads()
     }
     topology->dealNodeArcTopology(Algorithm::kStepsPlanarArcs | Algorithm::kStepFaces);
     return topology;
+}
+
+// The topology's arcs as (feature ID, line coordinates), in list order: two
+// runs on two builds compare by it.
+inline std::vector<std::pair<int, std::vector<double> > > remainingArcs(Algorithm::Topology& topology)
+{
+    std::vector<std::pair<int, std::vector<double> > > out;
+    for (const Algorithm::TopoArc* arc : topology.getTopoArcs()) {
+        std::vector<double> line;
+        for (const Geometries::Point& p : arc->getLineString()->getPoints()) {
+            line.push_back(p.getX());
+            line.push_back(p.getY());
+        }
+        out.emplace_back(arc->getID(), line);
+    }
+    return out;
 }
 
 } // namespace RoadShapeTest

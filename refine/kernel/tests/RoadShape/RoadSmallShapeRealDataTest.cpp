@@ -114,20 +114,6 @@ TEST(RoadSmallShapeRealDataTest, LiechtensteinStrokeClasses)
     EXPECT_EQ(tally.size(), 3u);
 }
 
-std::vector<std::pair<int, std::vector<double> > > remainingLines(Algorithm::Topology& topology)
-{
-    std::vector<std::pair<int, std::vector<double> > > out;
-    for (const TopoArc* arc : topology.getTopoArcs()) {
-        std::vector<double> line;
-        for (const Geometries::Point& p : arc->getLineString()->getPoints()) {
-            line.push_back(p.getX());
-            line.push_back(p.getY());
-        }
-        out.emplace_back(arc->getID(), line);
-    }
-    return out;
-}
-
 void configureSmallShapes(RoadSmallShapeProcessor& processor, Algorithm::Topology* topology)
 {
     processor.setTopology(topology);
@@ -184,7 +170,7 @@ TEST(RoadSmallShapeRealDataTest, LiechtensteinSmallShapes)
     RoadSmallShapeProcessor other;
     configureSmallShapes(other, copy.get());
     ASSERT_TRUE(other.process());
-    EXPECT_EQ(remainingLines(*copy), remainingLines(*roads));
+    EXPECT_EQ(RoadShapeTest::remainingArcs(*copy), RoadShapeTest::remainingArcs(*roads));
 }
 
 } // namespace

@@ -209,6 +209,10 @@ private:
     // index first so that it never hands out a deleted arc (nothing for an
     // empty set).
     void removeFromTopology(const RoadArcSet& removal);
+    // The end of the passes that keep names continuous: the name repair
+    // around the removal set in place, the removal, and the arc index
+    // emptied.
+    void removeWithNameRepair(const RoadArcSet& removal);
     // classifyStroke's class of the arcs: by the restricting roads met at
     // their nodes.
     std::uint64_t strokeClass(const Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& arcs) const;

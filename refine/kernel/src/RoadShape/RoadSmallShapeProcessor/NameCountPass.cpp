@@ -99,10 +99,7 @@ bool RoadSmallShapeProcessor::process2()
     for (std::size_t i = 0; i < candidates.size(); ++i)
         if (candidates[i] != nullptr)
             processNameLessArcCount3(candidates[i], names[i], removal);
-    if (!removal.empty()) {
-        strokeEndFamily().changeNameIDAfterRemoveArc(removal);
-        removeFromTopology(removal);
-    }
+    removeWithNameRepair(removal);
     return true;
 }
 

@@ -138,6 +138,19 @@ void RoadSmallShapeProcessor::removeFromTopology(const RoadArcSet& removal)
     m_topology->updateArcPostProcess(info);
 }
 
+void RoadSmallShapeProcessor::removeWithNameRepair(const RoadArcSet& removal)
+{
+    if (!removal.empty()) {
+        // In place: the names are set before the arcs go, and the repair
+        // reads the roads' lengths as the pass filled the index.
+        strokeEndFamily().changeNameIDAfterRemoveArc(removal);
+        // Emptied rather than kept in step: the pass is over.
+        m_arcFilter->reset();
+        removeFromTopology(removal);
+    }
+    m_arcFilter->reset();
+}
+
 std::uint64_t RoadSmallShapeProcessor::strokeClass(const AlgorithmVectorT<TopoArc*>& arcs) const
 {
     // (layer ID, name ID) of the restricting roads met: a name in two

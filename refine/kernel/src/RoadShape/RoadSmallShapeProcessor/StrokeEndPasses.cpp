@@ -48,10 +48,9 @@ bool RoadSmallShapeProcessor::processStrokeEnd()
         return false;
     rebuildArcLengths();
     refillArcFilterByNameID();
-    StrokeEndFamily family = strokeEndFamily();
     AlgorithmVectorT<NetPolygon*> candidates;
     std::vector<SmallShapeArcs> ends;
-    family.searchPossibleNetPolygon(candidates, ends, false);
+    strokeEndFamily().searchPossibleNetPolygon(candidates, ends, false);
 
     // Three sweeps, each decision over every candidate: a face an earlier
     // choice touched waits for the next repetition, on the changed network.
@@ -59,14 +58,7 @@ bool RoadSmallShapeProcessor::processStrokeEnd()
     const RoadPolygonSet none;
     for (unsigned char decision : {kDecideAllEnds, kDecideGroups, kDecideTwoEnds})
         dealStrokeEnd(candidates, ends, none, removal, decision);
-    if (!removal.empty()) {
-        // In place: the names are set before the arcs go, and the repair
-        // reads the roads' lengths as the index was filled.
-        family.changeNameIDAfterRemoveArc(removal);
-        m_arcFilter->reset();
-        removeFromTopology(removal);
-    }
-    m_arcFilter->reset();
+    removeWithNameRepair(removal);
     return !removal.empty();
 }
 
@@ -112,7 +104,7 @@ bool RoadSmallShapeProcessor::processShortStroke()
         return false;
     rebuildArcLengths();
     refillArcFilterByNameID();
-    StrokeEndFamily family = strokeEndFamily();
+    const StrokeEndFamily family = strokeEndFamily();
     RoadArcSet removal;
     AlgorithmVectorT<TopoArc*> stroke;
     const std::uint64_t entities = m_arcFilter->getEntityCount();
@@ -127,12 +119,7 @@ bool RoadSmallShapeProcessor::processShortStroke()
             if (arc != nullptr)
                 removal.insert(arc);
     }
-    if (!removal.empty()) {
-        family.changeNameIDAfterRemoveArc(removal);
-        m_arcFilter->reset();
-        removeFromTopology(removal);
-    }
-    m_arcFilter->reset();
+    removeWithNameRepair(removal);
     return !removal.empty();
 }
 
