@@ -12,11 +12,12 @@
 // removal to the arc index, the topology and the pass's face queue.
 //
 // A family is a light view of one owner's members, made for each call from
-// the values they hold at that moment. Its tests and measures change
-// nothing; only the members under "Applying a removal" change the topology
-// (name IDs, arcs, faces) and the arc index, and never the cache or a
-// parameter. The variant says which owner it serves, where the owners'
-// rules differ:
+// the values they hold at that moment. Its tests, measures and choices
+// change nothing but the removal sets they are given; the name repair in
+// place changes name IDs, and the members under "Applying a removal" the
+// topology (name IDs, arcs, faces) and the arc index; none changes the
+// cache or a parameter. The variant says which owner it serves, where the
+// owners' rules differ:
 // - BackShape (RoadBackShapeProcessor and FeatureStrokeSelect) and Mesh
 //   (RoadMeshDensitySelect): at a node, the arc and its continuation beyond
 //   its far node through two-arc nodes are no continuation of the road;
