@@ -70,7 +70,7 @@ TopologyArcFilter::TopoArcVector listOf(const RepairArcs& arcs)
     return list;
 }
 
-std::vector<int> namesOf(const RepairArcs& arcs)
+std::vector<int> nameIdsOf(const RepairArcs& arcs)
 {
     std::vector<int> names;
     for (const TopoArc* arc : arcs)
@@ -192,7 +192,7 @@ TEST(StrokeEndFamilyRepairTest, NamesAtTheNodesARemovalLeavesWithTwoArcs)
                 roads.family(variant).changeNameIDAfterRemoveArc(removal, sources, clones, false);
             EXPECT_TRUE(sources.empty());
             EXPECT_TRUE(clones.empty());
-            EXPECT_EQ(namesOf(kept), variant == StrokeEndVariant::Mesh ? c.meshNames : c.chainNames);
+            EXPECT_EQ(nameIdsOf(kept), variant == StrokeEndVariant::Mesh ? c.meshNames : c.chainNames);
         }
     }
 }
@@ -240,7 +240,7 @@ TEST(StrokeEndFamilyRepairTest, DeferredRepairHandsOutOneCloneAnArcWithTheLaterN
             EXPECT_EQ(clone->getNameID(), westFirst ? 5 : 3);
             TopoArc::destroyArc(clone);
         }
-        EXPECT_EQ(namesOf({t.three, t.eightA, t.eightB, t.five}), (std::vector<int>{3, 8, 8, 5}));
+        EXPECT_EQ(nameIdsOf({t.three, t.eightA, t.eightB, t.five}), (std::vector<int>{3, 8, 8, 5}));
     }
     // The chains themselves: every arc of a chain not of one name yet is
     // handed out, in creation order.
@@ -249,7 +249,7 @@ TEST(StrokeEndFamilyRepairTest, DeferredRepairHandsOutOneCloneAnArcWithTheLaterN
         StrokeEndFamily::ArcList sources, clones;
         t.roads.family(StrokeEndVariant::BackShape).changeNameIDAfterRemoveArc(t.removal, sources, clones, true);
         EXPECT_EQ(RepairArcs(sources.begin(), sources.end()), (RepairArcs{t.three, t.eightA, t.eightB, t.five}));
-        EXPECT_EQ(namesOf(RepairArcs(clones.begin(), clones.end())), (std::vector<int>{3, 3, 5, 5}));
+        EXPECT_EQ(nameIdsOf(RepairArcs(clones.begin(), clones.end())), (std::vector<int>{3, 3, 5, 5}));
         for (TopoArc*& clone : clones)
             TopoArc::destroyArc(clone);
         EXPECT_EQ(t.eightA->getNameID(), 8);
@@ -473,7 +473,7 @@ TEST(StrokeEndFamilyRepairTest, RenamedArcsAreFiledAgainWithTheirListsUnchanged)
         // (the chain variants) or one of two (Mesh): filed again either way.
         roads.family(variant).updateTopology({side}, queue);
         EXPECT_EQ(f.arcCount(), 2u);
-        EXPECT_EQ(namesOf({three, eight}), (std::vector<int>{3, 3}));
+        EXPECT_EQ(nameIdsOf({three, eight}), (std::vector<int>{3, 3}));
         EXPECT_TRUE(indexMatchesTopology(roads.filter, *f.topology()));
         for (TopoArc* arc : {three, eight}) {
             EXPECT_EQ(std::vector<int>(arc->getCommonFIDs().begin(), arc->getCommonFIDs().end()),
