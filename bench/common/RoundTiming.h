@@ -27,4 +27,20 @@ inline double median(std::vector<double> values)
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// Runs a and b once a round, alternating which goes first, so that a
+// machine's drift weighs on both alike.
+template <class A, class B>
+void alternate(int rounds, A a, B b)
+{
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 0) {
+            a();
+            b();
+        } else {
+            b();
+            a();
+        }
+    }
+}
+
 } // namespace BenchRoundTiming

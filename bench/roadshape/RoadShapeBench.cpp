@@ -88,17 +88,10 @@ void BM_BackArcScaling(benchmark::State& state)
     std::vector<double> smallMs;
     std::vector<double> largeMs;
     std::size_t smallBefore = 0, smallAfter = 0, largeBefore = 0, largeAfter = 0;
-    for (auto _ : state) {
-        for (int round = 0; round < g_rounds; ++round) {
-            if (round % 2 == 0) {
-                smallMs.push_back(runBackArcs(small, smallBefore, smallAfter));
-                largeMs.push_back(runBackArcs(large, largeBefore, largeAfter));
-            } else {
-                largeMs.push_back(runBackArcs(large, largeBefore, largeAfter));
-                smallMs.push_back(runBackArcs(small, smallBefore, smallAfter));
-            }
-        }
-    }
+    for (auto _ : state)
+        BenchRoundTiming::alternate(
+            g_rounds, [&] { smallMs.push_back(runBackArcs(small, smallBefore, smallAfter)); },
+            [&] { largeMs.push_back(runBackArcs(large, largeBefore, largeAfter)); });
     state.counters["arcs10k"] = static_cast<double>(smallBefore);
     state.counters["removed10k"] = static_cast<double>(smallBefore - smallAfter);
     state.counters["arcs100k"] = static_cast<double>(largeBefore);
@@ -198,23 +191,22 @@ void BM_PseudoNodeChains(benchmark::State& state)
     std::vector<double> oursMs, igraphMs, componentsMs;
     std::size_t chains = 0;
     for (auto _ : state) {
-        for (int round = 0; round < g_rounds; ++round) {
-            for (int turn = 0; turn < 2; ++turn) {
-                if ((round + turn) % 2 == 0) {
-                    const Clock::time_point start = Clock::now();
-                    const auto ours = chainsByWalk(*topology);
-                    oursMs.push_back(millisecondsSince(start));
-                    benchmark::DoNotOptimize(ours.size());
-                } else {
-                    double components = 0;
-                    const Clock::time_point start = Clock::now();
-                    const auto theirs = chainsByIgraph(*topology, components);
-                    igraphMs.push_back(millisecondsSince(start));
-                    componentsMs.push_back(components);
-                    benchmark::DoNotOptimize(theirs.size());
-                }
-            }
-        }
+        BenchRoundTiming::alternate(
+            g_rounds,
+            [&] {
+                const Clock::time_point start = Clock::now();
+                const auto ours = chainsByWalk(*topology);
+                oursMs.push_back(millisecondsSince(start));
+                benchmark::DoNotOptimize(ours.size());
+            },
+            [&] {
+                double components = 0;
+                const Clock::time_point start = Clock::now();
+                const auto theirs = chainsByIgraph(*topology, components);
+                igraphMs.push_back(millisecondsSince(start));
+                componentsMs.push_back(components);
+                benchmark::DoNotOptimize(theirs.size());
+            });
         double unused = 0;
         const auto ours = chainsByWalk(*topology);
         if (!samePartition(*topology, ours, chainsByIgraph(*topology, unused)))

@@ -211,19 +211,17 @@ void BM_FaceUpkeep(benchmark::State& state)
         planned += batch.size();
     std::vector<double> oursMs, geosMs;
     Faces ours, theirs;
-    for (auto _ : state) {
-        for (int round = 0; round < g_rounds; ++round) {
-            for (int turn = 0; turn < 2; ++turn) {
-                if ((round + turn) % 2 == 0) {
-                    ours = Faces();
-                    oursMs.push_back(runUpkeep(grid, batches, ours));
-                } else {
-                    theirs = Faces();
-                    geosMs.push_back(runPolygonize(grid, batches, theirs));
-                }
-            }
-        }
-    }
+    for (auto _ : state)
+        BenchRoundTiming::alternate(
+            g_rounds,
+            [&] {
+                ours = Faces();
+                oursMs.push_back(runUpkeep(grid, batches, ours));
+            },
+            [&] {
+                theirs = Faces();
+                geosMs.push_back(runPolygonize(grid, batches, theirs));
+            });
     if (ours.count != theirs.count || std::fabs(ours.area - theirs.area) > 1e-6 * theirs.area)
         state.SkipWithError("the faces differ from GEOS's");
     TopologyPtr topology = grid.build();
@@ -271,17 +269,10 @@ void scaling(benchmark::State& state, const std::function<void(RoadSmallShapePro
     NamedRoadGrid large(BenchNamedGrid::sideFor(100000));
     std::vector<double> smallMs, largeMs;
     std::size_t smallBefore = 0, smallAfter = 0, largeBefore = 0, largeAfter = 0;
-    for (auto _ : state) {
-        for (int round = 0; round < g_rounds; ++round) {
-            if (round % 2 == 0) {
-                smallMs.push_back(runOnce(small, run, smallBefore, smallAfter));
-                largeMs.push_back(runOnce(large, run, largeBefore, largeAfter));
-            } else {
-                largeMs.push_back(runOnce(large, run, largeBefore, largeAfter));
-                smallMs.push_back(runOnce(small, run, smallBefore, smallAfter));
-            }
-        }
-    }
+    for (auto _ : state)
+        BenchRoundTiming::alternate(
+            g_rounds, [&] { smallMs.push_back(runOnce(small, run, smallBefore, smallAfter)); },
+            [&] { largeMs.push_back(runOnce(large, run, largeBefore, largeAfter)); });
     state.counters["arcs10k"] = static_cast<double>(smallBefore);
     state.counters["removed10k"] = static_cast<double>(smallBefore - smallAfter);
     state.counters["arcs100k"] = static_cast<double>(largeBefore);

@@ -209,6 +209,11 @@ private:
     // index first so that it never hands out a deleted arc (nothing for an
     // empty set).
     void removeFromTopology(const RoadArcSet& removal);
+    // The start of the stroke-end passes: the caches filled and the small
+    // faces of two or more stroke-end arcs (single: exactly one) found;
+    // false, doing nothing, without a topology or at area 0.
+    bool searchStrokeEndFaces(bool single, Algorithm::AlgorithmVectorT<Algorithm::NetPolygon*>& candidates,
+                              std::vector<std::vector<Algorithm::TopoArc*> >& ends);
     // The end of the passes that keep names continuous: the name repair
     // around the removal set in place, the removal, and the arc index
     // emptied.

@@ -42,15 +42,23 @@ std::size_t liveArcCount(const AlgorithmVectorT<TopoArc*>& arcs)
 
 } // namespace
 
-bool RoadSmallShapeProcessor::processStrokeEnd()
+bool RoadSmallShapeProcessor::searchStrokeEndFaces(bool single, AlgorithmVectorT<NetPolygon*>& candidates,
+                                                   std::vector<SmallShapeArcs>& ends)
 {
     if (m_topology == nullptr || m_smallNetPolygonArea == 0.0)
         return false;
     rebuildArcLengths();
     refillArcFilterByNameID();
+    strokeEndFamily().searchPossibleNetPolygon(candidates, ends, single);
+    return true;
+}
+
+bool RoadSmallShapeProcessor::processStrokeEnd()
+{
     AlgorithmVectorT<NetPolygon*> candidates;
     std::vector<SmallShapeArcs> ends;
-    strokeEndFamily().searchPossibleNetPolygon(candidates, ends, false);
+    if (!searchStrokeEndFaces(false, candidates, ends))
+        return false;
 
     // Three sweeps, each decision over every candidate: a face an earlier
     // choice touched waits for the next repetition, on the changed network.
@@ -86,13 +94,10 @@ bool RoadSmallShapeProcessor::dealStrokeEnd(const AlgorithmVectorT<NetPolygon*>&
 
 bool RoadSmallShapeProcessor::processOneStroke()
 {
-    if (m_topology == nullptr || m_smallNetPolygonArea == 0.0)
-        return false;
-    rebuildArcLengths();
-    refillArcFilterByNameID();
     AlgorithmVectorT<NetPolygon*> candidates;
     std::vector<SmallShapeArcs> ends;
-    strokeEndFamily().searchPossibleNetPolygon(candidates, ends, true);
+    if (!searchStrokeEndFaces(true, candidates, ends))
+        return false;
     // The faces are found and nothing is decided for them.
     m_arcFilter->reset();
     return false;
