@@ -166,7 +166,7 @@ void TopologyArcFilter::reset()
     m_arcs.clear();
     m_arcHoles = 0;
     m_places.clear();
-    m_arcIndex.removeAll();
+    rebuildArcIndex();
     clearEntityInfo();
 }
 
@@ -262,7 +262,8 @@ void TopologyArcFilter::indexArc(TopoArc* arc)
 {
     m_arcs.push_back(arc);
     const RelateObjects::SearchRect rect(arc->getEnvelope());
-    m_arcIndex.insertRect(rect.min, rect.max, arc);
+    if (m_arcIndexFilled)
+        m_arcIndex.insertRect(rect.min, rect.max, arc);
     m_places[arc->getSerial()].listSlots.push_back(
         ArcSlot{m_arcs.size() - 1, {rect.min[0], rect.min[1]}, {rect.max[0], rect.max[1]}});
 }
@@ -270,11 +271,28 @@ void TopologyArcFilter::indexArc(TopoArc* arc)
 void TopologyArcFilter::rebuildArcIndex()
 {
     m_arcIndex.removeAll();
-    for (TopoArc* arc : m_arcs) {
+    m_arcIndexFilled = false;
+}
+
+void TopologyArcFilter::fillArcIndex()
+{
+    if (m_arcIndexFilled)
+        return;
+    m_arcIndexFilled = true;
+    for (std::size_t i = 0; i < m_arcs.size(); ++i) {
+        TopoArc* arc = m_arcs[i];
         if (arc == nullptr)
             continue;
-        const RelateObjects::SearchRect rect(arc->getEnvelope());
-        m_arcIndex.insertRect(rect.min, rect.max, arc);
+        const auto place = m_places.find(arc->getSerial());
+        if (place == m_places.end())
+            continue;
+        // Under the rectangle the slot noted, which the removal looks for.
+        for (const ArcSlot& slot : place->second.listSlots) {
+            if (slot.slot == i) {
+                m_arcIndex.insertRect(slot.min, slot.max, arc);
+                break;
+            }
+        }
     }
 }
 
@@ -722,6 +740,7 @@ void TopologyArcFilter::searchTopoArcsWithGeo(const Geometry* query, int operati
     arcs.clear();
     if (query == nullptr || heldArcCount() == 0)
         return;
+    fillArcIndex();
     const RelateObjects::SearchRect rect(query->getEnvelope());
     const std::vector<TopoArc*> candidates = m_arcIndex.searchRect(rect.min, rect.max);
 
@@ -784,6 +803,7 @@ void TopologyArcFilter::searchTopoArcsWithPattern(const Geometry* query, const c
     arcs.clear();
     if (query == nullptr || heldArcCount() == 0)
         return;
+    fillArcIndex();
     const RelateObjects::SearchRect rect(query->getEnvelope());
     for (TopoArc* arc : m_arcIndex.searchRect(rect.min, rect.max)) {
         if (arc == nullptr)
@@ -846,7 +866,8 @@ void TopologyArcFilter::removeArc(TopoArc* arc, ArcPlace& place)
     for (const ArcSlot& slot : place.listSlots) {
         m_arcs[slot.slot] = nullptr;
         ++m_arcHoles;
-        m_arcIndex.removeRect(slot.min, slot.max, arc);
+        if (m_arcIndexFilled)
+            m_arcIndex.removeRect(slot.min, slot.max, arc);
     }
     for (const EntitySlot& slot : place.entitySlots) {
         EntityArcs& entity = slot.entity->second;

@@ -274,7 +274,12 @@ private:
     // in its place: the removal finds the slot, and the entry under the
     // rectangle it went in under, whatever the arc's line has become since.
     void indexArc(Algorithm::TopoArc* arc);
+    // Empties the spatial index; the next spatial search fills it again.
     void rebuildArcIndex();
+    // The spatial index is filled on the first spatial search, from the list
+    // in its order and under each slot's rectangle: most passes fill a filter
+    // for its layer and entity lists alone and never search it by place.
+    void fillArcIndex();
     void addCommonArc(Algorithm::TopoArc* arc);
 
     // The lists below that the const accessors hand out are closed up on
@@ -282,6 +287,7 @@ private:
     mutable TopoArcVector m_arcs;
     mutable std::size_t m_arcHoles = 0;
     TopoArcRTree m_arcIndex;
+    bool m_arcIndexFilled = false;
     EntityArcMap m_entityArcs;
     LayerIdMap m_layerIds;
     mutable TopoArcVector m_commonArcs;
