@@ -1,0 +1,79 @@
+#pragma once
+
+// Builds network graphs from the arcs of a planar topology.
+//
+// The dual graph over arcs has one node per distinct arc, in the order the
+// arcs are given, its id the arc's address; at every topology node each two
+// distinct arcs among its spokes are linked. A closed arc is one spoke of
+// its node and gives no link to itself; two arcs that share both end nodes
+// are linked twice. Spokes that are not among the given arcs take no part.
+//
+// The dual graph over name ids has one node per distinct name id that the
+// arcs carry (their own and their shared name ids; -1 is no name), in
+// ascending order, its id the name id; at every topology node each two
+// distinct names carried by its spokes are linked once.
+//
+// The arcs are those added by addTopoArc, else those of the topology set by
+// setTopology. Only dual graphs are built so far: without setDualGraph(true)
+// buildNetGraph gives false. The converter never owns the topology or the
+// arcs; the graph belongs to it until the next build or reset.
+
+#include <Network/NetGraph.h>
+
+#include <Algorithm/geom/AlgorithmVectorT.h>
+
+#include <memory>
+
+namespace Vel {
+namespace Algorithm {
+class TopoArc;
+class Topology;
+} // namespace Algorithm
+
+namespace Network {
+
+class TopologyToNetGraph {
+public:
+    typedef Algorithm::AlgorithmVectorT<Algorithm::TopoArc*> TopoArcVector;
+
+    TopologyToNetGraph();
+    virtual ~TopologyToNetGraph();
+    TopologyToNetGraph(const TopologyToNetGraph&) = delete;
+    TopologyToNetGraph& operator=(const TopologyToNetGraph&) = delete;
+
+    static TopologyToNetGraph* create();
+    // Deletes the converter and clears the pointer; null is fine.
+    static void destroy(TopologyToNetGraph*& converter);
+
+    // Drops the graph, the added arcs and the topology; both flags go back
+    // to false.
+    virtual void reset();
+
+    void setTopology(Algorithm::Topology* topology) { m_topology = topology; }
+    // Appends the arcs; nulls are kept in the list and left out of graphs.
+    void addTopoArc(const TopoArcVector& arcs);
+    void setDualGraph(bool value) { m_dualGraph = value; }
+    void setUseNameID(bool value) { m_useNameID = value; }
+
+    // Replaces the graph. False, with no graph, when the dual flag is off or
+    // the graph would have no node (no arcs; over name ids, no name).
+    bool buildNetGraph();
+
+    // The added arcs when there are any, else the topology's arc list, else
+    // an empty list.
+    const TopoArcVector& getTopoArcs() const;
+    NetGraph* getNetGraph() const { return m_graph.get(); }
+
+private:
+    bool buildArcGraph();
+    bool buildNameGraph();
+
+    Algorithm::Topology* m_topology = nullptr;
+    TopoArcVector m_arcs;
+    bool m_dualGraph = false;
+    bool m_useNameID = false;
+    std::unique_ptr<NetGraph> m_graph;
+};
+
+} // namespace Network
+} // namespace Vel
