@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,6 +78,8 @@ struct GraphCase {
     std::vector<double> closeness;
     std::vector<double> betweenness;
 };
+
+void PrintTo(const GraphCase& c, std::ostream* os) { *os << c.name; }
 
 class NetGraphCases : public ::testing::TestWithParam<GraphCase> {};
 

@@ -1,9 +1,12 @@
-// Spokes in a set, arc directions at nodes and the link-arc classification.
+// Spokes in a set, arc directions at nodes, the link-arc classification and
+// simplified lines for a run.
 
 #include <RefineKernel/RoadNetwork/RoadLinkRoutines.h>
 
+#include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
+#include <Geometries/LineString.h>
 #include <Geometries/Point.h>
 
 namespace Vel {
@@ -197,6 +200,21 @@ void classifyLinkArcs(const RoadArcList& candidates, const TopoArc* current, uns
             foldInto(second, secondStart, held, candidates, third);
         break;
     }
+}
+
+SimplifiedArcLines::~SimplifiedArcLines()
+{
+    for (const auto& kept : m_kept)
+        kept.first->setLineString(kept.second, true);
+}
+
+void SimplifiedArcLines::add(TopoArc* arc)
+{
+    if (m_tolerance <= 0.0 || arc == nullptr || arc->getLineString() == nullptr || !m_added.insert(arc).second)
+        return;
+    m_kept.emplace_back(arc, arc->getLineString()->clone());
+    Algorithm::GeometryAlgorithm::simplifyLines(m_tolerance, arc->getLineString(), false,
+                                                Algorithm::GeometryAlgorithm::GeoALG_ZERO);
 }
 
 } // namespace RefineKernel

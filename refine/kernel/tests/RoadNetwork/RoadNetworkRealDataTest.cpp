@@ -1,21 +1,27 @@
 // Strokes of the Liechtenstein roads, built into a topology the way line
-// linking builds one: every arc lies in exactly one stroke and two builds
-// give the same strokes.
+// linking builds one, by the road network processor and by the stroke
+// builder: every arc lies in exactly one stroke and two builds give the same
+// strokes.
 
 #include <RefineKernel/RoadNetwork/RoadNetworkProcessor.h>
+#include <RefineKernel/RoadNetwork/RoadStrokeBuilding.h>
 
 #include "RoadNetworkTestSupport.h"
 
+#include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
 
 #include <gtest/gtest.h>
 
 #if defined(VEL_TEST_HAVE_SHAPELIB)
-#include "support/ShapeLayerReader.h"
+#include "support/LinkedRoads.h"
 
+#include <cmath>
 #include <cstddef>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -31,28 +37,11 @@ const int kEvery = 8;
 const int kEvery = 1;
 #endif
 
-// The roads as line linking puts them into a topology: one arc per line,
-// fuzzy tolerance, link-arc style 8, then the planar clean-up steps
-// (intersections, redundant vertices, node fitting, duplicate arcs).
 TopologyPtr buildRoads()
 {
-    KernelTest::ShapeLayerReader layer(KernelTest::sharedDataFolder("liechtenstein"), "roads");
-    if (!layer.isOpen())
-        return nullptr;
     TopologyPtr topology(Algorithm::Topology::createTopology());
-    topology->setFuzzyTolerance(0.5);
-    topology->setLinkArcStyle(8);
-    for (int i = 0; i < layer.count(); i += kEvery) {
-        for (const KernelTest::OwnedGeometry& g : layer.linesOf(i)) {
-            TopoArc* arc = TopoArc::createArc(static_cast<Geometries::LineString*>(g.get()), false);
-            if (arc == nullptr)
-                continue;
-            arc->setLayerID(0);
-            arc->setID(i);
-            topology->addTopoArc(arc, true, -1, -1);
-        }
-    }
-    topology->dealNodeArcTopology(31);
+    if (!KernelTest::addLinkedRoads(*topology, kEvery))
+        return nullptr;
     return topology;
 }
 
@@ -101,6 +90,87 @@ TEST(RoadNetworkRealDataTest, LiechtensteinRoadStrokes)
             longest = std::max(longest, stroke.size());
         EXPECT_GT(longest, 5u);
     }
+}
+
+// The strokes of the builder with its defaults, as arc positions, and each
+// arc's name id.
+std::pair<std::vector<std::vector<std::size_t> >, std::vector<int> > builtStrokes(Algorithm::Topology* topology)
+{
+    RoadStrokeBuilding building;
+    building.setLineTopology(topology);
+    EXPECT_TRUE(building.process()) << building.getErrorMessage();
+    EXPECT_TRUE(eachArcOnce(topology, building.getStrokeResult()));
+    std::map<const TopoArc*, std::size_t> position;
+    const auto& all = topology->getTopoArcs();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        position[all[i]] = i;
+    std::pair<std::vector<std::vector<std::size_t> >, std::vector<int> > out;
+    for (const RoadArcList& stroke : building.getStrokeResult()) {
+        out.first.emplace_back();
+        for (const TopoArc* arc : stroke)
+            out.first.back().push_back(position.at(arc));
+    }
+    for (const TopoArc* arc : all)
+        out.second.push_back(arc->getNameID());
+    return out;
+}
+
+const Algorithm::TopoNode* sharedNode(const TopoArc* a, const TopoArc* b, bool junction)
+{
+    for (const Algorithm::TopoNode* n : {a->getStartNode(), a->getEndNode()})
+        if (n != nullptr && (n == b->getStartNode() || n == b->getEndNode()) &&
+            (!junction || n->getArcSpokeSize() > 2))
+            return n;
+    return nullptr;
+}
+
+double deflection(const TopoArc* a, const TopoArc* b, const Algorithm::TopoNode* node)
+{
+    const auto next = [node](const TopoArc* arc) -> const Geometries::Point& {
+        return arc->getEndNode() == node ? arc->getPoint(arc->getPointsCount() - 2) : arc->getPoint(1);
+    };
+    return std::fabs(Algorithm::GeometryAlgorithm::cacAngle(node->getPoint(), next(a), next(b),
+                                                            Algorithm::GeometryAlgorithm::GeoALG_ZERO) -
+                     Algorithm::GeometryAlgorithm::GeoALG_PI);
+}
+
+TEST(RoadNetworkRealDataTest, LiechtensteinStrokesFromDualGraphSeeds)
+{
+    TopologyPtr first = buildRoads();
+    if (!first)
+        GTEST_SKIP() << "the Liechtenstein roads are not available";
+    TopologyPtr second = buildRoads();
+    // The names the arcs bring; a run gives every arc of a stroke one.
+    std::vector<int> names;
+    for (const TopoArc* arc : first->getTopoArcs())
+        names.push_back(arc->getNameID());
+    const auto a = builtStrokes(first.get());
+    // Another build at other addresses: the same strokes and name ids.
+    EXPECT_EQ(a, builtStrokes(second.get()));
+
+    const auto& all = first->getTopoArcs();
+    std::size_t joints = 0;
+    std::size_t sharpJoints = 0;
+    for (const auto& stroke : a.first)
+        for (std::size_t i = 0; i + 1 < stroke.size(); ++i) {
+            const TopoArc* x = all[stroke[i]];
+            const TopoArc* y = all[stroke[i + 1]];
+            ASSERT_NE(sharedNode(x, y, false), nullptr) << "arcs " << stroke[i] << " and " << stroke[i + 1];
+            ++joints;
+            // Beyond the limit a junction continues only into the first two
+            // classes of link mode 1: the same feature, or the same name.
+            const Algorithm::TopoNode* junction = sharedNode(x, y, true);
+            if (junction == nullptr || sharedNode(x, y, false) != junction || deflection(x, y, junction) <= 1.047)
+                continue;
+            ++sharpJoints;
+            const bool sameFeature = x->getID() == y->getID() && x->getLayerID() == y->getLayerID();
+            const int xName = names[stroke[i]];
+            const bool sameName = xName == names[stroke[i + 1]] && xName != -1;
+            EXPECT_TRUE(sameFeature || sameName) << "arcs " << stroke[i] << " and " << stroke[i + 1];
+        }
+    EXPECT_GT(joints, all.size() / 4);
+    EXPECT_GT(sharpJoints, 0u);
+    EXPECT_LT(a.first.size(), all.size());
 }
 
 } // namespace

@@ -84,8 +84,9 @@ private:
 };
 
 // Every arc of the topology in exactly one stroke, and no stroke with an
-// arc twice.
-inline bool eachArcOnce(Algorithm::Topology* topology, const StrokeList& strokes)
+// arc twice. Strokes of either builder (a vector or an exported list).
+template <class Strokes>
+bool eachArcOnce(Algorithm::Topology* topology, const Strokes& strokes)
 {
     std::map<const Algorithm::TopoArc*, int> seen;
     for (const Stroke& stroke : strokes)
@@ -108,7 +109,8 @@ inline std::vector<const Algorithm::TopoArc*> arcs(std::initializer_list<const A
 }
 
 // The stroke that holds the arc (its first one), or null.
-inline const Stroke* strokeOf(const StrokeList& strokes, const Algorithm::TopoArc* arc)
+template <class Strokes>
+const Stroke* strokeOf(const Strokes& strokes, const Algorithm::TopoArc* arc)
 {
     for (const Stroke& stroke : strokes)
         for (const Algorithm::TopoArc* a : stroke)

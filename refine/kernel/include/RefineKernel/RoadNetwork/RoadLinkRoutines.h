@@ -2,9 +2,10 @@
 #define VEL_REFINEKERNEL_ROADLINKROUTINES_H
 
 // Routines shared by the road stroke builders: the spokes of a node that
-// belong to a set of arcs, the direction in which an arc leaves a node, and
-// the link-arc classification that sorts the candidates for continuing a
-// stroke at a junction into four preference classes.
+// belong to a set of arcs, the direction in which an arc leaves a node, the
+// link-arc classification that sorts the candidates for continuing a
+// stroke at a junction into four preference classes, and the simplified
+// lines a run forms its strokes on.
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/topology/TopoSerial.h>
@@ -12,8 +13,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace Vel {
+namespace Geometries {
+class LineString;
+} // namespace Geometries
 namespace Algorithm {
 class TopoArc;
 class TopoNode;
@@ -52,6 +59,25 @@ constexpr unsigned char kLinkModeLast = 15;   // modes above it classify nothing
 void classifyLinkArcs(const RoadArcList& candidates, const Algorithm::TopoArc* current, unsigned char mode,
                       std::uint64_t maxAttributeID, RoadArcList& first, RoadArcList& second, RoadArcList& third,
                       RoadArcList& fourth);
+
+// Swaps arcs' lines for copies simplified with the tolerance and gives
+// every arc its own line back when it goes out of scope, on every path out
+// of a run. A tolerance of 0 or less simplifies nothing; an arc added twice
+// keeps its first line.
+class SimplifiedArcLines {
+public:
+    explicit SimplifiedArcLines(double tolerance) : m_tolerance(tolerance) {}
+    ~SimplifiedArcLines();
+    SimplifiedArcLines(const SimplifiedArcLines&) = delete;
+    SimplifiedArcLines& operator=(const SimplifiedArcLines&) = delete;
+
+    void add(Algorithm::TopoArc* arc);
+
+private:
+    double m_tolerance;
+    std::vector<std::pair<Algorithm::TopoArc*, Geometries::LineString*> > m_kept;
+    std::unordered_set<const Algorithm::TopoArc*> m_added;
+};
 
 } // namespace RefineKernel
 } // namespace Vel

@@ -3,7 +3,8 @@
 
 #include <RefineKernel/RoadNetwork/RoadNetworkProcessor.h>
 
-#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <RefineKernel/RoadNetwork/RoadLinkRoutines.h>
+
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
@@ -24,34 +25,6 @@ using Algorithm::TopoNode;
 using Algorithm::Topology;
 
 namespace {
-
-// Swaps the arcs' lines for simplified copies and gives the originals back
-// when it goes out of scope, on every path out of a run.
-class SimplifiedLines {
-public:
-    SimplifiedLines(Topology* topology, double tolerance)
-    {
-        if (tolerance <= 0.0)
-            return;
-        for (TopoArc* arc : topology->getTopoArcs()) {
-            if (arc == nullptr || arc->getLineString() == nullptr)
-                continue;
-            m_kept.emplace_back(arc, arc->getLineString()->clone());
-            Algorithm::GeometryAlgorithm::simplifyLines(tolerance, arc->getLineString(), false,
-                                                        Algorithm::GeometryAlgorithm::GeoALG_ZERO);
-        }
-    }
-    ~SimplifiedLines()
-    {
-        for (const auto& kept : m_kept)
-            kept.first->setLineString(kept.second, true);
-    }
-    SimplifiedLines(const SimplifiedLines&) = delete;
-    SimplifiedLines& operator=(const SimplifiedLines&) = delete;
-
-private:
-    std::vector<std::pair<TopoArc*, Geometries::LineString*> > m_kept;
-};
 
 RoadNetworkProcessor::Stroke oneArc(TopoArc* arc)
 {
@@ -156,7 +129,9 @@ bool RoadNetworkProcessor::process(bool setNameIDs)
     }
 
     {
-        const SimplifiedLines simplified(m_topology, m_simplifyEpsilon);
+        SimplifiedArcLines simplified(m_simplifyEpsilon);
+        for (TopoArc* arc : m_topology->getTopoArcs())
+            simplified.add(arc);
         m_ranking.clear();
         sortArc(candidates, m_ranking);
         if (m_linkMode != 0) {
