@@ -21,11 +21,12 @@
 
 #include <RefineKernel/RoadNetwork/RoadNetworkProcessor.h>
 
-#include "support/ShapeLayerReader.h"
+#include "support/LinkedRoads.h"
+
+#include "../common/StreetGrid.h"
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
-#include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
 
@@ -33,8 +34,6 @@
 #include <geos_c.h>
 
 #include <map>
-#include <memory>
-#include <random>
 #include <vector>
 
 namespace {
@@ -44,46 +43,9 @@ using Vel::Algorithm::Topology;
 using Vel::Geometries::Point;
 using Vel::RefineKernel::RoadNetworkProcessor;
 
-struct TopologyRelease {
-    void operator()(Topology* t) const { Topology::destroyTopology(t); }
-};
-typedef std::unique_ptr<Topology, TopologyRelease> TopologyPtr;
-
-Vel::Geometries::LineString* makeLine(const std::vector<Point>& points)
-{
-    Vel::Geometries::GeoVectorT<Point> pts;
-    for (const Point& p : points)
-        pts.push_back(p);
-    return Vel::Geometries::GeometryFactory::createLineString(pts);
-}
-
-TopologyPtr streetGrid(int n)
-{
-    std::mt19937 random(29);
-    std::uniform_real_distribution<double> jitter(-10.0, 10.0);
-    std::vector<Point> crossings;
-    crossings.reserve(static_cast<std::size_t>(n + 1) * (n + 1));
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i)
-            crossings.emplace_back(100.0 * i + jitter(random), 100.0 * j + jitter(random));
-    const auto at = [&](int i, int j) -> const Point& { return crossings[static_cast<std::size_t>(j) * (n + 1) + i]; };
-    TopologyPtr topology(Topology::createTopology());
-    int id = 0;
-    const auto street = [&](const Point& a, const Point& b) {
-        const bool deadEnd = id % 5 == 4;
-        const Point mid((a.getX() + b.getX()) / 2 + jitter(random) * 0.3, (a.getY() + b.getY()) / 2 + jitter(random) * 0.3);
-        std::vector<Point> points = {a, mid};
-        if (!deadEnd)
-            points.push_back(b);
-        topology->addLineString(makeLine(points), true, id++, 0, 0, -1);
-    };
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i < n; ++i) {
-            street(at(i, j), at(i + 1, j));
-            street(at(j, i), at(j, i + 1));
-        }
-    return topology;
-}
+using BenchGrid::makeLine;
+using BenchGrid::streetGrid;
+using BenchGrid::TopologyPtr;
 
 // Three chains of `pieces` arcs each meeting at one junction: every arc
 // lies on a long run through pseudo nodes.
@@ -104,22 +66,9 @@ TopologyPtr longChains(int pieces)
 
 TopologyPtr liechtensteinRoads()
 {
-    Vel::KernelTest::ShapeLayerReader layer(Vel::KernelTest::sharedDataFolder("liechtenstein"), "roads");
-    if (!layer.isOpen())
-        return nullptr;
     TopologyPtr topology(Topology::createTopology());
-    topology->setFuzzyTolerance(0.5);
-    topology->setLinkArcStyle(8);
-    for (int i = 0; i < layer.count(); ++i)
-        for (const auto& g : layer.linesOf(i)) {
-            TopoArc* arc = TopoArc::createArc(static_cast<Vel::Geometries::LineString*>(g.get()), false);
-            if (arc == nullptr)
-                continue;
-            arc->setLayerID(0);
-            arc->setID(i);
-            topology->addTopoArc(arc, true, -1, -1);
-        }
-    topology->dealNodeArcTopology(31);
+    if (!Vel::KernelTest::addLinkedRoads(*topology))
+        return nullptr;
     return topology;
 }
 

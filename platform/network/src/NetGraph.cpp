@@ -120,7 +120,7 @@ std::unique_ptr<NetGraph> NetGraph::build(const std::vector<std::uint64_t>& ids,
         graph->m_nodes.push_back(&node);
     // A view: igraph copies the edges into its own index, so the list is
     // neither copied here nor kept.
-    igraph_vector_int_t view;
+    igraph_vector_int_t view{};
     igraph_vector_int_view(&view, edges.data(), static_cast<igraph_integer_t>(edges.size()));
     graph->m_graph.reset(new Graph());
     graph->m_graph->made = igraph_create(&graph->m_graph->graph, &view, count, IGRAPH_UNDIRECTED) == IGRAPH_SUCCESS;

@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace Vel {
@@ -38,6 +37,81 @@ void forEachName(const TopoArc* arc, Visit visit)
     for (std::size_t i = 1; i < shared.size(); i += 2)
         if (shared[i] != -1)
             visit(shared[i]);
+}
+
+// Positions of topology entities, looked up by their creation serial
+// numbers: a table over the serials' range when that range is at most a
+// few times the count (a topology built in one go, where arcs and nodes
+// take turns), else a hash map. Serials are unique among live entities, so
+// an entity that was not inserted is never found.
+class SerialPositions {
+public:
+    template <class Entities>
+    void prepare(const Entities& entities)
+    {
+        std::uint64_t low = UINT64_MAX;
+        std::uint64_t high = 0;
+        std::size_t count = 0;
+        for (const auto* entity : entities) {
+            if (entity == nullptr)
+                continue;
+            low = std::min(low, entity->getSerial());
+            high = std::max(high, entity->getSerial());
+            ++count;
+        }
+        m_dense = count != 0 && high - low <= 4 * static_cast<std::uint64_t>(count) + 1024;
+        if (m_dense) {
+            m_base = low;
+            m_slots.assign(static_cast<std::size_t>(high - low) + 1, -1);
+        } else {
+            m_map.reserve(count);
+        }
+    }
+    std::int64_t find(std::uint64_t serial) const
+    {
+        if (m_dense)
+            return serial < m_base || serial - m_base >= m_slots.size() ? -1 : m_slots[serial - m_base];
+        const auto found = m_map.find(serial);
+        return found == m_map.end() ? -1 : found->second;
+    }
+    // False when the serial has a position already.
+    bool insert(std::uint64_t serial, std::int64_t position)
+    {
+        if (!m_dense)
+            return m_map.emplace(serial, position).second;
+        std::int64_t& slot = m_slots[serial - m_base];
+        if (slot >= 0)
+            return false;
+        slot = position;
+        return true;
+    }
+
+private:
+    bool m_dense = false;
+    std::uint64_t m_base = 0;
+    std::vector<std::int64_t> m_slots;
+    std::unordered_map<std::uint64_t, std::int64_t> m_map;
+};
+
+// The distinct end nodes of the arcs, each once, in the order the arcs meet
+// them.
+std::vector<const TopoNode*> endNodes(const TopologyToNetGraph::TopoArcVector& arcs)
+{
+    std::vector<const TopoNode*> ends;
+    ends.reserve(2 * arcs.size());
+    for (const TopoArc* arc : arcs)
+        if (arc != nullptr) {
+            ends.push_back(arc->getStartNode());
+            ends.push_back(arc->getEndNode());
+        }
+    SerialPositions seen;
+    seen.prepare(ends);
+    std::vector<const TopoNode*> nodes;
+    nodes.reserve(arcs.size());
+    for (const TopoNode* node : ends)
+        if (node != nullptr && seen.insert(node->getSerial(), 0))
+            nodes.push_back(node);
+    return nodes;
 }
 
 // Links each two distinct members of a node's list; the list is a scratch
@@ -102,35 +176,26 @@ bool TopologyToNetGraph::buildArcGraph()
     const TopoArcVector& arcs = getTopoArcs();
     std::vector<std::uint64_t> ids;
     ids.reserve(arcs.size());
-    std::unordered_map<const TopoArc*, std::int64_t> position;
-    position.reserve(arcs.size());
+    SerialPositions position;
+    position.prepare(arcs);
     for (const TopoArc* arc : arcs)
-        if (arc != nullptr && position.emplace(arc, static_cast<std::int64_t>(ids.size())).second)
+        if (arc != nullptr && position.insert(arc->getSerial(), static_cast<std::int64_t>(ids.size())))
             ids.push_back(reinterpret_cast<std::uint64_t>(arc));
     if (ids.empty())
         return false;
 
-    // Each topology node once, in the order its arcs come; spokes outside
-    // the arcs given take no part.
+    // Spokes outside the arcs given take no part.
     std::vector<std::int64_t> edges;
     edges.reserve(4 * ids.size());
-    std::unordered_set<const TopoNode*> visited;
-    visited.reserve(ids.size());
     std::vector<std::int64_t> members;
-    for (const TopoArc* arc : arcs) {
-        if (arc == nullptr)
-            continue;
-        for (const TopoNode* node : {arc->getStartNode(), arc->getEndNode()}) {
-            if (node == nullptr || !visited.insert(node).second)
-                continue;
-            members.clear();
-            for (const TopoArc* spoke : node->getArcSpokes()) {
-                const auto found = position.find(spoke);
-                if (found != position.end())
-                    members.push_back(found->second);
-            }
-            linkAll(members, edges);
+    for (const TopoNode* node : endNodes(arcs)) {
+        members.clear();
+        for (const TopoArc* spoke : node->getArcSpokes()) {
+            const std::int64_t at = spoke == nullptr ? -1 : position.find(spoke->getSerial());
+            if (at >= 0)
+                members.push_back(at);
         }
+        linkAll(members, edges);
     }
     m_graph = NetGraph::build(ids, edges);
     return m_graph != nullptr;
@@ -140,10 +205,10 @@ bool TopologyToNetGraph::buildNameGraph()
 {
     const TopoArcVector& arcs = getTopoArcs();
     std::vector<int> names;
-    std::unordered_set<const TopoArc*> given;
-    given.reserve(arcs.size());
+    SerialPositions given;
+    given.prepare(arcs);
     for (const TopoArc* arc : arcs) {
-        if (arc == nullptr || !given.insert(arc).second)
+        if (arc == nullptr || !given.insert(arc->getSerial(), 0))
             continue;
         forEachName(arc, [&names](int name) { names.push_back(name); });
     }
@@ -161,23 +226,15 @@ bool TopologyToNetGraph::buildNameGraph()
 
     // The names met at each topology node, each once, linked pairwise.
     std::vector<std::int64_t> edges;
-    std::unordered_set<const TopoNode*> visited;
-    visited.reserve(arcs.size());
     std::vector<std::int64_t> members;
-    for (const TopoArc* arc : arcs) {
-        if (arc == nullptr)
-            continue;
-        for (const TopoNode* node : {arc->getStartNode(), arc->getEndNode()}) {
-            if (node == nullptr || !visited.insert(node).second)
-                continue;
-            members.clear();
-            for (const TopoArc* spoke : node->getArcSpokes())
-                if (given.count(spoke) != 0)
-                    forEachName(spoke, [&](int name) { members.push_back(positionOf(name)); });
-            std::sort(members.begin(), members.end());
-            members.erase(std::unique(members.begin(), members.end()), members.end());
-            linkAll(members, edges);
-        }
+    for (const TopoNode* node : endNodes(arcs)) {
+        members.clear();
+        for (const TopoArc* spoke : node->getArcSpokes())
+            if (spoke != nullptr && given.find(spoke->getSerial()) >= 0)
+                forEachName(spoke, [&](int name) { members.push_back(positionOf(name)); });
+        std::sort(members.begin(), members.end());
+        members.erase(std::unique(members.begin(), members.end()), members.end());
+        linkAll(members, edges);
     }
     m_graph = NetGraph::build(ids, edges);
     return m_graph != nullptr;

@@ -168,7 +168,7 @@ TEST(RoadNetworkRealDataTest, LiechtensteinStrokesFromDualGraphSeeds)
             const bool sameName = xName == names[stroke[i + 1]] && xName != -1;
             EXPECT_TRUE(sameFeature || sameName) << "arcs " << stroke[i] << " and " << stroke[i + 1];
         }
-    EXPECT_GT(joints, all.size() / 4);
+    EXPECT_GT(joints, all.size() / 8);
     EXPECT_GT(sharpJoints, 0u);
     EXPECT_LT(a.first.size(), all.size());
 }

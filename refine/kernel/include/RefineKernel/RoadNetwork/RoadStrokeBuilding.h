@@ -178,7 +178,9 @@ private:
     RoadArcList m_topoArcs;
     ArcSet m_processArcSet;
     StrokeList m_strokeResult;
-    ArcSet m_strokedArcs;
+    // Only asked whether it holds an arc (and how many), never walked: a
+    // hash set, since every candidate at every node is looked up.
+    std::unordered_set<const Algorithm::TopoArc*> m_strokedArcs;
     std::map<int, unsigned char> m_layerLinkModes;
     unsigned char m_linkMode = 1;
     unsigned char m_geoLinkMode = 3;

@@ -157,10 +157,13 @@ void RoadStrokeBuilding::sortArcs()
 void RoadStrokeBuilding::cacStrokes()
 {
     m_strokedArcs.clear();
+    m_strokedArcs.reserve(m_processArcSet.size());
     m_strokeResult.clear();
+    // The keys are the addresses of this run's arcs: the graph was built
+    // over the same arcs.
     for (const auto& entry : m_importanceOrder) {
         TopoArc* arc = reinterpret_cast<TopoArc*>(entry.first);
-        if (m_processArcSet.count(arc) == 0 || m_strokedArcs.count(arc) != 0)
+        if (m_strokedArcs.count(arc) != 0)
             continue;
         RoadArcList stroke;
         if (cacStrokeArc(arc, stroke))
