@@ -47,20 +47,25 @@ struct Road {
     std::vector<int> shared;
 };
 
+TopoArc* addRoad(Topology& topology, const Road& road, int id)
+{
+    Geometries::GeoVectorT<Geometries::Point> points;
+    for (const auto& xy : road.xys)
+        points.push_back(Geometries::Point(xy.first, xy.second));
+    TopoArc* arc = topology.addLineString(Geometries::GeometryFactory::createLineString(points), true, id,
+                                          road.layer, 0, road.name);
+    for (int v : road.shared)
+        arc->getSharedNameIDs().push_back(v);
+    return arc;
+}
+
 // Every road one arc, in order; arcs that share end points share nodes.
 TopologyPtr build(const std::vector<Road>& roads)
 {
     TopologyPtr topology(Topology::createTopology());
     int id = 0;
-    for (const Road& road : roads) {
-        Geometries::GeoVectorT<Geometries::Point> points;
-        for (const auto& xy : road.xys)
-            points.push_back(Geometries::Point(xy.first, xy.second));
-        TopoArc* arc = topology->addLineString(Geometries::GeometryFactory::createLineString(points), true, id++,
-                                               road.layer, 0, road.name);
-        for (int v : road.shared)
-            arc->getSharedNameIDs().push_back(v);
-    }
+    for (const Road& road : roads)
+        addRoad(*topology, road, id++);
     return topology;
 }
 
@@ -170,6 +175,28 @@ INSTANTIATE_TEST_SUITE_P(
         GraphCase{"namesApart", {road({{0, 0}, {1, 0}}, 0, 3), road({{5, 0}, {6, 0}}, 0, 4)}, true, 0, {3, 4},
                   {0, 0}, {0, 0}, {0, 0}}),
     [](const ::testing::TestParamInfo<GraphCase>& info) { return info.param.name; });
+
+TEST(TopologyToNetGraph, ArcsMadeFarApartAreFoundToo)
+{
+    // Thousands of entities made between the arcs of one star: arcs and
+    // nodes are then looked up by hashing instead of by table.
+    TopologyPtr star = build({kStar[0], kStar[1]});
+    TopologyPtr between = build(std::vector<Road>(3000, road({{5, 5}, {6, 6}, {7, 5}})));
+    addRoad(*star, kStar[2], 2);
+    addRoad(*star, kStar[3], 3);
+    for (bool names : {false, true}) {
+        for (TopoArc* arc : star->getTopoArcs())
+            arc->setNameID(arc->getID());
+        ConverterPtr converter(TopologyToNetGraph::create());
+        converter->setTopology(star.get());
+        converter->setDualGraph(true);
+        converter->setUseNameID(names);
+        ASSERT_TRUE(converter->buildNetGraph());
+        NetworkVectorT<double> degree;
+        ASSERT_TRUE(converter->getNetGraph()->getCentralizationDegree(degree, NetGraph::kNeiModeAll));
+        EXPECT_EQ(values(degree), std::vector<double>(4, 3.0)) << names;
+    }
+}
 
 TEST(TopologyToNetGraph, RefusesWhatItCannotBuild)
 {
