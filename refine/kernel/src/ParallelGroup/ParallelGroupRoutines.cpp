@@ -2,10 +2,18 @@
 
 #include <RefineKernel/ParallelGroup/ParallelGroupRoutines.h>
 
+#include <CartoKernel/arcedit/ConnectedGroups.h>
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
+#include <Geometries/LineSegment.h>
+#include <Geometries/Point.h>
+#include <Mathematics/MathT.h>
 
+#include <cmath>
 #include <unordered_set>
+#include <utility>
 
 namespace Vel {
 namespace RefineKernel {
@@ -31,6 +39,207 @@ void partitionArcsByLayerIDs(const std::set<int>& layerIds, const Algorithm::Alg
                 inLayers.insert(spoke);
         }
     }
+}
+
+// ---- Undirected directions ------------------------------------------------------
+
+namespace {
+
+using Algorithm::GeometryAlgorithm;
+using Geometries::LineSegment;
+using Geometries::Point;
+
+const double kRoutinePi = Mathematics::MathT<double>::PI;
+const double kRoutineHalfPi = Mathematics::MathT<double>::PI_HALF;
+
+// The line of a direction in [0, 2 pi), in [0, pi).
+double foldDirection(double angle)
+{
+    return angle >= kRoutinePi ? angle - kRoutinePi : angle;
+}
+
+bool nearSeam(double folded, double eps)
+{
+    return folded < eps || std::fabs(kRoutinePi - folded) < eps;
+}
+
+} // namespace
+
+double calcAngleDiff(double a, double b)
+{
+    const double d = std::fabs(foldDirection(b) - foldDirection(a));
+    return d > kRoutineHalfPi ? kRoutinePi - d : d;
+}
+
+bool isSameDirection(double a, double b, double eps)
+{
+    if (std::fabs(a - b) < eps)
+        return true;
+    double fa = foldDirection(a);
+    double fb = foldDirection(b);
+    if (std::fabs(fa - fb) < eps)
+        return true;
+    // Lines on either side of the flat direction: one near 0, the other
+    // near pi.
+    if (!nearSeam(fa, eps) || !nearSeam(fb, eps))
+        return false;
+    if (fa > fb)
+        fa -= kRoutinePi;
+    else
+        fb -= kRoutinePi;
+    return std::fabs(fa - fb) < eps;
+}
+
+double calcSegmentAngle(const LineSegment& segment)
+{
+    Point p1 = segment.getStart();
+    Point p2 = segment.getEnd();
+    const double width = std::fabs(p2.getX() - p1.getX());
+    const double height = std::fabs(p2.getY() - p1.getY());
+    if (width > height ? p1.getX() < p2.getX() : p1.getY() > p2.getY())
+        std::swap(p1, p2);
+    return GeometryAlgorithm::cacOrientationAngle(p1, p2, GeometryAlgorithm::GeoALG_ZERO);
+}
+
+double cacArcsAngleByEndNodes(const Algorithm::TopoArc* a, const Algorithm::TopoNode* node, const Algorithm::TopoArc* b)
+{
+    if (a == nullptr || b == nullptr || node == nullptr)
+        return kRoutinePi;
+    const Algorithm::TopoNode* farA = a->getEndNode() == node ? a->getStartNode() : a->getEndNode();
+    const Algorithm::TopoNode* farB = b->getEndNode() == node ? b->getStartNode() : b->getEndNode();
+    if (farA == nullptr || farB == nullptr)
+        return kRoutinePi;
+    return GeometryAlgorithm::cacAngle(node->getPoint(), farA->getPoint(), farB->getPoint(),
+                                       GeometryAlgorithm::GeoALG_ZERO);
+}
+
+void alignLineAngles(std::vector<double>& angles, double reference)
+{
+    for (double& angle : angles) {
+        const double turns = std::floor((angle - reference + kRoutineHalfPi) / kRoutinePi);
+        angle -= turns * kRoutinePi;
+    }
+}
+
+// ---- Segments side by side -------------------------------------------------------
+
+void cacSegmentsOverlap(const LineSegment& base, const LineSegment& other, double& out)
+{
+    const Point& start = base.getStart();
+    const Point& end = base.getEnd();
+    const double tol = GeometryAlgorithm::GeoALG_ZERO;
+    Point p;
+    Point q;
+    GeometryAlgorithm::cacPrjPoint2Line(start, end, other.getStart(), p, tol);
+    GeometryAlgorithm::cacPrjPoint2Line(start, end, other.getEnd(), q, tol);
+    const int at = GeometryAlgorithm::cacPointLeftRightOnLine(start, end, p, tol);
+    const int bt = GeometryAlgorithm::cacPointLeftRightOnLine(start, end, q, tol);
+    // 1 before the start, 2 beyond the end, 3 on the segment.
+    if (at == 3 && bt == 3)
+        out = other.getLength();
+    else if (at == 3 && bt == 1)
+        out = Point::Distance(start, p, true);
+    else if (at == 3 && bt == 2)
+        out = Point::Distance(p, end, true);
+    else if (at == 1 && bt == 3)
+        out = Point::Distance(start, q, true);
+    else if (at == 2 && bt == 3)
+        out = Point::Distance(q, end, true);
+    else if ((at == 1 && bt == 2) || (at == 2 && bt == 1))
+        out = base.getLength();
+    else if (at == bt)
+        out = 0.0;
+}
+
+void cacSharedEndOverlapRatio(const Point& p, const Point& q, const LineSegment& s1, const LineSegment& s2, double& r1,
+                              double& r2)
+{
+    const double tol = GeometryAlgorithm::GeoALG_ZERO;
+    const double length1 = s1.getLength();
+    const double length2 = s2.getLength();
+    if (!(length1 > 0.0) || !(length2 > 0.0)) {
+        r1 = 0.0;
+        r2 = 0.0;
+        return;
+    }
+    Point foot;
+    GeometryAlgorithm::cacPrjPoint2Line(s1.getStart(), s1.getEnd(), q, foot, tol);
+    if (GeometryAlgorithm::cacPointLeftRightOnLine(s1.getStart(), s1.getEnd(), foot, tol) == 3) {
+        r1 = 1.0;
+        r2 = length2 / length1;
+        return;
+    }
+    GeometryAlgorithm::cacPrjPoint2Line(s2.getStart(), s2.getEnd(), p, foot, tol);
+    if (GeometryAlgorithm::cacPointLeftRightOnLine(s2.getStart(), s2.getEnd(), foot, tol) == 3) {
+        r1 = length1 / length2;
+        r2 = 1.0;
+        return;
+    }
+    r1 = 0.0;
+    r2 = 0.0;
+}
+
+void cacSegmentsOverlapRatio(const LineSegment& s1, const LineSegment& s2, double& r1, double& r2)
+{
+    const double length1 = s1.getLength();
+    const double length2 = s2.getLength();
+    // A point segment (the chord of a closed line) has no share to give;
+    // the ratios would divide by its length.
+    if (!(length1 > 0.0) || !(length2 > 0.0)) {
+        r1 = 0.0;
+        r2 = 0.0;
+        return;
+    }
+    r1 = -1.0;
+    r2 = -1.0;
+    const Point& a0 = s1.getStart();
+    const Point& a1 = s1.getEnd();
+    const Point& b0 = s2.getStart();
+    const Point& b1 = s2.getEnd();
+    // A later shared end overrides an earlier one.
+    if (a0 == b0)
+        cacSharedEndOverlapRatio(a1, b1, s1, s2, r1, r2);
+    if (a0 == b1)
+        cacSharedEndOverlapRatio(a1, b0, s1, s2, r1, r2);
+    if (a1 == b0)
+        cacSharedEndOverlapRatio(a0, b1, s1, s2, r1, r2);
+    if (a1 == b1)
+        cacSharedEndOverlapRatio(a0, b0, s1, s2, r1, r2);
+    if (r1 != -1.0)
+        return;
+    double overlap1 = 0.0;
+    double overlap2 = 0.0;
+    cacSegmentsOverlap(s1, s2, overlap1);
+    cacSegmentsOverlap(s2, s1, overlap2);
+    r1 = overlap1 / length1;
+    r2 = overlap2 / length2;
+}
+
+// ---- Index groups ----------------------------------------------------------------
+
+void mergeIndexSetGroups(const IndexRelations& relations, IndexSetGroups& groups)
+{
+    CartoKernel::groupOverlappingSets(relations, groups);
+}
+
+void groupConsecutiveIndices(const std::vector<std::uint64_t>& values, IndexSetGroups& runs, std::uint64_t gap)
+{
+    if (values.empty())
+        return;
+    if (values.size() == 1) {
+        runs.push_back(IndexSet{values[0]});
+        return;
+    }
+    IndexRelations relations;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        IndexSet& near = relations[values[i]];
+        near.insert(values[i]);
+        if (i > 0 && values[i] - values[i - 1] <= gap)
+            near.insert(values[i - 1]);
+        if (i + 1 < values.size() && values[i + 1] - values[i] <= gap)
+            near.insert(values[i + 1]);
+    }
+    mergeIndexSetGroups(relations, runs);
 }
 
 } // namespace RefineKernel

@@ -6,9 +6,16 @@
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/topology/TopoSerial.h>
 
+#include <cstdint>
+#include <map>
 #include <set>
+#include <vector>
 
 namespace Vel {
+namespace Geometries {
+class LineSegment;
+class Point;
+} // namespace Geometries
 namespace Algorithm {
 class TopoArc;
 class TopoNode;
@@ -27,6 +34,60 @@ void partitionArcsByLayerIDs(const std::set<int>& layerIds,
                              const Algorithm::AlgorithmVectorT<Algorithm::TopoNode*>& nodes,
                              const Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& arcs, ParallelArcSet& others,
                              ParallelArcSet& inLayers);
+
+// ---- Undirected directions ------------------------------------------------------
+//
+// Lines are undirected here: an angle of pi or more stands for the same
+// line as that angle less pi.
+
+// The acute angle between the two lines, 0 to pi/2, for angles in
+// [0, 2 pi).
+double calcAngleDiff(double a, double b);
+// Whether the acute angle between the two lines is below eps (strictly).
+bool isSameDirection(double a, double b, double eps);
+// The orientation of the segment in [0, 2 pi), taken towards decreasing x
+// when it is wider than high and towards increasing y otherwise: mostly
+// flat segments lie near pi, mostly upright ones near pi/2, whichever way
+// they run.
+double calcSegmentAngle(const Geometries::LineSegment& segment);
+// The angle at the node between the far end nodes of the two arcs, 0 to
+// pi; pi means b goes on straight from a. Pi too when an arc or a node is
+// missing, as for a leg too short to have a direction.
+double cacArcsAngleByEndNodes(const Algorithm::TopoArc* a, const Algorithm::TopoNode* node,
+                              const Algorithm::TopoArc* b);
+// Moves every angle by a multiple of pi into [reference - pi/2,
+// reference + pi/2), so that the angles of lines around one direction can
+// be averaged.
+void alignLineAngles(std::vector<double>& angles, double reference);
+
+// ---- Segments side by side -------------------------------------------------------
+
+// The length of base that other covers when both ends of other are
+// projected onto base's line.
+void cacSegmentsOverlap(const Geometries::LineSegment& base, const Geometries::LineSegment& other, double& out);
+// The coverage of two segments that share an end point; p is the other end
+// of s1, q that of s2. Both 0 when neither covers the other's line.
+void cacSharedEndOverlapRatio(const Geometries::Point& p, const Geometries::Point& q,
+                              const Geometries::LineSegment& s1, const Geometries::LineSegment& s2, double& r1,
+                              double& r2);
+// The shares of s1 and s2 that run alongside the other, through the shared
+// end when the segments have one. A segment of length 0 covers and is
+// covered by nothing: both ratios 0.
+void cacSegmentsOverlapRatio(const Geometries::LineSegment& s1, const Geometries::LineSegment& s2, double& r1,
+                             double& r2);
+
+// ---- Index groups ----------------------------------------------------------------
+
+typedef std::set<std::uint64_t> IndexSet;
+typedef std::map<std::uint64_t, IndexSet> IndexRelations;
+typedef std::vector<IndexSet> IndexSetGroups;
+
+// Appends the groups of indices that chains of the relation sets join, in
+// the order their first set comes in ascending key order.
+void mergeIndexSetGroups(const IndexRelations& relations, IndexSetGroups& groups);
+// Appends the maximal runs of the ascending values whose neighbours differ
+// by at most gap.
+void groupConsecutiveIndices(const std::vector<std::uint64_t>& values, IndexSetGroups& runs, std::uint64_t gap);
 
 } // namespace RefineKernel
 } // namespace Vel

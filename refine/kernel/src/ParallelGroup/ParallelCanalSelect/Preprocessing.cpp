@@ -101,10 +101,7 @@ double ParallelCanalSelect::orientationGap(double a, double b)
 
 void ParallelCanalSelect::alignAngles(std::vector<double>& angles, double reference)
 {
-    for (double& angle : angles) {
-        const double turns = std::floor((angle - reference + kCanalHalfPi) / kCanalPi);
-        angle -= turns * kCanalPi;
-    }
+    alignLineAngles(angles, reference);
 }
 
 double ParallelCanalSelect::wrapLineAngle(double angle)
