@@ -123,6 +123,21 @@ void alignLineAngles(std::vector<double>& angles, double reference)
 
 // ---- Segments side by side -------------------------------------------------------
 
+namespace {
+
+// A point segment (the chord of a closed line) has no share to give, and
+// the ratios would divide by its length: both 0.
+bool coversNothing(double length1, double length2, double& r1, double& r2)
+{
+    if (length1 > 0.0 && length2 > 0.0)
+        return false;
+    r1 = 0.0;
+    r2 = 0.0;
+    return true;
+}
+
+} // namespace
+
 void cacSegmentsOverlap(const LineSegment& base, const LineSegment& other, double& out)
 {
     const Point& start = base.getStart();
@@ -157,11 +172,8 @@ void cacSharedEndOverlapRatio(const Point& p, const Point& q, const LineSegment&
     const double tol = GeometryAlgorithm::GeoALG_ZERO;
     const double length1 = s1.getLength();
     const double length2 = s2.getLength();
-    if (!(length1 > 0.0) || !(length2 > 0.0)) {
-        r1 = 0.0;
-        r2 = 0.0;
+    if (coversNothing(length1, length2, r1, r2))
         return;
-    }
     Point foot;
     GeometryAlgorithm::cacPrjPoint2Line(s1.getStart(), s1.getEnd(), q, foot, tol);
     if (GeometryAlgorithm::cacPointLeftRightOnLine(s1.getStart(), s1.getEnd(), foot, tol) == 3) {
@@ -183,13 +195,8 @@ void cacSegmentsOverlapRatio(const LineSegment& s1, const LineSegment& s2, doubl
 {
     const double length1 = s1.getLength();
     const double length2 = s2.getLength();
-    // A point segment (the chord of a closed line) has no share to give;
-    // the ratios would divide by its length.
-    if (!(length1 > 0.0) || !(length2 > 0.0)) {
-        r1 = 0.0;
-        r2 = 0.0;
+    if (coversNothing(length1, length2, r1, r2))
         return;
-    }
     r1 = -1.0;
     r2 = -1.0;
     const Point& a0 = s1.getStart();

@@ -224,48 +224,40 @@ TEST(PolylineDirGroupTest, ResetForgetsTheBlockAndItsLayers)
     EXPECT_EQ(probe.getParallelTopoArcs().size(), 4u);
 }
 
-// Strokes whose buffers reach each other are neighbours only when their
-// directions differ by less than the tolerance (30 degrees).
-TEST(PolylineDirGroupTest, NeighboursByDirection)
+// Two strokes whose buffers reach each other are neighbours only when their
+// directions differ by less than the tolerance (30 degrees) and each covers
+// more than the hit ratio (0.7) of the other along their chords.
+TEST(PolylineDirGroupTest, NeighbourTests)
 {
     struct Case {
-        double degrees;
-        bool neighbours;
-    };
-    const Case cases[] = {{0, true}, {29, true}, {151, true}, {30.01, false}, {45, false}, {90, false}, {149, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.degrees);
-        DirBlock block;
-        TopoArc* s = block.f.road({{0, 0}, {100, 0}}, 1);
-        TopoArc* t = dirStroke(block.f, XY(50, 30), c.degrees, 40, 2);
-        DirProbe probe;
-        probe.setInterValDis(50);
-        probe.setHitRatio(0);
-        block.load(probe);
-        ASSERT_TRUE(probe.recognize());
-        expectDirInvariants(probe);
-        const std::set<std::set<const TopoArc*> > together = {{s, t}};
-        const std::set<std::set<const TopoArc*> > apart = {{s}, {t}};
-        EXPECT_EQ(dirGroupSets(probe), c.neighbours ? together : apart);
-    }
-}
-
-// Each of two neighbours must cover more than the hit ratio (0.7) of the
-// other along their chords.
-TEST(PolylineDirGroupTest, NeighboursByOverlap)
-{
-    struct Case {
-        double shift;
+        const char* name;
+        // The second stroke, the first running from (0, 0) to (100, 0).
+        XY middle;
+        double degrees, length;
         double hitRatio;
         bool neighbours;
     };
-    const Case cases[] = {{40, 0.7, false}, {20, 0.7, true}, {30, 0.7, false}, {40, 0.5, true}, {90, 0, true}};
+    const Case cases[] = {
+        {"parallel, no hit test", XY(50, 30), 0, 40, 0, true},
+        {"29 degrees", XY(50, 30), 29, 40, 0, true},
+        {"29 degrees the other way", XY(50, 30), 151, 40, 0, true},
+        {"just over 30 degrees", XY(50, 30), 30.01, 40, 0, false},
+        {"31 degrees the other way", XY(50, 30), 149, 40, 0, false},
+        {"45 degrees", XY(50, 30), 45, 40, 0, false},
+        {"across", XY(50, 30), 90, 40, 0, false},
+        {"shifted by 20 %", XY(70, 10), 0, 100, 0.7, true},
+        {"shifted by 30 %: a share of exactly 0.7", XY(80, 10), 0, 100, 0.7, false},
+        {"shifted by 40 %", XY(90, 10), 0, 100, 0.7, false},
+        {"shifted by 40 %, hit ratio 0.5", XY(90, 10), 0, 100, 0.5, true},
+        {"shifted by 90 %, no hit test", XY(140, 10), 0, 100, 0, true},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.shift);
+        SCOPED_TRACE(c.name);
         DirBlock block;
         TopoArc* s = block.f.road({{0, 0}, {100, 0}}, 1);
-        TopoArc* t = block.f.road({{c.shift, 10}, {c.shift + 100, 10}}, 2);
+        TopoArc* t = dirStroke(block.f, c.middle, c.degrees, c.length, 2);
         DirProbe probe;
+        probe.setInterValDis(50);
         probe.setHitRatio(c.hitRatio);
         block.load(probe);
         ASSERT_TRUE(probe.recognize());
