@@ -78,6 +78,12 @@ private:
     std::size_t m_count;
 };
 
+// An arc's inner vertex at one of its nodes: its vertex next to the node.
+inline const Geometries::Point& innerVertexAt(const Algorithm::TopoArc* arc, const Algorithm::TopoNode* node)
+{
+    return ArcEndVertices(arc, node).at(1);
+}
+
 // The new lines of the arcs one pass changes: a clone of an arc's line made
 // the first time the arc is touched, which every later change of that arc
 // in the pass edits. The lines are handed to the topology's update, which

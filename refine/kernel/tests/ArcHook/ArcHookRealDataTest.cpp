@@ -1,12 +1,15 @@
 // The arc hook on real layers: the Liechtenstein roads (a line layer) and
 // land use (a polygon layer) in one topology, hooked, fitted and cleaned
-// at 2 m and at 10 m (under the sanitizers at 10 m only).
+// at 2 m and at 10 m (under the sanitizers at 10 m only); and the roads
+// alone with their crossings and corners repaired and their small gaps
+// linked.
 
 #include <RefineKernel/ArcHook/TopoArcHook.h>
 #include <RefineKernel/TopologyFilter/TopologyArcFilter.h>
 
 #include "ArcHookTestSupport.h"
 
+#include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
@@ -21,10 +24,13 @@
 #if defined(VEL_TEST_HAVE_SHAPELIB)
 #include "support/ShapeLayerReader.h"
 
+#include <Algorithm/index/RTree.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <random>
 #include <memory>
 #include <vector>
 
@@ -43,19 +49,48 @@ struct RealLayers {
     std::vector<KernelTest::OwnedPolygon> landuse;
 };
 
-// The layers read through private copies (the reader copies them first).
-RealLayers readLayers()
+// An end of the line, with the chance given, cut back by the distance
+// along its last segment (when that is more than twice as long): a gap
+// where the road met another.
+void cutEnds(Geometries::LineString* line, double cut, double chance, std::mt19937& random)
+{
+    std::uniform_real_distribution<double> draw(0.0, 1.0);
+    const std::size_t n = line->getPointsCount();
+    for (const bool atEnd : {false, true}) {
+        if (!(draw(random) < chance))
+            continue;
+        Point& end = line->getPoint(atEnd ? n - 1 : 0);
+        const Point& inner = line->getPoint(atEnd ? n - 2 : 1);
+        const double length = Point::Distance(end, inner, true);
+        if (length > 2 * cut)
+            end = Algorithm::GeometryAlgorithm::cacPointOnLine(end, inner, cut / length);
+    }
+}
+
+// The layers read through private copies (the reader copies them first);
+// with cutBack, road ends are cut back by that much, one in four; with a
+// stride, only every stride-th road is read.
+RealLayers readLayers(bool withLanduse = true, double cutBack = 0, int stride = 1)
 {
     RealLayers layers;
     const std::string folder = KernelTest::sharedDataFolder("liechtenstein");
     KernelTest::ShapeLayerReader roads(folder, "roads");
     KernelTest::ShapeLayerReader landuse(folder, "landuse");
-    if (!roads.isOpen() || !landuse.isOpen())
+    if (!roads.isOpen() || (withLanduse && !landuse.isOpen()))
         return layers;
     layers.topology.reset(new Topology());
-    for (int i = 0; i < roads.count(); ++i)
-        for (const KernelTest::OwnedGeometry& g : roads.linesOf(i))
+    std::mt19937 random(1612);
+    for (int i = 0; i < roads.count(); i += stride) {
+        for (const KernelTest::OwnedGeometry& g : roads.linesOf(i)) {
+            if (cutBack > 0)
+                cutEnds(static_cast<Geometries::LineString*>(g.get()), cutBack, 0.25, random);
             layers.topology->addGeometry(g.get(), i, kRoads, 0, -1);
+        }
+    }
+    if (!withLanduse) {
+        layers.topology->dealNodeArcTopology(Algorithm::kStepsAll);
+        return layers;
+    }
     for (auto& part : landuse.polygons()) {
         layers.topology->addGeometry(part.second.get(), part.first, kLanduse, 0, -1);
         layers.landuse.push_back(std::move(part.second));
@@ -216,7 +251,8 @@ bool carriesSourceFeature(const TopoArc* arc)
 }
 
 // Under the sanitizers, whose build runs this far slower, the larger
-// distance only: it changes the most.
+// distance only (it changes the most), and for the links the roads with
+// gaps cut, every second one.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define VEL_ARCHOOK_SANITIZED 1
@@ -224,8 +260,12 @@ bool carriesSourceFeature(const TopoArc* arc)
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(VEL_ARCHOOK_SANITIZED)
 const double kDistances[] = {10.0};
+const double kCutBacks[] = {2.0};
+const int kLinkRoadStride = 2;
 #else
 const double kDistances[] = {2.0, 10.0};
+const double kCutBacks[] = {0.0, 2.0};
+const int kLinkRoadStride = 1;
 #endif
 
 TEST(ArcHookRealDataTest, RoadsHookedOntoLanduse)
@@ -263,6 +303,119 @@ TEST(ArcHookRealDataTest, RoadsHookedOntoLanduse)
             EXPECT_TRUE(carriesSourceFeature(arc)) << arc->getLayerID() << " " << arc->getID();
         const double area = landuseFaceArea(topology, layers.landuse);
         EXPECT_LT(std::fabs(area - areaBefore), 0.001 * areaBefore) << areaBefore << " -> " << area;
+    }
+}
+
+std::size_t danglingNodes(Topology& topology)
+{
+    std::size_t count = 0;
+    for (const TopoNode* node : topology.getTopoNodes())
+        count += node->getArcSpokeSize() == 1;
+    return count;
+}
+
+std::uint64_t lastSerial(Topology& topology)
+{
+    std::uint64_t last = 0;
+    for (const TopoArc* arc : topology.getTopoArcs())
+        last = std::max(last, arc->getSerial());
+    return last;
+}
+
+// The segments of the topology's arcs as they stand, and whether a segment
+// lies along one of them (both its ends within 1e-7 of it): a segment that
+// does not is one an edit made.
+class HeldSegments {
+public:
+    explicit HeldSegments(Topology& topology)
+    {
+        for (const TopoArc* arc : topology.getTopoArcs()) {
+            for (std::size_t i = 0; i + 1 < arc->getPointsCount(); ++i) {
+                m_segments.emplace_back(arc->getPoint(i), arc->getPoint(i + 1));
+                Geometries::Envelope box(arc->getPoint(i), arc->getPoint(i));
+                box.expandToInclude(arc->getPoint(i + 1));
+                box.expandBy(kOn);
+                m_index.insertRect(box.getMin().getArray(), box.getMax().getArray(), m_segments.size() - 1);
+            }
+        }
+    }
+    bool holds(const Point& a, const Point& b)
+    {
+        Geometries::Envelope box(a, a);
+        box.expandToInclude(b);
+        for (const std::uint64_t k : m_index.searchRect(box.getMin().getArray(), box.getMax().getArray())) {
+            const auto& segment = m_segments[k];
+            if (distanceToSegment(a, segment.first, segment.second) <= kOn &&
+                distanceToSegment(b, segment.first, segment.second) <= kOn)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr double kOn = 1e-7;
+    std::vector<std::pair<Point, Point> > m_segments;
+    Algorithm::RTree<std::uint64_t, double, 2, double, 8, 4> m_index;
+};
+
+// The crossing and corner repairs first, then the links across gaps of up
+// to 8 m (with the crossing test, and the break nodes of bends sharper
+// than 2 rad that stand out 5 m), on the roads as mapped (which have few
+// such gaps: two pairs of dangles within 8 m) and with one road end in
+// four cut back 2 m: every segment the links made is a link, no longer
+// than 8 m.
+TEST(ArcHookRealDataTest, RoadCrossingsRepairedAndGapsLinked)
+{
+    if (!std::filesystem::exists(KernelTest::sharedDataFolder("liechtenstein") + "/roads.shp"))
+        GTEST_SKIP() << "no shared data";
+    for (const double cutBack : kCutBacks) {
+        SCOPED_TRACE(cutBack);
+        RealLayers layers = readLayers(false, cutBack, kLinkRoadStride);
+        ASSERT_TRUE(layers.topology);
+        Topology& topology = *layers.topology;
+        const std::size_t danglesBefore = danglingNodes(topology);
+        const std::uint64_t built = lastSerial(topology);
+
+        auto run = [&topology](std::uint64_t mode) {
+            HookPtr hook = makeHook();
+            hook->setTopology(&topology);
+            hook->addLineLayerID(kRoads);
+            hook->setTCrossDistanceEpsilon(3);
+            hook->setCornerArcDistanceEpsilon(2);
+            hook->setNodeLinkDistance(8);
+            hook->setNodeLinkAngleEpsilon(0.35);
+            hook->setSimplifyEpsilon(5);
+            hook->setBreakAngleEpsilon(2);
+            hook->setExtendStyle(0xB);
+            hook->setModeStyle(mode);
+            ASSERT_TRUE(hook->process()) << hook->getErrorMessage();
+        };
+        run(TopoArcHook::kCrossArcs | TopoArcHook::kCornerArcs);
+        EXPECT_TRUE(consistent(topology));
+        HeldSegments held(topology);
+        run(TopoArcHook::kNodeLinks | TopoArcHook::kTNodeLinks | TopoArcHook::kTwoNodeLinks |
+            TopoArcHook::kDangleBreakNodeLinks | TopoArcHook::kDangleTNodeLinks);
+        EXPECT_TRUE(consistent(topology));
+
+        std::size_t links = 0;
+        for (const TopoArc* arc : topology.getTopoArcs()) {
+            for (std::size_t i = 0; i + 1 < arc->getPointsCount(); ++i) {
+                const Point& a = arc->getPoint(i);
+                const Point& b = arc->getPoint(i + 1);
+                if (held.holds(a, b))
+                    continue;
+                ++links;
+                EXPECT_LE(Point::Distance(a, b, true), 8.0 + 1e-9) << a.getX() << " " << a.getY();
+            }
+            EXPECT_TRUE(carriesSourceFeature(arc)) << arc->getLayerID() << " " << arc->getID();
+        }
+        const std::size_t danglesAfter = danglingNodes(topology);
+        EXPECT_GT(links, 0u);
+        EXPECT_LE(danglesAfter, danglesBefore);
+        if (cutBack > 0) {
+            EXPECT_LT(danglesAfter + 100 / kLinkRoadStride, danglesBefore);
+        }
+        EXPECT_EQ(0u, interiorCrossings(topology, built));
     }
 }
 

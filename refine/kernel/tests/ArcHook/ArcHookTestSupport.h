@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -65,6 +66,19 @@ inline void hookRoadsOntoLanduse(TopoArcHook& hook, Algorithm::Topology* topolog
     hook.setDistanceEpsilon(distance);
     hook.setLargeDistanceEpsilon(distance);
     hook.setModeStyle(mode);
+}
+
+// One run of the passes of the mode on the roads, set up further by the
+// caller.
+inline void runHookPass(Algorithm::Topology* topology, std::uint64_t mode,
+                        const std::function<void(TopoArcHook&)>& setUp)
+{
+    HookPtr hook = makeHook();
+    hook->setTopology(topology);
+    hook->addLineLayerID(kRoads);
+    hook->setModeStyle(mode);
+    setUp(*hook);
+    EXPECT_TRUE(hook->process()) << hook->getErrorMessage();
 }
 
 // Lines and polygon rings added as features (each its own id unless given),
@@ -141,6 +155,34 @@ inline Algorithm::TopoNode* nodeAt(Algorithm::Topology& topology, double x, doub
         if (std::fabs(node->getPoint().getX() - x) <= 1e-9 && std::fabs(node->getPoint().getY() - y) <= 1e-9)
             return node;
     return nullptr;
+}
+
+inline std::size_t danglingNodes(Algorithm::Topology& topology)
+{
+    std::size_t count = 0;
+    for (const Algorithm::TopoNode* node : topology.getTopoNodes())
+        if (node->getArcSpokeSize() == 1)
+            ++count;
+    return count;
+}
+
+// Whether two consecutive vertices of an arc are the two points (either
+// way), within 1e-9: a segment that survives the joins of the arc it lies
+// in.
+inline bool hasSegment(Algorithm::Topology& topology, XY a, XY b)
+{
+    auto near = [](const Geometries::Point& p, XY q) {
+        return std::fabs(p.getX() - q.first) <= 1e-9 && std::fabs(p.getY() - q.second) <= 1e-9;
+    };
+    for (const Algorithm::TopoArc* arc : topology.getTopoArcs()) {
+        for (std::size_t i = 0; i + 1 < arc->getPointsCount(); ++i) {
+            const Geometries::Point& p = arc->getPoint(i);
+            const Geometries::Point& q = arc->getPoint(i + 1);
+            if ((near(p, a) && near(q, b)) || (near(p, b) && near(q, a)))
+                return true;
+        }
+    }
+    return false;
 }
 
 inline std::size_t degreeAt(Algorithm::Topology& topology, double x, double y)

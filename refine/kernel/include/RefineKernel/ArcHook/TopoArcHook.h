@@ -5,36 +5,44 @@
 // meet what they should meet. It prolongs dangling line ends onto polygon
 // boundaries, reference arcs or any arc (or links them straight to the
 // nearest point of one), merges clusters of nearby nodes into one node,
-// joins dangles that face each other across a small gap and deletes short
-// dangles hanging off busy junctions.
+// joins dangles that face each other across a small gap, deletes short
+// dangles hanging off busy junctions, turns a crossing captured as two
+// T-junctions joined by a tiny arc into one four-way node, cuts short
+// right-angle end legs, and closes small gaps at dangles, break nodes and
+// T-junctions with new two-vertex link arcs.
 //
 // process runs the passes selected by the bits of the mode style, in a
 // fixed order: 0x1 dangles onto polygon boundaries (with 0x200 also line
 // ends that lie on a boundary), 0x2 dangles onto reference arcs, or onto any
 // arc without a reference layer (with 0x400 also line ends on a boundary),
 // 0x4 node fitting, 0x8 dangle deletion, 0x10 dangles onto reference arcs or
-// any arc in the mode of the low byte of the extend style, 0x800 dangle
-// joining. Only the low 32 bits are read, and bits no pass answers to are
-// ignored.
+// any arc in the mode of the low byte of the extend style, 0x20 crossing
+// arcs, 0x40 corner arcs, 0x80 dangle-to-dangle links, 0x100 links between
+// T-junctions whose stems lie on one line, 0x800 dangle joining, 0x1000
+// dangle-to-dangle links of the sweep frame, 0x2000 break-node-to-dangle
+// links, 0x20000 dangle-to-T-junction links. Only the low 32 bits are read,
+// and bits no pass answers to are ignored.
 //
-// The crossing and corner arcs, the node, T-node, break-node and gap links
-// and the small-angle dangles (bits 0x20, 0x40, 0x80, 0x100, 0x1000, 0x2000,
-// 0x4000, 0x8000, 0x10000 and 0x20000) are not available yet: process
-// refuses a mode style with any of them set, changing nothing, and says so
-// through getErrorMessage.
+// The two-break-node links, short T-node links and small-angle dangles
+// (bits 0x8000, 0x10000 and 0x4000) are not available yet: process refuses
+// a mode style with any of them set, changing nothing, and says so through
+// getErrorMessage.
 //
-// Every pass decides on the topology as it stood when the pass began and
-// applies its changes in one incremental update followed by
-// Topology::updateArcPostProcess. An arc a pass changes is replaced by an
-// arc on its new line that keeps its id, layer id, name id, attribute, flag
-// byte and both feature lists. The entity index (arcs by layer and by
-// source feature) is filled at the start of every process; the extension
-// passes, which read it, keep it in step with each of their updates through
-// the arcs the update's record lists, and the node passes, which do not,
-// let it go before theirs (pass 0x10 fills it again). It never holds an arc
-// the topology freed. Ties in every order (ends of equal layer and
-// length, equal distances, clusters of equal size) fall to the topology's
-// creation order, so runs repeat.
+// Every pass decides on the topology as it stood when the pass (or its
+// sweep) began and applies its changes in one incremental update followed
+// by Topology::updateArcPostProcess; the link passes sweep until a sweep
+// links nothing, and those of bits 0x1000, 0x2000 and 0x20000 end by
+// joining the pseudo nodes of the topology. An arc a pass changes is
+// replaced by an arc on its new line that keeps its id, layer id, name id,
+// attribute, flag byte and both feature lists; a link arc copies the arc it
+// prolongs (0x100: the stem's layer and id only). The entity index (arcs by
+// layer and by source feature) is filled at the start of every process; the
+// extension passes, which read it, keep it in step with each of their
+// updates through the arcs the update's record lists, and the other passes,
+// which do not, let it go before theirs (pass 0x10 fills it again). It
+// never holds an arc the topology freed. Ties in every order (ends of equal
+// layer and length, equal distances, clusters of equal size, candidates of
+// equal rank) fall to the topology's creation order, so runs repeat.
 //
 // The topology is the caller's; the object owns its parameters, layer sets
 // and entity index. Copies are not supported.
@@ -82,9 +90,7 @@ public:
     static constexpr std::uint64_t kShortTNodeLinks = 0x10000;
     static constexpr std::uint64_t kDangleTNodeLinks = 0x20000;
     // The passes process refuses for now.
-    static constexpr std::uint64_t kPassesNotAvailable = kCrossArcs | kCornerArcs | kNodeLinks | kTNodeLinks |
-        kTwoNodeLinks | kDangleBreakNodeLinks | kSmallAngleDangles | kTwoBreakNodeLinks | kShortTNodeLinks |
-        kDangleTNodeLinks;
+    static constexpr std::uint64_t kPassesNotAvailable = kSmallAngleDangles | kTwoBreakNodeLinks | kShortTNodeLinks;
 
     // Extension mode bits (the mode of extendArc; the low byte of the
     // extend style for pass 0x10, the to-polygon mode style for the second
@@ -98,6 +104,47 @@ public:
     static constexpr unsigned char kRightAngle = 0x4;
     // Extend style bit: the anchor of an end is always its end vertex.
     static constexpr std::uint64_t kAnchorAtEnd = 0x80;
+    // Extend style bits of the link passes.
+    // Break-node links: the dangle must point at the break node (within
+    // the angle epsilon).
+    static constexpr std::uint64_t kLinkAimAtBreakNode = 0x1;
+    // Dangle links: the arcs must stand at right angles (within the node
+    // link angle epsilon), unless kLinkNotPerpendicular is set.
+    static constexpr std::uint64_t kLinkPerpendicular = 0x4;
+    // A link that would meet another arc, or the arcs at its ends other than
+    // at its ends, is not made.
+    static constexpr std::uint64_t kLinkCrossingTest = 0x8;
+    // Node links measure arc directions along chords rather than end
+    // segments; dangle links aim along inner vertices rather than the end
+    // direction points.
+    static constexpr std::uint64_t kChordDirections = 0x10;
+    // Dangle links: the far arc must continue the near one within the node
+    // link angle epsilon.
+    static constexpr std::uint64_t kLinkContinuing = 0x20;
+    // Dangle links: arcs at right angles (within the node link angle
+    // epsilon) are refused.
+    static constexpr std::uint64_t kLinkNotPerpendicular = 0x40;
+
+    // Bend style bits: the chord ratio limit (the bend ratio) applies to
+    // the arcs of the node links (0x1), the dangle-to-dangle links (0x2),
+    // the break-node links (0x4) and the dangle-to-T-junction links (0x20);
+    // 0x40 lets the overlap test of the dangle links pass nearly parallel
+    // arcs of which one is much the longer.
+    static constexpr unsigned char kBendNodeLinks = 0x1;
+    static constexpr unsigned char kBendTwoNodeLinks = 0x2;
+    static constexpr unsigned char kBendBreakNodeLinks = 0x4;
+    static constexpr unsigned char kBendTNodeLinks = 0x20;
+    static constexpr unsigned char kBendParallel = 0x40;
+
+    // T-cross style bits. The stem of a T-junction must stand at right
+    // angles to the through arc (else: any arc not continuing it straight).
+    static constexpr unsigned char kTStemRightAngle = 0x1;
+    // The crossing arcs: the two stems must continue each other through
+    // the new crossing point.
+    static constexpr unsigned char kStemsContinue = 0x2;
+    // The crossing arcs: both stems must stand at right angles to the short
+    // arc.
+    static constexpr unsigned char kStemsRightAngle = 0x4;
 
     TopoArcHook();
     ~TopoArcHook();
@@ -210,6 +257,30 @@ private:
     void targetNodeFitting2(Algorithm::AlgorithmVectorT<Algorithm::TopoNode*>& nodes, double distance);
     // Deletion of short dangles at junctions of four or more arcs.
     void deleteDangleArc(double distance);
+
+    // A crossing captured as two T-junctions joined by a short arc becomes
+    // one four-way node at the short arc's middle.
+    void dealCrossArc(double distance);
+    // Short right-angle legs at arc ends are cut off at their corner.
+    void dealCornerArc(double distance);
+    // Whether the node is a T-junction the arc runs straight through:
+    // first is then the stem, second the arc continuing it.
+    bool hasTcrossArcs(Algorithm::TopoArc* arc, Algorithm::TopoNode* node, double tolerance,
+                       Algorithm::TopoArc*& first, Algorithm::TopoArc*& second);
+    // Dangles pointing at each other are linked, in sweeps (segmentMode:
+    // arc directions along end segments, else along chords).
+    void dealNodeLink(double distance, bool segmentMode);
+    // T-junctions whose stems lie on one line, each pointing away from the
+    // other, are linked across the gap, one link per sweep.
+    void dealTNodeLink(double distance);
+    // The dangle link passes of one sweep frame: dangle to dangle, break
+    // node to dangle, dangle to T-junction.
+    void dealTwoNodeLink(double distance);
+    void dealDangleBreakNodeLink(double distance);
+    void dealDangleTNodeLink(double distance);
+    // The frame the three share, with the rules of each pass.
+    enum class DangleLinkKind : unsigned char;
+    class DangleLinkFrame;
 
     // The entity index filled afresh from the topology's arcs.
     void fillEntityIndex();

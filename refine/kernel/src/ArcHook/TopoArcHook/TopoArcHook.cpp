@@ -78,9 +78,8 @@ bool TopoArcHook::process()
     }
     const std::uint64_t mode = m_modeStyle & kModeBitsRead;
     if ((mode & kPassesNotAvailable) != 0) {
-        m_error = "arc hook: the crossing and corner arc, node link, break-node link and small-angle dangle passes "
-                  "(mode style bits 0x20, 0x40, 0x80, 0x100, 0x1000, 0x2000, 0x4000, 0x8000, 0x10000, 0x20000) "
-                  "are not available";
+        m_error = "arc hook: the two-break-node link, short T-node link and small-angle dangle passes "
+                  "(mode style bits 0x8000, 0x10000, 0x4000) are not available";
         return false;
     }
 
@@ -104,8 +103,22 @@ bool TopoArcHook::process()
         getTargetDangleNode(nodes, true);
         extendArc(nodes, m_largeDistanceEpsilon, false, static_cast<unsigned char>(m_extendStyle & 0xFF), true);
     }
+    if ((mode & kCrossArcs) != 0)
+        dealCrossArc(m_tCrossDistanceEpsilon);
+    if ((mode & kCornerArcs) != 0)
+        dealCornerArc(m_cornerArcDistanceEpsilon);
+    if ((mode & kNodeLinks) != 0)
+        dealNodeLink(m_nodeLinkDistance, (m_extendStyle & kChordDirections) == 0);
+    if ((mode & kTNodeLinks) != 0)
+        dealTNodeLink(m_nodeLinkDistance);
     if ((mode & kJoinDangles) != 0)
         targetNodeFitting2(m_topology->getTopoNodes(), m_fittingNodeLargeEpsilon);
+    if ((mode & kTwoNodeLinks) != 0)
+        dealTwoNodeLink(m_nodeLinkDistance);
+    if ((mode & kDangleBreakNodeLinks) != 0)
+        dealDangleBreakNodeLink(m_nodeLinkDistance);
+    if ((mode & kDangleTNodeLinks) != 0)
+        dealDangleTNodeLink(m_nodeLinkDistance);
     return true;
 }
 

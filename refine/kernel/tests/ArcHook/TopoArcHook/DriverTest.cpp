@@ -70,9 +70,9 @@ TEST(TopoArcHookDriverTest, PassesNotAvailableAreRefusedOthersIgnored)
         std::uint64_t mode;
         bool runs;
     } cases[] = {
-        {0x20, false},    {0x40, false},    {0x80, false},     {0x100, false},    {0x1000, false},
-        {0x2000, false},  {0x4000, false},  {0x8000, false},   {0x10000, false},  {0x20000, false},
-        {0x3F, false},    {0x40000, true},  {0x80000000, true}, {1ULL << 32, true}, {(1ULL << 37) | 0x201, true},
+        {0x4000, false},   {0x8000, false},    {0x10000, false},   {0x14201, false},   {0x20, true},
+        {0x40, true},      {0x80, true},       {0x100, true},      {0x1000, true},     {0x2000, true},
+        {0x20000, true},   {0x40000, true},    {0x80000000, true}, {1ULL << 32, true}, {(1ULL << 37) | 0x201, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -89,6 +89,7 @@ TEST(TopoArcHookDriverTest, PassesNotAvailableAreRefusedOthersIgnored)
         } else {
             EXPECT_TRUE(hook->getErrorMessage().empty());
             EXPECT_EQ((c.mode & 0x201) == 0x201, hasArcBetween(*scene.topology(), kRoads, {0, 5}, {10, 5}));
+            EXPECT_TRUE(consistent(*scene.topology()));
         }
     }
 }

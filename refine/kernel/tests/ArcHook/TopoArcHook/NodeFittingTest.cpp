@@ -19,25 +19,6 @@ using namespace HookTest;
 
 const double kFitPi = 3.14159265358979323846;
 
-void runNodePass(Algorithm::Topology* topology, std::uint64_t mode, const std::function<void(TopoArcHook&)>& setUp)
-{
-    HookPtr hook = makeHook();
-    hook->setTopology(topology);
-    hook->addLineLayerID(kRoads);
-    hook->setModeStyle(mode);
-    setUp(*hook);
-    EXPECT_TRUE(hook->process()) << hook->getErrorMessage();
-}
-
-std::size_t danglingNodes(Algorithm::Topology& topology)
-{
-    std::size_t count = 0;
-    for (const Algorithm::TopoNode* node : topology.getTopoNodes())
-        if (node->getArcSpokeSize() == 1)
-            ++count;
-    return count;
-}
-
 // A road end on a land-use ring at (0, 5) and a dangle at (-0.5, 6) within
 // the fitting distance. With one road there the node has two arcs (the
 // road and the closed ring) and stays out of every cluster; a second road
@@ -55,7 +36,7 @@ TEST(TopoArcHookNodeFittingTest, NodesOfTwoArcsAreNeverClustered)
         scene.build();
         ASSERT_EQ(junction ? 3u : 2u, degreeAt(*scene.topology(), 0, 5));
         const TopologyShape before = shapeOf(*scene.topology());
-        runNodePass(scene.topology(), TopoArcHook::kFitNodes, [](TopoArcHook& hook) { hook.setFittingNodeEpsilon(2); });
+        runHookPass(scene.topology(), TopoArcHook::kFitNodes, [](TopoArcHook& hook) { hook.setFittingNodeEpsilon(2); });
         if (junction) {
             EXPECT_EQ(4u, degreeAt(*scene.topology(), -0.25, 5.5));
             EXPECT_EQ(nullptr, nodeAt(*scene.topology(), 0, 5));
@@ -85,7 +66,7 @@ TEST(TopoArcHookNodeFittingTest, BothEndsOfAnArcAreTrimmedAlike)
         scene.line(kRoads, {{0, 0}, {0, 10}}, 3);
         scene.line(kRoads, {{0.5, 0.5}, {10, 0.5}}, 4);
         scene.build();
-        runNodePass(scene.topology(), TopoArcHook::kFitNodes, [](TopoArcHook& hook) { hook.setFittingNodeEpsilon(2); });
+        runHookPass(scene.topology(), TopoArcHook::kFitNodes, [](TopoArcHook& hook) { hook.setFittingNodeEpsilon(2); });
         ASSERT_EQ(4u, degreeAt(*scene.topology(), 0.25, 0.25));
         for (const Algorithm::TopoArc* arc : scene.topology()->getTopoArcs()) {
             Path path = pathOf(arc);
@@ -118,7 +99,7 @@ TEST(TopoArcHookNodeFittingTest, ShortArcInsideOneClusterBecomesLoopOrGoes)
         scene.line(kRoads, {{21, -20}, {1, 0}}, 4);
         scene.line(kRoads, link, 5);
         scene.build();
-        runNodePass(scene.topology(), TopoArcHook::kFitNodes, [](TopoArcHook& hook) { hook.setFittingNodeEpsilon(2); });
+        runHookPass(scene.topology(), TopoArcHook::kFitNodes, [](TopoArcHook& hook) { hook.setFittingNodeEpsilon(2); });
         Algorithm::Topology& topology = *scene.topology();
         const Algorithm::TopoNode* centre = nodeAt(topology, 0.5, 0);
         ASSERT_NE(nullptr, centre);
@@ -159,7 +140,7 @@ TEST(TopoArcHookNodeFittingTest, DangleJoiningPairsExactlyTwoFacingEnds)
             scene.line(kRoads, {{0, 1}, {0, 20}}, 3);
         scene.build();
         const double limit = c.limit;
-        runNodePass(scene.topology(), TopoArcHook::kJoinDangles, [limit](TopoArcHook& hook) {
+        runHookPass(scene.topology(), TopoArcHook::kJoinDangles, [limit](TopoArcHook& hook) {
             hook.setFittingNodeLargeEpsilon(3);
             if (limit > 0)
                 hook.setFittingNodeLargeAngleEpsilon(limit);
@@ -194,7 +175,7 @@ TEST(TopoArcHookNodeFittingTest, DangleDeletionKeepsTheJunction)
             scene.line(kRoads, dangle, ++id);
         scene.build();
         ASSERT_EQ(4u, degreeAt(*scene.topology(), 0, 0));
-        runNodePass(scene.topology(), TopoArcHook::kDeleteDangles, [](TopoArcHook& hook) { hook.setDelDistanceEpsilon(3); });
+        runHookPass(scene.topology(), TopoArcHook::kDeleteDangles, [](TopoArcHook& hook) { hook.setDelDistanceEpsilon(3); });
         EXPECT_EQ(c.junctionAfter, degreeAt(*scene.topology(), 0, 0));
         EXPECT_TRUE(consistent(*scene.topology()));
     }

@@ -1,0 +1,394 @@
+// The node link passes of the arc hook: dangles pointing at each other
+// linked across a gap (0x80), and T-junctions whose stems lie on one line
+// linked across the gap between their bars (0x100). Near means inside the
+// square window of the distance round a node, through the topology's node
+// index.
+
+#include <RefineKernel/ArcHook/ArcHookJunctions.h>
+#include <RefineKernel/ArcHook/TopoArcHook.h>
+
+#include "../ArcHookSupport.h"
+#include "LinkFrame.h"
+
+#include <Algorithm/index/RTree.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopoSerial.h>
+#include <Algorithm/topology/TopoUpdateInfo.h>
+#include <Algorithm/topology/Topology.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/Point.h>
+#include <Geometries/Vector.h>
+#include <Mathematics/MathT.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace Vel {
+namespace RefineKernel {
+
+using Algorithm::TopoArc;
+using Algorithm::TopoNode;
+using ArcHookLinks::LinkArcs;
+using ArcHookLinks::LinkCrossingTest;
+using ArcHookLinks::LinkPairMap;
+using ArcHookLinks::dangleArcOf;
+using ArcHookLinks::farNodeOf;
+using Geometries::Envelope;
+using Geometries::Point;
+using Geometries::Vector;
+
+namespace {
+
+const double kNodeLinkPi = Mathematics::MathT<double>::PI;
+// Share of new arcs above which an update rebuilds the faces whole.
+const double kNodeLinkRebuildRatio = 0.2;
+
+// The direction in which the arc leaves the node, pointing back into it:
+// towards its other node (chord), or its vertex next to the node.
+Vector arcDirectionAt(const TopoArc* arc, const TopoNode* node, bool segmentMode)
+{
+    const Point& towards =
+        segmentMode ? ArcEndVertices(arc, node).at(1) : ArcEndVertices(arc, node).at(arc->getPointsCount() - 1);
+    return towards - node->getPoint();
+}
+
+struct NodeLinkCandidate {
+    TopoNode* node;
+    double deviation;
+};
+
+// An anchor's entry in the rank table: how many candidates it accepted,
+// how far its best one deviates from straight, and which it is.
+struct NodeLinkRank {
+    std::size_t count;
+    double deviation;
+    TopoNode* partner;
+};
+
+bool sharesAnArc(const TopoNode* a, const TopoNode* b)
+{
+    for (const TopoArc* spoke : a->getArcSpokes())
+        if (spoke != nullptr && ArcHookGeometry::isSpokeOf(spoke, b))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void TopoArcHook::dealNodeLink(double distance, bool segmentMode)
+{
+    if (m_topology == nullptr || distance <= 0.0)
+        return;
+    const double squaredDistance = distance * distance;
+    const bool bendTest = (m_bendStyle & kBendNodeLinks) != 0;
+    std::unique_ptr<LinkCrossingTest> crossing;
+    if ((m_extendStyle & kLinkCrossingTest) != 0)
+        crossing.reset(new LinkCrossingTest(m_topology));
+    const Algorithm::TopoSerialLess bySerial;
+
+    // Every sweep that inserts links takes at least two dangles away: the
+    // node count bounds the sweeps.
+    const std::size_t sweepLimit = m_topology->getTopoNodesSize() + 1;
+    std::vector<std::pair<Algorithm::RTreeRect, TopoNode*> > near;
+    std::vector<NodeLinkCandidate> candidates;
+    for (std::size_t sweep = 0; sweep < sweepLimit; ++sweep) {
+        LinkPairMap pairs;
+        std::map<TopoNode*, NodeLinkRank, Algorithm::TopoSerialLess> ranks;
+        for (TopoNode* node : m_topology->getTopoNodes()) {
+            TopoArc* arc = dangleArcOf(node);
+            if (arc == nullptr ||
+                (bendTest && ArcHookLinks::chordRatio(arc->getLineString()) < m_bendRatio) || !isLineArc(arc))
+                continue;
+            near.clear();
+            m_topology->searchTopoNodeEntries(ArcHookGeometry::squareAround(node->getPoint(), distance), near);
+            const Vector v = arcDirectionAt(arc, node, segmentMode);
+            const TopoNode* far = farNodeOf(arc, node);
+            candidates.clear();
+            for (const auto& entry : near) {
+                TopoNode* other = entry.second;
+                const TopoArc* otherArc = dangleArcOf(other);
+                if (other == node || otherArc == nullptr || otherArc == arc ||
+                    ArcHookLinks::squaredDistance(node, other) > squaredDistance || farNodeOf(otherArc, other) == far)
+                    continue;
+                const Vector w = other->getPoint() - node->getPoint();
+                const double alpha = Vector::Angle(v, w);
+                if (std::fabs(kNodeLinkPi - alpha) > m_nodeLinkAngleEpsilon)
+                    continue;
+                const double beta = Vector::Angle(arcDirectionAt(otherArc, other, segmentMode), -w);
+                if (std::fabs(kNodeLinkPi - beta) > m_nodeLinkAngleEpsilon)
+                    continue;
+                candidates.push_back(NodeLinkCandidate{other, kNodeLinkPi - alpha});
+            }
+            if (candidates.empty())
+                continue;
+            const NodeLinkCandidate best = *std::min_element(
+                candidates.begin(), candidates.end(), [&bySerial](const NodeLinkCandidate& a, const NodeLinkCandidate& b) {
+                    if (a.deviation != b.deviation)
+                        return a.deviation < b.deviation;
+                    return bySerial(a.node, b.node);
+                });
+            if (bendTest && ArcHookLinks::chordRatio(best.node->getSpoke(0)->getLineString()) < m_bendRatio)
+                continue;
+            pairs[node] = ArcHookLinks::LinkNodeSet{node, best.node};
+            ranks[node] = NodeLinkRank{candidates.size(), best.deviation, best.node};
+        }
+        if (pairs.empty())
+            break;
+
+        LinkArcs links;
+        auto link = [&](TopoNode* p, TopoNode* q) {
+            if (crossing && !crossing->passes(p, q))
+                return;
+            // The longer of the two dangle arcs, the second's when equal.
+            const TopoArc* arcP = p->getSpoke(0);
+            const TopoArc* arcQ = q->getSpoke(0);
+            const TopoArc* longer =
+                arcP->getLineString()->getLength() > arcQ->getLineString()->getLength() ? arcP : arcQ;
+            links.add(ArcHookLinks::makeLinkArc(longer, p, q));
+        };
+        for (const ArcHookLinks::LinkGroup& group : ArcHookLinks::buildLinkGroups(pairs)) {
+            if (group.size() == 2) {
+                link(group[0], group[1]);
+                continue;
+            }
+            // A longer chain of choices: the member with the fewest
+            // candidates, then the straightest, links to its own partner.
+            const std::pair<TopoNode* const, NodeLinkRank>* first = nullptr;
+            for (TopoNode* member : group) {
+                const auto found = ranks.find(member);
+                if (found == ranks.end())
+                    continue;
+                if (first == nullptr || found->second.count < first->second.count ||
+                    (found->second.count == first->second.count && found->second.deviation < first->second.deviation))
+                    first = &*found;
+            }
+            if (first != nullptr)
+                link(first->first, first->second.partner);
+        }
+        if (links.empty())
+            break;
+        dropEntityIndex();
+        Algorithm::TopoUpdateInfo info = m_topology->updateInsertArc(links.arcs(), true, kNodeLinkRebuildRatio);
+        links.handedOver();
+        m_topology->updateArcPostProcess(info);
+    }
+}
+
+// ---- Links between T-junctions --------------------------------------------------------------
+
+namespace {
+
+typedef Algorithm::RTree<std::uint64_t, double, 2, double, 8, 4> TLinkPointRTree;
+
+// A T-junction with accepted partners: how many, and the one to link to.
+struct TLinkEntry {
+    TopoNode* node;
+    TopoArc* stem;
+    Point point;
+    std::size_t rank;
+    std::uint64_t serial;
+    std::size_t count;
+    TopoNode* target;
+    std::uint64_t targetSerial;
+};
+
+// The sweep's best T-junction first: the most accepted partners, then the
+// first in the topology's node list.
+struct TLinkOrder {
+    std::size_t count;
+    std::size_t rank;
+    std::uint64_t serial;
+    bool operator<(const TLinkOrder& other) const
+    {
+        if (count != other.count)
+            return count > other.count;
+        if (rank != other.rank)
+            return rank < other.rank;
+        return serial < other.serial;
+    }
+};
+
+// The accepted partners of every T-junction, kept from sweep to sweep: a
+// link changes only the junctions near what its insertion touched, and
+// only those are looked at again. Entries are keyed by creation serial and
+// found by their point, so an entry of a node the insertion freed is
+// dropped without being read.
+class TLinkTable {
+public:
+    void insert(const TLinkEntry& entry)
+    {
+        m_entries.emplace(entry.serial, entry);
+        m_order.insert(TLinkOrder{entry.count, entry.rank, entry.serial});
+        const double* corner = entry.point.getArray();
+        m_points.insertRect(corner, corner, entry.serial);
+    }
+    void eraseWithin(const Envelope& window)
+    {
+        m_found.clear();
+        m_points.searchRect(window.getMin().getArray(), window.getMax().getArray(), m_found);
+        for (const std::uint64_t serial : m_found) {
+            const auto entry = m_entries.find(serial);
+            if (entry == m_entries.end())
+                continue;
+            m_order.erase(TLinkOrder{entry->second.count, entry->second.rank, serial});
+            const double* corner = entry->second.point.getArray();
+            m_points.removeRect(corner, corner, serial);
+            m_entries.erase(entry);
+        }
+    }
+    const TLinkEntry* best() const
+    {
+        return m_order.empty() ? nullptr : &m_entries.at(m_order.begin()->serial);
+    }
+    const TLinkEntry* find(std::uint64_t serial) const
+    {
+        const auto entry = m_entries.find(serial);
+        return entry == m_entries.end() ? nullptr : &entry->second;
+    }
+
+private:
+    std::unordered_map<std::uint64_t, TLinkEntry> m_entries;
+    std::set<TLinkOrder> m_order;
+    TLinkPointRTree m_points;
+    std::vector<std::uint64_t> m_found;
+};
+
+} // namespace
+
+void TopoArcHook::dealTNodeLink(double distance)
+{
+    if (m_topology == nullptr || distance <= 0.0 || m_angleEpsilon < 0.0)
+        return;
+    const double squaredDistance = distance * distance;
+    // One insertion per sweep: the lists keep their empty slots between
+    // them instead of being closed up each time.
+    const Algorithm::Topology::ListEditScope scope(m_topology);
+
+    // The rank of a node is its place in the node list at the start; the
+    // nodes made later follow, in creation order, as the list has them.
+    std::unordered_map<std::uint64_t, std::size_t> ranks;
+    const std::size_t lastRank = std::numeric_limits<std::size_t>::max();
+    std::vector<std::pair<Algorithm::RTreeRect, TopoNode*> > near;
+    TLinkTable table;
+    auto consider = [&](TopoNode* node) {
+        if (node == nullptr || node->getArcSpokeSize() != 3)
+            return;
+        TopoArc* stem = cacTJunctionStem(node, m_angleEpsilon);
+        if (stem == nullptr)
+            return;
+        near.clear();
+        m_topology->searchTopoNodeEntries(ArcHookGeometry::squareAround(node->getPoint(), distance), near);
+        const Vector v = ArcEndVertices(stem, node).at(1) - node->getPoint();
+        TLinkEntry entry{node, stem, node->getPoint(), lastRank, node->getSerial(), 0, nullptr, 0};
+        double bestDeviation = 0.0;
+        for (const auto& found : near) {
+            TopoNode* other = found.second;
+            if (other == node || other->getArcSpokeSize() != 3 ||
+                ArcHookLinks::squaredDistance(node, other) > squaredDistance || sharesAnArc(node, other))
+                continue;
+            const TopoArc* otherStem = cacTJunctionStem(other, m_angleEpsilon);
+            if (otherStem == nullptr)
+                continue;
+            // The link must leave each junction opposite its stem.
+            const Vector w = other->getPoint() - node->getPoint();
+            const double deviation = kNodeLinkPi - Vector::Angle(v, w);
+            if (!(deviation <= m_nodeLinkAngleEpsilon))
+                continue;
+            const Vector u = ArcEndVertices(otherStem, other).at(1) - other->getPoint();
+            if (!(kNodeLinkPi - Vector::Angle(u, -w) <= m_nodeLinkAngleEpsilon))
+                continue;
+            ++entry.count;
+            if (entry.target == nullptr || deviation < bestDeviation ||
+                (deviation == bestDeviation && other->getSerial() < entry.targetSerial)) {
+                entry.target = other;
+                entry.targetSerial = other->getSerial();
+                bestDeviation = deviation;
+            }
+        }
+        if (entry.count == 0)
+            return;
+        const auto rank = ranks.find(entry.serial);
+        if (rank != ranks.end())
+            entry.rank = rank->second;
+        table.insert(entry);
+    };
+
+    {
+        const Algorithm::AlgorithmVectorT<TopoNode*>& nodes = m_topology->getTopoNodes();
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i] != nullptr)
+                ranks.emplace(nodes[i]->getSerial(), i);
+        for (TopoNode* node : nodes)
+            consider(node);
+    }
+
+    // Each sweep links two junctions, which then have four arcs: the node
+    // count bounds the sweeps.
+    const std::size_t sweepLimit = m_topology->getTopoNodesSize() + 1;
+    const double reach = distance + m_topology->getFuzzyTolerance();
+    std::vector<Envelope> touched;
+    std::unordered_set<std::uint64_t> seen;
+    std::vector<TopoNode*> again;
+    for (std::size_t sweep = 0; sweep < sweepLimit; ++sweep) {
+        const TLinkEntry* best = table.best();
+        if (best == nullptr)
+            break;
+        const std::uint64_t bestSerial = best->serial;
+        const std::uint64_t targetSerial = best->targetSerial;
+        const Point from = best->point;
+        const Point to = best->target->getPoint();
+        Geometries::GeoVectorT<Point> points;
+        points.push_back(from);
+        points.push_back(to);
+        TopoArc* arc = TopoArc::createArc(Geometries::GeometryFactory::createLineString(std::move(points)), true);
+        arc->setLayerID(best->stem->getLayerID());
+        arc->setID(best->stem->getID());
+
+        dropEntityIndex();
+        Algorithm::TopoUpdateInfo info = m_topology->updateInsertArc(arc, true);
+        // What the insertion touched: the link and every arc it made, took
+        // out or changed. A junction whose partners may have changed lies
+        // within the distance of it (the fuzzy tolerance further, where the
+        // insertion may have snapped nodes onto the link).
+        touched.clear();
+        touched.push_back(ArcHookGeometry::segmentEnvelope(from, to));
+        for (const Algorithm::AlgorithmVectorT<TopoArc*>* list : {info.addedArcs, info.removedArcs, info.changedArcs})
+            for (const TopoArc* changed : *list)
+                if (changed != nullptr && changed->getPointsCount() > 0)
+                    touched.push_back(changed->getEnvelope());
+        for (Envelope& window : touched) {
+            window.expandBy(reach);
+            table.eraseWithin(window);
+        }
+        m_topology->updateArcPostProcess(info);
+        seen.clear();
+        again.clear();
+        for (const Envelope& window : touched) {
+            near.clear();
+            m_topology->searchTopoNodeEntries(window, near);
+            for (const auto& found : near)
+                if (seen.insert(found.second->getSerial()).second)
+                    again.push_back(found.second);
+        }
+        for (TopoNode* node : again)
+            consider(node);
+        // A link the topology did not take would be chosen again forever.
+        const TLinkEntry* unlinked = table.find(bestSerial);
+        if (unlinked != nullptr && unlinked->targetSerial == targetSerial)
+            break;
+    }
+}
+
+} // namespace RefineKernel
+} // namespace Vel
