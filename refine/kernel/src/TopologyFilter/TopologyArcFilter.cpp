@@ -250,8 +250,15 @@ void TopologyArcFilter::addTopoArc(TopoArc* arc)
 
 void TopologyArcFilter::addTopoArc(const TopoArcVector& arcs)
 {
-    m_arcs.reserve(m_arcs.size() + arcs.size());
-    m_places.reserve(m_places.size() + arcs.size());
+    // Room grows at least twofold: a caller adding a few arcs at a time (an
+    // update record after each small edit) would otherwise have the lists
+    // copied and the places rehashed on every call.
+    const std::size_t arcsNeeded = m_arcs.size() + arcs.size();
+    if (arcsNeeded > m_arcs.capacity())
+        m_arcs.reserve(std::max(arcsNeeded, 2 * m_arcs.capacity()));
+    const std::size_t placesNeeded = m_places.size() + arcs.size();
+    if (static_cast<double>(placesNeeded) > m_places.max_load_factor() * static_cast<double>(m_places.bucket_count()))
+        m_places.reserve(std::max(placesNeeded, 2 * m_places.size()));
     for (TopoArc* arc : arcs) {
         if (arc != nullptr)
             indexArc(arc);
