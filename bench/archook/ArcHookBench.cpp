@@ -17,6 +17,22 @@
 // STRtree of the node points: the count round every node, then, largest
 // counts first, the cluster round each node still unfitted.
 //
+// Links across gaps (pass 0x80 node links, pass 0x1000 dangle links,
+// distance 6 m, node link angle 0.2): on the grid with one street in ten
+// broken in its middle by a gap of 2-6 m, so that two dead ends face each
+// other across it, and on the Liechtenstein roads. The peer: a GEOS STRtree
+// of the dangling ends, the nearest other end within the distance for each
+// (GEOSSTRtree_nearest_generic_r), the same direction tests on the two end
+// segments, and GEOSNode_r of the lines with the links.
+//
+// T-junction links (pass 0x100, distance 5 m) on grids of about 10k and
+// 100k arcs: pairs of upright lines 3 m apart every 50 m, streets every
+// 50 m between the pairs ending on them, so that the streets' ends face
+// each other across each pair as T-junctions, and rungs across each pair
+// half way between the streets. The pass links one pair of junctions a
+// sweep: the two sizes give its growth. process fills the entity index
+// first whatever the passes: the same runs with no pass give that part.
+//
 // Run with --benchmark_repetitions=5 --benchmark_enable_random_interleaving
 // for medians of alternating rounds.
 
@@ -120,6 +136,73 @@ const std::vector<Path>& clusterGrid()
     return lines;
 }
 
+// The street grid with one street in ten broken around its middle by a
+// gap of 2-6 m: two straight pieces whose ends face each other.
+const std::vector<Path>& gapGrid()
+{
+    static const std::vector<Path> lines = [] {
+        std::mt19937 random(20270161);
+        const std::vector<Point> crossings = jitteredCrossings(random);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        auto at = [&crossings](int i, int j) { return crossings[static_cast<std::size_t>(j) * kGridSide + i]; };
+        std::vector<Path> streets;
+        auto street = [&](const Point& a, const Point& b) {
+            if (unit(random) >= 0.1) {
+                streets.push_back({a, Point((a.getX() + b.getX()) / 2, (a.getY() + b.getY()) / 2), b});
+                return;
+            }
+            const double half = 1.0 + 2.0 * unit(random);
+            const double dx = b.getX() - a.getX();
+            const double dy = b.getY() - a.getY();
+            const double length = std::sqrt(dx * dx + dy * dy);
+            const double t1 = 0.5 - half / length;
+            const double t2 = 0.5 + half / length;
+            streets.push_back({a, Point(a.getX() + t1 * dx, a.getY() + t1 * dy)});
+            streets.push_back({Point(a.getX() + t2 * dx, a.getY() + t2 * dy), b});
+        };
+        for (int j = 0; j < kGridSide; ++j)
+            for (int i = 0; i + 1 < kGridSide; ++i) {
+                street(at(i, j), at(i + 1, j));
+                street(at(j, i), at(j, i + 1));
+            }
+        return streets;
+    }();
+    return lines;
+}
+
+// Pairs of upright lines 3 m apart every 50 m, streets between the pairs
+// every 50 m, rungs across the pairs half way between: about 3 arcs a
+// street.
+std::vector<Path> teeGrid(int side)
+{
+    const double gap = 3.0;
+    const double height = 50.0 * side;
+    std::vector<Path> lines;
+    for (int k = 0; k < side; ++k) {
+        const double left = 50.0 * k;
+        lines.push_back({Point(left, -25.0), Point(left, height)});
+        lines.push_back({Point(left + gap, -25.0), Point(left + gap, height)});
+        for (int r = 0; r < side; ++r) {
+            lines.push_back({Point(left, 50.0 * r - 25.0), Point(left + gap, 50.0 * r - 25.0)});
+            if (k + 1 < side)
+                lines.push_back({Point(left + gap, 50.0 * r), Point(left + 50.0, 50.0 * r)});
+        }
+    }
+    return lines;
+}
+
+const std::vector<Path>& teeGridSmall()
+{
+    static const std::vector<Path> lines = teeGrid(38);
+    return lines;
+}
+
+const std::vector<Path>& teeGridLarge()
+{
+    static const std::vector<Path> lines = teeGrid(120);
+    return lines;
+}
+
 const std::vector<Path>& roads()
 {
     static const std::vector<Path> lines = BenchRoads::tiledRoads(1);
@@ -133,6 +216,10 @@ std::size_t danglingNodes(Topology& topology)
         count += node != nullptr && node->getArcSpokeSize() == 1;
     return count;
 }
+
+const double kLinkDistance = 6.0;
+const double kLinkAngle = 0.2;
+const double kTeeLinkDistance = 5.0;
 
 void runHook(benchmark::State& state, const std::vector<Path>& lines, std::uint64_t mode)
 {
@@ -152,6 +239,8 @@ void runHook(benchmark::State& state, const std::vector<Path>& lines, std::uint6
         hook.setDistanceEpsilon(kHookDistance);
         hook.setLargeDistanceEpsilon(kHookDistance);
         hook.setFittingNodeEpsilon(kFitDistance);
+        hook.setNodeLinkDistance((mode & TopoArcHook::kTNodeLinks) != 0 ? kTeeLinkDistance : kLinkDistance);
+        hook.setNodeLinkAngleEpsilon(kLinkAngle);
         hook.setModeStyle(mode);
         state.ResumeTiming();
         if (!hook.process())
@@ -159,6 +248,10 @@ void runHook(benchmark::State& state, const std::vector<Path>& lines, std::uint6
         state.PauseTiming();
         after = danglingNodes(*topology);
         state.counters["arcs"] = static_cast<double>(topology->getTopoArcsSize());
+        std::size_t fourWay = 0;
+        for (const TopoNode* node : topology->getTopoNodes())
+            fourWay += node != nullptr && node->getArcSpokeSize() == 4;
+        state.counters["four_way_nodes"] = static_cast<double>(fourWay);
         topology.reset();
         state.ResumeTiming();
     }
@@ -396,6 +489,119 @@ void runGeosFitting(benchmark::State& state, const std::vector<Path>& source)
     state.counters["clusters"] = static_cast<double>(clusters);
 }
 
+// The dangling ends of the lines: their point and the vertex next to it.
+struct LinkEnd {
+    Point point;
+    Point inner;
+};
+
+struct LinkQuery {
+    const std::vector<LinkEnd>* ends;
+};
+
+int linkEndDistance(const void* a, const void* b, double* distance, void* data)
+{
+    const std::vector<LinkEnd>& ends = *static_cast<LinkQuery*>(data)->ends;
+    const std::size_t i = *static_cast<const std::size_t*>(a);
+    const std::size_t j = *static_cast<const std::size_t*>(b);
+    // An end is never its own nearest.
+    *distance = i == j ? 1e300 : Point::Distance(ends[i].point, ends[j].point, true);
+    return 1;
+}
+
+double angleOf(double ax, double ay, double bx, double by)
+{
+    const double la = std::sqrt(ax * ax + ay * ay);
+    const double lb = std::sqrt(bx * bx + by * by);
+    if (la == 0 || lb == 0)
+        return 0;
+    return std::acos(std::max(-1.0, std::min(1.0, (ax * bx + ay * by) / (la * lb))));
+}
+
+void runGeosLinks(benchmark::State& state, const std::vector<Path>& source)
+{
+    if (source.empty()) {
+        state.SkipWithError("no data");
+        return;
+    }
+    const std::vector<Path> built = builtLines(source);
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSContext_setNoticeHandler_r(h, quiet);
+    GEOSContext_setErrorHandler_r(h, quiet);
+    const double pi = 3.14159265358979323846;
+    std::size_t linked = 0;
+    int noded = 0;
+    for (auto _ : state) {
+        std::map<std::pair<double, double>, int> counts;
+        for (const Path& path : built) {
+            ++counts[{path.front().getX(), path.front().getY()}];
+            ++counts[{path.back().getX(), path.back().getY()}];
+        }
+        std::vector<LinkEnd> ends;
+        for (const Path& path : built) {
+            if (path.size() < 2 || path.front() == path.back())
+                continue;
+            if (counts[{path.front().getX(), path.front().getY()}] == 1)
+                ends.push_back(LinkEnd{path.front(), path[1]});
+            if (counts[{path.back().getX(), path.back().getY()}] == 1)
+                ends.push_back(LinkEnd{path.back(), path[path.size() - 2]});
+        }
+        std::vector<std::size_t> ids(ends.size());
+        std::vector<GEOSGeometry*> points;
+        GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
+        for (std::size_t i = 0; i < ends.size(); ++i) {
+            ids[i] = i;
+            points.push_back(GEOSGeom_createPointFromXY_r(h, ends[i].point.getX(), ends[i].point.getY()));
+            GEOSSTRtree_insert_r(h, tree, points.back(), &ids[i]);
+        }
+        LinkQuery query{&ends};
+        std::vector<std::pair<std::size_t, std::size_t> > links;
+        for (std::size_t i = 0; i < ends.size(); ++i) {
+            const void* found = GEOSSTRtree_nearest_generic_r(h, tree, &ids[i], points[i], linkEndDistance, &query);
+            if (found == nullptr)
+                continue;
+            const std::size_t j = *static_cast<const std::size_t*>(found);
+            const LinkEnd& p = ends[i];
+            const LinkEnd& q = ends[j];
+            const double wx = q.point.getX() - p.point.getX();
+            const double wy = q.point.getY() - p.point.getY();
+            if (j == i || std::sqrt(wx * wx + wy * wy) > kLinkDistance)
+                continue;
+            const double alpha =
+                angleOf(p.inner.getX() - p.point.getX(), p.inner.getY() - p.point.getY(), wx, wy);
+            const double beta =
+                angleOf(q.inner.getX() - q.point.getX(), q.inner.getY() - q.point.getY(), -wx, -wy);
+            if (std::fabs(pi - alpha) > kLinkAngle || std::fabs(pi - beta) > kLinkAngle)
+                continue;
+            if (i < j)
+                links.emplace_back(i, j);
+            else
+                links.emplace_back(j, i);
+        }
+        std::sort(links.begin(), links.end());
+        links.erase(std::unique(links.begin(), links.end()), links.end());
+        linked = links.size();
+        GEOSSTRtree_destroy_r(h, tree);
+        for (GEOSGeometry* p : points)
+            GEOSGeom_destroy_r(h, p);
+
+        std::vector<GEOSGeometry*> parts;
+        for (const Path& path : built)
+            parts.push_back(geosLine(h, path));
+        for (const auto& link : links)
+            parts.push_back(geosLine(h, {ends[link.first].point, ends[link.second].point}));
+        GEOSGeometry* collection =
+            GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, parts.data(), static_cast<unsigned>(parts.size()));
+        GEOSGeometry* result = GEOSNode_r(h, collection);
+        noded = result == nullptr ? -1 : GEOSGetNumGeometries_r(h, result);
+        GEOSGeom_destroy_r(h, result);
+        GEOSGeom_destroy_r(h, collection);
+    }
+    GEOS_finish_r(h);
+    state.counters["links"] = static_cast<double>(linked);
+    state.counters["noded_lines"] = noded;
+}
+
 const std::uint64_t kExtensionPasses = TopoArcHook::kExtendToReferences | TopoArcHook::kExtendDangles;
 
 void BM_HookExtend_Grid(benchmark::State& state) { runHook(state, deadEndGrid(), kExtensionPasses); }
@@ -405,12 +611,35 @@ void BM_GeosExtend_Roads(benchmark::State& state) { runGeosExtension(state, road
 void BM_HookFit_Grid(benchmark::State& state) { runHook(state, clusterGrid(), TopoArcHook::kFitNodes); }
 void BM_GeosFit_Grid(benchmark::State& state) { runGeosFitting(state, clusterGrid()); }
 
+void BM_HookNodeLinks_Grid(benchmark::State& state) { runHook(state, gapGrid(), TopoArcHook::kNodeLinks); }
+void BM_HookDangleLinks_Grid(benchmark::State& state) { runHook(state, gapGrid(), TopoArcHook::kTwoNodeLinks); }
+void BM_GeosLinks_Grid(benchmark::State& state) { runGeosLinks(state, gapGrid()); }
+void BM_HookNodeLinks_Roads(benchmark::State& state) { runHook(state, roads(), TopoArcHook::kNodeLinks); }
+void BM_HookDangleLinks_Roads(benchmark::State& state) { runHook(state, roads(), TopoArcHook::kTwoNodeLinks); }
+void BM_GeosLinks_Roads(benchmark::State& state) { runGeosLinks(state, roads()); }
+void BM_HookTeeLinks_Grid10k(benchmark::State& state) { runHook(state, teeGridSmall(), TopoArcHook::kTNodeLinks); }
+void BM_HookTeeLinks_Grid100k(benchmark::State& state) { runHook(state, teeGridLarge(), TopoArcHook::kTNodeLinks); }
+// process with no pass: the entity index it fills on every run, the part of
+// the figures above that is not the pass.
+void BM_HookNoPass_TeeGrid10k(benchmark::State& state) { runHook(state, teeGridSmall(), 0); }
+void BM_HookNoPass_TeeGrid100k(benchmark::State& state) { runHook(state, teeGridLarge(), 0); }
+
 BENCHMARK(BM_HookExtend_Grid)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeosExtend_Grid)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HookExtend_Roads)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeosExtend_Roads)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HookFit_Grid)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeosFit_Grid)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HookNodeLinks_Grid)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HookDangleLinks_Grid)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeosLinks_Grid)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HookNodeLinks_Roads)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HookDangleLinks_Roads)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeosLinks_Roads)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HookTeeLinks_Grid10k)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HookTeeLinks_Grid100k)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HookNoPass_TeeGrid10k)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HookNoPass_TeeGrid100k)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -36,11 +36,13 @@
 // replaced by an arc on its new line that keeps its id, layer id, name id,
 // attribute, flag byte and both feature lists; a link arc copies the arc it
 // prolongs (0x100: the stem's layer and id only). The entity index (arcs by
-// layer and by source feature) is filled at the start of every process; the
-// extension passes, which read it, keep it in step with each of their
-// updates through the arcs the update's record lists, and the other passes,
-// which do not, let it go before theirs (pass 0x10 fills it again). It
-// never holds an arc the topology freed. Ties in every order (ends of equal
+// layer and by source feature) is filled at the start of every process and
+// kept in step with each update through the arcs the update's record lists;
+// the passes that end with steps whose changes no record lists (node
+// fitting, dangle joining and deletion, and the dangle links of bits
+// 0x1000, 0x2000 and 0x20000, which join pseudo nodes) let it go instead,
+// and pass 0x10, which reads it, fills it again. It never holds an arc the
+// topology freed. Ties in every order (ends of equal
 // layer and length, equal distances, clusters of equal size, candidates of
 // equal rank) fall to the topology's creation order, so runs repeat.
 //
@@ -288,6 +290,9 @@ private:
     // index in step, else it is let go.
     void applyWorkingLines(ArcWorkingLines& working, bool keepIndex);
     void dropEntityIndex();
+    // Post-processes the record of an update, the entity index kept in step
+    // with it while the index is held.
+    void finishUpdate(Algorithm::TopoUpdateInfo& info);
     // Takes the arcs the record removed or changed out of the entity index
     // and enters those it added or changed; before the record is
     // post-processed, while the removed arcs are still allocated.
@@ -331,6 +336,8 @@ private:
     std::set<int> m_polygonLayerIDs;
     std::set<int> m_refLayerIDs;
     std::unique_ptr<TopologyArcFilter> m_arcFilter;
+    // Whether the entity index holds the topology's arcs (else it is empty).
+    bool m_entityIndexHeld = false;
     std::string m_error;
 };
 

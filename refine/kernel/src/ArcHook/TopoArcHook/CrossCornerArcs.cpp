@@ -170,7 +170,7 @@ void TopoArcHook::dealCrossArc(double distance)
     // The short arcs go without replacement: an emptied line makes no arc.
     for (TopoArc* arc : removed)
         working.lineOf(arc)->clear(true);
-    applyWorkingLines(working, false);
+    applyWorkingLines(working, m_entityIndexHeld);
 }
 
 void TopoArcHook::dealCornerArc(double distance)
@@ -205,7 +205,7 @@ void TopoArcHook::dealCornerArc(double distance)
         if (startCorner)
             line->erase(line->begin() + 1);
     }
-    applyWorkingLines(working, false);
+    applyWorkingLines(working, m_entityIndexHeld);
 }
 
 } // namespace RefineKernel

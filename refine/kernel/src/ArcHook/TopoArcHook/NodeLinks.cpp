@@ -178,10 +178,9 @@ void TopoArcHook::dealNodeLink(double distance, bool segmentMode)
         }
         if (links.empty())
             break;
-        dropEntityIndex();
         Algorithm::TopoUpdateInfo info = m_topology->updateInsertArc(links.arcs(), true, kNodeLinkRebuildRatio);
         links.handedOver();
-        m_topology->updateArcPostProcess(info);
+        finishUpdate(info);
     }
 }
 
@@ -189,13 +188,10 @@ void TopoArcHook::dealNodeLink(double distance, bool segmentMode)
 
 namespace {
 
-typedef Algorithm::RTree<std::uint64_t, double, 2, double, 8, 4> TLinkPointRTree;
-
 // A T-junction with accepted partners: how many, and the one to link to.
 struct TLinkEntry {
     TopoNode* node;
     TopoArc* stem;
-    Point point;
     std::size_t rank;
     std::uint64_t serial;
     std::size_t count;
@@ -219,33 +215,22 @@ struct TLinkOrder {
     }
 };
 
-// The accepted partners of every T-junction, kept from sweep to sweep: a
-// link changes only the junctions near what its insertion touched, and
-// only those are looked at again. Entries are keyed by creation serial and
-// found by their point, so an entry of a node the insertion freed is
-// dropped without being read.
+// The accepted partners of every T-junction, kept from sweep to sweep, by
+// creation serial: an entry is dropped without its node being read.
 class TLinkTable {
 public:
     void insert(const TLinkEntry& entry)
     {
         m_entries.emplace(entry.serial, entry);
         m_order.insert(TLinkOrder{entry.count, entry.rank, entry.serial});
-        const double* corner = entry.point.getArray();
-        m_points.insertRect(corner, corner, entry.serial);
     }
-    void eraseWithin(const Envelope& window)
+    void erase(std::uint64_t serial)
     {
-        m_found.clear();
-        m_points.searchRect(window.getMin().getArray(), window.getMax().getArray(), m_found);
-        for (const std::uint64_t serial : m_found) {
-            const auto entry = m_entries.find(serial);
-            if (entry == m_entries.end())
-                continue;
-            m_order.erase(TLinkOrder{entry->second.count, entry->second.rank, serial});
-            const double* corner = entry->second.point.getArray();
-            m_points.removeRect(corner, corner, serial);
-            m_entries.erase(entry);
-        }
+        const auto entry = m_entries.find(serial);
+        if (entry == m_entries.end())
+            return;
+        m_order.erase(TLinkOrder{entry->second.count, entry->second.rank, serial});
+        m_entries.erase(entry);
     }
     const TLinkEntry* best() const
     {
@@ -260,12 +245,15 @@ public:
 private:
     std::unordered_map<std::uint64_t, TLinkEntry> m_entries;
     std::set<TLinkOrder> m_order;
-    TLinkPointRTree m_points;
-    std::vector<std::uint64_t> m_found;
 };
 
 } // namespace
 
+// One link a sweep, as the pass is defined, but the accepted partners of
+// each junction are kept from sweep to sweep: a link changes only the
+// junctions within the distance of what its insertion touched (its own
+// envelope and those of the arcs its record lists), and only those are
+// looked at again. The links and their order are those of a full rescan.
 void TopoArcHook::dealTNodeLink(double distance)
 {
     if (m_topology == nullptr || distance <= 0.0 || m_angleEpsilon < 0.0)
@@ -275,10 +263,27 @@ void TopoArcHook::dealTNodeLink(double distance)
     // them instead of being closed up each time.
     const Algorithm::Topology::ListEditScope scope(m_topology);
 
-    // The rank of a node is its place in the node list at the start; the
-    // nodes made later follow, in creation order, as the list has them.
-    std::unordered_map<std::uint64_t, std::size_t> ranks;
-    const std::size_t lastRank = std::numeric_limits<std::size_t>::max();
+    // The rank of a node is its place in the node list, which the nodes
+    // join in creation order: the serial itself, unless the list was
+    // ordered otherwise; then the place at the start, the nodes made later
+    // following in creation order.
+    std::unordered_map<std::uint64_t, std::size_t> places;
+    bool listInCreationOrder = true;
+    {
+        const Algorithm::AlgorithmVectorT<TopoNode*>& nodes = m_topology->getTopoNodes();
+        for (std::size_t i = 1; i < nodes.size() && listInCreationOrder; ++i)
+            listInCreationOrder = nodes[i - 1]->getSerial() < nodes[i]->getSerial();
+        if (!listInCreationOrder)
+            for (std::size_t i = 0; i < nodes.size(); ++i)
+                places.emplace(nodes[i]->getSerial(), i);
+    }
+    auto rankOf = [&](const TopoNode* node) {
+        if (listInCreationOrder)
+            return static_cast<std::size_t>(node->getSerial());
+        const auto place = places.find(node->getSerial());
+        return place != places.end() ? place->second : std::numeric_limits<std::size_t>::max();
+    };
+
     std::vector<std::pair<Algorithm::RTreeRect, TopoNode*> > near;
     TLinkTable table;
     auto consider = [&](TopoNode* node) {
@@ -289,8 +294,8 @@ void TopoArcHook::dealTNodeLink(double distance)
             return;
         near.clear();
         m_topology->searchTopoNodeEntries(ArcHookGeometry::squareAround(node->getPoint(), distance), near);
-        const Vector v = ArcEndVertices(stem, node).at(1) - node->getPoint();
-        TLinkEntry entry{node, stem, node->getPoint(), lastRank, node->getSerial(), 0, nullptr, 0};
+        const Vector v = innerVertexAt(stem, node) - node->getPoint();
+        TLinkEntry entry{node, stem, 0, node->getSerial(), 0, nullptr, 0};
         double bestDeviation = 0.0;
         for (const auto& found : near) {
             TopoNode* other = found.second;
@@ -305,7 +310,7 @@ void TopoArcHook::dealTNodeLink(double distance)
             const double deviation = kNodeLinkPi - Vector::Angle(v, w);
             if (!(deviation <= m_nodeLinkAngleEpsilon))
                 continue;
-            const Vector u = ArcEndVertices(otherStem, other).at(1) - other->getPoint();
+            const Vector u = innerVertexAt(otherStem, other) - other->getPoint();
             if (!(kNodeLinkPi - Vector::Angle(u, -w) <= m_nodeLinkAngleEpsilon))
                 continue;
             ++entry.count;
@@ -318,20 +323,11 @@ void TopoArcHook::dealTNodeLink(double distance)
         }
         if (entry.count == 0)
             return;
-        const auto rank = ranks.find(entry.serial);
-        if (rank != ranks.end())
-            entry.rank = rank->second;
+        entry.rank = rankOf(node);
         table.insert(entry);
     };
-
-    {
-        const Algorithm::AlgorithmVectorT<TopoNode*>& nodes = m_topology->getTopoNodes();
-        for (std::size_t i = 0; i < nodes.size(); ++i)
-            if (nodes[i] != nullptr)
-                ranks.emplace(nodes[i]->getSerial(), i);
-        for (TopoNode* node : nodes)
-            consider(node);
-    }
+    for (TopoNode* node : m_topology->getTopoNodes())
+        consider(node);
 
     // Each sweep links two junctions, which then have four arcs: the node
     // count bounds the sweeps.
@@ -346,7 +342,7 @@ void TopoArcHook::dealTNodeLink(double distance)
             break;
         const std::uint64_t bestSerial = best->serial;
         const std::uint64_t targetSerial = best->targetSerial;
-        const Point from = best->point;
+        const Point from = best->node->getPoint();
         const Point to = best->target->getPoint();
         Geometries::GeoVectorT<Point> points;
         points.push_back(from);
@@ -355,23 +351,29 @@ void TopoArcHook::dealTNodeLink(double distance)
         arc->setLayerID(best->stem->getLayerID());
         arc->setID(best->stem->getID());
 
-        dropEntityIndex();
-        Algorithm::TopoUpdateInfo info = m_topology->updateInsertArc(arc, true);
-        // What the insertion touched: the link and every arc it made, took
-        // out or changed. A junction whose partners may have changed lies
-        // within the distance of it (the fuzzy tolerance further, where the
-        // insertion may have snapped nodes onto the link).
+        // The insertion may snap and merge nodes within the fuzzy
+        // tolerance of the link: the entries that may come to name such a
+        // node lie within the distance of that, and go first, while their
+        // nodes can still be read.
         touched.clear();
         touched.push_back(ArcHookGeometry::segmentEnvelope(from, to));
+        touched.back().expandBy(reach);
+        near.clear();
+        m_topology->searchTopoNodeEntries(touched.back(), near);
+        for (const auto& found : near)
+            table.erase(found.second->getSerial());
+
+        Algorithm::TopoUpdateInfo info = m_topology->updateInsertArc(arc, true);
+        // Junctions whose arcs the insertion changed lie on the arcs its
+        // record lists; those within the distance of them may have new
+        // partners.
         for (const Algorithm::AlgorithmVectorT<TopoArc*>* list : {info.addedArcs, info.removedArcs, info.changedArcs})
             for (const TopoArc* changed : *list)
-                if (changed != nullptr && changed->getPointsCount() > 0)
+                if (changed != nullptr && changed->getPointsCount() > 0) {
                     touched.push_back(changed->getEnvelope());
-        for (Envelope& window : touched) {
-            window.expandBy(reach);
-            table.eraseWithin(window);
-        }
-        m_topology->updateArcPostProcess(info);
+                    touched.back().expandBy(reach);
+                }
+        finishUpdate(info);
         seen.clear();
         again.clear();
         for (const Envelope& window : touched) {
@@ -381,8 +383,10 @@ void TopoArcHook::dealTNodeLink(double distance)
                 if (seen.insert(found.second->getSerial()).second)
                     again.push_back(found.second);
         }
-        for (TopoNode* node : again)
+        for (TopoNode* node : again) {
+            table.erase(node->getSerial());
             consider(node);
+        }
         // A link the topology did not take would be chosen again forever.
         const TLinkEntry* unlinked = table.find(bestSerial);
         if (unlinked != nullptr && unlinked->targetSerial == targetSerial)

@@ -51,6 +51,7 @@ void TopoArcHook::destroy(TopoArcHook*& hook)
 void TopoArcHook::reset()
 {
     m_arcFilter->reset();
+    m_entityIndexHeld = false;
     m_lineLayerIDs.clear();
     m_polygonLayerIDs.clear();
     m_refLayerIDs.clear();
@@ -97,7 +98,7 @@ bool TopoArcHook::process()
         deleteDangleArc(m_delDistanceEpsilon);
     if ((mode & kExtendDangles) != 0) {
         // The node passes let the index go: filled again here.
-        if (m_arcFilter->getTopoArcs().empty())
+        if (!m_entityIndexHeld)
             fillEntityIndex();
         Algorithm::AlgorithmVectorT<TopoNode*> nodes;
         getTargetDangleNode(nodes, true);
@@ -144,6 +145,7 @@ void TopoArcHook::fillEntityIndex()
     m_arcFilter->reset();
     m_arcFilter->addTopoArc(m_topology->getTopoArcs());
     m_arcFilter->buildEntityArcInfo();
+    m_entityIndexHeld = true;
 }
 
 void TopoArcHook::applyWorkingLines(ArcWorkingLines& working, bool keepIndex)
@@ -165,7 +167,22 @@ void TopoArcHook::applyWorkingLines(ArcWorkingLines& working, bool keepIndex)
     m_topology->updateArcPostProcess(info);
 }
 
-void TopoArcHook::dropEntityIndex() { m_arcFilter->reset(); }
+void TopoArcHook::finishUpdate(Algorithm::TopoUpdateInfo& info)
+{
+    if (m_entityIndexHeld)
+        followRecord(info);
+    m_topology->updateArcPostProcess(info);
+}
+
+// Once: an empty index still clears its tables on every reset, and the
+// link passes let it go before each of their sweeps' updates.
+void TopoArcHook::dropEntityIndex()
+{
+    if (!m_entityIndexHeld)
+        return;
+    m_arcFilter->reset();
+    m_entityIndexHeld = false;
+}
 
 void TopoArcHook::followRecord(const Algorithm::TopoUpdateInfo& info)
 {
