@@ -62,8 +62,8 @@ TopoArc* cacTJunctionStem(const TopoNode* node, double tolerance)
     }
     const Point& p = node->getPoint();
     auto angleBetween = [&](std::size_t i, std::size_t j) {
-        return GeometryAlgorithm::cacAngle(p, ArcEndVertices(spokes[i], node).at(1),
-                                           ArcEndVertices(spokes[j], node).at(1), GeometryAlgorithm::GeoALG_ZERO);
+        return GeometryAlgorithm::cacAngle(p, innerVertexAt(spokes[i], node), innerVertexAt(spokes[j], node),
+                                           GeometryAlgorithm::GeoALG_ZERO);
     };
     const double a01 = angleBetween(0, 1);
     const double a02 = angleBetween(0, 2);

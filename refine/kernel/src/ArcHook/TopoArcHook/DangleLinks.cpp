@@ -582,7 +582,8 @@ void TopoArcHook::DangleLinkFrame::resolve(const ArcHookLinks::LinkGroup& group,
     if (best == nullptr)
         return;
     TopoNode* anchor = best->first;
-    const double z = m_kind == DangleLinkKind::TNode ? squaredDistance(anchor, best->second.partner) : best->second.value;
+    const double z =
+        m_kind == DangleLinkKind::TNode ? squaredDistance(anchor, best->second.partner) : best->second.value;
     const double squaredFuzzy = m_fuzzy * m_fuzzy;
     TopoNode* member = nullptr;
     std::size_t atDistance = 0;
@@ -626,14 +627,20 @@ const TopoArc* TopoArcHook::DangleLinkFrame::templateOf(const TopoNode* p, const
 
 // ---- The three passes -----------------------------------------------------------------------
 
-void TopoArcHook::dealTwoNodeLink(double distance) { DangleLinkFrame(*this, DangleLinkKind::TwoNodes, distance).run(); }
+void TopoArcHook::dealTwoNodeLink(double distance)
+{
+    DangleLinkFrame(*this, DangleLinkKind::TwoNodes, distance).run();
+}
 
 void TopoArcHook::dealDangleBreakNodeLink(double distance)
 {
     DangleLinkFrame(*this, DangleLinkKind::BreakNode, distance).run();
 }
 
-void TopoArcHook::dealDangleTNodeLink(double distance) { DangleLinkFrame(*this, DangleLinkKind::TNode, distance).run(); }
+void TopoArcHook::dealDangleTNodeLink(double distance)
+{
+    DangleLinkFrame(*this, DangleLinkKind::TNode, distance).run();
+}
 
 } // namespace RefineKernel
 } // namespace Vel

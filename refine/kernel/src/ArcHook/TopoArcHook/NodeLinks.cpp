@@ -59,7 +59,7 @@ const double kNodeLinkRebuildRatio = 0.2;
 Vector arcDirectionAt(const TopoArc* arc, const TopoNode* node, bool segmentMode)
 {
     const Point& towards =
-        segmentMode ? ArcEndVertices(arc, node).at(1) : ArcEndVertices(arc, node).at(arc->getPointsCount() - 1);
+        segmentMode ? innerVertexAt(arc, node) : ArcEndVertices(arc, node).at(arc->getPointsCount() - 1);
     return towards - node->getPoint();
 }
 
@@ -132,12 +132,12 @@ void TopoArcHook::dealNodeLink(double distance, bool segmentMode)
             }
             if (candidates.empty())
                 continue;
-            const NodeLinkCandidate best = *std::min_element(
-                candidates.begin(), candidates.end(), [&bySerial](const NodeLinkCandidate& a, const NodeLinkCandidate& b) {
-                    if (a.deviation != b.deviation)
-                        return a.deviation < b.deviation;
-                    return bySerial(a.node, b.node);
-                });
+            auto straighter = [&bySerial](const NodeLinkCandidate& a, const NodeLinkCandidate& b) {
+                if (a.deviation != b.deviation)
+                    return a.deviation < b.deviation;
+                return bySerial(a.node, b.node);
+            };
+            const NodeLinkCandidate best = *std::min_element(candidates.begin(), candidates.end(), straighter);
             if (bendTest && ArcHookLinks::chordRatio(best.node->getSpoke(0)->getLineString()) < m_bendRatio)
                 continue;
             pairs[node] = ArcHookLinks::LinkNodeSet{node, best.node};

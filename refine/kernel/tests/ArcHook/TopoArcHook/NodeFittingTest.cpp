@@ -175,7 +175,8 @@ TEST(TopoArcHookNodeFittingTest, DangleDeletionKeepsTheJunction)
             scene.line(kRoads, dangle, ++id);
         scene.build();
         ASSERT_EQ(4u, degreeAt(*scene.topology(), 0, 0));
-        runHookPass(scene.topology(), TopoArcHook::kDeleteDangles, [](TopoArcHook& hook) { hook.setDelDistanceEpsilon(3); });
+        runHookPass(scene.topology(), TopoArcHook::kDeleteDangles,
+                    [](TopoArcHook& hook) { hook.setDelDistanceEpsilon(3); });
         EXPECT_EQ(c.junctionAfter, degreeAt(*scene.topology(), 0, 0));
         EXPECT_TRUE(consistent(*scene.topology()));
     }
