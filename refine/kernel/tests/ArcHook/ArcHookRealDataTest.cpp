@@ -253,12 +253,7 @@ bool carriesSourceFeature(const TopoArc* arc)
 // Under the sanitizers, whose build runs this far slower, the larger
 // distance only (it changes the most), and for the links the roads with
 // gaps cut, every second one.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VEL_ARCHOOK_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(VEL_ARCHOOK_SANITIZED)
+#if defined(VEL_ARCHOOK_SANITIZED)
 const double kDistances[] = {10.0};
 const double kCutBacks[] = {2.0};
 const int kLinkRoadStride = 2;

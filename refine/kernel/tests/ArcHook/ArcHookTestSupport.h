@@ -29,9 +29,25 @@
 #include <utility>
 #include <vector>
 
+// The sanitizer build runs the heavier cases smaller.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEL_ARCHOOK_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(VEL_ARCHOOK_SANITIZED)
+#define VEL_ARCHOOK_SANITIZED 1
+#endif
+
 namespace Vel {
 namespace RefineKernel {
 namespace HookTest {
+
+#if defined(VEL_ARCHOOK_SANITIZED)
+const bool kSanitized = true;
+#else
+const bool kSanitized = false;
+#endif
 
 typedef std::pair<double, double> XY;
 typedef std::vector<XY> Path;

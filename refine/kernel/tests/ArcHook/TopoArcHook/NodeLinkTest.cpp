@@ -249,7 +249,7 @@ void rescanningTNodeLinks(Algorithm::Topology& topology, double distance, double
 //  - upright bars 1 apart with T-junctions at random heights, their short
 //    stems pointing left or right: junctions compete for partners across
 //    each gap, and links cross one another, so that an insertion splits
-//    earlier links;
+//    earlier links (fewer bars under the sanitizers);
 //  - a junction at the origin whose long stem runs west under a first link
 //    5 m away, which cuts it: the junction is looked at again (the
 //    sanitizer build would find the stem it held before freed).
@@ -261,7 +261,7 @@ TEST(TopoArcHookNodeLinkTest, TNodeLinksMatchAFullRescanEverySweep)
             std::uniform_real_distribution<double> step(0.25, 0.6);
             std::bernoulli_distribution left(0.5);
             int id = 0;
-            for (int bar = 0; bar < 8; ++bar) {
+            for (int bar = 0; bar < (kSanitized ? 4 : 8); ++bar) {
                 Path line;
                 double y = 0;
                 line.emplace_back(bar, y);
