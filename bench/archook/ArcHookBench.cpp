@@ -271,6 +271,29 @@ GEOSGeometry* geosLine(GEOSContextHandle_t h, const Path& path)
     return GEOSGeom_createLineString_r(h, sequence);
 }
 
+// A GEOS context that keeps its notices and errors to itself.
+GEOSContextHandle_t quietGeos()
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSContext_setNoticeHandler_r(h, quiet);
+    GEOSContext_setErrorHandler_r(h, quiet);
+    return h;
+}
+
+typedef std::map<std::pair<double, double>, int> EndCounts;
+
+// How many lines end at each end point: a dangling end is one no other
+// line ends at.
+EndCounts endCounts(const std::vector<Path>& lines)
+{
+    EndCounts counts;
+    for (const Path& path : lines) {
+        ++counts[{path.front().getX(), path.front().getY()}];
+        ++counts[{path.back().getX(), path.back().getY()}];
+    }
+    return counts;
+}
+
 // The lines of a fresh build: what the hook starts from.
 std::vector<Path> builtLines(const std::vector<Path>& lines)
 {
@@ -301,9 +324,7 @@ void runGeosExtension(benchmark::State& state, const std::vector<Path>& source)
         return;
     }
     const std::vector<Path> built = builtLines(source);
-    GEOSContextHandle_t h = GEOS_init_r();
-    GEOSContext_setNoticeHandler_r(h, quiet);
-    GEOSContext_setErrorHandler_r(h, quiet);
+    GEOSContextHandle_t h = quietGeos();
     std::size_t dangles = 0;
     std::size_t extended = 0;
     int noded = 0;
@@ -315,12 +336,7 @@ void runGeosExtension(benchmark::State& state, const std::vector<Path>& source)
             geometries.push_back(geosLine(h, path));
         state.ResumeTiming();
 
-        // Dangling ends: end points no other line ends at.
-        std::map<std::pair<double, double>, int> ends;
-        for (const Path& path : lines) {
-            ++ends[{path.front().getX(), path.front().getY()}];
-            ++ends[{path.back().getX(), path.back().getY()}];
-        }
+        EndCounts ends = endCounts(lines);
         GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
         for (GEOSGeometry* g : geometries)
             GEOSSTRtree_insert_r(h, tree, g, g);
@@ -431,9 +447,7 @@ void runGeosFitting(benchmark::State& state, const std::vector<Path>& source)
         for (const TopoNode* node : topology->getTopoNodes())
             nodes.push_back(node->getPoint());
     }
-    GEOSContextHandle_t h = GEOS_init_r();
-    GEOSContext_setNoticeHandler_r(h, quiet);
-    GEOSContext_setErrorHandler_r(h, quiet);
+    GEOSContextHandle_t h = quietGeos();
     std::vector<GEOSGeometry*> points;
     for (const Point& p : nodes)
         points.push_back(GEOSGeom_createPointFromXY_r(h, p.getX(), p.getY()));
@@ -525,18 +539,12 @@ void runGeosLinks(benchmark::State& state, const std::vector<Path>& source)
         return;
     }
     const std::vector<Path> built = builtLines(source);
-    GEOSContextHandle_t h = GEOS_init_r();
-    GEOSContext_setNoticeHandler_r(h, quiet);
-    GEOSContext_setErrorHandler_r(h, quiet);
+    GEOSContextHandle_t h = quietGeos();
     const double pi = 3.14159265358979323846;
     std::size_t linked = 0;
     int noded = 0;
     for (auto _ : state) {
-        std::map<std::pair<double, double>, int> counts;
-        for (const Path& path : built) {
-            ++counts[{path.front().getX(), path.front().getY()}];
-            ++counts[{path.back().getX(), path.back().getY()}];
-        }
+        EndCounts counts = endCounts(built);
         std::vector<LinkEnd> ends;
         for (const Path& path : built) {
             if (path.size() < 2 || path.front() == path.back())
