@@ -294,6 +294,20 @@ EndCounts endCounts(const std::vector<Path>& lines)
     return counts;
 }
 
+// GEOSNode_r of the lines (taken over) as one multi-line: how many lines it
+// gives, -1 on failure.
+int nodedLines(GEOSContextHandle_t h, std::vector<GEOSGeometry*>& parts)
+{
+    GEOSGeometry* collection =
+        GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, parts.data(), static_cast<unsigned>(parts.size()));
+    parts.clear();
+    GEOSGeometry* result = GEOSNode_r(h, collection);
+    const int noded = result == nullptr ? -1 : GEOSGetNumGeometries_r(h, result);
+    GEOSGeom_destroy_r(h, result);
+    GEOSGeom_destroy_r(h, collection);
+    return noded;
+}
+
 // The lines of a fresh build: what the hook starts from.
 std::vector<Path> builtLines(const std::vector<Path>& lines)
 {
@@ -416,12 +430,7 @@ void runGeosExtension(benchmark::State& state, const std::vector<Path>& source)
         std::vector<GEOSGeometry*> parts;
         for (const Path& path : lines)
             parts.push_back(geosLine(h, path));
-        GEOSGeometry* collection =
-            GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, parts.data(), static_cast<unsigned>(parts.size()));
-        GEOSGeometry* result = GEOSNode_r(h, collection);
-        noded = result == nullptr ? -1 : GEOSGetNumGeometries_r(h, result);
-        GEOSGeom_destroy_r(h, result);
-        GEOSGeom_destroy_r(h, collection);
+        noded = nodedLines(h, parts);
     }
     GEOS_finish_r(h);
     state.counters["dangles_before"] = static_cast<double>(dangles);
@@ -598,12 +607,7 @@ void runGeosLinks(benchmark::State& state, const std::vector<Path>& source)
             parts.push_back(geosLine(h, path));
         for (const auto& link : links)
             parts.push_back(geosLine(h, {ends[link.first].point, ends[link.second].point}));
-        GEOSGeometry* collection =
-            GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, parts.data(), static_cast<unsigned>(parts.size()));
-        GEOSGeometry* result = GEOSNode_r(h, collection);
-        noded = result == nullptr ? -1 : GEOSGetNumGeometries_r(h, result);
-        GEOSGeom_destroy_r(h, result);
-        GEOSGeom_destroy_r(h, collection);
+        noded = nodedLines(h, parts);
     }
     GEOS_finish_r(h);
     state.counters["links"] = static_cast<double>(linked);
