@@ -384,9 +384,10 @@ TEST(RoadBackShapeProcessorTest, FrameAndDriver)
         BoxedBumps box({{0, 20, 10, 7, {}}});
         processor.setLineTopology(box.f.topology());
         processor.setBackMode(mode);
-        // Mode 0 succeeds untouched; a pass not built yet refuses the run
+        // Mode 0 succeeds untouched, and so does the restricting-road pass
+        // without restricting layers; a pass not built yet refuses the run
         // before anything is touched.
-        EXPECT_EQ(processor.process(), mode == 0);
+        EXPECT_EQ(processor.process(), mode == 0 || mode == 0x80);
         EXPECT_EQ(box.f.arcCount(), 9u);
     }
 

@@ -3,17 +3,18 @@
 
 // Removes back shapes from a road network held in a planar topology, in
 // place: short side chains that leave a road at one junction and rejoin it
-// at another or link other roads (back arcs), and whole short named roads.
-// Each kind of shape is one pass, chosen by a bit of backMode; the passes
-// run in sweeps until a sweep removes nothing. Every removal is one
-// incremental update of the topology (no joining at the pseudo nodes it
-// leaves).
+// at another or link other roads (back arcs), and whole short named roads;
+// and it can first thin the network to its restricting roads and the roads
+// that hang on them. Each kind of shape is one pass, chosen by a bit of
+// backMode; the passes run in sweeps until a sweep removes nothing. Every
+// removal is one incremental update of the topology (no joining at the
+// pseudo nodes it leaves).
 //
-// backMode bits: 0x01, 0x02 and 0x04 the back-arc pass in modes 1, 2 and 4
-// (built); 0x08, 0x10, 0x20, 0x40 and 0x80 the passes of back shapes by
-// face, road ends on small faces, rings and restricting roads, which are
-// not built yet: a backMode holding any of these bits makes process return
-// false without touching the topology.
+// backMode bits: 0x01, 0x02 and 0x04 the back-arc pass in modes 1, 2 and 4,
+// 0x80 the restricting-road pass, run once before the sweeps (built); 0x08,
+// 0x10, 0x20 and 0x40 the passes of back shapes by face, road ends on small
+// faces and rings, which are not built yet: a backMode holding any of these
+// bits makes process return false without touching the topology.
 //
 // Calling order: create, the setters, addRestrictLayerID for each
 // restricting layer (the layers added to the topology first, IDs 0 to
@@ -38,7 +39,7 @@ public:
     static constexpr std::uint8_t kRingMode = 0x40;
     static constexpr std::uint8_t kRestrictMode128 = 0x80;
     // The bits whose passes this build has.
-    static constexpr std::uint8_t kBuiltModes = kBackArcMode1 | kBackArcMode2 | kBackArcMode4;
+    static constexpr std::uint8_t kBuiltModes = kBackArcMode1 | kBackArcMode2 | kBackArcMode4 | kRestrictMode128;
 
     RoadBackShapeProcessor() = default;
     ~RoadBackShapeProcessor() = default;
@@ -60,6 +61,17 @@ public:
     bool process(int mode);
     // Refills the arc index from the topology, keyed by name ID and layer.
     void classifyShape();
+
+protected:
+    // The restricting-road pass: keeps the roads with an arc on a
+    // restricting layer, the roads that hang on them (one of their arcs
+    // ends on a restricting road and runs straight on from it) unless they
+    // come back to that road further along, and the chains of roads that
+    // lead from a hanging road to another restricting road; every other arc
+    // goes in one update. No restricting arc is ever removed. The arc index
+    // is refilled at entry and left as it stands after the removal (every
+    // later pass refills it). True when it removed an arc.
+    bool dealbqShape128();
 };
 
 } // namespace RefineKernel

@@ -24,6 +24,10 @@ bool RoadBackShapeProcessor::process()
         return false;
     if ((m_backMode & ~kBuiltModes) != 0)
         return false;
+    // Once, before the sweeps; what it removed does not decide whether a
+    // sweep follows.
+    if ((m_backMode & kRestrictMode128) != 0)
+        dealbqShape128();
     // Each sweep that changes something removes at least one arc, so the
     // sweeps end within the topology's arc count.
     const std::uint8_t steps[] = {kBackArcMode1, kBackArcMode2, kBackArcMode4};
