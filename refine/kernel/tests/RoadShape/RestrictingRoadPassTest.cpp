@@ -104,12 +104,21 @@ TEST(RestrictingRoadPassTest, WhichRoadsStay)
              g["unnamed restricting"] = {f.road({{75, 0}, {75, -30}}, -1, kRestricting)};
          },
          true, true, {"T", "unnamed"}},
+        // It runs on straight from X's arc east of the node, but X runs
+        // straight through there: a through road, not a road end.
+        {"a free road merging into X at a shallow angle",
+         [](RoadFixture& f, ArcGroups& g) {
+             restrictingX(f, g);
+             hangingA(f, g);
+             g["M"] = f.chain({{50, 0}, {20, -30}, {-10, -60}}, 14);
+         },
+         true, true, {"M"}},
         {"a restricted road whose open arcs leave X and come back to it",
          [](RoadFixture& f, ArcGroups& g) {
              restrictingX(f, g);
              hangingA(f, g);
-             g["R open"] = f.chain({{25, 0}, {25, 20}, {75, 20}, {75, 0}}, 5);
-             g["R restricting"] = {f.road({{25, 20}, {25, 60}}, 5, kRestricting)};
+             g["R open"] = f.chain({{25, 0}, {25, 20}, {50, 20}, {75, 20}, {75, 0}}, 5);
+             g["R restricting"] = {f.road({{50, 20}, {50, 60}}, 5, kRestricting)};
          },
          true, true, {"R open"}},
         {"a restricted road whose open arc is a spur",
@@ -120,6 +129,24 @@ TEST(RestrictingRoadPassTest, WhichRoadsStay)
              g["R restricting"] = {f.road({{25, 20}, {25, 60}}, 5, kRestricting)};
          },
          true, false, {}},
+        // Each hangs on X alone and leads on only to the other: neither
+        // is searched from, both stay.
+        {"two roads hanging on X that meet each other",
+         [](RoadFixture& f, ArcGroups& g) {
+             restrictingX(f, g);
+             g["A"] = {f.road({{100, 0}, {150, 0}}, 10)};
+             g["A2"] = f.chain({{0, 0}, {-50, 0}, {-50, 50}, {150, 50}, {150, 0}}, 16);
+         },
+         true, false, {}},
+        // A meets two restricting roads itself: it links them, whatever
+        // its side roads do.
+        {"a road linking X and Y, with a side road back to X",
+         [](RoadFixture& f, ArcGroups& g) {
+             restrictingX(f, g);
+             hangingA(f, g);
+             g["F"] = f.chain({{150, 0}, {150, 30}, {75, 30}, {75, 0}}, 15);
+         },
+         true, true, {"F"}},
         {"a chain from a hanging road to another restricting road",
          [](RoadFixture& f, ArcGroups& g) {
              restrictingX(f, g);
