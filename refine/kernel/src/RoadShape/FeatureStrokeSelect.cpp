@@ -50,7 +50,8 @@ bool FeatureStrokeSelect::process()
         int layerId = 0;
         arcs.clear();
         m_arcFilter->getEntityInfo(i, id, layerId, arcs);
-        cacPrimaryAndSecondary(arcs, selection);
+        const FeatureKey feature(layerId, id);
+        selectSideParts(arcs, &feature, selection);
     }
     updateTopology(selection);
     selection.clear();
@@ -95,25 +96,43 @@ void FeatureStrokeSelect::selectShortStrokes(bool multiFeature, RoadArcSet& sele
 
 bool FeatureStrokeSelect::cacPrimaryAndSecondary(const AlgorithmVectorT<TopoArc*>& arcs, RoadArcSet& selection) const
 {
+    return selectSideParts(arcs, nullptr, selection);
+}
+
+bool FeatureStrokeSelect::selectSideParts(const AlgorithmVectorT<TopoArc*>& arcs, const FeatureKey* feature,
+                                          RoadArcSet& selection) const
+{
     if (arcs.empty())
         return false;
+    // An arc the feature shares with another feature carries the name of
+    // the feature it came from, not a name of this one: it is the course of
+    // both. It counts as the rest of the feature and is never a side part;
+    // taken as one, it would cut a gap into both features.
     std::map<int, RoadArcSet> groups;
-    for (TopoArc* arc : arcs)
-        if (arc != nullptr)
+    std::vector<const TopoArc*> shared;
+    for (TopoArc* arc : arcs) {
+        if (arc == nullptr)
+            continue;
+        if (feature != nullptr && FeatureKey(arc->getLayerID(), arc->getID()) != *feature)
+            shared.push_back(arc);
+        else
             groups[arc->getNameID()].insert(arc);
+    }
     if (groups.size() < 2)
         return true;
     for (const auto& group : groups) {
         // The nodes of the feature's arcs outside the group.
         std::unordered_set<const TopoNode*> rest;
-        for (const auto& other : groups) {
-            if (other.first == group.first)
-                continue;
-            for (const TopoArc* arc : other.second) {
-                rest.insert(arc->getStartNode());
-                rest.insert(arc->getEndNode());
-            }
-        }
+        const auto addNodes = [&rest](const TopoArc* arc) {
+            rest.insert(arc->getStartNode());
+            rest.insert(arc->getEndNode());
+        };
+        for (const auto& other : groups)
+            if (other.first != group.first)
+                for (const TopoArc* arc : other.second)
+                    addNodes(arc);
+        for (const TopoArc* arc : shared)
+            addNodes(arc);
         std::vector<TopoNode*> ends;
         collectArcSetEndNodes(group.second, ends);
         if (ends.size() < 2)

@@ -246,6 +246,42 @@ TEST(FeatureStrokeSelectTest, Members)
     EXPECT_EQ(f.arcCount(), 5u);
 }
 
+// Feature 1001 (no name) runs 20 along main road 1 (feature 1000): the
+// topology gives the shared stretch to one of them and files it under the
+// other too. For that other feature the stretch carries a name not its
+// own with both ends on its own arcs, yet it is its course, not a side
+// part: taking it out would cut both features.
+TEST(FeatureStrokeSelectTest, ASharedStretchIsNoSidePart)
+{
+    for (bool mainFirst : {true, false}) {
+        SCOPED_TRACE(mainFirst ? "main road added first" : "side road added first");
+        RoadFixture f;
+        const auto add = [&f](const std::vector<XY>& xys, int name, int fid, int layer) {
+            f.topology()->addLineString(Geometries::GeometryFactory::createLineString(RoadShapeTest::pointsOf(xys)),
+                                        true, fid, layer, 0, name);
+        };
+        const auto main = [&add]() { add({{0, 0}, {100, 0}}, 1, 1000, 0); };
+        const auto side = [&add]() { add({{40, -20}, {40, 0}, {60, 0}, {60, -20}}, -1, 1001, 1); };
+        if (mainFirst) {
+            main();
+            side();
+        } else {
+            side();
+            main();
+        }
+        f.topology()->dealNodeArcTopology(Algorithm::kStepsPlanarArcs | Algorithm::kStepFaces);
+        std::size_t shared = 0;
+        for (const TopoArc* arc : f.topology()->getTopoArcs())
+            shared += !arc->getCommonFIDs().empty();
+        ASSERT_EQ(shared, 1u);
+        const std::size_t before = f.arcCount();
+        FeatureStrokeSelect select;
+        select.setLineTopology(f.topology());
+        EXPECT_TRUE(select.process());
+        EXPECT_EQ(f.arcCount(), before);
+    }
+}
+
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel

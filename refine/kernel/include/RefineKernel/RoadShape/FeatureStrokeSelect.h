@@ -6,7 +6,8 @@
 // removal (no joining at the pseudo nodes it leaves, no name repair):
 // 1. within each source feature, the parts that carry another name than
 //    the rest of the feature and whose ends all lie on that rest (side
-//    parts that leave the feature and rejoin it);
+//    parts that leave the feature and rejoin it); an arc the feature shares
+//    with another feature is part of that rest, never a side part;
 // 2. named strokes of one feature at most linkArcLength long;
 // 3. named strokes of several features at most linkArcLength long.
 // A stroke is the arcs of one name ID in one layer; an arc without a name
@@ -23,6 +24,8 @@
 #include <RefineKernel/RoadShape/RoadBackShapeFrame.h>
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
+
+#include <utility>
 
 namespace Vel {
 namespace RefineKernel {
@@ -56,6 +59,14 @@ public:
     void updateTopology(const RoadArcSet& arcs);
 
 private:
+    // A source feature: (layer ID, feature ID).
+    typedef std::pair<int, int> FeatureKey;
+
+    // cacPrimaryAndSecondary over the arcs of the feature: its arcs that
+    // come from another feature (shared with it) are part of its rest and
+    // never a side part. Without a feature every arc is its own.
+    bool selectSideParts(const Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& arcs, const FeatureKey* feature,
+                         RoadArcSet& selection) const;
     // Refills the arc index from the topology, one entity per source
     // feature (nameIdentity false) or per name and layer (true).
     void refillArcFilter(bool nameIdentity);
