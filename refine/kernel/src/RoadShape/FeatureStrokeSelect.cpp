@@ -43,7 +43,7 @@ bool FeatureStrokeSelect::process()
         return false;
     RoadArcSet selection;
 
-    refillArcFilter(false);
+    refillArcFilterByFeature();
     AlgorithmVectorT<TopoArc*> arcs;
     for (std::uint64_t i = 0; i < m_arcFilter->getEntityCount(); ++i) {
         int id = 0;
@@ -57,7 +57,7 @@ bool FeatureStrokeSelect::process()
     selection.clear();
 
     for (bool multiFeature : {false, true}) {
-        refillArcFilter(true);
+        refillArcFilterByNameID();
         selectShortStrokes(multiFeature, selection);
         updateTopology(selection);
         selection.clear();
@@ -65,11 +65,11 @@ bool FeatureStrokeSelect::process()
     return true;
 }
 
-void FeatureStrokeSelect::refillArcFilter(bool nameIdentity)
+void FeatureStrokeSelect::refillArcFilterByFeature()
 {
     m_arcFilter->reset();
     m_arcFilter->addTopoArc(m_lineTopology->getTopoArcs());
-    m_arcFilter->setIdentityWithNameID(nameIdentity);
+    m_arcFilter->setIdentityWithNameID(false);
     m_arcFilter->buildEntityArcInfo();
 }
 

@@ -68,8 +68,8 @@ private:
     bool selectSideParts(const Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& arcs, const FeatureKey* feature,
                          RoadArcSet& selection) const;
     // Refills the arc index from the topology, one entity per source
-    // feature (nameIdentity false) or per name and layer (true).
-    void refillArcFilter(bool nameIdentity);
+    // feature (with the features that share its arcs).
+    void refillArcFilterByFeature();
     // Phases 2 and 3: the short strokes of one feature (multiFeature false)
     // or of several.
     void selectShortStrokes(bool multiFeature, RoadArcSet& selection) const;
