@@ -69,8 +69,8 @@ protected:
     // come back to that road further along, and the chains of roads that
     // lead from a hanging road to another restricting road; every other arc
     // goes in one update. No restricting arc is ever removed. The arc index
-    // is refilled at entry and left as it stands after the removal (every
-    // later pass refills it). True when it removed an arc.
+    // is refilled at entry, and the arcs the pass removes leave it before
+    // the topology deletes them. True when it removed an arc.
     bool dealbqShape128();
 };
 
