@@ -56,12 +56,15 @@ bool FeatureStrokeSelect::process()
     updateTopology(selection);
     selection.clear();
 
-    for (bool multiFeature : {false, true}) {
-        refillArcFilterByNameID();
-        selectShortStrokes(multiFeature, selection);
-        updateTopology(selection);
-        selection.clear();
-    }
+    refillArcFilterByNameID();
+    selectShortStrokes(false, selection);
+    updateTopology(selection);
+    selection.clear();
+    // The index the removal has just updated files the topology's arcs as a
+    // refill would, in the same order: the strokes phase 2 took are empty
+    // entities now.
+    selectShortStrokes(true, selection);
+    updateTopology(selection);
     return true;
 }
 

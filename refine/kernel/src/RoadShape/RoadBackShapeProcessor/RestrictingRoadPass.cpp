@@ -66,12 +66,12 @@ bool restrictingEndHangs(const TopoArc* a, const TopoNode* end, const std::set<i
     return false;
 }
 
-bool restrictingSharesName(const RoadNameSet& a, const RoadNameSet& b)
+std::size_t restrictingCommonCount(const RoadNameSet& a, const RoadNameSet& b)
 {
+    std::size_t count = 0;
     for (int name : a)
-        if (b.count(name) != 0)
-            return true;
-    return false;
+        count += b.count(name);
+    return count;
 }
 
 RoadNameSet restrictingIntersection(const RoadNameSet& a, const RoadNameSet& b)
@@ -219,26 +219,30 @@ void RestrictingRoads::scanAttachments()
 // arcs meet one of them again: then it is a back shape.
 void RestrictingRoads::judge(const TopoArc* a, int name, const RoadArcSet& open)
 {
+    // The restricting roads at a's ends (the road's own name aside)...
     RoadNameSet atEnds;
     collectArcEndNameIDs(a, atEnds);
     atEnds.erase(name);
-    const RoadNameSet v = restrictingIntersection(atEnds, m_restricted);
-
+    RoadNameSet v;
+    for (int n : atEnds)
+        if (m_restricted.count(n) != 0)
+            v.insert(n);
+    // ...met again at a node of its other open arcs.
+    bool back = false;
     RoadNameSet along;
     for (const TopoArc* b : open) {
-        if (b == a)
+        if (b == a || v.empty())
             continue;
         for (const TopoNode* n : {b->getStartNode(), b->getEndNode()})
             if (n != nullptr && n != a->getStartNode() && n != a->getEndNode())
                 collectNodeNameIDs(n, along);
     }
-    along.erase(name);
-    const RoadNameSet w = restrictingIntersection(along, m_restricted);
-
-    if (!restrictingSharesName(v, w))
-        m_attached.insert(name);
-    else
+    for (int n : along)
+        back = back || v.count(n) != 0;
+    if (back)
         m_backShapeArcs.insert(open.begin(), open.end());
+    else
+        m_attached.insert(name);
 }
 
 void RestrictingRoads::linkRestrictingRoads()
@@ -280,7 +284,7 @@ void RestrictingRoads::linkFrom(int a)
         const auto road = m_roadArcs.find(b);
         if (next == m_neighbours.end() || road == m_roadArcs.end())
             continue;
-        const int count = static_cast<int>(restrictingIntersection(next->second, m_restricted).size());
+        const int count = static_cast<int>(restrictingCommonCount(next->second, m_restricted));
         ranks.push_back({b, count, cacArcSetLength(road->second)});
     }
     if (ranks.empty())
