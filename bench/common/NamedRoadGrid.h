@@ -12,6 +12,15 @@
 // a corner triangle (a named link between the bottom and left streets near
 // their crossing) and about one in eleven an unnamed 8 m spur. Lines meet
 // only at their end points; every line is one arc. About 3.07 n^2 arcs.
+//
+// Each block edge is a source feature of its own, unless the grid is built
+// cut into features of k blocks (build(k)): then each street is cut into
+// runs of k block edges, one feature each; every fifth street carries a
+// name of its own on each run, and every other run of it leaves the
+// restricting layer (a free road that runs straight on from one
+// restricting road to the next); and each side chain belongs to the
+// feature of the street it stands on, as a second name that leaves the
+// feature and rejoins it.
 
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyParameters.h>
@@ -24,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace BenchNamedGrid {
@@ -59,28 +69,55 @@ public:
                 planBlock(i, j);
     }
 
-    // The grid's lines in a new topology with its faces built.
-    TopologyPtr build()
+    // The grid's lines in a new topology with its faces built; with
+    // blocksPerFeature above 0 the streets are cut into features of that
+    // many blocks (see above).
+    TopologyPtr build(int blocksPerFeature = 0)
     {
         TopologyPtr topology(Vel::Algorithm::Topology::createTopology());
         std::mt19937 names(7);
         std::uniform_real_distribution<double> unit(0.0, 1.0);
+        const int k = blocksPerFeature;
+        // Feature IDs of the street runs lie above those of the edges.
+        const int runIds = 4 * (m_n + 1) * (m_n + 1) + static_cast<int>(m_features.size()) * 4;
+        const int runsPerStreet = k > 0 ? (m_n + k - 1) / k : 0;
         int id = 0;
+        const auto street = [&](int s, int along, bool row, int baseName, Cuts& cuts, const Point& a,
+                                const Point& b) {
+            int name = unit(names) < 0.05 ? -1 : baseName + s;
+            int layer = s % 5 == 0 ? kRestrictLayer : kOtherLayer;
+            int fid = id++;
+            if (k > 0) {
+                const int run = along / k;
+                fid = runIds + ((row ? 0 : m_n + 1) + s) * runsPerStreet + run;
+                if (s % 5 == 0) {
+                    name = (row ? 400000 : 600000) + s * runsPerStreet + run;
+                    if (run % 2 == 1)
+                        layer = kOtherLayer;
+                }
+            }
+            addStreet(*topology, a, b, cuts, fid, layer, name);
+            return std::make_pair(fid, layer);
+        };
+        std::vector<std::pair<int, int> > bottomFeature(static_cast<std::size_t>(m_n) * (m_n + 1));
         for (int j = 0; j <= m_n; ++j)
-            for (int i = 0; i < m_n; ++i) {
-                const int name = unit(names) < 0.05 ? -1 : j;
-                const int layer = j % 5 == 0 ? kRestrictLayer : kOtherLayer;
-                addStreet(*topology, crossing(i, j), crossing(i + 1, j), horizontal(i, j), id++, layer, name);
-            }
+            for (int i = 0; i < m_n; ++i)
+                bottomFeature[static_cast<std::size_t>(j) * m_n + i] =
+                    street(j, i, true, 0, horizontal(i, j), crossing(i, j), crossing(i + 1, j));
         for (int i = 0; i <= m_n; ++i)
-            for (int j = 0; j < m_n; ++j) {
-                const int name = unit(names) < 0.05 ? -1 : 100000 + i;
-                const int layer = i % 5 == 0 ? kRestrictLayer : kOtherLayer;
-                addStreet(*topology, crossing(i, j), crossing(i, j + 1), vertical(i, j), id++, layer, name);
+            for (int j = 0; j < m_n; ++j)
+                street(i, j, false, 100000, vertical(i, j), crossing(i, j), crossing(i, j + 1));
+        for (const Feature& f : m_features) {
+            for (std::size_t s = 0; s + 1 < f.points.size(); ++s) {
+                int fid = id++;
+                int layer = kOtherLayer;
+                if (k > 0 && f.sideChainOf >= 0) {
+                    fid = bottomFeature[static_cast<std::size_t>(f.sideChainOf)].first;
+                    layer = bottomFeature[static_cast<std::size_t>(f.sideChainOf)].second;
+                }
+                addLine(*topology, {f.points[s], f.points[s + 1]}, fid, layer, f.name);
             }
-        for (const Feature& f : m_features)
-            for (std::size_t k = 0; k + 1 < f.points.size(); ++k)
-                addLine(*topology, {f.points[k], f.points[k + 1]}, id++, kOtherLayer, f.name);
+        }
         topology->dealNodeArcTopology(Vel::Algorithm::kStepRedundantVertices | Vel::Algorithm::kStepFaces);
         return topology;
     }
@@ -91,6 +128,9 @@ private:
     struct Feature {
         std::vector<Point> points;
         int name;
+        // A side chain: the position of the bottom street's edge it stands
+        // on (row j, block i: j * n + i); -1 for the others.
+        int sideChainOf = -1;
     };
 
     const Point& crossing(int i, int j) const { return m_crossings[static_cast<std::size_t>(j) * (m_n + 1) + i]; }
@@ -120,7 +160,8 @@ private:
         if (draw < 0.10) {
             const Point p = cut(horizontal(i, j), a, b, 0.35);
             const Point q = cut(horizontal(i, j), a, b, 0.65);
-            m_features.push_back({{p, Point(p.getX(), p.getY() + 12), Point(q.getX(), q.getY() + 12), q}, name});
+            m_features.push_back(
+                {{p, Point(p.getX(), p.getY() + 12), Point(q.getX(), q.getY() + 12), q}, name, j * m_n + i});
         } else if (draw < 0.15) {
             const Point p = cut(horizontal(i, j), a, b, 0.5);
             const Point q = cut(horizontal(i, j + 1), c, d, 0.5);
