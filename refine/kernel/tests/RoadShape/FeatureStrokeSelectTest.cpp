@@ -22,6 +22,7 @@ namespace {
 
 using Algorithm::AlgorithmVectorT;
 using Algorithm::TopoArc;
+using RoadShapeTest::ArcGroups;
 using RoadShapeTest::RoadFixture;
 using RoadShapeTest::XY;
 
@@ -29,8 +30,6 @@ struct SelectRelease {
     void operator()(FeatureStrokeSelect* s) const { FeatureStrokeSelect::destroy(s); }
 };
 typedef std::unique_ptr<FeatureStrokeSelect, SelectRelease> SelectPtr;
-
-typedef std::map<std::string, std::vector<TopoArc*> > StrokeGroups;
 
 // One arc per leg of the points, of the name and layer, all of source
 // feature fid (the fixture numbers its own lines from 0 up: these take
@@ -48,7 +47,7 @@ std::vector<TopoArc*> featureLegs(RoadFixture& f, const std::vector<XY>& xys, in
 
 // Two long roads of their own, y = 0 (name 1) and y = 40 (name 2), from
 // x = 0 to 200; they never go.
-void longRoads(RoadFixture& f, StrokeGroups& g)
+void longRoads(RoadFixture& f, ArcGroups& g)
 {
     g["road 1"] = f.chain({{0, 0}, {100, 0}, {200, 0}}, 1);
     g["road 2"] = f.chain({{0, 40}, {100, 40}, {200, 40}}, 2);
@@ -64,7 +63,7 @@ AlgorithmVectorT<TopoArc*> listOf(const std::vector<TopoArc*>& arcs)
 
 struct StrokeCase {
     const char* name;
-    std::function<void(RoadFixture&, StrokeGroups&)> build;
+    std::function<void(RoadFixture&, ArcGroups&)> build;
     double linkArcLength;
     std::vector<std::string> gone;
 };
@@ -73,46 +72,46 @@ TEST(FeatureStrokeSelectTest, WhatEachPhaseRemoves)
 {
     // Feature 1000 along y = 0 named 1, with a second name leaving it at
     // x = 50 and rejoining it at x = 150 by a loop 20 high.
-    const auto loopFeature = [](RoadFixture& f, StrokeGroups& g) {
+    const auto loopFeature = [](RoadFixture& f, ArcGroups& g) {
         g["primary"] = featureLegs(f, {{0, 0}, {50, 0}, {150, 0}, {200, 0}}, 1, 1000);
         g["loop"] = featureLegs(f, {{50, 0}, {50, 20}, {150, 20}, {150, 0}}, 9, 1000);
     };
     const StrokeCase cases[] = {
         {"a second name leaving the feature and rejoining it", loopFeature, 0, {"loop"}},
         {"the same loop under the feature's own name",
-         [](RoadFixture& f, StrokeGroups& g) {
+         [](RoadFixture& f, ArcGroups& g) {
              g["primary"] = featureLegs(f, {{0, 0}, {50, 0}, {150, 0}, {200, 0}}, 1, 1000);
              g["loop"] = featureLegs(f, {{50, 0}, {50, 20}, {150, 20}, {150, 0}}, 1, 1000);
          },
          0, {}},
         {"a second-name spur with a free end",
-         [](RoadFixture& f, StrokeGroups& g) {
+         [](RoadFixture& f, ArcGroups& g) {
              g["primary"] = featureLegs(f, {{0, 0}, {50, 0}, {200, 0}}, 1, 1000);
              g["spur"] = featureLegs(f, {{50, 0}, {50, 20}, {80, 20}}, 9, 1000);
          },
          0, {}},
         // A stem from the feature to a ring: one end only.
         {"a second-name lollipop on the feature",
-         [](RoadFixture& f, StrokeGroups& g) {
+         [](RoadFixture& f, ArcGroups& g) {
              g["primary"] = featureLegs(f, {{0, 0}, {50, 0}, {200, 0}}, 1, 1000);
              g["lollipop"] = featureLegs(f, {{50, 0}, {50, 20}, {40, 30}, {60, 30}, {50, 20}}, 9, 1000);
          },
          0, {}},
         {"a one-feature stroke 40 long between two roads",
-         [](RoadFixture& f, StrokeGroups& g) {
+         [](RoadFixture& f, ArcGroups& g) {
              longRoads(f, g);
              g["stroke"] = featureLegs(f, {{100, 0}, {100, 20}, {100, 40}}, 7, 1000);
          },
          50, {"stroke"}},
         {"the same stroke with a side road at an interior T",
-         [](RoadFixture& f, StrokeGroups& g) {
+         [](RoadFixture& f, ArcGroups& g) {
              longRoads(f, g);
              g["stroke"] = featureLegs(f, {{100, 0}, {100, 20}, {100, 40}}, 7, 1000);
              g["side"] = f.chain({{100, 20}, {180, 20}}, 8);
          },
          50, {}},
         {"a stroke 40 long of two features",
-         [](RoadFixture& f, StrokeGroups& g) {
+         [](RoadFixture& f, ArcGroups& g) {
              longRoads(f, g);
              g["stroke"] = featureLegs(f, {{100, 0}, {100, 20}}, 7, 1000);
              const auto second = featureLegs(f, {{100, 20}, {100, 40}}, 7, 1001);
@@ -122,7 +121,7 @@ TEST(FeatureStrokeSelectTest, WhatEachPhaseRemoves)
         // Phase 2 takes the one-feature stroke off the two-feature one's
         // interior; phase 3 then sees the two-feature stroke free of it.
         {"a one-feature stroke branching off a two-feature one",
-         [](RoadFixture& f, StrokeGroups& g) {
+         [](RoadFixture& f, ArcGroups& g) {
              longRoads(f, g);
              g["multi"] = featureLegs(f, {{100, 0}, {100, 20}}, 7, 1000);
              const auto second = featureLegs(f, {{100, 20}, {100, 40}}, 7, 1001);
@@ -134,7 +133,7 @@ TEST(FeatureStrokeSelectTest, WhatEachPhaseRemoves)
         // branch test, but phase 2 takes the short spur off the node first,
         // and in phase 3 road 9 branches off the stroke's interior.
         {"a two-feature stroke that a phase-2 removal leaves branched",
-         [](RoadFixture& f, StrokeGroups& g) {
+         [](RoadFixture& f, ArcGroups& g) {
              longRoads(f, g);
              g["multi"] = featureLegs(f, {{100, 0}, {100, 20}}, 7, 1000);
              const auto second = featureLegs(f, {{100, 20}, {100, 40}}, 7, 1001);
@@ -143,13 +142,13 @@ TEST(FeatureStrokeSelectTest, WhatEachPhaseRemoves)
              g["road 9"] = featureLegs(f, {{100, 20}, {0, 20}}, 9, 1003);
          },
          50, {"spur"}},
-        {"a stroke as long as the limit", [](RoadFixture& f, StrokeGroups& g) {
+        {"a stroke as long as the limit", [](RoadFixture& f, ArcGroups& g) {
              longRoads(f, g);
              g["stroke"] = featureLegs(f, {{100, 0}, {100, 40}}, 7, 1000);
          },
          40, {"stroke"}},
         {"limit 0: the side part still goes",
-         [loopFeature](RoadFixture& f, StrokeGroups& g) {
+         [loopFeature](RoadFixture& f, ArcGroups& g) {
              loopFeature(f, g);
              g["stroke"] = featureLegs(f, {{100, 40}, {100, 60}}, 7, 1001);
              g["two features"] = featureLegs(f, {{200, 0}, {220, 0}}, 8, 1002);
@@ -158,7 +157,7 @@ TEST(FeatureStrokeSelectTest, WhatEachPhaseRemoves)
          },
          0, {"loop"}},
         {"unnamed arcs of one feature and of several",
-         [](RoadFixture& f, StrokeGroups& g) {
+         [](RoadFixture& f, ArcGroups& g) {
              longRoads(f, g);
              g["unnamed"] = featureLegs(f, {{0, 0}, {0, -10}}, -1, 1000);
              const auto other = featureLegs(f, {{200, 0}, {200, -10}}, -1, 1001);
@@ -170,7 +169,7 @@ TEST(FeatureStrokeSelectTest, WhatEachPhaseRemoves)
     for (const StrokeCase& c : cases) {
         SCOPED_TRACE(c.name);
         RoadFixture f;
-        StrokeGroups groups;
+        ArcGroups groups;
         c.build(f, groups);
         f.build();
         const std::size_t before = f.arcCount();
@@ -181,17 +180,7 @@ TEST(FeatureStrokeSelectTest, WhatEachPhaseRemoves)
         select->setLineTopology(f.topology());
         EXPECT_TRUE(select->process());
         EXPECT_TRUE(RoadShapeTest::consistent(f.topology()));
-        std::size_t removed = 0;
-        for (const auto& group : groups) {
-            SCOPED_TRACE(group.first);
-            bool gone = false;
-            for (const std::string& name : c.gone)
-                gone = gone || name == group.first;
-            for (const TopoArc* arc : group.second)
-                EXPECT_EQ(f.alive(arc), !gone);
-            removed += gone ? group.second.size() : 0;
-        }
-        EXPECT_EQ(f.arcCount(), before - removed);
+        RoadShapeTest::expectGroupsGone(f, groups, c.gone, before);
     }
 }
 

@@ -22,6 +22,7 @@ namespace RefineKernel {
 namespace {
 
 using Algorithm::TopoArc;
+using RoadShapeTest::ArcGroups;
 using RoadShapeTest::RoadFixture;
 
 const int kRestricting = 0;
@@ -32,8 +33,6 @@ struct RestrictingProbe : RoadBackShapeProcessor {
     using RoadBackShapeProcessor::dealbqShape128;
     const TopologyArcFilter& arcFilter() const { return *m_arcFilter; }
 };
-
-typedef std::map<std::string, std::vector<TopoArc*> > ArcGroups;
 
 // Restricting road X (name 1) along y = 0 from (0, 0) to (100, 0), cut at
 // x = 25, 50 and 75.
@@ -185,17 +184,7 @@ TEST(RestrictingRoadPassTest, WhichRoadsStay)
             probe.addRestrictLayerID(kRestricting);
         EXPECT_EQ(probe.dealbqShape128(), c.removes);
         EXPECT_TRUE(RoadShapeTest::consistent(f.topology()));
-        std::size_t removed = 0;
-        for (const auto& group : groups) {
-            SCOPED_TRACE(group.first);
-            bool gone = false;
-            for (const std::string& name : c.gone)
-                gone = gone || name == group.first;
-            for (const TopoArc* arc : group.second)
-                EXPECT_EQ(f.alive(arc), !gone);
-            removed += gone ? group.second.size() : 0;
-        }
-        EXPECT_EQ(f.arcCount(), before - removed);
+        RoadShapeTest::expectGroupsGone(f, groups, c.gone, before);
         // The index files only arcs the topology still holds.
         for (const TopoArc* arc : probe.arcFilter().getTopoArcs())
             EXPECT_TRUE(f.alive(arc));

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -139,6 +140,25 @@ private:
     std::vector<Algorithm::TopoArc*> m_arcs;
     int m_count = 0;
 };
+
+// Named groups of a fixture's arcs, for tables of what a run removes.
+typedef std::map<std::string, std::vector<Algorithm::TopoArc*> > ArcGroups;
+
+// Every arc of the groups named in gone is removed and every arc of the
+// others is alive, and nothing else went from the before arcs.
+inline void expectGroupsGone(const RoadFixture& f, const ArcGroups& groups, const std::vector<std::string>& gone,
+                             std::size_t before)
+{
+    std::size_t removed = 0;
+    for (const auto& group : groups) {
+        SCOPED_TRACE(group.first);
+        const bool goes = std::find(gone.begin(), gone.end(), group.first) != gone.end();
+        for (const Algorithm::TopoArc* arc : group.second)
+            EXPECT_EQ(f.alive(arc), !goes);
+        removed += goes ? group.second.size() : 0;
+    }
+    EXPECT_EQ(f.arcCount(), before - removed);
+}
 
 inline testing::AssertionResult consistent(Algorithm::Topology* topology)
 {
