@@ -252,6 +252,42 @@ TEST(RestrictingRoadPassTest, RunsOnceBeforeTheSweeps)
         EXPECT_FALSE(f.alive(arc));
 }
 
+// Road 3 runs on straight from restricting road X and carries a bump of
+// ten arcs of road 7, which also has an arc on the restricting layer; the
+// box road 4 hangs on nothing. The pass removes road 4, the back-arc pass
+// then the bump, on the index the pass filled: it must file no arc the
+// pass deleted, as the back-arc pass updates it instead of refilling it.
+TEST(RestrictingRoadPassTest, TheSweepsWorkOnWhatThePassLeft)
+{
+    RoadFixture f;
+    f.road({{-60, 0}, {-20, 0}}, 1, kRestricting);
+    // Its first arc ends short of the bump: from there road 3 meets X and
+    // road 7, not X again.
+    f.chain({{-20, 0}, {-10, 0}, {0, 0}, {20, 0}, {40, 0}}, 3);
+    std::vector<RoadShapeTest::XY> bumpPoints = {{0, 0}};
+    for (int i = 0; i <= 8; ++i)
+        bumpPoints.emplace_back(2.5 * i, 10);
+    bumpPoints.emplace_back(20, 0);
+    const std::vector<TopoArc*> bump = f.chain(bumpPoints, 7);
+    f.road({{0, 60}, {20, 60}}, 7, kRestricting);
+    const std::vector<TopoArc*> box = f.chain({{40, 0}, {40, 30}, {-20, 30}, {-20, 0}}, 4);
+    f.build();
+    ASSERT_EQ(bump.size(), 10u);
+    RestrictingProbe processor;
+    processor.setBackMode(0x81);
+    processor.addRestrictLayerID(kRestricting);
+    processor.setLineTopology(f.topology());
+    EXPECT_TRUE(processor.process());
+    EXPECT_TRUE(RoadShapeTest::consistent(f.topology()));
+    for (const TopoArc* arc : box)
+        EXPECT_FALSE(f.alive(arc));
+    for (const TopoArc* arc : bump)
+        EXPECT_FALSE(f.alive(arc));
+    EXPECT_EQ(f.arcCount(), 6u);
+    for (const TopoArc* arc : processor.arcFilter().getTopoArcs())
+        EXPECT_TRUE(f.alive(arc));
+}
+
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel
