@@ -43,22 +43,12 @@ struct StrokeArcState {
     TopologyArcFilter::ArcIdentity strokes;
 };
 
-std::vector<double> strokeLineOf(const TopoArc* arc)
-{
-    std::vector<double> out;
-    for (const Geometries::Point& p : arc->getLineString()->getPoints()) {
-        out.push_back(p.getX());
-        out.push_back(p.getY());
-    }
-    return out;
-}
-
 // The arcs by creation serial.
 std::map<std::uint64_t, StrokeArcState> strokeArcStates(Topology& topology)
 {
     std::map<std::uint64_t, StrokeArcState> out;
     for (const TopoArc* arc : topology.getTopoArcs())
-        out[arc->getSerial()] = {arc->getLayerID(), arc->getLineString()->getLength(), strokeLineOf(arc),
+        out[arc->getSerial()] = {arc->getLayerID(), arc->getLineString()->getLength(), RoadShapeTest::lineCoordinates(arc),
                                  TopologyArcFilter::getTopoArcNameIDInfo(arc)};
     return out;
 }
@@ -69,7 +59,7 @@ void expectInputArcs(Topology& topology, const std::map<std::uint64_t, StrokeArc
     for (const TopoArc* arc : topology.getTopoArcs()) {
         const auto found = before.find(arc->getSerial());
         ASSERT_NE(found, before.end()) << "an arc the run made";
-        EXPECT_EQ(found->second.line, strokeLineOf(arc));
+        EXPECT_EQ(found->second.line, RoadShapeTest::lineCoordinates(arc));
     }
 }
 

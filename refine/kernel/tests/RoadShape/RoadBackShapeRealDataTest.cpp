@@ -54,16 +54,6 @@ struct BackArcState {
     std::uint64_t left, right; // face serials, 0 outside
 };
 
-std::vector<double> lineCoordinates(const TopoArc* arc)
-{
-    std::vector<double> out;
-    for (const Geometries::Point& p : arc->getLineString()->getPoints()) {
-        out.push_back(p.getX());
-        out.push_back(p.getY());
-    }
-    return out;
-}
-
 std::uint64_t faceSerial(const NetPolygon* face)
 {
     return face == nullptr ? 0 : face->getSerial();
@@ -73,7 +63,7 @@ std::map<std::uint64_t, BackArcState> backArcStates(Algorithm::Topology& topolog
 {
     std::map<std::uint64_t, BackArcState> arcs;
     for (const TopoArc* arc : topology.getTopoArcs())
-        arcs[arc->getSerial()] = {arc->getLayerID(), lineCoordinates(arc), faceSerial(arc->getLeftPolygon()),
+        arcs[arc->getSerial()] = {arc->getLayerID(), RoadShapeTest::lineCoordinates(arc), faceSerial(arc->getLeftPolygon()),
                                   faceSerial(arc->getRightPolygon())};
     return arcs;
 }

@@ -61,19 +61,24 @@ inline TopologyPtr liechtensteinRoads()
     return topology;
 }
 
+// The arc's vertices as x, y, x, y, ...
+inline std::vector<double> lineCoordinates(const Algorithm::TopoArc* arc)
+{
+    std::vector<double> line;
+    for (const Geometries::Point& p : arc->getLineString()->getPoints()) {
+        line.push_back(p.getX());
+        line.push_back(p.getY());
+    }
+    return line;
+}
+
 // The topology's arcs as (feature ID, line coordinates), in list order: two
 // runs on two builds compare by it.
 inline std::vector<std::pair<int, std::vector<double> > > remainingArcs(Algorithm::Topology& topology)
 {
     std::vector<std::pair<int, std::vector<double> > > out;
-    for (const Algorithm::TopoArc* arc : topology.getTopoArcs()) {
-        std::vector<double> line;
-        for (const Geometries::Point& p : arc->getLineString()->getPoints()) {
-            line.push_back(p.getX());
-            line.push_back(p.getY());
-        }
-        out.emplace_back(arc->getID(), line);
-    }
+    for (const Algorithm::TopoArc* arc : topology.getTopoArcs())
+        out.emplace_back(arc->getID(), lineCoordinates(arc));
     return out;
 }
 
