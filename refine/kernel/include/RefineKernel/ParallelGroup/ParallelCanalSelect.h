@@ -35,9 +35,11 @@
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/index/RTree.h>
+#include <Algorithm/topology/TopoSerial.h>
 #include <Geometries/LineSegment.h>
 #include <Geometries/Point.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -74,8 +76,11 @@ public:
     // A stroke or a piece of one: block arcs, not owned.
     typedef Algorithm::AlgorithmVectorT<Algorithm::TopoArc*> ArcList;
     typedef Algorithm::AlgorithmVectorT<ArcList> StrokeList;
-    // Positions in the stroke list.
+    // Positions in the stroke list (or in a list of pieces).
     typedef std::vector<std::uint64_t> StrokeIndexList;
+    typedef Algorithm::AlgorithmVectorT<Algorithm::TopoNode*> NodeList;
+    // Nodes paired with nodes, in creation order.
+    typedef std::map<Algorithm::TopoNode*, Algorithm::TopoNode*, Algorithm::TopoSerialLess> NodeRelation;
 
     ParallelCanalSelect();
     ~ParallelCanalSelect();
@@ -204,6 +209,10 @@ protected:
     // them and the result is false, the segment untouched.
     bool calcStrokeDelegateSegment(const ArcList& stroke, double d, Geometries::LineSegment& segment,
                                    StrokeList& pieces);
+    // The segment between the stroke's true nodes (cacStrokeTrueNode with
+    // d): two give it, more the two farthest apart, one as the delegate
+    // segment does with one end; false (segment untouched) with none.
+    bool calcStrokeDelegateSegment2(const ArcList& stroke, double d, Geometries::LineSegment& segment) const;
     // The segment between the stroke's road ends (nodeIsStrokeEnd); with
     // other than two ends, from one node to the far node of its first spoke.
     void cacStrokeStartEndPoint(const ArcList& stroke, Geometries::LineSegment& segment);
@@ -239,6 +248,17 @@ protected:
     // The same, a chain going on across a gap of up to g (in each axis) to
     // the nearest node not yet reached.
     void splitStroke(const ArcList& arcs, double g, StrokeList& pieces);
+    // Cuts the arcs into chains (the plain splitStroke) and joins the chains
+    // whose burr nodes lie within g of each other (in each axis), a chain's
+    // two ends always together: one piece per group, chains in order. True
+    // when that gives more than one piece; otherwise the whole input is
+    // one piece and the result is false (nothing for no arcs).
+    bool splitStroke2(const ArcList& arcs, double g, StrokeList& pieces);
+    // The alternative preprocessing: bent strokes cut by arc direction
+    // alone, the parts cut further by splitStroke2, the segments from
+    // calcStrokeDelegateSegment2. Nothing but the direction changes when it
+    // cannot be found.
+    void preProcessStrokes2(std::uint64_t n);
     // Sorts the strokes into firstGroup (along the dominant direction of
     // the n longest straight strokes) and secondGroup, and makes the longer
     // group the first when there is a second direction.
@@ -256,6 +276,131 @@ protected:
     // The segment through the centre in the direction, the block's diagonal
     // length both ways.
     Geometries::LineSegment cacReferLine(const Geometries::Point& centre, double angle);
+
+    // ---- Linking: strokes end to end -------------------------------------------------
+
+    // The share of a's length that b covers projected on a's line: all of
+    // it when b's ends project within a or on both sides of it, the part
+    // beyond the inner projection when one end projects outside, nothing
+    // when both lie on one side. A segment without length counts as
+    // covered (1): it gives no course to continue.
+    static double cacOverlapRatio(const Geometries::LineSegment& a, const Geometries::LineSegment& b);
+    // Both overlap ratios below x: the segments lie end to end.
+    static bool segmentsLinkable(const Geometries::LineSegment& a, const Geometries::LineSegment& b, double x);
+    // Appends the candidates linkable with stroke i at x; true when out is
+    // not empty. Indices beyond the segments link with nothing.
+    bool cacPossibleLinkStroke(std::uint64_t i, const StrokeIndexList& candidates, StrokeIndexList& out,
+                               double x) const;
+    // The same at a, and best the candidate that covers i most (its ratio
+    // on i above b, i's on it below c; highest r1 + 1 - r2, the first of
+    // equal scores), found true when there is one.
+    bool cacPossibleLinkStroke2(std::uint64_t i, const StrokeIndexList& candidates, StrokeIndexList& out,
+                                std::uint64_t& best, bool& found, double a, double b, double c) const;
+    // The candidates linkable with the arc's chord.
+    bool cacPossibleLinkStroke3(const Algorithm::TopoArc* arc, const StrokeIndexList& candidates,
+                                StrokeIndexList& out, double x) const;
+    // The main stroke of a non-empty list: by importance when there are
+    // importances (highest, or lowest when not longest; the first of equal
+    // values), else by length (longest, or shortest), checkBend passing
+    // over bent longest strokes for the longest straight one. Equal lengths
+    // rank by index; an empty list gives an index beyond every stroke.
+    std::uint64_t cacMaxStroke(const StrokeIndexList& candidates, bool longest, bool checkBend) const;
+    // The straightest candidate (bend values, 1 when missing), then by
+    // importance or, without importances, by length; then by index.
+    std::uint64_t cacMaxStrokeRefBend(const StrokeIndexList& candidates,
+                                      const std::map<std::uint64_t, double>& bends) const;
+    // Grows a line from the straightest candidate: each stroke added is
+    // linkable at x with every stroke added after it. The candidate list
+    // loses the first stroke only; false for no candidates.
+    bool cacLinkStrokeVecBendPrior(StrokeIndexList& candidates, StrokeIndexList& line, bool unused, double x) const;
+    // The same from the main stroke (cacMaxStroke, longest).
+    bool cacLinkStrokeVec(StrokeIndexList& candidates, StrokeIndexList& line, bool checkBend, double x) const;
+    // The candidates narrowed to those linkable at 0.7 with every stroke of
+    // the line, then linked.
+    bool cacLinkStrokeVec2(StrokeIndexList& candidates, StrokeIndexList& line, bool checkBend, double x) const;
+    // Lets a candidate that covers a stroke of the line (past one end of
+    // it) take its place when it is linkable with the line's other strokes,
+    // narrows the candidates to those linkable with each stroke of the
+    // line, and links them onto it (straightest first with bendPriority).
+    bool cacLinkStrokeVec3(StrokeIndexList& candidates, StrokeIndexList& line, bool checkBend, double x,
+                           bool bendPriority) const;
+    // The same with the replacements noted in the map instead of made.
+    bool cacLinkStrokeVec3(StrokeIndexList& candidates, StrokeIndexList& line,
+                           std::map<std::uint64_t, std::uint64_t>& replacements, bool checkBend, double x) const;
+    // The map form, then adds to arcs the arcs of each replacing stroke
+    // that link with no stroke of the line.
+    bool cacLinkStrokeVec4(StrokeIndexList& candidates, StrokeIndexList& line, ParallelArcSet& arcs, bool checkBend,
+                           double x) const;
+    // The main stroke of the candidates linkable with i at 0.7.
+    bool cacMaxLinkStroke(std::uint64_t i, const StrokeIndexList& candidates, std::uint64_t& out) const;
+    // The piece forms: pieces with segments of their own, by position.
+    bool cacPossibleLinkStrokeArcs(const std::vector<Geometries::LineSegment>& segments, std::uint64_t i,
+                                   const StrokeIndexList& candidates, StrokeIndexList& out, double x) const;
+    // The longest piece (or shortest), passing over pieces more than twice
+    // as long as their segments; equal lengths rank by position.
+    std::uint64_t cacMaxStrokeArcs(const StrokeList& pieces, const std::vector<Geometries::LineSegment>& segments,
+                                   const StrokeIndexList& candidates, bool longest) const;
+    // Two lines, one grown from the first candidate taking the first
+    // linkable piece each time, one from the longest piece taking the
+    // longest; the longer (by cached length) is appended to out.
+    bool cacLinkStrokeArcsVec(const StrokeList& pieces, const std::vector<Geometries::LineSegment>& segments,
+                              StrokeIndexList& candidates, StrokeIndexList& out, double x) const;
+    // A line grown from start, taking the longest linkable piece each time.
+    bool cacLinkStrokeArcsVec(const StrokeList& pieces, const std::vector<Geometries::LineSegment>& segments,
+                              StrokeIndexList& candidates, StrokeIndexList& out, std::uint64_t start,
+                              double x) const;
+
+    // ---- Burrs and redundant pieces --------------------------------------------------
+
+    // The nodes where a piece ends: those where one arc of it arrives (a
+    // closed arc arrives twice), in creation order; for a piece that closes
+    // on itself its one node, its two, or the two farthest apart.
+    void getStrokeBurrNode(const ArcList& piece, NodeList& nodes) const;
+    // The segment removeRedundantArcs gives a piece: between its two burr
+    // nodes, or from its first burr node to the far node of that node's
+    // first spoke. Returns the burr node count.
+    std::size_t redundancySegment(const ArcList& piece, Geometries::LineSegment& segment) const;
+    // Appends the pieces that link into one line at 0.3 (the longer of the
+    // two lines cacLinkStrokeArcsVec grows).
+    void removeRedundantArcs(const StrokeList& pieces, StrokeList& kept);
+    // Appends to the result every arc of the set that is not in it yet and
+    // whose layer is not artificial.
+    void addNoArtificialArcs(const ParallelArcSet& arcs);
+    // The distance of the piece's agent point from the segment's line; 0
+    // for an empty piece (the distance to the point for a segment without
+    // length).
+    double cacStrokeBurrSpaceDistance(const ArcList& piece, const Geometries::LineSegment& segment) const;
+    // Chord between two distinct burr nodes over the piece's length; 0
+    // otherwise.
+    double cacStrokeBurrCurvature(const ArcList& piece, const NodeList& burrNodes) const;
+    double cacStrokeBurrLength(const ArcList& piece) const;
+    // Of two distinct burr nodes, how many have a spoke outside the arcs.
+    std::uint64_t cacStrokeBurrDangleDegree(const NodeList& burrNodes, const ParallelArcSet& arcs) const;
+    // The spokes outside the arcs at the burr nodes that carry the name (0)
+    // or are boundary arcs leading to it (their length): their count, and
+    // the smallest of them into smallest when there are any.
+    std::uint64_t cacStrokeBurrSpokeDegree(int nameId, const NodeList& burrNodes, const ParallelArcSet& arcs,
+                                           double& smallest) const;
+    // Appends to the result the best candidate to stand for the burr by
+    // the rules of the burr's dangle degree, or the burr itself.
+    void replaceStrokeBurr(const ArcList& burr, const StrokeList& candidates);
+    // Appends the pieces of the tree whose arcs cross the segment across
+    // the direction through the burr's agent point, replaceSmallStep each
+    // way; pieces in position order.
+    void searchPossibleReplaceStrokeBurrs(const StrokeList& pieces, const StrokeTree& tree, const ArcList& burr,
+                                          StrokeList& found) const;
+    // A piece with an arc at a road end.
+    bool isStrokeBurr(const ArcList& piece) const;
+    // The node where a walk from start along the arcs meets a junction, an
+    // end or a node it has met before (a ring).
+    Algorithm::TopoNode* cacNodeRelateNode(const ParallelArcSet& arcs, Algorithm::TopoNode* start) const;
+    // Pairs each burr node with the node its walk over the piece reaches.
+    void cacNodeRelateNode(const ArcList& piece, const NodeList& burrNodes, NodeRelation& relation) const;
+    // One pass dropping the nodes that pair off within gap; true when it
+    // should run again.
+    bool cacTrueNode(double gap, NodeList& nodes, const NodeRelation& relation, NodeList& trueNodes) const;
+    // The burr nodes of the piece left after the close pairs are dropped.
+    bool cacStrokeTrueNode(double gap, const ArcList& piece, NodeList& trueNodes) const;
 
     // ---- Data ----------------------------------------------------------------------
 
@@ -327,6 +472,26 @@ private:
     void appendLongestStraight(StrokeIndexList& listed, StrokeIndexList& out, std::uint64_t n) const;
     // The larger of the two stroke-linking lengths.
     double pieceGap() const;
+    // Sets the dominant direction of the n longest straight strokes and
+    // notes it; false when there is none.
+    bool takeDominantDirection(std::uint64_t n);
+    // Every stroke's agent point and cached length, afresh.
+    void fillAgentsAndLengths();
+    // The arcs of the stroke along the direction and the others; false
+    // when one of them is empty.
+    bool sortByDirection(const ArcList& stroke, ArcList& aligned, ArcList& other) const;
+    // The delegate segment of a stroke with one end: to the farthest stroke
+    // node, or along the end's first spoke when the stroke has one node.
+    static bool segmentFromOneEnd(const Algorithm::TopoNode* end, const NodeList& strokeNodes,
+                                  Geometries::LineSegment& segment);
+    double strokeLength(std::uint64_t strokeIndex) const;
+    const Geometries::LineSegment* strokeSegment(std::uint64_t strokeIndex) const;
+    bool strokesLinkable(std::uint64_t a, std::uint64_t b, double x) const;
+    // cacLinkStrokeVec3 before its linking: for each stroke of the line a
+    // covering candidate linkable with the line's other strokes is noted,
+    // and the candidates are narrowed to those linkable with the stroke.
+    void noteReplacements(StrokeIndexList& candidates, const StrokeIndexList& line,
+                          std::map<std::uint64_t, std::uint64_t>& replacements) const;
     void chainWalk(const ArcList& arcs, const double* gap, StrokeList& pieces);
 };
 

@@ -4,6 +4,8 @@
 
 #include <RefineKernel/ParallelGroup/ParallelCanalSelect.h>
 
+#include "CanalGeometry.h"
+
 #include "../../RoadShape/RoadShapeDetail.h"
 #include "../../RoadShape/StrokeEndFamily.h"
 
@@ -37,41 +39,6 @@ namespace {
 const double kCanalPi = Mathematics::MathT<double>::PI;
 const double kCanalHalfPi = Mathematics::MathT<double>::PI_HALF;
 const double kCanalTwoPi = Mathematics::MathT<double>::PI_TWO;
-
-// The point of the arc seen from a node at its far end: its last vertex
-// from its start node, else its first.
-const Point& canalFarEndPoint(const TopoArc* arc, const TopoNode* node)
-{
-    return arc->getStartNode() == node ? arc->getEndPoint() : arc->getStartPoint();
-}
-
-// The chord of one arc: end to end, or its first two vertices when closed.
-bool canalArcChord(const TopoArc* arc, LineSegment& segment)
-{
-    if (arc == nullptr || arc->getPointsCount() < 2)
-        return false;
-    if (arc->getStartNode() == arc->getEndNode())
-        segment = LineSegment(arc->getPoint(0), arc->getPoint(1));
-    else
-        segment = LineSegment(arc->getStartPoint(), arc->getEndPoint());
-    return true;
-}
-
-// The segment from the node to the far node of its first spoke (the far
-// end point of a spoke without one); untouched for a null node, a point
-// segment for a node without spokes.
-void canalSegmentToFirstSpoke(const TopoNode* from, LineSegment& segment)
-{
-    if (from == nullptr)
-        return;
-    const TopoArc* spoke = from->getArcSpokes().empty() ? nullptr : from->getArcSpokes()[0];
-    if (spoke == nullptr) {
-        segment = LineSegment(from->getPoint(), from->getPoint());
-        return;
-    }
-    const TopoNode* far = RoadShapeDetail::farNode(spoke, from);
-    segment = LineSegment(from->getPoint(), far != nullptr ? far->getPoint() : canalFarEndPoint(spoke, from));
-}
 
 double canalDot(const Point& a, const Point& from, const Point& b)
 {
@@ -141,7 +108,7 @@ void ParallelCanalSelect::robustMeanAngle(std::vector<double>& angles, double t,
 double ParallelCanalSelect::arcOrientation(const TopoArc* arc)
 {
     LineSegment chord;
-    canalArcChord(arc, chord);
+    CanalDetail::arcChord(arc, chord);
     double angle = 0.0;
     orientationAngle(chord.getStart(), chord.getEnd(), arc->getEnvelope(), angle);
     return angle;
@@ -310,7 +277,29 @@ void ParallelCanalSelect::cacStrokeStartEndPoint(const ArcList& stroke, LineSegm
         }
         m_diagnostics.print("strokeEndNodes.size() < 2 :\n");
     }
-    canalSegmentToFirstSpoke(from, segment);
+    CanalDetail::segmentToFirstSpoke(from, segment);
+}
+
+bool ParallelCanalSelect::segmentFromOneEnd(const TopoNode* end, const NodeList& strokeNodes, LineSegment& segment)
+{
+    if (strokeNodes.size() == 1) {
+        const TopoArc* spoke = end->getArcSpokes().empty() ? nullptr : end->getArcSpokes()[0];
+        if (spoke == nullptr || spoke->getPointsCount() < 2)
+            return false;
+        segment = LineSegment(spoke->getPoint(0), spoke->getPoint(1));
+        return true;
+    }
+    const TopoNode* farthest = nullptr;
+    double farthestDistance = 0.0;
+    for (const TopoNode* node : strokeNodes) {
+        const double distance = Point::Distance(end->getPoint(), node->getPoint(), false);
+        if (farthest == nullptr || distance > farthestDistance) {
+            farthest = node;
+            farthestDistance = distance;
+        }
+    }
+    segment = LineSegment(end->getPoint(), farthest->getPoint());
+    return true;
 }
 
 bool ParallelCanalSelect::calcStrokeDelegateSegment(const ArcList& stroke, double d, LineSegment& segment,
@@ -319,7 +308,7 @@ bool ParallelCanalSelect::calcStrokeDelegateSegment(const ArcList& stroke, doubl
     if (stroke.empty())
         return false;
     if (stroke.size() == 1)
-        return canalArcChord(stroke[0], segment);
+        return CanalDetail::arcChord(stroke[0], segment);
 
     const Algorithm::AlgorithmVectorT<TopoNode*> nodes = Algorithm::TopologyUtil::getNodesFromArcs(stroke);
     NodeTree tree;
@@ -384,27 +373,8 @@ bool ParallelCanalSelect::calcStrokeDelegateSegment(const ArcList& stroke, doubl
 
     if (ends.empty())
         return false;
-    if (ends.size() == 1) {
-        const TopoNode* end = ends.front();
-        if (nodes.size() == 1) {
-            const TopoArc* spoke = end->getArcSpokes().empty() ? nullptr : end->getArcSpokes()[0];
-            if (spoke == nullptr || spoke->getPointsCount() < 2)
-                return false;
-            segment = LineSegment(spoke->getPoint(0), spoke->getPoint(1));
-            return true;
-        }
-        const TopoNode* farthest = nullptr;
-        double farthestDistance = 0.0;
-        for (const TopoNode* node : nodes) {
-            const double distance = Point::Distance(end->getPoint(), node->getPoint(), false);
-            if (farthest == nullptr || distance > farthestDistance) {
-                farthest = node;
-                farthestDistance = distance;
-            }
-        }
-        segment = LineSegment(end->getPoint(), farthest->getPoint());
-        return true;
-    }
+    if (ends.size() == 1)
+        return segmentFromOneEnd(ends.front(), nodes, segment);
     if (ends.size() == 2) {
         segment = LineSegment(ends[0]->getPoint(), ends[1]->getPoint());
         return true;
@@ -412,6 +382,36 @@ bool ParallelCanalSelect::calcStrokeDelegateSegment(const ArcList& stroke, doubl
     pieces.clear();
     splitStroke(stroke, d, pieces);
     return false;
+}
+
+bool ParallelCanalSelect::calcStrokeDelegateSegment2(const ArcList& stroke, double d, LineSegment& segment) const
+{
+    if (stroke.empty())
+        return false;
+    if (stroke.size() == 1)
+        return CanalDetail::arcChord(stroke[0], segment);
+    NodeList ends;
+    cacStrokeTrueNode(d, stroke, ends);
+    if (ends.empty())
+        return false;
+    if (ends.size() == 1)
+        return segmentFromOneEnd(ends.front(), Algorithm::TopologyUtil::getNodesFromArcs(stroke), segment);
+    // The pair farthest apart; of equal pairs the first in list order.
+    std::size_t from = 0;
+    std::size_t to = 1;
+    double farthest = -1.0;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        for (std::size_t k = i + 1; k < ends.size(); ++k) {
+            const double distance = Point::Distance(ends[i]->getPoint(), ends[k]->getPoint(), false);
+            if (distance > farthest) {
+                farthest = distance;
+                from = i;
+                to = k;
+            }
+        }
+    }
+    segment = LineSegment(ends[from]->getPoint(), ends[to]->getPoint());
+    return true;
 }
 
 // ---- Cutting strokes that turn -------------------------------------------------------------------
@@ -427,8 +427,8 @@ bool canalContinuesStraight(const TopoArc* arc, const TopoNode* node,
     for (const TopoArc* spoke : node->getArcSpokes()) {
         if (spoke == nullptr || spoke == arc || piece.count(spoke) == 0)
             continue;
-        const double angle = GeometryAlgorithm::cacAngle(node->getPoint(), canalFarEndPoint(spoke, node),
-                                                         canalFarEndPoint(arc, node), GeometryAlgorithm::GeoALG_ZERO);
+        const double angle = GeometryAlgorithm::cacAngle(node->getPoint(), CanalDetail::farEndPoint(spoke, node),
+                                                         CanalDetail::farEndPoint(arc, node), GeometryAlgorithm::GeoALG_ZERO);
         if (kCanalPi - angle <= tolerance)
             return true;
     }
@@ -437,14 +437,19 @@ bool canalContinuesStraight(const TopoArc* arc, const TopoNode* node,
 
 } // namespace
 
-bool ParallelCanalSelect::splitByDirection(const ArcList& stroke, ArcList& aligned, ArcList& other) const
+bool ParallelCanalSelect::sortByDirection(const ArcList& stroke, ArcList& aligned, ArcList& other) const
 {
     for (TopoArc* arc : stroke) {
         if (arc == nullptr)
             continue;
         (orientationGap(arcOrientation(arc), m_averageOriAngle) < m_angleDiffEpsilon ? aligned : other).push_back(arc);
     }
-    if (aligned.empty() || other.empty())
+    return !aligned.empty() && !other.empty();
+}
+
+bool ParallelCanalSelect::splitByDirection(const ArcList& stroke, ArcList& aligned, ArcList& other) const
+{
+    if (!sortByDirection(stroke, aligned, other))
         return false;
     ArcList& majority = aligned.size() >= other.size() ? aligned : other;
     ArcList& minority = &majority == &aligned ? other : aligned;
@@ -475,12 +480,17 @@ double ParallelCanalSelect::pieceGap() const
     return std::max(m_roadNetwork->getLinkStrokeEpsilon(), m_roadNetwork->getLinkStrokeDistanceEpsilon());
 }
 
-void ParallelCanalSelect::preProcessStrokes(std::uint64_t n)
+bool ParallelCanalSelect::takeDominantDirection(std::uint64_t n)
 {
     const double dominant = calcAverageOriAngle(n).first;
     m_averageOriAngle = dominant;
     m_diagnostics.print("预处理_AverageOriAngle is %lf.\n", dominant / 3.1415926 * 180);
-    if (dominant < 0.0)
+    return !(dominant < 0.0);
+}
+
+void ParallelCanalSelect::preProcessStrokes(std::uint64_t n)
+{
+    if (!takeDominantDirection(n))
         return;
     const double gap = pieceGap();
 
@@ -532,6 +542,11 @@ void ParallelCanalSelect::preProcessStrokes(std::uint64_t n)
         }
     }
 
+    fillAgentsAndLengths();
+}
+
+void ParallelCanalSelect::fillAgentsAndLengths()
+{
     m_strokeAgentPoints.clear();
     m_strokeLengths.clear();
     for (const ArcList& stroke : m_strokes) {

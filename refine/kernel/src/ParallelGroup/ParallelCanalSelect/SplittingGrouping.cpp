@@ -6,6 +6,8 @@
 
 #include "../../RoadShape/RoadShapeDetail.h"
 
+#include <CartoKernel/arcedit/ConnectedGroups.h>
+
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopologyUtil.h>
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -148,6 +151,114 @@ void ParallelCanalSelect::chainWalk(const ArcList& arcs, const double* gap, Stro
             chain.push_back(arc);
         pieces.push_back(chain);
     }
+}
+
+bool ParallelCanalSelect::splitStroke2(const ArcList& arcs, double g, StrokeList& pieces)
+{
+    StrokeList chains;
+    splitStroke(arcs, chains);
+    if (chains.empty())
+        return false;
+    if (chains.size() == 1) {
+        pieces.push_back(arcs);
+        return false;
+    }
+
+    typedef Algorithm::TopoSerialSet<TopoNode> NodeSet;
+    typedef std::map<TopoNode*, NodeSet, Algorithm::TopoSerialLess> NodeSets;
+    std::vector<NodeList> chainEnds(chains.size());
+    NodeRelation partners;
+    NodeSet ends;
+    for (std::size_t i = 0; i < chains.size(); ++i) {
+        getStrokeBurrNode(chains[i], chainEnds[i]);
+        ends.insert(chainEnds[i].begin(), chainEnds[i].end());
+        // A chain's two ends stay together, however far apart they are.
+        if (chainEnds[i].size() == 2) {
+            partners.emplace(chainEnds[i][0], chainEnds[i][1]);
+            partners.emplace(chainEnds[i][1], chainEnds[i][0]);
+        }
+    }
+    NodeTree tree;
+    for (TopoNode* node : ends) {
+        const double* corner = node->getPoint().getArray();
+        tree.insertRect(corner, corner, node);
+    }
+    NodeSets nearby;
+    std::vector<TopoNode*> found;
+    for (TopoNode* node : ends) {
+        const Point& at = node->getPoint();
+        const double low[2] = {at.getX() - g, at.getY() - g};
+        const double high[2] = {at.getX() + g, at.getY() + g};
+        found.clear();
+        tree.searchRect(low, high, found);
+        NodeSet& set = nearby[node];
+        set.insert(node);
+        set.insert(found.begin(), found.end());
+    }
+    NodeSets joined = nearby;
+    for (const auto& pair : partners)
+        joined[pair.first].insert(nearby[pair.second].begin(), nearby[pair.second].end());
+    std::vector<NodeSet> groups;
+    CartoKernel::groupOverlappingSets(joined, groups);
+    if (groups.size() < 2) {
+        pieces.push_back(arcs);
+        return false;
+    }
+
+    std::map<const TopoNode*, std::size_t, Algorithm::TopoSerialLess> groupOf;
+    for (std::size_t k = 0; k < groups.size(); ++k)
+        for (TopoNode* node : groups[k])
+            groupOf.emplace(node, k);
+    // A chain's ends share a group, so each chain joins exactly one piece;
+    // a chain without nodes (not met in a built topology) is a piece alone.
+    StrokeList grouped(groups.size());
+    for (std::size_t i = 0; i < chains.size(); ++i) {
+        if (chainEnds[i].empty()) {
+            grouped.push_back(chains[i]);
+            continue;
+        }
+        ArcList& piece = grouped[groupOf.at(chainEnds[i].front())];
+        piece.insert(piece.end(), chains[i].begin(), chains[i].end());
+    }
+    pieces.insert(pieces.end(), grouped.begin(), grouped.end());
+    return true;
+}
+
+void ParallelCanalSelect::preProcessStrokes2(std::uint64_t n)
+{
+    if (!takeDominantDirection(n))
+        return;
+    const double gap = pieceGap();
+
+    // Only bent strokes are cut, by the direction of each arc alone.
+    StrokeList whole;
+    StrokeList cut;
+    for (std::uint64_t i = 0; i < m_strokes.size(); ++i) {
+        const ArcList& stroke = m_strokes[i];
+        ArcList aligned;
+        ArcList other;
+        const bool bent = stroke.size() >= 2 && !(strokeStraightness(i) > m_bendRatio);
+        if (!bent || !sortByDirection(stroke, aligned, other)) {
+            whole.push_back(stroke);
+            continue;
+        }
+        for (const ArcList* part : {&aligned, &other}) {
+            if (part->size() == 1)
+                cut.push_back(*part);
+            else
+                splitStroke2(*part, gap, cut);
+        }
+    }
+    std::swap(m_strokes, whole);
+    m_strokes.insert(m_strokes.end(), cut.begin(), cut.end());
+
+    m_strokeStartEndSegments.clear();
+    for (const ArcList& stroke : m_strokes) {
+        LineSegment segment;
+        calcStrokeDelegateSegment2(stroke, gap, segment);
+        m_strokeStartEndSegments.push_back(segment);
+    }
+    fillAgentsAndLengths();
 }
 
 // ---- Groups ------------------------------------------------------------------------------
