@@ -26,6 +26,7 @@ using CanalTest::arcSet;
 using CanalTest::ArcIdSet;
 using CanalTest::CanalBlock;
 using CanalTest::CanalProbe;
+using CanalTest::giveStrokes;
 using Geometries::LineSegment;
 using Geometries::Point;
 
@@ -115,19 +116,6 @@ TEST(CanalPreprocessingTest, RobustMean)
         for (std::size_t i = 0; i < angles.size(); ++i)
             EXPECT_DOUBLE_EQ(angles[i], c.kept[i]);
         EXPECT_NEAR(mean, c.mean, 1e-12);
-    }
-}
-
-// Strokes given directly: a segment and a length each.
-void giveStrokes(CanalProbe& probe, const std::vector<std::pair<LineSegment, double> >& strokes)
-{
-    probe.m_strokes.clear();
-    probe.m_strokeStartEndSegments.clear();
-    probe.m_strokeLengths.clear();
-    for (const auto& s : strokes) {
-        probe.m_strokes.push_back(ParallelCanalSelect::ArcList());
-        probe.m_strokeStartEndSegments.push_back(s.first);
-        probe.m_strokeLengths.push_back(s.second);
     }
 }
 
@@ -284,6 +272,52 @@ TEST(CanalPreprocessingTest, DelegateSegments)
     }
 }
 
+TEST(CanalPreprocessingTest, DelegateSegmentsFromTrueNodes)
+{
+    CanalBlock block;
+    RoadShapeTest::RoadFixture& f = block.f;
+    TopoArc* ring = f.road({{0, 0}, {10, 0}, {10, 10}, {0, 0}}, 1);
+    const std::vector<TopoArc*> chain = f.chain({{0, 100}, {40, 100}, {80, 100}, {120, 100}}, 2);
+    const std::vector<TopoArc*> west = f.chain({{0, 200}, {40, 200}, {80, 200}}, 3);
+    const std::vector<TopoArc*> east = f.chain({{83, 200}, {120, 200}, {160, 200}}, 3);
+    // Three long arms: three true nodes.
+    const std::vector<TopoArc*> fork = {f.road({{0, 300}, {-100, 300}}, 4), f.road({{0, 300}, {100, 300}}, 4),
+                                        f.road({{0, 300}, {0, 330}}, 4)};
+    // Three short arms: the close ends pair off and none is left.
+    const std::vector<TopoArc*> knot = {f.road({{0, 400}, {-2, 400}}, 5), f.road({{0, 400}, {2, 400}}, 5),
+                                        f.road({{0, 400}, {0, 402}}, 5)};
+    f.build();
+    CanalProbe probe;
+
+    auto list = [](std::vector<TopoArc*> a, const std::vector<TopoArc*>& b = {}) {
+        a.insert(a.end(), b.begin(), b.end());
+        return CanalTest::listOf(a);
+    };
+    struct Case {
+        const char* name;
+        ParallelCanalSelect::ArcList stroke;
+        double d;
+        bool result;
+        LineSegment segment;
+    };
+    const LineSegment unset(-1, -1, -1, -1);
+    const Case cases[] = {
+        {"no arc", list({}), 5, false, unset},
+        {"a closed arc", list({ring}), 5, true, LineSegment(0, 0, 10, 0)},
+        {"a chain", list(chain), 5, true, LineSegment(0, 100, 120, 100)},
+        {"two chains 3 apart at gap 5", list(west, east), 5, true, LineSegment(0, 200, 160, 200)},
+        {"two chains 3 apart at gap 0: the farthest of four", list(west, east), 0, true, LineSegment(0, 200, 160, 200)},
+        {"three true nodes: the farthest two", list(fork), 5, true, LineSegment(-100, 300, 100, 300)},
+        {"no true node", list(knot), 5, false, unset},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineSegment segment = unset;
+        EXPECT_EQ(probe.calcStrokeDelegateSegment2(c.stroke, c.d, segment), c.result);
+        EXPECT_TRUE(sameSegment(segment, c.segment));
+    }
+}
+
 // A field of 12 horizontal canals 200 long, 30 apart (names 100 on), and
 // the test strokes added before the build.
 struct HorizontalField {
@@ -364,6 +398,54 @@ TEST(CanalPreprocessingTest, TurningStrokeIsCut)
     ASSERT_EQ(probe.m_strokes.size(), strokes + 1);
     EXPECT_EQ(arcSet(probe.m_strokes[strokes - 1]), ArcIdSet{before});
     EXPECT_EQ(arcSet(probe.m_strokes[strokes]), arcSet(crossing));
+}
+
+TEST(CanalPreprocessingTest, AlternativePreprocessing)
+{
+    // Ten strokes: the angle message, and nothing else changes.
+    {
+        CanalBlock block;
+        CanalTest::canalField(block.f, 9, 0, 200, 30, 100);
+        block.f.chain({{300, 0}, {330, 0}, {330, 30}, {330, 60}}, 7);
+        block.f.build();
+        CanalProbe probe;
+        block.load(probe);
+        ASSERT_TRUE(probe.prepareStrokes());
+        const std::set<ArcIdSet> before = strokeSets(probe);
+        probe.preProcessStrokes2(10);
+        EXPECT_EQ(probe.getDiagnostics(), "预处理_AverageOriAngle is -57.295780.\n");
+        EXPECT_EQ(strokeSets(probe), before);
+        EXPECT_TRUE(probe.m_strokeAgentPoints.empty());
+    }
+    HorizontalField field;
+    RoadShapeTest::RoadFixture& f = field.block.f;
+    // A bent stroke: one arc along the field, two across it.
+    TopoArc* along = f.road({{400, 0}, {430, 0}}, 7);
+    const std::vector<TopoArc*> across = f.chain({{430, 0}, {430, 30}, {430, 60}}, 7);
+    // A straight stroke with a short step across: straighter than the
+    // bend ratio, so it stays whole (the main preprocessing would cut it).
+    std::vector<TopoArc*> stepped = {f.road({{0, -60}, {100, -60}}, 8), f.road({{100, -60}, {100, -55}}, 8),
+                                     f.road({{100, -55}, {200, -55}}, 8)};
+    f.build();
+    CanalProbe probe;
+    field.block.load(probe);
+    ASSERT_TRUE(probe.prepareStrokes());
+    const std::size_t strokes = probe.m_strokes.size();
+    probe.preProcessStrokes2(10);
+    // The stepped stroke, among the longest, tilts the mean a little.
+    EXPECT_NEAR(probe.m_averageOriAngle, kPreprocessingPi, 0.01);
+    ASSERT_EQ(probe.m_strokes.size(), strokes + 1);
+    const std::set<ArcIdSet> after = strokeSets(probe);
+    EXPECT_EQ(after.count(arcSet(stepped)), 1u);
+    // The pieces come last, the aligned one first, with segments between
+    // their true nodes.
+    EXPECT_EQ(arcSet(probe.m_strokes[strokes - 1]), ArcIdSet{along});
+    EXPECT_EQ(arcSet(probe.m_strokes[strokes]), arcSet(across));
+    EXPECT_TRUE(sameSegment(probe.m_strokeStartEndSegments[strokes], LineSegment(430, 0, 430, 60)));
+    EXPECT_EQ(probe.m_strokeStartEndSegments.size(), probe.m_strokes.size());
+    EXPECT_EQ(probe.m_strokeAgentPoints.size(), probe.m_strokes.size());
+    ASSERT_EQ(probe.m_strokeLengths.size(), probe.m_strokes.size());
+    EXPECT_DOUBLE_EQ(probe.m_strokeLengths[strokes], 60);
 }
 
 TEST(CanalPreprocessingTest, ShortBentArcs)

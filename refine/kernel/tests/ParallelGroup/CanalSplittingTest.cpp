@@ -30,6 +30,7 @@ using CanalTest::arcSet;
 using CanalTest::ArcIdSet;
 using CanalTest::CanalBlock;
 using CanalTest::CanalProbe;
+using CanalTest::listOf;
 using Geometries::Point;
 using RoadShapeTest::RoadFixture;
 using RoadShapeTest::XY;
@@ -39,14 +40,6 @@ const double kSplittingPi = Mathematics::MathT<double>::PI;
 double canalRadians(double degrees)
 {
     return degrees * kSplittingPi / 180;
-}
-
-ParallelCanalSelect::ArcList listOf(const std::vector<TopoArc*>& arcs)
-{
-    ParallelCanalSelect::ArcList out;
-    for (TopoArc* arc : arcs)
-        out.push_back(arc);
-    return out;
 }
 
 std::multiset<std::size_t> pieceSizes(const ParallelCanalSelect::StrokeList& pieces)
@@ -137,6 +130,58 @@ TEST(CanalSplittingTest, ChainsAcrossGaps)
             EXPECT_EQ(arcSet(pieces[0]), arcSet(arcs));
         }
     }
+}
+
+TEST(CanalSplittingTest, ChainsJoinedByTheirEnds)
+{
+    struct Case {
+        const char* name;
+        // Where the second chain starts (the first runs from (0, 0) to
+        // (80, 0)); none without a second chain.
+        std::vector<XY> second;
+        bool third;
+        double g;
+        // The pieces as the positions of the chains they hold.
+        std::vector<std::vector<int> > pieces;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"one chain", {}, false, 5, {{0}}, false},
+        {"ends 3 apart at gap 5", {{83, 0}}, false, 5, {{0, 1}}, false},
+        {"ends 20 apart at gap 5", {{100, 0}}, false, 5, {{0}, {1}}, true},
+        // The far ends of a chain stay with its near ends.
+        {"two joined, one apart", {{83, 0}}, true, 5, {{0, 1}, {2}}, true},
+        {"ends 3 apart at gap 0", {{83, 0}}, false, 0, {{0}, {1}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoadFixture f;
+        std::vector<std::vector<TopoArc*> > chains = {f.chain({{0, 0}, {40, 0}, {80, 0}}, 1)};
+        for (const XY& start : c.second)
+            chains.push_back(f.chain({start, {start.first + 40, 0}, {start.first + 80, 0}}, 1));
+        if (c.third)
+            chains.push_back(f.chain({{500, 0}, {540, 0}, {580, 0}}, 1));
+        f.build();
+        std::vector<TopoArc*> all;
+        for (const std::vector<TopoArc*>& chain : chains)
+            all.insert(all.end(), chain.begin(), chain.end());
+        CanalProbe probe;
+        ParallelCanalSelect::StrokeList pieces;
+        EXPECT_EQ(probe.splitStroke2(listOf(all), c.g, pieces), c.cut);
+        ASSERT_EQ(pieces.size(), c.pieces.size());
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            ArcIdSet expected;
+            for (int chain : c.pieces[i])
+                expected.insert(chains[static_cast<std::size_t>(chain)].begin(),
+                                chains[static_cast<std::size_t>(chain)].end());
+            EXPECT_EQ(arcSet(pieces[i]), expected) << "piece " << i;
+            EXPECT_EQ(pieces[i].size(), expected.size());
+        }
+    }
+    CanalProbe probe;
+    ParallelCanalSelect::StrokeList pieces;
+    EXPECT_FALSE(probe.splitStroke2(ParallelCanalSelect::ArcList(), 5, pieces));
+    EXPECT_TRUE(pieces.empty());
 }
 
 // Straight strokes of one arc each, named from 1, loaded and prepared.

@@ -10,11 +10,14 @@
 #include "../RoadShape/RoadShapeTestSupport.h"
 
 #include <Algorithm/topology/TopoArc.h>
+#include <Geometries/LineSegment.h>
+#include <Geometries/LineString.h>
 #include <Geometries/Polygon.h>
 #include <Mathematics/MathT.h>
 
 #include <cmath>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -25,6 +28,42 @@ using RoadShapeTest::XY;
 
 // The selection's steps and records, opened for the tests.
 struct CanalProbe : ParallelCanalSelect {
+    using ParallelCanalSelect::addNoArtificialArcs;
+    using ParallelCanalSelect::cacLinkStrokeArcsVec;
+    using ParallelCanalSelect::cacLinkStrokeVec;
+    using ParallelCanalSelect::cacLinkStrokeVec2;
+    using ParallelCanalSelect::cacLinkStrokeVec3;
+    using ParallelCanalSelect::cacLinkStrokeVec4;
+    using ParallelCanalSelect::cacLinkStrokeVecBendPrior;
+    using ParallelCanalSelect::cacMaxLinkStroke;
+    using ParallelCanalSelect::cacMaxStroke;
+    using ParallelCanalSelect::cacMaxStrokeArcs;
+    using ParallelCanalSelect::cacMaxStrokeRefBend;
+    using ParallelCanalSelect::cacNodeRelateNode;
+    using ParallelCanalSelect::cacOverlapRatio;
+    using ParallelCanalSelect::cacPossibleLinkStroke;
+    using ParallelCanalSelect::cacPossibleLinkStroke2;
+    using ParallelCanalSelect::cacPossibleLinkStroke3;
+    using ParallelCanalSelect::cacPossibleLinkStrokeArcs;
+    using ParallelCanalSelect::cacStrokeBurrCurvature;
+    using ParallelCanalSelect::cacStrokeBurrDangleDegree;
+    using ParallelCanalSelect::cacStrokeBurrLength;
+    using ParallelCanalSelect::cacStrokeBurrSpaceDistance;
+    using ParallelCanalSelect::cacStrokeBurrSpokeDegree;
+    using ParallelCanalSelect::cacStrokeTrueNode;
+    using ParallelCanalSelect::cacTrueNode;
+    using ParallelCanalSelect::calcStrokeDelegateSegment2;
+    using ParallelCanalSelect::getStrokeBurrNode;
+    using ParallelCanalSelect::isStrokeBurr;
+    using ParallelCanalSelect::preProcessStrokes2;
+    using ParallelCanalSelect::redundancySegment;
+    using ParallelCanalSelect::removeRedundantArcs;
+    using ParallelCanalSelect::replaceStrokeBurr;
+    using ParallelCanalSelect::searchPossibleReplaceStrokeBurrs;
+    using ParallelCanalSelect::segmentsLinkable;
+    using ParallelCanalSelect::splitStroke2;
+    using ParallelCanalSelect::StrokeTree;
+
     using ParallelCanalSelect::alignAngles;
     using ParallelCanalSelect::arcIsStrokeEnd;
     using ParallelCanalSelect::cacAgentPoint;
@@ -50,6 +89,13 @@ struct CanalProbe : ParallelCanalSelect {
     using ParallelCanalSelect::splitStroke;
 
     using ParallelCanalSelect::m_angleDiffEpsilon;
+    using ParallelCanalSelect::m_arcLengths;
+    using ParallelCanalSelect::m_arcReferLineIndex;
+    using ParallelCanalSelect::m_referLines;
+    using ParallelCanalSelect::m_resultTopoArcs;
+    using ParallelCanalSelect::m_strokeImportance;
+    using ParallelCanalSelect::m_replaceSmallStep;
+    using ParallelCanalSelect::m_smallStep;
     using ParallelCanalSelect::m_averageOriAngle;
     using ParallelCanalSelect::m_bendRatio;
     using ParallelCanalSelect::m_blockArcs;
@@ -73,6 +119,27 @@ inline ArcIdSet arcSet(const ParallelCanalSelect::ArcList& arcs)
 inline ArcIdSet arcSet(const std::vector<Algorithm::TopoArc*>& arcs)
 {
     return ArcIdSet(arcs.begin(), arcs.end());
+}
+
+inline ParallelCanalSelect::ArcList listOf(const std::vector<Algorithm::TopoArc*>& arcs)
+{
+    ParallelCanalSelect::ArcList out;
+    for (Algorithm::TopoArc* arc : arcs)
+        out.push_back(arc);
+    return out;
+}
+
+// Strokes given directly: a segment and a length each, no arcs.
+inline void giveStrokes(CanalProbe& probe, const std::vector<std::pair<Geometries::LineSegment, double> >& strokes)
+{
+    probe.m_strokes.clear();
+    probe.m_strokeStartEndSegments.clear();
+    probe.m_strokeLengths.clear();
+    for (const auto& s : strokes) {
+        probe.m_strokes.push_back(ParallelCanalSelect::ArcList());
+        probe.m_strokeStartEndSegments.push_back(s.first);
+        probe.m_strokeLengths.push_back(s.second);
+    }
 }
 
 // Every arc of the fixture, in the order made.
@@ -107,6 +174,14 @@ inline std::vector<Algorithm::TopoArc*> canalField(RoadShapeTest::RoadFixture& f
                                 firstName + i, layer));
     }
     return canals;
+}
+
+// Enters the line length of every arc of the fixture in the probe's length
+// cache, as a run's preparation does.
+inline void cacheLengths(CanalProbe& probe, RoadShapeTest::RoadFixture& f)
+{
+    for (const Algorithm::TopoArc* arc : f.topology()->getTopoArcs())
+        probe.m_arcLengths[arc] = arc->getLineString()->getLength();
 }
 
 // The block: a square about the origin, every arc of the fixture its

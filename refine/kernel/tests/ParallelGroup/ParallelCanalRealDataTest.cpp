@@ -16,6 +16,7 @@
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyParameters.h>
 #include <Geometries/Envelope.h>
+#include <Geometries/LineSegment.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Polygon.h>
 
@@ -129,6 +130,48 @@ std::set<int> namesOf(const TopoArc* arc)
     return names;
 }
 
+std::multiset<std::uint64_t> strokeArcSerials(const ParallelCanalSelect::StrokeList& strokes)
+{
+    std::multiset<std::uint64_t> out;
+    for (const ParallelCanalSelect::ArcList& stroke : strokes)
+        for (const TopoArc* arc : stroke)
+            out.insert(arc->getSerial());
+    return out;
+}
+
+// Every chain of every stroke ends in at most two burr nodes, and the
+// redundant pieces of a stroke leave some of its chains, each linkable
+// with every one kept after it.
+void checkPiecesAndBurrs(CanalProbe& probe, std::size_t& pieceCount)
+{
+    for (const ParallelCanalSelect::ArcList& stroke : probe.m_strokes) {
+        ParallelCanalSelect::StrokeList pieces;
+        probe.splitStroke(stroke, pieces);
+        pieceCount += pieces.size();
+        std::vector<CanalTest::ArcIdSet> pieceSets;
+        for (const ParallelCanalSelect::ArcList& piece : pieces) {
+            ParallelCanalSelect::NodeList burrs;
+            probe.getStrokeBurrNode(piece, burrs);
+            EXPECT_GE(burrs.size(), 1u);
+            EXPECT_LE(burrs.size(), 2u);
+            pieceSets.push_back(CanalTest::arcSet(piece));
+        }
+        ParallelCanalSelect::StrokeList kept;
+        probe.removeRedundantArcs(pieces, kept);
+        ASSERT_FALSE(kept.empty());
+        std::vector<Geometries::LineSegment> segments;
+        for (const ParallelCanalSelect::ArcList& piece : kept) {
+            EXPECT_NE(std::find(pieceSets.begin(), pieceSets.end(), CanalTest::arcSet(piece)), pieceSets.end());
+            Geometries::LineSegment segment;
+            probe.redundancySegment(piece, segment);
+            segments.push_back(segment);
+        }
+        for (std::size_t i = 0; i < segments.size(); ++i)
+            for (std::size_t k = i + 1; k < segments.size(); ++k)
+                EXPECT_TRUE(CanalProbe::segmentsLinkable(segments[i], segments[k], 0.3));
+    }
+}
+
 TEST(ParallelCanalRealDataTest, MunicipalityBlocks)
 {
     RoadShapeTest::TopologyPtr topology = canalTopology();
@@ -137,6 +180,7 @@ TEST(ParallelCanalRealDataTest, MunicipalityBlocks)
         GTEST_SKIP() << "the Liechtenstein data is not here";
 
     std::size_t blocks = 0;
+    std::size_t pieceCount = 0;
     std::size_t grouped = 0;
     std::size_t whole = 0;
     std::vector<BlockOutcome> firstRun;
@@ -205,6 +249,8 @@ TEST(ParallelCanalRealDataTest, MunicipalityBlocks)
                     EXPECT_EQ(all[i], i);
                 EXPECT_EQ(probe.m_strokeAgentPoints.size(), probe.m_strokes.size());
             }
+            checkPiecesAndBurrs(probe, pieceCount);
+
             if (probe.m_firstGroup.empty()) {
                 EXPECT_TRUE(outcome.processed);
                 EXPECT_EQ(CanalTest::arcSet(probe.getResultTopoArcs()),
@@ -219,6 +265,46 @@ TEST(ParallelCanalRealDataTest, MunicipalityBlocks)
     EXPECT_GE(blocks, 11u);
     EXPECT_GT(grouped, 0u);
     EXPECT_GT(whole, 0u);
+    EXPECT_GT(pieceCount, blocks);
+}
+
+TEST(ParallelCanalRealDataTest, AlternativePreprocessing)
+{
+    RoadShapeTest::TopologyPtr topology = canalTopology();
+    KernelTest::ShapeLayerReader admin(KernelTest::sharedDataFolder("liechtenstein"), "admin");
+    if (topology == nullptr || !admin.isOpen())
+        GTEST_SKIP() << "the Liechtenstein data is not here";
+    std::size_t changed = 0;
+    for (auto& part : admin.polygons()) {
+        if (admin.text(part.first, "admin_leve") != "8")
+            continue;
+        const ParallelCanalSelect::ArcList sources = blockSources(*topology, *part.second);
+        if (sources.empty())
+            continue;
+        SCOPED_TRACE(admin.text(part.first, "name"));
+        CanalProbe probe;
+        probe.addArtificialLayerID(kArtificialLayer);
+        probe.setTopology(topology.get());
+        probe.setBlockPolygon(part.second.get());
+        probe.setSrsTopoArcs(sources);
+        ASSERT_TRUE(probe.prepareStrokes());
+        const std::multiset<std::uint64_t> before = strokeArcSerials(probe.m_strokes);
+        const std::size_t strokes = probe.m_strokes.size();
+        probe.preProcessStrokes2(10);
+        // The strokes are cut, never changed otherwise: every arc stays in
+        // as many strokes as before.
+        EXPECT_EQ(strokeArcSerials(probe.m_strokes), before);
+        if (probe.m_averageOriAngle < 0.0)
+            continue;
+        EXPECT_EQ(probe.m_strokeStartEndSegments.size(), probe.m_strokes.size());
+        EXPECT_EQ(probe.m_strokeAgentPoints.size(), probe.m_strokes.size());
+        EXPECT_EQ(probe.m_strokeLengths.size(), probe.m_strokes.size());
+        for (const ParallelCanalSelect::ArcList& stroke : probe.m_strokes)
+            EXPECT_FALSE(stroke.empty());
+        if (probe.m_strokes.size() != strokes)
+            ++changed;
+    }
+    EXPECT_GT(changed, 0u);
 }
 
 } // namespace
