@@ -245,133 +245,82 @@ TEST(CanalBurrTest, NaturalArcsBackToTheResult)
     }
 }
 
-// A burr and its candidates: pieces of one arc each, their outside arcs
-// not among them. Names are those given; outside arcs take names from 50.
-struct BurrScene {
-    CanalBlock block;
-    std::vector<TopoArc*> pieces;
-    int outsideName = 50;
-
-    TopoArc* piece(const std::vector<XY>& line, int name)
-    {
-        pieces.push_back(block.f.road(line, name));
-        return pieces.back();
-    }
-    // An arc outside the pieces at the point, named as given or afresh.
-    void attach(const XY& at, int name = -1)
-    {
-        block.f.road({at, XY(at.first - 7, at.second + 3)}, name < 0 ? outsideName++ : name);
-    }
+// A piece of one straight arc of the name, with an arc outside the pieces
+// at its start and at its end: none (kNoArc), of a name of its own
+// (kOtherName), or of the name given.
+const int kNoArc = -1;
+const int kOtherName = 0;
+struct PieceSpec {
+    XY from, to;
+    int name;
+    int atStart = kNoArc;
+    int atEnd = kNoArc;
 };
 
 TEST(CanalBurrTest, BurrReplacement)
 {
     struct Case {
         const char* name;
-        // Builds the scene: the burr is its first piece.
-        std::function<void(BurrScene&)> build;
+        // The burr first, then its candidates.
+        std::vector<PieceSpec> pieces;
         // Which piece is appended (0 the burr itself).
         std::size_t chosen;
     };
+    const PieceSpec lone = {{0, 0}, {30, 0}, 1};
+    const PieceSpec oneSide = {{0, 0}, {30, 0}, 1, kOtherName};
+    // Its name goes on outside (spoke degree 1).
+    const PieceSpec bothSides = {{0, 0}, {30, 0}, 1, 1, kOtherName};
     const Case cases[] = {
-        // g = 0: a longer straight candidate near the reference line.
-        {"g 0: a longer straight candidate",
-         [](BurrScene& s) {
-             s.piece({{0, 0}, {30, 0}}, 1);
-             s.piece({{0, 40}, {50, 90}, {100, 40}}, 3);
-             s.piece({{0, 20}, {100, 20}}, 2);
-             s.piece({{0, 70}, {20, 70}}, 4);
-         },
-         2},
-        {"g 0: too far from the reference line", [](BurrScene& s) {
-             s.piece({{0, 0}, {30, 0}}, 1);
-             s.piece({{0, 100}, {200, 100}}, 2);
-         },
-         0},
-        {"g 0: bent or short candidates leave the burr",
-         [](BurrScene& s) {
-             s.piece({{0, 0}, {30, 0}}, 1);
-             s.piece({{0, 40}, {50, 90}, {100, 40}}, 3);
-             s.piece({{0, 70}, {20, 70}}, 4);
-         },
-         0},
-        // g = 1: a candidate attached at both ends goes first; one attached
-        // at one end is kept; one attached at neither never is.
+        // g = 0: a longer straight candidate near the reference line (y 0);
+        // not one bent (the bent one is made apart), shorter, or far off.
+        {"g 0: a longer straight candidate", {lone, {{0, 20}, {100, 20}, 2}, {{0, 70}, {20, 70}, 4}}, 1},
+        {"g 0: shorter", {lone, {{0, 70}, {20, 70}, 4}}, 0},
+        {"g 0: too far from the reference line", {lone, {{0, 100}, {200, 100}, 2}}, 0},
+        // g = 1: attached at both ends goes first; attached at one end is
+        // kept when longer; attached at neither never is.
         {"g 1: attached at both ends first",
-         [](BurrScene& s) {
-             s.attach({0, 0});
-             s.piece({{0, 0}, {30, 0}}, 1);
-             s.attach({0, 20});
-             s.piece({{0, 20}, {100, 20}}, 2);
-             s.piece({{0, 40}, {200, 40}}, 3);
-             s.attach({0, 50});
-             s.attach({100, 50});
-             s.piece({{0, 50}, {100, 50}}, 4);
-         },
+         {oneSide, {{0, 20}, {100, 20}, 2, kOtherName}, {{0, 40}, {200, 40}, 3},
+          {{0, 50}, {100, 50}, 4, kOtherName, kOtherName}},
          3},
-        {"g 1: attached at one end",
-         [](BurrScene& s) {
-             s.attach({0, 0});
-             s.piece({{0, 0}, {30, 0}}, 1);
-             s.attach({0, 20});
-             s.piece({{0, 20}, {100, 20}}, 2);
-             s.piece({{0, 40}, {200, 40}}, 3);
-         },
-         1},
+        {"g 1: attached at one end", {oneSide, {{0, 20}, {100, 20}, 2, kOtherName}, {{0, 40}, {200, 40}, 3}}, 1},
         {"g 1: attached at one end but shorter",
-         [](BurrScene& s) {
-             s.attach({0, 0});
-             s.piece({{0, 0}, {30, 0}}, 1);
-             s.attach({0, 20});
-             s.piece({{0, 20}, {25, 20}}, 2);
-             s.piece({{0, 40}, {200, 40}}, 3);
-         },
-         0},
-        // g = 2: the burr's name goes on outside (spoke degree 1), so a
-        // candidate must be attached at both ends, go on under its own name
-        // and belong to a longer named line.
+         {oneSide, {{0, 20}, {25, 20}, 2, kOtherName}, {{0, 40}, {200, 40}, 3}}, 0},
+        // g = 2: a candidate must be attached at both ends, go on under its
+        // own name and belong to a longer named line.
         {"g 2: attached at both ends, of a longer line",
-         [](BurrScene& s) {
-             s.attach({0, 0}, 1);
-             s.attach({30, 0});
-             s.piece({{0, 0}, {30, 0}}, 1);
-             s.attach({0, 20}, 2);
-             s.attach({100, 20});
-             s.piece({{0, 20}, {100, 20}}, 2);
-             s.attach({0, 40}, 3);
-             s.piece({{0, 40}, {100, 40}}, 3);
-         },
-         1},
+         {bothSides, {{0, 20}, {100, 20}, 2, 2, kOtherName}, {{0, 40}, {100, 40}, 3, 3}}, 1},
         {"g 2: attached at one end, or of a shorter line",
-         [](BurrScene& s) {
-             s.attach({0, 0}, 1);
-             s.attach({30, 0});
-             s.piece({{0, 0}, {30, 0}}, 1);
-             s.attach({0, 40}, 3);
-             s.piece({{0, 40}, {100, 40}}, 3);
-             s.attach({0, 60}, 4);
-             s.attach({5, 60});
-             s.piece({{0, 60}, {5, 60}}, 4);
-         },
-         0},
+         {bothSides, {{0, 40}, {100, 40}, 3, 3}, {{0, 60}, {25, 60}, 4, 4, kOtherName}}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BurrScene scene;
-        c.build(scene);
-        scene.block.f.build();
+        CanalBlock block;
+        std::vector<TopoArc*> pieces;
+        int otherName = 50;
+        const auto attach = [&](const XY& at, int name) {
+            if (name != kNoArc)
+                block.f.road({at, XY(at.first - 7, at.second + 3)}, name == kOtherName ? otherName++ : name);
+        };
+        for (const PieceSpec& spec : c.pieces) {
+            attach(spec.from, spec.atStart);
+            attach(spec.to, spec.atEnd);
+            pieces.push_back(block.f.road({spec.from, spec.to}, spec.name));
+        }
+        // A bent candidate, wherever it lies, never stands for the burr.
+        TopoArc* bent = block.f.road({{0, 400}, {50, 450}, {100, 400}}, 9);
+        block.f.build();
         CanalProbe probe;
-        scene.block.load(probe);
+        block.load(probe);
         ASSERT_TRUE(probe.prepareStrokes());
-        // The burr's reference line runs along y = 0.
         probe.m_referLines.push_back(LineSegment(-1000, 0, 1000, 0));
-        probe.m_arcReferLineIndex[scene.pieces[0]] = 0;
+        probe.m_arcReferLineIndex[pieces[0]] = 0;
         ParallelCanalSelect::StrokeList candidates;
-        for (std::size_t i = 1; i < scene.pieces.size(); ++i)
-            candidates.push_back(listOf({scene.pieces[i]}));
-        probe.replaceStrokeBurr(listOf({scene.pieces[0]}), candidates);
+        candidates.push_back(listOf({bent}));
+        for (std::size_t i = 1; i < pieces.size(); ++i)
+            candidates.push_back(listOf({pieces[i]}));
+        probe.replaceStrokeBurr(listOf({pieces[0]}), candidates);
         ASSERT_EQ(probe.m_resultTopoArcs.size(), 1u);
-        EXPECT_EQ(probe.m_resultTopoArcs[0], scene.pieces[c.chosen]);
+        EXPECT_EQ(probe.m_resultTopoArcs[0], pieces[c.chosen]);
     }
     CanalProbe probe;
     probe.replaceStrokeBurr(ParallelCanalSelect::ArcList(), {});

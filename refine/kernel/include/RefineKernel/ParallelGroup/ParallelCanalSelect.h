@@ -18,6 +18,12 @@
 // classes (flat, upright) store them, and angles are moved by multiples of
 // pi next to a list's first entry before a mean or a median is taken.
 //
+// Strokes that continue each other lie end to end: each covers little of
+// the other when projected on its line, while strokes side by side cover
+// each other whole. Lines are grown from a main stroke by that test, and
+// the pieces of a stroke (its chains, which end in burr nodes) by the same
+// test on their own segments, the redundant ones dropped.
+//
 // The selection among the first group is not available yet: a block whose
 // first group is not empty makes process return false, with an empty
 // result. A block of ten strokes or fewer, or whose strokes all run across
