@@ -44,8 +44,8 @@ TEST(CanalLinkingTest, OverlapRatios)
         {"half over each other, one reversed", LineSegment(0, 0, 10, 0), LineSegment(15, 0, 5, 0), 0.5, 0.5},
         {"A 0 to 10, B 1 to 100", LineSegment(0, 0, 10, 0), LineSegment(1, 0, 100, 0), 0.9, 9.0 / 99},
         {"the same, tilted", LineSegment(0, 0, 6, 8), LineSegment(0.6, 0.8, 60, 80), 0.9, 9.0 / 99},
-        // Without a length there is no course to continue.
-        {"a point", LineSegment(5, 5, 5, 5), LineSegment(20, 0, 30, 0), 1, 0},
+        // Without a length there is no course to continue or to cover.
+        {"a point", LineSegment(5, 5, 5, 5), LineSegment(20, 0, 30, 0), 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,6 +88,13 @@ TEST(CanalLinkingTest, LinkableAndCoveringCandidates)
     EXPECT_FALSE(found);
     EXPECT_EQ(best, 77u);
     EXPECT_FALSE(probe.cacPossibleLinkStroke2(0, {}, out, best, found, 0.7, 0.85, 0.5));
+    // A stroke without a segment (one at the origin) is neither linked nor
+    // covered by one reaching past it.
+    probe.m_strokeStartEndSegments.push_back(LineSegment());
+    probe.m_strokeLengths.push_back(40);
+    out.clear();
+    EXPECT_FALSE(probe.cacPossibleLinkStroke2(5, {0, 1, 2, 4}, out, best, found, 0.7, 0.85, 0.5));
+    EXPECT_FALSE(found);
 
     std::uint64_t main = 77;
     EXPECT_TRUE(probe.cacMaxLinkStroke(0, {1, 2, 3}, main));

@@ -288,8 +288,8 @@ protected:
     // The share of a's length that b covers projected on a's line: all of
     // it when b's ends project within a or on both sides of it, the part
     // beyond the inner projection when one end projects outside, nothing
-    // when both lie on one side. A segment without length counts as
-    // covered (1): it gives no course to continue.
+    // when both lie on one side. With a segment without length either way
+    // round it is 1: such a stroke links with nothing and covers nothing.
     static double cacOverlapRatio(const Geometries::LineSegment& a, const Geometries::LineSegment& b);
     // Both overlap ratios below x: the segments lie end to end.
     static bool segmentsLinkable(const Geometries::LineSegment& a, const Geometries::LineSegment& b, double x);

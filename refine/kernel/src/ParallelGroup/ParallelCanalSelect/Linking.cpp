@@ -89,8 +89,11 @@ void linkOnward(std::uint64_t taken, const ParallelCanalSelect::StrokeIndexList&
 
 double ParallelCanalSelect::cacOverlapRatio(const LineSegment& a, const LineSegment& b)
 {
+    // A segment without length (a stroke that got none) has no course to
+    // continue or to be covered along: it counts as side by side, so it
+    // links with nothing and nothing replaces it.
     const double length = a.getLength();
-    if (!(length > 0.0))
+    if (!(length > 0.0) || !(b.getLength() > 0.0))
         return 1.0;
     return linkOverlapLength(a, b) / length;
 }
