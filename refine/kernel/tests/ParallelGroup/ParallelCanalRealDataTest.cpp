@@ -141,13 +141,14 @@ std::multiset<std::uint64_t> strokeArcSerials(const ParallelCanalSelect::StrokeL
 
 // Every chain of every stroke ends in at most two burr nodes, and the
 // redundant pieces of a stroke leave some of its chains, each linkable
-// with every one kept after it.
-void checkPiecesAndBurrs(CanalProbe& probe, std::size_t& pieceCount)
+// with every one kept after it. Counts the strokes of several chains.
+void checkPiecesAndBurrs(CanalProbe& probe, std::size_t& cutStrokes)
 {
     for (const ParallelCanalSelect::ArcList& stroke : probe.m_strokes) {
         ParallelCanalSelect::StrokeList pieces;
         probe.splitStroke(stroke, pieces);
-        pieceCount += pieces.size();
+        if (pieces.size() > 1)
+            ++cutStrokes;
         std::vector<CanalTest::ArcIdSet> pieceSets;
         for (const ParallelCanalSelect::ArcList& piece : pieces) {
             ParallelCanalSelect::NodeList burrs;
@@ -180,7 +181,7 @@ TEST(ParallelCanalRealDataTest, MunicipalityBlocks)
         GTEST_SKIP() << "the Liechtenstein data is not here";
 
     std::size_t blocks = 0;
-    std::size_t pieceCount = 0;
+    std::size_t cutStrokes = 0;
     std::size_t grouped = 0;
     std::size_t whole = 0;
     std::vector<BlockOutcome> firstRun;
@@ -249,7 +250,7 @@ TEST(ParallelCanalRealDataTest, MunicipalityBlocks)
                     EXPECT_EQ(all[i], i);
                 EXPECT_EQ(probe.m_strokeAgentPoints.size(), probe.m_strokes.size());
             }
-            checkPiecesAndBurrs(probe, pieceCount);
+            checkPiecesAndBurrs(probe, cutStrokes);
 
             if (probe.m_firstGroup.empty()) {
                 EXPECT_TRUE(outcome.processed);
@@ -265,16 +266,16 @@ TEST(ParallelCanalRealDataTest, MunicipalityBlocks)
     EXPECT_GE(blocks, 11u);
     EXPECT_GT(grouped, 0u);
     EXPECT_GT(whole, 0u);
-    EXPECT_GT(pieceCount, blocks);
 }
 
-TEST(ParallelCanalRealDataTest, AlternativePreprocessing)
+TEST(ParallelCanalRealDataTest, BurrsAndTheAlternativePreprocessing)
 {
     RoadShapeTest::TopologyPtr topology = canalTopology();
     KernelTest::ShapeLayerReader admin(KernelTest::sharedDataFolder("liechtenstein"), "admin");
     if (topology == nullptr || !admin.isOpen())
         GTEST_SKIP() << "the Liechtenstein data is not here";
     std::size_t changed = 0;
+    std::size_t cutStrokes = 0;
     for (auto& part : admin.polygons()) {
         if (admin.text(part.first, "admin_leve") != "8")
             continue;
@@ -288,6 +289,9 @@ TEST(ParallelCanalRealDataTest, AlternativePreprocessing)
         probe.setBlockPolygon(part.second.get());
         probe.setSrsTopoArcs(sources);
         ASSERT_TRUE(probe.prepareStrokes());
+        // The strokes of whole names, before they are cut, branch and
+        // break.
+        checkPiecesAndBurrs(probe, cutStrokes);
         const std::multiset<std::uint64_t> before = strokeArcSerials(probe.m_strokes);
         const std::size_t strokes = probe.m_strokes.size();
         probe.preProcessStrokes2(10);
@@ -305,6 +309,7 @@ TEST(ParallelCanalRealDataTest, AlternativePreprocessing)
             ++changed;
     }
     EXPECT_GT(changed, 0u);
+    EXPECT_GT(cutStrokes, 0u);
 }
 
 } // namespace
