@@ -23,6 +23,12 @@
 #define VEL_POOL_IS_POISONED(address) ((void)(address), false)
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepFreedSlotsPoisoned = true;
+#else
+constexpr bool kKeepFreedSlotsPoisoned = false;
+#endif
+
 namespace Vel {
 namespace Algorithm {
 
@@ -216,7 +222,11 @@ void* TopoEntityPool::allocateSlow(std::size_t size)
     SizeClass* sizeClass = slotSize <= kLargestSlot ? classFor(slotSize, index) : nullptr;
     if (sizeClass == nullptr)
         return allocateUnpooled(size);
-    void* object = m_freshOnly ? nullptr : sizeClass->freeObjects;
+    // The sanitizer build never hands a freed slot out again while its pool
+    // lives: a stale pointer to a deleted arc or node then reads poisoned
+    // memory and is reported, where a reused slot would hold a live entity
+    // of the same kind and hide the fault.
+    void* object = m_freshOnly || kKeepFreedSlotsPoisoned ? nullptr : sizeClass->freeObjects;
     if (object != nullptr) {
         VEL_POOL_UNPOISON(object, slotSize - kLeadingWord);
         sizeClass->freeObjects = *static_cast<void**>(object);

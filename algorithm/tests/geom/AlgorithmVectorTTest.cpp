@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 using Vel::Algorithm::AlgorithmVectorT;
 using Vel::Algorithm::TopoArc;
 using Vel::Algorithm::TopoEntityPool;
@@ -286,9 +290,15 @@ TEST(AlgorithmVectorT, ElementsAndCapacitiesFollowStdVector)
             EXPECT_EQ(Tracked::live, live);
         }
         if (lent != 0) {
+#if defined(__SANITIZE_ADDRESS__)
+            // The sanitizer build never serves a freed slot again; one handed
+            // back is poisoned.
+            EXPECT_NE(__asan_address_is_poisoned(room), 0);
+#else
             void* const again = pool.allocate(lentBytes);
             EXPECT_EQ(again, room);
             TopoEntityPool::release(again);
+#endif
         }
     }
     EXPECT_EQ(Tracked::live, 0);

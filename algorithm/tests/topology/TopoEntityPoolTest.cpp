@@ -31,6 +31,15 @@ LineString* segment(double x0, double y0, double x1, double y1)
     return GeometryFactory::createLineString(std::move(points));
 }
 
+// The sanitizer build never hands a freed slot out again while its pool
+// lives, so that a stale pointer reads poisoned memory; the other builds
+// reuse it at once.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSlotsReused = false;
+#else
+constexpr bool kSlotsReused = true;
+#endif
+
 } // namespace
 
 // A freed slot serves the next object of its size at once, slots of one
@@ -44,15 +53,17 @@ TEST(TopoEntityPool, SlotsAreReusedBySizeAndBlocksGrowOnDemand)
     void* other = pool.allocate(40);
     EXPECT_EQ(pool.blockCount(), 2u);
     TopoEntityPool::release(first);
-    EXPECT_EQ(pool.allocate(100), first);
+    void* again = pool.allocate(100);
+    EXPECT_EQ(again == first, kSlotsReused);
     // 97..104 bytes share the slot size of 100.
-    TopoEntityPool::release(first);
-    EXPECT_EQ(pool.allocate(97), first);
+    TopoEntityPool::release(again);
+    void* smaller = pool.allocate(97);
+    EXPECT_EQ(smaller == again, kSlotsReused);
     TopoEntityPool::release(other);
     void* next = pool.allocate(100);
     EXPECT_NE(next, other);
     TopoEntityPool::release(next);
-    TopoEntityPool::release(first);
+    TopoEntityPool::release(smaller);
 
     std::vector<void*> many;
     std::set<void*> distinct;
@@ -89,7 +100,7 @@ TEST(TopoEntityPool, EachSizeFindsTheClassOfItsSlotSize)
         void* first = pool.allocate(pair.first);
         TopoEntityPool::release(first);
         void* second = pool.allocate(pair.second);
-        EXPECT_EQ(second == first, pair.shared) << pair.first << " then " << pair.second;
+        EXPECT_EQ(second == first, pair.shared && kSlotsReused) << pair.first << " then " << pair.second;
         EXPECT_TRUE(pool.owns(second)) << pair.second;
         TopoEntityPool::release(second);
     }
@@ -113,10 +124,10 @@ TEST(TopoEntityPool, EachSizeFindsTheClassOfItsSlotSize)
 }
 
 // A large pool goes on in blocks mapped on their own: every slot of them is
-// distinct and writable to its last byte, freed slots are reused, and the
-// entities left in a mapped block when the pool goes keep it until the last
-// of them is freed (a block unmapped early, or one cut past its end, faults
-// here or in the sanitizer build).
+// distinct and writable to its last byte, freed slots are reused (but in the
+// sanitizer build), and the entities left in a mapped block when the pool
+// goes keep it until the last of them is freed (a block unmapped early, or
+// one cut past its end, faults here or in the sanitizer build).
 TEST(TopoEntityPool, LargePoolsGoOnInMappedBlocks)
 {
     std::vector<TopoArc*> survivors;
@@ -136,10 +147,13 @@ TEST(TopoEntityPool, LargePoolsGoOnInMappedBlocks)
         EXPECT_LT(pool.mappedBlockCount(), pool.blockCount());
         for (std::size_t i = 0; i < many.size(); i += 3)
             TopoEntityPool::release(many[i]);
-        EXPECT_EQ(static_cast<char*>(pool.allocate(56)), many[many.size() - 1 - (many.size() - 1) % 3]);
+        const std::size_t lastFreed = many.size() - 1 - (many.size() - 1) % 3;
+        char* again = static_cast<char*>(pool.allocate(56));
+        EXPECT_EQ(again == many[lastFreed], kSlotsReused);
         for (std::size_t i = 0; i < many.size(); ++i)
-            if (i % 3 != 0 || i == many.size() - 1 - (many.size() - 1) % 3)
+            if (i % 3 != 0)
                 TopoEntityPool::release(many[i]);
+        TopoEntityPool::release(again);
         for (int i = 0; i < 50000; ++i)
             survivors.push_back(new (pool) TopoArc(segment(i, 0, i, 1), true));
         EXPECT_GE(pool.mappedBlockCount(), 3u);
@@ -517,8 +531,10 @@ TEST(TopoEntityPool, FreshBlocksKeepEachClassesFreeSlotsInOrder)
         std::vector<char*> given;
         for (std::size_t n = 0; n < expected.size(); ++n)
             given.push_back(static_cast<char*>(pool.allocate(sizes[k])));
-        EXPECT_EQ(given, expected) << "size " << sizes[k];
-        EXPECT_EQ(pool.blockCount(), classes);
+        if (kSlotsReused) {
+            EXPECT_EQ(given, expected) << "size " << sizes[k];
+            EXPECT_EQ(pool.blockCount(), classes);
+        }
         for (char* object : given)
             TopoEntityPool::release(object);
         TopoEntityPool::release(objects[k][0]);
@@ -567,7 +583,7 @@ TEST(TopoEntityPool, FreshBlocksDropTheSlotsOfEmptiedBlocksOnly)
         pool.endFreshBlocks();
         EXPECT_EQ(pool.blockCount(), c.keepFirstBlock ? 2u : 1u) << c.name;
         char* next = static_cast<char*>(pool.allocate(100));
-        EXPECT_EQ(next, c.freeFirstFresh ? fresh[0] : fresh.back() + stride) << c.name;
+        EXPECT_EQ(next, c.freeFirstFresh && kSlotsReused ? fresh[0] : fresh.back() + stride) << c.name;
         if (!c.freeFirstFresh)
             TopoEntityPool::release(fresh[0]);
         for (std::size_t i = 1; i < fresh.size(); ++i)
