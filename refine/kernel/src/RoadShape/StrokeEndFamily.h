@@ -33,8 +33,9 @@
 //   selection makes no removal: the removal choices, the name repair and the
 //   removal step serve the road classes.
 // The name repair gives the chain through new pseudo nodes one name; in
-// Mesh it renames instead every arc of the chain's other names, wherever
-// the arc index holds them.
+// Mesh it joins instead the chain's roads into one, every arc of the
+// chain's other names taking the chosen one wherever the arc index holds
+// it, unnamed arcs (no road) only where they lie on the chain.
 // A variant is one set of rules, not a set of members: an owner calls the
 // members its class has.
 
@@ -197,8 +198,11 @@ public:
     // and a later chain sees the new names; deferred, the topology keeps its
     // names and each target is appended to sources with a clone carrying its
     // new name to clones (an arc named twice keeps the later name, one
-    // clone); the caller destroys the clones. The targets: the chain, or in
-    // Mesh every arc of the chain's other names in the arc index.
+    // clone); the caller destroys the clones. The targets: the chain. Mesh
+    // joins roads instead: every arc of the chain's other names (unnamed
+    // arcs only on the chain, and -1 never chosen while the chain has a
+    // name) takes the chosen one, and a later chain sees the roads joined,
+    // in either mode.
     void changeNameIDAfterRemoveArc(const RoadArcSet& removal, ArcList& sources, ArcList& clones,
                                     bool deferred);
     // The same in place, without outputs (SmallShape).
@@ -233,8 +237,6 @@ private:
     // then by position; null for no group.
     const ArcVector* rankFirstGroup(const std::vector<ArcVector>& groups, const RoadArcSet& removal,
                                     bool byRemainder) const;
-    // The repair's targets for a chain given the name k.
-    void repairTargets(const ArcVector& chain, int name, ArcVector& out) const;
     // The shared part of both updateTopology: the arc index and the names,
     // then the topology; the record for the queue's upkeep.
     bool applyRemoval(const RoadArcSet& removal, Algorithm::TopoUpdateInfo& info);

@@ -163,6 +163,19 @@ TEST(StrokeEndFamilyRepairTest, NamesAtTheNodesARemovalLeavesWithTwoArcs)
          },
          {1, 2, 3, 6},
          {1, 2, 3, 6}},
+        // Mesh: unnamed arcs are no road; they take the chain's name only
+        // where they lie on it. The chain classes take the longest road,
+        // and all unnamed arcs count as one.
+        {"an unnamed arm at a junction",
+         [](RoadFixture& f, RepairArcs& kept, RepairArcs& removed) {
+             kept.push_back(f.road({{-30, 0}, {0, 0}}, -1));
+             kept.push_back(f.road({{0, 0}, {10, 0}}, 3));
+             kept.push_back(f.road({{100, 0}, {110, 0}}, -1));
+             kept.push_back(f.road({{200, 0}, {210, 0}}, 3));
+             removed.push_back(f.road({{0, 0}, {0, 10}}, 5));
+         },
+         {-1, -1, -1, 3},
+         {3, 3, -1, 3}},
         {"a chain closing into a ring",
          [](RoadFixture& f, RepairArcs& kept, RepairArcs& removed) {
              kept = f.chain({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 3);
@@ -206,6 +219,8 @@ struct TwoChains {
     TopoArc* eightA;
     TopoArc* eightB;
     TopoArc* five;
+    // Road 7's (1 long), filed under road 8 too through its shared names.
+    TopoArc* sharing;
     RoadArcSet removal;
     TwoChains()
     {
@@ -219,7 +234,10 @@ struct TwoChains {
         eightB = f.road({{40, 0}, {50, 0}}, 8);
         five = f.road({{50, 0}, {130, 0}}, 5);
         removal = {f.road({{0, 0}, {0, 10}}, 7), f.road({{50, 0}, {50, 10}}, 9)};
+        sharing = f.road({{200, 0}, {201, 0}}, 7);
         f.build();
+        sharing->getSharedNameIDs().push_back(1);
+        sharing->getSharedNameIDs().push_back(8);
         roads.index();
         roads.filter.updateRemoveArc(listOf(RepairArcs(removal.begin(), removal.end())));
     }
@@ -227,20 +245,28 @@ struct TwoChains {
 
 TEST(StrokeEndFamilyRepairTest, DeferredRepairHandsOutOneCloneAnArcWithTheLaterName)
 {
-    // Mesh: both chains rename all of road 8; the chain met later (by its
-    // node's creation) decides.
+    // Mesh: the west chain joins road 8 into road 3 (50 against 21), the
+    // east one the joined road (71) into road 5 (80), in whichever order
+    // they are met: every arc of roads 3 and 8 takes 5, so both new pseudo
+    // nodes join arcs of one name.
     {
         TwoChains t;
-        const bool westFirst = t.roads.f.node(0, 0)->getSerial() < t.roads.f.node(50, 0)->getSerial();
         StrokeEndFamily::ArcList sources, clones;
         t.roads.family(StrokeEndVariant::Mesh).changeNameIDAfterRemoveArc(t.removal, sources, clones, true);
-        EXPECT_EQ(RepairArcs(sources.begin(), sources.end()), (RepairArcs{t.eightA, t.eightB}));
-        ASSERT_EQ(clones.size(), 2u);
+        EXPECT_EQ(RepairArcs(sources.begin(), sources.end()), (RepairArcs{t.three, t.eightA, t.eightB}));
+        ASSERT_EQ(clones.size(), 3u);
         for (TopoArc*& clone : clones) {
-            EXPECT_EQ(clone->getNameID(), westFirst ? 5 : 3);
+            EXPECT_EQ(clone->getNameID(), 5);
             TopoArc::destroyArc(clone);
         }
         EXPECT_EQ(nameIdsOf({t.three, t.eightA, t.eightB, t.five}), (std::vector<int>{3, 8, 8, 5}));
+        // In place alike; the arc filed under road 8 through its shared
+        // names keeps its own name.
+        TwoChains inPlace;
+        inPlace.roads.family(StrokeEndVariant::Mesh).changeNameIDAfterRemoveArc(inPlace.removal, sources, clones,
+                                                                                 false);
+        EXPECT_EQ(nameIdsOf({inPlace.three, inPlace.eightA, inPlace.eightB, inPlace.five, inPlace.sharing}),
+                  (std::vector<int>{5, 5, 5, 5, 7}));
     }
     // The chains themselves: every arc of a chain not of one name yet is
     // handed out, in creation order.

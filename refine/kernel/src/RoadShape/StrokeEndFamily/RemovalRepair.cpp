@@ -14,8 +14,12 @@
 #include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Algorithm/topology/Topology.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <functional>
+#include <iterator>
 #include <map>
+#include <utility>
 
 namespace Vel {
 namespace RefineKernel {
@@ -23,6 +27,120 @@ namespace RefineKernel {
 using Algorithm::NetPolygon;
 using Algorithm::TopoArc;
 using Algorithm::TopoNode;
+
+namespace {
+
+// The name repair of the mesh thinning joins whole roads: the roads of a
+// chain's names become one road under the name chosen for it, wherever
+// the arc index holds their arcs, and a later chain of the same removal
+// sees the roads as joined (a road joined twice ends under the last name
+// chosen for any of its parts, so the arcs at every new pseudo node carry
+// one name). Unnamed arcs are no road: they never lend their -1 to a chain
+// that has a name, and only the chain's own take its name.
+class MeshRoadJoins {
+public:
+    typedef StrokeEndFamily::ArcList ArcList;
+    MeshRoadJoins(std::function<double(int)> roadLength, std::function<void(int, ArcList&)> roadArcs)
+        : m_roadLength(std::move(roadLength)), m_roadArcs(std::move(roadArcs))
+    {
+    }
+
+    // Joins the roads of the chain but for the cut names, which are chosen
+    // only when every name of the chain is cut.
+    void join(const std::vector<TopoArc*>& chain, const RoadNameSet& cut)
+    {
+        RoadNameSet names;
+        for (const TopoArc* arc : chain)
+            if (arc->getNameID() != -1)
+                names.insert(road(arc->getNameID()));
+        if (names.empty())
+            return;
+        RoadNameSet cutRoads;
+        for (int name : cut)
+            if (name != -1)
+                cutRoads.insert(road(name));
+        // The longest road; names ascend, so the first of equals is the
+        // smallest.
+        int chosen = -1;
+        double chosenLength = 0.0;
+        const bool allCut = std::all_of(names.begin(), names.end(), [&](int n) { return cutRoads.count(n) != 0; });
+        for (int name : names) {
+            if (!allCut && cutRoads.count(name) != 0)
+                continue;
+            const double length = lengthOf(name);
+            if (chosen == -1 || length > chosenLength) {
+                chosen = name;
+                chosenLength = length;
+            }
+        }
+        for (int name : names) {
+            if (name == chosen)
+                continue;
+            const double joined = lengthOf(chosen) + lengthOf(name);
+            m_joinedInto[name] = chosen;
+            m_lengths[chosen] = joined;
+        }
+        for (TopoArc* arc : chain)
+            if (arc->getNameID() == -1)
+                m_unnamed[arc] = chosen;
+    }
+
+    // Every arc whose road was joined into another, with its final name, in
+    // creation order; an arc already carrying it is left out.
+    std::map<TopoArc*, int, Algorithm::TopoSerialLess> renames()
+    {
+        std::map<TopoArc*, int, Algorithm::TopoSerialLess> out;
+        ArcList found;
+        for (const auto& joined : m_joinedInto) {
+            found.clear();
+            m_roadArcs(joined.first, found);
+            // An arc the index files under the name through its shared
+            // names keeps its own.
+            for (TopoArc* arc : found)
+                if (arc != nullptr && arc->getNameID() == joined.first)
+                    out[arc] = road(joined.first);
+        }
+        for (const auto& arc : m_unnamed)
+            out[arc.first] = road(arc.second);
+        for (auto entry = out.begin(); entry != out.end();)
+            entry = entry->first->getNameID() == entry->second ? out.erase(entry) : std::next(entry);
+        return out;
+    }
+
+private:
+    // The name a road now goes by.
+    int road(int name)
+    {
+        int last = name;
+        for (auto joined = m_joinedInto.find(last); joined != m_joinedInto.end(); joined = m_joinedInto.find(last))
+            last = joined->second;
+        // Every name on the way now points at the last one.
+        for (auto joined = m_joinedInto.find(name); joined != m_joinedInto.end() && joined->second != last;) {
+            const int next = joined->second;
+            joined->second = last;
+            joined = m_joinedInto.find(next);
+        }
+        return last;
+    }
+    double lengthOf(int name)
+    {
+        const auto known = m_lengths.find(name);
+        if (known != m_lengths.end())
+            return known->second;
+        return m_lengths[name] = m_roadLength(name);
+    }
+
+    std::function<double(int)> m_roadLength;
+    std::function<void(int, ArcList&)> m_roadArcs;
+    // A road joined into another, by name; each chain joins into a road no
+    // earlier join points away from, so the links end.
+    std::map<int, int> m_joinedInto;
+    // The length of each road met, summed over the roads joined into it.
+    std::map<int, double> m_lengths;
+    std::map<TopoArc*, int, Algorithm::TopoSerialLess> m_unnamed;
+};
+
+} // namespace
 
 bool StrokeEndFamily::hasDangleRemoveArcs(const ArcVector& arcs, const RoadArcSet& removal) const
 {
@@ -146,31 +264,6 @@ int StrokeEndFamily::selectNameID(const RoadNameSet& names) const
     return best;
 }
 
-void StrokeEndFamily::repairTargets(const ArcVector& chain, int name, ArcVector& out) const
-{
-    out.clear();
-    if (m_variant != StrokeEndVariant::Mesh) {
-        out = chain;
-        return;
-    }
-    // The mesh thinning keeps whole roads named alike: every arc of the
-    // chain's other names takes the chosen one, wherever the index files it.
-    if (m_owner.arcFilter == nullptr)
-        return;
-    RoadNameSet others;
-    for (const TopoArc* arc : chain)
-        if (arc->getNameID() != name)
-            others.insert(arc->getNameID());
-    ArcList found;
-    for (int other : others) {
-        found.clear();
-        arcsOfName(other, found);
-        for (TopoArc* arc : found)
-            if (arc != nullptr)
-                out.push_back(arc);
-    }
-}
-
 void StrokeEndFamily::changeNameIDAfterRemoveArc(const RoadArcSet& removal, ArcList& sources, ArcList& clones,
                                                  bool deferred)
 {
@@ -187,9 +280,10 @@ void StrokeEndFamily::changeNameIDAfterRemoveArc(const RoadArcSet& removal, ArcL
     RoadNodeSet covered;
     // Source arc to the clone carrying its new name, in creation order.
     std::map<TopoArc*, TopoArc*, Algorithm::TopoSerialLess> renamed;
+    MeshRoadJoins joins([this](int name) { return cacNameIDLength(name); },
+                        [this](int name, ArcList& out) { arcsOfName(name, out); });
     ArcVector remaining;
     ArcVector chain;
-    ArcVector targets;
     for (TopoNode* node : ends) {
         if (covered.count(node) != 0)
             continue;
@@ -211,6 +305,10 @@ void StrokeEndFamily::changeNameIDAfterRemoveArc(const RoadArcSet& removal, ArcL
             for (TopoArc* spoke : at->getArcSpokes())
                 if (spoke != nullptr && removal.count(spoke) != 0)
                     cut.insert(spoke->getNameID());
+        if (m_variant == StrokeEndVariant::Mesh) {
+            joins.join(chain, cut);
+            continue;
+        }
         RoadNameSet names;
         for (const TopoArc* arc : chain)
             names.insert(arc->getNameID());
@@ -220,18 +318,17 @@ void StrokeEndFamily::changeNameIDAfterRemoveArc(const RoadArcSet& removal, ArcL
                 candidates.insert(name);
         const int name = selectNameID(candidates.empty() ? names : candidates);
 
-        repairTargets(chain, name, targets);
         if (!deferred) {
-            for (TopoArc* target : targets)
+            for (TopoArc* target : chain)
                 target->setNameID(name);
             continue;
         }
         bool renames = false;
-        for (const TopoArc* target : targets)
+        for (const TopoArc* target : chain)
             renames = renames || target->getNameID() != name;
         if (!renames)
             continue;
-        for (TopoArc* target : targets) {
+        for (TopoArc* target : chain) {
             const auto earlier = renamed.find(target);
             if (earlier != renamed.end()) {
                 TopoArc::destroyArc(earlier->second);
@@ -240,6 +337,17 @@ void StrokeEndFamily::changeNameIDAfterRemoveArc(const RoadArcSet& removal, ArcL
             TopoArc* clone = target->clone();
             clone->setNameID(name);
             renamed.emplace(target, clone);
+        }
+    }
+    if (m_variant == StrokeEndVariant::Mesh) {
+        for (const auto& rename : joins.renames()) {
+            if (!deferred) {
+                rename.first->setNameID(rename.second);
+                continue;
+            }
+            TopoArc* clone = rename.first->clone();
+            clone->setNameID(rename.second);
+            renamed.emplace(rename.first, clone);
         }
     }
     for (const auto& entry : renamed) {
