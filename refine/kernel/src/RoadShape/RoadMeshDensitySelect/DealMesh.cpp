@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstddef>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -172,6 +173,10 @@ private:
         if (hasControl(kBranchFreeOnly) && !isBranchFreeArcSet(whole))
             return false;
         const double curvity = cacEndStrokeCurvity(ends, endArcs, arcs, length);
+        // A single end's chain may run on through pseudo nodes into other
+        // roads: outside chain mode it never takes a restricting road's arc.
+        if (!hasControl(kChainMode) && hasRestrictLayerArc(arcs, m_owner.m_restrictLayerIDs))
+            return false;
         if (hasControl(kBoundCurvity) && curvityBoundActive() && curvity > m_owner.m_endStrokeCurvity)
             return false;
         // A road of length 0 has no share: 0 rather than NaN, which would
@@ -200,7 +205,7 @@ private:
             return true;
         const RoadArcSet& road = m_roads.at(chosen.nameID);
         if (!isBranchFreeArcSet(road))
-            return endChainOfBranchedRoad(removal);
+            return endChainOfBranchedRoad(removal, m_owner.m_restrictLayerIDs);
         if (!m_owner.m_isProcessByStroke)
             return true;
         if (runsOnThroughSparseMeshes(road, removal))
@@ -218,8 +223,10 @@ private:
     }
 
     // A road with a side branch keeps all but one end chain of its part on
-    // the mesh: of several, the higher layer's, then the longer.
-    static bool endChainOfBranchedRoad(RoadArcSet& part)
+    // the mesh: of several, the higher layer's, then the longer. A chain
+    // runs on through pseudo nodes, maybe into other roads: one that would
+    // take a restricting road's arc is not taken.
+    static bool endChainOfBranchedRoad(RoadArcSet& part, const std::set<int>& restrictLayerIDs)
     {
         std::vector<TopoArc*> endArcs;
         for (TopoArc* arc : part)
@@ -233,8 +240,11 @@ private:
             collectPseudoNodeChain(arc, arc->getStartNode(), arc->getEndNode(), chain.arcs);
             chain.layerID = arc->getLayerID();
             chain.length = cacArcSetLength(chain.arcs);
-            chains.push_back(std::move(chain));
+            if (!hasRestrictLayerArc(chain.arcs, restrictLayerIDs))
+                chains.push_back(std::move(chain));
         }
+        if (chains.empty())
+            return false;
         sortEndChains(chains);
         part = std::move(chains.front().arcs);
         return true;
