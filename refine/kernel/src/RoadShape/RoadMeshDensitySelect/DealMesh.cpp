@@ -14,6 +14,7 @@
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
 
 #include <cmath>
 #include <cstddef>
@@ -328,6 +329,9 @@ private:
 bool RoadMeshDensitySelect::dealMesh(MeshList& meshes, RoadArcSet& frozenArcs, unsigned char style)
 {
     MeshPass pass(*this, frozenArcs, style);
+    // One removal after another: the topology's lists are closed up once at
+    // the end, not after every removal.
+    const Algorithm::Topology::ListEditScope scope(m_lineTopology);
     bool removed = false;
     SortNetPolygonInfo info;
     while (!meshes.empty()) {
