@@ -215,6 +215,24 @@ struct ThinCase {
     std::set<std::string> removed;
     // Arcs removed in all; -1: as many as removed names.
     int removedCount = -1;
+
+    // Builds the case's roads into f and hands select the topology,
+    // configured; the arc count before the run.
+    std::size_t setUp(RoadFixture& f, Watched& watched, RoadMeshDensitySelect& select) const
+    {
+        build(f, watched);
+        f.build();
+        select.setLineTopology(f.topology());
+        configure(select);
+        return f.arcCount();
+    }
+    void expectRemoved(RoadFixture& f, const Watched& watched, std::size_t before) const
+    {
+        EXPECT_EQ(removedOf(f, watched), removed);
+        const int count = removedCount >= 0 ? removedCount : static_cast<int>(removed.size());
+        EXPECT_EQ(before - f.arcCount(), static_cast<std::size_t>(count));
+        EXPECT_TRUE(RoadShapeTest::consistent(f.topology()));
+    }
 };
 
 // Two 10 x 10 meshes (density 0.4) parted by a connector named 5 whose
@@ -317,17 +335,10 @@ TEST(RoadMeshDensitySelectTest, TheRoadsAMeshMayLose)
         SCOPED_TRACE(c.name);
         RoadFixture f;
         Watched watched;
-        c.build(f, watched);
-        f.build();
-        const std::size_t before = f.arcCount();
         RoadMeshDensitySelect select;
-        select.setLineTopology(f.topology());
-        c.configure(select);
+        const std::size_t before = c.setUp(f, watched, select);
         EXPECT_TRUE(select.process());
-        EXPECT_EQ(removedOf(f, watched), c.removed);
-        const int count = c.removedCount >= 0 ? c.removedCount : static_cast<int>(c.removed.size());
-        EXPECT_EQ(before - f.arcCount(), static_cast<std::size_t>(count));
-        EXPECT_TRUE(RoadShapeTest::consistent(f.topology()));
+        c.expectRemoved(f, watched, before);
     }
 }
 
@@ -480,12 +491,8 @@ TEST(RoadMeshDensitySelectTest, HowMuchOfTheChosenRoadGoes)
         SCOPED_TRACE(c.name);
         RoadFixture f;
         Watched watched;
-        c.build(f, watched);
-        f.build();
-        const std::size_t before = f.arcCount();
         RoadMeshDensitySelect select;
-        select.setLineTopology(f.topology());
-        c.configure(select);
+        const std::size_t before = c.setUp(f, watched, select);
         // Only the densest mesh, so that what goes is this one decision's
         // (the merged meshes are not dense enough to be visited).
         RoadMeshDensitySelect::MeshList all;
@@ -494,10 +501,7 @@ TEST(RoadMeshDensitySelectTest, HowMuchOfTheChosenRoadGoes)
         meshes.push(all.entries().front().first, all.entries().front().second);
         RoadArcSet frozen;
         EXPECT_EQ(select.dealMesh(meshes, frozen, 0), !c.removed.empty());
-        EXPECT_EQ(removedOf(f, watched), c.removed);
-        const int count = c.removedCount >= 0 ? c.removedCount : static_cast<int>(c.removed.size());
-        EXPECT_EQ(before - f.arcCount(), static_cast<std::size_t>(count));
-        EXPECT_TRUE(RoadShapeTest::consistent(f.topology()));
+        c.expectRemoved(f, watched, before);
     }
 }
 
