@@ -99,6 +99,23 @@ double pieceSquaredDistance(const Point& a, const Point& b)
     return dx * dx + dy * dy;
 }
 
+// The shortcut of the prepared predicate walks every pair of segments of
+// the two polygons; past this many pairs for all the candidates of a road
+// one prepared form of its buffer, which indexes its segments, answers
+// sooner.
+constexpr double kSegmentPairsBeforePreparing = 20000;
+
+std::size_t polygonVertexCount(const Geometry* geometry)
+{
+    if (geometry->getGeometryType() != Geometries::GeometryType_Polygon)
+        return 0;
+    const auto* polygon = static_cast<const Polygon*>(geometry);
+    std::size_t count = polygon->getExteriorRing() == nullptr ? 0 : polygon->getExteriorRing()->getPointsCount();
+    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+        count += polygon->getInteriorRing(i)->getPointsCount();
+    return count;
+}
+
 // The line members of an overlay result: a line touching the zone at a
 // point comes back with that point in a collection beside its lines.
 void collectZoneLines(const Geometry* geometry, Geometries::GeoVectorT<const Geometry*>& lines)
@@ -295,13 +312,18 @@ void RoadBuildingAdjust::getIntersectBuildingIndices(const Geometry* geometry, B
     std::vector<std::uint64_t> candidates;
     m_buildingIndex.searchRect(low, high, candidates);
     std::sort(candidates.begin(), candidates.end());
+    double pairs = 0;
+    const double ownVertices = static_cast<double>(polygonVertexCount(geometry));
+    for (const std::uint64_t i : candidates)
+        pairs += ownVertices * static_cast<double>(polygonVertexCount(m_buildings[i]));
+    const bool prepareFirst = pairs > kSegmentPairsBeforePreparing;
     GeosBridge::PreparedGeometry* prepared = nullptr;
     for (const std::uint64_t i : candidates) {
         if (indices.count(i) != 0)
             continue;
         // The prepared predicate's answer, read off the plain polygons when
         // it can be; the prepared form is made only for the others.
-        int meets = GeometryPreparedAlgo::polygonsIntersect(geometry, m_buildings[i]);
+        int meets = prepareFirst ? -1 : GeometryPreparedAlgo::polygonsIntersect(geometry, m_buildings[i]);
         if (meets < 0) {
             if (prepared == nullptr)
                 prepared = GeometryPreparedAlgo::create(geometry);

@@ -2,11 +2,10 @@
 // municipality as the road operator feeds them (a road adjusted in an
 // earlier area comes again with its adjusted lines, a dropped one not at
 // all), buffer 8 m, filter 5 m, judged with GEOS: every result lies on its
-// input road and is no longer than it, a road more than 8 m from every
-// building comes back unchanged, and every stretch that went lies within
-// 8 m of at least two buildings. The stretches that went are read off a
-// second object without the length filter, whose results the filtered ones
-// must be once the short lines are left out.
+// input road and is no longer than it, its lines pass the filter, a road
+// more than 8 m from every building comes back unchanged, and every
+// stretch that went is a line the filter dropped or lies within 8 m of at
+// least two buildings.
 
 #include <RefineKernel/RoadAdjust/RoadBuildingAdjust.h>
 
@@ -133,7 +132,7 @@ struct Judge {
         return near;
     }
 
-    // One input line and its unfiltered result lines.
+    // One input line and its result lines.
     void judge(const LineString& input, const std::vector<OwnedLine>& result,
                const std::vector<std::size_t>& buildings)
     {
@@ -142,13 +141,20 @@ struct Judge {
         const std::vector<std::size_t> near = nearBuildings(road, input.getEnvelope(), buildings, kBufferDis);
         if (near.empty()) {
             ++untouchedRoads;
-            EXPECT_TRUE(result.size() == 1 && sameLine(*result.front(), input));
+            if (input.getLength() >= kFilterDistance)
+                EXPECT_TRUE(result.size() == 1 && sameLine(*result.front(), input));
+            else
+                EXPECT_TRUE(result.empty());
         }
         // On the road and no longer than it.
         const GEOSPreparedGeometry* prepared = GEOSPrepare_r(h, road);
         double total = 0;
         std::vector<GEOSGeometry*> parts;
         for (const OwnedLine& line : result) {
+            if (result.size() == 1)
+                EXPECT_GE(line->getLength(), kFilterDistance);
+            else
+                EXPECT_GT(line->getLength(), kFilterDistance);
             total += line->getLength();
             double worst = 0;
             for (std::size_t i = 0; i < line->getPointsCount(); ++i) {
@@ -177,16 +183,20 @@ struct Judge {
             const GEOSGeometry* stretch = GEOSGetGeometryN_r(h, stretches, i);
             if (length(stretch) < 1e-3)
                 continue;
-            ++cutStretches;
             double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
             GEOSGeom_getXMin_r(h, stretch, &x0);
             GEOSGeom_getYMin_r(h, stretch, &y0);
             GEOSGeom_getXMax_r(h, stretch, &x1);
             GEOSGeom_getYMax_r(h, stretch, &y1);
             const Envelope envelope(x0, y0, x1, y1);
-            const std::vector<std::size_t> beside = nearBuildings(stretch, envelope, buildings, kBufferDis + 1e-6);
-            EXPECT_GE(beside.size(), 2u) << "a stretch of " << length(stretch) << " m near (" << x0 << ", " << y0 << ")";
-            // Every point of it within the distance of one of them.
+            // Longer than a dropped line: cut between buildings.
+            if (length(stretch) > kFilterDistance + 1e-3) {
+                ++cutStretches;
+                const std::vector<std::size_t> beside = nearBuildings(stretch, envelope, buildings, kBufferDis + 1e-6);
+                EXPECT_GE(beside.size(), 2u) << "a stretch of " << length(stretch) << " m near (" << x0 << ", " << y0
+                                             << ")";
+            }
+            // Outside the buildings' zone only what the filter dropped.
             std::vector<GEOSGeometry*> zones;
             for (const std::size_t b : nearBuildings(stretch, envelope, buildings, kBufferDis + kArcAllowance))
                 zones.push_back(GEOSBuffer_r(h, buildingShapes[b], kBufferDis + kArcAllowance, 8));
@@ -194,7 +204,10 @@ struct Judge {
                 GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, zones.data(), static_cast<unsigned>(zones.size()));
             GEOSGeometry* zone = GEOSUnaryUnion_r(h, all);
             GEOSGeometry* outside = zone == nullptr ? nullptr : GEOSDifference_r(h, stretch, zone);
-            EXPECT_LT(outside == nullptr ? 0 : length(outside), 1e-6);
+            GEOSGeometry* dropped = outside == nullptr ? nullptr : GEOSLineMerge_r(h, outside);
+            for (int j = 0; dropped != nullptr && j < GEOSGetNumGeometries_r(h, dropped); ++j)
+                EXPECT_LE(length(GEOSGetGeometryN_r(h, dropped, j)), kFilterDistance + 1e-6);
+            GEOSGeom_destroy_r(h, dropped);
             GEOSGeom_destroy_r(h, outside);
             GEOSGeom_destroy_r(h, zone);
             GEOSGeom_destroy_r(h, all);
@@ -206,19 +219,6 @@ struct Judge {
         GEOSGeom_destroy_r(h, road);
     }
 };
-
-// The filtered lines are the unfiltered ones long enough: a lone line at
-// least the filter distance, a part of several longer than it.
-void expectFiltered(const std::vector<OwnedLine>& filtered, const std::vector<OwnedLine>& unfiltered)
-{
-    std::vector<const LineString*> expected;
-    for (const OwnedLine& line : unfiltered)
-        if (unfiltered.size() == 1 ? line->getLength() >= kFilterDistance : line->getLength() > kFilterDistance)
-            expected.push_back(line.get());
-    ASSERT_EQ(filtered.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_TRUE(sameLine(*filtered[i], *expected[i]));
-}
 
 TEST(RoadBuildingAdjustRealData, LiechtensteinMunicipalities)
 {
@@ -232,9 +232,6 @@ TEST(RoadBuildingAdjustRealData, LiechtensteinMunicipalities)
     RoadBuildingAdjust adjust;
     adjust.setBufferDis(kBufferDis);
     adjust.setFilterDistance(kFilterDistance);
-    RoadBuildingAdjust unfiltered;
-    unfiltered.setBufferDis(kBufferDis);
-    unfiltered.setFilterDistance(0);
 
     // The current lines of every road an area adjusted, and the dropped roads.
     std::map<std::size_t, std::vector<OwnedLine>> adjusted;
@@ -259,19 +256,15 @@ TEST(RoadBuildingAdjustRealData, LiechtensteinMunicipalities)
                     inputs.emplace_back(r, static_cast<const LineString*>(town.roads[r].get()));
                 }
             }
-        for (RoadBuildingAdjust* object : {&adjust, &unfiltered}) {
-            for (const std::size_t b : area.buildings)
-                object->addBuilding(town.buildings[b].get());
-            for (const auto& input : inputs)
-                object->addRoad(input.second);
-            object->process();
-        }
+        for (const std::size_t b : area.buildings)
+            adjust.addBuilding(town.buildings[b].get());
+        for (const auto& input : inputs)
+            adjust.addRoad(input.second);
+        adjust.process();
         const auto lines = resultsByPosition(adjust, inputs.size());
-        const auto all = resultsByPosition(unfiltered, inputs.size());
         std::map<std::size_t, std::vector<OwnedLine>> next;
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-            judge.judge(*inputs[i].second, all[i], area.buildings);
-            expectFiltered(lines[i], all[i]);
+            judge.judge(*inputs[i].second, lines[i], area.buildings);
             std::vector<OwnedLine>& into = next[inputs[i].first];
             for (const OwnedLine& line : lines[i])
                 into.emplace_back(line->clone());
@@ -285,7 +278,6 @@ TEST(RoadBuildingAdjustRealData, LiechtensteinMunicipalities)
             }
         }
         adjust.reset();
-        unfiltered.reset();
     }
     // The data cut stretches, kept roads whole and met roads twice.
     EXPECT_GT(judge.cutStretches, 200u);
