@@ -123,6 +123,7 @@ public:
     double cacArcLength(const Algorithm::TopoArc* arc) const;
     double cacArcsLength(const ArcList& arcs) const;
     double cacArcsLength(const ArcVector& arcs) const;
+    double cacArcsLength(const RoadArcSet& arcs) const;
     // The cached length of every arc of the name over every layer of the
     // arc index.
     double cacNameIDLength(int nameId) const;

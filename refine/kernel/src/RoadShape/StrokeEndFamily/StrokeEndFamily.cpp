@@ -231,6 +231,14 @@ double StrokeEndFamily::cacArcsLength(const ArcVector& arcs) const
     return sum;
 }
 
+double StrokeEndFamily::cacArcsLength(const RoadArcSet& arcs) const
+{
+    double sum = 0.0;
+    for (const TopoArc* arc : arcs)
+        sum += cacArcLength(arc);
+    return sum;
+}
+
 void StrokeEndFamily::arcsOfName(int nameId, ArcList& out) const
 {
     if (m_owner.arcFilter == nullptr)

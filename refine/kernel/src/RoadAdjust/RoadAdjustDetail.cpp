@@ -1,0 +1,125 @@
+// Steps the stand-alone road classes share.
+
+#include "RoadAdjustDetail.h"
+
+#include <Algorithm/geom/GeometryUtil.h>
+#include <Algorithm/geom/OwnedGeometry.h>
+#include <Algorithm/polygonset/PolygonSetOperator.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopoSerial.h>
+#include <Geometries/LineString.h>
+#include <Geometries/Point.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace Vel {
+namespace RefineKernel {
+namespace RoadAdjustDetail {
+
+using Algorithm::TopoArc;
+using Algorithm::TopoNode;
+
+namespace {
+
+// Appends the arc's vertices from the node's end: stored order from its
+// start node, reversed from its end node.
+void appendFrom(Geometries::LineString* line, const TopoArc* arc, const TopoNode* node)
+{
+    const Geometries::LineString* own = arc->getLineString();
+    if (own == nullptr)
+        return;
+    const auto& points = own->getPoints();
+    if (arc->getStartNode() == node) {
+        for (const Geometries::Point& p : points)
+            line->appendPoint(p);
+    } else {
+        for (auto p = points.rbegin(); p != points.rend(); ++p)
+            line->appendPoint(*p);
+    }
+}
+
+} // namespace
+
+bool linkArcsToLine(Geometries::LineString* line, const Algorithm::AlgorithmVectorT<TopoArc*>& arcs)
+{
+    if (line == nullptr)
+        return false;
+    std::vector<TopoArc*> unique;
+    Algorithm::TopoSerialSet<TopoArc> seen;
+    for (TopoArc* arc : arcs)
+        if (arc != nullptr && seen.insert(arc).second)
+            unique.push_back(arc);
+    if (unique.empty())
+        return true;
+    if (unique.size() == 1) {
+        if (unique.front()->getLineString() != nullptr)
+            line->appendPoints(unique.front()->getLineString()->getPoints());
+        return true;
+    }
+
+    // Nodes and their arcs in creation order, so that the walk starts and
+    // branches the same way on every run. An arc without a node is reached
+    // from its other end only.
+    std::map<TopoNode*, Algorithm::TopoSerialSet<TopoArc>, Algorithm::TopoSerialLess> nodeArcs;
+    for (TopoArc* arc : unique) {
+        if (arc->getStartNode() != nullptr)
+            nodeArcs[arc->getStartNode()].insert(arc);
+        if (arc->getEndNode() != nullptr)
+            nodeArcs[arc->getEndNode()].insert(arc);
+    }
+    if (nodeArcs.empty())
+        return true;
+
+    Algorithm::TopoSerialSet<TopoNode> visited;
+    Algorithm::TopoSerialSet<TopoArc> used;
+    std::vector<TopoNode*> stack(1, nodeArcs.begin()->first);
+    while (!stack.empty()) {
+        TopoNode* node = stack.back();
+        stack.pop_back();
+        if (!visited.insert(node).second)
+            continue;
+        for (TopoArc* arc : nodeArcs[node]) {
+            if (!used.insert(arc).second)
+                continue;
+            const bool turn = line->getPointsCount() != 0 && !(line->getEnd() == node->getPoint());
+            if (turn)
+                line->reverse();
+            appendFrom(line, arc, node);
+            if (turn)
+                line->reverse();
+            TopoNode* far = arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
+            if (far != nullptr && visited.count(far) == 0)
+                stack.push_back(far);
+        }
+    }
+    return true;
+}
+
+ClippedLine clipLine(Algorithm::PolygonSetOperator& op, const Geometries::Geometry* polygon,
+                     const Geometries::Geometry* line)
+{
+    ClippedLine out;
+    op.addGeometry(polygon, Algorithm::PolygonSetOperator::Clip, 0);
+    op.addGeometry(line, Algorithm::PolygonSetOperator::Subject, 0);
+    const Algorithm::OwnedGeometry<Geometries::Geometry> result(op.execute(Algorithm::PolygonSetOperator::Intersection));
+    op.clear();
+    if (!result)
+        return out;
+    out.clipped = true;
+    Geometries::GeoVectorT<const Geometries::Geometry*> pieces;
+    Algorithm::GeometryUtil::getPureGeometry(static_cast<const Geometries::Geometry*>(result.get()),
+                                             Geometries::GeometryType_LineString, pieces);
+    for (const Geometries::Geometry* piece : pieces) {
+        const double length = static_cast<const Geometries::LineString*>(piece)->getLength();
+        out.longest = std::max(out.longest, length);
+        out.total += length;
+    }
+    return out;
+}
+
+} // namespace RoadAdjustDetail
+} // namespace RefineKernel
+} // namespace Vel
