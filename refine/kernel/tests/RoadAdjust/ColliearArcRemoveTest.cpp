@@ -227,6 +227,27 @@ TEST(ColliearArcRemoveTest, ASkippedPairIsTriedAgainAfterADeletion)
     EXPECT_TRUE(lines.alive(z));
 }
 
+TEST(ColliearArcRemoveTest, AnArcTheDangleGuardHeldGoesOnceTheDangleHasGone)
+{
+    // X runs along K but would leave W dangling far off: the pair is
+    // skipped. V on layer 0 then takes W, and the scan, started again, finds
+    // X free to go although neither K nor X changed.
+    LineFixture lines;
+    TopoArc* k = lines.line({{0, 0}, {100, 0}}, 1, 1);
+    TopoArc* x = lines.line({{10, -1}, {80, -1}, {85, -10}}, 2, 2);
+    TopoArc* w = lines.line({{85, -10}, {85, -40}}, 3, 3);
+    TopoArc* v = lines.line({{86, -11}, {86, -40}}, 4, 0);
+    lines.build();
+    // The scan must meet K before V and W for the skip to happen first.
+    ASSERT_LT(listed(lines, k), listed(lines, w));
+    ASSERT_LT(listed(lines, k), listed(lines, v));
+    EXPECT_TRUE(removeCollinear(lines));
+    EXPECT_TRUE(lines.alive(k));
+    EXPECT_FALSE(lines.alive(x));
+    EXPECT_FALSE(lines.alive(w));
+    EXPECT_TRUE(lines.alive(v));
+}
+
 TEST(ColliearArcRemoveTest, ASecondTopologyWithoutReset)
 {
     CollinearPtr remover(ColliearArcRemove::create());

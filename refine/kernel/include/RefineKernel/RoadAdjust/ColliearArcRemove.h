@@ -92,6 +92,7 @@ public:
 
 private:
     struct BetweenFeatureScan;
+    struct InsideMemo;
 
     // The buffer of the line at its working distance (written through
     // distance when given); the caller owns it.
@@ -153,6 +154,9 @@ private:
     double m_bufferDistance = 0.0;
     std::unique_ptr<CartoKernel::GeometryUtilBufferNormalize> m_bufferBuilder;
     std::unique_ptr<Algorithm::PolygonSetOperator> m_setOperator;
+    // The other feature's arcs found inside the kept feature's buffer, by
+    // the two arc lists; lives through the second phase only.
+    std::unique_ptr<InsideMemo> m_insideMemo;
 };
 
 } // namespace RefineKernel

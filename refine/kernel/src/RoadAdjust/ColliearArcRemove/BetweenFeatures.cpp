@@ -89,8 +89,18 @@ struct ColliearArcRemove::BetweenFeatureScan {
     }
 };
 
+ColliearArcRemove::InsideMemo::Serials ColliearArcRemove::InsideMemo::serialsOf(const ArcList& arcs)
+{
+    Serials serials;
+    serials.reserve(arcs.size());
+    for (const TopoArc* arc : arcs)
+        serials.push_back(arc == nullptr ? 0 : arc->getSerial());
+    return serials;
+}
+
 void ColliearArcRemove::deleteBetweenFeatures()
 {
+    m_insideMemo.reset(new InsideMemo());
     std::unique_ptr<BetweenFeatureScan> scan(new BetweenFeatureScan(m_topology->getTopoArcs()));
     SkipList skip;
     std::uint64_t position = 0;
@@ -129,6 +139,7 @@ void ColliearArcRemove::deleteBetweenFeatures()
                               : std::make_pair(secondFeature, firstFeature));
         ++position;
     }
+    m_insideMemo.reset();
 }
 
 bool ColliearArcRemove::calcPossibleArcPair(BetweenFeatureScan& scan, std::uint64_t& position, TopoArc*& first,
@@ -236,19 +247,27 @@ bool ColliearArcRemove::selectDeleteArc(const ArcList& keptArcs, const ArcList& 
 {
     const Algorithm::OwnedGeometry<Geometries::MultiLineString> kept(createArcsMultiLine(keptArcs));
     const double distance = workingDistance(keptLength);
-    const Algorithm::OwnedGeometry<Geometry> buffer(m_bufferBuilder->getBuffer(kept.get(), distance));
-    if (!buffer)
-        return false;
-    const Geometries::Envelope area = buffer->getEnvelope();
-    const Algorithm::TopoSerialSet<TopoArc> keptSet(keptArcs.begin(), keptArcs.end());
     ArcList found;
-    for (TopoArc* x : otherArcs) {
-        if (x == nullptr || x->getLineString() == nullptr || keptSet.count(x) != 0 ||
-            !area.intersect(x->getEnvelope()))
-            continue;
-        if (cacInsideRatio(buffer.get(), x->getLineString()) >= kBetweenFeatureShare &&
-            !isShortArc(x, kept.get(), distance))
-            found.push_back(x);
+    const auto key = std::make_pair(InsideMemo::serialsOf(keptArcs), InsideMemo::serialsOf(otherArcs));
+    const auto memo = m_insideMemo ? m_insideMemo->found.find(key) : InsideMemo::Found::iterator();
+    if (m_insideMemo && memo != m_insideMemo->found.end()) {
+        found = memo->second;
+    } else {
+        const Algorithm::OwnedGeometry<Geometry> buffer(m_bufferBuilder->getBuffer(kept.get(), distance));
+        if (!buffer)
+            return false;
+        const Geometries::Envelope area = buffer->getEnvelope();
+        const Algorithm::TopoSerialSet<TopoArc> keptSet(keptArcs.begin(), keptArcs.end());
+        for (TopoArc* x : otherArcs) {
+            if (x == nullptr || x->getLineString() == nullptr || keptSet.count(x) != 0 ||
+                !area.intersect(x->getEnvelope()))
+                continue;
+            if (cacInsideRatio(buffer.get(), x->getLineString()) >= kBetweenFeatureShare &&
+                !isShortArc(x, kept.get(), distance))
+                found.push_back(x);
+        }
+        if (m_insideMemo)
+            m_insideMemo->found.emplace(key, found);
     }
     if (found.empty())
         return false;

@@ -10,6 +10,9 @@
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/topology/TopoSerial.h>
 
+#include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -23,6 +26,20 @@ class TopoNode;
 } // namespace Algorithm
 
 namespace RefineKernel {
+
+// A restart tests again every feature pair the skip list had held. What
+// lies inside the kept feature's buffer depends on the two features' arcs
+// alone, so it is kept under the creation serials of the two lists, which
+// differ once an arc has gone; only the dangle guard, which reads the arcs
+// round the nodes, runs again.
+struct ColliearArcRemove::InsideMemo {
+    typedef std::vector<std::uint64_t> Serials;
+    typedef std::map<std::pair<Serials, Serials>, ColliearArcRemove::ArcList> Found;
+    Found found;
+
+    static Serials serialsOf(const ColliearArcRemove::ArcList& arcs);
+};
+
 namespace CollinearArcDetail {
 
 typedef ColliearArcRemove::ArcPair ArcPair;
