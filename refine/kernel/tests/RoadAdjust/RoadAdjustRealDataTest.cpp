@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -266,12 +267,13 @@ TEST(RoadAdjustRealDataTest, CopiesAsideOnTheUpperLayerGo)
     topology->dealNodeArcTopology(Algorithm::kStepsPlanarArcs);
     GeosContext geos;
     const GEOSContextHandle_t h = geos.handle();
-    // The originals' lines, kept to judge those that go.
-    std::map<const TopoArc*, GeosPtr, Algorithm::TopoSerialLess> originals;
+    // The originals' lines, kept to judge those that go, by creation serial:
+    // a deleted arc is freed.
+    std::map<std::uint64_t, GeosPtr> originals;
     std::size_t copies = 0;
     for (const TopoArc* arc : topology->getTopoArcs()) {
         if (arc->getLayerID() == kOriginalLayer)
-            originals.emplace(arc, GeosPtr(geos.line(arc->getLineString()), GeosRelease{h}));
+            originals.emplace(arc->getSerial(), GeosPtr(geos.line(arc->getLineString()), GeosRelease{h}));
         else
             ++copies;
     }
@@ -295,8 +297,9 @@ TEST(RoadAdjustRealDataTest, CopiesAsideOnTheUpperLayerGo)
 
     GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
     for (const TopoArc* arc : kept) {
-        ASSERT_EQ(1u, originals.count(arc)) << "an arc the removal made";
-        GEOSSTRtree_insert_r(h, tree, originals[arc].get(), originals[arc].get());
+        ASSERT_EQ(1u, originals.count(arc->getSerial())) << "an arc the removal made";
+        GEOSGeometry* line = originals[arc->getSerial()].get();
+        GEOSSTRtree_insert_r(h, tree, line, line);
     }
     // The share of the line within the buffer distance of one kept
     // original, or of all of them together.
@@ -336,7 +339,9 @@ TEST(RoadAdjustRealDataTest, CopiesAsideOnTheUpperLayerGo)
 
     // An original goes only when it duplicates originals that stay (some
     // roads of the data run beside each other).
-    const std::unordered_set<const TopoArc*> stayed(kept.begin(), kept.end());
+    std::unordered_set<std::uint64_t> stayed;
+    for (const TopoArc* arc : kept)
+        stayed.insert(arc->getSerial());
     std::size_t originalsGone = 0;
     for (const auto& original : originals) {
         if (stayed.count(original.first) != 0)

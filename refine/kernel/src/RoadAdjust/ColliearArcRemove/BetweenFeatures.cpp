@@ -179,7 +179,8 @@ void ColliearArcRemove::examineScanEntry(BetweenFeatureScan& scan, std::size_t i
 {
     BetweenFeatureScan::Entry& entry = scan.entries[index];
     TopoArc* a = entry.arc;
-    if (a == nullptr || a->getLineString() == nullptr || scan.gone.count(a) != 0)
+    // A deleted arc is freed: only its address may be read.
+    if (a == nullptr || scan.gone.count(a) != 0 || a->getLineString() == nullptr)
         return;
     // The topology's arcs near a's buffer: arcs of a's own feature never
     // pair with it, and the others are tested against the buffer as the
