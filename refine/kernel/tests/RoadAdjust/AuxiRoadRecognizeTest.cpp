@@ -130,6 +130,9 @@ TEST(AuxiRoadRecognizeTest, JunctionAndRestrictionTable)
         AuxiScene s = besideMainRoad();
         s.auxiName = kMainName;
         cases.push_back({"one name for both", s, false, {}});
+        // Unnamed arcs are no road: together they would run everywhere.
+        s.auxiName = -1;
+        cases.push_back({"a branch without a name", s, false, {}});
     }
     {
         // 5 across and 25 along: 30 inside the buffer, three intervals.
