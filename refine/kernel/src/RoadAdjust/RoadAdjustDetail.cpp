@@ -9,6 +9,8 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopoSerial.h>
 #include <Geometries/LineString.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/Polygon.h>
 #include <Geometries/Point.h>
 
 #include <algorithm>
@@ -109,13 +111,23 @@ ClippedLine clipLine(Algorithm::PolygonSetOperator& op, const Geometries::Geomet
     if (!result)
         return out;
     out.clipped = true;
-    Geometries::GeoVectorT<const Geometries::Geometry*> pieces;
-    Algorithm::GeometryUtil::getPureGeometry(static_cast<const Geometries::Geometry*>(result.get()),
-                                             Geometries::GeometryType_LineString, pieces);
-    for (const Geometries::Geometry* piece : pieces) {
-        const double length = static_cast<const Geometries::LineString*>(piece)->getLength();
+    const auto count = [&out](double length) {
         out.longest = std::max(out.longest, length);
         out.total += length;
+    };
+    const Geometries::Geometry* whole = result.get();
+    Geometries::GeoVectorT<const Geometries::Geometry*> pieces;
+    Algorithm::GeometryUtil::getPureGeometry(whole, Geometries::GeometryType_LineString, pieces);
+    for (const Geometries::Geometry* piece : pieces)
+        count(static_cast<const Geometries::LineString*>(piece)->getLength());
+    // The set operator returns a piece whose ends meet (a closed line, such
+    // as a loop road, wholly inside) as an area: its ring is that piece.
+    pieces.clear();
+    Algorithm::GeometryUtil::getPureGeometry(whole, Geometries::GeometryType_Polygon, pieces);
+    for (const Geometries::Geometry* piece : pieces) {
+        const Geometries::LinearRing* ring = static_cast<const Geometries::Polygon*>(piece)->getExteriorRing();
+        if (ring != nullptr)
+            count(ring->getLength());
     }
     return out;
 }

@@ -146,6 +146,12 @@ TEST(ColliearArcRemoveTest, BetweenFeatures)
              l.line({{60, 1}, {65, 1}}, 2, 2);
          },
          {true, true, false, true, false}},
+        {"a loop wholly inside the kept loop's buffer goes",
+         [](LineFixture& l) {
+             l.line({{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}}, 1, 1);
+             l.line({{1, 1}, {99, 1}, {99, 99}, {1, 99}, {1, 1}}, 2, 2);
+         },
+         {true, false}},
         {"an arc whose deletion leaves a long dangle far off stays",
          [](LineFixture& l) {
              l.line({{0, 0}, {100, 0}}, 1, 1);
