@@ -6,10 +6,14 @@
 
 #include <RefineKernel/RoadShape/RoadShapeMeasures.h>
 
+#include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Geometries/LineString.h>
+#include <Geometries/Polygon.h>
+#include <Mathematics/MathT.h>
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -37,6 +41,13 @@ inline double lineLength(const Algorithm::TopoArc* arc)
     return line == nullptr ? 0.0 : line->getLength();
 }
 
+// The area of the face's polygon; 0 without one.
+inline double faceArea(const Algorithm::NetPolygon* face)
+{
+    const Geometries::Polygon* polygon = face->getPolygon();
+    return polygon == nullptr ? 0.0 : polygon->getAera();
+}
+
 // The far node of the arc seen from one of its nodes: its end node when the
 // node is its start node, else its start node (the node itself for a
 // closed arc).
@@ -56,6 +67,17 @@ inline void spokesOutsideRemoval(const Algorithm::TopoNode* node, const RoadArcS
             out.push_back(spoke);
 }
 
+// Whether s runs straight on from a through the node: both the first
+// segments and the chords to the far ends lie within epsilon of a straight
+// line (strictly).
+inline bool straightOn(const Algorithm::TopoArc* a, const Algorithm::TopoNode* node, const Algorithm::TopoArc* s,
+                       double epsilon)
+{
+    const double pi = Mathematics::MathT<double>::PI;
+    return epsilon > std::fabs(pi - cacArcsAngleAtNode2(a, node, s)) &&
+           epsilon > std::fabs(pi - cacArcChordAngleAtNode(a, node, s));
+}
+
 // The length cache of the topology's arcs, emptied first (nothing without
 // a topology).
 void rebuildArcLengths(Algorithm::Topology* topology, RoadArcLengths& lengths);
@@ -65,6 +87,16 @@ void rebuildArcLengths(Algorithm::Topology* topology, RoadArcLengths& lengths);
 // classes never change them from the defaults (feature IDs with link IDs,
 // layers kept), so an entity is one name on one layer.
 void refillArcFilterByNameID(Algorithm::Topology* topology, TopologyArcFilter& filter);
+
+// Every arc the index files under the name, over all its layers, into out.
+void collectRoadArcs(const TopologyArcFilter& filter, int nameId, RoadArcSet& out);
+
+// Takes the arcs out of the index when it holds any (it must not hand out
+// arcs the topology deletes), then removes them from the topology in one
+// update without joining at the pseudo nodes it leaves. Nothing for an
+// empty list or without a topology.
+void removeArcsAtOnce(Algorithm::Topology* topology, TopologyArcFilter& filter,
+                      Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& arcs);
 
 } // namespace RoadShapeDetail
 } // namespace RefineKernel

@@ -379,16 +379,20 @@ TEST(RoadBackShapeProcessorTest, FrameAndDriver)
     EXPECT_TRUE(processor.getIsUnionPolygon());
     EXPECT_TRUE(processor.getNarrowLengthReverse());
 
-    for (std::uint8_t mode : {std::uint8_t(0), std::uint8_t(0x08), std::uint8_t(0x41), std::uint8_t(0x80)}) {
-        SCOPED_TRACE(static_cast<int>(mode));
+    // Mode 0 succeeds untouched, and so do the face pass (the bump's face
+    // has two names) and the restricting-road pass without restricting
+    // layers; rings and mode 1 take the bump.
+    const struct {
+        std::uint8_t mode;
+        std::size_t arcs;
+    } runs[] = {{0, 9}, {0x08, 9}, {0x41, 6}, {0x80, 9}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(static_cast<int>(run.mode));
         BoxedBumps box({{0, 20, 10, 7, {}}});
         processor.setLineTopology(box.f.topology());
-        processor.setBackMode(mode);
-        // Mode 0 succeeds untouched, and so does the restricting-road pass
-        // without restricting layers; a pass not built yet refuses the run
-        // before anything is touched.
-        EXPECT_EQ(processor.process(), mode == 0 || mode == 0x80);
-        EXPECT_EQ(box.f.arcCount(), 9u);
+        processor.setBackMode(run.mode);
+        EXPECT_TRUE(processor.process());
+        EXPECT_EQ(box.f.arcCount(), run.arcs);
     }
 
     // reset keeps the parameters and forgets the restricting layers.

@@ -147,6 +147,20 @@ protected:
                                     Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& clones, bool deferred);
     void updateTopology(const RoadArcSet& removal, RoadAreaQueue& queue);
 
+    // Road ends on small faces: the faces filterPolygon accepts, smallest
+    // first, each losing at most one piece of road, polygon by polygon, with
+    // the name repair and the face queue kept current. A face of one road
+    // loses the pseudo-node chain of its highest-ranked arc (not on a
+    // restricting layer, at most ringArcLength long when that is set); a
+    // face of several loses one road ending on it, chosen among the roads
+    // that pass the tests endStrokeControlType switches on by a ranking
+    // (greater layer, then straighter, shorter, fewer arcs meeting it; bit
+    // 0x80 puts the share of the road on the face second). With
+    // preserveTopology the removal never cuts off a side road and, by
+    // stroke, keeps a road that goes on elsewhere as the control bits say.
+    // True when it removed an arc.
+    bool dealbqShape32();
+
     bool isRestrictLayer(int layerId) const { return m_restrictLayerIDs.count(layerId) != 0; }
 
     // Fields, in the order of the shared data layout.
@@ -184,6 +198,19 @@ protected:
     double m_angleEpsilon = 0.87;
 
 private:
+    // One face of the road-end pass: its boundary arcs, roads and road
+    // lengths by name; and one road of it that may be removed.
+    struct RoadEndFace;
+    struct EndStrokeCandidate;
+
+    // The road-end pass on one face: what it removes, into out.
+    void roadEndRemoval(Algorithm::NetPolygon* face, RoadArcSet& out);
+    void singleRoadEnd(const RoadEndFace& face, RoadArcSet& out) const;
+    bool endStrokeCandidate(const RoadEndFace& face, int nameId, EndStrokeCandidate& out) const;
+    void winnerRemoval(const RoadEndFace& face, const EndStrokeCandidate& winner, RoadArcSet& out) const;
+    // Whether the control bits keep a winner whose road goes on elsewhere.
+    bool goesOnVetoed(const EndStrokeCandidate& winner) const;
+
     // filterBackArc for modes 1 and 2 and for mode 4.
     bool isChainBackShape(Algorithm::TopoNode* a, Algorithm::TopoNode* b, int mode);
     bool isNamedRoadBackShape(Algorithm::TopoNode* a, Algorithm::TopoNode* b);

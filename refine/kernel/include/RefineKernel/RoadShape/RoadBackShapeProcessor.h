@@ -3,18 +3,20 @@
 
 // Removes back shapes from a road network held in a planar topology, in
 // place: short side chains that leave a road at one junction and rejoin it
-// at another or link other roads (back arcs), and whole short named roads;
-// and it can first thin the network to its restricting roads and the roads
-// that hang on them. Each kind of shape is one pass, chosen by a bit of
-// backMode; the passes run in sweeps until a sweep removes nothing. Every
-// removal is one incremental update of the topology (no joining at the
-// pseudo nodes it leaves).
+// at another or link other roads (back arcs), whole short named roads,
+// small faces closed by one or two named roads, rings of named roads and
+// road ends on small faces; and it can first thin the network to its
+// restricting roads and the roads that hang on them. Each kind of shape is
+// one pass, chosen by a bit of backMode; the passes run in sweeps until a
+// sweep removes nothing. Every removal is an incremental update of the
+// topology (no joining at the pseudo nodes it leaves).
 //
-// backMode bits: 0x01, 0x02 and 0x04 the back-arc pass in modes 1, 2 and 4,
-// 0x80 the restricting-road pass, run once before the sweeps (built); 0x08,
-// 0x10, 0x20 and 0x40 the passes of back shapes by face, road ends on small
-// faces and rings, which are not built yet: a backMode holding any of these
-// bits makes process return false without touching the topology.
+// backMode bits: 0x01, 0x02 and 0x04 the back-arc pass in modes 1, 2 and 4;
+// 0x08 and 0x10 the faces of one road (a loop hanging on the network by at
+// most one junction, with its stem) and of two (one side of the face); 0x20
+// one road end per small face; 0x40 rings; 0x80 the restricting-road pass,
+// run once before the sweeps. A sweep runs 0x40, 0x01, 0x02, 0x04, 0x08,
+// 0x10, 0x20 in this order.
 //
 // Calling order: create, the setters, addRestrictLayerID for each
 // restricting layer (the layers added to the topology first, IDs 0 to
@@ -23,6 +25,8 @@
 #include <RefineKernel/RoadShape/RoadBackShapeFrame.h>
 
 #include <cstdint>
+#include <unordered_set>
+#include <vector>
 
 namespace Vel {
 namespace RefineKernel {
@@ -38,8 +42,6 @@ public:
     static constexpr std::uint8_t kRoadEndMode32 = 0x20;
     static constexpr std::uint8_t kRingMode = 0x40;
     static constexpr std::uint8_t kRestrictMode128 = 0x80;
-    // The bits whose passes this build has.
-    static constexpr std::uint8_t kBuiltModes = kBackArcMode1 | kBackArcMode2 | kBackArcMode4 | kRestrictMode128;
 
     RoadBackShapeProcessor() = default;
     ~RoadBackShapeProcessor() = default;
@@ -49,9 +51,8 @@ public:
     static void destroy(RoadBackShapeProcessor*& processor);
 
     // Runs sweeps of the passes backMode selects until a sweep removes
-    // nothing. False without a topology, or when backMode holds a bit whose
-    // pass is not built (nothing is touched then); true otherwise, also for
-    // backMode 0.
+    // nothing. False without a topology (nothing is touched then); true
+    // otherwise, also for backMode 0.
     bool process();
     // One back-arc pass: every arc (by layer, greatest first, then shortest
     // first) grown into a candidate, tested and, when accepted, removed in
@@ -72,6 +73,39 @@ protected:
     // is refilled at entry, and the arcs the pass removes leave it before
     // the topology deletes them. True when it removed an arc.
     bool dealbqShape128();
+    // The faces of one or two named roads, smallest first, each accepted by
+    // filterPolygon. Mode 8: a face whose named arcs carry one name and
+    // meet the network at fewer than two junctions loses them and the stem
+    // chains that join them to a junction. Mode 16: a face of exactly two
+    // names that no third name meets loses one side (bqStyle 1 the longer;
+    // 2 the side toward the smaller neighbour, 4 the longer, 2 and 4
+    // keeping a side on the network's outer edge; else the reference side)
+    // with the stems that would dangle from it. A face that shares an arc
+    // with one already chosen waits for the next sweep. One removal at the
+    // end, without name repair; true when it removed an arc.
+    bool dealbqShape(int mode);
+    // Rings: a named road (no arc on a restricting layer) that closes on
+    // itself at a three-way node of its own name. Without a side road off
+    // its interior the whole road goes when it is at most ringArcLength
+    // long; otherwise the loop chain at the closing node, when it is at most
+    // that long and the road ends beyond the stem. One removal at the end;
+    // where a loop was cut from a longer road the names along the roads
+    // the cut joins are repaired first. True when it removed an arc.
+    bool dealRing();
+
+private:
+    // One step of a sweep, by its backMode bit.
+    bool runStep(std::uint8_t step);
+    // The side of a face of two roads that bqStyle removes; null for none.
+    // touched holds the neighbours joined so far in the pass.
+    const std::vector<Algorithm::TopoArc*>* chooseFaceSide(const Algorithm::NetPolygon* face,
+                                                           const std::vector<Algorithm::TopoArc*>& sideC,
+                                                           const std::vector<Algorithm::TopoArc*>& sideV,
+                                                           std::unordered_set<const Algorithm::NetPolygon*>& touched) const;
+    // What the ring pass lists for the road of the name: nothing, the whole
+    // road or a loop chain; cut tells whether the listed arcs were cut from
+    // a road with a side road off its interior.
+    void ringRemoval(int nameId, std::vector<Algorithm::TopoArc*>& out, bool& cut) const;
 };
 
 } // namespace RefineKernel

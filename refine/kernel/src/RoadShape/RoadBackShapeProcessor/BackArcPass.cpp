@@ -2,11 +2,12 @@
 
 #include <RefineKernel/RoadShape/RoadBackShapeProcessor.h>
 
+#include "../RoadShapeDetail.h"
+
 #include <RefineKernel/TopologyFilter/TopologyArcFilter.h>
 
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
-#include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/LineString.h>
 
@@ -134,11 +135,7 @@ bool RoadBackShapeProcessor::process(int mode)
     }
     if (removal.empty())
         return false;
-    // The index must not hand out the arcs the update is about to delete.
-    if (!m_arcFilter->getTopoArcs().empty())
-        m_arcFilter->updateRemoveArc(removal);
-    Algorithm::TopoUpdateInfo info = m_lineTopology->updateRemoveArc(removal, false);
-    m_lineTopology->updateArcPostProcess(info);
+    RoadShapeDetail::removeArcsAtOnce(m_lineTopology, *m_arcFilter, removal);
     // The candidates named arcs and nodes the update has just deleted.
     m_processedArcs.clear();
     m_backArcs.clear();

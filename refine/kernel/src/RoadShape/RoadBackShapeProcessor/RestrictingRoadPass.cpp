@@ -9,12 +9,9 @@
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
-#include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Algorithm/topology/Topology.h>
-#include <Mathematics/MathT.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <iterator>
 #include <map>
@@ -32,16 +29,6 @@ using Algorithm::TopoNode;
 
 namespace {
 
-// Whether s runs straight on from a through the node: both the first
-// segments and the chords to the far ends lie within epsilon of a straight
-// line (strictly).
-bool restrictingStraightOn(const TopoArc* a, const TopoNode* node, const TopoArc* s, double epsilon)
-{
-    const double pi = Mathematics::MathT<double>::PI;
-    return epsilon > std::fabs(pi - cacArcsAngleAtNode2(a, node, s)) &&
-           epsilon > std::fabs(pi - cacArcChordAngleAtNode(a, node, s));
-}
-
 // Whether the arc of a free road hangs on a restricting road at one of its
 // ends. At a three-way node any other arc may carry it on, unless the other
 // two run straight through each other (the arc then meets a through road
@@ -53,15 +40,15 @@ bool restrictingEndHangs(const TopoArc* a, const TopoNode* end, const std::set<i
         if (spoke != nullptr && spoke != a)
             others.push_back(spoke);
     if (RoadShapeDetail::degree(end) == 3) {
-        if (others.size() == 2 && restrictingStraightOn(others[0], end, others[1], epsilon))
+        if (others.size() == 2 && RoadShapeDetail::straightOn(others[0], end, others[1], epsilon))
             return false;
         for (const TopoArc* s : others)
-            if (restrictingStraightOn(a, end, s, epsilon))
+            if (RoadShapeDetail::straightOn(a, end, s, epsilon))
                 return true;
         return false;
     }
     for (const TopoArc* s : others)
-        if (layers.count(s->getLayerID()) != 0 && restrictingStraightOn(a, end, s, epsilon))
+        if (layers.count(s->getLayerID()) != 0 && RoadShapeDetail::straightOn(a, end, s, epsilon))
             return true;
     return false;
 }
@@ -384,9 +371,7 @@ bool RoadBackShapeProcessor::dealbqShape128()
     // The index must not go on filing arcs the update deletes: a back-arc
     // pass of the same sweep takes its removals out of it, and the index
     // reads every arc it holds when it closes up its lists.
-    m_arcFilter->updateRemoveArc(removal);
-    Algorithm::TopoUpdateInfo info = m_lineTopology->updateRemoveArc(removal, false);
-    m_lineTopology->updateArcPostProcess(info);
+    RoadShapeDetail::removeArcsAtOnce(m_lineTopology, *m_arcFilter, removal);
     return true;
 }
 

@@ -22,23 +22,38 @@ bool RoadBackShapeProcessor::process()
 {
     if (m_lineTopology == nullptr)
         return false;
-    if ((m_backMode & ~kBuiltModes) != 0)
-        return false;
     // Once, before the sweeps; what it removed does not decide whether a
     // sweep follows.
     if ((m_backMode & kRestrictMode128) != 0)
         dealbqShape128();
-    // Each sweep that changes something removes at least one arc, so the
-    // sweeps end within the topology's arc count.
-    const std::uint8_t steps[] = {kBackArcMode1, kBackArcMode2, kBackArcMode4};
+    // Every step of a sweep runs whatever the earlier ones did. A step that
+    // reports a change removed at least one arc, so the sweeps end within
+    // the topology's arc count.
+    const std::uint8_t steps[] = {kRingMode, kBackArcMode1, kBackArcMode2, kBackArcMode4,
+                                  kFaceMode8, kFaceMode16, kRoadEndMode32};
     bool changed = true;
     while (changed) {
         changed = false;
         for (std::uint8_t step : steps)
-            if ((m_backMode & step) != 0 && process(step))
+            if ((m_backMode & step) != 0 && runStep(step))
                 changed = true;
     }
     return true;
+}
+
+bool RoadBackShapeProcessor::runStep(std::uint8_t step)
+{
+    switch (step) {
+    case kRingMode:
+        return dealRing();
+    case kFaceMode8:
+    case kFaceMode16:
+        return dealbqShape(step);
+    case kRoadEndMode32:
+        return dealbqShape32();
+    default:
+        return process(step);
+    }
 }
 
 void RoadBackShapeProcessor::classifyShape()
