@@ -110,6 +110,33 @@ TEST(FacePassTest, WhatEachModeRemoves)
          style(1), {"detour", "stem"}},
         {"mode 16, bqStyle 4, no neighbour either way: nothing", 16, detour, style(4), {}},
         {"mode 16, bqStyle 0: side C", 16, detour, style(0), {"road 1 side"}},
+        {"mode 16: a restricting side keeps the face", 16,
+         [](RoadFixture& f, ArcGroups& g) {
+             g["road 1"] = f.chain({{-30, 0}, {0, 0}, {20, 0}, {50, 0}}, 1, 0);
+             g["detour"] = f.chain({{0, 0}, {0, 10}, {20, 10}, {20, 0}}, 2);
+         },
+         [](FaceProbe& p) {
+             p.setbqStyle(0);
+             p.addRestrictLayerID(0);
+         },
+         {}},
+        {"mode 16: the other side of a restricting road goes", 16,
+         [](RoadFixture& f, ArcGroups& g) {
+             g["road 1"] = f.chain({{-30, 0}, {0, 0}, {20, 0}, {50, 0}}, 1, 0);
+             g["detour"] = f.chain({{0, 0}, {0, 10}, {20, 10}, {20, 0}}, 2);
+         },
+         [](FaceProbe& p) {
+             p.setbqStyle(1);
+             p.addRestrictLayerID(0);
+         },
+         {"detour"}},
+        {"mode 8: a restricting loop stays", 8,
+         [](RoadFixture& f, ArcGroups& g) {
+             g["road 2"] = f.chain({{-50, 0}, {0, 0}, {50, 0}}, 2);
+             g["stem"] = f.chain({{0, 0}, {0, 10}, {0, 20}}, 5);
+             g["loop"] = f.chain({{0, 20}, {-10, 30}, {0, 40}, {10, 30}, {0, 20}}, 5, 0);
+         },
+         [](FaceProbe& p) { p.addRestrictLayerID(0); }, {}},
         {"a face filterPolygon rejects is never touched", 16, detour,
          [](FaceProbe& p) {
              p.setbqStyle(1);

@@ -7,6 +7,7 @@
 
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyParameters.h>
 #include <Geometries/LineString.h>
@@ -159,6 +160,83 @@ TEST(RoadBackShapeRealDataTest, LiechtensteinBackArcs)
     configureBackArcs(other, copy.get(), 3);
     ASSERT_TRUE(other.process());
     EXPECT_EQ(RoadShapeTest::remainingArcs(*copy), RoadShapeTest::remainingArcs(*roads));
+}
+
+void configureFaces(RoadBackShapeProcessor& processor, Algorithm::Topology* topology, std::uint8_t backMode)
+{
+    processor.setBackMode(backMode);
+    processor.setPolygonArea(5000);
+    processor.setRingArcLength(200);
+    processor.setPolygonMethod(3);
+    processor.addRestrictLayerID(kMainRoadLayer);
+    processor.setLineTopology(topology);
+}
+
+TEST(RoadBackShapeRealDataTest, LiechtensteinFacesRingsAndRoadEnds)
+{
+    TopologyPtr roads = RoadShapeTest::liechtensteinRoads();
+    if (!roads)
+        GTEST_SKIP() << "the Liechtenstein roads are not available";
+    std::map<std::uint64_t, int> layerBefore;
+    for (const TopoArc* arc : roads->getTopoArcs())
+        layerBefore[arc->getSerial()] = arc->getLayerID();
+
+    RoadBackShapeProcessor processor;
+    configureFaces(processor, roads.get(), 0x78);
+    ASSERT_TRUE(processor.process());
+    EXPECT_TRUE(RoadShapeTest::consistent(roads.get()));
+    const std::size_t after = roads->getTopoArcsSize();
+    EXPECT_LT(after, layerBefore.size());
+    std::set<std::uint64_t> kept;
+    for (const TopoArc* arc : roads->getTopoArcs()) {
+        EXPECT_EQ(layerBefore.count(arc->getSerial()), 1u) << "an arc that was not in the input";
+        kept.insert(arc->getSerial());
+    }
+    for (const auto& arc : layerBefore) {
+        if (kept.count(arc.first) == 0) {
+            EXPECT_NE(arc.second, kMainRoadLayer) << "a main road arc was removed";
+        }
+    }
+    // Nothing is left to remove.
+    EXPECT_TRUE(processor.process());
+    EXPECT_EQ(roads->getTopoArcsSize(), after);
+
+    TopologyPtr copy = RoadShapeTest::liechtensteinRoads();
+    RoadBackShapeProcessor other;
+    configureFaces(other, copy.get(), 0x78);
+    ASSERT_TRUE(other.process());
+    EXPECT_EQ(RoadShapeTest::remainingArcs(*copy), RoadShapeTest::remainingArcs(*roads));
+}
+
+TEST(RoadBackShapeRealDataTest, LiechtensteinRingsAndRoadEndsKeepNamesJoined)
+{
+    TopologyPtr roads = RoadShapeTest::liechtensteinRoads();
+    if (!roads)
+        GTEST_SKIP() << "the Liechtenstein roads are not available";
+    std::map<std::uint64_t, std::size_t> degreeBefore;
+    for (const Algorithm::TopoNode* node : roads->getTopoNodes())
+        if (node != nullptr)
+            degreeBefore[node->getSerial()] = node->getArcSpokeSize();
+    const std::size_t before = roads->getTopoArcsSize();
+
+    RoadBackShapeProcessor processor;
+    configureFaces(processor, roads.get(), 0x60);
+    ASSERT_TRUE(processor.process());
+    EXPECT_LT(roads->getTopoArcsSize(), before);
+    EXPECT_TRUE(RoadShapeTest::consistent(roads.get()));
+    // Both arcs of every node that a removal left with two carry one name.
+    std::size_t joined = 0;
+    for (const Algorithm::TopoNode* node : roads->getTopoNodes()) {
+        if (node == nullptr || node->getArcSpokeSize() != 2)
+            continue;
+        const auto was = degreeBefore.find(node->getSerial());
+        if (was == degreeBefore.end() || was->second == 2)
+            continue;
+        ++joined;
+        EXPECT_EQ(node->getSpoke(0)->getNameID(), node->getSpoke(1)->getNameID())
+            << "at " << node->getPoint().getX() << " " << node->getPoint().getY();
+    }
+    EXPECT_GT(joined, 0u);
 }
 
 } // namespace

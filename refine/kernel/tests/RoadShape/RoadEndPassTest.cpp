@@ -106,6 +106,14 @@ TEST(RoadEndPassTest, FacesOfOneRoad)
         {"ringArcLength 0: the chain goes", detourOfOneRoad(1), ring(0), {"detour"}},
         {"ringArcLength below the chain's length: nothing", detourOfOneRoad(1), ring(50), {}},
         {"ringArcLength above it: the chain goes", detourOfOneRoad(1), ring(60), {"detour"}},
+        {"a chain running on into an unnamed restricting arc: nothing",
+         [](RoadFixture& f, ArcGroups& g) {
+             g["road 1"] = f.chain({{-30, 0}, {0, 0}, {20, 0}, {50, 0}}, 1);
+             g["detour"] = f.chain({{0, 0}, {-5, 25}}, 1);
+             g["main road"] = {f.road({{-5, 25}, {25, 25}}, -1, 0)};
+             g["detour"].push_back(f.road({{25, 25}, {20, 0}}, 1));
+         },
+         [](RoadEndProbe& p) { p.addRestrictLayerID(0); }, {}},
         {"bit 0x100: the arc carrying the crossing road on stays", crossing(true), keepCrossing, {"road 5 bend"}},
         {"bit 0x100: a chain that all carries it on goes whole", crossing(false), keepCrossing, {"road 5 on"}},
         {"without bit 0x100 the bent chain goes whole", crossing(true), nullptr, {"road 5 on", "road 5 bend"}},

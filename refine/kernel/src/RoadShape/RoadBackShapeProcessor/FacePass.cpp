@@ -162,6 +162,13 @@ bool RoadBackShapeProcessor::dealbqShape(int mode)
             const RoadArcSet removed(chosen.begin(), chosen.end());
             collectBranchChains(adjacent, removed, chosen);
         }
+        // The restricting roads are the ones the caller keeps: a face whose
+        // shape holds one of their arcs keeps it all.
+        bool restricted = false;
+        for (const TopoArc* arc : chosen)
+            restricted = restricted || (arc != nullptr && isRestrictLayer(arc->getLayerID()));
+        if (restricted)
+            continue;
         for (TopoArc* arc : chosen)
             if (arc != nullptr && listed.insert(arc).second)
                 removal.push_back(arc);
