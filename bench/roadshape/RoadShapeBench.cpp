@@ -14,6 +14,13 @@
 //    medians (ms), the ratio ours / igraph (target: at most 2) and igraph's
 //    components call alone.
 //
+//  - PassScaling/mode: RoadBackShapeProcessor::process with backMode one of
+//    0x08, 0x10 (faces of one and two roads), 0x20 (road ends on small
+//    faces) and 0x40 (rings), faces of up to 5,000 m² passing, rings of up
+//    to 200 m, layer 0 restricting, on the two grid sizes in alternating
+//    rounds as above. Counters as for BackArcScaling (target: ratio at most
+//    15).
+//
 // --rounds=N sets the rounds (default 7).
 
 #include <RefineKernel/RoadShape/RoadBackShapeProcessor.h>
@@ -102,6 +109,48 @@ void BM_BackArcScaling(benchmark::State& state)
     state.counters["rounds"] = g_rounds;
 }
 BENCHMARK(BM_BackArcScaling)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One single-pass process run on a fresh grid.
+double runOnePass(NamedRoadGrid& grid, std::uint8_t mode, std::size_t& before, std::size_t& after)
+{
+    TopologyPtr topology = grid.build();
+    before = liveArcs(*topology);
+    RoadBackShapeProcessor processor;
+    processor.setBackMode(mode);
+    processor.setPolygonMethod(3);
+    processor.setPolygonArea(5000);
+    processor.setRingArcLength(200);
+    processor.addRestrictLayerID(BenchNamedGrid::kRestrictLayer);
+    processor.setLineTopology(topology.get());
+    const Clock::time_point start = Clock::now();
+    processor.process();
+    const double ms = millisecondsSince(start);
+    after = liveArcs(*topology);
+    return ms;
+}
+
+void BM_PassScaling(benchmark::State& state)
+{
+    const std::uint8_t mode = static_cast<std::uint8_t>(state.range(0));
+    NamedRoadGrid small(BenchNamedGrid::sideFor(10000));
+    NamedRoadGrid large(BenchNamedGrid::sideFor(100000));
+    std::vector<double> smallMs;
+    std::vector<double> largeMs;
+    std::size_t smallBefore = 0, smallAfter = 0, largeBefore = 0, largeAfter = 0;
+    for (auto _ : state)
+        BenchRoundTiming::alternate(
+            g_rounds, [&] { smallMs.push_back(runOnePass(small, mode, smallBefore, smallAfter)); },
+            [&] { largeMs.push_back(runOnePass(large, mode, largeBefore, largeAfter)); });
+    state.counters["arcs10k"] = static_cast<double>(smallBefore);
+    state.counters["removed10k"] = static_cast<double>(smallBefore - smallAfter);
+    state.counters["arcs100k"] = static_cast<double>(largeBefore);
+    state.counters["removed100k"] = static_cast<double>(largeBefore - largeAfter);
+    state.counters["ms10k"] = median(smallMs);
+    state.counters["ms100k"] = median(largeMs);
+    state.counters["ratio"] = median(largeMs) / median(smallMs);
+    state.counters["rounds"] = g_rounds;
+}
+BENCHMARK(BM_PassScaling)->Arg(0x08)->Arg(0x10)->Arg(0x20)->Arg(0x40)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Our chains: each arc's chain once. An arc with no two-spoke node at
 // either end is a chain of its own that no other chain reaches, so only
