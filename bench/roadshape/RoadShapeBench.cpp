@@ -66,19 +66,15 @@ std::size_t liveArcs(Topology& topology)
     return topology.getTopoArcsSize();
 }
 
-// One process run on a fresh grid: its time, and the arcs before and after.
-double runBackArcs(NamedRoadGrid& grid, std::size_t& before, std::size_t& after)
+// One process run on a fresh grid, set up by configure: its time, and the
+// arcs before and after.
+template <class Configure>
+double runProcess(NamedRoadGrid& grid, Configure configure, std::size_t& before, std::size_t& after)
 {
     TopologyPtr topology = grid.build();
     before = liveArcs(*topology);
     RoadBackShapeProcessor processor;
-    processor.setBackMode(0x07);
-    processor.setBackArcLength(150);
-    processor.setIArcLength(150);
-    processor.setFArcLength(100);
-    processor.setNetPolygonStyle(1);
-    processor.setPolygonMethod(3);
-    processor.setPolygonArea(20000);
+    configure(processor);
     processor.addRestrictLayerID(BenchNamedGrid::kRestrictLayer);
     processor.setLineTopology(topology.get());
     const Clock::time_point start = Clock::now();
@@ -86,69 +82,55 @@ double runBackArcs(NamedRoadGrid& grid, std::size_t& before, std::size_t& after)
     const double ms = millisecondsSince(start);
     after = liveArcs(*topology);
     return ms;
+}
+
+// Rounds of configured runs on the two grid sizes, alternating, with the
+// counters of both sizes and their ratio.
+template <class Configure>
+void runScaling(benchmark::State& state, Configure configure)
+{
+    NamedRoadGrid small(BenchNamedGrid::sideFor(10000));
+    NamedRoadGrid large(BenchNamedGrid::sideFor(100000));
+    std::vector<double> smallMs;
+    std::vector<double> largeMs;
+    std::size_t smallBefore = 0, smallAfter = 0, largeBefore = 0, largeAfter = 0;
+    for (auto _ : state)
+        BenchRoundTiming::alternate(
+            g_rounds, [&] { smallMs.push_back(runProcess(small, configure, smallBefore, smallAfter)); },
+            [&] { largeMs.push_back(runProcess(large, configure, largeBefore, largeAfter)); });
+    state.counters["arcs10k"] = static_cast<double>(smallBefore);
+    state.counters["removed10k"] = static_cast<double>(smallBefore - smallAfter);
+    state.counters["arcs100k"] = static_cast<double>(largeBefore);
+    state.counters["removed100k"] = static_cast<double>(largeBefore - largeAfter);
+    state.counters["ms10k"] = median(smallMs);
+    state.counters["ms100k"] = median(largeMs);
+    state.counters["ratio"] = median(largeMs) / median(smallMs);
+    state.counters["rounds"] = g_rounds;
 }
 
 void BM_BackArcScaling(benchmark::State& state)
 {
-    NamedRoadGrid small(BenchNamedGrid::sideFor(10000));
-    NamedRoadGrid large(BenchNamedGrid::sideFor(100000));
-    std::vector<double> smallMs;
-    std::vector<double> largeMs;
-    std::size_t smallBefore = 0, smallAfter = 0, largeBefore = 0, largeAfter = 0;
-    for (auto _ : state)
-        BenchRoundTiming::alternate(
-            g_rounds, [&] { smallMs.push_back(runBackArcs(small, smallBefore, smallAfter)); },
-            [&] { largeMs.push_back(runBackArcs(large, largeBefore, largeAfter)); });
-    state.counters["arcs10k"] = static_cast<double>(smallBefore);
-    state.counters["removed10k"] = static_cast<double>(smallBefore - smallAfter);
-    state.counters["arcs100k"] = static_cast<double>(largeBefore);
-    state.counters["removed100k"] = static_cast<double>(largeBefore - largeAfter);
-    state.counters["ms10k"] = median(smallMs);
-    state.counters["ms100k"] = median(largeMs);
-    state.counters["ratio"] = median(largeMs) / median(smallMs);
-    state.counters["rounds"] = g_rounds;
+    runScaling(state, [](RoadBackShapeProcessor& processor) {
+        processor.setBackMode(0x07);
+        processor.setBackArcLength(150);
+        processor.setIArcLength(150);
+        processor.setFArcLength(100);
+        processor.setNetPolygonStyle(1);
+        processor.setPolygonMethod(3);
+        processor.setPolygonArea(20000);
+    });
 }
 BENCHMARK(BM_BackArcScaling)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-// One single-pass process run on a fresh grid.
-double runOnePass(NamedRoadGrid& grid, std::uint8_t mode, std::size_t& before, std::size_t& after)
-{
-    TopologyPtr topology = grid.build();
-    before = liveArcs(*topology);
-    RoadBackShapeProcessor processor;
-    processor.setBackMode(mode);
-    processor.setPolygonMethod(3);
-    processor.setPolygonArea(5000);
-    processor.setRingArcLength(200);
-    processor.addRestrictLayerID(BenchNamedGrid::kRestrictLayer);
-    processor.setLineTopology(topology.get());
-    const Clock::time_point start = Clock::now();
-    processor.process();
-    const double ms = millisecondsSince(start);
-    after = liveArcs(*topology);
-    return ms;
-}
 
 void BM_PassScaling(benchmark::State& state)
 {
     const std::uint8_t mode = static_cast<std::uint8_t>(state.range(0));
-    NamedRoadGrid small(BenchNamedGrid::sideFor(10000));
-    NamedRoadGrid large(BenchNamedGrid::sideFor(100000));
-    std::vector<double> smallMs;
-    std::vector<double> largeMs;
-    std::size_t smallBefore = 0, smallAfter = 0, largeBefore = 0, largeAfter = 0;
-    for (auto _ : state)
-        BenchRoundTiming::alternate(
-            g_rounds, [&] { smallMs.push_back(runOnePass(small, mode, smallBefore, smallAfter)); },
-            [&] { largeMs.push_back(runOnePass(large, mode, largeBefore, largeAfter)); });
-    state.counters["arcs10k"] = static_cast<double>(smallBefore);
-    state.counters["removed10k"] = static_cast<double>(smallBefore - smallAfter);
-    state.counters["arcs100k"] = static_cast<double>(largeBefore);
-    state.counters["removed100k"] = static_cast<double>(largeBefore - largeAfter);
-    state.counters["ms10k"] = median(smallMs);
-    state.counters["ms100k"] = median(largeMs);
-    state.counters["ratio"] = median(largeMs) / median(smallMs);
-    state.counters["rounds"] = g_rounds;
+    runScaling(state, [mode](RoadBackShapeProcessor& processor) {
+        processor.setBackMode(mode);
+        processor.setPolygonMethod(3);
+        processor.setPolygonArea(5000);
+        processor.setRingArcLength(200);
+    });
 }
 BENCHMARK(BM_PassScaling)->Arg(0x08)->Arg(0x10)->Arg(0x20)->Arg(0x40)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -147,16 +147,13 @@ TEST(FacePassTest, WhatEachModeRemoves)
     };
     for (const FaceCase& c : cases) {
         SCOPED_TRACE(c.name);
-        RoadFixture f;
-        ArcGroups groups;
-        c.build(f, groups);
-        f.build();
-        const std::size_t before = f.arcCount();
+        RoadShapeTest::GroupedFixture g(c.build);
+        RoadFixture& f = g.f;
         FaceProbe probe;
         probe.setLineTopology(f.topology());
         c.configure(probe);
         EXPECT_EQ(probe.dealbqShape(c.mode), !c.gone.empty());
-        RoadShapeTest::expectGroupsGone(f, groups, c.gone, before);
+        g.expectGone(c.gone);
         EXPECT_TRUE(RoadShapeTest::consistent(f.topology()));
         // What is left holds no shape of this mode.
         EXPECT_FALSE(probe.dealbqShape(c.mode));
@@ -184,21 +181,20 @@ TEST(FacePassTest, SideByTheNeighbours)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RoadFixture f;
-        ArcGroups groups;
-        detour(f, groups);
-        groups["road 4"] = f.chain({{-30, 0}, {-30, -c.depth}, {50, -c.depth}, {50, 0}}, 4);
-        if (c.capped)
-            groups["road 6"] = f.chain({{-30, 0}, {-30, 20}, {50, 20}, {50, 0}}, 6);
-        f.build();
-        const std::size_t before = f.arcCount();
+        RoadShapeTest::GroupedFixture g([&c](RoadFixture& f, ArcGroups& groups) {
+            detour(f, groups);
+            groups["road 4"] = f.chain({{-30, 0}, {-30, -c.depth}, {50, -c.depth}, {50, 0}}, 4);
+            if (c.capped)
+                groups["road 6"] = f.chain({{-30, 0}, {-30, 20}, {50, 20}, {50, 0}}, 6);
+        });
+        RoadFixture& f = g.f;
         FaceProbe probe;
         probe.setLineTopology(f.topology());
         probe.setbqStyle(c.bqStyle);
         probe.setPolygonMethod(3);
         probe.setPolygonArea(500);
         EXPECT_TRUE(probe.dealbqShape(16));
-        RoadShapeTest::expectGroupsGone(f, groups, c.gone, before);
+        g.expectGone(c.gone);
         EXPECT_TRUE(RoadShapeTest::consistent(f.topology()));
     }
 }

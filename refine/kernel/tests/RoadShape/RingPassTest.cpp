@@ -92,17 +92,14 @@ TEST(RingPassTest, WhatRingsLose)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RoadFixture f;
-        ArcGroups groups;
-        c.build(f, groups);
-        f.build();
-        const std::size_t before = f.arcCount();
+        RoadShapeTest::GroupedFixture g(c.build);
+        RoadFixture& f = g.f;
         RingProbe probe;
         probe.setLineTopology(f.topology());
         probe.addRestrictLayerID(0);
         probe.setRingArcLength(c.ringArcLength);
         EXPECT_EQ(probe.dealRing(), !c.gone.empty());
-        RoadShapeTest::expectGroupsGone(f, groups, c.gone, before);
+        g.expectGone(c.gone);
         EXPECT_TRUE(RoadShapeTest::consistent(f.topology()));
         EXPECT_FALSE(probe.dealRing());
     }

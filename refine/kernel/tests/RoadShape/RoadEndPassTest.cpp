@@ -43,17 +43,14 @@ void runRoadEndCases(const std::vector<RoadEndCase>& cases)
 {
     for (const RoadEndCase& c : cases) {
         SCOPED_TRACE(c.name);
-        RoadFixture f;
-        ArcGroups groups;
-        c.build(f, groups);
-        f.build();
-        const std::size_t before = f.arcCount();
+        RoadShapeTest::GroupedFixture g(c.build);
+        RoadFixture& f = g.f;
         RoadEndProbe probe;
         probe.setLineTopology(f.topology());
         if (c.configure)
             c.configure(probe);
         EXPECT_EQ(probe.dealbqShape32(), !c.gone.empty());
-        RoadShapeTest::expectGroupsGone(f, groups, c.gone, before);
+        g.expectGone(c.gone);
         EXPECT_TRUE(RoadShapeTest::consistent(f.topology()));
         if (!c.gone.empty()) {
             const std::size_t after = f.arcCount();

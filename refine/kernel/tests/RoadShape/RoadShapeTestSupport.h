@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -159,6 +160,23 @@ inline void expectGroupsGone(const RoadFixture& f, const ArcGroups& groups, cons
     }
     EXPECT_EQ(f.arcCount(), before - removed);
 }
+
+typedef std::function<void(RoadFixture&, ArcGroups&)> GroupBuild;
+
+// A fixture whose lines a builder adds under group names, linked, with the
+// arc count it starts with.
+struct GroupedFixture {
+    RoadFixture f;
+    ArcGroups groups;
+    std::size_t before = 0;
+    explicit GroupedFixture(const GroupBuild& build)
+    {
+        build(f, groups);
+        f.build();
+        before = f.arcCount();
+    }
+    void expectGone(const std::vector<std::string>& gone) const { expectGroupsGone(f, groups, gone, before); }
+};
 
 inline testing::AssertionResult consistent(Algorithm::Topology* topology)
 {

@@ -111,6 +111,10 @@ bool RoadBackShapeFrame::dealbqShape32()
     for (NetPolygon* face : m_lineTopology->getNetPolygons())
         if (face != nullptr)
             queue.push(face, face->getAeraUnbuilt());
+    // One small update per face: the topology keeps the slots of what
+    // leaves its lists open until the pass ends instead of closing its
+    // lists up after every update.
+    const Algorithm::Topology::ListEditScope scope(m_lineTopology);
     // A removal takes at least one arc and only a removal puts faces into
     // the queue, so the loop ends.
     bool changed = false;
