@@ -3,9 +3,10 @@
 
 // The frame that the back-shape processor and the feature stroke selection
 // share: their parameters and working data, setters and getters, reset,
-// the back-arc and polygon tests, and the stroke-end family reading this
-// frame's topology, arc index, length cache and link lengths. Each class
-// adds its own process.
+// the back-arc and polygon tests, the road-end pass (one road end removed
+// per small face; the processor runs it, the stroke selection only carries
+// it), and the stroke-end family reading this frame's topology, arc index,
+// length cache and link lengths. Each class adds its own process.
 //
 // The frame edits the topology it is given in place and never owns it, nor
 // any of its arcs, nodes or faces; it owns its arc index. The working sets
@@ -202,9 +203,16 @@ private:
     // lengths by name; and one road of it that may be removed.
     struct RoadEndFace;
     struct EndStrokeCandidate;
+    // The roads the road-end pass has gathered, by name, until a removal
+    // changes them.
+    struct RoadEndCache;
 
     // The road-end pass on one face: what it removes, into out.
-    void roadEndRemoval(Algorithm::NetPolygon* face, RoadArcSet& out);
+    void roadEndRemoval(Algorithm::NetPolygon* face, RoadEndCache& cache, RoadArcSet& out);
+    // Drops the roads the removal is about to change from the cache: those
+    // of its arcs and those along the chains of several names that its end
+    // nodes will join, whose names the repair may change.
+    void forgetChangedRoads(const RoadArcSet& removal, RoadEndCache& cache) const;
     void singleRoadEnd(const RoadEndFace& face, RoadArcSet& out) const;
     bool endStrokeCandidate(const RoadEndFace& face, int nameId, EndStrokeCandidate& out) const;
     void winnerRemoval(const RoadEndFace& face, const EndStrokeCandidate& winner, RoadArcSet& out) const;

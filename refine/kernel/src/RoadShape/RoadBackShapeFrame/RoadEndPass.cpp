@@ -4,6 +4,7 @@
 #include <RefineKernel/RoadShape/RoadBackShapeFrame.h>
 
 #include "../RoadShapeDetail.h"
+#include "../StrokeEndFamily.h"
 
 #include <RefineKernel/TopologyFilter/TopologyArcFilter.h>
 
@@ -18,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -85,9 +87,18 @@ bool runsStraightOn(const TopoArc* arc, const TopoNode* node, const std::vector<
 
 } // namespace
 
+struct RoadBackShapeFrame::RoadEndCache {
+    struct Road {
+        RoadArcSet arcs;
+        double length = 0.0;
+    };
+    // Looked up only.
+    std::unordered_map<int, Road> roads;
+};
+
 struct RoadBackShapeFrame::RoadEndFace {
     std::map<int, RoadArcSet> boundary;
-    std::map<int, RoadArcSet> road;
+    std::map<int, const RoadArcSet*> road;
     std::map<int, double> length;
 };
 
@@ -118,19 +129,52 @@ bool RoadBackShapeFrame::dealbqShape32()
     // A removal takes at least one arc and only a removal puts faces into
     // the queue, so the loop ends.
     bool changed = false;
+    RoadEndCache cache;
     while (!queue.empty()) {
         NetPolygon* face = queue.pop();
         RoadArcSet removal;
-        roadEndRemoval(face, removal);
+        roadEndRemoval(face, cache, removal);
         if (removal.empty())
             continue;
+        forgetChangedRoads(removal, cache);
         updateTopology(removal, queue);
         changed = true;
     }
     return changed;
 }
 
-void RoadBackShapeFrame::roadEndRemoval(NetPolygon* face, RoadArcSet& out)
+void RoadBackShapeFrame::forgetChangedRoads(const RoadArcSet& removal, RoadEndCache& cache) const
+{
+    const StrokeEndFamily family = strokeEndFamily();
+    std::vector<TopoArc*> chain;
+    for (const TopoArc* arc : removal) {
+        // The index files an arc under its name and under each name it
+        // shares (a flat list of layer and name pairs).
+        cache.roads.erase(arc->getNameID());
+        const Algorithm::AlgorithmVectorT<int>& shared = arc->getSharedNameIDs();
+        for (std::size_t i = 1; i < shared.size(); i += 2)
+            cache.roads.erase(shared[i]);
+        for (const TopoNode* end : {arc->getStartNode(), arc->getEndNode()}) {
+            if (end == nullptr)
+                continue;
+            for (TopoArc* spoke : end->getArcSpokes()) {
+                if (spoke == nullptr || removal.count(spoke) != 0)
+                    continue;
+                chain.clear();
+                family.cacStrokeEndRelatePsudoNodeArc(spoke, removal, chain);
+                // A chain of one name keeps it.
+                RoadNameSet names;
+                for (const TopoArc* joined : chain)
+                    names.insert(joined->getNameID());
+                if (names.size() > 1)
+                    for (int name : names)
+                        cache.roads.erase(name);
+            }
+        }
+    }
+}
+
+void RoadBackShapeFrame::roadEndRemoval(NetPolygon* face, RoadEndCache& cache, RoadArcSet& out)
 {
     if (!filterPolygon(face->getPolygon(), m_polygonMethod, m_isUnionPolygon, m_polygonArea, m_polygonNarrowLength,
                        m_polygonAverageWidth, m_polygonLength))
@@ -142,10 +186,17 @@ void RoadBackShapeFrame::roadEndRemoval(NetPolygon* face, RoadArcSet& out)
             roads.boundary[arc->getNameID()].insert(arc);
     if (roads.boundary.empty())
         return;
+    // A road is gathered once and kept until a removal changes it: a long
+    // road bounds many faces.
     for (const auto& entry : roads.boundary) {
-        RoadArcSet& road = roads.road[entry.first];
-        RoadShapeDetail::collectRoadArcs(*m_arcFilter, entry.first, road);
-        roads.length[entry.first] = cacArcSetLength(road);
+        auto found = cache.roads.find(entry.first);
+        if (found == cache.roads.end()) {
+            found = cache.roads.emplace(entry.first, RoadEndCache::Road()).first;
+            RoadShapeDetail::collectRoadArcs(*m_arcFilter, entry.first, found->second.arcs);
+            found->second.length = cacArcSetLength(found->second.arcs);
+        }
+        roads.road[entry.first] = &found->second.arcs;
+        roads.length[entry.first] = found->second.length;
     }
     if (roads.boundary.size() == 1) {
         singleRoadEnd(roads, out);
@@ -229,7 +280,7 @@ void RoadBackShapeFrame::singleRoadEnd(const RoadEndFace& face, RoadArcSet& out)
 bool RoadBackShapeFrame::endStrokeCandidate(const RoadEndFace& face, int nameId, EndStrokeCandidate& out) const
 {
     const RoadArcSet& boundary = face.boundary.at(nameId);
-    const RoadArcSet& road = face.road.at(nameId);
+    const RoadArcSet& road = *face.road.at(nameId);
     const double roadLength = face.length.at(nameId);
     const std::uint64_t control = m_endStrokeControlType;
 
@@ -350,7 +401,7 @@ void RoadBackShapeFrame::winnerRemoval(const RoadEndFace& face, const EndStrokeC
         out = winner.arcs;
         return;
     }
-    const RoadArcSet& road = face.road.at(winner.nameID);
+    const RoadArcSet& road = *face.road.at(winner.nameID);
     if (!hasNoInteriorBranch(winner.arcs, arcSetEndNodes(winner.arcs))) {
         // Removing the winner would cut off a side road: only a chain at an
         // end of its road goes, the longest of the greatest layer.
