@@ -65,8 +65,10 @@ bool RoadBackShapeProcessor::dealbqShape(int mode)
 {
     if (m_lineTopology == nullptr || m_lineTopology->getNetPolygonsSize() == 0)
         return false;
-    refillArcFilterByNameID();
-    rebuildArcLengths();
+    // The pass reads neither the arc index nor the length cache (its sides
+    // are measured by their lines): both are left as the last pass left
+    // them, the index losing the arcs removed here. Every pass that reads
+    // them refills them first; a refill here was most of the pass's time.
 
     std::vector<std::pair<NetPolygon*, double> > faces;
     for (NetPolygon* face : m_lineTopology->getNetPolygons())
