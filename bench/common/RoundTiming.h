@@ -1,11 +1,16 @@
 #pragma once
 
-// Timing of benchmark rounds: milliseconds on the steady clock and the
-// median of the rounds' figures.
+// Timing of benchmark rounds: milliseconds on the steady clock, the median
+// of the rounds' figures, and the main of a bench whose rounds are set by
+// "--rounds=N".
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace BenchRoundTiming {
@@ -41,6 +46,24 @@ void alternate(int rounds, A a, B b)
             a();
         }
     }
+}
+
+// Takes "--rounds=N" (at least one round) out of the arguments into
+// rounds, hands the rest to Google Benchmark and runs what they select.
+inline int runBenchmarks(int argc, char** argv, int& rounds)
+{
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0)
+            rounds = std::max(1, std::atoi(argv[i] + 9));
+        else
+            rest.push_back(argv[i]);
+    }
+    int count = static_cast<int>(rest.size());
+    benchmark::Initialize(&count, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace BenchRoundTiming

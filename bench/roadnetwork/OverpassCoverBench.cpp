@@ -25,6 +25,7 @@
 #include <RefineKernel/RoadNetwork/OverpassCoverIdentify.h>
 
 #include "OverpassCoverData.h"
+#include "../common/RoundTiming.h"
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
@@ -267,16 +268,5 @@ BENCHMARK(BM_Paired)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--rounds=", 9) == 0)
-            g_rounds = std::max(1, std::atoi(argv[i] + 9));
-        else
-            rest.push_back(argv[i]);
-    }
-    argc = static_cast<int>(rest.size());
-    benchmark::Initialize(&argc, rest.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchRoundTiming::runBenchmarks(argc, argv, g_rounds);
 }

@@ -25,6 +25,7 @@
 #include "../triangulation/DirectCgal.h"
 #include "RoadAttributeData.h"
 #include "support/ShapeLayerReader.h"
+#include "../common/RoundTiming.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/TopoArc.h>
@@ -415,11 +416,5 @@ BENCHMARK(BM_AttributeScaling)->UseManualTime()->Unit(benchmark::kMillisecond)->
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--rounds=", 9) == 0)
-            g_rounds = std::max(1, std::atoi(argv[i] + 9));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchRoundTiming::runBenchmarks(argc, argv, g_rounds);
 }
