@@ -1,5 +1,5 @@
-// Spokes in a set, arc directions at nodes, the link-arc classification and
-// simplified lines for a run.
+// Spokes in a set, arc directions at nodes, the link-arc classification,
+// simplified lines for a run and groups of linked name ids.
 
 #include <RefineKernel/RoadNetwork/RoadLinkRoutines.h>
 
@@ -215,6 +215,51 @@ void SimplifiedArcLines::add(TopoArc* arc)
     m_kept.emplace_back(arc, arc->getLineString()->clone());
     Algorithm::GeometryAlgorithm::simplifyLines(m_tolerance, arc->getLineString(), false,
                                                 Algorithm::GeometryAlgorithm::GeoALG_ZERO);
+}
+
+void mergeSharedIdGroups(const std::map<int, std::set<int> >& links, std::vector<std::set<int> >& groups)
+{
+    groups.clear();
+    std::vector<bool> dead;
+    std::map<int, std::size_t> owner;
+    std::set<std::size_t> owners;
+    for (const auto& entry : links) {
+        const std::set<int>& ids = entry.second;
+        owners.clear();
+        for (int id : ids) {
+            const auto found = owner.find(id);
+            if (found != owner.end())
+                owners.insert(found->second);
+        }
+        std::size_t g;
+        if (owners.empty()) {
+            g = groups.size();
+            groups.push_back(ids);
+            dead.push_back(false);
+        } else {
+            g = *owners.begin();
+            groups[g].insert(ids.begin(), ids.end());
+            for (std::size_t h : owners) {
+                if (h == g)
+                    continue;
+                for (int id : groups[h])
+                    owner[id] = g;
+                groups[g].insert(groups[h].begin(), groups[h].end());
+                groups[h].clear();
+                dead[h] = true;
+            }
+        }
+        for (int id : ids)
+            owner.emplace(id, g);
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        if (!dead[i]) {
+            if (kept != i)
+                groups[kept] = std::move(groups[i]);
+            ++kept;
+        }
+    groups.resize(kept);
 }
 
 } // namespace RefineKernel

@@ -1,5 +1,6 @@
-// The link-arc classification over the link modes, and the spoke and
-// direction routines shared by the stroke builders.
+// The link-arc classification over the link modes, the spoke and
+// direction routines shared by the stroke builders, and the grouping of
+// linked name ids.
 
 #include <RefineKernel/RoadNetwork/RoadLinkRoutines.h>
 
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -170,6 +173,32 @@ TEST(RoadLinkRoutinesTest, SpokesInSetAndDirections)
     const Geometries::Vector none = cacArcDirection(net.nodeAt(10, 0), west);
     EXPECT_DOUBLE_EQ(0.0, none.getX());
     EXPECT_DOUBLE_EQ(0.0, none.getY());
+}
+
+TEST(RoadLinkRoutinesTest, MergeSharedIdGroupsJoinsSetsThatShareAnId)
+{
+    typedef std::map<int, std::set<int> > Links;
+    typedef std::vector<std::set<int> > Groups;
+    struct Case {
+        const char* what;
+        Links links;
+        Groups expected;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}},
+        {"disjoint sets stay apart, by ascending key", {{7, {7, 8}}, {1, {1, 2}}}, {{1, 2}, {7, 8}}},
+        {"a chain of shared ids", {{5, {5, 9}}, {9, {9, 12}}, {12, {12, 20}}}, {{5, 9, 12, 20}}},
+        {"two groups joined by a later set", {{1, {1, 2}}, {3, {3, 4}}, {6, {2, 4, 6}}, {8, {8}}},
+         {{1, 2, 3, 4, 6}, {8}}},
+        {"a later set joins groups out of order", {{1, {1, 10}}, {2, {2, 20}}, {3, {3, 30}}, {4, {30, 10}}},
+         {{1, 3, 10, 30}, {2, 20}}},
+        {"keys are not added", {{5, {6, 7}}, {9, {7}}, {11, {}}}, {{6, 7}, {}}},
+    };
+    for (const Case& c : cases) {
+        Groups groups{{99}};
+        mergeSharedIdGroups(c.links, groups);
+        EXPECT_EQ(groups, c.expected) << c.what;
+    }
 }
 
 } // namespace

@@ -151,25 +151,17 @@ TEST(RoadNetworkProcessorTest, TopologiesOfOneArcOrNone)
     }
 }
 
-TEST(RoadNetworkProcessorTest, RefusesWithoutTopologyOrWithLinking)
+TEST(RoadNetworkProcessorTest, RefusesWithoutTopology)
 {
     RoadNetworkProcessor processor;
+    processor.setLinkStrokeEpsilon(5.0);
+    processor.setLinkStrokeDistanceEpsilon(5.0);
     EXPECT_FALSE(processor.process(false));
     EXPECT_NE(std::string::npos, processor.getErrorMessage().find("no line topology"));
 
     RoadNet net;
     net.add({{0, 0}, {100, 0}});
-    const TopoArc* arc = net.topology()->getTopoArc(0);
     processor.setLineTopology(net.topology());
-    processor.setLinkStrokeEpsilon(5.0);
-    EXPECT_FALSE(processor.process(true));
-    EXPECT_NE(std::string::npos, processor.getErrorMessage().find("not available"));
-    processor.setLinkStrokeEpsilon(0.0);
-    processor.setLinkStrokeDistanceEpsilon(5.0);
-    EXPECT_FALSE(processor.process(true));
-    EXPECT_TRUE(processor.getStrokes().empty());
-    EXPECT_EQ(-1, arc->getNameID());
-    processor.setLinkStrokeDistanceEpsilon(0.0);
     EXPECT_TRUE(processor.process(true));
     EXPECT_TRUE(processor.getErrorMessage().empty());
 }

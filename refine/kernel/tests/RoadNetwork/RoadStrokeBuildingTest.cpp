@@ -71,7 +71,7 @@ std::vector<int> ints(const Algorithm::AlgorithmVectorT<int>& list) { return std
 
 // ---- Runs that do nothing -------------------------------------------------
 
-TEST(RoadStrokeBuildingTest, RunsWithoutArcsOrWithRefusedSettingsChangeNothing)
+TEST(RoadStrokeBuildingTest, RunsWithoutArcsChangeNothing)
 {
     RoadNet net;
     net.add({{0, 0}, {10, 0}});
@@ -85,10 +85,8 @@ TEST(RoadStrokeBuildingTest, RunsWithoutArcsOrWithRefusedSettingsChangeNothing)
     const Case cases[] = {
         {"neither topology nor arcs", nullptr, [](RoadStrokeBuilding&) {}},
         {"empty topology", empty, [](RoadStrokeBuilding&) {}},
-        {"per-entity pass", net.topology(), [](RoadStrokeBuilding& b) { b.setStrategyMode(0x4); }},
-        {"junction merge", net.topology(), [](RoadStrokeBuilding& b) { b.setStrategyMode(0x3); }},
-        {"T-node links", net.topology(), [](RoadStrokeBuilding& b) { b.setLinkStrokeEpsilon(5.0); }},
-        {"H-node links", net.topology(), [](RoadStrokeBuilding& b) { b.setLinkStrokeDistanceEpsilon(5.0); }},
+        {"per-entity pass without arcs", nullptr, [](RoadStrokeBuilding& b) { b.setStrategyMode(0x4); }},
+        {"per-entity pass on an empty topology", empty, [](RoadStrokeBuilding& b) { b.setStrategyMode(0x7); }},
     };
     for (const Case& c : cases) {
         BuildingPtr building = builderOn(c.topology);

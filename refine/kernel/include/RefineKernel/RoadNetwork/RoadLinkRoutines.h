@@ -4,8 +4,8 @@
 // Routines shared by the road stroke builders: the spokes of a node that
 // belong to a set of arcs, the direction in which an arc leaves a node, the
 // link-arc classification that sorts the candidates for continuing a
-// stroke at a junction into four preference classes, and the simplified
-// lines a run forms its strokes on.
+// stroke at a junction into four preference classes, the simplified lines
+// a run forms its strokes on, and the grouping of linked name ids.
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/topology/TopoSerial.h>
@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -78,6 +80,13 @@ private:
     std::vector<std::pair<Algorithm::TopoArc*, Geometries::LineString*> > m_kept;
     std::unordered_set<const Algorithm::TopoArc*> m_added;
 };
+
+// Groups of name ids that belong together: the connected components of
+// the relation between the sets that share an id, each the union of its
+// sets, in the order of each component's first set by ascending key. Only
+// the sets' ids are grouped: a key that is not also in its own set is not
+// added. groups is cleared first.
+void mergeSharedIdGroups(const std::map<int, std::set<int> >& links, std::vector<std::set<int> >& groups);
 
 } // namespace RefineKernel
 } // namespace Vel

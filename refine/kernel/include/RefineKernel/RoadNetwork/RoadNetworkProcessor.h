@@ -18,11 +18,20 @@
 // broken by the arcs' positions in the topology's arc list, so a run gives
 // the same strokes every time.
 //
-// The jog and gap linking of side-road name ids (linkStrokeEpsilon,
-// linkStrokeDistanceEpsilon) is not available yet: process refuses a run
-// with either set above 0 and says so through getErrorMessage.
+// After the strokes, side roads that belong together take one name id
+// (the smallest of their group): across a jog, the one spoke of another
+// name at each end of an arc at most linkStrokeEpsilon long between two
+// three-spoke nodes, on opposite sides of it and leaving in opposite
+// directions; then across a gap, two three-spoke nodes at most
+// linkStrokeDistanceEpsilon apart that no arc joins, whose one spoke of
+// another name each points away from the other node. Both take
+// tLinkAngleEpsilon (radians) as the deviation allowed from exactly
+// opposite, and a node takes part in one link at most; 0 switches either
+// step off. With process(true) the names linked are the stroke numbers,
+// with process(false) the arcs' own name ids.
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/topology/TopoSerial.h>
 #include <Geometries/GeoVectorT.h>
 
 #include <cstddef>
@@ -101,7 +110,7 @@ public:
     void setNodeNearByBuffer(double value) { m_nodeNearByBuffer = value; }
     // Above 0: strokes are formed on lines simplified with this tolerance.
     void setSimplifyEpsilon(double value) { m_simplifyEpsilon = value; }
-    // Jog and gap linking settings (see the note at the top).
+    // Jog and gap linking distances (see the note at the top); 0 is off.
     void setLinkStrokeEpsilon(double value) { m_linkStrokeEpsilon = value; }
     double getLinkStrokeEpsilon() const { return m_linkStrokeEpsilon; }
     void setLinkStrokeDistanceEpsilon(double value) { m_linkStrokeDistanceEpsilon = value; }
@@ -130,7 +139,7 @@ public:
     // to those of earlier runs until reset; an arc already in a stroke is
     // not taken again, and no stroke is ever empty (a topology of one arc
     // gives a stroke of that arc). False, changing nothing, without a
-    // topology or with jog or gap linking asked for.
+    // topology.
     bool process(bool setNameIDs);
     // Why the last process returned false; empty after a run.
     const std::string& getErrorMessage() const { return m_error; }
@@ -154,6 +163,12 @@ public:
     const std::vector<Algorithm::TopoNode*>& getMainRoadNodes() const { return m_mainRoadNodes; }
     // The ranking of the last run with a junction, in seed order.
     const std::vector<ArcRank>& getArcRanking() const { return m_ranking; }
+
+    // The gap step: links the names of the stems of facing three-spoke
+    // nodes at most distance apart (see the note at the top), passing over
+    // the linked nodes and adding those it links. Nothing without a
+    // topology or with a distance of 0 or less.
+    void dealTNodeLink(double distance, Algorithm::TopoSerialSet<Algorithm::TopoNode>& linkedNodes);
 
     // Whether the node is a main-road node for the arc: four or more spokes,
     // the arc going on straight and the other spokes leaving it as the
@@ -180,6 +195,7 @@ private:
     void growStroke(Algorithm::TopoArc* seed, Stroke& stroke);
     void seedStrokes(const std::vector<ArcRank>& ranked, std::size_t count, bool sortBySize);
     void setNameIDTopology();
+    void linkAcrossJogs(Algorithm::TopoSerialSet<Algorithm::TopoNode>& linkedNodes);
     void cacStrokeResult(const StrokeList& strokes, Geometries::GeoVectorT<Geometries::Geometry*>& out);
 
     // Ranking.

@@ -27,11 +27,22 @@
 // own lines back when process returns. Ties in every order fall to the
 // arcs' creation order, so a run gives the same strokes every time.
 //
-// Merging strokes across junctions (strategy bits 0x1 with 0x2), the
-// per-entity pass (0x4) and the T- and H-node links between strokes
-// (linkStrokeEpsilon, linkStrokeDistanceEpsilon above 0) are not available
-// yet: process refuses them, changing nothing, and says so through
-// getErrorMessage.
+// With strategy bits 0x1 and 0x2 together, strokes that end at one
+// junction, one continuing the other, are merged, the most important
+// stroke (dual graph over the strokes' name ids) first, and renumbered.
+// Bit 0x4 grows the strokes of every source feature on their own first,
+// then merges them across junctions whatever the other bits.
+//
+// Then the two halves of a road that crosses another as two T-junctions
+// take one name id: across a connector arc at most linkStrokeEpsilon long
+// whose two junctions each have one side arc of another stroke, on
+// opposite sides of it and pointing in opposite directions (T-node links),
+// and between two junctions at most linkStrokeDistanceEpsilon apart on one
+// arc whose branches point away from each other along the line through
+// both (H-node links); both within hLinkAngleEpsilon of exactly opposite.
+// Linked strokes share the smallest name id of their group; the stroke
+// list is not changed. A node takes part in one link at most; 0 switches
+// either link off.
 
 #include <RefineKernel/RoadNetwork/RoadLinkRoutines.h>
 
@@ -119,10 +130,9 @@ public:
     double getLinkStrokeDistanceEpsilon() const { return m_linkStrokeDistanceEpsilon; }
     void setHLinkAngleEpsilon(double value) { m_hLinkAngleEpsilon = value; }
 
-    // Builds the strokes and numbers them. False, changing nothing, when
-    // there are no arcs (no topology set and none added, or an empty
-    // topology) or a refused setting is asked for (see the note at the
-    // top); the reason is in getErrorMessage.
+    // Builds the strokes, numbers them, merges and links them as set.
+    // False, changing nothing, when there are no arcs (no topology set and
+    // none added, or an empty topology); the reason is in getErrorMessage.
     bool process();
     const std::string& getErrorMessage() const { return m_error; }
 
@@ -131,8 +141,14 @@ public:
 private:
     typedef Algorithm::TopoSerialSet<Algorithm::TopoArc> ArcSet;
 
+    typedef Algorithm::TopoSerialSet<Algorithm::TopoNode> NodeSet;
+
     // The driver and its steps.
     bool processAS();
+    bool processFL();
+    // Empties what reset empties but keeps the topology and the shared
+    // name-id lists kept for the run.
+    void clearRunState();
     bool cacProcessArcs(RoadArcList& arcs) const;
     void setProcessArcSet(const RoadArcList& arcs);
     void sortArcs();
@@ -162,6 +178,20 @@ private:
     bool withinAngle(const Algorithm::TopoArc* arc, const Algorithm::TopoNode* node,
                      const Algorithm::TopoArc* other) const;
     double cacArcImportance(std::uint64_t key, unsigned char mask) const;
+
+    // Merging across junctions.
+    void cacStrokes2();
+    void cacStrokes22();
+    void mergeAtJunctions(StrokeList& strokes);
+    // The junction ends of a stroke (code 0), else its one node (1, closed),
+    // its two nodes (2) or its two farthest nodes (3).
+    static signed char cacStrokeNode(const ArcSet& runArcs, const RoadArcList& stroke,
+                                     std::vector<Algorithm::TopoNode*>& nodes);
+
+    // T- and H-node links.
+    void buildNameIndex();
+    void dealTNodeLink(NodeSet& linkedNodes);
+    void dealHNodeLink(NodeSet& linkedNodes);
 
     // The dual graph's criteria and weights.
     bool cacDualGraphParameters(bool useNameID);

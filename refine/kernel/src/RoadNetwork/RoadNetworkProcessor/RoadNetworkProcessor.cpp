@@ -95,11 +95,6 @@ bool RoadNetworkProcessor::process(bool setNameIDs)
         m_error = "road network processor: no line topology is set";
         return false;
     }
-    if (m_linkStrokeEpsilon > 0.0 || m_linkStrokeDistanceEpsilon > 0.0) {
-        m_error = "road network processor: linking side roads across jogs and gaps (link stroke epsilon or link "
-                  "stroke distance epsilon above 0) is not available";
-        return false;
-    }
     buildArcOrder();
     m_usedArcs.reserve(m_arcOrder.size());
     Stroke candidates;
@@ -151,6 +146,11 @@ bool RoadNetworkProcessor::process(bool setNameIDs)
         }
         if (setNameIDs)
             setNameIDTopology();
+        Algorithm::TopoSerialSet<TopoNode> linkedNodes;
+        if (m_linkStrokeEpsilon > 0.0)
+            linkAcrossJogs(linkedNodes);
+        if (m_linkStrokeDistanceEpsilon > 0.0)
+            dealTNodeLink(m_linkStrokeDistanceEpsilon, linkedNodes);
     }
     m_arcOrder.clear();
     return true;

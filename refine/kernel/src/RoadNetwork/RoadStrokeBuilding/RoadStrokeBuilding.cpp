@@ -76,22 +76,23 @@ RoadArcList& RoadStrokeBuilding::getTopoArcs()
 bool RoadStrokeBuilding::process()
 {
     m_error.clear();
-    if ((m_strategyMode & kStrategyPerEntity) != 0) {
-        m_error = "road stroke building: the per-entity pass (strategy bit 0x4) is not available";
-        return false;
-    }
-    if ((m_strategyMode & (kStrategyMerge | kStrategyMutual)) == (kStrategyMerge | kStrategyMutual)) {
-        m_error = "road stroke building: merging strokes across junctions (strategy bits 0x1 and 0x2 together) is "
-                  "not available";
-        return false;
-    }
-    if (m_linkStrokeEpsilon > 0.0 || m_linkStrokeDistanceEpsilon > 0.0) {
-        m_error = "road stroke building: T- and H-node links between strokes (link stroke epsilon or link stroke "
-                  "distance epsilon above 0) are not available";
-        return false;
-    }
     m_keptSharedNameIDs->clear();
+    if ((m_strategyMode & kStrategyPerEntity) != 0)
+        return processFL();
     return processAS();
+}
+
+void RoadStrokeBuilding::clearRunState()
+{
+    m_strokeResult.clear();
+    m_strokedArcs.clear();
+    m_importanceOrder.clear();
+    m_topoArcs.clear();
+    m_processArcSet.clear();
+    m_netGraphBuilder->reset();
+    if (m_arcFilter != nullptr)
+        m_arcFilter->reset();
+    m_dualGraph->reset();
 }
 
 bool RoadStrokeBuilding::cacProcessArcs(RoadArcList& arcs) const
@@ -133,7 +134,65 @@ bool RoadStrokeBuilding::processAS()
         sortArcs();
         cacStrokes();
         resetNameID();
+        cacStrokes2();
+        NodeSet linkedNodes;
+        dealTNodeLink(linkedNodes);
+        dealHNodeLink(linkedNodes);
     }
+    return true;
+}
+
+bool RoadStrokeBuilding::processFL()
+{
+    RoadArcList arcs;
+    if (!cacProcessArcs(arcs)) {
+        m_error = "road stroke building: no arcs to process (no line topology set and no arcs added, or an empty "
+                  "topology)";
+        return false;
+    }
+    for (const TopoArc* arc : arcs)
+        m_keptSharedNameIDs->keep(arc);
+    SimplifiedArcLines simplified(m_simplifyEpsilon);
+    for (TopoArc* arc : arcs)
+        simplified.add(arc);
+
+    // One group per source feature, in the entity index's key order; an
+    // arc of several features is in each of their groups.
+    std::vector<RoadArcList> groups;
+    {
+        TopologyArcFilter entities;
+        entities.addTopoArc(arcs);
+        entities.buildEntityArcInfo();
+        for (std::uint64_t i = 0; i < entities.getEntityCount(); ++i) {
+            int id = 0;
+            int layerID = 0;
+            RoadArcList group;
+            entities.getEntityInfo(i, id, layerID, group);
+            groups.push_back(group);
+        }
+    }
+    StrokeList grown;
+    for (const RoadArcList& group : groups) {
+        clearRunState();
+        m_topoArcs = group;
+        setProcessArcSet(group);
+        if (processAS()) {
+            for (const RoadArcList& stroke : m_strokeResult)
+                if (!stroke.empty())
+                    grown.push_back(stroke);
+        } else if (!group.empty()) {
+            grown.push_back(group);
+        }
+    }
+    clearRunState();
+    m_topoArcs = arcs;
+    setProcessArcSet(arcs);
+    m_strokeResult = grown;
+    resetNameID();
+    cacStrokes22();
+    NodeSet linkedNodes;
+    dealTNodeLink(linkedNodes);
+    dealHNodeLink(linkedNodes);
     return true;
 }
 
