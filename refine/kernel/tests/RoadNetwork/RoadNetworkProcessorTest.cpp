@@ -1,6 +1,8 @@
 // Strokes of the road network processor on small hand-built networks:
 // chains and closed arcs, the ranking and its main-road nodes, and the
-// growth rules of the angle-driven and class-driven link modes.
+// growth rules of the angle-driven and class-driven link modes, and side
+// roads given one name id across a jog (a short arc between two
+// T-junctions) or a gap (two facing T-junctions no arc joins).
 
 #include <RefineKernel/RoadNetwork/RoadNetworkProcessor.h>
 
@@ -500,5 +502,239 @@ TEST(RoadNetworkProcessorTest, NearlyStraightPairPrefersTheCrossingOverARightAng
 }
 
 } // namespace
+} // namespace RefineKernel
+} // namespace Vel
+
+// ---- Side roads linked across jogs and gaps -----------------------------------
+
+namespace Vel {
+namespace RefineKernel {
+namespace ProcessorLinkCases {
+
+using Algorithm::TopoArc;
+using namespace TestSupport;
+
+const double kPi = 3.14159265358979323846;
+
+// Runs the processor on the arcs' own name ids (process(false)).
+void linkNames(Algorithm::Topology* topology, double jog, double gap, double angle, bool strokes = false)
+{
+    RoadNetworkProcessor processor;
+    processor.setLineTopology(topology);
+    processor.setLinkStrokeEpsilon(jog);
+    processor.setLinkStrokeDistanceEpsilon(gap);
+    processor.setTLinkAngleEpsilon(angle);
+    ASSERT_TRUE(processor.process(strokes)) << processor.getErrorMessage();
+}
+
+// The main road (name 1) along y = 0 with the short arc J from S (0, 0)
+// to E (10, 0); side road A (name 2) leaves S northwards, B (name 3)
+// leaves E.
+struct Jog {
+    RoadNet net;
+    TopoArc* west;
+    TopoArc* j;
+    TopoArc* east;
+    TopoArc* a;
+    TopoArc* b;
+
+    explicit Jog(XY endOfB = XY(10, -40), int westName = 1)
+    {
+        west = net.add({{-50, 0}, {0, 0}}, -1, 0, 0, westName);
+        j = net.add({{0, 0}, {10, 0}}, -1, 0, 0, 1);
+        east = net.add({{10, 0}, {60, 0}}, -1, 0, 0, 1);
+        a = net.add({{0, 0}, {0, 40}}, -1, 0, 0, 2);
+        b = net.add({{10, 0}, endOfB}, -1, 0, 0, 3);
+    }
+};
+
+TEST(RoadNetworkLinkingTest, SideRoadsAcrossAJog)
+{
+    struct Case {
+        const char* what;
+        XY endOfB;
+        int westName;
+        double jog;
+        double angle;
+        int nameOfB;
+    };
+    const Case cases[] = {
+        {"linking off", {10, -40}, 1, 0.0, 0.0, 3},
+        {"short arc exactly the limit", {10, -40}, 1, 10.0, 0.0, 2},
+        {"short arc over the limit", {10, -40}, 1, 9.9, 0.0, 3},
+        {"two spokes of other names at S", {10, -40}, 7, 10.0, 0.0, 3},
+        {"same side", {10, 40}, 1, 10.0, kPi, 3},
+        {"not exactly opposite, angle 0", {11, -40}, 1, 10.0, 0.0, 3},
+        {"not exactly opposite, angle 0.05", {11, -40}, 1, 10.0, 0.05, 2},
+    };
+    for (const Case& c : cases) {
+        Jog road(c.endOfB, c.westName);
+        linkNames(road.net.topology(), c.jog, 0.0, c.angle);
+        EXPECT_EQ(road.b->getNameID(), c.nameOfB) << c.what;
+        EXPECT_EQ(road.a->getNameID(), 2) << c.what;
+        EXPECT_EQ(road.j->getNameID(), 1) << c.what;
+        EXPECT_EQ(road.west->getNameID(), c.westName) << c.what;
+    }
+}
+
+TEST(RoadNetworkLinkingTest, ChainedJogsGiveTheSmallestName)
+{
+    // X (1) links to Y (2) across a jog on the road at y = 0 (name 10), Y
+    // to Z (3) across one on the road at y = -100 (name 11).
+    RoadNet net;
+    net.add({{-50, 0}, {0, 0}}, -1, 0, 0, 10);
+    net.add({{0, 0}, {10, 0}}, -1, 0, 0, 10);
+    net.add({{10, 0}, {60, 0}}, -1, 0, 0, 10);
+    net.add({{-50, -100}, {10, -100}}, -1, 0, 0, 11);
+    net.add({{10, -100}, {20, -100}}, -1, 0, 0, 11);
+    net.add({{20, -100}, {60, -100}}, -1, 0, 0, 11);
+    TopoArc* x = net.add({{0, 0}, {0, 50}}, -1, 0, 0, 3);
+    TopoArc* y = net.add({{10, 0}, {10, -100}}, -1, 0, 0, 2);
+    TopoArc* z = net.add({{20, -100}, {20, -150}}, -1, 0, 0, 1);
+    linkNames(net.topology(), 10.0, 0.0, 0.0);
+    EXPECT_EQ(x->getNameID(), 1);
+    EXPECT_EQ(y->getNameID(), 1);
+    EXPECT_EQ(z->getNameID(), 1);
+}
+
+TEST(RoadNetworkLinkingTest, WholeStrokesOrTheArcsOwnNames)
+{
+    // Side road A is two arcs of different names through a node of two
+    // spokes, one stroke. process(true) links A's stroke; process(false)
+    // links only the name of A's arc at the jog.
+    for (bool strokes : {true, false}) {
+        Jog road;
+        TopoArc* beyond = road.net.add({{0, 40}, {0, 90}}, -1, 0, 0, 7);
+        linkNames(road.net.topology(), 10.0, 0.0, 0.0, strokes);
+        EXPECT_EQ(road.a->getNameID(), road.b->getNameID()) << strokes;
+        EXPECT_EQ(beyond->getNameID() == road.a->getNameID(), strokes) << strokes;
+        EXPECT_NE(road.j->getNameID(), road.a->getNameID()) << strokes;
+        if (!strokes) {
+            EXPECT_EQ(road.b->getNameID(), 2);
+            EXPECT_EQ(beyond->getNameID(), 7);
+        }
+    }
+}
+
+// Two parallel roads, R1 (name 1) along y = 0 and R2 (name 2) along
+// y = 10, and side roads C (name 3) south from N (0, 0) and D (name 4)
+// north from M (0, 10).
+struct Gap {
+    RoadNet net;
+    TopoArc* c;
+    TopoArc* d;
+
+    explicit Gap(bool joined = false)
+    {
+        net.add({{-50, 0}, {0, 0}}, -1, 0, 0, 1);
+        // Joined, M's road takes R1's name: M then has one spoke of another
+        // name, as N has.
+        net.add({{-50, 10}, {0, 10}}, -1, 0, 0, joined ? 1 : 2);
+        if (joined) {
+            // One arc of R1's name from N round to M.
+            net.add({{0, 0}, {50, 0}, {50, 10}, {0, 10}}, -1, 0, 0, 1);
+        } else {
+            net.add({{0, 0}, {50, 0}}, -1, 0, 0, 1);
+            net.add({{0, 10}, {50, 10}}, -1, 0, 0, 2);
+        }
+        c = net.add({{0, 0}, {0, -50}}, -1, 0, 0, 3);
+        d = net.add({{0, 10}, {0, 60}}, -1, 0, 0, 4);
+    }
+};
+
+TEST(RoadNetworkLinkingTest, SideRoadsAcrossAGap)
+{
+    struct Case {
+        const char* what;
+        bool joined;
+        double gap;
+        bool linked;
+    };
+    const Case cases[] = {
+        {"linking off", false, 0.0, false},
+        {"nodes exactly the distance apart", false, 10.0, true},
+        {"nodes farther apart", false, 9.9, false},
+        {"nodes joined by an arc", true, 10.0, false},
+    };
+    for (const Case& c : cases) {
+        Gap road(c.joined);
+        linkNames(road.net.topology(), 0.0, c.gap, 0.0);
+        EXPECT_EQ(road.c->getNameID(), 3) << c.what;
+        EXPECT_EQ(road.d->getNameID(), c.linked ? 3 : 4) << c.what;
+    }
+}
+
+TEST(RoadNetworkLinkingTest, NodeWithMostGapPartnersLinksFirstToItsStraightest)
+{
+    // N (0, 0) on R1 faces M1 (0, 10) and M2 (1, 10) on R2, each with a
+    // side road north; M2 and M1 are made before N, so a scan that took
+    // the first node with a partner would link M2 to N.
+    RoadNet net;
+    net.add({{1, 10}, {50, 10}}, -1, 0, 0, 2);
+    TopoArc* d2 = net.add({{1, 10}, {1, 60}}, -1, 0, 0, 5);
+    net.add({{0, 10}, {1, 10}}, -1, 0, 0, 2);
+    net.add({{-50, 10}, {0, 10}}, -1, 0, 0, 2);
+    TopoArc* d1 = net.add({{0, 10}, {0, 60}}, -1, 0, 0, 4);
+    net.add({{-50, 0}, {0, 0}}, -1, 0, 0, 1);
+    net.add({{0, 0}, {50, 0}}, -1, 0, 0, 1);
+    TopoArc* c = net.add({{0, 0}, {0, -50}}, -1, 0, 0, 3);
+    linkNames(net.topology(), 0.0, 10.1, 0.15);
+    EXPECT_EQ(c->getNameID(), 3);
+    EXPECT_EQ(d1->getNameID(), 3);
+    EXPECT_EQ(d2->getNameID(), 5);
+}
+
+TEST(RoadNetworkLinkingTest, GapStepPassesOverTheNodesTheJogLinked)
+{
+    // B's node E (10, 0) also faces M (10, 10) on a road north of the main
+    // road, whose side road G (name 8) goes north: the gap alone links B
+    // and G; after the jog has linked A and B at E, G stays apart.
+    struct Case {
+        const char* what;
+        double jog;
+        double gap;
+        int nameOfB;
+        int nameOfG;
+    };
+    const Case cases[] = {
+        {"gap only", 0.0, 10.0, 3, 3},
+        {"jog only", 10.0, 0.0, 2, 8},
+        {"jog, then gap", 10.0, 10.0, 2, 8},
+    };
+    for (const Case& c : cases) {
+        Jog road;
+        road.net.add({{5, 10}, {10, 10}}, -1, 0, 0, 6);
+        road.net.add({{10, 10}, {60, 10}}, -1, 0, 0, 6);
+        TopoArc* g = road.net.add({{10, 10}, {10, 50}}, -1, 0, 0, 8);
+        linkNames(road.net.topology(), c.jog, c.gap, 0.0);
+        EXPECT_EQ(road.b->getNameID(), c.nameOfB) << c.what;
+        EXPECT_EQ(g->getNameID(), c.nameOfG) << c.what;
+        EXPECT_EQ(road.a->getNameID(), 2) << c.what;
+    }
+}
+
+TEST(RoadNetworkLinkingTest, PublicGapStepNeedsATopologyAndADistance)
+{
+    Gap road;
+    Algorithm::TopoSerialSet<Algorithm::TopoNode> linked;
+    RoadNetworkProcessor processor;
+    processor.dealTNodeLink(10.0, linked);
+    processor.setLineTopology(road.net.topology());
+    processor.dealTNodeLink(0.0, linked);
+    EXPECT_EQ(road.d->getNameID(), 4);
+    EXPECT_TRUE(linked.empty());
+    processor.dealTNodeLink(10.0, linked);
+    EXPECT_EQ(road.d->getNameID(), 3);
+    EXPECT_EQ(linked.size(), 2u);
+    // A node already linked takes part in no other link.
+    Gap again;
+    linked.clear();
+    linked.insert(again.net.nodeAt(0, 10));
+    processor.setLineTopology(again.net.topology());
+    processor.dealTNodeLink(10.0, linked);
+    EXPECT_EQ(again.d->getNameID(), 4);
+}
+
+} // namespace ProcessorLinkCases
 } // namespace RefineKernel
 } // namespace Vel
