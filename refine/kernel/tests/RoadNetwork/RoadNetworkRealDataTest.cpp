@@ -1,7 +1,8 @@
 // Strokes of the Liechtenstein roads, built into a topology the way line
 // linking builds one, by the road network processor and by the stroke
 // builder: every arc lies in exactly one stroke and two builds give the same
-// strokes.
+// strokes; merged and linked, every arc carries the smallest name id of its
+// linked group.
 
 #include <RefineKernel/RoadNetwork/RoadNetworkProcessor.h>
 #include <RefineKernel/RoadNetwork/RoadStrokeBuilding.h>
@@ -171,6 +172,133 @@ TEST(RoadNetworkRealDataTest, LiechtensteinStrokesFromDualGraphSeeds)
     EXPECT_GT(joints, all.size() / 8);
     EXPECT_GT(sharpJoints, 0u);
     EXPECT_LT(a.first.size(), all.size());
+}
+
+// Every stroke's arcs carry one name id, the number of the first stroke of
+// its linked group: stroke i carries g <= first + i, and stroke g - first
+// carries g itself. Returns how many strokes carry another stroke's number.
+template <class Strokes>
+std::size_t checkLinkedGroups(const Strokes& strokes, int first)
+{
+    std::vector<int> nameOf;
+    for (const auto& stroke : strokes) {
+        const int g = stroke.empty() ? -1 : stroke[0]->getNameID();
+        for (const TopoArc* arc : stroke)
+            EXPECT_EQ(arc->getNameID(), g) << "stroke " << nameOf.size();
+        nameOf.push_back(g);
+    }
+    std::size_t linked = 0;
+    for (std::size_t i = 0; i < nameOf.size(); ++i) {
+        const int g = nameOf[i];
+        EXPECT_LE(g, first + static_cast<int>(i));
+        EXPECT_GE(g, first);
+        if (g < first || g - first >= static_cast<int>(nameOf.size()))
+            continue;
+        EXPECT_EQ(nameOf[static_cast<std::size_t>(g - first)], g) << "stroke " << i;
+        if (g != first + static_cast<int>(i))
+            ++linked;
+    }
+    return linked;
+}
+
+TEST(RoadNetworkRealDataTest, LiechtensteinStrokesMergedAndLinked)
+{
+    TopologyPtr roads = buildRoads();
+    if (!roads)
+        GTEST_SKIP() << "the Liechtenstein roads are not available";
+    const auto run = [&](unsigned char strategy, double connector, double distance) {
+        for (TopoArc* arc : roads->getTopoArcs())
+            arc->setNameID(-1);
+        RoadStrokeBuilding building;
+        building.setLineTopology(roads.get());
+        building.setStrategyMode(strategy);
+        building.setResetStartNameID(1000);
+        building.setLinkStrokeEpsilon(connector);
+        building.setLinkStrokeDistanceEpsilon(distance);
+        building.setHLinkAngleEpsilon(0.3);
+        EXPECT_TRUE(building.process()) << building.getErrorMessage();
+        EXPECT_TRUE(eachArcOnce(roads.get(), building.getStrokeResult()));
+        std::vector<std::vector<const TopoArc*> > strokes;
+        for (const RoadArcList& stroke : building.getStrokeResult())
+            strokes.emplace_back(stroke.begin(), stroke.end());
+        return strokes;
+    };
+    const auto unmerged = run(0x2, 0.0, 0.0);
+    EXPECT_EQ(checkLinkedGroups(unmerged, 1000), 0u);
+    const auto merged = run(0x3, 0.0, 0.0);
+    EXPECT_EQ(checkLinkedGroups(merged, 1000), 0u);
+    EXPECT_LT(merged.size(), unmerged.size());
+    const auto linked = run(0x3, 15.0, 20.0);
+    EXPECT_EQ(linked, merged);
+    EXPECT_GT(checkLinkedGroups(linked, 1000), 0u);
+
+    // The per-entity pass: every arc in a stroke, and only the arcs of
+    // several features in more than one.
+    for (TopoArc* arc : roads->getTopoArcs())
+        arc->setNameID(-1);
+    RoadStrokeBuilding perEntity;
+    perEntity.setLineTopology(roads.get());
+    perEntity.setStrategyMode(0x4);
+    perEntity.setLinkStrokeEpsilon(15.0);
+    perEntity.setLinkStrokeDistanceEpsilon(20.0);
+    perEntity.setHLinkAngleEpsilon(0.3);
+    ASSERT_TRUE(perEntity.process());
+    std::map<const TopoArc*, int> seen;
+    for (const RoadArcList& stroke : perEntity.getStrokeResult())
+        for (const TopoArc* arc : stroke)
+            ++seen[arc];
+    for (const TopoArc* arc : roads->getTopoArcs()) {
+        EXPECT_GE(seen[arc], 1);
+        EXPECT_EQ(seen[arc] > 1, !arc->getCommonFIDs().empty());
+    }
+}
+
+TEST(RoadNetworkRealDataTest, LiechtensteinProcessorLinksJogsAndGaps)
+{
+    TopologyPtr plainRoads = buildRoads();
+    if (!plainRoads)
+        GTEST_SKIP() << "the Liechtenstein roads are not available";
+    TopologyPtr linkedRoads = buildRoads();
+    TopologyPtr againRoads = buildRoads();
+    struct Run {
+        std::vector<std::vector<std::size_t> > positions;
+        std::vector<std::vector<const TopoArc*> > strokes;
+        std::vector<int> names;
+    };
+    const auto run = [](Algorithm::Topology* topology, double jog, double gap) {
+        RoadNetworkProcessor processor;
+        processor.setLineTopology(topology);
+        processor.setAngleEpsilon(0.3);
+        processor.setNodeNearByBuffer(10.0);
+        processor.setResMaxAngleLink(true);
+        processor.setLinkStrokeEpsilon(jog);
+        processor.setLinkStrokeDistanceEpsilon(gap);
+        processor.setTLinkAngleEpsilon(0.3);
+        EXPECT_TRUE(processor.process(true));
+        std::map<const TopoArc*, std::size_t> position;
+        const auto& all = topology->getTopoArcs();
+        for (std::size_t i = 0; i < all.size(); ++i)
+            position[all[i]] = i;
+        Run out;
+        for (const Stroke& stroke : processor.getStrokes()) {
+            out.strokes.emplace_back(stroke.begin(), stroke.end());
+            out.positions.emplace_back();
+            for (const TopoArc* arc : stroke)
+                out.positions.back().push_back(position.at(arc));
+        }
+        for (const TopoArc* arc : all)
+            out.names.push_back(arc->getNameID());
+        return out;
+    };
+    const Run plain = run(plainRoads.get(), 0.0, 0.0);
+    // Without linking every arc carries its stroke's index.
+    EXPECT_EQ(checkLinkedGroups(plain.strokes, 0), 0u);
+    const Run linked = run(linkedRoads.get(), 15.0, 20.0);
+    // Linking changes names only.
+    EXPECT_EQ(linked.positions, plain.positions);
+    EXPECT_GT(checkLinkedGroups(linked.strokes, 0), 0u);
+    // Another build at other addresses links the same names.
+    EXPECT_EQ(run(againRoads.get(), 15.0, 20.0).names, linked.names);
 }
 
 } // namespace
