@@ -227,10 +227,18 @@ TEST(RoadNetworkRealDataTest, LiechtensteinStrokesMergedAndLinked)
     EXPECT_EQ(checkLinkedGroups(unmerged, 1000), 0u);
     const auto merged = run(0x3, 0.0, 0.0);
     EXPECT_EQ(checkLinkedGroups(merged, 1000), 0u);
-    EXPECT_LT(merged.size(), unmerged.size());
+    EXPECT_LE(merged.size(), unmerged.size());
+    // The whole network merges some (the eighth a sanitizer build reads
+    // may merge and link none).
+    if (kEvery == 1) {
+        EXPECT_LT(merged.size(), unmerged.size());
+    }
     const auto linked = run(0x3, 15.0, 20.0);
     EXPECT_EQ(linked, merged);
-    EXPECT_GT(checkLinkedGroups(linked, 1000), 0u);
+    const std::size_t linkedStrokes = checkLinkedGroups(linked, 1000);
+    if (kEvery == 1) {
+        EXPECT_GT(linkedStrokes, 0u);
+    }
 
     // The per-entity pass: every arc in a stroke, and only the arcs of
     // several features in more than one.
@@ -296,7 +304,10 @@ TEST(RoadNetworkRealDataTest, LiechtensteinProcessorLinksJogsAndGaps)
     const Run linked = run(linkedRoads.get(), 15.0, 20.0);
     // Linking changes names only.
     EXPECT_EQ(linked.positions, plain.positions);
-    EXPECT_GT(checkLinkedGroups(linked.strokes, 0), 0u);
+    const std::size_t linkedStrokes = checkLinkedGroups(linked.strokes, 0);
+    if (kEvery == 1) {
+        EXPECT_GT(linkedStrokes, 0u);
+    }
     // Another build at other addresses links the same names.
     EXPECT_EQ(run(againRoads.get(), 15.0, 20.0).names, linked.names);
 }
