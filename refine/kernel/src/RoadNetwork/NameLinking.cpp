@@ -2,8 +2,6 @@
 
 #include "NameLinking.h"
 
-#include <RefineKernel/TopologyFilter/TopologyArcFilter.h>
-
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
@@ -98,12 +96,6 @@ std::size_t SpokeRule::valence(const TopoNode* node, RoadArcList& scratch) const
     return getNodeArcsInSet(node, *within, scratch);
 }
 
-void searchNameArcs(const TopologyArcFilter& names, int nameID, RoadArcList& out)
-{
-    for (std::size_t l = 0; l < names.getLayerCount(); ++l)
-        names.searchTopoArcs(nameID, names.getLayerID(l), out);
-}
-
 void addNameLink(NameLinkMap& links, int from, int to)
 {
     std::set<int>& ids = links[from];
@@ -111,21 +103,34 @@ void addNameLink(NameLinkMap& links, int from, int to)
     ids.insert(to);
 }
 
-void applyNameLinks(const NameLinkMap& links, const TopologyArcFilter& names)
+void applyNameLinks(const NameLinkMap& links, const RoadArcList& arcs)
 {
+    if (links.empty())
+        return;
     std::vector<std::set<int> > groups;
     mergeSharedIdGroups(links, groups);
-    RoadArcList arcs;
-    for (const std::set<int>& group : groups) {
-        if (group.empty())
+    // name -> position of its group; each name is in one group.
+    std::unordered_map<int, std::size_t> groupOf;
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        for (int nameID : groups[g])
+            groupOf.emplace(nameID, g);
+    for (TopoArc* arc : arcs) {
+        if (arc == nullptr)
             continue;
-        const int smallest = *group.begin();
-        for (int nameID : group) {
-            arcs.clear();
-            searchNameArcs(names, nameID, arcs);
-            for (TopoArc* arc : arcs)
-                arc->setNameID(smallest);
-        }
+        // Groups are applied in order, so the last group among the arc's
+        // names decides.
+        std::size_t last = groups.size();
+        const auto consider = [&](int nameID) {
+            const auto found = groupOf.find(nameID);
+            if (found != groupOf.end() && (last == groups.size() || found->second > last))
+                last = found->second;
+        };
+        consider(arc->getNameID());
+        const auto& shared = arc->getSharedNameIDs();
+        for (std::size_t i = 1; i < shared.size(); i += 2)
+            consider(shared[i]);
+        if (last != groups.size())
+            arc->setNameID(*groups[last].begin());
     }
 }
 

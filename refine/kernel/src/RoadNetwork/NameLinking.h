@@ -10,9 +10,9 @@
 //   points away from the other junction along the line through both.
 // Links are recorded as name id -> set of name ids, grouped by
 // mergeSharedIdGroups, and every arc of a group takes its smallest name id.
-// A node takes part in one link at most. The name of an arc's road is the
-// entity the name index (name-id identity) lists it under: its own name id
-// and its shared name ids.
+// A node takes part in one link at most. An arc belongs to the road of its
+// own name id and of each of its shared name ids, as a name-id index of
+// the arcs would list it.
 
 #include <RefineKernel/RoadNetwork/RoadLinkRoutines.h>
 
@@ -31,8 +31,6 @@ class Envelope;
 
 namespace RefineKernel {
 
-class TopologyArcFilter;
-
 typedef std::map<int, std::set<int> > NameLinkMap;
 typedef Algorithm::TopoSerialSet<Algorithm::TopoNode> LinkedNodeSet;
 
@@ -44,17 +42,15 @@ struct SpokeRule {
     std::size_t valence(const Algorithm::TopoNode* node, RoadArcList& scratch) const;
 };
 
-// Appends the arcs the name index holds for the name id in each of its
-// layers, layer by layer.
-void searchNameArcs(const TopologyArcFilter& names, int nameID, RoadArcList& out);
-
 // The link (from, to) goes into from's set when from is a key, else into a
 // new set of both under from.
 void addNameLink(NameLinkMap& links, int from, int to);
 
-// Groups the links and gives every arc of every name of a group (as the
-// index holds them) the group's smallest name id.
-void applyNameLinks(const NameLinkMap& links, const TopologyArcFilter& names);
+// Groups the links (mergeSharedIdGroups) and gives every arc of the list
+// that carries a name of a group (its own or a shared one) the group's
+// smallest name id; an arc carrying names of several groups takes that of
+// the last group. One pass over the arcs, and none without links.
+void applyNameLinks(const NameLinkMap& links, const RoadArcList& arcs);
 
 // The short arcs of the list: open, both end nodes of valence 3, chord and
 // length at most limit; shortest first, then by creation.

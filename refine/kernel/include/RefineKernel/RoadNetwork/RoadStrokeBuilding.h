@@ -50,6 +50,7 @@
 #include <Algorithm/topology/TopoSerial.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -183,13 +184,15 @@ private:
     void cacStrokes2();
     void cacStrokes22();
     void mergeAtJunctions(StrokeList& strokes);
-    // The junction ends of a stroke (code 0), else its one node (1, closed),
-    // its two nodes (2) or its two farthest nodes (3).
-    static signed char cacStrokeNode(const ArcSet& runArcs, const RoadArcList& stroke,
-                                     std::vector<Algorithm::TopoNode*>& nodes);
+    // The junction ends of a stroke among the run's arcs (code 0), else its
+    // one node (1, closed), its two nodes (2) or its two farthest nodes (3).
+    // inStroke tells the stroke's arcs.
+    typedef std::function<bool(const Algorithm::TopoArc*)> ArcTest;
+    signed char cacStrokeNode(const RoadArcList& stroke, const ArcTest& inStroke,
+                              std::vector<Algorithm::TopoNode*>& nodes) const;
 
     // T- and H-node links.
-    void buildNameIndex();
+    RoadArcList nameIndexArcs() const;
     void dealTNodeLink(NodeSet& linkedNodes);
     void dealHNodeLink(NodeSet& linkedNodes);
 

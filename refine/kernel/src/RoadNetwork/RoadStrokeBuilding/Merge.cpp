@@ -3,8 +3,6 @@
 
 #include <RefineKernel/RoadNetwork/RoadStrokeBuilding.h>
 
-#include "../NameLinking.h"
-
 #include <RefineKernel/TopologyFilter/TopologyArcFilter.h>
 
 #include <Algorithm/topology/TopoArc.h>
@@ -13,8 +11,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
+#include <functional>
+#include <queue>
 #include <set>
+#include <utility>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace Vel {
@@ -23,8 +24,19 @@ namespace RefineKernel {
 using Algorithm::TopoArc;
 using Algorithm::TopoNode;
 
-signed char RoadStrokeBuilding::cacStrokeNode(const ArcSet& runArcs, const RoadArcList& stroke,
-                                              std::vector<TopoNode*>& nodes)
+namespace {
+
+// The arcs the name index holds for the name in each of its layers.
+void searchNameArcs(const TopologyArcFilter& names, int nameID, RoadArcList& out)
+{
+    for (std::size_t l = 0; l < names.getLayerCount(); ++l)
+        names.searchTopoArcs(nameID, names.getLayerID(l), out);
+}
+
+} // namespace
+
+signed char RoadStrokeBuilding::cacStrokeNode(const RoadArcList& stroke, const ArcTest& inStroke,
+                                              std::vector<TopoNode*>& nodes) const
 {
     nodes.clear();
     if (stroke.empty())
@@ -39,20 +51,24 @@ signed char RoadStrokeBuilding::cacStrokeNode(const ArcSet& runArcs, const RoadA
         nodes.push_back(arc->getEndNode());
         return 0;
     }
-    Algorithm::TopoSerialSet<TopoNode> ends;
-    const std::unordered_set<const TopoArc*> members(stroke.begin(), stroke.end());
+    std::vector<TopoNode*> ends;
+    ends.reserve(2 * stroke.size());
     for (const TopoArc* arc : stroke) {
         if (arc->getStartNode() != nullptr)
-            ends.insert(arc->getStartNode());
+            ends.push_back(arc->getStartNode());
         if (arc->getEndNode() != nullptr)
-            ends.insert(arc->getEndNode());
+            ends.push_back(arc->getEndNode());
     }
-    RoadArcList spokes;
+    std::sort(ends.begin(), ends.end(), Algorithm::TopoSerialLess());
+    ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+    // The spokes in the run: all of them when the run is the topology's.
+    RoadArcList scratch;
     for (TopoNode* node : ends) {
-        const std::size_t count = getNodeArcsInSet(node, runArcs, spokes);
+        const RoadArcList& spokes = nodeSpokes(node, scratch);
+        const std::size_t count = spokes.size();
         std::size_t own = 0;
         for (const TopoArc* spoke : spokes)
-            if (members.count(spoke) != 0)
+            if (inStroke(spoke))
                 ++own;
         // One arc of the stroke ends here and other arcs meet it.
         if (own == 1 && count > 1)
@@ -60,7 +76,7 @@ signed char RoadStrokeBuilding::cacStrokeNode(const ArcSet& runArcs, const RoadA
     }
     if (!nodes.empty())
         return 0;
-    const std::vector<TopoNode*> all(ends.begin(), ends.end());
+    const std::vector<TopoNode*>& all = ends;
     if (all.size() == 1) {
         nodes.push_back(all[0]);
         return 1;
@@ -115,7 +131,7 @@ void RoadStrokeBuilding::cacStrokes22()
     m_strokedArcs.clear();
     mergeAtJunctions(strokes);
     if (!strokes.empty())
-        m_strokeResult = strokes;
+        m_strokeResult = std::move(strokes);
     resetNameID();
 }
 
@@ -134,42 +150,89 @@ void RoadStrokeBuilding::mergeAtJunctions(StrokeList& strokes)
         std::vector<TopoNode*> nodes;
     };
     const std::size_t count = strokes.size();
-    std::vector<std::unordered_set<const TopoArc*> > members(count);
+    // arc -> the stroke holding it; arcs of several strokes have the others
+    // in extra.
+    std::unordered_map<const TopoArc*, std::size_t> holder;
+    std::unordered_multimap<const TopoArc*, std::size_t> extra;
     std::vector<std::unordered_set<const TopoArc*> > handled(count);
     std::vector<Ends> ends(count);
     std::vector<bool> alive(count, true);
     std::vector<std::vector<std::size_t> > lookedUpBy(count);
-    // The name of a stroke's first arc -> the strokes it names, in list
-    // order: a name maps to the first of them.
-    std::map<int, std::set<std::size_t> > named;
-    std::set<std::size_t> waiting;
+    // (name of a stroke's first arc, stroke), sorted: a name maps to the
+    // first stroke still in the list that it names.
+    std::vector<std::pair<int, std::size_t> > named;
+    // The strokes waiting, smallest position first.
+    std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<std::size_t> > waiting;
+    std::vector<bool> queued(count, false);
+    const auto holds = [&](std::size_t i, const TopoArc* arc) {
+        const auto found = holder.find(arc);
+        if (found == holder.end())
+            return false;
+        if (found->second == i)
+            return true;
+        if (extra.empty())
+            return false;
+        const auto range = extra.equal_range(arc);
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second == i)
+                return true;
+        return false;
+    };
+    const auto hold = [&](std::size_t i, const TopoArc* arc) {
+        const auto placed = holder.emplace(arc, i);
+        if (!placed.second && !holds(i, arc))
+            extra.emplace(arc, i);
+    };
+    const auto wait = [&](std::size_t i) {
+        if (!queued[i] && alive[i]) {
+            queued[i] = true;
+            waiting.push(i);
+        }
+    };
+    std::size_t arcCount = 0;
+    for (const RoadArcList& stroke : strokes)
+        arcCount += stroke.size();
+    holder.reserve(arcCount);
     for (std::size_t i = 0; i < count; ++i) {
         if (strokes[i].empty())
             continue;
-        members[i].insert(strokes[i].begin(), strokes[i].end());
-        named[strokes[i][0]->getNameID()].insert(i);
-        waiting.insert(i);
+        for (const TopoArc* arc : strokes[i])
+            hold(i, arc);
+        named.emplace_back(strokes[i][0]->getNameID(), i);
+        wait(i);
     }
+    std::sort(named.begin(), named.end());
+    const auto strokeNamed = [&](int nameID, std::size_t& index) {
+        for (auto it = std::lower_bound(named.begin(), named.end(), std::make_pair(nameID, std::size_t(0)));
+             it != named.end() && it->first == nameID; ++it)
+            if (alive[it->second]) {
+                index = it->second;
+                return true;
+            }
+        return false;
+    };
     const auto endsOf = [&](std::size_t i) -> const Ends& {
         Ends& e = ends[i];
         if (!e.known) {
-            e.code = cacStrokeNode(m_processArcSet, strokes[i], e.nodes);
+            e.code = cacStrokeNode(strokes[i], [&](const TopoArc* arc) { return holds(i, arc); }, e.nodes);
             e.known = true;
         }
         return e;
     };
     const auto wake = [&](std::size_t i) {
         for (std::size_t d : lookedUpBy[i])
-            if (alive[d])
-                waiting.insert(d);
+            wait(d);
         lookedUpBy[i].clear();
     };
 
     RoadArcList scratch;
     std::set<std::size_t> merged;
     while (!waiting.empty()) {
-        const std::size_t e = *waiting.begin();
-        waiting.erase(waiting.begin());
+        const std::size_t e = waiting.top();
+        waiting.pop();
+        if (!queued[e] || !alive[e])
+            continue;
+        queued[e] = false;
         const Ends& own = endsOf(e);
         if (own.code != 0)
             continue;
@@ -177,7 +240,7 @@ void RoadStrokeBuilding::mergeAtJunctions(StrokeList& strokes)
         for (TopoNode* n : own.nodes) {
             TopoArc* m = nullptr;
             for (TopoArc* spoke : nodeSpokes(n, scratch))
-                if (members[e].count(spoke) != 0) {
+                if (holds(e, spoke)) {
                     m = spoke;
                     break;
                 }
@@ -187,10 +250,9 @@ void RoadStrokeBuilding::mergeAtJunctions(StrokeList& strokes)
             TopoNode* far = nullptr;
             if (!cacExtendArc(m, n, b, far) || b == nullptr)
                 continue;
-            const auto owner = named.find(b->getNameID());
-            if (owner == named.end() || owner->second.empty())
+            std::size_t f = 0;
+            if (!strokeNamed(b->getNameID(), f))
                 continue;
-            const std::size_t f = *owner->second.begin();
             lookedUpBy[f].push_back(e);
             // A stroke never takes itself in: it would leave the list with
             // all its arcs.
@@ -207,22 +269,33 @@ void RoadStrokeBuilding::mergeAtJunctions(StrokeList& strokes)
         for (std::size_t f : merged) {
             for (TopoArc* arc : strokes[f]) {
                 strokes[e].push_back(arc);
-                members[e].insert(arc);
+                auto found = holder.find(arc);
+                if (found->second == f) {
+                    // An entry of e in extra as well is only a repeat.
+                    found->second = e;
+                } else {
+                    const auto range = extra.equal_range(arc);
+                    for (auto it = range.first; it != range.second; ++it)
+                        if (it->second == f) {
+                            extra.erase(it);
+                            break;
+                        }
+                    hold(e, arc);
+                }
             }
-            named[strokes[f][0]->getNameID()].erase(f);
             alive[f] = false;
-            waiting.erase(f);
+            queued[f] = false;
             wake(f);
         }
         ends[e].known = false;
-        waiting.insert(e);
+        wait(e);
         wake(e);
     }
     StrokeList kept;
     for (std::size_t i = 0; i < count; ++i)
         if (alive[i] && !strokes[i].empty())
-            kept.push_back(strokes[i]);
-    strokes = kept;
+            kept.push_back(std::move(strokes[i]));
+    strokes = std::move(kept);
 }
 
 } // namespace RefineKernel

@@ -1,12 +1,13 @@
 // One name id for the two halves of a road that crosses another as two
 // T-junctions: staggered by a short connector (T-node links) or facing
-// each other along one line (H-node links).
+// each other along one line (H-node links). Decisions read the names the
+// arcs carry as each step starts; the arcs renamed are those the name-id
+// index of the run's arcs (the added ones, else the topology's) would list
+// under a linked name.
 
 #include <RefineKernel/RoadNetwork/RoadStrokeBuilding.h>
 
 #include "../NameLinking.h"
-
-#include <RefineKernel/TopologyFilter/TopologyArcFilter.h>
 
 #include <Algorithm/index/RTree.h>
 #include <Algorithm/topology/TopoArc.h>
@@ -25,26 +26,19 @@ namespace RefineKernel {
 using Algorithm::TopoArc;
 using Algorithm::TopoNode;
 
-void RoadStrokeBuilding::buildNameIndex()
+RoadArcList RoadStrokeBuilding::nameIndexArcs() const
 {
-    if (m_arcFilter == nullptr)
-        m_arcFilter.reset(TopologyArcFilter::create());
-    // The layer setting stays as the last use left it: after a junction
-    // merge name ids of all layers form one entity.
-    m_arcFilter->reset();
-    m_arcFilter->setIdentityWithNameID(true);
     if (!m_topoArcs.empty())
-        m_arcFilter->addTopoArc(m_topoArcs);
-    else if (m_lineTopology != nullptr)
-        m_arcFilter->addTopoArc(m_lineTopology->getTopoArcs());
-    m_arcFilter->buildEntityArcInfo();
+        return m_topoArcs;
+    if (m_lineTopology != nullptr)
+        return m_lineTopology->getTopoArcs();
+    return RoadArcList();
 }
 
 void RoadStrokeBuilding::dealTNodeLink(LinkedNodeSet& linkedNodes)
 {
     if (m_linkStrokeEpsilon <= 0.0 || m_processArcSet.empty())
         return;
-    buildNameIndex();
     SpokeRule rule;
     rule.within = m_topoArcs.empty() ? nullptr : &m_processArcSet;
     RoadArcList runArcs;
@@ -54,14 +48,13 @@ void RoadStrokeBuilding::dealTNodeLink(LinkedNodeSet& linkedNodes)
     collectShortArcs(runArcs, m_linkStrokeEpsilon, rule, connectors);
     NameLinkMap links;
     linkAcrossShortArcs(connectors, m_hLinkAngleEpsilon, rule, linkedNodes, links);
-    applyNameLinks(links, *m_arcFilter);
+    applyNameLinks(links, nameIndexArcs());
 }
 
 void RoadStrokeBuilding::dealHNodeLink(LinkedNodeSet& linkedNodes)
 {
     if (m_linkStrokeDistanceEpsilon <= 0.0 || m_processArcSet.empty())
         return;
-    buildNameIndex();
     std::vector<TopoNode*> nodes;
     if (!m_topoArcs.empty()) {
         const Algorithm::AlgorithmVectorT<TopoNode*> fromArcs = Algorithm::TopologyUtil::getNodesFromArcs(m_topoArcs);
@@ -102,7 +95,7 @@ void RoadStrokeBuilding::dealHNodeLink(LinkedNodeSet& linkedNodes)
     rule.keepFirstLink = true;
     NameLinkMap links;
     linkFacingNodes(nodes, near, rule, linkedNodes, links);
-    applyNameLinks(links, *m_arcFilter);
+    applyNameLinks(links, nameIndexArcs());
 }
 
 } // namespace RefineKernel
