@@ -96,6 +96,35 @@ TEST(RoadStrokeMergeTest, PerEntityStrokesMeetingEndToEndBecomeOne)
     EXPECT_EQ(building->getTopoArcs().size(), 3u);
 }
 
+TEST(RoadStrokeMergeTest, ChainOfFeaturesMergesPassAfterPass)
+{
+    // Six features, one arc each, end to end through nodes of two arcs,
+    // of lengths that put no two neighbours next to each other in the
+    // importance order: the merges go on pass after pass until one stroke
+    // holds them all, each once. A road beside them at a T stays apart.
+    RoadNet net;
+    const double lengths[] = {35, 10, 50, 5, 25, 40};
+    double x = 0;
+    std::vector<TopoArc*> chain;
+    for (int i = 0; i < 6; ++i) {
+        chain.push_back(net.add({{x, 0}, {x + lengths[i], 0}}, i + 1));
+        x += lengths[i];
+    }
+    TopoArc* side = net.add({{35, 0}, {35, 30}}, 9);
+    BuildingPtr building = builderOn(net.topology());
+    building->setStrategyMode(0x4);
+    building->setResetStartNameID(7);
+    ASSERT_TRUE(building->process());
+    const auto sets = strokeSets(building->getStrokeResult());
+    const std::set<const TopoArc*> all(chain.begin(), chain.end());
+    EXPECT_EQ(sets, (std::set<std::set<const TopoArc*> >{all, {side}}));
+    for (const RoadArcList& stroke : building->getStrokeResult())
+        EXPECT_EQ(std::set<const TopoArc*>(stroke.begin(), stroke.end()).size(), stroke.size());
+    for (const TopoArc* arc : chain)
+        EXPECT_EQ(arc->getNameID(), chain[0]->getNameID());
+    EXPECT_NE(side->getNameID(), chain[0]->getNameID());
+}
+
 TEST(RoadStrokeMergeTest, StrokeEndingAtATThroughWhichAnotherPassesStaysApart)
 {
     // Y runs straight through the T at the origin and ends at a junction
