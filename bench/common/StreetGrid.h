@@ -31,6 +31,21 @@ inline Vel::Geometries::LineString* makeLine(const std::vector<Vel::Geometries::
     return Vel::Geometries::GeometryFactory::createLineString(pts);
 }
 
+// One street from a to b with a bent vertex in its middle, its id the next
+// one; every fifth street ends at its middle (a dead end).
+inline void addStreet(Vel::Algorithm::Topology& topology, const Vel::Geometries::Point& a,
+                      const Vel::Geometries::Point& b, int& id, std::mt19937& random)
+{
+    using Vel::Geometries::Point;
+    std::uniform_real_distribution<double> jitter(-10.0, 10.0);
+    const bool deadEnd = id % 5 == 4;
+    const Point mid((a.getX() + b.getX()) / 2 + jitter(random) * 0.3, (a.getY() + b.getY()) / 2 + jitter(random) * 0.3);
+    std::vector<Point> points = {a, mid};
+    if (!deadEnd)
+        points.push_back(b);
+    topology.addLineString(makeLine(points), true, id++, 0, 0, -1);
+}
+
 inline TopologyPtr streetGrid(int n)
 {
     using Vel::Geometries::Point;
@@ -44,15 +59,7 @@ inline TopologyPtr streetGrid(int n)
     const auto at = [&](int i, int j) -> const Point& { return crossings[static_cast<std::size_t>(j) * (n + 1) + i]; };
     TopologyPtr topology(Vel::Algorithm::Topology::createTopology());
     int id = 0;
-    const auto street = [&](const Point& a, const Point& b) {
-        const bool deadEnd = id % 5 == 4;
-        const Point mid((a.getX() + b.getX()) / 2 + jitter(random) * 0.3,
-                        (a.getY() + b.getY()) / 2 + jitter(random) * 0.3);
-        std::vector<Point> points = {a, mid};
-        if (!deadEnd)
-            points.push_back(b);
-        topology->addLineString(makeLine(points), true, id++, 0, 0, -1);
-    };
+    const auto street = [&](const Point& a, const Point& b) { addStreet(*topology, a, b, id, random); };
     for (int j = 0; j <= n; ++j)
         for (int i = 0; i < n; ++i) {
             street(at(i, j), at(i + 1, j));

@@ -17,9 +17,7 @@
 #include <RefineKernel/RoadNetwork/RoadNetworkProcessor.h>
 #include <RefineKernel/RoadNetwork/RoadStrokeBuilding.h>
 
-#include "support/LinkedRoads.h"
-
-#include "../common/StreetGrid.h"
+#include "StrokeBenchSupport.h"
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
@@ -39,29 +37,10 @@ using Vel::Algorithm::Topology;
 using Vel::RefineKernel::RoadNetworkProcessor;
 using Vel::RefineKernel::RoadStrokeBuilding;
 
-Topology* cached(int key)
-{
-    static std::map<int, BenchGrid::TopologyPtr> topologies;
-    BenchGrid::TopologyPtr& slot = topologies[key];
-    if (!slot) {
-        if (key < 0) {
-            slot.reset(Topology::createTopology());
-            if (!Vel::KernelTest::addLinkedRoads(*slot))
-                slot.reset();
-        } else {
-            slot = BenchGrid::streetGrid(key);
-        }
-    }
-    return slot.get();
-}
+Topology* cached(int key) { return StrokeBench::cached(key, BenchGrid::streetGrid); }
 
-void clearNames(Topology* topology)
-{
-    for (TopoArc* arc : topology->getTopoArcs()) {
-        arc->setNameID(-1);
-        arc->getSharedNameIDs().clear();
-    }
-}
+using StrokeBench::clearNames;
+using StrokeBench::median;
 
 std::size_t viaBuilding(Topology* topology)
 {
@@ -79,13 +58,6 @@ std::size_t viaProcessor(Topology* topology)
     processor.setNodeNearByBuffer(10.0);
     processor.setResMaxAngleLink(true);
     return processor.process(false) ? processor.getStrokes().size() : 0;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? 0.0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
 void BM_StrokeScaling(benchmark::State& state)

@@ -22,9 +22,7 @@
 #include <RefineKernel/RoadNetwork/RoadNetworkProcessor.h>
 #include <RefineKernel/RoadNetwork/RoadStrokeBuilding.h>
 
-#include "support/LinkedRoads.h"
-
-#include "../common/StreetGrid.h"
+#include "StrokeBenchSupport.h"
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
@@ -73,15 +71,7 @@ BenchGrid::TopologyPtr staggeredGrid(int n)
     };
     BenchGrid::TopologyPtr topology(Topology::createTopology());
     int id = 0;
-    const auto street = [&](const Point& a, const Point& b) {
-        const bool deadEnd = id % 5 == 4;
-        const Point mid((a.getX() + b.getX()) / 2 + jitter(random) * 0.3,
-                        (a.getY() + b.getY()) / 2 + jitter(random) * 0.3);
-        std::vector<Point> points = {a, mid};
-        if (!deadEnd)
-            points.push_back(b);
-        topology->addLineString(BenchGrid::makeLine(points), true, id++, 0, 0, -1);
-    };
+    const auto street = [&](const Point& a, const Point& b) { BenchGrid::addStreet(*topology, a, b, id, random); };
     for (int j = 0; j <= n; ++j)
         for (int i = 0; i <= n; ++i) {
             if (staggered(i, j))
@@ -94,29 +84,10 @@ BenchGrid::TopologyPtr staggeredGrid(int n)
     return topology;
 }
 
-Topology* cached(int key)
-{
-    static std::map<int, BenchGrid::TopologyPtr> topologies;
-    BenchGrid::TopologyPtr& slot = topologies[key];
-    if (!slot) {
-        if (key < 0) {
-            slot.reset(Topology::createTopology());
-            if (!Vel::KernelTest::addLinkedRoads(*slot))
-                slot.reset();
-        } else {
-            slot = staggeredGrid(key);
-        }
-    }
-    return slot.get();
-}
+Topology* cached(int key) { return StrokeBench::cached(key, staggeredGrid); }
 
-void clearNames(Topology* topology)
-{
-    for (TopoArc* arc : topology->getTopoArcs()) {
-        arc->setNameID(-1);
-        arc->getSharedNameIDs().clear();
-    }
-}
+using StrokeBench::clearNames;
+using StrokeBench::median;
 
 std::size_t viaBuilding(Topology* topology, unsigned char strategy, bool links)
 {
@@ -145,13 +116,6 @@ std::size_t viaProcessor(Topology* topology, bool links)
         processor.setTLinkAngleEpsilon(0.3);
     }
     return processor.process(true) ? processor.getStrokes().size() : 0;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? 0.0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
 struct Way {

@@ -23,14 +23,6 @@ using Algorithm::TopoNode;
 
 namespace {
 
-// A closed arc, whose end node is the node too, takes the vertex before
-// its last.
-const Geometries::Point& vertexNextTo(const TopoArc* arc, const TopoNode* node)
-{
-    const std::size_t n = arc->getPointsCount();
-    return arc->getEndNode() == node ? arc->getPoint(n - 2) : arc->getPoint(1);
-}
-
 // Whether the name index lists the arc under the name: its own name id or
 // one of its shared name ids (any layer). Exact for every arc the index
 // holds, which every spoke the links look at is; it spares gathering a
@@ -181,8 +173,10 @@ void linkAcrossShortArcs(const RoadArcList& shortArcs, double angle, const Spoke
             continue;
         if (linked.count(s) != 0 || linked.count(e) != 0)
             continue;
-        const int a = GeometryAlgorithm::cacLeftRightOn(s->getPoint(), e->getPoint(), vertexNextTo(sideAtStart, s), 0.0);
-        const int b = GeometryAlgorithm::cacLeftRightOn(s->getPoint(), e->getPoint(), vertexNextTo(sideAtEnd, e), 0.0);
+        const Geometries::Point& from = s->getPoint();
+        const Geometries::Point& to = e->getPoint();
+        const int a = GeometryAlgorithm::cacLeftRightOn(from, to, vertexNextToNode(sideAtStart, s), 0.0);
+        const int b = GeometryAlgorithm::cacLeftRightOn(from, to, vertexNextToNode(sideAtEnd, e), 0.0);
         if (!((a == 1 && b == 2) || (a == 2 && b == 1)))
             continue;
         if (!withinDeviation(deviationFromOpposite(cacArcDirection(s, sideAtStart), cacArcDirection(e, sideAtEnd)),

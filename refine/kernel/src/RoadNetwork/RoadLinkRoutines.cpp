@@ -41,6 +41,12 @@ Geometries::Vector cacArcDirection(const TopoNode* node, const TopoArc* arc)
     return Geometries::Vector(next->getX() - origin.getX(), next->getY() - origin.getY());
 }
 
+const Geometries::Point& vertexNextToNode(const TopoArc* arc, const TopoNode* node)
+{
+    const std::size_t n = arc->getPointsCount();
+    return arc->getEndNode() == node ? arc->getPoint(n - 2) : arc->getPoint(1);
+}
+
 namespace {
 
 // What a rule of a link mode tests.

@@ -6,6 +6,7 @@
 // share nodes.
 
 #include <RefineKernel/RoadNetwork/RoadNetworkProcessor.h>
+#include <RefineKernel/RoadNetwork/RoadStrokeBuilding.h>
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
@@ -40,6 +41,23 @@ struct ProcessorRelease {
     void operator()(RoadNetworkProcessor* p) const { RoadNetworkProcessor::destroy(p); }
 };
 typedef std::unique_ptr<RoadNetworkProcessor, ProcessorRelease> ProcessorPtr;
+
+struct BuildingRelease {
+    void operator()(RoadStrokeBuilding* b) const { RoadStrokeBuilding::destroy(b); }
+};
+typedef std::unique_ptr<RoadStrokeBuilding, BuildingRelease> BuildingPtr;
+
+inline BuildingPtr builderOn(Algorithm::Topology* topology)
+{
+    BuildingPtr building(RoadStrokeBuilding::create());
+    building->setLineTopology(topology);
+    return building;
+}
+
+inline std::vector<int> ints(const Algorithm::AlgorithmVectorT<int>& list)
+{
+    return std::vector<int>(list.begin(), list.end());
+}
 
 inline Geometries::LineString* line(const std::vector<XY>& xys)
 {

@@ -42,18 +42,6 @@ using namespace TestSupport;
 
 const double kDegree = 3.14159265358979323846 / 180.0;
 
-struct BuildingRelease {
-    void operator()(RoadStrokeBuilding* b) const { RoadStrokeBuilding::destroy(b); }
-};
-typedef std::unique_ptr<RoadStrokeBuilding, BuildingRelease> BuildingPtr;
-
-BuildingPtr builderOn(Algorithm::Topology* topology)
-{
-    BuildingPtr building(RoadStrokeBuilding::create());
-    building->setLineTopology(topology);
-    return building;
-}
-
 // The strokes as positions of their arcs in the topology's arc list.
 std::vector<std::vector<int> > positions(const RoadStrokeBuilding::StrokeList& strokes, Algorithm::Topology* topology)
 {
@@ -66,8 +54,6 @@ std::vector<std::vector<int> > positions(const RoadStrokeBuilding::StrokeList& s
     }
     return out;
 }
-
-std::vector<int> ints(const Algorithm::AlgorithmVectorT<int>& list) { return std::vector<int>(list.begin(), list.end()); }
 
 // ---- Runs that do nothing -------------------------------------------------
 

@@ -25,18 +25,6 @@ namespace StrokeLinkCases {
 using Algorithm::TopoArc;
 using namespace TestSupport;
 
-struct BuildingRelease {
-    void operator()(RoadStrokeBuilding* b) const { RoadStrokeBuilding::destroy(b); }
-};
-typedef std::unique_ptr<RoadStrokeBuilding, BuildingRelease> BuildingPtr;
-
-BuildingPtr builderOn(Algorithm::Topology* topology)
-{
-    BuildingPtr building(RoadStrokeBuilding::create());
-    building->setLineTopology(topology);
-    return building;
-}
-
 // The strokes as sets of arcs, whatever their order.
 std::set<std::set<const TopoArc*> > strokeSets(const RoadStrokeBuilding::StrokeList& strokes)
 {
@@ -45,8 +33,6 @@ std::set<std::set<const TopoArc*> > strokeSets(const RoadStrokeBuilding::StrokeL
         out.insert(std::set<const TopoArc*>(stroke.begin(), stroke.end()));
     return out;
 }
-
-std::vector<int> ints(const Algorithm::AlgorithmVectorT<int>& list) { return std::vector<int>(list.begin(), list.end()); }
 
 // ---- Merging across junctions -------------------------------------------------
 

@@ -22,6 +22,7 @@
 namespace Vel {
 namespace Geometries {
 class LineString;
+class Point;
 } // namespace Geometries
 namespace Algorithm {
 class TopoArc;
@@ -42,6 +43,11 @@ std::size_t getNodeArcsInSet(const Algorithm::TopoNode* node, const Algorithm::T
 // arc takes its start node's rule). The zero vector for a null argument, a
 // node that is no end of the arc or an arc of fewer than two vertices.
 Geometries::Vector cacArcDirection(const Algorithm::TopoNode* node, const Algorithm::TopoArc* arc);
+
+// The arc's vertex next to the node: vertex count - 2 when the node is its
+// end node (so a closed arc takes the one before its last), else vertex 1.
+// The arc must have two vertices or more.
+const Geometries::Point& vertexNextToNode(const Algorithm::TopoArc* arc, const Algorithm::TopoNode* node);
 
 // The link modes of the classification.
 constexpr unsigned char kLinkModeAngle = 0;   // no classification: angles decide

@@ -25,14 +25,6 @@ TopoNode* farEnd(const TopoArc* arc, const TopoNode* node)
     return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
 }
 
-// The vertex next to the node: a closed arc, whose end node is the node
-// too, takes the one before its last.
-const Geometries::Point& vertexNextTo(const TopoArc* arc, const TopoNode* node)
-{
-    const std::size_t n = arc->getPointsCount();
-    return arc->getEndNode() == node ? arc->getPoint(n - 2) : arc->getPoint(1);
-}
-
 } // namespace
 
 unsigned char RoadStrokeBuilding::linkModeOf(const TopoArc* arc) const
@@ -55,7 +47,7 @@ const RoadArcList& RoadStrokeBuilding::nodeSpokes(const TopoNode* node, RoadArcL
 
 double RoadStrokeBuilding::cacAngle2(const TopoArc* arc, const TopoNode* node, const TopoArc* other) const
 {
-    return GeometryAlgorithm::cacAngle(node->getPoint(), vertexNextTo(arc, node), vertexNextTo(other, node),
+    return GeometryAlgorithm::cacAngle(node->getPoint(), vertexNextToNode(arc, node), vertexNextToNode(other, node),
                                        GeometryAlgorithm::GeoALG_ZERO);
 }
 
