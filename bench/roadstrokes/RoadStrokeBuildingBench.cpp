@@ -52,11 +52,7 @@ std::size_t viaBuilding(Topology* topology)
 std::size_t viaProcessor(Topology* topology)
 {
     RoadNetworkProcessor processor;
-    processor.setLineTopology(topology);
-    processor.setLinkMode(1);
-    processor.setAngleEpsilon(0.3);
-    processor.setNodeNearByBuffer(10.0);
-    processor.setResMaxAngleLink(true);
+    StrokeBench::setUpAsLineLinking(processor, topology);
     return processor.process(false) ? processor.getStrokes().size() : 0;
 }
 

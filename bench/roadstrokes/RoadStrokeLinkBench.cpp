@@ -105,11 +105,7 @@ std::size_t viaBuilding(Topology* topology, unsigned char strategy, bool links)
 std::size_t viaProcessor(Topology* topology, bool links)
 {
     RoadNetworkProcessor processor;
-    processor.setLineTopology(topology);
-    processor.setLinkMode(1);
-    processor.setAngleEpsilon(0.3);
-    processor.setNodeNearByBuffer(10.0);
-    processor.setResMaxAngleLink(true);
+    StrokeBench::setUpAsLineLinking(processor, topology);
     if (links) {
         processor.setLinkStrokeEpsilon(15.0);
         processor.setLinkStrokeDistanceEpsilon(20.0);

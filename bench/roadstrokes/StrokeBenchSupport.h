@@ -6,6 +6,8 @@
 
 #include "support/LinkedRoads.h"
 
+#include <RefineKernel/RoadNetwork/RoadNetworkProcessor.h>
+
 #include "../common/StreetGrid.h"
 
 #include <Algorithm/topology/TopoArc.h>
@@ -45,6 +47,17 @@ inline void clearNames(Vel::Algorithm::Topology* topology)
         arc->setNameID(-1);
         arc->getSharedNameIDs().clear();
     }
+}
+
+// The processor as line linking runs it: link mode 1, angle 0.3, near-by
+// buffer 10, maximum-angle linking.
+inline void setUpAsLineLinking(Vel::RefineKernel::RoadNetworkProcessor& processor, Vel::Algorithm::Topology* topology)
+{
+    processor.setLineTopology(topology);
+    processor.setLinkMode(1);
+    processor.setAngleEpsilon(0.3);
+    processor.setNodeNearByBuffer(10.0);
+    processor.setResMaxAngleLink(true);
 }
 
 inline double median(std::vector<double> values)
