@@ -167,6 +167,26 @@ TEST(RoadStrokeMergeTest, ArcOfTwoStrokesKeepsOnlyTheLastNumbering)
     EXPECT_NE(a1->getNameID(), b1->getNameID());
 }
 
+TEST(RoadStrokeMergeTest, StrokeNamedByItsSharedFirstArcKeepsItsArcs)
+{
+    // x, made first, is shared by features A (x, a1) and B (x, b1): it
+    // carries B's stroke number and is the first arc of both strokes, so
+    // A's stroke is found under B's number. At its end (0, 0) x continues
+    // into b1, of that number: taking "that stroke" in would append A's
+    // stroke to itself and drop it, a1 with it.
+    RoadNet net;
+    TopoArc* x = net.add({{0, 0}, {10, 0}}, 0);
+    x->getCommonFIDs().push_back(0);
+    x->getCommonFIDs().push_back(1);
+    TopoArc* a1 = net.add({{10, 0}, {20, 0}}, 0);
+    TopoArc* b1 = net.add({{0, 0}, {-10, 0}}, 1);
+    BuildingPtr building = builderOn(net.topology());
+    building->setStrategyMode(0x4);
+    ASSERT_TRUE(building->process());
+    EXPECT_EQ(strokeSets(building->getStrokeResult()), (std::set<std::set<const TopoArc*> >{{x, a1}, {x, b1}}));
+    EXPECT_NE(a1->getNameID(), b1->getNameID());
+}
+
 // ---- T-node links -------------------------------------------------------------
 
 // A main road m1 - k - m2 along y = 0 with the connector k from S (0, 0)
