@@ -185,7 +185,6 @@ set(VEL_UNITY_SKIP
   platform/storetools/src/StagedOutput.cpp
   providers/raster/src/RasterWarp.cpp
   refine/kernel/src/RoadNetwork/RoadNetworkProcessor/Ranking.cpp
-  refine/kernel/tests/RoadShape/StrokeEndFamilyRepairTest.cpp
   refine/kernel/tests/TopologyVerify/TopologyIdentifyTest.cpp
   spatialcalc/arccalc/tests/TopoHelper/RemovalPassesTest.cpp
   spatialcalc/src/GeoSpatialEdit/SelfIntersections.cpp

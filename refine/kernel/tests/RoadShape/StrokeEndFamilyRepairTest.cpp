@@ -62,7 +62,7 @@ struct IndexedRoads {
     }
 };
 
-TopologyArcFilter::TopoArcVector listOf(const RepairArcs& arcs)
+TopologyArcFilter::TopoArcVector repairListOf(const RepairArcs& arcs)
 {
     TopologyArcFilter::TopoArcVector list;
     for (TopoArc* arc : arcs)
@@ -196,7 +196,7 @@ TEST(StrokeEndFamilyRepairTest, NamesAtTheNodesARemovalLeavesWithTwoArcs)
             roads.f.build();
             roads.index();
             // As the removal applies it: the removed arcs leave the index first.
-            roads.filter.updateRemoveArc(listOf(removed));
+            roads.filter.updateRemoveArc(repairListOf(removed));
             const RoadArcSet removal(removed.begin(), removed.end());
             StrokeEndFamily::ArcList sources, clones;
             if (variant == StrokeEndVariant::SmallShape)
@@ -239,7 +239,7 @@ struct TwoChains {
         sharing->getSharedNameIDs().push_back(1);
         sharing->getSharedNameIDs().push_back(8);
         roads.index();
-        roads.filter.updateRemoveArc(listOf(RepairArcs(removal.begin(), removal.end())));
+        roads.filter.updateRemoveArc(repairListOf(RepairArcs(removal.begin(), removal.end())));
     }
 };
 
