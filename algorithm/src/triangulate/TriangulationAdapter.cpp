@@ -7,6 +7,7 @@
 #include "index/LargeTableAllocator.h"
 #include "triangulate/HilbertOrder.h"
 #include "triangulate/InCircleFilter.h"
+#include "triangulate/PointsOnSegments.h"
 #include "triangulate/RecycledBlocks.h"
 
 #include <cstddef>
@@ -145,6 +146,7 @@ public:
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <utility>
 
 namespace Vel {
@@ -188,7 +190,37 @@ typedef CGAL::Triangulation_data_structure_2<VertexBase, FaceBase> DataStructure
 typedef CGAL::Constrained_Delaunay_triangulation_2<Kernel, DataStructure, CGAL::Exact_predicates_tag> Cdt;
 // The plus layer remembers how every input segment was cut, so its pieces
 // can be read back in order.
-typedef CGAL::Constrained_triangulation_plus_2<Cdt> Mesh;
+typedef CGAL::Constrained_triangulation_plus_2<Cdt> PlusMesh;
+
+// Thrown when a split run has added all the vertices it may: the run stops
+// and fails.
+struct SplitLimitReached {};
+
+// The mesh of the runs with the plus layer. A split run gives it a number of
+// vertices it may add by halving pieces and at crossings; other runs add
+// without a limit.
+class Mesh : public PlusMesh {
+public:
+    void limitAddedVertices(std::size_t count) { m_vertexBudget = count; }
+    // One more vertex to be added; throws SplitLimitReached when none is
+    // left.
+    void spendVertex()
+    {
+        if (m_vertexBudget == 0)
+            throw SplitLimitReached();
+        --m_vertexBudget;
+    }
+
+    // A crossing of two constraints, where the engine adds a vertex.
+    Vertex_handle intersect(Face_handle f, int i, Vertex_handle vaa, Vertex_handle vbb) override
+    {
+        spendVertex();
+        return PlusMesh::intersect(f, i, vaa, vbb);
+    }
+
+private:
+    std::size_t m_vertexBudget = SIZE_MAX;
+};
 
 typedef Mesh::Vertex_handle VertexHandle;
 typedef Mesh::Face_handle FaceHandle;
@@ -233,6 +265,13 @@ typedef CGAL::Delaunay_triangulation_2<Kernel, CGAL::Triangulation_data_structur
 // inserted as a constraint as it stands: it crosses another segment, and the
 // engine then puts a vertex at the crossing.
 const int MAX_SPLIT_DEPTH = 24;
+
+// The vertices a split run may add, by halving and at crossings: this many
+// for every input point and segment, and this many more. The runs of the
+// tests add at most 4 for each; the depth limit alone would let one
+// segment take 2^24.
+const std::size_t SPLIT_VERTICES_PER_INPUT = 64;
+const std::size_t SPLIT_VERTICES_BASE = std::size_t(1) << 16;
 
 // Keeps the first of the index pairs naming the same edge, in order. The
 // pairs are bucketed by their lower end (a counting pass, in list order), so
@@ -382,15 +421,19 @@ struct PointSet {
         return m.insert(p, hint);
     }
 
-    // Vertices are kept by input index when segments will need them.
-    void insertPoints(const TriangulationInput& input, bool keepVertices, TriangulationOutput& output);
+    // Vertices are kept by input index when segments will need them; with
+    // mergeNear (which needs them kept), points a hair apart are merged too.
+    void insertPoints(const TriangulationInput& input, bool keepVertices, TriangulationOutput& output,
+                      bool mergeNear = false);
+    bool mergeNearPoints(const std::vector<std::size_t>& segments);
     std::size_t survivor(std::size_t index) const { return merged ? survivors[index] : index; }
     void numberInputPoints(TriangulationOutput& output);
     void writeTriangles(TriangulationOutput& output);
 };
 
 template <class Tr>
-void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertices, TriangulationOutput& output)
+void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertices, TriangulationOutput& output,
+                                bool mergeNear)
 {
     const std::size_t count = input.xy.size() / 2;
     // Insertion along a spatial order with the last vertex as hint keeps the
@@ -436,6 +479,8 @@ void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertic
         hint = v->face();
     }
     output.pointCount = count;
+    if (mergeNear && keepVertices && mergeNearPoints(input.segments))
+        merged = true;
     if (!merged)
         return;
     if (!keepVertices) {
@@ -448,6 +493,76 @@ void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertic
         }
     }
     numberInputPoints(output);
+}
+
+// Merges the points that lie a hair apart, within the rounding of their
+// coordinates, as coincident ones are merged: into the vertex of the lowest
+// input index among them, whose point stays; the other vertices go. Two
+// copies of a segment (a wall two outlines share, densified from its two
+// ends) often have such points, and are one segment only where these are
+// one point. Two points that an input segment joins (a ring densified to a
+// point a hair short of its next corner) are that segment's ends and stay
+// apart. The shortest edges joining any set of points are mesh edges, so
+// every group is joined by mesh edges within the tolerance.
+template <class Tr>
+bool PointSet<Tr>::mergeNearPoints(const std::vector<std::size_t>& segments)
+{
+    typedef std::pair<std::uint32_t, std::uint32_t> Pair;
+    const auto ordered = [](std::uint32_t a, std::uint32_t b) { return a < b ? Pair(a, b) : Pair(b, a); };
+    // The vertex indices of the mesh edges within the tolerance, lower first.
+    std::vector<Pair> near;
+    for (auto e = mesh.finite_edges_begin(); e != mesh.finite_edges_end(); ++e) {
+        const Vertex u = e->first->vertex(mesh.cw(e->second));
+        const Vertex v = e->first->vertex(mesh.ccw(e->second));
+        if (PointsOnSegments::coincide(u->point().x(), u->point().y(), v->point().x(), v->point().y()))
+            near.push_back(ordered(u->info().index, v->info().index));
+    }
+    if (near.empty())
+        return false;
+    std::sort(near.begin(), near.end());
+    std::vector<bool> joined(near.size(), false);
+    for (std::size_t s = 0; s + 1 < segments.size(); s += 2) {
+        if (segments[s] >= vertices.size() || segments[s + 1] >= vertices.size())
+            continue;
+        const Pair pair = ordered(vertices[segments[s]]->info().index, vertices[segments[s + 1]]->info().index);
+        const auto at = std::lower_bound(near.begin(), near.end(), pair);
+        if (at != near.end() && *at == pair)
+            joined[static_cast<std::size_t>(at - near.begin())] = true;
+    }
+
+    std::vector<std::uint32_t> lowest; // by vertex index: the lowest vertex index it is merged with
+    const auto find = [&](std::uint32_t i) {
+        while (lowest[i] != i)
+            i = lowest[i] = lowest[lowest[i]];
+        return i;
+    };
+    for (std::size_t k = 0; k < near.size(); ++k) {
+        if (joined[k])
+            continue;
+        if (lowest.empty()) {
+            lowest.resize(vertices.size());
+            for (std::size_t i = 0; i < lowest.size(); ++i)
+                lowest[i] = number(i);
+        }
+        const std::uint32_t a = find(near[k].first);
+        const std::uint32_t b = find(near[k].second);
+        lowest[std::max(a, b)] = std::min(a, b);
+    }
+    if (lowest.empty())
+        return false;
+    std::vector<Vertex> gone;
+    std::vector<Vertex> kept(vertices.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        const std::uint32_t own = vertices[i]->info().index;
+        const std::uint32_t group = find(own);
+        if (own == i && group != own)
+            gone.push_back(vertices[i]);
+        kept[i] = vertices[group];
+    }
+    for (const Vertex& v : gone)
+        mesh.remove(v);
+    vertices.swap(kept);
+    return true;
 }
 
 // Renumbers the survivors of the merge in input order and lists every input
@@ -571,18 +686,30 @@ void PointSet<Tr>::writeTriangles(TriangulationOutput& output)
 // The constrained run: the point set plus the input segments, read back
 // piece by piece.
 struct TriangulationAdapter::Impl : PointSet<Mesh> {
-    // The constraints of input segment s, in order, are pieces[firstPiece[s]]
-    // up to pieces[firstPiece[s + 1]].
+    // The constraints of the mesh, in the order they were inserted.
     std::vector<ConstraintId> pieces;
-    std::vector<std::size_t> firstPiece;
+    // A stretch of an input segment: the constraints pieces[first] up to
+    // pieces[last], walked last to first when reversed (a stretch another
+    // segment inserted the other way round).
+    struct Stretch {
+        std::size_t first;
+        std::size_t last;
+        bool reversed;
+    };
+    // Input segment s, from its start to its end, is stretches[firstStretch[s]]
+    // up to stretches[firstStretch[s + 1]].
+    std::vector<Stretch> stretches;
+    std::vector<std::size_t> firstStretch;
     std::vector<std::size_t> segmentEnds;  // the input segments kept, as survivor pairs
 
-    void insertSegments(const TriangulationInput& input, bool split);
+    void insertSegments(const TriangulationInput& input, bool split, bool route);
+    void insertRoutedSegments(const PointsOnSegments& on, bool split);
+    void insertPiece(VertexHandle a, VertexHandle b, bool split);
     void insertSplitSegment(VertexHandle a, VertexHandle b, std::vector<ConstraintId>& pieces);
     void numberAddedPoints(const TriangulationInput& input, TriangulationOutput& output);
 };
 
-void TriangulationAdapter::Impl::insertSegments(const TriangulationInput& input, bool split)
+void TriangulationAdapter::Impl::insertSegments(const TriangulationInput& input, bool split, bool route)
 {
     const std::size_t count = vertices.size();
     for (std::size_t s = 0; s + 1 < input.segments.size(); s += 2) {
@@ -594,13 +721,75 @@ void TriangulationAdapter::Impl::insertSegments(const TriangulationInput& input,
             continue;
         segmentEnds.push_back(a);
         segmentEnds.push_back(b);
-        firstPiece.push_back(pieces.size());
-        if (split)
-            insertSplitSegment(vertices[a], vertices[b], pieces);
-        else
-            pieces.push_back(mesh.insert_constraint(vertices[a], vertices[b]));
     }
-    firstPiece.push_back(pieces.size());
+    if (route) {
+        std::vector<std::size_t> distinct;
+        distinct.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (survivor(i) == i)
+                distinct.push_back(i);
+        }
+        PointsOnSegments on;
+        on.find(input.xy, distinct, segmentEnds, MAX_SPLIT_DEPTH);
+        if (on.any()) {
+            insertRoutedSegments(on, split);
+            return;
+        }
+    }
+    for (std::size_t s = 0; s < segmentEnds.size(); s += 2) {
+        const VertexHandle a = vertices[segmentEnds[s]];
+        const VertexHandle b = vertices[segmentEnds[s + 1]];
+        firstStretch.push_back(stretches.size());
+        const std::size_t first = pieces.size();
+        insertPiece(a, b, split);
+        stretches.push_back(Stretch{first, pieces.size(), false});
+    }
+    firstStretch.push_back(stretches.size());
+}
+
+// A run where points lie on segments: each segment runs through the points
+// on it, and a stretch between two points that an earlier segment holds
+// already is that segment's, inserted once. Overlapping segments, the two
+// copies of a shared wall among them, so become one chain of constraints,
+// cut at the points of both.
+void TriangulationAdapter::Impl::insertRoutedSegments(const PointsOnSegments& on, bool split)
+{
+    struct Inserted {
+        std::size_t from;  // the survivor it was inserted from
+        std::size_t first;
+        std::size_t last;
+    };
+    std::map<std::pair<std::size_t, std::size_t>, Inserted> inserted;
+    for (std::size_t s = 0; s < segmentEnds.size(); s += 2) {
+        firstStretch.push_back(stretches.size());
+        std::size_t from = segmentEnds[s];
+        const std::size_t* next = on.begin(s / 2);
+        const std::size_t* const last = on.end(s / 2);
+        while (from != segmentEnds[s + 1]) {
+            const std::size_t to = next != last ? *next++ : segmentEnds[s + 1];
+            const auto key = std::make_pair(std::min(from, to), std::max(from, to));
+            const auto known = inserted.find(key);
+            if (known != inserted.end()) {
+                const Inserted& k = known->second;
+                stretches.push_back(Stretch{k.first, k.last, k.from != from});
+            } else {
+                const std::size_t first = pieces.size();
+                insertPiece(vertices[from], vertices[to], split);
+                inserted.emplace(key, Inserted{from, first, pieces.size()});
+                stretches.push_back(Stretch{first, pieces.size(), false});
+            }
+            from = to;
+        }
+    }
+    firstStretch.push_back(stretches.size());
+}
+
+void TriangulationAdapter::Impl::insertPiece(VertexHandle a, VertexHandle b, bool split)
+{
+    if (split)
+        insertSplitSegment(a, b, pieces);
+    else
+        pieces.push_back(mesh.insert_constraint(a, b));
 }
 
 // Halves a segment until every piece is already an edge of the mesh, then
@@ -621,6 +810,7 @@ void TriangulationAdapter::Impl::insertSplitSegment(VertexHandle a, VertexHandle
         if (piece.from == piece.to)
             continue;
         if (piece.depth < MAX_SPLIT_DEPTH && !mesh.is_edge(piece.from, piece.to)) {
+            mesh.spendVertex();
             const MeshPoint middle = CGAL::midpoint(piece.from->point(), piece.to->point());
             const VertexHandle m = mesh.insert(middle, piece.from->face());
             if (m != piece.from && m != piece.to) {
@@ -767,16 +957,27 @@ struct AddedPointNumbering {
 void TriangulationAdapter::Impl::numberAddedPoints(const TriangulationInput& input, TriangulationOutput& output)
 {
     AddedPointNumbering<Mesh> numbering(input, output);
-    for (std::size_t s = 0; s + 1 < firstPiece.size(); ++s) {
+    std::vector<VertexHandle> backwards;
+    for (std::size_t s = 0; s + 1 < firstStretch.size(); ++s) {
         const std::size_t a = segmentEnds[2 * s];
         const std::size_t b = segmentEnds[2 * s + 1];
         numbering.startSegment(a, b, vertices[a], vertices[b]);
-        for (std::size_t k = firstPiece[s]; k < firstPiece[s + 1]; ++k) {
-            const ConstraintId cid = pieces[k];
-            if (cid == ConstraintId(nullptr))
-                continue;
-            for (auto it = mesh.vertices_in_constraint_begin(cid); it != mesh.vertices_in_constraint_end(cid); ++it)
-                numbering.visit(*it);
+        for (std::size_t t = firstStretch[s]; t < firstStretch[s + 1]; ++t) {
+            const Stretch& stretch = stretches[t];
+            for (std::size_t n = 0; n < stretch.last - stretch.first; ++n) {
+                const ConstraintId cid = pieces[stretch.reversed ? stretch.last - 1 - n : stretch.first + n];
+                if (cid == ConstraintId(nullptr))
+                    continue;
+                if (!stretch.reversed) {
+                    for (auto it = mesh.vertices_in_constraint_begin(cid); it != mesh.vertices_in_constraint_end(cid);
+                         ++it)
+                        numbering.visit(*it);
+                    continue;
+                }
+                backwards.assign(mesh.vertices_in_constraint_begin(cid), mesh.vertices_in_constraint_end(cid));
+                for (auto it = backwards.rbegin(); it != backwards.rend(); ++it)
+                    numbering.visit(*it);
+            }
         }
     }
     // More pieces listed than the mesh has sub-segments: some came twice.
@@ -1358,10 +1559,27 @@ bool TriangulationAdapter::triangulate(const TriangulationInput& input, const Tr
 
     m_impl = std::make_unique<Impl>();
     Impl& impl = *m_impl;
-    impl.insertPoints(input, true, output);
+    // The split and conforming runs take points a hair apart as one, and
+    // points on a segment as points of it (PointsOnSegments.h).
+    impl.insertPoints(input, true, output, switches.splitSegments || switches.conforming);
     if (impl.mesh.dimension() == 2) {
         // Conforming splitting makes every piece a Delaunay edge as well.
-        impl.insertSegments(input, switches.splitSegments && !switches.conforming);
+        const bool split = switches.splitSegments && !switches.conforming;
+        if (split) {
+            const std::size_t inputs = input.xy.size() / 2 + input.segments.size() / 2;
+            impl.mesh.limitAddedVertices(m_splitLimit != 0 ? m_splitLimit
+                                                           : SPLIT_VERTICES_BASE + SPLIT_VERTICES_PER_INPUT * inputs);
+        }
+        try {
+            // The engine's conforming refinement fails as well on segments
+            // that lie on each other a hair apart (they cross at angles no
+            // refinement resolves): its segments are routed too.
+            impl.insertSegments(input, split, split || switches.conforming);
+        } catch (const SplitLimitReached&) {
+            m_impl.reset();
+            output.clear();
+            return false;
+        }
         if (switches.conforming)
             CGAL::make_conforming_Delaunay_2(impl.mesh);
         impl.numberAddedPoints(input, output);

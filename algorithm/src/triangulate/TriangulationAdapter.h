@@ -37,9 +37,11 @@ struct TriangulationInput {
     std::vector<double> holes;         // x, y of every hole point
 };
 
-// Exactly coincident input points are merged into the first of them; every
-// index of the output names the merged list, which keeps the survivors in
-// input order, with the added points after them.
+// Exactly coincident input points are merged into the first of them (in
+// split and conforming runs also points a hair apart, within the rounding
+// of their coordinates); every index of the output names the merged list,
+// which keeps the survivors in input order, with the added points after
+// them.
 struct TriangulationOutput {
     typedef AlgorithmVectorT<AlgorithmVectorT<unsigned long long> > IndexLists;
     static constexpr unsigned long long NONE = ~0ULL;
@@ -85,10 +87,19 @@ public:
 
     // Triangulates the input as the switches say and fills the output
     // (emptied first). Segments naming a point that does not exist are
-    // skipped; segment end points that coincide give no segment. False only
-    // when the input holds a coordinate that is not finite.
+    // skipped; segment end points that coincide give no segment. Split and
+    // conforming runs take the input points that lie on a segment, or a
+    // hair off it, as points of that segment, and insert a stretch that
+    // segments share once. False, with the output empty, when the input
+    // holds a coordinate that is not finite, or when a split run would add
+    // more vertices than its limit (a few dozen for every input point and
+    // segment).
     bool triangulate(const TriangulationInput& input, const TriangulationSwitches& switches,
                      TriangulationOutput& output);
+
+    // The limit of the vertices a split run may add, for the tests; 0 (the
+    // default) for the one the input's size gives.
+    void setSplitLimit(std::size_t count) { m_splitLimit = count; }
 
     // Constrained runs without splitting keep their own light record of how
     // the segments were cut. On, they use the engine's heavier record
@@ -99,6 +110,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     bool m_engineRecord = false;
+    std::size_t m_splitLimit = 0;
 };
 
 } // namespace Algorithm

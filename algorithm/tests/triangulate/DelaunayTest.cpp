@@ -14,6 +14,9 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <set>
+#include <string>
+#include <utility>
 
 namespace Vel {
 namespace Algorithm {
@@ -266,6 +269,111 @@ TEST(DelaunayTest, SplitSegmentsEndAtACrossing)
     for (const auto& s : segmentSet(r))
         length += std::sqrt(Point::Distance(r.points[s.first], r.points[s.second], false));
     EXPECT_NEAR(length, std::sqrt(109.0) + std::sqrt(226.0), 1e-6);
+}
+
+// Two squares of side 32 touching along a wall (B's lower corner at (32,
+// bLow)), turned by an angle and moved far from the origin as projected
+// map coordinates are, each ring densified at 5 from its corners as a
+// generator densifies its sources: the two copies of the wall, densified
+// from opposite ends, get their points at different places along it, and
+// where the wall is slanted each point lies a hair off the other copy.
+// The split run used to halve such pieces at every scale and ran out of
+// memory; the conforming run crashed.
+TEST(DelaunayTest, TouchingDensifiedOutlinesShareOneWall)
+{
+    struct Case {
+        const char* label;
+        double degrees;
+        double bLow;
+        double bSide;
+    };
+    const Case cases[] = {{"slanted, whole wall", 23, 0, 32},
+                          {"axis-parallel, whole wall", 0, 0, 32},
+                          {"slanted, part of the wall", 23, 10, 32},
+                          {"slanted, inside the wall", 7, 8, 16}};
+    const double step = 5;
+    for (const Case& c : cases) {
+        const double angle = c.degrees * M_PI / 180;
+        const auto world = [&](double u, double v) {
+            return XY(540000 + u * std::cos(angle) - v * std::sin(angle),
+                      5232000 + u * std::sin(angle) + v * std::cos(angle));
+        };
+        const auto local = [&](const Point& p) {
+            const double x = p.getX() - 540000;
+            const double y = p.getY() - 5232000;
+            return XY(x * std::cos(angle) + y * std::sin(angle), -x * std::sin(angle) + y * std::cos(angle));
+        };
+        const auto densified = [&](const Coords& corners) {
+            Coords ring;
+            for (std::size_t k = 0; k < corners.size(); ++k) {
+                const XY& p = corners[k];
+                const XY& q = corners[(k + 1) % corners.size()];
+                const double length = std::hypot(q.first - p.first, q.second - p.second);
+                for (double s = 0; s < length - 1e-9; s += step)
+                    ring.push_back(XY(p.first + s / length * (q.first - p.first),
+                                      p.second + s / length * (q.second - p.second)));
+            }
+            ring.push_back(ring.front());
+            return ring;
+        };
+        const double b0 = c.bLow;
+        const double b1 = c.bLow + c.bSide;
+        const Coords a = densified({world(0, 0), world(32, 0), world(32, 32), world(0, 32)});
+        const Coords b = densified({world(32, b0), world(32 + c.bSide, b0), world(32 + c.bSide, b1), world(32, b1)});
+        const double shared = std::min(b1, 32.0) - std::max(b0, 0.0);
+        for (Delaunay::DelaunayType type :
+             {Delaunay::DelaunayType_SplitSegmentsHull, Delaunay::DelaunayType_ConformingHull}) {
+            const bool conforming = type == Delaunay::DelaunayType_ConformingHull;
+            SCOPED_TRACE(std::string(c.label) + (conforming ? ", conforming" : ", split"));
+            Delaunay d;
+            d.addPolygon(polygon(a).get(), -1.0, true, false);
+            d.addPolygon(polygon(b).get(), -1.0, true, false);
+            d.buildDelaunayTriangulation(type);
+            const Record& r = *d.getDelaunayTriangulation();
+            expectConsistentRecord(r);
+            ASSERT_GT(r.triangleCount, 0);
+            // Points of the two rings at one place (a hair apart where
+            // slanted) are one point, and every piece between the points
+            // of both walls is an edge already: the run adds none.
+            std::set<std::pair<long long, long long> > places;
+            for (const Coords* ring : {&a, &b}) {
+                for (std::size_t k = 0; k + 1 < ring->size(); ++k) {
+                    const XY m = local(Point((*ring)[k].first, (*ring)[k].second));
+                    places.insert(std::make_pair(std::llround(m.first * 1e6), std::llround(m.second * 1e6)));
+                }
+            }
+            EXPECT_EQ(r.points.size(), places.size());
+
+            double inside = 0;
+            for (unsigned long long t = 0; t < r.triangles.size(); ++t) {
+                const XY m = local(centroid(r, t));
+                const bool inA = m.first < 32 && m.second < 32;
+                const bool inB = m.first > 32 && m.second > b0 && m.second < b1 && m.first < 32 + c.bSide;
+                if (inA || inB)
+                    inside += signedArea(recordPoint(r, r.triangles[t][0]), recordPoint(r, r.triangles[t][1]),
+                                         recordPoint(r, r.triangles[t][2]));
+            }
+            EXPECT_NEAR(inside, 32 * 32 + c.bSide * c.bSide, 1e-6);
+
+            // Each listed segment is an edge of the mesh, listed once; the
+            // wall is one chain, so the segments add up to both perimeters
+            // less the stretch they share.
+            std::set<std::pair<unsigned long long, unsigned long long> > edges;
+            for (const auto& corners : r.triangles) {
+                for (int i = 0; i < 3; ++i)
+                    edges.insert(std::minmax(corners[i], corners[(i + 1) % 3]));
+            }
+            ASSERT_EQ(r.constrainLines.size(), 1u);
+            const Delaunay::IndexList& list = r.constrainLines[0];
+            double length = 0;
+            for (std::size_t k = 0; k + 1 < list.size(); k += 2) {
+                EXPECT_EQ(edges.count(std::minmax(list[k], list[k + 1])), 1u) << k;
+                length += std::sqrt(Point::Distance(recordPoint(r, list[k]), recordPoint(r, list[k + 1]), false));
+            }
+            EXPECT_EQ(segmentSet(r).size(), list.size() / 2);
+            EXPECT_NEAR(length, 4 * 32 + 4 * c.bSide - shared, 1e-6);
+        }
+    }
 }
 
 TEST(DelaunayTest, ConsecutiveEqualIndicesGiveNoSegment)

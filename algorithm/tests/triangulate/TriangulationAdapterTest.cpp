@@ -322,6 +322,38 @@ TEST(TriangulationAdapterTest, FlatEdgeMarksNameTheNeighboursPlaceAndTheSegments
     }
 }
 
+// A split run adds a limited number of vertices, by halving and at
+// crossings; one that would add more stops and fails with nothing listed,
+// and the same adapter runs again as before.
+TEST(TriangulationAdapterTest, SplitRunFailsPastItsVertexLimit)
+{
+    // Two segments crossing at a point no halving reaches: each is halved
+    // towards the crossing as deep as the halving goes.
+    Builder b;
+    b.rectangle(-5, -5, 20, 20);
+    b.segment(b.point(0, 0), b.point(10, 3));
+    b.segment(b.point(3, -4), b.point(4, 10));
+    TriangulationSwitches switches;
+    ASSERT_TRUE(TriangulationSwitches::parse("spczQn", switches));
+    TriangulationAdapter adapter;
+    TriangulationOutput first;
+    ASSERT_TRUE(adapter.triangulate(b.input, switches, first));
+    ASSERT_GT(first.addedXY.size() / 2, 20u);
+
+    adapter.setSplitLimit(20);
+    TriangulationOutput limited;
+    EXPECT_FALSE(adapter.triangulate(b.input, switches, limited));
+    EXPECT_EQ(limited.pointCount, 0u);
+    EXPECT_TRUE(limited.addedXY.empty());
+    EXPECT_TRUE(limited.triangles.empty());
+    EXPECT_TRUE(limited.segments.empty());
+
+    adapter.setSplitLimit(0);
+    TriangulationOutput again;
+    ASSERT_TRUE(adapter.triangulate(b.input, switches, again));
+    expectSameOutput(again, first, "after a failed run");
+}
+
 } // namespace
 } // namespace Algorithm
 } // namespace Vel

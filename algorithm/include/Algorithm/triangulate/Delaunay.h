@@ -14,6 +14,12 @@
 // holding the start and end index of every mesh segment. Corners run
 // counter-clockwise; neighbour i of a triangle lies opposite its corner i,
 // the all-ones value standing for none.
+//
+// Conforming and split runs also merge points that lie a hair apart (within
+// the rounding of their coordinates), and take a point that lies on a
+// segment or a hair off it as a point of that segment: overlapping segments
+// (the two copies of a wall that touching outlines share, each densified
+// on its own) so become one chain of mesh segments, listed once.
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Geometries/GeoVectorT.h>
@@ -151,8 +157,10 @@ public:
     // emptying the triangles and neighbours of an earlier one. Nothing is
     // triangulated (count 0) for fewer than three distinct points, for a
     // type outside 0 to 7 or a switch string asking for what this build
-    // cannot do, for both point lists filled and for a coordinate that is
-    // not finite; the last two leave the input as it was.
+    // cannot do, for both point lists filled, for a coordinate that is not
+    // finite, and for a split run that would add more points than its limit
+    // (a few dozen for every input point and segment); the last three leave
+    // the input as it was.
     void buildDelaunayTriangulation(DelaunayType type, const char* switches = nullptr);
 
     // Whether later runs list their triangles and neighbours flat
