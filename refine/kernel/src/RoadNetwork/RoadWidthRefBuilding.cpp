@@ -107,12 +107,12 @@ std::vector<std::size_t> touchingGroups(const Geometries::GeoVectorT<Geometries:
 }
 
 // The buildings as sources, building i with the value i + 1. Buildings that
-// share a wall go in as one outline, with the value of the first of them:
-// the two copies of a wall, densified from opposite ends, would be
-// constraints lying on each other with their points a hair apart, which
-// the segment splitting of the triangulation does not resolve (it goes on
-// splitting without end). Only the triangles outside the buildings are
-// read, so the walls between them do not matter.
+// touch or overlap go in as one outline, with the value of the first of
+// them: the inside of the block is then flagged from one seed, where the
+// flood from each building's own seed stops at the walls of the others
+// (and leaves the part two overlapping buildings share outside), and the
+// walls between them add no points to the mesh. Only the triangles outside
+// the buildings are read, so those walls do not matter otherwise.
 void addBuildingSources(TriangleGenerate& generator, const Geometries::GeoVectorT<Geometries::Polygon*>& buildings)
 {
     const std::vector<std::size_t> groups = touchingGroups(buildings);
