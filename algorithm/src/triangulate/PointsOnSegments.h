@@ -1,7 +1,8 @@
 #pragma once
 
 // Private to the Algorithm library: the points that lie on the segments of
-// a split or conforming run, for the triangulation adapter.
+// a split or conforming run, and the points a hair apart, for the
+// triangulation adapter.
 //
 // The split run halves a segment until each piece is an edge of the mesh.
 // A point on the segment, or a hair off it (a point densified along the
@@ -15,6 +16,8 @@
 // as one point.
 
 #include <cstddef>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -22,23 +25,36 @@ namespace Algorithm {
 
 class PointsOnSegments {
 public:
-    // Whether two points lie within the rounding of their coordinates (a few
-    // units in the last place) of each other, and count as one.
-    static bool coincide(double ax, double ay, double bx, double by);
+    PointsOnSegments();
+    ~PointsOnSegments();
+    PointsOnSegments(const PointsOnSegments&) = delete;
+    PointsOnSegments& operator=(const PointsOnSegments&) = delete;
 
-    // How close to the line of a segment of length L a point lies when it
-    // counts as on it: within L / 2^splitDepth (a piece of the finest
-    // halving the split run makes, which cannot pass it), and never less
-    // than the rounding of the coordinates.
-    static double tolerance(double ax, double ay, double bx, double by, int splitDepth);
+    // The rounding of coordinates up to largest in size (a few units in the
+    // last place): points this close to each other count as one, and a
+    // point this close to a segment's end is not on the segment.
+    static double rounding(double largest);
 
-    // xy holds x, y of every point; points names the ones to look for, no
-    // two of them coinciding; ends holds start, end index pairs into xy
-    // (the two ends of a pair differ). A point counts for a segment when it
-    // lies within the tolerance of the segment's line and projects onto the
-    // segment farther than the rounding of the coordinates from both ends.
-    void find(const std::vector<double>& xy, const std::vector<std::size_t>& points,
-              const std::vector<std::size_t>& ends, int splitDepth);
+    // Indexes the points for the searches below: xy holds x, y of every
+    // point, points names the ones to index (no two at one place), ends
+    // holds start, end index pairs of the run's segments (whose lengths set
+    // how fine the index is). xy stays with the caller while the object is
+    // searched.
+    void index(const std::vector<double>& xy, const std::vector<std::size_t>& points,
+               const std::vector<std::size_t>& ends);
+
+    // The pairs of indexed points within the rounding of each other, lower
+    // index first, sorted.
+    std::vector<std::pair<std::size_t, std::size_t> > coincident() const;
+
+    // Finds the indexed points on each segment of ends (start, end index
+    // pairs into xy, the two ends of a pair differing), passing over a point
+    // p when merged is given and merged[p] != p. A point counts for a
+    // segment of length L when it lies within L / 2^splitDepth of its line
+    // (a piece of the finest halving the split run makes, which cannot
+    // pass it), or within the rounding where that is more, and projects
+    // onto the segment farther than the rounding from both ends.
+    void find(const std::vector<std::size_t>& ends, int splitDepth, const std::vector<std::size_t>* merged);
 
     // Whether any segment has a point on it.
     bool any() const { return !m_points.empty(); }
@@ -48,6 +64,17 @@ public:
     const std::size_t* end(std::size_t s) const { return m_points.data() + m_first[s + 1]; }
 
 private:
+    struct Index;
+
+    // Calls visit(k) for the place k in m_indexed of every indexed point
+    // within reach of the segment from (ax, ay) to (bx, by), and some more.
+    template <class Visit>
+    void search(double ax, double ay, double bx, double by, double reach, Visit visit) const;
+
+    const std::vector<double>* m_xy = nullptr;
+    std::vector<std::size_t> m_indexed;
+    double m_rounding = 0.0;
+    std::unique_ptr<Index> m_index;
     std::vector<std::size_t> m_first;
     std::vector<std::size_t> m_points;
 };

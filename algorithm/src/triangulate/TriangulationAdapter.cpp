@@ -421,11 +421,12 @@ struct PointSet {
         return m.insert(p, hint);
     }
 
-    // Vertices are kept by input index when segments will need them; with
-    // mergeNear (which needs them kept), points a hair apart are merged too.
+    // Vertices are kept by input index when segments will need them. Given
+    // snap (which needs them kept), the distinct points are indexed in it,
+    // and points a hair apart are merged too.
     void insertPoints(const TriangulationInput& input, bool keepVertices, TriangulationOutput& output,
-                      bool mergeNear = false);
-    bool mergeNearPoints(const std::vector<std::size_t>& segments);
+                      PointsOnSegments* snap = nullptr);
+    bool mergeNearPoints(const TriangulationInput& input, PointsOnSegments* snap);
     std::size_t survivor(std::size_t index) const { return merged ? survivors[index] : index; }
     void numberInputPoints(TriangulationOutput& output);
     void writeTriangles(TriangulationOutput& output);
@@ -433,7 +434,7 @@ struct PointSet {
 
 template <class Tr>
 void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertices, TriangulationOutput& output,
-                                bool mergeNear)
+                                PointsOnSegments* snap)
 {
     const std::size_t count = input.xy.size() / 2;
     // Insertion along a spatial order with the last vertex as hint keeps the
@@ -479,7 +480,7 @@ void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertic
         hint = v->face();
     }
     output.pointCount = count;
-    if (mergeNear && keepVertices && mergeNearPoints(input.segments))
+    if (keepVertices && mergeNearPoints(input, snap))
         merged = true;
     if (!merged)
         return;
@@ -502,25 +503,28 @@ void PointSet<Tr>::insertPoints(const TriangulationInput& input, bool keepVertic
 // ends) often have such points, and are one segment only where these are
 // one point. Two points that an input segment joins (a ring densified to a
 // point a hair short of its next corner) are that segment's ends and stay
-// apart. The shortest edges joining any set of points are mesh edges, so
-// every group is joined by mesh edges within the tolerance.
+// apart.
 template <class Tr>
-bool PointSet<Tr>::mergeNearPoints(const std::vector<std::size_t>& segments)
+bool PointSet<Tr>::mergeNearPoints(const TriangulationInput& input, PointsOnSegments* snap)
 {
-    typedef std::pair<std::uint32_t, std::uint32_t> Pair;
-    const auto ordered = [](std::uint32_t a, std::uint32_t b) { return a < b ? Pair(a, b) : Pair(b, a); };
-    // The vertex indices of the mesh edges within the tolerance, lower first.
-    std::vector<Pair> near;
-    for (auto e = mesh.finite_edges_begin(); e != mesh.finite_edges_end(); ++e) {
-        const Vertex u = e->first->vertex(mesh.cw(e->second));
-        const Vertex v = e->first->vertex(mesh.ccw(e->second));
-        if (PointsOnSegments::coincide(u->point().x(), u->point().y(), v->point().x(), v->point().y()))
-            near.push_back(ordered(u->info().index, v->info().index));
+    if (snap == nullptr)
+        return false;
+    // The distinct points: each vertex stands for the lowest input index on
+    // it.
+    std::vector<std::size_t> distinct;
+    distinct.reserve(vertices.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        if (vertices[i]->info().index == i)
+            distinct.push_back(i);
     }
+    snap->index(input.xy, distinct, input.segments);
+    typedef std::pair<std::size_t, std::size_t> Pair;
+    const std::vector<Pair> near = snap->coincident();
     if (near.empty())
         return false;
-    std::sort(near.begin(), near.end());
+    const auto ordered = [](std::size_t a, std::size_t b) { return a < b ? Pair(a, b) : Pair(b, a); };
     std::vector<bool> joined(near.size(), false);
+    const std::vector<std::size_t>& segments = input.segments;
     for (std::size_t s = 0; s + 1 < segments.size(); s += 2) {
         if (segments[s] >= vertices.size() || segments[s + 1] >= vertices.size())
             continue;
@@ -544,8 +548,8 @@ bool PointSet<Tr>::mergeNearPoints(const std::vector<std::size_t>& segments)
             for (std::size_t i = 0; i < lowest.size(); ++i)
                 lowest[i] = number(i);
         }
-        const std::uint32_t a = find(near[k].first);
-        const std::uint32_t b = find(near[k].second);
+        const std::uint32_t a = find(number(near[k].first));
+        const std::uint32_t b = find(number(near[k].second));
         lowest[std::max(a, b)] = std::min(a, b);
     }
     if (lowest.empty())
@@ -701,6 +705,9 @@ struct TriangulationAdapter::Impl : PointSet<Mesh> {
     std::vector<Stretch> stretches;
     std::vector<std::size_t> firstStretch;
     std::vector<std::size_t> segmentEnds;  // the input segments kept, as survivor pairs
+    // The distinct input points of a split or conforming run, indexed when
+    // they are inserted.
+    PointsOnSegments snap;
 
     void insertSegments(const TriangulationInput& input, bool split, bool route);
     void insertRoutedSegments(const PointsOnSegments& on, bool split);
@@ -723,16 +730,9 @@ void TriangulationAdapter::Impl::insertSegments(const TriangulationInput& input,
         segmentEnds.push_back(b);
     }
     if (route) {
-        std::vector<std::size_t> distinct;
-        distinct.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            if (survivor(i) == i)
-                distinct.push_back(i);
-        }
-        PointsOnSegments on;
-        on.find(input.xy, distinct, segmentEnds, MAX_SPLIT_DEPTH);
-        if (on.any()) {
-            insertRoutedSegments(on, split);
+        snap.find(segmentEnds, MAX_SPLIT_DEPTH, merged ? &survivors : nullptr);
+        if (snap.any()) {
+            insertRoutedSegments(snap, split);
             return;
         }
     }
@@ -1561,7 +1561,8 @@ bool TriangulationAdapter::triangulate(const TriangulationInput& input, const Tr
     Impl& impl = *m_impl;
     // The split and conforming runs take points a hair apart as one, and
     // points on a segment as points of it (PointsOnSegments.h).
-    impl.insertPoints(input, true, output, switches.splitSegments || switches.conforming);
+    const bool snapped = switches.splitSegments || switches.conforming;
+    impl.insertPoints(input, true, output, snapped ? &impl.snap : nullptr);
     if (impl.mesh.dimension() == 2) {
         // Conforming splitting makes every piece a Delaunay edge as well.
         const bool split = switches.splitSegments && !switches.conforming;
@@ -1574,7 +1575,7 @@ bool TriangulationAdapter::triangulate(const TriangulationInput& input, const Tr
             // The engine's conforming refinement fails as well on segments
             // that lie on each other a hair apart (they cross at angles no
             // refinement resolves): its segments are routed too.
-            impl.insertSegments(input, split, split || switches.conforming);
+            impl.insertSegments(input, split, snapped);
         } catch (const SplitLimitReached&) {
             m_impl.reset();
             output.clear();
