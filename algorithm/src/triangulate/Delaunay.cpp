@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,8 @@ struct Delaunay::DelaunayData {
     // reuses the lists of the one before.
     TriangulationInput input;
     TriangulationOutput output;
+    // Why the last run failed (see getLastMessage).
+    std::string lastMessage;
 };
 
 namespace {
@@ -544,6 +547,7 @@ void Delaunay::reservePoints(unsigned long long count, double value)
 void Delaunay::buildDelaunayTriangulation(DelaunayType type, const char* switches)
 {
     DelaunayTriangulation& r = m_data->result;
+    m_data->lastMessage.clear();
     if (r.points.empty() && r.pointZs.empty())
         return;
     // Triangles of an earlier run would name points that the duplicate
@@ -556,13 +560,19 @@ void Delaunay::buildDelaunayTriangulation(DelaunayType type, const char* switche
     r.triangleCount = 0;
     // One run triangulates one list: indices into the plain list would be
     // read against the attributed one.
-    if (!r.points.empty() && !r.pointZs.empty())
+    if (!r.points.empty() && !r.pointZs.empty()) {
+        m_data->lastMessage = "triangulation: points with and without attribute in one run";
         return;
+    }
     const bool attributed = !r.pointZs.empty();
-    if (attributed ? !allFinite(r.pointZs) : !allFinite(r.points))
+    if (attributed ? !allFinite(r.pointZs) : !allFinite(r.points)) {
+        m_data->lastMessage = "triangulation: an input point has a coordinate that is not finite";
         return;
-    if (!allFinite(m_data->holePoints))
+    }
+    if (!allFinite(m_data->holePoints)) {
+        m_data->lastMessage = "triangulation: a hole point has a coordinate that is not finite";
         return;
+    }
 
     TriangulationSwitches chosen;
     const bool runs = selectSwitches(type, switches, chosen);
@@ -605,7 +615,8 @@ void Delaunay::buildDelaunayTriangulation(DelaunayType type, const char* switche
     TriangulationOutput& output = m_data->output;
     output.flatLists = m_data->flatLists;
     TriangulationAdapter adapter;
-    adapter.triangulate(input, chosen, output);
+    if (!adapter.triangulate(input, chosen, output))
+        m_data->lastMessage = adapter.getLastMessage();
     // A run of three points or more replaces the lines by its segments: only
     // a smaller run keeps them, renamed.
     Delaunay::IndexLists unused;
@@ -633,6 +644,11 @@ void Delaunay::setFlatLists(bool flat)
 const Delaunay::DelaunayTriangulation* Delaunay::getDelaunayTriangulation() const
 {
     return &m_data->result;
+}
+
+const std::string& Delaunay::getLastMessage() const
+{
+    return m_data->lastMessage;
 }
 
 void Delaunay::releaseTriangles()

@@ -50,7 +50,8 @@ public:
         const double height = maxY - minY;
         const double n = static_cast<double>(points.size());
         // No more cells than about twice the points.
-        m_cell = std::max(cellSize, std::max(std::sqrt(width * height / (2.0 * n)), std::max(width, height) / (2.0 * n)));
+        m_cell = std::max(cellSize,
+                          std::max(std::sqrt(width * height / (2.0 * n)), std::max(width, height) / (2.0 * n)));
         if (!(m_cell > 0.0) || !std::isfinite(m_cell))
             return false;
         m_minX = minX;

@@ -1535,13 +1535,18 @@ bool TriangulationAdapter::triangulate(const TriangulationInput& input, const Tr
     output.clear();
     // Blocks a run before left and nothing took are no use to this one.
     releaseRecycledBlocks();
+    m_lastMessage.clear();
     for (double value : input.xy) {
-        if (!std::isfinite(value))
+        if (!std::isfinite(value)) {
+            m_lastMessage = "triangulation: an input point has a coordinate that is not finite";
             return false;
+        }
     }
     for (double value : input.holes) {
-        if (!std::isfinite(value))
+        if (!std::isfinite(value)) {
+            m_lastMessage = "triangulation: a hole point has a coordinate that is not finite";
             return false;
+        }
     }
 
     if (!switches.segments) {
@@ -1566,11 +1571,11 @@ bool TriangulationAdapter::triangulate(const TriangulationInput& input, const Tr
     if (impl.mesh.dimension() == 2) {
         // Conforming splitting makes every piece a Delaunay edge as well.
         const bool split = switches.splitSegments && !switches.conforming;
-        if (split) {
-            const std::size_t inputs = input.xy.size() / 2 + input.segments.size() / 2;
-            impl.mesh.limitAddedVertices(m_splitLimit != 0 ? m_splitLimit
-                                                           : SPLIT_VERTICES_BASE + SPLIT_VERTICES_PER_INPUT * inputs);
-        }
+        const std::size_t inputs = input.xy.size() / 2 + input.segments.size() / 2;
+        const std::size_t limit =
+            m_splitLimit != 0 ? m_splitLimit : SPLIT_VERTICES_BASE + SPLIT_VERTICES_PER_INPUT * inputs;
+        if (split)
+            impl.mesh.limitAddedVertices(limit);
         try {
             // The engine's conforming refinement fails as well on segments
             // that lie on each other a hair apart (they cross at angles no
@@ -1579,6 +1584,10 @@ bool TriangulationAdapter::triangulate(const TriangulationInput& input, const Tr
         } catch (const SplitLimitReached&) {
             m_impl.reset();
             output.clear();
+            m_lastMessage = "triangulation: splitting the segments of " + std::to_string(input.xy.size() / 2) +
+                            " points and " + std::to_string(input.segments.size() / 2) +
+                            " segments would add more than " + std::to_string(limit) +
+                            " vertices (segments that overlap or cross at tiny angles); nothing was triangulated";
             return false;
         }
         if (switches.conforming)

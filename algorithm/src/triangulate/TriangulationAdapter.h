@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Vel {
@@ -93,13 +94,16 @@ public:
     // segments share once. False, with the output empty, when the input
     // holds a coordinate that is not finite, or when a split run would add
     // more vertices than its limit (a few dozen for every input point and
-    // segment).
+    // segment); getLastMessage then says why.
     bool triangulate(const TriangulationInput& input, const TriangulationSwitches& switches,
                      TriangulationOutput& output);
 
     // The limit of the vertices a split run may add, for the tests; 0 (the
     // default) for the one the input's size gives.
     void setSplitLimit(std::size_t count) { m_splitLimit = count; }
+
+    // Why the last run failed; empty after one that did not.
+    const std::string& getLastMessage() const { return m_lastMessage; }
 
     // Constrained runs without splitting keep their own light record of how
     // the segments were cut. On, they use the engine's heavier record
@@ -111,6 +115,7 @@ private:
     std::unique_ptr<Impl> m_impl;
     bool m_engineRecord = false;
     std::size_t m_splitLimit = 0;
+    std::string m_lastMessage;
 };
 
 } // namespace Algorithm

@@ -646,6 +646,7 @@ TEST(DelaunayTest, BothPointListsFilledIsRefused)
     EXPECT_TRUE(r.triangles.empty());
     EXPECT_EQ(r.points.size(), 3u);
     EXPECT_EQ(r.pointZs.size(), 3u);
+    EXPECT_NE(d.getLastMessage(), "");
 }
 
 TEST(DelaunayTest, NonFiniteCoordinateIsRefused)
@@ -654,6 +655,13 @@ TEST(DelaunayTest, NonFiniteCoordinateIsRefused)
     d.buildDelaunayTriangulation(Delaunay::DelaunayType_Points);
     EXPECT_EQ(d.getDelaunayTriangulation()->triangleCount, 0);
     EXPECT_EQ(d.getDelaunayTriangulation()->points.size(), 4u);
+    EXPECT_NE(d.getLastMessage().find("not finite"), std::string::npos) << d.getLastMessage();
+    // A run that builds clears the reason.
+    d.clearData();
+    d.addPoints(points({{0, 0}, {10, 0}, {0, 10}}));
+    d.buildDelaunayTriangulation(Delaunay::DelaunayType_Points);
+    EXPECT_EQ(d.getDelaunayTriangulation()->triangleCount, 1);
+    EXPECT_EQ(d.getLastMessage(), "");
 }
 
 // A crossing vertex takes the attribute interpolated along the first

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -347,11 +348,112 @@ TEST(TriangulationAdapterTest, SplitRunFailsPastItsVertexLimit)
     EXPECT_TRUE(limited.addedXY.empty());
     EXPECT_TRUE(limited.triangles.empty());
     EXPECT_TRUE(limited.segments.empty());
+    EXPECT_NE(adapter.getLastMessage().find("more than 20 vertices"), std::string::npos) << adapter.getLastMessage();
 
     adapter.setSplitLimit(0);
     TriangulationOutput again;
     ASSERT_TRUE(adapter.triangulate(b.input, switches, again));
     expectSameOutput(again, first, "after a failed run");
+    EXPECT_EQ(adapter.getLastMessage(), "");
+}
+
+// The point of merged index m of a run.
+std::pair<double, double> outputPoint(const TriangulationInput& input, const TriangulationOutput& output,
+                                      std::size_t m)
+{
+    if (m >= output.pointCount)
+        return {output.addedXY[2 * (m - output.pointCount)], output.addedXY[2 * (m - output.pointCount) + 1]};
+    for (std::size_t i = 0; i < input.xy.size() / 2; ++i) {
+        if ((output.positions.empty() ? i : output.positions[i]) == m)
+            return {input.xy[2 * i], input.xy[2 * i + 1]};
+    }
+    ADD_FAILURE() << "no point " << m;
+    return {0, 0};
+}
+
+// Constraint segments that lie on each other: collinear ones overlapping,
+// one inside another, the same one both ways, a hair apart at an end or a
+// hair off the other's line, and the two copies of a slanted wall densified
+// at different steps from opposite ends, whose points interleave, each a
+// hair off the other copy's line (far from the origin the coordinates are
+// rounded). Split runs used to halve such pieces without end, adding
+// vertices until memory ran out. Now the overlap is one chain of mesh
+// segments, listed once, cut at the points of both, and hardly any vertex
+// is added.
+TEST(TriangulationAdapterTest, OverlappingSegmentsBecomeOneChain)
+{
+    typedef std::pair<double, double> XY;
+    struct Case {
+        const char* label;
+        std::vector<std::vector<XY> > chains;
+        double length;   // of the union of the chains
+        std::size_t merged; // input points taken as one with another
+    };
+    const double c = std::cos(23 * M_PI / 180);
+    const double s = std::sin(23 * M_PI / 180);
+    const auto densified = [](XY p, XY q, double step) {
+        std::vector<XY> chain;
+        const double length = std::hypot(q.first - p.first, q.second - p.second);
+        for (double t = 0; t < length - 1e-9; t += step)
+            chain.push_back({p.first + t / length * (q.first - p.first), p.second + t / length * (q.second - p.second)});
+        chain.push_back(q);
+        return chain;
+    };
+    // The copies have points at 0, 12 and 20 along the wall both.
+    const XY p{0, 0};
+    const XY q{20 * c, 20 * s};
+    const Case cases[] = {
+        {"collinear, overlapping", {{{0, 0}, {10, 0}}, {{4, 0}, {14, 0}}}, 14, 0},
+        {"collinear, one inside the other", {{{0, 0}, {10, 0}}, {{3, 0}, {7, 0}}}, 10, 0},
+        {"the same segment both ways", {{{0, 0}, {10, 0}}, {{10, 0}, {0, 0}}}, 10, 2},
+        {"an end a hair from the other's end", {{{0, 0}, {10, 0}}, {{10 + 2e-9, 1e-9}, {20, 0}}}, 20, 1},
+        {"ends a hair off the other's line", {{{0, 0}, {20, 0}}, {{5, 1e-7}, {15, -1e-7}}}, 20, 0},
+        {"slanted wall densified at 3 and 4 from opposite ends", {densified(p, q, 3), densified(q, p, 4)}, 20, 3},
+    };
+    for (const Case& k : cases) {
+        Builder b;
+        b.rectangle(-10, -10, 50, 30);
+        std::size_t points = 4;
+        for (const std::vector<XY>& chain : k.chains) {
+            std::size_t previous = b.point(chain[0].first, chain[0].second);
+            for (std::size_t i = 1; i < chain.size(); ++i) {
+                const std::size_t next = b.point(chain[i].first, chain[i].second);
+                b.segment(previous, next);
+                previous = next;
+            }
+            points += chain.size();
+        }
+        for (const char* text : {"spczQn", "pDczQn"}) {
+            SCOPED_TRACE(std::string(k.label) + ", " + text);
+            TriangulationSwitches switches;
+            ASSERT_TRUE(TriangulationSwitches::parse(text, switches));
+            TriangulationOutput output;
+            TriangulationAdapter adapter;
+            ASSERT_TRUE(adapter.triangulate(b.input, switches, output));
+            EXPECT_EQ(output.pointCount, points - k.merged);
+            EXPECT_LE(output.addedXY.size() / 2, 4u);
+            ASSERT_GT(output.triangles.size(), 0u);
+
+            std::set<std::pair<unsigned long long, unsigned long long> > edges;
+            for (const auto& corners : output.triangles) {
+                for (int i = 0; i < 3; ++i)
+                    edges.insert(std::minmax(corners[i], corners[(i + 1) % 3]));
+            }
+            std::set<std::pair<unsigned long long, unsigned long long> > listed;
+            double length = 0;
+            for (std::size_t n = 0; n + 1 < output.segments.size(); n += 2) {
+                const unsigned long long from = output.segments[n];
+                const unsigned long long to = output.segments[n + 1];
+                const std::pair<unsigned long long, unsigned long long> e(std::min(from, to), std::max(from, to));
+                EXPECT_EQ(edges.count(e), 1u) << n;
+                EXPECT_TRUE(listed.insert(e).second) << "listed twice: " << n;
+                const XY u = outputPoint(b.input, output, output.segments[n]);
+                const XY v = outputPoint(b.input, output, output.segments[n + 1]);
+                length += std::hypot(v.first - u.first, v.second - u.second);
+            }
+            EXPECT_NEAR(length, 160 + k.length, 1e-6);
+        }
+    }
 }
 
 } // namespace

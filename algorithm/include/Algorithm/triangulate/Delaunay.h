@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Vel {
@@ -160,8 +161,11 @@ public:
     // cannot do, for both point lists filled, for a coordinate that is not
     // finite, and for a split run that would add more points than its limit
     // (a few dozen for every input point and segment); the last three leave
-    // the input as it was.
+    // the input as it was, and getLastMessage says why.
     void buildDelaunayTriangulation(DelaunayType type, const char* switches = nullptr);
+    // Why the last run failed (both point lists filled, a coordinate not
+    // finite, the split limit reached); empty after any other run.
+    const std::string& getLastMessage() const;
 
     // Whether later runs list their triangles and neighbours flat
     // (flatTriangles, flatNeighbors of the record) and leave the

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Vel {
@@ -76,6 +77,9 @@ public:
     // Builds from any triangulation, which stays with the caller. Entities
     // are appended after any the topology already lists.
     void buildDelaunayTopology(const Delaunay& delaunay, bool flag);
+    // Why the own triangulation's last run made nothing though it had
+    // points (Delaunay::getLastMessage); empty when it did not fail.
+    const std::string& getLastBuildMessage() const;
     // Runs the own triangulation and builds from it as buildDelaunayTopology
     // followed by setTriangleFlagInGeometry(polygon, !flag, false) for every
     // polygon would, but without making the triangles those tests would

@@ -589,6 +589,12 @@ void DelaunayTopology::destroy(DelaunayTopology*& topology)
 
 // ---- Input and build -------------------------------------------------------
 
+const std::string& DelaunayTopology::getLastBuildMessage() const
+{
+    static const std::string none;
+    return m_delaunay ? m_delaunay->getLastMessage() : none;
+}
+
 Delaunay& DelaunayTopology::triangulation()
 {
     if (!m_delaunay) {
