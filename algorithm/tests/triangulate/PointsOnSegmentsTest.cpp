@@ -94,6 +94,20 @@ Input randomInput(unsigned seed, bool clustered)
     return in;
 }
 
+// Every point of the input indexed, the points find gives for each segment.
+std::vector<std::vector<std::size_t> > found(const Input& in, PointsOnSegments& on)
+{
+    std::vector<std::size_t> points;
+    for (std::size_t i = 0; i < in.xy.size() / 2; ++i)
+        points.push_back(i);
+    on.index(in.xy, points, in.ends);
+    on.find(in.ends, kDepth, nullptr);
+    std::vector<std::vector<std::size_t> > out;
+    for (std::size_t s = 0; s < in.ends.size() / 2; ++s)
+        out.emplace_back(on.begin(s), on.end(s));
+    return out;
+}
+
 TEST(PointsOnSegmentsTest, FindsWhatAScanOfAllPointsFinds)
 {
     for (bool clustered : {false, true}) {
@@ -104,12 +118,11 @@ TEST(PointsOnSegmentsTest, FindsWhatAScanOfAllPointsFinds)
             for (std::size_t i = 0; i < in.xy.size() / 2; ++i)
                 points.push_back(i);
             PointsOnSegments on;
-            on.index(in.xy, points, in.ends);
-            on.find(in.ends, kDepth, nullptr);
+            const auto lists = found(in, on);
             const auto expected = scanned(in.xy, points, in.ends);
             std::size_t total = 0;
             for (std::size_t s = 0; s < expected.size(); ++s) {
-                EXPECT_EQ(std::vector<std::size_t>(on.begin(s), on.end(s)), expected[s]) << s;
+                EXPECT_EQ(lists[s], expected[s]) << s;
                 total += expected[s].size();
             }
             // The points put on a segment and a hair beside it count; those
@@ -135,9 +148,9 @@ TEST(PointsOnSegmentsTest, PointsOnTheLineInsideTheSegmentCount)
     const double hair = PointsOnSegments::rounding(y0);
     const std::size_t middle = in.point(x0 + 200, y0 + 150);
     const std::size_t quarter = in.point(x0 + 100 - 0.6 * reach * 0.6, y0 + 75 + 0.6 * reach * 0.8);
-    in.point(x0 + 300 + 2 * reach * 0.6, y0 + 225 - 2 * reach * 0.8); // beyond the reach
-    in.point(x0 + 400 + 0.4 * hair, y0 + 300);                         // a hair from the end
-    in.point(x0 - 4, y0 - 3);                                          // on the line, before the start
+    in.point(x0 + 300 + 2 * reach * 0.6, y0 + 225 - 2 * reach * 0.8);      // beyond the reach
+    const std::size_t nearEnd = in.point(x0 + 400 + 0.4 * hair, y0 + 300); // a hair from the end
+    in.point(x0 - 4, y0 - 3);                                               // on the line, before the start
     // Short segments spread over the extent, none of them near the line:
     // the long one is searched through the cells along it.
     for (int k = 0; k < 200; ++k) {
@@ -146,15 +159,13 @@ TEST(PointsOnSegmentsTest, PointsOnTheLineInsideTheSegmentCount)
         in.ends.push_back(in.point(x, y));
         in.ends.push_back(in.point(x + 1.0, y));
     }
-    std::vector<std::size_t> points;
-    for (std::size_t i = 0; i < in.xy.size() / 2; ++i)
-        points.push_back(i);
     PointsOnSegments on;
-    on.index(in.xy, points, in.ends);
-    on.find(in.ends, kDepth, nullptr);
-    EXPECT_EQ(std::vector<std::size_t>(on.begin(0), on.end(0)), (std::vector<std::size_t>{quarter, middle}));
-    for (std::size_t s = 1; s < in.ends.size() / 2; ++s)
-        EXPECT_EQ(on.begin(s), on.end(s)) << s;
+    const auto lists = found(in, on);
+    EXPECT_EQ(lists[0], (std::vector<std::size_t>{quarter, middle}));
+    for (std::size_t s = 1; s < lists.size(); ++s)
+        EXPECT_TRUE(lists[s].empty()) << s;
+    // The point a hair from the end is one with it, and no other two are.
+    EXPECT_EQ(on.coincident(), (std::vector<std::pair<std::size_t, std::size_t> >{{b, nearEnd}}));
 }
 
 } // namespace
