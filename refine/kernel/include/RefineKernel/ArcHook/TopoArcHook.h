@@ -20,27 +20,26 @@
 // arcs, 0x40 corner arcs, 0x80 dangle-to-dangle links, 0x100 links between
 // T-junctions whose stems lie on one line, 0x800 dangle joining, 0x1000
 // dangle-to-dangle links of the sweep frame, 0x2000 break-node-to-dangle
-// links, 0x20000 dangle-to-T-junction links. Only the low 32 bits are read,
+// links, 0x8000 links between facing break nodes of two lines, 0x10000
+// staggered T-junction pairs made one crossing, 0x20000 dangle-to-T-junction
+// links, and last 0x4000 the removal of short dangling branches that leave
+// a junction almost alongside another arc. Only the low 32 bits are read,
 // and bits no pass answers to are ignored.
-//
-// The two-break-node links, short T-node links and small-angle dangles
-// (bits 0x8000, 0x10000 and 0x4000) are not available yet: process refuses
-// a mode style with any of them set, changing nothing, and says so through
-// getErrorMessage.
 //
 // Every pass decides on the topology as it stood when the pass (or its
 // sweep) began and applies its changes in one incremental update followed
 // by Topology::updateArcPostProcess; the link passes sweep until a sweep
-// links nothing, and those of bits 0x1000, 0x2000 and 0x20000 end by
-// joining the pseudo nodes of the topology. An arc a pass changes is
+// links nothing, and those of bits 0x1000, 0x2000, 0x8000 and 0x20000 (and
+// the passes 0x10000 and 0x4000) end by joining the pseudo nodes of the
+// topology. An arc a pass changes is
 // replaced by an arc on its new line that keeps its id, layer id, name id,
 // attribute, flag byte and both feature lists; a link arc copies the arc it
 // prolongs (0x100: the stem's layer and id only). The entity index (arcs by
 // layer and by source feature) is filled at the start of every process and
 // kept in step with each update through the arcs the update's record lists;
 // the passes that end with steps whose changes no record lists (node
-// fitting, dangle joining and deletion, and the dangle links of bits
-// 0x1000, 0x2000 and 0x20000, which join pseudo nodes) let it go instead,
+// fitting, dangle joining and deletion, and the passes that join pseudo
+// nodes) let it go instead,
 // and pass 0x10, which reads it, fills it again. It never holds an arc the
 // topology freed. Ties in every order (ends of equal
 // layer and length, equal distances, clusters of equal size, candidates of
@@ -50,11 +49,14 @@
 // and entity index. Copies are not supported.
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/topology/TopoSerial.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace Vel {
 namespace Algorithm {
@@ -68,6 +70,9 @@ namespace RefineKernel {
 
 class ArcWorkingLines;
 class TopologyArcFilter;
+namespace ArcHookLinks {
+class BreakNodeIndex;
+} // namespace ArcHookLinks
 
 class TopoArcHook {
 public:
@@ -91,8 +96,6 @@ public:
     static constexpr std::uint64_t kTwoBreakNodeLinks = 0x8000;
     static constexpr std::uint64_t kShortTNodeLinks = 0x10000;
     static constexpr std::uint64_t kDangleTNodeLinks = 0x20000;
-    // The passes process refuses for now.
-    static constexpr std::uint64_t kPassesNotAvailable = kSmallAngleDangles | kTwoBreakNodeLinks | kShortTNodeLinks;
 
     // Extension mode bits (the mode of extendArc; the low byte of the
     // extend style for pass 0x10, the to-polygon mode style for the second
@@ -137,6 +140,9 @@ public:
     static constexpr unsigned char kBendBreakNodeLinks = 0x4;
     static constexpr unsigned char kBendTNodeLinks = 0x20;
     static constexpr unsigned char kBendParallel = 0x40;
+    // Small-angle dangles: a branch whose ends lie nearer than the bend
+    // ratio times its length (a strongly bent branch) stays.
+    static constexpr unsigned char kBendSmallAngleDangles = 0x10;
 
     // T-cross style bits. The stem of a T-junction must stand at right
     // angles to the through arc (else: any arc not continuing it straight).
@@ -147,6 +153,9 @@ public:
     // The crossing arcs: both stems must stand at right angles to the short
     // arc.
     static constexpr unsigned char kStemsRightAngle = 0x4;
+    // Short T-node links: staggered T pairs whose side arcs do not stand at
+    // right angles are also taken, by the T-cross test of the two nodes.
+    static constexpr unsigned char kTCrossAnyAngle = 0x8;
 
     TopoArcHook();
     ~TopoArcHook();
@@ -232,8 +241,8 @@ public:
     void addRefLayerID(int layerId) { m_refLayerIDs.insert(layerId); }
 
     // Runs the selected passes. False, changing nothing, without a topology,
-    // a line layer or arcs, or with a pass that is not available; true once
-    // it has run, whether or not anything changed.
+    // a line layer or arcs; true once it has run, whether or not anything
+    // changed.
     bool process();
     // Why the last process returned false; empty after a run.
     const std::string& getErrorMessage() const { return m_error; }
@@ -243,6 +252,11 @@ public:
     const TopologyArcFilter& getEntityIndex() const { return *m_arcFilter; }
 
 private:
+    typedef Algorithm::TopoSerialSet<Algorithm::TopoNode> TopoNodeSet;
+    typedef std::map<Algorithm::TopoNode*, TopoNodeSet, Algorithm::TopoSerialLess> TopoNodePairMap;
+    // A T-cross arc -> its side arcs at its start and at its end node.
+    typedef std::map<Algorithm::TopoArc*, std::vector<Algorithm::TopoArc*>, Algorithm::TopoSerialLess> TCrossArcMap;
+
     // The ends extendArc works on: dangling ends, or (dangle false) line
     // ends that lie on a polygon boundary; sorted by layer, longer arcs first.
     void getTargetDangleNode(Algorithm::AlgorithmVectorT<Algorithm::TopoNode*>& nodes, bool dangle);
@@ -283,6 +297,43 @@ private:
     // The frame the three share, with the rules of each pass.
     enum class DangleLinkKind : unsigned char;
     class DangleLinkFrame;
+
+    // Break nodes of two lines facing each other across a gap are linked so
+    // that one arm of each continues straight through the link: corner
+    // pairs first, then pairs passing the T-cross test, in sweeps.
+    void dealTwoBreakNodeLink(double distance);
+    // Pairs of break nodes of different features within the distance, each
+    // under both its nodes (a node keeps its first pair); false when none.
+    bool cacPossibleTwoBreakNodes(double distance, const ArcHookLinks::BreakNodeIndex& breaks, TopoNodePairMap& pairs);
+    // The pairs of two-node groups that pass the phase's test (1: corner
+    // pairs, 0: T-cross pairs); false when the map is empty.
+    bool processTwoBreakNodes(double distance, TopoNodePairMap& pairs, std::vector<TopoNodeSet>& passed,
+                              unsigned char phase);
+
+    // Two T-junctions joined by a short arc on one through line, their side
+    // arcs on opposite sides, become one crossing at the arc's middle.
+    void dealShortTNodeLink(double distance);
+    // The arcs between two nodes of three arcs, no longer than the distance.
+    bool cacPossibleTCrossArcs(double distance, Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& arcs);
+    // The T-cross test of the arc's two nodes, the arc left out of their
+    // arcs: through arcs at start and end, then side arcs at start and end.
+    bool cacTCrossArcs(Algorithm::TopoArc* arc, double tolerance, Algorithm::TopoArc*& startThrough,
+                       Algorithm::TopoArc*& endThrough, Algorithm::TopoArc*& startSide,
+                       Algorithm::TopoArc*& endSide);
+    // The T-cross test of two nodes with two arcs each: one arc of each runs
+    // on the line through both nodes (the through arcs) and the others leave
+    // it on opposite sides (the side arcs); neither node continues straight.
+    bool cacTCrossArcs(Algorithm::TopoNode* first, Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& firstArcs,
+                       Algorithm::TopoNode* second, Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& secondArcs,
+                       double tolerance, Algorithm::TopoArc*& firstThrough, Algorithm::TopoArc*& secondThrough,
+                       Algorithm::TopoArc*& firstSide, Algorithm::TopoArc*& secondSide);
+    // Moves the side arcs of each T-cross arc to its middle, then gives the
+    // through pieces left at the former T nodes the through arcs' attributes.
+    void processTCrossArcs(TCrossArcMap& crossArcs);
+
+    // Short dangling branches leaving a junction almost alongside another
+    // arc are deleted, in sweeps.
+    void dealSmallAngleDangleArc();
 
     // The entity index filled afresh from the topology's arcs.
     void fillEntityIndex();

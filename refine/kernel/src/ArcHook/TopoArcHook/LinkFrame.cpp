@@ -111,7 +111,7 @@ bool passesFarNodeTestDangleNode(const TopoNode* p, const TopoNode* q, double sq
     const bool qDangles = q->getArcSpokeSize() == 1;
     const TopoNode* dangle = qDangles ? q : p;
     const TopoNode* other = qDangles ? p : q;
-    if (dangle->getArcSpokeSize() != 1 || dangle->getSpoke(0) == nullptr)
+    if (dangle->getArcSpokeSize() == 0 || dangle->getSpoke(0) == nullptr)
         return true;
     const TopoNode* far = farNodeOf(dangle->getSpoke(0), dangle);
     if (far == nullptr || !(squaredDistance(far, dangle) < squaredLimit))

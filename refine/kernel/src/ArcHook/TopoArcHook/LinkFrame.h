@@ -76,9 +76,10 @@ Algorithm::TopoArc* makeLinkArc(const Algorithm::TopoArc* templateArc, const Alg
 // to p fail: the link would close a small loop through that node.
 bool passesFarNodeTestTwoDangles(const Algorithm::TopoNode* p, const Algorithm::TopoNode* q,
                                  double squaredLimit);
-// The dangle (the one of one spoke, q when both have one) fails when its
-// far node is also the far node of one of the other node's arcs and lies
-// nearer than the limit to the dangle.
+// The dangle (the one of one spoke, q when both have one; p's first arc
+// when neither has one) fails when its far node is also the far node of
+// one of the other node's arcs and lies nearer than the limit to the
+// dangle.
 bool passesFarNodeTestDangleNode(const Algorithm::TopoNode* p, const Algorithm::TopoNode* q,
                                  double squaredLimit);
 
@@ -100,11 +101,14 @@ private:
     std::vector<Algorithm::TopoArc*> m_found;
 };
 
-// The points of the break nodes: a node hits the index when its point is
-// one of them.
+// The points of the break nodes (or of the nodes a pass linked or left):
+// a node hits the index when its point is one of them, which is what a
+// search with the point's degenerate box finds.
 class BreakNodeIndex {
 public:
+    BreakNodeIndex() = default;
     explicit BreakNodeIndex(const Algorithm::AlgorithmVectorT<Algorithm::TopoNode*>& breakNodes);
+    void insert(const Geometries::Point& p) { m_points.emplace(p.getX(), p.getY()); }
     bool hits(const Geometries::Point& p) const;
     bool empty() const { return m_points.empty(); }
 

@@ -78,11 +78,6 @@ bool TopoArcHook::process()
         return false;
     }
     const std::uint64_t mode = m_modeStyle & kModeBitsRead;
-    if ((mode & kPassesNotAvailable) != 0) {
-        m_error = "arc hook: the two-break-node link, short T-node link and small-angle dangle passes "
-                  "(mode style bits 0x8000, 0x10000, 0x4000) are not available";
-        return false;
-    }
 
     // Filled afresh: the arcs of an earlier run may have been replaced and
     // freed since, by this object or by the caller.
@@ -118,8 +113,14 @@ bool TopoArcHook::process()
         dealTwoNodeLink(m_nodeLinkDistance);
     if ((mode & kDangleBreakNodeLinks) != 0)
         dealDangleBreakNodeLink(m_nodeLinkDistance);
+    if ((mode & kTwoBreakNodeLinks) != 0)
+        dealTwoBreakNodeLink(m_nodeLinkDistance);
+    if ((mode & kShortTNodeLinks) != 0)
+        dealShortTNodeLink(m_tCrossDistanceEpsilon);
     if ((mode & kDangleTNodeLinks) != 0)
         dealDangleTNodeLink(m_nodeLinkDistance);
+    if ((mode & kSmallAngleDangles) != 0)
+        dealSmallAngleDangleArc();
     return true;
 }
 

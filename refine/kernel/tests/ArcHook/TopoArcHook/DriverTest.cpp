@@ -62,35 +62,23 @@ TEST(TopoArcHookDriverTest, PreconditionsRefuseAndChangeNothing)
     }
 }
 
-// The passes still to come are refused as a whole; bits that select no
-// pass, and bits above the low 32, are ignored.
-TEST(TopoArcHookDriverTest, PassesNotAvailableAreRefusedOthersIgnored)
+// Every pass bit runs; bits that select no pass, and bits above the low
+// 32, are ignored.
+TEST(TopoArcHookDriverTest, EveryPassRunsOtherBitsAreIgnored)
 {
-    const struct {
-        std::uint64_t mode;
-        bool runs;
-    } cases[] = {
-        {0x4000, false},   {0x8000, false},    {0x10000, false},   {0x14201, false},   {0x20, true},
-        {0x40, true},      {0x80, true},       {0x100, true},      {0x1000, true},     {0x2000, true},
-        {0x20000, true},   {0x40000, true},    {0x80000000, true}, {1ULL << 32, true}, {(1ULL << 37) | 0x201, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.mode);
+    const std::uint64_t modes[] = {0x4000,  0x8000,  0x10000, 0x14201, 0x20,       0x40,      0x80,
+                                   0x100,   0x1000,  0x2000,  0x20000, 0x40000,    0x80000000, 1ULL << 32,
+                                   (1ULL << 37) | 0x201};
+    for (const std::uint64_t mode : modes) {
+        SCOPED_TRACE(mode);
         HookScene scene;
         roadEndingOnSquare(scene);
-        const TopologyShape before = shapeOf(*scene.topology());
         HookPtr hook = makeHook();
-        hookRoadsOntoLanduse(*hook, scene.topology(), 12, c.mode);
-        EXPECT_EQ(c.runs, hook->process());
-        if (!c.runs) {
-            EXPECT_NE(std::string::npos, hook->getErrorMessage().find("not available"));
-            EXPECT_EQ(0u, hook->getEntityIndex().getEntityCount());
-            EXPECT_TRUE(before == shapeOf(*scene.topology()));
-        } else {
-            EXPECT_TRUE(hook->getErrorMessage().empty());
-            EXPECT_EQ((c.mode & 0x201) == 0x201, hasArcBetween(*scene.topology(), kRoads, {0, 5}, {10, 5}));
-            EXPECT_TRUE(consistent(*scene.topology()));
-        }
+        hookRoadsOntoLanduse(*hook, scene.topology(), 12, mode);
+        EXPECT_TRUE(hook->process());
+        EXPECT_TRUE(hook->getErrorMessage().empty());
+        EXPECT_EQ((mode & 0x201) == 0x201, hasArcBetween(*scene.topology(), kRoads, {0, 5}, {10, 5}));
+        EXPECT_TRUE(consistent(*scene.topology()));
     }
 }
 
