@@ -2,8 +2,10 @@
 // land use (a polygon layer) in one topology, hooked, fitted and cleaned
 // at 2 m and at 10 m (under the sanitizers at 10 m only); and the roads
 // alone with their crossings and corners repaired and their small gaps
-// linked.
+// linked, and with their staggered T pairs, facing corners and small-angle
+// spurs repaired.
 
+#include <RefineKernel/ArcHook/ArcHookJunctions.h>
 #include <RefineKernel/ArcHook/TopoArcHook.h>
 #include <RefineKernel/TopologyFilter/TopologyArcFilter.h>
 
@@ -30,8 +32,10 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace Vel {
@@ -412,6 +416,150 @@ TEST(ArcHookRealDataTest, RoadCrossingsRepairedAndGapsLinked)
         }
         EXPECT_EQ(0u, interiorCrossings(topology, built));
     }
+}
+
+// Staggered T pairs: arcs of at most the distance between two T-junctions
+// (stems at right angles, within the tolerance, to arcs that run straight
+// through) that are not the stems, with the stems on opposite sides.
+std::size_t staggeredTPairs(Topology& topology, double distance, double tolerance)
+{
+    std::size_t count = 0;
+    for (TopoArc* arc : topology.getTopoArcs()) {
+        TopoNode* start = arc->getStartNode();
+        TopoNode* end = arc->getEndNode();
+        if (start == end || arc->getLineString()->getLength() > distance)
+            continue;
+        const TopoArc* stem1 = cacTJunctionStem(start, tolerance);
+        const TopoArc* stem2 = cacTJunctionStem(end, tolerance);
+        if (stem1 != nullptr && stem2 != nullptr && stem1 != arc && stem2 != arc &&
+            isSidesofCommonArc(start, stem1, end, stem2))
+            ++count;
+    }
+    return count;
+}
+
+// A dangling branch of the roads as it stands: the dangle's arc and its
+// continuation through nodes of two arcs, its length, and the junction it
+// hangs from with the smallest angle its last arc makes there with
+// another arc.
+struct RoadBranch {
+    std::vector<const TopoArc*> arcs;
+    double length = 0;
+    const TopoNode* junction = nullptr;
+    double smallestAngle = 0;
+};
+
+std::vector<RoadBranch> roadBranches(Topology& topology)
+{
+    std::vector<RoadBranch> branches;
+    auto inner = [](const TopoArc* arc, const TopoNode* node) {
+        return arc->getEndNode() == node ? arc->getPoint(arc->getPointsCount() - 2) : arc->getPoint(1);
+    };
+    for (TopoNode* node : topology.getTopoNodes()) {
+        if (node->getArcSpokeSize() != 1 || node->getSpoke(0)->getStartNode() == node->getSpoke(0)->getEndNode())
+            continue;
+        RoadBranch branch;
+        const TopoNode* at = node;
+        const TopoArc* arc = node->getSpoke(0);
+        std::set<const TopoArc*> seen;
+        while (seen.insert(arc).second) {
+            branch.arcs.push_back(arc);
+            branch.length += arc->getLineString()->getLength();
+            at = arc->getStartNode() == at ? arc->getEndNode() : arc->getStartNode();
+            if (at->getArcSpokeSize() != 2)
+                break;
+            arc = at->getSpoke(0) == arc ? at->getSpoke(1) : at->getSpoke(0);
+        }
+        branch.junction = at;
+        branch.smallestAngle = 10;
+        if (at->getArcSpokeSize() >= 3) {
+            const TopoArc* last = branch.arcs.back();
+            for (const TopoArc* other : at->getArcSpokes())
+                if (other != last)
+                    branch.smallestAngle =
+                        std::min(branch.smallestAngle,
+                                 Algorithm::GeometryAlgorithm::cacAngle(at->getPoint(), inner(last, at),
+                                                                        inner(other, at),
+                                                                        Algorithm::GeometryAlgorithm::GeoALG_ZERO));
+        }
+        branches.push_back(branch);
+    }
+    return branches;
+}
+
+// The three repairs of staggered crossings, facing corners and small-angle
+// spurs on the roads: the staggered T pairs within 5 m become fewer, no
+// arc crosses another, and every arc the spur removal deleted lay on a
+// branch of the roads as they stood before it that was at most 15 m long
+// and left its junction within 0.3 rad of another arc there.
+TEST(ArcHookRealDataTest, StaggeredCrossingsCornersAndSpursRepaired)
+{
+    if (!std::filesystem::exists(KernelTest::sharedDataFolder("liechtenstein") + "/roads.shp"))
+        GTEST_SKIP() << "no shared data";
+    RealLayers layers = readLayers(false, 0, kLinkRoadStride);
+    ASSERT_TRUE(layers.topology);
+    Topology& topology = *layers.topology;
+    const std::uint64_t built = lastSerial(topology);
+    const std::size_t pairsBefore = staggeredTPairs(topology, 5, 0.2);
+    ASSERT_GT(pairsBefore, 0u);
+
+    auto run = [&topology](std::uint64_t mode) {
+        HookPtr hook = makeHook();
+        hook->setTopology(&topology);
+        hook->addLineLayerID(kRoads);
+        hook->setTCrossDistanceEpsilon(5);
+        hook->setTCrossAngleEpsilon(0.2);
+        hook->setNodeLinkDistance(5);
+        hook->setSimplifyEpsilon(1);
+        hook->setBreakAngleEpsilon(0.5);
+        hook->setDangleArcLength(15);
+        hook->setDangleArcSmallAngle(0.3);
+        hook->setModeStyle(mode);
+        ASSERT_TRUE(hook->process()) << hook->getErrorMessage();
+    };
+    run(TopoArcHook::kTwoBreakNodeLinks | TopoArcHook::kShortTNodeLinks);
+    EXPECT_TRUE(consistent(topology));
+    EXPECT_LT(staggeredTPairs(topology, 5, 0.2), pairsBefore);
+
+    // The spurs as they stand before their removal: a segment the removal
+    // took lay on a qualifying branch.
+    std::vector<std::pair<Point, Point> > qualifying;
+    std::size_t qualifyingBranches = 0;
+    for (const RoadBranch& branch : roadBranches(topology)) {
+        if (!(branch.length <= 15 && branch.smallestAngle <= 0.3))
+            continue;
+        ++qualifyingBranches;
+        for (const TopoArc* arc : branch.arcs)
+            for (std::size_t i = 0; i + 1 < arc->getPointsCount(); ++i)
+                qualifying.emplace_back(arc->getPoint(i), arc->getPoint(i + 1));
+    }
+    std::vector<std::pair<Point, Point> > before;
+    for (const TopoArc* arc : topology.getTopoArcs())
+        for (std::size_t i = 0; i + 1 < arc->getPointsCount(); ++i)
+            before.emplace_back(arc->getPoint(i), arc->getPoint(i + 1));
+    run(TopoArcHook::kSmallAngleDangles);
+    EXPECT_TRUE(consistent(topology));
+
+    HeldSegments after(topology);
+    std::map<std::pair<double, double>, int> onBranch;
+    for (const auto& segment : qualifying)
+        onBranch[std::make_pair(segment.first.getX() + segment.second.getX(),
+                                segment.first.getY() + segment.second.getY())] += 1;
+    std::size_t removed = 0;
+    for (const auto& segment : before) {
+        if (after.holds(segment.first, segment.second))
+            continue;
+        ++removed;
+        // Found by its middle, which no other segment shares.
+        EXPECT_NE(0u, onBranch.count(std::make_pair(segment.first.getX() + segment.second.getX(),
+                                                    segment.first.getY() + segment.second.getY())))
+            << segment.first.getX() << " " << segment.first.getY();
+    }
+    EXPECT_GT(removed, 0u);
+    EXPECT_GT(qualifyingBranches, 0u);
+    EXPECT_EQ(0u, interiorCrossings(topology, built));
+    for (const TopoArc* arc : topology.getTopoArcs())
+        EXPECT_TRUE(carriesSourceFeature(arc)) << arc->getLayerID() << " " << arc->getID();
 }
 
 } // namespace
