@@ -33,6 +33,18 @@
 // sweep: the two sizes give its growth. process fills the entity index
 // first whatever the passes: the same runs with no pass give that part.
 //
+// Staggered crossings (0x10000, 5 m, right angles within 0.2), facing
+// break nodes (0x8000, 6 m, bends sharper than 2 rad standing out 1 m) and
+// small-angle spurs (0x4000, up to 15 m, within 0.3 rad), each pass alone,
+// on street grids of about 10k and 100k arcs (block edges 50 m long) where
+// one block in ten holds, in turn, a staggered crossing at its corner (the
+// street from below meets the cross street 2 m to the right), a pair of
+// L-shaped lines whose corners face each other 0.5 m apart, or a spur of
+// 5 m leaving the corner crossing 0.1 rad off the street; and on the
+// Liechtenstein roads. No peer does these repairs: GEOSNode_r of the same
+// lines in the same run is the reference figure, and the growth from 10k
+// to 100k is the target.
+//
 // Run with --benchmark_repetitions=5 --benchmark_enable_random_interleaving
 // for medians of alternating rounds.
 
@@ -203,6 +215,58 @@ const std::vector<Path>& teeGridLarge()
     return lines;
 }
 
+// The repair grid of side blocks a side; see the head of the file.
+std::vector<Path> repairGrid(int side)
+{
+    const double step = kGridStep;
+    std::vector<Path> lines;
+    for (int j = 0; j <= side; ++j) {
+        for (int i = 0; i <= side; ++i) {
+            const double x = step * i;
+            const double y = step * j;
+            const int block = j * (side + 1) + i;
+            const bool special = block % 10 == 0 && i > 0 && j > 0 && i < side && j < side;
+            const int kind = (block / 10) % 3;
+            if (i < side)
+                lines.push_back({Point(x, y), Point(x + step, y)});
+            if (j < side) {
+                // The street up to a staggered crossing turns right to meet
+                // the cross street 2 m along it.
+                const bool staggeredAbove = j + 1 < side && (block + side + 1) % 10 == 0 && i > 0 && i < side &&
+                    ((block + side + 1) / 10) % 3 == 0;
+                if (staggeredAbove)
+                    lines.push_back({Point(x, y), Point(x, y + step - 10), Point(x + 2, y + step - 8),
+                                     Point(x + 2, y + step)});
+                else
+                    lines.push_back({Point(x, y), Point(x, y + step)});
+            }
+            if (!special)
+                continue;
+            if (kind == 1) {
+                const double cx = x + step / 2;
+                const double cy = y + step / 2;
+                lines.push_back({Point(cx - 5, cy), Point(cx, cy), Point(cx, cy + 5)});
+                lines.push_back({Point(cx + 5.5, cy), Point(cx + 0.5, cy), Point(cx + 0.5, cy - 5)});
+            } else if (kind == 2) {
+                lines.push_back({Point(x, y), Point(x + 5 * std::cos(0.1), y + 5 * std::sin(0.1))});
+            }
+        }
+    }
+    return lines;
+}
+
+const std::vector<Path>& repairGridSmall()
+{
+    static const std::vector<Path> lines = repairGrid(70);
+    return lines;
+}
+
+const std::vector<Path>& repairGridLarge()
+{
+    static const std::vector<Path> lines = repairGrid(222);
+    return lines;
+}
+
 const std::vector<Path>& roads()
 {
     static const std::vector<Path> lines = BenchRoads::tiledRoads(1);
@@ -220,6 +284,12 @@ std::size_t danglingNodes(Topology& topology)
 const double kLinkDistance = 6.0;
 const double kLinkAngle = 0.2;
 const double kTeeLinkDistance = 5.0;
+const double kRepairDistance = 5.0;
+const double kRepairAngle = 0.2;
+const double kBreakStandOut = 1.0;
+const double kBreakAngle = 2.0;
+const double kSpurLength = 15.0;
+const double kSpurAngle = 0.3;
 
 void runHook(benchmark::State& state, const std::vector<Path>& lines, std::uint64_t mode)
 {
@@ -241,6 +311,12 @@ void runHook(benchmark::State& state, const std::vector<Path>& lines, std::uint6
         hook.setFittingNodeEpsilon(kFitDistance);
         hook.setNodeLinkDistance((mode & TopoArcHook::kTNodeLinks) != 0 ? kTeeLinkDistance : kLinkDistance);
         hook.setNodeLinkAngleEpsilon(kLinkAngle);
+        hook.setTCrossDistanceEpsilon(kRepairDistance);
+        hook.setTCrossAngleEpsilon(kRepairAngle);
+        hook.setSimplifyEpsilon(kBreakStandOut);
+        hook.setBreakAngleEpsilon(kBreakAngle);
+        hook.setDangleArcLength(kSpurLength);
+        hook.setDangleArcSmallAngle(kSpurAngle);
         hook.setModeStyle(mode);
         state.ResumeTiming();
         if (!hook.process())
@@ -252,6 +328,7 @@ void runHook(benchmark::State& state, const std::vector<Path>& lines, std::uint6
         for (const TopoNode* node : topology->getTopoNodes())
             fourWay += node != nullptr && node->getArcSpokeSize() == 4;
         state.counters["four_way_nodes"] = static_cast<double>(fourWay);
+        state.counters["nodes"] = static_cast<double>(topology->getTopoNodesSize());
         topology.reset();
         state.ResumeTiming();
     }
@@ -616,6 +693,26 @@ void runGeosLinks(benchmark::State& state, const std::vector<Path>& source)
 
 const std::uint64_t kExtensionPasses = TopoArcHook::kExtendToReferences | TopoArcHook::kExtendDangles;
 
+// GEOSNode_r of the lines: the reference figure of the repair passes.
+void runGeosNode(benchmark::State& state, const std::vector<Path>& lines)
+{
+    if (lines.empty()) {
+        state.SkipWithError("no data");
+        return;
+    }
+    GEOSContextHandle_t h = quietGeos();
+    int noded = 0;
+    for (auto _ : state) {
+        std::vector<GEOSGeometry*> parts;
+        parts.reserve(lines.size());
+        for (const Path& path : lines)
+            parts.push_back(geosLine(h, path));
+        noded = nodedLines(h, parts);
+    }
+    state.counters["noded_lines"] = noded;
+    GEOS_finish_r(h);
+}
+
 void BM_HookExtend_Grid(benchmark::State& state) { runHook(state, deadEndGrid(), kExtensionPasses); }
 void BM_GeosExtend_Grid(benchmark::State& state) { runGeosExtension(state, deadEndGrid()); }
 void BM_HookExtend_Roads(benchmark::State& state) { runHook(state, roads(), kExtensionPasses); }
@@ -636,6 +733,28 @@ void BM_HookTeeLinks_Grid100k(benchmark::State& state) { runHook(state, teeGridL
 void BM_HookNoPass_TeeGrid10k(benchmark::State& state) { runHook(state, teeGridSmall(), 0); }
 void BM_HookNoPass_TeeGrid100k(benchmark::State& state) { runHook(state, teeGridLarge(), 0); }
 
+void BM_HookTCross_Grid10k(benchmark::State& state) { runHook(state, repairGridSmall(), TopoArcHook::kShortTNodeLinks); }
+void BM_HookTCross_Grid100k(benchmark::State& state) { runHook(state, repairGridLarge(), TopoArcHook::kShortTNodeLinks); }
+void BM_HookBreakLinks_Grid10k(benchmark::State& state)
+{
+    runHook(state, repairGridSmall(), TopoArcHook::kTwoBreakNodeLinks);
+}
+void BM_HookBreakLinks_Grid100k(benchmark::State& state)
+{
+    runHook(state, repairGridLarge(), TopoArcHook::kTwoBreakNodeLinks);
+}
+void BM_HookSpurs_Grid10k(benchmark::State& state) { runHook(state, repairGridSmall(), TopoArcHook::kSmallAngleDangles); }
+void BM_HookSpurs_Grid100k(benchmark::State& state) { runHook(state, repairGridLarge(), TopoArcHook::kSmallAngleDangles); }
+void BM_HookNoPass_RepairGrid10k(benchmark::State& state) { runHook(state, repairGridSmall(), 0); }
+void BM_HookNoPass_RepairGrid100k(benchmark::State& state) { runHook(state, repairGridLarge(), 0); }
+void BM_GeosNode_RepairGrid10k(benchmark::State& state) { runGeosNode(state, repairGridSmall()); }
+void BM_GeosNode_RepairGrid100k(benchmark::State& state) { runGeosNode(state, repairGridLarge()); }
+void BM_HookTCross_Roads(benchmark::State& state) { runHook(state, roads(), TopoArcHook::kShortTNodeLinks); }
+void BM_HookBreakLinks_Roads(benchmark::State& state) { runHook(state, roads(), TopoArcHook::kTwoBreakNodeLinks); }
+void BM_HookSpurs_Roads(benchmark::State& state) { runHook(state, roads(), TopoArcHook::kSmallAngleDangles); }
+void BM_HookNoPass_Roads(benchmark::State& state) { runHook(state, roads(), 0); }
+void BM_GeosNode_Roads(benchmark::State& state) { runGeosNode(state, roads()); }
+
 BENCHMARK(BM_HookExtend_Grid)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeosExtend_Grid)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HookExtend_Roads)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -652,6 +771,21 @@ BENCHMARK(BM_HookTeeLinks_Grid10k)->Iterations(1)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_HookTeeLinks_Grid100k)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HookNoPass_TeeGrid10k)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HookNoPass_TeeGrid100k)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HookTCross_Grid10k)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HookTCross_Grid100k)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HookBreakLinks_Grid10k)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HookBreakLinks_Grid100k)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HookSpurs_Grid10k)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HookSpurs_Grid100k)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HookNoPass_RepairGrid10k)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HookNoPass_RepairGrid100k)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeosNode_RepairGrid10k)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeosNode_RepairGrid100k)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HookTCross_Roads)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HookBreakLinks_Roads)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HookSpurs_Roads)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HookNoPass_Roads)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeosNode_Roads)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
