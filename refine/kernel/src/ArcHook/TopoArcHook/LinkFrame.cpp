@@ -7,11 +7,16 @@
 #include <CartoKernel/skeleton/SkeletonLineRepairAngle.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
 
+#include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/TopologyUtil.h>
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
+#include <Mathematics/MathT.h>
+
+#include <cmath>
+#include <utility>
 
 #include <unordered_map>
 
@@ -94,6 +99,30 @@ TopoArc* makeLinkArc(const TopoArc* templateArc, const TopoNode* a, const TopoNo
     points.push_back(b->getPoint());
     link->setLineString(Geometries::GeometryFactory::createLineString(std::move(points)), true);
     return link;
+}
+
+bool splitRightAngleStraight(const TopoNode* node, const Point& reference, TopoArc* first, TopoArc* second,
+                             double rightLimit, double straightLimit, TopoArc*& right, TopoArc*& straight)
+{
+    TopoArc* arms[2] = {first, second};
+    double angles[2];
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (arms[i] == nullptr || arms[i]->getPointsCount() < 2)
+            return false;
+        angles[i] = Algorithm::GeometryAlgorithm::cacAngle(node->getPoint(), reference, innerVertexAt(arms[i], node),
+                                                           Algorithm::GeometryAlgorithm::GeoALG_ZERO);
+    }
+    // Ascending, the first of equal angles first.
+    if (angles[1] < angles[0]) {
+        std::swap(angles[0], angles[1]);
+        std::swap(arms[0], arms[1]);
+    }
+    if (!(std::fabs(angles[0] - Mathematics::MathT<double>::PI_HALF) < rightLimit) ||
+        !(std::fabs(angles[1] - Mathematics::MathT<double>::PI) < straightLimit))
+        return false;
+    right = arms[0];
+    straight = arms[1];
+    return true;
 }
 
 bool passesFarNodeTestTwoDangles(const TopoNode* p, const TopoNode* q, double squaredLimit)

@@ -72,6 +72,15 @@ std::vector<LinkGroup> buildLinkGroups(const LinkPairMap& pairs);
 Algorithm::TopoArc* makeLinkArc(const Algorithm::TopoArc* templateArc, const Algorithm::TopoNode* a,
                                 const Algorithm::TopoNode* b);
 
+// Of two arms at the node, the one at the smaller angle to the direction
+// of the reference point is the right-angle arm when within the first
+// limit of a right angle, and the other must stand straight against that
+// direction within the second (both limits strict). False for a missing
+// arm or one of fewer than two vertices.
+bool splitRightAngleStraight(const Algorithm::TopoNode* node, const Geometries::Point& reference,
+                             Algorithm::TopoArc* first, Algorithm::TopoArc* second, double rightLimit,
+                             double straightLimit, Algorithm::TopoArc*& right, Algorithm::TopoArc*& straight);
+
 // Two dangles hanging from one far node that lies nearer than the limit
 // to p fail: the link would close a small loop through that node.
 bool passesFarNodeTestTwoDangles(const Algorithm::TopoNode* p, const Algorithm::TopoNode* q,

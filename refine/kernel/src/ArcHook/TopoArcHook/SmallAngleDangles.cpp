@@ -79,7 +79,7 @@ void TopoArcHook::dealSmallAngleDangleArc()
             const TopoNode* junction = branch.size() == 1 ? ArcHookLinks::farNodeOf(arc, node)
                 : last->getStartNode()->getArcSpokeSize() > 2 ? last->getStartNode()
                                                               : last->getEndNode();
-            if ((m_bendStyle & kBendSmallAngleDangles) != 0 &&
+            if ((m_bendStyle & kBendSmallAngleDangles) != 0 && length > 0.0 &&
                 m_bendRatio > Point::Distance(node->getPoint(), junction->getPoint(), true) / length)
                 continue;
             if (smallestJunctionAngle(last, junction) > m_dangleArcSmallAngle)

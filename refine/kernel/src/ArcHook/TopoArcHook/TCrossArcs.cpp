@@ -20,6 +20,9 @@
 
 #include <cmath>
 #include <cstddef>
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace Vel {
 namespace RefineKernel {
@@ -61,25 +64,13 @@ bool splitSideThrough(const TopoNode* node, const TopoArc* arc, double sideLimit
             skippedArc = true;
             continue;
         }
-        if (spoke == nullptr || count == 2 || spoke->getPointsCount() < 2)
+        if (count == 2)
             return false;
         others[count++] = spoke;
     }
-    if (count != 2)
-        return false;
-    const Point& own = innerVertexAt(arc, node);
-    double angles[2] = {angleAt(node, own, innerVertexAt(others[0], node)),
-                        angleAt(node, own, innerVertexAt(others[1], node))};
-    // Ascending, the first of equal angles first.
-    if (angles[1] < angles[0]) {
-        std::swap(angles[0], angles[1]);
-        std::swap(others[0], others[1]);
-    }
-    if (!(std::fabs(angles[0] - kTCrossHalfPi) < sideLimit) || !(std::fabs(angles[1] - kTCrossPi) < throughLimit))
-        return false;
-    side = others[0];
-    through = others[1];
-    return true;
+    return count == 2 &&
+        ArcHookLinks::splitRightAngleStraight(node, innerVertexAt(arc, node), others[0], others[1], sideLimit,
+                                              throughLimit, side, through);
 }
 
 // The place in the list of the arc that leaves the node most nearly

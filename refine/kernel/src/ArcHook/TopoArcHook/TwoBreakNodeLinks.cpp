@@ -13,31 +13,24 @@
 
 #include <CartoKernel/skeleton/SkeletonLineRepairAngle.h>
 
-#include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopoSerial.h>
 #include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/Point.h>
-#include <Mathematics/MathT.h>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
 namespace Vel {
 namespace RefineKernel {
 
-using Algorithm::GeometryAlgorithm;
 using Algorithm::TopoArc;
 using Algorithm::TopoNode;
-using Geometries::Point;
 
 namespace {
 
-const double kBreakPi = Mathematics::MathT<double>::PI;
-const double kBreakHalfPi = Mathematics::MathT<double>::PI_HALF;
 const double kBreakRebuildRatio = 0.2;
 
 // Whether the two nodes share an arc or an arc of one has the id of an arc
@@ -61,23 +54,9 @@ bool cornerArms(const TopoNode* node, const TopoNode* other, double perpendicula
 {
     if (pointingLimit < 0.0 || node == nullptr || node->getArcSpokeSize() != 2)
         return false;
-    TopoArc* arms[2] = {node->getSpoke(0), node->getSpoke(1)};
-    double angles[2];
-    for (std::size_t i = 0; i < 2; ++i) {
-        if (arms[i] == nullptr || arms[i]->getPointsCount() < 2)
-            return false;
-        angles[i] = GeometryAlgorithm::cacAngle(node->getPoint(), innerVertexAt(arms[i], node), other->getPoint(),
-                                                GeometryAlgorithm::GeoALG_ZERO);
-    }
-    if (angles[1] < angles[0]) {
-        std::swap(angles[0], angles[1]);
-        std::swap(arms[0], arms[1]);
-    }
-    if (!(std::fabs(angles[0] - kBreakHalfPi) < perpendicularLimit) ||
-        !(std::fabs(angles[1] - kBreakPi) < pointingLimit))
-        return false;
-    perpendicular = arms[0];
-    return true;
+    TopoArc* pointing = nullptr;
+    return ArcHookLinks::splitRightAngleStraight(node, other->getPoint(), node->getSpoke(0), node->getSpoke(1),
+                                                 perpendicularLimit, pointingLimit, perpendicular, pointing);
 }
 
 } // namespace
