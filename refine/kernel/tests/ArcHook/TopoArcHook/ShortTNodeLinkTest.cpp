@@ -226,6 +226,33 @@ TEST(TopoArcHookShortTNodeLinkTest, SideArcJoiningBothTNodesMovesItsOwnEnd)
     }
 }
 
+// One arc as the side arc of both T nodes: it leaves (0, 0) upwards, runs
+// round the through line's left end and comes into (2, 0) from below. The
+// T-cross test (tCrossStyle 0x8) names it the side arc at both nodes;
+// moving both its ends onto the middle would close it into a loop, so the
+// short arc is left alone.
+TEST(TopoArcHookShortTNodeLinkTest, OneArcIsNeverBothSideArcs)
+{
+    for (const unsigned char style : {0x1, 0x9}) {
+        SCOPED_TRACE(static_cast<int>(style));
+        HookScene scene;
+        scene.line(kRoads, {{-10, 0}, {12, 0}}, 1);
+        scene.line(kRoads, {{0, 0}, {0, 5}, {-15, 5}, {-15, -5}, {2, -5}, {2, 0}}, 2);
+        scene.build();
+        Algorithm::Topology& topology = *scene.topology();
+        ASSERT_EQ(3u, degreeAt(topology, 0, 0));
+        ASSERT_EQ(3u, degreeAt(topology, 2, 0));
+        const TopologyShape before = shapeOf(topology);
+        runShortTNodeLinks(&topology, [style](TopoArcHook& hook) {
+            hook.setTCrossDistanceEpsilon(3);
+            hook.setTCrossAngleEpsilon(0.1);
+            hook.setTCrossStyle(style);
+        });
+        EXPECT_TRUE(before == shapeOf(topology));
+        EXPECT_TRUE(consistent(topology));
+    }
+}
+
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel
