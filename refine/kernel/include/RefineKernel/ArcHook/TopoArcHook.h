@@ -29,21 +29,21 @@
 // Every pass decides on the topology as it stood when the pass (or its
 // sweep) began and applies its changes in one incremental update followed
 // by Topology::updateArcPostProcess; the link passes sweep until a sweep
-// links nothing, and those of bits 0x1000, 0x2000, 0x8000 and 0x20000 (and
-// the passes 0x10000 and 0x4000) end by joining the pseudo nodes of the
-// topology. An arc a pass changes is
-// replaced by an arc on its new line that keeps its id, layer id, name id,
-// attribute, flag byte and both feature lists; a link arc copies the arc it
-// prolongs (0x100: the stem's layer and id only). The entity index (arcs by
-// layer and by source feature) is filled at the start of every process and
-// kept in step with each update through the arcs the update's record lists;
-// the passes that end with steps whose changes no record lists (node
-// fitting, dangle joining and deletion, and the passes that join pseudo
-// nodes) let it go instead,
-// and pass 0x10, which reads it, fills it again. It never holds an arc the
-// topology freed. Ties in every order (ends of equal
-// layer and length, equal distances, clusters of equal size, candidates of
-// equal rank) fall to the topology's creation order, so runs repeat.
+// links nothing. The passes of bits 0x1000, 0x2000, 0x8000, 0x10000,
+// 0x20000 and 0x4000 end by joining the pseudo nodes of the topology. An
+// arc a pass changes is replaced by an arc on its new line that keeps its
+// id, layer id, name id, attribute, flag byte and both feature lists; a
+// link arc copies the arc it prolongs (0x100: the stem's layer and id
+// only); the through line of a staggered pair made one crossing keeps the
+// identities of its through arcs. The entity index (arcs by layer and by
+// source feature) is filled at the start of every process and kept in
+// step with each update through the arcs the update's record lists; the
+// passes that end with steps whose changes no record lists (node fitting,
+// dangle joining and deletion, and the passes that join pseudo nodes) let
+// it go instead, and pass 0x10, which reads it, fills it again. It never
+// holds an arc the topology freed. Ties in every order (ends of equal layer
+// and length, equal distances, clusters of equal size, candidates of equal
+// rank) fall to the topology's creation order, so runs repeat.
 //
 // The topology is the caller's; the object owns its parameters, layer sets
 // and entity index. Copies are not supported.
