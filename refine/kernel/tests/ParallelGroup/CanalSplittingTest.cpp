@@ -302,8 +302,10 @@ TEST(CanalSplittingTest, FieldsGroupWhateverTheirDirection)
         EXPECT_EQ(field.arcsOf(field.probe.m_secondGroup), arcSet(field.crossing));
         EXPECT_LT(CanalProbe::orientationGap(field.probe.m_averageOriAngle, canalRadians(degrees)), canalRadians(1));
         EXPECT_GE(field.probe.m_averageOriAngle, 0);
-        // The selection among a first group is not available yet.
-        EXPECT_FALSE(field.probe.process());
+        // No layer is artificial: the selection gives every arc back.
+        EXPECT_TRUE(field.probe.process());
+        EXPECT_EQ(arcSet(field.probe.getResultTopoArcs()),
+                  CanalTest::ArcIdSet(field.probe.m_blockArcs.begin(), field.probe.m_blockArcs.end()));
     }
 }
 

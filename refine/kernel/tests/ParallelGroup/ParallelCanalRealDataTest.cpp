@@ -184,6 +184,7 @@ TEST(ParallelCanalRealDataTest, MunicipalityBlocks)
     std::size_t cutStrokes = 0;
     std::size_t grouped = 0;
     std::size_t whole = 0;
+    std::size_t thinned = 0;
     std::vector<BlockOutcome> firstRun;
     for (int run = 0; run < 2; ++run) {
         CanalProbe probe;
@@ -252,20 +253,27 @@ TEST(ParallelCanalRealDataTest, MunicipalityBlocks)
             }
             checkPiecesAndBurrs(probe, cutStrokes);
 
-            if (probe.m_firstGroup.empty()) {
-                EXPECT_TRUE(outcome.processed);
-                EXPECT_EQ(CanalTest::arcSet(probe.getResultTopoArcs()),
-                          CanalTest::ArcIdSet(probe.m_blockArcs.begin(), probe.m_blockArcs.end()));
-            } else {
-                EXPECT_FALSE(outcome.processed);
-                EXPECT_TRUE(probe.getResultTopoArcs().empty());
+            // Every block gets a result: block arcs only, each once, and
+            // every arc of a layer that is not artificial.
+            EXPECT_TRUE(outcome.processed);
+            const CanalTest::ArcIdSet result = CanalTest::arcSet(probe.getResultTopoArcs());
+            for (const TopoArc* arc : result)
+                EXPECT_EQ(probe.m_blockArcs.count(const_cast<TopoArc*>(arc)), 1u);
+            for (const TopoArc* arc : probe.m_blockArcs) {
+                if (arc->getLayerID() != kArtificialLayer)
+                    EXPECT_EQ(result.count(arc), 1u);
             }
+            if (probe.m_firstGroup.empty())
+                EXPECT_EQ(result, CanalTest::ArcIdSet(probe.m_blockArcs.begin(), probe.m_blockArcs.end()));
+            else if (result.size() < probe.m_blockArcs.size())
+                ++thinned;
         }
     }
     // Eleven municipalities, some in several parts.
     EXPECT_GE(blocks, 11u);
     EXPECT_GT(grouped, 0u);
     EXPECT_GT(whole, 0u);
+    EXPECT_GT(thinned, 0u);
 }
 
 TEST(ParallelCanalRealDataTest, BurrsAndTheAlternativePreprocessing)

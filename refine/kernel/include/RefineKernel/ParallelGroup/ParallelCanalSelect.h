@@ -24,10 +24,15 @@
 // the pieces of a stroke (its chains, which end in burr nodes) by the same
 // test on their own segments, the redundant ones dropped.
 //
-// The selection among the first group is not available yet: a block whose
-// first group is not empty makes process return false, with an empty
-// result. A block of ten strokes or fewer, or whose strokes all run across
-// the direction, is returned whole.
+// The first group is ordered across the direction and weighted (stroke
+// length and the long strokes that end on it in T junctions, by CRITIC
+// weights); a sweep from the main stroke in both senses keeps about one
+// line of strokes per interValDis and drops the lines between. Of the
+// second group the long cross structures stay, and when they form parallel
+// lines themselves they are selected again with the direction turned. A
+// block of ten strokes or fewer, or whose strokes all run across the
+// direction, is returned whole. recognize tells whether a block holds
+// parallel lines at all, through an owned PolylineDirGroup.
 //
 // The object reads the topology and never changes it; it owns no arc, node
 // or polygon. Parameters and the registered name-boundary and artificial
@@ -73,6 +78,7 @@ class CriticMethodWeight;
 
 namespace RefineKernel {
 
+class PolylineDirGroup;
 class RoadNetworkProcessor;
 class StrokeEndFamily;
 class TopologyArcFilter;
@@ -144,10 +150,15 @@ public:
 
     // ---- Running -----------------------------------------------------------------
 
+    // Whether the source arcs hold parallel lines: their parallel ratio
+    // (the share of their length in direction groups of three or more) is
+    // above parallelRatio; false for a ratio that is not a number.
+    bool recognize();
     // False without a block polygon or source arcs, when every source arc
-    // lies on a name-boundary layer, and (for now) when the block has a
-    // first group; true when getResultTopoArcs holds the arcs to keep. Each
-    // run starts from the block's inputs alone.
+    // lies on a name-boundary layer, with a smallStep of 0 or less when the
+    // block has a first group (the sweep would never move), and when a
+    // sweep runs past the passes it can need; true when getResultTopoArcs
+    // holds the arcs to keep. Each run starts from the block's inputs alone.
     bool process();
     // The arcs the block keeps, valid until the next reset or process.
     ArcList& getResultTopoArcs() { return m_resultTopoArcs; }
@@ -408,6 +419,63 @@ protected:
     // The burr nodes of the piece left after the close pairs are dropped.
     bool cacStrokeTrueNode(double gap, const ArcList& piece, NodeList& trueNodes) const;
 
+    // ---- Ordering and importance of the first group -------------------------------------
+
+    // Lines of strokes, as the sweep accepts them.
+    typedef std::vector<StrokeIndexList> StrokeLines;
+
+    // The parallel ratio of the arcs, by the owned direction groups.
+    double cacParallelRatio(const ArcList& arcs);
+    // Indexes the listed strokes that have arcs by the union of their arcs'
+    // envelopes.
+    void buildFirstGroupRTree(const StrokeIndexList& group);
+    // Orders the strokes across the dominant direction (by their rotated
+    // agent points), after setting the rotation centre to the main
+    // stroke's middle and medianStrokeLength.
+    void sortFirstGroup(StrokeIndexList& group);
+    // The importance of every listed stroke: its length and the length of
+    // the long strokes outside the list that end on it, CRITIC-weighted.
+    void cacStrokeImportance(const StrokeIndexList& group);
+    // The angle that turns the dominant direction onto the sweep's axes
+    // (upright onto y, flat onto x); points are rotated by minus it.
+    double rotationAngle() const;
+    Geometries::Point rotatePoint(const Geometries::Point& p) const;
+
+    // ---- The selection sweep ---------------------------------------------------------
+
+    // Orders and weights the group, sweeps it both ways from the main
+    // stroke and appends the kept pieces of the accepted lines to the
+    // result. False when a sweep runs past its bound of passes.
+    bool selectStroke(StrokeIndexList& group);
+    // One sweep from the start stroke; the lines and their strokes are
+    // appended. False when it runs past its bound of passes.
+    bool selectStroke(const StrokeIndexList& group, StrokeLines& lines, StrokeIndexList& selected, int start,
+                      bool forward, bool checkLength);
+    // Both sweeps from the group's main stroke, without the ordering and
+    // without writing the result.
+    bool selectStroke(const StrokeIndexList& group, StrokeLines& lines, StrokeIndexList& selected);
+    // Appends the group strokes not yet taken whose arcs meet the band,
+    // ascending, marking them taken when asked.
+    void cacBufferInStrokes(const Geometries::Geometry* band, StrokeIndexList& out, bool mark);
+    // Gives the arcs of the strokes that have no reference line yet the
+    // next one, and appends the reference line through the centre.
+    void cacReferLineInStrokes(const Geometries::Point& centre, const StrokeIndexList& strokes);
+    // The end of the list to start from: position 0 with fromFirst set
+    // when the first stroke is longer than the last, else the last
+    // position; 0 for a list of one or none.
+    std::uint64_t cacStartStroke(const StrokeIndexList& strokes, bool& fromFirst) const;
+    // Adds the strokes' lengths to the sum; true when the sum exceeds the
+    // threshold.
+    bool isValidStrokeGroup(const StrokeIndexList& strokes, double threshold, double& sum) const;
+
+    // ---- The second group ----------------------------------------------------------
+
+    // Keeps the long connected structures of the second group and the
+    // pieces of long named lines, merges what lies close together, and
+    // selects again among them when they form parallel lines. False when
+    // that selection runs past its bound.
+    bool dealSecondGroup();
+
     // ---- Data ----------------------------------------------------------------------
 
     const Geometries::Polygon* m_blockPolygon = nullptr;
@@ -418,6 +486,7 @@ protected:
     ParallelArcSet m_blockArcs;
     ParallelArcSet m_boundaryArcs;
     NodeTree m_nodeRTree;
+    std::unique_ptr<PolylineDirGroup> m_dirGroup;
     std::unique_ptr<RoadNetworkProcessor> m_roadNetwork;
     std::unique_ptr<TopologyArcFilter> m_arcFilter;
     struct OwnedRelease {
@@ -499,6 +568,19 @@ private:
     void noteReplacements(StrokeIndexList& candidates, const StrokeIndexList& line,
                           std::map<std::uint64_t, std::uint64_t>& replacements) const;
     void chainWalk(const ArcList& arcs, const double* gap, StrokeList& pieces);
+    // The line extended by the strokes of the widened band around the
+    // centre, the excluded ones left out.
+    void widenLine(StrokeIndexList& line, const Geometries::Point& centre, const StrokeIndexList& excluded);
+    // Half the length of the reference line through the centre inside the
+    // block.
+    double halfClippedReferLength(const Geometries::Point& centre);
+    // Whether a line the importance test turned down may wait for a more
+    // important one ahead.
+    bool mayDeferLine(const StrokeIndexList& line, std::uint64_t aheadStroke, std::uint64_t lineStroke,
+                      const StrokeLines& lines) const;
+    // The passes a sweep can need, from the strokes and the extent across
+    // the direction.
+    std::uint64_t sweepPassBound(const StrokeIndexList& group) const;
 };
 
 } // namespace RefineKernel

@@ -192,13 +192,7 @@ double ParallelCanalSelect::cacStrokeBurrSpaceDistance(const ArcList& piece, con
     Point agent;
     if (piece.empty() || !cacAgentPoint(piece, agent))
         return 0.0;
-    // A segment without length has no line: the distance to its point.
-    if (!(segment.getLength() > 0.0))
-        return Point::Distance(agent, segment.getStart(), true);
-    Point foot;
-    GeometryAlgorithm::cacPrjPoint2Line(segment.getStart(), segment.getEnd(), agent, foot,
-                                        GeometryAlgorithm::GeoALG_ZERO);
-    return Point::Distance(agent, foot, true);
+    return CanalDetail::lineDistance(agent, segment);
 }
 
 double ParallelCanalSelect::cacStrokeBurrCurvature(const ArcList& piece, const NodeList& burrNodes) const

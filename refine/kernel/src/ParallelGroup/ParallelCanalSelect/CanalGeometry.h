@@ -6,6 +6,7 @@
 
 #include "../../RoadShape/RoadShapeDetail.h"
 
+#include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Geometries/LineSegment.h>
@@ -50,6 +51,18 @@ inline void segmentToFirstSpoke(const Algorithm::TopoNode* from, Geometries::Lin
     }
     const Algorithm::TopoNode* far = RoadShapeDetail::farNode(spoke, from);
     segment = Geometries::LineSegment(from->getPoint(), far != nullptr ? far->getPoint() : farEndPoint(spoke, from));
+}
+
+// The distance of the point from the segment's line; from its point for a
+// segment without length, which has no line.
+inline double lineDistance(const Geometries::Point& p, const Geometries::LineSegment& segment)
+{
+    if (!(segment.getLength() > 0.0))
+        return Geometries::Point::Distance(p, segment.getStart(), true);
+    Geometries::Point foot;
+    Algorithm::GeometryAlgorithm::cacPrjPoint2Line(segment.getStart(), segment.getEnd(), p, foot,
+                                                   Algorithm::GeometryAlgorithm::GeoALG_ZERO);
+    return Geometries::Point::Distance(p, foot, true);
 }
 
 } // namespace CanalDetail

@@ -5,6 +5,7 @@
 
 #include "../../RoadShape/StrokeEndFamily.h"
 
+#include <RefineKernel/ParallelGroup/PolylineDirGroup.h>
 #include <RefineKernel/RoadNetwork/RoadNetworkProcessor.h>
 #include <RefineKernel/TopologyFilter/TopologyArcFilter.h>
 
@@ -18,6 +19,7 @@
 #include <Geometries/Envelope.h>
 #include <Geometries/LineString.h>
 #include <Mathematics/MathT.h>
+
 
 namespace Vel {
 namespace RefineKernel {
@@ -50,7 +52,8 @@ void ParallelCanalSelect::OwnedRelease::operator()(CartoKernel::CriticMethodWeig
 }
 
 ParallelCanalSelect::ParallelCanalSelect()
-    : m_roadNetwork(new RoadNetworkProcessor()),
+    : m_dirGroup(new PolylineDirGroup()),
+      m_roadNetwork(new RoadNetworkProcessor()),
       m_arcFilter(new TopologyArcFilter()),
       m_polygonSetOperator(Algorithm::PolygonSetOperator::create()),
       m_criticWeight(CartoKernel::CriticMethodWeight::create()),
@@ -133,6 +136,7 @@ void ParallelCanalSelect::clearWorkingData()
     m_strokeImportance.clear();
     m_nodeRTree.removeAll();
     m_firstGroupRTree.removeAll();
+    m_dirGroup->reset();
     m_roadNetwork->reset();
     m_arcFilter->reset();
     if (m_polygonSetOperator)
@@ -214,17 +218,57 @@ bool ParallelCanalSelect::process()
         return false;
     preProcessStrokes(kDirectionStrokes);
     groupStrokes(kDirectionStrokes);
-    if (!m_firstGroup.empty()) {
-        // The selection among the first group is not available yet.
-        return false;
+    if (m_firstGroup.empty()) {
+        for (const StrokeIndexList* group : {&m_secondGroup, &m_thirdGroup})
+            for (std::uint64_t index : *group)
+                if (index < m_strokes.size())
+                    m_resultTopoArcs.insert(m_resultTopoArcs.end(), m_strokes[index].begin(),
+                                            m_strokes[index].end());
+        if (m_resultTopoArcs.empty())
+            appendSetArcs(m_blockArcs, m_resultTopoArcs);
+        return true;
     }
-    for (const StrokeIndexList* group : {&m_secondGroup, &m_thirdGroup})
-        for (std::uint64_t index : *group)
-            if (index < m_strokes.size())
-                m_resultTopoArcs.insert(m_resultTopoArcs.end(), m_strokes[index].begin(), m_strokes[index].end());
-    if (m_resultTopoArcs.empty())
-        appendSetArcs(m_blockArcs, m_resultTopoArcs);
+
+    // Without a positive step the sweep's bands never grow and it would
+    // never end.
+    if (!(m_smallStep > 0.0))
+        return false;
+    // The vector is read by stroke index: only strokes the preprocessing
+    // left without an entry need one.
+    for (std::size_t i = m_strokeAgentPoints.size(); i < m_strokes.size(); ++i) {
+        Geometries::Point agent;
+        cacAgentPoint(m_strokes[i], agent);
+        m_strokeAgentPoints.push_back(agent);
+    }
+    if (!selectStroke(m_firstGroup) || !dealSecondGroup())
+        return false;
+    addNoArtificialArcs(m_blockArcs);
     return true;
+}
+
+bool ParallelCanalSelect::recognize()
+{
+    const double ratio = cacParallelRatio(m_srsTopoArcs);
+    // A ratio that is not a number compares false.
+    return ratio > m_parallelRatio;
+}
+
+double ParallelCanalSelect::cacParallelRatio(const ArcList& arcs)
+{
+    PolylineDirGroup& group = *m_dirGroup;
+    group.reset();
+    group.setBendRatio(m_bendRatio);
+    group.setAngleDiffEpsilon(m_angleDiffEpsilon);
+    group.setHitRatio(m_parallelHitRatio);
+    group.setInterValDis(m_parallelInterValDis);
+    // The artificial layers are not passed on: every line counts here.
+    for (int layerId : m_nameBoundaryLayerIDs)
+        group.addNameBoudaryLayerID(layerId);
+    group.setBlockPolygon(m_blockPolygon);
+    group.setSrsTopoArcs(arcs);
+    group.setTopology(m_topology);
+    group.recognize();
+    return group.cacParallelRatio();
 }
 
 // ---- The stroke-end family over the block ----------------------------------------------
