@@ -64,6 +64,26 @@ struct CanalProbe : ParallelCanalSelect {
     using ParallelCanalSelect::splitStroke2;
     using ParallelCanalSelect::StrokeTree;
 
+    using ParallelCanalSelect::buildFirstGroupRTree;
+    using ParallelCanalSelect::cacBufferInStrokes;
+    using ParallelCanalSelect::cacParallelRatio;
+    using ParallelCanalSelect::cacReferLineInStrokes;
+    using ParallelCanalSelect::cacStartStroke;
+    using ParallelCanalSelect::cacStrokeImportance;
+    using ParallelCanalSelect::dealSecondGroup;
+    using ParallelCanalSelect::isValidStrokeGroup;
+    using ParallelCanalSelect::rotatePoint;
+    using ParallelCanalSelect::rotationAngle;
+    using ParallelCanalSelect::selectStroke;
+    using ParallelCanalSelect::sortFirstGroup;
+    using ParallelCanalSelect::StrokeLines;
+    using ParallelCanalSelect::m_interValDis;
+    using ParallelCanalSelect::m_medianStrokeLength;
+    using ParallelCanalSelect::m_polygonSetOperator;
+    using ParallelCanalSelect::m_rotateCenter;
+    using ParallelCanalSelect::m_stepBuffer;
+    using ParallelCanalSelect::m_takenStrokes;
+
     using ParallelCanalSelect::alignAngles;
     using ParallelCanalSelect::arcIsStrokeEnd;
     using ParallelCanalSelect::cacAgentPoint;

@@ -263,10 +263,11 @@ TEST(ParallelCanalRealDataTest, MunicipalityBlocks)
                 if (arc->getLayerID() != kArtificialLayer)
                     EXPECT_EQ(result.count(arc), 1u);
             }
-            if (probe.m_firstGroup.empty())
+            if (probe.m_firstGroup.empty()) {
                 EXPECT_EQ(result, CanalTest::ArcIdSet(probe.m_blockArcs.begin(), probe.m_blockArcs.end()));
-            else if (result.size() < probe.m_blockArcs.size())
+            } else if (result.size() < probe.m_blockArcs.size()) {
                 ++thinned;
+            }
         }
     }
     // Eleven municipalities, some in several parts.
