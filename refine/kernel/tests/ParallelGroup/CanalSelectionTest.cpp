@@ -313,3 +313,54 @@ TEST(CanalSelectionTest, BandsSkipTakenStrokes)
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel
+
+namespace Vel {
+namespace RefineKernel {
+namespace {
+
+// Without a positive step the sweep could never end: process refuses the
+// block before sweeping.
+TEST(CanalSelectionTest, NoPositiveStepNoSweep)
+{
+    for (double step : {0.0, -21.0}) {
+        SCOPED_TRACE(step);
+        CanalRows rows;
+        rows.rows(270);
+        rows.load();
+        rows.probe.setSmallStep(step);
+        EXPECT_FALSE(rows.probe.process());
+        EXPECT_TRUE(rows.probe.getResultTopoArcs().empty());
+    }
+}
+
+// The canals are one direction group: all their length is parallel. The
+// ratio must exceed parallelRatio.
+TEST(CanalSelectionTest, RecognizeParallelLines)
+{
+    CanalRows rows;
+    rows.rows(270);
+    // A lone cross ditch, in no group, holds a share of the length.
+    rows.f.road({{-10, 700}, {590, 700}}, 90, kDitchLayer);
+    rows.load(0, 800);
+    CanalProbe& probe = rows.probe;
+    const double ratio = probe.cacParallelRatio(CanalTest::allArcs(rows.f));
+    EXPECT_NEAR(ratio, 12010.0 / 12610.0, 1e-9);
+    struct Case {
+        double threshold;
+        bool parallel;
+    };
+    const double nan = std::nan("");
+    for (const Case& c : {Case{ratio, false}, Case{ratio - 1e-9, true}, Case{0.99, false}, Case{nan, false}}) {
+        SCOPED_TRACE(c.threshold);
+        probe.setParallelRatio(c.threshold);
+        EXPECT_EQ(probe.recognize(), c.parallel);
+    }
+    // No block: no strokes, ratio 0.
+    probe.setParallelRatio(-1);
+    probe.setBlockPolygon(nullptr);
+    EXPECT_EQ(probe.cacParallelRatio(CanalTest::allArcs(rows.f)), 0.0);
+}
+
+} // namespace
+} // namespace RefineKernel
+} // namespace Vel

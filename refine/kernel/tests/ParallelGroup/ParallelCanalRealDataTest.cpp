@@ -253,15 +253,16 @@ TEST(ParallelCanalRealDataTest, MunicipalityBlocks)
             }
             checkPiecesAndBurrs(probe, cutStrokes);
 
-            // Every block gets a result: block arcs only, each once, and
-            // every arc of a layer that is not artificial.
+            // Every block gets a result: block arcs only, and every arc of
+            // a layer that is not artificial.
             EXPECT_TRUE(outcome.processed);
             const CanalTest::ArcIdSet result = CanalTest::arcSet(probe.getResultTopoArcs());
             for (const TopoArc* arc : result)
                 EXPECT_EQ(probe.m_blockArcs.count(const_cast<TopoArc*>(arc)), 1u);
             for (const TopoArc* arc : probe.m_blockArcs) {
-                if (arc->getLayerID() != kArtificialLayer)
+                if (arc->getLayerID() != kArtificialLayer) {
                     EXPECT_EQ(result.count(arc), 1u);
+                }
             }
             if (probe.m_firstGroup.empty()) {
                 EXPECT_EQ(result, CanalTest::ArcIdSet(probe.m_blockArcs.begin(), probe.m_blockArcs.end()));
