@@ -11,7 +11,10 @@
 #include <Geometries/Point.h>
 #include <Mathematics/MathT.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
 #include <unordered_set>
 #include <utility>
 
@@ -39,6 +42,46 @@ void partitionArcsByLayerIDs(const std::set<int>& layerIds, const Algorithm::Alg
                 inLayers.insert(spoke);
         }
     }
+}
+
+void arcSetComponents(const ParallelArcSet& arcs, std::vector<ParallelArcSet>& components)
+{
+    // One set per node, of the arcs of the set that end there: two arcs
+    // sharing a node share its set, so the merged sets are the components.
+    // Fewer and smaller sets than one per arc with its neighbours.
+    typedef std::pair<Algorithm::TopoNode*, Algorithm::TopoArc*> NodeArc;
+    std::vector<NodeArc> ends;
+    ends.reserve(2 * arcs.size());
+    std::vector<ParallelArcSet> groups;
+    for (Algorithm::TopoArc* arc : arcs) {
+        if (arc == nullptr)
+            continue;
+        Algorithm::TopoNode* start = arc->getStartNode();
+        Algorithm::TopoNode* end = arc->getEndNode();
+        // An arc without nodes is a component of its own.
+        if (start == nullptr && end == nullptr)
+            groups.push_back(ParallelArcSet{arc});
+        if (start != nullptr)
+            ends.emplace_back(start, arc);
+        if (end != nullptr && end != start)
+            ends.emplace_back(end, arc);
+    }
+    // By node, each node's arcs in set order (the sort is stable): the map
+    // and its sets are then filled at their ends.
+    std::stable_sort(ends.begin(), ends.end(),
+                     [](const NodeArc& a, const NodeArc& b) { return a.first->getSerial() < b.first->getSerial(); });
+    std::map<Algorithm::TopoNode*, ParallelArcSet, Algorithm::TopoSerialLess> atNode;
+    for (const NodeArc& end : ends) {
+        const auto at = atNode.emplace_hint(atNode.end(), end.first, ParallelArcSet());
+        at->second.emplace_hint(at->second.end(), end.second);
+    }
+    CartoKernel::groupOverlappingSets(atNode, groups);
+    // Each component in the order of its first arc, as sets taken arc by
+    // arc would give them.
+    std::sort(groups.begin(), groups.end(), [](const ParallelArcSet& a, const ParallelArcSet& b) {
+        return Algorithm::TopoSerialLess()(*a.begin(), *b.begin());
+    });
+    components.insert(components.end(), std::make_move_iterator(groups.begin()), std::make_move_iterator(groups.end()));
 }
 
 // ---- Undirected directions ------------------------------------------------------

@@ -426,8 +426,8 @@ protected:
 
     // The parallel ratio of the arcs, by the owned direction groups.
     double cacParallelRatio(const ArcList& arcs);
-    // Indexes the listed strokes that have arcs by the union of their arcs'
-    // envelopes.
+    // Indexes the listed strokes that have arcs by the box of their arcs,
+    // in a frame turned by the dominant direction.
     void buildFirstGroupRTree(const StrokeIndexList& group);
     // Orders the strokes across the dominant direction (by their rotated
     // agent points), after setting the rotation centre to the main
@@ -503,6 +503,8 @@ protected:
     std::vector<Geometries::Point> m_strokeAgentPoints;
     std::vector<double> m_strokeLengths;
     StrokeTree m_firstGroupRTree;
+    // The turn of the frame the group index is kept in.
+    double m_firstGroupFrame = 0.0;
     double m_bendRatio;
     double m_angleDiffEpsilon;
     double m_interValDis = 150.0;
@@ -578,6 +580,8 @@ private:
     // important one ahead.
     bool mayDeferLine(const StrokeIndexList& line, std::uint64_t aheadStroke, std::uint64_t lineStroke,
                       const StrokeLines& lines) const;
+    // Widens the box by the point turned into the group index's frame.
+    void widenFrameBox(const Geometries::Point& p, double low[2], double high[2], bool& any) const;
     // The passes a sweep can need, from the strokes and the extent across
     // the direction.
     std::uint64_t sweepPassBound(const StrokeIndexList& group) const;

@@ -35,6 +35,11 @@ void partitionArcsByLayerIDs(const std::set<int>& layerIds,
                              const Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& arcs, ParallelArcSet& others,
                              ParallelArcSet& inLayers);
 
+// Appends the connected components of the arcs, two arcs joined when they
+// share an end node, in creation order of their first arcs' groups (the
+// order groupOverlappingSets gives). Null entries are skipped.
+void arcSetComponents(const ParallelArcSet& arcs, std::vector<ParallelArcSet>& components);
+
 // ---- Undirected directions ------------------------------------------------------
 //
 // Lines are undirected here: an angle of pi or more stands for the same

@@ -11,7 +11,6 @@
 
 #include <GeosBridge/GeometryPreparedAlgo.h>
 
-#include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Geometries/GeometryFactory.h>
@@ -29,7 +28,6 @@
 namespace Vel {
 namespace RefineKernel {
 
-using Algorithm::GeometryAlgorithm;
 using Algorithm::TopoArc;
 using Algorithm::TopoNode;
 using Geometries::LineSegment;

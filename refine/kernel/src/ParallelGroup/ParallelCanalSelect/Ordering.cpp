@@ -62,24 +62,47 @@ Point ParallelCanalSelect::rotatePoint(const Point& p) const
 
 void ParallelCanalSelect::buildFirstGroupRTree(const StrokeIndexList& group)
 {
+    // The strokes are indexed by their boxes in a frame turned by the
+    // dominant direction: the sweep's bands are long strips along it, whose
+    // boxes in the map's frame cover much of a tilted block, and in the
+    // turned frame only what lies across the strip. A box in any frame
+    // holds every stroke that meets the band, so the exact test afterwards
+    // finds the same strokes.
     m_firstGroupRTree.removeAll();
+    m_firstGroupFrame = m_averageOriAngle;
     for (std::uint64_t index : group) {
         if (index >= m_strokes.size())
             continue;
-        Geometries::Envelope extent;
+        double low[2] = {0.0, 0.0};
+        double high[2] = {0.0, 0.0};
         bool any = false;
         for (const TopoArc* arc : m_strokes[index]) {
             if (arc == nullptr)
                 continue;
-            extent.expandToInclude(arc->getEnvelope());
-            any = true;
+            for (std::size_t i = 0; i < arc->getPointsCount(); ++i)
+                widenFrameBox(arc->getPoint(i), low, high, any);
         }
-        if (!any)
-            continue;
-        const double low[2] = {extent.getMinX(), extent.getMinY()};
-        const double high[2] = {extent.getMaxX(), extent.getMaxY()};
-        m_firstGroupRTree.insertRect(low, high, index);
+        if (any)
+            m_firstGroupRTree.insertRect(low, high, index);
     }
+}
+
+void ParallelCanalSelect::widenFrameBox(const Point& p, double low[2], double high[2], bool& any) const
+{
+    double x = 0.0;
+    double y = 0.0;
+    Algorithm::GeometryAlgorithm::transformGeometry(p.getX(), p.getY(), 0.0, 0.0, -m_firstGroupFrame, 1.0, 1.0, x,
+                                                    y);
+    if (!any) {
+        low[0] = high[0] = x;
+        low[1] = high[1] = y;
+        any = true;
+        return;
+    }
+    low[0] = std::min(low[0], x);
+    low[1] = std::min(low[1], y);
+    high[0] = std::max(high[0], x);
+    high[1] = std::max(high[1], y);
 }
 
 // ---- Ordering across the direction ---------------------------------------------------------

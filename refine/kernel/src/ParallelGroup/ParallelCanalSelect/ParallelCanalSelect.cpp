@@ -136,6 +136,7 @@ void ParallelCanalSelect::clearWorkingData()
     m_strokeImportance.clear();
     m_nodeRTree.removeAll();
     m_firstGroupRTree.removeAll();
+    m_firstGroupFrame = 0.0;
     m_dirGroup->reset();
     m_roadNetwork->reset();
     m_arcFilter->reset();

@@ -42,24 +42,6 @@ const double kSecondStraightChain = 0.85;
 // share arcs: their ratio then exceeds 1.
 const double kSecondSharedRatio = 1.0;
 
-// The components of the set, two arcs joined when they share an end node.
-std::vector<ParallelArcSet> secondComponents(const ParallelArcSet& arcs)
-{
-    SecondArcSets neighbours;
-    for (TopoArc* arc : arcs) {
-        ParallelArcSet& set = neighbours[arc];
-        set.insert(arc);
-        for (const TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
-            if (node != nullptr)
-                for (TopoArc* spoke : node->getArcSpokes())
-                    if (spoke != nullptr && arcs.count(spoke) != 0)
-                        set.insert(spoke);
-    }
-    std::vector<ParallelArcSet> groups;
-    CartoKernel::groupOverlappingSets(neighbours, groups);
-    return groups;
-}
-
 // The two end nodes of a chain (the nodes where exactly one arc end of the
 // set lies, a closed arc ending twice at its node); false for anything
 // else, found at the third end node.
@@ -102,7 +84,9 @@ bool ParallelCanalSelect::dealSecondGroup()
     // other shape twice that.
     ArcList kept;
     ParallelArcSet keptSet;
-    for (const ParallelArcSet& component : secondComponents(second)) {
+    std::vector<ParallelArcSet> components;
+    arcSetComponents(second, components);
+    for (const ParallelArcSet& component : components) {
         const double length = cacArcsLength(component);
         const TopoNode* a = nullptr;
         const TopoNode* b = nullptr;

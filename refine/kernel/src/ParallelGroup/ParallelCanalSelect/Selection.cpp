@@ -18,6 +18,7 @@
 #include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
+#include <Geometries/LinearRing.h>
 #include <Geometries/Polygon.h>
 
 #include <algorithm>
@@ -49,6 +50,7 @@ const double kSweepDeferLength = 0.8;
 const double kSweepDeferStraight = 0.85;
 const double kSweepDeferApart = 0.67;
 const unsigned char kSweepBothCriteria = 3;
+const double kSweepFrameMargin = 1e-6;
 
 struct SweepBandRelease {
     void operator()(Geometries::Geometry* band) const { Geometries::GeometryFactory::destoryGeometry(band); }
@@ -388,9 +390,31 @@ void ParallelCanalSelect::cacBufferInStrokes(const Geometries::Geometry* band, S
 {
     if (band == nullptr)
         return;
-    const Geometries::Envelope e = band->getEnvelope();
-    const double low[2] = {e.getMinX(), e.getMinY()};
-    const double high[2] = {e.getMaxX(), e.getMaxY()};
+    // The band's box in the index's turned frame: from its ring's vertices
+    // when it is a polygon, else from its envelope's corners.
+    double low[2] = {0.0, 0.0};
+    double high[2] = {0.0, 0.0};
+    bool any = false;
+    const Geometries::LinearRing* ring = band->getGeometryType() == Geometries::GeometryType_Polygon
+                                             ? static_cast<const Geometries::Polygon*>(band)->getExteriorRing()
+                                             : nullptr;
+    if (ring != nullptr) {
+        for (std::uint64_t i = 0; i < ring->getPointsCount(); ++i)
+            widenFrameBox(ring->getPoint(i), low, high, any);
+    } else {
+        const Geometries::Envelope e = band->getEnvelope();
+        for (const Point& corner : {Point(e.getMinX(), e.getMinY()), Point(e.getMaxX(), e.getMinY()),
+                                    Point(e.getMinX(), e.getMaxY()), Point(e.getMaxX(), e.getMaxY())})
+            widenFrameBox(corner, low, high, any);
+    }
+    if (!any)
+        return;
+    // Turned boxes carry rounding of the turn: a margin keeps every stroke
+    // that touches the band.
+    for (int k = 0; k < 2; ++k) {
+        low[k] -= kSweepFrameMargin;
+        high[k] += kSweepFrameMargin;
+    }
     std::vector<std::uint64_t> found;
     m_firstGroupRTree.searchRect(low, high, found);
     const std::size_t count = found.size();
