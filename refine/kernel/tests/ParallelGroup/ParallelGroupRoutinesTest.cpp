@@ -182,6 +182,30 @@ TEST(ParallelGroupRoutinesTest, IndexGroupsAndRuns)
     }
 }
 
+// Arcs joined at shared nodes, whatever else meets there; each component in
+// the order of its first arc, and null entries skipped.
+TEST(ParallelGroupRoutinesTest, ArcSetComponents)
+{
+    RoadShapeTest::RoadFixture f;
+    Algorithm::TopoArc* a = f.road({{0, 0}, {10, 0}}, 1);
+    Algorithm::TopoArc* lone = f.road({{100, 0}, {110, 0}}, 2);
+    Algorithm::TopoArc* b = f.road({{10, 0}, {20, 0}}, 3);
+    // Joins c to a only through an arc left out of the set.
+    Algorithm::TopoArc* outside = f.road({{20, 0}, {30, 0}}, 4);
+    Algorithm::TopoArc* c = f.road({{30, 0}, {30, 10}}, 5);
+    Algorithm::TopoArc* d = f.road({{30, 10}, {30, 10.0001}, {35, 15}, {30, 10}}, 6);
+    Algorithm::TopoArc* e = f.road({{10, 0}, {10, -10}}, 7);
+    f.build();
+    (void)outside;
+    ParallelArcSet arcs{a, lone, b, c, d, e, nullptr};
+    std::vector<ParallelArcSet> components;
+    arcSetComponents(arcs, components);
+    const std::vector<ParallelArcSet> expected = {{a, b, e}, {lone}, {c, d}};
+    EXPECT_EQ(components, expected);
+    arcSetComponents(ParallelArcSet(), components);
+    EXPECT_EQ(components.size(), 3u);
+}
+
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel
