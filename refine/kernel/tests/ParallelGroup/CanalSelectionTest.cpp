@@ -94,6 +94,16 @@ struct CanalRows {
         probe.cacStrokeImportance(probe.m_firstGroup);
         probe.m_polygonSetOperator->addPolygon(polygon.get(), Algorithm::PolygonSetOperator::Clip, 0);
     }
+    // One sweep over the group from the arc's stroke, after prepareSweep
+    // (and after the sweeps before it).
+    CanalProbe::StrokeLines sweep(const TopoArc* from, bool forward, bool checkLength)
+    {
+        CanalProbe::StrokeLines lines;
+        ParallelCanalSelect::StrokeIndexList selected;
+        EXPECT_TRUE(probe.selectStroke(probe.m_firstGroup, lines, selected, static_cast<int>(strokeOf(from)), forward,
+                                       checkLength));
+        return lines;
+    }
 };
 
 TEST(CanalSelectionTest, EveryFifthCanalFromTheMainStroke)
@@ -156,12 +166,8 @@ TEST(CanalSelectionTest, NothingAheadPassesTheImportanceTest)
     TopoArc* last = rows.canal(570, 100, 500);
     rows.load();
     rows.prepareSweep();
-    CanalProbe::StrokeLines lines;
-    ParallelCanalSelect::StrokeIndexList selected;
-    const std::uint64_t start = rows.strokeOf(last);
-    ASSERT_TRUE(rows.probe.selectStroke(rows.probe.m_firstGroup, lines, selected, static_cast<int>(start), true,
-                                        true));
-    EXPECT_EQ(lines, CanalProbe::StrokeLines(1, ParallelCanalSelect::StrokeIndexList(1, start)));
+    EXPECT_EQ(rows.sweep(last, true, true),
+              CanalProbe::StrokeLines(1, ParallelCanalSelect::StrokeIndexList(1, rows.strokeOf(last))));
 }
 
 // Widening (stepBuffer above 0) links the strokes that go on end to end
@@ -177,21 +183,17 @@ TEST(CanalSelectionTest, WideningOnlyWithAStepBuffer)
         rows.load();
         rows.probe.setStepBuffer(buffer);
         rows.prepareSweep();
-        CanalProbe::StrokeLines lines;
-        ParallelCanalSelect::StrokeIndexList selected;
-        const std::uint64_t start = rows.strokeOf(lower);
-        ASSERT_TRUE(rows.probe.selectStroke(rows.probe.m_firstGroup, lines, selected, static_cast<int>(start),
-                                            false, false));
+        const CanalProbe::StrokeLines lines = rows.sweep(lower, false, false);
         ASSERT_FALSE(lines.empty());
-        ParallelCanalSelect::StrokeIndexList expected(1, start);
+        ParallelCanalSelect::StrokeIndexList expected(1, rows.strokeOf(lower));
         if (buffer > 0)
             expected.push_back(rows.strokeOf(upper));
         EXPECT_EQ(lines.front(), expected);
     }
 }
 
-// The backward sweep takes its start line whatever its length; the
-// forward one only when it is longer than the median.
+// Without the length check (the backward sweep) the start line is taken
+// whatever its length; with it, only when longer than the median.
 TEST(CanalSelectionTest, StartLineAndTakenStrokes)
 {
     for (bool check : {false, true}) {
@@ -201,13 +203,9 @@ TEST(CanalSelectionTest, StartLineAndTakenStrokes)
         TopoArc* shortCanal = rows.canal(285, 250, 350);
         rows.load();
         rows.prepareSweep();
-        CanalProbe::StrokeLines lines;
-        ParallelCanalSelect::StrokeIndexList selected;
-        const std::uint64_t start = rows.strokeOf(shortCanal);
-        ASSERT_TRUE(rows.probe.selectStroke(rows.probe.m_firstGroup, lines, selected, static_cast<int>(start),
-                                            false, check));
+        const CanalProbe::StrokeLines lines = rows.sweep(shortCanal, false, check);
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.front() == ParallelCanalSelect::StrokeIndexList(1, start), !check);
+        EXPECT_EQ(lines.front() == ParallelCanalSelect::StrokeIndexList(1, rows.strokeOf(shortCanal)), !check);
     }
 
     // A sweep finds none of the strokes taken before it.
@@ -215,16 +213,12 @@ TEST(CanalSelectionTest, StartLineAndTakenStrokes)
     rows.rows(270);
     rows.load();
     rows.prepareSweep();
-    CanalProbe::StrokeLines lines;
-    ParallelCanalSelect::StrokeIndexList selected;
-    const int main = static_cast<int>(rows.strokeOf(rows.canals[270]));
-    ASSERT_TRUE(rows.probe.selectStroke(rows.probe.m_firstGroup, lines, selected, main, true, true));
+    rows.sweep(rows.canals[270], true, true);
     const std::set<std::uint64_t> takenForward = rows.probe.m_takenStrokes;
-    const std::size_t forwardLines = lines.size();
-    ASSERT_TRUE(rows.probe.selectStroke(rows.probe.m_firstGroup, lines, selected, main, false, false));
-    ASSERT_GT(lines.size(), forwardLines + 1);
-    EXPECT_EQ(lines[forwardLines], ParallelCanalSelect::StrokeIndexList(1, static_cast<std::uint64_t>(main)));
-    for (std::size_t i = forwardLines + 1; i < lines.size(); ++i)
+    const CanalProbe::StrokeLines lines = rows.sweep(rows.canals[270], false, false);
+    ASSERT_GT(lines.size(), 1u);
+    EXPECT_EQ(lines[0], ParallelCanalSelect::StrokeIndexList(1, rows.strokeOf(rows.canals[270])));
+    for (std::size_t i = 1; i < lines.size(); ++i)
         for (std::uint64_t stroke : lines[i])
             EXPECT_EQ(takenForward.count(stroke), 0u);
 }
@@ -243,10 +237,7 @@ TEST(CanalSelectionTest, DeferredLineIsKeptAtTheEnd)
     rows.f.road({{270, 300}, {900, 300}}, 97, kDitchLayer);
     rows.load();
     rows.prepareSweep();
-    CanalProbe::StrokeLines lines;
-    ParallelCanalSelect::StrokeIndexList selected;
-    const int main = static_cast<int>(rows.strokeOf(rows.canals[0]));
-    ASSERT_TRUE(rows.probe.selectStroke(rows.probe.m_firstGroup, lines, selected, main, true, true));
+    const CanalProbe::StrokeLines lines = rows.sweep(rows.canals[0], true, true);
     const std::uint64_t deferred = rows.strokeOf(rows.canals[150]);
     const std::uint64_t important = rows.strokeOf(rows.canals[270]);
     ASSERT_GE(lines.size(), 3u);
