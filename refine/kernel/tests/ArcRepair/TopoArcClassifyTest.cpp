@@ -16,6 +16,7 @@
 
 namespace Vel {
 namespace RefineKernel {
+namespace TopoArcClassifyTesting {
 namespace {
 
 using namespace ArcRepairTest;
@@ -265,5 +266,6 @@ TEST(TopoArcClassifyTest, AreaTestsOfRingsAndFaces)
 }
 
 } // namespace
+} // namespace TopoArcClassifyTesting
 } // namespace RefineKernel
 } // namespace Vel

@@ -15,6 +15,7 @@
 
 namespace Vel {
 namespace RefineKernel {
+namespace TopoArcVerticalResiveTesting {
 namespace {
 
 using namespace ArcRepairTest;
@@ -201,5 +202,6 @@ TEST(TopoArcVerticalResiveTest, MissingSettingsReturnFalseAndChangeNothing)
 }
 
 } // namespace
+} // namespace TopoArcVerticalResiveTesting
 } // namespace RefineKernel
 } // namespace Vel
