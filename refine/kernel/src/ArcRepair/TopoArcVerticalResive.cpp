@@ -56,8 +56,11 @@ void carryResiveSpokeEnds(TopoNode* node, const TopoArc* skip)
 }
 
 // Straightens the branch's first stretch of path length d along the
-// bisector line of the two through arcs at the node.
-void reviseResiveBranch(const ResiveBranchRecord& record, double d)
+// bisector line of the two through arcs at the node. A branch that would
+// keep two vertices moves its far node; when an earlier revision already
+// placed that node (moved it, or straightened a branch from it), moving it
+// again would undo that revision, and the branch is left as it is.
+void reviseResiveBranch(const ResiveBranchRecord& record, double d, std::unordered_set<const TopoNode*>& placed)
 {
     const Point p = record.node->getPoint();
     const double a1 = GeometryAlgorithm::cacOrientationAngle(p, resiveVertexNextToNode(record.through[0], record.node),
@@ -99,6 +102,10 @@ void reviseResiveBranch(const ResiveBranchRecord& record, double d)
     } else {
         revised.push_back(walk.back());
     }
+    TopoNode* far = fromEnd ? branch->getStartNode() : branch->getEndNode();
+    if (revised.size() == 2 && placed.count(far) != 0)
+        return;
+    placed.insert(record.node);
     Point foot;
     GeometryAlgorithm::cacPrjPoint2Line(p, q, revised[1], foot, 0.0);
     revised[1] = foot;
@@ -111,12 +118,10 @@ void reviseResiveBranch(const ResiveBranchRecord& record, double d)
         for (const Point& vertex : revised)
             points.push_back(vertex);
 
-    if (revised.size() == 2) {
-        TopoNode* far = fromEnd ? branch->getStartNode() : branch->getEndNode();
-        if (far != nullptr) {
-            far->setPoint(foot);
-            carryResiveSpokeEnds(far, branch);
-        }
+    if (revised.size() == 2 && far != nullptr) {
+        far->setPoint(foot);
+        carryResiveSpokeEnds(far, branch);
+        placed.insert(far);
     }
 }
 
@@ -171,8 +176,9 @@ bool TopoArcVerticalResive::process()
     }
     if (records.empty())
         return false;
+    std::unordered_set<const TopoNode*> placed;
     for (const ResiveBranchRecord& record : records)
-        reviseResiveBranch(record, m_distanceEpsilon);
+        reviseResiveBranch(record, m_distanceEpsilon, placed);
     return true;
 }
 
