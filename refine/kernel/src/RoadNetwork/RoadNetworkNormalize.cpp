@@ -48,7 +48,6 @@ const double kPartnerSpurFactor = 4.0;
 // Staggered partners are looked for this many distances round a T.
 const double kStaggerSearchFactor = 3.0;
 
-typedef Algorithm::RTree<TopoNode*> NormalizeNodeTree;
 
 bool isNormalizeClosedArc(const TopoArc* arc) { return arc->getStartNode() == arc->getEndNode(); }
 
@@ -130,7 +129,7 @@ Algorithm::RTreeRect normalizeSquareRect(const Point& p, double half)
     return ArcHookGeometry::rectOf(ArcHookGeometry::squareAround(p, half));
 }
 
-std::vector<TopoNode*> normalizeNodesNear(const NormalizeNodeTree& tree, const Point& p, double half)
+std::vector<TopoNode*> normalizeNodesNear(const Algorithm::RTree<TopoNode*>& tree, const Point& p, double half)
 {
     const Algorithm::RTreeRect rect = normalizeSquareRect(p, half);
     std::vector<TopoNode*> hits;
@@ -330,76 +329,89 @@ TopoArc* RoadNetworkNormalize::cacTCrossArc2(const TopoNode* node, const TopoArc
 
 void RoadNetworkNormalize::classifyTopoNode()
 {
-    NormalizeNodeTree tree;
+    // Only free ends can pair with a free end, and only a node that shares
+    // an arc with a T junction can be its partner: the index holds the free
+    // ends, and the partners are looked for among the T junction's
+    // neighbours inside the search square. The candidates are those a
+    // search of every node would accept.
+    NormalizeNodeTree freeEnds;
     for (TopoNode* node : m_topology->getTopoNodes()) {
-        if (node == nullptr)
+        if (node == nullptr || node->getArcSpokeSize() != 1)
             continue;
         const double xy[2] = {node->getPoint().getX(), node->getPoint().getY()};
-        tree.insertRect(xy, xy, node);
+        freeEnds.insertRect(xy, xy, node);
     }
-    const double d = m_distanceEpsilon;
     Algorithm::TopoSerialSet<TopoNode> handled;
     for (TopoNode* node : m_topology->getTopoNodes()) {
         if (node == nullptr || !hasNormalizeSpokes(node))
             continue;
         const std::size_t spokes = node->getArcSpokeSize();
-        if (spokes == 4) {
+        if (spokes == 4)
             classifyCrossNode(node);
-        } else if (spokes == 3) {
-            if (handled.count(node) != 0 || !isTCrossNode(node))
-                continue;
-            const std::vector<TopoNode*> hits = normalizeNodesNear(tree, node->getPoint(), kStaggerSearchFactor * d);
-            if (hits.size() < 2)
-                continue;
-            for (TopoNode* partner : hits) {
-                if (partner == node || !hasNormalizeSpokes(partner))
-                    continue;
-                TopoArc* common = nullptr;
-                if (!isCommonArc(node, partner, common) || isNormalizeClosedArc(common))
-                    continue;
-                TopoArc* stem = cacTCrossArc(node, common);
-                TopoArc* partnerStem = nullptr;
-                if (partner->getArcSpokeSize() == 3)
-                    partnerStem = cacTCrossArc(partner, common);
-                else if (partner->getArcSpokeSize() == 4)
-                    partnerStem = cacTCrossArc2(partner, common);
-                if (stem == nullptr || partnerStem == nullptr ||
-                    !isSidesofCommonArc(node, stem, partner, partnerStem))
-                    continue;
-                m_staggeredCases.emplace_back(new StaggeredPairCase{
-                    node, partner, stem, partnerStem, common, partner->getArcSpokeSize() == 4 ? 1 : 0,
-                    node->getPoint().getX(), node->getPoint().getY()});
-                handled.insert(node);
-                handled.insert(partner);
-                break;
-            }
-        } else if (spokes == 1) {
-            const std::vector<TopoNode*> hits = normalizeNodesNear(tree, node->getPoint(), d);
-            if (hits.size() < 2)
-                continue;
-            std::vector<std::pair<double, TopoNode*> > byDistance;
-            for (TopoNode* other : hits) {
-                if (other == node)
-                    continue;
-                const double dx = other->getPoint().getX() - node->getPoint().getX();
-                const double dy = other->getPoint().getY() - node->getPoint().getY();
-                byDistance.emplace_back(dx * dx + dy * dy, other);
-            }
-            // Equal distances keep the index's hit order.
-            std::stable_sort(byDistance.begin(), byDistance.end(),
-                             [](const std::pair<double, TopoNode*>& a, const std::pair<double, TopoNode*>& b) {
-                                 return a.first < b.first;
-                             });
-            for (const auto& entry : byDistance) {
-                TopoNode* other = entry.second;
-                if (other->getArcSpokeSize() != 1 || other->getSpoke(0) == nullptr)
-                    continue;
-                m_danglePairCases.emplace_back(new DanglePairCase{node, other, node->getSpoke(0), other->getSpoke(0),
-                                                                  node->getPoint().getX(), node->getPoint().getY()});
-                break;
-            }
+        else if (spokes == 3 && handled.count(node) == 0 && isTCrossNode(node))
+            classifyStaggeredPair(node, handled);
+        else if (spokes == 1)
+            classifyDanglePair(node, freeEnds);
+    }
+}
+
+void RoadNetworkNormalize::classifyStaggeredPair(TopoNode* node, Algorithm::TopoSerialSet<TopoNode>& handled)
+{
+    const double half = kStaggerSearchFactor * m_distanceEpsilon;
+    const Point& p = node->getPoint();
+    std::vector<TopoNode*> partners;
+    for (const TopoArc* spoke : node->getArcSpokes()) {
+        TopoNode* other = const_cast<TopoNode*>(normalizeOtherNode(spoke, node));
+        if (other == nullptr || other == node || std::fabs(other->getPoint().getX() - p.getX()) > half ||
+            std::fabs(other->getPoint().getY() - p.getY()) > half ||
+            std::find(partners.begin(), partners.end(), other) != partners.end())
+            continue;
+        partners.push_back(other);
+    }
+    for (TopoNode* partner : partners) {
+        if (!hasNormalizeSpokes(partner))
+            continue;
+        TopoArc* common = nullptr;
+        if (!isCommonArc(node, partner, common) || isNormalizeClosedArc(common))
+            continue;
+        TopoArc* stem = cacTCrossArc(node, common);
+        TopoArc* partnerStem = nullptr;
+        if (partner->getArcSpokeSize() == 3)
+            partnerStem = cacTCrossArc(partner, common);
+        else if (partner->getArcSpokeSize() == 4)
+            partnerStem = cacTCrossArc2(partner, common);
+        if (stem == nullptr || partnerStem == nullptr || !isSidesofCommonArc(node, stem, partner, partnerStem))
+            continue;
+        m_staggeredCases.emplace_back(new StaggeredPairCase{node, partner, stem, partnerStem, common,
+                                                            partner->getArcSpokeSize() == 4 ? 1 : 0, p.getX(),
+                                                            p.getY()});
+        handled.insert(node);
+        handled.insert(partner);
+        return;
+    }
+}
+
+void RoadNetworkNormalize::classifyDanglePair(TopoNode* node, const NormalizeNodeTree& freeEnds)
+{
+    const std::vector<TopoNode*> hits = normalizeNodesNear(freeEnds, node->getPoint(), m_distanceEpsilon);
+    TopoNode* nearest = nullptr;
+    double best = 0.0;
+    for (TopoNode* other : hits) {
+        if (other == node || other->getSpoke(0) == nullptr)
+            continue;
+        const double dx = other->getPoint().getX() - node->getPoint().getX();
+        const double dy = other->getPoint().getY() - node->getPoint().getY();
+        const double squared = dx * dx + dy * dy;
+        // Equal distances go to the node made first.
+        if (nearest == nullptr || squared < best ||
+            (squared == best && other->getSerial() < nearest->getSerial())) {
+            nearest = other;
+            best = squared;
         }
     }
+    if (nearest != nullptr)
+        m_danglePairCases.emplace_back(new DanglePairCase{node, nearest, node->getSpoke(0), nearest->getSpoke(0),
+                                                          node->getPoint().getX(), node->getPoint().getY()});
 }
 
 void RoadNetworkNormalize::classifyCrossNode(TopoNode* node)

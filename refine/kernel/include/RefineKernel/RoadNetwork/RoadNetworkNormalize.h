@@ -33,6 +33,8 @@
 // found. Call reset between two runs: process does not clear earlier
 // cases. The topology is not owned; without one process does nothing.
 
+#include <Algorithm/index/RTree.h>
+#include <Algorithm/topology/TopoSerial.h>
 #include <Geometries/GeoVectorT.h>
 
 #include <memory>
@@ -120,7 +122,11 @@ public:
 
 private:
     void classifyTopoNode();
+    typedef Algorithm::RTree<Algorithm::TopoNode*> NormalizeNodeTree;
+
     void classifyCrossNode(Algorithm::TopoNode* node);
+    void classifyStaggeredPair(Algorithm::TopoNode* node, Algorithm::TopoSerialSet<Algorithm::TopoNode>& handled);
+    void classifyDanglePair(Algorithm::TopoNode* node, const NormalizeNodeTree& freeEnds);
     void dealProcess();
     bool linkArcOnRistrict();
     bool isTCrossNode(const Algorithm::TopoNode* node) const;
