@@ -226,6 +226,43 @@ TEST(TopoArcClassifyTest, ClassThresholdsLayersAndRecordedCopies)
         TopoArc::destroyArc(arc);
 }
 
+TEST(TopoArcClassifyTest, InnerArcsOfBoundaryIslandsByHowTheyTouchTheBoundary)
+{
+    // A square of six arcs cut in two by arcs 6 and 7 from (0, 5) through
+    // (5, 5) to (10, 5), and a dangle 8 from (5, 5) into the lower half.
+    const std::vector<Path> paths = {{{0, 0}, {10, 0}}, {{10, 0}, {10, 5}}, {{10, 5}, {10, 10}}, {{10, 10}, {0, 10}},
+                                     {{0, 10}, {0, 5}}, {{0, 5}, {0, 0}},   {{0, 5}, {5, 5}},     {{5, 5}, {10, 5}},
+                                     {{5, 5}, {5, 2}}};
+    struct Case {
+        ArcType type;
+        std::vector<int> left;
+        bool oneCut;
+    };
+    // Arc 6 touches the boundary at (0, 5) only, arc 7 at (10, 5) only:
+    // at (5, 5) each meets the other, a shared edge. The dangle 8 touches
+    // it nowhere. Once 6 and 7 go, the sides join at (0, 5) and (10, 5).
+    const Case cases[] = {
+        {TopoArcClassify::InBoudaryBothOnBoudary, {0, 1, 2, 3, 4, 5, 6, 7, 8}, false},
+        {TopoArcClassify::InBoudaryOneOnBoudary, {0, 1, 3, 4, 8}, false},
+        // Cut by one arc 6 from (0, 5) to (10, 5): it touches at both ends.
+        {TopoArcClassify::InBoudaryBothOnBoudary, {0, 1, 3, 4}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::vector<Path> used(paths.begin(), paths.begin() + 6);
+        if (c.oneCut)
+            used.push_back({{0, 5}, {10, 5}});
+        else
+            used.insert(used.end(), paths.begin() + 6, paths.end());
+        TopologyPtr topology = repairTopology(used);
+        TopoArcClassify classify;
+        classify.setTopology(topology.get());
+        classify.setProcessType(c.type);
+        classify.processClassify(TopoArcClassify::kSelectLess, false, false);
+        EXPECT_EQ(idsIn(*topology), c.left);
+    }
+}
+
 TEST(TopoArcClassifyTest, RingOfPseudoNodesMeasuresOnceRound)
 {
     // Perimeter 10 + 2 * sqrt(89), about 28.9: below 30 once round, not

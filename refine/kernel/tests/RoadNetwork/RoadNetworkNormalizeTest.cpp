@@ -196,10 +196,10 @@ TEST(RoadNetworkNormalizeTest, DanglingEndJoinsTheNearerOneOnce)
 // (0, 0) and (3, 0), and free roads (layer 1) up at (0, 0) and down at
 // (3, 0), leaving at 45 degrees: no T junctions, and straight on through
 // the piece's midpoint.
-TopologyPtr restrictionStagger()
+TopologyPtr restrictionStagger(bool bent = false)
 {
     return repairTopology({{{-50, 0}, {0, 0}}, {{0, 0}, {3, 0}}, {{3, 0}, {50, 0}}, {{0, 0}, {-30, 30}},
-                           {{3, 0}, {33, -30}}},
+                           {{3, 0}, {bent ? 10.0 : 33.0, -30}}},
                           {9, 9, 9, 1, 1});
 }
 
@@ -237,20 +237,24 @@ TEST(RoadNetworkNormalizeTest, ModesAndMissingInputsChangeNothingTheyShouldNot)
         unsigned char mode;
         bool restrictionLayers;
         bool topology;
+        double distance;
+        bool bent;
     };
     const Case cases[] = {
-        {"restriction linking without restriction layers", 0x2, false, true},
-        {"mode 0x3 runs the junction repair only", 0x3, true, true},
-        {"no topology", 0x1, true, false},
+        {"restriction linking without restriction layers", 0x2, false, true, 5.0, false},
+        {"mode 0x3 runs the junction repair only", 0x3, true, true, 5.0, false},
+        {"no topology", 0x1, true, false, 5.0, false},
+        {"a restriction piece longer than the distance", 0x2, true, true, 2.9, false},
+        {"side roads that do not continue each other", 0x2, true, true, 5.0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TopologyPtr topology = restrictionStagger();
+        TopologyPtr topology = restrictionStagger(c.bent);
         const std::string before = repairFingerprint(*topology);
         RoadNetworkNormalize* normalize = RoadNetworkNormalize::create();
         normalize->setLineTopology(c.topology ? topology.get() : nullptr);
         normalize->setAngleEpsilon(kAngle);
-        normalize->setDistanceEpsilon(5.0);
+        normalize->setDistanceEpsilon(c.distance);
         normalize->setProcessMode(c.mode);
         if (c.restrictionLayers)
             normalize->addRistrictLineLayerID(9);
