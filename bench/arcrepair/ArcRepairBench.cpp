@@ -20,11 +20,11 @@
 #include <Geometries/Point.h>
 
 #include "../common/RoadTopology.h"
+#include "JogGrid.h"
 
 #include <benchmark/benchmark.h>
 
 #include <map>
-#include <random>
 #include <vector>
 
 namespace {
@@ -37,36 +37,12 @@ constexpr double kSpacing = 100.0;
 constexpr double kJog = 1.0;
 constexpr double kMicroLength = 2.0;
 
-// The grid's roads: every row one line through all its crossings; every
-// column one line, broken at its jogs, whose piece above a jog starts 1 m
-// along the row.
 const std::vector<Path>& jogGrid(int n)
 {
     static std::map<int, std::vector<Path> > grids;
     std::vector<Path>& lines = grids[n];
-    if (!lines.empty())
-        return lines;
-    std::mt19937 random(170);
-    std::bernoulli_distribution jog(0.1);
-    std::vector<std::vector<bool> > jogs(n, std::vector<bool>(n, false));
-    for (int i = 1; i + 1 < n; ++i)
-        for (int j = 1; j + 1 < n; ++j)
-            jogs[i][j] = jog(random);
-    const double extent = (n - 1) * kSpacing;
-    for (int j = 0; j < n; ++j)
-        lines.push_back({Point(0, j * kSpacing), Point(extent, j * kSpacing)});
-    for (int i = 0; i < n; ++i) {
-        const double x = i * kSpacing;
-        Path piece{Point(x, 0)};
-        for (int j = 1; j < n; ++j) {
-            piece.emplace_back(x, j * kSpacing);
-            if (jogs[i][j]) {
-                lines.push_back(piece);
-                piece = {Point(x + kJog, j * kSpacing)};
-            }
-        }
-        lines.push_back(piece);
-    }
+    if (lines.empty())
+        lines = BenchJogGrid::jogGrid(n, kSpacing, kJog, 170);
     return lines;
 }
 

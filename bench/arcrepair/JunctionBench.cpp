@@ -27,6 +27,7 @@
 #include <Geometries/Point.h>
 
 #include "../common/RoadTopology.h"
+#include "JogGrid.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,27 +57,9 @@ const std::vector<Path>& staggeredGrid(int n)
     std::vector<Path>& lines = grids[n];
     if (!lines.empty())
         return lines;
-    std::mt19937 random(167);
+    lines = BenchJogGrid::jogGrid(n, kSpacing, kStagger, 167);
+    std::mt19937 random(1670);
     std::bernoulli_distribution tenth(0.1);
-    std::vector<std::vector<bool> > staggered(n, std::vector<bool>(n, false));
-    for (int i = 1; i + 1 < n; ++i)
-        for (int j = 1; j + 1 < n; ++j)
-            staggered[i][j] = tenth(random);
-    const double extent = (n - 1) * kSpacing;
-    for (int j = 0; j < n; ++j)
-        lines.push_back({Point(0, j * kSpacing), Point(extent, j * kSpacing)});
-    for (int i = 0; i < n; ++i) {
-        const double x = i * kSpacing;
-        Path piece{Point(x, 0)};
-        for (int j = 1; j < n; ++j) {
-            piece.emplace_back(x, j * kSpacing);
-            if (staggered[i][j]) {
-                lines.push_back(piece);
-                piece = {Point(x + kStagger, j * kSpacing)};
-            }
-        }
-        lines.push_back(piece);
-    }
     for (int i = 0; i + 1 < n; ++i)
         for (int j = 1; j < n; ++j)
             if (tenth(random)) {
