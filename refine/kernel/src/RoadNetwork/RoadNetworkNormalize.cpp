@@ -107,17 +107,21 @@ bool hasNormalizeSpokes(const TopoNode* node)
     return true;
 }
 
-// The node's spokes counter-clockwise by leaving direction; ties keep the
-// spoke order.
+// The node's spokes counter-clockwise by leaving direction; equal
+// directions in creation order.
 std::vector<TopoArc*> normalizeSpokesByAngle(const TopoNode* node)
 {
     std::vector<std::pair<double, TopoArc*> > keyed;
-    for (TopoArc* spoke : node->getArcSpokes())
-        keyed.emplace_back(Algorithm::TopologyUtil::getArcNodeAngle(spoke, node), spoke);
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const std::pair<double, TopoArc*>& a, const std::pair<double, TopoArc*>& b) {
-                         return a.first < b.first;
-                     });
+    for (TopoArc* spoke : node->getArcSpokes()) {
+        // A direction that is no number (a spoke without length) sorts first.
+        const double angle = Algorithm::TopologyUtil::getArcNodeAngle(spoke, node);
+        keyed.emplace_back(std::isnan(angle) ? -1.0 : angle, spoke);
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const std::pair<double, TopoArc*>& a, const std::pair<double, TopoArc*>& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return a.second->getSerial() < b.second->getSerial();
+    });
     std::vector<TopoArc*> sorted;
     for (const auto& entry : keyed)
         sorted.push_back(entry.second);
