@@ -565,7 +565,8 @@ bool RoadNetworkNormalize::linkArcOnRistrict()
             continue;
         TopoArc* a = findSingleFreeSpoke(arc->getStartNode());
         TopoArc* b = findSingleFreeSpoke(arc->getEndNode());
-        if (a == nullptr || b == nullptr)
+        // One road at both ends would close on itself at the midpoint.
+        if (a == nullptr || b == nullptr || a == b)
             continue;
         const Point p = GeometryAlgorithm::cacPointOnLineString(arc->getLineString(), 0.5, GeometryAlgorithm::GeoALG_ZERO);
         if (e > 0.0) {
