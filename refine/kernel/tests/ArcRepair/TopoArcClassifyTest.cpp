@@ -20,6 +20,11 @@ namespace TopoArcClassifyTesting {
 namespace {
 
 using namespace ArcRepairTest;
+// Declared here: the names stay this fixture's whatever a unity batch
+// brings in from other test files.
+using ArcRepairTest::Path;
+using ArcRepairTest::TopologyPtr;
+using ArcRepairTest::XY;
 using Algorithm::TopoArc;
 typedef TopoArcClassify::ArcType ArcType;
 
