@@ -35,11 +35,23 @@ struct DirProbe : PolylineDirGroup {
     using PolylineDirGroup::groupByDirection2;
     using PolylineDirGroup::groupByInterValDis;
     using PolylineDirGroup::sortArcByDistance;
+    using PolylineDirGroup::sortDirGroup;
+    using PolylineDirGroup::recognizeBoundaryArc;
+    using PolylineDirGroup::cacWholeDangleArc;
+    using PolylineDirGroup::hasOutsideBoundaryArc;
+    using PolylineDirGroup::optimizeBoundaryArcWithStroke;
+    using PolylineDirGroup::optimizeBoundaryArc;
+    using PolylineDirGroup::isTrueBoundaryArc;
+    using PolylineDirGroup::cacSrsTopoArc;
+    using PolylineDirGroup::selectStep;
+    using PolylineDirGroup::filterByExtension;
 
     using PolylineDirGroup::m_angleDiffEpsilon;
     using PolylineDirGroup::m_bendRatio;
     using PolylineDirGroup::m_delegateLineSegments;
     using PolylineDirGroup::m_dirGroups;
+    using PolylineDirGroup::m_groupBoundaryArcs;
+    using PolylineDirGroup::m_inPolygonArcs;
     using PolylineDirGroup::m_strokeAngles;
     using PolylineDirGroup::m_strokeIndex;
     using PolylineDirGroup::m_strokeLengths;
@@ -52,6 +64,25 @@ struct DirProbe : PolylineDirGroup {
             if (m_strokes[i] == arc)
                 return i;
         return m_strokes.size();
+    }
+    // The group holding the arc's stroke, and its place; the group count
+    // when none does.
+    std::size_t groupOf(const Algorithm::TopoArc* arc) const
+    {
+        const std::uint64_t stroke = strokeOf(arc);
+        for (std::size_t g = 0; g < m_dirGroups.size(); ++g)
+            for (std::uint64_t s : m_dirGroups[g])
+                if (s == stroke)
+                    return g;
+        return m_dirGroups.size();
+    }
+    // The arcs at the positions of the group.
+    std::vector<const Algorithm::TopoArc*> arcsAt(std::size_t group, const std::vector<std::uint64_t>& positions) const
+    {
+        std::vector<const Algorithm::TopoArc*> out;
+        for (std::uint64_t p : positions)
+            out.push_back(m_strokes[m_dirGroups[group][p]]);
+        return out;
     }
     // The groups as sets of arcs, in group order.
     std::vector<std::vector<const Algorithm::TopoArc*> > groupArcs() const

@@ -22,9 +22,14 @@
 // result; the parameters stay. Copies are not made: a copy would share the
 // owned filter and offset operator.
 //
-// The ordering of the groups across their direction, their boundary strokes
-// and the selection among them are not available yet: process, normalize
-// and select return false.
+// process then orders every group across its direction, so that a position
+// in the group is a place in the row, marks the strokes that bound or break
+// the row (a face on one side only, faces of very different size, a stroke
+// of a longer named line, the outer strokes of a row of dangles) and keeps
+// those and one stroke every stepNumber + 1 positions between them.
+// Groups that are no row (one stroke, or short pieces of lines going on
+// straight through their nodes) are handed back unprocessed; the strokes of
+// a thinned row that are not kept are in neither result list.
 
 #include <RefineKernel/ParallelGroup/ParallelGroupRoutines.h>
 
@@ -33,6 +38,7 @@
 #include <Geometries/LineSegment.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -119,15 +125,23 @@ public:
     // The summed length of the arcs of the groups of three or more strokes
     // over that of every stroke; 0 without strokes or such a group.
     double cacParallelRatio() const;
-    // Not available yet: false.
+    // recognize, then the ordering, the boundaries and the selection; false
+    // only when recognize is, whatever the selection gives.
     bool process();
+    // The ordering and the boundaries of the groups recognize left; true.
     bool normalize();
+    // Keeps the boundary strokes of every ordered group and every few
+    // strokes between them. False without groups, without a boundary list
+    // per group or with stepNumber 0: every stroke of every group is then
+    // handed back unprocessed and nothing is kept.
     bool select();
 
+    // The kept strokes' arcs, ascending by stroke number.
     ArcList& getResultTopoArcs() { return m_resultTopoArcs; }
     // The arcs of every group of three or more strokes, group by group.
     ArcList& getParallelTopoArcs() { return m_parallelTopoArcs; }
-    // Candidates of non-artificial layers and bent strokes.
+    // Candidates of non-artificial layers, bent strokes and the strokes of
+    // the groups the selection leaves alone.
     ArcList& getUnProcessTopoArcs() { return m_unProcessTopoArcs; }
 
     // Empties the inputs, the registered layers and the results; the
@@ -174,6 +188,51 @@ protected:
     // Adds every stroke to the group whose main direction (that of its
     // longer half) is nearest. Nothing calls it.
     void groupByDirection2(const StrokeList& strokes, GroupList& groups) const;
+
+    // ---- Ordering and boundaries -------------------------------------------------------
+
+    typedef std::vector<std::uint64_t> PositionList;
+    typedef std::set<int> NameIdSet;
+    typedef std::map<int, double> NameShares;
+
+    // Orders every group across its direction.
+    void sortDirGroup();
+    // Orders the strokes by their middles turned about the longest stroke's
+    // middle until it lies flat (or upright when it is higher than wide):
+    // ascending across, then along, then by stroke number. Groups of fewer
+    // than two strokes stay as they are.
+    void sortDirGroup(StrokeList& group) const;
+    // One ascending list of boundary positions per group.
+    void recognizeBoundaryArc();
+    // For a row of dangles without boundary: its outer strokes when nothing
+    // lies beyond them.
+    void cacWholeDangleArc(PositionList& list, const StrokeList& group) const;
+    // Whether no stroke lies across the probe from a's middle away from b,
+    // stepNumber - 1 spacings long.
+    bool hasOutsideBoundaryArc(std::uint64_t a, std::uint64_t b) const;
+    // Adds the positions of strokes of a named line much longer than
+    // themselves; only with boundaryStrokeLength above 0.
+    void optimizeBoundaryArcWithStroke(PositionList& list, const StrokeList& group) const;
+    // Thins boundary positions next to each other: by pairs, or (with
+    // boundaryStrokeLength above 0) by runs, anchors and name shares.
+    void optimizeBoundaryArc(PositionList& list, const StrokeList& group, const NameIdSet& usedNameIds,
+                             const NameShares& nameShares) const;
+    // Whether the stroke at list[k] is at least ratio of length's named
+    // line. Nothing calls it.
+    bool isTrueBoundaryArc(const StrokeList& group, const PositionList& list, std::size_t k, double length,
+                           double ratio) const;
+    // The arc of the stroke at list[k]. Nothing calls it.
+    Algorithm::TopoArc* cacSrsTopoArc(const StrokeList& group, const PositionList& list, std::size_t k) const;
+
+    // ---- Selection ----------------------------------------------------------------------
+
+    // Selects positions strictly between a and b, every stepNumber + 1, or
+    // the middle one; mode 1 also selects a, mode 2 a and b.
+    void selectStep(std::int32_t a, std::int32_t b, const StrokeList& group, IndexSet& selected,
+                    std::uint64_t mode) const;
+    // Whether every stroke is at most lengthLimit long and one of them goes
+    // on straight, within tolerance, into another arc at one of its nodes.
+    bool filterByExtension(const StrokeList& group, double lengthLimit, double tolerance) const;
 
     // ---- Data ----------------------------------------------------------------------
 

@@ -173,17 +173,19 @@ bool PolylineDirGroup::recognize()
 
 bool PolylineDirGroup::process()
 {
-    return false;
+    if (!recognize())
+        return false;
+    normalize();
+    // A refusing selection has handed the rows back: the run still counts.
+    select();
+    return true;
 }
 
 bool PolylineDirGroup::normalize()
 {
-    return false;
-}
-
-bool PolylineDirGroup::select()
-{
-    return false;
+    sortDirGroup();
+    recognizeBoundaryArc();
+    return true;
 }
 
 // ---- Stroke measures ---------------------------------------------------------------------
