@@ -1,8 +1,12 @@
 // Direction-group benchmarks: PolylineDirGroup::recognize block by block,
-// beside the same grouping done with GEOS and a union-find in the same run.
+// beside the same grouping done with GEOS and a union-find in the same run,
+// and the whole process (recognize, then the ordering, the boundaries and
+// the selection, default parameters) beside recognize alone: what the
+// later phases add over recognize's time (target: at most half).
 //
 //  - Residential: the Liechtenstein residential land-use polygons holding
-//    20 or more road arcs, over one topology of the roads, interValDis 100.
+//    20 or more road arcs, over one topology of the roads with its faces
+//    built, interValDis 100.
 //  - Generated: 10^2, 10^3 and 10^4 blocks of one topology, each a row of
 //    ten parallel lines 120 m long and 12 m apart (every line turned by up
 //    to 2 degrees, its middle vertex moved by up to 1 m across it, the row
@@ -151,9 +155,11 @@ Blocks generatedBlocks(int count)
 struct Outcome {
     double ratioSum = 0;
     std::size_t patterned = 0;
+    std::size_t kept = 0;
 };
 
-double runOurs(const Blocks& blocks, Outcome& outcome)
+// recognize alone, or the whole process (ordering, boundaries, selection).
+double runOurs(const Blocks& blocks, Outcome& outcome, bool wholeProcess = false)
 {
     outcome = Outcome();
     const Clock::time_point start = Clock::now();
@@ -164,10 +170,14 @@ double runOurs(const Blocks& blocks, Outcome& outcome)
         group.setTopology(blocks.topology.get());
         group.setBlockPolygon(blocks.polygons[b]);
         group.setSrsTopoArcs(blocks.arcs[b]);
-        group.recognize();
+        if (wholeProcess)
+            group.process();
+        else
+            group.recognize();
         const double ratio = group.cacParallelRatio();
         outcome.ratioSum += ratio;
         outcome.patterned += ratio > 0 ? 1 : 0;
+        outcome.kept += group.getResultTopoArcs().size();
     }
     return elapsedMs(start);
 }
@@ -286,7 +296,9 @@ double runPeer(const Blocks& blocks, Outcome& outcome)
 void BM_Residential(benchmark::State& state)
 {
     Vel::RefineKernel::DirGroupData::ResidentialBlocks data;
-    if (!data.load(20)) {
+    // The faces change nothing of the grouping; the boundaries of process
+    // read them.
+    if (!data.load(20, true)) {
         state.SkipWithError("the Liechtenstein data is not here");
         return;
     }
@@ -298,19 +310,28 @@ void BM_Residential(benchmark::State& state)
     blocks.interValDis = 100;
     std::vector<double> ours;
     std::vector<double> peer;
+    std::vector<double> whole;
     Outcome ourOutcome;
     Outcome peerOutcome;
+    Outcome wholeOutcome;
     for (auto _ : state) {
         for (int round = 0; round < g_rounds; ++round) {
             if (round % 2 == 0) {
                 ours.push_back(runOurs(blocks, ourOutcome));
+                whole.push_back(runOurs(blocks, wholeOutcome, true));
                 peer.push_back(runPeer(blocks, peerOutcome));
             } else {
                 peer.push_back(runPeer(blocks, peerOutcome));
+                whole.push_back(runOurs(blocks, wholeOutcome, true));
                 ours.push_back(runOurs(blocks, ourOutcome));
             }
         }
     }
+    state.counters["processMs"] = median(whole);
+    // What the ordering, boundaries and selection add, over recognize's
+    // time (target: at most 0.5).
+    state.counters["addedOverRecognize"] = (median(whole) - median(ours)) / median(ours);
+    state.counters["kept"] = static_cast<double>(wholeOutcome.kept);
     state.counters["blocks"] = static_cast<double>(blocks.arcs.size());
     state.counters["arcs"] = static_cast<double>(blocks.strokes());
     state.counters["ms"] = median(ours);
@@ -332,17 +353,21 @@ void BM_Generated(benchmark::State& state)
         sets.push_back(generatedBlocks(count));
     std::vector<double> ours[3];
     std::vector<double> peer[3];
+    std::vector<double> whole[3];
     Outcome ourOutcome[3];
     Outcome peerOutcome[3];
+    Outcome wholeOutcome[3];
     for (auto _ : state) {
         for (int round = 0; round < g_rounds; ++round) {
             for (int k = 0; k < 3; ++k) {
                 const int s = round % 2 == 0 ? k : 2 - k;
                 if (round % 2 == 0) {
                     ours[s].push_back(runOurs(sets[s], ourOutcome[s]));
+                    whole[s].push_back(runOurs(sets[s], wholeOutcome[s], true));
                     peer[s].push_back(runPeer(sets[s], peerOutcome[s]));
                 } else {
                     peer[s].push_back(runPeer(sets[s], peerOutcome[s]));
+                    whole[s].push_back(runOurs(sets[s], wholeOutcome[s], true));
                     ours[s].push_back(runOurs(sets[s], ourOutcome[s]));
                 }
             }
@@ -351,6 +376,9 @@ void BM_Generated(benchmark::State& state)
     const char* names[3] = {"100", "1k", "10k"};
     for (int s = 0; s < 3; ++s) {
         const std::string n = names[s];
+        state.counters["processMs" + n] = median(whole[s]);
+        state.counters["addedOverRecognize" + n] = (median(whole[s]) - median(ours[s])) / median(ours[s]);
+        state.counters["kept" + n] = static_cast<double>(wholeOutcome[s].kept);
         state.counters["ms" + n] = median(ours[s]);
         state.counters["peerMs" + n] = median(peer[s]);
         state.counters["vsPeer" + n] = median(ours[s]) / median(peer[s]);

@@ -13,7 +13,9 @@
 #include <Algorithm/topology/TopoArc.h>
 #include <Geometries/LineString.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 namespace Vel {
@@ -98,6 +100,85 @@ TEST(PolylineDirGroupRealDataTest, ResidentialBlocks)
     }
     EXPECT_GE(data.polygons.size(), 3u);
     EXPECT_GT(patterned, 0u);
+}
+
+std::vector<std::uint64_t> serialsOf(const PolylineDirGroup::ArcList& arcs)
+{
+    std::vector<std::uint64_t> out;
+    for (const TopoArc* arc : arcs)
+        out.push_back(arc->getSerial());
+    return out;
+}
+
+// process over the blocks with the faces of the roads built, stepNumber 2:
+// every thinned row keeps its boundary strokes and no more than
+// stepNumber + 1 strokes between two it keeps.
+TEST(PolylineDirGroupRealDataTest, ResidentialBlocksThinned)
+{
+    DirGroupData::ResidentialBlocks data;
+    if (!data.load(20, true))
+        GTEST_SKIP() << "the Liechtenstein data is not here";
+    const std::uint64_t step = 2;
+    std::size_t thinnedRows = 0;
+    // Boundaries between two different faces, or a face and none.
+    std::size_t withFaceBoundary = 0;
+    std::size_t kept = 0;
+    for (std::size_t block = 0; block < data.polygons.size(); ++block) {
+        SCOPED_TRACE(block);
+        DirProbe probe;
+        loadResidentialBlock(probe, data, block);
+        probe.setStepNumber(step);
+        ASSERT_TRUE(probe.process());
+        DirGroupTest::expectDirInvariants(probe);
+        ASSERT_EQ(probe.m_groupBoundaryArcs.size(), probe.m_dirGroups.size());
+
+        const std::set<const TopoArc*> sources(data.arcs[block].begin(), data.arcs[block].end());
+        const std::set<const TopoArc*> results(probe.getResultTopoArcs().begin(), probe.getResultTopoArcs().end());
+        const std::set<const TopoArc*> handedBack(probe.getUnProcessTopoArcs().begin(),
+                                                  probe.getUnProcessTopoArcs().end());
+        EXPECT_EQ(results.size(), probe.getResultTopoArcs().size());
+        for (const TopoArc* arc : results) {
+            EXPECT_EQ(sources.count(arc), 1u);
+            EXPECT_EQ(handedBack.count(arc), 0u);
+            // A straight stroke of a group.
+            const std::uint64_t stroke = probe.strokeOf(arc);
+            ASSERT_LT(stroke, probe.m_strokes.size());
+            EXPECT_LT(probe.groupOf(arc), probe.m_dirGroups.size());
+        }
+        for (const TopoArc* arc : handedBack)
+            EXPECT_EQ(sources.count(arc), 1u);
+        kept += results.size();
+
+        for (std::size_t g = 0; g < probe.m_dirGroups.size(); ++g) {
+            const PolylineDirGroup::StrokeList& group = probe.m_dirGroups[g];
+            if (group.size() < 2 || probe.filterByExtension(group, 100, probe.m_angleDiffEpsilon))
+                continue;
+            ++thinnedRows;
+            std::vector<std::uint64_t> keptAt;
+            for (std::uint64_t p = 0; p < group.size(); ++p)
+                if (results.count(probe.m_strokes[group[p]]) != 0)
+                    keptAt.push_back(p);
+            for (std::uint64_t p : probe.m_groupBoundaryArcs[g]) {
+                EXPECT_TRUE(std::binary_search(keptAt.begin(), keptAt.end(), p)) << "boundary " << p;
+                const TopoArc* arc = probe.m_strokes[group[p]];
+                if (arc->getLeftPolygon() != arc->getRightPolygon())
+                    ++withFaceBoundary;
+            }
+            for (std::size_t k = 0; k + 1 < keptAt.size(); ++k)
+                EXPECT_LE(keptAt[k + 1] - keptAt[k] - 1, step + 1) << "row " << g;
+        }
+
+        // A second object gives the same lists.
+        DirProbe again;
+        loadResidentialBlock(again, data, block);
+        again.setStepNumber(step);
+        ASSERT_TRUE(again.process());
+        EXPECT_EQ(serialsOf(again.getResultTopoArcs()), serialsOf(probe.getResultTopoArcs()));
+        EXPECT_EQ(serialsOf(again.getUnProcessTopoArcs()), serialsOf(probe.getUnProcessTopoArcs()));
+    }
+    EXPECT_GT(thinnedRows, 0u);
+    EXPECT_GT(withFaceBoundary, 0u);
+    EXPECT_GT(kept, 0u);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <Geometries/Polygon.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,8 +42,9 @@ struct ResidentialBlocks {
     std::vector<ArcList> arcs;
 
     // False when the data is not there. Blocks of fewer than minArcs
-    // source arcs are left out.
-    bool load(std::size_t minArcs)
+    // source arcs are left out; with faces the faces of the roads are
+    // built too.
+    bool load(std::size_t minArcs, bool faces = false)
     {
         const std::string folder = KernelTest::sharedDataFolder("liechtenstein");
         KernelTest::ShapeLayerReader roads(folder, "roads");
@@ -63,7 +65,8 @@ struct ResidentialBlocks {
             for (const KernelTest::OwnedGeometry& g : roads.linesOf(i))
                 topology->addGeometry(g.get(), i, 0, 0, id);
         }
-        topology->dealNodeArcTopology(Algorithm::kStepsPlanarArcs);
+        topology->dealNodeArcTopology(faces ? std::uint16_t(Algorithm::kStepsPlanarArcs | Algorithm::kStepFaces)
+                                            : Algorithm::kStepsPlanarArcs);
 
         for (auto& part : landuse.polygons()) {
             if (landuse.text(part.first, "landuse") != "residential")
