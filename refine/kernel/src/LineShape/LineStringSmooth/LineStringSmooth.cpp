@@ -1,0 +1,114 @@
+#include <RefineKernel/LineShape/LineStringSmooth.h>
+
+#include "SmoothStyles.h"
+
+#include <cmath>
+
+namespace Vel {
+namespace RefineKernel {
+
+using Geometries::LineString;
+
+static_assert(LineStringSmooth::kMaxVertices == smooth::kVertexCap, "one cap for every style");
+
+namespace {
+
+bool allFinite(const smooth::Points& points)
+{
+    for (const smooth::XY& p : points)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return false;
+    return true;
+}
+
+// Styles 9 and 10 keep their clamped rate and tension (a NaN takes the low
+// end).
+double clamped(double value, double low, double high)
+{
+    if (!(value >= low))
+        return low;
+    return value > high ? high : value;
+}
+
+} // namespace
+
+LineStringSmooth::LineStringSmooth()
+    : m_rate(0), m_style(None), m_result(false), m_tension(0.5)
+{
+}
+
+LineStringSmooth::~LineStringSmooth() = default;
+
+LineStringSmooth* LineStringSmooth::create() { return new LineStringSmooth(); }
+
+void LineStringSmooth::destroy(LineStringSmooth*& object)
+{
+    delete object;
+    object = nullptr;
+}
+
+void LineStringSmooth::reset()
+{
+    m_source.reset();
+    m_smoothed.reset();
+    m_result = false;
+}
+
+void LineStringSmooth::setLineString(const LineString* line)
+{
+    if (line != nullptr)
+        m_source.reset(line->clone());
+}
+
+LineString* LineStringSmooth::getSmoothedLineString() const
+{
+    return m_result ? m_smoothed.get() : m_source.get();
+}
+
+void LineStringSmooth::process()
+{
+    if (!m_source)
+        return;
+    m_smoothed.reset();
+    m_result = false;
+    const auto& source = m_source->getPoints();
+    smooth::Points in;
+    in.reserve(source.size());
+    for (const auto& p : source)
+        in.push_back(smooth::xy(p));
+    const bool closed = m_source->isClosed();
+    const bool tensionStyle = m_style == ErasedCapeTension || m_style == AdaptiveErasedCapeTension;
+    if (tensionStyle && in.size() >= 3) {
+        m_rate = clamped(m_rate, 1, 10);
+        m_tension = clamped(m_tension, 0, 1);
+    }
+    smooth::Points out;
+    bool made = false;
+    switch (m_style) {
+    case ErasedCape: made = smooth::erasedCape(in, closed, m_rate, out); break;
+    case TangentErasedCape: made = smooth::tangentErasedCape(in, closed, m_rate, out); break;
+    case CircleTangent: made = smooth::circleTangent(in, out); break;
+    case FivePoint: made = smooth::fivePoint(in, closed, m_rate, out); break;
+    case ThreePoint: made = smooth::threePoint(in, closed, m_rate, out); break;
+    case PositiveAxialParabola: made = smooth::positiveAxialParabola(in, closed, m_rate, out); break;
+    case SkewAxialParabola: made = smooth::skewAxialParabola(in, closed, m_rate, out); break;
+    case ErasedCapeTension: made = smooth::erasedCapeTension(in, closed, m_rate, m_tension, out); break;
+    case AdaptiveErasedCapeTension:
+        made = smooth::adaptiveErasedCapeTension(in, closed, m_rate, m_tension, out);
+        break;
+    default: break; // None, TensionSpline and unknown codes make nothing
+    }
+    if (!made || out.size() > kMaxVertices || !allFinite(out))
+        return;
+    Geometries::GeoVectorT<Geometries::Point> points;
+    points.reserve(out.size());
+    for (const smooth::XY& p : out)
+        points.push_back(smooth::point(p));
+    // A clone keeps the source's class and reference system.
+    m_smoothed.reset(m_source->clone());
+    m_smoothed->getPoints() = std::move(points);
+    m_result = true;
+}
+
+} // namespace RefineKernel
+} // namespace Vel
