@@ -45,8 +45,19 @@ bool reviseVertexByPivot(const Point& v, const Point& pivot, const Point& q, dou
         theta += 2 * kRevisePi;
     else if (theta > 2 * kRevisePi)
         theta -= 2 * kRevisePi;
-    const Point ahead(pivot.getX() + 10 * std::cos(theta), pivot.getY() + 10 * std::sin(theta));
-    return GeometryAlgorithm::cacPointOn2Line(pivot, ahead, q, v, out, kReviseZero);
+    // The two lines meet where pivot + s (cos, sin) = v + u (q - v). Solved
+    // relative to the vertex: the slope-intercept form of the toolbox
+    // intersection loses millimetres on steep legs at map coordinates, and
+    // the corner would then be neither exact nor on its leg.
+    const double dx = std::cos(theta), dy = std::sin(theta);
+    const double ex = q.getX() - v.getX(), ey = q.getY() - v.getY();
+    const double cross = dx * ey - dy * ex;
+    if (std::fabs(cross) < kReviseZero * std::sqrt(ex * ex + ey * ey))
+        return false; // parallel: no point
+    const double px = pivot.getX() - v.getX(), py = pivot.getY() - v.getY();
+    const double u = (dx * py - dy * px) / cross;
+    out = Point(v.getX() + u * ex, v.getY() + u * ey);
+    return true;
 }
 
 struct CornerRule {

@@ -113,9 +113,13 @@ int projectPointToSegment(const Point& p, const Point& a, const Point& b, Point&
 {
     switch (segmentSide(p.getX(), p.getY(), a.getX(), a.getY(), b.getX(), b.getY())) {
     case SegmentSide::Interior: {
-        double fx = 0, fy = 0;
-        GeometryAlgorithm::cacPrjPoint2Line(a.getX(), a.getY(), b.getX(), b.getY(), p.getX(), p.getY(), fx, fy,
-                                            GeometryAlgorithm::GeoALG_ZERO);
+        // The exact foot: the toolbox projection keeps the point's y on
+        // steep segments (slope above 600), which is off by centimetres on
+        // a contour and would report a farther point than the nearest.
+        const double ax = a.getX(), ay = a.getY(), dx = b.getX() - ax, dy = b.getY() - ay;
+        const double lengthSquared = dx * dx + dy * dy;
+        const double t = lengthSquared > 0 ? ((p.getX() - ax) * dx + (p.getY() - ay) * dy) / lengthSquared : 0.0;
+        const double fx = ax + t * dx, fy = ay + t * dy;
         foot = Point(fx, fy);
         out = squared(p.getX(), p.getY(), fx, fy);
         return 1;

@@ -103,6 +103,10 @@ TEST(NearestPointOnLine, SegmentCodesAndVertexDistances)
     EXPECT_DOUBLE_EQ(25, out);
     EXPECT_EQ(2, cacPointSegmentDistance(Point(7, 4), Point(0, 0), Point(4, 0), out));
     EXPECT_DOUBLE_EQ(25, out);
+    // A steep segment (slope 10000) still gets the perpendicular foot.
+    const Point steepEnd(0.001, 10);
+    EXPECT_EQ(1, projectPointToSegment(Point(5, 5), Point(0, 0), steepEnd, foot, out));
+    EXPECT_NEAR(0, (5 - foot.getX()) * steepEnd.getX() + (5 - foot.getY()) * steepEnd.getY(), 1e-12);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     EXPECT_EQ(0, projectPointToSegment(Point(nan, 1), Point(0, 0), Point(4, 0), foot, out));
     EXPECT_EQ(-1, out);

@@ -369,17 +369,42 @@ bool blendedPoints(const XY& p, const XY& q, const XY& r, const XY& s, double ra
 }
 
 // A point put into the longer leg of each inner vertex whose legs differ by
-// more than kLegRatio, at the shorter leg's length from the vertex.
+// more than kLegRatio, at the shorter leg's length from the vertex. The
+// vertices are taken from the last inner one back to the first, each seeing
+// the point a later vertex put before itself as its next neighbour; the
+// list is built once, in order, from what each vertex adds.
 Points evenedLegs(const Points& in)
 {
-    Points p = in;
-    for (std::size_t i = in.size() >= 3 ? in.size() - 2 : 0; i >= 1; --i) {
-        const XY v = p[i];
-        const double d1 = dist(v, p[i + 1]), d2 = dist(v, p[i - 1]);
-        if (d1 / d2 > kLegRatio)
-            p.insert(p.begin() + static_cast<std::ptrdiff_t>(i + 1), lerp(v, p[i + 1], d2 / d1));
-        else if (d2 / d1 > kLegRatio)
-            p.insert(p.begin() + static_cast<std::ptrdiff_t>(i), lerp(v, p[i - 1], d1 / d2));
+    const std::size_t n = in.size();
+    if (n < 3)
+        return in;
+    enum Added { Nothing, After, Before };
+    std::vector<Added> added(n, Nothing);
+    Points extra(n);
+    XY next = in[n - 1];
+    for (std::size_t i = n - 2; i >= 1; --i) {
+        const XY& v = in[i];
+        const double d1 = dist(v, next), d2 = dist(v, in[i - 1]);
+        if (d1 / d2 > kLegRatio) {
+            added[i] = After;
+            extra[i] = lerp(v, next, d2 / d1);
+            next = v;
+        } else if (d2 / d1 > kLegRatio) {
+            added[i] = Before;
+            extra[i] = lerp(v, in[i - 1], d1 / d2);
+            next = extra[i];
+        } else {
+            next = v;
+        }
+    }
+    Points p;
+    p.reserve(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (added[i] == Before)
+            p.push_back(extra[i]);
+        p.push_back(in[i]);
+        if (added[i] == After)
+            p.push_back(extra[i]);
     }
     return p;
 }
