@@ -18,9 +18,13 @@
 #include <Geometries/LineString.h>
 
 #include <cstddef>
+#include <memory>
 
 namespace Vel {
 namespace RefineKernel {
+namespace smooth {
+struct Workspace;
+} // namespace smooth
 
 enum LineStringSmoothStyle : int {
     None = 0,
@@ -78,6 +82,8 @@ private:
     LineStringSmoothStyle m_style;
     bool m_result;
     double m_tension;
+    // The working point lists, kept from line to line.
+    std::unique_ptr<smooth::Workspace> m_work;
 };
 
 } // namespace RefineKernel

@@ -109,23 +109,20 @@ void tangentErasedCapeTriple(const XY& a, const XY& b, const XY& c, Points& out)
 // open line keeps its end points, a closed one is closed again.
 void cutCornersOnce(const Points& in, double a, bool closed, Points& out)
 {
-    out.clear();
-    out.reserve(2 * in.size());
+    const std::size_t segments = in.size() - 1;
+    out.resize(closed ? 2 * segments + 1 : 2 * segments);
+    XY* o = out.data();
     if (!closed)
-        out.push_back(in.front());
-    const std::size_t last = in.size() - 2;
-    for (std::size_t k = 0; k + 1 < in.size(); ++k) {
-        const XY& p = in[k];
-        const XY& q = in[k + 1];
+        *o++ = in.front();
+    for (std::size_t k = 0; k < segments; ++k) {
+        const XY p = in[k];
+        const XY q = in[k + 1];
         if (closed || k != 0)
-            out.push_back(XY{p.x + a * (q.x - p.x), p.y + a * (q.y - p.y)});
-        if (closed || k != last)
-            out.push_back(XY{q.x + a * (p.x - q.x), q.y + a * (p.y - q.y)});
+            *o++ = XY{p.x + a * (q.x - p.x), p.y + a * (q.y - p.y)};
+        if (closed || k + 1 != segments)
+            *o++ = XY{q.x + a * (p.x - q.x), q.y + a * (p.y - q.y)};
     }
-    if (closed)
-        out.push_back(out.front());
-    else
-        out.push_back(in.back());
+    *o = closed ? out.front() : in.back();
 }
 
 struct Triple {
@@ -196,18 +193,17 @@ bool tangentErasedCape(const Points& in, bool closed, double rate, Points& out)
     return triplePasses(in, closed, rate, tangentErasedCapeTriple, out);
 }
 
-bool erasedCapeTension(const Points& in, bool closed, double rate, double tension, Points& out)
+bool erasedCapeTension(const Points& in, bool closed, double rate, double tension, Points& out, Points& spare)
 {
     if (in.size() < 3)
         return false;
     const double a = 0.05 + 0.4 * tension;
     out = in;
-    Points next;
     for (double r = 0; r < rate; ++r) {
         if (2 * out.size() > kVertexCap)
             return false;
-        cutCornersOnce(out, a, closed, next);
-        out.swap(next);
+        cutCornersOnce(out, a, closed, spare);
+        out.swap(spare);
     }
     return true;
 }

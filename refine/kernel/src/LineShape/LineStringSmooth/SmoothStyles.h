@@ -27,6 +27,14 @@ inline double dist(const XY& a, const XY& b) { return std::sqrt((a.x - b.x) * (a
 inline Geometries::Point point(const XY& p) { return Geometries::Point(p.x, p.y); }
 inline XY xy(const Geometries::Point& p) { return XY{p.getX(), p.getY()}; }
 
+// The lists a run works in: the source points, the result and one more
+// for styles that alternate between two.
+struct Workspace {
+    Points in;
+    Points out;
+    Points spare;
+};
+
 // Vertices a style may make in all (LineStringSmooth::kMaxVertices).
 constexpr std::size_t kVertexCap = 10000000;
 
@@ -34,7 +42,7 @@ constexpr std::size_t kVertexCap = 10000000;
 bool erasedCape(const Points& in, bool closed, double rate, Points& out);
 bool tangentErasedCape(const Points& in, bool closed, double rate, Points& out);
 // Styles 9 and 10, rate and tension already clamped.
-bool erasedCapeTension(const Points& in, bool closed, double rate, double tension, Points& out);
+bool erasedCapeTension(const Points& in, bool closed, double rate, double tension, Points& out, Points& spare);
 bool adaptiveErasedCapeTension(const Points& in, bool closed, double rate, double tension, Points& out);
 
 // Styles 3 to 7.
