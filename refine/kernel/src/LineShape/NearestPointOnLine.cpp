@@ -48,6 +48,20 @@ double searchRadius(const Point& point, const LineString* line, double radius)
     return nearest < 0 ? 0.0 : nearest;
 }
 
+// The code, distance and foot of a point whose foot falls off the segment.
+int nearestEnd(SegmentSide side, const Point& p, const Point& a, const Point& b, double& out, Point* foot)
+{
+    if (side == SegmentSide::Undefined) {
+        out = -1;
+        return 0;
+    }
+    const Point& end = side == SegmentSide::AtStart ? a : b;
+    if (foot != nullptr)
+        *foot = end;
+    out = squared(p.getX(), p.getY(), end.getX(), end.getY());
+    return 2;
+}
+
 struct SegmentWindow {
     double minX, minY, maxX, maxY;
 
@@ -90,53 +104,29 @@ std::pair<double, std::uint64_t> cacVertexDistances(const Point& point, const Li
 
 int cacPointSegmentDistance(const Point& p, const Point& a, const Point& b, double& out)
 {
-    switch (segmentSide(p.getX(), p.getY(), a.getX(), a.getY(), b.getX(), b.getY())) {
-    case SegmentSide::Interior: {
-        const double d = GeometryAlgorithm::cacPtDistToLine(a, b, p, true, true, GeometryAlgorithm::GeoALG_ZERO);
-        out = d * d;
-        return 1;
-    }
-    case SegmentSide::AtStart:
-        out = squared(p.getX(), p.getY(), a.getX(), a.getY());
-        return 2;
-    case SegmentSide::AtEnd:
-        out = squared(p.getX(), p.getY(), b.getX(), b.getY());
-        return 2;
-    case SegmentSide::Undefined:
-        break;
-    }
-    out = -1;
-    return 0;
+    const SegmentSide side = segmentSide(p.getX(), p.getY(), a.getX(), a.getY(), b.getX(), b.getY());
+    if (side != SegmentSide::Interior)
+        return nearestEnd(side, p, a, b, out, nullptr);
+    const double d = GeometryAlgorithm::cacPtDistToLine(a, b, p, true, true, GeometryAlgorithm::GeoALG_ZERO);
+    out = d * d;
+    return 1;
 }
 
 int projectPointToSegment(const Point& p, const Point& a, const Point& b, Point& foot, double& out)
 {
-    switch (segmentSide(p.getX(), p.getY(), a.getX(), a.getY(), b.getX(), b.getY())) {
-    case SegmentSide::Interior: {
-        // The exact foot: the toolbox projection keeps the point's y on
-        // steep segments (slope above 600), which is off by centimetres on
-        // a contour and would report a farther point than the nearest.
-        const double ax = a.getX(), ay = a.getY(), dx = b.getX() - ax, dy = b.getY() - ay;
-        const double lengthSquared = dx * dx + dy * dy;
-        const double t = lengthSquared > 0 ? ((p.getX() - ax) * dx + (p.getY() - ay) * dy) / lengthSquared : 0.0;
-        const double fx = ax + t * dx, fy = ay + t * dy;
-        foot = Point(fx, fy);
-        out = squared(p.getX(), p.getY(), fx, fy);
-        return 1;
-    }
-    case SegmentSide::AtStart:
-        foot = Point(a.getX(), a.getY());
-        out = squared(p.getX(), p.getY(), a.getX(), a.getY());
-        return 2;
-    case SegmentSide::AtEnd:
-        foot = Point(b.getX(), b.getY());
-        out = squared(p.getX(), p.getY(), b.getX(), b.getY());
-        return 2;
-    case SegmentSide::Undefined:
-        break;
-    }
-    out = -1;
-    return 0;
+    const SegmentSide side = segmentSide(p.getX(), p.getY(), a.getX(), a.getY(), b.getX(), b.getY());
+    if (side != SegmentSide::Interior)
+        return nearestEnd(side, p, a, b, out, &foot);
+    // The exact foot: the toolbox projection keeps the point's y on steep
+    // segments (slope above 600), which is off by centimetres on a contour
+    // and would report a farther point than the nearest.
+    const double ax = a.getX(), ay = a.getY(), dx = b.getX() - ax, dy = b.getY() - ay;
+    const double lengthSquared = dx * dx + dy * dy;
+    const double t = lengthSquared > 0 ? ((p.getX() - ax) * dx + (p.getY() - ay) * dy) / lengthSquared : 0.0;
+    const double fx = ax + t * dx, fy = ay + t * dy;
+    foot = Point(fx, fy);
+    out = squared(p.getX(), p.getY(), fx, fy);
+    return 1;
 }
 
 bool cacNearestSegment(const Point& point, const LineString* line, std::uint64_t& segment, double& squaredDistance,
