@@ -42,8 +42,10 @@ struct ContourData {
         const std::string path = BenchContours::fromSrtm(RealLines::dataDir(), "srtm1", 25, 32633, folder.path);
         if (path.empty())
             return;
+        // A sanitizer build takes every fourth contour.
+        std::size_t part = 0;
         for (const RealLines::Points& p : RealLines::readParts(path + ".shp"))
-            if (p.size() >= 2)
+            if (p.size() >= 2 && (!LineShapeTest::kSanitized || part++ % 4 == 0))
                 lines.emplace_back(Geometries::GeometryFactory::createLineString(p));
     }
     RealLines::TempDir folder;

@@ -17,6 +17,19 @@ namespace Vel {
 namespace RefineKernel {
 namespace LineShapeTest {
 
+// Sanitizer builds run the long cases on a share of the data only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 typedef Algorithm::OwnedGeometry<Geometries::LineString> LinePtr;
 typedef std::vector<std::pair<double, double>> XYList;
 

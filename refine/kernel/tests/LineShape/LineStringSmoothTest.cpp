@@ -161,6 +161,10 @@ TEST(LineStringSmoothLimits, StylesFailRatherThanGrowWithoutBound)
     } cases[] = {{1, 50}, {2, 50}, {4, 1e8}, {5, 1e8}, {6, 1e8}, {7, 1e8},
                  {5, std::numeric_limits<double>::infinity()}};
     for (const Case& c : cases) {
+        // Style 2 learns of the cap only by building up to it (a triple
+        // gives three to seven points): seconds under a sanitizer.
+        if (c.style == 2 && LineShapeTest::kSanitized)
+            continue;
         SCOPED_TRACE(c.style);
         const SmoothRun run = smoothRun(line, c.style, c.rate);
         EXPECT_FALSE(run.smoothed);
