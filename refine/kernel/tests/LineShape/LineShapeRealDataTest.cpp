@@ -52,7 +52,7 @@ struct ContourData {
     std::vector<LinePtr> lines;
 };
 
-const ContourData& contours()
+const ContourData& contourData()
 {
     static const ContourData data;
     return data;
@@ -60,7 +60,7 @@ const ContourData& contours()
 
 constexpr std::uint64_t kHausdorffVertices = 300;
 
-double longestSegment(const LineString* line)
+double longestContourSegment(const LineString* line)
 {
     double longest = 0;
     const auto& v = line->getPoints();
@@ -69,7 +69,7 @@ double longestSegment(const LineString* line)
     return longest;
 }
 
-LinePtr smoothed(const LineString* line, LineStringSmoothStyle style, double rate)
+LinePtr smoothedCopy(const LineString* line, LineStringSmoothStyle style, double rate)
 {
     LineStringSmooth smoother;
     smoother.setSmoothStyle(style);
@@ -81,14 +81,14 @@ LinePtr smoothed(const LineString* line, LineStringSmoothStyle style, double rat
 
 TEST(LineShapeRealData, ContoursSmoothedStayNearAndFinite)
 {
-    const ContourData& data = contours();
+    const ContourData& data = contourData();
     if (data.lines.empty())
         GTEST_SKIP() << "SRTM tile or GDAL tools missing";
     GeosContext geos;
     std::size_t open = 0, judged = 0;
     for (const LinePtr& line : data.lines) {
         const LineString* source = line.get();
-        LinePtr cut = smoothed(source, ErasedCapeTension, 3);
+        LinePtr cut = smoothedCopy(source, ErasedCapeTension, 3);
         if (!source->isClosed() && source->getPointsCount() >= 3) {
             ++open;
             ASSERT_EQ(source->getPoints().front(), cut->getPoints().front());
@@ -105,16 +105,16 @@ TEST(LineShapeRealData, ContoursSmoothedStayNearAndFinite)
             ASSERT_EQ(1, GEOSHausdorffDistance_r(geos.handle(), a, b, &hausdorff));
             GEOSGeom_destroy_r(geos.handle(), a);
             GEOSGeom_destroy_r(geos.handle(), b);
-            ASSERT_LE(hausdorff, longestSegment(source) / 2);
+            ASSERT_LE(hausdorff, longestContourSegment(source) / 2);
         }
 
         const auto input = coordinatesOf(source);
         for (LineStringSmoothStyle style : {FivePoint, ThreePoint}) {
-            LinePtr curve = smoothed(source, style, 4);
+            LinePtr curve = smoothedCopy(source, style, 4);
             ASSERT_TRUE(isSubsequence(input, coordinatesOf(curve.get()))) << style;
         }
         for (int style = 1; style <= 10; ++style)
-            ASSERT_TRUE(LineShapeTest::allFinite(smoothed(source, LineStringSmoothStyle(style), 3).get())) << style;
+            ASSERT_TRUE(LineShapeTest::allFinite(smoothedCopy(source, LineStringSmoothStyle(style), 3).get())) << style;
     }
     EXPECT_GT(open, 10u);
     EXPECT_GT(judged, data.lines.size() * 9 / 10);
@@ -122,7 +122,7 @@ TEST(LineShapeRealData, ContoursSmoothedStayNearAndFinite)
 
 TEST(LineShapeRealData, NearestPointAgreesWithGeos)
 {
-    const ContourData& data = contours();
+    const ContourData& data = contourData();
     if (data.lines.empty())
         GTEST_SKIP() << "SRTM tile or GDAL tools missing";
     GeosContext geos;
@@ -156,7 +156,7 @@ TEST(LineShapeRealData, NearestPointAgreesWithGeos)
 }
 
 // The distance of p from the line through a and b.
-double offLine(const Point& p, const Point& a, const Point& b)
+double offLegLine(const Point& p, const Point& a, const Point& b)
 {
     return std::fabs(GeometryAlgorithm::cacPtDistToLine(a, b, p, true, true, 1e-12));
 }
@@ -200,8 +200,8 @@ TEST(LineShapeRealData, BuildingCornersMadeExact)
             // leg was when it moved: its neighbour then had its old place
             // or (moved just before) its new one.
             const double along =
-                std::fmin(std::fmin(offLine(v[i], old(i), v[previous]), offLine(v[i], old(i), old(previous))),
-                          std::fmin(offLine(v[i], old(i), v[i + 1]), offLine(v[i], old(i), old(i + 1))));
+                std::fmin(std::fmin(offLegLine(v[i], old(i), v[previous]), offLegLine(v[i], old(i), old(previous))),
+                          std::fmin(offLegLine(v[i], old(i), v[i + 1]), offLegLine(v[i], old(i), old(i + 1))));
             ASSERT_LT(along, 1e-6) << "vertex " << i;
             // Its corner is exact, and the next vertex, sliding along the
             // leg they share, keeps it so; only a ring's first corner is

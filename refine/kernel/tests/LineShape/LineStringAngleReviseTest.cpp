@@ -23,9 +23,9 @@ using LineShapeTest::coordinatesOf;
 using LineShapeTest::lineOf;
 using LineShapeTest::XYList;
 
-const double kHalfPi = std::acos(-1.0) / 2;
+const double kReviseHalfPi = std::acos(-1.0) / 2;
 
-double angleAt(const LineString* line, std::size_t i, std::size_t previous, std::size_t next)
+double cornerAngleAt(const LineString* line, std::size_t i, std::size_t previous, std::size_t next)
 {
     const auto& v = line->getPoints();
     return GeometryAlgorithm::cacAngle(v[i], v[previous], v[next], 1e-9);
@@ -33,16 +33,16 @@ double angleAt(const LineString* line, std::size_t i, std::size_t previous, std:
 
 // A vertex at the origin with a leg of 10 along the negative x axis and a
 // leg of 3 turned by `angle` from it.
-XYList cornerOf(double angle)
+XYList cornerWithAngle(double angle)
 {
     const double d = std::acos(-1.0) - angle;
     return {{-10, 0}, {0, 0}, {3 * std::cos(d), 3 * std::sin(d)}};
 }
 
-struct Reviser {
-    explicit Reviser(unsigned char mode = LineStringAngleRevise::kAlongLonger)
+struct CornerReviser {
+    explicit CornerReviser(unsigned char mode = LineStringAngleRevise::kAlongLonger)
     {
-        revise.setAngleReference(kHalfPi);
+        revise.setAngleReference(kReviseHalfPi);
         revise.setAngleEpsilon(0.1);
         revise.setModeStyle(mode);
     }
@@ -57,19 +57,19 @@ struct Reviser {
 
 TEST(LineStringAngleRevise, CornerWithinTheEpsilonBecomesExactAlongItsLongerLeg)
 {
-    Reviser reviser;
-    auto line = lineOf(cornerOf(1.5));
+    CornerReviser reviser;
+    auto line = lineOf(cornerWithAngle(1.5));
     ASSERT_TRUE(reviser.run(line.get()));
-    EXPECT_NEAR(kHalfPi, angleAt(line.get(), 1, 0, 2), 1e-9);
+    EXPECT_NEAR(kReviseHalfPi, cornerAngleAt(line.get(), 1, 0, 2), 1e-9);
     // The vertex slid along the long leg (the x axis); the short leg's far
     // end and the long leg's far end stayed.
     EXPECT_NEAR(0, line->getPoints()[1].getY(), 1e-12);
-    EXPECT_EQ(cornerOf(1.5)[0], coordinatesOf(line.get())[0]);
-    EXPECT_EQ(cornerOf(1.5)[2], coordinatesOf(line.get())[2]);
+    EXPECT_EQ(cornerWithAngle(1.5)[0], coordinatesOf(line.get())[0]);
+    EXPECT_EQ(cornerWithAngle(1.5)[2], coordinatesOf(line.get())[2]);
 
-    auto wide = lineOf(cornerOf(1.4));
+    auto wide = lineOf(cornerWithAngle(1.4));
     EXPECT_FALSE(reviser.run(wide.get()));
-    EXPECT_EQ(cornerOf(1.4), coordinatesOf(wide.get()));
+    EXPECT_EQ(cornerWithAngle(1.4), coordinatesOf(wide.get()));
 }
 
 TEST(LineStringAngleRevise, LegChosenByModeStyle)
@@ -80,10 +80,10 @@ TEST(LineStringAngleRevise, LegChosenByModeStyle)
     } cases[] = {{1, true}, {2, false}, {8, true}, {16, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.mode));
-        Reviser reviser(c.mode);
-        auto line = lineOf(cornerOf(1.5));
+        CornerReviser reviser(c.mode);
+        auto line = lineOf(cornerWithAngle(1.5));
         ASSERT_TRUE(reviser.run(line.get()));
-        EXPECT_NEAR(kHalfPi, angleAt(line.get(), 1, 0, 2), 1e-9);
+        EXPECT_NEAR(kReviseHalfPi, cornerAngleAt(line.get(), 1, 0, 2), 1e-9);
         const Point moved = line->getPoints()[1];
         const Point shortEnd = line->getPoints()[2];
         const double onShortLeg = shortEnd.getY() * moved.getX() - shortEnd.getX() * moved.getY();
@@ -93,15 +93,15 @@ TEST(LineStringAngleRevise, LegChosenByModeStyle)
             EXPECT_NEAR(0, onShortLeg, 1e-9);
     }
     // Bit 4 takes the move that changes the triangle's area less.
-    Reviser previousLeg(1), nextLeg(2), leastChange(4 | 8);
-    auto a = lineOf(cornerOf(1.5)), b = lineOf(cornerOf(1.5)), c = lineOf(cornerOf(1.5));
+    CornerReviser previousLeg(1), nextLeg(2), leastChange(4 | 8);
+    auto a = lineOf(cornerWithAngle(1.5)), b = lineOf(cornerWithAngle(1.5)), c = lineOf(cornerWithAngle(1.5));
     ASSERT_TRUE(previousLeg.run(a.get()) && nextLeg.run(b.get()) && leastChange.run(c.get()));
     const auto areaOf = [](const LineString* line) {
         const auto& v = line->getPoints();
         return std::fabs((v[1].getX() - v[0].getX()) * (v[2].getY() - v[0].getY()) -
                          (v[2].getX() - v[0].getX()) * (v[1].getY() - v[0].getY())) / 2;
     };
-    auto original = lineOf(cornerOf(1.5));
+    auto original = lineOf(cornerWithAngle(1.5));
     const double before = areaOf(original.get());
     const bool previousLess = std::fabs(areaOf(a.get()) - before) < std::fabs(areaOf(b.get()) - before);
     EXPECT_EQ(coordinatesOf(previousLess ? a.get() : b.get()), coordinatesOf(c.get()));
@@ -109,33 +109,33 @@ TEST(LineStringAngleRevise, LegChosenByModeStyle)
     // Modes without a move rule leave the corner but still report it.
     for (unsigned char mode : {0, 3, 32}) {
         SCOPED_TRACE(int(mode));
-        Reviser reviser(mode);
-        auto line = lineOf(cornerOf(1.5));
+        CornerReviser reviser(mode);
+        auto line = lineOf(cornerWithAngle(1.5));
         EXPECT_TRUE(reviser.run(line.get()));
-        EXPECT_EQ(cornerOf(1.5), coordinatesOf(line.get()));
+        EXPECT_EQ(cornerWithAngle(1.5), coordinatesOf(line.get()));
     }
 }
 
 TEST(LineStringAngleRevise, NeighbouringCornersAndClosedOutlinesEndExact)
 {
-    Reviser reviser;
+    CornerReviser reviser;
     auto open = lineOf({{0, 0}, {10, 0.4}, {10.3, 6}, {0.5, 6.3}});
     ASSERT_TRUE(reviser.run(open.get()));
-    EXPECT_NEAR(kHalfPi, angleAt(open.get(), 1, 0, 2), 1e-9);
-    EXPECT_NEAR(kHalfPi, angleAt(open.get(), 2, 1, 3), 1e-9);
+    EXPECT_NEAR(kReviseHalfPi, cornerAngleAt(open.get(), 1, 0, 2), 1e-9);
+    EXPECT_NEAR(kReviseHalfPi, cornerAngleAt(open.get(), 2, 1, 3), 1e-9);
 
     auto ring = lineOf({{0.2, -0.3}, {12, 0}, {12.4, 7}, {0, 7.2}, {0.2, -0.3}});
     ASSERT_TRUE(reviser.run(ring.get()));
     const auto& v = ring->getPoints();
     EXPECT_EQ(v.front(), v.back());
-    EXPECT_NEAR(kHalfPi, angleAt(ring.get(), 0, 3, 1), 1e-9);
+    EXPECT_NEAR(kReviseHalfPi, cornerAngleAt(ring.get(), 0, 3, 1), 1e-9);
     for (std::size_t i = 1; i <= 3; ++i)
-        EXPECT_NEAR(kHalfPi, angleAt(ring.get(), i, i - 1, i + 1), 1e-9) << i;
+        EXPECT_NEAR(kReviseHalfPi, cornerAngleAt(ring.get(), i, i - 1, i + 1), 1e-9) << i;
 }
 
 TEST(LineStringAngleRevise, ShortLinesAndReferencesNearPi)
 {
-    Reviser reviser;
+    CornerReviser reviser;
     auto two = lineOf({{0, 0}, {1, 0}});
     EXPECT_FALSE(reviser.run(two.get()));
 
@@ -154,11 +154,11 @@ TEST(LineStringAngleRevise, ShortLinesAndReferencesNearPi)
 
 TEST(LineStringAngleRevise, RevisionOfTheFindersCopyReachesTheCallersLine)
 {
-    Reviser reviser;
+    CornerReviser reviser;
     reviser.revise.setRedundancyVertexEpsilon(0);
-    auto line = lineOf(cornerOf(1.5));
+    auto line = lineOf(cornerWithAngle(1.5));
     ASSERT_TRUE(reviser.run(line.get()));
-    EXPECT_NEAR(kHalfPi, angleAt(line.get(), 1, 0, 2), 1e-9);
+    EXPECT_NEAR(kReviseHalfPi, cornerAngleAt(line.get(), 1, 0, 2), 1e-9);
 }
 
 } // namespace

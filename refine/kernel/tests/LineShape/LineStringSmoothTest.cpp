@@ -22,10 +22,10 @@ using LineShapeTest::isSubsequence;
 using LineShapeTest::lineOf;
 using LineShapeTest::XYList;
 
-const XYList kTent = {{0, 0}, {1, 1}, {2, 0}};
-const XYList kSquare = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+const XYList kSmoothTent = {{0, 0}, {1, 1}, {2, 0}};
+const XYList kSmoothSquare = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
 // x grows, y waves: every style bends it somewhere.
-const XYList kWave = {{0, 0}, {1, 2}, {2, -1}, {3, 2.5}, {4, -0.5}, {5, 1.5}, {6, 0}};
+const XYList kSmoothWave = {{0, 0}, {1, 2}, {2, -1}, {3, 2.5}, {4, -0.5}, {5, 1.5}, {6, 0}};
 
 struct SmoothRun {
     XYList points;
@@ -44,7 +44,7 @@ SmoothRun smoothRun(const XYList& input, int style, double rate, double tension 
     return SmoothRun{coordinatesOf(smoother.getSmoothedLineString()), smoother.isSmoothed()};
 }
 
-void expectPointsNear(const XYList& expected, const XYList& actual)
+void expectSmoothPoints(const XYList& expected, const XYList& actual)
 {
     ASSERT_EQ(expected.size(), actual.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -64,18 +64,18 @@ TEST(LineStringSmoothCorners, CutsByTable)
         bool smoothed;
         XYList expected;
     } cases[] = {
-        {"style 1 at rate 0 returns the points", kTent, 1, 0, true, kTent},
-        {"style 2 at rate 0 returns the points", kTent, 2, 0, true, kTent},
-        {"style 1 at rate 1 cuts the corner", kTent, 1, 1, true, cutTent},
-        {"style 9 at rate 1 cuts the corner", kTent, 9, 1, true, cutTent},
+        {"style 1 at rate 0 returns the points", kSmoothTent, 1, 0, true, kSmoothTent},
+        {"style 2 at rate 0 returns the points", kSmoothTent, 2, 0, true, kSmoothTent},
+        {"style 1 at rate 1 cuts the corner", kSmoothTent, 1, 1, true, cutTent},
+        {"style 9 at rate 1 cuts the corner", kSmoothTent, 9, 1, true, cutTent},
         {"style 9 on two points returns the copy", {{0, 0}, {1, 1}}, 9, 3, false, {{0, 0}, {1, 1}}},
         {"style 10 on two points returns the copy", {{0, 0}, {1, 1}}, 10, 3, false, {{0, 0}, {1, 1}}},
-        {"style 10 keeps a right angle of ratio 0.25", kTent, 10, 1, true, kTent},
+        {"style 10 keeps a right angle of ratio 0.25", kSmoothTent, 10, 1, true, kSmoothTent},
         {"style 10 cuts a corner of ratio 2.25", {{0, 0}, {1, 3}, {2, 0}}, 10, 1, true,
          {{0, 0}, {0.75, 2.25}, {1.25, 2.25}, {2, 0}}},
-        {"code 0 makes nothing", kTent, 0, 3, false, kTent},
-        {"code 8 makes nothing", kTent, 8, 3, false, kTent},
-        {"code 11 makes nothing", kTent, 11, 3, false, kTent},
+        {"code 0 makes nothing", kSmoothTent, 0, 3, false, kSmoothTent},
+        {"code 8 makes nothing", kSmoothTent, 8, 3, false, kSmoothTent},
+        {"code 11 makes nothing", kSmoothTent, 11, 3, false, kSmoothTent},
         // A triple with a zero-length leg passes through instead of leaving
         // a gap of three points.
         {"style 2 keeps a triple it cannot build", {{0, 0}, {0, 0}, {1, 1}, {2, 0}}, 2, 1, true,
@@ -85,14 +85,14 @@ TEST(LineStringSmoothCorners, CutsByTable)
         SCOPED_TRACE(c.name);
         const SmoothRun run = smoothRun(c.input, c.style, c.rate);
         EXPECT_EQ(c.smoothed, run.smoothed);
-        expectPointsNear(c.expected, run.points);
+        expectSmoothPoints(c.expected, run.points);
     }
 }
 
 TEST(LineStringSmoothCorners, TensionStylesClampAndKeepTheirSettings)
 {
     LineStringSmooth smoother;
-    auto line = lineOf(kTent);
+    auto line = lineOf(kSmoothTent);
     smoother.setSmoothStyle(ErasedCapeTension);
     smoother.setSmoothRate(25);
     smoother.setTension(-3);
@@ -115,7 +115,7 @@ TEST(LineStringSmoothCorners, ClosedLinesComeBackClosedWithTheirPoints)
 {
     for (int style : {1, 2, 9, 10}) {
         SCOPED_TRACE(style);
-        const SmoothRun run = smoothRun(kSquare, style, 2);
+        const SmoothRun run = smoothRun(kSmoothSquare, style, 2);
         EXPECT_TRUE(run.smoothed);
         ASSERT_GE(run.points.size(), 4u);
         EXPECT_EQ(run.points.front(), run.points.back());
@@ -124,14 +124,14 @@ TEST(LineStringSmoothCorners, ClosedLinesComeBackClosedWithTheirPoints)
     }
     // The square's points 3 and 4 are left over by the triples (0, 1, 2):
     // they stay.
-    const SmoothRun once = smoothRun(kSquare, 1, 1);
-    expectPointsNear({{0, 0}, {7.5, 0}, {10, 2.5}, {10, 10}, {0, 10}, {0, 0}}, once.points);
+    const SmoothRun once = smoothRun(kSmoothSquare, 1, 1);
+    expectSmoothPoints({{0, 0}, {7.5, 0}, {10, 2.5}, {10, 10}, {0, 10}, {0, 0}}, once.points);
 }
 
 TEST(LineStringSmoothCorners, SetLineStringWithNullKeepsTheLine)
 {
     LineStringSmooth smoother;
-    auto line = lineOf(kTent);
+    auto line = lineOf(kSmoothTent);
     smoother.setLineString(line.get());
     smoother.setLineString(nullptr);
     smoother.setSmoothStyle(ErasedCape);
@@ -144,7 +144,7 @@ TEST(LineStringSmoothCorners, SetLineStringWithNullKeepsTheLine)
     EXPECT_FALSE(smoother.isSmoothed());
 }
 
-XYList zigzag(std::size_t n)
+XYList smoothZigzag(std::size_t n)
 {
     XYList out;
     for (std::size_t i = 0; i < n; ++i)
@@ -154,7 +154,7 @@ XYList zigzag(std::size_t n)
 
 TEST(LineStringSmoothLimits, StylesFailRatherThanGrowWithoutBound)
 {
-    const XYList line = zigzag(1000);
+    const XYList line = smoothZigzag(1000);
     struct Case {
         int style;
         double rate;
@@ -174,7 +174,7 @@ TEST(LineStringSmoothLimits, StylesFailRatherThanGrowWithoutBound)
 
 TEST(LineStringSmoothLimits, NonFiniteCoordinatesEndEveryCurveStyleWithTheCopy)
 {
-    XYList line = kWave;
+    XYList line = kSmoothWave;
     line[3].second = std::numeric_limits<double>::quiet_NaN();
     for (int style = 3; style <= 7; ++style) {
         SCOPED_TRACE(style);
@@ -202,7 +202,7 @@ std::vector<XYList> insertedPerSegment(const XYList& input, const XYList& output
 }
 
 // Whether a point lies off the chord of its segment.
-bool bends(const XYList& inserted, const std::pair<double, double>& a, const std::pair<double, double>& b)
+bool bendsOffChord(const XYList& inserted, const std::pair<double, double>& a, const std::pair<double, double>& b)
 {
     for (const auto& p : inserted) {
         const double cross = (b.first - a.first) * (p.second - a.second) - (b.second - a.second) * (p.first - a.first);
@@ -217,11 +217,11 @@ TEST(LineStringSmoothCurves, KeepEveryVertexInOrder)
     for (int style = 3; style <= 7; ++style) {
         for (double rate : {1.0, 4.0}) {
             SCOPED_TRACE(testing::Message() << "style " << style << " rate " << rate);
-            const SmoothRun run = smoothRun(kWave, style, rate);
+            const SmoothRun run = smoothRun(kSmoothWave, style, rate);
             EXPECT_TRUE(run.smoothed);
-            EXPECT_TRUE(isSubsequence(kWave, run.points));
+            EXPECT_TRUE(isSubsequence(kSmoothWave, run.points));
             if (rate == 1 && style != 3) {
-                EXPECT_EQ(kWave, run.points);
+                EXPECT_EQ(kSmoothWave, run.points);
             }
         }
     }
@@ -242,8 +242,8 @@ TEST(LineStringSmoothCurves, StylesByTable)
         std::vector<int> bentSegments; // of the input's segments, the rest straight
     } cases[] = {
         {"style 4 leaves a falling line straight", falling, 4, true, {}},
-        {"style 5 bends the two segments of a tent", kTent, 5, true, {0, 1}},
-        {"style 6 needs four points", kTent, 6, false, {}},
+        {"style 5 bends the two segments of a tent", kSmoothTent, 5, true, {0, 1}},
+        {"style 6 needs four points", kSmoothTent, 6, false, {}},
         {"style 6 bends all segments of four points", four, 6, true, {0, 1, 2}},
         {"style 7 keeps the end segments straight", zig, 7, true, {1, 2, 3}},
         {"style 7 keeps segments at a near-straight vertex straight", nearlyStraight, 7, true, {1}},
@@ -265,12 +265,12 @@ TEST(LineStringSmoothCurves, StylesByTable)
                               c.bentSegments.end();
             EXPECT_EQ(bent ? 3u : 0u, inserted[s].size()) << "segment " << s;
             if (bent) {
-                EXPECT_TRUE(bends(inserted[s], c.input[s], c.input[s + 1])) << "segment " << s;
+                EXPECT_TRUE(bendsOffChord(inserted[s], c.input[s], c.input[s + 1])) << "segment " << s;
             }
         }
     }
     // Style 5 at rate 4 on the tent: 3 points in each segment, 9 in all.
-    EXPECT_EQ(9u, smoothRun(kTent, 5, 4).points.size());
+    EXPECT_EQ(9u, smoothRun(kSmoothTent, 5, 4).points.size());
 }
 
 } // namespace

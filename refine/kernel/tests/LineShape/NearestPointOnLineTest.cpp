@@ -18,7 +18,7 @@ using Geometries::Point;
 using LineShapeTest::lineOf;
 
 // Segments 0: (0,0)-(10,0), 1: up to (10,10), 2: to (20,10), 3: up to (20,20).
-const LineShapeTest::XYList kStairs = {{0, 0}, {10, 0}, {10, 10}, {20, 10}, {20, 20}};
+const LineShapeTest::XYList kNearestStairs = {{0, 0}, {10, 0}, {10, 10}, {20, 10}, {20, 20}};
 
 struct NearestCase {
     const char* name;
@@ -41,7 +41,7 @@ TEST(NearestPointOnLine, FindsSegmentFootAndDistanceByTable)
         {"radius 0.001 far from the line", Point(5, 5), 0.001, false, 0, 0, 0, Point(), false},
         {"radius reaching segment 0 only", Point(5, 1), 1.5, true, 0, 0, 1, Point(5, 0), true},
     };
-    auto line = lineOf(kStairs);
+    auto line = lineOf(kNearestStairs);
     for (const NearestCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::uint64_t segment = 99;

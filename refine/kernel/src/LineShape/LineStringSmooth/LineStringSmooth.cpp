@@ -20,7 +20,7 @@ constexpr std::size_t kKeptWorkPoints = std::size_t(1) << 20;
 
 // Styles 9 and 10 keep their clamped rate and tension (a NaN takes the low
 // end).
-double clamped(double value, double low, double high)
+double clampedSetting(double value, double low, double high)
 {
     if (!(value >= low))
         return low;
@@ -80,8 +80,8 @@ void LineStringSmooth::process()
     const bool closed = m_source->isClosed();
     const bool tensionStyle = m_style == ErasedCapeTension || m_style == AdaptiveErasedCapeTension;
     if (tensionStyle && in.size() >= 3) {
-        m_rate = clamped(m_rate, 1, 10);
-        m_tension = clamped(m_tension, 0, 1);
+        m_rate = clampedSetting(m_rate, 1, 10);
+        m_tension = clampedSetting(m_tension, 0, 1);
     }
     smooth::Points& out = m_work->out;
     out.clear();
