@@ -3,6 +3,8 @@
 
 #include "DoubleLineTestSupport.h"
 
+#include <CartoKernel/line/LineStringDistance.h>
+
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
@@ -115,6 +117,10 @@ TEST(DoubleLinePairingTest, RefusalsAndRecords)
     EXPECT_EQ(r.m_examinedNameIDs, (std::set<int>{3, 4}));
     EXPECT_EQ(r.m_restrictLayerIDs, (std::set<int>{-1}));
     EXPECT_FALSE(r.select());
+    // The line distance knows every arc's line once asked.
+    const auto& arcs = f.topology()->getTopoArcs();
+    EXPECT_EQ(r.lineDistance()->calcMinDis(arcs[0]->getLineString(), arcs[1]->getLineString(), nullptr, nullptr, -1),
+              1.0);
     r.reset();
     EXPECT_EQ(r.getTopology(), nullptr);
     EXPECT_TRUE(r.m_examinedNameIDs.empty());

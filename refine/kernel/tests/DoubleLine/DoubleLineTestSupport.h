@@ -24,6 +24,7 @@ using RoadShapeTest::XY;
 struct RecognizeProbe : DoubleLineRecognize {
     using DoubleLineRecognize::connectDoubleLine;
     using DoubleLineRecognize::connectProcess;
+    using DoubleLineRecognize::lineDistance;
     using DoubleLineRecognize::LinkLines;
     using DoubleLineRecognize::m_examinedNameIDs;
     using DoubleLineRecognize::m_filterLayerIDs;

@@ -232,6 +232,9 @@ protected:
     double straightness(const Algorithm::TopoArc* arc) const;
     bool isParallel(double a, double b) const;
     bool isSameWay(double a, double b) const;
+    // The line distance over every arc's line, indexed on first use after
+    // recognize.
+    CartoKernel::LineStringDistance* lineDistance();
     // Forgets every arc of the topology that a rebuild may have freed.
     void dropArcRecords();
 
@@ -256,6 +259,7 @@ protected:
     Algorithm::PolygonSetOperator* m_polygonSetOperator = nullptr;
     CartoKernel::LineStringDistance* m_lineStringDistance = nullptr;
     TopologyArcFilter* m_arcFilter = nullptr;
+    bool m_linesIndexed = false;
 
     SearchedArcs m_searchedArcs;
     GroupList m_resTopoArcGroup;

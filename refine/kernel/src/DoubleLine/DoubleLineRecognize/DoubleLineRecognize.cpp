@@ -108,6 +108,7 @@ void DoubleLineRecognize::reset()
     m_topology = nullptr;
     m_polygonSetOperator->clear();
     m_lineStringDistance->reset();
+    m_linesIndexed = false;
     m_arcFilter->reset();
     m_searchedArcs.clear();
     m_resTopoArcGroup.clear();
@@ -123,9 +124,22 @@ void DoubleLineRecognize::reset()
     m_linkTopoArcs.clear();
 }
 
+CartoKernel::LineStringDistance* DoubleLineRecognize::lineDistance()
+{
+    if (!m_linesIndexed && m_topology != nullptr) {
+        m_lineStringDistance->reset();
+        for (TopoArc* arc : m_topology->getTopoArcs())
+            if (arc != nullptr)
+                m_lineStringDistance->addLine(arc->getLineString());
+        m_linesIndexed = true;
+    }
+    return m_lineStringDistance;
+}
+
 void DoubleLineRecognize::dropArcRecords()
 {
     m_lineStringDistance->reset();
+    m_linesIndexed = false;
     m_arcFilter->reset();
     m_searchedArcs.clear();
     m_resTopoArcGroup.clear();
@@ -336,6 +350,7 @@ bool DoubleLineRecognize::recognize()
         return false;
 
     m_arcLengths.clear();
+    m_arcLengths.reserve(arcs.size());
     for (TopoArc* arc : arcs)
         if (arc != nullptr && arc->getLineString() != nullptr)
             m_arcLengths[arc] = arc->getLineString()->getLength();
@@ -345,10 +360,9 @@ bool DoubleLineRecognize::recognize()
     m_arcFilter->setIdentityWithNameID(true);
     m_arcFilter->buildEntityArcInfo();
     m_polygonSetOperator->setPolyFillType(1);
+    // Indexed when a step first measures with it: the pairing does not.
     m_lineStringDistance->reset();
-    for (TopoArc* arc : arcs)
-        if (arc != nullptr)
-            m_lineStringDistance->addLine(arc->getLineString());
+    m_linesIndexed = false;
 
     std::vector<TopoArc*> candidates;
     for (TopoArc* a : arcs) {
