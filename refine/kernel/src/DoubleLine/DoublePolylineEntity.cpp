@@ -155,16 +155,23 @@ void DoublePolylineEntity::searchSingleArc()
                      });
 }
 
-bool DoublePolylineEntity::cacEntityNode(TopoNode* node, TopoNode*& partner)
+const TopoArc* DoublePolylineEntity::openEnd(const TopoNode* node, double low[2], double high[2]) const
 {
     if (m_linkedNodes.count(node) != 0)
-        return false;
+        return nullptr;
     const TopoArc* own = danglingArc(node);
-    if (own == nullptr)
-        return false;
+    if (own != nullptr)
+        boxAround(node->getPoint(), m_distanceEpsilon, low, high);
+    return own;
+}
+
+bool DoublePolylineEntity::cacEntityNode(TopoNode* node, TopoNode*& partner)
+{
     double low[2];
     double high[2];
-    boxAround(node->getPoint(), m_distanceEpsilon, low, high);
+    const TopoArc* own = openEnd(node, low, high);
+    if (own == nullptr)
+        return false;
     std::vector<std::uint64_t> hits;
     m_singleNodeTree.searchRect(low, high, hits);
     if (hits.empty())
@@ -247,14 +254,11 @@ void DoublePolylineEntity::entitySingleArc()
 
 bool DoublePolylineEntity::cacEntityPoint(TopoNode* node, Point& point)
 {
-    if (m_linkedNodes.count(node) != 0)
-        return false;
-    const TopoArc* own = danglingArc(node);
-    if (own == nullptr)
-        return false;
     double low[2];
     double high[2];
-    boxAround(node->getPoint(), m_distanceEpsilon, low, high);
+    const TopoArc* own = openEnd(node, low, high);
+    if (own == nullptr)
+        return false;
     std::vector<TopoArc*> hits;
     m_arcTree.searchRect(low, high, hits);
     if (hits.empty())

@@ -85,6 +85,9 @@ public:
     void entityCutArc();
 
 private:
+    // The arc of a dangling node not closed yet, with the search box round
+    // the node; null otherwise.
+    const Algorithm::TopoArc* openEnd(const Algorithm::TopoNode* node, double low[2], double high[2]) const;
     bool cacEntityNode(Algorithm::TopoNode* node, Algorithm::TopoNode*& partner);
     bool cacEntityPoint(Algorithm::TopoNode* node, Geometries::Point& point);
     void creatNewArc(const Geometries::Point& from, const Geometries::Point& to, Algorithm::TopoArc*& arc) const;

@@ -107,18 +107,11 @@ void DoubleLineRecognize::reset()
 {
     m_topology = nullptr;
     m_polygonSetOperator->clear();
-    m_lineStringDistance->reset();
-    m_linesIndexed = false;
-    m_arcFilter->reset();
-    m_searchedArcs.clear();
-    m_resTopoArcGroup.clear();
-    m_resTopoArcAdded.clear();
-    m_arcLengths.clear();
+    dropArcRecords();
     m_groupSpans.clear();
     m_examinedNameIDs.clear();
     m_selectedNameIDs.clear();
     m_restrictLayerIDs.clear();
-    m_extendArcSet.clear();
     m_filterLayerIDs.clear();
     m_resTopoArcs.clear();
     m_linkTopoArcs.clear();
