@@ -310,8 +310,8 @@ void DoublePolylineEntity::entityCutArc()
     buildArcTree();
     std::vector<TopoArc*> made;
     for (TopoNode* node : m_singleNodeSet) {
-        // A closed end may have been merged away by the update: it is
-        // recognised by identity before it is looked at.
+        // A closed end is recognised by identity before it is looked at: the
+        // update that closed it may have joined its node away.
         if (m_linkedNodes.count(node) != 0)
             continue;
         Point cut;

@@ -54,18 +54,21 @@ TEST(DoublePolylineEntityTest, PartnerEndsClosed)
         std::string name;
         std::vector<std::vector<XY> > banks;
         double angle;
+        bool cut;
         std::size_t closings;
         std::vector<double> faces;
     };
     const std::vector<CloseCase> cases = {
-        {"3 apart", {{{0, 0}, {100, 0}}, {{0, 3}, {100, 3}}}, 0.3, 2, {300}},
-        {"3 apart, reversed", {{{0, 0}, {100, 0}}, {{100, 3}, {0, 3}}}, 0.3, 2, {300}},
-        {"6 apart", {{{0, 0}, {100, 0}}, {{0, 6}, {100, 6}}}, 0.3, 0, {}},
-        {"head to head", {{{0, 0}, {100, 0}}, {{200, 1}, {102, 1}}}, 0.3, 0, {}},
-        {"angle not set", {{{0, 0}, {100, 0}}, {{0, 3}, {100, 3}}}, 0.0, 0, {}},
+        {"3 apart", {{{0, 0}, {100, 0}}, {{0, 3}, {100, 3}}}, 0.3, false, 2, {300}},
+        {"3 apart, reversed", {{{0, 0}, {100, 0}}, {{100, 3}, {0, 3}}}, 0.3, false, 2, {300}},
+        // The cut step after the closings leaves the closed ends alone.
+        {"3 apart, cut mode", {{{0, 0}, {100, 0}}, {{0, 3}, {100, 3}}}, 0.3, true, 2, {300}},
+        {"6 apart", {{{0, 0}, {100, 0}}, {{0, 6}, {100, 6}}}, 0.3, false, 0, {}},
+        {"head to head", {{{0, 0}, {100, 0}}, {{200, 1}, {102, 1}}}, 0.3, false, 0, {}},
+        {"angle not set", {{{0, 0}, {100, 0}}, {{0, 3}, {100, 3}}}, 0.0, false, 0, {}},
         // The longest bank takes the nearest in angle, then in creation
         // order; the third finds both taken.
-        {"three banks", {{{0, 0}, {100, 0}}, {{0, 2}, {99, 2}}, {{0, 4}, {99, 4}}}, 0.3, 2, {}},
+        {"three banks", {{{0, 0}, {100, 0}}, {{0, 2}, {99, 2}}, {{0, 4}, {99, 4}}}, 0.3, false, 2, {}},
     };
     for (const CloseCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,6 +79,7 @@ TEST(DoublePolylineEntityTest, PartnerEndsClosed)
         const std::size_t before = f.arcCount();
         DoublePolylineEntity e;
         entitySettings(e, 5, c.angle);
+        e.isCutMode(c.cut);
         e.setTopology(f.topology());
         e.process();
         EXPECT_EQ(closingArcs(f).size(), c.closings);
