@@ -37,6 +37,8 @@ namespace {
 
 using Algorithm::TopoArc;
 using Algorithm::TopoNode;
+using DoubleLineTest::RoadFixture;
+using DoubleLineTest::XY;
 using RoadShapeTest::TopologyPtr;
 
 // The roads as the road data tests read them (one arc per line part, the

@@ -28,9 +28,9 @@ using DoubleLineTest::RecognizeProbe;
 using DoubleLineTest::RoadFixture;
 using DoubleLineTest::XY;
 
-typedef std::set<const TopoArc*> Arcs;
+typedef std::set<const TopoArc*> ChainArcs;
 
-XY polar(double x, double y, double angle, double length)
+XY pointAt(double x, double y, double angle, double length)
 {
     return XY(x + length * std::cos(angle), y + length * std::sin(angle));
 }
@@ -59,9 +59,9 @@ TEST(DoubleLinePairingTest, WhichArcsPair)
         {"19 long, small arcs from 10", {{0, 0}, {19, 0}}, {{0, 1}, {19, 1}}, 1, true, 10, -2, 0},
         {"bent below 0.95", {{0, 0}, {100, 0}}, {{0, 1}, {50, 18}, {100, 1}}, 1, false, 0, -2, 0},
         {"bent above 0.95", {{0, 0}, {100, 0}}, {{0, 1}, {50, 12}, {100, 1}}, 1, true, 0, -2, 0},
-        {"directions 0.01 and 6.27", {{0, 0}, polar(0, 0, 0.01, 100)}, {{0, 1}, polar(0, 1, east, 100)}, 1, true, 0,
+        {"directions 0.01 and 6.27", {{0, 0}, pointAt(0, 0, 0.01, 100)}, {{0, 1}, pointAt(0, 1, east, 100)}, 1, true, 0,
          -2, 0},
-        {"turned by 0.15", {{0, 0}, {100, 0}}, {{0, 1}, polar(0, 1, 0.15, 100)}, 1, false, 0, -2, 0},
+        {"turned by 0.15", {{0, 0}, {100, 0}}, {{0, 1}, pointAt(0, 1, 0.15, 100)}, 1, false, 0, -2, 0},
         {"filter layer", {{0, 0}, {100, 0}}, {{0, 1}, {100, 1}}, 5, false, 0, 5, 0},
         {"filter -1 ignored", {{0, 0}, {100, 0}}, {{0, 1}, {100, 1}}, -1, true, 0, -1, 0},
         {"straight, nothing to split", {{0, 0}, {100, 0}}, {{0, 1}, {100, 1}}, 1, true, 0, -2, 1.0},
@@ -92,7 +92,7 @@ TEST(DoubleLinePairingTest, WhichArcsPair)
             continue;
         }
         ASSERT_EQ(r.getResTopoArcGroup().size(), 1u);
-        EXPECT_EQ(chainSets(r.getResTopoArcGroup()[0]), (std::set<Arcs>{{a}, {b}}));
+        EXPECT_EQ(chainSets(r.getResTopoArcGroup()[0]), (std::set<ChainArcs>{{a}, {b}}));
         EXPECT_TRUE(r.getResTopoArcAdded().empty());
     }
 }
@@ -134,7 +134,7 @@ struct LineFree {
 };
 typedef std::unique_ptr<Geometries::LineString, LineFree> LinePtr;
 
-LinePtr line(const std::vector<XY>& xys)
+LinePtr hitLine(const std::vector<XY>& xys)
 {
     return LinePtr(Geometries::GeometryFactory::createLineString(RoadShapeTest::pointsOf(xys)));
 }
@@ -160,8 +160,8 @@ TEST(DoubleLineHitTest, HitRatios)
     };
     for (const HitCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const LinePtr a = line(c.a);
-        const LinePtr b = line(c.b);
+        const LinePtr a = hitLine(c.a);
+        const LinePtr b = hitLine(c.b);
         double ra = -1;
         double rb = -1;
         DoubleLineRecognize::pointHitRatio(a.get(), b.get(), ra, rb);
@@ -169,7 +169,7 @@ TEST(DoubleLineHitTest, HitRatios)
         EXPECT_NEAR(rb, c.rb, 1e-12);
     }
     double untouched = 7;
-    DoubleLineRecognize::pointHitDis(nullptr, line({{0, 0}, {1, 0}}).get(), untouched);
+    DoubleLineRecognize::pointHitDis(nullptr, hitLine({{0, 0}, {1, 0}}).get(), untouched);
     EXPECT_EQ(untouched, 7);
 }
 
@@ -181,12 +181,12 @@ TEST(DoubleLineHitTest, LongestLineAndFeet)
     TopoArc* loop = f.road({{50, 50}, {60, 50}, {60, 60}, {50, 50}}, 1);
     f.build();
 
-    const LinePtr out = line({});
+    const LinePtr out = hitLine({});
     EXPECT_TRUE(DoubleLineRecognize::setUpLongestLine(DoubleLineTest::arcList({a, b}), out.get()));
     ASSERT_EQ(out->getPointsCount(), 2u);
     EXPECT_EQ(Geometries::Point::Distance(out->getPoint(0), out->getPoint(1), true), std::sqrt(100.0 + 900.0));
     // Fewer than two nodes: no farthest pair, the line stays as it is.
-    const LinePtr none = line({});
+    const LinePtr none = hitLine({});
     EXPECT_FALSE(DoubleLineRecognize::setUpLongestLine(DoubleLineTest::arcList({}), none.get()));
     EXPECT_FALSE(DoubleLineRecognize::setUpLongestLine(DoubleLineTest::arcList({loop}), none.get()));
     EXPECT_EQ(none->getPointsCount(), 0u);
@@ -211,7 +211,7 @@ TEST(DoubleLineWalkTest, StraightContinuations)
     };
     const std::vector<WalkCase> cases = {
         {"straight on", {{100, 0}, {200, 0}}, true},
-        {"turning by 0.15", {{100, 0}, polar(100, 0, 0.15, 100)}, false},
+        {"turning by 0.15", {{100, 0}, pointAt(100, 0, 0.15, 100)}, false},
         {"bent below 0.95", {{100, 0}, {150, 18}, {200, 0}}, false},
     };
     for (const WalkCase& c : cases) {
@@ -227,11 +227,11 @@ TEST(DoubleLineWalkTest, StraightContinuations)
         r.setTopology(f.topology());
         ASSERT_TRUE(r.recognize());
         ASSERT_EQ(r.getResTopoArcGroup().size(), 1u);
-        const std::set<Arcs> chains = chainSets(r.getResTopoArcGroup()[0]);
+        const std::set<ChainArcs> chains = chainSets(r.getResTopoArcGroup()[0]);
         if (c.taken) {
-            EXPECT_EQ(chains, (std::set<Arcs>{{a1, a2}, {b1, b2}}));
+            EXPECT_EQ(chains, (std::set<ChainArcs>{{a1, a2}, {b1, b2}}));
         } else {
-            EXPECT_EQ(chains, (std::set<Arcs>{{a1}, {b1, b2}}));
+            EXPECT_EQ(chains, (std::set<ChainArcs>{{a1}, {b1, b2}}));
             ASSERT_EQ(r.getResTopoArcAdded().size(), 1u);
             EXPECT_EQ(r.getResTopoArcAdded()[0], a2);
         }
@@ -274,7 +274,7 @@ TEST(DoubleLineWalkTest, SameNameGaps)
         EXPECT_EQ(groupOf(r, a2), c.jumped ? 0u : 1u);
         if (c.jumped) {
             // The chain goes on across the gap as well.
-            EXPECT_EQ(chainSets(r.getResTopoArcGroup()[0]), (std::set<Arcs>{{a1, a2}, {b1}}));
+            EXPECT_EQ(chainSets(r.getResTopoArcGroup()[0]), (std::set<ChainArcs>{{a1, a2}, {b1}}));
         }
     }
 }
@@ -308,7 +308,7 @@ TEST(DoubleLineChainTest, SeedOfTheFirstChain)
         ASSERT_EQ(chains.size(), 2u);
         const TopoArc* seeds[] = {a, b1, b2};
         EXPECT_EQ(chains[0].front(), seeds[c.seed]);
-        EXPECT_EQ(chainSets(chains), (std::set<Arcs>{{a}, {b1, b2}}));
+        EXPECT_EQ(chainSets(chains), (std::set<ChainArcs>{{a}, {b1, b2}}));
     }
 }
 
