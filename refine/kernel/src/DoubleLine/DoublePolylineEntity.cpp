@@ -33,7 +33,7 @@ const double kEntityPi = 3.14159265358979323846;
 // tolerance still finds it.
 const double kEntityLeastHitTolerance = 1e-6;
 
-void boxAround(const Point& p, double reach, double low[2], double high[2])
+void entityBoxAround(const Point& p, double reach, double low[2], double high[2])
 {
     low[0] = p.getX() - reach;
     low[1] = p.getY() - reach;
@@ -42,7 +42,7 @@ void boxAround(const Point& p, double reach, double low[2], double high[2])
 }
 
 // A node with one spoke whose arc is not a loop.
-TopoArc* danglingArc(const TopoNode* node)
+TopoArc* entityDanglingArc(const TopoNode* node)
 {
     if (node == nullptr || node->getArcSpokeSize() != 1)
         return nullptr;
@@ -53,7 +53,7 @@ TopoArc* danglingArc(const TopoNode* node)
 }
 
 // The vertex of the arc next to the node.
-const Point& innerPoint(const TopoArc* arc, const TopoNode* node)
+const Point& entityInnerPoint(const TopoArc* arc, const TopoNode* node)
 {
     return arc->getStartNode() == node ? arc->getPoint(1) : arc->getPoint(arc->getPointsCount() - 2);
 }
@@ -111,11 +111,11 @@ void DoublePolylineEntity::buildSingleNodeTree()
     if (m_topology == nullptr)
         return;
     for (TopoNode* node : m_topology->getTopoNodes()) {
-        if (danglingArc(node) == nullptr)
+        if (entityDanglingArc(node) == nullptr)
             continue;
         double low[2];
         double high[2];
-        boxAround(node->getPoint(), 0.0, low, high);
+        entityBoxAround(node->getPoint(), 0.0, low, high);
         m_singleNodeTree.insertRect(low, high, static_cast<std::uint64_t>(m_singleNodes.size()));
         m_singleNodes.push_back(node);
         m_singleNodeSet.insert(node);
@@ -159,9 +159,9 @@ const TopoArc* DoublePolylineEntity::openEnd(const TopoNode* node, double low[2]
 {
     if (m_linkedNodes.count(node) != 0)
         return nullptr;
-    const TopoArc* own = danglingArc(node);
+    const TopoArc* own = entityDanglingArc(node);
     if (own != nullptr)
-        boxAround(node->getPoint(), m_distanceEpsilon, low, high);
+        entityBoxAround(node->getPoint(), m_distanceEpsilon, low, high);
     return own;
 }
 
@@ -177,16 +177,16 @@ bool DoublePolylineEntity::cacEntityNode(TopoNode* node, TopoNode*& partner)
     if (hits.empty())
         return false;
     const Point& at = node->getPoint();
-    const Point& inner = innerPoint(own, node);
+    const Point& inner = entityInnerPoint(own, node);
     std::vector<EntityCandidate> candidates;
     for (std::uint64_t hit : hits) {
         TopoNode* other = m_singleNodes[hit];
         if (other == node || m_linkedNodes.count(other) != 0)
             continue;
-        const TopoArc* arc = danglingArc(other);
+        const TopoArc* arc = entityDanglingArc(other);
         if (arc == nullptr || arc == own)
             continue;
-        const double angle = GeometryAlgorithm::cacAngle(at, inner, other->getPoint(), innerPoint(arc, other),
+        const double angle = GeometryAlgorithm::cacAngle(at, inner, other->getPoint(), entityInnerPoint(arc, other),
                                                          GeometryAlgorithm::GeoALG_ZERO);
         candidates.push_back(EntityCandidate{angle, other->getSerial(), other, other->getPoint()});
     }
@@ -269,7 +269,7 @@ bool DoublePolylineEntity::cacEntityPoint(TopoNode* node, Point& point)
         excluded.insert(excluded.end(), far->getArcSpokes().begin(), far->getArcSpokes().end());
 
     const Point& at = node->getPoint();
-    const Point& inner = innerPoint(own, node);
+    const Point& inner = entityInnerPoint(own, node);
     const double tolerance = std::max(m_topology->getFuzzyTolerance(), kEntityLeastHitTolerance);
     std::vector<EntityCandidate> candidates;
     for (TopoArc* arc : hits) {

@@ -48,22 +48,22 @@ const int kPairButtEnds = 2;
 const double kPairStraightness = 0.95;
 
 // Positions along a chord (cacPointLeftRightOnLine).
-const int kBeforeStart = 1;
-const int kBeyondEnd = 2;
-const int kWithin = 3;
+const int kFootBefore = 1;
+const int kFootBeyond = 2;
+const int kFootWithin = 3;
 
-int footPosition(const Point& a, const Point& b, const Point& p, Point& foot)
+int chordFootPosition(const Point& a, const Point& b, const Point& p, Point& foot)
 {
     GeometryAlgorithm::cacPrjPoint2Line(a, b, p, foot, GeometryAlgorithm::GeoALG_ZERO);
     return GeometryAlgorithm::cacPointLeftRightOnLine(a, b, foot, GeometryAlgorithm::GeoALG_ZERO);
 }
 
-const Point& firstPoint(const LineString* line)
+const Point& pairLineStart(const LineString* line)
 {
     return line->getPoint(0);
 }
 
-const Point& lastPoint(const LineString* line)
+const Point& pairLineEnd(const LineString* line)
 {
     return line->getPoint(line->getPointsCount() - 1);
 }
@@ -165,7 +165,7 @@ double DoubleLineRecognize::straightness(const TopoArc* arc) const
     const double length = arcLength(arc);
     if (!(length > 0.0))
         return 0.0;
-    return GeometryAlgorithm::cacPtDist(firstPoint(line), lastPoint(line), true) / length;
+    return GeometryAlgorithm::cacPtDist(pairLineStart(line), pairLineEnd(line), true) / length;
 }
 
 bool DoubleLineRecognize::isParallel(double a, double b) const
@@ -217,7 +217,7 @@ bool DoubleLineRecognize::cacPointMinDisToLines(const Point& point, const ArcLis
         if (line == nullptr || line->getPointsCount() < 2)
             continue;
         Point at;
-        if (footPosition(firstPoint(line), lastPoint(line), point, at) != kWithin)
+        if (chordFootPosition(pairLineStart(line), pairLineEnd(line), point, at) != kFootWithin)
             continue;
         foot = at;
         distance = GeometryAlgorithm::cacPtDist(point, at, true);
@@ -256,9 +256,9 @@ void DoubleLineRecognize::samePointHit(const Point& pA, const Point& pB, const L
                                        double& out)
 {
     Point foot;
-    if (footPosition(firstPoint(a), lastPoint(a), pB, foot) == kWithin)
+    if (chordFootPosition(pairLineStart(a), pairLineEnd(a), pB, foot) == kFootWithin)
         out = b->getLength();
-    else if (footPosition(firstPoint(b), lastPoint(b), pA, foot) == kWithin)
+    else if (chordFootPosition(pairLineStart(b), pairLineEnd(b), pA, foot) == kFootWithin)
         out = a->getLength();
     else
         out = 0.0;
@@ -268,23 +268,23 @@ void DoubleLineRecognize::pointHitDis(const LineString* a, const LineString* b, 
 {
     if (a == nullptr || b == nullptr || a->getPointsCount() < 2 || b->getPointsCount() < 2)
         return;
-    const Point& a0 = firstPoint(a);
-    const Point& a1 = lastPoint(a);
+    const Point& a0 = pairLineStart(a);
+    const Point& a1 = pairLineEnd(a);
     Point f1;
     Point f2;
-    const int c1 = footPosition(a0, a1, firstPoint(b), f1);
-    const int c2 = footPosition(a0, a1, lastPoint(b), f2);
-    if (c1 == kWithin && c2 == kWithin)
+    const int c1 = chordFootPosition(a0, a1, pairLineStart(b), f1);
+    const int c2 = chordFootPosition(a0, a1, pairLineEnd(b), f2);
+    if (c1 == kFootWithin && c2 == kFootWithin)
         out = a->getLength();
-    else if (c1 == kWithin && c2 == kBeforeStart)
+    else if (c1 == kFootWithin && c2 == kFootBefore)
         out = GeometryAlgorithm::cacPtDist(a0, f1, true);
-    else if (c1 == kWithin && c2 == kBeyondEnd)
+    else if (c1 == kFootWithin && c2 == kFootBeyond)
         out = GeometryAlgorithm::cacPtDist(f1, a1, true);
-    else if (c2 == kWithin && c1 == kBeforeStart)
+    else if (c2 == kFootWithin && c1 == kFootBefore)
         out = GeometryAlgorithm::cacPtDist(a0, f2, true);
-    else if (c2 == kWithin && c1 == kBeyondEnd)
+    else if (c2 == kFootWithin && c1 == kFootBeyond)
         out = GeometryAlgorithm::cacPtDist(f2, a1, true);
-    else if ((c1 == kBeforeStart && c2 == kBeyondEnd) || (c1 == kBeyondEnd && c2 == kBeforeStart))
+    else if ((c1 == kFootBefore && c2 == kFootBeyond) || (c1 == kFootBeyond && c2 == kFootBefore))
         out = a->getLength();
     else
         out = 0.0;
@@ -296,10 +296,10 @@ void DoubleLineRecognize::pointHitRatio(const LineString* a, const LineString* b
     rb = 0.0;
     if (a == nullptr || b == nullptr || a->getPointsCount() < 2 || b->getPointsCount() < 2)
         return;
-    const Point& a0 = firstPoint(a);
-    const Point& a1 = lastPoint(a);
-    const Point& b0 = firstPoint(b);
-    const Point& b1 = lastPoint(b);
+    const Point& a0 = pairLineStart(a);
+    const Point& a1 = pairLineEnd(a);
+    const Point& b0 = pairLineStart(b);
+    const Point& b1 = pairLineEnd(b);
     double h = -1.0;
     if (a0 == b0)
         samePointHit(a1, b1, a, b, h);
@@ -373,7 +373,7 @@ bool DoubleLineRecognize::recognize()
         if (lengthA < m_smallArcLengthEpsilon)
             continue;
         const double thetaA =
-            GeometryAlgorithm::cacOrientationAngle(firstPoint(lineA), lastPoint(lineA), GeometryAlgorithm::GeoALG_ZERO);
+            GeometryAlgorithm::cacOrientationAngle(pairLineStart(lineA), pairLineEnd(lineA), GeometryAlgorithm::GeoALG_ZERO);
 
         // The buffer lies inside the arc's box grown by the offset; what the
         // index finds in the larger box comes in the same order, and the
@@ -399,7 +399,7 @@ bool DoubleLineRecognize::recognize()
             if (straightness(b) < kPairStraightness)
                 continue;
             const LineString* lineB = b->getLineString();
-            const double thetaB = GeometryAlgorithm::cacOrientationAngle(firstPoint(lineB), lastPoint(lineB),
+            const double thetaB = GeometryAlgorithm::cacOrientationAngle(pairLineStart(lineB), pairLineEnd(lineB),
                                                                          GeometryAlgorithm::GeoALG_ZERO);
             if (!isParallel(thetaA, thetaB))
                 continue;

@@ -39,7 +39,7 @@ const std::uint64_t kLinkAttribute = 16;
 // duplicate arcs and pseudo nodes: the links are noded into the network.
 const std::uint16_t kLinkRebuildSteps = 63;
 
-struct GeometryFree {
+struct LinkGeometryFree {
     void operator()(Geometries::Geometry* g) const { Geometries::GeometryFactory::destoryGeometry(g); }
 };
 
@@ -226,7 +226,7 @@ void DoubleLineRecognize::removeCrossingLinks(LinkLines& links)
                 continue;
             if (prepared != nullptr && !GeosBridge::GeometryPreparedAlgo::preparedintersects(prepared, other))
                 continue;
-            const std::unique_ptr<Geometries::Geometry, GeometryFree> meet(
+            const std::unique_ptr<Geometries::Geometry, LinkGeometryFree> meet(
                 GeosBridge::GeometryAlgo::intersection(line, other));
             if (meet == nullptr && prepared == nullptr)
                 continue;

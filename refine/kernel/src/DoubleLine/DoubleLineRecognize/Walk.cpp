@@ -33,7 +33,7 @@ const double kWalkPi = 3.14159265358979323846;
 // Continuations bent below this share of chord over length are not taken.
 const double kWalkStraightness = 0.95;
 
-Geometries::Envelope nodeBox(const TopoNode* node, double reach)
+Geometries::Envelope walkNodeBox(const TopoNode* node, double reach)
 {
     const Point& p = node->getPoint();
     Geometries::Envelope box(p.getX(), p.getY(), p.getX(), p.getY());
@@ -41,18 +41,18 @@ Geometries::Envelope nodeBox(const TopoNode* node, double reach)
     return box;
 }
 
-double arcDirection(const TopoArc* arc)
+double walkArcDirection(const TopoArc* arc)
 {
     return GeometryAlgorithm::cacOrientationAngle(arc->getStartPoint(), arc->getEndPoint(),
                                                   GeometryAlgorithm::GeoALG_ZERO);
 }
 
-bool isEndVertex(const LineString* line, const Point& p)
+bool walkIsEndVertex(const LineString* line, const Point& p)
 {
     return p == line->getPoint(0) || p == line->getPoint(line->getPointsCount() - 1);
 }
 
-bool usable(const TopoArc* arc)
+bool walkUsable(const TopoArc* arc)
 {
     return arc != nullptr && arc->getLineString() != nullptr && arc->getPointsCount() >= 2;
 }
@@ -119,9 +119,9 @@ bool DoubleLineRecognize::searchProcess(TopoArc* a, TopoArc* b, TopoNode* nodeA,
             break;
         if (!CartoKernel::LineStringDistance::cacGeoNearestPoint(nodeA->getPoint(), b->getLineString(), pB, true))
             break;
-        if (isEndVertex(a->getLineString(), pA))
+        if (walkIsEndVertex(a->getLineString(), pA))
             extended = isArcExtend(nodeA, a, ownA, -1);
-        if (isEndVertex(b->getLineString(), pB))
+        if (walkIsEndVertex(b->getLineString(), pB))
             extended = isArcExtend(nodeB, b, ownB, -1);
     }
     searchProcessByNameID(a, nodeA, ownA, ownB);
@@ -131,7 +131,7 @@ bool DoubleLineRecognize::searchProcess(TopoArc* a, TopoArc* b, TopoNode* nodeA,
 
 bool DoubleLineRecognize::isAngleMarch(const TopoNode* node, const TopoArc* a, const TopoArc* b) const
 {
-    if (node == nullptr || !usable(a) || !usable(b))
+    if (node == nullptr || !walkUsable(a) || !walkUsable(b))
         return false;
     const Point& pa = farEndPoint(a, node);
     const Point& pb = farEndPoint(b, node);
@@ -174,16 +174,16 @@ void DoubleLineRecognize::searchProcessByNameID(TopoArc*& arc, TopoNode*& node, 
         if (isArcExtend(node, arc, own, arc->getNameID()))
             continue;
         found.clear();
-        m_topology->searchTopoArcs(nodeBox(node, m_connectEpsilon), found);
-        const double theta = arcDirection(arc);
+        m_topology->searchTopoArcs(walkNodeBox(node, m_connectEpsilon), found);
+        const double theta = walkArcDirection(arc);
         const Point& at = node->getPoint();
         TopoArc* next = nullptr;
         double d1 = 0.0;
         double d2 = 0.0;
         for (TopoArc* c : found) {
-            if (!usable(c) || c == arc || own.count(c) != 0 || other.count(c) != 0)
+            if (!walkUsable(c) || c == arc || own.count(c) != 0 || other.count(c) != 0)
                 continue;
-            if (c->getNameID() != arc->getNameID() || !isParallel(theta, arcDirection(c)))
+            if (c->getNameID() != arc->getNameID() || !isParallel(theta, walkArcDirection(c)))
                 continue;
             d1 = GeometryAlgorithm::cacPtDist(at, c->getStartPoint(), true);
             d2 = GeometryAlgorithm::cacPtDist(at, c->getEndPoint(), true);
@@ -294,7 +294,7 @@ bool DoubleLineRecognize::findOneArcByNameId(TopoNode*& node, ArcSet& arcs, Chai
     if (previous == nullptr || node == nullptr || previous->getNameID() == -1)
         return false;
     std::vector<TopoArc*> found;
-    m_topology->searchTopoArcs(nodeBox(node, m_connectDistance), found);
+    m_topology->searchTopoArcs(walkNodeBox(node, m_connectDistance), found);
     const LineString* previousLine = previous->getLineString();
     const double previousLength = arcLength(previous);
     const Point& at = node->getPoint();
@@ -306,7 +306,7 @@ bool DoubleLineRecognize::findOneArcByNameId(TopoNode*& node, ArcSet& arcs, Chai
     double best = 1e10;
     for (TopoArc* c : found) {
         // Every arc of the chain has left the set.
-        if (!usable(c) || c == previous || arcs.count(c) == 0)
+        if (!walkUsable(c) || c == previous || arcs.count(c) == 0)
             continue;
         if (c->getNameID() != previous->getNameID())
             continue;
