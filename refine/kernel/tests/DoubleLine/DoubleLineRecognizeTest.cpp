@@ -132,11 +132,11 @@ TEST(DoubleLinePairingTest, RefusalsAndRecords)
 struct LineFree {
     void operator()(Geometries::LineString* l) const { Geometries::GeometryFactory::destoryGeometry(l); }
 };
-typedef std::unique_ptr<Geometries::LineString, LineFree> LinePtr;
+typedef std::unique_ptr<Geometries::LineString, LineFree> BankLinePtr;
 
-LinePtr hitLine(const std::vector<XY>& xys)
+BankLinePtr hitLine(const std::vector<XY>& xys)
 {
-    return LinePtr(Geometries::GeometryFactory::createLineString(RoadShapeTest::pointsOf(xys)));
+    return BankLinePtr(Geometries::GeometryFactory::createLineString(RoadShapeTest::pointsOf(xys)));
 }
 
 TEST(DoubleLineHitTest, HitRatios)
@@ -160,8 +160,8 @@ TEST(DoubleLineHitTest, HitRatios)
     };
     for (const HitCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const LinePtr a = hitLine(c.a);
-        const LinePtr b = hitLine(c.b);
+        const BankLinePtr a = hitLine(c.a);
+        const BankLinePtr b = hitLine(c.b);
         double ra = -1;
         double rb = -1;
         DoubleLineRecognize::pointHitRatio(a.get(), b.get(), ra, rb);
@@ -181,12 +181,12 @@ TEST(DoubleLineHitTest, LongestLineAndFeet)
     TopoArc* loop = f.road({{50, 50}, {60, 50}, {60, 60}, {50, 50}}, 1);
     f.build();
 
-    const LinePtr out = hitLine({});
+    const BankLinePtr out = hitLine({});
     EXPECT_TRUE(DoubleLineRecognize::setUpLongestLine(DoubleLineTest::arcList({a, b}), out.get()));
     ASSERT_EQ(out->getPointsCount(), 2u);
     EXPECT_EQ(Geometries::Point::Distance(out->getPoint(0), out->getPoint(1), true), std::sqrt(100.0 + 900.0));
     // Fewer than two nodes: no farthest pair, the line stays as it is.
-    const LinePtr none = hitLine({});
+    const BankLinePtr none = hitLine({});
     EXPECT_FALSE(DoubleLineRecognize::setUpLongestLine(DoubleLineTest::arcList({}), none.get()));
     EXPECT_FALSE(DoubleLineRecognize::setUpLongestLine(DoubleLineTest::arcList({loop}), none.get()));
     EXPECT_EQ(none->getPointsCount(), 0u);
