@@ -68,6 +68,13 @@ TEST(PointConflictSolveTest, PlacesTheLastLabelOfEachFixture)
         // The open side blocked: away from the edge, down the left.
         {"hull, open side blocked", aroundHull(4.0, true), -1.75 / std::tan(M_PI / 6.0), -2.25, true},
         {"hull, no way out", aroundHull(3.0, true), 0.0, -0.5, false},
+        // Three labels of zero size at one spot only touch one another; the
+        // hull edge of the label's three conflicts has both ends there, and
+        // the first of them is the reference: the label steps off it
+        // diagonally, its corner on the spot.
+        {"conflicts at one centre",
+         {lable(0, 0, 0, 0, 1, 0), lable(0, 0, 0, 0, 1, 0), lable(0, 0, 0, 0, 1, 0), lable(0.5, 0.5, 4, 4, 2, 5)},
+         -2.0, -2.0, true},
     };
     for (const PlacementCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,6 +137,17 @@ TEST(PointConflictSolveTest, FewerConflictsAreDealtWithFirst)
     ASSERT_EQ(results.size(), 4u);
     EXPECT_EQ(results[2].tag, 3u);
     EXPECT_EQ(results[3].tag, 2u);
+}
+
+TEST(PointConflictSolveTest, VisibleTellsPlacedFromHidden)
+{
+    // The caller's flag says nothing: placing sets it, failing clears it.
+    std::vector<PointLable> lables = {lable(0, 0, 10, 4, 1, 0), lable(1, 0, 10, 4, 2, 0), lable(50, 0, 4, 4, 2, 0)};
+    lables[1].visible = true;
+    const std::vector<PointLable> byTag = resultsByTag(*solve(lables), lables.size());
+    EXPECT_TRUE(byTag[0].visible);
+    EXPECT_FALSE(byTag[1].visible);
+    EXPECT_TRUE(byTag[2].visible);
 }
 
 TEST(PointConflictSolveTest, EmptyAndReset)
