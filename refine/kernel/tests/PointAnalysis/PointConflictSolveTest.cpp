@@ -139,6 +139,24 @@ TEST(PointConflictSolveTest, FewerConflictsAreDealtWithFirst)
     EXPECT_EQ(results[3].tag, 2u);
 }
 
+TEST(PointConflictSolveTest, RankingFollowsEveryPlacedMove)
+{
+    // p overlaps a alone and moves up onto q; q and r overlap two placed
+    // labels each, q added first. Once p is placed q overlaps three, so r
+    // goes before it.
+    const std::vector<PointLable> lables = {
+        lable(0, 0, 4, 4, 1, 0),       lable(20, 0, 4, 4, 1, 0),        lable(40, 0, 4, 4, 1, 0),
+        lable(0, 3, 4, 4, 2, 30),      lable(10, 3.5, 22, 4, 2, 30),    lable(30, -3.5, 22, 4, 2, 30)};
+    PointAnalysisTest::SolverPtr solver = solve(lables);
+    EXPECT_EQ(contractBreach(lables, *solver), "");
+    const std::vector<PointLable> results = resultsOf(*solver);
+    ASSERT_EQ(results.size(), 6u);
+    EXPECT_EQ(results[3].tag, 3u);
+    EXPECT_EQ(results[3].y, 4.0);
+    EXPECT_EQ(results[4].tag, 5u);
+    EXPECT_EQ(results[5].tag, 4u);
+}
+
 TEST(PointConflictSolveTest, VisibleTellsPlacedFromHidden)
 {
     // The caller's flag says nothing: placing sets it, failing clears it.
