@@ -12,6 +12,7 @@
 
 namespace Vel {
 namespace RefineKernel {
+namespace PointConflictSolveRealDataTesting {
 namespace {
 
 #ifdef VEL_TEST_HAVE_SHAPELIB
@@ -54,5 +55,6 @@ TEST(PointConflictSolveRealDataTest, BuildingLabelsKeepTheContractAndRepeat)
 #endif
 
 } // namespace
+} // namespace PointConflictSolveRealDataTesting
 } // namespace RefineKernel
 } // namespace Vel

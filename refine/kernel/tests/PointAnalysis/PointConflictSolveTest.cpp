@@ -14,6 +14,7 @@
 
 namespace Vel {
 namespace RefineKernel {
+namespace PointConflictSolveTesting {
 namespace {
 
 using PointAnalysisTest::contractBreach;
@@ -278,5 +279,6 @@ TEST(PointConflictSolveTest, GeneratedFieldsKeepTheContract)
 }
 
 } // namespace
+} // namespace PointConflictSolveTesting
 } // namespace RefineKernel
 } // namespace Vel

@@ -18,45 +18,44 @@ namespace RefineKernel {
 namespace {
 
 using Algorithm::GeometryAlgorithm;
-using Geometries::Point;
 
-const double kTolerance = GeometryAlgorithm::GeoALG_ZERO;
-const double kPi = GeometryAlgorithm::GeoALG_PI;
+const double kLableTolerance = GeometryAlgorithm::GeoALG_ZERO;
+const double kLablePi = GeometryAlgorithm::GeoALG_PI;
 
-Point centreOf(const PointLable& lable)
+Geometries::Point lableCentre(const PointLable& lable)
 {
-    return Point(lable.x, lable.y);
+    return Geometries::Point(lable.x, lable.y);
 }
 
 // The axis directions as the direction angle returns them; pi is left out
 // on purpose, a label straight left of its reference takes the slanted
 // shifts.
-bool isAxisAngle(double angle)
+bool isLableAxisAngle(double angle)
 {
-    return angle == 0.0 || angle == kPi / 2.0 || angle == 3.0 * kPi / 2.0 || angle == 2.0 * kPi;
+    return angle == 0.0 || angle == kLablePi / 2.0 || angle == 3.0 * kLablePi / 2.0 || angle == 2.0 * kLablePi;
 }
 
 // The shift that puts the label's box just beyond the reference's box,
 // corner to corner, on the side the angle points to.
 void cacSeparateOffset(const PointLable& lable, const PointLable& refer, double angle, double& dx, double& dy)
 {
-    const bool right = angle < kPi / 2.0 || angle >= 3.0 * kPi / 2.0;
-    const bool up = angle < kPi;
+    const bool right = angle < kLablePi / 2.0 || angle >= 3.0 * kLablePi / 2.0;
+    const bool up = angle < kLablePi;
     dx = right ? (refer.x + refer.width / 2.0) - (lable.x - lable.width / 2.0)
                : (refer.x - refer.width / 2.0) - (lable.x + lable.width / 2.0);
     dy = up ? (refer.y + refer.height / 2.0) - (lable.y - lable.height / 2.0)
             : (refer.y - refer.height / 2.0) - (lable.y + lable.height / 2.0);
 }
 
-double quadrantBaseOf(double angle)
+double lableQuadrantBase(double angle)
 {
-    if (angle <= kPi / 2.0)
+    if (angle <= kLablePi / 2.0)
         return 0.0;
-    if (angle <= kPi)
-        return kPi / 2.0;
-    if (angle <= 3.0 * kPi / 2.0)
-        return kPi;
-    return 3.0 * kPi / 2.0;
+    if (angle <= kLablePi)
+        return kLablePi / 2.0;
+    if (angle <= 3.0 * kLablePi / 2.0)
+        return kLablePi;
+    return 3.0 * kLablePi / 2.0;
 }
 
 } // namespace
@@ -84,24 +83,24 @@ PointLable PointConflictSolve::getReferPointLable(const PointLable& lable, const
     if (conflicts.size() == 2)
         return getLineReferLable(lable, *conflicts[0], *conflicts[1]);
 
-    Geometries::GeoVectorT<Point> centres;
+    Geometries::GeoVectorT<Geometries::Point> centres;
     for (const PointLable* conflict : conflicts)
-        centres.push_back(centreOf(*conflict));
-    Geometries::GeoVectorT<Point> hull;
+        centres.push_back(lableCentre(*conflict));
+    Geometries::GeoVectorT<Geometries::Point> hull;
     Algorithm::GrahamScanConvexHull()(centres, hull);
     if (hull.empty())
         return *conflicts[0];
     hull.push_back(hull.front());
 
-    const Point centre = centreOf(lable);
-    Point a = hull[0];
-    Point b = hull[hull.size() - 2];
+    const Geometries::Point centre = lableCentre(lable);
+    Geometries::Point a = hull[0];
+    Geometries::Point b = hull[hull.size() - 2];
     if (hull.size() > 3) {
         // The edge the label sees under the widest angle; the first on ties.
         std::size_t widest = 0;
         double widestAngle = -1.0;
         for (std::size_t k = 0; k + 1 < hull.size(); ++k) {
-            const double angle = GeometryAlgorithm::cacAngle(centre, hull[k], hull[k + 1], kTolerance);
+            const double angle = GeometryAlgorithm::cacAngle(centre, hull[k], hull[k + 1], kLableTolerance);
             if (angle > widestAngle) {
                 widestAngle = angle;
                 widest = k;
@@ -109,7 +108,7 @@ PointLable PointConflictSolve::getReferPointLable(const PointLable& lable, const
         }
         a = hull[widest];
         b = hull[widest + 1];
-        const int side = GeometryAlgorithm::cacLeftRightOn(a, b, centre, kTolerance);
+        const int side = GeometryAlgorithm::cacLeftRightOn(a, b, centre, kLableTolerance);
         const bool counterclockwise = Geometries::LinearRing::isCounterclockwise(hull);
         inside = (counterclockwise && side != 2) || (!counterclockwise && side != 1);
     }
@@ -119,7 +118,7 @@ PointLable PointConflictSolve::getReferPointLable(const PointLable& lable, const
     for (const PointLable* conflict : conflicts) {
         if (aConflict != nullptr && bConflict != nullptr)
             break;
-        const Point at = centreOf(*conflict);
+        const Geometries::Point at = lableCentre(*conflict);
         if (at == a)
             aConflict = conflict;
         else if (at == b)
@@ -137,16 +136,16 @@ PointLable PointConflictSolve::getReferPointLable(const PointLable& lable, const
 PointLable PointConflictSolve::getLineReferLable(const PointLable& lable, const PointLable& a,
                                                  const PointLable& b) const
 {
-    const Point centre = centreOf(lable);
-    const Point aCentre = centreOf(a);
-    const Point bCentre = centreOf(b);
-    Point foot;
-    GeometryAlgorithm::cacPrjPoint2Line(aCentre, bCentre, centre, foot, kTolerance);
+    const Geometries::Point centre = lableCentre(lable);
+    const Geometries::Point aCentre = lableCentre(a);
+    const Geometries::Point bCentre = lableCentre(b);
+    Geometries::Point foot;
+    GeometryAlgorithm::cacPrjPoint2Line(aCentre, bCentre, centre, foot, kLableTolerance);
     PointLable refer;
-    if (GeometryAlgorithm::checkPointOnLine(aCentre, bCentre, foot, kTolerance)) {
+    if (GeometryAlgorithm::checkPointOnLine(aCentre, bCentre, foot, kLableTolerance)) {
         refer = PointLable(foot.getX(), foot.getY());
     } else {
-        const bool aNearer = Point::Distance(centre, aCentre, false) < Point::Distance(centre, bCentre, false);
+        const bool aNearer = Geometries::Point::Distance(centre, aCentre, false) < Geometries::Point::Distance(centre, bCentre, false);
         refer = aNearer ? a : b;
     }
     refer.width = std::max(a.width, b.width);
@@ -156,16 +155,16 @@ PointLable PointConflictSolve::getLineReferLable(const PointLable& lable, const 
 
 bool PointConflictSolve::movePoint(PointLable* lable, const PointLable& refer, bool inside)
 {
-    const Point centre = centreOf(*lable);
-    const Point referCentre = centreOf(refer);
-    const double angle = inside ? GeometryAlgorithm::cacOrientationAngle(centre, referCentre, kTolerance)
-                                : GeometryAlgorithm::cacOrientationAngle(referCentre, centre, kTolerance);
+    const Geometries::Point centre = lableCentre(*lable);
+    const Geometries::Point referCentre = lableCentre(refer);
+    const double angle = inside ? GeometryAlgorithm::cacOrientationAngle(centre, referCentre, kLableTolerance)
+                                : GeometryAlgorithm::cacOrientationAngle(referCentre, centre, kLableTolerance);
     double dx = 0.0;
     double dy = 0.0;
     cacSeparateOffset(*lable, refer, angle, dx, dy);
     const bool alongX = std::fabs(dx) >= std::fabs(dy);
     bool moved = false;
-    if (isAxisAngle(angle))
+    if (isLableAxisAngle(angle))
         moved = alongX ? isSuitablePt(lable, 0.0, dy) : isSuitablePt(lable, dx, 0.0);
     else
         moved = alongX ? isSuitablePt(lable, dy / std::tan(angle), dy)
@@ -181,7 +180,7 @@ bool PointConflictSolve::getNewRemovePoint(PointLable* lable, const PointLable& 
 
     const bool alongX = std::fabs(dx) >= std::fabs(dy);
     const double sign = dx * dy > 0.0 ? 1.0 : -1.0;
-    if (isAxisAngle(angle)) {
+    if (isLableAxisAngle(angle)) {
         if (alongX ? isSuitablePt(lable, 0.0, sign * dx) : isSuitablePt(lable, sign * dy, 0.0))
             return true;
     } else if (alongX ? isSuitablePt(lable, dy / std::tan(angle), sign * dx)
@@ -189,9 +188,9 @@ bool PointConflictSolve::getNewRemovePoint(PointLable* lable, const PointLable& 
         return true;
     }
 
-    const double quadrantBase = quadrantBaseOf(angle);
-    const bool evenQuadrant = quadrantBase == 0.0 || quadrantBase == kPi;
-    for (const double slant : {kPi / 6.0, kPi / 3.0}) {
+    const double quadrantBase = lableQuadrantBase(angle);
+    const bool evenQuadrant = quadrantBase == 0.0 || quadrantBase == kLablePi;
+    for (const double slant : {kLablePi / 6.0, kLablePi / 3.0}) {
         const double tangent = std::tan(slant);
         const bool suitable = alongX
             ? (evenQuadrant ? isSuitablePt(lable, dy / tangent, dy) : isSuitablePt(lable, -dy * tangent, dy))
@@ -205,13 +204,13 @@ bool PointConflictSolve::getNewRemovePoint(PointLable* lable, const PointLable& 
 
     // Last resort along the line through both centres; it moves the label by
     // its removal radius exactly, so it skips the radius test.
-    const Point centre = centreOf(*lable);
-    const Point referCentre = centreOf(refer);
-    const double distance = Point::Distance(centre, referCentre, true);
+    const Geometries::Point centre = lableCentre(*lable);
+    const Geometries::Point referCentre = lableCentre(refer);
+    const double distance = Geometries::Point::Distance(centre, referCentre, true);
     if (!(distance > 0.0))
         return false;
     const double rate = lable->removeRadius / distance;
-    const Point moved = inside ? GeometryAlgorithm::cacPointOnLine(centre, referCentre, rate)
+    const Geometries::Point moved = inside ? GeometryAlgorithm::cacPointOnLine(centre, referCentre, rate)
                                : GeometryAlgorithm::cacPointOnLine(referCentre, centre, 1.0 + rate);
     lable->x = moved.getX();
     lable->y = moved.getY();
@@ -227,8 +226,8 @@ bool PointConflictSolve::getNewRemovePoint(PointLable* lable, const PointLable& 
 bool PointConflictSolve::getNewPointOnXorY(PointLable* lable, double quadrantBase)
 {
     const double radius = lable->removeRadius;
-    const double alongX = quadrantBase == 0.0 || quadrantBase == 3.0 * kPi / 2.0 ? radius : -radius;
-    const double alongY = quadrantBase == 0.0 || quadrantBase == kPi / 2.0 ? radius : -radius;
+    const double alongX = quadrantBase == 0.0 || quadrantBase == 3.0 * kLablePi / 2.0 ? radius : -radius;
+    const double alongY = quadrantBase == 0.0 || quadrantBase == kLablePi / 2.0 ? radius : -radius;
     return isSuitablePt(lable, alongX, 0.0) || isSuitablePt(lable, 0.0, alongY);
 }
 
@@ -238,7 +237,7 @@ bool PointConflictSolve::isSuitablePt(PointLable* lable, double shiftX, double s
     const double startY = lable->y;
     lable->x = startX + shiftX;
     lable->y = startY + shiftY;
-    const double moved = Point::Distance(Point(startX, startY), Point(lable->x, lable->y), true);
+    const double moved = Geometries::Point::Distance(Geometries::Point(startX, startY), Geometries::Point(lable->x, lable->y), true);
     if (isConflict(lable) == -1 && moved <= lable->removeRadius) {
         insertToTree(lable);
         return true;

@@ -13,21 +13,21 @@ namespace RefineKernel {
 
 namespace {
 
-struct Box {
+struct LableBox {
     double min[2];
     double max[2];
 };
 
-Box boxOf(const PointLable& lable)
+LableBox lableBoxOf(const PointLable& lable)
 {
     const Geometries::Envelope envelope = getLableEnvelope(lable);
-    return Box{{envelope.getMinX(), envelope.getMinY()}, {envelope.getMaxX(), envelope.getMaxY()}};
+    return LableBox{{envelope.getMinX(), envelope.getMinY()}, {envelope.getMaxX(), envelope.getMaxY()}};
 }
 
 // Closed boxes that the index found overlapping conflict unless they only
 // share an edge coordinate; the comparison is exact on purpose, so that a
 // label moved by a separation offset sits exactly against its neighbour.
-bool onlyTouch(const Box& a, const Box& b)
+bool lableBoxesOnlyTouch(const LableBox& a, const LableBox& b)
 {
     return a.max[0] == b.min[0] || a.min[0] == b.max[0] || a.min[1] == b.max[1] || a.max[1] == b.min[1];
 }
@@ -50,7 +50,7 @@ public:
         ids.reserve(ranked.size());
         for (std::size_t i = 0; i < m_entries.size(); ++i) {
             m_keys.insert(std::make_pair(m_entries[i].conflicts, i));
-            const Box box = boxOf(*m_entries[i].lable);
+            const LableBox box = lableBoxOf(*m_entries[i].lable);
             Algorithm::RTreeRect rect;
             std::copy(box.min, box.min + 2, rect.m_min);
             std::copy(box.max, box.max + 2, rect.m_max);
@@ -67,19 +67,19 @@ public:
     {
         const std::size_t entry = m_keys.begin()->second;
         m_keys.erase(m_keys.begin());
-        const Box box = boxOf(*m_entries[entry].lable);
+        const LableBox box = lableBoxOf(*m_entries[entry].lable);
         m_waiting.removeRect(box.min, box.max, entry);
         return m_entries[entry].lable;
     }
 
     void countPlaced(const PointLable& placed)
     {
-        const Box box = boxOf(placed);
+        const LableBox box = lableBoxOf(placed);
         m_hits.clear();
         m_waiting.searchRect(box.min, box.max, m_hits);
         for (const std::size_t entry : m_hits) {
-            const Box waiting = boxOf(*m_entries[entry].lable);
-            if (onlyTouch(waiting, box))
+            const LableBox waiting = lableBoxOf(*m_entries[entry].lable);
+            if (lableBoxesOnlyTouch(waiting, box))
                 continue;
             RankedLable& ranked = m_entries[entry];
             m_keys.erase(std::make_pair(ranked.conflicts, entry));
@@ -231,7 +231,7 @@ void PointConflictSolve::sortByConflictCnts(ProcessUnit& unit, std::vector<Ranke
 
 void PointConflictSolve::insertToTree(PointLable* lable)
 {
-    const Box box = boxOf(*lable);
+    const LableBox box = lableBoxOf(*lable);
     m_placed.insertRect(box.min, box.max, lable);
     lable->visible = true;
     m_results.push_back(lable);
@@ -239,12 +239,12 @@ void PointConflictSolve::insertToTree(PointLable* lable)
 
 int PointConflictSolve::isConflict(PointLable* lable)
 {
-    const Box box = boxOf(*lable);
+    const LableBox box = lableBoxOf(*lable);
     m_hits.clear();
     m_placed.searchRect(box.min, box.max, m_hits);
     int conflicts = 0;
     for (const PointLable* hit : m_hits)
-        if (!onlyTouch(box, boxOf(*hit)))
+        if (!lableBoxesOnlyTouch(box, lableBoxOf(*hit)))
             ++conflicts;
     return conflicts == 0 ? -1 : conflicts;
 }
@@ -252,10 +252,10 @@ int PointConflictSolve::isConflict(PointLable* lable)
 bool PointConflictSolve::isConflict(PointLable* lable, std::vector<PointLable*>& conflicts)
 {
     conflicts.clear();
-    const Box box = boxOf(*lable);
+    const LableBox box = lableBoxOf(*lable);
     m_placed.searchRect(box.min, box.max, conflicts);
     conflicts.erase(std::remove_if(conflicts.begin(), conflicts.end(),
-                                   [&box](const PointLable* hit) { return onlyTouch(box, boxOf(*hit)); }),
+                                   [&box](const PointLable* hit) { return lableBoxesOnlyTouch(box, lableBoxOf(*hit)); }),
                     conflicts.end());
     return !conflicts.empty();
 }
