@@ -145,7 +145,8 @@ PointLable PointConflictSolve::getLineReferLable(const PointLable& lable, const 
     if (GeometryAlgorithm::checkPointOnLine(aCentre, bCentre, foot, kLableTolerance)) {
         refer = PointLable(foot.getX(), foot.getY());
     } else {
-        const bool aNearer = Geometries::Point::Distance(centre, aCentre, false) < Geometries::Point::Distance(centre, bCentre, false);
+        const bool aNearer = Geometries::Point::Distance(centre, aCentre, false) <
+                             Geometries::Point::Distance(centre, bCentre, false);
         refer = aNearer ? a : b;
     }
     refer.width = std::max(a.width, b.width);
@@ -237,7 +238,8 @@ bool PointConflictSolve::isSuitablePt(PointLable* lable, double shiftX, double s
     const double startY = lable->y;
     lable->x = startX + shiftX;
     lable->y = startY + shiftY;
-    const double moved = Geometries::Point::Distance(Geometries::Point(startX, startY), Geometries::Point(lable->x, lable->y), true);
+    const double moved =
+        Geometries::Point::Distance(Geometries::Point(startX, startY), Geometries::Point(lable->x, lable->y), true);
     if (isConflict(lable) == -1 && moved <= lable->removeRadius) {
         insertToTree(lable);
         return true;

@@ -254,9 +254,8 @@ bool PointConflictSolve::isConflict(PointLable* lable, std::vector<PointLable*>&
     conflicts.clear();
     const LableBox box = lableBoxOf(*lable);
     m_placed.searchRect(box.min, box.max, conflicts);
-    conflicts.erase(std::remove_if(conflicts.begin(), conflicts.end(),
-                                   [&box](const PointLable* hit) { return lableBoxesOnlyTouch(box, lableBoxOf(*hit)); }),
-                    conflicts.end());
+    const auto touchesOnly = [&box](const PointLable* hit) { return lableBoxesOnlyTouch(box, lableBoxOf(*hit)); };
+    conflicts.erase(std::remove_if(conflicts.begin(), conflicts.end(), touchesOnly), conflicts.end());
     return !conflicts.empty();
 }
 
