@@ -1,0 +1,221 @@
+// The power-line repair on real lines: the Liechtenstein roads with a 3 m
+// stretch cut out of the middle of every tenth arc longer than 50 m,
+// repaired with links and extensions at 5 m.
+
+#include <RefineKernel/EntityRepair/PowerLineGeoRepair.h>
+
+#include "EntityRepairTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#if defined(VEL_TEST_HAVE_SHAPELIB)
+#include "support/ShapeLayerReader.h"
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyParameters.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/LineString.h>
+#include <Geometries/Point.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace Vel {
+namespace RefineKernel {
+namespace {
+
+using Algorithm::TopoArc;
+using Algorithm::TopoNode;
+using Algorithm::Topology;
+using Geometries::Point;
+using namespace RepairTest;
+
+const double kCut = 3;
+
+struct Cut {
+    XY a, b;
+    // Both cut ends on one segment of the original line, more than the
+    // fuzzy tolerance from its vertices.
+    bool straight;
+};
+
+struct CutRoads {
+    std::vector<Path> lines;
+    std::vector<Cut> cuts;
+};
+
+Path pathOfLine(const Geometries::LineString& line)
+{
+    Path path;
+    for (const Point& p : line.getPoints())
+        path.emplace_back(p.getX(), p.getY());
+    return path;
+}
+
+XY along(const XY& p, const XY& q, double t)
+{
+    return XY(p.first + (q.first - p.first) * t, p.second + (q.second - p.second) * t);
+}
+
+// The line without the stretch of kCut round its middle, as two lines.
+void cutMiddle(const Path& path, double length, CutRoads& out)
+{
+    const double from = length / 2 - kCut / 2;
+    const double to = length / 2 + kCut / 2;
+    Path first, second;
+    double walked = 0;
+    std::size_t fromSegment = 0, toSegment = 0;
+    double margin = 0;
+    XY a, b;
+    first.push_back(path.front());
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+        const double d = std::hypot(path[i + 1].first - path[i].first, path[i + 1].second - path[i].second);
+        const double next = walked + d;
+        if (walked <= from && from < next) {
+            a = along(path[i], path[i + 1], (from - walked) / d);
+            first.push_back(a);
+            fromSegment = i;
+        } else if (next <= from) {
+            first.push_back(path[i + 1]);
+        }
+        if (walked <= to && to < next) {
+            b = along(path[i], path[i + 1], (to - walked) / d);
+            second.push_back(b);
+            toSegment = i;
+            margin = std::min(from - walked, next - to);
+        }
+        if (to < next && !second.empty())
+            second.push_back(path[i + 1]);
+        walked = next;
+    }
+    if (first.size() < 2 || second.size() < 2)
+        return;
+    out.lines.push_back(first);
+    out.lines.push_back(second);
+    out.cuts.push_back({a, b, fromSegment == toSegment && margin > 1});
+}
+
+// The roads built once, their arcs read back and every tenth open arc
+// longer than 50 m cut in the middle.
+CutRoads cutRoads()
+{
+    CutRoads roads;
+    KernelTest::ShapeLayerReader reader(KernelTest::sharedDataFolder("liechtenstein"), "roads");
+    if (!reader.isOpen())
+        return roads;
+    Topology topology;
+    topology.setFuzzyTolerance(0.5);
+    for (int i = 0; i < reader.count(); ++i)
+        for (const KernelTest::OwnedGeometry& g : reader.linesOf(i))
+            topology.addGeometry(g.get(), i, 1, 0, -1);
+    topology.dealNodeArcTopology(Algorithm::kStepsArcCleanup);
+    std::size_t index = 0;
+    for (const TopoArc* arc : topology.getTopoArcs()) {
+        const Geometries::LineString& line = *arc->getLineString();
+        const Path path = pathOfLine(line);
+        if (index++ % 10 == 0 && line.getLength() > 50 && arc->getStartNode() != arc->getEndNode())
+            cutMiddle(path, line.getLength(), roads);
+        else
+            roads.lines.push_back(path);
+    }
+    return roads;
+}
+
+std::unique_ptr<Topology> buildRoads(const CutRoads& roads)
+{
+    std::unique_ptr<Topology> topology(new Topology());
+    topology->setFuzzyTolerance(0.5);
+    int id = 0;
+    for (const Path& path : roads.lines) {
+        Geometries::LineString* line = Geometries::GeometryFactory::createLineString(pointsOf(path));
+        topology->addGeometry(line, ++id, 1, 0, -1);
+        Geometries::GeometryFactory::destoryGeometry(line);
+    }
+    topology->dealNodeArcTopology(Algorithm::kStepsArcCleanup | Algorithm::kStepFaces);
+    return topology;
+}
+
+std::vector<Path> repair(Topology& topology)
+{
+    PowerLineGeoRepair repair;
+    repair.setTopology(&topology);
+    repair.setProMode(6);
+    repair.setConnectDisEpsilon(5);
+    repair.setCollinearAngleEpsilon(10 * M_PI / 180);
+    repair.setCollinearLineDisEpsilon(1);
+    repair.process();
+    std::vector<Path> links;
+    for (const TopoArc* arc : repair.getInsertArcs())
+        links.push_back(pathOf(arc));
+    return links;
+}
+
+// Whether a dangling end other than the two cut ends lies within 5 m of
+// either.
+bool otherDangleNear(Topology& topology, const Cut& cut)
+{
+    for (const XY& end : {cut.a, cut.b}) {
+        Geometries::Envelope window(end.first - 5, end.second - 5, end.first + 5, end.second + 5);
+        for (TopoNode* node : topology.searchTopoNodes(window)) {
+            if (node->getArcSpokeSize() != 1 || near(node->getPoint(), cut.a) || near(node->getPoint(), cut.b))
+                continue;
+            if (std::hypot(node->getPoint().getX() - end.first, node->getPoint().getY() - end.second) < 5)
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST(EntityRepairRealDataTest, CutRoadsAreClosedByOneLinkEach)
+{
+    const CutRoads roads = cutRoads();
+    if (roads.lines.empty())
+        GTEST_SKIP() << "no Liechtenstein roads";
+    ASSERT_FALSE(roads.cuts.empty());
+    std::unique_ptr<Topology> topology = buildRoads(roads);
+    std::set<std::pair<double, double>> dangles;
+    for (const TopoNode* node : topology->getTopoNodes())
+        if (node->getArcSpokeSize() == 1)
+            dangles.insert(XY(node->getPoint().getX(), node->getPoint().getY()));
+    std::vector<const Cut*> expected;
+    for (const Cut& cut : roads.cuts) {
+        const TopoNode* a = nodeAt(*topology, cut.a);
+        const TopoNode* b = nodeAt(*topology, cut.b);
+        if (cut.straight && a != nullptr && b != nullptr && a->getArcSpokeSize() == 1 &&
+            b->getArcSpokeSize() == 1 && !otherDangleNear(*topology, cut))
+            expected.push_back(&cut);
+    }
+    ASSERT_GT(expected.size(), 10u);
+    RecordProperty("checkedCuts", static_cast<int>(expected.size()));
+
+    const std::vector<Path> links = repair(*topology);
+    for (const Cut* cut : expected) {
+        std::size_t joining = 0;
+        for (const Path& link : links)
+            joining += samePath({cut->a, cut->b}, link) ? 1 : 0;
+        EXPECT_EQ(1u, joining) << "cut at (" << cut->a.first << ", " << cut->a.second << ")";
+    }
+    for (const Path& link : links)
+        EXPECT_EQ(1u, dangles.count(link.front())) << "a link starts at (" << link.front().first << ", "
+                                                   << link.front().second << ")";
+    EXPECT_LE(danglingNodes(*topology), dangles.size());
+    EXPECT_TRUE(consistent(*topology));
+
+    std::unique_ptr<Topology> again = buildRoads(roads);
+    const std::vector<Path> second = repair(*again);
+    ASSERT_EQ(links.size(), second.size());
+    for (std::size_t i = 0; i < links.size(); ++i)
+        EXPECT_EQ(links[i], second[i]);
+}
+
+} // namespace
+} // namespace RefineKernel
+} // namespace Vel
+
+#endif
