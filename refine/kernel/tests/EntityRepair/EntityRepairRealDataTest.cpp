@@ -5,6 +5,7 @@
 #include <RefineKernel/EntityRepair/PowerLineGeoRepair.h>
 
 #include "EntityRepairTestSupport.h"
+#include "MiddleCut.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,6 @@ const double kCut = 3;
 
 struct Cut {
     XY a, b;
-    // Both cut ends on one segment of the original line, more than the
-    // fuzzy tolerance from its vertices.
     bool straight;
 };
 
@@ -58,47 +57,17 @@ Path pathOfLine(const Geometries::LineString& line)
     return path;
 }
 
-XY along(const XY& p, const XY& q, double t)
+// The line without the stretch of kCut round its middle, as two lines; a
+// cut counts as straight more than 1 m (twice the fuzzy tolerance) from the
+// vertices of its segment.
+void cutMiddle(const Path& path, CutRoads& out)
 {
-    return XY(p.first + (q.first - p.first) * t, p.second + (q.second - p.second) * t);
-}
-
-// The line without the stretch of kCut round its middle, as two lines.
-void cutMiddle(const Path& path, double length, CutRoads& out)
-{
-    const double from = length / 2 - kCut / 2;
-    const double to = length / 2 + kCut / 2;
-    Path first, second;
-    double walked = 0;
-    std::size_t fromSegment = 0, toSegment = 0;
-    double margin = 0;
-    XY a, b;
-    first.push_back(path.front());
-    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
-        const double d = std::hypot(path[i + 1].first - path[i].first, path[i + 1].second - path[i].second);
-        const double next = walked + d;
-        if (walked <= from && from < next) {
-            a = along(path[i], path[i + 1], (from - walked) / d);
-            first.push_back(a);
-            fromSegment = i;
-        } else if (next <= from) {
-            first.push_back(path[i + 1]);
-        }
-        if (walked <= to && to < next) {
-            b = along(path[i], path[i + 1], (to - walked) / d);
-            second.push_back(b);
-            toSegment = i;
-            margin = std::min(from - walked, next - to);
-        }
-        if (to < next && !second.empty())
-            second.push_back(path[i + 1]);
-        walked = next;
-    }
-    if (first.size() < 2 || second.size() < 2)
+    MiddleCut cut;
+    if (!RepairTest::cutMiddle(path, kCut, 1, cut))
         return;
-    out.lines.push_back(first);
-    out.lines.push_back(second);
-    out.cuts.push_back({a, b, fromSegment == toSegment && margin > 1});
+    out.lines.push_back(cut.first);
+    out.lines.push_back(cut.second);
+    out.cuts.push_back({cut.a, cut.b, cut.straight});
 }
 
 // The roads built once, their arcs read back and every tenth open arc
@@ -120,7 +89,7 @@ CutRoads cutRoads()
         const Geometries::LineString& line = *arc->getLineString();
         const Path path = pathOfLine(line);
         if (index++ % 10 == 0 && line.getLength() > 50 && arc->getStartNode() != arc->getEndNode())
-            cutMiddle(path, line.getLength(), roads);
+            cutMiddle(path, roads);
         else
             roads.lines.push_back(path);
     }
