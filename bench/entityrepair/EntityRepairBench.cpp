@@ -1,0 +1,189 @@
+// The power-line repair beside a plain baseline on the same lines, in the
+// same run.
+//
+// Input: the Liechtenstein roads tiled 2 x 2 and 4 x 4, built with the arc
+// clean-up steps, and a 3 m stretch cut out of the middle of every tenth
+// arc longer than 50 m; the lines are built again (with faces) for every
+// round, outside the timing. Ours: PowerLineGeoRepair::process with pro
+// mode 6 (links and extensions), e = 5 m, A = 10 degrees, D = 1 m, its
+// commit into the topology included. The baseline: the dangling ends (end
+// points no other line ends at) indexed in a GEOS STRtree, each joined to
+// its nearest unused dangling end within e. The "links" counters give the
+// arcs each made.
+//
+// Run with --benchmark_repetitions=5 --benchmark_enable_random_interleaving
+// for medians of alternating rounds.
+
+#include <RefineKernel/EntityRepair/PowerLineGeoRepair.h>
+
+#include "../common/RoadTopology.h"
+#include "EntityRepair/MiddleCut.h"
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/Topology.h>
+#include <Geometries/LineString.h>
+#include <Geometries/Point.h>
+
+#include <benchmark/benchmark.h>
+#include <geos_c.h>
+
+#include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using BenchRoads::Path;
+using Vel::Algorithm::TopoArc;
+using Vel::Geometries::Point;
+using Vel::RefineKernel::PowerLineGeoRepair;
+
+const double kEpsilon = 5;
+
+// The tiled roads' arcs with every tenth arc longer than 50 m cut.
+const std::vector<Path>& cutRoads(int side)
+{
+    static std::map<int, std::vector<Path>> cache;
+    std::vector<Path>& lines = cache[side];
+    if (!lines.empty())
+        return lines;
+    const std::vector<Path> tiled = BenchRoads::tiledRoads(side);
+    if (tiled.empty())
+        return lines;
+    BenchRoads::TopologyPtr topology = BenchRoads::buildTopology(tiled, false);
+    std::size_t index = 0;
+    for (const TopoArc* arc : topology->getTopoArcs()) {
+        Vel::RefineKernel::RepairTest::Path path;
+        for (const Point& p : arc->getLineString()->getPoints())
+            path.emplace_back(p.getX(), p.getY());
+        Vel::RefineKernel::RepairTest::MiddleCut cut;
+        const bool cutThis = index++ % 10 == 0 && arc->getLineString()->getLength() > 50 &&
+            arc->getStartNode() != arc->getEndNode() && Vel::RefineKernel::RepairTest::cutMiddle(path, 3, 0, cut);
+        for (const auto* part : cutThis ? std::vector<const Vel::RefineKernel::RepairTest::Path*>{&cut.first, &cut.second}
+                                        : std::vector<const Vel::RefineKernel::RepairTest::Path*>{&path}) {
+            Path line;
+            for (const auto& xy : *part)
+                line.emplace_back(xy.first, xy.second);
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+void BM_PowerLineRepair(benchmark::State& state)
+{
+    const std::vector<Path>& lines = cutRoads(static_cast<int>(state.range(0)));
+    if (lines.empty()) {
+        state.SkipWithError("no data");
+        return;
+    }
+    std::size_t links = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        BenchRoads::TopologyPtr topology = BenchRoads::buildTopology(lines, true);
+        PowerLineGeoRepair repair;
+        repair.setTopology(topology.get());
+        repair.setProMode(6);
+        repair.setConnectDisEpsilon(kEpsilon);
+        repair.setCollinearAngleEpsilon(10 * M_PI / 180);
+        repair.setCollinearLineDisEpsilon(1);
+        state.ResumeTiming();
+        repair.process();
+        links = repair.getInsertArcs().size();
+        state.PauseTiming();
+        topology.reset();
+        state.ResumeTiming();
+    }
+    state.counters["links"] = static_cast<double>(links);
+}
+
+struct End {
+    double x, y;
+};
+
+struct NearestQuery {
+    const std::vector<End>* ends;
+    const std::vector<bool>* used;
+    std::size_t self;
+    std::size_t best;
+    double bestDistance;
+};
+
+void visitCandidate(void* item, void* data)
+{
+    NearestQuery& query = *static_cast<NearestQuery*>(data);
+    const std::size_t j = *static_cast<const std::size_t*>(item);
+    if (j == query.self || (*query.used)[j])
+        return;
+    const End& p = (*query.ends)[query.self];
+    const End& q = (*query.ends)[j];
+    const double d = std::hypot(q.x - p.x, q.y - p.y);
+    if (d < query.bestDistance || (d == query.bestDistance && j < query.best)) {
+        query.best = j;
+        query.bestDistance = d;
+    }
+}
+
+void quiet(const char*, ...) {}
+
+void BM_GeosNearestEndJoin(benchmark::State& state)
+{
+    const std::vector<Path>& lines = cutRoads(static_cast<int>(state.range(0)));
+    if (lines.empty()) {
+        state.SkipWithError("no data");
+        return;
+    }
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSContext_setNoticeHandler_r(h, quiet);
+    GEOSContext_setErrorHandler_r(h, quiet);
+    std::size_t links = 0;
+    for (auto _ : state) {
+        std::map<std::pair<double, double>, int> counts;
+        for (const Path& path : lines) {
+            ++counts[{path.front().getX(), path.front().getY()}];
+            ++counts[{path.back().getX(), path.back().getY()}];
+        }
+        std::vector<End> ends;
+        for (const auto& entry : counts)
+            if (entry.second == 1)
+                ends.push_back(End{entry.first.first, entry.first.second});
+        std::vector<std::size_t> ids(ends.size());
+        std::vector<GEOSGeometry*> points;
+        GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
+        for (std::size_t i = 0; i < ends.size(); ++i) {
+            ids[i] = i;
+            points.push_back(GEOSGeom_createPointFromXY_r(h, ends[i].x, ends[i].y));
+            GEOSSTRtree_insert_r(h, tree, points.back(), &ids[i]);
+        }
+        std::vector<bool> used(ends.size(), false);
+        std::vector<std::pair<std::size_t, std::size_t>> joined;
+        for (std::size_t i = 0; i < ends.size(); ++i) {
+            if (used[i])
+                continue;
+            GEOSGeometry* window = GEOSGeom_createRectangle_r(h, ends[i].x - kEpsilon, ends[i].y - kEpsilon,
+                                                              ends[i].x + kEpsilon, ends[i].y + kEpsilon);
+            NearestQuery query{&ends, &used, i, 0, kEpsilon};
+            query.best = ends.size();
+            GEOSSTRtree_query_r(h, tree, window, visitCandidate, &query);
+            GEOSGeom_destroy_r(h, window);
+            if (query.best == ends.size())
+                continue;
+            used[i] = used[query.best] = true;
+            joined.emplace_back(i, query.best);
+        }
+        links = joined.size();
+        GEOSSTRtree_destroy_r(h, tree);
+        for (GEOSGeometry* p : points)
+            GEOSGeom_destroy_r(h, p);
+    }
+    GEOS_finish_r(h);
+    state.counters["links"] = static_cast<double>(links);
+}
+
+} // namespace
+
+BENCHMARK(BM_PowerLineRepair)->Arg(2)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeosNearestEndJoin)->Arg(2)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
