@@ -18,11 +18,23 @@
 
 namespace Vel {
 namespace RefineKernel {
+namespace EntityGeoRepairTesting {
 namespace {
 
 using Algorithm::TopoArc;
 using Algorithm::TopoNode;
 using namespace RepairTest;
+// Declared here: the names stay this fixture's whatever a unity batch
+// brings in from other test files.
+using RepairTest::Path;
+using RepairTest::XY;
+using RepairTest::consistent;
+using RepairTest::danglingNodes;
+using RepairTest::nodeAt;
+using RepairTest::pathOf;
+using RepairTest::pointsOf;
+using RepairTest::samePath;
+using RepairTest::samePaths;
 
 struct GroupCase {
     std::string name;
@@ -266,5 +278,6 @@ TEST(EntityGeoRepairTest, CopiesTakeParametersButNoArcs)
 }
 
 } // namespace
+} // namespace EntityGeoRepairTesting
 } // namespace RefineKernel
 } // namespace Vel

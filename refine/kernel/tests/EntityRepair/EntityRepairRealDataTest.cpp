@@ -29,6 +29,7 @@
 
 namespace Vel {
 namespace RefineKernel {
+namespace EntityRepairRealDataTesting {
 namespace {
 
 using Algorithm::TopoArc;
@@ -36,6 +37,17 @@ using Algorithm::TopoNode;
 using Algorithm::Topology;
 using Geometries::Point;
 using namespace RepairTest;
+// Declared here: the names stay this fixture's whatever a unity batch
+// brings in from other test files.
+using RepairTest::Path;
+using RepairTest::XY;
+using RepairTest::consistent;
+using RepairTest::danglingNodes;
+using RepairTest::nodeAt;
+using RepairTest::pathOf;
+using RepairTest::pointsOf;
+using RepairTest::samePath;
+using RepairTest::samePaths;
 
 const double kCut = 3;
 
@@ -184,6 +196,7 @@ TEST(EntityRepairRealDataTest, CutRoadsAreClosedByOneLinkEach)
 }
 
 } // namespace
+} // namespace EntityRepairRealDataTesting
 } // namespace RefineKernel
 } // namespace Vel
 

@@ -19,10 +19,22 @@
 
 namespace Vel {
 namespace RefineKernel {
+namespace PowerLineGroupingTesting {
 namespace {
 
 using Algorithm::TopoArc;
 using namespace RepairTest;
+// Declared here: the names stay this fixture's whatever a unity batch
+// brings in from other test files.
+using RepairTest::Path;
+using RepairTest::XY;
+using RepairTest::consistent;
+using RepairTest::danglingNodes;
+using RepairTest::nodeAt;
+using RepairTest::pathOf;
+using RepairTest::pointsOf;
+using RepairTest::samePath;
+using RepairTest::samePaths;
 
 TEST(PowerLineGroupingTest, RelationCodesByDirectionAndOffset)
 {
@@ -193,5 +205,6 @@ TEST(PowerLineGroupingTest, UShapedArcs)
 }
 
 } // namespace
+} // namespace PowerLineGroupingTesting
 } // namespace RefineKernel
 } // namespace Vel

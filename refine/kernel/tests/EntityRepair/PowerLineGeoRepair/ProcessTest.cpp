@@ -18,10 +18,22 @@
 
 namespace Vel {
 namespace RefineKernel {
+namespace PowerLineProcessTesting {
 namespace {
 
 using Algorithm::TopoArc;
 using namespace RepairTest;
+// Declared here: the names stay this fixture's whatever a unity batch
+// brings in from other test files.
+using RepairTest::Path;
+using RepairTest::XY;
+using RepairTest::consistent;
+using RepairTest::danglingNodes;
+using RepairTest::nodeAt;
+using RepairTest::pathOf;
+using RepairTest::pointsOf;
+using RepairTest::samePath;
+using RepairTest::samePaths;
 
 // Two facing ends 3 apart, and a lone end 4 short of a crossing arc.
 void facingAndLone(LineScene& scene)
@@ -132,5 +144,6 @@ TEST(PowerLineProcessTest, ShortArcsGoAfterTheCommitWithTheFirstBit)
 }
 
 } // namespace
+} // namespace PowerLineProcessTesting
 } // namespace RefineKernel
 } // namespace Vel
