@@ -18,23 +18,14 @@
 
 namespace Vel {
 namespace RefineKernel {
+// Inside the support namespace: its names come first whatever a unity
+// batch brings in from other test files.
+namespace RepairTest {
 namespace EntityGeoRepairTesting {
 namespace {
 
 using Algorithm::TopoArc;
 using Algorithm::TopoNode;
-using namespace RepairTest;
-// Declared here: the names stay this fixture's whatever a unity batch
-// brings in from other test files.
-using RepairTest::Path;
-using RepairTest::XY;
-using RepairTest::consistent;
-using RepairTest::danglingNodes;
-using RepairTest::nodeAt;
-using RepairTest::pathOf;
-using RepairTest::pointsOf;
-using RepairTest::samePath;
-using RepairTest::samePaths;
 
 struct GroupCase {
     std::string name;
@@ -279,5 +270,6 @@ TEST(EntityGeoRepairTest, CopiesTakeParametersButNoArcs)
 
 } // namespace
 } // namespace EntityGeoRepairTesting
+} // namespace RepairTest
 } // namespace RefineKernel
 } // namespace Vel

@@ -29,6 +29,9 @@
 
 namespace Vel {
 namespace RefineKernel {
+// Inside the support namespace: its names come first whatever a unity
+// batch brings in from other test files.
+namespace RepairTest {
 namespace EntityRepairRealDataTesting {
 namespace {
 
@@ -36,18 +39,6 @@ using Algorithm::TopoArc;
 using Algorithm::TopoNode;
 using Algorithm::Topology;
 using Geometries::Point;
-using namespace RepairTest;
-// Declared here: the names stay this fixture's whatever a unity batch
-// brings in from other test files.
-using RepairTest::Path;
-using RepairTest::XY;
-using RepairTest::consistent;
-using RepairTest::danglingNodes;
-using RepairTest::nodeAt;
-using RepairTest::pathOf;
-using RepairTest::pointsOf;
-using RepairTest::samePath;
-using RepairTest::samePaths;
 
 const double kCut = 3;
 
@@ -197,6 +188,7 @@ TEST(EntityRepairRealDataTest, CutRoadsAreClosedByOneLinkEach)
 
 } // namespace
 } // namespace EntityRepairRealDataTesting
+} // namespace RepairTest
 } // namespace RefineKernel
 } // namespace Vel
 

@@ -4,9 +4,10 @@
 // the repairs' protected steps, and the questions the tests ask of the
 // result.
 
+#include "../ArcHook/ArcHookTestSupport.h"
+
 #include <RefineKernel/EntityRepair/EntityGeoRepair.h>
 #include <RefineKernel/EntityRepair/PowerLineGeoRepair.h>
-#include <RefineKernel/TopologyVerify/TopologyCheck.h>
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
@@ -158,24 +159,9 @@ inline testing::AssertionResult samePaths(const std::vector<Path>& expected,
     return failure;
 }
 
-inline std::size_t danglingNodes(Algorithm::Topology& topology)
-{
-    std::size_t count = 0;
-    for (const Algorithm::TopoNode* node : topology.getTopoNodes())
-        if (node->getArcSpokeSize() == 1)
-            ++count;
-    return count;
-}
-
-inline testing::AssertionResult consistent(Algorithm::Topology& topology)
-{
-    TopologyCheck check;
-    check.setTopology(&topology);
-    check.setOutPutInfoFlag(true);
-    if (!check.getTopoCheckResult())
-        return testing::AssertionFailure() << check.getDiagnostics();
-    return testing::AssertionSuccess();
-}
+// The dangle count and the consistency check of the arc hook tests.
+using HookTest::consistent;
+using HookTest::danglingNodes;
 
 // New arcs the test owns, destroyed with it.
 struct OwnedArcs {

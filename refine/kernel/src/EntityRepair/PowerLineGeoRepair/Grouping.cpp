@@ -41,6 +41,16 @@ TopoNode* danglePairFarNode(const DanglePair& end)
     return end.second->getStartNode() == end.first ? end.second->getEndNode() : end.second->getStartNode();
 }
 
+// [P0, Q0, P1, Q1, ...] of the ends.
+void fillDangleEndPoints(const DanglePairVector& pairs, EndPointVector& points)
+{
+    points.clear();
+    for (const DanglePair& end : pairs) {
+        points.push_back(endPoint(end));
+        points.push_back(directionPoint(end));
+    }
+}
+
 } // namespace
 
 PowerLineGeoRepair* PowerLineGeoRepair::create()
@@ -184,11 +194,7 @@ bool PowerLineGeoRepair::checkCollinearingLines(const DanglePairVector& pairs, T
 {
     if (pairs.size() < 2)
         return false;
-    points.clear();
-    for (const DanglePair& end : pairs) {
-        points.push_back(endPoint(end));
-        points.push_back(directionPoint(end));
-    }
+    fillDangleEndPoints(pairs, points);
     bool found = false;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         for (std::size_t j = i + 1; j < pairs.size(); ++j) {
@@ -212,11 +218,7 @@ bool PowerLineGeoRepair::checkCollinearingLines(const DanglePairVector& pairs, T
 {
     if (pairs.size() < 2)
         return false;
-    points.clear();
-    for (const DanglePair& end : pairs) {
-        points.push_back(endPoint(end));
-        points.push_back(directionPoint(end));
-    }
+    fillDangleEndPoints(pairs, points);
     bool found = false;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         for (std::size_t j = i + 1; j < pairs.size(); ++j) {

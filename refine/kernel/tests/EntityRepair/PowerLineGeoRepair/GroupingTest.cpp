@@ -19,22 +19,13 @@
 
 namespace Vel {
 namespace RefineKernel {
+// Inside the support namespace: its names come first whatever a unity
+// batch brings in from other test files.
+namespace RepairTest {
 namespace PowerLineGroupingTesting {
 namespace {
 
 using Algorithm::TopoArc;
-using namespace RepairTest;
-// Declared here: the names stay this fixture's whatever a unity batch
-// brings in from other test files.
-using RepairTest::Path;
-using RepairTest::XY;
-using RepairTest::consistent;
-using RepairTest::danglingNodes;
-using RepairTest::nodeAt;
-using RepairTest::pathOf;
-using RepairTest::pointsOf;
-using RepairTest::samePath;
-using RepairTest::samePaths;
 
 TEST(PowerLineGroupingTest, RelationCodesByDirectionAndOffset)
 {
@@ -206,5 +197,6 @@ TEST(PowerLineGroupingTest, UShapedArcs)
 
 } // namespace
 } // namespace PowerLineGroupingTesting
+} // namespace RepairTest
 } // namespace RefineKernel
 } // namespace Vel

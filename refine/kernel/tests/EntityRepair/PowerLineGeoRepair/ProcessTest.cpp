@@ -18,22 +18,13 @@
 
 namespace Vel {
 namespace RefineKernel {
+// Inside the support namespace: its names come first whatever a unity
+// batch brings in from other test files.
+namespace RepairTest {
 namespace PowerLineProcessTesting {
 namespace {
 
 using Algorithm::TopoArc;
-using namespace RepairTest;
-// Declared here: the names stay this fixture's whatever a unity batch
-// brings in from other test files.
-using RepairTest::Path;
-using RepairTest::XY;
-using RepairTest::consistent;
-using RepairTest::danglingNodes;
-using RepairTest::nodeAt;
-using RepairTest::pathOf;
-using RepairTest::pointsOf;
-using RepairTest::samePath;
-using RepairTest::samePaths;
 
 // Two facing ends 3 apart, and a lone end 4 short of a crossing arc.
 void facingAndLone(LineScene& scene)
@@ -145,5 +136,6 @@ TEST(PowerLineProcessTest, ShortArcsGoAfterTheCommitWithTheFirstBit)
 
 } // namespace
 } // namespace PowerLineProcessTesting
+} // namespace RepairTest
 } // namespace RefineKernel
 } // namespace Vel
