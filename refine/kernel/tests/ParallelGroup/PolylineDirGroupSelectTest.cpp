@@ -30,11 +30,11 @@ using DirGroupTest::expectDirInvariants;
 using RoadShapeTest::XY;
 
 typedef std::vector<std::uint64_t> Positions;
-typedef std::vector<const TopoArc*> Arcs;
+typedef std::vector<const TopoArc*> SelectedArcs;
 
-Arcs pick(const std::vector<TopoArc*>& row, const Positions& positions)
+SelectedArcs pick(const std::vector<TopoArc*>& row, const Positions& positions)
 {
-    Arcs out;
+    SelectedArcs out;
     for (std::uint64_t p : positions)
         out.push_back(row[p]);
     return out;
@@ -48,13 +48,13 @@ Positions positionsTo(std::size_t count)
     return all;
 }
 
-Arcs arcsOf(const PolylineDirGroup::ArcList& list)
+SelectedArcs arcsOf(const PolylineDirGroup::ArcList& list)
 {
-    return Arcs(list.begin(), list.end());
+    return SelectedArcs(list.begin(), list.end());
 }
 
 // The arcs sorted by creation, for comparing with result lists.
-Arcs bySerial(Arcs arcs)
+SelectedArcs bySerial(SelectedArcs arcs)
 {
     std::sort(arcs.begin(), arcs.end(),
               [](const TopoArc* a, const TopoArc* b) { return a->getSerial() < b->getSerial(); });
@@ -109,9 +109,9 @@ TEST(PolylineDirGroupSelectTest, OrderingAcrossTheRow)
         const std::size_t g = probe.groupOf(row[0]);
         ASSERT_LT(g, probe.m_dirGroups.size());
         ASSERT_EQ(probe.m_dirGroups[g].size(), 5u);
-        const Arcs ordered = probe.arcsAt(g, {0, 1, 2, 3, 4});
-        const Arcs forward = pick(row, {0, 1, 2, 3, 4});
-        const Arcs backward = pick(row, {4, 3, 2, 1, 0});
+        const SelectedArcs ordered = probe.arcsAt(g, {0, 1, 2, 3, 4});
+        const SelectedArcs forward = pick(row, {0, 1, 2, 3, 4});
+        const SelectedArcs backward = pick(row, {4, 3, 2, 1, 0});
         if (c.order != 0)
             EXPECT_EQ(ordered, c.order > 0 ? forward : backward);
         else
@@ -388,8 +388,8 @@ TEST(PolylineDirGroupSelectTest, BoundaryNamesAcrossRows)
     const std::size_t lowerGroup = probe.groupOf(lower[0]);
     const std::size_t upperGroup = probe.groupOf(upper[0]);
     ASSERT_NE(lowerGroup, upperGroup);
-    EXPECT_EQ(probe.arcsAt(lowerGroup, probe.m_groupBoundaryArcs[lowerGroup]), (Arcs{lower[0], lower[7]}));
-    EXPECT_EQ(probe.arcsAt(upperGroup, probe.m_groupBoundaryArcs[upperGroup]), (Arcs{upper[2]}));
+    EXPECT_EQ(probe.arcsAt(lowerGroup, probe.m_groupBoundaryArcs[lowerGroup]), (SelectedArcs{lower[0], lower[7]}));
+    EXPECT_EQ(probe.arcsAt(upperGroup, probe.m_groupBoundaryArcs[upperGroup]), (SelectedArcs{upper[2]}));
 
     // With the name rules off the upper row has none.
     DirProbe off;
@@ -495,12 +495,12 @@ TEST(PolylineDirGroupSelectTest, HandedBack)
             EXPECT_FALSE(probe.select());
         }
         EXPECT_TRUE(probe.getResultTopoArcs().empty());
-        Arcs expected = pick(row, {0, 1, 2, 3, 4, 5});
+        SelectedArcs expected = pick(row, {0, 1, 2, 3, 4, 5});
         expected.push_back(alone);
-        const Arcs handedBack = arcsOf(probe.getUnProcessTopoArcs());
+        const SelectedArcs handedBack = arcsOf(probe.getUnProcessTopoArcs());
         ASSERT_FALSE(handedBack.empty());
         EXPECT_EQ(handedBack.front(), bent);
-        EXPECT_EQ(Arcs(handedBack.begin() + 1, handedBack.begin() + 8), bySerial(expected));
+        EXPECT_EQ(SelectedArcs(handedBack.begin() + 1, handedBack.begin() + 8), bySerial(expected));
     }
     {
         DirProbe probe;
@@ -540,7 +540,7 @@ TEST(PolylineDirGroupSelectTest, HandedBack)
         block.load(probe);
         probe.setStepNumber(2);
         ASSERT_TRUE(probe.process());
-        const Arcs handedBack = arcsOf(probe.getUnProcessTopoArcs());
+        const SelectedArcs handedBack = arcsOf(probe.getUnProcessTopoArcs());
         const std::set<const TopoArc*> back(handedBack.begin(), handedBack.end());
         std::size_t piecesBack = 0;
         for (const TopoArc* piece : pieces)
@@ -567,7 +567,7 @@ TEST(PolylineDirGroupSelectTest, ProcessThinsARow)
     // No faces: the outer strokes are the row's ends, with nothing beyond.
     EXPECT_EQ(probe.m_groupBoundaryArcs[probe.groupOf(row[0])], Positions({0, 11}));
     EXPECT_EQ(arcsOf(probe.getResultTopoArcs()), pick(row, {0, 3, 6, 9, 11}));
-    EXPECT_EQ(arcsOf(probe.getUnProcessTopoArcs()), (Arcs{alone}));
+    EXPECT_EQ(arcsOf(probe.getUnProcessTopoArcs()), (SelectedArcs{alone}));
 }
 
 // After reset a new block starts clean: the same lists as a new object
