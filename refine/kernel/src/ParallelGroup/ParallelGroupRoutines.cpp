@@ -292,5 +292,77 @@ void groupConsecutiveIndices(const std::vector<std::uint64_t>& values, IndexSetG
     mergeIndexSetGroups(relations, runs);
 }
 
+// ---- Arc sets --------------------------------------------------------------------
+
+void mergeArcSetGroups(const ArcRelations& relations, ArcSetGroups& groups)
+{
+    CartoKernel::groupOverlappingSets(relations, groups);
+}
+
+void collectArcEndNodes(const ParallelArcSet& arcs, ParallelNodeSet& nodes)
+{
+    for (const Algorithm::TopoArc* arc : arcs) {
+        if (arc == nullptr)
+            continue;
+        if (arc->getStartNode() != nullptr)
+            nodes.insert(arc->getStartNode());
+        if (arc->getEndNode() != nullptr)
+            nodes.insert(arc->getEndNode());
+    }
+}
+
+bool findChainEndArcs(const ParallelArcSet& arcs, ParallelNodeSet& ends, std::vector<Algorithm::TopoArc*>& endArcs)
+{
+    if (arcs.empty())
+        return false;
+    ParallelNodeSet nodes;
+    collectArcEndNodes(arcs, nodes);
+    if (nodes.size() < 2)
+        return false;
+    for (Algorithm::TopoNode* node : nodes) {
+        Algorithm::TopoArc* only = nullptr;
+        std::size_t count = 0;
+        for (Algorithm::TopoArc* spoke : node->getArcSpokes())
+            if (spoke != nullptr && arcs.count(spoke) != 0) {
+                only = spoke;
+                ++count;
+            }
+        if (count == 1) {
+            ends.insert(node);
+            endArcs.push_back(only);
+        }
+    }
+    return ends.size() == 2;
+}
+
+bool findChainEndArcs(const std::vector<Algorithm::TopoArc*>& arcs, ParallelNodeSet& ends,
+                      std::vector<Algorithm::TopoArc*>& endArcs)
+{
+    ParallelArcSet set;
+    for (Algorithm::TopoArc* arc : arcs)
+        if (arc != nullptr)
+            set.insert(arc);
+    return findChainEndArcs(set, ends, endArcs);
+}
+
+void splitConnectedArcs(const ParallelArcSet& arcs, ArcSetGroups& components)
+{
+    ArcRelations neighbourhoods;
+    for (Algorithm::TopoArc* arc : arcs) {
+        if (arc == nullptr)
+            continue;
+        ParallelArcSet& around = neighbourhoods[arc];
+        around.insert(arc);
+        for (const Algorithm::TopoNode* node : {arc->getStartNode(), arc->getEndNode()}) {
+            if (node == nullptr)
+                continue;
+            for (Algorithm::TopoArc* spoke : node->getArcSpokes())
+                if (spoke != nullptr && arcs.count(spoke) != 0)
+                    around.insert(spoke);
+        }
+    }
+    mergeArcSetGroups(neighbourhoods, components);
+}
+
 } // namespace RefineKernel
 } // namespace Vel

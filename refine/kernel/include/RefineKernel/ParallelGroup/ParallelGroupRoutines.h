@@ -94,6 +94,28 @@ void mergeIndexSetGroups(const IndexRelations& relations, IndexSetGroups& groups
 // by at most gap.
 void groupConsecutiveIndices(const std::vector<std::uint64_t>& values, IndexSetGroups& runs, std::uint64_t gap);
 
+// ---- Arc sets --------------------------------------------------------------------
+
+typedef Algorithm::TopoSerialSet<Algorithm::TopoNode> ParallelNodeSet;
+typedef std::map<Algorithm::TopoArc*, ParallelArcSet, Algorithm::TopoSerialLess> ArcRelations;
+typedef std::vector<ParallelArcSet> ArcSetGroups;
+
+// Appends the groups of arcs that chains of the relation sets join, as
+// mergeIndexSetGroups does for indices.
+void mergeArcSetGroups(const ArcRelations& relations, ArcSetGroups& groups);
+// Adds the start and the end node of every arc.
+void collectArcEndNodes(const ParallelArcSet& arcs, ParallelNodeSet& nodes);
+// The chain ends of the arcs: the nodes at which exactly one of them meets,
+// each added to ends with that arc appended to endArcs (a single arc is
+// listed at both its nodes). True when there are exactly two.
+bool findChainEndArcs(const ParallelArcSet& arcs, ParallelNodeSet& ends,
+                      std::vector<Algorithm::TopoArc*>& endArcs);
+bool findChainEndArcs(const std::vector<Algorithm::TopoArc*>& arcs, ParallelNodeSet& ends,
+                      std::vector<Algorithm::TopoArc*>& endArcs);
+// Appends the connected parts of the arcs, joined through shared nodes by
+// arcs of the set only.
+void splitConnectedArcs(const ParallelArcSet& arcs, ArcSetGroups& components);
+
 } // namespace RefineKernel
 } // namespace Vel
 

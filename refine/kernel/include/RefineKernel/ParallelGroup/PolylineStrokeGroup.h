@@ -1,0 +1,244 @@
+#ifndef VEL_REFINEKERNEL_POLYLINESTROKEGROUP_H
+#define VEL_REFINEKERNEL_POLYLINESTROKEGROUP_H
+
+// Parallel strokes of thin lines that run side by side at about a set
+// spacing (the carriageways of one named road, a row of canals).
+//
+// recognize first splits the source arcs at their sharp turns inside the
+// topology; the split stays whatever the later steps find. Two arcs are a
+// parallel pair when one meets the other's buffer at the interval distance
+// and the parallel-part test accepts them; arcs of one source feature and
+// arcs sharing a node are never paired. Parallel arcs of one name are then
+// chained into strokes by a walk that only follows nearly straight
+// continuations, strokes that continue each other straight through a node
+// are joined, and the strokes are extended across the same-name arcs that
+// fill the gaps between them. A stroke is a list of arcs named by its
+// position in parallelStrokes.
+//
+// Every set and map of arcs and nodes follows the entities' creation
+// serials, so the pairs and strokes are the same from run to run. The
+// object never owns the topology, its arcs or nodes; it owns its filter,
+// its parallel-part tester and the link lines it holds. reset empties every
+// record and the two layer-id sets (a caller registers the layers again for
+// each run); the parameters stay. Copies are not made: a copy would share
+// the owned objects.
+//
+// The grouping of the strokes, the selection, the relinking and the
+// topology edits are not available yet: recognize ends once the strokes
+// are extended, and select, link and postProcess (and so process) return
+// false and change nothing.
+
+#include <RefineKernel/ParallelGroup/ParallelGroupRoutines.h>
+
+#include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/index/RTree.h>
+#include <Algorithm/topology/TopoSerial.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace Vel {
+namespace Geometries {
+class LineString;
+class Polygon;
+} // namespace Geometries
+namespace Algorithm {
+class Topology;
+class TopoArc;
+class TopoNode;
+} // namespace Algorithm
+namespace CartoKernel {
+class PartLineParallel;
+} // namespace CartoKernel
+
+namespace RefineKernel {
+
+class TopologyArcFilter;
+
+class PolylineStrokeGroup {
+public:
+    typedef Algorithm::AlgorithmVectorT<Algorithm::TopoArc*> ArcList;
+    typedef ParallelArcSet ArcSet;
+    typedef Algorithm::TopoSerialSet<Algorithm::TopoNode> NodeSet;
+    // A stroke: its arcs in the order the steps added them, not along the
+    // line.
+    typedef std::vector<Algorithm::TopoArc*> Stroke;
+    typedef std::vector<Stroke> StrokeList;
+    typedef std::pair<Algorithm::TopoArc*, Algorithm::TopoArc*> ArcPair;
+    typedef std::map<Algorithm::TopoArc*, ArcSet, Algorithm::TopoSerialLess> ArcPartners;
+    typedef std::map<Algorithm::TopoArc*, std::uint64_t, Algorithm::TopoSerialLess> ArcStrokeMap;
+    typedef Algorithm::RTree<Algorithm::TopoArc*, double, 2, double, 8, 4> ArcTree;
+
+    // Bits of compressParallel's flags.
+    static const std::uint8_t kLinkPassThrough = 1;
+    static const std::uint8_t kLinkJunction = 2;
+
+    PolylineStrokeGroup();
+    ~PolylineStrokeGroup();
+    PolylineStrokeGroup(const PolylineStrokeGroup&) = delete;
+    PolylineStrokeGroup& operator=(const PolylineStrokeGroup&) = delete;
+
+    static PolylineStrokeGroup* create();
+    // Deletes the object and clears the pointer; null is fine.
+    static void destroy(PolylineStrokeGroup*& object);
+
+    // ---- The run -------------------------------------------------------------------
+
+    void setTopology(Algorithm::Topology* topology) { m_topology = topology; }
+    // Recorded only.
+    void setBlockPolygon(const Geometries::Polygon* polygon) { m_blockPolygon = polygon; }
+    // Replaces the source arcs with a copy of the list.
+    void setSrsTopoArcs(const ArcList& arcs) { m_srsTopoArcs = arcs; }
+    void addNameBoudaryLayerID(int layerId) { m_nameBoundaryLayerIDs.insert(layerId); }
+    void addArtificialLayerID(int layerId) { m_artificialLayerIDs.insert(layerId); }
+
+    // ---- Parameters (stored unchecked) ---------------------------------------------
+
+    // Tolerance of the split at sharp turns; 0 (the default) takes the
+    // interval distance.
+    void setArcBreakEpsilon(double epsilon) { m_arcBreakEpsilon = epsilon; }
+    void setParallelHitRatio(double ratio) { m_parallelHitRatio = ratio; }
+    // Radians; default 30 degrees.
+    void setParallelAngleEpsilon(double epsilon) { m_parallelAngleEpsilon = epsilon; }
+    void setInterValDis(double distance) { m_interValDis = distance; }
+    // Recorded only.
+    void setStepNumber(std::uint64_t step) { m_stepNumber = step; }
+    void setMultiParallelMode(std::uint8_t mode) { m_multiParallelMode = mode; }
+    // Length limits of a gap joined at one stroke end and of one bridging
+    // two stroke ends; negative (the default) means none.
+    void setLinkLengthEpsilon(double length) { m_linkLengthEpsilon = length; }
+    void setLinkLengthEpsilon2(double length) { m_linkLengthEpsilon2 = length; }
+    // Recorded only.
+    void setLinkDistanceEpsilon(double distance) { m_linkDistanceEpsilon = distance; }
+
+    // ---- Phases --------------------------------------------------------------------
+
+    // recognize, then select, link and postProcess; the result of select.
+    // Not available yet: false after recognize.
+    bool process();
+    // Splits the source arcs at sharp turns, finds the parallel pairs and
+    // builds the strokes. False without a topology, source arcs or a
+    // parallel pair.
+    bool recognize();
+    // Not available yet: false, nothing changed.
+    bool select();
+    bool link();
+    bool postProcess();
+
+    // Empties every record and the layer-id sets and releases the held link
+    // lines; the parameters and the owned filter and tester stay.
+    void reset();
+
+    // ---- Results for the later phases ----------------------------------------------
+
+    const ArcList& getSrsTopoArcs() const { return m_srsTopoArcs; }
+    const std::vector<ArcPair>& getParallelArcPairs() const { return m_parallelArcPairs; }
+    const ArcSet& getParallelArcs() const { return m_parallelArcs; }
+    const ArcPartners& getParallelArcInfos() const { return m_parallelArcInfos; }
+    const StrokeList& getParallelStrokes() const { return m_parallelStrokes; }
+    const ArcSet& getBoundaryArcs() const { return m_boundaryArcs; }
+
+protected:
+    // ---- Lengths -------------------------------------------------------------------
+
+    void buildArcRTree(const ArcList& arcs, ArcTree& tree) const;
+    // The length recognize measured, 0 for an arc it did not.
+    double cacArcLength(const Algorithm::TopoArc* arc) const;
+    // Sums of cacArcLength; an arc listed twice counts twice.
+    double cacArcsLength(const ArcList& arcs) const;
+    double cacArcsLength(const Stroke& arcs) const;
+    double cacArcsLength(const ArcSet& arcs) const;
+    // The length of the source arcs of the name, over every layer.
+    double cacNameIDLength(int nameId) const;
+    // Appends the source arcs of the name, layer by layer.
+    void sameNameArcs(int nameId, ArcList& arcs) const;
+
+    // ---- Recognition ---------------------------------------------------------------
+
+    bool recognizeParallelArc();
+    bool buildInitialParallelArcInfo();
+    bool firstLinkArc();
+    bool compressParallel(std::uint8_t flags);
+    // Whether a stroke goes on through the node; linkArcs then holds the two
+    // arcs that continue each other.
+    bool isLinkNode(Algorithm::TopoNode* node, const ArcSet& strokeArcs, const ArcStrokeMap& arcToStroke,
+                    const StrokeList& strokes, Stroke& linkArcs, std::uint8_t flags, double tolerance) const;
+    // isLinkNode, adding the strokes of the two continuing arcs to linked.
+    bool cacLinkStroke(Algorithm::TopoNode* node, const ArcSet& strokeArcs, const ArcStrokeMap& arcToStroke,
+                       const StrokeList& strokes, std::uint8_t flags, double tolerance, IndexSet& linked) const;
+
+    // ---- Gaps between same-name strokes ---------------------------------------------
+
+    bool secondLinkArc();
+    // Whether the component of same-name arcs in no stroke continues the
+    // stroke from one of its ends.
+    bool isLinkToParallel(const ArcSet& strokeArcsOfName, const ArcSet& component, const Stroke& stroke,
+                          const NodeSet& strokeEnds, const NodeSet& linkNodes, const ArcStrokeMap& arcToStroke) const;
+
+    // ---- Data ----------------------------------------------------------------------
+
+    struct StrokeRatioInfo {
+        std::uint64_t stroke;
+        double ratio;
+        double length;
+    };
+    // Per layer of a multi-parallel group, positions of its lines.
+    typedef std::vector<std::vector<std::uint64_t> > LineLayers;
+    typedef std::pair<std::uint64_t, std::pair<LineLayers, LineLayers> > MoreParallelArcInfo;
+    typedef std::pair<std::vector<Algorithm::TopoArc*>, std::vector<Algorithm::TopoArc*> > StrokeHitInfo;
+
+    const Geometries::Polygon* m_blockPolygon = nullptr;
+    Algorithm::Topology* m_topology = nullptr;
+    std::unique_ptr<TopologyArcFilter> m_arcFilter;
+    ArcList m_srsTopoArcs;
+    struct TesterRelease {
+        void operator()(CartoKernel::PartLineParallel* tester) const;
+    };
+    std::unique_ptr<CartoKernel::PartLineParallel, TesterRelease> m_partLineParallel;
+    // Looked up only.
+    std::unordered_map<const Algorithm::TopoArc*, double> m_arcLengths;
+    // Both orders of every pair, ascending by (first, second) serial.
+    std::vector<ArcPair> m_parallelArcPairs;
+    ArcSet m_parallelArcs;
+    ArcPartners m_parallelArcInfos;
+    StrokeList m_parallelStrokes;
+    std::vector<std::vector<std::uint64_t> > m_parallelStrokeGroups;
+    std::set<std::uint64_t> m_twoParallelGroupSet;
+    ArcSet m_boundaryArcs;
+    std::set<int> m_nameBoundaryLayerIDs;
+    std::set<int> m_artificialLayerIDs;
+    std::map<std::uint64_t, std::uint64_t> m_strokeToGroup;
+    std::map<std::uint64_t, double> m_strokeRatios;
+    std::vector<StrokeRatioInfo> m_sortedParallelStrokes;
+    std::map<std::uint64_t, MoreParallelArcInfo> m_moreParallelArcInfos;
+    std::vector<std::vector<std::uint64_t> > m_selectedStrokes;
+    std::vector<std::vector<std::uint64_t> > m_removedStrokes;
+    std::map<std::uint64_t, StrokeHitInfo> m_strokeHitInfos;
+    // Owned until the post-processing hands them to the topology (erasing
+    // the entry) or reset releases them.
+    std::map<Algorithm::TopoArc*, Geometries::LineString*, Algorithm::TopoSerialLess> m_linkArcLines;
+    ArcSet m_remainArcs;
+    ArcSet m_removeArcs;
+    double m_linkLengthEpsilon = -1.0;
+    double m_linkLengthEpsilon2 = -1.0;
+    double m_linkDistanceEpsilon = -1.0;
+    double m_arcBreakEpsilon = 0.0;
+    double m_parallelHitRatio = 0.3;
+    double m_parallelAngleEpsilon;
+    double m_interValDis = 0.0;
+    std::uint64_t m_stepNumber = 1;
+    std::uint8_t m_multiParallelMode = 0;
+
+private:
+    void releaseLinkArcLines();
+};
+
+} // namespace RefineKernel
+} // namespace Vel
+
+#endif
