@@ -160,6 +160,14 @@ protected:
 
     // ---- Recognition ---------------------------------------------------------------
 
+    // The name-id index over the source arcs.
+    void prepareArcFilter();
+    // The length of every source arc; an arc listed twice keeps its first.
+    void measureArcLengths();
+    // With artificial layers the arcs of the other layers, else those of
+    // the name and boundary layers.
+    void collectBoundaryArcs();
+
     bool recognizeParallelArc();
     bool buildInitialParallelArcInfo();
     bool firstLinkArc();

@@ -102,18 +102,39 @@ bool PolylineStrokeGroup::recognize()
     if (!recognizeParallelArc() || m_parallelArcPairs.empty())
         return false;
 
+    prepareArcFilter();
+    measureArcLengths();
+    collectBoundaryArcs();
+
+    buildInitialParallelArcInfo();
+    firstLinkArc();
+    secondLinkArc();
+    // The stroke groups and the two-parallel test follow here once they
+    // are built.
+    return true;
+}
+
+void PolylineStrokeGroup::prepareArcFilter()
+{
     if (!m_arcFilter)
         m_arcFilter.reset(TopologyArcFilter::create());
     m_arcFilter->reset();
     m_arcFilter->addTopoArc(m_srsTopoArcs);
+    // Equal name ids of every layer make one entity.
     m_arcFilter->setIdentityWithNameID(true);
     m_arcFilter->setIdentityWithNameIDRefLayerID(true);
     m_arcFilter->buildEntityArcInfo();
+}
 
+void PolylineStrokeGroup::measureArcLengths()
+{
     for (TopoArc* arc : m_srsTopoArcs)
         if (arc != nullptr && arc->getLineString() != nullptr)
             m_arcLengths.emplace(arc, arc->getLineString()->getLength());
+}
 
+void PolylineStrokeGroup::collectBoundaryArcs()
+{
     for (TopoArc* arc : m_srsTopoArcs) {
         if (arc == nullptr)
             continue;
@@ -125,13 +146,6 @@ bool PolylineStrokeGroup::recognize()
             m_boundaryArcs.insert(arc);
         }
     }
-
-    buildInitialParallelArcInfo();
-    firstLinkArc();
-    secondLinkArc();
-    // The stroke groups and the two-parallel test follow here once they
-    // are built.
-    return true;
 }
 
 bool PolylineStrokeGroup::select()
