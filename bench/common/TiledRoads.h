@@ -50,6 +50,26 @@ inline std::vector<Path> tiledLayer(const char* layer, int side)
     return out;
 }
 
+// The text of the field for every line tiledLayer gives, in the same
+// order (a record of several parts once per part).
+inline std::vector<std::string> tiledLayerTexts(const char* layer, const char* field, int side)
+{
+    static std::map<std::string, std::vector<std::string> > texts;
+    std::vector<std::string>& tile = texts[std::string(layer) + "/" + field];
+    if (tile.empty()) {
+        Vel::KernelTest::ShapeLayerReader reader(Vel::KernelTest::sharedDataFolder("liechtenstein"), layer);
+        for (int i = 0; i < reader.count(); ++i) {
+            const std::string text = reader.text(i, field);
+            for (std::size_t part = reader.linesOf(i).size(); part > 0; --part)
+                tile.push_back(text);
+        }
+    }
+    std::vector<std::string> out;
+    for (int copy = 0; copy < side * side; ++copy)
+        out.insert(out.end(), tile.begin(), tile.end());
+    return out;
+}
+
 inline std::vector<Path> tiledRoads(int side)
 {
     return tiledLayer("roads", side);

@@ -1,0 +1,246 @@
+// Parallel stroke recognition beside GEOS on the same arcs in the same run.
+//
+// Input: the Liechtenstein roads tiled 1x1, 3x3 and 10x10 (bench/common),
+// built with fuzzy tolerance 0.5 and the planar-arc steps, the road names
+// as name ids (no name: -1), every tiled line a feature of its own.
+// Ours: PolylineStrokeGroup::recognize with interval 25 m and break
+// tolerance 5 m (the split at sharp turns, the pairs, the strokes and their
+// extension).
+// Peer: the candidate work over GEOS: every arc made a GEOS line, buffered
+// at the interval (8 segments a quadrant), the lines in an STRtree queried
+// with each buffer's envelope, candidates of the same feature or sharing a
+// node left out, the prepared buffer's intersects, and the discrete
+// Hausdorff distance of every intersecting pair not already accepted
+// (accepted within the interval, both orders).
+// Every round builds a fresh topology (untimed); rounds alternate which
+// side runs first. Counters: medians in ms, ours over the peer, pairs of
+// each side, and the time per arc at 10x10 over that at 1x1 ("linear").
+
+#include <RefineKernel/ParallelGroup/PolylineStrokeGroup.h>
+
+#include "../common/RoadTopology.h"
+#include "../common/RoundTiming.h"
+#include "../common/TiledRoads.h"
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyParameters.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+
+#include <benchmark/benchmark.h>
+#include <geos_c.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using BenchRoads::Path;
+using BenchRoads::TopologyPtr;
+using BenchRoundTiming::Clock;
+using Vel::Algorithm::TopoArc;
+using Vel::Algorithm::TopoNode;
+using Vel::Algorithm::Topology;
+using Vel::RefineKernel::PolylineStrokeGroup;
+
+const double kInterval = 25.0;
+const double kBreak = 5.0;
+int g_rounds = 3;
+
+struct Roads {
+    std::vector<Path> lines;
+    std::vector<int> names;
+};
+
+Roads tiledNamedRoads(int side)
+{
+    Roads roads;
+    roads.lines = BenchRoads::tiledRoads(side);
+    const std::vector<std::string> texts = BenchRoads::tiledLayerTexts("roads", "name", side);
+    std::map<std::string, int> ids;
+    for (const std::string& text : texts)
+        roads.names.push_back(text.empty() ? -1 : ids.emplace(text, static_cast<int>(ids.size())).first->second);
+    roads.names.resize(roads.lines.size(), -1);
+    return roads;
+}
+
+TopologyPtr buildRoads(const Roads& roads)
+{
+    TopologyPtr topology(Topology::createTopology());
+    topology->setFuzzyTolerance(0.5);
+    for (std::size_t i = 0; i < roads.lines.size(); ++i) {
+        Vel::Geometries::GeoVectorT<Vel::Geometries::Point> points;
+        for (const Vel::Geometries::Point& p : roads.lines[i])
+            points.push_back(p);
+        topology->addLineString(Vel::Geometries::GeometryFactory::createLineString(points), true,
+                                static_cast<int>(i), 1, 0, roads.names[i]);
+    }
+    topology->dealNodeArcTopology(Vel::Algorithm::kStepsPlanarArcs);
+    return topology;
+}
+
+PolylineStrokeGroup::ArcList arcsOf(Topology& topology)
+{
+    PolylineStrokeGroup::ArcList arcs;
+    for (TopoArc* arc : topology.getTopoArcs())
+        if (arc != nullptr)
+            arcs.push_back(arc);
+    return arcs;
+}
+
+double runOurs(const Roads& roads, std::size_t& pairs)
+{
+    TopologyPtr topology = buildRoads(roads);
+    PolylineStrokeGroup group;
+    const Clock::time_point start = Clock::now();
+    group.setTopology(topology.get());
+    group.setSrsTopoArcs(arcsOf(*topology));
+    group.setArcBreakEpsilon(kBreak);
+    group.setInterValDis(kInterval);
+    group.recognize();
+    const double ms = BenchRoundTiming::millisecondsSince(start);
+    pairs = group.getParallelArcPairs().size();
+    benchmark::DoNotOptimize(group.getParallelStrokes().size());
+    return ms;
+}
+
+void geosQuiet(const char*, ...) {}
+
+double runPeer(const Roads& roads, std::size_t& pairs)
+{
+    TopologyPtr topology = buildRoads(roads);
+    const PolylineStrokeGroup::ArcList arcs = arcsOf(*topology);
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSContext_setNoticeHandler_r(h, geosQuiet);
+    GEOSContext_setErrorHandler_r(h, geosQuiet);
+    const Clock::time_point start = Clock::now();
+
+    std::vector<GEOSGeometry*> lines(arcs.size(), nullptr);
+    GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        const auto& points = arcs[i]->getLineString()->getPoints();
+        GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(h, static_cast<unsigned>(points.size()), 2);
+        for (unsigned k = 0; k < points.size(); ++k)
+            GEOSCoordSeq_setXY_r(h, sequence, k, points[k].getX(), points[k].getY());
+        lines[i] = GEOSGeom_createLineString_r(h, sequence);
+        GEOSSTRtree_insert_r(h, tree, lines[i], reinterpret_cast<void*>(i));
+    }
+    std::set<std::pair<std::size_t, std::size_t> > accepted;
+    std::vector<std::size_t> near;
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        GEOSGeometry* buffer = GEOSBuffer_r(h, lines[i], kInterval, 8);
+        if (buffer == nullptr)
+            continue;
+        GEOSGeometry* box = GEOSEnvelope_r(h, buffer);
+        near.clear();
+        GEOSSTRtree_query_r(
+            h, tree, box,
+            [](void* item, void* out) {
+                static_cast<std::vector<std::size_t>*>(out)->push_back(reinterpret_cast<std::size_t>(item));
+            },
+            &near);
+        std::sort(near.begin(), near.end());
+        const GEOSPreparedGeometry* prepared = GEOSPrepare_r(h, buffer);
+        const TopoArc* a = arcs[i];
+        for (std::size_t j : near) {
+            const TopoArc* c = arcs[j];
+            if (j == i || c->getID() == a->getID() || accepted.count(std::make_pair(i, j)) != 0)
+                continue;
+            if (c->getStartNode() == a->getStartNode() || c->getStartNode() == a->getEndNode() ||
+                c->getEndNode() == a->getStartNode() || c->getEndNode() == a->getEndNode())
+                continue;
+            if (GEOSPreparedIntersects_r(h, prepared, lines[j]) != 1)
+                continue;
+            double distance = 0.0;
+            if (GEOSHausdorffDistance_r(h, lines[i], lines[j], &distance) == 1 && distance <= kInterval) {
+                accepted.emplace(i, j);
+                accepted.emplace(j, i);
+            }
+        }
+        GEOSPreparedGeom_destroy_r(h, prepared);
+        GEOSGeom_destroy_r(h, box);
+        GEOSGeom_destroy_r(h, buffer);
+    }
+    GEOSSTRtree_destroy_r(h, tree);
+    for (GEOSGeometry* line : lines)
+        GEOSGeom_destroy_r(h, line);
+    const double ms = BenchRoundTiming::millisecondsSince(start);
+    GEOS_finish_r(h);
+    pairs = accepted.size();
+    return ms;
+}
+
+void BM_Recognize(benchmark::State& state)
+{
+    const int sides[3] = {1, 3, 10};
+    std::vector<Roads> sets;
+    for (int side : sides)
+        sets.push_back(tiledNamedRoads(side));
+    if (sets[0].lines.empty()) {
+        state.SkipWithError("the Liechtenstein roads are not here");
+        return;
+    }
+    std::vector<double> ours[3];
+    std::vector<double> peer[3];
+    std::size_t ourPairs[3] = {0, 0, 0};
+    std::size_t peerPairs[3] = {0, 0, 0};
+    for (auto _ : state) {
+        for (int round = 0; round < g_rounds; ++round) {
+            for (int k = 0; k < 3; ++k) {
+                const int s = round % 2 == 0 ? k : 2 - k;
+                if (round % 2 == 0) {
+                    ours[s].push_back(runOurs(sets[s], ourPairs[s]));
+                    peer[s].push_back(runPeer(sets[s], peerPairs[s]));
+                } else {
+                    peer[s].push_back(runPeer(sets[s], peerPairs[s]));
+                    ours[s].push_back(runOurs(sets[s], ourPairs[s]));
+                }
+            }
+        }
+    }
+    const char* names[3] = {"1x1", "3x3", "10x10"};
+    for (int s = 0; s < 3; ++s) {
+        const std::string n = names[s];
+        const double mine = BenchRoundTiming::median(ours[s]);
+        const double theirs = BenchRoundTiming::median(peer[s]);
+        state.counters["ms" + n] = mine;
+        state.counters["peerMs" + n] = theirs;
+        state.counters["vsPeer" + n] = mine / theirs;
+        state.counters["pairs" + n] = static_cast<double>(ourPairs[s]);
+        state.counters["peerPairs" + n] = static_cast<double>(peerPairs[s]);
+    }
+    const double arcs0 = static_cast<double>(sets[0].lines.size());
+    const double arcs2 = static_cast<double>(sets[2].lines.size());
+    state.counters["linear"] =
+        (BenchRoundTiming::median(ours[2]) / arcs2) / (BenchRoundTiming::median(ours[0]) / arcs0);
+    state.counters["peerLinear"] =
+        (BenchRoundTiming::median(peer[2]) / arcs2) / (BenchRoundTiming::median(peer[0]) / arcs0);
+    state.counters["rounds"] = g_rounds;
+}
+BENCHMARK(BM_Recognize)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0)
+            g_rounds = std::max(1, std::atoi(argv[i] + 9));
+        else
+            rest.push_back(argv[i]);
+    }
+    int count = static_cast<int>(rest.size());
+    benchmark::Initialize(&count, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
