@@ -15,6 +15,7 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyParameters.h>
+#include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 
@@ -35,6 +36,21 @@ using Algorithm::TopoNode;
 
 const int kRoadLayer = 1;
 
+// A sanitizer build reads the roads within 2.5 km of the divided stretch
+// of Liechtensteiner Strasse only.
+#if defined(__SANITIZE_ADDRESS__)
+const bool kStrokeWindowOnly = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+const bool kStrokeWindowOnly = true;
+#else
+const bool kStrokeWindowOnly = false;
+#endif
+#else
+const bool kStrokeWindowOnly = false;
+#endif
+const Geometries::Envelope kStrokeWindow(540720, 5227090, 545720, 5232090);
+
 // Every line part of every road, the record number its feature id and the
 // road's name its name id (equal names one id, no name -1). False without
 // the data.
@@ -51,6 +67,8 @@ bool buildRoads(Algorithm::Topology* topology, std::map<std::string, int>& osmRe
         osmRecords[layer.text(i, "osm_id")] = i;
         for (const KernelTest::OwnedGeometry& g : layer.linesOf(i)) {
             const auto* line = static_cast<const Geometries::LineString*>(g.get());
+            if (kStrokeWindowOnly && !kStrokeWindow.intersect(line->getEnvelope()))
+                continue;
             topology->addLineString(Geometries::GeometryFactory::createLineString(line->getPoints()), true, i,
                                     kRoadLayer, 0, nameId);
         }

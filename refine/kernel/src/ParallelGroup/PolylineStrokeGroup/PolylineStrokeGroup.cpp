@@ -189,28 +189,32 @@ double PolylineStrokeGroup::cacArcLength(const TopoArc* arc) const
     return found == m_arcLengths.end() ? 0.0 : found->second;
 }
 
-double PolylineStrokeGroup::cacArcsLength(const ArcList& arcs) const
+namespace {
+
+template <class Arcs, class Length>
+double sumLengths(const Arcs& arcs, Length length)
 {
     double sum = 0.0;
     for (const TopoArc* arc : arcs)
-        sum += cacArcLength(arc);
+        sum += length(arc);
     return sum;
+}
+
+} // namespace
+
+double PolylineStrokeGroup::cacArcsLength(const ArcList& arcs) const
+{
+    return sumLengths(arcs, [this](const TopoArc* arc) { return cacArcLength(arc); });
 }
 
 double PolylineStrokeGroup::cacArcsLength(const Stroke& arcs) const
 {
-    double sum = 0.0;
-    for (const TopoArc* arc : arcs)
-        sum += cacArcLength(arc);
-    return sum;
+    return sumLengths(arcs, [this](const TopoArc* arc) { return cacArcLength(arc); });
 }
 
 double PolylineStrokeGroup::cacArcsLength(const ArcSet& arcs) const
 {
-    double sum = 0.0;
-    for (const TopoArc* arc : arcs)
-        sum += cacArcLength(arc);
-    return sum;
+    return sumLengths(arcs, [this](const TopoArc* arc) { return cacArcLength(arc); });
 }
 
 void PolylineStrokeGroup::sameNameArcs(int nameId, ArcList& arcs) const
