@@ -56,13 +56,16 @@ TEST(PolylineStrokeGroupTest, RefusalsAndTheSplitAtSharpTurns)
         double interval;
         std::size_t arcsAfter;
     };
-    // The zigzag turns back sharply at (50, 0); nothing runs beside it.
+    // The zigzag turns back sharply at (50, 0); nothing runs beside it but
+    // its own other leg once split.
     const Case cases[] = {
         {"no topology", false, true, 5, 5, 1},
         {"no source arc", true, false, 5, 5, 1},
         {"split at the interval", true, true, 0, 5, 2},
         {"split at the break tolerance", true, true, 5, 0, 2},
         {"no tolerance at all", true, true, 0, 0, 1},
+        // No buffer can be made at a negative distance: nothing is searched.
+        {"negative interval", true, true, 1000, -5, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
