@@ -54,6 +54,8 @@ using Vel::RefineKernel::PolylineStrokeGroup;
 const double kInterval = 25.0;
 const double kBreak = 5.0;
 int g_rounds = 3;
+// Sizes left out with --largest=N (for profiling one size).
+int g_largest = 10;
 
 struct Roads {
     std::vector<Path> lines;
@@ -196,6 +198,8 @@ void BM_Recognize(benchmark::State& state)
         for (int round = 0; round < g_rounds; ++round) {
             for (int k = 0; k < 3; ++k) {
                 const int s = round % 2 == 0 ? k : 2 - k;
+                if (sides[s] > g_largest)
+                    continue;
                 if (round % 2 == 0) {
                     ours[s].push_back(runOurs(sets[s], ourPairs[s]));
                     peer[s].push_back(runPeer(sets[s], peerPairs[s]));
@@ -235,6 +239,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--rounds=", 9) == 0)
             g_rounds = std::max(1, std::atoi(argv[i] + 9));
+        else if (std::strncmp(argv[i], "--largest=", 10) == 0)
+            g_largest = std::atoi(argv[i] + 10);
         else
             rest.push_back(argv[i]);
     }

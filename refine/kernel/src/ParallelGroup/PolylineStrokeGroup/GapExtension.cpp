@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <set>
+#include <vector>
 
 namespace Vel {
 namespace RefineKernel {
@@ -20,11 +22,19 @@ using Algorithm::TopoNode;
 
 namespace {
 
-// The same-name arcs of one name, split into those already in strokes and
-// those in none.
-struct NameArcs {
+// What the gap search of the strokes whose end arcs carry one set of names
+// needs; it does not change while strokes grow, since the stroke index is
+// not updated then.
+struct NameGaps {
+    // The same-name arcs already in strokes, and the link nodes among their
+    // end nodes.
     PolylineStrokeGroup::ArcSet inStrokes;
-    PolylineStrokeGroup::ArcSet free;
+    ParallelNodeSet linkNodes;
+    // The connected parts of the same-name arcs in no stroke, and for each
+    // node the parts that end there: a part can only join a stroke at one
+    // of the stroke's ends.
+    ArcSetGroups components;
+    std::map<TopoNode*, std::vector<std::size_t>, Algorithm::TopoSerialLess> componentsAtEnd;
 };
 
 } // namespace
@@ -48,57 +58,69 @@ bool PolylineStrokeGroup::secondLinkArc()
             twoEndStrokeNodes.insert(strokeEndNodes[i].begin(), strokeEndNodes[i].end());
     }
 
-    // The stroke index is not updated while strokes grow, so each name's
-    // arcs are split once: its few arcs are looked up among the stroke arcs.
-    std::map<int, NameArcs> ofName;
-    auto arcsOfName = [&](int name) -> const NameArcs& {
-        auto found = ofName.find(name);
-        if (found != ofName.end())
+    // Each set of names is prepared once: a name shared by many strokes
+    // (one road name over a whole network) would otherwise have all its
+    // arcs split and its parts built again for every stroke.
+    std::map<std::set<int>, NameGaps> prepared;
+    auto gapsOf = [&](const std::set<int>& names) -> const NameGaps& {
+        auto found = prepared.find(names);
+        if (found != prepared.end())
             return found->second;
-        NameArcs& split = ofName[name];
+        NameGaps& gaps = prepared[names];
+        ArcSet free;
         ArcList named;
-        sameNameArcs(name, named);
+        for (int name : names)
+            sameNameArcs(name, named);
         for (TopoArc* arc : named) {
             if (arc == nullptr)
                 continue;
             if (strokeArcs.count(arc) != 0)
-                split.inStrokes.insert(arc);
+                gaps.inStrokes.insert(arc);
             else
-                split.free.insert(arc);
+                free.insert(arc);
         }
-        return split;
+        ParallelNodeSet inStrokeNodes;
+        collectArcEndNodes(gaps.inStrokes, inStrokeNodes);
+        std::set_intersection(twoEndStrokeNodes.begin(), twoEndStrokeNodes.end(), inStrokeNodes.begin(),
+                              inStrokeNodes.end(), std::inserter(gaps.linkNodes, gaps.linkNodes.end()),
+                              Algorithm::TopoSerialLess());
+        if (gaps.inStrokes.empty() || gaps.linkNodes.empty())
+            return gaps;
+        splitConnectedArcs(free, gaps.components);
+        for (std::size_t c = 0; c < gaps.components.size(); ++c) {
+            ParallelNodeSet ends;
+            std::vector<TopoArc*> endArcs;
+            findChainEndArcs(gaps.components[c], ends, endArcs);
+            for (TopoNode* end : ends)
+                gaps.componentsAtEnd[end].push_back(c);
+        }
+        return gaps;
     };
 
     for (std::uint64_t m = 0; m < m_parallelStrokes.size(); ++m) {
         if (m_parallelStrokes[m].empty() || strokeEndNodes[m].size() != 2)
             continue;
-        ArcSet inStrokes;
-        ArcSet free;
         std::set<int> names;
         for (const TopoArc* end : strokeEndArcs[m])
             if (end != nullptr && end->getNameID() != -1)
                 names.insert(end->getNameID());
-        for (int name : names) {
-            const NameArcs& split = arcsOfName(name);
-            inStrokes.insert(split.inStrokes.begin(), split.inStrokes.end());
-            free.insert(split.free.begin(), split.free.end());
+        if (names.empty())
+            continue;
+        const NameGaps& gaps = gapsOf(names);
+        if (gaps.inStrokes.empty() || gaps.linkNodes.empty() || gaps.components.empty())
+            continue;
+        // The parts ending at either end of the stroke, in part order.
+        std::set<std::size_t> touching;
+        for (TopoNode* end : strokeEndNodes[m]) {
+            const auto at = gaps.componentsAtEnd.find(end);
+            if (at != gaps.componentsAtEnd.end())
+                touching.insert(at->second.begin(), at->second.end());
         }
-        if (inStrokes.empty())
-            continue;
-        ParallelNodeSet inStrokeNodes;
-        collectArcEndNodes(inStrokes, inStrokeNodes);
-        ParallelNodeSet linkNodes;
-        std::set_intersection(twoEndStrokeNodes.begin(), twoEndStrokeNodes.end(), inStrokeNodes.begin(),
-                              inStrokeNodes.end(), std::inserter(linkNodes, linkNodes.end()),
-                              Algorithm::TopoSerialLess());
-        if (linkNodes.empty() || free.empty())
-            continue;
-        ArcSetGroups components;
-        splitConnectedArcs(free, components);
-        for (const ArcSet& component : components) {
+        for (std::size_t c : touching) {
+            const ArcSet& component = gaps.components[c];
             if (component.empty())
                 continue;
-            if (isLinkToParallel(inStrokes, component, m_parallelStrokes[m], strokeEndNodes[m], linkNodes,
+            if (isLinkToParallel(gaps.inStrokes, component, m_parallelStrokes[m], strokeEndNodes[m], gaps.linkNodes,
                                  arcToStroke))
                 m_parallelStrokes[m].insert(m_parallelStrokes[m].end(), component.begin(), component.end());
         }
