@@ -345,24 +345,5 @@ bool findChainEndArcs(const std::vector<Algorithm::TopoArc*>& arcs, ParallelNode
     return findChainEndArcs(set, ends, endArcs);
 }
 
-void splitConnectedArcs(const ParallelArcSet& arcs, ArcSetGroups& components)
-{
-    ArcRelations neighbourhoods;
-    for (Algorithm::TopoArc* arc : arcs) {
-        if (arc == nullptr)
-            continue;
-        ParallelArcSet& around = neighbourhoods[arc];
-        around.insert(arc);
-        for (const Algorithm::TopoNode* node : {arc->getStartNode(), arc->getEndNode()}) {
-            if (node == nullptr)
-                continue;
-            for (Algorithm::TopoArc* spoke : node->getArcSpokes())
-                if (spoke != nullptr && arcs.count(spoke) != 0)
-                    around.insert(spoke);
-        }
-    }
-    mergeArcSetGroups(neighbourhoods, components);
-}
-
 } // namespace RefineKernel
 } // namespace Vel

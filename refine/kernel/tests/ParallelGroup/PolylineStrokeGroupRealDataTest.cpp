@@ -34,7 +34,7 @@ namespace {
 using Algorithm::TopoArc;
 using Algorithm::TopoNode;
 
-const int kRoadLayer = 1;
+const int kStrokeRoadLayer = 1;
 
 // A sanitizer build reads the roads within 2.5 km of the divided stretch
 // of Liechtensteiner Strasse only.
@@ -54,7 +54,7 @@ const Geometries::Envelope kStrokeWindow(540720, 5227090, 545720, 5232090);
 // Every line part of every road, the record number its feature id and the
 // road's name its name id (equal names one id, no name -1). False without
 // the data.
-bool buildRoads(Algorithm::Topology* topology, std::map<std::string, int>& osmRecords)
+bool buildStrokeRoads(Algorithm::Topology* topology, std::map<std::string, int>& osmRecords)
 {
     KernelTest::ShapeLayerReader layer(KernelTest::sharedDataFolder("liechtenstein"), "roads");
     if (!layer.isOpen())
@@ -70,14 +70,14 @@ bool buildRoads(Algorithm::Topology* topology, std::map<std::string, int>& osmRe
             if (kStrokeWindowOnly && !kStrokeWindow.intersect(line->getEnvelope()))
                 continue;
             topology->addLineString(Geometries::GeometryFactory::createLineString(line->getPoints()), true, i,
-                                    kRoadLayer, 0, nameId);
+                                    kStrokeRoadLayer, 0, nameId);
         }
     }
     topology->dealNodeArcTopology(Algorithm::kStepsPlanarArcs);
     return topology->getTopoArcsSize() > 0;
 }
 
-double totalLength(Algorithm::Topology* topology)
+double strokeRoadsLength(Algorithm::Topology* topology)
 {
     double sum = 0.0;
     for (const TopoArc* arc : topology->getTopoArcs())
@@ -85,7 +85,7 @@ double totalLength(Algorithm::Topology* topology)
     return sum;
 }
 
-struct GeosRelease {
+struct StrokeGeosRelease {
     GEOSContextHandle_t h;
     void operator()(GEOSGeometry* g) const { GEOSGeom_destroy_r(h, g); }
 };
@@ -96,11 +96,11 @@ std::size_t crossingsAwayFromNodes(Algorithm::Topology* topology, std::uint64_t 
 {
     ArcSnapTest::GeosContext geos;
     const GEOSContextHandle_t h = geos.handle();
-    std::vector<std::unique_ptr<GEOSGeometry, GeosRelease> > lines;
+    std::vector<std::unique_ptr<GEOSGeometry, StrokeGeosRelease> > lines;
     std::vector<const TopoArc*> arcs;
     GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
     for (const TopoArc* arc : topology->getTopoArcs()) {
-        lines.emplace_back(geos.line(arc->getLineString()), GeosRelease{h});
+        lines.emplace_back(geos.line(arc->getLineString()), StrokeGeosRelease{h});
         arcs.push_back(arc);
     }
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -119,8 +119,8 @@ std::size_t crossingsAwayFromNodes(Algorithm::Topology* topology, std::uint64_t 
         for (std::size_t j : near) {
             if (j == i)
                 continue;
-            std::unique_ptr<GEOSGeometry, GeosRelease> meet(GEOSIntersection_r(h, lines[i].get(), lines[j].get()),
-                                                            GeosRelease{h});
+            std::unique_ptr<GEOSGeometry, StrokeGeosRelease> meet(GEOSIntersection_r(h, lines[i].get(), lines[j].get()),
+                                                            StrokeGeosRelease{h});
             if (meet == nullptr || GEOSisEmpty_r(h, meet.get()) == 1)
                 continue;
             // Whatever they share must lie on end nodes both arcs have.
@@ -133,15 +133,15 @@ std::size_t crossingsAwayFromNodes(Algorithm::Topology* topology, std::uint64_t 
                 nodes.push_back(n->getPoint());
             bool away = nodes.empty();
             if (!away) {
-                std::unique_ptr<GEOSGeometry, GeosRelease> points(nullptr, GeosRelease{h});
+                std::unique_ptr<GEOSGeometry, StrokeGeosRelease> points(nullptr, StrokeGeosRelease{h});
                 std::vector<GEOSGeometry*> parts;
                 for (const Geometries::Point& p : nodes)
                     parts.push_back(GEOSGeom_createPointFromXY_r(h, p.getX(), p.getY()));
                 points.reset(GEOSGeom_createCollection_r(h, GEOS_MULTIPOINT, parts.data(),
                                                          static_cast<unsigned>(parts.size())));
                 double distance = 0.0;
-                std::unique_ptr<GEOSGeometry, GeosRelease> rest(GEOSDifference_r(h, meet.get(), points.get()),
-                                                                GeosRelease{h});
+                std::unique_ptr<GEOSGeometry, StrokeGeosRelease> rest(GEOSDifference_r(h, meet.get(), points.get()),
+                                                                StrokeGeosRelease{h});
                 away = rest != nullptr && GEOSisEmpty_r(h, rest.get()) != 1 &&
                        GEOSDistance_r(h, rest.get(), points.get(), &distance) == 1 && distance > 1e-6;
             }
@@ -157,9 +157,9 @@ TEST(PolylineStrokeGroupRealDataTest, LiechtensteinRoads)
 {
     RoadShapeTest::TopologyPtr topology(Algorithm::Topology::createTopology());
     std::map<std::string, int> osmRecords;
-    if (!buildRoads(topology.get(), osmRecords))
+    if (!buildStrokeRoads(topology.get(), osmRecords))
         GTEST_SKIP() << "the Liechtenstein roads are not in the shared data";
-    const double before = totalLength(topology.get());
+    const double before = strokeRoadsLength(topology.get());
     std::uint64_t lastSerial = 0;
     for (const TopoArc* arc : topology->getTopoArcs())
         lastSerial = std::max(lastSerial, arc->getSerial());
@@ -173,7 +173,7 @@ TEST(PolylineStrokeGroupRealDataTest, LiechtensteinRoads)
     ASSERT_TRUE(group.recognize());
 
     EXPECT_GT(topology->getTopoArcsSize(), arcsBefore) << "no arc was split";
-    EXPECT_NEAR(totalLength(topology.get()), before, before * 1e-9);
+    EXPECT_NEAR(strokeRoadsLength(topology.get()), before, before * 1e-9);
     EXPECT_EQ(crossingsAwayFromNodes(topology.get(), lastSerial + 1), 0u);
     StrokeGroupTest::expectStrokeInvariants(group);
     EXPECT_FALSE(group.getParallelStrokes().empty());

@@ -28,16 +28,16 @@ using StrokeGroupTest::StrokeProbe;
 using StrokeGroupTest::allArcs;
 using StrokeGroupTest::arcBetween;
 
-typedef PolylineStrokeGroup::Stroke Stroke;
+typedef PolylineStrokeGroup::Stroke StrokeArcs;
 
 // A line of the feature id: arcs of one id stand for one source feature.
-TopoArc* featureLine(RoadFixture& f, const std::vector<XY>& xys, int id, int name, int layer = 1)
+TopoArc* strokeFeatureLine(RoadFixture& f, const std::vector<XY>& xys, int id, int name, int layer = 1)
 {
     return f.topology()->addLineString(Geometries::GeometryFactory::createLineString(RoadShapeTest::pointsOf(xys)),
                                        true, id, layer, 0, name);
 }
 
-bool sameArcs(Stroke a, Stroke b)
+bool sameStrokeArcs(StrokeArcs a, StrokeArcs b)
 {
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
@@ -216,13 +216,13 @@ TEST(PolylineStrokeGroupTest, ArcLengths)
     TopoArc* unknown = other.road({{0, 0}, {7, 0}}, 1);
     EXPECT_DOUBLE_EQ(probe.cacArcLength(fixture.one), 100.0);
     EXPECT_DOUBLE_EQ(probe.cacArcLength(unknown), 0.0);
-    EXPECT_DOUBLE_EQ(probe.cacArcsLength(Stroke{fixture.one, fixture.one, unknown}), 200.0);
+    EXPECT_DOUBLE_EQ(probe.cacArcsLength(StrokeArcs{fixture.one, fixture.one, unknown}), 200.0);
     PolylineStrokeGroup::ArcList list;
     list.push_back(fixture.two);
     list.push_back(fixture.two);
     EXPECT_DOUBLE_EQ(probe.cacArcsLength(list), 200.0);
     EXPECT_DOUBLE_EQ(probe.cacArcsLength(PolylineStrokeGroup::ArcSet{fixture.one, fixture.two}), 200.0);
-    EXPECT_DOUBLE_EQ(probe.cacArcsLength(Stroke{}), 0.0);
+    EXPECT_DOUBLE_EQ(probe.cacArcsLength(StrokeArcs{}), 0.0);
     // Name 1 lies on two layers: one entity.
     EXPECT_DOUBLE_EQ(probe.cacNameIDLength(1), 200.0);
     EXPECT_DOUBLE_EQ(probe.cacNameIDLength(9), 0.0);
@@ -240,32 +240,32 @@ TEST(PolylineStrokeGroupTest, PairsNeverJoinOneFeatureOrArcsSharingANode)
     const Case cases[] = {
         {"two features 3 apart",
          [](RoadFixture& f) {
-             featureLine(f, {{0, 0}, {100, 0}}, 1, 1);
-             featureLine(f, {{0, 3}, {100, 3}}, 2, 1);
+             strokeFeatureLine(f, {{0, 0}, {100, 0}}, 1, 1);
+             strokeFeatureLine(f, {{0, 3}, {100, 3}}, 2, 1);
          },
          true},
         {"one feature 3 apart",
          [](RoadFixture& f) {
-             featureLine(f, {{0, 0}, {100, 0}}, 1, 1);
-             featureLine(f, {{0, 3}, {100, 3}}, 1, 1);
+             strokeFeatureLine(f, {{0, 0}, {100, 0}}, 1, 1);
+             strokeFeatureLine(f, {{0, 3}, {100, 3}}, 1, 1);
          },
          false},
         {"two lines leaving one node",
          [](RoadFixture& f) {
-             featureLine(f, {{0, 0}, {100, 0}}, 1, 1);
-             featureLine(f, {{0, 0}, {100, 5}}, 2, 1);
+             strokeFeatureLine(f, {{0, 0}, {100, 0}}, 1, 1);
+             strokeFeatureLine(f, {{0, 0}, {100, 5}}, 2, 1);
          },
          false},
         {"the same lines apart",
          [](RoadFixture& f) {
-             featureLine(f, {{0, 0}, {100, 0}}, 1, 1);
-             featureLine(f, {{1, 1}, {100, 5}}, 2, 1);
+             strokeFeatureLine(f, {{0, 0}, {100, 0}}, 1, 1);
+             strokeFeatureLine(f, {{1, 1}, {100, 5}}, 2, 1);
          },
          true},
         {"crossing lines",
          [](RoadFixture& f) {
-             featureLine(f, {{0, 0}, {100, 0}}, 1, 1);
-             featureLine(f, {{50, -50}, {50, 50}}, 2, 2);
+             strokeFeatureLine(f, {{0, 0}, {100, 0}}, 1, 1);
+             strokeFeatureLine(f, {{50, -50}, {50, 50}}, 2, 2);
          },
          false},
     };
@@ -316,7 +316,7 @@ TEST(PolylineStrokeGroupTest, PairsInBothOrdersWithTheirPartners)
     EXPECT_EQ(probe.getParallelStrokes().size(), 3u);
 }
 
-// ---- Stroke growth ---------------------------------------------------------------------
+// ---- StrokeArcs growth ---------------------------------------------------------------------
 
 TEST(PolylineStrokeGroupTest, GrowthFollowsStraightContinuations)
 {
@@ -341,7 +341,7 @@ TEST(PolylineStrokeGroupTest, GrowthFollowsStraightContinuations)
         f.build();
         PolylineStrokeGroup::ArcSet all(chain.begin(), chain.end());
         PolylineStrokeGroup::ArcSet visited;
-        Stroke stroke;
+        StrokeArcs stroke;
         TopoArc* seed = c.chain.size() == 4 && c.squaredLimit > 0 ? chain[1] : chain[0];
         StrokeWalk::growStroke(seed, stroke, visited, all, all, c.squaredLimit, 0.0);
         EXPECT_EQ(stroke.size(), c.taken);
@@ -363,7 +363,7 @@ TEST(PolylineStrokeGroupTest, GrowthLeavesOutAnArcClosingALoop)
     f.build();
     PolylineStrokeGroup::ArcSet all{seed, up, down, across};
     PolylineStrokeGroup::ArcSet visited;
-    Stroke stroke;
+    StrokeArcs stroke;
     StrokeWalk::growStroke(seed, stroke, visited, all, all, 0.0, 0.0);
     ASSERT_EQ(stroke.size(), 3u);
     EXPECT_EQ(stroke[0], seed);
@@ -408,8 +408,8 @@ TEST(PolylineStrokeGroupTest, FirstStrokesChainOneNameAndStopAtBends)
     ASSERT_LT(upper, probe.getParallelStrokes().size());
     ASSERT_LT(lower, probe.getParallelStrokes().size());
     EXPECT_NE(upper, lower);
-    EXPECT_TRUE(sameArcs(probe.getParallelStrokes()[upper], c.upper));
-    EXPECT_TRUE(sameArcs(probe.getParallelStrokes()[lower], c.lower));
+    EXPECT_TRUE(sameStrokeArcs(probe.getParallelStrokes()[upper], c.upper));
+    EXPECT_TRUE(sameStrokeArcs(probe.getParallelStrokes()[lower], c.lower));
     EXPECT_NE(probe.strokeOf(c.bend), upper);
 }
 
@@ -423,9 +423,9 @@ TEST(PolylineStrokeGroupTest, FirstStrokesWithoutAnIntervalTakeEverySameNameSpok
     probe.m_interValDis = 0;
     ASSERT_TRUE(probe.firstLinkArc());
     StrokeGroupTest::expectStrokeInvariants(probe);
-    Stroke upper = c.upper;
+    StrokeArcs upper = c.upper;
     upper.push_back(c.bend);
-    EXPECT_TRUE(sameArcs(probe.getParallelStrokes()[probe.strokeOf(c.bend)], upper));
+    EXPECT_TRUE(sameStrokeArcs(probe.getParallelStrokes()[probe.strokeOf(c.bend)], upper));
     EXPECT_EQ(probe.strokeOf(c.track), probe.getParallelStrokes().size());
 }
 
@@ -477,9 +477,9 @@ TEST(PolylineStrokeGroupTest, StrokeChainsJoinAndBranchingStrokesDoNot)
     for (bool otherBranches : {true, false}) {
         SCOPED_TRACE(otherBranches ? "two branching strokes" : "a branching stroke and a chain");
         RoadFixture f;
-        const Stroke east = {f.road({{0, 0}, {100, 0}}, 1), f.road({{100, 0}, {150, 50}}, 1),
+        const StrokeArcs east = {f.road({{0, 0}, {100, 0}}, 1), f.road({{100, 0}, {150, 50}}, 1),
                              f.road({{100, 0}, {150, -50}}, 1)};
-        Stroke west = {f.road({{0, 0}, {-100, 0}}, 2)};
+        StrokeArcs west = {f.road({{0, 0}, {-100, 0}}, 2)};
         if (otherBranches) {
             west.push_back(f.road({{-100, 0}, {-150, 50}}, 2));
             west.push_back(f.road({{-100, 0}, {-150, -50}}, 2));
@@ -520,7 +520,7 @@ TEST(PolylineStrokeGroupTest, JunctionLinks)
         std::vector<XY> west;
         for (double x = -c.uLength; x <= 0.0; x += 50.0)
             west.push_back({x, 0});
-        const Stroke u = f.chain(west, c.uName);
+        const StrokeArcs u = f.chain(west, c.uName);
         TopoArc* p = f.road({{0, 0}, {100, 0}}, c.pName);
         TopoArc* q = f.road({{0, 0}, {50, 80}}, c.qName);
         f.build();
@@ -529,7 +529,7 @@ TEST(PolylineStrokeGroupTest, JunctionLinks)
         probe.m_parallelStrokes = {u, {p}, {q}};
         probe.compressParallel(c.flags);
         if (c.linked) {
-            Stroke joined = u;
+            StrokeArcs joined = u;
             joined.push_back(p);
             EXPECT_EQ(probe.m_parallelStrokes, (PolylineStrokeGroup::StrokeList{{q}, joined}));
         } else {
@@ -547,7 +547,7 @@ TEST(PolylineStrokeGroupTest, ChainEnds)
     f.build();
     struct Case {
         const char* name;
-        Stroke arcs;
+        StrokeArcs arcs;
         bool two;
         std::size_t ends;
         std::size_t endArcs;
@@ -567,11 +567,6 @@ TEST(PolylineStrokeGroupTest, ChainEnds)
         EXPECT_EQ(ends.size(), c.ends);
         EXPECT_EQ(endArcs.size(), c.endArcs);
     }
-    ArcSetGroups parts;
-    splitConnectedArcs(ParallelArcSet{open[0], loop[1], spur, loop[0]}, parts);
-    ASSERT_EQ(parts.size(), 2u);
-    EXPECT_EQ(parts[0], ParallelArcSet({open[0], spur}));
-    EXPECT_EQ(parts[1], ParallelArcSet({loop[0], loop[1]}));
 }
 
 // ---- Gaps ------------------------------------------------------------------------------
@@ -611,7 +606,7 @@ TEST(PolylineStrokeGroupTest, GapComponentsJoinAtOneEnd)
         probe.m_parallelStrokes = {{stroke}};
         ASSERT_TRUE(probe.secondLinkArc());
         ASSERT_EQ(probe.m_parallelStrokes.size(), 1u);
-        Stroke expected{stroke};
+        StrokeArcs expected{stroke};
         if (c.appended)
             expected.insert(expected.end(), gap.begin(), gap.end());
         EXPECT_EQ(probe.m_parallelStrokes[0], expected);
@@ -633,7 +628,7 @@ TEST(PolylineStrokeGroupTest, GapComponentsWithoutALinkNodeAreTakenWhole)
     probe.m_parallelStrokes = {{unnamed, named}};
     ASSERT_TRUE(probe.secondLinkArc());
     ASSERT_EQ(probe.m_parallelStrokes.size(), 1u);
-    EXPECT_TRUE(sameArcs(probe.m_parallelStrokes[0], {unnamed, named, gap[0], gap[1]}));
+    EXPECT_TRUE(sameStrokeArcs(probe.m_parallelStrokes[0], {unnamed, named, gap[0], gap[1]}));
 }
 
 TEST(PolylineStrokeGroupTest, GapComponentsBridgingTwoStrokes)
@@ -687,7 +682,7 @@ TEST(PolylineStrokeGroupTest, NoStrokesNothingToExtend)
 // ---- Determinism -----------------------------------------------------------------------
 
 // Two rows of named arcs with gaps and bends, built anew for each run.
-std::vector<std::tuple<int, double, double> > signature(const TopoArc* arc)
+std::vector<std::tuple<int, double, double> > strokeArcSignature(const TopoArc* arc)
 {
     return {std::make_tuple(arc->getNameID(), arc->getStartNode()->getPoint().getX(),
                             arc->getStartNode()->getPoint().getY())};
@@ -712,14 +707,14 @@ TEST(PolylineStrokeGroupTest, TwoRunsOverCopiesGiveTheSameStrokes)
         ASSERT_TRUE(probe.recognize());
         StrokeGroupTest::expectStrokeInvariants(probe);
         for (const auto& pair : probe.getParallelArcPairs()) {
-            auto s = signature(pair.first);
-            s.push_back(signature(pair.second).front());
+            auto s = strokeArcSignature(pair.first);
+            s.push_back(strokeArcSignature(pair.second).front());
             pairs.push_back(s);
         }
-        for (const Stroke& stroke : probe.getParallelStrokes()) {
+        for (const StrokeArcs& stroke : probe.getParallelStrokes()) {
             strokes.emplace_back();
             for (const TopoArc* arc : stroke)
-                strokes.back().push_back(signature(arc).front());
+                strokes.back().push_back(strokeArcSignature(arc).front());
         }
     };
     Strokes pairs1, strokes1, pairs2, strokes2;

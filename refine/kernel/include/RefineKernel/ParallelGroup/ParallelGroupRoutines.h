@@ -112,9 +112,6 @@ bool findChainEndArcs(const ParallelArcSet& arcs, ParallelNodeSet& ends,
                       std::vector<Algorithm::TopoArc*>& endArcs);
 bool findChainEndArcs(const std::vector<Algorithm::TopoArc*>& arcs, ParallelNodeSet& ends,
                       std::vector<Algorithm::TopoArc*>& endArcs);
-// Appends the connected parts of the arcs, joined through shared nodes by
-// arcs of the set only.
-void splitConnectedArcs(const ParallelArcSet& arcs, ArcSetGroups& components);
 
 } // namespace RefineKernel
 } // namespace Vel

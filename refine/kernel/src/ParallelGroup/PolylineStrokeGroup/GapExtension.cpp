@@ -86,7 +86,7 @@ bool PolylineStrokeGroup::secondLinkArc()
                               Algorithm::TopoSerialLess());
         if (gaps.inStrokes.empty() || gaps.linkNodes.empty())
             return gaps;
-        splitConnectedArcs(free, gaps.components);
+        arcSetComponents(free, gaps.components);
         for (std::size_t c = 0; c < gaps.components.size(); ++c) {
             ParallelNodeSet ends;
             std::vector<TopoArc*> endArcs;
