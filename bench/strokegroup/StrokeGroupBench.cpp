@@ -237,16 +237,10 @@ int main(int argc, char** argv)
 {
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--rounds=", 9) == 0)
-            g_rounds = std::max(1, std::atoi(argv[i] + 9));
-        else if (std::strncmp(argv[i], "--largest=", 10) == 0)
+        if (std::strncmp(argv[i], "--largest=", 10) == 0)
             g_largest = std::atoi(argv[i] + 10);
         else
             rest.push_back(argv[i]);
     }
-    int count = static_cast<int>(rest.size());
-    benchmark::Initialize(&count, rest.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchRoundTiming::runBenchmarks(static_cast<int>(rest.size()), rest.data(), g_rounds);
 }
