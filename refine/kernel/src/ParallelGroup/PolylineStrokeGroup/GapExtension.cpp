@@ -25,7 +25,7 @@ namespace {
 // What the gap search of the strokes whose end arcs carry one set of names
 // needs; it does not change while strokes grow, since the stroke index is
 // not updated then.
-struct NameGaps {
+struct StrokeNameGaps {
     // The same-name arcs already in strokes, and the link nodes among their
     // end nodes.
     PolylineStrokeGroup::ArcSet inStrokes;
@@ -61,12 +61,12 @@ bool PolylineStrokeGroup::secondLinkArc()
     // Each set of names is prepared once: a name shared by many strokes
     // (one road name over a whole network) would otherwise have all its
     // arcs split and its parts built again for every stroke.
-    std::map<std::set<int>, NameGaps> prepared;
-    auto gapsOf = [&](const std::set<int>& names) -> const NameGaps& {
+    std::map<std::set<int>, StrokeNameGaps> prepared;
+    auto gapsOf = [&](const std::set<int>& names) -> const StrokeNameGaps& {
         auto found = prepared.find(names);
         if (found != prepared.end())
             return found->second;
-        NameGaps& gaps = prepared[names];
+        StrokeNameGaps& gaps = prepared[names];
         ArcSet free;
         ArcList named;
         for (int name : names)
@@ -106,7 +106,7 @@ bool PolylineStrokeGroup::secondLinkArc()
                 names.insert(end->getNameID());
         if (names.empty())
             continue;
-        const NameGaps& gaps = gapsOf(names);
+        const StrokeNameGaps& gaps = gapsOf(names);
         if (gaps.inStrokes.empty() || gaps.linkNodes.empty() || gaps.components.empty())
             continue;
         // The parts ending at either end of the stroke, in part order.

@@ -192,7 +192,7 @@ double PolylineStrokeGroup::cacArcLength(const TopoArc* arc) const
 namespace {
 
 template <class Arcs, class Length>
-double sumLengths(const Arcs& arcs, Length length)
+double sumStrokeLengths(const Arcs& arcs, Length length)
 {
     double sum = 0.0;
     for (const TopoArc* arc : arcs)
@@ -204,17 +204,17 @@ double sumLengths(const Arcs& arcs, Length length)
 
 double PolylineStrokeGroup::cacArcsLength(const ArcList& arcs) const
 {
-    return sumLengths(arcs, [this](const TopoArc* arc) { return cacArcLength(arc); });
+    return sumStrokeLengths(arcs, [this](const TopoArc* arc) { return cacArcLength(arc); });
 }
 
 double PolylineStrokeGroup::cacArcsLength(const Stroke& arcs) const
 {
-    return sumLengths(arcs, [this](const TopoArc* arc) { return cacArcLength(arc); });
+    return sumStrokeLengths(arcs, [this](const TopoArc* arc) { return cacArcLength(arc); });
 }
 
 double PolylineStrokeGroup::cacArcsLength(const ArcSet& arcs) const
 {
-    return sumLengths(arcs, [this](const TopoArc* arc) { return cacArcLength(arc); });
+    return sumStrokeLengths(arcs, [this](const TopoArc* arc) { return cacArcLength(arc); });
 }
 
 void PolylineStrokeGroup::sameNameArcs(int nameId, ArcList& arcs) const

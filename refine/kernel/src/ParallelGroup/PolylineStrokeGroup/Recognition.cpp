@@ -33,12 +33,12 @@ using Algorithm::TopoNode;
 
 namespace {
 
-const double kPi = Mathematics::MathT<double>::PI;
+const double kStrokePi = Mathematics::MathT<double>::PI;
 // Strokes continue each other through a node within 30 degrees of
 // straight.
-const double kStrokeLinkTolerance = kPi / 6;
+const double kStrokeLinkTolerance = kStrokePi / 6;
 
-struct PairSerialLess {
+struct StrokePairLess {
     bool operator()(const PolylineStrokeGroup::ArcPair& a, const PolylineStrokeGroup::ArcPair& b) const
     {
         const Algorithm::TopoSerialLess less;
@@ -50,12 +50,12 @@ struct PairSerialLess {
     }
 };
 
-struct GeometryRelease {
+struct StrokeBufferRelease {
     void operator()(Geometries::Geometry* g) const { Geometries::GeometryFactory::destoryGeometry(g); }
 };
 
 // The parallel test of one ordered pair, with the tester left empty.
-bool testParallel(CartoKernel::PartLineParallel& tester, TopoArc* a, TopoArc* c)
+bool testStrokePair(CartoKernel::PartLineParallel& tester, TopoArc* a, TopoArc* c)
 {
     tester.addSourceLineString(a->getLineString(), c->getLineString());
     const bool parallel = tester.process();
@@ -93,7 +93,7 @@ bool PolylineStrokeGroup::recognizeParallelArc()
     ArcTree tree;
     buildArcRTree(m_srsTopoArcs, tree);
 
-    std::set<ArcPair, PairSerialLess> pairs;
+    std::set<ArcPair, StrokePairLess> pairs;
     std::vector<TopoArc*> candidates;
     std::vector<TopoArc*> adjacent;
     std::vector<TopoArc*> distinct;
@@ -101,7 +101,7 @@ bool PolylineStrokeGroup::recognizeParallelArc()
         if (a == nullptr || a->getLineString() == nullptr)
             continue;
         // A buffer the maker cannot make is neither searched nor prepared.
-        std::unique_ptr<Geometries::Geometry, GeometryRelease> buffer(
+        std::unique_ptr<Geometries::Geometry, StrokeBufferRelease> buffer(
             buffers.getBuffer(a->getLineString(), m_interValDis));
         if (!buffer)
             continue;
@@ -135,7 +135,7 @@ bool PolylineStrokeGroup::recognizeParallelArc()
                 continue;
             if (!GeosBridge::GeometryPreparedAlgo::preparedintersects(prepared, c->getLineString()))
                 continue;
-            if (testParallel(tester, a, c)) {
+            if (testStrokePair(tester, a, c)) {
                 pairs.insert(ArcPair(a, c));
                 pairs.insert(ArcPair(c, a));
             }
@@ -277,8 +277,8 @@ bool PolylineStrokeGroup::isLinkNode(TopoNode* node, const ArcSet& strokeArcs, c
     if (linkArcs.size() == 2 && (flags & kLinkPassThrough) != 0) {
         TopoArc* a = linkArcs[0];
         TopoArc* b = linkArcs[1];
-        return std::fabs(kPi - StrokeWalk::cacNodeAngleByVertex(a, b, node)) < tolerance &&
-               std::fabs(kPi - StrokeWalk::cacNodeAngleByEndNode(a, b, node)) < tolerance;
+        return std::fabs(kStrokePi - StrokeWalk::cacNodeAngleByVertex(a, b, node)) < tolerance &&
+               std::fabs(kStrokePi - StrokeWalk::cacNodeAngleByEndNode(a, b, node)) < tolerance;
     }
     if (linkArcs.size() != 3 || (flags & kLinkJunction) == 0)
         return false;
@@ -308,7 +308,7 @@ bool PolylineStrokeGroup::isLinkNode(TopoNode* node, const ArcSet& strokeArcs, c
             TopoArc* p = pair[i];
             TopoArc* q = pair[1 - i];
             const double a = angle(u, p, node);
-            if (!(std::fabs(kPi - a) < tolerance && a > angle(q, p, node)))
+            if (!(std::fabs(kStrokePi - a) < tolerance && a > angle(q, p, node)))
                 continue;
             const auto qStroke = arcToStroke.find(q);
             if (uStroke == arcToStroke.end() || qStroke == arcToStroke.end())

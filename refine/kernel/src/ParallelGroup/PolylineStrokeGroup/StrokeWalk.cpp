@@ -20,7 +20,7 @@ using Algorithm::TopoNode;
 
 namespace {
 
-double chordSquaredLength(const TopoArc* arc)
+double strokeChordSquared(const TopoArc* arc)
 {
     if (arc->getStartNode() == nullptr || arc->getEndNode() == nullptr)
         return 0.0;
@@ -28,7 +28,7 @@ double chordSquaredLength(const TopoArc* arc)
 }
 
 // Whether the spoke may continue x at the node n.
-bool continues(const TopoArc* x, const TopoArc* spoke, const TopoNode* n, double squaredLimit, double angleLimit)
+bool strokeContinues(const TopoArc* x, const TopoArc* spoke, const TopoNode* n, double squaredLimit, double angleLimit)
 {
     const TopoNode* xFar = otherNode(x, n);
     const TopoNode* spokeFar = otherNode(spoke, n);
@@ -36,7 +36,7 @@ bool continues(const TopoArc* x, const TopoArc* spoke, const TopoNode* n, double
         return false;
     if (squaredLimit > 0.0) {
         // The far end of the shorter arc against the chord of the longer.
-        const bool xLonger = chordSquaredLength(x) > chordSquaredLength(spoke);
+        const bool xLonger = strokeChordSquared(x) > strokeChordSquared(spoke);
         const TopoArc* longer = xLonger ? x : spoke;
         const TopoNode* far = xLonger ? spokeFar : xFar;
         if (longer->getStartNode() == nullptr || longer->getEndNode() == nullptr)
@@ -53,7 +53,7 @@ bool continues(const TopoArc* x, const TopoArc* spoke, const TopoNode* n, double
 }
 
 // The arc's vertex next to the node, or null when it has too few.
-const Geometries::Point* vertexNextTo(const TopoArc* arc, const TopoNode* node)
+const Geometries::Point* strokeVertexNextTo(const TopoArc* arc, const TopoNode* node)
 {
     const std::size_t count = arc->getPointsCount();
     if (count < 2)
@@ -96,7 +96,7 @@ void growStroke(TopoArc* seed, std::vector<TopoArc*>& stroke, ParallelArcSet& vi
         for (TopoArc* spoke : n->getArcSpokes()) {
             if (spoke == nullptr || spoke == x || candidates.count(spoke) == 0 || visited.count(spoke) != 0)
                 continue;
-            if (otherNode(spoke, n) == n || !continues(x, spoke, n, squaredLimit, angleLimit))
+            if (otherNode(spoke, n) == n || !strokeContinues(x, spoke, n, squaredLimit, angleLimit))
                 continue;
             stack.emplace_back(spoke, spoke->getStartNode());
             stack.emplace_back(spoke, spoke->getEndNode());
@@ -108,8 +108,8 @@ double cacNodeAngleByVertex(const TopoArc* a1, const TopoArc* a2, const TopoNode
 {
     if (a1 == nullptr || a2 == nullptr || node == nullptr)
         return Mathematics::MathT<double>::PI;
-    const Geometries::Point* p1 = vertexNextTo(a1, node);
-    const Geometries::Point* p2 = vertexNextTo(a2, node);
+    const Geometries::Point* p1 = strokeVertexNextTo(a1, node);
+    const Geometries::Point* p2 = strokeVertexNextTo(a2, node);
     if (p1 == nullptr || p2 == nullptr)
         return Mathematics::MathT<double>::PI;
     return GeometryAlgorithm::cacAngle(node->getPoint(), *p2, *p1, GeometryAlgorithm::GeoALG_ZERO);
