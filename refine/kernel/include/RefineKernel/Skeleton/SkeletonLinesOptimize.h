@@ -1,0 +1,249 @@
+#pragma once
+
+// A clean skeleton network of a polygon from its constrained Delaunay
+// triangulation (or from skeleton lines a caller already has).
+//
+// A caller configures the object once, then per polygon sets the triangle
+// generator and its triangulation (neither owned; the triangulation is
+// changed in place), calls dealOptimizeSkeletonLines, reads
+// getResultSkeletonLines or getTopology, and calls reset.
+//
+// Steps of dealOptimizeSkeletonLines, in this fixed order, each under its
+// condition (steps 4 to 16 need a triangulation):
+//   1. ring-shape shortcut (modeStyle bit 1, a generator with one hole-free
+//      polygon the ring identifier classifies): its lines end the pass;
+//   2. long-edge step (optimizeOriginalPolygon, a generator);
+//   3. preOptimizeDelaunay: the triangulation pre-optimisation of T-shape
+//      dangles (isOptimizeDelaunay); it marks the triangulation;
+//   4. unflagThinEndTriangles over the flagged triangles (100, 30);
+//   5. extractSkeletonLines; 6. buildSkeletonLinesTopology (restrict-point
+//      dangles get attribute 4);
+//   7. markRestrictGeometryArcs (restrict geometries);
+//   8. the outline buffer (outline geometries) and 9. its prepared form;
+//   10. processEndTriangleInPolygon (angleEpsilon / 1.5) when
+//      delaunayTriangleInPolygon, else processEndTriangleOutPolygon
+//      (tipAngle);
+//   11. dealIntersection2; 12. dealIntersection; 13. dealWavePoint;
+//   14. dealSmallAngleTShape; 15. dealBurr;
+//   16. cacOptimizeSkeletonLines: dealRestrictPoint, then the result.
+// The topology keeps its arcs after the pass.
+//
+// Records the passes read and leave:
+//   triangle marks   flag and type bits 0x04, 0x08, 0x10, 0x80 as the
+//                    extraction of SkeletonLineExtract leaves them; without
+//                    isOptimizeDelaunay the extraction marks the
+//                    triangulation itself, with it step 3 has. The skeleton
+//                    mode bit 0x08 is the triangulation's own.
+//   hasSpecialFirstTriangles  the walk ran with special first triangles
+//                    (flagged again afterwards).
+//   arc attributes   0 free to change; 4 a dangle ending at a restrict
+//                    point; k (1-based) an arc meeting restrictGeometries'
+//                    k-th geometry (a later geometry overwrites), so the
+//                    smallest mark names the earliest geometry.
+//   outline buffer   outlineBufferGeometry and preparedOutlineBuffer, with
+//                    restrictLineBuffer set to 0 unless outlineBuffer < 0.
+
+#include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/index/RTree.h>
+#include <Algorithm/topology/TopoSerial.h>
+#include <Geometries/GeoVectorT.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace Vel {
+namespace Geometries {
+class Geometry;
+class Point;
+} // namespace Geometries
+namespace Algorithm {
+class DelaunayTopology;
+class Topology;
+class TopoArc;
+class TopoNode;
+class TriTopoArc;
+} // namespace Algorithm
+namespace CartoKernel {
+class TriangleGenerate;
+class GeometryUtilBufferNormalize;
+} // namespace CartoKernel
+namespace GeosBridge {
+struct PreparedGeometry;
+} // namespace GeosBridge
+
+namespace RefineKernel {
+
+class RingShapeIdentify;
+
+class SkeletonLinesOptimize {
+public:
+    typedef Geometries::GeoVectorT<Geometries::Geometry*> GeometryList;
+    typedef Algorithm::RTree<Algorithm::TriTopoArc*, double, 2, double, 8, 4> TriTopoArcRTree;
+    typedef std::set<Algorithm::TopoArc*, Algorithm::TopoSerialLess> TopoArcSet;
+    typedef std::map<Algorithm::TopoNode*, TopoArcSet, Algorithm::TopoSerialLess> NodeArcSetMap;
+
+    SkeletonLinesOptimize();
+    ~SkeletonLinesOptimize();
+    // Owns its topology, buffer normaliser, ring identifier and geometries:
+    // never copied.
+    SkeletonLinesOptimize(const SkeletonLinesOptimize&) = delete;
+    SkeletonLinesOptimize& operator=(const SkeletonLinesOptimize&) = delete;
+
+    static SkeletonLinesOptimize* create();
+    // Deletes the object and nulls the pointer; null is left alone.
+    static void destroy(SkeletonLinesOptimize*& optimize);
+
+    void setDelaunayTopology(Algorithm::DelaunayTopology* topology) { m_delaunayTopology = topology; }
+    void setTriangleGenerate(CartoKernel::TriangleGenerate* generate) { m_triangleGenerate = generate; }
+    void setOutlineBuffer(double value) { m_outlineBuffer = value; }
+    void setDelaunayTriangleInPolygon(bool inPolygon) { m_delaunayTriangleInPolygon = inPolygon; }
+    void setCrossLength(double value) { m_crossLength = value; }
+    void setCrossLongShoulderRatio(double value) { m_crossLongShoulderRatio = value; }
+    void setLinkDoubleTShapeScale(double value) { m_linkDoubleTShapeScale = value; }
+    void setLinkTCrossShapeScale(double value) { m_linkTCrossShapeScale = value; }
+    void setTipAngle(double value) { m_tipAngle = value; }
+    void setTShapeLength(double value) { m_tShapeLength = value; }
+    // Kept; no pass reads it.
+    void setEndTShapeScale(double value) { m_endTShapeScale = value; }
+    void setSmallCrossLength(double value) { m_smallCrossLength = value; }
+    // Kept; no pass reads it.
+    void setDoubleWaveAngleEpsilon(double value) { m_doubleWaveAngleEpsilon = value; }
+    void setLShapeToIShapeScale(double value) { m_lShapeToIShapeScale = value; }
+    void setLShapeToIShapeLength(double value) { m_lShapeToIShapeLength = value; }
+    void setFuzzyTolerance(double value) { m_fuzzyTolerance = value; }
+    void setIntersectionEpsilon(double value) { m_intersectionEpsilon = value; }
+    void setRedundancyVertexTolerance(double value) { m_redundancyVertexTolerance = value; }
+    void setIShapeFittingAngle(double value) { m_iShapeFittingAngle = value; }
+    void setOptimizeOriginalPolygon(bool optimize) { m_optimizeOriginalPolygon = optimize; }
+    // The next three are kept; no pass reads them.
+    void setOptimizeMaxSpokeSize(std::uint64_t value) { m_optimizeMaxSpokeSize = value; }
+    void setOptimizeDeltaAngle(double value) { m_optimizeDeltaAngle = value; }
+    void setOptimizeMaxMinScale(double value) { m_optimizeMaxMinScale = value; }
+    void setRestrictLineBuffer(double value) { m_restrictLineBuffer = value; }
+    void setDangleLengthMinus(bool minus) { m_dangleLengthMinus = minus; }
+    // Not owned; the point must live until reset.
+    void setRestrictPoint(Geometries::Point* point) { m_restrictPoint = point; }
+    void setIsOptimizeDelaunay(bool optimize) { m_isOptimizeDelaunay = optimize; }
+    void setDelaunayTShapeLength(double value) { m_delaunayTShapeLength = value; }
+    // 0 or less switches the width test of the pre-optimisation off.
+    void setDelaunayTShapeScale(double value) { m_delaunayTShapeScale = value; }
+    void setDelaunayTShapeMode(std::uint64_t mode) { m_delaunayTShapeMode = mode; }
+    void setMinLineLengthEpsilon(double value) { m_minLineLengthEpsilon = value; }
+    // Bit 0: collect the restored first triangles; bit 1: ring-shape shortcut.
+    void setModeStyle(unsigned char mode) { m_modeStyle = mode; }
+
+    // Handed to the ring identifier; nothing is stored here.
+    void setCheckSimpleShapeMode(unsigned char mode);
+    void setShearDisEpsilon(double value);
+    void setShearAngleEpsilon(double value);
+    void setLExtendAngleEpsilon(double value);
+    void setLTRemainLengthEpsilon(double value);
+
+    // The geometry itself with takeOver (freed by reset), else a clone;
+    // null is ignored.
+    void addSourceSkeletonLine(Geometries::Geometry* line, bool takeOver);
+    void addRestrictGeometry(Geometries::Geometry* geometry, bool takeOver);
+    void addOutlineGeometry(Geometries::Geometry* geometry, bool takeOver);
+    // Not owned; the point must live until reset.
+    void addRestrictPoint(Geometries::Point* point);
+
+    Algorithm::Topology* getTopology() const { return m_topology; }
+    Algorithm::DelaunayTopology* getDelaunayTopology() const { return m_delaunayTopology; }
+    // Owned by the object until reset or the next result.
+    Geometries::Geometry* getResultSkeletonLines() const { return m_resultSkeletonLines; }
+    GeometryList& getSourceSkeletonLines() { return m_sourceSkeletonLines; }
+    // What the main pass left for the passes: the outline buffer and the
+    // restrict-line buffer it may have reset, the special-first record.
+    const Geometries::Geometry* getOutlineBufferGeometry() const { return m_outlineBufferGeometry; }
+    double getRestrictLineBuffer() const { return m_restrictLineBuffer; }
+    bool getHasSpecialFirstTriangles() const { return m_hasSpecialFirstTriangles; }
+    RingShapeIdentify* getRingShapeIdentify() const { return m_ringShapeIdentify; }
+
+    // Frees the working geometries, empties the topology and the lists and
+    // forgets the triangulation, generator and points; the parameters and
+    // the three owned objects stay.
+    void reset();
+
+    // The main pass.
+    void dealOptimizeSkeletonLines();
+    void extractSkeletonLines();
+    void buildSkeletonLinesTopology();
+    // Final clean-up of the topology, the restrict point, then the result:
+    // a run whose topology ends without arcs keeps an earlier result.
+    void cacOptimizeSkeletonLines();
+
+    // The outline lines (rings included) of a geometry or of a list: null
+    // for none, one line string, or a multi-line of copies. Caller owns it.
+    static Geometries::Geometry* getOutline(const Geometries::Geometry* geometry);
+    static Geometries::Geometry* getOutline(const GeometryList& geometries);
+    // The buffer of the outline (of a copy for points) at the distance; for
+    // a list the union of the members' buffers. Caller owns it.
+    Geometries::Geometry* getOutlineBuffer(const Geometries::Geometry* geometry, double distance) const;
+    Geometries::Geometry* getOutlineBuffer(const GeometryList& geometries, double distance) const;
+
+private:
+    // The passes, in the main pass's order.
+    void preOptimizeDelaunay();
+    void makeOutlineBuffer();
+    void processEndTriangleInPolygon(double angle);
+    void processEndTriangleOutPolygon(double angle);
+    void dealIntersection2();
+    void dealIntersection();
+    void dealWavePoint();
+    void dealSmallAngleTShape();
+    void dealBurr();
+    void dealRestrictPoint();
+    void markRestrictPointDangles();
+
+    Algorithm::Topology* m_topology = nullptr;
+    Algorithm::DelaunayTopology* m_delaunayTopology = nullptr;
+    CartoKernel::TriangleGenerate* m_triangleGenerate = nullptr;
+    Geometries::Geometry* m_resultSkeletonLines = nullptr;
+    GeometryList m_sourceSkeletonLines;
+    GeometryList m_restrictGeometries;
+    GeometryList m_outlineGeometries;
+    Geometries::Geometry* m_outlineBufferGeometry = nullptr;
+    GeosBridge::PreparedGeometry* m_preparedOutlineBuffer = nullptr;
+    double m_outlineBuffer = 0.2;
+    bool m_delaunayTriangleInPolygon = true;
+    double m_crossLength = 0.0;
+    double m_crossLongShoulderRatio = 0.0;
+    double m_linkDoubleTShapeScale = 0.4;
+    double m_linkTCrossShapeScale = 0.4;
+    double m_tipAngle;
+    double m_tShapeLength = 0.0;
+    double m_angleEpsilon = 0.3490658504;
+    double m_endTShapeScale = 3.0;
+    double m_smallCrossLength = 0.1;
+    double m_doubleWaveAngleEpsilon = 0.088;
+    double m_lShapeToIShapeScale = 2.0;
+    double m_lShapeToIShapeLength = 20.0;
+    double m_fuzzyTolerance = 0.0;
+    double m_intersectionEpsilon = 1e-10;
+    double m_redundancyVertexTolerance = 0.0;
+    double m_iShapeFittingAngle;
+    bool m_optimizeOriginalPolygon = false;
+    std::uint64_t m_optimizeMaxSpokeSize = 6;
+    double m_optimizeDeltaAngle = 0.0873;
+    double m_optimizeMaxMinScale = 10.0;
+    double m_restrictLineBuffer = 0.1;
+    CartoKernel::GeometryUtilBufferNormalize* m_bufferNormalize = nullptr;
+    bool m_hasSpecialFirstTriangles = false;
+    bool m_dangleLengthMinus = true;
+    TriTopoArcRTree m_borderTriArcTree;
+    Geometries::Point* m_restrictPoint = nullptr;
+    std::vector<Geometries::Point*> m_restrictPoints;
+    bool m_isOptimizeDelaunay = true;
+    double m_delaunayTShapeLength = 0.0;
+    double m_delaunayTShapeScale = 2.0;
+    std::uint64_t m_delaunayTShapeMode = 12;
+    NodeArcSetMap m_crossNodePreProcessArcs;
+    double m_minLineLengthEpsilon = 0.0;
+    unsigned char m_modeStyle = 1;
+    RingShapeIdentify* m_ringShapeIdentify = nullptr;
+};
+
+} // namespace RefineKernel
+} // namespace Vel
