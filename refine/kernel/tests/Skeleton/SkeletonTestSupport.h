@@ -1,0 +1,158 @@
+#pragma once
+
+// Fixtures of the skeleton tests: triangulations built by hand (nodes,
+// shared edges and neighbour links of given triangles, with their flags and
+// type bits), polygons from their corners, and a polygon triangulated as the
+// skeleton operators do it.
+
+#include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Algorithm/triangulate/TriTopoArc.h>
+#include <Algorithm/triangulate/TriTopoNode.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <CartoKernel/triangle/TriangleGenerate.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/MultiLineString.h>
+#include <Geometries/Polygon.h>
+
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace Vel {
+namespace RefineKernel {
+namespace SkeletonTest {
+
+struct GeometryRelease {
+    void operator()(Geometries::Geometry* geometry) const { Geometries::GeometryFactory::destoryGeometry(geometry); }
+};
+typedef std::unique_ptr<Geometries::Geometry, GeometryRelease> OwnedGeometry;
+
+struct GenerateRelease {
+    void operator()(CartoKernel::TriangleGenerate* generate) const { CartoKernel::TriangleGenerate::destroy(generate); }
+};
+typedef std::unique_ptr<CartoKernel::TriangleGenerate, GenerateRelease> OwnedGenerate;
+
+typedef std::vector<std::pair<double, double>> Corners;
+
+inline Geometries::LinearRing* makeRing(const Corners& corners)
+{
+    Geometries::GeoVectorT<Geometries::Point> points;
+    for (const auto& corner : corners)
+        points.push_back(Geometries::Point(corner.first, corner.second));
+    points.push_back(points.front());
+    return Geometries::GeometryFactory::createLinearRing(points);
+}
+
+inline OwnedGeometry makePolygon(const Corners& shell, const std::vector<Corners>& holes = {})
+{
+    Geometries::GeoVectorT<Geometries::LinearRing*> rings;
+    for (const Corners& hole : holes)
+        rings.push_back(makeRing(hole));
+    return OwnedGeometry(Geometries::GeometryFactory::createPolygon(makeRing(shell), rings, true));
+}
+
+inline Geometries::LineString* makeLine(const Corners& corners)
+{
+    Geometries::GeoVectorT<Geometries::Point> points;
+    for (const auto& corner : corners)
+        points.push_back(Geometries::Point(corner.first, corner.second));
+    return Geometries::GeometryFactory::createLineString(points);
+}
+
+// The polygon triangulated as the skeleton operators do: the seed method,
+// the polygon as the only source, the triangles inside it flagged.
+inline OwnedGenerate triangulate(const Geometries::Geometry* polygon)
+{
+    OwnedGenerate generate(CartoKernel::TriangleGenerate::create());
+    generate->setFlagInGeosSeedMethod(true);
+    generate->addSourceGeometry(polygon, -1);
+    generate->buildDelaunayTopo(false, true, false, 2, false, true);
+    return generate;
+}
+
+// The line strings of a result: one line string, or the members of a
+// multi-line.
+inline std::vector<const Geometries::LineString*> linesOf(const Geometries::Geometry* geometry)
+{
+    std::vector<const Geometries::LineString*> lines;
+    if (!geometry)
+        return lines;
+    if (geometry->getGeometryType() == Geometries::GeometryType_LineString) {
+        lines.push_back(static_cast<const Geometries::LineString*>(geometry));
+    } else if (geometry->getGeometryType() == Geometries::GeometryType_MultiLineString) {
+        auto* multi = static_cast<const Geometries::MultiLineString*>(geometry);
+        for (std::uint64_t i = 0; i < multi->getCount(); ++i)
+            lines.push_back(multi->getLineString(i));
+    }
+    return lines;
+}
+
+// A triangulation made by hand. Triangles are added in list order (their
+// identity order); an edge is made once per pair of nodes and links the
+// triangles on its two sides as neighbours.
+class HandTriangulation {
+public:
+    HandTriangulation() : m_topology(Algorithm::DelaunayTopology::create()) {}
+    ~HandTriangulation() { Algorithm::DelaunayTopology::destroy(m_topology); }
+    HandTriangulation(const HandTriangulation&) = delete;
+    HandTriangulation& operator=(const HandTriangulation&) = delete;
+
+    Algorithm::DelaunayTopology* topology() const { return m_topology; }
+
+    int node(double x, double y)
+    {
+        Algorithm::TriTopoNode* n = Algorithm::TriTopoNode::create();
+        n->setPoint(Geometries::Point(x, y));
+        m_topology->addTriTopoNodeDirectly(n);
+        m_nodes.push_back(n);
+        return static_cast<int>(m_nodes.size()) - 1;
+    }
+
+    Algorithm::TriTopoPolygon* triangle(int a, int b, int c, bool flag, unsigned char type)
+    {
+        Algorithm::TriTopoPolygon* t = Algorithm::TriTopoPolygon::create();
+        const int corners[3][2] = {{a, b}, {b, c}, {c, a}};
+        for (const auto& corner : corners) {
+            Algorithm::TriTopoArc* arc = edge(corner[0], corner[1]);
+            t->addArc(arc);
+            if (Algorithm::TriTopoPolygon* other = arc->getLeftPolygon()) {
+                arc->setRightPolygon(t);
+                other->addNeighborPolygon(t);
+                t->addNeighborPolygon(other);
+            } else {
+                arc->setLeftPolygon(t);
+            }
+        }
+        t->setFlag(flag);
+        t->setType(type);
+        m_topology->addTriTopoPolygonDirectly(t);
+        return t;
+    }
+
+    Algorithm::TriTopoArc* edge(int a, int b)
+    {
+        const std::pair<int, int> key(std::min(a, b), std::max(a, b));
+        auto found = m_edges.find(key);
+        if (found != m_edges.end())
+            return found->second;
+        Algorithm::TriTopoArc* arc = Algorithm::TriTopoArc::create();
+        arc->setStartNode(m_nodes[a]);
+        arc->setEndNode(m_nodes[b]);
+        m_topology->addTriTopoArcDirectly(arc);
+        m_edges[key] = arc;
+        return arc;
+    }
+
+private:
+    Algorithm::DelaunayTopology* m_topology;
+    std::vector<Algorithm::TriTopoNode*> m_nodes;
+    std::map<std::pair<int, int>, Algorithm::TriTopoArc*> m_edges;
+};
+
+} // namespace SkeletonTest
+} // namespace RefineKernel
+} // namespace Vel
