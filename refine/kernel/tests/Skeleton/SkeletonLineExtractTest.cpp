@@ -20,16 +20,11 @@ namespace {
 using SkeletonTest::linesOf;
 using SkeletonTest::makeLine;
 using SkeletonTest::makePolygon;
+using SkeletonTest::tShape;
 using SkeletonTest::triangulate;
 
 static_assert(!std::is_copy_constructible<SkeletonLineExtract>::value, "owns its topology");
 static_assert(!std::is_copy_assignable<SkeletonLineExtract>::value, "owns its topology");
-
-// A T of two bars: a junction where the skeleton branches.
-SkeletonTest::OwnedGeometry tShape()
-{
-    return makePolygon({{0, 0}, {100, 0}, {100, 10}, {55, 10}, {55, 60}, {45, 60}, {45, 10}, {0, 10}});
-}
 
 std::vector<std::pair<unsigned char, bool>> marksOf(const Algorithm::DelaunayTopology& triangulation)
 {

@@ -63,6 +63,12 @@ inline Geometries::LineString* makeLine(const Corners& corners)
     return Geometries::GeometryFactory::createLineString(points);
 }
 
+// A T of two bars 10 wide: a junction where the skeleton branches.
+inline OwnedGeometry tShape()
+{
+    return makePolygon({{0, 0}, {100, 0}, {100, 10}, {55, 10}, {55, 60}, {45, 60}, {45, 10}, {0, 10}});
+}
+
 // The polygon triangulated as the skeleton operators do: the seed method,
 // the polygon as the only source, the triangles inside it flagged.
 inline OwnedGenerate triangulate(const Geometries::Geometry* polygon)
