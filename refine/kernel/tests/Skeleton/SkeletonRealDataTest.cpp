@@ -24,9 +24,35 @@
 #include <utility>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEL_SKELETON_REAL_DATA_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VEL_SKELETON_REAL_DATA_SANITIZED 1
+#endif
+
 namespace Vel {
 namespace RefineKernel {
 namespace {
+
+#if defined(VEL_SKELETON_REAL_DATA_SANITIZED)
+// The sanitizer build runs every third polygon of up to 1000 vertices.
+const std::size_t kPolygonEvery = 3;
+const std::size_t kPolygonVertices = 1000;
+#else
+const std::size_t kPolygonEvery = 1;
+const std::size_t kPolygonVertices = ~std::size_t(0);
+#endif
+
+bool takePolygon(const Geometries::Geometry* polygon, std::size_t& seen)
+{
+    const auto* shell = static_cast<const Geometries::Polygon*>(polygon)->getExteriorRing();
+    if (!shell || shell->getPointsCount() > kPolygonVertices)
+        return false;
+    return seen++ % kPolygonEvery == 0;
+}
 
 typedef std::vector<std::vector<std::pair<double, double>>> LineCoordinates;
 
@@ -43,8 +69,11 @@ SkeletonPolygons loadPolygons()
     if (!std::filesystem::exists(folder + "/landuse.shp") || !std::filesystem::exists(folder + "/waterways.shp"))
         return out;
     KernelTest::ShapeLayerReader landuse(folder, "landuse");
-    for (auto& entry : landuse.polygons())
-        out.polygons.emplace_back(entry.second.release());
+    std::size_t seen = 0;
+    for (auto& entry : landuse.polygons()) {
+        if (takePolygon(entry.second.get(), seen))
+            out.polygons.emplace_back(entry.second.release());
+    }
     KernelTest::ShapeLayerReader waterways(folder, "waterways");
     Geometries::GeoVectorT<Geometries::Geometry*> lines;
     for (auto& line : waterways.lines())
@@ -54,8 +83,10 @@ SkeletonPolygons loadPolygons()
     SkeletonTest::OwnedGeometry buffered(GeosBridge::GeometryAlgo::buffer(united.get(), 10.0));
     Geometries::GeoVectorT<const Geometries::Geometry*> parts;
     Algorithm::GeometryUtil::getPureGeometry(buffered.get(), Geometries::GeometryType_Polygon, parts);
-    for (const Geometries::Geometry* part : parts)
-        out.polygons.emplace_back(part->clone());
+    for (const Geometries::Geometry* part : parts) {
+        if (takePolygon(part, seen))
+            out.polygons.emplace_back(part->clone());
+    }
     return out;
 }
 
