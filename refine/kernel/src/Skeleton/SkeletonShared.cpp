@@ -41,7 +41,7 @@ constexpr unsigned char kLongEdgeAngleTests = 3;
 // The one shape class the skeleton classes ask the ring identifier for.
 constexpr unsigned char kRingShapeMode = 1;
 
-struct IdentityLess {
+struct TriangleIdentityLess {
     const CartoKernel::TriangleOrder* order;
     bool operator()(const TriTopoPolygon* a, const TriTopoPolygon* b) const
     {
@@ -49,27 +49,27 @@ struct IdentityLess {
     }
 };
 
-void sortUnique(TriangleList& list, const CartoKernel::TriangleOrder& order)
+void sortTrianglesUnique(TriangleList& list, const CartoKernel::TriangleOrder& order)
 {
-    IdentityLess less{&order};
+    TriangleIdentityLess less{&order};
     std::sort(list.begin(), list.end(), less);
     list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
-bool holds(const TriangleList& sorted, const TriTopoPolygon* t, const CartoKernel::TriangleOrder& order)
+bool inSortedTriangles(const TriangleList& sorted, const TriTopoPolygon* t, const CartoKernel::TriangleOrder& order)
 {
-    IdentityLess less{&order};
+    TriangleIdentityLess less{&order};
     auto it = std::lower_bound(sorted.begin(), sorted.end(), t, less);
     return it != sorted.end() && *it == t;
 }
 
 // The sorted list without the members of the sorted list removed.
-void subtract(TriangleList& list, const TriangleList& removed, const CartoKernel::TriangleOrder& order)
+void subtractTriangles(TriangleList& list, const TriangleList& removed, const CartoKernel::TriangleOrder& order)
 {
     TriangleList kept;
     kept.reserve(list.size());
     for (TriTopoPolygon* t : list) {
-        if (!holds(removed, t, order))
+        if (!inSortedTriangles(removed, t, order))
             kept.push_back(t);
     }
     list.clear();
@@ -77,7 +77,7 @@ void subtract(TriangleList& list, const TriangleList& removed, const CartoKernel
         list.push_back(t);
 }
 
-TriangleList pairOf(TriTopoPolygon* a, TriTopoPolygon* b)
+TriangleList trianglePair(TriTopoPolygon* a, TriTopoPolygon* b)
 {
     TriangleList pair;
     pair.push_back(a);
@@ -92,14 +92,14 @@ TriTopoPolygon* onlyFlaggedNeighbor(const TriTopoPolygon* t)
     return t->getFlagedNeighborPolygon(0, true);
 }
 
-bool inRegion(const TriTopoPolygon* t)
+bool inSkeletonRegion(const TriTopoPolygon* t)
 {
     return t && (t->getFlag() || (t->getType() & kTypeSpecialFirst) != 0);
 }
 
 // The special first triangles that a pair p0, p1 beside the neighbour
 // triangle t hands to the restore list; false when t is skipped.
-bool choosePair(const TriTopoPolygon* t, TriTopoPolygon* p0, TriTopoPolygon* p1, double tShapeLength,
+bool chooseFirstTrianglePair(const TriTopoPolygon* t, TriTopoPolygon* p0, TriTopoPolygon* p1, double tShapeLength,
                 TriangleList& toRestore)
 {
     TriTopoArc* e0 = findSharedTriArc(t, p0);
@@ -122,8 +122,8 @@ bool choosePair(const TriTopoPolygon* t, TriTopoPolygon* p0, TriTopoPolygon* p1,
     TriTopoPolygon* s0 = onlyFlaggedNeighbor(p0);
     TriTopoPolygon* s1 = onlyFlaggedNeighbor(p1);
     if (s0 && s1 && findSharedTriArc(s0, s1)) {
-        TriTopoArc* b0 = findBoundaryTriArc(s0, pairOf(p0, s1));
-        TriTopoArc* b1 = findBoundaryTriArc(s1, pairOf(p1, s0));
+        TriTopoArc* b0 = findBoundaryTriArc(s0, trianglePair(p0, s1));
+        TriTopoArc* b1 = findBoundaryTriArc(s1, trianglePair(p1, s0));
         if (b0 && b1) {
             g = b0->getArcLength();
             h = b1->getArcLength();
@@ -156,11 +156,11 @@ bool getNeighborsInSets(const TriangleList& first, const TriangleList& second, c
     }
     if (neighbors.empty())
         return false;
-    sortUnique(neighbors, order);
+    sortTrianglesUnique(neighbors, order);
     for (TriTopoPolygon* n : neighbors) {
-        if (holds(first, n, order))
+        if (inSortedTriangles(first, n, order))
             inFirst.push_back(n);
-        if (holds(second, n, order))
+        if (inSortedTriangles(second, n, order))
             inSecond.push_back(n);
     }
     return true;
@@ -193,7 +193,7 @@ TriTopoArc* findBoundaryTriArc(const TriTopoPolygon* triangle, const TriangleLis
             inSet = inSet || (other && other->containArc(arc));
         if (inSet)
             continue;
-        const int sides = (inRegion(arc->getLeftPolygon()) ? 1 : 0) + (inRegion(arc->getRightPolygon()) ? 1 : 0);
+        const int sides = (inSkeletonRegion(arc->getLeftPolygon()) ? 1 : 0) + (inSkeletonRegion(arc->getRightPolygon()) ? 1 : 0);
         if (sides == 1) {
             candidate = arc;
             ++candidates;
@@ -207,9 +207,9 @@ void restoreSpecialFirstTriangles(TriangleList& first, TriangleList& neighbors, 
 {
     if (neighbors.empty() || first.empty())
         return;
-    sortUnique(first, order);
-    sortUnique(neighbors, order);
-    sortUnique(restored, order);
+    sortTrianglesUnique(first, order);
+    sortTrianglesUnique(neighbors, order);
+    sortTrianglesUnique(restored, order);
     TriangleList toRestore;
     TriangleList done;
     for (TriTopoPolygon* t : neighbors) {
@@ -224,7 +224,7 @@ void restoreSpecialFirstTriangles(TriangleList& first, TriangleList& neighbors, 
             if ((around[0]->getType() & kTypeChosen) != 0 || !restoredAround.empty())
                 toRestore.push_back(around[0]);
         } else if (around.size() == 2) {
-            if (!choosePair(t, around[0], around[1], tShapeLength, toRestore))
+            if (!chooseFirstTrianglePair(t, around[0], around[1], tShapeLength, toRestore))
                 continue;
         } else {
             toRestore.insert(toRestore.end(), around.begin(), around.end());
@@ -233,14 +233,14 @@ void restoreSpecialFirstTriangles(TriangleList& first, TriangleList& neighbors, 
     }
     if (toRestore.empty())
         return;
-    sortUnique(toRestore, order);
-    sortUnique(done, order);
+    sortTrianglesUnique(toRestore, order);
+    sortTrianglesUnique(done, order);
     for (TriTopoPolygon* t : toRestore)
         t->setFlag(true);
-    subtract(first, toRestore, order);
+    subtractTriangles(first, toRestore, order);
     for (TriTopoPolygon* t : done)
         t->setType(static_cast<unsigned char>(t->getType() & ~kTypeSpecialNeighbor));
-    subtract(neighbors, done, order);
+    subtractTriangles(neighbors, done, order);
 }
 
 void markSpecialTriangles(Algorithm::DelaunayTopology& triangulation)

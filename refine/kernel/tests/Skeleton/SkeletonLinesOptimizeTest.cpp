@@ -22,6 +22,7 @@ namespace Vel {
 namespace RefineKernel {
 namespace {
 
+using SkeletonTest::coordinatesOf;
 using SkeletonTest::linesOf;
 using SkeletonTest::makeLine;
 using SkeletonTest::makePolygon;
@@ -30,17 +31,6 @@ using SkeletonTest::triangulate;
 
 static_assert(!std::is_copy_constructible<SkeletonLinesOptimize>::value, "owns its topology");
 static_assert(!std::is_copy_assignable<SkeletonLinesOptimize>::value, "owns its topology");
-
-std::vector<std::vector<std::pair<double, double>>> coordinatesOf(const Geometries::Geometry* geometry)
-{
-    std::vector<std::vector<std::pair<double, double>>> out;
-    for (const Geometries::LineString* line : linesOf(geometry)) {
-        out.emplace_back();
-        for (std::uint64_t i = 0; i < line->getPointsCount(); ++i)
-            out.back().emplace_back(line->getPoint(i).getX(), line->getPoint(i).getY());
-    }
-    return out;
-}
 
 // The optimiser over a triangulation, with the pre-optimisation off so that
 // the extraction marks the triangulation itself.

@@ -54,7 +54,8 @@ bool takePolygon(const Geometries::Geometry* polygon, std::size_t& seen)
     return seen++ % kPolygonEvery == 0;
 }
 
-typedef std::vector<std::vector<std::pair<double, double>>> LineCoordinates;
+using SkeletonTest::LineCoordinates;
+using SkeletonTest::coordinatesOf;
 
 struct SkeletonPolygons {
     std::vector<SkeletonTest::OwnedGeometry> polygons;
@@ -86,17 +87,6 @@ SkeletonPolygons loadPolygons()
     for (const Geometries::Geometry* part : parts) {
         if (takePolygon(part, seen))
             out.polygons.emplace_back(part->clone());
-    }
-    return out;
-}
-
-LineCoordinates coordinatesOf(const Geometries::Geometry* geometry)
-{
-    LineCoordinates out;
-    for (const Geometries::LineString* line : SkeletonTest::linesOf(geometry)) {
-        out.emplace_back();
-        for (std::uint64_t i = 0; i < line->getPointsCount(); ++i)
-            out.back().emplace_back(line->getPoint(i).getX(), line->getPoint(i).getY());
     }
     return out;
 }

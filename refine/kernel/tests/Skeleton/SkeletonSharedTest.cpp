@@ -18,12 +18,12 @@ using Algorithm::TriTopoPolygon;
 using SkeletonShared::TriangleList;
 using SkeletonTest::HandTriangulation;
 
-constexpr unsigned char kFirst = SkeletonShared::kTypeSpecialFirst;
-constexpr unsigned char kGap = SkeletonShared::kTypeSpecialNeighbor;
-constexpr unsigned char kRestored = SkeletonShared::kTypeRestoredFirst;
-constexpr unsigned char kChosen = SkeletonShared::kTypeChosen;
+constexpr unsigned char kMarkFirst = SkeletonShared::kTypeSpecialFirst;
+constexpr unsigned char kMarkGap = SkeletonShared::kTypeSpecialNeighbor;
+constexpr unsigned char kMarkRestored = SkeletonShared::kTypeRestoredFirst;
+constexpr unsigned char kMarkChosen = SkeletonShared::kTypeChosen;
 
-bool listed(const TriangleList& list, const TriTopoPolygon* t)
+bool inTriangleList(const TriangleList& list, const TriTopoPolygon* t)
 {
     for (const TriTopoPolygon* member : list) {
         if (member == t)
@@ -67,11 +67,11 @@ TEST(SkeletonRestoreSpecialFirstTriangles, PairBesideAGapRestoresTheThinnerSideA
         const int cc = hand.node(0, c.e1);
         const int d = hand.node(c.e0 / 2, -3);
         const int e = hand.node(-3, c.e1 / 2);
-        TriTopoPolygon* gap = hand.triangle(a, b, cc, false, kGap);
+        TriTopoPolygon* gap = hand.triangle(a, b, cc, false, kMarkGap);
         TriTopoPolygon* ab = nullptr;
         TriTopoPolygon* ac = nullptr;
-        const unsigned char typeAB = static_cast<unsigned char>(kFirst | (c.chosenAB ? kChosen : 0));
-        const unsigned char typeAC = static_cast<unsigned char>(kFirst | (c.chosenAC ? kChosen : 0));
+        const unsigned char typeAB = static_cast<unsigned char>(kMarkFirst | (c.chosenAB ? kMarkChosen : 0));
+        const unsigned char typeAC = static_cast<unsigned char>(kMarkFirst | (c.chosenAC ? kMarkChosen : 0));
         if (c.acListedFirst) {
             ac = hand.triangle(a, cc, e, false, typeAC);
             ab = hand.triangle(a, b, d, false, typeAB);
@@ -89,10 +89,10 @@ TEST(SkeletonRestoreSpecialFirstTriangles, PairBesideAGapRestoresTheThinnerSideA
 
         EXPECT_EQ(ab->getFlag(), c.restoreAB);
         EXPECT_EQ(ac->getFlag(), c.restoreAC);
-        EXPECT_EQ(listed(first, ab), !c.restoreAB);
-        EXPECT_EQ(listed(first, ac), !c.restoreAC);
+        EXPECT_EQ(inTriangleList(first, ab), !c.restoreAB);
+        EXPECT_EQ(inTriangleList(first, ac), !c.restoreAC);
         EXPECT_TRUE(neighbors.empty());
-        EXPECT_EQ(gap->getType() & kGap, 0);
+        EXPECT_EQ(gap->getType() & kMarkGap, 0);
     }
 }
 
@@ -123,11 +123,11 @@ TEST(SkeletonRestoreSpecialFirstTriangles, SingleFirstTriangleNeedsAChoiceOrARes
         const int cc = hand.node(0, 4);
         const int d = hand.node(2, -3);
         const int e = hand.node(-3, 2);
-        TriTopoPolygon* gap = hand.triangle(a, b, cc, false, kGap);
+        TriTopoPolygon* gap = hand.triangle(a, b, cc, false, kMarkGap);
         TriTopoPolygon* single =
-            hand.triangle(a, b, d, false, static_cast<unsigned char>(kFirst | (c.chosen ? kChosen : 0)));
+            hand.triangle(a, b, d, false, static_cast<unsigned char>(kMarkFirst | (c.chosen ? kMarkChosen : 0)));
         if (c.restoredBeside)
-            hand.triangle(a, cc, e, true, kRestored);
+            hand.triangle(a, cc, e, true, kMarkRestored);
         CartoKernel::TriangleOrder order;
         order.assign(hand.topology()->getTriTopoPolygons());
         TriangleList first;
@@ -137,10 +137,10 @@ TEST(SkeletonRestoreSpecialFirstTriangles, SingleFirstTriangleNeedsAChoiceOrARes
         SkeletonShared::restoreSpecialFirstTriangles(first, neighbors, restored, 0, order);
 
         EXPECT_EQ(single->getFlag(), c.restore);
-        EXPECT_EQ(listed(first, single), !c.restore);
+        EXPECT_EQ(inTriangleList(first, single), !c.restore);
         // With nothing chosen at all the gap keeps its mark and its place.
-        EXPECT_EQ((gap->getType() & kGap) != 0, !c.restore);
-        EXPECT_EQ(listed(neighbors, gap), !c.restore);
+        EXPECT_EQ((gap->getType() & kMarkGap) != 0, !c.restore);
+        EXPECT_EQ(inTriangleList(neighbors, gap), !c.restore);
     }
 }
 
@@ -156,9 +156,9 @@ TEST(SkeletonRestoreSpecialFirstTriangles, BoundaryEdgesOfTheFlaggedNeighboursDe
     const int c = hand.node(0, 7);
     const int d = hand.node(-1, -2);
     const int e = hand.node(-2, 3);
-    TriTopoPolygon* gap = hand.triangle(a, b, c, false, kGap);
-    TriTopoPolygon* p0 = hand.triangle(a, b, d, false, kFirst);
-    TriTopoPolygon* p1 = hand.triangle(a, c, e, false, kFirst);
+    TriTopoPolygon* gap = hand.triangle(a, b, c, false, kMarkGap);
+    TriTopoPolygon* p0 = hand.triangle(a, b, d, false, kMarkFirst);
+    TriTopoPolygon* p1 = hand.triangle(a, c, e, false, kMarkFirst);
     // s0 = (A, D, F) beyond p0 across AD, s1 = (A, E, F) beyond p1 across
     // AE; they share AF. The free edge of s0 (DF) is long, of s1 (EF) short.
     const int f = hand.node(-12, 0);
@@ -176,7 +176,7 @@ TEST(SkeletonRestoreSpecialFirstTriangles, BoundaryEdgesOfTheFlaggedNeighboursDe
     SkeletonShared::restoreSpecialFirstTriangles(first, neighbors, restored, 0, order);
     EXPECT_TRUE(p0->getFlag());
     EXPECT_FALSE(p1->getFlag());
-    EXPECT_EQ(gap->getType() & kGap, 0);
+    EXPECT_EQ(gap->getType() & kMarkGap, 0);
 }
 
 TEST(SkeletonRestoreSpecialFirstTriangles, NothingHappensWithoutGapsOrFirstTriangles)
@@ -185,7 +185,7 @@ TEST(SkeletonRestoreSpecialFirstTriangles, NothingHappensWithoutGapsOrFirstTrian
     const int a = hand.node(0, 0);
     const int b = hand.node(4, 0);
     const int c = hand.node(0, 4);
-    TriTopoPolygon* gap = hand.triangle(a, b, c, false, kGap);
+    TriTopoPolygon* gap = hand.triangle(a, b, c, false, kMarkGap);
     CartoKernel::TriangleOrder order;
     order.assign(hand.topology()->getTriTopoPolygons());
     TriangleList first;
@@ -193,7 +193,7 @@ TEST(SkeletonRestoreSpecialFirstTriangles, NothingHappensWithoutGapsOrFirstTrian
     neighbors.push_back(gap);
     TriangleList restored;
     SkeletonShared::restoreSpecialFirstTriangles(first, neighbors, restored, 5, order);
-    EXPECT_EQ(gap->getType(), kGap);
+    EXPECT_EQ(gap->getType(), kMarkGap);
     EXPECT_EQ(neighbors.size(), 1u);
 }
 

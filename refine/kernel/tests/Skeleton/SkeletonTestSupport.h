@@ -97,6 +97,20 @@ inline std::vector<const Geometries::LineString*> linesOf(const Geometries::Geom
     return lines;
 }
 
+typedef std::vector<std::vector<std::pair<double, double>>> LineCoordinates;
+
+// The vertices of a result's lines, line by line.
+inline LineCoordinates coordinatesOf(const Geometries::Geometry* geometry)
+{
+    LineCoordinates out;
+    for (const Geometries::LineString* line : linesOf(geometry)) {
+        out.emplace_back();
+        for (std::uint64_t i = 0; i < line->getPointsCount(); ++i)
+            out.back().emplace_back(line->getPoint(i).getX(), line->getPoint(i).getY());
+    }
+    return out;
+}
+
 // A triangulation made by hand. Triangles are added in list order (their
 // identity order); an edge is made once per pair of nodes and links the
 // triangles on its two sides as neighbours.
