@@ -329,11 +329,12 @@ void addTrueBridge(TriTopoPolygon* triangle, const BaseEdge& base, TriangleSet& 
             trueEdges.insert(triangle->getArc(i));
 }
 
-double sumArea(const TriangleSet& triangles)
+double sumArea(const TriangleSet& triangles, bool skipThreeSource)
 {
     double area = 0;
     for (const TriTopoPolygon* triangle : triangles)
-        area += triangle->getArea();
+        if (!skipThreeSource || triangle->getNodeAttributeSize() != kThreeSources)
+            area += triangle->getArea();
     return area;
 }
 

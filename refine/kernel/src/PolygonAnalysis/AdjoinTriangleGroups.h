@@ -115,7 +115,8 @@ bool isTrueBridge(const Algorithm::TriTopoPolygon* triangle, const BaseEdge& bas
 void addTrueBridge(Algorithm::TriTopoPolygon* triangle, const BaseEdge& base, TriangleSet& trueBridges,
                    EdgeSet& trueEdges, BaseMap& bases);
 
-double sumArea(const TriangleSet& triangles);
+// With skipThreeSource the triangles of three source attributes add nothing.
+double sumArea(const TriangleSet& triangles, bool skipThreeSource);
 
 // The union of the triangles as a new geometry owned by the caller; null
 // for an empty set or when the union fails.

@@ -133,7 +133,7 @@ bool MultiPolygonAdjoinRecognize::process()
     }
     if (!foundTrue)
         return false;
-    m_bridgeArea += AG::sumArea(m_bridges);
+    m_bridgeArea += AG::sumArea(m_bridges, false);
     // Three-source triangles close the yard between three sources: bridge
     // triangles, but with no base edge they measure nothing.
     for (TriTopoPolygon* triangle : candidates)
@@ -142,7 +142,10 @@ bool MultiPolygonAdjoinRecognize::process()
 
     AG::promoteTouchingGroups(m_bridges, trueEdges, w, true, m_trueBridges, bases);
     AG::regroupTrueBridges(w, bases, m_trueBridges, m_width, m_length);
-    m_trueBridgeArea += AG::sumArea(m_trueBridges);
+    // Like the bridge area, the true bridge area is that of the two-source
+    // triangles: a promoted yard corner has no base to stand on, and
+    // counting it would make the true bridges larger than all bridges.
+    m_trueBridgeArea += AG::sumArea(m_trueBridges, true);
 
     if ((m_processMode & kBuildBridgeGeometry) != 0 && !m_trueBridges.empty()) {
         GeometryFactory::destoryGeometry(m_bridgeGeometry);

@@ -224,11 +224,11 @@ bool PolygonAdjoinRecognize::process()
     }
     if (m_trueBridges.empty())
         return false;
-    m_bridgeArea += AG::sumArea(m_bridges);
+    m_bridgeArea += AG::sumArea(m_bridges, false);
 
     AG::promoteTouchingGroups(m_bridges, trueEdges, w, false, m_trueBridges, bases);
     AG::regroupTrueBridges(w, bases, m_trueBridges, m_width, m_length);
-    m_trueBridgeArea += AG::sumArea(m_trueBridges);
+    m_trueBridgeArea += AG::sumArea(m_trueBridges, false);
 
     if (m_trueBridges.size() == 1) {
         m_width = 0;
@@ -239,7 +239,7 @@ bool PolygonAdjoinRecognize::process()
         std::vector<double> heights;
         m_length = 0;
         m_width = AG::cacGroupWidth(all, bases, heights, m_length, true, 0);
-        m_trueBridgeArea = AG::sumArea(m_trueBridges);
+        m_trueBridgeArea = AG::sumArea(m_trueBridges, false);
     }
 
     if ((m_processMode & kBuildBridgeGeometry) != 0 && !m_trueBridges.empty()) {
