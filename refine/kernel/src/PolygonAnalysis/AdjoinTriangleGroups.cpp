@@ -306,12 +306,6 @@ bool buildGenerator(CartoKernel::TriangleGenerate& generator, CartoKernel::Trian
     return true;
 }
 
-bool holdsTriangles(const CartoKernel::TriangleGenerate* generator)
-{
-    return generator != nullptr && generator->getDelaunayTopology() != nullptr &&
-           !generator->getDelaunayTopology()->getTriTopoPolygons().empty();
-}
-
 bool isTrueBridge(const TriTopoPolygon* triangle, const BaseEdge& base, double maxBufferWidth)
 {
     const double limit = kHeightShare * maxBufferWidth;

@@ -103,8 +103,6 @@ void prepareGenerator(CartoKernel::TriangleGenerate& generator, double densityTh
 // slivers unflagged; false when no triangulation results. The order is
 // assigned the triangulation's triangle list.
 bool buildGenerator(CartoKernel::TriangleGenerate& generator, CartoKernel::TriangleOrder& order);
-// Whether a triangulation with a triangle is held.
-bool holdsTriangles(const CartoKernel::TriangleGenerate* generator);
 
 // The first-pass tests of a two-source gap triangle with its base edge:
 // largest angle at most 100 degrees, base edge on a source boundary,

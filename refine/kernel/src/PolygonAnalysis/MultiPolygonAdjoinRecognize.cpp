@@ -21,15 +21,7 @@ using Geometries::GeometryFactory;
 
 namespace AG = AdjoinTriangleGroups;
 
-void MultiPolygonAdjoinRecognize::GeneratorRelease::operator()(TriangleGenerate* generator) const
-{
-    TriangleGenerate::destroy(generator);
-}
-
-MultiPolygonAdjoinRecognize::MultiPolygonAdjoinRecognize()
-    : m_trueBridges(CartoKernel::TriangleSerialLess{&m_order}), m_bridges(CartoKernel::TriangleSerialLess{&m_order})
-{
-}
+MultiPolygonAdjoinRecognize::MultiPolygonAdjoinRecognize() = default;
 
 MultiPolygonAdjoinRecognize::~MultiPolygonAdjoinRecognize()
 {
@@ -54,53 +46,22 @@ void MultiPolygonAdjoinRecognize::addSrsPolygon(Geometries::Geometry* geometry, 
     m_sources.push_back(adopt ? geometry : geometry->clone());
 }
 
-bool MultiPolygonAdjoinRecognize::hasTriangulation() const
-{
-    return AG::holdsTriangles(m_triangleGenerator.get());
-}
-
 void MultiPolygonAdjoinRecognize::reset()
 {
     for (Geometries::Geometry* source : m_sources)
         GeometryFactory::destoryGeometry(source);
     m_sources.clear();
-    GeometryFactory::destoryGeometry(m_bridgeGeometry);
-    m_bridgeGeometry = nullptr;
-    m_trueBridges.clear();
-    m_bridges.clear();
-    if (m_triangleGenerator)
-        m_triangleGenerator->reset();
-    m_width = 0;
-    m_length = 0;
-    m_trueBridgeArea = 0;
-    m_bridgeArea = 0;
-}
-
-void MultiPolygonAdjoinRecognize::getTrueBridgeTriangles(TriangleList& triangles) const
-{
-    triangles.clear();
-    for (TriTopoPolygon* triangle : m_trueBridges)
-        triangles.push_back(triangle);
-}
-
-void MultiPolygonAdjoinRecognize::getBridgeTriangles(TriangleList& triangles) const
-{
-    triangles.clear();
-    for (TriTopoPolygon* triangle : m_bridges)
-        triangles.push_back(triangle);
+    resetResults();
 }
 
 bool MultiPolygonAdjoinRecognize::buildTriangleTopology()
 {
     if (hasTriangulation())
         return true;
-    if (!m_triangleGenerator)
-        m_triangleGenerator.reset(TriangleGenerate::create());
-    TriangleGenerate& generator = *m_triangleGenerator;
-    AG::prepareGenerator(generator, m_densityThreshold, m_maxBufferWidth);
+    TriangleGenerate& generator = prepareTriangulation();
     for (std::size_t i = 0; i < m_sources.size(); ++i)
         generator.addSourceGeometry(m_sources[i], static_cast<double>(i));
-    return AG::buildGenerator(generator, m_order);
+    return buildTriangulation();
 }
 
 bool MultiPolygonAdjoinRecognize::process()
@@ -108,8 +69,7 @@ bool MultiPolygonAdjoinRecognize::process()
     const double w = m_maxBufferWidth;
     if (!(w > 0) || m_sources.empty() || !buildTriangleTopology())
         return false;
-    const Algorithm::DelaunayTopology::TriTopoPolygonList candidates =
-        m_triangleGenerator->getDelaunayTopology()->getFlagedTriTopoPolygons(true);
+    const TriangleList candidates = candidateTriangles();
     if (candidates.empty())
         return false;
 
@@ -147,10 +107,8 @@ bool MultiPolygonAdjoinRecognize::process()
     // counting it would make the true bridges larger than all bridges.
     m_trueBridgeArea += AG::sumArea(m_trueBridges, true);
 
-    if ((m_processMode & kBuildBridgeGeometry) != 0 && !m_trueBridges.empty()) {
-        GeometryFactory::destoryGeometry(m_bridgeGeometry);
-        m_bridgeGeometry = AG::unionOfTriangles(m_bridges);
-    }
+    if ((m_processMode & kBuildBridgeGeometry) != 0 && !m_trueBridges.empty())
+        buildBridgeGeometry(m_bridges);
     return true;
 }
 

@@ -98,15 +98,7 @@ bool widenLoneTriangle(const TriangleSet& bridges, const AG::BaseMap& bases, Tri
 
 } // namespace
 
-void PolygonAdjoinRecognize::GeneratorRelease::operator()(TriangleGenerate* generator) const
-{
-    TriangleGenerate::destroy(generator);
-}
-
-PolygonAdjoinRecognize::PolygonAdjoinRecognize()
-    : m_trueBridges(CartoKernel::TriangleSerialLess{&m_order}), m_bridges(CartoKernel::TriangleSerialLess{&m_order})
-{
-}
+PolygonAdjoinRecognize::PolygonAdjoinRecognize() = default;
 
 PolygonAdjoinRecognize::~PolygonAdjoinRecognize()
 {
@@ -147,52 +139,20 @@ void PolygonAdjoinRecognize::setSrsPolygons(Geometries::Polygon* first, Geometri
     m_second = storedSecond;
 }
 
-bool PolygonAdjoinRecognize::hasTriangulation() const
-{
-    return AG::holdsTriangles(m_triangleGenerator.get());
-}
-
 void PolygonAdjoinRecognize::reset()
 {
     destroyPolygons();
-    GeometryFactory::destoryGeometry(m_bridgeGeometry);
-    m_bridgeGeometry = nullptr;
-    // The sets first: their keys come from the triangulation.
-    m_trueBridges.clear();
-    m_bridges.clear();
-    if (m_triangleGenerator)
-        m_triangleGenerator->reset();
-    m_width = 0;
-    m_length = 0;
-    m_trueBridgeArea = 0;
-    m_bridgeArea = 0;
-}
-
-void PolygonAdjoinRecognize::getTrueBridgeTriangles(TriangleList& triangles) const
-{
-    triangles.clear();
-    for (TriTopoPolygon* triangle : m_trueBridges)
-        triangles.push_back(triangle);
-}
-
-void PolygonAdjoinRecognize::getBridgeTriangles(TriangleList& triangles) const
-{
-    triangles.clear();
-    for (TriTopoPolygon* triangle : m_bridges)
-        triangles.push_back(triangle);
+    resetResults();
 }
 
 bool PolygonAdjoinRecognize::buildTriangleTopology()
 {
     if (hasTriangulation())
         return true;
-    if (!m_triangleGenerator)
-        m_triangleGenerator.reset(TriangleGenerate::create());
-    TriangleGenerate& generator = *m_triangleGenerator;
-    AG::prepareGenerator(generator, m_densityThreshold, m_maxBufferWidth);
+    TriangleGenerate& generator = prepareTriangulation();
     generator.addSourceGeometry(m_first, kAdjoinFirstSource);
     generator.addSourceGeometry(m_second, kAdjoinSecondSource);
-    return AG::buildGenerator(generator, m_order);
+    return buildTriangulation();
 }
 
 bool PolygonAdjoinRecognize::process()
@@ -200,8 +160,7 @@ bool PolygonAdjoinRecognize::process()
     const double w = m_maxBufferWidth;
     if (!(w > 0) || m_first == nullptr || m_second == nullptr || !buildTriangleTopology())
         return false;
-    const Algorithm::DelaunayTopology::TriTopoPolygonList candidates =
-        m_triangleGenerator->getDelaunayTopology()->getFlagedTriTopoPolygons(true);
+    const TriangleList candidates = candidateTriangles();
     if (candidates.empty())
         return false;
 
@@ -242,10 +201,8 @@ bool PolygonAdjoinRecognize::process()
         m_trueBridgeArea = AG::sumArea(m_trueBridges, false);
     }
 
-    if ((m_processMode & kBuildBridgeGeometry) != 0 && !m_trueBridges.empty()) {
-        GeometryFactory::destoryGeometry(m_bridgeGeometry);
-        m_bridgeGeometry = AG::unionOfTriangles(m_trueBridges);
-    }
+    if ((m_processMode & kBuildBridgeGeometry) != 0 && !m_trueBridges.empty())
+        buildBridgeGeometry(m_trueBridges);
     return !m_trueBridges.empty();
 }
 
