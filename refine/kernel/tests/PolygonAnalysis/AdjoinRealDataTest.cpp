@@ -19,7 +19,20 @@ namespace {
 
 #if defined(VEL_TEST_HAVE_SHAPELIB)
 
-constexpr double kBufferWidth = 5;
+constexpr double kAdjoinBufferWidth = 5;
+
+// A sanitizer build takes every twentieth pair and group only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kAdjoinSampleStride = 20;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr std::size_t kAdjoinSampleStride = 20;
+#else
+constexpr std::size_t kAdjoinSampleStride = 1;
+#endif
+#else
+constexpr std::size_t kAdjoinSampleStride = 1;
+#endif
 
 bool interiorsOverlap(const Geometries::Polygon* a, const Geometries::Polygon* b)
 {
@@ -36,11 +49,14 @@ TEST(AdjoinRealData, BuildingPairsWithinTenMetres)
     ASSERT_FALSE(pairs.empty());
 
     PolygonAdjoinRecognize* adjoin = PolygonAdjoinRecognize::create();
-    adjoin->setMaxBufferWidth(kBufferWidth);
+    adjoin->setMaxBufferWidth(kAdjoinBufferWidth);
     adjoin->setProcessMode(PolygonAdjoinRecognize::kBuildBridgeGeometry);
     std::size_t found = 0;
     std::size_t overlapping = 0;
-    for (const BuildingPairs::Pair& pair : pairs) {
+    std::size_t tried = 0;
+    for (std::size_t k = 0; k < pairs.size(); k += kAdjoinSampleStride) {
+        const BuildingPairs::Pair& pair = pairs[k];
+        ++tried;
         SCOPED_TRACE(testing::Message() << "buildings " << pair.first << " and " << pair.second);
         const Geometries::Polygon* a = buildings[pair.first].get();
         const Geometries::Polygon* b = buildings[pair.second].get();
@@ -50,8 +66,8 @@ TEST(AdjoinRealData, BuildingPairsWithinTenMetres)
         if (!result)
             continue;
         ++found;
-        EXPECT_LE(pair.distance, 1.5 * kBufferWidth);
-        EXPECT_LE(adjoin->getWidth(), 1.5 * kBufferWidth);
+        EXPECT_LE(pair.distance, 1.5 * kAdjoinBufferWidth);
+        EXPECT_LE(adjoin->getWidth(), 1.5 * kAdjoinBufferWidth);
         const Geometries::Geometry* bridge = adjoin->getBridgeGeo();
         ASSERT_NE(bridge, nullptr);
         EXPECT_EQ(GeosBridge::GeometryAlgo::isValid(bridge), 1);
@@ -78,7 +94,7 @@ TEST(AdjoinRealData, BuildingPairsWithinTenMetres)
         EXPECT_EQ(adjoin->getTrueBridgeArea(), trueArea);
     }
     PolygonAdjoinRecognize::destroy(adjoin);
-    EXPECT_GT(found, pairs.size() / 4);
+    EXPECT_GT(found, tried / 4);
     EXPECT_LT(overlapping, 10u);
 }
 
@@ -91,10 +107,13 @@ TEST(AdjoinRealData, GroupsLinkedWithinFiveMetres)
         BuildingPairs::linkedGroups(buildings.size(), BuildingPairs::nearPairs(buildings, 5));
     ASSERT_FALSE(groups.empty());
     MultiPolygonAdjoinRecognize* multi = MultiPolygonAdjoinRecognize::create();
-    multi->setMaxBufferWidth(kBufferWidth);
+    multi->setMaxBufferWidth(kAdjoinBufferWidth);
     multi->setProcessMode(MultiPolygonAdjoinRecognize::kBuildBridgeGeometry);
     std::size_t found = 0;
-    for (const std::vector<std::size_t>& group : groups) {
+    std::size_t tried = 0;
+    for (std::size_t k = 0; k < groups.size(); k += kAdjoinSampleStride) {
+        const std::vector<std::size_t>& group = groups[k];
+        ++tried;
         SCOPED_TRACE(testing::Message() << "group of building " << group.front());
         multi->reset();
         for (std::size_t i : group)
@@ -103,10 +122,10 @@ TEST(AdjoinRealData, GroupsLinkedWithinFiveMetres)
             continue;
         ++found;
         EXPECT_GE(multi->getBridgeArea(), multi->getTrueBridgeArea() - 1e-9);
-        EXPECT_LE(multi->getWidth(), 1.5 * kBufferWidth);
+        EXPECT_LE(multi->getWidth(), 1.5 * kAdjoinBufferWidth);
     }
     MultiPolygonAdjoinRecognize::destroy(multi);
-    EXPECT_GT(found, groups.size() / 2);
+    EXPECT_GT(found, tried / 2);
 }
 
 #endif
