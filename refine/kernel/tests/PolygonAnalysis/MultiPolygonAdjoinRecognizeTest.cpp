@@ -21,15 +21,15 @@ namespace {
 using AdjoinTest::box;
 using Algorithm::TriTopoPolygon;
 
-struct MultiRelease {
+struct MultiAdjoinRelease {
     void operator()(MultiPolygonAdjoinRecognize* object) const { MultiPolygonAdjoinRecognize::destroy(object); }
 };
-typedef std::unique_ptr<MultiPolygonAdjoinRecognize, MultiRelease> MultiPtr;
+typedef std::unique_ptr<MultiPolygonAdjoinRecognize, MultiAdjoinRelease> MultiAdjoinPtr;
 
-MultiPtr multiOf(const std::vector<Geometries::Polygon*>& sources, double w, std::uint64_t mode = 0,
+MultiAdjoinPtr multiAdjoinOf(const std::vector<Geometries::Polygon*>& sources, double w, std::uint64_t mode = 0,
                  double density = 0)
 {
-    MultiPtr multi(MultiPolygonAdjoinRecognize::create());
+    MultiAdjoinPtr multi(MultiPolygonAdjoinRecognize::create());
     multi->setMaxBufferWidth(w);
     multi->setDensityThreshold(density);
     multi->setProcessMode(mode);
@@ -38,7 +38,7 @@ MultiPtr multiOf(const std::vector<Geometries::Polygon*>& sources, double w, std
     return multi;
 }
 
-std::vector<const TriTopoPolygon*> threeSourceOf(const MultiPolygonAdjoinRecognize::TriangleList& triangles)
+std::vector<const TriTopoPolygon*> threeSourceTriangles(const MultiPolygonAdjoinRecognize::TriangleList& triangles)
 {
     std::vector<const TriTopoPolygon*> found;
     for (const TriTopoPolygon* triangle : triangles)
@@ -47,7 +47,7 @@ std::vector<const TriTopoPolygon*> threeSourceOf(const MultiPolygonAdjoinRecogni
     return found;
 }
 
-double twoSourceArea(const MultiPolygonAdjoinRecognize::TriangleList& triangles)
+double twoSourceTriangleArea(const MultiPolygonAdjoinRecognize::TriangleList& triangles)
 {
     double area = 0;
     for (const TriTopoPolygon* triangle : triangles)
@@ -58,25 +58,25 @@ double twoSourceArea(const MultiPolygonAdjoinRecognize::TriangleList& triangles)
 
 // Two buildings side by side under a third, 2 apart everywhere: the
 // corner where the three gaps meet is a three-source triangle.
-std::vector<Geometries::Polygon*> threeBuildings()
+std::vector<Geometries::Polygon*> yardBuildings()
 {
     return {box(0, 0, 10, 10), box(12, 0, 22, 10), box(0, 12, 22, 22)};
 }
 
 TEST(MultiPolygonAdjoinRecognize, YardOfThreeBuildings)
 {
-    MultiPtr multi = multiOf(threeBuildings(), 2, MultiPolygonAdjoinRecognize::kBuildBridgeGeometry);
+    MultiAdjoinPtr multi = multiAdjoinOf(yardBuildings(), 2, MultiPolygonAdjoinRecognize::kBuildBridgeGeometry);
     ASSERT_TRUE(multi->process());
     MultiPolygonAdjoinRecognize::TriangleList bridges;
     MultiPolygonAdjoinRecognize::TriangleList chosen;
     multi->getBridgeTriangles(bridges);
     multi->getTrueBridgeTriangles(chosen);
-    const std::vector<const TriTopoPolygon*> corner = threeSourceOf(bridges);
+    const std::vector<const TriTopoPolygon*> corner = threeSourceTriangles(bridges);
     ASSERT_FALSE(corner.empty());
     // The corner triangles are bridges and part of the bridge geometry but
     // measure nothing: the bridge area is that of the two-source ones, the
     // width the gap.
-    EXPECT_NEAR(multi->getBridgeArea(), twoSourceArea(bridges), 1e-9);
+    EXPECT_NEAR(multi->getBridgeArea(), twoSourceTriangleArea(bridges), 1e-9);
     EXPECT_NEAR(multi->getWidth(), 2, 0.1);
     EXPECT_NEAR(multi->getLength(), 10 + 22, 0.1 * 32);
     EXPECT_GE(multi->getBridgeArea(), multi->getTrueBridgeArea() - 1e-9);
@@ -91,8 +91,8 @@ TEST(MultiPolygonAdjoinRecognize, YardOfThreeBuildings)
         cornerArea += triangle->getArea();
     EXPECT_NEAR(AdjoinTest::areaOf(bridge), multi->getBridgeArea() + cornerArea, 1e-6);
     // A corner triangle that joined the true bridges adds nothing to their area.
-    EXPECT_NEAR(multi->getTrueBridgeArea(), twoSourceArea(chosen), 1e-9);
-    EXPECT_FALSE(threeSourceOf(chosen).empty());
+    EXPECT_NEAR(multi->getTrueBridgeArea(), twoSourceTriangleArea(chosen), 1e-9);
+    EXPECT_FALSE(threeSourceTriangles(chosen).empty());
 }
 
 TEST(MultiPolygonAdjoinRecognize, PreconditionsGiveFalse)
@@ -109,11 +109,11 @@ TEST(MultiPolygonAdjoinRecognize, PreconditionsGiveFalse)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<Geometries::Polygon*> all = threeBuildings();
+        std::vector<Geometries::Polygon*> all = yardBuildings();
         for (std::size_t i = c.sources; i < all.size(); ++i)
             Geometries::GeometryFactory::destoryGeometry(all[i]);
         all.resize(c.sources);
-        MultiPtr multi = multiOf(all, c.w, MultiPolygonAdjoinRecognize::kBuildBridgeGeometry);
+        MultiAdjoinPtr multi = multiAdjoinOf(all, c.w, MultiPolygonAdjoinRecognize::kBuildBridgeGeometry);
         EXPECT_FALSE(multi->process());
         EXPECT_EQ(multi->getBridgeArea(), 0);
         EXPECT_EQ(multi->getBridgeGeo(), nullptr);

@@ -29,7 +29,7 @@ struct AdjoinRelease {
 };
 typedef std::unique_ptr<PolygonAdjoinRecognize, AdjoinRelease> AdjoinPtr;
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kAdjoinPi = 3.14159265358979323846;
 
 AdjoinPtr adjoinPair(Geometries::Polygon* first, Geometries::Polygon* second, double w, double density = 0,
                      std::uint64_t mode = 0)
@@ -42,7 +42,7 @@ AdjoinPtr adjoinPair(Geometries::Polygon* first, Geometries::Polygon* second, do
     return adjoin;
 }
 
-void expectAllZero(const PolygonAdjoinRecognize& adjoin)
+void expectAdjoinZero(const PolygonAdjoinRecognize& adjoin)
 {
     EXPECT_EQ(adjoin.getWidth(), 0);
     EXPECT_EQ(adjoin.getLength(), 0);
@@ -73,7 +73,7 @@ TEST(PolygonAdjoinRecognize, PairsOfRectanglesByGapAndBufferWidth)
         AdjoinPtr adjoin = adjoinPair(lower, upper, c.w, 0, PolygonAdjoinRecognize::kBuildBridgeGeometry);
         EXPECT_EQ(adjoin->process(), c.result);
         if (!(c.w > 0)) {
-            expectAllZero(*adjoin);
+            expectAdjoinZero(*adjoin);
             EXPECT_FALSE(adjoin->hasTriangulation());
             continue;
         }
@@ -113,7 +113,7 @@ TEST(PolygonAdjoinRecognize, FilterAngleDropsSliversFromTheBridges)
     const double w = 5;
     AdjoinPtr plain = adjoinPair(box(0, 0, 100, 20), box(60, 22.5, 160, 42.5), w);
     AdjoinPtr filtered = adjoinPair(box(0, 0, 100, 20), box(60, 22.5, 160, 42.5), w);
-    filtered->setBridgeFilterAngle(kPi / 12);
+    filtered->setBridgeFilterAngle(kAdjoinPi / 12);
     ASSERT_TRUE(plain->process());
     ASSERT_TRUE(filtered->process());
 
@@ -124,7 +124,7 @@ TEST(PolygonAdjoinRecognize, FilterAngleDropsSliversFromTheBridges)
     double sliverArea = 0;
     std::size_t slivers = 0;
     for (const TriTopoPolygon* triangle : before) {
-        if (AdjoinTriangleGroups::cacTriangleMinAngle(triangle) < kPi / 12) {
+        if (AdjoinTriangleGroups::cacTriangleMinAngle(triangle) < kAdjoinPi / 12) {
             sliverArea += triangle->getArea();
             ++slivers;
         }
@@ -132,7 +132,7 @@ TEST(PolygonAdjoinRecognize, FilterAngleDropsSliversFromTheBridges)
     ASSERT_GT(slivers, 0u) << "the fixture must hold slivers";
     EXPECT_EQ(after.size(), before.size() - slivers);
     for (const TriTopoPolygon* triangle : after)
-        EXPECT_GE(AdjoinTriangleGroups::cacTriangleMinAngle(triangle), kPi / 12);
+        EXPECT_GE(AdjoinTriangleGroups::cacTriangleMinAngle(triangle), kAdjoinPi / 12);
     EXPECT_NEAR(filtered->getBridgeArea(), plain->getBridgeArea() - sliverArea, 1e-6);
 }
 
@@ -167,7 +167,7 @@ TEST(PolygonAdjoinRecognize, LoneTrueBridgeIsWidenedByItsSideNeighbours)
     // so that no neighbour is left to widen the lone triangle.
     const Case cases[] = {
         {"bridge neighbour within 145 degrees", 0, true},
-        {"no bridge neighbour", 20 * kPi / 180, false},
+        {"no bridge neighbour", 20 * kAdjoinPi / 180, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,8 +224,8 @@ TEST(PolygonAdjoinRecognize, TouchingGroupJoinsUnlessItHasALongEdge)
             upperXs.push_back(x);
         }
         std::sort(upperXs.begin(), upperXs.end());
-        AdjoinPtr adjoin = adjoinPair(combBox(0, 0, 140, 20, lowerXs, true), combBox(0, 22.5, 140, 42.5, upperXs, false),
-                                      5, 1000);
+        AdjoinPtr adjoin = adjoinPair(combBox(0, 0, 140, 20, lowerXs, true),
+                                      combBox(0, 22.5, 140, 42.5, upperXs, false), 5, 1000);
         ASSERT_TRUE(adjoin->process());
         PolygonAdjoinRecognize::TriangleList chosen;
         adjoin->getTrueBridgeTriangles(chosen);
@@ -256,7 +256,7 @@ TEST(PolygonAdjoinRecognize, ResultsAccumulateUntilReset)
     EXPECT_NEAR(adjoin->getWidth(), width, 1e-9);
 
     adjoin->reset();
-    expectAllZero(*adjoin);
+    expectAdjoinZero(*adjoin);
     EXPECT_FALSE(adjoin->hasTriangulation());
     EXPECT_EQ(adjoin->getMaxBufferWidth(), 5);
     // A new pair, half as long, measured from zero with the same width.
