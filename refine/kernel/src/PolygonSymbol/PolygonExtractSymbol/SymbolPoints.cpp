@@ -57,6 +57,8 @@ constexpr int kBandJoinType = 1;
 constexpr int kBandFillType = 1;
 
 constexpr double kMiddle = 0.5;
+// Relative distance below which a point is taken as on a crossing.
+constexpr double kSweepTolerance = 1e-9;
 
 struct PreparedDeleter {
     void operator()(PreparedGeometry* prepared) const { GeometryPreparedAlgo::destroy(prepared); }
@@ -78,6 +80,99 @@ bool containsPoint(const Geometries::Geometry* geometry, PreparedPtr& prepared, 
     if (!prepared)
         prepared.reset(GeometryPreparedAlgo::create(geometry));
     return prepared && GeometryPreparedAlgo::preparedcontains(prepared.get(), &point);
+}
+
+// Point-in-area answers for many points taken in ascending y: the edges of
+// every ring are swept row by row, and a point's answer is the parity of the
+// crossings of its row to its right. A point within a rounding distance of
+// a crossing, or on a row through a vertex, is left undecided (-1) for the
+// exact test, so that every answer equals that of the exact test.
+class RowSweep {
+public:
+    explicit RowSweep(const Geometries::Geometry* area)
+    {
+        Geometries::GeoVectorT<const Geometries::Geometry*> parts;
+        Algorithm::GeometryUtil::getPureGeometry(area, Geometries::GeometryType_Polygon, parts);
+        for (const Geometries::Geometry* part : parts) {
+            const Polygon* polygon = static_cast<const Polygon*>(part);
+            addRing(polygon->getExteriorRing());
+            for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
+                addRing(polygon->getInteriorRing(i));
+        }
+        std::sort(m_edges.begin(), m_edges.end(),
+                  [](const Edge& a, const Edge& b) { return a.low != b.low ? a.low < b.low : a.x1 < b.x1; });
+    }
+
+    // Rows must come in ascending order.
+    void setRow(double y)
+    {
+        if (m_hasRow && y == m_row)
+            return;
+        m_hasRow = true;
+        m_row = y;
+        while (m_next < m_edges.size() && m_edges[m_next].low <= y)
+            m_active.push_back(m_next++);
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < m_active.size(); ++k)
+            if (m_edges[m_active[k]].high >= y)
+                m_active[kept++] = m_active[k];
+        m_active.resize(kept);
+        m_crossings.clear();
+        m_onVertex = false;
+        for (const std::size_t index : m_active) {
+            const Edge& e = m_edges[index];
+            if (e.y1 == y || e.y2 == y) {
+                m_onVertex = true;
+                return;
+            }
+            m_crossings.push_back(e.x1 + (y - e.y1) * (e.x2 - e.x1) / (e.y2 - e.y1));
+        }
+        std::sort(m_crossings.begin(), m_crossings.end());
+    }
+
+    int locate(double x) const
+    {
+        if (m_onVertex || !std::isfinite(x))
+            return -1;
+        const auto right = std::upper_bound(m_crossings.begin(), m_crossings.end(), x);
+        const double tolerance = kSweepTolerance * std::max(1.0, std::fabs(x));
+        if ((right != m_crossings.end() && *right - x <= tolerance) ||
+            (right != m_crossings.begin() && x - *(right - 1) <= tolerance))
+            return -1;
+        return (m_crossings.end() - right) % 2 == 1 ? 1 : 0;
+    }
+
+private:
+    struct Edge {
+        double x1, y1, x2, y2, low, high;
+    };
+    void addRing(const LinearRing* ring)
+    {
+        if (ring == nullptr)
+            return;
+        for (std::uint64_t i = 1; i < ring->getPointsCount(); ++i) {
+            const Point& a = ring->getPoint(i - 1);
+            const Point& b = ring->getPoint(i);
+            m_edges.push_back(Edge{a.getX(), a.getY(), b.getX(), b.getY(), std::min(a.getY(), b.getY()),
+                                   std::max(a.getY(), b.getY())});
+        }
+    }
+
+    std::vector<Edge> m_edges;
+    std::vector<std::size_t> m_active;
+    std::vector<double> m_crossings;
+    std::size_t m_next = 0;
+    double m_row = 0;
+    bool m_hasRow = false;
+    bool m_onVertex = false;
+};
+
+// The sweep's answer, or the exact one where it leaves the point open.
+bool sweptContains(RowSweep& sweep, const Geometries::Geometry* area, PreparedPtr& prepared, const Point& point)
+{
+    sweep.setRow(point.getY());
+    const int answer = sweep.locate(point.getX());
+    return answer >= 0 ? answer == 1 : containsPoint(area, prepared, point);
 }
 
 // Integer part truncated toward zero, widened by one step away from the
@@ -231,12 +326,13 @@ bool PolygonExtractSymbol::generateFacePolygonPoint(const Polygon* polygon, Poin
 
     if ((m_symbolStyle & kStyleRandom) == 0) {
         const bool staggered = (m_symbolStyle & kStyleStaggered) != 0;
+        PolygonSymbolPoints::RowSweep sweep(buffer.get());
         for (long long r = 0; r < rows; ++r) {
             const double rowY = static_cast<double>(j0) * y + static_cast<double>(r) * y;
             const double startX = static_cast<double>(i0 - 1) * x + (staggered && r % 2 == 0 ? x / 2.0 : 0.0);
             for (long long c = 0; c < columns; ++c) {
                 const Point point(startX + static_cast<double>(c) * x, rowY);
-                if (PolygonSymbolPoints::containsPoint(buffer.get(), prepared, point))
+                if (PolygonSymbolPoints::sweptContains(sweep, buffer.get(), prepared, point))
                     points.push_back(point);
             }
         }
@@ -411,10 +507,25 @@ bool PolygonExtractSymbol::adjustSymbolPoints()
         const double high[2] = {envelope.getMaxX(), envelope.getMaxY()};
         found.clear();
         m_faceSymbolIndex->searchRect(low, high, found);
+        // Tested in ascending rows, kept in search order.
         PolygonSymbolPoints::PreparedPtr prepared;
-        for (const std::uint64_t id : found)
-            if (PolygonSymbolPoints::containsPoint(face, prepared, m_faceSymbolPoints[id]))
-                lists[i].push_back(m_faceSymbolPoints[id]);
+        PolygonSymbolPoints::RowSweep sweep(face);
+        std::vector<std::size_t> order(found.size());
+        for (std::size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const Point& pa = m_faceSymbolPoints[found[a]];
+            const Point& pb = m_faceSymbolPoints[found[b]];
+            if (pa.getY() != pb.getY())
+                return pa.getY() < pb.getY();
+            return a < b;
+        });
+        std::vector<char> inside(found.size(), 0);
+        for (const std::size_t k : order)
+            inside[k] = PolygonSymbolPoints::sweptContains(sweep, face, prepared, m_faceSymbolPoints[found[k]]) ? 1 : 0;
+        for (std::size_t k = 0; k < found.size(); ++k)
+            if (inside[k] != 0)
+                lists[i].push_back(m_faceSymbolPoints[found[k]]);
         if (lists[i].empty())
             if (Point* point = Algorithm::GeometryInteriorPointExtractor::extractPolygonInteriorPoint(face)) {
                 lists[i].push_back(*point);
