@@ -241,14 +241,21 @@ bool PolygonExtractSymbol::generatePoint()
     }
     for (const Polygon* polygon : m_linePolygons)
         generateLinePolygonPoint(polygon, m_noFaceSymbolPoints);
-    PointList lattice;
-    for (const Polygon* polygon : m_facePolygons) {
-        lattice.clear();
-        generateFacePolygonPoint(polygon, lattice);
-        for (const Point& point : lattice) {
-            PolygonSymbolPoints::insertPoint(*m_faceSymbolIndex, point, m_faceSymbolPoints.size());
-            m_faceSymbolPoints.push_back(point);
+    const std::size_t before = m_faceSymbolPoints.size();
+    for (const Polygon* polygon : m_facePolygons)
+        generateFacePolygonPoint(polygon, m_faceSymbolPoints);
+    // Each point under its position in the list, as inserting them one by
+    // one would enter them; packed at once, which is far cheaper for a
+    // lattice and gives the index a shape of its own.
+    if (m_faceSymbolPoints.size() > before) {
+        std::vector<Algorithm::RTreeRect> rects(m_faceSymbolPoints.size());
+        std::vector<std::uint64_t> ids(m_faceSymbolPoints.size());
+        for (std::size_t i = 0; i < m_faceSymbolPoints.size(); ++i) {
+            const Point& point = m_faceSymbolPoints[i];
+            rects[i] = Algorithm::RTreeRect{{point.getX(), point.getY()}, {point.getX(), point.getY()}};
+            ids[i] = i;
         }
+        m_faceSymbolIndex->bulkLoad(rects, ids);
     }
     return !(m_noFaceSymbolPoints.empty() && m_faceSymbolPoints.empty());
 }
