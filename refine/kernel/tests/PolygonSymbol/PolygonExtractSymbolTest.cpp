@@ -295,6 +295,8 @@ TEST(PolygonExtractSymbolTest, LineSymbolsAlongTheMainLine)
         {"one step: the middle instead", 16, 4, 0.1, 10, {-1}},
         {"shorter than the spacing", 8, 4, 1, 10, {-1}},
         {"small polygon", 19, 2, 2, 10, {-1}},
+        // Without a spacing the steps would never end.
+        {"no spacing", 35, 4, 1, 0, {-1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
