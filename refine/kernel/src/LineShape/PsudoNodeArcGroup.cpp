@@ -6,6 +6,8 @@
 #include <RefineKernel/TopologyFilter/TopologyFilter.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -24,34 +26,63 @@ bool isTwoSpokeNode(const TopoNode* node)
     return node != nullptr && node->getArcSpokeSize() == 2;
 }
 
+// Arcs of the entity being grouped: each arc carries the number of the last
+// entity that listed it, so one table serves every entity of the topology.
+class EntityArcStamps {
+public:
+    void mark(const PsudoNodeArcGroup::ArcChain& arcs, std::uint64_t entity)
+    {
+        for (const TopoArc* arc : arcs)
+            m_stamps[arc] = entity;
+        m_entity = entity;
+    }
+    bool contains(const TopoArc* arc) const
+    {
+        const auto at = m_stamps.find(arc);
+        return at != m_stamps.end() && at->second == m_entity;
+    }
+
+private:
+    std::unordered_map<const TopoArc*, std::uint64_t> m_stamps;
+    std::uint64_t m_entity = 0;
+};
+
+template <class T>
+bool listed(const std::vector<const T*>& list, const T* item)
+{
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
 // The chain from arc through node away from it, arc first; it ends at a node
 // that is no pseudo node, at an arc of another line, or where it closes.
-PsudoNodeArcGroup::ArcChain walkPseudoNodeChain(TopoArc* arc, TopoNode* node, const ArcLookup& entityArcs)
+// Past the first step every node it goes on from has two spokes, so the
+// visited lists stay as short as the chain and are searched in place.
+PsudoNodeArcGroup::ArcChain walkPseudoNodeChain(TopoArc* arc, TopoNode* node, const EntityArcStamps& entityArcs)
 {
     PsudoNodeArcGroup::ArcChain chain;
     // A loop arc leads nowhere: its one node is both ends.
     const bool loop = arc->getStartNode() == arc->getEndNode();
-    std::unordered_set<const TopoArc*> visitedArcs{arc};
-    std::unordered_set<const TopoNode*> visitedNodes{node};
-    std::vector<std::pair<TopoArc*, TopoNode*>> stack{{arc, node}};
-    while (!stack.empty()) {
-        const std::pair<TopoArc*, TopoNode*> top = stack.back();
-        stack.pop_back();
-        chain.push_back(top.first);
-        TopoNode* at = top.second;
+    std::vector<const TopoArc*> visitedArcs{arc};
+    std::vector<const TopoNode*> visitedNodes{node};
+    TopoArc* x = arc;
+    TopoNode* at = node;
+    while (x != nullptr) {
+        chain.push_back(x);
+        TopoArc* current = x;
+        x = nullptr;
         if (loop || !isTwoSpokeNode(at))
-            continue;
-        TopoArc* next = at->getSpoke(0) != top.first ? at->getSpoke(0) : at->getSpoke(1);
-        if (next == top.first)
-            continue;
-        if (entityArcs.count(next) == 0)
+            break;
+        TopoArc* next = at->getSpoke(0) != current ? at->getSpoke(0) : at->getSpoke(1);
+        if (next == current || !entityArcs.contains(next))
             break;
         TopoNode* far = next->getStartNode() == at ? next->getEndNode() : next->getStartNode();
-        if (far == nullptr || visitedArcs.count(next) != 0 || visitedNodes.count(far) != 0)
-            continue;
-        visitedArcs.insert(next);
-        visitedNodes.insert(far);
-        stack.emplace_back(next, far);
+        if (far == nullptr || listed(visitedArcs, static_cast<const TopoArc*>(next)) ||
+            listed(visitedNodes, static_cast<const TopoNode*>(far)))
+            break;
+        visitedArcs.push_back(next);
+        visitedNodes.push_back(far);
+        x = next;
+        at = far;
     }
     return chain;
 }
@@ -92,6 +123,8 @@ void PsudoNodeArcGroup::process()
     filter.setIdentityWithNameIDRefLayerID(false);
     filter.buildEntityArcInfo();
 
+    EntityArcStamps entityArcs;
+    std::uint64_t entity = 0;
     for (std::size_t l = 0; l < filter.getLayerCount(); ++l) {
         const int layerId = filter.getLayerID(l);
         ArcLookup grouped;
@@ -100,7 +133,7 @@ void PsudoNodeArcGroup::process()
             filter.searchTopoArcs(id, layerId, arcs);
             if (arcs.size() < 2)
                 continue;
-            const ArcLookup entityArcs(arcs.begin(), arcs.end());
+            entityArcs.mark(arcs, ++entity);
             for (TopoArc* arc : arcs) {
                 if (grouped.count(arc) != 0)
                     continue;
