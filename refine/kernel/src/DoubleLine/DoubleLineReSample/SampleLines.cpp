@@ -5,12 +5,14 @@
 
 #include <RefineKernel/LineShape/NearestPointOnLine.h>
 
+#include <Algorithm/index/RTree.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineSegment.h>
 #include <Geometries/LineString.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -168,6 +170,19 @@ void DoubleLineReSample::calcSampleLines1(int flag)
             std::size_t index;
         };
         std::vector<KeptSegment> kept;
+        // The kept segments by box: of those whose boxes meet s's, the most
+        // recent one that s crosses is the one the walk back from the most
+        // recent would meet first. The window is grown by what the
+        // intersection's parameter tolerance can let pass.
+        Algorithm::RTree<std::size_t> keptTree;
+        double longestKept = 0.0;
+        auto boxOf = [](const LineSegment& segment, double grow, double low[2], double high[2]) {
+            low[0] = std::min(segment.getStart().getX(), segment.getEnd().getX()) - grow;
+            low[1] = std::min(segment.getStart().getY(), segment.getEnd().getY()) - grow;
+            high[0] = std::max(segment.getStart().getX(), segment.getEnd().getX()) + grow;
+            high[1] = std::max(segment.getStart().getY(), segment.getEnd().getY()) + grow;
+        };
+        std::vector<std::size_t> candidates;
         for (std::size_t i = 0; i < pairs; ++i) {
             if (down[i] == up[i])
                 continue;
@@ -175,8 +190,13 @@ void DoubleLineReSample::calcSampleLines1(int flag)
                 !Point::Equal(down[i], m_downLine->getEnd(), kSampleSnap) && (m_samLineAdjustMode & 1))
                 adjustSampleLineEnd(m_downLine, m_upLine, down[i], up[i], flag);
             LineSegment s(down[i], up[i]);
-            for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
-                if (!LineSegment::Intersection(s, it->segment, kSampleSegmentTolerance).first)
+            double low[2], high[2];
+            boxOf(s, 1e-6 * (s.getLength() + longestKept) + 1e-9, low, high);
+            candidates.clear();
+            keptTree.searchRect(low, high, candidates);
+            std::sort(candidates.begin(), candidates.end(), std::greater<std::size_t>());
+            for (std::size_t position : candidates) {
+                if (!LineSegment::Intersection(s, kept[position].segment, kSampleSegmentTolerance).first)
                     continue;
                 std::uint64_t segment = 0;
                 Point nearest;
@@ -186,12 +206,21 @@ void DoubleLineReSample::calcSampleLines1(int flag)
                 }
                 KeptSegment& last = kept.back();
                 if (sampleNearest(last.segment.getStart(), m_upLine, last.segment.getLength(), segment, nearest)) {
+                    double oldLow[2], oldHigh[2];
+                    boxOf(last.segment, 0.0, oldLow, oldHigh);
+                    keptTree.removeEntered(oldLow, oldHigh, kept.size() - 1);
                     last.segment.setEnd(nearest);
                     up[last.index] = nearest;
+                    boxOf(last.segment, 0.0, oldLow, oldHigh);
+                    keptTree.insertRect(oldLow, oldHigh, kept.size() - 1);
+                    longestKept = std::max(longestKept, last.segment.getLength());
                 }
                 break;
             }
             kept.push_back({s, i});
+            boxOf(s, 0.0, low, high);
+            keptTree.insertRect(low, high, kept.size() - 1);
+            longestKept = std::max(longestKept, s.getLength());
         }
     }
 
