@@ -276,6 +276,43 @@ void DoubleLineReSample::calcSamplePoints()
                    m_upSampleResult, m_containStartEnd);
 }
 
+namespace {
+
+// Walks line keeping a point at first, first + step, ...: a point that falls
+// exactly on a vertex is that vertex. The walk stops before a vertex point
+// once vertexBound points are held and before an interpolated one once
+// pointBound are held.
+void resampleWalk(const LineString* line, double first, double step, std::uint64_t vertexBound,
+                  std::uint64_t pointBound, DoubleLineReSample::PointList& kept)
+{
+    double target = first;
+    double walked = 0.0;
+    const auto& points = line->getPoints();
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const double len = Point::Distance(points[i], points[i + 1], true);
+        const double end = walked + len;
+        while (target <= end) {
+            if (target == end) {
+                if (kept.size() == vertexBound)
+                    return;
+                kept.push_back(points[i + 1]);
+                target += step;
+                break;
+            }
+            if (kept.size() == pointBound)
+                return;
+            Point p;
+            GeometryAlgorithm::cacPointOnLine(points[i], points[i + 1], p, (target - walked) / len, true,
+                                              GeometryAlgorithm::GeoALG_ZERO);
+            kept.push_back(p);
+            target += step;
+        }
+        walked = end;
+    }
+}
+
+} // namespace
+
 void DoubleLineReSample::sampleLine(const LineString* line, double step, long long count, PointList& out,
                                     bool withEnds)
 {
@@ -285,39 +322,7 @@ void DoubleLineReSample::sampleLine(const LineString* line, double step, long lo
     // count - 1 read as unsigned: a count of 0 or less sets no bound.
     const std::uint64_t bound = static_cast<std::uint64_t>(count - 1);
     PointList kept;
-    double target = step;
-    double walked = 0.0;
-    bool stopped = false;
-    const auto& points = line->getPoints();
-    for (std::size_t i = 0; i + 1 < points.size() && !stopped; ++i) {
-        const double len = Point::Distance(points[i], points[i + 1], true);
-        const double end = walked + len;
-        while (true) {
-            if (target == end) {
-                if (kept.size() == bound) {
-                    stopped = true;
-                    break;
-                }
-                kept.push_back(points[i + 1]);
-                target += step;
-                break;
-            }
-            if (target < end) {
-                if (kept.size() == bound) {
-                    stopped = true;
-                    break;
-                }
-                Point p;
-                GeometryAlgorithm::cacPointOnLine(points[i], points[i + 1], p, (target - walked) / len, true,
-                                                  GeometryAlgorithm::GeoALG_ZERO);
-                kept.push_back(p);
-                target += step;
-                continue;
-            }
-            break;
-        }
-        walked = end;
-    }
+    resampleWalk(line, step, step, bound, bound, kept);
     if (withEnds)
         out.push_back(line->getStart());
     for (const Point& p : kept)
@@ -336,42 +341,9 @@ void DoubleLineReSample::sampleLine(const LineString* line, double unit, long lo
     sampleLine(line, unit, count, out, withEnds);
     if (!line || line->isEmpty() || !(ratio > 0.0))
         return;
-    const std::uint64_t vertexBound = static_cast<std::uint64_t>(count - 1);
-    const std::uint64_t pointBound = static_cast<std::uint64_t>(count);
     PointList kept;
-    double target = unit * ratio;
-    double walked = 0.0;
-    bool stopped = false;
-    const auto& points = line->getPoints();
-    for (std::size_t i = 0; i + 1 < points.size() && !stopped; ++i) {
-        const double len = Point::Distance(points[i], points[i + 1], true);
-        const double end = walked + len;
-        while (true) {
-            if (target == end) {
-                if (kept.size() == vertexBound) {
-                    stopped = true;
-                    break;
-                }
-                kept.push_back(points[i + 1]);
-                target += unit;
-                break;
-            }
-            if (target < end) {
-                if (kept.size() == pointBound) {
-                    stopped = true;
-                    break;
-                }
-                Point p;
-                GeometryAlgorithm::cacPointOnLine(points[i], points[i + 1], p, (target - walked) / len, true,
-                                                  GeometryAlgorithm::GeoALG_ZERO);
-                kept.push_back(p);
-                target += unit;
-                continue;
-            }
-            break;
-        }
-        walked = end;
-    }
+    resampleWalk(line, unit * ratio, unit, static_cast<std::uint64_t>(count - 1), static_cast<std::uint64_t>(count),
+                 kept);
     for (std::size_t k = withEnds ? 0 : 1; k < kept.size(); ++k)
         minor.push_back(kept[k]);
 }
