@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <set>
 
 namespace Vel {
@@ -211,14 +212,45 @@ void BuildingPatternRecognize::extractCollinearLines(NeighborDistanceMap& distan
 void BuildingPatternRecognize::mergeCollinearLines()
 {
     IndexPaths& lines = m_srsCollinearLines;
+    if (lines.size() < 2)
+        return;
+    // The scan takes the first line A, and for it the first other line B,
+    // that continues it straight through a shared end, joins them, and scans
+    // again from the first line. Only lines sharing an end can join, so each
+    // A looks at the lines of its two ends, found through an index of the
+    // ends; joined-away lines stay in place as dead entries until the end,
+    // so positions keep the list order.
+    std::vector<bool> alive(lines.size(), true);
+    std::map<std::uint64_t, std::set<std::size_t>> byEnd;
+    const auto indexEnds = [&](std::size_t line, bool add) {
+        if (lines[line].empty())
+            return;
+        for (std::uint64_t end : {lines[line].front(), lines[line].back()}) {
+            if (add) {
+                byEnd[end].insert(line);
+            } else {
+                const auto found = byEnd.find(end);
+                if (found != byEnd.end())
+                    found->second.erase(line);
+            }
+        }
+    };
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        indexEnds(k, true);
+
     bool joinedAny = true;
-    while (joinedAny && lines.size() >= 2) {
+    while (joinedAny) {
         joinedAny = false;
-        for (std::size_t a = 0; a < lines.size() && !joinedAny; ++a)
-            for (std::size_t b = 0; b < lines.size() && !joinedAny; ++b) {
-                if (a == b || lines[a].size() < 2 || lines[b].size() < 2)
+        for (std::size_t a = 0; a < lines.size() && !joinedAny; ++a) {
+            if (!alive[a] || lines[a].size() < 2)
+                continue;
+            std::set<std::size_t> partners = byEnd[lines[a].front()];
+            const std::set<std::size_t>& atBack = byEnd[lines[a].back()];
+            partners.insert(atBack.begin(), atBack.end());
+            for (std::size_t b : partners) {
+                if (b == a || !alive[b] || lines[b].size() < 2)
                     continue;
-                IndexPath& first = lines[a];
+                const IndexPath& first = lines[a];
                 const IndexPath& second = lines[b];
                 int shared = 0;
                 if (second.front() == first.front())
@@ -251,11 +283,21 @@ void BuildingPatternRecognize::mergeCollinearLines()
                     line = first;
                     line.insert(line.end(), rest.begin(), rest.end());
                 }
-                first.swap(line);
-                lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(b));
+                indexEnds(a, false);
+                indexEnds(b, false);
+                lines[a].swap(line);
+                alive[b] = false;
+                indexEnds(a, true);
                 joinedAny = true;
+                break;
             }
+        }
     }
+    IndexPaths kept;
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        if (alive[k])
+            kept.push_back(std::move(lines[k]));
+    lines.swap(kept);
 }
 
 bool BuildingPatternRecognize::mergegroup()
