@@ -211,7 +211,8 @@ bool BuildingPatternRecognize::preProcess()
 
 bool BuildingPatternRecognize::buildTriangleTopology()
 {
-    if (AdjoinTriangleGroups::holdsTriangles(m_triangleGenerate.get()))
+    if (m_triangleGenerate && m_triangleGenerate->getDelaunayTopology() != nullptr &&
+        !m_triangleGenerate->getDelaunayTopology()->getTriTopoPolygons().empty())
         return true;
     if (!m_triangleGenerate)
         m_triangleGenerate.reset(CartoKernel::TriangleGenerate::create());
