@@ -28,6 +28,14 @@ using RoadShapeTest::XY;
 // The class's steps and records, opened for the tests.
 struct StrokeProbe : PolylineStrokeGroup {
     using PolylineStrokeGroup::buildInitialParallelArcInfo;
+    using PolylineStrokeGroup::buildParallelStrokeToGroupInfo;
+    using PolylineStrokeGroup::cacParallelStrokeGroup;
+    using PolylineStrokeGroup::hasNameEnd;
+    using PolylineStrokeGroup::recognizeMoreParallelStroke;
+    using PolylineStrokeGroup::recognizeTwoParallelStroke;
+    using PolylineStrokeGroup::selectParallelStroke;
+    using PolylineStrokeGroup::sortParallelStrokes;
+    using PolylineStrokeGroup::StrokeLines;
     using PolylineStrokeGroup::cacArcLength;
     using PolylineStrokeGroup::cacArcsLength;
     using PolylineStrokeGroup::cacNameIDLength;
@@ -40,6 +48,17 @@ struct StrokeProbe : PolylineStrokeGroup {
     using PolylineStrokeGroup::secondLinkArc;
 
     using PolylineStrokeGroup::m_arcLengths;
+    using PolylineStrokeGroup::m_boundaryArcs;
+    using PolylineStrokeGroup::m_moreParallelArcInfos;
+    using PolylineStrokeGroup::m_multiParallelMode;
+    using PolylineStrokeGroup::m_parallelArcInfos;
+    using PolylineStrokeGroup::m_parallelStrokeGroups;
+    using PolylineStrokeGroup::m_removedStrokes;
+    using PolylineStrokeGroup::m_selectedStrokes;
+    using PolylineStrokeGroup::m_sortedParallelStrokes;
+    using PolylineStrokeGroup::m_strokeHitInfos;
+    using PolylineStrokeGroup::m_strokeRatios;
+    using PolylineStrokeGroup::m_twoParallelGroupSet;
     using PolylineStrokeGroup::m_artificialLayerIDs;
     using PolylineStrokeGroup::m_interValDis;
     using PolylineStrokeGroup::m_linkArcLines;

@@ -23,16 +23,20 @@
 // each run); the parameters stay. Copies are not made: a copy would share
 // the owned objects.
 //
-// The grouping of the strokes, the selection, the relinking and the
-// topology edits are not available yet: recognize ends once the strokes
-// are extended, and select, link and postProcess (and so process) return
-// false and change nothing.
+// recognize then groups the strokes that run beside each other (longest
+// first, strokes crossing the leading one split off), recognises the
+// two-parallel shape (one long stroke faced by a row of short ones) and,
+// with a multi-parallel mode set, orders bundles of three or more across
+// their direction. select decides per group which strokes stay and which
+// go; it changes no arc. The relinking and the topology edits are not
+// available yet: link and postProcess return false and change nothing.
 
 #include <RefineKernel/ParallelGroup/ParallelGroupRoutines.h>
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/index/RTree.h>
 #include <Algorithm/topology/TopoSerial.h>
+#include <Geometries/Point.h>
 
 #include <cstdint>
 #include <map>
@@ -53,6 +57,7 @@ class TopoArc;
 class TopoNode;
 } // namespace Algorithm
 namespace CartoKernel {
+class GeometryUtilBufferNormalize;
 class PartLineParallel;
 } // namespace CartoKernel
 
@@ -119,14 +124,15 @@ public:
     // ---- Phases --------------------------------------------------------------------
 
     // recognize, then select, link and postProcess; the result of select.
-    // Not available yet: false after recognize.
     bool process();
-    // Splits the source arcs at sharp turns, finds the parallel pairs and
-    // builds the strokes. False without a topology, source arcs or a
-    // parallel pair.
+    // Splits the source arcs at sharp turns, finds the parallel pairs,
+    // builds the strokes and groups them. False without a topology, source
+    // arcs or a parallel pair.
     bool recognize();
-    // Not available yet: false, nothing changed.
+    // Decides the groups: selectedStrokes and removedStrokes gain one entry
+    // each per decided group. Always true.
     bool select();
+    // Not available yet: false, nothing changed.
     bool link();
     bool postProcess();
 
@@ -142,6 +148,13 @@ public:
     const ArcPartners& getParallelArcInfos() const { return m_parallelArcInfos; }
     const StrokeList& getParallelStrokes() const { return m_parallelStrokes; }
     const ArcSet& getBoundaryArcs() const { return m_boundaryArcs; }
+    const std::vector<std::vector<std::uint64_t> >& getParallelStrokeGroups() const
+    {
+        return m_parallelStrokeGroups;
+    }
+    const std::set<std::uint64_t>& getTwoParallelGroupSet() const { return m_twoParallelGroupSet; }
+    const std::vector<std::vector<std::uint64_t> >& getSelectedStrokes() const { return m_selectedStrokes; }
+    const std::vector<std::vector<std::uint64_t> >& getRemovedStrokes() const { return m_removedStrokes; }
 
 protected:
     // ---- Lengths -------------------------------------------------------------------
@@ -187,6 +200,39 @@ protected:
     // stroke from one of its ends.
     bool isLinkToParallel(const ArcSet& strokeArcsOfName, const ArcSet& component, const Stroke& stroke,
                           const NodeSet& strokeEnds, const NodeSet& linkNodes, const ArcStrokeMap& arcToStroke) const;
+
+    // ---- Groups ----------------------------------------------------------------------
+
+    // A group member's stroke line, its length and its position in the
+    // group; the line is owned by the list.
+    typedef std::pair<Geometries::LineString*, std::pair<double, std::uint64_t> > StrokeLineEntry;
+    typedef std::vector<StrokeLineEntry> StrokeLines;
+    // A strokeLines position with its middle point turned across the bundle.
+    typedef std::vector<std::pair<std::uint64_t, Geometries::Point> > CrossOrder;
+
+    bool cacParallelStrokeGroup();
+    bool recognizeTwoParallelStroke();
+    bool recognizeTwoParallelStroke(std::uint64_t groupIndex, StrokeLines& strokeLines,
+                                    CartoKernel::GeometryUtilBufferNormalize& normalize);
+    bool cacHitStrokeArcs(Geometries::LineString* longLine, Geometries::LineString* strokeLine, double shareLimit,
+                          std::uint64_t strokeIndex, std::vector<Algorithm::TopoArc*>& hitArcs,
+                          std::vector<Algorithm::TopoArc*>& missArcs, unsigned char flag);
+    bool recognizeMoreParallelStroke(std::uint64_t groupIndex, StrokeLines& strokeLines);
+    // The group's members in the cross order.
+    void reorderGroupAcross(std::uint64_t groupIndex, const StrokeLines& strokeLines, const CrossOrder& crossOrder);
+
+    // ---- Selection -------------------------------------------------------------------
+
+    bool buildParallelStrokeToGroupInfo();
+    void sortParallelStrokes();
+    bool selectParallelStroke(std::set<int>& keptNameIDs, std::set<std::uint64_t>& doneGroups, std::uint8_t mode);
+    // Whether the stroke's road ends, or turns into another name, at one of
+    // its chain ends.
+    bool hasNameEnd(const Stroke& stroke) const;
+    // Records which arcs of split run beside target when some do not.
+    void splitStrokeByHits(std::uint64_t target, std::uint64_t split);
+    // The name id of the stroke's first arc, -1 for an empty stroke.
+    int strokeNameID(std::uint64_t stroke) const;
 
     // ---- Data ----------------------------------------------------------------------
 

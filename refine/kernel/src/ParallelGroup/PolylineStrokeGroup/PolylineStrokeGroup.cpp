@@ -109,8 +109,8 @@ bool PolylineStrokeGroup::recognize()
     buildInitialParallelArcInfo();
     firstLinkArc();
     secondLinkArc();
-    // The stroke groups and the two-parallel test follow here once they
-    // are built.
+    cacParallelStrokeGroup();
+    recognizeTwoParallelStroke();
     return true;
 }
 
@@ -146,11 +146,6 @@ void PolylineStrokeGroup::collectBoundaryArcs()
             m_boundaryArcs.insert(arc);
         }
     }
-}
-
-bool PolylineStrokeGroup::select()
-{
-    return false;
 }
 
 bool PolylineStrokeGroup::link()
