@@ -58,6 +58,7 @@ struct StrokeProbe : PolylineStrokeGroup {
     using PolylineStrokeGroup::m_sortedParallelStrokes;
     using PolylineStrokeGroup::m_strokeHitInfos;
     using PolylineStrokeGroup::m_strokeRatios;
+    using PolylineStrokeGroup::m_strokeToGroup;
     using PolylineStrokeGroup::m_twoParallelGroupSet;
     using PolylineStrokeGroup::m_artificialLayerIDs;
     using PolylineStrokeGroup::m_interValDis;
