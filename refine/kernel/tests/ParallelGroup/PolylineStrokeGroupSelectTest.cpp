@@ -225,6 +225,72 @@ TEST(PolylineStrokeGroupSelectTest, BundlesAreOrderedAcrossTheirDirection)
     }
 }
 
+// The bundle's lines as strokeLines, sorted longest first (equal lengths
+// in the order given); the group is 0 .. n-1 in the order given.
+StrokeProbe::StrokeLines strokeSelBundle(const std::vector<std::vector<XY> >& lines)
+{
+    StrokeProbe::StrokeLines out;
+    for (std::uint64_t j = 0; j < lines.size(); ++j) {
+        Geometries::LineString* line = Geometries::GeometryFactory::createLineString(RoadShapeTest::pointsOf(lines[j]));
+        out.emplace_back(line, std::make_pair(line->getLength(), j));
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const StrokeProbe::StrokeLines::value_type& a, const StrokeProbe::StrokeLines::value_type& b) {
+                         return a.second.first > b.second.first;
+                     });
+    return out;
+}
+
+void strokeSelRelease(StrokeProbe::StrokeLines& lines)
+{
+    for (auto& entry : lines) {
+        Geometries::Geometry* g = entry.first;
+        Geometries::GeometryFactory::destoryGeometry(g);
+    }
+}
+
+TEST(PolylineStrokeGroupSelectTest, BundleLayersBesideTheLongestLine)
+{
+    // Group order: 100 at y 10, 80 at y 20, 60 at y 0, two 40s in a row at
+    // y -10; strokeLines positions follow the same order.
+    const std::vector<std::vector<XY> > middle = {
+        {{0, 10}, {100, 10}}, {{0, 20}, {80, 20}}, {{0, 0}, {60, 0}}, {{0, -10}, {40, -10}}, {{50, -10}, {90, -10}}};
+    for (std::uint8_t mode : {std::uint8_t(1), std::uint8_t(3)}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        StrokeProbe probe;
+        probe.setMultiParallelMode(mode);
+        probe.m_parallelStrokeGroups = {{0, 1, 2, 3, 4}};
+        StrokeProbe::StrokeLines lines = strokeSelBundle(middle);
+        const XY start = {lines[0].first->getStart().getX(), lines[0].first->getStart().getY()};
+        EXPECT_TRUE(probe.recognizeMoreParallelStroke(0, lines));
+        EXPECT_EQ(probe.m_parallelStrokeGroups[0], (StrokeSelIndices{0, 1, 2, 3, 4}));
+        ASSERT_EQ(probe.m_moreParallelArcInfos.count(0), 1u);
+        const auto& info = probe.m_moreParallelArcInfos.at(0);
+        EXPECT_EQ(info.first, 0u);
+        // The larger piece lies below the longest line: nearest layer first,
+        // the two collinear lines in one layer (the side before the reference
+        // in the cross order is listed reversed, so the row runs right to
+        // left).
+        EXPECT_EQ(info.second.first, (std::vector<StrokeSelIndices>{{2}, {4, 3}}));
+        EXPECT_EQ(info.second.second, (std::vector<StrokeSelIndices>{{1}}));
+        // The reference line has its own ends back.
+        EXPECT_EQ(lines[0].first->getStart().getX(), start.first);
+        EXPECT_EQ(lines[0].first->getStart().getY(), start.second);
+        strokeSelRelease(lines);
+    }
+
+    // The longest line outermost runs along the box edge: no cut, the
+    // group is ordered across instead.
+    StrokeProbe outer;
+    outer.setMultiParallelMode(1);
+    outer.m_parallelStrokeGroups = {{0, 1, 2}};
+    StrokeProbe::StrokeLines lines = strokeSelBundle({{{0, 0}, {60, 0}}, {{0, 20}, {100, 20}}, {{0, 10}, {80, 10}}});
+    EXPECT_TRUE(outer.recognizeMoreParallelStroke(0, lines));
+    EXPECT_TRUE(outer.m_moreParallelArcInfos.empty());
+    EXPECT_EQ(outer.m_parallelStrokeGroups[0], (StrokeSelIndices{0, 2, 1}));
+    strokeSelRelease(lines);
+}
+
 // ---- Selection ---------------------------------------------------------------------------
 
 TEST(PolylineStrokeGroupSelectTest, SelectionRules)

@@ -48,6 +48,7 @@
 
 namespace Vel {
 namespace Geometries {
+class LineSegment;
 class LineString;
 class Polygon;
 } // namespace Geometries
@@ -203,6 +204,9 @@ protected:
 
     // ---- Groups ----------------------------------------------------------------------
 
+    // Per layer of a multi-parallel group, positions of its lines.
+    typedef std::vector<std::vector<std::uint64_t> > LineLayers;
+
     // A group member's stroke line, its length and its position in the
     // group; the line is owned by the list.
     typedef std::pair<Geometries::LineString*, std::pair<double, std::uint64_t> > StrokeLineEntry;
@@ -218,6 +222,20 @@ protected:
                           std::uint64_t strokeIndex, std::vector<Algorithm::TopoArc*>& hitArcs,
                           std::vector<Algorithm::TopoArc*>& missArcs, unsigned char flag);
     bool recognizeMoreParallelStroke(std::uint64_t groupIndex, StrokeLines& strokeLines);
+    // Cuts the bundle's box along the reference line and lists the lines of
+    // the two largest pieces as layers going outward; without a cut the
+    // group is reordered across the bundle.
+    bool sortMoreParallelArcWithMaxLine(std::uint64_t groupIndex, StrokeLines& strokeLines,
+                                        const CrossOrder& crossOrder, Geometries::LineString* referenceLine,
+                                        const Geometries::LineSegment& referenceChord, std::uint64_t referenceIndex);
+    // The positions of the lines that meet the piece, nearest to the
+    // reference line first.
+    void cacSplitPolygonInArcs(std::uint64_t referenceIndex, StrokeLines& strokeLines, const CrossOrder& crossOrder,
+                               const Geometries::Polygon* piece, std::vector<std::uint64_t>& inPiece);
+    // Appends the layers of the ordered lines: a layer ends where a line
+    // runs alongside one of it.
+    void sortMoreParallelArc(std::uint64_t referenceIndex, const StrokeLines& strokeLines,
+                             const std::vector<std::uint64_t>& ordered, LineLayers& layers);
     // The group's members in the cross order.
     void reorderGroupAcross(std::uint64_t groupIndex, const StrokeLines& strokeLines, const CrossOrder& crossOrder);
 
@@ -241,8 +259,6 @@ protected:
         double ratio;
         double length;
     };
-    // Per layer of a multi-parallel group, positions of its lines.
-    typedef std::vector<std::vector<std::uint64_t> > LineLayers;
     typedef std::pair<std::uint64_t, std::pair<LineLayers, LineLayers> > MoreParallelArcInfo;
     typedef std::pair<std::vector<Algorithm::TopoArc*>, std::vector<Algorithm::TopoArc*> > StrokeHitInfo;
 

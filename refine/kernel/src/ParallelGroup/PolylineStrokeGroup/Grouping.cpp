@@ -9,16 +9,25 @@
 #include <CartoKernel/repair/GeometryUtilBufferNormalize.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
 
+#include <CartoKernel/line/LineStringDistance.h>
+#include <CartoKernel/skeleton/SkeletonLineRepairAngle.h>
+#include <CartoKernel/split/PolylineSplitPolygon.h>
+
 #include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/geom/MinBox.h>
 #include <Algorithm/index/RTree.h>
 #include <Algorithm/interiorpoint/GeometryInteriorPointExtractor.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
+#include <Geometries/Box.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineSegment.h>
 #include <Geometries/LineString.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/MultiPolygon.h>
+#include <Geometries/Polygon.h>
 #include <Mathematics/MathT.h>
 
 #include <algorithm>
@@ -329,12 +338,161 @@ bool PolylineStrokeGroup::recognizeMoreParallelStroke(std::uint64_t groupIndex, 
                      });
 
     if ((m_multiParallelMode & 1) != 0) {
-        // The layered split of the bundle's box is not available: the
-        // group keeps its order.
+        const Geometries::LineSegment chord(referenceLine->getStart(), referenceLine->getEnd());
+        sortMoreParallelArcWithMaxLine(groupIndex, strokeLines, crossOrder, strokeLines[reference].first, chord,
+                                       reference);
     } else if ((m_multiParallelMode & 2) != 0) {
         reorderGroupAcross(groupIndex, strokeLines, crossOrder);
     }
     return true;
+}
+
+bool PolylineStrokeGroup::sortMoreParallelArcWithMaxLine(std::uint64_t groupIndex, StrokeLines& strokeLines,
+                                                         const CrossOrder& crossOrder,
+                                                         Geometries::LineString* referenceLine,
+                                                         const Geometries::LineSegment& referenceChord,
+                                                         std::uint64_t referenceIndex)
+{
+    if (m_parallelStrokeGroups.empty())
+        return false;
+    Geometries::GeoVectorT<Geometries::Point> points;
+    for (const StrokeLineEntry& entry : strokeLines)
+        for (const Geometries::Point& p : entry.first->getPoints())
+            points.push_back(p);
+    const Geometries::Box box = Algorithm::MinBox(points);
+    std::unique_ptr<Geometries::Geometry, StrokeGeometryRelease> boxPolygon(box.toPolygon());
+    if (!boxPolygon)
+        return true;
+    const Geometries::Polygon* polygon = static_cast<const Geometries::Polygon*>(boxPolygon.get());
+    const Geometries::LinearRing* ring = polygon->getExteriorRing();
+    if (ring == nullptr)
+        return true;
+    Geometries::Point nearStart;
+    Geometries::Point nearEnd;
+    if (!CartoKernel::LineStringDistance::cacNearestPoint(referenceChord.getStart(), ring, nearStart, false) ||
+        !CartoKernel::LineStringDistance::cacNearestPoint(referenceChord.getEnd(), ring, nearEnd, false))
+        return true;
+
+    // The line runs from box edge to box edge only while the box is cut.
+    const Geometries::Point savedStart = referenceLine->getStart();
+    const Geometries::Point savedEnd = referenceLine->getEnd();
+    referenceLine->getStart() = nearStart;
+    referenceLine->getEnd() = nearEnd;
+    const double fuzzy = m_topology != nullptr ? m_topology->getFuzzyTolerance() : 0.001;
+    const double intersection = m_topology != nullptr ? m_topology->getIntersectionEpsilon() : 0.00001;
+    const double redundancy = m_topology != nullptr ? m_topology->getRedundancyVertexTolerance() : 0.001;
+    std::unique_ptr<Geometries::Geometry, StrokeGeometryRelease> pieces(CartoKernel::PolylineSplitPolygon::
+                                                                            geometrySplitPolygon(
+                                                                                polygon, referenceLine, fuzzy,
+                                                                                intersection, redundancy));
+    referenceLine->getStart() = savedStart;
+    referenceLine->getEnd() = savedEnd;
+
+    const Geometries::GeometryType type = pieces ? pieces->getGeometryType() : Geometries::GeometryType_Polygon;
+    if (type == Geometries::GeometryType_MultiPolygon) {
+        const Geometries::MultiPolygon* multi = static_cast<const Geometries::MultiPolygon*>(pieces.get());
+        if (multi->getCount() >= 2) {
+            std::vector<std::pair<const Geometries::Polygon*, double> > byArea;
+            for (std::uint64_t k = 0; k < multi->getCount(); ++k)
+                byArea.emplace_back(multi->getPolygon(k), multi->getPolygon(k)->getAera());
+            // Equal areas keep the split's order.
+            std::stable_sort(byArea.begin(), byArea.end(),
+                             [](const std::pair<const Geometries::Polygon*, double>& a,
+                                const std::pair<const Geometries::Polygon*, double>& b) { return a.second > b.second; });
+            std::vector<std::uint64_t> sideA;
+            std::vector<std::uint64_t> sideB;
+            cacSplitPolygonInArcs(referenceIndex, strokeLines, crossOrder, byArea[0].first, sideA);
+            cacSplitPolygonInArcs(referenceIndex, strokeLines, crossOrder, byArea[1].first, sideB);
+            LineLayers layersA;
+            LineLayers layersB;
+            sortMoreParallelArc(referenceIndex, strokeLines, sideA, layersA);
+            sortMoreParallelArc(referenceIndex, strokeLines, sideB, layersB);
+            m_moreParallelArcInfos.emplace(groupIndex,
+                                           MoreParallelArcInfo(referenceIndex, std::make_pair(layersA, layersB)));
+            return true;
+        }
+    }
+    if (type == Geometries::GeometryType_Polygon || type == Geometries::GeometryType_MultiPolygon)
+        reorderGroupAcross(groupIndex, strokeLines, crossOrder);
+    return true;
+}
+
+void PolylineStrokeGroup::cacSplitPolygonInArcs(std::uint64_t referenceIndex, StrokeLines& strokeLines,
+                                                const CrossOrder& crossOrder, const Geometries::Polygon* piece,
+                                                std::vector<std::uint64_t>& inPiece)
+{
+    if (piece == nullptr)
+        return;
+    GeosBridge::PreparedGeometry* prepared = GeosBridge::GeometryPreparedAlgo::create(piece);
+    if (prepared == nullptr)
+        return;
+    std::size_t referencePlace = 0;
+    std::size_t firstPlace = crossOrder.size();
+    const std::size_t before = inPiece.size();
+    for (std::size_t g = 0; g < crossOrder.size(); ++g) {
+        const std::uint64_t m = crossOrder[g].first;
+        if (m == referenceIndex) {
+            referencePlace = g;
+            continue;
+        }
+        // Shortened, a line that only touches the cut at its ends does not
+        // count on that side.
+        Geometries::LineString* line = strokeLines[m].first;
+        const Geometries::Point savedStart = line->getStart();
+        const Geometries::Point savedEnd = line->getEnd();
+        CartoKernel::SkeletonLineRepairAngle::shrinkLineStringNode(
+            line, CartoKernel::SkeletonLineRepairAngle::kStart | CartoKernel::SkeletonLineRepairAngle::kEnd, 0.001);
+        const bool meets = GeosBridge::GeometryPreparedAlgo::preparedintersects(prepared, line);
+        line->getStart() = savedStart;
+        line->getEnd() = savedEnd;
+        if (meets) {
+            inPiece.push_back(m);
+            if (firstPlace == crossOrder.size())
+                firstPlace = g;
+        }
+    }
+    if (inPiece.size() - before >= 2 && firstPlace < referencePlace)
+        std::reverse(inPiece.begin() + static_cast<std::ptrdiff_t>(before), inPiece.end());
+    GeosBridge::GeometryPreparedAlgo::destroy(prepared);
+}
+
+void PolylineStrokeGroup::sortMoreParallelArc(std::uint64_t /*referenceIndex*/, const StrokeLines& strokeLines,
+                                              const std::vector<std::uint64_t>& ordered, LineLayers& layers)
+{
+    if (strokeLines.empty() || ordered.empty())
+        return;
+    if (ordered.size() == 1) {
+        layers.push_back(ordered);
+        return;
+    }
+    const double tolerance = m_topology != nullptr ? m_topology->getFuzzyTolerance() : 0.0;
+    std::vector<std::uint64_t> layer;
+    for (std::uint64_t m : ordered) {
+        bool alongside = false;
+        for (std::uint64_t q : layer) {
+            double shareM = 0.0;
+            double shareQ = 0.0;
+            double hitM = 0.0;
+            double hitQ = 0.0;
+            double lengthM = 0.0;
+            double lengthQ = 0.0;
+            Geometries::GeoVectorT<Geometries::Point> pointsM;
+            Geometries::GeoVectorT<Geometries::Point> pointsQ;
+            CartoKernel::PartLineParallel::cacLineStringHitRatio(strokeLines[m].first, strokeLines[q].first, hitM,
+                                                                 hitQ, shareM, shareQ, tolerance, lengthM, lengthQ,
+                                                                 pointsM, pointsQ);
+            if (shareM >= kStrokeFacingShare || shareQ >= kStrokeFacingShare) {
+                alongside = true;
+                break;
+            }
+        }
+        if (alongside) {
+            layers.push_back(layer);
+            layer.clear();
+        }
+        layer.push_back(m);
+    }
+    layers.push_back(layer);
 }
 
 void PolylineStrokeGroup::reorderGroupAcross(std::uint64_t groupIndex, const StrokeLines& strokeLines,
