@@ -8,6 +8,7 @@
 
 #if defined(VEL_TEST_HAVE_SHAPELIB) && defined(VEL_TEST_HAVE_GEOS)
 #include "../ArcSnap/ArcSnapGeos.h"
+#include "ParallelGroup/PolylineStrokeGroup/StrokeGeometry.h"
 #include "StrokeGroupTestSupport.h"
 #include "support/ShapeLayerReader.h"
 
@@ -54,7 +55,9 @@ const Geometries::Envelope kStrokeWindow(540720, 5227090, 545720, 5232090);
 // Every line part of every road, the record number its feature id and the
 // road's name its name id (equal names one id, no name -1). False without
 // the data.
-bool buildStrokeRoads(Algorithm::Topology* topology, std::map<std::string, int>& osmRecords)
+// With secondaryLayer the secondary roads go to that layer.
+bool buildStrokeRoads(Algorithm::Topology* topology, std::map<std::string, int>& osmRecords,
+                      int secondaryLayer = kStrokeRoadLayer)
 {
     KernelTest::ShapeLayerReader layer(KernelTest::sharedDataFolder("liechtenstein"), "roads");
     if (!layer.isOpen())
@@ -65,12 +68,13 @@ bool buildStrokeRoads(Algorithm::Topology* topology, std::map<std::string, int>&
         const std::string name = layer.text(i, "name");
         const int nameId = name.empty() ? -1 : nameIds.emplace(name, static_cast<int>(nameIds.size())).first->second;
         osmRecords[layer.text(i, "osm_id")] = i;
+        const int roadLayer = layer.text(i, "highway") == "secondary" ? secondaryLayer : kStrokeRoadLayer;
         for (const KernelTest::OwnedGeometry& g : layer.linesOf(i)) {
             const auto* line = static_cast<const Geometries::LineString*>(g.get());
             if (kStrokeWindowOnly && !kStrokeWindow.intersect(line->getEnvelope()))
                 continue;
             topology->addLineString(Geometries::GeometryFactory::createLineString(line->getPoints()), true, i,
-                                    kStrokeRoadLayer, 0, nameId);
+                                    roadLayer, 0, nameId);
         }
     }
     topology->dealNodeArcTopology(Algorithm::kStepsPlanarArcs);
@@ -193,6 +197,107 @@ TEST(PolylineStrokeGroupRealDataTest, LiechtensteinRoads)
     RecordProperty("arcs", static_cast<int>(topology->getTopoArcsSize()));
     RecordProperty("pairs", static_cast<int>(group.getParallelArcPairs().size()));
     RecordProperty("strokes", static_cast<int>(group.getParallelStrokes().size()));
+}
+
+// The groups and decisions of one run over the roads, secondary roads
+// protected.
+struct StrokeRoadDecisions {
+    std::vector<std::vector<std::uint64_t> > groups;
+    std::vector<std::vector<std::uint64_t> > selected;
+    std::vector<std::vector<std::uint64_t> > removed;
+};
+
+const int kStrokeSecondaryLayer = 2;
+
+TEST(PolylineStrokeGroupRealDataTest, LiechtensteinRoadsSelection)
+{
+    StrokeRoadDecisions first;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        RoadShapeTest::TopologyPtr topology(Algorithm::Topology::createTopology());
+        std::map<std::string, int> osmRecords;
+        if (!buildStrokeRoads(topology.get(), osmRecords, kStrokeSecondaryLayer))
+            GTEST_SKIP() << "the Liechtenstein roads are not in the shared data";
+        PolylineStrokeGroup group;
+        group.setTopology(topology.get());
+        group.setSrsTopoArcs(StrokeGroupTest::allArcs(topology.get()));
+        group.setArcBreakEpsilon(5);
+        group.setInterValDis(25);
+        group.addNameBoudaryLayerID(kStrokeSecondaryLayer);
+        ASSERT_TRUE(group.recognize());
+        ASSERT_TRUE(group.select());
+
+        const auto& strokes = group.getParallelStrokes();
+        const auto& groups = group.getParallelStrokeGroups();
+        EXPECT_FALSE(groups.empty());
+        auto strokeLength = [&strokes](std::uint64_t s) {
+            double sum = 0.0;
+            for (const TopoArc* arc : strokes[s])
+                sum += arc->getLineString()->getLength();
+            return sum;
+        };
+        std::size_t twoParallel = 0;
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            ASSERT_GE(groups[g].size(), 2u);
+            twoParallel += group.getTwoParallelGroupSet().count(g);
+            // Longest first; the two-parallel test may put a line of over
+            // 0.9 of the longest in front instead.
+            const double lead = strokeLength(groups[g][0]);
+            for (std::size_t j = 1; j < groups[g].size(); ++j) {
+                EXPECT_GE(lead, strokeLength(groups[g][j]) * 0.9);
+                if (j >= 2) {
+                    EXPECT_GE(strokeLength(groups[g][j - 1]), strokeLength(groups[g][j]));
+                }
+                EXPECT_FALSE(StrokeGeometry::isStrokeCrossing(strokes[groups[g][0]], strokes[groups[g][j]]));
+            }
+        }
+
+        const auto& selected = group.getSelectedStrokes();
+        const auto& removed = group.getRemovedStrokes();
+        ASSERT_EQ(selected.size(), removed.size());
+        EXPECT_FALSE(selected.empty());
+        for (std::size_t j = 0; j < selected.size(); ++j) {
+            const std::set<std::uint64_t> kept(selected[j].begin(), selected[j].end());
+            for (std::uint64_t s : removed[j]) {
+                EXPECT_EQ(kept.count(s), 0u) << "stroke " << s << " kept and removed in decision " << j;
+                for (const TopoArc* arc : strokes[s])
+                    EXPECT_NE(arc->getLayerID(), kStrokeSecondaryLayer) << "a secondary road arc removed";
+            }
+        }
+
+        // The two carriageways of the divided stretch lie in one group, or
+        // (as the joining of strokes through their fork builds them) in one
+        // stroke whose arcs are each other's partners.
+        const int north = osmRecords["78"];
+        const int south = osmRecords["391"];
+        auto holds = [&strokes, north, south](const std::vector<std::uint64_t>& members) {
+            bool hasNorth = false;
+            bool hasSouth = false;
+            for (std::uint64_t s : members)
+                for (const TopoArc* arc : strokes[s]) {
+                    hasNorth = hasNorth || arc->getID() == north;
+                    hasSouth = hasSouth || arc->getID() == south;
+                }
+            return hasNorth && hasSouth;
+        };
+        bool together = false;
+        for (const auto& members : groups)
+            together = together || holds(members);
+        for (std::uint64_t s = 0; s < strokes.size(); ++s)
+            together = together || holds({s});
+        EXPECT_TRUE(together);
+        const StrokeRoadDecisions decisions{groups, selected, removed};
+        if (run == 0) {
+            first = decisions;
+            RecordProperty("groups", static_cast<int>(groups.size()));
+            RecordProperty("twoParallel", static_cast<int>(twoParallel));
+            RecordProperty("decided", static_cast<int>(selected.size()));
+        } else {
+            EXPECT_EQ(decisions.groups, first.groups);
+            EXPECT_EQ(decisions.selected, first.selected);
+            EXPECT_EQ(decisions.removed, first.removed);
+        }
+    }
 }
 
 } // namespace
