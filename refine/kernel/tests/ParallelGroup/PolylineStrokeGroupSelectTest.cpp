@@ -358,6 +358,78 @@ TEST(PolylineStrokeGroupSelectTest, SelectionRules)
     }
 }
 
+TEST(PolylineStrokeGroupSelectTest, TwoOrdinaryStrokesByKeptNamesAndNameEnds)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::vector<XY> > name1; // stroke 0 first, then more of its road
+        std::vector<std::vector<XY> > name2; // stroke 1 first, then more of its road
+        std::set<int> keptNames;
+        StrokeSelIndices selected;
+        StrokeSelIndices removed;
+    };
+    // Stroke 0 has the higher ratio in every case.
+    const Case cases[] = {
+        // Road 1 (250) is more than twice road 2 (100) and goes on at both
+        // ends of stroke 0.
+        {"only the second name kept, a long road going on",
+         {{{0, 0}, {100, 0}}, {{-75, 0}, {0, 0}}, {{100, 0}, {175, 0}}},
+         {{{40, 6}, {60, 6}}, {{0, 200}, {80, 200}}},
+         {2},
+         {0, 1},
+         {}},
+        {"only the second name kept, a long road ending there",
+         {{{0, 0}, {100, 0}}, {{0, 100}, {150, 100}}},
+         {{{40, 6}, {60, 6}}, {{0, 200}, {80, 200}}},
+         {2},
+         {1},
+         {0}},
+        // Road 1 (100) is not twice road 2 (60), but stroke 0 is more than
+        // four times stroke 1.
+        {"only the second name kept, a stroke over four times as long",
+         {{{0, 0}, {100, 0}}},
+         {{{40, 6}, {60, 6}}, {{0, 200}, {40, 200}}},
+         {2},
+         {0, 1},
+         {}},
+        {"no name kept: the shorter stroke of the shorter road goes",
+         {{{0, 0}, {100, 0}}},
+         {{{40, 6}, {60, 6}}, {{0, 200}, {40, 200}}},
+         {},
+         {0},
+         {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoadFixture f;
+        std::vector<std::vector<TopoArc*> > strokes(2);
+        for (std::size_t i = 0; i < c.name1.size(); ++i) {
+            TopoArc* arc = f.road(c.name1[i], 1);
+            if (i == 0)
+                strokes[0].push_back(arc);
+        }
+        for (std::size_t i = 0; i < c.name2.size(); ++i) {
+            TopoArc* arc = f.road(c.name2[i], 2);
+            if (i == 0)
+                strokes[1].push_back(arc);
+        }
+        f.build();
+        StrokeProbe probe;
+        probe.prepare(f.topology());
+        probe.m_parallelStrokes = strokes;
+        probe.m_parallelStrokeGroups = {{0, 1}};
+        ASSERT_TRUE(probe.buildParallelStrokeToGroupInfo());
+        probe.sortParallelStrokes();
+        ASSERT_EQ(probe.m_sortedParallelStrokes.front().stroke, 0u);
+        std::set<int> kept = c.keptNames;
+        std::set<std::uint64_t> done;
+        EXPECT_TRUE(probe.selectParallelStroke(kept, done, 1));
+        EXPECT_EQ(done.count(0), 1u);
+        EXPECT_EQ(probe.m_selectedStrokes, std::vector<StrokeSelIndices>{c.selected});
+        EXPECT_EQ(probe.m_removedStrokes, std::vector<StrokeSelIndices>{c.removed});
+    }
+}
+
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel
