@@ -168,6 +168,24 @@ TEST(PolylineStrokeGroupSelectTest, TwoParallelShape)
     }
 }
 
+TEST(PolylineStrokeGroupSelectTest, AGroupWithOneStrokeLineSkipsTheLengthRules)
+{
+    // Two members without arcs get no stroke line: the long-line rules
+    // have no second length to read, the multi step still runs.
+    RoadFixture f;
+    TopoArc* arc = f.road({{0, 0}, {100, 0}}, 1);
+    f.build();
+    StrokeProbe probe;
+    probe.prepare(f.topology());
+    probe.setInterValDis(6);
+    probe.setMultiParallelMode(2);
+    probe.m_parallelStrokes = {{}, {}, {arc}};
+    probe.m_parallelStrokeGroups = {{0, 1, 2}};
+    EXPECT_TRUE(probe.recognizeTwoParallelStroke());
+    EXPECT_TRUE(probe.m_twoParallelGroupSet.empty());
+    EXPECT_EQ(probe.m_parallelStrokeGroups[0], (StrokeSelIndices{2}));
+}
+
 // ---- Across a bundle ---------------------------------------------------------------------
 
 TEST(PolylineStrokeGroupSelectTest, BundlesAreOrderedAcrossTheirDirection)
