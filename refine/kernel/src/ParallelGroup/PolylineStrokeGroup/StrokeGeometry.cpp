@@ -2,13 +2,14 @@
 
 #include "StrokeGeometry.h"
 
+#include "../../RoadAdjust/RoadAdjustDetail.h"
+
 #include <CartoKernel/line/PartLineParallel.h>
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Geometries/LineString.h>
 
-#include <map>
 #include <vector>
 
 namespace Vel {
@@ -22,65 +23,24 @@ bool buildStrokeLineString(Geometries::LineString* line, const StrokeArcs& strok
 {
     if (line == nullptr || stroke.empty())
         return false;
-    ParallelArcSet arcs;
+    Algorithm::AlgorithmVectorT<TopoArc*> arcs;
     for (TopoArc* arc : stroke)
         if (arc != nullptr && arc->getLineString() != nullptr)
-            arcs.insert(arc);
+            arcs.push_back(arc);
     if (arcs.empty())
         return false;
-    if (arcs.size() == 1) {
-        line->appendPoints((*arcs.begin())->getLineString()->getPoints());
-        return true;
-    }
-    std::map<TopoNode*, ParallelArcSet, Algorithm::TopoSerialLess> nodeArcs;
-    for (TopoArc* arc : arcs) {
-        nodeArcs[arc->getStartNode()].insert(arc);
-        nodeArcs[arc->getEndNode()].insert(arc);
-    }
-    ParallelNodeSet visited;
-    ParallelArcSet used;
-    std::vector<TopoNode*> stack{nodeArcs.begin()->first};
-    while (!stack.empty()) {
-        TopoNode* node = stack.back();
-        stack.pop_back();
-        if (!visited.insert(node).second)
-            continue;
-        for (TopoArc* arc : nodeArcs[node]) {
-            if (!used.insert(arc).second)
-                continue;
-            const Geometries::Point& at = node->getPoint();
-            const bool reversed = line->getPointsCount() > 0 && !(line->getEnd() == at);
-            if (reversed)
-                line->reverse();
-            const Geometries::LineString* piece = arc->getLineString();
-            const std::uint64_t n = piece->getPointsCount();
-            if (arc->getEndNode() == node && arc->getStartNode() != node) {
-                for (std::uint64_t i = n; i > 0; --i)
-                    line->appendPoint(piece->getPoint(i - 1));
-            } else {
-                for (std::uint64_t i = 0; i < n; ++i)
-                    line->appendPoint(piece->getPoint(i));
-            }
-            if (reversed)
-                line->reverse();
-            TopoNode* other = arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
-            if (visited.count(other) == 0)
-                stack.push_back(other);
-        }
-    }
-    return true;
+    // The same walk as the road adjustment's: joints hold their vertex
+    // twice, arcs away from the first node's component are left out.
+    return RoadAdjustDetail::linkArcsToLine(line, arcs);
 }
 
 void collectStrokeNodes(const StrokeArcs& stroke, ParallelNodeSet& nodes)
 {
-    for (TopoArc* arc : stroke) {
-        if (arc == nullptr)
-            continue;
-        if (arc->getStartNode() != nullptr)
-            nodes.insert(arc->getStartNode());
-        if (arc->getEndNode() != nullptr)
-            nodes.insert(arc->getEndNode());
-    }
+    ParallelArcSet arcs;
+    for (TopoArc* arc : stroke)
+        if (arc != nullptr)
+            arcs.insert(arc);
+    collectArcEndNodes(arcs, nodes);
 }
 
 bool isStrokeEndNode(const TopoNode* node, const StrokeArcs& stroke)
