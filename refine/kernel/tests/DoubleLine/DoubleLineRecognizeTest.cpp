@@ -107,8 +107,8 @@ TEST(DoubleLinePairingTest, RefusalsAndRecords)
 
     // A bent arc is recorded by name like every other.
     RoadFixture f;
-    f.road({{0, 0}, {100, 0}}, 3);
-    f.road({{0, 1}, {50, 18}, {100, 1}}, 4);
+    TopoArc* arcs0 = f.road({{0, 0}, {100, 0}}, 3);
+    TopoArc* arcs1 = f.road({{0, 1}, {50, 18}, {100, 1}}, 4);
     f.build();
     pairSettings(r);
     r.addRestrictLayerID(-1);
@@ -116,7 +116,11 @@ TEST(DoubleLinePairingTest, RefusalsAndRecords)
     ASSERT_TRUE(r.recognize());
     EXPECT_EQ(r.m_examinedNameIDs, (std::set<int>{3, 4}));
     EXPECT_EQ(r.m_restrictLayerIDs, (std::set<int>{-1}));
-    EXPECT_FALSE(r.select());
+    // No group: select lists the arcs and leaves the topology as it is.
+    ASSERT_TRUE(r.getResTopoArcGroup().empty());
+    EXPECT_TRUE(r.select());
+    EXPECT_EQ(r.getResTopoArcs().size(), 2u);
+    EXPECT_TRUE(f.alive(arcs0) && f.alive(arcs1));
     // The line distance knows every arc's line once asked.
     const auto& arcs = f.topology()->getTopoArcs();
     EXPECT_EQ(r.lineDistance()->calcMinDis(arcs[0]->getLineString(), arcs[1]->getLineString(), nullptr, nullptr, -1),

@@ -31,14 +31,26 @@
 // emptied then, and the next recognize starts afresh. The arcs of the input
 // that already carry attribute 16 are listed with the new links.
 //
-// The thinning of the groups (select) is not available yet: it returns
-// false and leaves getResTopoArcs empty.
+// select then keeps one chain of every group that is a double line: the
+// chain whose length covers the group's span (or, with a restrict layer,
+// the merged restrict chains), ranked by names kept in larger groups and by
+// joined ends; partial chains that continue it are merged in, and parts of
+// other chains that overhang its ends are joined to it by connector arcs.
+// The other chains are deleted; arcs that ended on them are prolonged onto
+// the kept chain (new arcs of attribute 32), a group whose prolongations
+// cross keeps all its chains, and with repairExtendArc the dangling
+// prolongations and those closing small faces are deleted again. The
+// topology is rebuilt and getResTopoArcs lists its arcs; the groups, the
+// arcs outside them and the record of removed arcs are emptied then, as
+// after cacLinkArc. Input arcs whose attribute is already 32 count as
+// prolongations in the dangle removal and the face repair.
 //
 // Copies are not made: a copy would share the owned set operator, line
 // distance and arc filter.
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/topology/TopoSerial.h>
+#include <RefineKernel/DoubleLine/LineSegmentCross.h>
 
 #include <cstdint>
 #include <map>
@@ -129,7 +141,9 @@ public:
     // The results add to those of an earlier run on the object (reset
     // empties them).
     bool recognize();
-    // Not available yet: false, nothing changed.
+    // Thins every group to its kept chain and rebuilds the topology. False,
+    // nothing changed, without a topology or without arcs; with no group the
+    // topology stays as it is and getResTopoArcs lists its arcs.
     bool select();
     // Links the chains of every group across. False without a topology,
     // without arcs or without groups.
@@ -142,7 +156,9 @@ public:
 
     const GroupList& getResTopoArcGroup() const { return m_resTopoArcGroup; }
     // After recognize: the topology's arcs in no group, in list order.
+    // select adds the chains of the groups that are no double line.
     const ArcList& getResTopoArcAdded() const { return m_resTopoArcAdded; }
+    // After select: the topology's arcs.
     const ArcList& getResTopoArcs() const { return m_resTopoArcs; }
     // After cacLinkArc: every arc of attribute 16, in list order.
     const ArcList& getLinkTopoArcs() const { return m_linkTopoArcs; }
@@ -181,6 +197,29 @@ public:
                              const Geometries::LineString* b, double& out);
 
 protected:
+    // New lines to become arcs, under the arc that lends them its
+    // properties (owned until select makes arcs of them).
+    typedef std::map<Algorithm::TopoArc*, std::vector<Geometries::LineString*>, Algorithm::TopoSerialLess>
+        ExtensionLines;
+    // The lines of ExtensionLines that are connectors, not prolongations.
+    typedef std::set<const Geometries::LineString*> ConnectorLines;
+    typedef Algorithm::AlgorithmVectorT<Algorithm::TopoNode*> NodeList;
+    // The kept chain's segments, indexed once per extendLine call, and the
+    // chain position of each segment's arc.
+    struct KeptChainIndex {
+        LinesSegmentRTree tree;
+        LineSegmentReferences references;
+        std::vector<std::uint64_t> arcOfReference;
+    };
+    // Arcs near a node and the index of their segments, for the checks of
+    // a new line against the network (built when first needed).
+    struct NearArcsIndex {
+        bool built = false;
+        Geometries::GeoVectorT<Geometries::LineString*> lines;
+        LinesSegmentRTree tree;
+        LineSegmentReferences references;
+    };
+
     typedef std::map<Algorithm::TopoArc*, ArcSet, Algorithm::TopoSerialLess> SearchedArcs;
     typedef std::map<Algorithm::TopoArc*, Algorithm::TopoNode*, Algorithm::TopoSerialLess> SideArcs;
     typedef std::map<Algorithm::TopoNode*, std::pair<double, Algorithm::TopoArc*>, Algorithm::TopoSerialLess>
@@ -224,6 +263,51 @@ protected:
     // Drops the links that cross, in their interior, an arc outside their
     // group's chains.
     void removeCrossingLinks(LinkLines& links);
+
+    // ---- Selection ----------------------------------------------------------------------
+
+    // An orientation in [0, 2 pi) brought below 3.14 by one step of 3.14
+    // (3.14, not pi: the results near a half turn are fixed on it).
+    static double foldOrientation(double angle);
+    // The first pass: groups of one chain, crossing chains and groups
+    // without a span leave; the rest get their span.
+    void selectFirstPass();
+    // The second pass: the kept chain of every spanned group, largest span
+    // first; the chains to remove go to removedChains of each group.
+    void selectSecondPass(ChainList& keptChains, ArcList& removedArcs, ExtensionLines& extensionLines,
+                          ConnectorLines& connectorLines);
+    // The new arcs, the removed arcs deleted, the rebuild and the repair.
+    void selectRebuild(const ChainList& keptChains, ExtensionLines& extensionLines,
+                       const ConnectorLines& connectorLines);
+
+    // ---- Choice and merging of chains --------------------------------------------------
+
+    void mulityPossGroupProcess(ChainList& group, bool restricted);
+    void emptyPossGroupProcess(ChainList& group, ArcList& removedArcs, ChainList& removedChains,
+                               ExtensionLines& extensionLines, ConnectorLines& connectorLines, bool restricted);
+    void cutAndAdd(int side, std::uint64_t chainIndex, Algorithm::TopoNode* a, Algorithm::TopoNode* b,
+                   ChainList& group, const Geometries::Point& p, ExtensionLines& extensionLines,
+                   ConnectorLines& connectorLines);
+    void findLargeSpaceLine(ChainList& group, ChainList& removedChains, ExtensionLines& extensionLines);
+
+    // ---- Extension onto the kept chain --------------------------------------------------
+
+    bool extendLine(const Chain& kept, const ChainList& removedChains, ExtensionLines& extensionLines);
+    bool extendLineProcess(Algorithm::TopoArc* a, Algorithm::TopoNode* node, const Chain& kept,
+                           const KeptChainIndex& keptIndex, ExtensionLines& extensionLines, ArcSet& extended);
+    bool isHangLineAfterDel(Algorithm::TopoArc* a, Algorithm::TopoNode* node, const NodeList& keptNodes,
+                            ExtensionLines& extensionLines, ArcSet& extended);
+    bool delAllConArc(ExtensionLines& extensionLines, const ArcList& removedArcs);
+    // The topology's arcs near the node, those being removed and those of
+    // the kept chain left out.
+    void buildNearArcsIndex(const Algorithm::TopoNode* node, const ArcSet& keptArcs, NearArcsIndex& out);
+
+    // ---- Repair of prolongations ----------------------------------------------------------
+
+    // Opens the faces of at most maxArea that at least minCount groups of
+    // arcs of the attribute close (each group the attribute's arcs of one
+    // stroke), by deleting the longest group. True when it deleted an arc.
+    bool repairExtendArc(double maxArea, std::uint64_t minCount, std::uint64_t attribute);
 
     // The length of the arc's line, from the lengths recognize took when it
     // has one.
@@ -275,6 +359,27 @@ protected:
     ArcList m_resTopoArcs;
     ArcList m_linkTopoArcs;
 };
+
+// ---- Free measures of the selection ---------------------------------------------------
+
+// The summed length of the lines of the chain's arcs.
+double cacChainLength(const DoubleLineRecognize::Chain& chain);
+bool isLongerChain(const DoubleLineRecognize::Chain& a, const DoubleLineRecognize::Chain& b);
+// The two nodes farthest apart (the first such pair, a before b in the
+// list) and their distance; both null and 0 when no two nodes lie apart.
+double findFarthestNodePair(const Algorithm::AlgorithmVectorT<Algorithm::TopoNode*>& nodes,
+                            Algorithm::TopoNode*& a, Algorithm::TopoNode*& b);
+// Whether the arc's layer, or the layer of one of its common or link
+// features, is in the set.
+bool isArcOfLayers(const Algorithm::TopoArc* arc, const std::set<int>& layers);
+// The index of the node nearest to the point within the radius (the first
+// on ties; a node at the point itself counts as far away), or -1.
+int findNearestNodeIndex(const Geometries::Point& point, const Algorithm::AlgorithmVectorT<Algorithm::TopoNode*>& nodes,
+                         double radius);
+// The point of the arcs nearest to the point and its arc (the earlier arc
+// on ties). False, outputs untouched, when no arc gives one.
+bool cacNearestPointOnArcs(const Geometries::Point& point, const DoubleLineRecognize::ArcList& arcs,
+                           Geometries::Point& nearest, Algorithm::TopoArc*& arc);
 
 } // namespace RefineKernel
 } // namespace Vel

@@ -141,11 +141,6 @@ void DoubleLineRecognize::dropArcRecords()
     m_extendArcSet.clear();
 }
 
-bool DoubleLineRecognize::select()
-{
-    return false;
-}
-
 // ---- Measures ---------------------------------------------------------------------------
 
 double DoubleLineRecognize::arcLength(const TopoArc* arc) const
