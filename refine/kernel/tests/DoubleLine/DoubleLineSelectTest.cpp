@@ -1,0 +1,381 @@
+// Selection of double lines: the kept chain, the removal of the other
+// banks, the prolongation of side roads and the repair of the slivers.
+
+#include "DoubleLineTestSupport.h"
+
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace Vel {
+namespace RefineKernel {
+namespace {
+
+using Algorithm::TopoArc;
+using DoubleLineTest::RoadFixture;
+using DoubleLineTest::XY;
+
+struct SelectionProbe : DoubleLineRecognize {
+    using DoubleLineRecognize::ConnectorLines;
+    using DoubleLineRecognize::emptyPossGroupProcess;
+    using DoubleLineRecognize::ExtensionLines;
+    using DoubleLineRecognize::findLargeSpaceLine;
+    using DoubleLineRecognize::foldOrientation;
+    using DoubleLineRecognize::m_resTopoArcAdded;
+    using DoubleLineRecognize::m_resTopoArcGroup;
+    using DoubleLineRecognize::mulityPossGroupProcess;
+    using DoubleLineRecognize::repairExtendArc;
+
+    ~SelectionProbe()
+    {
+        for (auto& entry : lines)
+            for (Geometries::LineString* line : entry.second)
+                Geometries::GeometryFactory::destoryGeometry(line);
+    }
+    ExtensionLines lines;
+    ConnectorLines connectors;
+};
+
+DoubleLineRecognize::Chain selChain(const std::vector<TopoArc*>& arcs)
+{
+    return DoubleLineTest::arcList(arcs);
+}
+
+std::vector<TopoArc*> selArcs(const DoubleLineRecognize::Chain& chain)
+{
+    return std::vector<TopoArc*>(chain.begin(), chain.end());
+}
+
+// The arcs whose every vertex lies on the horizontal y, and their length.
+std::size_t selArcsOnY(Algorithm::Topology* t, double y, double* length = nullptr)
+{
+    std::size_t count = 0;
+    double sum = 0.0;
+    for (const TopoArc* arc : t->getTopoArcs()) {
+        bool on = true;
+        for (std::size_t i = 0; i < arc->getPointsCount(); ++i)
+            on = on && arc->getPoint(i).getY() == y;
+        if (on) {
+            ++count;
+            sum += arc->getLineString()->getLength();
+        }
+    }
+    if (length != nullptr)
+        *length = sum;
+    return count;
+}
+
+// The arcs of the attribute, each as "x0,y0-x1,y1".
+std::vector<std::string> selArcsOfAttribute(Algorithm::Topology* t, std::uint64_t attribute)
+{
+    std::vector<std::string> out;
+    for (const TopoArc* arc : t->getTopoArcs()) {
+        if (arc->getAttribute() != attribute)
+            continue;
+        const Geometries::Point& a = arc->getStartPoint();
+        const Geometries::Point& b = arc->getEndPoint();
+        const bool swap = b.getX() < a.getX() || (b.getX() == a.getX() && b.getY() < a.getY());
+        const Geometries::Point& p = swap ? b : a;
+        const Geometries::Point& q = swap ? a : b;
+        out.push_back(std::to_string(static_cast<int>(p.getX())) + "," + std::to_string(static_cast<int>(p.getY())) +
+                      "-" + std::to_string(static_cast<int>(q.getX())) + "," +
+                      std::to_string(static_cast<int>(q.getY())));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void selSettings(DoubleLineRecognize& r)
+{
+    r.setDistanceEpsilon(5.0);
+    r.setAngleEpsilon(0.1);
+    r.setParalineMaxDisEpsilon(10.0);
+    r.setExtendAngle(0.2);
+    r.setConnectEpsilon(10.0);
+    r.setDangleConnectEpsilon(10.0);
+    r.setExtendLengthRatio(3.0);
+}
+
+// A carriageway of 100 at y 0, another of 98 at y 4 broken at x 50, where
+// a side road leaves it at a right angle, away from the first.
+struct SelDualRoad {
+    RoadFixture f;
+    TopoArc* lower = nullptr;
+    std::vector<TopoArc*> upper;
+    TopoArc* side = nullptr;
+    SelDualRoad()
+    {
+        lower = f.road({{0, 0}, {100, 0}}, 1);
+        upper = f.chain({{1, 4}, {50, 4}, {99, 4}}, 2);
+        side = f.road({{50, 4}, {50, 30}}, 3);
+        f.build();
+    }
+};
+
+TEST(DoubleLineSelectTest, KeepsOneCarriagewayAndProlongsTheSideRoad)
+{
+    for (const bool extend : {true, false}) {
+        SCOPED_TRACE(extend ? "extended" : "not extended");
+        SelDualRoad d;
+        SelectionProbe r;
+        selSettings(r);
+        r.setExtentToDelLine(extend);
+        r.setTopology(d.f.topology());
+        ASSERT_TRUE(r.recognize());
+        ASSERT_EQ(r.getResTopoArcGroup().size(), 1u);
+        ASSERT_EQ(r.getResTopoArcGroup()[0].size(), 2u);
+        ASSERT_TRUE(r.select());
+
+        Algorithm::Topology* t = d.f.topology();
+        EXPECT_EQ(selArcsOnY(t, 4.0), 0u);
+        double length = 0.0;
+        selArcsOnY(t, 0.0, &length);
+        EXPECT_NEAR(length, 100.0, 1e-9);
+        if (extend) {
+            // The prolongation, carrying the side road's name, split the kept
+            // carriageway where it meets it.
+            EXPECT_EQ(selArcsOfAttribute(t, 32), (std::vector<std::string>{"50,0-50,4"}));
+            for (const TopoArc* arc : t->getTopoArcs()) {
+                if (arc->getAttribute() == 32) {
+                    EXPECT_EQ(arc->getNameID(), 3);
+                }
+            }
+            EXPECT_EQ(t->getTopoArcsSize(), 4u);
+        } else {
+            EXPECT_TRUE(selArcsOfAttribute(t, 32).empty());
+            EXPECT_EQ(t->getTopoArcsSize(), 2u);
+        }
+        EXPECT_EQ(r.getResTopoArcs().size(), t->getTopoArcsSize());
+        // The groups named arcs the rebuild freed.
+        EXPECT_TRUE(r.getResTopoArcGroup().empty());
+        EXPECT_TRUE(r.getResTopoArcAdded().empty());
+        EXPECT_TRUE(RoadShapeTest::consistent(t));
+    }
+}
+
+// Groups given by hand: which lines are left after select.
+TEST(DoubleLineSelectTest, WhichChainsAreLeft)
+{
+    struct Case {
+        const char* name;
+        bool restrict;
+        bool thirdChain;
+        bool ringGroupFirst;
+        double gone; // the y of the bank that goes
+    };
+    const std::vector<Case> cases = {
+        {"100 and 98: the shorter goes", false, false, false, 4.0},
+        {"the restrict layer's chain stays", true, false, false, 0.0},
+        {"a crossing third chain stays a single line", false, true, false, 4.0},
+        {"a group without a span before does not cost the next its arcs", false, false, true, 4.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoadFixture f;
+        TopoArc* lower = f.road({{0, 0}, {100, 0}}, 1, 1);
+        TopoArc* upper = f.road({{1, 4}, {99, 4}}, 2, 9);
+        TopoArc* third = c.thirdChain ? f.road({{20, 10}, {80, 40}}, 4) : nullptr;
+        TopoArc* ring = c.ringGroupFirst ? f.road({{0, 100}, {25, 100}, {25, 125}, {0, 125}, {0, 100}}, 5) : nullptr;
+        TopoArc* ringMate = c.ringGroupFirst ? f.road({{0, 140}, {50, 140}}, 6) : nullptr;
+        f.build();
+        SelectionProbe r;
+        selSettings(r);
+        if (c.restrict)
+            r.addRestrictLayerID(9);
+        r.setTopology(f.topology());
+        if (c.ringGroupFirst)
+            r.m_resTopoArcGroup.push_back({selChain({ring}), selChain({ringMate})});
+        DoubleLineRecognize::ChainList dual = {selChain({lower}), selChain({upper})};
+        if (third != nullptr)
+            dual.push_back(selChain({third}));
+        r.m_resTopoArcGroup.push_back(dual);
+        ASSERT_TRUE(r.select());
+
+        Algorithm::Topology* t = f.topology();
+        EXPECT_EQ(selArcsOnY(t, c.gone), 0u);
+        EXPECT_EQ(selArcsOnY(t, c.gone == 0.0 ? 4.0 : 0.0), 1u);
+        EXPECT_EQ(selArcsOnY(t, 140.0), c.ringGroupFirst ? 1u : 0u);
+        EXPECT_EQ(t->getTopoArcsSize(), 1u + (c.thirdChain ? 1u : 0u) + (c.ringGroupFirst ? 2u : 0u));
+    }
+}
+
+TEST(DoubleLineSelectTest, HalfTurnsFoldOnThreePointOneFour)
+{
+    EXPECT_NEAR(SelectionProbe::foldOrientation(3.1405), 0.0005, 1e-12);
+    EXPECT_EQ(SelectionProbe::foldOrientation(3.139), 3.139);
+    EXPECT_EQ(SelectionProbe::foldOrientation(3.14), 3.14);
+}
+
+TEST(DoubleLineChainChoiceTest, MultipleCandidates)
+{
+    // Two banks of 100; the second is joined to side arcs at both ends.
+    RoadFixture f;
+    TopoArc* free = f.road({{0, 0}, {100, 0}}, 1);
+    TopoArc* joined = f.road({{0, 4}, {100, 4}}, 2);
+    f.road({{0, 4}, {-10, 20}}, 3);
+    f.road({{100, 4}, {110, 20}}, 3);
+    f.build();
+    for (const bool restricted : {true, false}) {
+        SCOPED_TRACE(restricted ? "restricted" : "free");
+        SelectionProbe r;
+        selSettings(r);
+        r.setTopology(f.topology());
+        DoubleLineRecognize::ChainList group = {selChain({free}), selChain({joined})};
+        r.mulityPossGroupProcess(group, restricted);
+        ASSERT_EQ(group.size(), 2u);
+        EXPECT_EQ(group[0][0], restricted ? free : joined);
+    }
+}
+
+TEST(DoubleLineChainChoiceTest, PartialChainsMergedOrCut)
+{
+    RoadFixture f;
+    TopoArc* first = f.road({{0, 0}, {100, 0}}, 1);
+    TopoArc* onward = f.road({{100, 0}, {140, 0}}, 1);
+    std::vector<TopoArc*> beside = f.chain({{30, 4}, {60, 4}, {90, 4}, {110, 4}, {125, 4}}, 2);
+    TopoArc* slight = f.road({{98, -4}, {150, -4}}, 3);
+    f.build();
+
+    {
+        SCOPED_TRACE("a continuation is merged whole");
+        SelectionProbe r;
+        selSettings(r);
+        r.setTopology(f.topology());
+        DoubleLineRecognize::ChainList group = {selChain({first}), selChain({onward})};
+        DoubleLineRecognize::ChainList removed;
+        DoubleLineRecognize::ArcList removedArcs;
+        r.emptyPossGroupProcess(group, removedArcs, removed, r.lines, r.connectors, false);
+        ASSERT_EQ(group.size(), 1u);
+        EXPECT_EQ(group[0].size(), 2u);
+        ASSERT_EQ(removed.size(), 1u);
+        EXPECT_TRUE(removed[0].empty());
+        EXPECT_TRUE(r.lines.empty());
+    }
+    {
+        SCOPED_TRACE("an overhang is cut off and joined by a connector");
+        SelectionProbe r;
+        selSettings(r);
+        r.setTopology(f.topology());
+        DoubleLineRecognize::ChainList group = {selChain({first}), selChain(beside)};
+        DoubleLineRecognize::ChainList removed;
+        DoubleLineRecognize::ArcList removedArcs;
+        r.emptyPossGroupProcess(group, removedArcs, removed, r.lines, r.connectors, false);
+        ASSERT_EQ(group.size(), 1u);
+        EXPECT_EQ(selArcs(group[0]), (std::vector<TopoArc*>{first, beside[3]}));
+        ASSERT_EQ(removed.size(), 1u);
+        EXPECT_EQ(selArcs(removed[0]), (std::vector<TopoArc*>{beside[0], beside[1], beside[2]}));
+        EXPECT_EQ(removedArcs.size(), 3u);
+        ASSERT_EQ(r.lines.size(), 1u);
+        ASSERT_EQ(r.lines.begin()->first, first);
+        ASSERT_EQ(r.lines.begin()->second.size(), 1u);
+        const Geometries::LineString* connector = r.lines.begin()->second[0];
+        EXPECT_EQ(r.connectors.count(connector), 1u);
+        ASSERT_EQ(connector->getPointsCount(), 3u);
+        EXPECT_EQ(connector->getPoint(0), Geometries::Point(100, 0));
+        EXPECT_EQ(connector->getPoint(1), Geometries::Point(100, 4));
+        EXPECT_EQ(connector->getPoint(2), Geometries::Point(110, 4));
+    }
+    {
+        SCOPED_TRACE("an overlap of 2 (under 0.5 x 5) leaves the chain");
+        SelectionProbe r;
+        selSettings(r);
+        r.setTopology(f.topology());
+        DoubleLineRecognize::ChainList group = {selChain({first}), selChain({slight})};
+        DoubleLineRecognize::ChainList removed;
+        DoubleLineRecognize::ArcList removedArcs;
+        r.emptyPossGroupProcess(group, removedArcs, removed, r.lines, r.connectors, false);
+        EXPECT_EQ(group.size(), 2u);
+        EXPECT_TRUE(r.lines.empty());
+    }
+}
+
+TEST(DoubleLineChainChoiceTest, WideSpacedChainsGivenBack)
+{
+    RoadFixture f;
+    TopoArc* kept = f.road({{0, 0}, {100, 0}}, 1);
+    TopoArc* far = f.road({{0, 15}, {100, 15}}, 2);
+    TopoArc* elsewhere = f.road({{200, 15}, {300, 15}}, 3);
+    TopoArc* near = f.road({{0, 4}, {100, 4}}, 4);
+    f.build();
+    SelectionProbe r;
+    selSettings(r);
+    r.setTopology(f.topology());
+    DoubleLineRecognize::ChainList group = {selChain({kept})};
+    DoubleLineRecognize::ChainList removed = {selChain({far}), selChain({elsewhere}), selChain({near})};
+    r.findLargeSpaceLine(group, removed, r.lines);
+    EXPECT_EQ(selArcs(group[0]), (std::vector<TopoArc*>{kept, far}));
+    ASSERT_EQ(removed.size(), 2u);
+    EXPECT_EQ(removed[0][0], elsewhere);
+    EXPECT_EQ(removed[1][0], near);
+}
+
+// A kept line at y 0 broken at x 50 and 52; from there two arcs up to y 4,
+// a top arc between them, roads going on up from the top corners.
+struct SelSliver {
+    RoadFixture f;
+    TopoArc* left = nullptr;
+    TopoArc* right = nullptr;
+    TopoArc* top = nullptr;
+    SelSliver(bool roadsOnTop, bool slantedRight)
+    {
+        f.chain({{0, 0}, {50, 0}, {52, 0}, {100, 0}}, 1);
+        const double rx = slantedRight ? 53 : 52;
+        left = f.road({{50, 0}, {50, 4}}, 2);
+        right = f.road({{52, 0}, {rx, 4}}, 3);
+        top = f.road({{50, 4}, {rx, 4}}, 4);
+        if (roadsOnTop) {
+            f.road({{50, 4}, {50, 30}}, 2);
+            f.road({{rx, 4}, {rx, 30}}, 3);
+        }
+        f.build();
+    }
+};
+
+TEST(DoubleLineRepairTest, SliversOpened)
+{
+    struct Case {
+        const char* name;
+        bool roadsOnTop;
+        bool slanted;
+        std::vector<int> marked; // 0 left, 1 right, 2 top
+        std::uint64_t minCount;
+        bool deletes;
+        int gone; // -1 none
+    };
+    const std::vector<Case> cases = {
+        {"two strokes: the longer goes", true, true, {0, 1}, 2, true, 1},
+        {"one stroke, minCount 2: stays", true, false, {0}, 2, false, -1},
+        {"one stroke, minCount 1: goes", true, false, {0}, 1, true, 0},
+        {"joined through two-arc nodes: one group", false, false, {0, 1, 2}, 2, false, -1},
+        {"other attributes stay", true, false, {}, 1, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SelSliver s(c.roadsOnTop, c.slanted);
+        TopoArc* arcs[3] = {s.left, s.right, s.top};
+        for (int m : c.marked)
+            arcs[m]->setAttribute(32);
+        SelectionProbe r;
+        r.setTopology(s.f.topology());
+        const std::size_t before = s.f.arcCount();
+        EXPECT_FALSE(r.repairExtendArc(1.0, c.minCount, 32)) << "no face of at most 1";
+        EXPECT_EQ(r.repairExtendArc(25.0, c.minCount, 32), c.deletes);
+        EXPECT_EQ(s.f.arcCount(), before - (c.gone >= 0 ? 1u : 0u));
+        for (int i = 0; i < 3; ++i) {
+            if (i != c.gone) {
+                EXPECT_TRUE(s.f.alive(arcs[i])) << i;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace RefineKernel
+} // namespace Vel
