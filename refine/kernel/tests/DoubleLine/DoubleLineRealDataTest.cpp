@@ -6,6 +6,7 @@
 #include "DoubleLineTestSupport.h"
 
 #include <RefineKernel/DoubleLine/DoublePolylineEntity.h>
+#include <RefineKernel/DoubleLine/LineSegmentCross.h>
 
 #include "support/ShapeLayerReader.h"
 
@@ -252,6 +253,128 @@ TEST(DoubleLineRealDataTest, RoadsRecognisedAndLinked)
     for (Geometries::LineString* line : chainLines)
         Geometries::GeometryFactory::destoryGeometry(line);
     EXPECT_TRUE(RoadShapeTest::consistent(topology));
+}
+
+// The summed length of the arcs of the records, prolongations left out.
+Geometries::Point selectBoxCentre(const Geometries::Envelope& e)
+{
+    return Geometries::Point(0.5 * (e.getMinX() + e.getMaxX()), 0.5 * (e.getMinY() + e.getMaxY()));
+}
+
+bool groupOfRecordArc(const DoubleLineRecognize& r, const TopoArc* arc)
+{
+    for (const auto& g : r.getResTopoArcGroup())
+        for (const auto& c : g)
+            for (const TopoArc* a : c)
+                if (a == arc)
+                    return true;
+    return false;
+}
+
+double selectRecordsLength(Algorithm::Topology* topology, const std::set<int>& records)
+{
+    double sum = 0.0;
+    for (const TopoArc* arc : topology->getTopoArcs())
+        if (arc->getAttribute() != 32 && records.count(arc->getID()) != 0)
+            sum += arc->getLineString()->getLength();
+    return sum;
+}
+
+TEST(DoubleLineRealDataTest, RoadsSelected)
+{
+    DoubleLineRoads roads;
+    if (!loadRoads(roads))
+        GTEST_SKIP() << "no Liechtenstein roads";
+    Algorithm::Topology* topology = roads.topology.get();
+    DoubleLineRecognize r;
+    roadSettings(r);
+    r.setParalineMaxDisEpsilon(20);
+    r.setDangleConnectEpsilon(20);
+    r.setExtendAngle(0.2);
+    r.setExtendLengthRatio(3);
+    r.setExtentToDelLine(true);
+    r.setRepairExtendArc(true);
+    r.setTopology(topology);
+    ASSERT_TRUE(r.recognize());
+
+    // Records none of whose arcs is grouped.
+    std::set<int> grouped;
+    for (const std::set<int>& group : groupRecords(r))
+        grouped.insert(group.begin(), group.end());
+    std::set<int> single;
+    for (const TopoArc* arc : topology->getTopoArcs())
+        if (grouped.count(arc->getID()) == 0)
+            single.insert(arc->getID());
+    const double singleBefore = selectRecordsLength(topology, single);
+
+    // The faces of the small rings: each the smallest face bounded by its
+    // ring's arcs alone.
+    std::vector<std::pair<double, Geometries::Point> > ringFaces;
+    for (const Algorithm::NetPolygon* face : topology->getNetPolygons()) {
+        const int id = face->getTopoArcs().empty() ? -1 : face->getTopoArcs()[0]->getID();
+        if (id < 0 || !roads.closedSmall[static_cast<std::size_t>(id)])
+            continue;
+        bool own = true;
+        for (const TopoArc* arc : face->getTopoArcs())
+            own = own && arc->getID() == id;
+        if (own)
+            ringFaces.emplace_back(face->getAera(), selectBoxCentre(face->getEnvelope()));
+    }
+
+    // The grouped arcs of the doubled roads, by length.
+    std::map<std::string, std::vector<double> > doubledArcs;
+    for (const char* osm : {"1570", "2024", "78", "391"})
+        for (const TopoArc* arc : topology->getTopoArcs())
+            if (arc->getID() == roads.record(osm) && groupOfRecordArc(r, arc))
+                doubledArcs[osm].push_back(arc->getLineString()->getLength());
+    const std::size_t before = topology->getTopoArcsSize();
+    ASSERT_TRUE(r.select());
+    EXPECT_LT(topology->getTopoArcsSize(), before);
+    EXPECT_EQ(r.getResTopoArcs().size(), topology->getTopoArcsSize());
+    EXPECT_TRUE(RoadShapeTest::consistent(topology));
+
+    // No two arcs cross away from their nodes.
+    Geometries::GeoVectorT<Geometries::LineString*> lines;
+    for (TopoArc* arc : topology->getTopoArcs())
+        lines.push_back(arc->getLineString());
+    EXPECT_FALSE(hasLinesCross(lines, 0.0, 0.0));
+
+    EXPECT_NEAR(selectRecordsLength(topology, single), singleBefore, 1e-3 * singleBefore);
+
+    EXPECT_EQ(ringFaces.size(), 14u);
+    for (const auto& ring : ringFaces) {
+        bool found = false;
+        for (const Algorithm::NetPolygon* face : topology->getNetPolygons()) {
+            const Geometries::Point c = selectBoxCentre(face->getEnvelope());
+            if (std::fabs(face->getAera() - ring.first) <= 0.01 * ring.first &&
+                std::hypot(c.getX() - ring.second.getX(), c.getY() - ring.second.getY()) < 1.0)
+                found = true;
+        }
+        EXPECT_TRUE(found) << ring.second.getX() << " " << ring.second.getY();
+    }
+
+    // Of each doubled road, one line is left between its shared nodes: the
+    // grouped arcs of one record all stay, those of the other all go.
+    const auto kept = [&](const std::string& osm) {
+        std::size_t n = 0;
+        for (double length : doubledArcs[osm])
+            for (const TopoArc* arc : topology->getTopoArcs())
+                if (arc->getID() == roads.record(osm) && std::fabs(arc->getLineString()->getLength() - length) < 1e-9) {
+                    ++n;
+                    break;
+                }
+        return n;
+    };
+    for (const std::pair<const char*, const char*>& pair :
+         {std::make_pair("1570", "2024"), std::make_pair("78", "391")}) {
+        SCOPED_TRACE(std::string(pair.first) + " " + pair.second);
+        ASSERT_FALSE(doubledArcs[pair.first].empty());
+        ASSERT_FALSE(doubledArcs[pair.second].empty());
+        const std::size_t a = kept(pair.first);
+        const std::size_t b = kept(pair.second);
+        EXPECT_TRUE((a == doubledArcs[pair.first].size() && b == 0) || (a == 0 && b == doubledArcs[pair.second].size()))
+            << a << " " << b;
+    }
 }
 
 // The four sharpest corners of a closed ring, ascending.
