@@ -316,6 +316,60 @@ TEST(DoubleLineChainChoiceTest, WideSpacedChainsGivenBack)
     EXPECT_EQ(removed[1][0], near);
 }
 
+// Which prolongations select makes, on groups of a kept chain and a removed
+// bank given by hand.
+TEST(DoubleLineExtensionTest, WhichSideRoadsAreProlonged)
+{
+    struct Case {
+        const char* name;
+        std::vector<XY> kept;
+        std::vector<XY> removed;
+        std::vector<std::vector<XY> > roads;
+        std::uint64_t mode;
+        std::vector<std::string> prolongations;
+        std::size_t bankArcsLeft; // arcs of the removed bank still there
+        double connect = 10.0;
+    };
+    const std::vector<XY> kept = {{0, 0}, {100, 0}};
+    const std::vector<XY> bank = {{1, 4}, {50, 4}, {99, 4}};
+    const std::vector<Case> cases = {
+        {"a right angle: prolonged", kept, bank, {{{50, 4}, {50, 30}}}, 7, {"50,0-50,4"}, 0},
+        {"mode 0 takes the crossing too", kept, bank, {{{50, 4}, {50, 30}}}, 0, {"50,0-50,4"}, 0},
+        {"straight on from the bank: not", kept, {{1, 4}, {50, 4}}, {{{50, 4}, {99, 4}}}, 7, {}, 0},
+        {"four arcs at the node: not", kept, bank, {{{50, 4}, {50, 30}}, {{50, 4}, {70, 30}}}, 7, {}, 0},
+        {"an arc in the way, network checked: not", kept, bank, {{{50, 4}, {50, 30}}, {{45, 2}, {55, 2}}}, 7, {}, 0},
+        {"an arc in the way, unchecked: prolonged (and noded there)", kept, bank,
+         {{{50, 4}, {50, 30}}, {{45, 2}, {55, 2}}}, 3, {"50,0-50,2", "50,2-50,4"}, 0},
+        {"prolongations crossing: the bank stays", kept, {{1, 4}, {40, 4}, {44, 4}, {99, 4}},
+         {{{40, 4}, {20, 30}}, {{44, 4}, {64, 30}}}, 7, {}, 3},
+        {"a lone arc joins the nearest kept node but the bank's own", {{0, 0}, {52, 0}, {58, 0}, {100, 0}},
+         {{52, 0}, {50, 4}, {1, 4}}, {{{50, 4}, {40, 24}}}, 7, {"50,4-58,0"}, 0, 3.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoadFixture f;
+        const std::vector<TopoArc*> keptArcs = f.chain(c.kept, 1);
+        const std::vector<TopoArc*> bankArcs = f.chain(c.removed, 2);
+        std::vector<TopoArc*> others;
+        for (const std::vector<XY>& road : c.roads)
+            others.push_back(f.road(road, 3));
+        f.build();
+        SelectionProbe r;
+        selSettings(r);
+        r.setExtendProcessMode(c.mode);
+        r.setConnectEpsilon(c.connect);
+        r.setTopology(f.topology());
+        r.m_resTopoArcGroup.push_back({selChain(keptArcs), selChain(bankArcs)});
+        r.m_resTopoArcAdded = selChain(others);
+        ASSERT_TRUE(r.select());
+        EXPECT_EQ(selArcsOfAttribute(f.topology(), 32), c.prolongations);
+        std::size_t left = 0;
+        for (const TopoArc* arc : f.topology()->getTopoArcs())
+            left += arc->getNameID() == 2 ? 1 : 0;
+        EXPECT_EQ(left, c.bankArcsLeft);
+    }
+}
+
 // A kept line at y 0 broken at x 50 and 52; from there two arcs up to y 4,
 // a top arc between them, roads going on up from the top corners.
 struct SelSliver {

@@ -13,6 +13,7 @@
 #include <Algorithm/topology/TopologyUtil.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
+#include <Geometries/LineSegment.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
 
@@ -52,6 +53,34 @@ LineString* twoPointLine(const Point& a, const Point& b)
 bool foldsOrRunsOn(double angle, double tolerance)
 {
     return angle < tolerance || std::fabs(angle - kExtendHalfTurn) < tolerance;
+}
+
+// Whether the prolongation N -> X meets no indexed segment but the arc it
+// prolongs, at N. That arc's last segment always meets it there, though
+// the segment test reports nothing for a collinear pair, as a straight
+// prolongation of a straight arc is: counted as one meet whatever the
+// test says, so that only another arc in the way refuses the line.
+bool meetsOnlyItsArc(const Point& n, const Point& x, const LineString* own, const LinesSegmentRTree& tree,
+                     const LineSegmentReferences& references, double expand, double tolerance)
+{
+    double low[2] = {std::min(n.getX(), x.getX()) - expand, std::min(n.getY(), x.getY()) - expand};
+    double high[2] = {std::max(n.getX(), x.getX()) + expand, std::max(n.getY(), x.getY()) + expand};
+    std::vector<std::uint64_t> hits;
+    tree.searchRect(low, high, hits);
+    const Geometries::LineSegment nx(n, x);
+    int count = 0;
+    for (std::uint64_t id : hits) {
+        const LineSegmentReference& ref = references[id];
+        const Point& s0 = ref.second->getPoint(ref.first);
+        const Point& s1 = ref.second->getPoint(ref.first + 1);
+        if (ref.second == own && (s0 == n || s1 == n)) {
+            ++count;
+            continue;
+        }
+        if (Geometries::LineSegment::Intersection(nx, Geometries::LineSegment(s0, s1), tolerance).first)
+            ++count;
+    }
+    return count == 1;
 }
 
 } // namespace
@@ -175,8 +204,8 @@ bool DoubleLineRecognize::extendLineProcess(TopoArc* a, TopoNode* node, const Ch
             if ((m_extendProcessMode & kModeNetworkCheck) != 0) {
                 if (!near.built)
                     buildNearArcsIndex(node, keptArcs, near);
-                Point meet;
-                if (!cacSingleCrossPoint(node->getPoint(), x, meet, near.tree, near.references, fuzzy, intersection))
+                if (!meetsOnlyItsArc(node->getPoint(), x, b->getLineString(), near.tree, near.references, fuzzy,
+                                     intersection))
                     continue;
             }
             extendedAny = true;
