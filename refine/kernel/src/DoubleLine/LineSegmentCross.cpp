@@ -29,6 +29,17 @@ void segmentWindow(const Point& p, const Point& q, double expand, double low[2],
     high[1] = std::max(p.getY(), q.getY()) + expand;
 }
 
+// The indexed segments whose boxes meet that of P -> Q grown by expand.
+std::vector<std::uint64_t> segmentsNear(const Point& p, const Point& q, double expand, const LinesSegmentRTree& tree)
+{
+    double low[2];
+    double high[2];
+    segmentWindow(p, q, expand, low, high);
+    std::vector<std::uint64_t> hits;
+    tree.searchRect(low, high, hits);
+    return hits;
+}
+
 } // namespace
 
 bool isSegmentCrossing(const Point& p0, const Point& p1, const Point& q0, const Point& q1, double tolerance1,
@@ -93,14 +104,9 @@ void buildLinesSegmentRTree(const Geometries::GeoVectorT<LineString*>& lines, Li
 bool cacSingleCrossPoint(const Point& p, const Point& q, Point& x, const LinesSegmentRTree& tree,
                          const LineSegmentReferences& references, double expand, double tolerance)
 {
-    double low[2];
-    double high[2];
-    segmentWindow(p, q, expand, low, high);
-    std::vector<std::uint64_t> hits;
-    tree.searchRect(low, high, hits);
     const LineSegment pq(p, q);
     int count = 0;
-    for (std::uint64_t id : hits) {
+    for (std::uint64_t id : segmentsNear(p, q, expand, tree)) {
         const LineSegmentReference& ref = references[id];
         const LineSegment::IntersectionResult meet = LineSegment::Intersection(
             pq, LineSegment(ref.second->getPoint(ref.first), ref.second->getPoint(ref.first + 1)), tolerance);
@@ -115,12 +121,7 @@ bool cacSingleCrossPoint(const Point& p, const Point& q, Point& x, const LinesSe
 bool isSegmentFreeOfCross(const Point& p, const Point& q, Point& x, const LinesSegmentRTree& tree,
                           const LineSegmentReferences& references, double tolerance1, double tolerance2)
 {
-    double low[2];
-    double high[2];
-    segmentWindow(p, q, tolerance1, low, high);
-    std::vector<std::uint64_t> hits;
-    tree.searchRect(low, high, hits);
-    for (std::uint64_t id : hits) {
+    for (std::uint64_t id : segmentsNear(p, q, tolerance1, tree)) {
         const LineSegmentReference& ref = references[id];
         if (isSegmentCrossing(p, q, ref.second->getPoint(ref.first), ref.second->getPoint(ref.first + 1), tolerance1,
                               tolerance2, &x))
