@@ -353,6 +353,11 @@ protected:
     std::vector<std::pair<std::uint64_t, double> > m_groupSpans;
     std::set<int> m_examinedNameIDs;
     std::vector<int> m_selectedNameIDs;
+    // The first position of each name in m_selectedNameIDs, kept with it
+    // during select (the rank of a name).
+    std::map<int, std::size_t> m_selectedNameFirst;
+    // The length of each name (cacNameIDLength), summed once per select.
+    std::map<int, double> m_selectNameLengths;
     std::set<int> m_filterLayerIDs;
     std::set<int> m_restrictLayerIDs;
     ArcSet m_extendArcSet;

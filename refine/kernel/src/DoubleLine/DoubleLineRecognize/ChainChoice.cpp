@@ -141,7 +141,12 @@ void DoubleLineRecognize::mulityPossGroupProcess(ChainList& group, bool restrict
                 const int n = arc->getNameID();
                 if (m_examinedNameIDs.count(n) == 0)
                     continue;
-                nameLength[i] = std::max(nameLength[i], cacNameIDLength(n));
+                // The arcs do not change before the rebuild: each name's
+                // length is summed once per select.
+                auto known = m_selectNameLengths.find(n);
+                if (known == m_selectNameLengths.end())
+                    known = m_selectNameLengths.emplace(n, cacNameIDLength(n)).first;
+                nameLength[i] = std::max(nameLength[i], known->second);
                 nameIds[i].insert(n);
             }
 
@@ -149,9 +154,9 @@ void DoubleLineRecognize::mulityPossGroupProcess(ChainList& group, bool restrict
     for (std::size_t i = 0; i < group.size(); ++i) {
         std::size_t best = std::numeric_limits<std::size_t>::max();
         for (int n : nameIds[i]) {
-            const auto at = std::find(m_selectedNameIDs.begin(), m_selectedNameIDs.end(), n);
-            if (at != m_selectedNameIDs.end())
-                best = std::min(best, static_cast<std::size_t>(at - m_selectedNameIDs.begin()));
+            const auto at = m_selectedNameFirst.find(n);
+            if (at != m_selectedNameFirst.end())
+                best = std::min(best, at->second);
         }
         if (best != std::numeric_limits<std::size_t>::max())
             notes.emplace_back(best, i);

@@ -111,6 +111,8 @@ void DoubleLineRecognize::reset()
     m_groupSpans.clear();
     m_examinedNameIDs.clear();
     m_selectedNameIDs.clear();
+    m_selectedNameFirst.clear();
+    m_selectNameLengths.clear();
     m_restrictLayerIDs.clear();
     m_filterLayerIDs.clear();
     m_resTopoArcs.clear();

@@ -295,18 +295,24 @@ void DoubleLineRecognize::selectSecondPass(ChainList& keptChains, ArcList& remov
             removedChains.push_back(group[i]);
         findLargeSpaceLine(group, removedChains, extensionLines);
 
-        const ArcSet savedExtendArcs = m_extendArcSet;
+        // The arcs this group adds to the removed set, so that a withdrawal
+        // restores the set as it was without copying it for every group.
+        ArcList newlyRemoved;
         for (const Chain& chain : removedChains)
-            m_extendArcSet.insert(chain.begin(), chain.end());
+            for (TopoArc* arc : chain)
+                if (m_extendArcSet.insert(arc).second)
+                    newlyRemoved.push_back(arc);
         if (m_extentToDelLine && !extendLine(group[0], removedChains, extensionLines)) {
             for (const Chain& chain : removedChains)
                 appendChainArcs(chain, group[0]);
             removedChains.clear();
-            m_extendArcSet = savedExtendArcs;
+            for (TopoArc* arc : newlyRemoved)
+                m_extendArcSet.erase(arc);
         }
 
         for (const TopoArc* arc : group[0]) {
             m_examinedNameIDs.insert(arc->getNameID());
+            m_selectedNameFirst.emplace(arc->getNameID(), m_selectedNameIDs.size());
             m_selectedNameIDs.push_back(arc->getNameID());
         }
         keptChains.push_back(group[0]);
@@ -380,6 +386,10 @@ bool DoubleLineRecognize::select()
     if (m_topology == nullptr || m_topology->getTopoArcsSize() == 0)
         return false;
     m_resTopoArcs.clear();
+    m_selectedNameFirst.clear();
+    m_selectNameLengths.clear();
+    for (std::size_t i = 0; i < m_selectedNameIDs.size(); ++i)
+        m_selectedNameFirst.emplace(m_selectedNameIDs[i], i);
     if (!m_resTopoArcGroup.empty()) {
         selectFirstPass();
         ChainList keptChains;
