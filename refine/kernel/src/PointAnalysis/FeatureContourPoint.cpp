@@ -1,0 +1,402 @@
+#include <RefineKernel/PointAnalysis/FeatureContourPoint.h>
+
+#include <Algorithm/triangulate/Delaunay.h>
+#include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <Geometries/Envelope.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <utility>
+
+namespace Vel {
+namespace RefineKernel {
+
+using Algorithm::Delaunay;
+using Algorithm::DelaunayTopology;
+using Geometries::Envelope;
+using Geometries::GeoVectorT;
+using Geometries::Point;
+
+namespace {
+
+typedef unsigned long long Index;
+
+void searchBox(const FeatureContourPoint::IndexTree& tree, const Envelope& box, std::vector<Index>& found)
+{
+    const double lo[2] = {box.getMinX(), box.getMinY()};
+    const double hi[2] = {box.getMaxX(), box.getMaxY()};
+    found.clear();
+    tree.searchRect(lo, hi, found);
+}
+
+// Union-find over vertex indices; the root of a set is its smallest member,
+// so that components come out keyed by their smallest index.
+struct NearUnion {
+    std::map<Index, Index> parent;
+
+    Index find(Index v)
+    {
+        std::map<Index, Index>::iterator it = parent.find(v);
+        if (it == parent.end()) {
+            parent[v] = v;
+            return v;
+        }
+        Index root = v;
+        while (parent[root] != root)
+            root = parent[root];
+        while (parent[v] != root) {
+            const Index next = parent[v];
+            parent[v] = root;
+            v = next;
+        }
+        return root;
+    }
+
+    void join(Index a, Index b)
+    {
+        const Index ra = find(a);
+        const Index rb = find(b);
+        if (ra < rb)
+            parent[rb] = ra;
+        else if (rb < ra)
+            parent[ra] = rb;
+    }
+};
+
+} // namespace
+
+FeatureContourPoint::FeatureContourPoint()
+    : m_duplicateIndex(new IndexTree()),
+      m_triangulator(Delaunay::create()),
+      m_redundancyVertexEpsilon(0.0),
+      m_extremalDeltaHeight(0.0),
+      m_extremalDeltaDis(0.0)
+{
+}
+
+FeatureContourPoint::FeatureContourPoint(const FeatureContourPoint& other)
+    : m_duplicateIndex(new IndexTree()),
+      m_triangulator(Delaunay::create()),
+      m_redundancyVertexEpsilon(0.0),
+      m_extremalDeltaHeight(0.0),
+      m_extremalDeltaDis(0.0)
+{
+    copyFrom(other);
+}
+
+FeatureContourPoint& FeatureContourPoint::operator=(const FeatureContourPoint& other)
+{
+    if (this != &other) {
+        m_duplicateIndex->removeAll();
+        m_triangulator->clearData();
+        copyFrom(other);
+    }
+    return *this;
+}
+
+FeatureContourPoint::~FeatureContourPoint()
+{
+    delete m_duplicateIndex;
+    Delaunay::destroy(m_triangulator);
+}
+
+FeatureContourPoint* FeatureContourPoint::create() { return new FeatureContourPoint(); }
+
+void FeatureContourPoint::destroy(FeatureContourPoint*& object)
+{
+    delete object;
+    object = nullptr;
+}
+
+void FeatureContourPoint::copyFrom(const FeatureContourPoint& other)
+{
+    m_points = other.m_points;
+    m_heights = other.m_heights;
+    m_ids = other.m_ids;
+    m_featurePoints = other.m_featurePoints;
+    m_featureHeights = other.m_featureHeights;
+    m_featureIds = other.m_featureIds;
+    m_redundancyVertexEpsilon = other.m_redundancyVertexEpsilon;
+    m_extremalDeltaHeight = other.m_extremalDeltaHeight;
+    m_extremalDeltaDis = other.m_extremalDeltaDis;
+    // The boxes are copied as they were entered: the epsilon may have
+    // changed since.
+    const double lo[2] = {-DBL_MAX, -DBL_MAX};
+    const double hi[2] = {DBL_MAX, DBL_MAX};
+    std::vector<std::pair<Algorithm::RTreeRect, Index> > entries;
+    other.m_duplicateIndex->searchRectEntries(lo, hi, entries);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        m_duplicateIndex->insertRect(entries[i].first.m_min, entries[i].first.m_max, entries[i].second);
+}
+
+void FeatureContourPoint::addPoint(const Point& point, double height, const Index* id)
+{
+    Envelope box = point.getEnvelope();
+    if (m_redundancyVertexEpsilon > 0.0)
+        box.expandBy(m_redundancyVertexEpsilon);
+    const double lo[2] = {box.getMinX(), box.getMinY()};
+    const double hi[2] = {box.getMaxX(), box.getMaxY()};
+    Index kept = 0;
+    if (m_duplicateIndex->findFirst(lo, hi, [](const Index&) { return true; }, kept))
+        return;
+    m_duplicateIndex->insertRect(lo, hi, static_cast<Index>(m_points.size()));
+    m_points.push_back(point);
+    m_heights.push_back(height);
+    if (id)
+        m_ids.push_back(*id);
+}
+
+void FeatureContourPoint::addPoints(const GeoVectorT<Point>& points, const GeoVectorT<double>& heights)
+{
+    if (points.size() != heights.size())
+        return;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        addPoint(points[i], heights[i], nullptr);
+}
+
+void FeatureContourPoint::addPoints(const GeoVectorT<Point>& points, const GeoVectorT<double>& heights,
+                                    const GeoVectorT<Index>& ids)
+{
+    if (points.size() != heights.size() || points.size() != ids.size())
+        return;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        addPoint(points[i], heights[i], &ids[i]);
+}
+
+void FeatureContourPoint::reset()
+{
+    m_points.clear();
+    m_heights.clear();
+    m_ids.clear();
+    m_duplicateIndex->removeAll();
+    m_featurePoints.clear();
+    m_featureHeights.clear();
+    m_featureIds.clear();
+    if (m_triangulator)
+        m_triangulator->clearData();
+}
+
+std::vector<Index> FeatureContourPoint::findCandidates() const
+{
+    const Delaunay::DelaunayTriangulation* result = m_triangulator->getDelaunayTriangulation();
+    const Index triangleCount = result->triangleCount > 0 ? static_cast<Index>(result->triangleCount) : 0;
+
+    // First ring: for every corner of a triangle, the vertices of the
+    // neighbouring triangles that share that corner.
+    std::map<Index, std::set<Index> > firstRing;
+    std::set<Index> ring;
+    for (Index t = 0; t < triangleCount; ++t) {
+        const Delaunay::IndexList& corners = result->triangles[t];
+        const Delaunay::IndexList& neighbors = result->neighbors[t];
+        for (int k = 0; k < 3; ++k) {
+            const Index v = corners[k];
+            ring.clear();
+            for (int j = 0; j < 3; ++j) {
+                const Index n = neighbors[j];
+                if (n == Delaunay::NO_NEIGHBOR || n >= triangleCount)
+                    continue;
+                const Delaunay::IndexList& other = result->triangles[n];
+                if (other[0] != v && other[1] != v && other[2] != v)
+                    continue;
+                for (int c = 0; c < 3; ++c)
+                    if (other[c] != v)
+                        ring.insert(other[c]);
+            }
+            if (!ring.empty())
+                firstRing[v].insert(ring.begin(), ring.end());
+        }
+    }
+
+    std::vector<Index> candidates;
+    std::set<Index> second;
+    for (std::map<Index, std::set<Index> >::const_iterator it = firstRing.begin(); it != firstRing.end(); ++it) {
+        const Index v = it->first;
+        second = it->second;
+        for (std::set<Index>::const_iterator u = it->second.begin(); u != it->second.end(); ++u) {
+            std::map<Index, std::set<Index> >::const_iterator found = firstRing.find(*u);
+            if (found != firstRing.end())
+                second.insert(found->second.begin(), found->second.end());
+        }
+        second.erase(v);
+        if (second.empty())
+            continue;
+        const double h = m_heights[v];
+        std::set<Index>::const_iterator w = second.begin();
+        const bool higher = m_heights[*w] > h;
+        bool same = true;
+        for (++w; w != second.end() && same; ++w)
+            same = (m_heights[*w] > h) == higher;
+        if (same)
+            candidates.push_back(v);
+    }
+    return candidates;
+}
+
+FeatureContourPoint::NearMap FeatureContourPoint::buildNearMap(const std::vector<Index>& candidates) const
+{
+    IndexTree tree;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const Point& p = m_points[candidates[i]];
+        const double at[2] = {p.getX(), p.getY()};
+        tree.insertRect(at, at, static_cast<Index>(i));
+    }
+    NearMap nearMap;
+    std::vector<Index> found;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const Index n = candidates[i];
+        Envelope box = m_points[n].getEnvelope();
+        box.expandBy(m_extremalDeltaDis);
+        searchBox(tree, box, found);
+        if (found.size() < 2)
+            continue;
+        std::set<Index> near;
+        for (std::size_t j = 0; j < found.size(); ++j) {
+            const Index p = candidates[found[j]];
+            if (p != n && m_extremalDeltaHeight > std::fabs(m_heights[p] - m_heights[n]))
+                near.insert(p);
+        }
+        if (!near.empty())
+            nearMap[n].swap(near);
+    }
+    return nearMap;
+}
+
+void groupNearExtrema(const FeatureContourPoint::NearMap& nearMap, std::vector<std::vector<Index> >& groups)
+{
+    groups.clear();
+    NearUnion sets;
+    for (FeatureContourPoint::NearMap::const_iterator it = nearMap.begin(); it != nearMap.end(); ++it) {
+        sets.find(it->first);
+        for (std::set<Index>::const_iterator m = it->second.begin(); m != it->second.end(); ++m)
+            sets.join(it->first, *m);
+    }
+    // The parent map walks its members in ascending order, so each group
+    // fills in ascending order and groups appear by their smallest member.
+    std::map<Index, std::size_t> groupOfRoot;
+    std::vector<Index> members;
+    for (std::map<Index, Index>::const_iterator it = sets.parent.begin(); it != sets.parent.end(); ++it)
+        members.push_back(it->first);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const Index root = sets.find(members[i]);
+        std::map<Index, std::size_t>::iterator g = groupOfRoot.find(root);
+        if (g == groupOfRoot.end()) {
+            g = groupOfRoot.insert(std::make_pair(root, groups.size())).first;
+            groups.push_back(std::vector<Index>());
+        }
+        groups[g->second].push_back(members[i]);
+    }
+}
+
+double sumTriangleAreas(const Algorithm::AlgorithmVectorT<Algorithm::TriTopoPolygon*>& triangles)
+{
+    double sum = 0.0;
+    for (std::size_t i = 0; i < triangles.size(); ++i)
+        if (triangles[i])
+            sum += triangles[i]->getArea();
+    return sum;
+}
+
+std::vector<Index> FeatureContourPoint::pickRepresentatives(const std::vector<Index>& candidates,
+                                                            const std::vector<std::vector<Index> >& groups)
+{
+    m_triangulator->clearData();
+    GeoVectorT<Point> candidatePoints;
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        candidatePoints.push_back(m_points[candidates[i]]);
+    m_triangulator->addPoints(candidatePoints);
+    m_triangulator->buildDelaunayTriangulation(Delaunay::DelaunayType_Points);
+    DelaunayTopology* topology = DelaunayTopology::create();
+    topology->buildDelaunayTopology(*m_triangulator, true);
+
+    std::vector<Index> kept;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const std::vector<Index>& group = groups[g];
+        if (group.empty())
+            continue;
+        if (group.size() == 2) {
+            const Index u = group[0];
+            const Index w = group[1];
+            const double areaU = sumTriangleAreas(topology->getTriTopoPolygons(m_points[u].getEnvelope()));
+            const double areaW = sumTriangleAreas(topology->getTriTopoPolygons(m_points[w].getEnvelope()));
+            kept.push_back(areaW > areaU ? w : u);
+            continue;
+        }
+        double sx = 0.0;
+        double sy = 0.0;
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            sx += m_points[group[i]].getX();
+            sy += m_points[group[i]].getY();
+        }
+        const Point centroid(sx / static_cast<double>(group.size()), sy / static_cast<double>(group.size()));
+        // Members are ascending: a strict test keeps the smaller index on ties.
+        Index best = group[0];
+        double bestDistance = Point::Distance(m_points[best], centroid, false);
+        for (std::size_t i = 1; i < group.size(); ++i) {
+            const double d = Point::Distance(m_points[group[i]], centroid, false);
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = group[i];
+            }
+        }
+        kept.push_back(best);
+    }
+    DelaunayTopology::destroy(topology);
+    std::sort(kept.begin(), kept.end());
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    return kept;
+}
+
+bool FeatureContourPoint::process()
+{
+    if (m_points.empty() || m_heights.empty() || !m_triangulator)
+        return false;
+
+    // The triangulator may still hold the candidates of an earlier run.
+    m_triangulator->clearData();
+    m_triangulator->addPoints(m_points);
+    m_triangulator->buildDelaunayTriangulation(Delaunay::DelaunayType_Points);
+    const std::vector<Index> candidates = findCandidates();
+
+    std::vector<Index> output;
+    std::vector<std::vector<Index> > groups;
+    if (m_extremalDeltaDis > 0.0 && !candidates.empty())
+        groupNearExtrema(buildNearMap(candidates), groups);
+    if (groups.empty()) {
+        output = candidates;
+    } else {
+        output = pickRepresentatives(candidates, groups);
+        std::set<Index> grouped;
+        for (std::size_t g = 0; g < groups.size(); ++g)
+            grouped.insert(groups[g].begin(), groups[g].end());
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+            if (!grouped.count(candidates[i]))
+                output.push_back(candidates[i]);
+    }
+
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        const Index v = output[i];
+        m_featurePoints.push_back(m_points[v]);
+        m_featureHeights.push_back(m_heights[v]);
+        if (!m_ids.empty())
+            m_featureIds.push_back(m_ids[v]);
+    }
+    return true;
+}
+
+void FeatureContourPoint::getFeaturePoints(GeoVectorT<Point>& points, GeoVectorT<double>& heights) const
+{
+    points = m_featurePoints;
+    heights = m_featureHeights;
+}
+
+void FeatureContourPoint::getFeaturePoints(GeoVectorT<Point>& points, GeoVectorT<double>& heights,
+                                           GeoVectorT<Index>& ids) const
+{
+    getFeaturePoints(points, heights);
+    ids = m_featureIds;
+}
+
+} // namespace RefineKernel
+} // namespace Vel
