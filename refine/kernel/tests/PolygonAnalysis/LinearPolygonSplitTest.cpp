@@ -1,0 +1,279 @@
+// Splitting long narrow polygons: constant strips stay whole, narrowings
+// cut, parameter normalisation, select methods, hole cleaning, and pieces
+// that keep the source's holes.
+
+#include <RefineKernel/PolygonAnalysis/LinearPolygonSplit.h>
+
+#include <Algorithm/geom/OwnedGeometry.h>
+#include <Algorithm/locate/CGAlgorithms.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/Polygon.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace Vel {
+namespace RefineKernel {
+namespace {
+
+using Geometries::GeoVectorT;
+using Geometries::Point;
+using Geometries::Polygon;
+
+typedef std::vector<std::pair<double, double> > LpsOutline;
+
+Geometries::LinearRing* lpsRing(const LpsOutline& outline)
+{
+    GeoVectorT<Point> points;
+    for (const auto& p : outline)
+        points.push_back(Point(p.first, p.second));
+    points.push_back(Point(outline[0].first, outline[0].second));
+    return Geometries::GeometryFactory::createLinearRing(points);
+}
+
+// The outline walked counter-clockwise with a vertex every `step` along
+// each side along x; the sides across stay single edges, so that the
+// strip's ends and steps triangulate without forks.
+LpsOutline lpsDensified(const LpsOutline& corners, double step, bool acrossToo = false)
+{
+    LpsOutline out;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        const auto& a = corners[i];
+        const auto& b = corners[(i + 1) % corners.size()];
+        const double length = std::hypot(b.first - a.first, b.second - a.second);
+        const int parts = a.second != b.second && !acrossToo ? 1 : std::max(1, static_cast<int>(std::round(length / step)));
+        for (int k = 0; k < parts; ++k) {
+            const double t = static_cast<double>(k) / parts;
+            out.push_back({a.first + t * (b.first - a.first), a.second + t * (b.second - a.second)});
+        }
+    }
+    return out;
+}
+
+Algorithm::OwnedGeometry<Polygon> lpsPolygon(const LpsOutline& outline, const std::vector<LpsOutline>& holes = {})
+{
+    Algorithm::OwnedGeometry<Polygon> polygon(Geometries::GeometryFactory::createPolygon(lpsRing(outline), true));
+    for (const LpsOutline& hole : holes)
+        polygon->addInteriorRing(lpsRing(hole), true);
+    return polygon;
+}
+
+// A strip along x, 10 wide, narrowed to 2 over [from, from + 20) for each
+// narrowing start.
+LpsOutline lpsStrip(double length, const std::vector<double>& narrowings)
+{
+    LpsOutline corners;
+    corners.push_back({0.0, 0.0});
+    corners.push_back({length, 0.0});
+    corners.push_back({length, 10.0});
+    for (std::size_t i = narrowings.size(); i > 0; --i) {
+        const double x = narrowings[i - 1];
+        corners.push_back({x + 20.0, 10.0});
+        corners.push_back({x + 20.0, 2.0});
+        corners.push_back({x, 2.0});
+        corners.push_back({x, 10.0});
+    }
+    corners.push_back({0.0, 10.0});
+    return lpsDensified(corners, 2.0);
+}
+
+double lpsArea(const GeoVectorT<Geometries::Geometry*>& pieces)
+{
+    double area = 0.0;
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        area += static_cast<const Polygon*>(pieces[i])->getAera();
+    return area;
+}
+
+struct LpsSettings {
+    int method = 1;
+    std::uint64_t order = 3;
+    std::uint64_t step = 1;
+    double scale = 0.9;
+};
+
+std::size_t lpsPieceCount(const Polygon& source, const LpsSettings& settings, double* area = nullptr)
+{
+    LinearPolygonSplit splitter;
+    splitter.setSelectMethod(static_cast<LinearPolygonSplitMethod>(settings.method));
+    splitter.setNeiborhoodOrder(settings.order);
+    splitter.setSearchStep(settings.step);
+    splitter.setTriScale(settings.scale);
+    splitter.addGeometry(&source);
+    splitter.dealLinearPolygonSplit();
+    if (area)
+        *area = lpsArea(splitter.getResGeometries());
+    return splitter.getResGeometries().size();
+}
+
+TEST(LinearPolygonSplitTest, StripsAreCutOnlyWhereTheyNarrow)
+{
+    struct Case {
+        const char* name;
+        double length;
+        std::vector<double> narrowings;
+        bool cut;
+    };
+    const std::vector<Case> cases = {
+        {"constant width", 200.0, {}, false},
+        {"two narrowings far apart", 300.0, {80.0, 200.0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto source = lpsPolygon(lpsStrip(c.length, c.narrowings));
+        double area = 0.0;
+        const std::size_t pieces = lpsPieceCount(*source, LpsSettings(), &area);
+        EXPECT_EQ(pieces > 1, c.cut) << pieces << " pieces";
+        EXPECT_NEAR(area, source->getAera(), 1e-6 * source->getAera());
+    }
+}
+
+TEST(LinearPolygonSplitTest, ParametersAreNormalisedBeforeAnyWork)
+{
+    const auto source = lpsPolygon(lpsStrip(300.0, {80.0, 200.0}));
+    LpsSettings plain;
+    const std::size_t reference = lpsPieceCount(*source, plain);
+    struct Case {
+        const char* name;
+        LpsSettings settings;
+        LpsSettings same;
+    };
+    LpsSettings bigStep;
+    bigStep.step = 5;
+    LpsSettings zeroStep;
+    zeroStep.step = 0;
+    LpsSettings negativeScale;
+    negativeScale.scale = -1.0;
+    LpsSettings scale08;
+    scale08.scale = 0.8;
+    const std::vector<Case> cases = {
+        {"step above the order is 1", bigStep, plain},
+        {"step 0 is 1", zeroStep, plain},
+        {"negative scale is 0.8", negativeScale, scale08},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(lpsPieceCount(*source, c.settings), lpsPieceCount(*source, c.same));
+    }
+    EXPECT_GT(reference, 1u);
+}
+
+TEST(LinearPolygonSplitTest, OtherSelectMethodsReturnTheSourcesUnchanged)
+{
+    const auto source = lpsPolygon(lpsStrip(300.0, {80.0, 200.0}));
+    for (int method : {0, 2}) {
+        SCOPED_TRACE(method);
+        LpsSettings settings;
+        settings.method = method;
+        double area = 0.0;
+        EXPECT_EQ(lpsPieceCount(*source, settings, &area), 1u);
+        EXPECT_EQ(area, source->getAera());
+    }
+}
+
+TEST(LinearPolygonSplitTest, SmallHolesAreRemovedOnInputAndEveryHoleOnRequest)
+{
+    const LpsOutline outer = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    const LpsOutline tiny = {{10, 10}, {10, 12}, {12, 12}, {12, 10}};  // 4 < 0.001 * 10000 = 10
+    const LpsOutline big = {{50, 50}, {50, 60}, {60, 60}, {60, 50}};   // 100
+    const auto source = lpsPolygon(outer, {tiny, big});
+    for (bool deleteAll : {false, true}) {
+        SCOPED_TRACE(deleteAll);
+        LinearPolygonSplit splitter;
+        splitter.setDeleteAllHoles(deleteAll);
+        splitter.setSelectMethod(static_cast<LinearPolygonSplitMethod>(2));
+        splitter.addGeometry(source.get());
+        splitter.addGeometry(nullptr);
+        splitter.dealLinearPolygonSplit();
+        ASSERT_EQ(splitter.getResGeometries().size(), 1u);
+        const Polygon* result = static_cast<const Polygon*>(splitter.getResGeometries()[0]);
+        EXPECT_EQ(result->getInteriorRingsCount(), deleteAll ? 0u : 1u);
+        EXPECT_NEAR(result->getAera(), deleteAll ? 10000.0 : 9900.0, 1e-9);
+    }
+}
+
+TEST(LinearPolygonSplitTest, PiecesKeepTheHoleAndResultsAccumulate)
+{
+    // A hole well inside the wide middle part of a narrowed strip.
+    const LpsOutline hole = {{140, 4}, {140, 6}, {160, 6}, {160, 4}};
+    auto source = lpsPolygon(lpsStrip(300.0, {80.0, 200.0}), {hole});
+    LinearPolygonSplit splitter;
+    splitter.addGeometry(source.get());
+    splitter.dealLinearPolygonSplit();
+    const GeoVectorT<Geometries::Geometry*>& pieces = splitter.getResGeometries();
+    const std::size_t first = pieces.size();
+    ASSERT_GT(first, 1u);
+    EXPECT_NEAR(lpsArea(pieces), source->getAera(), 1e-6 * source->getAera());
+    // The hole comes back as no piece, and no piece covers it.
+    const Point inHole(150.0, 5.0);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const Polygon* piece = static_cast<const Polygon*>(pieces[i]);
+        bool covers = Algorithm::CGAlgorithms::isPointInRing(inHole, piece->getExteriorRing());
+        for (std::uint64_t h = 0; covers && h < piece->getInteriorRingsCount(); ++h)
+            covers = !Algorithm::CGAlgorithms::isPointInRing(inHole, piece->getInteriorRing(h));
+        EXPECT_FALSE(covers) << "piece " << i;
+    }
+
+    splitter.reset();
+    splitter.dealLinearPolygonSplit();
+    EXPECT_EQ(pieces.size(), 2 * first);
+}
+
+// A strip along x, 10 wide and 200 long, with a side arm 10 wide and
+// armLength long going up from its middle.
+LpsOutline lpsTee(double armLength, bool armDensified)
+{
+    const LpsOutline base = lpsDensified({{0, 0}, {200, 0}, {200, 10}, {105, 10}}, 2.0);
+    const LpsOutline arm = lpsDensified({{105, 10}, {105, 10 + armLength}, {95, 10 + armLength}, {95, 10}}, 2.0,
+                                        armDensified);
+    const LpsOutline rest = lpsDensified({{95, 10}, {0, 10}}, 2.0);
+    LpsOutline out = base;
+    out.insert(out.end(), arm.begin(), arm.end());
+    out.insert(out.end(), rest.begin(), rest.end() - 1);
+    return out;
+}
+
+TEST(LinearPolygonSplitTest, ForksAreCutOnlyWithBothLaterWindows)
+{
+    struct Case {
+        const char* name;
+        double armLength;
+        bool armDensified;
+        bool cut;
+    };
+    const std::vector<Case> cases = {
+        {"long arm", 60.0, true, true},
+        {"arm of one triangle pair", 60.0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto source = lpsPolygon(lpsTee(c.armLength, c.armDensified));
+        LinearPolygonSplit splitter;
+        splitter.addGeometry(source.get());
+        splitter.dealLinearPolygonSplit();
+        const GeoVectorT<Geometries::Geometry*>& pieces = splitter.getResGeometries();
+        EXPECT_NEAR(lpsArea(pieces), source->getAera(), 1e-6 * source->getAera());
+        // A cut across the junction ends a piece of the base strip there.
+        int junctionCuts = 0;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const Geometries::Envelope box = pieces[i]->getEnvelope();
+            const bool endsAtJunction = box.getMaxY() <= 10.0 + 1e-9 &&
+                                        ((box.getMaxX() >= 94.0 && box.getMaxX() <= 106.0) ||
+                                         (box.getMinX() >= 94.0 && box.getMinX() <= 106.0));
+            if (endsAtJunction)
+                ++junctionCuts;
+        }
+        EXPECT_EQ(junctionCuts > 0, c.cut);
+        if (!c.cut) {
+            EXPECT_EQ(pieces.size(), 1u);
+        }
+    }
+}
+
+} // namespace
+} // namespace RefineKernel
+} // namespace Vel
