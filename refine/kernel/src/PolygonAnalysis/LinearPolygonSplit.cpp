@@ -411,23 +411,20 @@ void LinearPolygonSplit::checkCrossPath(TriTopoPolygon* branch)
     }
 }
 
-void LinearPolygonSplit::processPathByHeight(const std::vector<TriTopoPolygon*>& path)
+std::vector<std::size_t> LinearPolygonSplit::scanCandidates(const std::vector<double>& v) const
 {
     const std::size_t n = static_cast<std::size_t>(m_neighborhoodOrder);
     const std::size_t s = static_cast<std::size_t>(m_searchStep);
-    const std::size_t d = path.size();
-    std::vector<double> v(d);
-    for (std::size_t i = 0; i < d; ++i)
-        v[i] = getPolygonHeight(path[i]);
+    const std::size_t d = v.size();
+    std::vector<std::size_t> candidates;
     if (d < n + s)
-        return;
+        return candidates;
     const double f = windowValue(v, 0);
     if (f <= 0.0)
-        return;
+        return candidates;
     const double g = d < n + 2 * s ? -1.0 : windowValue(v, s);
     const double reference = g / f;
-
-    std::vector<std::size_t> candidates;
+    // The first step compares g with itself, so it tests the reference alone.
     double previous = g;
     for (std::size_t c = s; c + n + s <= d; c += s) {
         const double t = windowValue(v, c);
@@ -436,17 +433,28 @@ void LinearPolygonSplit::processPathByHeight(const std::vector<TriTopoPolygon*>&
         const double ratio = t / previous;
         const double hi = std::max(ratio, reference);
         const double u = hi > 0.0 ? std::min(ratio, reference) / hi : 1.0;
-        if (m_triScale > u)
+        if (m_triScale > u && c + (n + s) / 2 < d)
             candidates.push_back(c + (n + s) / 2);
         previous = t;
     }
+    return candidates;
+}
+
+void LinearPolygonSplit::processPathByHeight(const std::vector<TriTopoPolygon*>& path)
+{
+    const std::size_t n = static_cast<std::size_t>(m_neighborhoodOrder);
+    const std::size_t s = static_cast<std::size_t>(m_searchStep);
+    std::vector<double> v(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i)
+        v[i] = getPolygonHeight(path[i]);
+    const std::vector<std::size_t> candidates = scanCandidates(v);
     if (candidates.empty())
         return;
     // The first candidate only sets the reference.
     std::size_t last = candidates[0];
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const std::size_t k = candidates[i];
-        if (k < last + n + 2 * s || k >= d)
+        if (k < last + n + 2 * s)
             continue;
         if (LineString* line = getHeightLine(path[k]))
             m_splitLines.push_back(line);
@@ -456,8 +464,6 @@ void LinearPolygonSplit::processPathByHeight(const std::vector<TriTopoPolygon*>&
 
 void LinearPolygonSplit::processPathByArcLength()
 {
-    const std::size_t n = static_cast<std::size_t>(m_neighborhoodOrder);
-    const std::size_t s = static_cast<std::size_t>(m_searchStep);
     std::vector<const TriTopoArc*> edges;
     std::vector<double> v;
     for (std::size_t i = 0; i + 1 < m_currentPath.size(); ++i) {
@@ -468,34 +474,15 @@ void LinearPolygonSplit::processPathByArcLength()
         v.push_back(edge->getArcLength());
     }
     m_currentPath.clear();
-    const std::size_t d = v.size();
-    if (d < n + s)
-        return;
-    const double f = windowValue(v, 0);
-    if (f <= 0.0)
-        return;
-    const double g = d < n + 2 * s ? -1.0 : windowValue(v, s);
-    const double reference = g / f;
-    double previous = g;
-    for (std::size_t c = s; c + n + s <= d; c += s) {
-        const double t = windowValue(v, c);
-        if (t < 0.0 || previous <= 0.0)
-            break;
-        const double ratio = t / previous;
-        const double hi = std::max(ratio, reference);
-        const double u = hi > 0.0 ? std::min(ratio, reference) / hi : 1.0;
-        previous = t;
-        if (!(m_triScale > u))
-            continue;
-        const std::size_t k = c + (n + s) / 2;
-        if (k >= d)
-            continue;
-        const double width = getLinearPolyWidth(edges[k]);
-        const double length = edges[k]->getArcLength();
+    const std::vector<std::size_t> candidates = scanCandidates(v);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const TriTopoArc* edge = edges[candidates[i]];
+        const double width = getLinearPolyWidth(edge);
+        const double length = edge->getArcLength();
         const double wide = std::max(width, length);
         if (wide > 0.0 && m_triScale > std::min(width, length) / wide)
             continue;
-        m_splitLines.push_back(lpsSegment(edges[k]->getStartNode()->getPoint(), edges[k]->getEndNode()->getPoint()));
+        m_splitLines.push_back(lpsSegment(edge->getStartNode()->getPoint(), edge->getEndNode()->getPoint()));
         return;
     }
 }

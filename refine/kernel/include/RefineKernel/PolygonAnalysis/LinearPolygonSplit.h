@@ -80,6 +80,8 @@ private:
     void traversalSearch(Algorithm::TriTopoPolygon* start);
     void processPath();
     void checkCrossPath(Algorithm::TriTopoPolygon* branch);
+    // The positions the window scan of a path's values marks, in order.
+    std::vector<std::size_t> scanCandidates(const std::vector<double>& values) const;
     void processPathByHeight(const std::vector<Algorithm::TriTopoPolygon*>& path);
     void processPathByArcLength();
     void doSecondSelection();
