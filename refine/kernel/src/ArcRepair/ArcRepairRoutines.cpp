@@ -1,0 +1,62 @@
+#include <RefineKernel/ArcRepair/ArcRepairRoutines.h>
+
+#include <RefineKernel/Skeleton/SkeletonLineExtendRepair.h>
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+#include <GeosBridge/GeometryPreparedAlgo.h>
+#include <Geometries/LineString.h>
+
+namespace Vel {
+namespace RefineKernel {
+
+namespace {
+
+const Algorithm::TopoNode* otherEnd(const Algorithm::TopoArc* arc, const Algorithm::TopoNode* node)
+{
+    return arc->getStartNode() == node ? arc->getEndNode() : arc->getStartNode();
+}
+
+bool isSpokeOf(const Algorithm::TopoArc* arc, const Algorithm::TopoNode* node)
+{
+    for (std::size_t s = 0; s < node->getArcSpokeSize(); ++s)
+        if (node->getSpoke(s) == arc)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool haveCommonNeighbourNode(const Algorithm::TopoNode* a, const Algorithm::TopoNode* b)
+{
+    if (!a || !b || a->getArcSpokeSize() == 0 || b->getArcSpokeSize() == 0)
+        return false;
+    return otherEnd(a->getSpoke(0), a) == otherEnd(b->getSpoke(0), b);
+}
+
+bool isNodeLinkLineBlocked(Geometries::LineString& workLine, const Algorithm::TopoNode* a,
+                           const Algorithm::TopoNode* b, Algorithm::Topology& topology)
+{
+    Geometries::GeoVectorT<Geometries::Point>& points = workLine.getPoints();
+    points.clear();
+    points.push_back(a->getPoint());
+    points.push_back(b->getPoint());
+    GeosBridge::PreparedGeometry* prepared = GeosBridge::GeometryPreparedAlgo::create(&workLine);
+    bool blocked = false;
+    if (prepared) {
+        for (Algorithm::TopoArc* arc : topology.searchTopoArcs(workLine.getEnvelope())) {
+            if (!arc || isSpokeOf(arc, a) || isSpokeOf(arc, b))
+                continue;
+            if (GeosBridge::GeometryPreparedAlgo::preparedintersects(prepared, arc->getLineString())) {
+                blocked = true;
+                break;
+            }
+        }
+        GeosBridge::GeometryPreparedAlgo::destroy(prepared);
+    }
+    return blocked || SkeletonLineExtendRepair::isLinkLineCrossSpokes(&workLine, a, b);
+}
+
+} // namespace RefineKernel
+} // namespace Vel
