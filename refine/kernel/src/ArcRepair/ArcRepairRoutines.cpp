@@ -2,10 +2,13 @@
 
 #include <RefineKernel/Skeleton/SkeletonLineExtendRepair.h>
 
+#include "../Skeleton/SkeletonRepairFrame.h"
+
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
+#include <Geometries/Envelope.h>
 #include <Geometries/LineString.h>
 
 namespace Vel {
@@ -45,10 +48,11 @@ bool isNodeLinkLineBlocked(Geometries::LineString& workLine, const Algorithm::To
     GeosBridge::PreparedGeometry* prepared = GeosBridge::GeometryPreparedAlgo::create(&workLine);
     bool blocked = false;
     if (prepared) {
-        for (Algorithm::TopoArc* arc : topology.searchTopoArcs(workLine.getEnvelope())) {
+        const Geometries::Envelope box = workLine.getEnvelope();
+        for (Algorithm::TopoArc* arc : topology.searchTopoArcs(box)) {
             if (!arc || isSpokeOf(arc, a) || isSpokeOf(arc, b))
                 continue;
-            if (GeosBridge::GeometryPreparedAlgo::preparedintersects(prepared, arc->getLineString())) {
+            if (SkeletonRepairFrame::preparedMeetsLine(prepared, box, arc->getLineString())) {
                 blocked = true;
                 break;
             }

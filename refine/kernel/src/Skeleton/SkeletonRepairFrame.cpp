@@ -13,6 +13,7 @@
 #include <CartoKernel/triangle/TriangleGenerate.h>
 #include <GeosBridge/GeometryAlgo.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
+#include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
@@ -138,6 +139,29 @@ bool SkeletonRepairFrame::arcHasLayer(const Algorithm::TopoArc* arc, int layerId
     for (std::size_t i = 0; i < pairs.size(); i += 2)
         if (pairs[i] == layerId)
             return true;
+    return false;
+}
+
+bool SkeletonRepairFrame::preparedMeetsLine(const GeosBridge::PreparedGeometry* prepared,
+                                            const Geometries::Envelope& box, const Geometries::LineString* line)
+{
+    if (!prepared || !line)
+        return false;
+    Geometries::GeoVectorT<Geometries::Point> two(2);
+    for (std::size_t j = 0; j + 1 < line->getPointsCount(); ++j) {
+        const Geometries::Point& a = line->getPoint(j);
+        const Geometries::Point& b = line->getPoint(j + 1);
+        if (std::max(a.getX(), b.getX()) < box.getMinX() || std::min(a.getX(), b.getX()) > box.getMaxX() ||
+            std::max(a.getY(), b.getY()) < box.getMinY() || std::min(a.getY(), b.getY()) > box.getMaxY())
+            continue;
+        two[0] = a;
+        two[1] = b;
+        Geometries::LineString* segment = Geometries::GeometryFactory::createLineString(two);
+        const bool meets = GeosBridge::GeometryPreparedAlgo::preparedintersects(prepared, segment);
+        Geometries::GeometryFactory::destoryGeometry(segment);
+        if (meets)
+            return true;
+    }
     return false;
 }
 

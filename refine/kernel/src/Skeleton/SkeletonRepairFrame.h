@@ -29,6 +29,7 @@
 
 namespace Vel {
 namespace Geometries {
+class Envelope;
 class Geometry;
 class LineString;
 class Polygon;
@@ -91,6 +92,12 @@ public:
     // Strict containment in the prepared source polygon.
     bool polygonContains(const Geometries::Geometry* geometry) const;
     bool polygonContainsPoint(double x, double y) const;
+
+    // Whether the prepared geometry meets the line, tested only on the
+    // line's segments whose envelope meets box (box holds the prepared
+    // geometry): a long line is never converted whole for a short probe.
+    static bool preparedMeetsLine(const GeosBridge::PreparedGeometry* prepared, const Geometries::Envelope& box,
+                                  const Geometries::LineString* line);
 
     // Whether the arc carries the layer (own layer id or a common-FID pair).
     static bool arcHasLayer(const Algorithm::TopoArc* arc, int layerId);

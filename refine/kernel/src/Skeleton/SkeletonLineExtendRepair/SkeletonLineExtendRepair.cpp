@@ -565,11 +565,12 @@ bool SkeletonLineExtendRepair::isLinkLineCrossSpokes(Geometries::LineString* lin
     if (!prepared)
         return false;
     bool crosses = false;
+    const Geometries::Envelope box = line->getEnvelope();
     for (const Algorithm::TopoNode* node : {a, b}) {
         if (!node)
             continue;
         for (std::size_t s = 0; s < node->getArcSpokeSize() && !crosses; ++s)
-            crosses = GeosBridge::GeometryPreparedAlgo::preparedintersects(prepared, node->getSpoke(s)->getLineString());
+            crosses = SkeletonRepairFrame::preparedMeetsLine(prepared, box, node->getSpoke(s)->getLineString());
     }
     GeosBridge::GeometryPreparedAlgo::destroy(prepared);
     return crosses;
