@@ -37,6 +37,13 @@ using namespace SkeletonRepairData;
 constexpr int kRepairDataPolygonLayer = 2;
 constexpr int kRepairDataLineLayer = 1;
 
+// Loaded once for both tests.
+const RepairDataSet& repairDataShared()
+{
+    static const RepairDataSet data = repairDataLoad(KernelTest::sharedDataFolder("liechtenstein"));
+    return data;
+}
+
 bool repairDataArcIsOutline(const Algorithm::TopoArc* arc)
 {
     if (arc->getLayerID() == kRepairDataPolygonLayer)
@@ -65,7 +72,7 @@ int repairDataPointInside(const ArcSnapTest::GeosContext& geos, const GEOSPrepar
 
 TEST(SkeletonRepairRealData, ClipRepairOnSimplifiedWaterwayBuffers)
 {
-    const RepairDataSet data = repairDataLoad(KernelTest::sharedDataFolder("liechtenstein"));
+    const RepairDataSet& data = repairDataShared();
     if (!data.present)
         GTEST_SKIP() << "no Liechtenstein waterways";
     ArcSnapTest::GeosContext geos;
@@ -136,7 +143,7 @@ std::size_t repairDataDanglingInsideEnds(const ArcSnapTest::GeosContext& geos, c
 
 TEST(SkeletonRepairRealData, ExtendRepairClosesCutsInTheWaterways)
 {
-    const RepairDataSet data = repairDataLoad(KernelTest::sharedDataFolder("liechtenstein"));
+    const RepairDataSet& data = repairDataShared();
     if (!data.present)
         GTEST_SKIP() << "no Liechtenstein waterways";
     ArcSnapTest::GeosContext geos;
