@@ -34,8 +34,6 @@ namespace {
 constexpr std::uint16_t kRepairTopologySteps = 0x3F;
 // Link-arc style of the repair topology.
 constexpr unsigned char kRepairLinkArcStyle = 7;
-// Type bit of the triangles flagged when the repair triangulation was built.
-constexpr unsigned char kTypeBuiltFlag = 0x40;
 // Triangle skeleton mode bits the repair triangulation carries.
 constexpr unsigned char kSkeletonModeRepair = 0x08;
 constexpr unsigned char kSkeletonModeLineTriangles = 0x10;
@@ -320,7 +318,7 @@ void SkeletonRepairFrame::buildTriGenerate(const TopoArcList& arcs, std::uint64_
     TriangleList& triangles = triangulation.getTriTopoPolygons();
     for (Algorithm::TriTopoPolygon* t : triangles)
         if (t && t->getFlag())
-            t->setType(static_cast<unsigned char>(t->getType() + kTypeBuiltFlag));
+            t->setType(static_cast<unsigned char>(t->getType() + SkeletonRepairFrame::kTypeBuiltFlag));
 
     // Line triangles: two vertices on one inside arc (an edge along it in
     // particular) lie on the skeleton already.

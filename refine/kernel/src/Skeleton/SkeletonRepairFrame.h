@@ -53,6 +53,9 @@ namespace RefineKernel {
 
 class SkeletonRepairFrame {
 public:
+    // Type bit of the triangles flagged when the repair triangulation was built.
+    static constexpr unsigned char kTypeBuiltFlag = 0x40;
+
     typedef Algorithm::AlgorithmVectorT<Algorithm::TopoArc*> TopoArcList;
     typedef Geometries::GeoVectorT<Geometries::LineString*> LineList;
     typedef std::vector<std::pair<int, int>> IdPairList;

@@ -26,7 +26,6 @@ namespace RefineKernel {
 
 namespace {
 
-constexpr unsigned char kTypeBuiltFlag = 0x40;
 constexpr unsigned char kEdgeConstrained = 0x01;
 
 bool samePoint(const Geometries::Point& a, const Geometries::Point& b, double tolerance)
@@ -293,7 +292,7 @@ bool SkeletonLineClipRepair::clipArcEnd(Algorithm::TopoNode* node, const TopoArc
     // vertices lie on inside arcs.
     Algorithm::AlgorithmVectorT<double> values;
     for (Algorithm::TriTopoPolygon* t : triangles) {
-        if (!t || t->getFlag() || !(t->getType() & kTypeBuiltFlag))
+        if (!t || t->getFlag() || !(t->getType() & SkeletonRepairFrame::kTypeBuiltFlag))
             continue;
         std::size_t onInside = 0;
         for (unsigned long long v = 0; v < t->getNodesSize(); ++v) {
