@@ -125,6 +125,9 @@ bool splitGroupBySharedFarNodes(const DanglePairVector& pairs, std::vector<Dangl
 // Whether both ends of the arc point the same way: their directions within
 // angle of each other, or with angle 0 a positive dot product.
 bool isUShapedArc(const Algorithm::TopoArc* arc, double angle);
+// The first entry, in map order, that lists two or more ends; the map's end
+// when there is none.
+ArcIndexMap::const_iterator findFirstSharedEntry(const ArcIndexMap& map);
 
 } // namespace RefineKernel
 } // namespace Vel

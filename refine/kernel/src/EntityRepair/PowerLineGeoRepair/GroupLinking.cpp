@@ -44,39 +44,8 @@ Point linkMidpoint(const Point& a, const Point& b)
     return Point(a.getX() + (b.getX() - a.getX()) / 2, a.getY() + (b.getY() - a.getY()) / 2);
 }
 
-// A new arc through the points; none when they all coincide (a link of no
-// length would leave a degenerate arc in the topology).
-TopoArc* makeLinkArc(const std::vector<Point>& path)
-{
-    bool degenerate = true;
-    for (const Point& p : path)
-        degenerate = degenerate && p == path.front();
-    if (degenerate)
-        return nullptr;
-    if (path.size() == 2)
-        return createSegmentArc(path[0], path[1]);
-    Geometries::GeoVectorT<Point> points;
-    for (const Point& p : path)
-        points.push_back(p);
-    return TopoArc::createArc(Geometries::GeometryFactory::createLineString(points), true);
-}
-
-void linkOwn(const std::vector<Point>& path, const TopoArc* source, EntityGeoRepair::TopoArcVector& arcs)
-{
-    if (TopoArc* link = makeLinkArc(path)) {
-        copyArcIdentity(link, source);
-        arcs.push_back(link);
-    }
-}
-
-void linkLower(const std::vector<Point>& path, const TopoArc* a, const TopoArc* b,
-               EntityGeoRepair::TopoArcVector& arcs)
-{
-    if (TopoArc* link = makeLinkArc(path)) {
-        copyLowerLayerIdentity(link, a, b);
-        arcs.push_back(link);
-    }
-}
+using DangleEnds::linkLower;
+using DangleEnds::linkOwn;
 
 // The crossing of the lines of two ends; false for parallel lines, whose
 // sentinel point must never become a vertex.

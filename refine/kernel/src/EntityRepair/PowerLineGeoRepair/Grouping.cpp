@@ -360,6 +360,14 @@ bool splitGroupBySharedFarNodes(const DanglePairVector& pairs, std::vector<Dangl
     return true;
 }
 
+ArcIndexMap::const_iterator findFirstSharedEntry(const ArcIndexMap& map)
+{
+    for (auto it = map.begin(); it != map.end(); ++it)
+        if (it->second.size() >= 2)
+            return it;
+    return map.end();
+}
+
 bool isUShapedArc(const TopoArc* arc, double angle)
 {
     if (arc == nullptr || arc->getPointsCount() < 2)
