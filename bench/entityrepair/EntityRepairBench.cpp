@@ -84,9 +84,11 @@ const std::vector<Path>& cutRoads(int side)
     return lines;
 }
 
-void BM_PowerLineRepair(benchmark::State& state)
+// Times run(repair) on a fresh topology of the lines (with faces) in every
+// round; setup configures the repair outside the timing.
+template <typename Repair, typename Setup, typename Run>
+void timeRepair(benchmark::State& state, const std::vector<Path>& lines, Setup setup, Run run)
 {
-    const std::vector<Path>& lines = cutRoads(static_cast<int>(state.range(0)));
     if (lines.empty()) {
         state.SkipWithError("no data");
         return;
@@ -95,20 +97,30 @@ void BM_PowerLineRepair(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         BenchRoads::TopologyPtr topology = BenchRoads::buildTopology(lines, true);
-        PowerLineGeoRepair repair;
+        Repair repair;
         repair.setTopology(topology.get());
-        repair.setProMode(6);
-        repair.setConnectDisEpsilon(kEpsilon);
-        repair.setCollinearAngleEpsilon(10 * M_PI / 180);
-        repair.setCollinearLineDisEpsilon(1);
+        setup(repair);
         state.ResumeTiming();
-        repair.process();
+        run(repair);
         links = repair.getInsertArcs().size();
         state.PauseTiming();
         topology.reset();
         state.ResumeTiming();
     }
     state.counters["links"] = static_cast<double>(links);
+}
+
+void BM_PowerLineRepair(benchmark::State& state)
+{
+    timeRepair<PowerLineGeoRepair>(
+        state, cutRoads(static_cast<int>(state.range(0))),
+        [](PowerLineGeoRepair& repair) {
+            repair.setProMode(6);
+            repair.setConnectDisEpsilon(kEpsilon);
+            repair.setCollinearAngleEpsilon(10 * M_PI / 180);
+            repair.setCollinearLineDisEpsilon(1);
+        },
+        [](PowerLineGeoRepair& repair) { repair.process(); });
 }
 
 struct End {
@@ -200,28 +212,14 @@ void BM_GeosNearestEndJoin(benchmark::State& state)
 
 void BM_RoadRepair(benchmark::State& state)
 {
-    const std::vector<Path>& lines = cutRoads(static_cast<int>(state.range(0)));
-    if (lines.empty()) {
-        state.SkipWithError("no data");
-        return;
-    }
-    std::size_t links = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        BenchRoads::TopologyPtr topology = BenchRoads::buildTopology(lines, true);
-        Vel::RefineKernel::RoadGeoRepair repair;
-        repair.setTopology(topology.get());
-        repair.setConnectDisEpsilon(kEpsilon);
-        repair.setCollinearAngleEpsilon(10 * M_PI / 180);
-        repair.setCollinearLineDisEpsilon(1);
-        state.ResumeTiming();
-        repair.processRoad();
-        links = repair.getInsertArcs().size();
-        state.PauseTiming();
-        topology.reset();
-        state.ResumeTiming();
-    }
-    state.counters["links"] = static_cast<double>(links);
+    timeRepair<Vel::RefineKernel::RoadGeoRepair>(
+        state, cutRoads(static_cast<int>(state.range(0))),
+        [](Vel::RefineKernel::RoadGeoRepair& repair) {
+            repair.setConnectDisEpsilon(kEpsilon);
+            repair.setCollinearAngleEpsilon(10 * M_PI / 180);
+            repair.setCollinearLineDisEpsilon(1);
+        },
+        [](Vel::RefineKernel::RoadGeoRepair& repair) { repair.processRoad(); });
 }
 
 struct CutContourLines {
@@ -268,26 +266,13 @@ const CutContourLines& cutContourLines()
 void BM_ContourRepair(benchmark::State& state)
 {
     const CutContourLines& contours = cutContourLines();
-    if (contours.lines.empty()) {
-        state.SkipWithError("no data");
-        return;
-    }
-    std::size_t links = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        BenchRoads::TopologyPtr topology = BenchRoads::buildTopology(contours.lines, true);
-        Vel::RefineKernel::ContourGeoRepair repair;
-        repair.setTopology(topology.get());
-        repair.setConnectDisEpsilon(kEpsilon);
-        repair.addElevationInfos(contours.elevations);
-        state.ResumeTiming();
-        repair.process();
-        links = repair.getInsertArcs().size();
-        state.PauseTiming();
-        topology.reset();
-        state.ResumeTiming();
-    }
-    state.counters["links"] = static_cast<double>(links);
+    timeRepair<Vel::RefineKernel::ContourGeoRepair>(
+        state, contours.lines,
+        [&](Vel::RefineKernel::ContourGeoRepair& repair) {
+            repair.setConnectDisEpsilon(kEpsilon);
+            repair.addElevationInfos(contours.elevations);
+        },
+        [](Vel::RefineKernel::ContourGeoRepair& repair) { repair.process(); });
 }
 
 void BM_GeosNearestEndJoinContours(benchmark::State& state)
