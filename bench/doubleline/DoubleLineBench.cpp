@@ -21,6 +21,7 @@
 #include <RefineKernel/DoubleLine/DoubleLineRecognize.h>
 
 #include "../common/DoubleLineRoads.h"
+#include "../common/RoundTiming.h"
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
@@ -235,16 +236,5 @@ BENCHMARK(BM_Tiled)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--rounds=", 9) == 0)
-            g_rounds = std::max(1, std::atoi(argv[i] + 9));
-        else
-            rest.push_back(argv[i]);
-    }
-    int count = static_cast<int>(rest.size());
-    benchmark::Initialize(&count, rest.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchRoundTiming::runBenchmarks(argc, argv, g_rounds);
 }
