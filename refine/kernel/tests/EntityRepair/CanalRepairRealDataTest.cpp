@@ -16,7 +16,6 @@
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
-#include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 
 #include <cmath>
@@ -157,14 +156,7 @@ TEST(CanalRepairRealDataTest, RiverbankCutsAreClosedBankToBankWithoutCrossings)
     lines.push_back(wrap);
 
     Algorithm::Topology topology;
-    topology.setFuzzyTolerance(0.5);
-    int id = 0;
-    for (const Path& path : lines) {
-        Geometries::LineString* line = Geometries::GeometryFactory::createLineString(pointsOf(path));
-        topology.addGeometry(line, ++id, 1, 0, -1);
-        Geometries::GeometryFactory::destoryGeometry(line);
-    }
-    topology.dealNodeArcTopology(kBuildSteps);
+    buildRealPaths(topology, lines);
     for (const CanalRealCut& cut : cuts) {
         ASSERT_NE(nodeAt(topology, cut.a), nullptr);
         ASSERT_NE(nodeAt(topology, cut.b), nullptr);

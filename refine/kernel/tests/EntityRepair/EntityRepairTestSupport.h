@@ -44,6 +44,20 @@ inline Geometries::GeoVectorT<Geometries::Point> pointsOf(const Path& path)
     return points;
 }
 
+// The paths as features 1, 2, ... of layer 1 in the topology, at the real
+// data's fuzzy tolerance of 0.5 m, built with kBuildSteps.
+inline void buildRealPaths(Algorithm::Topology& topology, const std::vector<Path>& paths)
+{
+    topology.setFuzzyTolerance(0.5);
+    int id = 0;
+    for (const Path& path : paths) {
+        Geometries::LineString* line = Geometries::GeometryFactory::createLineString(pointsOf(path));
+        topology.addGeometry(line, ++id, 1, 0, -1);
+        Geometries::GeometryFactory::destoryGeometry(line);
+    }
+    topology.dealNodeArcTopology(kBuildSteps);
+}
+
 // Lines added as features of one layer (ids counted from 1 unless given).
 class LineScene {
 public:

@@ -16,7 +16,6 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyParameters.h>
-#include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 
 #include <map>
@@ -72,14 +71,7 @@ TEST(RoadRepairRealDataTest, TrimmingAndLinkingKeepJunctionsAndDirections)
         }
     }
     Algorithm::Topology topology;
-    topology.setFuzzyTolerance(0.5);
-    int id = 0;
-    for (const Path& path : lines) {
-        Geometries::LineString* line = Geometries::GeometryFactory::createLineString(pointsOf(path));
-        topology.addGeometry(line, ++id, 1, 0, -1);
-        Geometries::GeometryFactory::destoryGeometry(line);
-    }
-    topology.dealNodeArcTopology(kBuildSteps);
+    buildRealPaths(topology, lines);
 
     std::map<XY, std::size_t> spokes;
     std::set<XY> dangles;
