@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -280,6 +281,99 @@ double selectRecordsLength(Algorithm::Topology* topology, const std::set<int>& r
     return sum;
 }
 
+// The length of the shortest path of arcs from a node at one of the points
+// of `from` to a node at one of `to`; -1 when none joins them.
+double selectShortestPath(Algorithm::Topology* topology, const std::vector<Geometries::Point>& from,
+                          const std::vector<Geometries::Point>& to)
+{
+    const auto at = [](const TopoNode* node, const std::vector<Geometries::Point>& points) {
+        for (const Geometries::Point& p : points)
+            if (std::hypot(node->getPoint().getX() - p.getX(), node->getPoint().getY() - p.getY()) < 1e-6)
+                return true;
+        return false;
+    };
+    std::map<std::uint64_t, std::vector<std::pair<std::uint64_t, double> > > spokes;
+    std::set<std::uint64_t> targets;
+    std::set<std::pair<double, std::uint64_t> > open;
+    std::map<std::uint64_t, double> dist;
+    for (const TopoArc* arc : topology->getTopoArcs()) {
+        const double length = arc->getLineString()->getLength();
+        const TopoNode* a = arc->getStartNode();
+        const TopoNode* b = arc->getEndNode();
+        spokes[a->getSerial()].emplace_back(b->getSerial(), length);
+        spokes[b->getSerial()].emplace_back(a->getSerial(), length);
+        for (const TopoNode* n : {a, b}) {
+            if (at(n, to))
+                targets.insert(n->getSerial());
+            if (at(n, from) && dist.emplace(n->getSerial(), 0.0).second)
+                open.emplace(0.0, n->getSerial());
+        }
+    }
+    while (!open.empty()) {
+        const std::pair<double, std::uint64_t> next = *open.begin();
+        open.erase(open.begin());
+        if (targets.count(next.second) != 0)
+            return next.first;
+        for (const auto& spoke : spokes[next.second]) {
+            const double d = next.first + spoke.second;
+            const auto known = dist.find(spoke.first);
+            if (known != dist.end() && known->second <= d)
+                continue;
+            if (known != dist.end())
+                open.erase(std::make_pair(known->second, spoke.first));
+            dist[spoke.first] = d;
+            open.emplace(d, spoke.first);
+        }
+    }
+    return -1.0;
+}
+
+#if defined(VEL_TEST_HAVE_GEOS)
+// Pairs of arcs that GEOS finds meeting anywhere but at an end point of
+// both (a crossing, a touch inside an arc or a shared stretch).
+std::vector<std::string> selectGeosCrossings(const Geometries::GeoVectorT<Geometries::LineString*>& lines)
+{
+    ArcSnapTest::GeosContext geos;
+    const GEOSContextHandle_t h = geos.handle();
+    std::vector<GEOSGeometry*> g;
+    std::vector<Geometries::Envelope> boxes;
+    for (const Geometries::LineString* line : lines) {
+        g.push_back(geos.line(line));
+        boxes.push_back(line->getEnvelope());
+    }
+    const auto isEnd = [](const Geometries::LineString* line, double x, double y) {
+        const Geometries::Point& s = line->getPoint(0);
+        const Geometries::Point& e = line->getPoint(line->getPointsCount() - 1);
+        return (s.getX() == x && s.getY() == y) || (e.getX() == x && e.getY() == y);
+    };
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < g.size(); ++i)
+        for (std::size_t j = i + 1; j < g.size(); ++j) {
+            if (!boxes[i].intersect(boxes[j]) || GEOSIntersects_r(h, g[i], g[j]) != 1)
+                continue;
+            GEOSGeometry* meet = GEOSIntersection_r(h, g[i], g[j]);
+            bool atNodes = meet != nullptr;
+            for (int k = 0; atNodes && k < GEOSGetNumGeometries_r(h, meet); ++k) {
+                const GEOSGeometry* part = GEOSGetGeometryN_r(h, meet, k);
+                double x = 0;
+                double y = 0;
+                atNodes = GEOSGeomTypeId_r(h, part) == GEOS_POINT && GEOSGeomGetX_r(h, part, &x) == 1 &&
+                          GEOSGeomGetY_r(h, part, &y) == 1 && isEnd(lines[i], x, y) && isEnd(lines[j], x, y);
+            }
+            if (!atNodes) {
+                char* wkt = meet == nullptr ? nullptr : GEOSGeomToWKT_r(h, meet);
+                out.push_back(wkt == nullptr ? std::string("?") : std::string(wkt));
+                GEOSFree_r(h, wkt);
+            }
+            if (meet != nullptr)
+                GEOSGeom_destroy_r(h, meet);
+        }
+    for (GEOSGeometry* one : g)
+        GEOSGeom_destroy_r(h, one);
+    return out;
+}
+#endif
+
 TEST(DoubleLineRealDataTest, RoadsSelected)
 {
     DoubleLineRoads roads;
@@ -327,6 +421,29 @@ TEST(DoubleLineRealDataTest, RoadsSelected)
         for (const TopoArc* arc : topology->getTopoArcs())
             if (arc->getID() == roads.record(osm) && groupOfRecordArc(r, arc))
                 doubledArcs[osm].push_back(arc->getLineString()->getLength());
+
+    // The ends of the split section of Liechtensteiner Strasse: the two
+    // nodes where the carriageways 78 and 391 part and meet again (only the
+    // parallel middle of them is grouped), and the longer carriageway.
+    std::vector<std::vector<Geometries::Point> > sectionEnds;
+    double sectionLength = 0.0;
+    {
+        std::map<std::uint64_t, std::pair<int, Geometries::Point> > sides;
+        double length[2] = {0.0, 0.0};
+        for (const TopoArc* arc : topology->getTopoArcs())
+            for (int side = 0; side < 2; ++side)
+                if (arc->getID() == roads.record(side == 0 ? "78" : "391")) {
+                    length[side] += arc->getLineString()->getLength();
+                    for (const TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
+                        sides.emplace(node->getSerial(), std::make_pair(0, node->getPoint()))
+                            .first->second.first |= 1 << side;
+                }
+        for (const auto& node : sides)
+            if (node.second.first == 3)
+                sectionEnds.push_back({node.second.second});
+        sectionLength = std::max(length[0], length[1]);
+    }
+    ASSERT_EQ(sectionEnds.size(), 2u);
     const std::size_t before = topology->getTopoArcsSize();
     ASSERT_TRUE(r.select());
     EXPECT_LT(topology->getTopoArcsSize(), before);
@@ -338,6 +455,10 @@ TEST(DoubleLineRealDataTest, RoadsSelected)
     for (TopoArc* arc : topology->getTopoArcs())
         lines.push_back(arc->getLineString());
     EXPECT_FALSE(hasLinesCross(lines, 0.0, 0.0));
+#if defined(VEL_TEST_HAVE_GEOS)
+    const std::vector<std::string> crossings = selectGeosCrossings(lines);
+    EXPECT_TRUE(crossings.empty()) << crossings.size() << " pairs, first " << crossings.front();
+#endif
 
     EXPECT_NEAR(selectRecordsLength(topology, single), singleBefore, 1e-3 * singleBefore);
 
@@ -375,6 +496,13 @@ TEST(DoubleLineRealDataTest, RoadsSelected)
         EXPECT_TRUE((a == doubledArcs[pair.first].size() && b == 0) || (a == 0 && b == doubledArcs[pair.second].size()))
             << a << " " << b;
     }
+
+    // The kept carriageway still joins the section's two ends: a path of
+    // arcs no longer than the longer carriageway plus the reach of a
+    // prolongation at each end (not a detour through the rest of the roads).
+    const double path = selectShortestPath(topology, sectionEnds[0], sectionEnds[1]);
+    EXPECT_GE(path, 0.0);
+    EXPECT_LE(path, sectionLength + 2 * 25.0) << sectionLength;
 }
 
 // The four sharpest corners of a closed ring, ascending.
