@@ -30,6 +30,7 @@ struct SelectionProbe : DoubleLineRecognize {
     using DoubleLineRecognize::foldOrientation;
     using DoubleLineRecognize::m_resTopoArcAdded;
     using DoubleLineRecognize::m_resTopoArcGroup;
+    using DoubleLineRecognize::m_selectedNameFirst;
     using DoubleLineRecognize::mulityPossGroupProcess;
     using DoubleLineRecognize::repairExtendArc;
 
@@ -231,6 +232,46 @@ TEST(DoubleLineChainChoiceTest, MultipleCandidates)
         r.mulityPossGroupProcess(group, restricted);
         ASSERT_EQ(group.size(), 2u);
         EXPECT_EQ(group[0][0], restricted ? free : joined);
+    }
+}
+
+TEST(DoubleLineChainChoiceTest, NamedChainChosen)
+{
+    // A bank of 100 named 1 and a shorter one named 2 beside it; name 2 may
+    // run on far away (its length counts whole) or be a name kept before.
+    struct Case {
+        const char* what;
+        double upperLength;
+        double elsewhere; // name 2 far away, 0 none
+        bool ranked;      // name 2 kept by an earlier group
+        bool upperKept;
+    };
+    const Case cases[] = {
+        {"name 2 1.9 times as long: its chain goes first", 90, 100, false, true},
+        {"name 2 only 1.2 times as long: the longer chain stays first", 90, 30, false, false},
+        {"chain only 0.7 of the longer: the longer stays first", 70, 100, false, false},
+        {"name 2 kept before: its chain goes first though shorter named", 90, 0, true, true},
+        {"name 2 kept before, chain only 0.7: the longer stays first", 70, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RoadFixture f;
+        TopoArc* lower = f.road({{0, 0}, {100, 0}}, 1);
+        TopoArc* upper = f.road({{0, 4}, {c.upperLength, 4}}, 2);
+        if (c.elsewhere > 0)
+            f.road({{0, 500}, {c.elsewhere, 500}}, 2);
+        f.build();
+        SelectionProbe r;
+        selSettings(r);
+        r.setTopology(f.topology());
+        // The recognition run indexes the names and notes them as examined.
+        ASSERT_TRUE(r.recognize());
+        if (c.ranked)
+            r.m_selectedNameFirst[2] = 0;
+        DoubleLineRecognize::ChainList group = {selChain({lower}), selChain({upper})};
+        r.mulityPossGroupProcess(group, false);
+        ASSERT_EQ(group.size(), 2u);
+        EXPECT_EQ(group[0][0], c.upperKept ? upper : lower);
     }
 }
 
