@@ -346,9 +346,21 @@ std::vector<std::string> selectGeosCrossings(const Geometries::GeoVectorT<Geomet
         const Geometries::Point& e = line->getPoint(line->getPointsCount() - 1);
         return (s.getX() == x && s.getY() == y) || (e.getX() == x && e.getY() == y);
     };
+    // Swept by the boxes' west edges: all pairs would be slow under the
+    // sanitizers.
+    std::vector<std::size_t> order(g.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return boxes[a].getMinX() < boxes[b].getMinX() || (boxes[a].getMinX() == boxes[b].getMinX() && a < b);
+    });
     std::vector<std::string> out;
-    for (std::size_t i = 0; i < g.size(); ++i)
-        for (std::size_t j = i + 1; j < g.size(); ++j) {
+    for (std::size_t oi = 0; oi < order.size(); ++oi)
+        for (std::size_t oj = oi + 1; oj < order.size(); ++oj) {
+            const std::size_t i = order[oi];
+            const std::size_t j = order[oj];
+            if (boxes[j].getMinX() > boxes[i].getMaxX())
+                break;
             if (!boxes[i].intersect(boxes[j]) || GEOSIntersects_r(h, g[i], g[j]) != 1)
                 continue;
             GEOSGeometry* meet = GEOSIntersection_r(h, g[i], g[j]);
