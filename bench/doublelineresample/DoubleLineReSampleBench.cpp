@@ -8,6 +8,7 @@
 #include "../skeleton/StraightSkeletonCgal.h"
 
 #include "support/ShapeLayerReader.h"
+#include "../common/GeosPolygon.h"
 
 #include <RefineKernel/DoubleLine/DoubleLineReSample.h>
 #include <RefineKernel/DoubleLine/EntityDoublePolyline.h>
@@ -39,21 +40,6 @@ using RefineKernel::EntityDoublePolyline;
 
 int g_rounds = 7;
 const double kUnit = 10.0;
-
-GEOSContextHandle_t resampleGeos()
-{
-    static GEOSContextHandle_t context = GEOS_init_r();
-    return context;
-}
-
-GEOSGeometry* resampleGeosLine(const LineString* line)
-{
-    const auto& v = line->getPoints();
-    GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(resampleGeos(), static_cast<unsigned>(v.size()), 2);
-    for (std::size_t i = 0; i < v.size(); ++i)
-        GEOSCoordSeq_setXY_r(resampleGeos(), sequence, static_cast<unsigned>(i), v[i].getX(), v[i].getY());
-    return GEOSGeom_createLineString_r(resampleGeos(), sequence);
-}
 
 struct ResampleInputs {
     std::vector<std::unique_ptr<Geometries::Polygon, void (*)(const Geometries::Geometry*)>> polygons;
@@ -120,8 +106,8 @@ void BM_ResampleBesideDensify(benchmark::State& state)
     resample.setSamLineAdjustMode(lines ? 1 : 0);
     std::vector<double> oursMs, geosMs;
     std::size_t pairs = 0, geosPoints = 0, crossings = 0;
-    GEOSGeometry* down = resampleGeosLine(in.banks[0]);
-    GEOSGeometry* up = resampleGeosLine(in.banks[1]);
+    GEOSGeometry* down = BenchGeos::line(BenchGeos::context(), in.banks[0]);
+    GEOSGeometry* up = BenchGeos::line(BenchGeos::context(), in.banks[1]);
     const GEOSPreparedGeometry* preparedUp = nullptr;
     for (auto _ : state) {
         auto ours = [&] {
@@ -135,50 +121,50 @@ void BM_ResampleBesideDensify(benchmark::State& state)
         };
         auto peer = [&] {
             const Clock::time_point t0 = Clock::now();
-            GEOSGeometry* d = GEOSDensify_r(resampleGeos(), down, kUnit);
-            GEOSGeometry* u = GEOSDensify_r(resampleGeos(), up, kUnit);
-            geosPoints = static_cast<std::size_t>(GEOSGetNumCoordinates_r(resampleGeos(), d) +
-                                                  GEOSGetNumCoordinates_r(resampleGeos(), u));
+            GEOSGeometry* d = GEOSDensify_r(BenchGeos::context(), down, kUnit);
+            GEOSGeometry* u = GEOSDensify_r(BenchGeos::context(), up, kUnit);
+            geosPoints = static_cast<std::size_t>(GEOSGetNumCoordinates_r(BenchGeos::context(), d) +
+                                                  GEOSGetNumCoordinates_r(BenchGeos::context(), u));
             if (lines) {
                 // Each interior densified down point: a segment across its
                 // segment, three times the gap long, met with the far bank.
                 if (!preparedUp)
-                    preparedUp = GEOSPrepare_r(resampleGeos(), up);
-                const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(resampleGeos(), d);
+                    preparedUp = GEOSPrepare_r(BenchGeos::context(), up);
+                const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(BenchGeos::context(), d);
                 unsigned size = 0;
-                GEOSCoordSeq_getSize_r(resampleGeos(), seq, &size);
+                GEOSCoordSeq_getSize_r(BenchGeos::context(), seq, &size);
                 crossings = 0;
                 for (unsigned k = 1; k + 1 < size; ++k) {
                     double x0, y0, x1, y1;
-                    GEOSCoordSeq_getXY_r(resampleGeos(), seq, k, &x0, &y0);
-                    GEOSCoordSeq_getXY_r(resampleGeos(), seq, k + 1, &x1, &y1);
+                    GEOSCoordSeq_getXY_r(BenchGeos::context(), seq, k, &x0, &y0);
+                    GEOSCoordSeq_getXY_r(BenchGeos::context(), seq, k + 1, &x1, &y1);
                     const double len = std::hypot(x1 - x0, y1 - y0);
                     if (!(len > 0.0))
                         continue;
                     const double reach = 3.0 * 150.0;
-                    GEOSCoordSequence* s = GEOSCoordSeq_create_r(resampleGeos(), 2, 2);
-                    GEOSCoordSeq_setXY_r(resampleGeos(), s, 0, x0, y0);
-                    GEOSCoordSeq_setXY_r(resampleGeos(), s, 1, x0 - (y1 - y0) / len * reach,
+                    GEOSCoordSequence* s = GEOSCoordSeq_create_r(BenchGeos::context(), 2, 2);
+                    GEOSCoordSeq_setXY_r(BenchGeos::context(), s, 0, x0, y0);
+                    GEOSCoordSeq_setXY_r(BenchGeos::context(), s, 1, x0 - (y1 - y0) / len * reach,
                                          y0 + (x1 - x0) / len * reach);
-                    GEOSGeometry* segment = GEOSGeom_createLineString_r(resampleGeos(), s);
-                    if (GEOSPreparedIntersects_r(resampleGeos(), preparedUp, segment) == 1) {
-                        GEOSGeometry* hit = GEOSIntersection_r(resampleGeos(), segment, up);
+                    GEOSGeometry* segment = GEOSGeom_createLineString_r(BenchGeos::context(), s);
+                    if (GEOSPreparedIntersects_r(BenchGeos::context(), preparedUp, segment) == 1) {
+                        GEOSGeometry* hit = GEOSIntersection_r(BenchGeos::context(), segment, up);
                         crossings += hit ? 1 : 0;
-                        GEOSGeom_destroy_r(resampleGeos(), hit);
+                        GEOSGeom_destroy_r(BenchGeos::context(), hit);
                     }
-                    GEOSGeom_destroy_r(resampleGeos(), segment);
+                    GEOSGeom_destroy_r(BenchGeos::context(), segment);
                 }
             }
-            GEOSGeom_destroy_r(resampleGeos(), d);
-            GEOSGeom_destroy_r(resampleGeos(), u);
+            GEOSGeom_destroy_r(BenchGeos::context(), d);
+            GEOSGeom_destroy_r(BenchGeos::context(), u);
             geosMs.push_back(millisecondsSince(t0));
         };
         BenchRoundTiming::alternate(g_rounds, ours, peer);
     }
     if (preparedUp)
-        GEOSPreparedGeom_destroy_r(resampleGeos(), preparedUp);
-    GEOSGeom_destroy_r(resampleGeos(), down);
-    GEOSGeom_destroy_r(resampleGeos(), up);
+        GEOSPreparedGeom_destroy_r(BenchGeos::context(), preparedUp);
+    GEOSGeom_destroy_r(BenchGeos::context(), down);
+    GEOSGeom_destroy_r(BenchGeos::context(), up);
     state.counters["ours_ms"] = median(oursMs);
     state.counters["geos_ms"] = median(geosMs);
     state.counters["ratio"] = median(oursMs) / median(geosMs);

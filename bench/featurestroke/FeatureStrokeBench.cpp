@@ -25,6 +25,7 @@
 
 #include "../common/NamedRoadGrid.h"
 #include "../common/RoundTiming.h"
+#include "../common/IgraphComponents.h"
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
@@ -148,18 +149,8 @@ igraph_integer_t roadComponentsByIgraph(Topology& topology, double& componentsMs
                 edges.push_back(names[b]);
             }
     }
-    igraph_vector_int_t edgeList;
-    igraph_vector_int_view(&edgeList, edges.data(), static_cast<igraph_integer_t>(edges.size()));
-    igraph_t graph;
-    igraph_create(&graph, &edgeList, static_cast<igraph_integer_t>(vertexOf.size()), IGRAPH_UNDIRECTED);
-    igraph_vector_int_t membership;
-    igraph_vector_int_init(&membership, 0);
     igraph_integer_t count = 0;
-    const Clock::time_point start = Clock::now();
-    igraph_connected_components(&graph, &membership, nullptr, &count, IGRAPH_WEAK);
-    componentsMs = millisecondsSince(start);
-    igraph_vector_int_destroy(&membership);
-    igraph_destroy(&graph);
+    BenchIgraph::connectedComponents(edges, static_cast<igraph_integer_t>(vertexOf.size()), componentsMs, count);
     return count;
 }
 

@@ -5,6 +5,7 @@
 #include "../common/RoundTiming.h"
 #include "../common/SrtmContours.h"
 #include "RealLines.h"
+#include "../common/GeosPolygon.h"
 
 #include <RefineKernel/LineShape/LineStringSmooth.h>
 #include <RefineKernel/LineShape/NearestPointOnLine.h>
@@ -35,21 +36,6 @@ typedef Algorithm::OwnedGeometry<LineString> LinePtr;
 
 int g_rounds = 5;
 
-GEOSContextHandle_t geos()
-{
-    static GEOSContextHandle_t context = GEOS_init_r();
-    return context;
-}
-
-GEOSGeometry* geosLine(const LineString* line)
-{
-    const auto& v = line->getPoints();
-    GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(geos(), static_cast<unsigned>(v.size()), 2);
-    for (std::size_t i = 0; i < v.size(); ++i)
-        GEOSCoordSeq_setXY_r(geos(), sequence, static_cast<unsigned>(i), v[i].getX(), v[i].getY());
-    return GEOSGeom_createLineString_r(geos(), sequence);
-}
-
 struct Inputs {
     Inputs()
     {
@@ -59,7 +45,7 @@ struct Inputs {
                 if (p.size() >= 3)
                     lines.emplace_back(Geometries::GeometryFactory::createLineString(p));
         for (const LinePtr& line : lines)
-            geosLines.push_back(geosLine(line.get()));
+            geosLines.push_back(BenchGeos::line(BenchGeos::context(), line.get()));
         // 10^5 queries, each a point up to 200 m from a vertex of a line
         // drawn at random, asked of that line alone.
         std::mt19937 random(188);
@@ -73,15 +59,15 @@ struct Inputs {
             const Point& near = v[std::uniform_int_distribution<std::size_t>(0, v.size() - 1)(random)];
             queryLine.push_back(line);
             queries.emplace_back(near.getX() + offset(random), near.getY() + offset(random));
-            geosQueries.push_back(GEOSGeom_createPointFromXY_r(geos(), queries.back().getX(), queries.back().getY()));
+            geosQueries.push_back(GEOSGeom_createPointFromXY_r(BenchGeos::context(), queries.back().getX(), queries.back().getY()));
         }
     }
     ~Inputs()
     {
         for (GEOSGeometry* g : geosLines)
-            GEOSGeom_destroy_r(geos(), g);
+            GEOSGeom_destroy_r(BenchGeos::context(), g);
         for (GEOSGeometry* g : geosQueries)
-            GEOSGeom_destroy_r(geos(), g);
+            GEOSGeom_destroy_r(BenchGeos::context(), g);
     }
     RealLines::TempDir folder;
     std::vector<LinePtr> lines;
@@ -108,7 +94,7 @@ void BM_NearestPointBesideGeos(benchmark::State& state)
     }
     std::vector<const GEOSPreparedGeometry*> prepared;
     for (GEOSGeometry* g : in.geosLines)
-        prepared.push_back(GEOSPrepare_r(geos(), g));
+        prepared.push_back(GEOSPrepare_r(BenchGeos::context(), g));
     std::vector<double> oursMs, geosMs, preparedMs;
     double oursSum = 0, geosSum = 0, preparedSum = 0;
     const auto ours = [&] {
@@ -131,12 +117,12 @@ void BM_NearestPointBesideGeos(benchmark::State& state)
         double sum = 0;
         for (std::size_t q = 0; q < in.queries.size(); ++q) {
             GEOSCoordSequence* pair =
-                usePrepared ? GEOSPreparedNearestPoints_r(geos(), prepared[in.queryLine[q]], in.geosQueries[q])
-                            : GEOSNearestPoints_r(geos(), in.geosLines[in.queryLine[q]], in.geosQueries[q]);
+                usePrepared ? GEOSPreparedNearestPoints_r(BenchGeos::context(), prepared[in.queryLine[q]], in.geosQueries[q])
+                            : GEOSNearestPoints_r(BenchGeos::context(), in.geosLines[in.queryLine[q]], in.geosQueries[q]);
             double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-            GEOSCoordSeq_getXY_r(geos(), pair, 0, &x0, &y0);
-            GEOSCoordSeq_getXY_r(geos(), pair, 1, &x1, &y1);
-            GEOSCoordSeq_destroy_r(geos(), pair);
+            GEOSCoordSeq_getXY_r(BenchGeos::context(), pair, 0, &x0, &y0);
+            GEOSCoordSeq_getXY_r(BenchGeos::context(), pair, 1, &x1, &y1);
+            GEOSCoordSeq_destroy_r(BenchGeos::context(), pair);
             sum += std::hypot(x1 - x0, y1 - y0);
         }
         ms.push_back(millisecondsSince(start));
@@ -148,7 +134,7 @@ void BM_NearestPointBesideGeos(benchmark::State& state)
             nearestPoints(true, preparedMs, preparedSum);
     }
     for (const GEOSPreparedGeometry* p : prepared)
-        GEOSPreparedGeom_destroy_r(geos(), p);
+        GEOSPreparedGeom_destroy_r(BenchGeos::context(), p);
     state.counters["queries"] = static_cast<double>(in.queries.size());
     state.counters["oursMs"] = median(oursMs);
     state.counters["geosMs"] = median(geosMs);
@@ -239,9 +225,9 @@ void smoothingBeside(benchmark::State& state, RefineKernel::LineStringSmoothStyl
         const Clock::time_point start = Clock::now();
         std::size_t count = 0;
         for (std::size_t i = 0; i < in.geosLines.size(); ++i) {
-            GEOSGeometry* dense = GEOSDensify_r(geos(), in.geosLines[i], tolerance[i]);
-            count += static_cast<std::size_t>(GEOSGetNumCoordinates_r(geos(), dense));
-            GEOSGeom_destroy_r(geos(), dense);
+            GEOSGeometry* dense = GEOSDensify_r(BenchGeos::context(), in.geosLines[i], tolerance[i]);
+            count += static_cast<std::size_t>(GEOSGetNumCoordinates_r(BenchGeos::context(), dense));
+            GEOSGeom_destroy_r(BenchGeos::context(), dense);
         }
         densifyMs.push_back(millisecondsSince(start));
         densifyVertices = count;

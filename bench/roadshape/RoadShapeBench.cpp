@@ -28,6 +28,7 @@
 
 #include "../common/NamedRoadGrid.h"
 #include "../common/RoundTiming.h"
+#include "../common/IgraphComponents.h"
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
@@ -170,22 +171,8 @@ std::vector<igraph_integer_t> chainsByIgraph(Topology& topology, double& compone
         edges.push_back(position.at(node->getSpoke(0)));
         edges.push_back(position.at(node->getSpoke(1)));
     }
-    igraph_vector_int_t edgeList;
-    igraph_vector_int_view(&edgeList, edges.data(), static_cast<igraph_integer_t>(edges.size()));
-    igraph_t graph;
-    igraph_create(&graph, &edgeList, static_cast<igraph_integer_t>(arcs.size()), IGRAPH_UNDIRECTED);
-    igraph_vector_int_t membership;
-    igraph_vector_int_init(&membership, 0);
     igraph_integer_t count = 0;
-    const Clock::time_point start = Clock::now();
-    igraph_connected_components(&graph, &membership, nullptr, &count, IGRAPH_WEAK);
-    componentsMs = millisecondsSince(start);
-    std::vector<igraph_integer_t> out(static_cast<std::size_t>(igraph_vector_int_size(&membership)));
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = VECTOR(membership)[static_cast<igraph_integer_t>(i)];
-    igraph_vector_int_destroy(&membership);
-    igraph_destroy(&graph);
-    return out;
+    return BenchIgraph::connectedComponents(edges, static_cast<igraph_integer_t>(arcs.size()), componentsMs, count);
 }
 
 // Whether the two give the same partition of the arcs: every arc in
