@@ -1,4 +1,5 @@
 #include <RefineKernel/ArcRepair/TopoArcVerticalResive.h>
+#include <RefineKernel/RoadNetwork/RoadLinkRoutines.h>
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/TopoArc.h>
@@ -31,13 +32,6 @@ struct ResiveBranchRecord {
 
 bool isResiveClosedArc(const TopoArc* arc) { return arc->getStartNode() == arc->getEndNode(); }
 
-// The vertex of a through arc next to the node.
-const Point& resiveVertexNextToNode(const TopoArc* arc, const TopoNode* node)
-{
-    const std::size_t count = arc->getPointsCount();
-    return arc->getEndNode() == node ? arc->getPoint(count - 2) : arc->getPoint(1);
-}
-
 double resiveSegmentLength(const Point& a, const Point& b) { return std::hypot(b.getX() - a.getX(), b.getY() - a.getY()); }
 
 // Moves the end vertex at the node of every spoke but the skipped arc to
@@ -63,9 +57,9 @@ void carryResiveSpokeEnds(TopoNode* node, const TopoArc* skip)
 void reviseResiveBranch(const ResiveBranchRecord& record, double d, std::unordered_set<const TopoNode*>& placed)
 {
     const Point p = record.node->getPoint();
-    const double a1 = GeometryAlgorithm::cacOrientationAngle(p, resiveVertexNextToNode(record.through[0], record.node),
+    const double a1 = GeometryAlgorithm::cacOrientationAngle(p, vertexNextToNode(record.through[0], record.node),
                                                              GeometryAlgorithm::GeoALG_ZERO);
-    const double a2 = GeometryAlgorithm::cacOrientationAngle(p, resiveVertexNextToNode(record.through[1], record.node),
+    const double a2 = GeometryAlgorithm::cacOrientationAngle(p, vertexNextToNode(record.through[1], record.node),
                                                              GeometryAlgorithm::GeoALG_ZERO);
     const double mean = (a1 + a2) * 0.5;
     const Point q(p.getX() + 10.0 * d * std::cos(mean), p.getY() + 10.0 * d * std::sin(mean));
