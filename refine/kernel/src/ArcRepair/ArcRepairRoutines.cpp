@@ -62,5 +62,17 @@ bool isNodeLinkLineBlocked(Geometries::LineString& workLine, const Algorithm::To
     return blocked || SkeletonLineExtendRepair::isLinkLineCrossSpokes(&workLine, a, b);
 }
 
+Geometries::LineString* getCachedArcLineString(Algorithm::TopoArc* arc, ArcLineStringMap& lines)
+{
+    if (!arc || !arc->getLineString())
+        return nullptr;
+    auto found = lines.find(arc);
+    if (found != lines.end())
+        return found->second;
+    Geometries::LineString* copy = arc->getLineString()->clone();
+    lines.emplace(arc, copy);
+    return copy;
+}
+
 } // namespace RefineKernel
 } // namespace Vel

@@ -166,18 +166,6 @@ bool getNeighborsInSets(const TriangleList& first, const TriangleList& second, c
     return true;
 }
 
-TriTopoArc* findSharedTriArc(const TriTopoPolygon* t, const TriTopoPolygon* p)
-{
-    if (!t || !p)
-        return nullptr;
-    for (unsigned long long i = 0; i < 3; ++i) {
-        TriTopoArc* arc = t->getArc(i);
-        if (arc && p->containArc(arc))
-            return arc;
-    }
-    return nullptr;
-}
-
 TriTopoArc* findBoundaryTriArc(const TriTopoPolygon* triangle, const TriangleList& set)
 {
     if (!triangle)

@@ -10,6 +10,8 @@
 // triangulation's list (CartoKernel::TriangleOrder), never by address, so
 // that every tie below is decided the same way in every run.
 
+#include <RefineKernel/Skeleton/SkeletonTriangleWidth.h>
+
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Geometries/GeoVectorT.h>
 
@@ -60,8 +62,9 @@ constexpr unsigned char kSkeletonModeSpecialFirst = 0x08;
 // with both outputs empty, when t has no neighbour.
 bool getNeighborsInSets(const TriangleList& first, const TriangleList& second, const Algorithm::TriTopoPolygon* t,
                         TriangleList& inFirst, TriangleList& inSecond, const CartoKernel::TriangleOrder& order);
-// The first of the edges 0, 1, 2 of t that p holds; null when either is null.
-Algorithm::TriTopoArc* findSharedTriArc(const Algorithm::TriTopoPolygon* t, const Algorithm::TriTopoPolygon* p);
+// The first of the edges 0, 1, 2 of t that p holds; null when either is null
+// (exported with the width measures).
+using RefineKernel::findSharedTriArc;
 // The one edge of the triangle, outside the edges of the set's triangles,
 // with exactly one side in the region (flagged or a special first
 // triangle); null when there is none or more than one.

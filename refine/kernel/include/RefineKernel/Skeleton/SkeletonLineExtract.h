@@ -41,8 +41,10 @@
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Point.h>
 
+#include <cstdint>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace Vel {
 namespace Geometries {
@@ -53,8 +55,11 @@ namespace Algorithm {
 class DelaunayTopology;
 class Topology;
 class TopoArc;
+class TopoNode;
+class TriTopoPolygon;
 } // namespace Algorithm
 namespace CartoKernel {
+class CriticMethodWeight;
 class TriangleGenerate;
 } // namespace CartoKernel
 
@@ -68,6 +73,13 @@ public:
     typedef Algorithm::AlgorithmVectorT<Algorithm::TopoArc*> TopoArcList;
     typedef std::set<Algorithm::TopoArc*, Algorithm::TopoSerialLess> TopoArcSet;
     typedef std::map<Algorithm::TopoArc*, Geometries::LineString*, Algorithm::TopoSerialLess> TopoArcLineMap;
+    typedef Algorithm::AlgorithmVectorT<Algorithm::TopoNode*> TopoNodeList;
+    typedef Algorithm::AlgorithmVectorT<Algorithm::TriTopoPolygon*> TriangleList;
+    typedef std::set<Algorithm::TriTopoPolygon*> TriangleSet;
+    // Groups of dumbbell arcs joined through shared end nodes, in the order
+    // of their first arcs' creation.
+    typedef std::vector<TopoArcSet> CrossGroupList;
+    typedef std::map<Algorithm::TopoArc*, double, Algorithm::TopoSerialLess> ArcWidthMap;
 
     SkeletonLineExtract();
     ~SkeletonLineExtract();
@@ -121,6 +133,44 @@ public:
     GeometryList& getSourceSkeletonLines() { return m_sourceSkeletonLines; }
     const Geometries::GeoVectorT<Geometries::Point>& getRistrictPoints() const { return m_ristrictPoints; }
 
+    // ---- Width measures (see SkeletonTriangleWidth.h) ---------------------
+    // The measure of one triangle by its number of flagged neighbours (one:
+    // end triangle, two: passage, three: junction restricted to the set);
+    // without flagged neighbours, or for null, the outputs stay as given.
+    static void cacTriPolygonHeight(const TriangleSet& set, Algorithm::TriTopoPolygon* t, double& width,
+                                    double& length, unsigned char mode);
+    // The length-weighted mean width and the total length of a triangle
+    // set; a triangle without flagged neighbours adds nothing to either sum,
+    // and a total length of 0 gives mean width 0.
+    static void cacTrianglesHeight(const TriangleSet& set, double& meanWidth, double& totalLength,
+                                   unsigned char mode);
+    // The mean width of the list's triangles (each counted once).
+    static double cacTrianglesHeight(const TriangleList& triangles, unsigned char mode);
+
+    // ---- Branch tests ------------------------------------------------------
+    // A dangle with the leaf at one end that is short against the end
+    // segment at its junction (whose two other spokes lead to junctions).
+    // Mode bit 1 measures against the longest end segment at the junction,
+    // bit 2 asks the junction's two other far nodes to differ.
+    static bool isLinkSingleDangle(Algorithm::TopoArc* arc, const Algorithm::TopoNode* leaf, unsigned char mode);
+    // An arc between two junctions that ends in a small fork of two dangles
+    // (isThreeLinkDangle with the mode); the fork's dangles on success.
+    static bool isLinkTwoDangle(Algorithm::TopoArc* arc, Algorithm::TopoArc*& dangle1, Algorithm::TopoArc*& dangle2,
+                                unsigned char mode);
+    // The fork of two dangles at one end of the arc between node1 and node2:
+    // mode bit 0 a fork facing two junctions, bit 1 a fork facing a dangle
+    // and a junction (that dangle in otherDangle, its junction in
+    // otherNode; written only by this bit), bit 2 any fork. A later bit's
+    // match overwrites an earlier one's.
+    static bool isThreeLinkDangle(const Algorithm::TopoNode* node1, const Algorithm::TopoNode* node2,
+                                  Algorithm::TopoArc* arc, unsigned char mode, Algorithm::TopoArc*& dangle1,
+                                  Algorithm::TopoArc*& dangle2, const Algorithm::TopoNode*& forkNode,
+                                  Algorithm::TopoArc*& otherDangle, const Algorithm::TopoNode*& otherNode);
+    // An arc between two three-spoke nodes short enough to stand for one
+    // crossing; width is the larger of crossLength and the arc's doubled
+    // longest end segment times the factor. A closed arc never is one.
+    static bool isDumbbell(Algorithm::TopoArc* arc, double crossLength, double& width, double factor);
+
     // Frees the working geometries and record, empties the topology (kept
     // with its parameters) and forgets the triangulation and generator; the
     // parameters stay.
@@ -134,15 +184,58 @@ protected:
     void updateModifyArc(const TopoArcLineMap& arcs, bool psudoNode);
     void recordRemoveArc(const TopoArcList& arcs);
 
-private:
-    bool extractLineNormalPolygon();
-    void extractSkeletonLines();
-    void buildSkeletonLinesTopology();
-    // Small side branches up to tShapeLength.
+    // The mean width of the triangles (flagged or not) under points[from]
+    // to points[to]; 0 unless from < to < the number of points, and 0
+    // without a triangulation. work receives the triangle outlines (a
+    // private line is used when it is null).
+    double cacPartTrianglesHeight(Geometries::LineString* work, const Geometries::GeoVectorT<Geometries::Point>& points,
+                                  std::uint64_t from, std::uint64_t to, unsigned char mode) const;
+
+    // Steps 5 to 7 of process. Small side branches, measured against the
+    // end segments at their junctions and tShapeLength.
     bool removeSmallBranch();
     // Cross and T-cross junctions, within crossLength and bendRatio.
     bool processCrossBranch();
     bool processTCrossBranch();
+
+    // Small-branch passes: each collects a removal set over the current
+    // topology and removes it at its end; true when it removed arcs.
+    bool removeSmallBranch1(unsigned char mode);
+    bool removeSmallBranch2();
+    bool removeSmallBranch3();
+    // Which dangle of the fork at forkNode to remove, or null to keep both.
+    Algorithm::TopoArc* cacRemoveSmallBranch(Algorithm::TopoArc* arc, Algorithm::TopoArc* dangle1,
+                                             Algorithm::TopoArc* dangle2, const Algorithm::TopoNode* forkNode,
+                                             Geometries::LineString* work, CartoKernel::CriticMethodWeight& weight);
+
+    // Cross branches: the dumbbell arcs sorted into single-arc groups (short:
+    // fewer than 4 points) and multi-arc groups (short: none over 3 points).
+    bool recognizeCrossBranch(CrossGroupList& simpleShort, CrossGroupList& simpleLong, CrossGroupList& groupShort,
+                              CrossGroupList& groupLong, ArcWidthMap& widths, double factor);
+    // Collapses the single-arc groups; the multi-arc groups stay.
+    bool processCrossBranch(CrossGroupList& simpleShort, CrossGroupList& simpleLong, CrossGroupList& groupShort,
+                            CrossGroupList& groupLong, ArcWidthMap& widths);
+    // Collects the collapses of the groups' first arcs; true when removed is
+    // not empty. count limits the vertices of the straightness tests (0:
+    // all); mode bit 1 leaves arcs longer than twice the longest end segment
+    // at the cross.
+    bool processSimpleCrossBranch(std::uint64_t count, const CrossGroupList& groups, unsigned char mode,
+                                  TopoArcSet& removed, TopoArcLineMap& modified);
+
+    // T crosses: one call over the nodes (mode bit 0 skips nodes with a far
+    // node of other than three spokes; bit 1 weighs the angles by widths);
+    // the treated nodes leave the list, and after the changes the list
+    // keeps only nodes still in the topology. True when arcs changed.
+    bool processTCrossBranch1(TopoNodeList& nodes, unsigned char mode, std::uint64_t count);
+    // Moves a three-spoke node onto the line of its two straightest spokes
+    // when their angle stands out by angleGap; the changes go to modified.
+    bool processPartStraightTCross(std::uint64_t count, Algorithm::TopoNode* node, TopoArcLineMap& modified,
+                                   unsigned char mode, double angleGap);
+
+private:
+    bool extractLineNormalPolygon();
+    void extractSkeletonLines();
+    void buildSkeletonLinesTopology();
     bool cacResultSkeletonLines();
 
     Algorithm::Topology* m_topology = nullptr;

@@ -124,21 +124,6 @@ void SkeletonLineExtract::buildSkeletonLinesTopology()
                                       m_redundancyVertexTolerance, true, Algorithm::kStepsArcCleanup);
 }
 
-bool SkeletonLineExtract::removeSmallBranch()
-{
-    return false;
-}
-
-bool SkeletonLineExtract::processCrossBranch()
-{
-    return false;
-}
-
-bool SkeletonLineExtract::processTCrossBranch()
-{
-    return false;
-}
-
 bool SkeletonLineExtract::cacResultSkeletonLines()
 {
     if (!m_topology)
