@@ -191,6 +191,8 @@ protected:
     double cacPartTrianglesHeight(Geometries::LineString* work, const Geometries::GeoVectorT<Geometries::Point>& points,
                                   std::uint64_t from, std::uint64_t to, unsigned char mode) const;
 
+    // Step 4 of process: the raw lines become the topology's arcs.
+    void buildSkeletonLinesTopology();
     // Steps 5 to 7 of process. Small side branches, measured against the
     // end segments at their junctions and tShapeLength.
     bool removeSmallBranch();
@@ -235,7 +237,6 @@ protected:
 private:
     bool extractLineNormalPolygon();
     void extractSkeletonLines();
-    void buildSkeletonLinesTopology();
     bool cacResultSkeletonLines();
 
     Algorithm::Topology* m_topology = nullptr;
