@@ -3,7 +3,8 @@
 // buffered by 10 m (each polygon of the buffer on its own).
 //  - Triangulation: per polygon, the triangulation the skeleton operators
 //    make (TriangleGenerate, seed method, the polygon as source);
-//  - Extract: the triangulation plus SkeletonLineExtract::process;
+//  - Extract: the triangulation plus SkeletonLineExtract::process with its
+//    branch passes (tShapeLength 20 m, crossLength 10 m);
 //  - Optimize: the triangulation plus
 //    SkeletonLinesOptimize::dealOptimizeSkeletonLines;
 //  - CgalStraightSkeleton: CGAL's interior straight skeleton;
@@ -122,6 +123,8 @@ std::size_t extractLines(const Geometries::Geometry* polygon)
 {
     OwnedGenerate generate = triangulate(polygon);
     RefineKernel::SkeletonLineExtract extract;
+    extract.setTShapeLength(20.0);
+    extract.setCrossLength(10.0);
     extract.setTriangleGenerate(generate.get());
     extract.setDelaunayTopology(generate->getDelaunayTopology());
     extract.process();

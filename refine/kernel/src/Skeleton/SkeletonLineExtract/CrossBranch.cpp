@@ -460,10 +460,11 @@ bool SkeletonLineExtract::processPartStraightTCross(std::uint64_t count, TopoNod
     OwnedLine work;
     if (weigh)
         work.reset(Geometries::GeometryFactory::createLineString());
+    std::array<PointList, 3> measured;
     std::array<std::pair<Point, Point>, 3> directions;
-    std::array<double, 3> widths{};
     for (std::size_t i = 0; i < 3; ++i) {
-        PointList points = verticesAwayFrom(spokes[i], node);
+        PointList& points = measured[i];
+        points = verticesAwayFrom(spokes[i], node);
         if (points.size() > kTCrossShortSpoke) {
             points.erase(points.begin());
             points.pop_back();
@@ -473,9 +474,12 @@ bool SkeletonLineExtract::processPartStraightTCross(std::uint64_t count, TopoNod
                 return false;
         }
         directions[i] = {points.front(), points.back()};
-        if (weigh)
-            widths[i] = cacPartTrianglesHeight(work.get(), points, 0, points.size() - 1, 0);
     }
+    // The widths only after every spoke passed the bend test: they are the
+    // expensive part and a bent spoke ends the treatment anyway.
+    std::array<double, 3> widths{};
+    for (std::size_t i = 0; weigh && i < 3; ++i)
+        widths[i] = cacPartTrianglesHeight(work.get(), measured[i], 0, measured[i].size() - 1, 0);
     const double widest = std::max(widths[0], std::max(widths[1], widths[2]));
     std::array<std::pair<std::size_t, double>, 3> angles;
     for (std::size_t i = 0; i < 3; ++i) {
