@@ -440,7 +440,14 @@ bool PolygonBoundaryReplace::replaceOn(Geometries::GeoVectorT<LineString*>& ring
         else
             out.push_back(out.front());
     }
+    // A line that crosses the kept boundary (or another ring) would leave
+    // a polygon that is no longer valid: refused, the ring as before.
+    BoundaryPoints before = ring->getPoints();
     ring->getPoints() = out;
+    if (GeosBridge::GeometryAlgo::isValid(m_result) != 1) {
+        ring->getPoints() = before;
+        return false;
+    }
     return true;
 }
 

@@ -79,6 +79,9 @@ TEST(PolygonBoundaryReplaceTest, StretchReplacedOrRefused)
          {Point(3, 5)}, {}},
         {"right only, ring point left of the line", kReplaceSquare, "LINESTRING(0 2, 3 5, 0 8)", 0x2, 0, 0, {},
          false, 100, {}, {Point(3, 5)}},
+        // The new ring would cross itself: refused, the ring as it was.
+        {"line crossing itself", kReplaceSquare, "LINESTRING(0 8, 6 2, 6 6, 0 2)", 0, 0, 0, {}, false, 100, {},
+         {Point(6, 6)}},
         // f and e straddle the ring's first vertex: the other stretch.
         {"stretch across the ring's start", kReplaceSquare, "LINESTRING(5 0, 1 1, 0 3)", 0, 0, 0, {}, true, 96,
          {Point(1, 1), Point(10, 10)}, {Point(0, 0)}},
