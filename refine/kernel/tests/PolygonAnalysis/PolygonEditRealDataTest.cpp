@@ -10,12 +10,14 @@
 
 #include <Geometries/Envelope.h>
 #include <Geometries/GeometryDestroyer.h>
+#include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -194,6 +196,84 @@ TEST(PolygonEditRealDataTest, BuildingsCutByFootways)
     }
     EXPECT_GT(crossed, 0u);
     RecordProperty("crossed", int(crossed));
+    RecordProperty("cut", int(cut));
+}
+
+// A straight road through each square re-entrant corner of the buildings:
+// along the corner's incoming edge, 0.3 m beside the corner, so that the
+// outline steps square to the road within half its width and then runs
+// back along it; the footways of the data seldom cross buildings.
+TEST(PolygonEditRealDataTest, BuildingsCutAtTheirNotches)
+{
+    const std::string folder = KernelTest::sharedDataFolder("liechtenstein");
+    if (!std::filesystem::exists(folder + "/buildings.shp"))
+        GTEST_SKIP() << "no Liechtenstein buildings";
+    const EditBuildings buildings = editLoadBuildings(folder);
+    const double offset = 0.3, reach = 40.0, width = 2.0;
+    std::size_t notches = 0, cut = 0;
+    for (std::size_t i = 0; i < buildings.polygons.size(); i += kEditSubjectEvery) {
+        const Geometries::Polygon* building = buildings.polygons[i].get();
+        const auto& ring = building->getExteriorRing()->getPoints();
+        const std::size_t n = ring.size();
+        if (n < 5 || GeometryAlgo::isValid(building) != 1)
+            continue;
+        // A re-entrant corner turns against the ring's orientation.
+        const double turn = building->isCounterclockwise() ? 1.0 : -1.0;
+        for (std::size_t k = 0; k + 1 < n; ++k) {
+            const Geometries::Point& a = ring[(k + n - 2) % (n - 1)];
+            const Geometries::Point& b = ring[k];
+            const Geometries::Point& c = ring[k + 1];
+            const double ux = b.getX() - a.getX(), uy = b.getY() - a.getY();
+            const double vx = c.getX() - b.getX(), vy = c.getY() - b.getY();
+            const double lu = std::sqrt(ux * ux + uy * uy), lv = std::sqrt(vx * vx + vy * vy);
+            if (lu < 1.0 || lv < 2.0 * offset + 1.0)
+                continue;
+            const double cross = (ux * vy - uy * vx) / (lu * lv);
+            // Re-entrant and within 10 degrees of square.
+            if (cross * turn > -std::cos(10.0 * M_PI / 180.0))
+                continue;
+            const Geometries::Point at(b.getX() + vx / lv * offset, b.getY() + vy / lv * offset);
+            Geometries::GeoVectorT<Geometries::Point> points;
+            points.push_back(Geometries::Point(at.getX() - ux / lu * reach, at.getY() - uy / lu * reach));
+            points.push_back(Geometries::Point(at.getX() + ux / lu * reach, at.getY() + uy / lu * reach));
+            EditGeometryPtr road(Geometries::GeometryFactory::createLineString(points));
+            ++notches;
+            BuildingSplitRefRoad splitter;
+            splitter.setCutLengthEpsilon(30.0);
+            splitter.setCutLengthRatioEpsilon(1.0);
+            splitter.setFuzzyTolerance(1e-6);
+            splitter.setIntersectionEpsilon(1e-9);
+            splitter.setRedundancyVertexTolerance(1e-6);
+            splitter.setPolygon(building);
+            splitter.addLine(static_cast<const Geometries::LineString*>(road.get()), width);
+            if (!splitter.dealSplit())
+                continue;
+            ++cut;
+            EditGeometryPtr inside(GeometryAlgo::intersection(road.get(), building));
+            EditGeometryPtr grown(inside ? GeometryAlgo::buffer(inside.get(), width * 0.5) : nullptr);
+            double area = 0.0;
+            const auto& pieces = splitter.getResPolygons();
+            for (std::size_t p = 0; p < pieces.size(); ++p) {
+                EXPECT_EQ(GeometryAlgo::isValid(pieces[p]), 1) << "building " << i << " corner " << k;
+                EditGeometryPtr outside(GeometryAlgo::difference(pieces[p], building));
+                EXPECT_LT(editArea(outside.get()), 1e-6) << "building " << i << " corner " << k;
+                area += editArea(pieces[p]);
+            }
+            const double removed = editArea(building) - area;
+            const double buffered = editOverlap(building, grown.get());
+            EXPECT_GT(removed, 0.0) << "building " << i << " corner " << k;
+            if (inside && inside->getGeometryType() == Geometries::GeometryType_LineString) {
+                // One piece inside: it is the cut.
+                EXPECT_NEAR(removed, buffered, 1e-6 * editArea(building)) << "building " << i << " corner " << k;
+                for (const Geometries::Polygon* piece : pieces)
+                    EXPECT_LT(editOverlap(piece, grown.get()), 1e-6) << "building " << i << " corner " << k;
+            } else {
+                EXPECT_LE(removed, buffered * (1.0 + 1e-6) + 1e-6) << "building " << i << " corner " << k;
+            }
+        }
+    }
+    EXPECT_GT(cut, 0u);
+    RecordProperty("notches", int(notches));
     RecordProperty("cut", int(cut));
 }
 
