@@ -53,6 +53,10 @@ TEST(BuildingSplitRefRoadTest, ShortPiecesThroughNotchesCut)
          "LINESTRING(-10 0, 30 0)", 2.0, false, 1},
         {"square block: no corner within half the width", "POLYGON((0 -5, 4 -5, 4 5, 0 5, 0 -5))",
          "LINESTRING(-10 0, 30 0)", 2.0, false, 1},
+        // The corner lies within half the width, but the outline runs on
+        // ahead along the road instead of back.
+        {"road beside the edge of a plain block", "POLYGON((0 -5, 4 -5, 4 0.3, 0 0.3, 0 -5))",
+         "LINESTRING(-10 0, 30 0)", 2.0, false, 1},
         {"sample point on the outline", kSplitNotchedBuilding, "LINESTRING(4 -10, 4 10)", 2.0, false, 1},
     };
     for (const SplitCase& c : cases) {

@@ -43,9 +43,13 @@ using GeosBridge::GeometryAlgo;
 typedef std::unique_ptr<Geometry, Geometries::GeometryDestroyer> EditGeometryPtr;
 
 #if defined(VEL_POLYGON_EDIT_SANITIZED)
+// The sanitizer build takes every fourth building, and every eighth for
+// the corner roads.
 const std::size_t kEditSubjectEvery = 4;
+const std::size_t kEditNotchEvery = 8;
 #else
 const std::size_t kEditSubjectEvery = 1;
+const std::size_t kEditNotchEvery = 1;
 #endif
 
 double editArea(const Geometry* geometry) { return geometry ? GeometryAlgo::getArea(geometry) : 0.0; }
@@ -211,7 +215,7 @@ TEST(PolygonEditRealDataTest, BuildingsCutAtTheirNotches)
     const EditBuildings buildings = editLoadBuildings(folder);
     const double offset = 0.3, reach = 40.0, width = 2.0;
     std::size_t notches = 0, cut = 0;
-    for (std::size_t i = 0; i < buildings.polygons.size(); i += kEditSubjectEvery) {
+    for (std::size_t i = 0; i < buildings.polygons.size(); i += kEditNotchEvery) {
         const Geometries::Polygon* building = buildings.polygons[i].get();
         const auto& ring = building->getExteriorRing()->getPoints();
         const std::size_t n = ring.size();
