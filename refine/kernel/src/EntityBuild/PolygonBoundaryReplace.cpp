@@ -441,10 +441,12 @@ bool PolygonBoundaryReplace::replaceOn(Geometries::GeoVectorT<LineString*>& ring
             out.push_back(out.front());
     }
     // A line that crosses the kept boundary (or another ring) would leave
-    // a polygon that is no longer valid: refused, the ring as before.
+    // a valid polygon invalid: refused, the ring as before. A polygon that
+    // was invalid already is not judged.
     BoundaryPoints before = ring->getPoints();
     ring->getPoints() = out;
-    if (GeosBridge::GeometryAlgo::isValid(m_result) != 1) {
+    if (GeosBridge::GeometryAlgo::isValid(m_result) != 1 &&
+        GeosBridge::GeometryAlgo::isValid(m_replacePolygon) == 1) {
         ring->getPoints() = before;
         return false;
     }

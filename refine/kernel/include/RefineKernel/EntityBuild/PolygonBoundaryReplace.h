@@ -66,6 +66,8 @@ public:
     // polygon (the earlier result is released), changed when true is
     // returned; a false run may leave the attach points inserted in its
     // ring. True unchanged without a reference line or for a closed one.
+    // A replacement that would make a valid polygon invalid (the line
+    // crossing itself or the kept boundary) is refused.
     bool process();
     const Geometries::Polygon* getBoundaryReplacePolygon() const { return m_result; }
 
