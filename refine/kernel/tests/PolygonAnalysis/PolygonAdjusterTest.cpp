@@ -255,6 +255,30 @@ TEST(PolygonAdjusterTest, WithoutSubjectEveryClipComesBackAsItWas)
     EXPECT_TRUE(adjuster.getResultClipPolygons().empty());
 }
 
+// GEOS cannot intersect a self-crossing hut with the building: the hut stays
+// as it was instead of being deleted, and the next hut is still clipped.
+TEST(PolygonAdjusterTest, FailedOperationKeepsTheHut)
+{
+    PolygonAdjuster adjuster;
+    adjusterSetUp(adjuster, false);
+    AdjusterGeometryPtr building = adjusterWkt(kAdjusterBuilding);
+    AdjusterGeometryPtr bowtie = adjusterWkt("POLYGON((8 2, 14 6, 14 2, 8 6, 8 2))");
+    AdjusterGeometryPtr hut = adjusterWkt("POLYGON((-4 2, 2 2, 2 6, -4 6, -4 2))");
+    AdjusterGeometryPtr failed(GeometryAlgo::intersection(building.get(), bowtie.get()));
+    ASSERT_EQ(failed, nullptr);
+    adjuster.setSubjectPolygon(building.get(), false);
+    adjuster.addClipPolygon(bowtie.get(), false);
+    adjuster.addClipPolygon(hut.get(), false);
+    adjuster.dealProcess();
+    const auto& slots = adjuster.getResultClipPolygons();
+    ASSERT_EQ(slots.size(), 2u);
+    ASSERT_NE(slots[0], nullptr);
+    EXPECT_TRUE(GeometryAlgo::equalsexact(slots[0], bowtie.get(), 0.0));
+    ASSERT_NE(slots[1], nullptr);
+    EXPECT_NEAR(adjusterArea(adjuster.getResultSubjectPolygons()), 92.0, 1e-9);
+    EXPECT_LT(adjusterOverlap(adjuster.getResultSubjectPolygons(), slots[1]), 1e-6);
+}
+
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel
