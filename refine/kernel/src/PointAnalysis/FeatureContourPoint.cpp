@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace Vel {
@@ -74,6 +75,8 @@ FeatureContourPoint::FeatureContourPoint()
       m_extremalDeltaHeight(0.0),
       m_extremalDeltaDis(0.0)
 {
+    // The rings are read from the flat lists: two allocations a run.
+    m_triangulator->setFlatLists(true);
 }
 
 FeatureContourPoint::FeatureContourPoint(const FeatureContourPoint& other)
@@ -83,6 +86,7 @@ FeatureContourPoint::FeatureContourPoint(const FeatureContourPoint& other)
       m_extremalDeltaHeight(0.0),
       m_extremalDeltaDis(0.0)
 {
+    m_triangulator->setFlatLists(true);
     copyFrom(other);
 }
 
@@ -181,55 +185,79 @@ void FeatureContourPoint::reset()
 std::vector<Index> FeatureContourPoint::findCandidates() const
 {
     const Delaunay::DelaunayTriangulation* result = m_triangulator->getDelaunayTriangulation();
-    const Index triangleCount = result->triangleCount > 0 ? static_cast<Index>(result->triangleCount) : 0;
+    const std::size_t triangleCount = result->triangleCount > 0 ? static_cast<std::size_t>(result->triangleCount) : 0;
+    const std::size_t vertexCount = m_points.size();
+    if (result->flatTriangles.size() < 3 * triangleCount)
+        return std::vector<Index>();
+    const std::uint32_t* corners = result->flatTriangles.data();
 
-    // First ring: for every corner of a triangle, the vertices of the
-    // neighbouring triangles that share that corner.
-    std::map<Index, std::set<Index> > firstRing;
-    std::set<Index> ring;
-    for (Index t = 0; t < triangleCount; ++t) {
-        const Delaunay::IndexList& corners = result->triangles[t];
-        const Delaunay::IndexList& neighbors = result->neighbors[t];
+    // The first ring of a vertex is the set of corners of the triangles
+    // around it that have a neighbour around it too: the vertices it shares
+    // an edge with, or none when a single triangle holds it. Each edge is
+    // listed once by the triangle that has it counter-clockwise (both
+    // triangles when it is inner, so each side lists it once), then the
+    // lists are made unique per vertex.
+    std::vector<std::uint32_t> around(vertexCount, 0);
+    for (std::size_t k = 0; k < 3 * triangleCount; ++k)
+        if (corners[k] < vertexCount)
+            ++around[corners[k]];
+    std::vector<std::size_t> start(vertexCount + 1, 0);
+    for (std::size_t t = 0; t < triangleCount; ++t)
         for (int k = 0; k < 3; ++k) {
-            const Index v = corners[k];
-            ring.clear();
-            for (int j = 0; j < 3; ++j) {
-                const Index n = neighbors[j];
-                if (n == Delaunay::NO_NEIGHBOR || n >= triangleCount)
-                    continue;
-                const Delaunay::IndexList& other = result->triangles[n];
-                if (other[0] != v && other[1] != v && other[2] != v)
-                    continue;
-                for (int c = 0; c < 3; ++c)
-                    if (other[c] != v)
-                        ring.insert(other[c]);
+            const std::uint32_t a = corners[3 * t + k];
+            const std::uint32_t b = corners[3 * t + (k + 1) % 3];
+            if (a < vertexCount && b < vertexCount) {
+                ++start[a + 1];
+                ++start[b + 1];
             }
-            if (!ring.empty())
-                firstRing[v].insert(ring.begin(), ring.end());
         }
+    for (std::size_t v = 0; v < vertexCount; ++v)
+        start[v + 1] += start[v];
+    std::vector<std::uint32_t> linked(start[vertexCount]);
+    std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+    for (std::size_t t = 0; t < triangleCount; ++t)
+        for (int k = 0; k < 3; ++k) {
+            const std::uint32_t a = corners[3 * t + k];
+            const std::uint32_t b = corners[3 * t + (k + 1) % 3];
+            if (a < vertexCount && b < vertexCount) {
+                linked[fill[a]++] = b;
+                linked[fill[b]++] = a;
+            }
+        }
+    std::vector<std::size_t> end(vertexCount);
+    for (std::size_t v = 0; v < vertexCount; ++v) {
+        std::uint32_t* first = linked.data() + start[v];
+        std::uint32_t* last = linked.data() + start[v + 1];
+        std::sort(first, last);
+        end[v] = start[v] + static_cast<std::size_t>(std::unique(first, last) - first);
     }
 
+    // A vertex is a candidate when every vertex of its second ring (its
+    // first ring and theirs, itself left out) lies above it, or none does.
     std::vector<Index> candidates;
-    std::set<Index> second;
-    for (std::map<Index, std::set<Index> >::const_iterator it = firstRing.begin(); it != firstRing.end(); ++it) {
-        const Index v = it->first;
-        second = it->second;
-        for (std::set<Index>::const_iterator u = it->second.begin(); u != it->second.end(); ++u) {
-            std::map<Index, std::set<Index> >::const_iterator found = firstRing.find(*u);
-            if (found != firstRing.end())
-                second.insert(found->second.begin(), found->second.end());
-        }
-        second.erase(v);
-        if (second.empty())
+    for (std::size_t v = 0; v < vertexCount; ++v) {
+        if (around[v] < 2)
             continue;
         const double h = m_heights[v];
-        std::set<Index>::const_iterator w = second.begin();
-        const bool higher = m_heights[*w] > h;
+        int side = -1;
         bool same = true;
-        for (++w; w != second.end() && same; ++w)
-            same = (m_heights[*w] > h) == higher;
-        if (same)
-            candidates.push_back(v);
+        for (std::size_t i = start[v]; i < end[v] && same; ++i) {
+            const std::uint32_t u = linked[i];
+            const int above = m_heights[u] > h ? 1 : 0;
+            same = side < 0 || above == side;
+            side = above;
+            if (around[u] < 2)
+                continue;
+            for (std::size_t j = start[u]; j < end[u] && same; ++j) {
+                const std::uint32_t w = linked[j];
+                if (w == v)
+                    continue;
+                const int wAbove = m_heights[w] > h ? 1 : 0;
+                same = wAbove == side;
+            }
+        }
+        if (same && side >= 0)
+            candidates.push_back(static_cast<Index>(v));
     }
     return candidates;
 }
