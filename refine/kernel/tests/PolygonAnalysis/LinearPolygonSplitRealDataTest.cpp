@@ -136,7 +136,7 @@ TEST(LinearPolygonSplitRealData, RoadAndRiverPiecesAreValidAndTileTheirSource)
         EXPECT_NEAR(sum, area, 1e-6 * area);
     }
     // The roads narrow and fork: the check is empty if nothing is cut.
-    EXPECT_GT(splitSources, sources.size() / 4) << splitSources << " of " << sources.size() << " sources cut";
+    EXPECT_GT(splitSources, sources.size() / 2) << splitSources << " of " << sources.size() << " sources cut";
 }
 
 } // namespace
