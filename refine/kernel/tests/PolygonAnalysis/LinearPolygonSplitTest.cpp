@@ -223,14 +223,15 @@ TEST(LinearPolygonSplitTest, PiecesKeepTheHoleAndResultsAccumulate)
     EXPECT_EQ(pieces.size(), 2 * first);
 }
 
-// A strip along x, 10 wide and 200 long, with a side arm 10 wide and
-// armLength long going up from its middle.
-LpsOutline lpsTee(double armLength, bool armDensified)
+// A strip along x, 10 wide and 2 * half long, with a side arm 10 wide and
+// armLength long going up from its middle; the sides along x have a vertex
+// every `step`, the arm's sides too when armDensified.
+LpsOutline lpsTee(double armLength, bool armDensified, double half = 100.0, double step = 2.0)
 {
-    const LpsOutline base = lpsDensified({{0, 0}, {200, 0}, {200, 10}, {105, 10}}, 2.0);
-    const LpsOutline arm = lpsDensified({{105, 10}, {105, 10 + armLength}, {95, 10 + armLength}, {95, 10}}, 2.0,
-                                        armDensified);
-    const LpsOutline rest = lpsDensified({{95, 10}, {0, 10}}, 2.0);
+    const LpsOutline base = lpsDensified({{0, 0}, {2 * half, 0}, {2 * half, 10}, {half + 5, 10}}, step);
+    const LpsOutline arm = lpsDensified(
+        {{half + 5, 10}, {half + 5, 10 + armLength}, {half - 5, 10 + armLength}, {half - 5, 10}}, step, armDensified);
+    const LpsOutline rest = lpsDensified({{half - 5, 10}, {0, 10}}, step);
     LpsOutline out = base;
     out.insert(out.end(), arm.begin(), arm.end());
     out.insert(out.end(), rest.begin(), rest.end() - 1);
@@ -243,15 +244,21 @@ TEST(LinearPolygonSplitTest, ForksAreCutOnlyWithBothLaterWindows)
         const char* name;
         double armLength;
         bool armDensified;
+        double half;
+        double step;
         bool cut;
     };
     const std::vector<Case> cases = {
-        {"long arm", 60.0, true, true},
-        {"arm of one triangle pair", 60.0, false, false},
+        {"long arm", 60.0, true, 100.0, 2.0, true},
+        {"arm of one triangle pair", 60.0, false, 100.0, 2.0, false},
+        // A fork with short arms all round: the heights across it fill the
+        // first two windows but not the third, and a missing window must
+        // not count as a jump.
+        {"short fork, fewer than n + 3s heights", 4.0, true, 10.0, 4.0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto source = lpsPolygon(lpsTee(c.armLength, c.armDensified));
+        const auto source = lpsPolygon(lpsTee(c.armLength, c.armDensified, c.half, c.step));
         LinearPolygonSplit splitter;
         splitter.addGeometry(source.get());
         splitter.dealLinearPolygonSplit();
@@ -262,8 +269,8 @@ TEST(LinearPolygonSplitTest, ForksAreCutOnlyWithBothLaterWindows)
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             const Geometries::Envelope box = pieces[i]->getEnvelope();
             const bool endsAtJunction = box.getMaxY() <= 10.0 + 1e-9 &&
-                                        ((box.getMaxX() >= 94.0 && box.getMaxX() <= 106.0) ||
-                                         (box.getMinX() >= 94.0 && box.getMinX() <= 106.0));
+                                        ((box.getMaxX() >= c.half - 6.0 && box.getMaxX() <= c.half + 6.0) ||
+                                         (box.getMinX() >= c.half - 6.0 && box.getMinX() <= c.half + 6.0));
             if (endsAtJunction)
                 ++junctionCuts;
         }
