@@ -423,8 +423,11 @@ std::vector<std::size_t> LinearPolygonSplit::scanCandidates(const std::vector<do
     if (f <= 0.0)
         return candidates;
     const double g = d < n + 2 * s ? -1.0 : windowValue(v, s);
-    const double reference = g / f;
+    double reference = g / f;
     // The first step compares g with itself, so it tests the reference alone.
+    // A reference that is itself a jump (the path begins where the width
+    // changes) would make every later window of constant width differ from
+    // it: the later windows are then measured against an unchanged width.
     double previous = g;
     for (std::size_t c = s; c + n + s <= d; c += s) {
         const double t = windowValue(v, c);
@@ -435,6 +438,8 @@ std::vector<std::size_t> LinearPolygonSplit::scanCandidates(const std::vector<do
         const double u = hi > 0.0 ? std::min(ratio, reference) / hi : 1.0;
         if (m_triScale > u && c + (n + s) / 2 < d)
             candidates.push_back(c + (n + s) / 2);
+        if (c == s && m_triScale > u)
+            reference = 1.0;
         previous = t;
     }
     return candidates;

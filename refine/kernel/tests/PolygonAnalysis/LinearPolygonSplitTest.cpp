@@ -62,9 +62,9 @@ Algorithm::OwnedGeometry<Polygon> lpsPolygon(const LpsOutline& outline, const st
     return polygon;
 }
 
-// A strip along x, 10 wide, narrowed to 2 over [from, from + 20) for each
-// narrowing start.
-LpsOutline lpsStrip(double length, const std::vector<double>& narrowings)
+// The corners of a strip along x, 10 wide, narrowed to 2 over
+// [from, from + 20) for each narrowing start.
+LpsOutline lpsStripCorners(double length, const std::vector<double>& narrowings)
 {
     LpsOutline corners;
     corners.push_back({0.0, 0.0});
@@ -78,7 +78,49 @@ LpsOutline lpsStrip(double length, const std::vector<double>& narrowings)
         corners.push_back({x, 10.0});
     }
     corners.push_back({0.0, 10.0});
-    return lpsDensified(corners, 2.0);
+    return corners;
+}
+
+// That strip with a vertex every 2 along x on both long sides, the two
+// sides' vertices facing each other: its cells are rectangles, split either
+// way.
+LpsOutline lpsStrip(double length, const std::vector<double>& narrowings)
+{
+    return lpsDensified(lpsStripCorners(length, narrowings), 2.0);
+}
+
+// The outline with a vertex every 2 along x on its bottom (y = 0) sides and
+// on its other sides along x a vertex 1 from the side's start and every 2
+// after, so that every triangle has the same shape along a stretch of
+// constant width.
+LpsOutline lpsStaggered(const LpsOutline& corners)
+{
+    LpsOutline out;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        const auto& a = corners[i];
+        const auto& b = corners[(i + 1) % corners.size()];
+        out.push_back(a);
+        if (a.second != b.second)
+            continue;
+        const double direction = b.first > a.first ? 1.0 : -1.0;
+        const double first = a.second == 0.0 ? 2.0 : 1.0;
+        for (double x = a.first + first * direction; direction * (b.first - x) > 1e-9; x += 2.0 * direction)
+            out.push_back({x, a.second});
+    }
+    return out;
+}
+
+// The x where a piece ends, other than 0 and the strip's length.
+std::vector<double> lpsCutPositions(const GeoVectorT<Geometries::Geometry*>& pieces, double length)
+{
+    std::vector<double> cuts;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const Geometries::Envelope box = pieces[i]->getEnvelope();
+        for (double x : {box.getMinX(), box.getMaxX()})
+            if (x > 1e-9 && x < length - 1e-9)
+                cuts.push_back(x);
+    }
+    return cuts;
 }
 
 double lpsArea(const GeoVectorT<Geometries::Geometry*>& pieces)
@@ -114,22 +156,63 @@ TEST(LinearPolygonSplitTest, StripsAreCutOnlyWhereTheyNarrow)
 {
     struct Case {
         const char* name;
+        LpsOutline outline;
         double length;
         std::vector<double> narrowings;
         bool cut;
     };
     const std::vector<Case> cases = {
-        {"constant width", 200.0, {}, false},
-        {"two narrowings far apart", 300.0, {80.0, 200.0}, true},
+        {"constant width", lpsStrip(200.0, {}), 200.0, {}, false},
+        {"constant width, staggered", lpsStaggered(lpsStripCorners(200.0, {})), 200.0, {}, false},
+        {"two narrowings far apart", lpsStaggered(lpsStripCorners(300.0, {80.0, 200.0})), 300.0, {80.0, 200.0}, true},
+        {"one narrowing", lpsStaggered(lpsStripCorners(300.0, {140.0})), 300.0, {140.0}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto source = lpsPolygon(lpsStrip(c.length, c.narrowings));
-        double area = 0.0;
-        const std::size_t pieces = lpsPieceCount(*source, LpsSettings(), &area);
-        EXPECT_EQ(pieces > 1, c.cut) << pieces << " pieces";
-        EXPECT_NEAR(area, source->getAera(), 1e-6 * source->getAera());
+        const auto source = lpsPolygon(c.outline);
+        LinearPolygonSplit splitter;
+        splitter.addGeometry(source.get());
+        splitter.dealLinearPolygonSplit();
+        const GeoVectorT<Geometries::Geometry*>& pieces = splitter.getResGeometries();
+        EXPECT_EQ(pieces.size() > 1, c.cut) << pieces.size() << " pieces";
+        EXPECT_NEAR(lpsArea(pieces), source->getAera(), 1e-6 * source->getAera());
+        // Each cut within two triangles (a triangle spans 2 along x) of a
+        // narrowing [x, x + 20).
+        for (double cut : lpsCutPositions(pieces, c.length)) {
+            bool nearNarrowing = false;
+            for (double x : c.narrowings)
+                nearNarrowing = nearNarrowing || (cut >= x - 4.0 && cut <= x + 24.0);
+            EXPECT_TRUE(nearNarrowing) << "cut at x = " << cut;
+        }
     }
+}
+
+TEST(LinearPolygonSplitTest, AStepOnlySetsTheReferenceOfItsPath)
+{
+    // The strip narrows once, from 10 to 2 at x = 100, and stays narrow:
+    // the step's candidates begin the path's candidate list, so the first
+    // only sets the reference and the next ones lie too close to it.
+    const auto source = lpsPolygon(lpsStaggered({{0, 0}, {200, 0}, {200, 2}, {100, 2}, {100, 10}, {0, 10}}));
+    LinearPolygonSplit splitter;
+    splitter.addGeometry(source.get());
+    splitter.dealLinearPolygonSplit();
+    for (double cut : lpsCutPositions(splitter.getResGeometries(), 200.0))
+        EXPECT_FALSE(cut > 90.0 && cut < 110.0) << "cut at x = " << cut;
+}
+
+TEST(LinearPolygonSplitTest, AWideStretchAfterANarrowingIsMeasuredAgainstAnUnchangedWidth)
+{
+    // The walk enters the last wide stretch [220, 300) of the aligned strip
+    // from the narrowing: the path's first windows straddle the narrowing's
+    // end and their ratio is far from 1. Measured against that ratio every
+    // later window of the constant stretch would differ, and the stretch
+    // would be cut every five triangles.
+    const auto source = lpsPolygon(lpsStrip(300.0, {80.0, 200.0}));
+    LinearPolygonSplit splitter;
+    splitter.addGeometry(source.get());
+    splitter.dealLinearPolygonSplit();
+    for (double cut : lpsCutPositions(splitter.getResGeometries(), 300.0))
+        EXPECT_FALSE(cut > 230.0) << "cut at x = " << cut;
 }
 
 TEST(LinearPolygonSplitTest, ParametersAreNormalisedBeforeAnyWork)
