@@ -1,10 +1,11 @@
 #include <RefineKernel/PolygonAnalysis/LinearPolygonSplit.h>
 
+#include "HeightLineClip.h"
+
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/OwnedGeometry.h>
 #include <Algorithm/index/RTree.h>
 #include <Algorithm/interiorpoint/GeometryInteriorPointExtractor.h>
-#include <Algorithm/locate/CGAlgorithms.h>
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
@@ -73,32 +74,6 @@ double lpsDistanceToLine(const Point& p, const Point& a, const Point& b)
     if (length == 0.0)
         return std::sqrt(Point::Distance(p, a, false));
     return std::fabs(dx * (p.getY() - a.getY()) - dy * (p.getX() - a.getX())) / length;
-}
-
-// Whether p lies inside the polygonal geometry (not in a hole).
-bool lpsPolygonHolds(const Polygon* polygon, const Point& p)
-{
-    using Algorithm::CGAlgorithms;
-    if (polygon == nullptr || polygon->getExteriorRing() == nullptr)
-        return false;
-    if (CGAlgorithms::locatePointInRing(p, polygon->getExteriorRing()) != CGAlgorithms::LOCATION_INTERIOR)
-        return false;
-    for (std::uint64_t i = 0; i < polygon->getInteriorRingsCount(); ++i)
-        if (CGAlgorithms::locatePointInRing(p, polygon->getInteriorRing(i)) != CGAlgorithms::LOCATION_EXTERIOR)
-            return false;
-    return true;
-}
-
-bool lpsGeometryHolds(const Geometry* geometry, const Point& p)
-{
-    if (const Polygon* polygon = dynamic_cast<const Polygon*>(geometry))
-        return lpsPolygonHolds(polygon, p);
-    if (const Geometries::MultiPolygon* parts = dynamic_cast<const Geometries::MultiPolygon*>(geometry)) {
-        for (std::uint64_t i = 0; i < parts->getCount(); ++i)
-            if (lpsPolygonHolds(parts->getPolygon(i), p))
-                return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -329,9 +304,15 @@ LineString* LinearPolygonSplit::getHeightLine(const TriTopoPolygon* triangle) co
     const Point& b = bottom->getEndNode()->getPoint();
     Point foot;
     GeometryAlgorithm::cacPrjPoint2Line(a, b, apex->getPoint(), foot, kOnLineTolerance);
-    // A foot beyond the bottom edge leaves a line that may run outside the
-    // source; the pieces outside it are not kept.
-    return lpsSegment(apex->getPoint(), foot);
+    if (GeometryAlgorithm::checkPointOnLine(a, b, foot, kOnLineTolerance))
+        return lpsSegment(apex->getPoint(), foot);
+    // A foot beyond the bottom edge: the line leaves the triangle, and
+    // beyond the source's boundary it could cross another part of the
+    // source. It ends where it first leaves the source.
+    Point end;
+    if (!PolygonSplit::clipHeightLine(apex->getPoint(), foot, m_currentGeometry, end))
+        return nullptr;
+    return lpsSegment(apex->getPoint(), end);
 }
 
 double LinearPolygonSplit::getLinearPolyWidth(const TriTopoArc* arc) const
@@ -562,7 +543,7 @@ void LinearPolygonSplit::doSplitPolygon(const Geometry* geometry)
         // piece.
         Algorithm::OwnedGeometry<Point> inner(
             Algorithm::GeometryInteriorPointExtractor::extractPolygonInteriorPoint(polygon));
-        if (!inner || !lpsGeometryHolds(geometry, *inner))
+        if (!inner || !PolygonSplit::sourceHolds(geometry, *inner))
             continue;
         m_results.push_back(polygon->clone());
     }
