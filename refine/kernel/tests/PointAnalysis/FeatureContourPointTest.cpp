@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -203,6 +205,69 @@ TEST(FeatureContourPointTest, NearCandidatesAtSimilarHeightsMergeIntoOne)
                         << result.ids[i] << " and " << result.ids[j];
                 }
         }
+    }
+}
+
+// Level cones of height 100 at the given grid vertices.
+FcpSurface fcpCones(const std::vector<std::pair<double, double> >& peaks)
+{
+    return [peaks](double x, double y) {
+        double nearest = 1e300;
+        for (const auto& p : peaks)
+            nearest = std::min(nearest, std::hypot(x - p.first, y - p.second));
+        return 100.0 - nearest;
+    };
+}
+
+std::vector<std::pair<double, double> > fcpPeaksKept(const FcpResult& result)
+{
+    std::vector<std::pair<double, double> > kept;
+    for (std::size_t i = 0; i < result.points.size(); ++i)
+        if (result.heights[i] == 100.0)
+            kept.push_back({result.points[i].getX(), result.points[i].getY()});
+    return kept;
+}
+
+TEST(FeatureContourPointTest, RepresentativesFollowTheAreaAndCentroidRules)
+{
+    typedef std::vector<std::pair<double, double> > Peaks;
+    struct Case {
+        const char* name;
+        int side;
+        double deltaDistance;
+        Peaks peaks;
+        // One of these must be kept for each group, nothing else at 100.
+        std::vector<Peaks> groups;
+        Peaks expected;
+    };
+    const std::vector<Case> cases = {
+        // The left peak has the smaller index; the right one, nearer the
+        // middle of the candidates, the larger surrounding area.
+        {"a pair keeps the larger surrounding area", 11, 45.0, {{-30, 0}, {10, 0}}, {{{-30, 0}, {10, 0}}}, {{10, 0}}},
+        // A chain of three peaks, each near the next but the ends not near
+        // each other, and a pair far from them: two groups, two
+        // representatives, the chain's the member nearest its centroid.
+        {"a chain of three and a pair", 15, 35.0, {{-60, -30}, {-30, -30}, {0, -30}, {30, 40}, {60, 40}},
+         {{{-60, -30}, {-30, -30}, {0, -30}}, {{30, 40}, {60, 40}}}, {{-30, -30}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FcpGrid grid = fcpMakeGrid(c.side, fcpCones(c.peaks));
+        FeatureContourPoint finder;
+        finder.setExtremalDeltaDis(c.deltaDistance);
+        finder.setExtremalDeltaHeight(5.0);
+        finder.addPoints(grid.points, grid.heights, grid.ids);
+        const Peaks kept = fcpPeaksKept(fcpRun(finder));
+        ASSERT_EQ(kept.size(), c.groups.size());
+        for (std::size_t g = 0; g < c.groups.size(); ++g) {
+            int found = 0;
+            for (const auto& p : kept)
+                for (const auto& member : c.groups[g])
+                    found += p == member ? 1 : 0;
+            EXPECT_EQ(found, 1) << "group " << g;
+        }
+        for (const auto& p : c.expected)
+            EXPECT_NE(std::find(kept.begin(), kept.end(), p), kept.end()) << p.first << ", " << p.second;
     }
 }
 
