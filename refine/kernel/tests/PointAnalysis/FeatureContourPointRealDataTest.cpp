@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -178,11 +179,14 @@ TEST_F(FeatureContourPointRealDataTest, SummitsOfTheDemHaveAHighFeaturePointNear
 
     // Every output is an input vertex of its line at the line's elevation.
     std::set<std::pair<std::pair<double, double>, unsigned long long> > vertices;
-    for (std::size_t i = 0; i < relief.points.size(); ++i)
+    std::map<unsigned long long, double> elevationOf;
+    for (std::size_t i = 0; i < relief.points.size(); ++i) {
         vertices.insert({{relief.points[i].getX(), relief.points[i].getY()}, relief.ids[i]});
+        elevationOf[relief.ids[i]] = relief.heights[i];
+    }
     for (std::size_t i = 0; i < points[0].size(); ++i) {
         EXPECT_TRUE(vertices.count({{points[0][i].getX(), points[0][i].getY()}, ids[0][i]}));
-        EXPECT_EQ(std::fmod(heights[0][i], 20.0), 0.0);
+        EXPECT_EQ(heights[0][i], elevationOf[ids[0][i]]);
     }
 
     // Summits: a cell highest within 1 km and 100 m above that window's
