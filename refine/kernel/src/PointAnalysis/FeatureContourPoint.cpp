@@ -32,33 +32,35 @@ void searchBox(const FeatureContourPoint::IndexTree& tree, const Envelope& box, 
     tree.searchRect(lo, hi, found);
 }
 
-// Union-find over vertex indices; the root of a set is its smallest member,
-// so that components come out keyed by their smallest index.
+// Union-find over dense positions; the root of a set is its smallest
+// position, so that components come out keyed by their smallest member when
+// the positions follow the members' order.
 struct NearUnion {
-    std::map<Index, Index> parent;
+    std::vector<std::size_t> parent;
 
-    Index find(Index v)
+    explicit NearUnion(std::size_t count) : parent(count)
     {
-        std::map<Index, Index>::iterator it = parent.find(v);
-        if (it == parent.end()) {
-            parent[v] = v;
-            return v;
-        }
-        Index root = v;
+        for (std::size_t i = 0; i < count; ++i)
+            parent[i] = i;
+    }
+
+    std::size_t find(std::size_t v)
+    {
+        std::size_t root = v;
         while (parent[root] != root)
             root = parent[root];
         while (parent[v] != root) {
-            const Index next = parent[v];
+            const std::size_t next = parent[v];
             parent[v] = root;
             v = next;
         }
         return root;
     }
 
-    void join(Index a, Index b)
+    void join(std::size_t a, std::size_t b)
     {
-        const Index ra = find(a);
-        const Index rb = find(b);
+        const std::size_t ra = find(a);
+        const std::size_t rb = find(b);
         if (ra < rb)
             parent[rb] = ra;
         else if (rb < ra)
@@ -294,26 +296,33 @@ FeatureContourPoint::NearMap FeatureContourPoint::buildNearMap(const std::vector
 void groupNearExtrema(const FeatureContourPoint::NearMap& nearMap, std::vector<std::vector<Index> >& groups)
 {
     groups.clear();
-    NearUnion sets;
-    for (FeatureContourPoint::NearMap::const_iterator it = nearMap.begin(); it != nearMap.end(); ++it) {
-        sets.find(it->first);
-        for (std::set<Index>::const_iterator m = it->second.begin(); m != it->second.end(); ++m)
-            sets.join(it->first, *m);
-    }
-    // The parent map walks its members in ascending order, so each group
-    // fills in ascending order and groups appear by their smallest member.
-    std::map<Index, std::size_t> groupOfRoot;
+    // Every key and member, ascending, numbered by position.
     std::vector<Index> members;
-    for (std::map<Index, Index>::const_iterator it = sets.parent.begin(); it != sets.parent.end(); ++it)
+    for (FeatureContourPoint::NearMap::const_iterator it = nearMap.begin(); it != nearMap.end(); ++it) {
         members.push_back(it->first);
+        members.insert(members.end(), it->second.begin(), it->second.end());
+    }
+    std::sort(members.begin(), members.end());
+    members.erase(std::unique(members.begin(), members.end()), members.end());
+    const auto positionOf = [&members](Index v) {
+        return static_cast<std::size_t>(std::lower_bound(members.begin(), members.end(), v) - members.begin());
+    };
+    NearUnion sets(members.size());
+    for (FeatureContourPoint::NearMap::const_iterator it = nearMap.begin(); it != nearMap.end(); ++it) {
+        const std::size_t key = positionOf(it->first);
+        for (std::set<Index>::const_iterator m = it->second.begin(); m != it->second.end(); ++m)
+            sets.join(key, positionOf(*m));
+    }
+    // Walking the members in ascending order fills each group in ascending
+    // order, and groups appear by their smallest member.
+    std::vector<std::size_t> groupOfRoot(members.size(), SIZE_MAX);
     for (std::size_t i = 0; i < members.size(); ++i) {
-        const Index root = sets.find(members[i]);
-        std::map<Index, std::size_t>::iterator g = groupOfRoot.find(root);
-        if (g == groupOfRoot.end()) {
-            g = groupOfRoot.insert(std::make_pair(root, groups.size())).first;
+        const std::size_t root = sets.find(i);
+        if (groupOfRoot[root] == SIZE_MAX) {
+            groupOfRoot[root] = groups.size();
             groups.push_back(std::vector<Index>());
         }
-        groups[g->second].push_back(members[i]);
+        groups[groupOfRoot[root]].push_back(members[i]);
     }
 }
 
