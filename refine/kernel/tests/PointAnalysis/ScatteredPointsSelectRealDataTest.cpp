@@ -192,10 +192,8 @@ TEST(ScatteredPointsSelectRealDataTest, GridKeepsItsCountPerCell)
         ASSERT_LT(index, town.size());
         ++keptInCell[cellOf(town[index])];
     }
-    std::size_t whole = 0;
     for (int c = 0; c < columns * rows; ++c) {
         EXPECT_TRUE(keptInCell[c] <= static_cast<std::size_t>(perCell) || keptInCell[c] == inCell[c]) << "cell " << c;
-        whole += inCell[c] > 0 && keptInCell[c] == inCell[c] ? 1 : 0;
     }
     EXPECT_LT(kept.size(), town.size());
     PointsGridSelector::destroy(selector);
