@@ -225,6 +225,22 @@ TEST(PointsGridSelectorTest, RateAndMinDistancePerCell)
     }
 }
 
+// The last column ends at the extent's edge itself: 1.6 + 5 x (4.6 / 5)
+// falls short of 6.2 by rounding, and the points there would belong to no
+// cell.
+TEST(PointsGridSelectorTest, PointsOnTheFarEdgeBelongToTheLastCell)
+{
+    GridSelectorPtr selector = gridSelectorOf({{1.6, 0}, {6.2, 0}, {6.2, 1}});
+    selector->setGridWidthNum(5);
+    selector->setGridHeightNum(1);
+    selector->setGridSelNum(1);
+    ASSERT_TRUE(selector->select());
+    const std::set<GridXY> kept = gridSelectedXY(*selector);
+    EXPECT_EQ(2u, kept.size());
+    EXPECT_EQ(1u, kept.count(GridXY(1.6, 0)));
+    EXPECT_TRUE(kept.count(GridXY(6.2, 0)) + kept.count(GridXY(6.2, 1)) == 1);
+}
+
 // A point kept by the caller is handed back as given; a copied one is the
 // selector's own.
 TEST(PointsGridSelectorTest, KeptAndCopiedPoints)

@@ -70,11 +70,11 @@ public:
     ScatteredPoint* getSelectedPoint(std::uint64_t position) const;
     Algorithm::AlgorithmVectorT<unsigned long long> getSelectedResult() const;
 
-    // The grid over the extent; false when the parameters are not usable.
-    bool processGridParameter(const Geometries::Envelope& extent);
-
 private:
     typedef std::vector<std::uint64_t> Positions;
+
+    // The grid over the extent; false when the parameters are not usable.
+    bool processGridParameter(const Geometries::Envelope& extent);
 
     bool hasBlankArea(const std::vector<unsigned long long>& cellPoints, const Geometries::Envelope& cell) const;
     void keepApart(const std::vector<unsigned long long>& cellPoints, const Positions& order,
