@@ -49,7 +49,7 @@ RemakeTopologyPtr remakeTopology(const std::vector<RemakeLine>& lines)
 // An L from (0, 0) to (10, 0) to (10, 10), and a diagonal far off.
 const std::vector<RemakeLine> kRemakeLines = {{{0, 0}, {10, 0}, {10, 10}}, {{100, 0}, {110, 10}}};
 
-struct RemakeCase {
+struct PointRemakeCase {
     const char* name;
     char mode;
     double buffer;
@@ -60,7 +60,7 @@ struct RemakeCase {
 
 TEST(PointRemakeTest, SnapsByMode)
 {
-    const RemakeCase cases[] = {
+    const PointRemakeCase cases[] = {
         {"mode 1 inside a segment", 1, 5, Point(4, 3), true, Point(4, 0)},
         {"mode 1 at the bend", 1, 5, Point(12, -1), true, Point(10, 0)},
         {"mode 1 on the arc", 1, 5, Point(10, 4), true, Point(10, 4)},
@@ -76,7 +76,7 @@ TEST(PointRemakeTest, SnapsByMode)
         {"nothing in reach", 2, 5, Point(50, 50), false, Point()},
     };
     RemakeTopologyPtr topology = remakeTopology(kRemakeLines);
-    for (const RemakeCase& c : cases) {
+    for (const PointRemakeCase& c : cases) {
         RemakePtr remake(PointRemake::create());
         remake->setTopology(topology.get());
         remake->setProcessMode(c.mode);
