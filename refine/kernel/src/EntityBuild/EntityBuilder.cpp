@@ -72,11 +72,6 @@ bool isDanglingSingleArc(const EntityBuilder::TopoArcVector& arcs)
 
 } // namespace
 
-void EntityBuilder::ResultDeleter::operator()(Geometry* geometry) const
-{
-    Geometries::GeometryFactory::destoryGeometry(geometry);
-}
-
 EntityBuilder* EntityBuilder::create()
 {
     return new EntityBuilder();
@@ -276,8 +271,10 @@ void EntityBuilder::findNetPolygonInTopo(const TopoArcVector& arcs, int entityId
             continue;
         taken.insert(exteriorLength(left) < exteriorLength(right) ? left : right);
     }
+    // With its islands as holes: the ring alone would cover an entity's
+    // holes and the enclaves in them.
     for (const NetPolygon* face : taken) {
-        const Polygon* polygon = face->getPolygon();
+        const Polygon* polygon = face->getPolygonWithIsland();
         if (polygon != nullptr)
             polygons.push_back(polygon->clone());
     }

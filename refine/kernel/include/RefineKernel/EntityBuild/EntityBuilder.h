@@ -15,6 +15,7 @@
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Geometries/GeoVectorT.h>
+#include <Geometries/GeometryDestroyer.h>
 
 #include <cstddef>
 #include <memory>
@@ -91,10 +92,7 @@ public:
     void findNetPolygonInTopo(const TopoArcVector& arcs, int entityId, PolygonVector& polygons) const;
 
 private:
-    struct ResultDeleter {
-        void operator()(Geometries::Geometry* geometry) const;
-    };
-    typedef std::unique_ptr<Geometries::Geometry, ResultDeleter> OwnedResult;
+    typedef std::unique_ptr<Geometries::Geometry, Geometries::GeometryDestroyer> OwnedResult;
 
     // The single polygon, or the union of several; null for none. The
     // polygons are released.
