@@ -8,11 +8,14 @@
 #include <CartoKernel/index/GeometryRTree.h>
 #include <CartoKernel/line/PartLineParallel.h>
 
+#include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <StoreCore/Enumerations.h>
 
 #include <algorithm>
+#include <iterator>
+#include <unordered_map>
 
 namespace Vel {
 namespace RefineKernel {
@@ -100,28 +103,42 @@ bool CrackContourLink::interpolate(unsigned char mode)
 {
     if (m_contours.empty())
         return false;
+    // Every join starts the walk again from the first entry. An entry that
+    // made no join gives the same answer again until the index changes
+    // within reach of it: such entries are remembered with the box their
+    // search reaches and passed over, until a join changes lines in that
+    // box. The walk thus makes the joins the full walk makes, in its order.
+    std::unordered_map<const Geometry*, Geometries::Envelope> quiet;
+    const double reach = 2 * m_bufferDistance;
     std::size_t i = 0;
     while (i < m_contours.size()) {
         LineString* line = asLine(m_contours[i].first);
+        if (line == nullptr || quiet.count(line) != 0) {
+            ++i;
+            continue;
+        }
         LineList pieces;
-        if (line == nullptr || !searchInterpolateContour(line, pieces, mode, true)) {
-            ++i;
-            continue;
-        }
-        const bool anyFailed = std::any_of(pieces.begin(), pieces.end(), [this](const LineString* piece) {
-            return m_failedPieces.count(piece) != 0;
-        });
-        if (anyFailed) {
-            ++i;
-            continue;
-        }
-        LineString* joined = interpolate(line, pieces);
+        const bool found = searchInterpolateContour(line, pieces, mode, true);
+        const bool anyFailed =
+            found && std::any_of(pieces.begin(), pieces.end(),
+                                 [this](const LineString* piece) { return m_failedPieces.count(piece) != 0; });
+        LineString* joined = found && !anyFailed ? interpolate(line, pieces) : nullptr;
         if (joined == nullptr) {
-            m_failedPieces.insert(pieces.begin(), pieces.end());
+            if (found && !anyFailed)
+                m_failedPieces.insert(pieces.begin(), pieces.end());
+            Geometries::Envelope box = line->getEnvelope();
+            box.expandBy(reach);
+            quiet.emplace(line, box);
             ++i;
             continue;
         }
+        Geometries::Envelope changed = line->getEnvelope();
+        changed.expandToInclude(joined->getEnvelope());
+        for (const LineString* piece : pieces)
+            changed.expandToInclude(piece->getEnvelope());
         if (updateInfo(joined, pieces)) {
+            for (auto it = quiet.begin(); it != quiet.end();)
+                it = it->second.intersect(changed) ? quiet.erase(it) : std::next(it);
             // The work list changed: from the first entry again. Every join
             // takes two or more lines out of the index for one, so this ends.
             i = 0;

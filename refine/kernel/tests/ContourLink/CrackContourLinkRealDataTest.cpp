@@ -1,0 +1,265 @@
+// The crack linking on 20 m contours of an SRTM tile: every third line
+// longer than 2 km cut into three pieces (a ring into two) by removing two
+// 30 m stretches, linked with a buffer distance of 60 m.
+
+#include <RefineKernel/ContourLink/CrackContourLink.h>
+
+#include "ThreeWayCut.h"
+
+#include <gtest/gtest.h>
+
+#if defined(VEL_TEST_HAVE_SHAPELIB) && defined(VEL_TEST_SRTM_CONTOURS) && defined(VEL_TEST_HAVE_GEOS)
+#include "../ArcSnap/ArcSnapGeos.h"
+#include "support/ShapeLayerReader.h"
+
+#include <CartoKernel/index/GeometryRTree.h>
+
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace Vel {
+namespace RefineKernel {
+namespace ContourLinkTest {
+namespace {
+
+using CartoKernel::GeometryRTree;
+using Geometries::Geometry;
+using Geometries::LineString;
+using Geometries::Point;
+
+// The lines that lie wholly in the tile's northern 15 km (a run over the
+// whole tile takes over a minute; the benchmark does it). Every third open
+// line longer than 2 km among them is cut.
+const double kCrackRealNorth = 4752000;
+const std::size_t kCrackRealCutEvery = 3;
+
+struct CrackRealLine {
+    CutPath points;
+    double elevation;
+    int featureId;
+};
+
+struct CrackRealData {
+    std::vector<CrackRealLine> lines;
+    // The pieces of each cut line, as indices into lines.
+    std::vector<std::vector<std::size_t>> cuts;
+};
+
+struct CrackRealBox {
+    double minX, minY, maxX, maxY;
+};
+
+CrackRealBox crackRealBoxOf(const CutPath& path)
+{
+    CrackRealBox box{path[0].getX(), path[0].getY(), path[0].getX(), path[0].getY()};
+    for (const Point& p : path) {
+        box.minX = std::min(box.minX, p.getX());
+        box.minY = std::min(box.minY, p.getY());
+        box.maxX = std::max(box.maxX, p.getX());
+        box.maxY = std::max(box.maxY, p.getY());
+    }
+    return box;
+}
+
+const CrackRealData& crackRealData()
+{
+    static CrackRealData data;
+    static bool read = false;
+    if (read)
+        return data;
+    read = true;
+    KernelTest::ShapeLayerReader reader(VEL_TEST_SRTM_CONTOURS);
+    if (!reader.isOpen())
+        return data;
+    std::vector<CrackRealLine> all;
+    for (int i = 0; i < reader.count(); ++i) {
+        const double elevation = reader.number(i, "ELEV");
+        for (const KernelTest::OwnedGeometry& g : reader.linesOf(i)) {
+            const LineString& line = static_cast<const LineString&>(*g);
+            CutPath path(line.getPoints().begin(), line.getPoints().end());
+            const CrackRealBox box = crackRealBoxOf(path);
+            if (box.minY < kCrackRealNorth)
+                continue;
+            all.push_back({path, elevation, i});
+        }
+    }
+    std::vector<std::size_t> cutLines;
+    std::size_t longLines = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const CutPath& path = all[i].points;
+        const bool open = !(path.front() == path.back());
+        if (open && cutPathLength(path) > 2000 && longLines++ % kCrackRealCutEvery == 0)
+            cutLines.push_back(i);
+    }
+    std::size_t nextCut = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        std::vector<CutPath> pieces;
+        if (nextCut < cutLines.size() && cutLines[nextCut] == i) {
+            ++nextCut;
+            if (cutIntoThree(all[i].points, 30, pieces)) {
+                std::vector<std::size_t> cut;
+                for (CutPath& piece : pieces) {
+                    cut.push_back(data.lines.size());
+                    data.lines.push_back({piece, all[i].elevation, all[i].featureId});
+                }
+                data.cuts.push_back(cut);
+                continue;
+            }
+        }
+        data.lines.push_back(all[i]);
+    }
+    return data;
+}
+
+// One run on a fresh index: every line a clone in the index with (feature
+// ID, layer 0). The result: each indexed line's points with its record and
+// the kernel's elevation of it.
+struct CrackRealResult {
+    std::vector<CutPath> lines;
+    std::vector<int> features;
+    std::vector<double> elevations;
+    std::vector<bool> hasElevation;
+    std::set<std::size_t> removed;
+    bool processed = false;
+};
+
+CrackRealResult crackRealRun(const CrackRealData& data)
+{
+    CrackRealResult result;
+    GeometryRTree* index = GeometryRTree::create();
+    CrackContourLink link;
+    std::vector<LineString*> made;
+    for (const CrackRealLine& line : data.lines) {
+        Geometries::GeoVectorT<Point> points;
+        for (const Point& p : line.points)
+            points.push_back(p);
+        LineString* g = Geometries::GeometryFactory::createLineString(points);
+        made.push_back(g);
+        index->insert(g, line.featureId, 0);
+        link.addGeometryElevation(g, line.elevation);
+    }
+    link.setGeometryRTree(index);
+    link.setProcessMode(CrackContourLink::kLinkPieces | CrackContourLink::kCloseRings |
+                        CrackContourLink::kPartitionJoins);
+    link.setContourInterval(20);
+    link.setBufferDistance(60);
+    result.processed = link.process();
+    GeometryRTree::GeometryList held;
+    index->search(held);
+    const std::set<const Geometry*> heldSet(held.begin(), held.end());
+    for (std::size_t i = 0; i < made.size(); ++i)
+        if (heldSet.count(made[i]) == 0)
+            result.removed.insert(i);
+    for (Geometry* g : held) {
+        const LineString* line = static_cast<const LineString*>(g);
+        result.lines.emplace_back(line->getPoints().begin(), line->getPoints().end());
+        int feature = -1, layer = -1;
+        index->search(g, feature, layer);
+        result.features.push_back(feature);
+        double elevation = 0;
+        result.hasElevation.push_back(link.getElevation(g, elevation));
+        result.elevations.push_back(elevation);
+    }
+    link.reset();
+    for (Geometry* g : held)
+        Geometries::GeometryFactory::destoryGeometry(g);
+    GeometryRTree::destroy(index);
+    return result;
+}
+
+TEST(CrackContourLinkRealDataTest, CutContoursAreLinkedThroughTheirPieces)
+{
+    const CrackRealData& data = crackRealData();
+    if (data.lines.empty())
+        GTEST_SKIP() << "no contours";
+    ASSERT_GE(data.cuts.size(), 5u);
+    const CrackRealResult result = crackRealRun(data);
+    EXPECT_TRUE(result.processed);
+
+    // The elevation of each feature, from the source.
+    std::map<int, double> featureElevation;
+    for (const CrackRealLine& line : data.lines)
+        featureElevation[line.featureId] = line.elevation;
+    for (std::size_t i = 0; i < result.lines.size(); ++i) {
+        ASSERT_TRUE(result.hasElevation[i]);
+        ASSERT_EQ(featureElevation.count(result.features[i]), 1u);
+        EXPECT_EQ(result.elevations[i], featureElevation[result.features[i]]);
+    }
+
+    // Every piece that left the index has both its ends on one indexed line.
+    std::map<std::pair<double, double>, std::set<std::size_t>> linesAt;
+    for (std::size_t i = 0; i < result.lines.size(); ++i)
+        for (const Point& p : result.lines[i])
+            linesAt[{p.getX(), p.getY()}].insert(i);
+    std::size_t cutsJoined = 0;
+    for (const std::vector<std::size_t>& cut : data.cuts) {
+        bool all = true;
+        for (std::size_t piece : cut) {
+            if (result.removed.count(piece) == 0) {
+                all = false;
+                continue;
+            }
+            const CutPath& points = data.lines[piece].points;
+            const auto& atStart = linesAt[{points.front().getX(), points.front().getY()}];
+            const auto& atEnd = linesAt[{points.back().getX(), points.back().getY()}];
+            std::vector<std::size_t> both;
+            std::set_intersection(atStart.begin(), atStart.end(), atEnd.begin(), atEnd.end(),
+                                  std::back_inserter(both));
+            EXPECT_FALSE(both.empty()) << "a piece's ends are on no one line";
+        }
+        cutsJoined += all ? 1 : 0;
+    }
+    // Most cracks are mended; the rest are refused (a fill would meet
+    // another line) and stay as they were cut.
+    EXPECT_GT(cutsJoined * 2, data.cuts.size()) << cutsJoined << " of " << data.cuts.size();
+
+    // No line crosses another.
+    ArcSnapTest::GeosContext geos;
+    GEOSContextHandle_t h = geos.handle();
+    std::vector<GEOSGeometry*> shapes;
+    GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
+    for (std::size_t i = 0; i < result.lines.size(); ++i) {
+        shapes.push_back(geos.line(std::vector<Point>(result.lines[i].begin(), result.lines[i].end())));
+        GEOSSTRtree_insert_r(h, tree, shapes.back(), reinterpret_cast<void*>(i));
+    }
+    std::size_t crossings = 0;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        struct Visit {
+            GEOSContextHandle_t h;
+            const std::vector<GEOSGeometry*>* shapes;
+            std::size_t self;
+            std::size_t* crossings;
+        } visit{h, &shapes, i, &crossings};
+        GEOSSTRtree_query_r(h, tree, shapes[i],
+                            [](void* item, void* userdata) {
+                                Visit& v = *static_cast<Visit*>(userdata);
+                                const std::size_t j = reinterpret_cast<std::size_t>(item);
+                                if (j > v.self && GEOSIntersects_r(v.h, (*v.shapes)[v.self], (*v.shapes)[j]) == 1)
+                                    ++*v.crossings;
+                            },
+                            &visit);
+    }
+    EXPECT_EQ(crossings, 0u);
+    GEOSSTRtree_destroy_r(h, tree);
+    for (GEOSGeometry* g : shapes)
+        GEOSGeom_destroy_r(h, g);
+
+    // A rerun on a fresh index gives the same lines with the same records.
+    const CrackRealResult again = crackRealRun(data);
+    EXPECT_EQ(again.lines, result.lines);
+    EXPECT_EQ(again.features, result.features);
+}
+
+} // namespace
+} // namespace ContourLinkTest
+} // namespace RefineKernel
+} // namespace Vel
+
+#endif
