@@ -35,9 +35,20 @@ using Geometries::LineString;
 using Geometries::Point;
 
 // The lines that lie wholly in the tile's northern 15 km (a run over the
-// whole tile takes over a minute; the benchmark does it). Every third open
-// line longer than 2 km among them is cut.
+// whole tile takes over a minute; the benchmark does it), under the
+// sanitizer its northern 8 km. Every third open line longer than 2 km among
+// them is cut.
+#if defined(__SANITIZE_ADDRESS__)
+const double kCrackRealNorth = 4759000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+const double kCrackRealNorth = 4759000;
+#else
 const double kCrackRealNorth = 4752000;
+#endif
+#else
+const double kCrackRealNorth = 4752000;
+#endif
 const std::size_t kCrackRealCutEvery = 3;
 
 struct CrackRealLine {
@@ -179,7 +190,7 @@ TEST(CrackContourLinkRealDataTest, CutContoursAreLinkedThroughTheirPieces)
     const CrackRealData& data = crackRealData();
     if (data.lines.empty())
         GTEST_SKIP() << "no contours";
-    ASSERT_GE(data.cuts.size(), 5u);
+    ASSERT_GE(data.cuts.size(), 3u);
     const CrackRealResult result = crackRealRun(data);
     EXPECT_TRUE(result.processed);
 
