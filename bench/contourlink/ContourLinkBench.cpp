@@ -18,6 +18,7 @@
 
 #include <RefineKernel/ContourLink/CrackContourLink.h>
 
+#include "../common/GeosPolygon.h"
 #include "../common/ScratchFolder.h"
 #include "ContourLink/ThreeWayCut.h"
 #include "support/ShapeLayerReader.h"
@@ -154,8 +155,6 @@ void BM_CrackContourLink(benchmark::State& state)
     state.counters["lines"] = static_cast<double>(held);
 }
 
-void benchGeosQuiet(const char*, ...) {}
-
 struct BenchNeighbourQuery {
     GEOSContextHandle_t h;
     const GEOSPreparedGeometry* buffer;
@@ -170,15 +169,15 @@ void BM_GeosNeighbourSearch(benchmark::State& state)
         state.SkipWithError("no data");
         return;
     }
-    GEOSContextHandle_t h = GEOS_init_r();
-    GEOSContext_setNoticeHandler_r(h, benchGeosQuiet);
-    GEOSContext_setErrorHandler_r(h, benchGeosQuiet);
+    GEOSContextHandle_t h = BenchGeos::context();
     std::vector<GEOSGeometry*> shapes;
     for (const BenchContour& line : lines) {
-        GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(h, static_cast<unsigned>(line.points.size()), 2);
-        for (unsigned i = 0; i < line.points.size(); ++i)
-            GEOSCoordSeq_setXY_r(h, sequence, i, line.points[i].getX(), line.points[i].getY());
-        shapes.push_back(GEOSGeom_createLineString_r(h, sequence));
+        Vel::Geometries::GeoVectorT<Point> points;
+        for (const Point& p : line.points)
+            points.push_back(p);
+        Vel::Geometries::LineString* ours = Vel::Geometries::GeometryFactory::createLineString(points);
+        shapes.push_back(BenchGeos::line(h, ours));
+        Vel::Geometries::GeometryFactory::destoryGeometry(ours);
     }
     GEOSBufferParams* params = GEOSBufferParams_create_r(h);
     GEOSBufferParams_setQuadrantSegments_r(h, params, 16);
@@ -214,7 +213,6 @@ void BM_GeosNeighbourSearch(benchmark::State& state)
     GEOSBufferParams_destroy_r(h, params);
     for (GEOSGeometry* g : shapes)
         GEOSGeom_destroy_r(h, g);
-    GEOS_finish_r(h);
 }
 
 } // namespace
