@@ -1,0 +1,231 @@
+#pragma once
+
+// River levels of a river network held in a topology. From the estuary
+// nodes where the river systems end, the network is walked upstream and
+// split into main rivers: one stem followed through every confluence, and
+// at each confluence the tributaries, each again a main river of its own.
+//
+// A walk (cacMainRiver) follows one main river from its first arc. At a
+// node of two arcs it goes on along the other arc; at a confluence the
+// candidates are sorted into four identity classes (same layer and feature,
+// same layer and name, same layer, the rest) and the search type picks the
+// continuation within the first class that holds any:
+//   0  the straightest candidate (turn angles, the chord angles when the
+//      two best turn angles lie close together);
+//   1  the candidate with the largest upstream length, unless it turns back
+//      sharply or no lengths are available; then the straightest;
+//   2  the longest candidate, replaced by one at least half as long that is
+//      clearly straighter;
+//   3  the first unwalked arc of the node in creation order, no classes.
+// Upstream lengths (getAllLength) measure the longest path into the
+// tributary tree behind each candidate, steered towards its farthest
+// sources; a candidate that bounds a net polygon (polygonArcs) empties the
+// list, and the walk then decides by angle.
+//
+// Sets and maps of arcs and nodes are ordered by creation serial, so that
+// choices and result lists repeat from run to run. The topology is not
+// owned. A copy of an object holds copies of the removed-arc copies of its
+// source: each object destroys its own.
+
+#include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/topology/TopoSerial.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace Vel {
+namespace Algorithm {
+class TopoArc;
+class TopoNode;
+class Topology;
+} // namespace Algorithm
+
+namespace HydroKernel {
+
+class RiverLevel {
+public:
+    typedef Algorithm::AlgorithmVectorT<Algorithm::TopoArc*> TopoArcVector;
+    typedef Algorithm::AlgorithmVectorT<Algorithm::TopoNode*> TopoNodeVector;
+    typedef std::set<Algorithm::TopoArc*, Algorithm::TopoSerialLess> TopoArcSet;
+    typedef std::set<Algorithm::TopoNode*, Algorithm::TopoSerialLess> TopoNodeSet;
+    typedef std::map<Algorithm::TopoNode*, double, Algorithm::TopoSerialLess> MapNodeWidth;
+    // (width at the upstream end, width at the downstream end).
+    typedef std::map<Algorithm::TopoArc*, std::pair<double, double>, Algorithm::TopoSerialLess> MapArcWidth;
+    typedef std::map<Algorithm::TopoArc*, int, Algorithm::TopoSerialLess> MapArcLevel;
+    // (length, width) pairs in ascending length order.
+    typedef std::vector<std::pair<double, double> > LengthToWidth;
+    // A continuation: the arc and its far end; both null for none.
+    typedef std::pair<Algorithm::TopoArc*, Algorithm::TopoNode*> Continuation;
+
+    // The index getBestLongestArc answers when no lengths are available.
+    static constexpr std::uint64_t kNoIndex = ~std::uint64_t(0);
+
+    RiverLevel();
+    // Every member is copied, the results too; the removed-arc copies are
+    // cloned, so that each object owns its own.
+    RiverLevel(const RiverLevel& other);
+    RiverLevel& operator=(const RiverLevel& other);
+    virtual ~RiverLevel();
+
+    static RiverLevel* create();
+    // Deletes the object and nulls the caller's pointer; null is left alone.
+    static void destroy(RiverLevel*& object);
+    // A new object with every default: nothing of this one is copied.
+    virtual RiverLevel* clone() const;
+    virtual void dispose();
+
+    // Empties the walked arcs, the node and arc widths and the polygon arcs
+    // and destroys the removed-arc copies; the levels, the estuary node set,
+    // the length-to-width table, the control levels and every setting stay.
+    void reset();
+
+    void setTopology(Algorithm::Topology* topology) { m_topology = topology; }
+    Algorithm::Topology* getTopology() const { return m_topology; }
+
+    void setAngleEpsilon(double value) { m_angleEpsilon = value; }
+    void setProcessMode(bool value) { m_processMode = value; }
+    void setLengthRate(double value) { m_lengthRate = value; }
+    void setSearchType(std::uint64_t value) { m_searchType = value; }
+    void setOptimizeLengthRatio(double value) { m_optimizeLengthRatio = value; }
+    void setSearchInPolygonByAngle(bool value) { m_searchInPolygonByAngle = value; }
+    void setRecordRemoveArc(bool value) { m_recordRemoveArc = value; }
+    void setIsSelect(bool value) { m_isSelect = value; }
+    void setSelectRate(double value) { m_selectRate = value; }
+    void setLengthEpsilon(double value) { m_lengthEpsilon = value; }
+    void setNonLinearMode(std::uint64_t value) { m_nonLinearMode = value; }
+    void setSegmentValue1(double value) { m_segmentValue1 = value; }
+    void setSegmentValue2(double value) { m_segmentValue2 = value; }
+    void setRiverStandardLength(double value) { m_riverStandardLength = value; }
+    void setFromWidth(double value) { m_fromWidth = value; }
+    void setToWidth(double value) { m_toWidth = value; }
+    void setStandardLengthType(int value) { m_standardLengthType = value; }
+    void setIsNonLinearofMainRiverGradient(bool value) { m_isNonLinearofMainRiverGradient = value; }
+
+    // Replaces the estuary nodes; every node also joins the estuary node
+    // set, which keeps the nodes of earlier calls.
+    void setToNodes(TopoNodeVector& nodes);
+    void setFromNodes(TopoNodeVector& nodes);
+    // Appends the pairs to the table; earlier entries stay.
+    void setRiverLengthToWidth(LengthToWidth& table);
+    void addControlLevel(int level) { m_controlLevels.insert(level); }
+
+    MapNodeWidth getMapNodeWidth() const { return m_mapNodeWidth; }
+    MapArcWidth getMapArcWidth() const { return m_mapArcWidth; }
+    // Appends each arc of the width map, in map order, and its two widths
+    // (upstream end first); the vectors are not cleared.
+    void getMapArcWidth(TopoArcVector& arcs, Algorithm::AlgorithmVectorT<double>& widths) const;
+    // Appends each arc of the level map and its level, in map order.
+    void getMapArcLevel(TopoArcVector& arcs, Algorithm::AlgorithmVectorT<int>& levels) const;
+    // The removed-arc copies; they stay owned by the object.
+    TopoArcVector& getRemoveArcs() { return m_removeArcs; }
+    // The summed line lengths of the arcs.
+    double getMainRiverLength(TopoArcVector& arcs) const;
+
+    // The process-wide count of steered search steps.
+    static int getSearchStepCount() { return searchStepCount; }
+
+    // ---- Main-river walk ----------------------------------------------------
+
+    // Follows one main river from its first arc and that arc's upstream end
+    // node, appending the arcs, the node each arc reaches and the reached
+    // nodes of two or more arcs (branch nodes); every arc walked joins the
+    // visited set, and a continuation already in it ends the walk. The first
+    // arc is taken even when it is visited. Nothing happens for a null node
+    // or arc.
+    void cacMainRiver(Algorithm::TopoNode* startNode, Algorithm::TopoArc* firstArc, TopoArcVector& arcs,
+                      TopoNodeVector& reachedNodes, TopoNodeVector& branchNodes, std::uint64_t searchType,
+                      TopoArcSet& visited);
+    // The continuation of the arriving arc at the node: the other arc at a
+    // node of two; the arriving arc and the node itself when the node offers
+    // nothing else; otherwise the choice within the first identity class.
+    Continuation getBestMainRiver(Algorithm::TopoArc* arriving, Algorithm::TopoNode* node, std::uint64_t searchType);
+    // The continuation within one identity class; none for a search type
+    // above 2 or no candidate.
+    Continuation chooseBestMainRiver(Algorithm::TopoArc* arriving, Algorithm::TopoNode* node, TopoArcVector& candidates,
+                                     std::uint64_t searchType);
+    // The candidate of the largest upstream length (the first of equals);
+    // kNoIndex when no lengths are available.
+    std::uint64_t getBestLongestArc(TopoArcVector& candidates, Algorithm::TopoNode* node);
+    // The straightest candidate; kNoIndex for no candidate.
+    std::uint64_t getBestAngleArc(TopoArcVector& candidates, Algorithm::TopoArc* arriving,
+                                  Algorithm::TopoNode* node) const;
+    // The angle at the node between the vertices of the two arcs next to it.
+    double cacTurnAngle(Algorithm::TopoArc* arc, Algorithm::TopoNode* node, Algorithm::TopoArc* other) const;
+    // The angle at the node between the far end nodes of the two arcs.
+    double cacChordAngle(Algorithm::TopoArc* arc, Algorithm::TopoNode* node, Algorithm::TopoArc* other) const;
+
+    // ---- Upstream lengths ---------------------------------------------------
+
+    // One upstream length a candidate, in candidate order; empty when a
+    // candidate bounds a net polygon (polygonArcs).
+    std::vector<double> getAllLength(TopoArcVector& candidates, Algorithm::TopoNode* node);
+    // Appends the tributary tree behind the arc, seen from the confluence:
+    // the arc, then main river after main river, each from its mouth up,
+    // never entering a walked arc.
+    void cacRiverTreeInDirection(Algorithm::TopoNode* node, Algorithm::TopoArc* arc, TopoArcVector& tree);
+    // The length of the longest path into the candidate's tree found by the
+    // steered search (the exhaustive one when the tree has no source).
+    double cacDistanceOptimize(Algorithm::TopoNode* node, TopoArcVector& candidates, TopoArcVector& tree,
+                               std::size_t index);
+    // Mode 1: the squared distance of the node points; otherwise the
+    // distance.
+    double cacTopoNodesDistance(Algorithm::TopoNode* a, Algorithm::TopoNode* b, int mode) const;
+
+protected:
+    typedef std::unordered_set<const Algorithm::TopoNode*> TreeNodeSet;
+    typedef std::map<Algorithm::TopoNode*, double, Algorithm::TopoSerialLess> TargetMap;
+
+    void destroyRemoveArcs();
+    void copyFrom(const RiverLevel& other);
+    // The walk of cacMainRiver; with `walked` an arc of that set also ends
+    // the walk, as a visited one does.
+    void walkMainRiver(Algorithm::TopoNode* startNode, Algorithm::TopoArc* firstArc, TopoArcVector& arcs,
+                       TopoNodeVector& reachedNodes, TopoNodeVector& branchNodes, std::uint64_t searchType,
+                       TopoArcSet& visited, const TopoArcSet* walked);
+    double steeredSearch(Algorithm::TopoNode* node, Algorithm::TopoArc* first, const TreeNodeSet& treeNodes,
+                         TargetMap& targets);
+    double exhaustiveSearch(Algorithm::TopoNode* node, const TreeNodeSet& treeNodes) const;
+
+    Algorithm::Topology* m_topology;
+    double m_angleEpsilon;
+    TopoNodeVector m_toNodes;
+    TopoNodeVector m_fromNodes;
+    TopoArcSet m_walkedArcs;
+    double m_riverStandardLength;
+    double m_fromWidth;
+    double m_toWidth;
+    MapNodeWidth m_mapNodeWidth;
+    MapArcWidth m_mapArcWidth;
+    TopoNodeSet m_toNodeSet;
+    LengthToWidth m_riverLengthToWidth;
+    bool m_processMode;
+    MapArcLevel m_mapArcLevel;
+    int m_standardLengthType;
+    bool m_isNonLinearofMainRiverGradient;
+    double m_lengthRate;
+    std::uint64_t m_searchType;
+    double m_optimizeLengthRatio;
+    TopoArcSet m_polygonArcs;
+    bool m_searchInPolygonByAngle;
+    bool m_recordRemoveArc;
+    bool m_isSelect;
+    std::set<int> m_controlLevels;
+    double m_selectRate;
+    double m_lengthEpsilon;
+    TopoArcVector m_removeArcs;
+    std::uint64_t m_nonLinearMode;
+    double m_segmentValue1;
+    double m_segmentValue2;
+    double m_nonLinearSlope;
+    double m_nonLinearIntercept;
+
+    // Shared by every object, without a lock: runs take place one at a time.
+    static int searchStepCount;
+};
+
+} // namespace HydroKernel
+} // namespace Vel

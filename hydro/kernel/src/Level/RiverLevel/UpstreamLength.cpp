@@ -1,0 +1,226 @@
+// Upstream lengths of the candidates at a confluence: the tributary tree
+// behind each candidate and the longest path into it.
+
+#include <HydroKernel/Level/RiverLevel.h>
+
+#include "../../Common/RiverArcs.h"
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Geometries/LineString.h>
+#include <Geometries/Point.h>
+
+#include <algorithm>
+#include <iterator>
+#include <unordered_set>
+
+namespace Vel {
+namespace HydroKernel {
+
+using Algorithm::TopoArc;
+using Algorithm::TopoNode;
+
+namespace {
+
+double arcLength(const TopoArc* arc)
+{
+    return arc->getLineString()->getLength();
+}
+
+// A path of arcs with the running sums of its lengths, so that closing a
+// path costs nothing and its length is the plain sum in path order.
+class RiverPath {
+public:
+    void push(TopoArc* arc)
+    {
+        const double before = m_sums.empty() ? 0.0 : m_sums.back();
+        m_arcs.push_back(arc);
+        m_sums.push_back(before + arcLength(arc));
+    }
+    void pop()
+    {
+        m_arcs.pop_back();
+        m_sums.pop_back();
+    }
+    bool empty() const { return m_arcs.empty(); }
+    TopoArc* back() const { return m_arcs.back(); }
+    double length() const { return m_sums.empty() ? 0.0 : m_sums.back(); }
+
+private:
+    std::vector<TopoArc*> m_arcs;
+    std::vector<double> m_sums;
+};
+
+} // namespace
+
+std::vector<double> RiverLevel::getAllLength(TopoArcVector& candidates, TopoNode* node)
+{
+    std::vector<double> lengths;
+    lengths.reserve(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        // A candidate on a net polygon's boundary leaves the choice to the
+        // angles; its tree is not needed for that.
+        if (m_polygonArcs.count(candidates[i]) != 0)
+            return std::vector<double>();
+        TopoArcVector tree;
+        cacRiverTreeInDirection(node, candidates[i], tree);
+        lengths.push_back(cacDistanceOptimize(node, candidates, tree, i));
+    }
+    return lengths;
+}
+
+void RiverLevel::cacRiverTreeInDirection(TopoNode* node, TopoArc* arc, TopoArcVector& tree)
+{
+    TopoArcSet visited;
+    visited.insert(arc);
+    tree.push_back(arc);
+    std::vector<TopoNodeVector> stack;
+    stack.emplace_back();
+    stack.back().push_back(RiverArcs::farNode(arc, node));
+    TopoArcVector walk;
+    TopoNodeVector reached;
+    while (!stack.empty()) {
+        const TopoNodeVector nodes = std::move(stack.back());
+        stack.pop_back();
+        TopoNodeVector branches;
+        for (TopoNode* at : nodes) {
+            for (TopoArc* spoke : at->getArcSpokes()) {
+                if (spoke == nullptr || visited.count(spoke) != 0 || m_walkedArcs.count(spoke) != 0)
+                    continue;
+                walk.clear();
+                reached.clear();
+                // A walk that meets an arc of the pass's main rivers ends
+                // there: those arcs belong to no tributary tree.
+                walkMainRiver(RiverArcs::farNode(spoke, at), spoke, walk, reached, branches, 0, visited,
+                              &m_walkedArcs);
+                tree.insert(tree.end(), walk.begin(), walk.end());
+            }
+        }
+        if (!branches.empty())
+            stack.push_back(std::move(branches));
+    }
+}
+
+double RiverLevel::cacDistanceOptimize(TopoNode* node, TopoArcVector& candidates, TopoArcVector& tree,
+                                       std::size_t index)
+{
+    TreeNodeSet treeNodes;
+    for (const TopoArc* arc : tree) {
+        treeNodes.insert(arc->getStartNode());
+        treeNodes.insert(arc->getEndNode());
+    }
+    TargetMap targets;
+    for (const TopoArc* arc : tree)
+        for (TopoNode* end : {arc->getStartNode(), arc->getEndNode()})
+            if (end != node && end->getArcSpokeSize() == 1)
+                targets.emplace(end, cacTopoNodesDistance(node, end, 1));
+    if (targets.empty())
+        return exhaustiveSearch(node, treeNodes);
+    return steeredSearch(node, candidates[index], treeNodes, targets);
+}
+
+double RiverLevel::steeredSearch(TopoNode* node, TopoArc* first, const TreeNodeSet& treeNodes, TargetMap& targets)
+{
+    if (m_optimizeLengthRatio < 1.0) {
+        double farthest = 0.0;
+        for (const auto& target : targets)
+            farthest = std::max(farthest, target.second);
+        // Targets at the confluence's own point (farthest 0) all stay.
+        if (farthest > 0.0)
+            for (auto it = targets.begin(); it != targets.end();)
+                it = it->second / farthest < m_optimizeLengthRatio ? targets.erase(it) : std::next(it);
+    }
+    TopoNode* current = RiverArcs::farNode(first, node);
+    RiverPath path;
+    path.push(first);
+    double bestLength = 0.0;
+    TopoArcSet used;
+    used.insert(first);
+    TopoArc* last = first;
+    // Each step moves on along an unused arc, steps back one arc, or ends:
+    // the search ends within twice the tree's arc count.
+    while (!targets.empty() && current != nullptr) {
+        ++searchStepCount;
+        TopoArc* bestArc = nullptr;
+        double bestScore = -1.0;
+        const auto target = targets.find(current);
+        if (target != targets.end()) {
+            targets.erase(target);
+        } else {
+            const Geometries::Point& steer = targets.begin()->first->getPoint();
+            for (TopoArc* spoke : current->getArcSpokes()) {
+                if (spoke == nullptr || spoke == last || used.count(spoke) != 0)
+                    continue;
+                TopoNode* far = RiverArcs::farNode(spoke, current);
+                if (treeNodes.count(far) == 0 || m_walkedArcs.count(spoke) != 0)
+                    continue;
+                const double length = arcLength(spoke);
+                const double score = length * length + Geometries::Point::Distance(far->getPoint(), steer, false);
+                if (score > bestScore) {
+                    bestScore = score;
+                    bestArc = spoke;
+                }
+            }
+        }
+        if (bestArc != nullptr) {
+            path.push(bestArc);
+            used.insert(bestArc);
+            last = bestArc;
+            current = RiverArcs::farNode(bestArc, current);
+            continue;
+        }
+        if (path.length() > bestLength)
+            bestLength = path.length();
+        if (path.empty())
+            break;
+        last = path.back();
+        current = RiverArcs::farNode(last, current);
+        path.pop();
+    }
+    return bestLength;
+}
+
+double RiverLevel::exhaustiveSearch(TopoNode* node, const TreeNodeSet& treeNodes) const
+{
+    // A depth-first search over every arc once. An arc once passed over at
+    // a node stays unusable (the used set only grows), so resuming a node's
+    // scan where it stopped finds what a scan from its first arc would.
+    struct Level {
+        TopoNode* node;
+        std::size_t next;
+    };
+    std::vector<Level> stack{{node, 0}};
+    RiverPath path;
+    TopoArcSet used;
+    double bestLength = 0.0;
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        TopoNode* current = level.node;
+        if (level.next < current->getArcSpokeSize()) {
+            TopoArc* spoke = current->getSpoke(level.next++);
+            TopoNode* far = spoke == nullptr ? nullptr : RiverArcs::farNode(spoke, current);
+            if (spoke != nullptr && used.count(spoke) == 0 && treeNodes.count(far) != 0 &&
+                m_walkedArcs.count(spoke) == 0) {
+                path.push(spoke);
+                used.insert(spoke);
+                stack.push_back(Level{far, 0});
+            } else if (path.length() > bestLength) {
+                bestLength = path.length();
+            }
+            continue;
+        }
+        // Every level above the confluence's came with one arc of the path.
+        stack.pop_back();
+        if (!stack.empty())
+            path.pop();
+    }
+    return bestLength;
+}
+
+double RiverLevel::cacTopoNodesDistance(TopoNode* a, TopoNode* b, int mode) const
+{
+    return Geometries::Point::Distance(a->getPoint(), b->getPoint(), mode != 1);
+}
+
+} // namespace HydroKernel
+} // namespace Vel

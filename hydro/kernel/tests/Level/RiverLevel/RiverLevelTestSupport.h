@@ -1,0 +1,132 @@
+#pragma once
+
+// Small river topologies for the river level tests, built arc by arc (arcs
+// that share end points share nodes, nothing is split or merged), and a
+// probe that opens the object's members to the tests.
+
+#include <HydroKernel/Level/RiverLevel.h>
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/Point.h>
+
+#include <cstddef>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace Vel {
+namespace HydroKernel {
+namespace RiverLevelTest {
+
+typedef std::pair<double, double> XY;
+typedef std::vector<XY> Path;
+
+// One arc: its line and identity (layer ID, feature ID, name ID).
+struct ArcSpec {
+    Path path;
+    int layer = 0;
+    int id = 0;
+    int name = 0;
+};
+
+struct TopologyRelease {
+    void operator()(Algorithm::Topology* t) const { Algorithm::Topology::destroyTopology(t); }
+};
+typedef std::unique_ptr<Algorithm::Topology, TopologyRelease> TopologyPtr;
+
+// The topology and its arcs in the order of the specs.
+struct RiverNet {
+    TopologyPtr topology;
+    std::vector<Algorithm::TopoArc*> arcs;
+
+    // The node at a point; null when none lies there.
+    Algorithm::TopoNode* nodeAt(double x, double y) const
+    {
+        for (Algorithm::TopoNode* node : topology->getTopoNodes())
+            if (node != nullptr && node->getPoint().getX() == x && node->getPoint().getY() == y)
+                return node;
+        return nullptr;
+    }
+    // The position of an arc in the specs; -1 for an arc not among them.
+    int indexOf(const Algorithm::TopoArc* arc) const
+    {
+        for (std::size_t i = 0; i < arcs.size(); ++i)
+            if (arcs[i] == arc)
+                return static_cast<int>(i);
+        return -1;
+    }
+    std::vector<int> indicesOf(const RiverLevel::TopoArcVector& list) const
+    {
+        std::vector<int> out;
+        for (const Algorithm::TopoArc* arc : list)
+            out.push_back(indexOf(arc));
+        return out;
+    }
+};
+
+inline RiverNet riverNetOf(const std::vector<ArcSpec>& specs)
+{
+    RiverNet net;
+    net.topology.reset(Algorithm::Topology::createTopology());
+    for (const ArcSpec& spec : specs) {
+        Geometries::GeoVectorT<Geometries::Point> points;
+        for (const XY& p : spec.path)
+            points.push_back(Geometries::Point(p.first, p.second));
+        net.arcs.push_back(net.topology->addLineString(Geometries::GeometryFactory::createLineString(points), true,
+                                                       spec.id, spec.layer, 0, spec.name));
+    }
+    return net;
+}
+
+inline double riverArcLength(const Algorithm::TopoArc* arc)
+{
+    return arc->getLineString()->getLength();
+}
+
+// The object's members, for the tests.
+class RiverLevelProbe : public RiverLevel {
+public:
+    RiverLevelProbe() = default;
+    explicit RiverLevelProbe(const RiverLevel& other) : RiverLevel(other) {}
+
+    using RiverLevel::m_angleEpsilon;
+    using RiverLevel::m_controlLevels;
+    using RiverLevel::m_fromNodes;
+    using RiverLevel::m_fromWidth;
+    using RiverLevel::m_isNonLinearofMainRiverGradient;
+    using RiverLevel::m_isSelect;
+    using RiverLevel::m_lengthEpsilon;
+    using RiverLevel::m_lengthRate;
+    using RiverLevel::m_mapArcLevel;
+    using RiverLevel::m_mapArcWidth;
+    using RiverLevel::m_mapNodeWidth;
+    using RiverLevel::m_nonLinearIntercept;
+    using RiverLevel::m_nonLinearMode;
+    using RiverLevel::m_nonLinearSlope;
+    using RiverLevel::m_optimizeLengthRatio;
+    using RiverLevel::m_polygonArcs;
+    using RiverLevel::m_processMode;
+    using RiverLevel::m_recordRemoveArc;
+    using RiverLevel::m_removeArcs;
+    using RiverLevel::m_riverLengthToWidth;
+    using RiverLevel::m_riverStandardLength;
+    using RiverLevel::m_searchInPolygonByAngle;
+    using RiverLevel::m_searchType;
+    using RiverLevel::m_segmentValue1;
+    using RiverLevel::m_segmentValue2;
+    using RiverLevel::m_selectRate;
+    using RiverLevel::m_standardLengthType;
+    using RiverLevel::m_toNodes;
+    using RiverLevel::m_toNodeSet;
+    using RiverLevel::m_toWidth;
+    using RiverLevel::m_topology;
+    using RiverLevel::m_walkedArcs;
+};
+
+} // namespace RiverLevelTest
+} // namespace HydroKernel
+} // namespace Vel
