@@ -6,10 +6,9 @@
 //  - RiverImport/n: the structured reaches written by an export added,
 //    structureIn, then simplifyStructuredRiver with the median reach length;
 //  - GeosNode/n: GEOSNode_r of the same lines, one pass over the network.
-// A tree is a random binary search tree drawn with in-order x and depth y,
-// so that no two reaches cross; each node drains to its parent, the root
-// through the outlet reach.
+// The random river trees are those of common/RiverTrees.h.
 
+#include "../common/RiverTrees.h"
 #include "../common/RoadTopology.h"
 
 #include <CartoKernel/river/RiverSystemSimplifier.h>
@@ -29,69 +28,13 @@
 namespace {
 
 using BenchRoads::Path;
+using BenchRivers::RiverTree;
 using Vel::CartoKernel::RiverSystemSimplifier;
 using Vel::Geometries::Point;
 
-struct RiverTree {
-    std::vector<Path> reaches; // flow direction, outlet reach first
-    Point outlet;
-};
-
-RiverTree makeTree(int n)
-{
-    std::mt19937 random(7);
-    std::vector<std::uint32_t> keys(static_cast<std::size_t>(n));
-    for (std::uint32_t& key : keys)
-        key = static_cast<std::uint32_t>(random());
-    // Insertion into a binary search tree: parent and depth of each key.
-    struct Node {
-        int left = -1, right = -1, parent = -1, depth = 0;
-    };
-    std::vector<Node> nodes(keys.size());
-    for (std::size_t i = 1; i < keys.size(); ++i) {
-        int at = 0;
-        for (;;) {
-            int& next = keys[i] < keys[static_cast<std::size_t>(at)] ? nodes[static_cast<std::size_t>(at)].left
-                                                                     : nodes[static_cast<std::size_t>(at)].right;
-            if (next < 0) {
-                next = static_cast<int>(i);
-                nodes[i].parent = at;
-                nodes[i].depth = nodes[static_cast<std::size_t>(at)].depth + 1;
-                break;
-            }
-            at = next;
-        }
-    }
-    std::vector<std::size_t> order(keys.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-    std::vector<double> x(keys.size());
-    for (std::size_t rank = 0; rank < order.size(); ++rank)
-        x[order[rank]] = 10.0 * static_cast<double>(rank);
-    auto place = [&](std::size_t i) { return Point(x[i], 10.0 * nodes[i].depth); };
-
-    RiverTree tree;
-    const Point root = place(0);
-    tree.outlet = Point(root.getX(), root.getY() - 10.0);
-    tree.reaches.push_back(Path{root, tree.outlet});
-    for (std::size_t i = 1; i < nodes.size(); ++i) {
-        const Point from = place(i);
-        const Point to = place(static_cast<std::size_t>(nodes[i].parent));
-        // A bend halfway keeps the reaches from being straight lines only.
-        const Point middle((from.getX() + to.getX()) / 2.0 + 1.0, (from.getY() + to.getY()) / 2.0);
-        tree.reaches.push_back(Path{from, middle, to});
-    }
-    return tree;
-}
-
 const RiverTree& treeOf(int n)
 {
-    static std::map<int, RiverTree> trees;
-    auto found = trees.find(n);
-    if (found == trees.end())
-        found = trees.emplace(n, makeTree(n)).first;
-    return found->second;
+    return BenchRivers::riverTreeOf(n);
 }
 
 Vel::Geometries::LineString* lineOf(const Path& path, bool reversed)
