@@ -181,11 +181,16 @@ protected:
 
     void destroyRemoveArcs();
     void copyFrom(const RiverLevel& other);
-    // The walk of cacMainRiver; with `walked` an arc of that set also ends
-    // the walk, as a visited one does.
+    // Arcs of a search or tree walk that are only looked up, never listed:
+    // their order is never seen.
+    typedef std::unordered_set<Algorithm::TopoArc*> LocalArcSet;
+
+    // The walk of cacMainRiver over a visited set of either kind; with
+    // `walked` an arc of that set also ends the walk, as a visited one does.
+    template <class VisitedSet>
     void walkMainRiver(Algorithm::TopoNode* startNode, Algorithm::TopoArc* firstArc, TopoArcVector& arcs,
                        TopoNodeVector& reachedNodes, TopoNodeVector& branchNodes, std::uint64_t searchType,
-                       TopoArcSet& visited, const TopoArcSet* walked);
+                       VisitedSet& visited, const TopoArcSet* walked);
     double steeredSearch(Algorithm::TopoNode* node, Algorithm::TopoArc* first, const TreeNodeSet& treeNodes,
                          TargetMap& targets);
     double exhaustiveSearch(Algorithm::TopoNode* node, const TreeNodeSet& treeNodes) const;

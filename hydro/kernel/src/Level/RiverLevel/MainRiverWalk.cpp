@@ -42,9 +42,10 @@ void RiverLevel::cacMainRiver(TopoNode* startNode, TopoArc* firstArc, TopoArcVec
     walkMainRiver(startNode, firstArc, arcs, reachedNodes, branchNodes, searchType, visited, nullptr);
 }
 
+template <class VisitedSet>
 void RiverLevel::walkMainRiver(TopoNode* startNode, TopoArc* firstArc, TopoArcVector& arcs,
                                TopoNodeVector& reachedNodes, TopoNodeVector& branchNodes, std::uint64_t searchType,
-                               TopoArcSet& visited, const TopoArcSet* walked)
+                               VisitedSet& visited, const TopoArcSet* walked)
 {
     if (startNode == nullptr || firstArc == nullptr)
         return;
@@ -83,6 +84,13 @@ void RiverLevel::walkMainRiver(TopoNode* startNode, TopoArc* firstArc, TopoArcVe
         node = next.second;
     }
 }
+
+template void RiverLevel::walkMainRiver<RiverLevel::TopoArcSet>(TopoNode*, TopoArc*, TopoArcVector&,
+                                                                 TopoNodeVector&, TopoNodeVector&, std::uint64_t,
+                                                                 TopoArcSet&, const TopoArcSet*);
+template void RiverLevel::walkMainRiver<RiverLevel::LocalArcSet>(TopoNode*, TopoArc*, TopoArcVector&,
+                                                                  TopoNodeVector&, TopoNodeVector&, std::uint64_t,
+                                                                  LocalArcSet&, const TopoArcSet*);
 
 RiverLevel::Continuation RiverLevel::getBestMainRiver(TopoArc* arriving, TopoNode* node, std::uint64_t searchType)
 {

@@ -71,7 +71,7 @@ std::vector<double> RiverLevel::getAllLength(TopoArcVector& candidates, TopoNode
 
 void RiverLevel::cacRiverTreeInDirection(TopoNode* node, TopoArc* arc, TopoArcVector& tree)
 {
-    TopoArcSet visited;
+    LocalArcSet visited;
     visited.insert(arc);
     tree.push_back(arc);
     std::vector<TopoNodeVector> stack;
@@ -134,7 +134,7 @@ double RiverLevel::steeredSearch(TopoNode* node, TopoArc* first, const TreeNodeS
     RiverPath path;
     path.push(first);
     double bestLength = 0.0;
-    TopoArcSet used;
+    LocalArcSet used;
     used.insert(first);
     TopoArc* last = first;
     // Each step moves on along an unused arc, steps back one arc, or ends:
@@ -191,7 +191,7 @@ double RiverLevel::exhaustiveSearch(TopoNode* node, const TreeNodeSet& treeNodes
     };
     std::vector<Level> stack{{node, 0}};
     RiverPath path;
-    TopoArcSet used;
+    LocalArcSet used;
     double bestLength = 0.0;
     while (!stack.empty()) {
         Level& level = stack.back();
