@@ -14,8 +14,8 @@
 //      two best turn angles lie close together);
 //   1  the candidate with the largest upstream length, unless it turns back
 //      sharply or no lengths are available; then the straightest;
-//   2  the longest candidate, replaced by one at least half as long that is
-//      clearly straighter;
+//   2  the longest candidate, replaced by one more than half as long whose
+//      chord angle is smaller by more than 0.52;
 //   3  the first unwalked arc of the node in creation order, no classes.
 // Upstream lengths (getAllLength) measure the longest path into the
 // tributary tree behind each candidate, steered towards its farthest

@@ -24,10 +24,11 @@ constexpr double kSharpTurnBack = 1.05;
 // Turn angles closer than this cannot tell the straightest candidate; the
 // chord angles decide.
 constexpr double kTurnAngleResolution = 0.174;
-// A candidate at least this share of the longest one replaces it when its
-// chord angle is smaller by more than kClearlyStraighter.
+// A candidate longer than this share of the longest one replaces it when
+// its chord angle is smaller by more than kChordAngleMargin (about 30
+// degrees).
 constexpr double kLongEnoughShare = 0.5;
-constexpr double kClearlyStraighter = 0.52;
+constexpr double kChordAngleMargin = 0.52;
 
 std::size_t firstMaximum(const std::vector<double>& values)
 {
@@ -129,11 +130,12 @@ RiverLevel::Continuation RiverLevel::chooseBestMainRiver(TopoArc* arriving, Topo
             chosen = firstMaximum(lengths);
             const double longest = lengths[chosen];
             if (chosen != getBestAngleArc(candidates, arriving, node) && longest > 0.0) {
-                for (std::size_t j = 0; j < candidates.size(); ++j)
-                    if (lengths[j] / longest > kLongEnoughShare &&
-                        cacChordAngle(candidates[chosen], node, arriving) - cacChordAngle(candidates[j], node, arriving) >
-                            kClearlyStraighter)
+                for (std::size_t j = 0; j < candidates.size(); ++j) {
+                    const double margin =
+                        cacChordAngle(candidates[chosen], node, arriving) - cacChordAngle(candidates[j], node, arriving);
+                    if (lengths[j] / longest > kLongEnoughShare && margin > kChordAngleMargin)
                         chosen = j;
+                }
             }
         }
     }
