@@ -386,6 +386,31 @@ std::vector<std::string> selectGeosCrossings(const Geometries::GeoVectorT<Geomet
 }
 #endif
 
+#if defined(VEL_TEST_HAVE_GEOS)
+// The faces GEOS finds invalid, each as its reason.
+std::vector<std::string> selectInvalidFaces(Algorithm::Topology* topology)
+{
+    ArcSnapTest::GeosContext geos;
+    const GEOSContextHandle_t h = geos.handle();
+    std::vector<std::string> out;
+    for (Algorithm::NetPolygon* face : topology->getNetPolygons()) {
+        const Geometries::Polygon* polygon = face == nullptr ? nullptr : face->getPolygonWithIsland();
+        if (polygon == nullptr) {
+            out.push_back("a face without a polygon");
+            continue;
+        }
+        GEOSGeometry* shape = geos.polygon(polygon);
+        if (GEOSisValid_r(h, shape) != 1) {
+            char* reason = GEOSisValidReason_r(h, shape);
+            out.push_back(reason == nullptr ? std::string("?") : std::string(reason));
+            GEOSFree_r(h, reason);
+        }
+        GEOSGeom_destroy_r(h, shape);
+    }
+    return out;
+}
+#endif
+
 TEST(DoubleLineRealDataTest, RoadsSelected)
 {
     DoubleLineRoads roads;
@@ -402,6 +427,15 @@ TEST(DoubleLineRealDataTest, RoadsSelected)
     r.setRepairExtendArc(true);
     r.setTopology(topology);
     ASSERT_TRUE(r.recognize());
+
+    // The records of the doubled roads, looked up once: a search of the
+    // records for every arc would cost more than the selection under the
+    // sanitizers.
+    std::map<std::string, int> records;
+    for (const char* osm : {"1570", "2024", "78", "391"}) {
+        records[osm] = roads.record(osm);
+        ASSERT_GE(records[osm], 0) << osm;
+    }
 
     // Records none of whose arcs is grouped.
     std::set<int> grouped;
@@ -431,7 +465,7 @@ TEST(DoubleLineRealDataTest, RoadsSelected)
     std::map<std::string, std::vector<double> > doubledArcs;
     for (const char* osm : {"1570", "2024", "78", "391"})
         for (const TopoArc* arc : topology->getTopoArcs())
-            if (arc->getID() == roads.record(osm) && groupOfRecordArc(r, arc))
+            if (arc->getID() == records[osm] && groupOfRecordArc(r, arc))
                 doubledArcs[osm].push_back(arc->getLineString()->getLength());
 
     // The ends of the split section of Liechtensteiner Strasse: the two
@@ -444,7 +478,7 @@ TEST(DoubleLineRealDataTest, RoadsSelected)
         double length[2] = {0.0, 0.0};
         for (const TopoArc* arc : topology->getTopoArcs())
             for (int side = 0; side < 2; ++side)
-                if (arc->getID() == roads.record(side == 0 ? "78" : "391")) {
+                if (arc->getID() == records[side == 0 ? "78" : "391"]) {
                     length[side] += arc->getLineString()->getLength();
                     for (const TopoNode* node : {arc->getStartNode(), arc->getEndNode()})
                         sides.emplace(node->getSerial(), std::make_pair(0, node->getPoint()))
@@ -470,6 +504,10 @@ TEST(DoubleLineRealDataTest, RoadsSelected)
 #if defined(VEL_TEST_HAVE_GEOS)
     const std::vector<std::string> crossings = selectGeosCrossings(lines);
     EXPECT_TRUE(crossings.empty()) << crossings.size() << " pairs, first " << crossings.front();
+    // Every face is a valid polygon.
+    EXPECT_GT(topology->getNetPolygonsSize(), 0u);
+    const std::vector<std::string> invalid = selectInvalidFaces(topology);
+    EXPECT_TRUE(invalid.empty()) << invalid.size() << " faces, first " << invalid.front();
 #endif
 
     EXPECT_NEAR(selectRecordsLength(topology, single), singleBefore, 1e-3 * singleBefore);
@@ -492,7 +530,8 @@ TEST(DoubleLineRealDataTest, RoadsSelected)
         std::size_t n = 0;
         for (double length : doubledArcs[osm])
             for (const TopoArc* arc : topology->getTopoArcs())
-                if (arc->getID() == roads.record(osm) && std::fabs(arc->getLineString()->getLength() - length) < 1e-9) {
+                if (arc->getID() == records.at(osm) &&
+                    std::fabs(arc->getLineString()->getLength() - length) < 1e-9) {
                     ++n;
                     break;
                 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,133 @@ TEST(DoubleLineSelectTest, WhichChainsAreLeft)
     }
 }
 
+// Groups that are no double line to thin: select leaves every arc as it
+// is and lists them all.
+TEST(DoubleLineSelectTest, GroupsThatKeepEverything)
+{
+    struct Case {
+        const char* name;
+        int chains;        // chains in the group given by hand, 0 no group
+        double upperStart; // the upper bank runs from here to 48 at y 4
+    };
+    const std::vector<Case> cases = {
+        {"no group", 0, 1},
+        {"one chain", 1, 1},
+        {"a second chain shorter than paralineMaxDisEpsilon", 2, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoadFixture f;
+        TopoArc* lower = f.road({{0, 0}, {100, 0}}, 1);
+        TopoArc* upper = f.road({{c.upperStart, 4}, {48, 4}}, 2);
+        f.build();
+        SelectionProbe r;
+        selSettings(r);
+        r.setExtentToDelLine(true);
+        r.setRepairExtendArc(true);
+        r.setTopology(f.topology());
+        if (c.chains == 1) {
+            r.m_resTopoArcGroup.push_back({selChain({lower})});
+            r.m_resTopoArcAdded = selChain({upper});
+        } else if (c.chains == 2) {
+            r.m_resTopoArcGroup.push_back({selChain({lower}), selChain({upper})});
+        }
+        ASSERT_TRUE(r.select());
+        EXPECT_EQ(f.arcCount(), 2u);
+        EXPECT_TRUE(f.alive(lower));
+        EXPECT_TRUE(f.alive(upper));
+        EXPECT_EQ(lower->getLineString()->getPointsCount(), 2u);
+        EXPECT_EQ(upper->getLineString()->getPointsCount(), 2u);
+        const DoubleLineRecognize::ArcList& res = r.getResTopoArcs();
+        EXPECT_EQ(std::set<const TopoArc*>(res.begin(), res.end()), (std::set<const TopoArc*>{lower, upper}));
+        EXPECT_TRUE(r.getResTopoArcGroup().empty());
+    }
+}
+
+// Two restrict-layer chains of one group are merged into the kept chain:
+// both stay, the other bank goes.
+TEST(DoubleLineSelectTest, RestrictChainsMergedAndKept)
+{
+    RoadFixture f;
+    f.road({{0, 0}, {100, 0}}, 1, 1);
+    TopoArc* west = f.road({{1, 4}, {50, 4}}, 2, 9);
+    TopoArc* east = f.road({{50, 4}, {99, 4}}, 2, 9);
+    f.build();
+    SelectionProbe r;
+    selSettings(r);
+    r.addRestrictLayerID(9);
+    r.setTopology(f.topology());
+    r.m_resTopoArcGroup.push_back({selChain({f.topology()->getTopoArcs()[0]}), selChain({west}), selChain({east})});
+    ASSERT_TRUE(r.select());
+    EXPECT_EQ(selArcsOnY(f.topology(), 0.0), 0u);
+    double length = 0.0;
+    EXPECT_EQ(selArcsOnY(f.topology(), 4.0, &length), 2u);
+    EXPECT_NEAR(length, 98.0, 1e-9);
+    EXPECT_EQ(f.arcCount(), 2u);
+}
+
+// The connector that joins an overhang to the kept chain is no
+// prolongation: it does not carry the prolongations' attribute.
+TEST(DoubleLineSelectTest, ConnectorsCarryNoExtensionAttribute)
+{
+    RoadFixture f;
+    TopoArc* first = f.road({{0, 0}, {100, 0}}, 1);
+    std::vector<TopoArc*> beside = f.chain({{30, 4}, {60, 4}, {90, 4}, {110, 4}, {125, 4}}, 2);
+    f.build();
+    SelectionProbe r;
+    selSettings(r);
+    r.setExtentToDelLine(true);
+    r.setTopology(f.topology());
+    r.m_resTopoArcGroup.push_back({selChain({first}), selChain(beside)});
+    ASSERT_TRUE(r.select());
+    Algorithm::Topology* t = f.topology();
+    // The overhang from 110 on and the connector 100,0-100,4-110,4 stay.
+    std::size_t connectors = 0;
+    for (const TopoArc* arc : t->getTopoArcs()) {
+        bool onConnector = arc->getPointsCount() >= 2;
+        for (std::size_t i = 0; i < arc->getPointsCount(); ++i) {
+            const Geometries::Point& p = arc->getPoint(i);
+            onConnector = onConnector && ((p.getX() == 100 && p.getY() >= 0 && p.getY() <= 4) ||
+                                          (p.getY() == 4 && p.getX() >= 100 && p.getX() <= 110));
+        }
+        if (onConnector && !(arc->getStartPoint().getY() == 4 && arc->getEndPoint().getY() == 4)) {
+            ++connectors;
+            EXPECT_NE(arc->getAttribute(), 32u);
+        }
+    }
+    EXPECT_EQ(connectors, 1u);
+    EXPECT_TRUE(selArcsOfAttribute(t, 32).empty());
+    EXPECT_EQ(selArcsOnY(t, 4.0), 1u) << "the overhang 110-125";
+    EXPECT_TRUE(RoadShapeTest::consistent(t));
+}
+
+// Two chains turning one way from the first chain and two the other way
+// leave as two groups of their own, appended while the group is being
+// examined (the appends move the groups: under the sanitizers a held
+// reference would be seen). Each new group is thinned in turn.
+TEST(DoubleLineSelectTest, ChainsTurningBothWaysSplitOff)
+{
+    RoadFixture f;
+    TopoArc* base = f.road({{0, 0}, {120, 0}}, 1);
+    TopoArc* up1 = f.road({{0, 10}, {100, 40}}, 2);
+    TopoArc* up2 = f.road({{0, 14}, {100, 44}}, 3);
+    TopoArc* down1 = f.road({{0, -10}, {100, -40}}, 4);
+    TopoArc* down2 = f.road({{0, -14}, {100, -44}}, 5);
+    f.build();
+    SelectionProbe r;
+    selSettings(r);
+    r.setTopology(f.topology());
+    r.m_resTopoArcGroup.push_back(
+        {selChain({base}), selChain({up1}), selChain({up2}), selChain({down1}), selChain({down2})});
+    ASSERT_EQ(r.m_resTopoArcGroup.capacity(), 1u);
+    ASSERT_TRUE(r.select());
+    // The first chain stays, and one chain of each pair.
+    EXPECT_TRUE(f.alive(base));
+    EXPECT_EQ(f.alive(up1) + f.alive(up2), 1);
+    EXPECT_EQ(f.alive(down1) + f.alive(down2), 1);
+    EXPECT_EQ(f.arcCount(), 3u);
+}
+
 TEST(DoubleLineSelectTest, HalfTurnsFoldOnThreePointOneFour)
 {
     EXPECT_NEAR(SelectionProbe::foldOrientation(3.1405), 0.0005, 1e-12);
@@ -385,6 +513,13 @@ TEST(DoubleLineExtensionTest, WhichSideRoadsAreProlonged)
          {{{40, 4}, {20, 30}}, {{44, 4}, {64, 30}}}, 7, {}, 3},
         {"a lone arc joins the nearest kept node but the bank's own", {{0, 0}, {52, 0}, {58, 0}, {100, 0}},
          {{52, 0}, {50, 4}, {1, 4}}, {{{50, 4}, {40, 24}}}, 7, {"50,4-58,0"}, 0, 3.0},
+        // Prolonged, the side road at 95 passes the kept chain's end: with
+        // bit 4 the nearest point is taken instead; mode 0 has no fallback,
+        // and the end left with one arc joins the nearest kept node.
+        {"past the kept chain, network checked: the nearest point", kept, {{1, 4}, {95, 4}, {99, 4}},
+         {{{95, 4}, {60, 20}}}, 7, {"95,0-95,4"}, 0},
+        {"past the kept chain, mode 0: no fallback", kept, {{1, 4}, {95, 4}, {99, 4}}, {{{95, 4}, {60, 20}}}, 0,
+         {"95,4-100,0"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -68,6 +68,9 @@ bool DoubleLineRecognize::repairExtendArc(double maxArea, std::uint64_t minCount
         return false;
     std::sort(candidates.begin(), candidates.end(), repairCandidateBefore);
 
+    // One removal at a time: the lists are closed up once, at the end, not
+    // after every removal.
+    const Algorithm::Topology::ListEditScope listEdit(m_topology);
     bool deleted = false;
     while (!candidates.empty()) {
         NetPolygon* face = candidates.back().face;

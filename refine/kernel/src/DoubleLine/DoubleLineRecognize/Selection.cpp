@@ -345,10 +345,9 @@ void DoubleLineRecognize::selectRebuild(const ChainList& keptChains, ExtensionLi
     for (TopoArc* arc : m_topology->getTopoArcs())
         if (arc != nullptr && keep.count(arc) == 0)
             doomed.push_back(arc);
-    if (!doomed.empty()) {
-        Algorithm::TopoUpdateInfo info = m_topology->updateRemoveArc(doomed, false);
-        m_topology->updateArcPostProcess(info);
-    }
+    // The normalisation below rebuilds every node and drops the faces: the
+    // doomed arcs just leave, with no face repaired round them.
+    m_topology->remove_delete_Arc(doomed, true, true);
 
     for (auto& entry : made) {
         if (!entry.second)
