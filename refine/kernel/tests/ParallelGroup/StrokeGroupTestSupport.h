@@ -46,6 +46,15 @@ struct StrokeProbe : PolylineStrokeGroup {
     using PolylineStrokeGroup::prepareArcFilter;
     using PolylineStrokeGroup::recognizeParallelArc;
     using PolylineStrokeGroup::secondLinkArc;
+    using PolylineStrokeGroup::ArcLineMap;
+    using PolylineStrokeGroup::NodeArcsMap;
+    using PolylineStrokeGroup::cacLinkNodeArcs;
+    using PolylineStrokeGroup::cacRemoveRemainArcs;
+    using PolylineStrokeGroup::collectChangedEndPoints;
+    using PolylineStrokeGroup::findRayCrossing;
+    using PolylineStrokeGroup::straightenLinkedEnds;
+    using PolylineStrokeGroup::m_remainArcs;
+    using PolylineStrokeGroup::m_removeArcs;
 
     using PolylineStrokeGroup::m_arcLengths;
     using PolylineStrokeGroup::m_boundaryArcs;

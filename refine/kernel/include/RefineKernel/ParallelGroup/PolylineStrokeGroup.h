@@ -28,14 +28,25 @@
 // two-parallel shape (one long stroke faced by a row of short ones) and,
 // with a multi-parallel mode set, orders bundles of three or more across
 // their direction. select decides per group which strokes stay and which
-// go; it changes no arc. The relinking and the topology edits are not
-// available yet: link and postProcess return false and change nothing.
+// go; it changes no arc.
+//
+// link then computes, without touching the topology, a new line for every
+// branch arc that met a removed stroke of a group with one kept stroke,
+// running on to the kept stroke, and the arcs to remove and to keep.
+// postProcess applies it: bit 0x20 is OR-ed into the arcs that remain, the
+// removed arcs go, the linked arcs take their new lines (bit 0x40 OR-ed
+// in), short dangles next to what this run flagged, removed or replaced go,
+// and linked ends running alongside a neighbour into a node are
+// straightened. The link lines are owned here until postProcess hands them
+// to the topology (the entry is erased then) or reset releases them.
 
+#include <RefineKernel/DoubleLine/LineSegmentCross.h>
 #include <RefineKernel/ParallelGroup/ParallelGroupRoutines.h>
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/index/RTree.h>
 #include <Algorithm/topology/TopoSerial.h>
+#include <Geometries/GeoVectorT.h>
 #include <Geometries/Point.h>
 
 #include <cstdint>
@@ -133,8 +144,11 @@ public:
     // Decides the groups: selectedStrokes and removedStrokes gain one entry
     // each per decided group. Always true.
     bool select();
-    // Not available yet: false, nothing changed.
+    // Fills the link lines, removeArcs and remainArcs (added to, not
+    // cleared). Always true.
     bool link();
+    // Applies what select and link decided to the topology; true when
+    // anything was removed or linked.
     bool postProcess();
 
     // Empties every record and the layer-id sets and releases the held link
@@ -156,6 +170,8 @@ public:
     const std::set<std::uint64_t>& getTwoParallelGroupSet() const { return m_twoParallelGroupSet; }
     const std::vector<std::vector<std::uint64_t> >& getSelectedStrokes() const { return m_selectedStrokes; }
     const std::vector<std::vector<std::uint64_t> >& getRemovedStrokes() const { return m_removedStrokes; }
+    const ArcSet& getRemainArcs() const { return m_remainArcs; }
+    const ArcSet& getRemoveArcs() const { return m_removeArcs; }
 
 protected:
     // ---- Lengths -------------------------------------------------------------------
@@ -252,6 +268,64 @@ protected:
     // The name id of the stroke's first arc, -1 for an empty stroke.
     int strokeNameID(std::uint64_t stroke) const;
 
+    // ---- Linking ---------------------------------------------------------------------
+
+    typedef std::map<Algorithm::TopoArc*, Geometries::LineString*, Algorithm::TopoSerialLess> ArcLineMap;
+    // The branch arcs to carry on to the kept stroke, per node.
+    typedef std::map<Algorithm::TopoNode*, ArcList, Algorithm::TopoSerialLess> NodeArcsMap;
+    // (group position, position of the removed stroke in the group's list).
+    typedef std::pair<std::uint64_t, std::uint64_t> StrokePosition;
+    typedef std::map<Algorithm::TopoArc*, StrokePosition, Algorithm::TopoSerialLess> ArcStrokePositions;
+    typedef std::vector<std::pair<Geometries::LineString*, double> > CandidateLines;
+
+    // Removed strokes' arcs (their hit arcs when split) to remove; kept
+    // strokes' arcs and the missed arcs of split strokes to remain, less
+    // those also removed.
+    void cacRemoveRemainArcs(ArcSet& removeArcs, ArcSet& remainArcs) const;
+    // Links the arcs left hanging where two or more removed arcs meet one
+    // other arc.
+    void processDangleArcInTwoRemoveArcs(double angle);
+    void calcRemoveArcStrokeInfos(ArcStrokePositions& infos) const;
+    // Candidate lines for the dangle arc, one per target it can reach;
+    // abort set when its far end already lies on a target.
+    void calcDangleArcNewLines(Algorithm::TopoNode* node, Algorithm::TopoArc* dangle,
+                               const std::set<StrokePosition>& positions, double angle, CandidateLines& candidates,
+                               bool& abort) const;
+    void cacLinkNodeArcs(const Stroke& removed, const Stroke& kept, double angle, NodeArcsMap& links) const;
+    bool findNodeLinkArcs(Algorithm::TopoNode* node, const ArcSet& removed, const ArcSet& kept,
+                          const ParallelNodeSet& keptNodes, double angle, ArcList& out) const;
+    // Groups the arcs at the node into straight-through pairs and single
+    // branches.
+    static void groupNodeArcsByAngle(Algorithm::TopoNode* node, const ArcList& arcs, double angle,
+                                     std::vector<ArcList>& groups);
+    // New lines (into lines, owned) for the arcs of the node map, running on
+    // to the targets.
+    void extendLinkArcs(const Stroke& targets, const NodeArcsMap& links, double interval, double angleLimit,
+                        double lengthLimit, double fuzzy, double epsilon, ArcLineMap& lines) const;
+    bool findLinkPoint(Algorithm::TopoNode* node, const ArcList& arcs,
+                       Geometries::GeoVectorT<Geometries::LineString*>& targetLines, const LinesSegmentRTree& tree,
+                       const LineSegmentReferences& references, double lengthLimit, double interval,
+                       double angleLimit, Geometries::Point& out, double fuzzy, double epsilon) const;
+    // The crossing of N -> E with an indexed segment nearest to N (the
+    // first in search order on ties).
+    static bool findRayCrossing(const Geometries::Point& n, const Geometries::Point& e, Geometries::Point& out,
+                                const LinesSegmentRTree& tree, const LineSegmentReferences& references, double fuzzy,
+                                double epsilon);
+    // Per node with exactly one arc that is neither removed nor linked: the
+    // removed arcs at the node by serial, then that arc.
+    static void collectDangleNodes(const ArcSet& removed, const ArcLineMap& lines, NodeArcsMap& dangles);
+    bool getDangleTargetArcs(const StrokePosition& position, Stroke& targets) const;
+    static bool isArcFarEndOnArcs(const Stroke& arcs, const Algorithm::TopoArc* arc, const Algorithm::TopoNode* node);
+    // The line ends of the entries that differ from their arcs' ends.
+    static void collectChangedEndPoints(const ArcLineMap& lines, std::vector<Geometries::Point>& points,
+                                        double tolerance);
+
+    // ---- Post-processing -------------------------------------------------------------
+
+    // Steps of postProcess.
+    void removeShortDangles(const std::vector<Geometries::Point>& touched);
+    void straightenLinkedEnds(const std::vector<Geometries::Point>& changed);
+
     // ---- Data ----------------------------------------------------------------------
 
     struct StrokeRatioInfo {
@@ -291,7 +365,7 @@ protected:
     std::map<std::uint64_t, StrokeHitInfo> m_strokeHitInfos;
     // Owned until the post-processing hands them to the topology (erasing
     // the entry) or reset releases them.
-    std::map<Algorithm::TopoArc*, Geometries::LineString*, Algorithm::TopoSerialLess> m_linkArcLines;
+    ArcLineMap m_linkArcLines;
     ArcSet m_remainArcs;
     ArcSet m_removeArcs;
     double m_linkLengthEpsilon = -1.0;

@@ -148,16 +148,6 @@ void PolylineStrokeGroup::collectBoundaryArcs()
     }
 }
 
-bool PolylineStrokeGroup::link()
-{
-    return false;
-}
-
-bool PolylineStrokeGroup::postProcess()
-{
-    return false;
-}
-
 // ---- Lengths ---------------------------------------------------------------------------
 
 void PolylineStrokeGroup::buildArcRTree(const ArcList& arcs, ArcTree& tree) const
