@@ -15,6 +15,8 @@
 // Every round builds a fresh topology (untimed); rounds alternate which
 // side runs first. Counters: medians in ms, ours over the peer, pairs of
 // each side, and the time per arc at 10x10 over that at 1x1 ("linear").
+// BM_ProcessPhases runs the four phases of process on the same sets and
+// times each.
 
 #include <RefineKernel/ParallelGroup/PolylineStrokeGroup.h>
 
@@ -230,6 +232,95 @@ void BM_Recognize(benchmark::State& state)
     state.counters["rounds"] = g_rounds;
 }
 BENCHMARK(BM_Recognize)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The phases of process one after another on a fresh topology: the time of
+// each, in ms.
+struct PhaseTimes {
+    double recognize = 0.0;
+    double select = 0.0;
+    double link = 0.0;
+    double postProcess = 0.0;
+};
+
+PhaseTimes runPhases(const Roads& roads, std::size_t& arcsAfter)
+{
+    TopologyPtr topology = buildRoads(roads);
+    PolylineStrokeGroup group;
+    PhaseTimes t;
+    Clock::time_point start = Clock::now();
+    group.setTopology(topology.get());
+    group.setSrsTopoArcs(arcsOf(*topology));
+    group.setArcBreakEpsilon(kBreak);
+    group.setInterValDis(kInterval);
+    group.recognize();
+    t.recognize = BenchRoundTiming::millisecondsSince(start);
+    start = Clock::now();
+    group.select();
+    t.select = BenchRoundTiming::millisecondsSince(start);
+    start = Clock::now();
+    group.link();
+    t.link = BenchRoundTiming::millisecondsSince(start);
+    start = Clock::now();
+    group.postProcess();
+    t.postProcess = BenchRoundTiming::millisecondsSince(start);
+    arcsAfter = topology->getTopoArcsSize();
+    return t;
+}
+
+// process on the roads tiled 1x1, 3x3 and 10x10 with the time of each
+// phase; select, link and postProcess together over recognize, and the
+// time per arc of the whole run at 10x10 over that at 1x1 ("linear").
+void BM_ProcessPhases(benchmark::State& state)
+{
+    const int sides[3] = {1, 3, 10};
+    std::vector<Roads> sets;
+    for (int side : sides)
+        sets.push_back(tiledNamedRoads(side));
+    if (sets[0].lines.empty()) {
+        state.SkipWithError("the Liechtenstein roads are not here");
+        return;
+    }
+    std::vector<double> phase[3][4];
+    std::vector<double> total[3];
+    std::size_t arcsAfter[3] = {0, 0, 0};
+    for (auto _ : state) {
+        for (int round = 0; round < g_rounds; ++round) {
+            for (int k = 0; k < 3; ++k) {
+                const int s = round % 2 == 0 ? k : 2 - k;
+                if (sides[s] > g_largest)
+                    continue;
+                const PhaseTimes t = runPhases(sets[s], arcsAfter[s]);
+                phase[s][0].push_back(t.recognize);
+                phase[s][1].push_back(t.select);
+                phase[s][2].push_back(t.link);
+                phase[s][3].push_back(t.postProcess);
+                total[s].push_back(t.recognize + t.select + t.link + t.postProcess);
+            }
+        }
+    }
+    const char* names[3] = {"1x1", "3x3", "10x10"};
+    const char* phases[4] = {"recognizeMs", "selectMs", "linkMs", "postProcessMs"};
+    for (int s = 0; s < 3; ++s) {
+        if (total[s].empty())
+            continue;
+        const std::string n = names[s];
+        double m[4];
+        for (int p = 0; p < 4; ++p) {
+            m[p] = BenchRoundTiming::median(phase[s][p]);
+            state.counters[phases[p] + n] = m[p];
+        }
+        state.counters["laterVsRecognize" + n] = (m[1] + m[2] + m[3]) / m[0];
+        state.counters["arcsAfter" + n] = static_cast<double>(arcsAfter[s]);
+    }
+    if (!total[2].empty()) {
+        const double arcs0 = static_cast<double>(sets[0].lines.size());
+        const double arcs2 = static_cast<double>(sets[2].lines.size());
+        state.counters["linear"] =
+            (BenchRoundTiming::median(total[2]) / arcs2) / (BenchRoundTiming::median(total[0]) / arcs0);
+    }
+    state.counters["rounds"] = g_rounds;
+}
+BENCHMARK(BM_ProcessPhases)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

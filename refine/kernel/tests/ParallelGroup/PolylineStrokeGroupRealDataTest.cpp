@@ -12,6 +12,8 @@
 #include "StrokeGroupTestSupport.h"
 #include "support/ShapeLayerReader.h"
 
+#include <Algorithm/index/RTree.h>
+#include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
@@ -22,7 +24,9 @@
 
 #include <geos_c.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -51,13 +55,18 @@ const bool kStrokeWindowOnly = false;
 const bool kStrokeWindowOnly = false;
 #endif
 const Geometries::Envelope kStrokeWindow(540720, 5227090, 545720, 5232090);
+// For the whole run: the window taken on west to three of the roundabouts.
+const Geometries::Envelope kStrokeProcessWindow(537900, 5227090, 545720, 5232090);
 
 // Every line part of every road, the record number its feature id and the
 // road's name its name id (equal names one id, no name -1). False without
 // the data.
 // With secondaryLayer the secondary roads go to that layer.
+// With smallRings the records of the closed rings under 30 m across (the
+// roundabouts) are listed.
 bool buildStrokeRoads(Algorithm::Topology* topology, std::map<std::string, int>& osmRecords,
-                      int secondaryLayer = kStrokeRoadLayer)
+                      int secondaryLayer = kStrokeRoadLayer, std::set<int>* smallRings = nullptr,
+                      const Geometries::Envelope& window = kStrokeWindow)
 {
     KernelTest::ShapeLayerReader layer(KernelTest::sharedDataFolder("liechtenstein"), "roads");
     if (!layer.isOpen())
@@ -71,8 +80,12 @@ bool buildStrokeRoads(Algorithm::Topology* topology, std::map<std::string, int>&
         const int roadLayer = layer.text(i, "highway") == "secondary" ? secondaryLayer : kStrokeRoadLayer;
         for (const KernelTest::OwnedGeometry& g : layer.linesOf(i)) {
             const auto* line = static_cast<const Geometries::LineString*>(g.get());
-            if (kStrokeWindowOnly && !kStrokeWindow.intersect(line->getEnvelope()))
+            if (kStrokeWindowOnly && !window.intersect(line->getEnvelope()))
                 continue;
+            const Geometries::Envelope box = line->getEnvelope();
+            if (smallRings != nullptr && line->isClosed() &&
+                std::max(box.getMaxX() - box.getMinX(), box.getMaxY() - box.getMinY()) < 30.0)
+                smallRings->insert(i);
             topology->addLineString(Geometries::GeometryFactory::createLineString(line->getPoints()), true, i,
                                     roadLayer, 0, nameId);
         }
@@ -297,6 +310,273 @@ TEST(PolylineStrokeGroupRealDataTest, LiechtensteinRoadsSelection)
             EXPECT_EQ(decisions.selected, first.selected);
             EXPECT_EQ(decisions.removed, first.removed);
         }
+    }
+}
+
+// ---- The whole run ----------------------------------------------------------------------
+
+// One arc as text: its vertices and attribute.
+std::string strokeRunArcText(const TopoArc* arc)
+{
+    std::string out = std::to_string(arc->getAttribute());
+    const Geometries::LineString* line = arc->getLineString();
+    for (std::size_t i = 0; i < line->getPointsCount(); ++i) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, " %.6f,%.6f", line->getPoint(i).getX(), line->getPoint(i).getY());
+        out += buffer;
+    }
+    return out;
+}
+
+// The arcs in serial order, as text.
+std::vector<std::string> strokeRunTopologyText(Algorithm::Topology* topology)
+{
+    std::vector<const TopoArc*> arcs(topology->getTopoArcs().begin(), topology->getTopoArcs().end());
+    std::sort(arcs.begin(), arcs.end(), Algorithm::TopoSerialLess());
+    std::vector<std::string> out;
+    for (const TopoArc* arc : arcs)
+        out.push_back(strokeRunArcText(arc));
+    return out;
+}
+
+// A line's vertices, one way or the other, as a key.
+std::string strokeRunLineKey(const Geometries::LineString* line)
+{
+    std::string forward;
+    std::string backward;
+    const std::size_t n = line->getPointsCount();
+    for (std::size_t i = 0; i < n; ++i) {
+        char a[64];
+        char b[64];
+        std::snprintf(a, sizeof a, "%.6f,%.6f;", line->getPoint(i).getX(), line->getPoint(i).getY());
+        std::snprintf(b, sizeof b, "%.6f,%.6f;", line->getPoint(n - 1 - i).getX(), line->getPoint(n - 1 - i).getY());
+        forward += a;
+        backward += b;
+    }
+    return std::min(forward, backward);
+}
+
+std::string strokeRunPointKey(const Geometries::Point& p)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.6f,%.6f", p.getX(), p.getY());
+    return buffer;
+}
+
+double strokeRunRecordLength(Algorithm::Topology* topology, int record)
+{
+    double sum = 0.0;
+    for (const TopoArc* arc : topology->getTopoArcs())
+        if (arc->getID() == record)
+            sum += arc->getLineString()->getLength();
+    return sum;
+}
+
+// Whether the arcs of the record join a node at a to a node at b.
+bool strokeRunRecordJoins(Algorithm::Topology* topology, int record, const Geometries::Point& a,
+                          const Geometries::Point& b)
+{
+    std::map<const TopoNode*, std::vector<const TopoNode*> > next;
+    for (const TopoArc* arc : topology->getTopoArcs())
+        if (arc->getID() == record) {
+            next[arc->getStartNode()].push_back(arc->getEndNode());
+            next[arc->getEndNode()].push_back(arc->getStartNode());
+        }
+    std::vector<const TopoNode*> todo;
+    std::set<const TopoNode*> seen;
+    for (const auto& entry : next)
+        if (Geometries::Point::Equal(entry.first->getPoint(), a, 1e-6)) {
+            todo.push_back(entry.first);
+            seen.insert(entry.first);
+        }
+    while (!todo.empty()) {
+        const TopoNode* n = todo.back();
+        todo.pop_back();
+        if (Geometries::Point::Equal(n->getPoint(), b, 1e-6))
+            return true;
+        for (const TopoNode* m : next[n])
+            if (seen.insert(m).second)
+                todo.push_back(m);
+    }
+    return false;
+}
+
+TEST(PolylineStrokeGroupRealDataTest, LiechtensteinRoadsProcessed)
+{
+    std::vector<std::string> firstRun;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        RoadShapeTest::TopologyPtr topology(Algorithm::Topology::createTopology());
+        std::map<std::string, int> osmRecords;
+        std::set<int> rings;
+        if (!buildStrokeRoads(topology.get(), osmRecords, kStrokeRoadLayer, &rings, kStrokeProcessWindow))
+            GTEST_SKIP() << "the Liechtenstein roads are not in the shared data";
+        if (!kStrokeWindowOnly) {
+            EXPECT_EQ(rings.size(), 14u);
+        }
+        ASSERT_FALSE(rings.empty());
+        PolylineStrokeGroup group;
+        group.setTopology(topology.get());
+        group.setSrsTopoArcs(StrokeGroupTest::allArcs(topology.get()));
+        group.setArcBreakEpsilon(5);
+        group.setInterValDis(25);
+        if (run == 1) {
+            // The whole run, to compare with the phases run one by one.
+            group.process();
+            EXPECT_EQ(strokeRunTopologyText(topology.get()), firstRun);
+            break;
+        }
+        ASSERT_TRUE(group.recognize());
+        group.select();
+        ASSERT_TRUE(group.link());
+
+        // What must be covered afterwards: every arc that is neither removed
+        // nor a short dangle.
+        std::vector<Geometries::LineString*> kept;
+        std::set<std::string> inputNodes;
+        for (const TopoArc* arc : topology->getTopoArcs()) {
+            for (const Geometries::Point& p : {arc->getStartPoint(), arc->getEndPoint()})
+                inputNodes.insert(strokeRunPointKey(p));
+            if (group.getRemoveArcs().count(const_cast<TopoArc*>(arc)) != 0 ||
+                arc->getLineString()->getLength() <= 25.0)
+                continue;
+            kept.push_back(arc->getLineString()->clone());
+        }
+        std::map<int, double> ringLengths;
+        for (int r : rings)
+            ringLengths[r] = strokeRunRecordLength(topology.get(), r);
+        // The slip lane beside Kreisel Rheindamm lies outside the window.
+        const int slip = osmRecords.at("3796");
+        const double slipBefore = strokeRunRecordLength(topology.get(), slip);
+        EXPECT_TRUE(kStrokeWindowOnly || slipBefore > 0.0);
+        const int west = osmRecords.at("78");
+        const int east = osmRecords.at("391");
+        const double westBefore = strokeRunRecordLength(topology.get(), west);
+        const double eastBefore = strokeRunRecordLength(topology.get(), east);
+        std::vector<Geometries::Point> sectionEnds;
+        {
+            std::map<const TopoNode*, int> sides;
+            for (const TopoArc* arc : topology->getTopoArcs())
+                for (int side = 0; side < 2; ++side)
+                    if (arc->getID() == (side == 0 ? west : east))
+                        for (const TopoNode* n : {arc->getStartNode(), arc->getEndNode()})
+                            sides[n] |= 1 << side;
+            for (const auto& entry : sides)
+                if (entry.second == 3)
+                    sectionEnds.push_back(entry.first->getPoint());
+        }
+        ASSERT_EQ(sectionEnds.size(), 2u);
+
+        group.postProcess();
+        EXPECT_TRUE(RoadShapeTest::consistent(topology.get()));
+        EXPECT_EQ(crossingsAwayFromNodes(topology.get(), 0), 0u);
+        firstRun = strokeRunTopologyText(topology.get());
+
+        ArcSnapTest::GeosContext geos;
+        const GEOSContextHandle_t h = geos.handle();
+        // Every face is valid.
+        topology->buildTopoPolygon();
+        std::size_t invalid = 0;
+        for (Algorithm::NetPolygon* face : topology->getNetPolygons()) {
+            std::unique_ptr<GEOSGeometry, StrokeGeosRelease> shape(geos.polygon(face->getPolygonWithIsland()),
+                                                                   StrokeGeosRelease{h});
+            invalid += GEOSisValid_r(h, shape.get()) == 1 ? 0 : 1;
+        }
+        EXPECT_EQ(invalid, 0u);
+
+        // The kept input is covered by the remaining arcs within the
+        // interval: pieces are merged, relinked or straightened, not lost.
+        std::set<std::string> outputLines;
+        for (const TopoArc* arc : topology->getTopoArcs())
+            outputLines.insert(strokeRunLineKey(arc->getLineString()));
+        Algorithm::RTree<std::size_t> outputTree;
+        std::vector<const TopoArc*> outputArcs(topology->getTopoArcs().begin(), topology->getTopoArcs().end());
+        std::vector<std::unique_ptr<GEOSGeometry, StrokeGeosRelease> > outputGeos;
+        for (std::size_t i = 0; i < outputArcs.size(); ++i) {
+            const Geometries::Envelope box = outputArcs[i]->getLineString()->getEnvelope();
+            outputTree.insertRect(box.getMin().getArray(), box.getMax().getArray(), i);
+            outputGeos.emplace_back(geos.line(outputArcs[i]->getLineString()), StrokeGeosRelease{h});
+        }
+        std::size_t uncovered = 0;
+        std::size_t changedLines = 0;
+        for (Geometries::LineString* line : kept) {
+            if (outputLines.count(strokeRunLineKey(line)) == 0) {
+                ++changedLines;
+                Geometries::Envelope box = line->getEnvelope();
+                box.expandBy(25.0);
+                std::vector<GEOSGeometry*> near;
+                for (std::size_t i : outputTree.searchRect(box.getMin().getArray(), box.getMax().getArray()))
+                    near.push_back(GEOSGeom_clone_r(h, outputGeos[i].get()));
+                std::unique_ptr<GEOSGeometry, StrokeGeosRelease> around(
+                    GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, near.data(), static_cast<unsigned>(near.size())),
+                    StrokeGeosRelease{h});
+                std::unique_ptr<GEOSGeometry, StrokeGeosRelease> input(geos.line(line), StrokeGeosRelease{h});
+                // Every vertex and every 5 m of the line within 25 m.
+                std::unique_ptr<GEOSGeometry, StrokeGeosRelease> dense(GEOSDensify_r(h, input.get(), 5.0),
+                                                                       StrokeGeosRelease{h});
+                const GEOSCoordSequence* coords = GEOSGeom_getCoordSeq_r(h, dense.get());
+                unsigned count = 0;
+                GEOSCoordSeq_getSize_r(h, coords, &count);
+                for (unsigned k = 0; k < count; ++k) {
+                    double x = 0;
+                    double y = 0;
+                    GEOSCoordSeq_getXY_r(h, coords, k, &x, &y);
+                    std::unique_ptr<GEOSGeometry, StrokeGeosRelease> p(GEOSGeom_createPointFromXY_r(h, x, y),
+                                                                       StrokeGeosRelease{h});
+                    double d = 1e300;
+                    if (near.empty() || GEOSDistance_r(h, p.get(), around.get(), &d) != 1 || d > 25.0 + 1e-6) {
+                        ++uncovered;
+                        break;
+                    }
+                }
+            }
+            Geometries::GeometryFactory::destoryGeometry(line);
+        }
+        EXPECT_EQ(uncovered, 0u);
+
+        // The moved end of every relinked arc lies on another arc.
+        std::size_t linked = 0;
+        for (const TopoArc* arc : topology->getTopoArcs()) {
+            if ((arc->getAttribute() & 0x40) == 0)
+                continue;
+            ++linked;
+            for (const TopoNode* n : {arc->getStartNode(), arc->getEndNode()}) {
+                bool other = false;
+                for (const TopoArc* spoke : n->getArcSpokes())
+                    other = other || spoke != arc;
+                const bool moved = inputNodes.count(strokeRunPointKey(n->getPoint())) == 0;
+                if (moved) {
+                    EXPECT_TRUE(other) << n->getPoint().getX() << " " << n->getPoint().getY();
+                }
+            }
+        }
+        EXPECT_GT(linked, 0u);
+
+        // The roundabouts keep all their arcs and their inner faces.
+        for (int r : rings) {
+            SCOPED_TRACE(r);
+            EXPECT_NEAR(strokeRunRecordLength(topology.get(), r), ringLengths[r], 1e-6 * ringLengths[r]);
+            bool inner = false;
+            for (const Algorithm::NetPolygon* face : topology->getNetPolygons()) {
+                bool own = !face->getTopoArcs().empty();
+                for (const TopoArc* arc : face->getTopoArcs())
+                    own = own && arc->getID() == r;
+                inner = inner || own;
+            }
+            EXPECT_TRUE(inner);
+        }
+        // The slip lane beside Kreisel Rheindamm remains.
+        EXPECT_NEAR(strokeRunRecordLength(topology.get(), slip), slipBefore, 1e-6 * slipBefore);
+        // One carriageway of the split section remains whole and joins the
+        // section's ends.
+        const bool westWhole = std::fabs(strokeRunRecordLength(topology.get(), west) - westBefore) < 1e-6 * westBefore;
+        const bool eastWhole = std::fabs(strokeRunRecordLength(topology.get(), east) - eastBefore) < 1e-6 * eastBefore;
+        EXPECT_TRUE(westWhole || eastWhole);
+        EXPECT_TRUE((westWhole && strokeRunRecordJoins(topology.get(), west, sectionEnds[0], sectionEnds[1])) ||
+                    (eastWhole && strokeRunRecordJoins(topology.get(), east, sectionEnds[0], sectionEnds[1])));
+        RecordProperty("linked", static_cast<int>(linked));
+        RecordProperty("changedLines", static_cast<int>(changedLines));
+        RecordProperty("removed", static_cast<int>(group.getRemoveArcs().size()));
     }
 }
 
