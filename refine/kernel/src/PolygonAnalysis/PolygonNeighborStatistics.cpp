@@ -3,12 +3,14 @@
 
 #include <RefineKernel/PolygonAnalysis/PolygonNeighborStatistics.h>
 
+#include <Algorithm/topology/IslandPolygon.h>
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopoPolygon.h>
 
 #include <set>
+#include <vector>
 
 namespace Vel {
 namespace RefineKernel {
@@ -28,17 +30,50 @@ typedef std::set<const TopoArc*, NeighborSerialLess<TopoArc> > NeighborArcSet;
 typedef std::set<const TopoNode*, NeighborSerialLess<TopoNode> > NeighborNodeSet;
 typedef std::set<const TopoPolygon*, NeighborSerialLess<TopoPolygon> > NeighborPolygonSet;
 
-// The polygon's own arcs (nulls skipped) and their end nodes.
+// The islands of a net polygon; none for an island.
+const Algorithm::AlgorithmVectorT<Algorithm::IslandPolygon*>* neighborIslandsOf(const TopoPolygon* polygon)
+{
+    if (polygon->getTopoPolygonType() != TopoPolygon::TopoPolygonType_NetPolygon)
+        return nullptr;
+    return &static_cast<const Algorithm::NetPolygon*>(polygon)->getIslandPolygons();
+}
+
+// Whether the arc bounds the polygon: one of its arcs, or one of its
+// islands' arcs (the ring between it and a face inside it).
+bool neighborListsArc(const TopoPolygon* polygon, const TopoArc* arc)
+{
+    if (polygon->containArc(arc))
+        return true;
+    if (const auto* islands = neighborIslandsOf(polygon)) {
+        for (const Algorithm::IslandPolygon* island : *islands) {
+            if (island != nullptr && island->containArc(arc))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The arcs that bound the polygon (its own and its islands', nulls
+// skipped) and their end nodes.
 void neighborOwnArcsAndNodes(const TopoPolygon* polygon, NeighborArcSet& arcs, NeighborNodeSet& nodes)
 {
-    for (const TopoArc* arc : polygon->getTopoArcs()) {
-        if (arc == nullptr)
-            continue;
-        arcs.insert(arc);
-        if (arc->getStartNode() != nullptr)
-            nodes.insert(arc->getStartNode());
-        if (arc->getEndNode() != nullptr)
-            nodes.insert(arc->getEndNode());
+    std::vector<const TopoPolygon*> rings(1, polygon);
+    if (const auto* islands = neighborIslandsOf(polygon)) {
+        for (const Algorithm::IslandPolygon* island : *islands) {
+            if (island != nullptr)
+                rings.push_back(island);
+        }
+    }
+    for (const TopoPolygon* ring : rings) {
+        for (const TopoArc* arc : ring->getTopoArcs()) {
+            if (arc == nullptr)
+                continue;
+            arcs.insert(arc);
+            if (arc->getStartNode() != nullptr)
+                nodes.insert(arc->getStartNode());
+            if (arc->getEndNode() != nullptr)
+                nodes.insert(arc->getEndNode());
+        }
     }
 }
 
@@ -88,16 +123,17 @@ const PolygonNeighborStatistics::PolygonList& PolygonNeighborStatistics::getNeig
 {
     if (!isActive() || !m_arcNeighbors.empty())
         return m_arcNeighbors;
+    NeighborArcSet own;
+    NeighborNodeSet nodes;
+    neighborOwnArcsAndNodes(m_topoPolygon, own, nodes);
     NeighborPolygonSet neighbors;
-    for (const TopoArc* arc : m_topoPolygon->getTopoArcs()) {
-        if (arc == nullptr)
-            continue;
+    for (const TopoArc* arc : own) {
         const TopoPolygon* left = arc->getLeftPolygon();
         const TopoPolygon* right = arc->getRightPolygon();
         if (!neighborCounts(left) || !neighborCounts(right))
             continue;
         const TopoPolygon* other = left != m_topoPolygon ? left : right;
-        if (other != m_topoPolygon && other->containArc(arc))
+        if (other != m_topoPolygon && neighborListsArc(other, arc))
             neighbors.insert(other);
     }
     for (const TopoPolygon* neighbor : neighbors)

@@ -8,6 +8,7 @@
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyParameters.h>
 #include <Geometries/GeometryDestroyer.h>
+#include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,18 @@ using Algorithm::TopoPolygon;
 using Algorithm::Topology;
 
 typedef std::unique_ptr<Geometries::Geometry, Geometries::GeometryDestroyer> NeighborStatGeometry;
+
+// The face whose area (its islands left out) holds the point.
+const NetPolygon* neighborStatFaceAt(const Topology& topology, double x, double y)
+{
+    for (std::size_t i = 0; i < topology.getNetPolygonsSize(); ++i) {
+        const NetPolygon* face = topology.getNetPolygon(i);
+        const Geometries::Polygon* area = face->getPolygonWithIsland();
+        if (area != nullptr && area->containPoint(Geometries::Point(x, y)))
+            return face;
+    }
+    return nullptr;
+}
 
 // Boxes A [0, 10]^2 and B [10, 20] x [0, 10] share the side x = 10; C
 // [20, 30] x [10, 20] touches B at the corner (20, 10) only. A dangle runs
@@ -63,15 +76,7 @@ struct NeighborStatFixture {
         }
     }
 
-    const NetPolygon* faceAt(double x, double y) const
-    {
-        for (std::size_t i = 0; i < topology.getNetPolygonsSize(); ++i) {
-            const NetPolygon* face = topology.getNetPolygon(i);
-            if (face->containPoint(Geometries::Point(x, y)))
-                return face;
-        }
-        return nullptr;
-    }
+    const NetPolygon* faceAt(double x, double y) const { return neighborStatFaceAt(topology, x, y); }
 };
 
 std::set<const TopoPolygon*> neighborStatSet(const PolygonNeighborStatistics::PolygonList& list)
@@ -150,6 +155,36 @@ TEST(PolygonNeighborStatisticsTest, ConnectingArcsMeetTheNodesFromOutside)
     statistics.setTopoPolygon(f.a);
     EXPECT_TRUE(neighborStatArcs(statistics.getConnectTopoArcs(false)).empty());
     EXPECT_EQ(neighborStatSet(statistics.getNeighborPolygonsWithCommonArc()), std::set<const TopoPolygon*>{f.b});
+}
+
+// A face inside another is an island of it: the ring between them is an
+// arc of the inner face and of the outer face's island, and the two are
+// neighbours across it, as GEOS sees their boundaries meet along it.
+TEST(PolygonNeighborStatisticsTest, FaceAndTheFaceInItsHoleShareTheRing)
+{
+    Topology topology;
+    const char* const wkts[] = {"POLYGON((0 0, 10 0, 10 10, 0 10, 0 0))", "POLYGON((3 3, 6 3, 6 6, 3 6, 3 3))",
+                                "POLYGON((6 6, 8 6, 8 8, 6 8, 6 6))"};
+    for (int i = 0; i < 3; ++i) {
+        NeighborStatGeometry geometry(GeosBridge::GeometryAlgo::geometryFromWKT(wkts[i]));
+        topology.addGeometry(geometry.get(), i, 0, 0, -1);
+    }
+    topology.dealNodeArcTopology(Algorithm::kStepsArcCleanup | Algorithm::kStepFaces);
+    const NetPolygon* outer = neighborStatFaceAt(topology, 1, 1);
+    const NetPolygon* inner = neighborStatFaceAt(topology, 4, 4);
+    const NetPolygon* corner = neighborStatFaceAt(topology, 7, 7);
+    ASSERT_TRUE(outer && inner && corner);
+    ASSERT_GT(outer->getIslandPolygonSize(), 0u);
+    typedef std::set<const TopoPolygon*> Faces;
+    PolygonNeighborStatistics statistics;
+    statistics.setTopoPolygon(outer);
+    EXPECT_EQ(neighborStatSet(statistics.getNeighborPolygonsWithCommonArc()), (Faces{inner, corner}));
+    EXPECT_TRUE(statistics.getNeighborPolygonsWithCommonNode().empty());
+    statistics.reset();
+    statistics.setTopoPolygon(inner);
+    EXPECT_EQ(neighborStatSet(statistics.getNeighborPolygonsWithCommonArc()), Faces{outer});
+    // The two islands meet at (6, 6) only.
+    EXPECT_EQ(neighborStatSet(statistics.getNeighborPolygonsWithCommonNode()), Faces{corner});
 }
 
 TEST(PolygonNeighborStatisticsTest, ExcludedPolygonsHaveNoStatisticsAndAreNoNeighbours)

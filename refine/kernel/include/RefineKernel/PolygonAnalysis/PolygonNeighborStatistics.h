@@ -2,7 +2,9 @@
 
 // The neighbours of one polygon of a built topology: the polygons that
 // share an arc with it, the polygons that touch it only at a node, and the
-// arcs that meet its boundary nodes without being part of its boundary. A
+// arcs that meet its boundary nodes without being part of its boundary.
+// The boundary of a net polygon includes the rings of its islands, so a
+// face and a face lying in its hole are neighbours across that ring. A
 // polygon whose flag has bit value 1 is excluded: it has no statistics and
 // is never a neighbour. The lists hold each entity once, ordered by
 // creation serial; nothing is owned.
