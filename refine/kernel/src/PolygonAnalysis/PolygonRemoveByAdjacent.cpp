@@ -16,7 +16,6 @@
 #include <Geometries/Polygon.h>
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 
 namespace Vel {
