@@ -49,9 +49,8 @@ TEST(PolygonNeighborRealData, RemoveAndRemainLinesLieOnTheBoundary)
     if (lands.empty())
         GTEST_SKIP() << "no Liechtenstein land use";
     EXPECT_GE(lands.size(), 180u);
-    std::vector<KernelTest::OwnedGeometry> buffered;
-    for (const KernelTest::OwnedPolygon& land : lands)
-        buffered.emplace_back(GeometryAlgo::buffer(land.get(), kNeighborRealBuffer));
+    // Buffered when first handed over: most land-use polygons touch none.
+    std::vector<KernelTest::OwnedGeometry> buffered(lands.size());
 
     PolygonRemoveByAdjacent remover;
     std::size_t processed = 0;
@@ -66,10 +65,13 @@ TEST(PolygonNeighborRealData, RemoveAndRemainLinesLieOnTheBoundary)
         // A neighbour that holds the polygon has no vertex near it.
         std::size_t outside = 0;
         for (std::size_t j = 0; j < lands.size(); ++j) {
-            if (j == i || !buffered[j] || !land->getEnvelope().intersect(lands[j]->getEnvelope()))
+            if (j == i || !land->getEnvelope().intersect(lands[j]->getEnvelope()))
                 continue;
             if (!GeometryAlgo::intersects(land, lands[j].get()))
                 continue;
+            if (!buffered[j])
+                buffered[j].reset(GeometryAlgo::buffer(lands[j].get(), kNeighborRealBuffer));
+            ASSERT_TRUE(buffered[j]);
             remover.addAdjGeometry(buffered[j].get(), false);
             if (!GeometryAlgo::within(land, lands[j].get()))
                 ++outside;
