@@ -16,6 +16,7 @@
 #include <Geometries/Polygon.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 
 namespace Vel {

@@ -66,8 +66,6 @@ public:
     void setPolygon(const Geometries::Polygon* polygon) { m_polygon = polygon; }
     void setBufferDistance(double distance) { m_bufferDistance = distance; }
     void setIsExportRemainLine(bool value) { m_isExportRemainLine = value; }
-    double getBufferDistance() const { return m_bufferDistance; }
-    bool getIsExportRemainLine() const { return m_isExportRemainLine; }
 
     // Null is ignored. With takeOver the object keeps the geometry itself
     // and releases it; otherwise it keeps a clone.
