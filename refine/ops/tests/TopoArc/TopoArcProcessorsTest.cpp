@@ -3,6 +3,7 @@
 #include <RefineOps/TopoArc/TopoArcProcessors.h>
 
 #include <OverlayOps/DataSpatialCheck.h>
+#include <RefineKernel/TopologyVerify/TopologyCheck.h>
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
@@ -201,6 +202,7 @@ TEST_F(TopoArcProcessorsTest, PreProcessorRepairsSmallAnglesBeforeTheProcessUnit
         if (partOrder) {
             kernel->dealSelfArcSmallAngle();
             kernel->dealArcSmallAngle();
+            kernel->processDoubtablePos();
             kernel->dealProcessUnits();
         } else {
             kernel->dealProcessUnits();
@@ -222,8 +224,14 @@ TEST_F(TopoArcProcessorsTest, PreProcessorRepairsSmallAnglesBeforeTheProcessUnit
     EXPECT_FALSE(op->dealProcessUnits()) << "without processDoubtablePos the kernel has no topology";
     op->buildTopology();
     op->processDoubtablePos();
-    op->dealProcessUnits();
+    // The positions found before the small-angle passes name arcs those
+    // passes replaced: the repair works from positions found again (a
+    // sanitizer build reads freed arcs otherwise).
+    EXPECT_TRUE(op->dealProcessUnits());
     EXPECT_EQ(processorsArcsOf(op->getTopology()), inOrder);
+    Vel::RefineKernel::TopologyCheck check;
+    check.setTopology(op->getTopology());
+    EXPECT_TRUE(check.getTopoCheckResult());
     TopologyPreProcessor::destroy(op);
 }
 

@@ -172,7 +172,7 @@ public:
     // Repairs the doubtful positions. The self processor builds lazily; the
     // others rely on processDoubtablePos having handed the topology to the
     // kernel. The pre-processor removes the small angles within and between
-    // arcs first.
+    // arcs first, then finds the doubtful positions again.
     bool dealProcessUnits()
     {
         if constexpr (Rows::kLazyDeal) {
@@ -182,6 +182,10 @@ public:
                 return false;
             bool ok = m_kernel->dealSelfArcSmallAngle();
             ok = m_kernel->dealArcSmallAngle() && ok;
+            // The small-angle passes replace and delete arcs: the positions
+            // found before them would name arcs that are gone. They are
+            // found again on the arcs as they now are.
+            m_kernel->processDoubtablePos();
             return m_kernel->dealProcessUnits() && ok;
         } else {
             if (m_kernel == nullptr || m_kernel->getTopology() == nullptr)
