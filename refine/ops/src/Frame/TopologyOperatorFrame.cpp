@@ -147,7 +147,10 @@ bool TopologyOperatorFrame::standardBuild(const BuildSettings& settings)
         return false;
     if (m_check->getOriginDataStoreCount() == 0)
         return false;
-    m_check->buildTopology(nullptr, false);
+    // The build answers nothing: a store that could not be read wholly
+    // leaves its reason for the caller (what could be read is built).
+    if (!m_check->buildTopology(nullptr, false))
+        LastError::setIfNone("topology build", "some source features could not be read");
     return true;
 }
 

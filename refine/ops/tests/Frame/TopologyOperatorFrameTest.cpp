@@ -106,7 +106,11 @@ TEST_F(TopologyOperatorFrameTest, BuildAndExportFollowTheOriginStores)
              TopologyPreProcessor* op = TopologyPreProcessor::create();
              op->addSourceLayer(second);
              op->setImportTopoConnectionString((t.m_folder + "/stored.shp").c_str());
+             const std::string debug = t.m_folder + "/debug";
+             std::filesystem::create_directory(debug);
+             op->setDebugFolder(debug);
              op->buildTopology();
+             EXPECT_TRUE(std::filesystem::is_empty(debug)) << "an imported topology is not written again";
              // The four pieces of the stored crossing, none of the second layer.
              EXPECT_EQ(frameArcCount(op->getTopology()), 4u);
              DataStore* result = t.emptyLike(second, t.m_data + "/paired.shp");
