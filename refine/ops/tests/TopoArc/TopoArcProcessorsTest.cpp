@@ -192,14 +192,14 @@ TEST_F(TopoArcProcessorsTest, PreProcessorRepairsSmallAnglesBeforeTheProcessUnit
 {
     // What the kernel steps give in the order the operator must run them,
     // and in another order, on the same topology.
-    auto kernelRun = [this](const std::string& name, bool partOrder) {
+    auto kernelRun = [this](const std::string& name, bool operatorOrder) {
         TopologyPreProcessor* op = TopologyPreProcessor::create();
         op->addSourceLayer(lineLayer(name, kProcessorsOrder));
         op->setDistanceEpsilon(0.5);
         op->setSmallAngleEpsilon(10 * 3.14159265358979323846 / 180);
         op->processDoubtablePos();
         Vel::RefineKernel::TopoArcProcessor* kernel = op->getKernel();
-        if (partOrder) {
+        if (operatorOrder) {
             kernel->dealSelfArcSmallAngle();
             kernel->dealArcSmallAngle();
             kernel->processDoubtablePos();
