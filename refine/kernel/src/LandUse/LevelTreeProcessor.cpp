@@ -146,8 +146,10 @@ public:
         const rapidxml::xml_attribute<char>* attribute = element->first_attribute(name.data(), name.size());
         if (attribute == nullptr || attribute->value_size() == 0)
             return std::string();
+        // A character reference to NUL ends the value, as it ends the text
+        // handed on through the C-string getters.
         if (!m_convert)
-            return std::string(attribute->value(), attribute->value_size());
+            return std::string(attribute->value(), strnlen(attribute->value(), attribute->value_size()));
         char* converted = IO::StringConvert::convertAscii_To_UTF8(attribute->value());
         if (converted == nullptr) {
             if (m_failed.empty())
@@ -228,24 +230,25 @@ std::string positionText(std::size_t position)
 }
 
 // How the attribute values of a document are taken, from its declared
-// encoding; false for an encoding that is not read.
-bool valuesFromDataCodePage(const std::string& declared, bool validUtf8, bool& fromDataCodePage)
+// encoding; the reason for a document that is not read.
+std::string valuesFromDataCodePage(const std::string& declared, bool validUtf8, bool& fromDataCodePage)
 {
     if (declared.empty()) {
         fromDataCodePage = !validUtf8;
-        return true;
+        return std::string();
     }
     for (const char* name : {"UTF-8", "UTF8", "US-ASCII", "ASCII"})
         if (strcasecmp(declared.c_str(), name) == 0) {
+            // Taken as it stands, invalid text would be handed on as UTF-8.
             fromDataCodePage = false;
-            return true;
+            return validUtf8 ? std::string() : "declares the encoding \"" + declared + "\" but is not UTF-8 text";
         }
     for (const char* name : {"GBK", "GB2312", "CP936"})
         if (strcasecmp(declared.c_str(), name) == 0) {
             fromDataCodePage = true;
-            return true;
+            return std::string();
         }
-    return false;
+    return "declares the encoding \"" + declared + "\"; UTF-8, GBK, GB2312 and CP936 are read";
 }
 
 // The whole file; false with the reason when it cannot be read.
@@ -438,9 +441,9 @@ bool LevelTreeProcessor::readFromXMLFile(bool readProximity)
         first = first->next_sibling();
     }
     bool fromDataCodePage = false;
-    if (!valuesFromDataCodePage(declared, validUtf8, fromDataCodePage))
-        return fail("the level-tree file \"" + path + "\" declares the encoding \"" + declared +
-                    "\"; UTF-8, GBK, GB2312 and CP936 are read");
+    const std::string unread = valuesFromDataCodePage(declared, validUtf8, fromDataCodePage);
+    if (!unread.empty())
+        return fail("the level-tree file \"" + path + "\" " + unread);
     // A document without any element is no XML document.
     if (first == nullptr)
         return fail(kNotXml);

@@ -574,6 +574,8 @@ TEST(LevelTreeProcessorTest, CodePages)
     EXPECT_FALSE(levelTreeReadText(*processor, folder,
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><BranchTrees><BranchTree/></BranchTrees>", false));
     EXPECT_NE(processor->getErrorMessage().find("ISO-8859-1"), std::string::npos);
+    EXPECT_FALSE(levelTreeReadText(*processor, folder, "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + gbkBody, false));
+    EXPECT_NE(processor->getErrorMessage().find("not UTF-8"), std::string::npos);
     EXPECT_FALSE(levelTreeReadText(*processor, folder,
         "<?xml version=\"1.0\" encoding=\"GBK\"?><BranchTrees><BranchTree><Level LevelID=\"\xFF\"/>"
         "</BranchTree></BranchTrees>",
