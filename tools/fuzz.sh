@@ -39,8 +39,9 @@ targets=(
   "SqliteStoreFuzz -max_len=65536"
   "GeoPackageBlobFuzz -max_len=4096"
   "SymbolStreamFuzz -max_len=8192"
+  "LevelTreeFileFuzz -max_len=16384"
 )
-seeders=(GeometryBlobSeeds ShapeSeeds MissionSeeds TopologySeeds SqliteSeeds SymbolStreamSeeds)
+seeders=(GeometryBlobSeeds ShapeSeeds MissionSeeds TopologySeeds SqliteSeeds SymbolStreamSeeds LevelTreeSeeds)
 if [[ -n "${VEL_FUZZ_TARGETS:-}" ]]; then
   wanted=" $VEL_FUZZ_TARGETS "
   selected=()
