@@ -431,7 +431,7 @@ bool LevelTreeProcessor::readFromXMLFile(bool readProximity)
     } catch (const rapidxml::parse_error&) {
         return fail(kNotXml);
     } catch (const std::bad_alloc&) {
-        return fail(kNotXml);
+        return fail("not enough memory to parse the level-tree file \"" + path + "\"");
     }
     const XmlNode* first = document.first_node();
     std::string declared;
@@ -452,24 +452,30 @@ bool LevelTreeProcessor::readFromXMLFile(bool readProximity)
                     m_labelNames[kTrees] + ">");
     AttributeText attribute(fromDataCodePage);
 
-    if (const XmlNode* treeElement = firstChildNamed(first, m_labelNames[kTree])) {
-        LevelTreeBuild build{m_labelNames, attribute, m_idPairMaps, m_idPairMapsReverse};
-        m_tree = build.run(treeElement, m_treeDepth);
-        if (!m_tree) {
-            releaseContent();
-            return fail("the level-tree file \"" + path + "\" holds a level with more than " +
-                        std::to_string(kMaxLevelChildren) + " level children; level codes have two digits a level");
-        }
-    }
     bool proximityRead = true;
-    if (readProximity) {
-        const XmlNode* proximity = firstChildNamed(first, m_labelNames[kProximityTree]);
-        proximityRead = proximity != nullptr;
-        if (proximityRead) {
-            readProximityValues(proximity, m_labelNames, attribute, m_proximityValues);
-            for (auto pair = m_proximityValues.cbegin(); pair != m_proximityValues.cend(); ++pair)
-                m_proximityOrder.push_back(pair);
+    try {
+        if (const XmlNode* treeElement = firstChildNamed(first, m_labelNames[kTree])) {
+            LevelTreeBuild build{m_labelNames, attribute, m_idPairMaps, m_idPairMapsReverse};
+            m_tree = build.run(treeElement, m_treeDepth);
+            if (!m_tree) {
+                releaseContent();
+                return fail("the level-tree file \"" + path + "\" holds a level with more than " +
+                            std::to_string(kMaxLevelChildren) +
+                            " level children; level codes have two digits a level");
+            }
         }
+        if (readProximity) {
+            const XmlNode* proximity = firstChildNamed(first, m_labelNames[kProximityTree]);
+            proximityRead = proximity != nullptr;
+            if (proximityRead) {
+                readProximityValues(proximity, m_labelNames, attribute, m_proximityValues);
+                for (auto pair = m_proximityValues.cbegin(); pair != m_proximityValues.cend(); ++pair)
+                    m_proximityOrder.push_back(pair);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        releaseContent();
+        return fail("not enough memory to read the level-tree file \"" + path + "\"");
     }
     if (attribute.failed()) {
         releaseContent();
@@ -512,7 +518,8 @@ bool LevelTreeProcessor::writeToXMLFile(const char* path)
             for (const LevelNode* child : node->children) {
                 XmlNode* childElement = element(m_labelNames[kLevel]);
                 const auto id = m_idPairMapsReverse.find(child);
-                addAttribute(childElement, m_labelNames[kLevelID], id != m_idPairMapsReverse.end() ? id->second : kNoId);
+                addAttribute(
+                    childElement, m_labelNames[kLevelID], id != m_idPairMapsReverse.end() ? id->second : kNoId);
                 addAttribute(childElement, m_labelNames[kLevelName], child->data);
                 parentElement->append_node(childElement);
                 stack.emplace_back(child, childElement);

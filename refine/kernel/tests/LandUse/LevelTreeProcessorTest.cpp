@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -36,6 +37,11 @@ const char* const kLevelTreeCodes =
     "<Level LevelID=\"B\" LevelName=\"b\"><Level LevelID=\"B0\"/><Level LevelID=\"B1\"/>"
     "<Level LevelID=\"B2\" LevelName=\"b2\"><Level LevelID=\"B2x\"/></Level></Level>"
     "</BranchTree></BranchTrees>";
+
+// The processor owns its tree: a member-wise copy would delete it twice.
+static_assert(!std::is_copy_constructible_v<LevelTreeProcessor> && !std::is_copy_assignable_v<LevelTreeProcessor>);
+static_assert(!std::is_copy_constructible_v<LevelTreeProcessor::LevelTree> &&
+              !std::is_copy_constructible_v<LevelTreeNode>);
 
 std::vector<int> levelTreeList(const LevelTreePositions& positions)
 {
