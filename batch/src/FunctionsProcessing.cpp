@@ -11,6 +11,8 @@
 
 #include "MissionWorkers.h"
 
+#include <IO/XmlNesting.h>
+
 #include <rapidxml/rapidxml_print.hpp>
 
 #include <algorithm>
@@ -91,55 +93,6 @@ bool readText(const std::string& path, std::vector<char>& text)
     return true;
 }
 
-// Where the text from p on first holds the ending, or the end of the text.
-const char* skipPast(const char* p, const char* ending)
-{
-    const char* found = std::strstr(p, ending);
-    return found != nullptr ? found + std::strlen(ending) : p + std::strlen(p);
-}
-
-// Whether the elements of the NUL-terminated text nest deeper than the
-// limit. Comments, CDATA sections, processing instructions and declarations
-// hold no elements; quoted attribute values may hold '>' and '/'. Broken
-// markup is left to the parser: this only has to count no level too few.
-bool nestsDeeperThan(const char* text, size_t limit)
-{
-    size_t depth = 0;
-    const char* p = text;
-    while ((p = std::strchr(p, '<')) != nullptr) {
-        if (std::strncmp(p, "<!--", 4) == 0) {
-            p = skipPast(p + 4, "-->");
-        } else if (std::strncmp(p, "<![CDATA[", 9) == 0) {
-            p = skipPast(p + 9, "]]>");
-        } else if (p[1] == '?') {
-            p = skipPast(p + 2, "?>");
-        } else if (p[1] == '!') {
-            p = skipPast(p + 2, ">");
-        } else if (p[1] == '/') {
-            if (depth > 0)
-                --depth;
-            p = skipPast(p + 2, ">");
-        } else {
-            // A start tag: it opens a level unless it closes itself.
-            char quote = '\0';
-            char last = '\0';
-            for (++p; *p != '\0' && (quote != '\0' || *p != '>'); ++p) {
-                if (quote != '\0') {
-                    if (*p == quote)
-                        quote = '\0';
-                } else if (*p == '"' || *p == '\'') {
-                    quote = *p;
-                } else if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') {
-                    last = *p;
-                }
-            }
-            if (last != '/' && ++depth > limit)
-                return true;
-        }
-    }
-    return false;
-}
-
 // Writes a line about a failure to the log and keeps it for the host.
 void logFailure(const std::string& line, bool toConsole, std::vector<std::string>* failures)
 {
@@ -153,7 +106,7 @@ void logFailure(const std::string& line, bool toConsole, std::vector<std::string
 bool parseDocument(rapidxml::xml_document<char>& document, std::vector<char>& text, const std::string& shownPath,
     bool toConsole, std::vector<std::string>* failures)
 {
-    if (nestsDeeperThan(text.data(), kMaxElementDepth)) {
+    if (IO::xmlNestsDeeperThan(text.data(), kMaxElementDepth)) {
         logFailure(std::string(kNestedTooDeep) + shownPath, toConsole, failures);
         return false;
     }
@@ -521,7 +474,7 @@ bool FunctionsProcessing::collectMissionsFromFile(const std::string& path, std::
     if (!endsWith(file.readPath(), ".xml") || !pathExists(file.readPath()))
         return false;
     std::vector<char> text;
-    if (!readText(file.readPath(), text) || nestsDeeperThan(text.data(), kMaxElementDepth))
+    if (!readText(file.readPath(), text) || IO::xmlNestsDeeperThan(text.data(), kMaxElementDepth))
         return false;
     rapidxml::xml_document<char> document;
     std::string reason;
@@ -563,7 +516,7 @@ bool FunctionsProcessing::DoXMLFile_MultiProcess(const char* path, uint64_t limi
         return false;
     rapidxml::xml_document<char> document;
     std::string reason;
-    if (nestsDeeperThan(text.data(), kMaxElementDepth) || !parseMissionText(document, text, &reason)) {
+    if (IO::xmlNestsDeeperThan(text.data(), kMaxElementDepth) || !parseMissionText(document, text, &reason)) {
         printLine(kNotXml + file.shownPath() + (reason.empty() ? "" : " " + reason));
         return false;
     }

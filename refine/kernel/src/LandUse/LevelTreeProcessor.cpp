@@ -2,6 +2,7 @@
 
 #include <IO/FileReplace.h>
 #include <IO/StringConvert.h>
+#include <IO/XmlNesting.h>
 
 #include <rapidxml/rapidxml.hpp>
 #include <rapidxml/rapidxml_print.hpp>
@@ -32,50 +33,6 @@ constexpr const char* kWrittenNotXml = "saveContentToXMLFile: 字符串不是合
 
 constexpr const char* kDefaultNames[] = {"BranchTrees", "BranchTree", "Level", "treeName", "treeID", "LevelName",
     "LevelID", "ProximityTree", "LevelProximity"};
-
-// Whether the elements of the NUL-terminated text nest deeper than the
-// limit. Comments, CDATA sections, processing instructions and declarations
-// hold no elements; quoted attribute values may hold '>' and '/'. Broken
-// markup is left to the parser: this only has to count no level too few.
-bool nestsDeeperThan(const char* text, std::size_t limit)
-{
-    const auto skipPast = [](const char* p, const char* ending) {
-        const char* found = std::strstr(p, ending);
-        return found != nullptr ? found + std::strlen(ending) : p + std::strlen(p);
-    };
-    std::size_t depth = 0;
-    const char* p = text;
-    while ((p = std::strchr(p, '<')) != nullptr) {
-        if (std::strncmp(p, "<!--", 4) == 0) {
-            p = skipPast(p + 4, "-->");
-        } else if (std::strncmp(p, "<![CDATA[", 9) == 0) {
-            p = skipPast(p + 9, "]]>");
-        } else if (p[1] == '?') {
-            p = skipPast(p + 2, "?>");
-        } else if (p[1] == '!') {
-            p = skipPast(p + 2, ">");
-        } else if (p[1] == '/') {
-            depth -= depth > 0 ? 1 : 0;
-            p = skipPast(p + 2, ">");
-        } else {
-            char quote = '\0';
-            char last = '\0';
-            for (++p; *p != '\0' && (quote != '\0' || *p != '>'); ++p) {
-                if (quote != '\0') {
-                    if (*p == quote)
-                        quote = '\0';
-                } else if (*p == '"' || *p == '\'') {
-                    quote = *p;
-                } else if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') {
-                    last = *p;
-                }
-            }
-            if (last != '/' && ++depth > limit)
-                return true;
-        }
-    }
-    return false;
-}
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 bool isValidUtf8(const unsigned char* p, std::size_t size)
@@ -420,7 +377,7 @@ bool LevelTreeProcessor::readFromXMLFile(bool readProximity)
     if (text.size() >= 4 && std::memcmp(start, "\xEF\xBB\xBF", 3) == 0)
         start += 3;
     const std::size_t size = text.size() - 1 - static_cast<std::size_t>(start - text.data());
-    if (nestsDeeperThan(start, kMaxElementDepth))
+    if (IO::xmlNestsDeeperThan(start, kMaxElementDepth))
         return fail("the level-tree file \"" + path + "\" nests its elements deeper than " +
                     std::to_string(kMaxElementDepth) + " levels");
     const bool validUtf8 = isValidUtf8(reinterpret_cast<const unsigned char*>(start), size);
