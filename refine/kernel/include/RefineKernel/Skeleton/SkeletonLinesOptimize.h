@@ -47,16 +47,17 @@
 #include <Algorithm/index/RTree.h>
 #include <Algorithm/topology/TopoSerial.h>
 #include <Geometries/GeoVectorT.h>
+#include <Geometries/Point.h>
 
 #include <cstdint>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace Vel {
 namespace Geometries {
 class Geometry;
-class Point;
 } // namespace Geometries
 namespace Algorithm {
 class DelaunayTopology;
@@ -64,6 +65,7 @@ class Topology;
 class TopoArc;
 class TopoNode;
 class TriTopoArc;
+class TriTopoPolygon;
 } // namespace Algorithm
 namespace CartoKernel {
 class TriangleGenerate;
@@ -183,6 +185,43 @@ public:
     Geometries::Geometry* getOutlineBuffer(const Geometries::Geometry* geometry, double distance) const;
     Geometries::Geometry* getOutlineBuffer(const GeometryList& geometries, double distance) const;
 
+    // ---- Burrs: short dangles at junctions -------------------------------
+    typedef Algorithm::AlgorithmVectorT<Algorithm::TopoArc*> ArcList;
+    typedef Algorithm::AlgorithmVectorT<Algorithm::TopoNode*> NodeList;
+    typedef std::vector<std::pair<Geometries::Point, Geometries::Point>> EdgeSegmentList;
+
+    // Stage 1 replaces each fork of two short dangles at the end of a long
+    // arc by that arc's extension to the outline; stage 2 deletes the short
+    // dangles at junctions by length, outline and angle rules until nothing
+    // changes. The last clean-up before the result.
+    void dealBurr();
+    // The fork at a three-spoke node: true when the topology changed.
+    bool removeCrossNodeBurr(Algorithm::TopoNode* node, double limit);
+    // Where the arc's end at its start (atEnd false) or end node goes when
+    // the dangles forking there are removed; false when that end lies in no
+    // flagged triangle or there is no triangulation.
+    bool cacExtendPoint(Algorithm::TopoArc* arc, bool atEnd, Geometries::Point& out,
+                        const Algorithm::DelaunayTopology* triangulation, const ArcList& dangles);
+    // Moves the arc's end and its node to the point and removes the dangles
+    // (with restrict points set, only those of attribute 0).
+    void moveExtendPoint(Algorithm::TopoArc* arc, bool atEnd, const ArcList& dangles, Geometries::Point point);
+    // Appends the outline edges of the flagged triangles the point touches.
+    void getEdgeSegment(const Geometries::Point& point, const Algorithm::DelaunayTopology* triangulation,
+                        EdgeSegmentList& edges) const;
+    // Whether p-q is an outline edge of the triangle: no other flagged
+    // triangle has both as corners.
+    bool isEdgeSegment(const Geometries::Point& p, const Geometries::Point& q,
+                       const Algorithm::TriTopoPolygon* triangle,
+                       const Algorithm::DelaunayTopology* triangulation) const;
+
+    // ---- Cross burrs: stubs at crossings ---------------------------------
+    // Nodes of more than three spokes: short dangles by length and angle
+    // rules, then the dangles that run along another arc.
+    void dealCrossBurr(NodeList& nodes);
+    // Nodes of three spokes: the one short dangle beside a short two-vertex
+    // connector.
+    void dealCrossBurr2(NodeList& nodes);
+
 private:
     // The passes, in the main pass's order.
     void preOptimizeDelaunay();
@@ -193,9 +232,16 @@ private:
     void dealIntersection();
     void dealWavePoint();
     void dealSmallAngleTShape();
-    void dealBurr();
     void dealRestrictPoint();
     void markRestrictPointDangles();
+    // Burr and cross-burr steps.
+    void removeForkBurrs();
+    bool removeJunctionBurrs();
+    double burrDangleLength(const Algorithm::TopoArc* arc) const;
+    bool dangleMeetsOutline(const Algorithm::TopoArc* arc) const;
+    void deleteArc(Algorithm::TopoArc* arc);
+    void deleteArcs(ArcList& arcs);
+    void removeAlignedDangles();
 
     Algorithm::Topology* m_topology = nullptr;
     Algorithm::DelaunayTopology* m_delaunayTopology = nullptr;

@@ -341,10 +341,6 @@ void SkeletonLinesOptimize::dealSmallAngleTShape()
 {
 }
 
-void SkeletonLinesOptimize::dealBurr()
-{
-}
-
 void SkeletonLinesOptimize::dealRestrictPoint()
 {
 }

@@ -1,0 +1,483 @@
+// The burr pass: short dangles at the junctions of the skeleton network.
+// Stage 1 turns a fork of two short dangles at the end of a long arc into
+// that arc's extension towards the outline; stage 2 deletes the short
+// dangles left at junctions.
+
+#include <RefineKernel/Skeleton/SkeletonLinesOptimize.h>
+
+#include <RefineKernel/Skeleton/SkeletonArcMeasures.h>
+
+#include "../SkeletonNodeSpokes.h"
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyParameters.h>
+#include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Algorithm/triangulate/TriTopoNode.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <GeosBridge/GeometryPreparedAlgo.h>
+#include <Geometries/LineString.h>
+#include <Mathematics/MathT.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Vel {
+namespace RefineKernel {
+
+namespace {
+
+using Algorithm::GeometryAlgorithm;
+using Algorithm::TopoArc;
+using Algorithm::TopoNode;
+using Algorithm::TriTopoPolygon;
+using Geometries::Point;
+using namespace SkeletonNodeSpokes;
+
+// A fork is resolved when its dangles are at most this share of the burr
+// length and its third arc at least as long.
+constexpr double kForkDangleRate = 0.6;
+// A corner of the end triangle within this many burr lengths may take the
+// extended end as it is.
+constexpr double kNearCornerLengths = 4.0;
+// Straight ahead: within a quarter of the angle tolerance.
+constexpr double kStraightAheadRate = 0.25;
+// An end segment more than this many times the corner's distance only
+// takes a corner straight ahead.
+constexpr double kLongEndSegmentRatio = 5.0;
+// A shorter dangle continuing the other arc within 45 degrees of straight.
+constexpr double kContinuesAngleRate = 0.75;
+// Three dangles alone: the shortest goes alone when the best angle to the
+// longest is below pi less three angle tolerances, or the second is more
+// than five times as long.
+constexpr double kOpenAngleTolerances = 3.0;
+constexpr double kSecondDangleRatio = 5.0;
+
+// Equals a corner or lies exactly on the line through two corners.
+bool pointTouchesTriangle(const Point& p, const TriTopoPolygon* t)
+{
+    if (t->getNodesSize() != 3)
+        return false;
+    const Point& c0 = t->getNode(0)->getPoint();
+    const Point& c1 = t->getNode(1)->getPoint();
+    const Point& c2 = t->getNode(2)->getPoint();
+    if (p == c0 || p == c1 || p == c2)
+        return true;
+    const Point* pairs[3][2] = {{&c0, &c1}, {&c0, &c2}, {&c1, &c2}};
+    for (const auto& pair : pairs) {
+        if (GeometryAlgorithm::cacPtDistToLine(*pair[0], *pair[1], p, true, false, GeometryAlgorithm::GeoALG_ZERO) ==
+            0.0)
+            return true;
+    }
+    return false;
+}
+
+struct BurrForkRecord {
+    TopoArc* arc;
+    bool atEnd;
+    bool dangle;
+    double length;
+};
+
+// The first edge the extension line B-A meets beyond A.
+bool extensionHitBeyond(const Point& b, const Point& a, const SkeletonLinesOptimize::EdgeSegmentList& edges, Point& out)
+{
+    for (const auto& edge : edges) {
+        Point x;
+        if (!GeometryAlgorithm::cacPointOnTwoLine(b, a, edge.first, edge.second, x, GeometryAlgorithm::GeoALG_ZERO))
+            continue;
+        const double rate = GeometryAlgorithm::cacPointOnLineRate(b, x, a, GeometryAlgorithm::GeoALG_ZERO);
+        if (rate > 0.0 && rate < 1.0) {
+            out = x;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TriTopoPolygon* getPointTriangle(const Point& point, const Algorithm::DelaunayTopology* triangulation, bool endOnly)
+{
+    if (!triangulation)
+        return nullptr;
+    for (TriTopoPolygon* t : triangulation->getTriTopoPolygons(point.getEnvelope())) {
+        if (!t || !t->getFlag())
+            continue;
+        if (endOnly && t->getFlagedNeighborPolygonSize(true) != 1)
+            continue;
+        if (pointTouchesTriangle(point, t))
+            return t;
+    }
+    return nullptr;
+}
+
+double SkeletonLinesOptimize::burrDangleLength(const TopoArc* arc) const
+{
+    return cacDangleArcLength(arc, m_dangleLengthMinus, m_delaunayTopology, m_fuzzyTolerance, false);
+}
+
+bool SkeletonLinesOptimize::dangleMeetsOutline(const TopoArc* arc) const
+{
+    return m_preparedOutlineBuffer && GeosBridge::GeometryPreparedAlgo::preparedintersects(m_preparedOutlineBuffer,
+                                                                                            arc->getEnvelope());
+}
+
+void SkeletonLinesOptimize::deleteArc(TopoArc* arc)
+{
+    m_topology->updateDeleteArc(arc, true);
+}
+
+void SkeletonLinesOptimize::deleteArcs(ArcList& arcs)
+{
+    ArcList kept = m_restrictPoints.empty() ? arcs : getNoAttributeArcs(arcs);
+    if (!kept.empty())
+        m_topology->updateDeleteArc(kept, true);
+}
+
+void SkeletonLinesOptimize::dealBurr()
+{
+    if (!m_topology)
+        return;
+    removeForkBurrs();
+    // Every round deletes at least one arc, so the topology's arc count
+    // bounds the rounds.
+    std::size_t rounds = m_topology->getTopoArcsSize() + 1;
+    while (rounds-- > 0 && removeJunctionBurrs()) {
+    }
+}
+
+void SkeletonLinesOptimize::removeForkBurrs()
+{
+    const double limit = kForkDangleRate * m_tShapeLength;
+    // A resolved fork removes two arcs, so the arc count bounds the restarts.
+    std::size_t restarts = m_topology->getTopoArcsSize() + 1;
+    bool restart = true;
+    while (restart && restarts-- > 0) {
+        restart = false;
+        const std::size_t count = m_topology->getTopoArcsSize();
+        for (std::size_t i = 0; i < count; ++i) {
+            TopoArc* arc = m_topology->getTopoArc(i);
+            if (!arc)
+                continue;
+            const std::size_t atStart = spokeCount(arc->getStartNode());
+            const std::size_t atEnd = spokeCount(arc->getEndNode());
+            TopoNode* fork = nullptr;
+            if (atStart == 1 && atEnd == 3)
+                fork = arc->getEndNode();
+            else if (atEnd == 1 && atStart == 3)
+                fork = arc->getStartNode();
+            if (!fork || !removeCrossNodeBurr(fork, limit))
+                continue;
+            m_topology->normalize();
+            m_topology->dealNodeArcTopology(Algorithm::kStepsArcCleanup);
+            restart = true;
+            break;
+        }
+    }
+}
+
+bool SkeletonLinesOptimize::removeCrossNodeBurr(TopoNode* node, double limit)
+{
+    if (!node)
+        return false;
+    std::vector<BurrForkRecord> records;
+    for (TopoArc* spoke : node->getArcSpokes()) {
+        if (!spoke || spoke->getAttribute() != 0)
+            continue;
+        const std::size_t s = spokeCount(spoke->getStartNode());
+        const std::size_t e = spokeCount(spoke->getEndNode());
+        const bool dangle = (s == 1 && e == 3) || (s == 3 && e == 1);
+        records.push_back(BurrForkRecord{spoke, spoke->getEndNode() == node, dangle, burrDangleLength(spoke)});
+    }
+    if (records.size() != 3)
+        return false;
+    std::stable_sort(records.begin(), records.end(),
+                     [](const BurrForkRecord& a, const BurrForkRecord& b) { return a.length < b.length; });
+    if (!(records[1].length <= limit && records[2].length >= limit && records[0].dangle && records[1].dangle))
+        return false;
+    ArcList dangles;
+    dangles.push_back(records[0].arc);
+    dangles.push_back(records[1].arc);
+    Point target;
+    if (!cacExtendPoint(records[2].arc, records[2].atEnd, target, m_delaunayTopology, dangles))
+        return false;
+    moveExtendPoint(records[2].arc, records[2].atEnd, dangles, target);
+    return true;
+}
+
+bool SkeletonLinesOptimize::cacExtendPoint(TopoArc* arc, bool atEnd, Point& out,
+                                           const Algorithm::DelaunayTopology* triangulation, const ArcList& dangles)
+{
+    if (!triangulation || !arc || arc->getPointsCount() < 2)
+        return false;
+    const std::size_t n = arc->getPointsCount();
+    const Point end = atEnd ? arc->getEndPoint() : arc->getStartPoint();
+    const Point next = arc->getPoint(atEnd ? n - 2 : 1);
+
+    const TriTopoPolygon* triangle = nullptr;
+    for (const TriTopoPolygon* t : triangulation->getTriTopoPolygons(end.getEnvelope())) {
+        if (t && t->getFlag() && t->isInteriorPoint(end))
+            triangle = t;
+    }
+    if (!triangle || triangle->getNodesSize() != 3)
+        return false;
+
+    // The corner straight ahead of the arc.
+    double best = -1.0;
+    for (unsigned long long i = 0; i < 3; ++i) {
+        const Point& corner = triangle->getNode(i)->getPoint();
+        const double angle = angleAt(end, next, corner);
+        if (angle > best) {
+            best = angle;
+            out = corner;
+        }
+    }
+
+    {
+        GeosBridge::PreparedGeometry* prepared = GeosBridge::GeometryPreparedAlgo::create(&out);
+        bool onDangle = false;
+        for (const TopoArc* dangle : dangles) {
+            const Geometries::LineString* line = dangle ? dangle->getLineString() : nullptr;
+            if (line && (GeosBridge::GeometryPreparedAlgo::preparedtouches(prepared, line) ||
+                         GeosBridge::GeometryPreparedAlgo::preparedwithin(prepared, line))) {
+                onDangle = true;
+                break;
+            }
+        }
+        GeosBridge::GeometryPreparedAlgo::destroy(prepared);
+        if (onDangle)
+            return true;
+    }
+
+    // The extension line runs from B through A.
+    const Point a = n >= 3 ? next : end;
+    const Point b = n >= 3 ? arc->getPoint(atEnd ? n - 3 : 2) : next;
+    if (n >= 3) {
+        const double delta = GeometryAlgorithm::cacAngle(out, a, a, b, GeometryAlgorithm::GeoALG_ZERO);
+        const double d1 = GeometryAlgorithm::cacPtDist(a, b, true);
+        const double d2 = GeometryAlgorithm::cacPtDist(a, out, true);
+        const bool near = d2 < kNearCornerLengths * m_tShapeLength;
+        const bool ahead = delta <= kStraightAheadRate * m_angleEpsilon;
+        // d1 / d2 > 5, without dividing by a corner at A itself.
+        if (d1 > kLongEndSegmentRatio * d2) {
+            if (near && ahead)
+                return true;
+        } else if (near && (ahead || std::fabs(delta - piValue() / 2) < m_angleEpsilon)) {
+            return true;
+        }
+    }
+
+    std::vector<Point> tips;
+    for (const TopoArc* dangle : dangles) {
+        if (dangle && dangle->getPointsCount() >= 2)
+            tips.push_back(dangle->getEndPoint() == end ? dangle->getStartPoint() : dangle->getEndPoint());
+    }
+    EdgeSegmentList edges;
+    getEdgeSegment(out, triangulation, edges);
+    for (const Point& tip : tips)
+        getEdgeSegment(tip, triangulation, edges);
+    Point hit;
+    if (extensionHitBeyond(b, a, edges, hit))
+        out = hit;
+
+    edges.clear();
+    for (const Point& tip : tips) {
+        const TriTopoPolygon* t = getPointTriangle(tip, triangulation, false);
+        if (!t)
+            continue;
+        for (unsigned long long i = 0; i < t->getNodesSize(); ++i)
+            getEdgeSegment(t->getNode(i)->getPoint(), triangulation, edges);
+    }
+    if (extensionHitBeyond(b, a, edges, hit))
+        out = hit;
+    return true;
+}
+
+void SkeletonLinesOptimize::moveExtendPoint(TopoArc* arc, bool atEnd, const ArcList& dangles, Point point)
+{
+    if (!arc)
+        return;
+    TopoNode* node = atEnd ? arc->getEndNode() : arc->getStartNode();
+    if (node)
+        node->setPoint(point);
+    if (atEnd)
+        arc->setEndPoint(point);
+    else
+        arc->setStartPoint(point);
+    ArcList removed = m_restrictPoints.empty() ? dangles : getNoAttributeArcs(dangles);
+    if (removed.empty())
+        return;
+    Algorithm::TopoUpdateInfo info = m_topology->updateRemoveArc(removed, false);
+    m_topology->updateArcPostProcess(info);
+}
+
+void SkeletonLinesOptimize::getEdgeSegment(const Point& point, const Algorithm::DelaunayTopology* triangulation,
+                                           EdgeSegmentList& edges) const
+{
+    if (!triangulation)
+        return;
+    for (const TriTopoPolygon* t : triangulation->getTriTopoPolygons(point.getEnvelope())) {
+        if (!t || !t->getFlag() || !pointTouchesTriangle(point, t))
+            continue;
+        const Point& c0 = t->getNode(0)->getPoint();
+        const Point& c1 = t->getNode(1)->getPoint();
+        const Point& c2 = t->getNode(2)->getPoint();
+        const Point* pairs[3][2] = {{&c0, &c1}, {&c0, &c2}, {&c1, &c2}};
+        for (const auto& pair : pairs) {
+            if (isEdgeSegment(*pair[0], *pair[1], t, triangulation))
+                edges.emplace_back(*pair[0], *pair[1]);
+        }
+    }
+}
+
+bool SkeletonLinesOptimize::isEdgeSegment(const Point& p, const Point& q, const TriTopoPolygon* triangle,
+                                          const Algorithm::DelaunayTopology* triangulation) const
+{
+    if (!triangulation)
+        return false;
+    for (const TriTopoPolygon* t : triangulation->getTriTopoPolygons(p.getEnvelope())) {
+        if (t && t != triangle && t->getFlag() && t->containPoint(p) && t->containPoint(q))
+            return false;
+    }
+    return true;
+}
+
+bool SkeletonLinesOptimize::removeJunctionBurrs()
+{
+    const double t = m_tShapeLength;
+    NodeList junctions;
+    for (TopoNode* node : m_topology->getTopoNodes()) {
+        if (node && spokeCount(node) >= 3)
+            junctions.push_back(node);
+    }
+    bool changed = false;
+    for (TopoNode* node : junctions) {
+        SkeletonArcLengthList dangles;
+        std::vector<std::pair<TopoArc*, const TopoNode*>> others;
+        for (TopoArc* spoke : node->getArcSpokes()) {
+            if (!spoke)
+                continue;
+            if (!isDangleAt(spoke, node))
+                others.emplace_back(spoke, spokeFarNode(spoke, node));
+            else if (spoke->getAttribute() == 0)
+                dangles.emplace_back(spoke, burrDangleLength(spoke));
+        }
+        if (dangles.empty())
+            continue;
+        std::stable_sort(dangles.begin(), dangles.end(),
+                         [](const SkeletonArcLength& a, const SkeletonArcLength& b) { return a.second < b.second; });
+        const std::size_t k = dangles.size();
+        if (!(dangles[0].second < t))
+            continue;
+
+        if (m_outlineBufferGeometry) {
+            bool meets = false;
+            for (const SkeletonArcLength& dangle : dangles) {
+                if (dangle.second < t && dangleMeetsOutline(dangle.first)) {
+                    meets = true;
+                    break;
+                }
+            }
+            if (meets && k == 1)
+                continue;
+            if (meets && k == 2) {
+                const bool first = dangleMeetsOutline(dangles[0].first);
+                const bool second = dangleMeetsOutline(dangles[1].first);
+                if (first && !second && dangles[1].second < t) {
+                    deleteArc(dangles[1].first);
+                    changed = true;
+                } else if (second && !first) {
+                    deleteArc(dangles[0].first);
+                    changed = true;
+                }
+                continue;
+            }
+        }
+
+        const std::size_t o = others.size();
+        if (k == 1) {
+            deleteArc(dangles[0].first);
+            changed = true;
+        } else if (k == 2 && o == 0) {
+        } else if (k == 2 && o == 1) {
+            TopoArc* victim = dangles[0].first;
+            if (dangles[1].second < t) {
+                const double a0 = cacArcsAngleAtNode(others[0].first, node, dangles[0].first);
+                if (a0 > kContinuesAngleRate * piValue()) {
+                    const double a1 = cacArcsAngleAtNode(others[0].first, node, dangles[1].first);
+                    victim = a1 > a0 ? dangles[0].first : dangles[1].first;
+                }
+            }
+            deleteArc(victim);
+            changed = true;
+        } else if (k == 2) {
+            TopoArc* second = dangles[1].second < t ? dangles[1].first : nullptr;
+            deleteArc(dangles[0].first);
+            if (second)
+                deleteArc(second);
+            changed = true;
+        } else if (o >= 2) {
+            for (const SkeletonArcLength& dangle : dangles) {
+                if (dangle.second < t) {
+                    deleteArc(dangle.first);
+                    changed = true;
+                }
+            }
+        } else if (o == 1) {
+            const bool allShort = dangles[k - 1].second < t;
+            std::size_t keep = k;
+            if (allShort) {
+                const Point& far = others[0].second ? others[0].second->getPoint() : node->getPoint();
+                double best = -1.0;
+                for (std::size_t i = 0; i < k; ++i) {
+                    const double angle = angleAt(node->getPoint(), tipAt(dangles[i].first, node), far);
+                    if (angle > best) {
+                        best = angle;
+                        keep = i;
+                    }
+                }
+            }
+            for (std::size_t i = 0; i < k; ++i) {
+                if (i != keep && dangles[i].second < t) {
+                    deleteArc(dangles[i].first);
+                    changed = true;
+                }
+            }
+        } else if (dangles[1].second > t) {
+            deleteArc(dangles[0].first);
+            changed = true;
+        } else {
+            const Point& longest = tipAt(dangles[k - 1].first, node);
+            std::size_t j = 0;
+            double best = -1.0;
+            for (std::size_t i = 0; i + 1 < k; ++i) {
+                const double angle = angleAt(node->getPoint(), tipAt(dangles[i].first, node), longest);
+                if (angle > best) {
+                    best = angle;
+                    j = i;
+                }
+            }
+            if (k == 3 && (best < piValue() - kOpenAngleTolerances * m_angleEpsilon ||
+                           dangles[1].second > kSecondDangleRatio * dangles[0].second)) {
+                deleteArc(dangles[0].first);
+                changed = true;
+                continue;
+            }
+            for (std::size_t i = 0; i + 1 < k; ++i) {
+                if (i == j)
+                    continue;
+                if (!(dangles[i].second < t))
+                    break;
+                deleteArc(dangles[i].first);
+                changed = true;
+            }
+        }
+    }
+    return changed;
+}
+
+} // namespace RefineKernel
+} // namespace Vel
