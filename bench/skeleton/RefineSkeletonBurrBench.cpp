@@ -1,0 +1,205 @@
+// The burr pass of the refinement kernel's skeleton-network optimiser.
+//  - CombBurr/N: dealBurr on the skeleton of a comb polygon of N teeth (a
+//    spine, one line up each tooth, and at each tooth's end a fork of two
+//    short dangles), over the comb's triangulation; the network is laid
+//    untimed before each run. Ten times the teeth should cost about ten
+//    times as much (a restart of the whole scan after every fork would cost
+//    a hundred times).
+//  - ExtractLandUse / BurrLandUse: per land-use polygon, the triangulation
+//    the skeleton operators make and SkeletonLineExtract::process, beside
+//    dealBurr (tShapeLength 20 m) alone on the same skeleton topologies
+//    built untimed from the extraction's lines.
+// Run with --benchmark_repetitions=5 --benchmark_enable_random_interleaving
+// to alternate the contenders.
+
+#include <RefineKernel/Skeleton/SkeletonLineExtract.h>
+#include <RefineKernel/Skeleton/SkeletonLinesOptimize.h>
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/triangulate/DelaunayTopology.h>
+#include <CartoKernel/triangle/TriangleGenerate.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/Polygon.h>
+
+#include "support/ShapeLayerReader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Vel;
+using KernelTest::OwnedGeometry;
+
+struct BurrGenerateRelease {
+    void operator()(CartoKernel::TriangleGenerate* generate) const { CartoKernel::TriangleGenerate::destroy(generate); }
+};
+typedef std::unique_ptr<CartoKernel::TriangleGenerate, BurrGenerateRelease> BurrGenerate;
+
+BurrGenerate burrTriangulate(const Geometries::Geometry* polygon)
+{
+    BurrGenerate generate(CartoKernel::TriangleGenerate::create());
+    generate->setFlagInGeosSeedMethod(true);
+    generate->addSourceGeometry(polygon, -1);
+    generate->buildDelaunayTopo(false, true, false, 2, false, true);
+    return generate;
+}
+
+Geometries::LineString* burrLine(std::initializer_list<std::pair<double, double>> xys)
+{
+    Geometries::GeoVectorT<Geometries::Point> points;
+    for (const auto& xy : xys)
+        points.push_back(Geometries::Point(xy.first, xy.second));
+    return Geometries::GeometryFactory::createLineString(points);
+}
+
+// Teeth 10 wide every 20, 60 high above a spine band 20 high.
+const double kToothPitch = 20;
+const double kToothWidth = 10;
+const double kToothTop = 60;
+const double kSpineLow = -10;
+
+OwnedGeometry combPolygon(int teeth)
+{
+    Geometries::GeoVectorT<Geometries::Point> ring;
+    const double last = (teeth - 1) * kToothPitch;
+    ring.push_back(Geometries::Point(-kToothWidth, kSpineLow));
+    ring.push_back(Geometries::Point(last + kToothWidth, kSpineLow));
+    ring.push_back(Geometries::Point(last + kToothWidth, 10));
+    for (int i = teeth - 1; i >= 0; --i) {
+        const double x = i * kToothPitch;
+        ring.push_back(Geometries::Point(x + kToothWidth / 2, 10));
+        ring.push_back(Geometries::Point(x + kToothWidth / 2, kToothTop));
+        ring.push_back(Geometries::Point(x - kToothWidth / 2, kToothTop));
+        ring.push_back(Geometries::Point(x - kToothWidth / 2, 10));
+    }
+    ring.push_back(Geometries::Point(-kToothWidth, 10));
+    ring.push_back(ring.front());
+    return OwnedGeometry(
+        Geometries::GeometryFactory::createPolygon(Geometries::GeometryFactory::createLinearRing(ring), {}, true));
+}
+
+// The comb's skeleton: spine pieces between the teeth, a line up each tooth
+// to (x, 50) and a fork of two dangles of 3.6 from there.
+void layComb(Algorithm::Topology& topology, int teeth)
+{
+    int id = 0;
+    for (int i = 0; i < teeth; ++i) {
+        const double x = i * kToothPitch;
+        if (i + 1 < teeth)
+            topology.addLineString(burrLine({{x, 0}, {x + kToothPitch, 0}}), true, id++, 0, 0, -1);
+        topology.addLineString(burrLine({{x, 0}, {x, 50}}), true, id++, 0, 0, -1);
+        topology.addLineString(burrLine({{x, 50}, {x - 2, 53}}), true, id++, 0, 0, -1);
+        topology.addLineString(burrLine({{x, 50}, {x + 2, 53}}), true, id++, 0, 0, -1);
+    }
+}
+
+void BM_CombBurr(benchmark::State& state)
+{
+    const int teeth = static_cast<int>(state.range(0));
+    OwnedGeometry comb = combPolygon(teeth);
+    BurrGenerate generate = burrTriangulate(comb.get());
+    std::size_t arcs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        RefineKernel::SkeletonLinesOptimize optimize;
+        optimize.setTShapeLength(10);
+        optimize.setDelaunayTopology(generate->getDelaunayTopology());
+        layComb(*optimize.getTopology(), teeth);
+        state.ResumeTiming();
+        optimize.dealBurr();
+        arcs = optimize.getTopology()->getTopoArcsSize();
+        benchmark::DoNotOptimize(arcs);
+    }
+    state.counters["teeth"] = teeth;
+    state.counters["arcs"] = static_cast<double>(arcs);
+}
+
+const std::vector<OwnedGeometry>& burrLandUse()
+{
+    static std::vector<OwnedGeometry> polygons;
+    if (polygons.empty()) {
+        const std::string path = std::string(VEL_SHARED_DATA_DIR) + "/liechtenstein/landuse";
+        if (std::filesystem::exists(path + ".shp")) {
+            KernelTest::ShapeLayerReader reader(path);
+            for (auto& entry : reader.polygons())
+                polygons.emplace_back(entry.second.release());
+        }
+    }
+    return polygons;
+}
+
+void BM_ExtractLandUse(benchmark::State& state)
+{
+    const auto& polygons = burrLandUse();
+    if (polygons.empty()) {
+        state.SkipWithError("the Liechtenstein data is absent");
+        return;
+    }
+    std::size_t arcs = 0;
+    for (auto _ : state) {
+        arcs = 0;
+        for (const OwnedGeometry& polygon : polygons) {
+            BurrGenerate generate = burrTriangulate(polygon.get());
+            RefineKernel::SkeletonLineExtract extract;
+            extract.setTriangleGenerate(generate.get());
+            extract.setDelaunayTopology(generate->getDelaunayTopology());
+            extract.process();
+            arcs += extract.getTopology() ? extract.getTopology()->getTopoArcsSize() : 0;
+        }
+        benchmark::DoNotOptimize(arcs);
+    }
+    state.counters["arcs"] = static_cast<double>(arcs);
+}
+
+void BM_BurrLandUse(benchmark::State& state)
+{
+    const auto& polygons = burrLandUse();
+    if (polygons.empty()) {
+        state.SkipWithError("the Liechtenstein data is absent");
+        return;
+    }
+    std::size_t arcs = 0;
+    for (auto _ : state) {
+        arcs = 0;
+        double seconds = 0;
+        for (const OwnedGeometry& polygon : polygons) {
+            BurrGenerate generate = burrTriangulate(polygon.get());
+            RefineKernel::SkeletonLineExtract extract;
+            extract.setTriangleGenerate(generate.get());
+            extract.setDelaunayTopology(generate->getDelaunayTopology());
+            extract.process();
+            RefineKernel::SkeletonLinesOptimize optimize;
+            optimize.setTShapeLength(20);
+            optimize.setDelaunayTopology(generate->getDelaunayTopology());
+            if (Algorithm::Topology* built = extract.getTopology()) {
+                for (Algorithm::TopoArc* arc : built->getTopoArcs())
+                    optimize.getTopology()->addLineString(arc->getLineString()->clone(), true, arc->getID(), 0,
+                                                          arc->getAttribute(), -1);
+            }
+            const auto start = std::chrono::steady_clock::now();
+            optimize.dealBurr();
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            arcs += optimize.getTopology()->getTopoArcsSize();
+        }
+        state.SetIterationTime(seconds);
+        benchmark::DoNotOptimize(arcs);
+    }
+    state.counters["arcs"] = static_cast<double>(arcs);
+}
+
+} // namespace
+
+BENCHMARK(BM_CombBurr)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractLandUse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BurrLandUse)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,190 @@
+// The burr pass and the cross-burr steps on the skeletons of the
+// Liechtenstein land use and of its waterways buffered by 10 m. Built only
+// with shapelib and GEOS.
+#if defined(VEL_TEST_HAVE_SHAPELIB) && defined(VEL_TEST_HAVE_GEOS)
+
+#include <RefineKernel/Skeleton/SkeletonLinesOptimize.h>
+
+#include "../ArcSnap/ArcSnapGeos.h"
+#include "SkeletonTestSupport.h"
+#include "support/ShapeLayerReader.h"
+
+#include <RefineKernel/ParallelGroup/ParallelGroupRoutines.h>
+#include <RefineKernel/Skeleton/SkeletonArcMeasures.h>
+
+#include <Algorithm/geom/GeometryUtil.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+#include <GeosBridge/GeometryAlgo.h>
+#include <Geometries/GeometryCollection.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEL_BURR_REAL_DATA_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VEL_BURR_REAL_DATA_SANITIZED 1
+#endif
+
+namespace Vel {
+namespace RefineKernel {
+namespace {
+
+#if defined(VEL_BURR_REAL_DATA_SANITIZED)
+// The sanitizer build runs every third polygon of up to 1000 vertices.
+const std::size_t kBurrPolygonEvery = 3;
+const std::size_t kBurrPolygonVertices = 1000;
+#else
+const std::size_t kBurrPolygonEvery = 1;
+const std::size_t kBurrPolygonVertices = ~std::size_t(0);
+#endif
+const double kBurrLength = 20.0;
+
+bool takeBurrPolygon(const Geometries::Geometry* polygon, std::size_t& seen)
+{
+    const auto* shell = static_cast<const Geometries::Polygon*>(polygon)->getExteriorRing();
+    if (!shell || shell->getPointsCount() > kBurrPolygonVertices)
+        return false;
+    return seen++ % kBurrPolygonEvery == 0;
+}
+
+std::vector<SkeletonTest::OwnedGeometry> loadBurrPolygons()
+{
+    std::vector<SkeletonTest::OwnedGeometry> out;
+    const std::string folder = KernelTest::sharedDataFolder("liechtenstein");
+    if (!std::filesystem::exists(folder + "/landuse.shp") || !std::filesystem::exists(folder + "/waterways.shp"))
+        return out;
+    KernelTest::ShapeLayerReader landuse(folder, "landuse");
+    std::size_t seen = 0;
+    for (auto& entry : landuse.polygons()) {
+        if (takeBurrPolygon(entry.second.get(), seen))
+            out.emplace_back(entry.second.release());
+    }
+    KernelTest::ShapeLayerReader waterways(folder, "waterways");
+    Geometries::GeoVectorT<Geometries::Geometry*> lines;
+    for (auto& line : waterways.lines())
+        lines.push_back(line.release());
+    SkeletonTest::OwnedGeometry collection(Geometries::GeometryFactory::createGeometryCollection(lines, true));
+    SkeletonTest::OwnedGeometry united(GeosBridge::GeometryAlgo::unaryUnion(collection.get()));
+    SkeletonTest::OwnedGeometry buffered(GeosBridge::GeometryAlgo::buffer(united.get(), 10.0));
+    Geometries::GeoVectorT<const Geometries::Geometry*> parts;
+    Algorithm::GeometryUtil::getPureGeometry(buffered.get(), Geometries::GeometryType_Polygon, parts);
+    for (const Geometries::Geometry* part : parts) {
+        if (takeBurrPolygon(part, seen))
+            out.emplace_back(part->clone());
+    }
+    return out;
+}
+
+const Algorithm::TopoNode* burrFarNode(const Algorithm::TopoArc* arc, const Algorithm::TopoNode* node)
+{
+    return arc->getEndNode() == node ? arc->getStartNode() : arc->getEndNode();
+}
+
+// No junction of two or more non-dangle spokes keeps a dangle of attribute
+// 0 shorter than the burr length as the pass measures it.
+void expectNoShortBurrs(SkeletonLinesOptimize& optimize, std::size_t index)
+{
+    for (Algorithm::TopoNode* node : optimize.getTopology()->getTopoNodes()) {
+        if (node->getArcSpokes().size() < 3)
+            continue;
+        std::size_t others = 0;
+        for (const Algorithm::TopoArc* spoke : node->getArcSpokes())
+            others += burrFarNode(spoke, node)->getArcSpokes().size() == 1 ? 0 : 1;
+        if (others < 2)
+            continue;
+        for (const Algorithm::TopoArc* spoke : node->getArcSpokes()) {
+            if (burrFarNode(spoke, node)->getArcSpokes().size() != 1 || spoke->getAttribute() != 0)
+                continue;
+            EXPECT_GE(cacDangleArcLength(spoke, true, optimize.getDelaunayTopology(), 0.0, false), kBurrLength)
+                << "polygon " << index;
+        }
+    }
+}
+
+// No dangle at a node of four or more spokes runs along another arc there.
+void expectNoAlignedDangles(SkeletonLinesOptimize& optimize, double angleEpsilon, std::size_t index)
+{
+    for (Algorithm::TopoNode* node : optimize.getTopology()->getTopoNodes()) {
+        if (node->getArcSpokes().size() < 4)
+            continue;
+        for (const Algorithm::TopoArc* dangle : node->getArcSpokes()) {
+            if (burrFarNode(dangle, node)->getArcSpokes().size() != 1)
+                continue;
+            for (const Algorithm::TopoArc* other : node->getArcSpokes()) {
+                if (other == dangle || burrFarNode(other, node)->getArcSpokes().size() == 1)
+                    continue;
+                EXPECT_FALSE(cacArcsAngleAtNode(dangle, node, other) < angleEpsilon &&
+                             cacArcsAngleByEndNodes(dangle, node, other) < angleEpsilon)
+                    << "polygon " << index;
+            }
+        }
+    }
+}
+
+void expectCoveredLines(const ArcSnapTest::GeosContext& geos, const Geometries::Geometry* polygon,
+                        Algorithm::Topology& topology, std::size_t index)
+{
+    GEOSContextHandle_t h = geos.handle();
+    GEOSGeometry* area = geos.polygon(static_cast<const Geometries::Polygon*>(polygon));
+    GEOSGeometry* widened = GEOSBuffer_r(h, area, 1e-6, 8);
+    const GEOSPreparedGeometry* inside = GEOSPrepare_r(h, widened);
+    for (const Algorithm::TopoArc* arc : topology.getTopoArcs()) {
+        GEOSGeometry* line = geos.line(arc->getLineString());
+        EXPECT_EQ(GEOSPreparedCovers_r(h, inside, line), 1) << "polygon " << index;
+        GEOSGeom_destroy_r(h, line);
+    }
+    GEOSPreparedGeom_destroy_r(h, inside);
+    GEOSGeom_destroy_r(h, widened);
+    GEOSGeom_destroy_r(h, area);
+}
+
+TEST(SkeletonBurrRealData, BurrsAndCrossBurrsLeaveCleanSkeletons)
+{
+    const std::vector<SkeletonTest::OwnedGeometry> polygons = loadBurrPolygons();
+    if (polygons.empty())
+        GTEST_SKIP() << "the Liechtenstein data is absent";
+    const double angleEpsilon = 0.3490658504;
+    ArcSnapTest::GeosContext geos;
+    std::size_t before = 0;
+    std::size_t after = 0;
+    for (std::size_t i = 0; i < polygons.size(); ++i) {
+        auto generate = SkeletonTest::triangulate(polygons[i].get());
+        SkeletonLinesOptimize optimize;
+        optimize.setIsOptimizeDelaunay(false);
+        optimize.setTShapeLength(kBurrLength);
+        optimize.setTriangleGenerate(generate.get());
+        optimize.setDelaunayTopology(generate->getDelaunayTopology());
+        optimize.extractSkeletonLines();
+        optimize.buildSkeletonLinesTopology();
+        before += optimize.getTopology()->getTopoArcsSize();
+        optimize.dealBurr();
+        after += optimize.getTopology()->getTopoArcsSize();
+        expectNoShortBurrs(optimize, i);
+        expectCoveredLines(geos, polygons[i].get(), *optimize.getTopology(), i);
+        SkeletonLinesOptimize::NodeList crossings;
+        for (Algorithm::TopoNode* node : optimize.getTopology()->getTopoNodes()) {
+            if (node->getArcSpokes().size() > 3)
+                crossings.push_back(node);
+        }
+        optimize.dealCrossBurr(crossings);
+        expectNoAlignedDangles(optimize, angleEpsilon, i);
+        expectCoveredLines(geos, polygons[i].get(), *optimize.getTopology(), i);
+    }
+    // The pass removes something on real skeletons.
+    EXPECT_LT(after, before);
+}
+
+} // namespace
+} // namespace RefineKernel
+} // namespace Vel
+
+#endif
