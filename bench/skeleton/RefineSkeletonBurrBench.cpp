@@ -71,7 +71,13 @@ OwnedGeometry combPolygon(int teeth)
 {
     Geometries::GeoVectorT<Geometries::Point> ring;
     const double last = (teeth - 1) * kToothPitch;
+    // The band's lower side has a vertex below each tooth side, so that the
+    // triangulation stays local (one long edge would fan over every tooth).
     ring.push_back(Geometries::Point(-kToothWidth, kSpineLow));
+    for (int i = 0; i < teeth; ++i) {
+        ring.push_back(Geometries::Point(i * kToothPitch - kToothWidth / 2, kSpineLow));
+        ring.push_back(Geometries::Point(i * kToothPitch + kToothWidth / 2, kSpineLow));
+    }
     ring.push_back(Geometries::Point(last + kToothWidth, kSpineLow));
     ring.push_back(Geometries::Point(last + kToothWidth, 10));
     for (int i = teeth - 1; i >= 0; --i) {

@@ -236,6 +236,7 @@ private:
     void markRestrictPointDangles();
     // Burr and cross-burr steps.
     void removeForkBurrs();
+    bool resolveFork(Algorithm::TopoNode* node, double limit, Algorithm::TopoArc*& extended, bool& atEnd);
     bool removeJunctionBurrs();
     double burrDangleLength(const Algorithm::TopoArc* arc) const;
     bool dangleMeetsOutline(const Algorithm::TopoArc* arc) const;

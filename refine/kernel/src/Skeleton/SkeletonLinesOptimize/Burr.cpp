@@ -10,6 +10,7 @@
 #include "../SkeletonNodeSpokes.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/index/RTree.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
@@ -23,6 +24,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace Vel {
 namespace RefineKernel {
@@ -97,6 +100,133 @@ bool extensionHitBeyond(const Point& b, const Point& a, const SkeletonLinesOptim
     return false;
 }
 
+// The three-spoke end of an arc whose other end is free: where a fork may
+// hang; null otherwise.
+TopoNode* forkNodeOf(TopoArc* arc)
+{
+    if (!arc)
+        return nullptr;
+    const std::size_t atStart = spokeCount(arc->getStartNode());
+    const std::size_t atEnd = spokeCount(arc->getEndNode());
+    if (atStart == 1 && atEnd == 3)
+        return arc->getEndNode();
+    if (atEnd == 1 && atStart == 3)
+        return arc->getStartNode();
+    return nullptr;
+}
+
+double segmentPointDistance(const Point& a, const Point& b, const Point& p)
+{
+    const double dx = b.getX() - a.getX();
+    const double dy = b.getY() - a.getY();
+    const double squared = dx * dx + dy * dy;
+    double t = squared > 0 ? ((p.getX() - a.getX()) * dx + (p.getY() - a.getY()) * dy) / squared : 0.0;
+    t = std::max(0.0, std::min(1.0, t));
+    return std::hypot(a.getX() + t * dx - p.getX(), a.getY() + t * dy - p.getY());
+}
+
+// Whether the clean-up after a fork has nothing to do: the moved end segment
+// v-p of the extended arc meets no other arc (touching at v only where v is
+// the arc's far node and the other arc ends there), comes within the
+// tolerance of nothing, leaves v no redundant vertex and p on no other node.
+// Ends moved since the last clean-up are not in the topology's indexes yet:
+// they are kept here.
+class BurrForkCleanCheck {
+public:
+    explicit BurrForkCleanCheck(Algorithm::Topology& topology) : m_topology(topology)
+    {
+        m_tolerance = std::max({topology.getFuzzyTolerance(), topology.getIntersectionEpsilon(),
+                                topology.getRedundancyVertexTolerance(), 1e-9});
+    }
+
+    void clear()
+    {
+        m_movedArcs.removeAll();
+        m_movedNodes.removeAll();
+    }
+
+    bool staysClean(TopoArc* arc, bool atEnd)
+    {
+        const TopoNode* node = atEnd ? arc->getEndNode() : arc->getStartNode();
+        const std::size_t n = arc->getPointsCount();
+        if (!node || spokeCount(node) != 1 || n < 2)
+            return false;
+        const Point p = atEnd ? arc->getEndPoint() : arc->getStartPoint();
+        const Point v = arc->getPoint(atEnd ? n - 2 : 1);
+        if (p == v)
+            return false;
+        if (n >= 3) {
+            const Point& before = arc->getPoint(atEnd ? n - 3 : 2);
+            if (segmentPointDistance(before, p, v) <= m_tolerance)
+                return false;
+        }
+        Geometries::Envelope box(std::min(p.getX(), v.getX()), std::min(p.getY(), v.getY()),
+                                 std::max(p.getX(), v.getX()), std::max(p.getY(), v.getY()));
+        box.expandBy(m_tolerance);
+        const double lo[2] = {box.getMinX(), box.getMinY()};
+        const double hi[2] = {box.getMaxX(), box.getMaxY()};
+        std::vector<TopoArc*> near;
+        m_topology.searchTopoArcs(box, near);
+        m_movedArcs.searchRect(lo, hi, near);
+        for (const TopoArc* other : near) {
+            if (!isClearOf(other, arc, p, v, n == 2, atEnd, box))
+                return false;
+        }
+        std::vector<TopoNode*> nodes;
+        for (TopoNode* found : m_topology.searchTopoNodes(box))
+            nodes.push_back(found);
+        m_movedNodes.searchRect(lo, hi, nodes);
+        for (const TopoNode* other : nodes) {
+            if (other != node && segmentPointDistance(v, p, other->getPoint()) <= m_tolerance &&
+                !(n == 2 && other->getPoint() == v))
+                return false;
+        }
+        m_movedArcs.insertRect(lo, hi, arc);
+        const double at[2] = {p.getX(), p.getY()};
+        m_movedNodes.insertRect(at, at, const_cast<TopoNode*>(node));
+        return true;
+    }
+
+private:
+    bool isClearOf(const TopoArc* other, const TopoArc* arc, const Point& p, const Point& v, bool twoVertices,
+                   bool atEnd, const Geometries::Envelope& box) const
+    {
+        const std::size_t count = other->getPointsCount();
+        for (std::size_t k = 0; k + 1 < count; ++k) {
+            const Point& a = other->getPoint(k);
+            const Point& b = other->getPoint(k + 1);
+            if (std::max(a.getX(), b.getX()) < box.getMinX() || std::min(a.getX(), b.getX()) > box.getMaxX() ||
+                std::max(a.getY(), b.getY()) < box.getMinY() || std::min(a.getY(), b.getY()) > box.getMaxY())
+                continue;
+            const bool own = other == arc;
+            // The moved segment itself, and the arc's segment ending at v.
+            const std::size_t last = count - 2;
+            if (own && k == (atEnd ? last : 0))
+                continue;
+            const bool adjacent = own && k == (atEnd ? last - 1 : 1) && count >= 3;
+            const bool sharesV = adjacent || (twoVertices && !own && (a == v || b == v));
+            if (sharesV) {
+                const Point& far = a == v ? b : a;
+                if (segmentPointDistance(v, p, far) <= m_tolerance || segmentPointDistance(a, b, p) <= m_tolerance)
+                    return false;
+                continue;
+            }
+            if (segmentPointDistance(v, p, a) <= m_tolerance || segmentPointDistance(v, p, b) <= m_tolerance ||
+                segmentPointDistance(a, b, v) <= m_tolerance || segmentPointDistance(a, b, p) <= m_tolerance)
+                return false;
+            Point hit;
+            if (GeometryAlgorithm::cacIntersectPoint(v, p, a, b, hit, GeometryAlgorithm::GeoALG_ZERO) != 0)
+                return false;
+        }
+        return true;
+    }
+
+    Algorithm::Topology& m_topology;
+    double m_tolerance;
+    Algorithm::RTree<TopoArc*, double, 2, double, 8, 4> m_movedArcs;
+    Algorithm::RTree<TopoNode*, double, 2, double, 8, 4> m_movedNodes;
+};
+
 } // namespace
 
 TriTopoPolygon* getPointTriangle(const Point& point, const Algorithm::DelaunayTopology* triangulation, bool endOnly)
@@ -141,6 +271,9 @@ void SkeletonLinesOptimize::dealBurr()
 {
     if (!m_topology)
         return;
+    // Single removals one after another: the topology's lists are closed up
+    // once, not after every removal.
+    Algorithm::Topology::ListEditScope edits(m_topology);
     removeForkBurrs();
     // Every round deletes at least one arc, so the topology's arc count
     // bounds the rounds.
@@ -149,37 +282,88 @@ void SkeletonLinesOptimize::dealBurr()
     }
 }
 
+// Stage 1 cleans the whole topology after every fork it resolves and scans
+// again from the first arc. The clean-up of one fork only has work where the
+// extended end moved; when nothing lies there (no arc, node or vertex of the
+// arc itself within the tolerances of the new end segment), that clean-up
+// changes nothing, the arcs before the fork stay as they were, and the scan
+// goes on where it was, the clean-up deferred to the end. Only the fork's far
+// node can make an earlier arc a fork: its spokes are looked at again first.
 void SkeletonLinesOptimize::removeForkBurrs()
 {
     const double limit = kForkDangleRate * m_tShapeLength;
-    // A resolved fork removes two arcs, so the arc count bounds the restarts.
-    std::size_t restarts = m_topology->getTopoArcsSize() + 1;
+    // A resolved fork removes two arcs, so the arc count bounds the forks.
+    std::size_t forks = m_topology->getTopoArcsSize() + 1;
+    BurrForkCleanCheck check(*m_topology);
+    bool cleaned = false;
     bool restart = true;
-    while (restart && restarts-- > 0) {
+    while (restart && forks > 0) {
         restart = false;
-        const std::size_t count = m_topology->getTopoArcsSize();
-        for (std::size_t i = 0; i < count; ++i) {
-            TopoArc* arc = m_topology->getTopoArc(i);
-            if (!arc)
+        bool pending = false;
+        const ArcList snapshot = m_topology->getTopoArcs();
+        std::unordered_map<const TopoArc*, std::size_t> position;
+        for (std::size_t i = 0; i < snapshot.size(); ++i)
+            position[snapshot[i]] = i;
+        std::unordered_set<const TopoArc*> removed;
+        std::size_t i = 0;
+        while (i < snapshot.size()) {
+            TopoArc* arc = snapshot[i];
+            TopoNode* fork = removed.count(arc) ? nullptr : forkNodeOf(arc);
+            TopoArc* extended = nullptr;
+            bool atEnd = false;
+            std::vector<TopoArc*> spokes;
+            if (fork)
+                spokes.assign(fork->getArcSpokes().begin(), fork->getArcSpokes().end());
+            if (!fork || !resolveFork(fork, limit, extended, atEnd)) {
+                ++i;
                 continue;
-            const std::size_t atStart = spokeCount(arc->getStartNode());
-            const std::size_t atEnd = spokeCount(arc->getEndNode());
-            TopoNode* fork = nullptr;
-            if (atStart == 1 && atEnd == 3)
-                fork = arc->getEndNode();
-            else if (atEnd == 1 && atStart == 3)
-                fork = arc->getStartNode();
-            if (!fork || !removeCrossNodeBurr(fork, limit))
-                continue;
+            }
+            --forks;
+            for (TopoArc* spoke : spokes) {
+                if (spoke != extended)
+                    removed.insert(spoke);
+            }
+            if (!cleaned || forks == 0 || !check.staysClean(extended, atEnd)) {
+                cleaned = true;
+                pending = false;
+                check.clear();
+                m_topology->normalize();
+                m_topology->dealNodeArcTopology(Algorithm::kStepsArcCleanup);
+                restart = true;
+                break;
+            }
+            pending = true;
+            // The far node of the extended arc is the one node whose fork
+            // test the change can turn: its earliest spoke before the scan's
+            // place is scanned again.
+            const TopoNode* far = atEnd ? extended->getStartNode() : extended->getEndNode();
+            std::size_t next = i;
+            if (far) {
+                for (const TopoArc* spoke : far->getArcSpokes()) {
+                    auto found = position.find(spoke);
+                    if (found != position.end() && !removed.count(spoke))
+                        next = std::min(next, found->second);
+                }
+            }
+            i = next;
+        }
+        if (pending) {
+            check.clear();
             m_topology->normalize();
             m_topology->dealNodeArcTopology(Algorithm::kStepsArcCleanup);
             restart = true;
-            break;
         }
     }
 }
 
 bool SkeletonLinesOptimize::removeCrossNodeBurr(TopoNode* node, double limit)
+{
+    TopoArc* extended = nullptr;
+    bool atEnd = false;
+    return resolveFork(node, limit, extended, atEnd);
+}
+
+bool SkeletonLinesOptimize::resolveFork(TopoNode* node, double limit, TopoArc*& extended, bool& atEnd)
 {
     if (!node)
         return false;
@@ -205,6 +389,8 @@ bool SkeletonLinesOptimize::removeCrossNodeBurr(TopoNode* node, double limit)
     if (!cacExtendPoint(records[2].arc, records[2].atEnd, target, m_delaunayTopology, dangles))
         return false;
     moveExtendPoint(records[2].arc, records[2].atEnd, dangles, target);
+    extended = records[2].arc;
+    atEnd = records[2].atEnd;
     return true;
 }
 

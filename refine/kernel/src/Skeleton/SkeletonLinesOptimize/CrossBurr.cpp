@@ -65,6 +65,7 @@ void SkeletonLinesOptimize::dealCrossBurr(NodeList& nodes)
 {
     if (!m_topology)
         return;
+    Algorithm::Topology::ListEditScope edits(m_topology);
     const double t = m_tShapeLength;
     for (TopoNode* node : nodes) {
         if (!node)
@@ -224,6 +225,7 @@ void SkeletonLinesOptimize::dealCrossBurr2(NodeList& nodes)
 {
     if (!m_topology)
         return;
+    Algorithm::Topology::ListEditScope edits(m_topology);
     const double t = m_tShapeLength;
     for (TopoNode* node : nodes) {
         if (!node)
