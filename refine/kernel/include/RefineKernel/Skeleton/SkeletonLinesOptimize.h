@@ -238,6 +238,12 @@ private:
     void removeForkBurrs();
     bool resolveFork(Algorithm::TopoNode* node, double limit, Algorithm::TopoArc*& extended, bool& atEnd);
     bool removeJunctionBurrs();
+    // What the junction rules shared by the burr pass and the cross burrs
+    // remove at a node, in order: nothing, single removals and nothing more
+    // (the outline case, the shortest of three dangles alone), or the
+    // removal list.
+    enum class BurrPlan { Nothing, Single, Removal };
+    BurrPlan planJunctionBurrs(Algorithm::TopoNode* node, bool weighContinuation, ArcList& removal) const;
     double burrDangleLength(const Algorithm::TopoArc* arc) const;
     bool dangleMeetsOutline(const Algorithm::TopoArc* arc) const;
     void deleteArc(Algorithm::TopoArc* arc);

@@ -531,9 +531,128 @@ bool SkeletonLinesOptimize::isEdgeSegment(const Point& p, const Point& q, const 
     return true;
 }
 
-bool SkeletonLinesOptimize::removeJunctionBurrs()
+SkeletonLinesOptimize::BurrPlan SkeletonLinesOptimize::planJunctionBurrs(TopoNode* node, bool weighContinuation,
+                                                                          ArcList& removal) const
 {
     const double t = m_tShapeLength;
+    SkeletonArcLengthList dangles;
+    std::vector<std::pair<TopoArc*, const TopoNode*>> others;
+    for (TopoArc* spoke : node->getArcSpokes()) {
+        if (!spoke)
+            continue;
+        if (!isDangleAt(spoke, node))
+            others.emplace_back(spoke, spokeFarNode(spoke, node));
+        else if (spoke->getAttribute() == 0)
+            dangles.emplace_back(spoke, burrDangleLength(spoke));
+    }
+    if (dangles.empty())
+        return BurrPlan::Nothing;
+    std::stable_sort(dangles.begin(), dangles.end(),
+                     [](const SkeletonArcLength& a, const SkeletonArcLength& b) { return a.second < b.second; });
+    const std::size_t k = dangles.size();
+    if (!(dangles[0].second < t))
+        return BurrPlan::Nothing;
+
+    if (m_outlineBufferGeometry) {
+        bool meets = false;
+        for (const SkeletonArcLength& dangle : dangles) {
+            if (dangle.second < t && dangleMeetsOutline(dangle.first)) {
+                meets = true;
+                break;
+            }
+        }
+        if (meets && k == 1)
+            return BurrPlan::Nothing;
+        if (meets && k == 2) {
+            // A dangle reaching the outline protects the other only when it
+            // alone does.
+            const bool first = dangleMeetsOutline(dangles[0].first);
+            const bool second = dangleMeetsOutline(dangles[1].first);
+            if (first && !second && dangles[1].second < t)
+                removal.push_back(dangles[1].first);
+            else if (second && !first)
+                removal.push_back(dangles[0].first);
+            return removal.empty() ? BurrPlan::Nothing : BurrPlan::Single;
+        }
+    }
+
+    const std::size_t o = others.size();
+    if (k == 1) {
+        removal.push_back(dangles[0].first);
+    } else if (k == 2 && o == 0) {
+    } else if (k == 2 && o == 1) {
+        TopoArc* victim = dangles[0].first;
+        // The burr pass keeps the shorter dangle where it carries the other
+        // arc on within 45 degrees at least as straight as the longer.
+        if (weighContinuation && dangles[1].second < t) {
+            const double a0 = cacArcsAngleAtNode(others[0].first, node, dangles[0].first);
+            if (a0 > kContinuesAngleRate * piValue()) {
+                const double a1 = cacArcsAngleAtNode(others[0].first, node, dangles[1].first);
+                victim = a1 > a0 ? dangles[0].first : dangles[1].first;
+            }
+        }
+        removal.push_back(victim);
+    } else if (k == 2) {
+        removal.push_back(dangles[0].first);
+        if (dangles[1].second < t)
+            removal.push_back(dangles[1].first);
+    } else if (o >= 2) {
+        for (const SkeletonArcLength& dangle : dangles) {
+            if (dangle.second < t)
+                removal.push_back(dangle.first);
+        }
+    } else if (o == 1) {
+        // All short: the dangle most nearly opposite the arc's far node
+        // carries it on and stays.
+        std::size_t keep = k;
+        if (dangles[k - 1].second < t) {
+            const Point& far = others[0].second ? others[0].second->getPoint() : node->getPoint();
+            double best = -1.0;
+            for (std::size_t i = 0; i < k; ++i) {
+                const double angle = angleAt(node->getPoint(), tipAt(dangles[i].first, node), far);
+                if (angle > best) {
+                    best = angle;
+                    keep = i;
+                }
+            }
+        }
+        for (std::size_t i = 0; i < k; ++i) {
+            if (i != keep && dangles[i].second < t)
+                removal.push_back(dangles[i].first);
+        }
+    } else if (dangles[1].second > t) {
+        removal.push_back(dangles[0].first);
+    } else {
+        // Dangles alone: the longest stays, and the one farthest round from
+        // it.
+        const Point& longest = tipAt(dangles[k - 1].first, node);
+        std::size_t j = 0;
+        double best = -1.0;
+        for (std::size_t i = 0; i + 1 < k; ++i) {
+            const double angle = angleAt(node->getPoint(), tipAt(dangles[i].first, node), longest);
+            if (angle > best) {
+                best = angle;
+                j = i;
+            }
+        }
+        if (k == 3 && (best < piValue() - kOpenAngleTolerances * m_angleEpsilon ||
+                       dangles[1].second > kSecondDangleRatio * dangles[0].second)) {
+            removal.push_back(dangles[0].first);
+            return BurrPlan::Single;
+        }
+        for (std::size_t i = 0; i + 1 < k; ++i) {
+            if (i == j)
+                continue;
+            if (!(dangles[i].second < t))
+                break;
+            removal.push_back(dangles[i].first);
+        }
+    }
+    return removal.empty() ? BurrPlan::Nothing : BurrPlan::Removal;
+}
+
+bool SkeletonLinesOptimize::removeJunctionBurrs()
+{
     NodeList junctions;
     for (TopoNode* node : m_topology->getTopoNodes()) {
         if (node && spokeCount(node) >= 3)
@@ -541,126 +660,13 @@ bool SkeletonLinesOptimize::removeJunctionBurrs()
     }
     bool changed = false;
     for (TopoNode* node : junctions) {
-        SkeletonArcLengthList dangles;
-        std::vector<std::pair<TopoArc*, const TopoNode*>> others;
-        for (TopoArc* spoke : node->getArcSpokes()) {
-            if (!spoke)
-                continue;
-            if (!isDangleAt(spoke, node))
-                others.emplace_back(spoke, spokeFarNode(spoke, node));
-            else if (spoke->getAttribute() == 0)
-                dangles.emplace_back(spoke, burrDangleLength(spoke));
-        }
-        if (dangles.empty())
+        ArcList removal;
+        if (planJunctionBurrs(node, true, removal) == BurrPlan::Nothing)
             continue;
-        std::stable_sort(dangles.begin(), dangles.end(),
-                         [](const SkeletonArcLength& a, const SkeletonArcLength& b) { return a.second < b.second; });
-        const std::size_t k = dangles.size();
-        if (!(dangles[0].second < t))
-            continue;
-
-        if (m_outlineBufferGeometry) {
-            bool meets = false;
-            for (const SkeletonArcLength& dangle : dangles) {
-                if (dangle.second < t && dangleMeetsOutline(dangle.first)) {
-                    meets = true;
-                    break;
-                }
-            }
-            if (meets && k == 1)
-                continue;
-            if (meets && k == 2) {
-                const bool first = dangleMeetsOutline(dangles[0].first);
-                const bool second = dangleMeetsOutline(dangles[1].first);
-                if (first && !second && dangles[1].second < t) {
-                    deleteArc(dangles[1].first);
-                    changed = true;
-                } else if (second && !first) {
-                    deleteArc(dangles[0].first);
-                    changed = true;
-                }
-                continue;
-            }
-        }
-
-        const std::size_t o = others.size();
-        if (k == 1) {
-            deleteArc(dangles[0].first);
-            changed = true;
-        } else if (k == 2 && o == 0) {
-        } else if (k == 2 && o == 1) {
-            TopoArc* victim = dangles[0].first;
-            if (dangles[1].second < t) {
-                const double a0 = cacArcsAngleAtNode(others[0].first, node, dangles[0].first);
-                if (a0 > kContinuesAngleRate * piValue()) {
-                    const double a1 = cacArcsAngleAtNode(others[0].first, node, dangles[1].first);
-                    victim = a1 > a0 ? dangles[0].first : dangles[1].first;
-                }
-            }
-            deleteArc(victim);
-            changed = true;
-        } else if (k == 2) {
-            TopoArc* second = dangles[1].second < t ? dangles[1].first : nullptr;
-            deleteArc(dangles[0].first);
-            if (second)
-                deleteArc(second);
-            changed = true;
-        } else if (o >= 2) {
-            for (const SkeletonArcLength& dangle : dangles) {
-                if (dangle.second < t) {
-                    deleteArc(dangle.first);
-                    changed = true;
-                }
-            }
-        } else if (o == 1) {
-            const bool allShort = dangles[k - 1].second < t;
-            std::size_t keep = k;
-            if (allShort) {
-                const Point& far = others[0].second ? others[0].second->getPoint() : node->getPoint();
-                double best = -1.0;
-                for (std::size_t i = 0; i < k; ++i) {
-                    const double angle = angleAt(node->getPoint(), tipAt(dangles[i].first, node), far);
-                    if (angle > best) {
-                        best = angle;
-                        keep = i;
-                    }
-                }
-            }
-            for (std::size_t i = 0; i < k; ++i) {
-                if (i != keep && dangles[i].second < t) {
-                    deleteArc(dangles[i].first);
-                    changed = true;
-                }
-            }
-        } else if (dangles[1].second > t) {
-            deleteArc(dangles[0].first);
-            changed = true;
-        } else {
-            const Point& longest = tipAt(dangles[k - 1].first, node);
-            std::size_t j = 0;
-            double best = -1.0;
-            for (std::size_t i = 0; i + 1 < k; ++i) {
-                const double angle = angleAt(node->getPoint(), tipAt(dangles[i].first, node), longest);
-                if (angle > best) {
-                    best = angle;
-                    j = i;
-                }
-            }
-            if (k == 3 && (best < piValue() - kOpenAngleTolerances * m_angleEpsilon ||
-                           dangles[1].second > kSecondDangleRatio * dangles[0].second)) {
-                deleteArc(dangles[0].first);
-                changed = true;
-                continue;
-            }
-            for (std::size_t i = 0; i + 1 < k; ++i) {
-                if (i == j)
-                    continue;
-                if (!(dangles[i].second < t))
-                    break;
-                deleteArc(dangles[i].first);
-                changed = true;
-            }
-        }
+        // One at a time: the node is merged away only by its last removal.
+        for (TopoArc* arc : removal)
+            deleteArc(arc);
+        changed = true;
     }
     return changed;
 }

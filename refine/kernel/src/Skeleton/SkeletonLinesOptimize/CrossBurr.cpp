@@ -29,12 +29,6 @@ using Algorithm::TopoNode;
 using Geometries::Point;
 using namespace SkeletonNodeSpokes;
 
-// Three dangles alone: the shortest goes alone when the best angle to the
-// longest is below pi less three angle tolerances, or the second is more
-// than five times as long.
-constexpr double kCrossOpenAngleTolerances = 3.0;
-constexpr double kCrossSecondDangleRatio = 5.0;
-
 // The next vertex of the arc at the node, the start node first.
 const Point& crossNextVertex(const TopoArc* arc, const TopoNode* node)
 {
@@ -66,107 +60,18 @@ void SkeletonLinesOptimize::dealCrossBurr(NodeList& nodes)
     if (!m_topology)
         return;
     Algorithm::Topology::ListEditScope edits(m_topology);
-    const double t = m_tShapeLength;
     for (TopoNode* node : nodes) {
         if (!node)
             continue;
-        SkeletonArcLengthList dangles;
-        std::vector<std::pair<TopoArc*, const TopoNode*>> others;
-        for (TopoArc* spoke : node->getArcSpokes()) {
-            if (!spoke)
-                continue;
-            if (spokeCount(spokeFarNode(spoke, node)) != 1)
-                others.emplace_back(spoke, spokeFarNode(spoke, node));
-            else if (spoke->getAttribute() == 0)
-                dangles.emplace_back(spoke, burrDangleLength(spoke));
-        }
-        if (dangles.empty())
-            continue;
-        std::stable_sort(dangles.begin(), dangles.end(),
-                         [](const SkeletonArcLength& a, const SkeletonArcLength& b) { return a.second < b.second; });
-        const std::size_t k = dangles.size();
-        if (!(dangles[0].second < t))
-            continue;
-
-        if (m_outlineBufferGeometry) {
-            bool meets = false;
-            for (const SkeletonArcLength& dangle : dangles) {
-                if (dangle.second < t && dangleMeetsOutline(dangle.first)) {
-                    meets = true;
-                    break;
-                }
-            }
-            if (meets && k == 1)
-                continue;
-            if (meets && k == 2) {
-                const bool first = dangleMeetsOutline(dangles[0].first);
-                const bool second = dangleMeetsOutline(dangles[1].first);
-                if (first && !second && dangles[1].second < t)
-                    deleteArc(dangles[1].first);
-                else if (second && !first)
-                    deleteArc(dangles[0].first);
-                continue;
-            }
-        }
-
         ArcList removal;
-        const std::size_t o = others.size();
-        if (k == 1) {
-            removal.push_back(dangles[0].first);
-        } else if (k == 2) {
-            if (o >= 1)
-                removal.push_back(dangles[0].first);
-            if (o >= 2 && dangles[1].second < t)
-                removal.push_back(dangles[1].first);
-        } else if (o >= 2) {
-            for (const SkeletonArcLength& dangle : dangles) {
-                if (dangle.second < t)
-                    removal.push_back(dangle.first);
-            }
-        } else if (o == 1) {
-            std::size_t keep = k;
-            if (dangles[k - 1].second < t) {
-                const Point& far = others[0].second ? others[0].second->getPoint() : node->getPoint();
-                double best = -1.0;
-                for (std::size_t i = 0; i < k; ++i) {
-                    const double angle = angleAt(node->getPoint(), tipAt(dangles[i].first, node), far);
-                    if (angle > best) {
-                        best = angle;
-                        keep = i;
-                    }
-                }
-            }
-            for (std::size_t i = 0; i < k; ++i) {
-                if (i != keep && dangles[i].second < t)
-                    removal.push_back(dangles[i].first);
-            }
-        } else if (dangles[1].second > t) {
-            removal.push_back(dangles[0].first);
-        } else {
-            const Point& longest = tipAt(dangles[k - 1].first, node);
-            std::size_t j = 0;
-            double best = -1.0;
-            for (std::size_t i = 0; i + 1 < k; ++i) {
-                const double angle = angleAt(node->getPoint(), tipAt(dangles[i].first, node), longest);
-                if (angle > best) {
-                    best = angle;
-                    j = i;
-                }
-            }
-            if (k == 3 && (best < piValue() - kCrossOpenAngleTolerances * m_angleEpsilon ||
-                           dangles[1].second > kCrossSecondDangleRatio * dangles[0].second)) {
-                deleteArc(dangles[0].first);
-                continue;
-            }
-            for (std::size_t i = 0; i + 1 < k; ++i) {
-                if (i == j)
-                    continue;
-                if (!(dangles[i].second < t))
-                    break;
-                removal.push_back(dangles[i].first);
-            }
+        const BurrPlan plan = planJunctionBurrs(node, false, removal);
+        if (plan == BurrPlan::Nothing)
+            continue;
+        if (plan == BurrPlan::Single) {
+            for (TopoArc* arc : removal)
+                deleteArc(arc);
+            continue;
         }
-
         // A node left with two arcs is merged; when they meet at less than a
         // right angle it first moves between their next vertices, so that
         // the merged line does not keep the corner.
