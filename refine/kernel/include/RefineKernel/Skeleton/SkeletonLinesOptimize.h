@@ -58,6 +58,7 @@
 namespace Vel {
 namespace Geometries {
 class Geometry;
+class LineString;
 } // namespace Geometries
 namespace Algorithm {
 class DelaunayTopology;
@@ -78,6 +79,7 @@ struct PreparedGeometry;
 namespace RefineKernel {
 
 class RingShapeIdentify;
+struct EndLineWriter;
 
 class SkeletonLinesOptimize {
 public:
@@ -222,7 +224,48 @@ public:
     // connector.
     void dealCrossBurr2(NodeList& nodes);
 
+    // ---- End-node repair: the end of an arc at a corner of an end triangle --
+    // Moves the arc's end vertex at P (a corner of tri) and its node to the
+    // edge midpoint or point that continues the line best; partner is a
+    // flagged neighbour of tri. setFarEnd lets the two-triangle rule move
+    // the far end too; extended tells that the end was just extended to
+    // tri's apex; checkOutline lets the outline buffer decide first.
+    void dealEndNode(Algorithm::TopoNode* node, Algorithm::TopoArc* arc, Geometries::Point p,
+                     Algorithm::TriTopoPolygon* tri, Algorithm::TriTopoPolygon* partner, double tolerance,
+                     bool setFarEnd, bool extended, bool checkOutline);
+    // The same choices written into the caller's copy of the arc's line
+    // (made at the first write when null; the caller owns it); no node moves.
+    void dealEndNode2(Algorithm::TopoNode* node, Algorithm::TopoArc* arc, Geometries::Point p,
+                      Algorithm::TriTopoPolygon* tri, Algorithm::TriTopoPolygon* partner, double tolerance,
+                      bool setFarEnd, bool extended, bool checkOutline, Geometries::LineString*& line);
+    // Of the candidates a and b and the present end, the one that continues
+    // the arc most straightly (the outline, the tolerance and the shape
+    // class first).
+    Geometries::Point maxAnglePointOptimize(Algorithm::TopoArc* arc, bool atEnd, Geometries::Point a,
+                                            Geometries::Point b, double tolerance, bool aOnBorder, bool bOnBorder,
+                                            unsigned char flags, bool checkOutline);
+    Geometries::Point maxAnglePointOptimize3(Algorithm::TopoArc* arc, bool atEnd, Geometries::Point c,
+                                             unsigned char flags);
+    // The one outline edge of the end triangle at P: through Q on the line
+    // of corners 0-1, else through P.
+    void getOnlyOneEdgeSegment(const Geometries::Point& p, const Geometries::Point& q,
+                               const Algorithm::DelaunayTopology* triangulation, EdgeSegmentList& segments) const;
+
 private:
+    struct EndSpecialTriangles;
+    void repairEndNode(EndLineWriter& writer, Algorithm::TopoNode* node, const Geometries::Point& p,
+                       const Algorithm::TriTopoPolygon* tri, const Algorithm::TriTopoPolygon* partner,
+                       double tolerance, bool setFarEnd, bool extended, bool checkOutline);
+    unsigned char endShapeClass(const Algorithm::TriTopoArc* across, const Algorithm::TriTopoPolygon* tri,
+                                const EndSpecialTriangles& special, double scale) const;
+    bool outlineMeets(const Geometries::Point& point) const;
+    // The short-end cut-backs of the general case; true when one finished.
+    bool cutBackShortEnd(EndLineWriter& writer, bool atEnd, const Geometries::Point& p, Algorithm::TopoNode* node,
+                         double tolerance, const Geometries::Point& u, const Geometries::Point& t,
+                         const Geometries::Point& h);
+    // The outline edges at P and at the corners of the end triangle at P.
+    void collectEndTriangleEdges(const Geometries::Point& p, EdgeSegmentList& segments) const;
+
     // The passes, in the main pass's order.
     void preOptimizeDelaunay();
     void makeOutlineBuffer();
