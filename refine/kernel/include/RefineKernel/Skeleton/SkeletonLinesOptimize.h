@@ -246,6 +246,15 @@ public:
                                             unsigned char flags, bool checkOutline);
     Geometries::Point maxAnglePointOptimize3(Algorithm::TopoArc* arc, bool atEnd, Geometries::Point c,
                                              unsigned char flags);
+    // End placement of the inside end-triangle pass, for the arc's end at
+    // the node: modifyEnd at a dangling node (in place), modifyEnd2 at a
+    // pseudo node (the single-triangle moves and the repair go to the
+    // caller's copy; the other edits are made on the arc and on an existing
+    // copy alike). factor: an end segment shortened below 1/factor of its
+    // squared length puts the old end back.
+    void modifyEnd(Algorithm::TopoNode* node, Algorithm::TopoArc* arc, double angle, double factor);
+    void modifyEnd2(Algorithm::TopoNode* node, Algorithm::TopoArc* arc, double angle, double factor,
+                    Geometries::LineString*& line);
     // The one outline edge of the end triangle at P: through Q on the line
     // of corners 0-1, else through P.
     void getOnlyOneEdgeSegment(const Geometries::Point& p, const Geometries::Point& q,
@@ -253,6 +262,8 @@ public:
 
 private:
     struct EndSpecialTriangles;
+    void placeEnd(Algorithm::TopoNode* node, Algorithm::TopoArc* arc, double angle, double factor,
+                  Geometries::LineString** copy);
     void repairEndNode(EndLineWriter& writer, Algorithm::TopoNode* node, const Geometries::Point& p,
                        const Algorithm::TriTopoPolygon* tri, const Algorithm::TriTopoPolygon* partner,
                        double tolerance, bool setFarEnd, bool extended, bool checkOutline);
