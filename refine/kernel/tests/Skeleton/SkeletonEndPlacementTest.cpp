@@ -1,0 +1,178 @@
+// The end placement of the skeleton-network optimiser's inside end-triangle
+// pass: an arc's end at a corner of the flagged triangles.
+
+#include <RefineKernel/Skeleton/SkeletonLinesOptimize.h>
+
+#include "SkeletonBurrSupport.h"
+#include "SkeletonTestSupport.h"
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+#include <Geometries/LineString.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace Vel {
+namespace RefineKernel {
+namespace {
+
+using Geometries::Point;
+using SkeletonBurrTest::BurrNetwork;
+
+void expectPlacementPoint(const Point& got, const Point& want)
+{
+    EXPECT_NEAR(got.getX(), want.getX(), 1e-9);
+    EXPECT_NEAR(got.getY(), want.getY(), 1e-9);
+}
+
+} // namespace
+} // namespace RefineKernel
+} // namespace Vel
+
+namespace Vel {
+namespace RefineKernel {
+namespace {
+
+// The end triangle D = P (0, 0), X (10, 3), Y (10, -3) beside N = X Z Y,
+// which has a second flagged neighbour; the arc (20, 1.5), (5.05, 1.5),
+// P ends at P. The repair takes the midpoint u = (5, 1.5), 0.05 from the
+// arc's vertex next to the end.
+struct EndPlacementFan {
+    SkeletonTest::HandTriangulation hand;
+    EndPlacementFan()
+    {
+        const int p = hand.node(0, 0);
+        const int x = hand.node(10, 3);
+        const int y = hand.node(10, -3);
+        const int z = hand.node(20, 0);
+        hand.triangle(p, x, y, true, 0);
+        hand.triangle(x, z, y, true, 0);
+        hand.triangle(x, hand.node(20, 6), z, true, 0);
+    }
+};
+
+TEST(SkeletonEndPlacement, RepairAndRestoreOfAShortenedEnd)
+{
+    const struct {
+        const char* name;
+        double factor;
+        Point end;
+    } cases[] = {
+        {"the new end segment under 1/40 of the old: back to the old end", 40, {0, 0}},
+        {"no restore factor: the repaired end", 0, {5, 1.5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EndPlacementFan fan;
+        BurrNetwork net(0);
+        net.optimize().setDelaunayTopology(fan.hand.topology());
+        Algorithm::TopoArc* arc = net.line({{20, 1.5}, {5.05, 1.5}, {0, 0}});
+        Algorithm::TopoNode* node = net.node(0, 0);
+        net.optimize().modifyEnd(node, arc, 0.2, c.factor);
+        expectPlacementPoint(arc->getEndPoint(), c.end);
+        expectPlacementPoint(node->getPoint(), c.end);
+        if (c.factor > 0) {
+            EXPECT_EQ(arc->getEndPoint(), Point(0, 0));
+            EXPECT_EQ(node->getPoint(), Point(0, 0));
+        }
+    }
+}
+
+TEST(SkeletonEndPlacement, CopyOnlyWhenWrittenAndNoSpecialCases)
+{
+    {
+        // The single-triangle repair writes the copy alone.
+        EndPlacementFan fan;
+        BurrNetwork net(0);
+        net.optimize().setDelaunayTopology(fan.hand.topology());
+        Algorithm::TopoArc* arc = net.line({{20, 1.5}, {5.05, 1.5}, {0, 0}});
+        Algorithm::TopoNode* node = net.node(0, 0);
+        Geometries::LineString* line = nullptr;
+        net.optimize().modifyEnd2(node, arc, 0.2, 40, line);
+        ASSERT_NE(line, nullptr);
+        expectPlacementPoint(line->getPoint(2), Point(5, 1.5));
+        EXPECT_EQ(arc->getEndPoint(), Point(0, 0));
+        EXPECT_EQ(node->getPoint(), Point(0, 0));
+        Geometries::GeometryFactory::destoryGeometry(line);
+    }
+    {
+        // Two triangles sharing the edge P-Y at the end: without special
+        // first triangles nothing changes, and no copy is made.
+        SkeletonTest::HandTriangulation hand;
+        const int p = hand.node(0, 0);
+        const int x = hand.node(10, 3);
+        const int y = hand.node(10, -3);
+        hand.triangle(p, x, y, true, 0);
+        hand.triangle(p, y, hand.node(0, -10), true, 0);
+        BurrNetwork net(0);
+        net.optimize().setDelaunayTopology(hand.topology());
+        Algorithm::TopoArc* arc = net.line({{20, 1.5}, {5.05, 1.5}, {0, 0}});
+        Algorithm::TopoNode* node = net.node(0, 0);
+        Geometries::LineString* line = nullptr;
+        net.optimize().modifyEnd2(node, arc, 0.2, 40, line);
+        EXPECT_EQ(line, nullptr);
+        net.optimize().modifyEnd(node, arc, 0.2, 40);
+        EXPECT_EQ(arc->getEndPoint(), Point(0, 0));
+        EXPECT_EQ(arc->getPointsCount(), 3u);
+        EXPECT_EQ(node->getPoint(), Point(0, 0));
+    }
+}
+
+} // namespace
+} // namespace RefineKernel
+} // namespace Vel
+
+namespace Vel {
+namespace RefineKernel {
+namespace {
+
+// The outline buffer is made by the main pass: the arc is handed in as a
+// source line over the triangulation, the pass runs (its end-triangle step
+// aside), and the end placement is called on the topology it leaves.
+TEST(SkeletonEndPlacement, ApexEdgesAlongTheOutline)
+{
+    // D = P (0, 0), X (10, 3), Y (10, -5): A = P-X (10.44), B = Y-P (11.18).
+    const struct {
+        const char* name;
+        std::vector<Point> outline;
+        double outlineBuffer;
+        Point end;
+    } cases[] = {
+        {"only A in the outline: A's midpoint", {{10, 3}, {0, 0}}, 0.2, {5, 1.5}},
+        {"both, A shorter and B longer than the buffer: B's midpoint", {{10, 3}, {0, 0}, {10, -5}}, 11, {5, -2.5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SkeletonTest::HandTriangulation hand;
+        const int p = hand.node(0, 0);
+        const int x = hand.node(10, 3);
+        const int y = hand.node(10, -5);
+        const int z = hand.node(20, -1);
+        hand.triangle(p, x, y, true, 0);
+        hand.triangle(x, z, y, true, 0);
+        hand.triangle(x, hand.node(20, 6), z, true, 0);
+        SkeletonLinesOptimize optimize;
+        optimize.setOutlineBuffer(c.outlineBuffer);
+        optimize.setDelaunayTopology(hand.topology());
+        optimize.addSourceSkeletonLine(SkeletonTest::makeLine({{30, -1}, {15, -1}, {0, 0}}), true);
+        SkeletonTest::Corners outline;
+        for (const Point& q : c.outline)
+            outline.emplace_back(q.getX(), q.getY());
+        optimize.addOutlineGeometry(SkeletonTest::makeLine(outline), true);
+        optimize.dealOptimizeSkeletonLines();
+        const auto nodes = optimize.getTopology()->findTopoNode(Point(0, 0), 1e-9);
+        ASSERT_EQ(nodes.size(), 1u);
+        Algorithm::TopoNode* node = nodes[0];
+        Algorithm::TopoArc* arc = node->getArcSpokes()[0];
+        optimize.modifyEnd(node, arc, 0.2, 40);
+        expectPlacementPoint(node->getPoint(), c.end);
+        expectPlacementPoint(arc->getEndNode() == node ? arc->getEndPoint() : arc->getStartPoint(), c.end);
+    }
+}
+
+} // namespace
+} // namespace RefineKernel
+} // namespace Vel
