@@ -130,8 +130,8 @@ namespace RefineKernel {
 namespace {
 
 // The outline buffer is made by the main pass: the arc is handed in as a
-// source line over the triangulation, the pass runs (its end-triangle step
-// aside), and the end placement is called on the topology it leaves.
+// source line over the triangulation, and the pass's end-triangle step
+// places its dangling end.
 TEST(SkeletonEndPlacement, ApexEdgesAlongTheOutline)
 {
     // D = P (0, 0), X (10, 3), Y (10, -5): A = P-X (10.44), B = Y-P (11.18).
@@ -163,12 +163,12 @@ TEST(SkeletonEndPlacement, ApexEdgesAlongTheOutline)
             outline.emplace_back(q.getX(), q.getY());
         optimize.addOutlineGeometry(SkeletonTest::makeLine(outline), true);
         optimize.dealOptimizeSkeletonLines();
-        const auto nodes = optimize.getTopology()->findTopoNode(Point(0, 0), 1e-9);
+        EXPECT_TRUE(optimize.getTopology()->findTopoNode(Point(0, 0), 1e-9).empty());
+        const auto nodes = optimize.getTopology()->findTopoNode(c.end, 1e-9);
         ASSERT_EQ(nodes.size(), 1u);
         Algorithm::TopoNode* node = nodes[0];
+        ASSERT_EQ(node->getArcSpokes().size(), 1u);
         Algorithm::TopoArc* arc = node->getArcSpokes()[0];
-        optimize.modifyEnd(node, arc, 0.2, 40);
-        expectPlacementPoint(node->getPoint(), c.end);
         expectPlacementPoint(arc->getEndNode() == node ? arc->getEndPoint() : arc->getStartPoint(), c.end);
     }
 }

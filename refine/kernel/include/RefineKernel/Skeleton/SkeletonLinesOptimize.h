@@ -224,6 +224,26 @@ public:
     // connector.
     void dealCrossBurr2(NodeList& nodes);
 
+    // ---- End triangles: where lines end inside end triangles ---------------
+    typedef std::pair<std::pair<Algorithm::TopoNode*, Algorithm::TopoArc*>, std::pair<char, double>> EndNodeEntry;
+    typedef std::vector<EndNodeEntry> EndNodeList;
+
+    // The pass of the variant delaunayTriangleInPolygon selects.
+    void dealEnd();
+    // Inside: lines split at corners two end triangles share, then the ends
+    // at pseudo nodes (replaced arcs) and at dangling nodes placed again;
+    // angle is the placement's tolerance.
+    void processEndTriangleInPolygon(double angle);
+    // Outside, dangling ends only: an end on the apex of an end triangle
+    // sharper than angle (its largest angle) goes to an outline edge's
+    // midpoint; an end in obtuse triangles is cut back to the first sharp.
+    void processEndTriangleOutPolygon(double angle);
+    // Appends an entry (node, spoke, in outline, key) per spoke of every node
+    // of that many spokes and sorts the whole list: outline entries first,
+    // then ascending key (the squared last segment of a three-vertex dangle
+    // at the node, carried on to later spokes), ties in list order.
+    void cacEndNodes(EndNodeList& entries, std::uint64_t spokes);
+
     // ---- End-node repair: the end of an arc at a corner of an end triangle --
     // Moves the arc's end vertex at P (a corner of tri) and its node to the
     // edge midpoint or point that continues the line best; partner is a
@@ -262,6 +282,10 @@ public:
 
 private:
     struct EndSpecialTriangles;
+    void placeSharpApexEnd(Algorithm::TopoNode* node, const Algorithm::TriTopoPolygon* t,
+                           Geometries::LineString* line);
+    void cutBackObtuseEnd(Algorithm::TopoNode* node, Algorithm::TriTopoPolygon* t, Geometries::LineString* line,
+                          double angle);
     void placeEnd(Algorithm::TopoNode* node, Algorithm::TopoArc* arc, double angle, double factor,
                   Geometries::LineString** copy);
     void repairEndNode(EndLineWriter& writer, Algorithm::TopoNode* node, const Geometries::Point& p,
@@ -280,8 +304,6 @@ private:
     // The passes, in the main pass's order.
     void preOptimizeDelaunay();
     void makeOutlineBuffer();
-    void processEndTriangleInPolygon(double angle);
-    void processEndTriangleOutPolygon(double angle);
     void dealIntersection2();
     void dealIntersection();
     void dealWavePoint();

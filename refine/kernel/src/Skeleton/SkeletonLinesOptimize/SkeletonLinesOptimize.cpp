@@ -317,14 +317,6 @@ void SkeletonLinesOptimize::preOptimizeDelaunay()
 {
 }
 
-void SkeletonLinesOptimize::processEndTriangleInPolygon(double /*angle*/)
-{
-}
-
-void SkeletonLinesOptimize::processEndTriangleOutPolygon(double /*angle*/)
-{
-}
-
 void SkeletonLinesOptimize::dealIntersection2()
 {
 }
