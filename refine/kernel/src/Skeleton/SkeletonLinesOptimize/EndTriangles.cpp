@@ -273,10 +273,15 @@ void SkeletonLinesOptimize::placeSharpApexEnd(TopoNode* node, const TriTopoPolyg
     const Point h = cacMidPoint(p, e->getEndNode()->getPoint());
     const Point q = angleAt(d, f, h) > angleAt(d, f, g) ? h : g;
     const std::size_t last = line->getPointsCount() - 1;
-    if (line->getPoint(0) == p)
-        line->getPoint(0) = q;
-    else if (line->getPoint(last) == p)
-        line->getPoint(last) = q;
+    const std::size_t at = line->getPoint(0) == p ? 0 : line->getPoint(last) == p ? last : last + 1;
+    if (at > last)
+        return;
+    // A midpoint whose end segment would leave the flagged triangles (a
+    // concave outline between the line and the apex) leaves the end where
+    // it is.
+    if (!isSegmentInFlagTriangles(m_delaunayTopology, q, line->getPoint(at == 0 ? 1 : last - 1)))
+        return;
+    line->getPoint(at) = q;
     node->setPoint(q);
 }
 

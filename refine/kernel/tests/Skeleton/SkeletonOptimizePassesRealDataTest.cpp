@@ -1,6 +1,7 @@
-// The burr pass and the cross-burr steps on the skeletons of the
-// Liechtenstein land use and of its waterways buffered by 10 m. Built only
-// with shapelib and GEOS.
+// Passes of the skeleton-network optimiser (burrs and cross burrs, the
+// end-triangle pass in both variants) on the skeletons of the Liechtenstein
+// land use and of its waterways buffered by 10 m. Built only with shapelib
+// and GEOS.
 #if defined(VEL_TEST_HAVE_SHAPELIB) && defined(VEL_TEST_HAVE_GEOS)
 
 #include <RefineKernel/Skeleton/SkeletonLinesOptimize.h>
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,47 @@ TEST(SkeletonBurrRealData, BurrsAndCrossBurrsLeaveCleanSkeletons)
     }
     // The pass removes something on real skeletons.
     EXPECT_LT(after, before);
+}
+
+// Every arc's end vertices on its nodes, no two nodes on one point, no
+// line of fewer than two vertices.
+void expectEndsOnNodes(Algorithm::Topology& topology, std::size_t index)
+{
+    std::set<std::pair<double, double>> points;
+    for (const Algorithm::TopoNode* node : topology.getTopoNodes()) {
+        EXPECT_TRUE(points.insert({node->getPoint().getX(), node->getPoint().getY()}).second)
+            << "polygon " << index << " two nodes at one point";
+    }
+    for (const Algorithm::TopoArc* arc : topology.getTopoArcs()) {
+        ASSERT_GE(arc->getPointsCount(), 2u) << "polygon " << index;
+        EXPECT_EQ(arc->getStartPoint(), arc->getStartNode()->getPoint()) << "polygon " << index;
+        EXPECT_EQ(arc->getEndPoint(), arc->getEndNode()->getPoint()) << "polygon " << index;
+    }
+}
+
+TEST(SkeletonEndTrianglesRealData, BothVariantsKeepEndsOnNodes)
+{
+    const std::vector<SkeletonTest::OwnedGeometry> polygons = loadBurrPolygons();
+    if (polygons.empty())
+        GTEST_SKIP() << "the Liechtenstein data is absent";
+    ArcSnapTest::GeosContext geos;
+    for (bool inside : {true, false}) {
+        SCOPED_TRACE(inside ? "inside" : "outside");
+        for (std::size_t i = 0; i < polygons.size(); ++i) {
+            auto generate = SkeletonTest::triangulate(polygons[i].get());
+            SkeletonLinesOptimize optimize;
+            optimize.setIsOptimizeDelaunay(false);
+            optimize.setDelaunayTriangleInPolygon(inside);
+            optimize.addOutlineGeometry(polygons[i].get(), false);
+            optimize.setTriangleGenerate(generate.get());
+            optimize.setDelaunayTopology(generate->getDelaunayTopology());
+            optimize.extractSkeletonLines();
+            optimize.buildSkeletonLinesTopology();
+            optimize.dealEnd();
+            expectEndsOnNodes(*optimize.getTopology(), i);
+            expectCoveredLines(geos, polygons[i].get(), *optimize.getTopology(), i);
+        }
+    }
 }
 
 } // namespace
