@@ -9,6 +9,10 @@
 //    the skeleton operators make and SkeletonLineExtract::process, beside
 //    dealBurr (tShapeLength 20 m) alone on the same skeleton topologies
 //    built untimed from the extraction's lines.
+//  - CombEndTriangles/N, EndTrianglesLandUse: the end-triangle pass
+//    (dealEnd, inside variant) alone on the skeletons the optimiser extracts
+//    from the comb (an end triangle at every tooth's tip) and from each
+//    land-use polygon, built untimed.
 // Run with --benchmark_repetitions=5 --benchmark_enable_random_interleaving
 // to alternate the contenders.
 
@@ -202,8 +206,63 @@ void BM_BurrLandUse(benchmark::State& state)
     state.counters["arcs"] = static_cast<double>(arcs);
 }
 
+// The skeleton of the comb as the optimiser extracts it (untimed), then its
+// end-triangle pass alone.
+void BM_CombEndTriangles(benchmark::State& state)
+{
+    const int teeth = static_cast<int>(state.range(0));
+    OwnedGeometry comb = combPolygon(teeth);
+    std::size_t arcs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        BurrGenerate generate = burrTriangulate(comb.get());
+        RefineKernel::SkeletonLinesOptimize optimize;
+        optimize.setIsOptimizeDelaunay(false);
+        optimize.setDelaunayTopology(generate->getDelaunayTopology());
+        optimize.extractSkeletonLines();
+        optimize.buildSkeletonLinesTopology();
+        state.ResumeTiming();
+        optimize.dealEnd();
+        arcs = optimize.getTopology()->getTopoArcsSize();
+        benchmark::DoNotOptimize(arcs);
+    }
+    state.counters["teeth"] = teeth;
+    state.counters["arcs"] = static_cast<double>(arcs);
+}
+
+void BM_EndTrianglesLandUse(benchmark::State& state)
+{
+    const auto& polygons = burrLandUse();
+    if (polygons.empty()) {
+        state.SkipWithError("the Liechtenstein data is absent");
+        return;
+    }
+    std::size_t arcs = 0;
+    for (auto _ : state) {
+        arcs = 0;
+        double seconds = 0;
+        for (const OwnedGeometry& polygon : polygons) {
+            BurrGenerate generate = burrTriangulate(polygon.get());
+            RefineKernel::SkeletonLinesOptimize optimize;
+            optimize.setIsOptimizeDelaunay(false);
+            optimize.setDelaunayTopology(generate->getDelaunayTopology());
+            optimize.extractSkeletonLines();
+            optimize.buildSkeletonLinesTopology();
+            const auto start = std::chrono::steady_clock::now();
+            optimize.dealEnd();
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            arcs += optimize.getTopology()->getTopoArcsSize();
+        }
+        state.SetIterationTime(seconds);
+        benchmark::DoNotOptimize(arcs);
+    }
+    state.counters["arcs"] = static_cast<double>(arcs);
+}
+
 } // namespace
 
+BENCHMARK(BM_CombEndTriangles)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EndTrianglesLandUse)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CombBurr)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractLandUse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BurrLandUse)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -282,6 +282,13 @@ public:
 
 private:
     struct EndSpecialTriangles;
+    // The special neighbour triangles the end-node repair reads: gathered
+    // once per end-triangle pass (the pass changes no triangle mark), else
+    // per call.
+    void fillEndSpecialTriangles(EndSpecialTriangles& special) const;
+    void beginEndTrianglePass();
+    void placeEndsInPolygon(double angle);
+    void endEndTrianglePass();
     void placeSharpApexEnd(Algorithm::TopoNode* node, const Algorithm::TriTopoPolygon* t,
                            Geometries::LineString* line);
     void cutBackObtuseEnd(Algorithm::TopoNode* node, Algorithm::TriTopoPolygon* t, Geometries::LineString* line,
@@ -372,6 +379,9 @@ private:
     double m_minLineLengthEpsilon = 0.0;
     unsigned char m_modeStyle = 1;
     RingShapeIdentify* m_ringShapeIdentify = nullptr;
+    // Owned; set only while an end-triangle pass runs.
+    EndSpecialTriangles* m_endSpecial = nullptr;
+    bool m_inEndTrianglePass = false;
 };
 
 } // namespace RefineKernel

@@ -92,6 +92,32 @@ struct SkeletonLinesOptimize::EndSpecialTriangles {
     std::set<const TriTopoArc*> edges;
 };
 
+void SkeletonLinesOptimize::fillEndSpecialTriangles(EndSpecialTriangles& special) const
+{
+    if (!m_hasSpecialFirstTriangles || !m_delaunayTopology)
+        return;
+    for (const TriTopoPolygon* k : m_delaunayTopology->getTriTopoPolygons()) {
+        if (!k || !(k->getType() & kSpecialNeighbourBit))
+            continue;
+        special.triangles.push_back(k);
+        for (unsigned long long i = 0; i < k->getArcsSize(); ++i)
+            special.edges.insert(k->getArc(i));
+    }
+}
+
+void SkeletonLinesOptimize::beginEndTrianglePass()
+{
+    endEndTrianglePass();
+    m_inEndTrianglePass = true;
+}
+
+void SkeletonLinesOptimize::endEndTrianglePass()
+{
+    delete m_endSpecial;
+    m_endSpecial = nullptr;
+    m_inEndTrianglePass = false;
+}
+
 unsigned char SkeletonLinesOptimize::endShapeClass(const TriTopoArc* across, const TriTopoPolygon* tri,
                                                    const EndSpecialTriangles& special, double scale) const
 {
@@ -251,16 +277,14 @@ void SkeletonLinesOptimize::repairEndNode(EndLineWriter& writer, TopoNode* node,
     const Point u = cacMidPoint(p, opp->getStartNode()->getPoint());
     const Point t = cacMidPoint(p, opp->getEndNode()->getPoint());
 
-    EndSpecialTriangles special;
-    if (m_hasSpecialFirstTriangles && m_delaunayTopology) {
-        for (const TriTopoPolygon* k : m_delaunayTopology->getTriTopoPolygons()) {
-            if (!k || !(k->getType() & kSpecialNeighbourBit))
-                continue;
-            special.triangles.push_back(k);
-            for (unsigned long long i = 0; i < k->getArcsSize(); ++i)
-                special.edges.insert(k->getArc(i));
-        }
+    EndSpecialTriangles local;
+    if (m_inEndTrianglePass && !m_endSpecial) {
+        m_endSpecial = new EndSpecialTriangles();
+        fillEndSpecialTriangles(*m_endSpecial);
     }
+    if (!m_endSpecial)
+        fillEndSpecialTriangles(local);
+    const EndSpecialTriangles& special = m_endSpecial ? *m_endSpecial : local;
 
     // The vertex at P (the last tried first) takes the point, and the node
     // with it; an end not at P is left alone rather than split from its node.

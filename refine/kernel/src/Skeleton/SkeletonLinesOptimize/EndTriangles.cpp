@@ -151,6 +151,13 @@ void SkeletonLinesOptimize::processEndTriangleInPolygon(double angle)
 {
     if (!m_delaunayTopology || !m_topology)
         return;
+    beginEndTrianglePass();
+    placeEndsInPolygon(angle);
+    endEndTrianglePass();
+}
+
+void SkeletonLinesOptimize::placeEndsInPolygon(double angle)
+{
     // The corners where two end triangles touch: for each corner its end
     // triangles, then only the pairs meeting there are tested.
     std::vector<TriTopoPolygon*> ends;

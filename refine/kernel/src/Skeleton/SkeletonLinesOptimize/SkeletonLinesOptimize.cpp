@@ -65,6 +65,7 @@ SkeletonLinesOptimize::SkeletonLinesOptimize()
 SkeletonLinesOptimize::~SkeletonLinesOptimize()
 {
     reset();
+    endEndTrianglePass();
     Algorithm::Topology::destroyTopology(m_topology);
     CartoKernel::GeometryUtilBufferNormalize::destroy(m_bufferNormalize);
     delete m_ringShapeIdentify;
