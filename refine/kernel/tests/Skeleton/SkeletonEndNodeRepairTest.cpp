@@ -197,6 +197,44 @@ TEST(SkeletonEndNodeRepair, ShortEndCutBacks)
     }
 }
 
+TEST(SkeletonEndNodeRepair, LongTailOfShortSegments)
+{
+    // A line of eight vertices along y = 0 ending at the corner P (0, 0) of
+    // the end triangle P (4, 3) (4, -3); crossLength 3, V4 = (-30, 0),
+    // V3 = (-10, 0), s3 = 20.
+    const struct {
+        const char* name;
+        double v2, v1;
+        Point end;
+        std::size_t vertices;
+    } cases[] = {
+        // s2 1.5, s1 1: the extension of V4-V3 meets the outline edge at P;
+        // V1 and V2 go.
+        {"cut at the outline edge", -8.5, -7.5, {0, 0}, 6},
+        // s2 0.4, s1 1.4 > 3 s2: the chosen midpoint, nothing removed.
+        {"the chosen point", -9.6, -8.2, {2, 1.5}, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SkeletonTest::HandTriangulation hand;
+        const int p = hand.node(0, 0);
+        const int x = hand.node(4, 3);
+        const int y = hand.node(4, -3);
+        Algorithm::TriTopoPolygon* tri = hand.triangle(p, x, y, true, 0);
+        Algorithm::TriTopoPolygon* partner = hand.triangle(x, hand.node(8, 0), y, true, 0);
+        BurrNetwork net(0);
+        net.optimize().setCrossLength(3);
+        net.optimize().setDelaunayTopology(hand.topology());
+        Algorithm::TopoArc* arc =
+            net.line({{-60, 0}, {-50, 0}, {-40, 0}, {-30, 0}, {-10, 0}, {c.v2, 0}, {c.v1, 0}, {0, 0}});
+        Algorithm::TopoNode* node = net.node(0, 0);
+        net.optimize().dealEndNode(node, arc, Point(0, 0), tri, partner, 0.2, true, false, false);
+        EXPECT_EQ(arc->getPointsCount(), c.vertices);
+        expectEndRepairPoint(arc->getEndPoint(), c.end);
+        expectEndRepairPoint(node->getPoint(), c.end);
+    }
+}
+
 TEST(SkeletonEndNodeRepair, OnlyOneEdgeSegment)
 {
     // The end triangle c0 (0, 0), c1 (10, 0), c2 (0, 10) beside a flagged
