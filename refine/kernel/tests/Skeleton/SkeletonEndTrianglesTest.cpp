@@ -118,6 +118,32 @@ TEST(SkeletonEndTriangles, EndNodeEntriesSortedTogether)
     }
 }
 
+// The outline buffer is made by the main pass (here over an empty
+// triangulation); the entries are read from the topology it leaves.
+TEST(SkeletonEndTriangles, EndNodeEntriesInTheOutlineFirst)
+{
+    Algorithm::DelaunayTopology* empty = Algorithm::DelaunayTopology::create();
+    SkeletonLinesOptimize optimize;
+    optimize.setDelaunayTopology(empty);
+    optimize.addSourceSkeletonLine(SkeletonTest::makeLine({{0, 0}, {1, 0}, {1, 10}}), true);
+    optimize.addSourceSkeletonLine(SkeletonTest::makeLine({{50, 0}, {55, 0}, {55, 10}}), true);
+    optimize.addOutlineGeometry(SkeletonTest::makeLine({{45, 0}, {50, 0}}), true);
+    optimize.dealOptimizeSkeletonLines();
+    SkeletonLinesOptimize::EndNodeList entries;
+    optimize.cacEndNodes(entries, 1);
+    ASSERT_EQ(entries.size(), 4u);
+    // In the outline with key 25 before the others, which go by key (1, 100, 100).
+    EXPECT_EQ(entries[0].first.first->getPoint(), Point(50, 0));
+    EXPECT_EQ(entries[0].second.first, 1);
+    EXPECT_EQ(entries[0].second.second, 25);
+    EXPECT_EQ(entries[1].first.first->getPoint(), Point(0, 0));
+    EXPECT_EQ(entries[1].second.second, 1);
+    EXPECT_EQ(entries[2].second.second, 100);
+    EXPECT_EQ(entries[3].second.second, 100);
+    optimize.reset();
+    Algorithm::DelaunayTopology::destroy(empty);
+}
+
 // The hand triangulation links no edges to their corner nodes; the sharp
 // case walks a corner's edges.
 void endTrianglesLinkSpokes(Algorithm::DelaunayTopology* triangulation)
