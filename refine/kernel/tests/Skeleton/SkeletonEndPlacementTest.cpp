@@ -176,3 +176,63 @@ TEST(SkeletonEndPlacement, ApexEdgesAlongTheOutline)
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel
+
+namespace Vel {
+namespace RefineKernel {
+namespace {
+
+// An arc whose end A is placed by the single-triangle repair (into the
+// copy) and whose end P by the three-triangle case (on the arc): the copy
+// must carry both. Special first triangles are on because the extraction
+// found one (type bit 0x04 on a triangle apart).
+TEST(SkeletonEndPlacement, CopyKeepsTheInPlaceEditsOfTheOtherEnd)
+{
+    SkeletonTest::HandTriangulation hand;
+    // Around P (0, 0): T1 and T3 (an end triangle each before T4) and T2.
+    const int p = hand.node(0, 0);
+    const int e = hand.node(10, 0);
+    const int f = hand.node(7, 7);
+    const int g = hand.node(0, 10);
+    const int h = hand.node(-7, 7);
+    hand.triangle(p, e, f, true, 0);
+    hand.triangle(p, f, g, true, 0);
+    hand.triangle(p, g, h, true, 0);
+    hand.triangle(g, hand.node(-5, 15), h, true, 0x04);
+    // Around A (100, 0): an end triangle beside a triangle with two flagged
+    // neighbours.
+    const int a = hand.node(100, 0);
+    const int x = hand.node(110, 3);
+    const int y = hand.node(110, -3);
+    const int z = hand.node(120, 0);
+    hand.triangle(a, x, y, true, 0);
+    hand.triangle(x, z, y, true, 0);
+    hand.triangle(x, hand.node(120, 6), z, true, 0);
+
+    SkeletonLinesOptimize optimize;
+    optimize.setDelaunayTopology(hand.topology());
+    optimize.extractSkeletonLines();
+    ASSERT_TRUE(optimize.getHasSpecialFirstTriangles());
+    Algorithm::Topology* topology = optimize.getTopology();
+    Algorithm::TopoArc* arc = topology->addLineString(
+        SkeletonTest::makeLine({{0, 0}, {3, 6}, {60, 6}, {105.05, 1.5}, {100, 0}}), true, 0, 0, 0, -1);
+    Algorithm::TopoNode* atA = topology->findTopoNode(Point(100, 0), 1e-9)[0];
+    Algorithm::TopoNode* atP = topology->findTopoNode(Point(0, 0), 1e-9)[0];
+    Geometries::LineString* line = nullptr;
+    optimize.modifyEnd2(atA, arc, 0.2, 40, line);
+    ASSERT_NE(line, nullptr);
+    const Point endA = line->getPoint(4);
+    EXPECT_NE(endA, Point(100, 0));
+    optimize.modifyEnd2(atP, arc, 0.2, 40, line);
+    // The three-triangle case moved P's end on the arc and its node, and in
+    // the copy too; the copy keeps A's end.
+    EXPECT_EQ(arc->getStartPoint(), Point(5, 0));
+    EXPECT_EQ(atP->getPoint(), Point(5, 0));
+    EXPECT_EQ(line->getPoint(0), Point(5, 0));
+    EXPECT_EQ(line->getPoint(4), endA);
+    Geometries::GeometryFactory::destoryGeometry(line);
+    optimize.reset();
+}
+
+} // namespace
+} // namespace RefineKernel
+} // namespace Vel
