@@ -235,6 +235,42 @@ TEST(SkeletonEndNodeRepair, LongTailOfShortSegments)
     }
 }
 
+TEST(SkeletonEndNodeRepair, NearlyStraightTailCutAtItsOneOutlineEdge)
+{
+    // Seven vertices along y = 0 to P (0, 0), a corner of the end triangle
+    // P (4, 3) (4, -3): s1 = 0.5, s2 = 10, straight at V2. The chosen point
+    // h = (2, 1.5) lies on P-(4, 3), the one outline edge the rule takes; the
+    // extension of V3-V2 meets it at P.
+    const struct {
+        const char* name;
+        double crossLength;
+        Point end;
+        std::size_t vertices;
+    } cases[] = {
+        {"cut at the one outline edge: V1 goes", 3, {0, 0}, 6},
+        {"no cross length: h", 0, {2, 1.5}, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SkeletonTest::HandTriangulation hand;
+        const int p = hand.node(0, 0);
+        const int x = hand.node(4, 3);
+        const int y = hand.node(4, -3);
+        Algorithm::TriTopoPolygon* tri = hand.triangle(p, x, y, true, 0);
+        Algorithm::TriTopoPolygon* partner = hand.triangle(x, hand.node(8, 0), y, true, 0);
+        BurrNetwork net(0);
+        net.optimize().setCrossLength(c.crossLength);
+        net.optimize().setDelaunayTopology(hand.topology());
+        Algorithm::TopoArc* arc =
+            net.line({{-50, 0}, {-40, 0}, {-30, 0}, {-20, 0}, {-10, 0}, {-9.5, 0}, {0, 0}});
+        Algorithm::TopoNode* node = net.node(0, 0);
+        net.optimize().dealEndNode(node, arc, Point(0, 0), tri, partner, 0.2, true, false, false);
+        EXPECT_EQ(arc->getPointsCount(), c.vertices);
+        expectEndRepairPoint(arc->getEndPoint(), c.end);
+        expectEndRepairPoint(node->getPoint(), c.end);
+    }
+}
+
 TEST(SkeletonEndNodeRepair, OnlyOneEdgeSegment)
 {
     // The end triangle c0 (0, 0), c1 (10, 0), c2 (0, 10) beside a flagged
