@@ -138,6 +138,7 @@ public:
     std::uint64_t getTopoProcessType() const { return m_topoProcessType; }
     void setLinkNameIDToArc(bool value) { m_linkNameIdToArc = value; }
     void setDistinguishLayerIDOfNameID(bool value) { m_distinguishLayerIdOfNameId = value; }
+    bool getDistinguishLayerIDOfNameID() const { return m_distinguishLayerIdOfNameId; }
     void setVoidNameIDNegativeOne(bool value) { m_voidNameIdNegativeOne = value; }
     void setSortNameID(bool value) { m_sortedNameIds = value; }
     void setUseOriginalNameID(bool value) { m_valueNameIds = value; }
