@@ -1,0 +1,450 @@
+// The topology operators of the overlay beside GEOS, in the same run, each
+// from shapefiles to a shapefile:
+//  - shared arcs (DataDuplicateArc, defaults) of the Czech parcels and of
+//    tiled copies of about 10k and 100k parcels; GEOS: the parcels read
+//    through OGR, every ring noded at once (GEOSNode_r), each noded edge
+//    counted against the parcel boundaries near it (an STRtree and a
+//    prepared distance test at its middle), the edges of two or more
+//    parcels written through OGR;
+//  - crossing nodes (DataIntersectionNode, both layers as intersection
+//    layers, any-of off) of the Liechtenstein roads and waterways and of 8
+//    tiled copies; GEOS: both layers noded at once, each end of a noded
+//    edge counted against the layers' lines near it, the points both
+//    layers reach written through OGR.
+// Counters: the written length or point count, so that both sides can be
+// compared.
+
+#include <OverlayOps/DataStoreImport.h>
+#include <OverlayOps/DataStoreSetup.h>
+#include <OverlayOps/topoops/DataDuplicateArc.h>
+#include <OverlayOps/topoops/DataIntersectionNode.h>
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <StoreCore/DataStore.h>
+#include <StoreCore/FeatureSchema.h>
+#include <StoreCore/Field.h>
+
+#include <benchmark/benchmark.h>
+#include <gdal.h>
+#include <geos_c.h>
+#include <ogr_api.h>
+
+#include "../common/OgrGeos.h"
+#include "../common/ScratchFolder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Vel::StoreCore::DataStore;
+
+std::string scratch()
+{
+    return BenchScratch::scratchFolder("topoops-bench");
+}
+
+std::string sharedPath(const char* folder, const char* name)
+{
+    return std::string(VEL_SHARED_DATA_DIR) + "/" + folder + "/" + name + ".shp";
+}
+
+struct Extent {
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+};
+
+// The extent of the shapefiles' features together.
+Extent extentOf(const std::vector<std::string>& paths)
+{
+    Extent extent;
+    GEOSContextHandle_t h = GEOS_init_r();
+    for (const std::string& path : paths)
+        for (GEOSGeometry* geometry : BenchOgrGeos::readGeometries(h, path)) {
+            double x0, y0, x1, y1;
+            if (GEOSGeom_getXMin_r(h, geometry, &x0) && GEOSGeom_getYMin_r(h, geometry, &y0)
+                && GEOSGeom_getXMax_r(h, geometry, &x1) && GEOSGeom_getYMax_r(h, geometry, &y1)) {
+                extent.minX = std::min(extent.minX, x0);
+                extent.minY = std::min(extent.minY, y0);
+                extent.maxX = std::max(extent.maxX, x1);
+                extent.maxY = std::max(extent.maxY, y1);
+            }
+            GEOSGeom_destroy_r(h, geometry);
+        }
+    GEOS_finish_r(h);
+    return extent;
+}
+
+// The features of the source shapefile in columns x rows copies (each
+// shifted by the extent plus a tenth) written to a new shapefile; path
+// returned. Layers tiled with one extent stay in step with each other.
+std::string tiledCopy(const std::string& source, const std::string& name, int columns, int rows,
+                      const Extent& extent)
+{
+    const std::string path = scratch() + "/" + name + ".shp";
+    if (std::filesystem::exists(path))
+        return path;
+    GEOSContextHandle_t h = GEOS_init_r();
+    std::vector<GEOSGeometry*> geometries = BenchOgrGeos::readGeometries(h, source);
+    const double minX = extent.minX, minY = extent.minY, maxX = extent.maxX, maxY = extent.maxY;
+    GDALDatasetH dataset =
+        GDALCreate(GDALGetDriverByName("ESRI Shapefile"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    const int type = geometries.empty() ? GEOS_POLYGON : GEOSGeomTypeId_r(h, geometries.front());
+    OGRLayerH layer = GDALDatasetCreateLayer(dataset, name.c_str(), nullptr,
+                                             type == GEOS_POLYGON || type == GEOS_MULTIPOLYGON ? wkbPolygon
+                                                                                               : wkbLineString,
+                                             nullptr);
+    BenchOgrGeos::addField(layer, "ID", OFTInteger);
+    struct Shift {
+        double dx, dy;
+    };
+    for (int i = 0; i < columns; ++i)
+        for (int j = 0; j < rows; ++j) {
+            Shift shift{i * (maxX - minX) * 1.1, j * (maxY - minY) * 1.1};
+            for (GEOSGeometry* geometry : geometries) {
+                GEOSGeometry* moved = GEOSGeom_transformXY_r(
+                    h, geometry,
+                    [](double* x, double* y, void* data) {
+                        const Shift* s = static_cast<const Shift*>(data);
+                        *x += s->dx;
+                        *y += s->dy;
+                        return 1;
+                    },
+                    &shift);
+                OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+                OGR_F_SetGeometryDirectly(feature, BenchOgrGeos::toOgr(h, moved));
+                const OGRErr error = OGR_L_CreateFeature(layer, feature);
+                (void)error;
+                OGR_F_Destroy(feature);
+                GEOSGeom_destroy_r(h, moved);
+            }
+        }
+    GDALClose(dataset);
+    for (GEOSGeometry* geometry : geometries)
+        GEOSGeom_destroy_r(h, geometry);
+    GEOS_finish_r(h);
+    return path;
+}
+
+std::string parcels(int side)
+{
+    const std::string source = sharedPath("cadastre-cz", "parcely");
+    return side == 1 ? source
+                     : tiledCopy(source, "parcels" + std::to_string(side), side, side, extentOf({source}));
+}
+
+std::string lines(const char* layer, int copies)
+{
+    const std::string source = sharedPath("liechtenstein", layer);
+    if (copies == 1)
+        return source;
+    static const Extent both =
+        extentOf({sharedPath("liechtenstein", "roads"), sharedPath("liechtenstein", "waterways")});
+    return tiledCopy(source, std::string(layer) + std::to_string(copies), copies / 2, 2, both);
+}
+
+DataStore* openStore(const std::string& path)
+{
+    return dynamic_cast<DataStore*>(Vel::OverlayOps::DataStoreImport::loadDataStoreFromXML(
+        nullptr, path.c_str(), false, false, Vel::StoreCore::DatastoreType_SHP, Vel::StoreCore::Encoding_UTF8));
+}
+
+// A new shapefile result layer with an ID field.
+DataStore* createResult(const std::string& path, Vel::Geometries::GeometryType type)
+{
+    std::filesystem::remove(path);
+    using namespace Vel::StoreCore;
+    std::unique_ptr<FeatureSchema> schema(FeatureSchema::CreateFeatureSchema(""));
+    schema->AddField(0, Field::CreateField("FEA_UID", "", DataType_Int32, 10, 0, ""), true);
+    schema->SetFIDColumn("FEA_UID");
+    schema->AddField(1, Field::CreateField("ID", "", DataType_Int32, 10, 0, ""), true);
+    schema->AddField(2, Field::CreateField("GEOMETRY", "", DataType_Geometry, 10, 0, ""), true);
+    schema->SetGeometryColumn("GEOMETRY");
+    schema->SetGeomType(type);
+    const std::string title = std::filesystem::path(path).stem().string();
+    return Vel::OverlayOps::DataStoreSetup::createConnectionAndDataStore(
+        DatastoreType_SHP, path.c_str(), title.c_str(), schema.get(), "", SpatialReferenceType_Uknown, true, false);
+}
+
+// ---- Shared arcs ---------------------------------------------------------------
+
+double sharedArcsOurs(const std::string& input)
+{
+    DataStore* store = openStore(input);
+    DataStore* result = createResult(scratch() + "/ours_arcs.shp", Vel::Geometries::GeometryType_LineString);
+    double length = 0.0;
+    {
+        Vel::OverlayOps::DataDuplicateArc op;
+        op.addOriginDataStore(store);
+        op.setResultDataStore(result);
+        op.buildTopology();
+        op.process();
+        op.exportResultData();
+        for (const Vel::Algorithm::TopoArc* arc : op.getSelectedArcs())
+            length += Vel::Algorithm::GeometryAlgorithm::cacGeometryLength(arc->getLineString());
+    }
+    Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(result, true);
+    Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, true);
+    return length;
+}
+
+// Noded edges with how many of the indexed boundaries pass through their
+// middle.
+struct BoundaryIndex {
+    GEOSContextHandle_t h;
+    std::vector<GEOSGeometry*> lines;
+    std::vector<const GEOSPreparedGeometry*> prepared;
+    std::vector<int> tags;
+    GEOSSTRtree* tree;
+    explicit BoundaryIndex(GEOSContextHandle_t handle) : h(handle), tree(GEOSSTRtree_create_r(handle, 10)) {}
+    ~BoundaryIndex()
+    {
+        for (const GEOSPreparedGeometry* p : prepared)
+            GEOSPreparedGeom_destroy_r(h, p);
+        for (GEOSGeometry* g : lines)
+            GEOSGeom_destroy_r(h, g);
+        GEOSSTRtree_destroy_r(h, tree);
+    }
+    void add(GEOSGeometry* line, int tag)
+    {
+        lines.push_back(line);
+        tags.push_back(tag);
+    }
+    void build()
+    {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            prepared.push_back(GEOSPrepare_r(h, lines[i]));
+            GEOSSTRtree_insert_r(h, tree, lines[i], reinterpret_cast<void*>(i));
+        }
+    }
+    // The tags of the lines within 1e-7 of the point.
+    std::vector<int> tagsAt(double x, double y)
+    {
+        GEOSGeometry* point = GEOSGeom_createPointFromXY_r(h, x, y);
+        struct Query {
+            BoundaryIndex* index;
+            const GEOSGeometry* point;
+            std::vector<int> found;
+        } query{this, point, {}};
+        GEOSSTRtree_query_r(
+            h, tree, point,
+            [](void* item, void* data) {
+                Query* q = static_cast<Query*>(data);
+                const std::size_t i = reinterpret_cast<std::size_t>(item);
+                if (GEOSPreparedDistanceWithin_r(q->index->h, q->index->prepared[i], q->point, 1e-7) == 1)
+                    q->found.push_back(q->index->tags[i]);
+            },
+            &query);
+        GEOSGeom_destroy_r(h, point);
+        return query.found;
+    }
+};
+
+void middleOf(GEOSContextHandle_t h, const GEOSGeometry* edge, double& x, double& y)
+{
+    const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(h, edge);
+    double x0, y0, x1, y1;
+    GEOSCoordSeq_getXY_r(h, sequence, 0, &x0, &y0);
+    GEOSCoordSeq_getXY_r(h, sequence, 1, &x1, &y1);
+    x = (x0 + x1) / 2;
+    y = (y0 + y1) / 2;
+}
+
+GDALDatasetH createOgrResult(const std::string& path, OGRwkbGeometryType type, OGRLayerH& layer)
+{
+    GDALDriverH driver = GDALGetDriverByName("ESRI Shapefile");
+    if (std::filesystem::exists(path))
+        GDALDeleteDataset(driver, path.c_str());
+    GDALDatasetH dataset = GDALCreate(driver, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    layer = GDALDatasetCreateLayer(dataset, std::filesystem::path(path).stem().c_str(), nullptr, type, nullptr);
+    BenchOgrGeos::addField(layer, "ID", OFTInteger);
+    return dataset;
+}
+
+void writeOgr(GEOSContextHandle_t h, OGRLayerH layer, const GEOSGeometry* geometry)
+{
+    OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+    OGR_F_SetGeometryDirectly(feature, BenchOgrGeos::toOgr(h, geometry));
+    // A refused feature shows in the written layer, not in the timing.
+    const OGRErr error = OGR_L_CreateFeature(layer, feature);
+    (void)error;
+    OGR_F_Destroy(feature);
+}
+
+double sharedArcsGeos(const std::string& input)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    std::vector<GEOSGeometry*> polygons = BenchOgrGeos::readGeometries(h, input);
+    BoundaryIndex index(h);
+    std::vector<GEOSGeometry*> rings;
+    for (std::size_t i = 0; i < polygons.size(); ++i) {
+        GEOSGeometry* boundary = GEOSBoundary_r(h, polygons[i]);
+        rings.push_back(GEOSGeom_clone_r(h, boundary));
+        index.add(boundary, static_cast<int>(i));
+        GEOSGeom_destroy_r(h, polygons[i]);
+    }
+    index.build();
+    GEOSGeometry* all = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, rings.data(),
+                                                    static_cast<unsigned>(rings.size()));
+    GEOSGeometry* noded = GEOSNode_r(h, all);
+    OGRLayerH layer = nullptr;
+    GDALDatasetH dataset = createOgrResult(scratch() + "/geos_arcs.shp", wkbLineString, layer);
+    double length = 0.0;
+    const int edges = noded != nullptr ? GEOSGetNumGeometries_r(h, noded) : 0;
+    for (int i = 0; i < edges; ++i) {
+        const GEOSGeometry* edge = GEOSGetGeometryN_r(h, noded, i);
+        double x, y;
+        middleOf(h, edge, x, y);
+        if (index.tagsAt(x, y).size() < 2)
+            continue;
+        double edgeLength = 0.0;
+        GEOSLength_r(h, edge, &edgeLength);
+        length += edgeLength;
+        writeOgr(h, layer, edge);
+    }
+    GDALClose(dataset);
+    GEOSGeom_destroy_r(h, noded);
+    GEOSGeom_destroy_r(h, all);
+    GEOS_finish_r(h);
+    return length;
+}
+
+void BM_SharedArcs_Ours(benchmark::State& state)
+{
+    const std::string input = parcels(static_cast<int>(state.range(0)));
+    double length = 0.0;
+    for (auto _ : state)
+        length = sharedArcsOurs(input);
+    state.counters["length"] = length;
+}
+
+void BM_SharedArcs_Geos(benchmark::State& state)
+{
+    const std::string input = parcels(static_cast<int>(state.range(0)));
+    double length = 0.0;
+    for (auto _ : state)
+        length = sharedArcsGeos(input);
+    state.counters["length"] = length;
+}
+
+// ---- Crossing nodes --------------------------------------------------------------
+
+std::size_t crossingsOurs(const std::string& roads, const std::string& waterways)
+{
+    DataStore* a = openStore(roads);
+    DataStore* b = openStore(waterways);
+    DataStore* result = createResult(scratch() + "/ours_nodes.shp", Vel::Geometries::GeometryType_Point);
+    std::size_t count = 0;
+    {
+        Vel::OverlayOps::DataIntersectionNode op;
+        op.addIntersectionLayer(a);
+        op.addIntersectionLayer(b);
+        op.addOriginDataStore(a);
+        op.addOriginDataStore(b);
+        op.setResultDataStore(result);
+        op.buildTopology();
+        op.process();
+        op.exportResultData();
+        count = op.getSelectedNodes().size();
+    }
+    Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(result, true);
+    Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(b, true);
+    Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(a, true);
+    return count;
+}
+
+std::size_t crossingsGeos(const std::string& roads, const std::string& waterways)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    BoundaryIndex index(h);
+    std::vector<GEOSGeometry*> all;
+    int tag = 0;
+    for (const std::string& path : {roads, waterways}) {
+        for (GEOSGeometry* line : BenchOgrGeos::readGeometries(h, path)) {
+            all.push_back(GEOSGeom_clone_r(h, line));
+            index.add(line, tag);
+        }
+        ++tag;
+    }
+    index.build();
+    GEOSGeometry* collection =
+        GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, all.data(), static_cast<unsigned>(all.size()));
+    GEOSGeometry* noded = GEOSNode_r(h, collection);
+    // Each node once, by its coordinates.
+    std::map<std::pair<double, double>, bool> nodes;
+    const int edges = noded != nullptr ? GEOSGetNumGeometries_r(h, noded) : 0;
+    for (int i = 0; i < edges; ++i) {
+        const GEOSGeometry* edge = GEOSGetGeometryN_r(h, noded, i);
+        const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(h, edge);
+        unsigned size = 0;
+        GEOSCoordSeq_getSize_r(h, sequence, &size);
+        for (unsigned at : {0u, size - 1}) {
+            double x, y;
+            GEOSCoordSeq_getXY_r(h, sequence, at, &x, &y);
+            nodes.emplace(std::make_pair(x, y), false);
+        }
+    }
+    OGRLayerH layer = nullptr;
+    GDALDatasetH dataset = createOgrResult(scratch() + "/geos_nodes.shp", wkbPoint, layer);
+    std::size_t count = 0;
+    for (const auto& node : nodes) {
+        bool layers[2] = {false, false};
+        for (int found : index.tagsAt(node.first.first, node.first.second))
+            layers[found] = true;
+        if (!layers[0] || !layers[1])
+            continue;
+        GEOSGeometry* point = GEOSGeom_createPointFromXY_r(h, node.first.first, node.first.second);
+        writeOgr(h, layer, point);
+        GEOSGeom_destroy_r(h, point);
+        ++count;
+    }
+    GDALClose(dataset);
+    GEOSGeom_destroy_r(h, noded);
+    GEOSGeom_destroy_r(h, collection);
+    GEOS_finish_r(h);
+    return count;
+}
+
+void BM_CrossingNodes_Ours(benchmark::State& state)
+{
+    const int copies = static_cast<int>(state.range(0));
+    const std::string roads = lines("roads", copies);
+    const std::string waterways = lines("waterways", copies);
+    std::size_t count = 0;
+    for (auto _ : state)
+        count = crossingsOurs(roads, waterways);
+    state.counters["points"] = static_cast<double>(count);
+}
+
+void BM_CrossingNodes_Geos(benchmark::State& state)
+{
+    const int copies = static_cast<int>(state.range(0));
+    const std::string roads = lines("roads", copies);
+    const std::string waterways = lines("waterways", copies);
+    std::size_t count = 0;
+    for (auto _ : state)
+        count = crossingsGeos(roads, waterways);
+    state.counters["points"] = static_cast<double>(count);
+}
+
+} // namespace
+
+BENCHMARK(BM_SharedArcs_Ours)->Arg(1)->Arg(4)->Arg(13)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SharedArcs_Geos)->Arg(1)->Arg(4)->Arg(13)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CrossingNodes_Ours)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CrossingNodes_Geos)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    GDALAllRegister();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
