@@ -2,8 +2,10 @@
 
 // Fixtures of the topology operator tests: a private folder with the SQLite
 // and shapefile providers, layers made from WKT (CODE, NAME), result
-// layers, features read back as WKT, and topologies saved through the
-// topology store to import again.
+// layers, features read back as WKT, copies of the shared real layers (as
+// shapefiles and copied into the GeoPackage), the ogrinfo check of a
+// written layer, topologies saved through the topology store to import
+// again, and the GEOS side of the real-data checks.
 
 #include "../OverlayTestSupport.h"
 
@@ -22,7 +24,13 @@
 
 #include <gtest/gtest.h>
 
+#ifdef VEL_TEST_HAVE_GEOS
+#include <geos_c.h>
+#endif
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -121,6 +129,62 @@ protected:
         return texts;
     }
 
+    // A copy of <data>/<folder>/<name>.shp with the side files it has,
+    // opened; null when the data are missing.
+    DataStore* realLayer(const char* folder, const char* name)
+    {
+        const std::filesystem::path source = std::filesystem::path(VEL_SHARED_DATA_DIR) / folder / name;
+        if (!std::filesystem::exists(source.string() + ".shp"))
+            return nullptr;
+        for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
+            const std::filesystem::path from = source.string() + extension;
+            if (!std::filesystem::exists(from))
+                continue;
+            const std::filesystem::path to = std::filesystem::path(m_folder) / (std::string(name) + extension);
+            std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::permissions(to, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        }
+        DataStore* store = static_cast<DataStore*>(OverlayOps::DataStoreImport::loadDataStoreFromXML(
+            nullptr, (m_folder + "/" + name + ".shp").c_str(), false, false, DatastoreType_SHP, Encoding_UTF8));
+        if (store != nullptr)
+            m_stores.push_back(store);
+        return store;
+    }
+
+    // The features of the store copied into a new layer of the GeoPackage
+    // (geometries only).
+    DataStore* geoPackageCopy(DataStore* source, const char* name)
+    {
+        std::unique_ptr<FeatureSchema> schema(
+            codeNameSchema(source->GetFeatureSchema()->GetGeomType()));
+        DataStore* copy = sqliteLayer(name, schema.get(), "", SpatialReferenceType_Uknown, false);
+        if (copy == nullptr)
+            return nullptr;
+        copy->SetUpdateSpatialIndex(false);
+        source->ResetReading();
+        while (Feature* feature = source->GetNextFeature()) {
+            Feature target(-1, "", copy->GetFeatureSchema());
+            target.FillDefault();
+            if (feature->GetGeometry() != nullptr)
+                target.SetGeometry(feature->GetGeometry(), false);
+            EXPECT_GE(copy->InsertFeature(&target), 0);
+            Feature::DestroyFeature(feature);
+        }
+        source->ResetReading();
+        copy->SetUpdateSpatialIndex(true);
+        copy->ResetReading();
+        return copy;
+    }
+
+    void expectOpensWithOgrinfo(const char* layer)
+    {
+        if (std::system("command -v ogrinfo >/dev/null 2>&1") != 0)
+            return;
+        const std::string info =
+            commandOutput("ogrinfo -ro -so '" + m_folder + "/data.sqlite' '" + layer + "' 2>&1");
+        EXPECT_NE(info.find("Feature Count"), std::string::npos) << info;
+    }
+
     // Saves the topology built from the stores (duplicate arcs merged, faces
     // built) under the connection string.
     static bool saveTopology(const std::vector<DataStore*>& stores, const std::string& connection)
@@ -136,5 +200,71 @@ protected:
                                                              stores.empty() ? nullptr : stores[0]);
     }
 };
+
+#ifdef VEL_TEST_HAVE_GEOS
+// GEOS geometries of stores, and what the checks against GEOS need; every
+// geometry made here is owned here.
+struct TopoOpsGeos {
+    GEOSContextHandle_t handle = GEOS_init_r();
+    GEOSWKTReader* reader = GEOSWKTReader_create_r(handle);
+    std::vector<GEOSGeometry*> owned;
+    ~TopoOpsGeos()
+    {
+        for (GEOSGeometry* geometry : owned)
+            GEOSGeom_destroy_r(handle, geometry);
+        GEOSWKTReader_destroy_r(handle, reader);
+        GEOS_finish_r(handle);
+    }
+    // The features of the store; each is owned here.
+    std::vector<GEOSGeometry*> read(DataStore* store)
+    {
+        std::vector<GEOSGeometry*> geometries;
+        store->ResetReading();
+        while (Feature* feature = store->GetNextFeature()) {
+            if (feature->GetGeometry() != nullptr) {
+                char* text = GeosBridge::GeometryAlgo::geometryToWKT(feature->GetGeometry());
+                if (GEOSGeometry* geometry = text != nullptr ? GEOSWKTReader_read_r(handle, reader, text) : nullptr) {
+                    geometries.push_back(geometry);
+                    owned.push_back(geometry);
+                }
+                GeosBridge::GeometryAlgo::freeBuffer(text);
+            }
+            Feature::DestroyFeature(feature);
+        }
+        store->ResetReading();
+        return geometries;
+    }
+    // A collection of clones, owned here.
+    GEOSGeometry* collect(const std::vector<GEOSGeometry*>& parts)
+    {
+        std::vector<GEOSGeometry*> clones;
+        for (GEOSGeometry* part : parts)
+            clones.push_back(GEOSGeom_clone_r(handle, part));
+        GEOSGeometry* collection = GEOSGeom_createCollection_r(handle, GEOS_GEOMETRYCOLLECTION, clones.data(),
+                                                               static_cast<unsigned>(clones.size()));
+        owned.push_back(collection);
+        return collection;
+    }
+    GEOSGeometry* keep(GEOSGeometry* geometry)
+    {
+        if (geometry != nullptr)
+            owned.push_back(geometry);
+        return geometry;
+    }
+    double length(const GEOSGeometry* geometry)
+    {
+        double value = 0.0;
+        GEOSLength_r(handle, geometry, &value);
+        return value;
+    }
+    bool allValid(const std::vector<GEOSGeometry*>& geometries)
+    {
+        for (GEOSGeometry* geometry : geometries)
+            if (GEOSisValid_r(handle, geometry) != 1)
+                return false;
+        return true;
+    }
+};
+#endif
 
 } // namespace TopoOpsTests
