@@ -2,6 +2,7 @@
 
 #include <OverlayOps/topoops/DataIntersectionNode.h>
 
+#include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
 
 namespace TopoOpsTests {
@@ -142,6 +143,26 @@ TEST_F(DataIntersectionNodeTest, SharedArcsReachTheirOtherLayers)
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     const std::vector<std::string> stretch = pointsOf({{2, 0}, {6, 0}});
+    {
+        // The premise: the stretch is one arc of A that lists B's feature
+        // among its common features, so B reaches its nodes only that way.
+        DataIntersectionNode op;
+        op.addOriginDataStore(a);
+        op.addOriginDataStore(b);
+        op.buildTopology();
+        Algorithm::Topology* topology = op.getDataSpatialCheck()->getTopology();
+        ASSERT_NE(topology, nullptr);
+        int sharedArcs = 0;
+        for (const Algorithm::TopoArc* arc : topology->getTopoArcs()) {
+            if (arc == nullptr || arc->getCommonFIDs().empty())
+                continue;
+            ++sharedArcs;
+            EXPECT_EQ(arc->getLayerID(), 0);
+            ASSERT_GE(arc->getCommonFIDs().size(), 2u);
+            EXPECT_EQ(arc->getCommonFIDs()[0], 1);
+        }
+        EXPECT_EQ(sharedArcs, 1);
+    }
     struct Case {
         const char* label;
         std::vector<DataStore*> intersections;

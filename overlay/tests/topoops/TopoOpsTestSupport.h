@@ -73,12 +73,12 @@ protected:
         if (store == nullptr)
             return nullptr;
         store->SetUpdateSpatialIndex(false);
-        for (const TopoOpsFeature& spec : features) {
+        for (const TopoOpsFeature& entry : features) {
             Feature feature(-1, "", store->GetFeatureSchema());
-            feature.AddAttribute(1, Variant(spec.code));
+            feature.AddAttribute(1, Variant(entry.code));
             feature.AddAttribute(2, Variant("n"));
-            feature.SetGeometry(GeosBridge::GeometryAlgo::geometryFromWKT(spec.wkt.c_str()), true);
-            EXPECT_GE(store->InsertFeature(&feature), 0) << spec.wkt;
+            feature.SetGeometry(GeosBridge::GeometryAlgo::geometryFromWKT(entry.wkt.c_str()), true);
+            EXPECT_GE(store->InsertFeature(&feature), 0) << entry.wkt;
         }
         store->SetUpdateSpatialIndex(true);
         store->ResetReading();
