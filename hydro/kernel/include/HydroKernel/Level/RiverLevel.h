@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -175,6 +176,63 @@ public:
     // distance.
     double cacTopoNodesDistance(Algorithm::TopoNode* a, Algorithm::TopoNode* b, int mode) const;
 
+    // ---- Level passes and run driver -----------------------------------------
+
+    // The whole run: settles the standard length (standardLengthType bit 2:
+    // the longest estuary main river when longer; bit 4: the mean of the
+    // estuary main rivers of two or more arcs), prepares the length-to-width
+    // table and the curve coefficients, gives the source nodes fromWidth,
+    // walks the main rivers level by level from the estuary nodes (or, with
+    // processMode off, only lays widths) and, with isSelect, thins each
+    // river system. Nothing happens without a topology.
+    void processLevel();
+    // The main river of every unwalked arc of every estuary node, walked by
+    // angle; appends its arcs, its reached nodes and its length when above
+    // 0. The walked arcs are emptied afterwards.
+    void cacMainRiverLength(TopoNodeVector& estuaries, std::vector<TopoArcVector>& arcLists,
+                            std::vector<TopoNodeVector>& nodeLists, std::vector<double>& lengths);
+    // The level passes from the node list: level 1 for the main rivers that
+    // start there, level k + 1 for those that start on a level-k river.
+    void process(TopoNodeVector& nodes);
+    // Widths only, depth first from the estuary nodes; no levels.
+    void process2();
+    // Gives every source node fromWidth; an existing width stays.
+    void setMapFromNodeWidth();
+    // The two lines of the last run: elapsed seconds and search steps, and,
+    // after a selection, the arcs left in the topology.
+    const std::string& getDiagnostics() const { return m_diagnostics; }
+
+    // ---- Width profile ------------------------------------------------------
+
+    // The widths along one main river, arcs and reached nodes mouth first
+    // (one node more than arcs): the mouth's width from the table, falling
+    // to fromWidth at the source, linearly or, for a trunk river, along the
+    // curve. Node widths keep the smaller value, arc pairs the first.
+    void insertMapNodeWidth(TopoArcVector& arcs, TopoNodeVector& reachedNodes);
+
+    // ---- River trees and flow length ---------------------------------------
+
+    // Appends the arcs of the river system of the node, main river by main
+    // river, each once; the walked arcs are not consulted.
+    void cacRiverTree(Algorithm::TopoNode* node, TopoArcVector& arcs, std::uint64_t searchType);
+    // The length of the flow path up from the node against the digitising
+    // direction, the straightest inflowing arc taken at a confluence; the
+    // path's arcs are appended.
+    double cacRiverFlowLength(Algorithm::TopoNode* node, TopoArcVector& arcs);
+    // The next inflowing arc upstream of the arriving arc at the node, with
+    // its far end; (arriving, node) when there is none.
+    Continuation getInflowArc(Algorithm::TopoArc* arriving, Algorithm::TopoNode* node);
+
+    // ---- Selection ----------------------------------------------------------
+
+    // Thins every estuary's river system to about selectRate of its arcs.
+    void select();
+    // One thinning step for the river system of the estuary node: removes
+    // the shortest dangling tributaries, in proportion across the levels,
+    // and adds their count to `removed`. True when there was nothing to do.
+    bool selectRivLevel2(Algorithm::TopoNode* estuary, std::uint64_t& removed, std::uint64_t& target,
+                         double lengthLimit);
+
 protected:
     typedef std::unordered_set<const Algorithm::TopoNode*> TreeNodeSet;
     typedef std::map<Algorithm::TopoNode*, double, Algorithm::TopoSerialLess> TargetMap;
@@ -194,6 +252,19 @@ protected:
     double steeredSearch(Algorithm::TopoNode* node, Algorithm::TopoArc* first, const TreeNodeSet& treeNodes,
                          TargetMap& targets);
     double exhaustiveSearch(Algorithm::TopoNode* node, const TreeNodeSet& treeNodes) const;
+
+    // Steps of processLevel: the table cut at the standard length with
+    // (riverStandardLength, toWidth) as its last pair, and the slope and
+    // intercept of the curve's middle piece.
+    void prepareRiverLengthToWidth();
+    void cacNonLinearCoefficient();
+    // The curve at a length fraction.
+    double nonLinearGradient(double fraction) const;
+    // Keeps the smaller of an existing node width and the value.
+    void lowerNodeWidth(Algorithm::TopoNode* node, double width);
+    // Removes the arcs from the topology, merging at nodes left with two
+    // arcs, and keeps the results consistent with it.
+    void removeSelectedArcs(TopoArcVector& arcs);
 
     Algorithm::Topology* m_topology;
     double m_angleEpsilon;
@@ -227,6 +298,7 @@ protected:
     double m_segmentValue2;
     double m_nonLinearSlope;
     double m_nonLinearIntercept;
+    std::string m_diagnostics;
 
     // Shared by every object, without a lock: runs take place one at a time.
     static int searchStepCount;

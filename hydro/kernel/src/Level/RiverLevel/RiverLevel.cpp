@@ -80,6 +80,7 @@ void RiverLevel::copyFrom(const RiverLevel& other)
     m_segmentValue2 = other.m_segmentValue2;
     m_nonLinearSlope = other.m_nonLinearSlope;
     m_nonLinearIntercept = other.m_nonLinearIntercept;
+    m_diagnostics = other.m_diagnostics;
 }
 
 RiverLevel* RiverLevel::create()

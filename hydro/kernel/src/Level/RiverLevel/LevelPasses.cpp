@@ -1,0 +1,188 @@
+// The level run: the standard length, the table and curve set-up, the level
+// passes from the estuary nodes and the width-only walk.
+
+#include <HydroKernel/Level/RiverLevel.h>
+
+#include "../../Common/RiverArcs.h"
+
+#include <Algorithm/topology/NetPolygon.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+#include <Geometries/LineString.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace Vel {
+namespace HydroKernel {
+
+using Algorithm::TopoArc;
+using Algorithm::TopoNode;
+
+namespace {
+
+// The unwalked arcs of the node in spoke order, longest line first (a
+// stable sort: equal lengths keep their spoke order).
+RiverLevel::TopoArcVector unwalkedArcsLongestFirst(TopoNode* node, const RiverLevel::TopoArcSet& walked)
+{
+    RiverLevel::TopoArcVector arcs;
+    for (TopoArc* arc : node->getArcSpokes())
+        if (arc != nullptr && walked.count(arc) == 0)
+            arcs.push_back(arc);
+    if (arcs.size() >= 2)
+        std::stable_sort(arcs.begin(), arcs.end(), [](const TopoArc* a, const TopoArc* b) {
+            return a->getLineString()->getLength() > b->getLineString()->getLength();
+        });
+    return arcs;
+}
+
+} // namespace
+
+void RiverLevel::processLevel()
+{
+    if (m_topology == nullptr)
+        return;
+    if ((m_nonLinearMode & 1) != 0)
+        cacNonLinearCoefficient();
+    if ((m_standardLengthType & 2) != 0 || (m_standardLengthType & 4) != 0) {
+        std::vector<TopoArcVector> arcLists;
+        std::vector<TopoNodeVector> nodeLists;
+        std::vector<double> lengths;
+        cacMainRiverLength(m_toNodes, arcLists, nodeLists, lengths);
+        if (!lengths.empty()) {
+            if ((m_standardLengthType & 2) != 0) {
+                const double longest = *std::max_element(lengths.begin(), lengths.end());
+                if (longest > m_riverStandardLength)
+                    m_riverStandardLength = longest;
+            }
+            if ((m_standardLengthType & 4) != 0) {
+                double sum = 0.0;
+                std::size_t count = 0;
+                for (std::size_t i = 0; i < lengths.size(); ++i)
+                    if (nodeLists[i].size() >= 2) {
+                        sum += lengths[i];
+                        ++count;
+                    }
+                if (count > 0)
+                    m_riverStandardLength = sum / static_cast<double>(count);
+            }
+        }
+    }
+    prepareRiverLengthToWidth();
+    if (m_searchInPolygonByAngle)
+        for (Algorithm::NetPolygon* polygon : m_topology->getNetPolygons())
+            if (polygon != nullptr)
+                for (TopoArc* arc : polygon->getTopoArcs())
+                    if (arc != nullptr)
+                        m_polygonArcs.insert(arc);
+
+    searchStepCount = 0;
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    setMapFromNodeWidth();
+    if (m_processMode)
+        process(m_toNodes);
+    else
+        process2();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    char line[128];
+    std::snprintf(line, sizeof line, "time: %f\n count: %d\n", seconds, searchStepCount);
+    m_diagnostics = line;
+    if (m_isSelect) {
+        select();
+        std::snprintf(line, sizeof line, "_Topology->getTopoArcsSize(): %d\n",
+                      static_cast<int>(m_topology->getTopoArcsSize()));
+        m_diagnostics += line;
+    }
+}
+
+void RiverLevel::cacMainRiverLength(TopoNodeVector& estuaries, std::vector<TopoArcVector>& arcLists,
+                                    std::vector<TopoNodeVector>& nodeLists, std::vector<double>& lengths)
+{
+    for (TopoNode* node : estuaries) {
+        if (node == nullptr)
+            continue;
+        for (TopoArc* arc : node->getArcSpokes()) {
+            if (arc == nullptr || m_walkedArcs.count(arc) != 0)
+                continue;
+            TopoArcVector arcs;
+            TopoNodeVector reached;
+            TopoNodeVector branches;
+            cacMainRiver(RiverArcs::farNode(arc, node), arc, arcs, reached, branches, 0, m_walkedArcs);
+            const double length = getMainRiverLength(arcs);
+            if (length > 0.0) {
+                lengths.push_back(length);
+                arcLists.push_back(arcs);
+                nodeLists.push_back(reached);
+            }
+        }
+    }
+    m_walkedArcs.clear();
+}
+
+void RiverLevel::process(TopoNodeVector& nodes)
+{
+    std::vector<TopoNodeVector> stack;
+    stack.push_back(nodes);
+    int level = 0;
+    while (!stack.empty()) {
+        const TopoNodeVector list = stack.back();
+        stack.pop_back();
+        ++level;
+        TopoNodeVector branches;
+        for (TopoNode* node : list) {
+            if (node == nullptr)
+                continue;
+            for (TopoArc* arc : unwalkedArcsLongestFirst(node, m_walkedArcs)) {
+                if (m_walkedArcs.count(arc) != 0)
+                    continue;
+                TopoArcVector arcs;
+                TopoNodeVector reached;
+                reached.push_back(node);
+                cacMainRiver(RiverArcs::farNode(arc, node), arc, arcs, reached, branches, m_searchType, m_walkedArcs);
+                insertMapNodeWidth(arcs, reached);
+                for (TopoArc* walked : arcs) {
+                    m_mapArcLevel.insert(std::make_pair(walked, level));
+                    m_walkedArcs.insert(walked);
+                }
+            }
+        }
+        if (!branches.empty())
+            stack.push_back(branches);
+    }
+}
+
+void RiverLevel::process2()
+{
+    TopoNodeVector stack(m_toNodes);
+    while (!stack.empty()) {
+        TopoNode* node = stack.back();
+        stack.pop_back();
+        if (node == nullptr)
+            continue;
+        for (TopoArc* arc : unwalkedArcsLongestFirst(node, m_walkedArcs)) {
+            TopoArcVector arcs;
+            TopoNodeVector reached;
+            TopoNodeVector branches;
+            reached.push_back(node);
+            cacMainRiver(RiverArcs::farNode(arc, node), arc, arcs, reached, branches, 0, m_walkedArcs);
+            insertMapNodeWidth(arcs, reached);
+            m_walkedArcs.insert(arcs.begin(), arcs.end());
+            // The node next to this one is taken next.
+            if (reached.size() > 2)
+                for (std::size_t i = reached.size() - 2; i >= 1; --i)
+                    stack.push_back(reached[i]);
+        }
+    }
+}
+
+void RiverLevel::setMapFromNodeWidth()
+{
+    for (TopoNode* node : m_fromNodes)
+        if (node != nullptr)
+            m_mapNodeWidth.insert(std::make_pair(node, m_fromWidth));
+}
+
+} // namespace HydroKernel
+} // namespace Vel
