@@ -94,7 +94,9 @@ public:
     explicit RiverLevelProbe(const RiverLevel& other) : RiverLevel(other) {}
 
     using RiverLevel::m_angleEpsilon;
+    using RiverLevel::cacNonLinearCoefficient;
     using RiverLevel::m_controlLevels;
+    using RiverLevel::m_diagnostics;
     using RiverLevel::m_fromNodes;
     using RiverLevel::m_fromWidth;
     using RiverLevel::m_isNonLinearofMainRiverGradient;
@@ -125,6 +127,7 @@ public:
     using RiverLevel::m_toWidth;
     using RiverLevel::m_topology;
     using RiverLevel::m_walkedArcs;
+    using RiverLevel::prepareRiverLengthToWidth;
 };
 
 } // namespace RiverLevelTest
