@@ -18,10 +18,15 @@
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyParameters.h>
 
+#include <RefineKernel/TopologyVerify/TopologyCheck.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Vel {
@@ -197,6 +202,182 @@ TEST(RiverLevelRealDataTest, UpstreamLengthsLieBetweenTheCandidateAndItsTree)
     }
     EXPECT_GT(measured, 10u);
     EXPECT_GT(byAngle, 0u);
+}
+
+// The connected parts of the topology: a part number for every node.
+std::unordered_map<const TopoNode*, int> realComponentsOf(Algorithm::Topology& topology, int& count)
+{
+    std::unordered_map<const TopoNode*, int> part;
+    count = 0;
+    for (TopoNode* seed : topology.getTopoNodes()) {
+        if (seed == nullptr || part.count(seed) != 0)
+            continue;
+        std::vector<TopoNode*> stack(1, seed);
+        part[seed] = count;
+        while (!stack.empty()) {
+            TopoNode* node = stack.back();
+            stack.pop_back();
+            for (TopoArc* arc : node->getArcSpokes()) {
+                TopoNode* far = realFarNode(arc, node);
+                if (far != nullptr && part.insert(std::make_pair(far, count)).second)
+                    stack.push_back(far);
+            }
+        }
+        ++count;
+    }
+    return part;
+}
+
+// Each part's northernmost dangling node is its estuary (the valley drains
+// north); every other dangling node is a source.
+void realLevelConfigure(RiverLevelProbe& level, Algorithm::Topology& topology)
+{
+    int parts = 0;
+    const std::unordered_map<const TopoNode*, int> part = realComponentsOf(topology, parts);
+    std::vector<TopoNode*> north(parts, nullptr);
+    for (TopoNode* node : topology.getTopoNodes())
+        if (node != nullptr && node->getArcSpokeSize() == 1) {
+            TopoNode*& best = north[part.at(node)];
+            if (best == nullptr || node->getPoint().getY() > best->getPoint().getY())
+                best = node;
+        }
+    RiverLevel::TopoNodeVector estuaries;
+    RiverLevel::TopoNodeVector sources;
+    for (TopoNode* node : north)
+        if (node != nullptr)
+            estuaries.push_back(node);
+    for (TopoNode* node : topology.getTopoNodes())
+        if (node != nullptr && node->getArcSpokeSize() == 1 && north[part.at(node)] != node)
+            sources.push_back(node);
+    level.setTopology(&topology);
+    level.setToNodes(estuaries);
+    level.setFromNodes(sources);
+    RiverLevel::LengthToWidth table = {{1000, 0.3}, {5000, 0.6}};
+    level.setRiverLengthToWidth(table);
+    level.setRiverStandardLength(10000);
+    level.setStandardLengthType(2);
+}
+
+TEST(RiverLevelRealDataTest, EveryArcOfAnEstuarySystemHasALevelAndFallingWidths)
+{
+    RealWaterways waterways = realWaterwaysRead();
+    if (!waterways.topology)
+        GTEST_SKIP() << "no Liechtenstein waterways";
+    Algorithm::Topology& topology = *waterways.topology;
+    RiverLevelProbe level;
+    realLevelConfigure(level, topology);
+    ASSERT_FALSE(level.m_toNodes.empty());
+    level.processLevel();
+    EXPECT_GT(level.m_riverStandardLength, 14000.0) << "the longest estuary main river (14.4 km) is longer";
+
+    int parts = 0;
+    const std::unordered_map<const TopoNode*, int> part = realComponentsOf(topology, parts);
+    std::set<int> drained;
+    for (TopoNode* estuary : level.m_toNodes)
+        drained.insert(part.at(estuary));
+    std::size_t reachable = 0;
+    int deepest = 0;
+    for (TopoArc* arc : topology.getTopoArcs()) {
+        if (arc == nullptr || drained.count(part.at(arc->getStartNode())) == 0)
+            continue;
+        ++reachable;
+        ASSERT_EQ(level.m_mapArcLevel.count(arc), 1u);
+        ASSERT_EQ(level.m_mapArcWidth.count(arc), 1u);
+        const std::pair<double, double> pair = level.m_mapArcWidth[arc];
+        EXPECT_LE(pair.first, pair.second + 1e-12) << "level " << level.m_mapArcLevel[arc];
+        EXPECT_GE(pair.first, 0.1);
+        deepest = std::max(deepest, level.m_mapArcLevel[arc]);
+    }
+    EXPECT_EQ(level.m_mapArcLevel.size(), reachable);
+    EXPECT_GT(reachable, 60u);
+    EXPECT_GE(deepest, 3);
+    // Level 1 of an estuary is one path from it (each estuary is a dangling
+    // node, so one main river starts there).
+    for (TopoNode* estuary : level.m_toNodes) {
+        std::size_t levelOne = 0;
+        for (const auto& entry : level.m_mapArcLevel)
+            if (entry.second == 1 && part.at(entry.first->getStartNode()) == part.at(estuary))
+                ++levelOne;
+        std::size_t walked = 0;
+        std::unordered_set<const TopoArc*> used;
+        TopoNode* node = estuary;
+        for (bool more = true; more;) {
+            more = false;
+            for (TopoArc* arc : node->getArcSpokes())
+                if (used.count(arc) == 0 && level.m_mapArcLevel[arc] == 1) {
+                    used.insert(arc);
+                    ++walked;
+                    node = realFarNode(arc, node);
+                    more = true;
+                    break;
+                }
+        }
+        EXPECT_EQ(walked, levelOne) << "level-1 arcs off the path from the estuary";
+    }
+}
+
+TEST(RiverLevelRealDataTest, SelectionKeepsTheTopologyAndRemovesOnlyDanglingChains)
+{
+    RealWaterways waterways = realWaterwaysRead();
+    if (!waterways.topology)
+        GTEST_SKIP() << "no Liechtenstein waterways";
+    Algorithm::Topology& topology = *waterways.topology;
+    int partsBefore = 0;
+    realComponentsOf(topology, partsBefore);
+    double lengthBefore = 0.0;
+    for (TopoArc* arc : topology.getTopoArcs())
+        if (arc != nullptr)
+            lengthBefore += riverArcLength(arc);
+    const std::size_t arcsBefore = topology.getTopoArcsSize();
+
+    RiverLevelProbe level;
+    realLevelConfigure(level, topology);
+    level.setIsSelect(true);
+    level.setSelectRate(0.5);
+    level.setRecordRemoveArc(true);
+    level.processLevel();
+
+    ASSERT_FALSE(level.getRemoveArcs().empty());
+    EXPECT_LT(topology.getTopoArcsSize(), arcsBefore);
+    RefineKernel::TopologyCheck check;
+    check.setTopology(&topology);
+    EXPECT_TRUE(check.getTopoCheckResult()) << check.getDiagnostics();
+    int partsAfter = 0;
+    realComponentsOf(topology, partsAfter);
+    EXPECT_EQ(partsAfter, partsBefore) << "a river system split or vanished";
+
+    std::unordered_set<const TopoArc*> present;
+    double lengthAfter = 0.0;
+    for (TopoArc* arc : topology.getTopoArcs())
+        if (arc != nullptr) {
+            present.insert(arc);
+            lengthAfter += riverArcLength(arc);
+        }
+    double removedLength = 0.0;
+    for (const TopoArc* copy : level.getRemoveArcs()) {
+        removedLength += riverArcLength(copy);
+        // A dangling chain takes its free end with it.
+        bool endGone = false;
+        for (const Geometries::Point& p :
+             {copy->getLineString()->getPoints().front(), copy->getLineString()->getPoints().back()}) {
+            bool node = false;
+            for (TopoNode* n : topology.getTopoNodes())
+                node = node || (n != nullptr && n->getPoint().getX() == p.getX() && n->getPoint().getY() == p.getY());
+            endGone = endGone || !node;
+        }
+        EXPECT_TRUE(endGone) << "a removed arc left both its ends behind";
+    }
+    EXPECT_NEAR(lengthAfter + removedLength, lengthBefore, 1e-6 * lengthBefore);
+    RiverLevel::TopoArcVector listed;
+    Algorithm::AlgorithmVectorT<int> levels;
+    level.getMapArcLevel(listed, levels);
+    Algorithm::AlgorithmVectorT<double> widths;
+    level.getMapArcWidth(listed, widths);
+    for (const TopoArc* arc : listed)
+        EXPECT_EQ(present.count(arc), 1u) << "a listed arc left the topology";
+    RecordProperty("arcs_before", static_cast<int>(arcsBefore));
+    RecordProperty("arcs_after", static_cast<int>(topology.getTopoArcsSize()));
+    RecordProperty("removed", static_cast<int>(level.getRemoveArcs().size()));
 }
 
 } // namespace
