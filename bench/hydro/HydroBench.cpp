@@ -7,6 +7,15 @@
 //  - PostOrderLongest/n: one plain post-order pass over the same topology
 //    that gives every arc the longest upstream path behind it, the
 //    reference for one pass over the network.
+// The level run on the same trees and on a comb (one long stem with a
+// short tributary at every stem node):
+//  - ProcessLevel/type/select/n: RiverLevel::processLevel from the outlet
+//    with search type 0, 1 or 3, without and with the selection at rate
+//    0.5 (the topology is rebuilt outside the timing for each run with
+//    selection); type 1 reports the share of confluences where the main
+//    river goes on into the branch of the highest Strahler order;
+//  - StrahlerShreve/n: both stream orders of the same topology in one
+//    post-order pass from the outlet, the reference.
 
 #include "../common/RiverTrees.h"
 
@@ -24,6 +33,7 @@
 #include <cstddef>
 #include <memory>
 #include <unordered_map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -140,9 +150,232 @@ void PostOrderLongest(benchmark::State& state)
     state.counters["longest"] = longest;
 }
 
+
+// A comb of n arcs: a stem of n / 2 arcs digitised downstream to the outlet
+// (0, 0) and a tributary of length 5 flowing into every stem node but the
+// outlet.
+BenchRivers::RiverTree combOf(int n)
+{
+    using Vel::Geometries::Point;
+    BenchRivers::RiverTree tree;
+    const int stem = n / 2;
+    tree.outlet = Point(0, 0);
+    for (int i = 0; i < stem; ++i)
+        tree.reaches.push_back(BenchRivers::RiverPath{Point(10.0 * (i + 1), 0), Point(10.0 * i + 5, 0.5),
+                                                       Point(10.0 * i, 0)});
+    for (int i = 1; i <= stem; ++i)
+        tree.reaches.push_back(BenchRivers::RiverPath{Point(10.0 * i, 5), Point(10.0 * i, 0)});
+    return tree;
+}
+
+// Input kind: 0 the random tree, 1 the comb.
+struct LevelInput {
+    const BenchRivers::RiverTree* tree = nullptr;
+    HydroTopologyPtr topology;
+    TopoNode* outlet = nullptr;
+};
+
+void levelInputBuild(LevelInput& input)
+{
+    input.topology = riverTopology(*input.tree);
+    input.outlet = nullptr;
+    for (TopoNode* node : input.topology->getTopoNodes())
+        if (node != nullptr && node->getPoint().getX() == input.tree->outlet.getX() &&
+            node->getPoint().getY() == input.tree->outlet.getY())
+            input.outlet = node;
+}
+
+const BenchRivers::RiverTree& levelTreeOf(int kind, int n)
+{
+    static std::unordered_map<int, BenchRivers::RiverTree> combs;
+    if (kind == 0)
+        return BenchRivers::riverTreeOf(n);
+    auto found = combs.find(n);
+    if (found == combs.end())
+        found = combs.emplace(n, combOf(n)).first;
+    return found->second;
+}
+
+void levelConfigure(RiverLevel& level, LevelInput& input, std::uint64_t type, bool select)
+{
+    level.setTopology(input.topology.get());
+    RiverLevel::TopoNodeVector estuaries;
+    estuaries.push_back(input.outlet);
+    level.setToNodes(estuaries);
+    RiverLevel::TopoNodeVector sources;
+    for (TopoNode* node : input.topology->getTopoNodes())
+        if (node != nullptr && node != input.outlet && node->getArcSpokeSize() == 1)
+            sources.push_back(node);
+    level.setFromNodes(sources);
+    RiverLevel::LengthToWidth table = {{100, 0.3}, {1000, 0.6}};
+    level.setRiverLengthToWidth(table);
+    level.setRiverStandardLength(10000);
+    level.setSearchType(type);
+    level.setSearchInPolygonByAngle(false);
+    level.setIsSelect(select);
+    level.setSelectRate(0.5);
+}
+
+// Strahler and Shreve orders of every arc, one post-order pass from the
+// outlet node.
+void strahlerShreve(const TopoNode* outletNode, std::unordered_map<const TopoArc*, std::pair<int, long> >& orders)
+{
+    struct Frame {
+        const TopoArc* arc;
+        const TopoNode* upstream;
+        std::size_t next;
+    };
+    const TopoArc* outlet = outletNode->getSpoke(0);
+    std::vector<Frame> stack{{outlet, farEnd(outlet, outletNode), 0}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next < frame.upstream->getArcSpokeSize()) {
+            const TopoArc* spoke = frame.upstream->getSpoke(frame.next++);
+            if (spoke != frame.arc)
+                stack.push_back(Frame{spoke, farEnd(spoke, frame.upstream), 0});
+            continue;
+        }
+        int strahler = 0;
+        int atMax = 0;
+        long shreve = 0;
+        for (const TopoArc* spoke : frame.upstream->getArcSpokes()) {
+            if (spoke == frame.arc)
+                continue;
+            const std::pair<int, long>& up = orders[spoke];
+            if (up.first > strahler) {
+                strahler = up.first;
+                atMax = 1;
+            } else if (up.first == strahler) {
+                ++atMax;
+            }
+            shreve += up.second;
+        }
+        orders[frame.arc] = strahler == 0 ? std::make_pair(1, 1L)
+                                          : std::make_pair(atMax > 1 ? strahler + 1 : strahler, shreve);
+        stack.pop_back();
+    }
+}
+
+// The share of confluences where the main river goes on into a branch of
+// the highest Strahler order (the branch of its own level).
+double strahlerShare(RiverLevel& level, LevelInput& input)
+{
+    std::unordered_map<const TopoArc*, std::pair<int, long> > orders;
+    strahlerShreve(input.outlet, orders);
+    RiverLevel::TopoArcVector arcs;
+    Vel::Algorithm::AlgorithmVectorT<int> arcLevels;
+    level.getMapArcLevel(arcs, arcLevels);
+    std::unordered_map<const TopoArc*, int> levels;
+    for (std::size_t i = 0; i < arcs.size(); ++i)
+        levels[arcs[i]] = arcLevels[i];
+    std::size_t confluences = 0;
+    std::size_t highest = 0;
+    for (TopoNode* node : input.topology->getTopoNodes()) {
+        if (node == nullptr || node->getArcSpokeSize() < 3)
+            continue;
+        // Reaches flow to their end node: the downstream arc starts here.
+        const TopoArc* down = nullptr;
+        for (const TopoArc* spoke : node->getArcSpokes())
+            if (spoke->getStartNode() == node)
+                down = spoke;
+        if (down == nullptr)
+            continue;
+        int best = 0;
+        const TopoArc* goesOn = nullptr;
+        for (TopoArc* spoke : node->getArcSpokes()) {
+            if (spoke == down)
+                continue;
+            best = std::max(best, orders[spoke].first);
+            if (levels[spoke] == levels[down])
+                goesOn = spoke;
+        }
+        if (goesOn == nullptr)
+            continue;
+        ++confluences;
+        highest += orders[goesOn].first == best ? 1 : 0;
+    }
+    return confluences == 0 ? 0.0 : static_cast<double>(highest) / static_cast<double>(confluences);
+}
+
+void ProcessLevel(benchmark::State& state)
+{
+    const int kind = static_cast<int>(state.range(0));
+    const std::uint64_t type = static_cast<std::uint64_t>(state.range(1));
+    const bool select = state.range(2) != 0;
+    const int n = static_cast<int>(state.range(3));
+    LevelInput input;
+    input.tree = &levelTreeOf(kind, n);
+    levelInputBuild(input);
+    std::size_t left = 0;
+    double share = 0.0;
+    for (auto _ : state) {
+        if (select) {
+            state.PauseTiming();
+            levelInputBuild(input);
+            state.ResumeTiming();
+        }
+        RiverLevel level;
+        levelConfigure(level, input, type, select);
+        level.processLevel();
+        left = input.topology->getTopoArcsSize();
+        benchmark::DoNotOptimize(left);
+        if (type == 1 && !select && share == 0.0) {
+            state.PauseTiming();
+            share = strahlerShare(level, input);
+            state.ResumeTiming();
+        }
+    }
+    state.counters["arcs"] = static_cast<double>(input.tree->reaches.size());
+    state.counters["left"] = static_cast<double>(left);
+    if (type == 1 && !select)
+        state.counters["strahler_share"] = share;
+    state.SetLabel(std::string(kind == 0 ? "tree" : "comb") + " type " + std::to_string(type) +
+                   (select ? " select 0.5" : ""));
+}
+
+void StrahlerShreve(benchmark::State& state)
+{
+    const int kind = static_cast<int>(state.range(0));
+    const int n = static_cast<int>(state.range(1));
+    LevelInput input;
+    input.tree = &levelTreeOf(kind, n);
+    levelInputBuild(input);
+    long outletShreve = 0;
+    for (auto _ : state) {
+        std::unordered_map<const TopoArc*, std::pair<int, long> > orders;
+        orders.reserve(input.topology->getTopoArcsSize());
+        strahlerShreve(input.outlet, orders);
+        outletShreve = orders[input.outlet->getSpoke(0)].second;
+        benchmark::DoNotOptimize(outletShreve);
+    }
+    state.counters["shreve"] = static_cast<double>(outletShreve);
+    state.SetLabel(kind == 0 ? "tree" : "comb");
+}
+
+void levelArgs(benchmark::internal::Benchmark* bench)
+{
+    for (int kind : {0, 1})
+        for (int n : {1000, 10000, 100000})
+            for (int type : {0, 1, 3})
+                for (int select : {0, 1})
+                    // Type 1 re-collects the upstream tree at every stem
+                    // node of the comb: quadratic, minutes at 10^5.
+                    if (!(kind == 1 && type == 1 && n > 10000))
+                        bench->Args({kind, type, select, n});
+}
+
+void orderArgs(benchmark::internal::Benchmark* bench)
+{
+    for (int kind : {0, 1})
+        for (int n : {1000, 10000, 100000})
+            bench->Args({kind, n});
+}
+
 } // namespace
 
 BENCHMARK(UpstreamLength)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PostOrderLongest)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ProcessLevel)->Apply(levelArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(StrahlerShreve)->Apply(orderArgs)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -22,6 +22,16 @@
 // sources; a candidate that bounds a net polygon (polygonArcs) empties the
 // list, and the walk then decides by angle.
 //
+// The level run (processLevel) walks the main rivers from the estuary
+// nodes generation by generation: level 1 for those that start at an
+// estuary, level k + 1 for those that start on a level-k river. Each main
+// river gets widths when it is found: the mouth's from the length-to-width
+// table, falling to fromWidth at the source. The selection then removes
+// whole dangling tributaries, the short ones first, until each river system
+// keeps about selectRate of its arcs; the level and width entries of the
+// arcs that leave the topology go with them, and an arc that absorbs its
+// neighbour at a former junction takes the span of both width pairs.
+//
 // Sets and maps of arcs and nodes are ordered by creation serial, so that
 // choices and result lists repeat from run to run. The topology is not
 // owned. A copy of an object holds copies of the removed-arc copies of its
