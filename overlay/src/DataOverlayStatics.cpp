@@ -173,24 +173,33 @@ void forEachCandidate(DataStore* store, const StoreCoreVectorT<int>& candidates,
 }
 
 // The accepted candidates, or with largestOnly the one of the largest shared
-// measure (the first accepted among equals).
+// measure (the first accepted among equals). The third forms take the shared
+// measures too: appended in step with the FIDs, or with largestOnly the one
+// largest in place of what the list held.
 class Accepted {
 public:
     void add(int fid, double shared) { m_pairs.emplace_back(fid, shared); }
 
-    StoreCoreVectorT<int> result(bool largestOnly) const
+    StoreCoreVectorT<int> result(bool largestOnly, StoreCoreVectorT<double>* measures) const
     {
         StoreCoreVectorT<int> fids;
         if (largestOnly) {
+            if (measures != nullptr)
+                measures->clear();
             if (!m_pairs.empty()) {
                 auto largest = std::max_element(m_pairs.begin(), m_pairs.end(),
                     [](const auto& a, const auto& b) { return a.second < b.second; });
                 fids.push_back(largest->first);
+                if (measures != nullptr)
+                    measures->push_back(largest->second);
             }
             return fids;
         }
-        for (const auto& pair : m_pairs)
+        for (const auto& pair : m_pairs) {
             fids.push_back(pair.first);
+            if (measures != nullptr)
+                measures->push_back(pair.second);
+        }
         return fids;
     }
 
@@ -199,7 +208,8 @@ private:
 };
 
 StoreCoreVectorT<int> measureCandidates(DataStore* store, const Geometry* query,
-    const StoreCoreVectorT<int>& candidates, Measure measure, Threshold threshold, bool largestOnly)
+    const StoreCoreVectorT<int>& candidates, Measure measure, Threshold threshold, bool largestOnly,
+    StoreCoreVectorT<double>* measures)
 {
     const bool area = measure == Measure::AreaInArea;
     // The query is the subject of an area-in-area or a query-line measure and
@@ -224,22 +234,22 @@ StoreCoreVectorT<int> measureCandidates(DataStore* store, const Geometry* query,
         if (threshold.accepts(contained, own, part))
             accepted.add(fid, part);
     });
-    return accepted.result(largestOnly);
+    return accepted.result(largestOnly, measures);
 }
 
 StoreCoreVectorT<int> areaFilter(DataStore* store, const Geometry* geometry, Threshold threshold, bool single,
-    bool largestOnly)
+    bool largestOnly, StoreCoreVectorT<double>* measures = nullptr)
 {
     if (classOf(geometry) != GeometryClass::Area || classOf(store) != GeometryClass::Area)
         return {};
     StoreCoreVectorT<int> candidates = candidatesOf(store, geometry);
     if (candidates.empty() || (single && candidates.size() == 1))
         return candidates;
-    return measureCandidates(store, geometry, candidates, Measure::AreaInArea, threshold, largestOnly);
+    return measureCandidates(store, geometry, candidates, Measure::AreaInArea, threshold, largestOnly, measures);
 }
 
 StoreCoreVectorT<int> lengthFilter(DataStore* store, const Geometry* geometry, Threshold threshold, bool single,
-    bool largestOnly)
+    bool largestOnly, StoreCoreVectorT<double>* measures = nullptr)
 {
     if (geometry == nullptr || !hasSchema(store))
         return {};
@@ -249,11 +259,11 @@ StoreCoreVectorT<int> lengthFilter(DataStore* store, const Geometry* geometry, T
         || (single && candidates.size() == 1))
         return candidates;
     const Measure measure = queryClass == GeometryClass::Area ? Measure::LengthInArea : Measure::QueryLengthIn;
-    return measureCandidates(store, geometry, candidates, measure, threshold, largestOnly);
+    return measureCandidates(store, geometry, candidates, measure, threshold, largestOnly, measures);
 }
 
 StoreCoreVectorT<int> dispatchFilter(DataStore* store, const Geometry* geometry, Threshold areaThreshold,
-    Threshold lengthThreshold, bool single, bool largestOnly)
+    Threshold lengthThreshold, bool single, bool largestOnly, StoreCoreVectorT<double>* measures = nullptr)
 {
     if (store == nullptr || geometry == nullptr)
         return {};
@@ -262,8 +272,8 @@ StoreCoreVectorT<int> dispatchFilter(DataStore* store, const Geometry* geometry,
     if (takesPlainCandidates(storeClass, queryClass))
         return candidatesOf(store, geometry);
     if (storeClass == GeometryClass::Area && queryClass == GeometryClass::Area)
-        return areaFilter(store, geometry, areaThreshold, single, largestOnly);
-    return lengthFilter(store, geometry, lengthThreshold, single, largestOnly);
+        return areaFilter(store, geometry, areaThreshold, single, largestOnly, measures);
+    return lengthFilter(store, geometry, lengthThreshold, single, largestOnly, measures);
 }
 
 // An area candidate by its interior point; any other by its middle points,
@@ -338,6 +348,25 @@ StoreCoreVectorT<int> DataOverlayStatics::spatialIntersectFilter2(DataStore* sto
 {
     return dispatchFilter(store, geometry, Threshold::minimum(minimumArea), Threshold::minimum(minimumLength), single,
         largestOnly);
+}
+
+StoreCoreVectorT<int> DataOverlayStatics::spatialIntersectAreaFilter3(DataStore* store, const Geometry* geometry,
+    StoreCoreVectorT<double>& measures, double minimum, bool single, bool largestOnly)
+{
+    return areaFilter(store, geometry, Threshold::minimum(minimum), single, largestOnly, &measures);
+}
+
+StoreCoreVectorT<int> DataOverlayStatics::spatialIntersectLengthFilter3(DataStore* store, const Geometry* geometry,
+    StoreCoreVectorT<double>& measures, double minimum, bool single, bool largestOnly)
+{
+    return lengthFilter(store, geometry, Threshold::minimum(minimum), single, largestOnly, &measures);
+}
+
+StoreCoreVectorT<int> DataOverlayStatics::spatialIntersectFilter3(DataStore* store, const Geometry* geometry,
+    StoreCoreVectorT<double>& measures, double minimumArea, double minimumLength, bool single, bool largestOnly)
+{
+    return dispatchFilter(store, geometry, Threshold::minimum(minimumArea), Threshold::minimum(minimumLength), single,
+        largestOnly, &measures);
 }
 
 } // namespace OverlayOps

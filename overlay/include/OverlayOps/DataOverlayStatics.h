@@ -1,6 +1,11 @@
 #pragma once
 
+#include <OverlayOps/operator/OperatorFrame.h>
+
 #include <StoreCore/StoreCoreVectorT.h>
+
+#include <string>
+#include <vector>
 
 namespace Vel {
 namespace Geometries {
@@ -43,7 +48,78 @@ public:
         SpatialAssociationType_Length = 4,
     };
 
+    // What the feature match adds up per group of origin features: their
+    // lengths (0 and any other value), their areas (1) or their number (2).
+    enum FeatureMatchType {
+        FeatureMatchType_Length = 0,
+        FeatureMatchType_Area = 1,
+        FeatureMatchType_Count = 2,
+    };
+
     DataOverlayStatics() = default;
+
+    // Null when no memory can be had.
+    static DataOverlayStatics* create();
+    // Destroys the object and sets the pointer to null; null is left alone.
+    static void destroy(DataOverlayStatics*& statics);
+
+    // Clears the origin and result stores, the target filter, the filter
+    // selections and the identity fields; the target store, the parameters
+    // and the tool layer field stay.
+    void reset();
+
+    // Null is ignored.
+    void setTargetDataStore(StoreCore::DataStore* store);
+    StoreCore::DataStore* getTargetDataStore() const { return m_targetDataStore; }
+    // Replaces the target filter with a copy; an empty list takes the whole
+    // target layer.
+    void setTargetFilter(const StoreCore::StoreCoreVectorT<int>& fids) { m_targetFilter.replace(fids); }
+    const StoreCore::StoreCoreVectorT<int>& getTargetFilter() const { return m_targetFilter.fids(); }
+    // Null is ignored.
+    void addResultDataStore(StoreCore::DataStore* store);
+    size_t getResultDataStoreCount() const { return m_resultDataStores.size(); }
+    // Keyed append (FID form and where form, see SelectionMap). A where text
+    // the store refuses makes the next featureMatch fail.
+    void addFilterSelections(StoreCore::DataStore* store, const StoreCore::StoreCoreVectorT<int>& fids)
+    {
+        m_filterSelections.add(store, fids);
+    }
+    void addFilterSelections(StoreCore::DataStore* store, const char* where) { m_filterSelections.add(store, where); }
+    const SelectionMap& getFilterSelections() const { return m_filterSelections; }
+    void setFeatureMatchStyle(int style) { m_featureMatchStyle = style; }
+    int getFeatureMatchStyle() const { return m_featureMatchStyle; }
+    // Appends the name (UTF-8) unless it is null or empty.
+    void addIdentityField(const char* name);
+    size_t getIdentityFieldCount() const { return m_identityFields.size(); }
+    // Keeps the name (UTF-8) and finds its index in the target store's
+    // schema (-1 when missing or without target); an empty name changes
+    // nothing.
+    void setToolLayerField(const char* name);
+    const std::string& getToolLayerField() const { return m_toolLayerField; }
+    int getToolLayerFieldIndex() const { return m_toolLayerFieldIndex; }
+    void setTargetUpdateOrigin(bool value) { m_targetUpdateOrigin = value; }
+    void setTargetLayFieldUpdate(bool value) { m_targetLayFieldUpdate = value; }
+    double getAreaRatio() const { return m_areaRatio; }
+    double getLengthRatio() const { return m_lengthRatio; }
+
+    // Matches each target feature (under the target filter) with the origin
+    // features the association type relates to it, then: with result stores,
+    // copies every matched origin feature into the result store of its
+    // origin store (by position), once; otherwise with the target update
+    // flag, overwrites each matched origin feature with the values (by field
+    // name) and geometry of the first target feature read that matched it;
+    // otherwise gives each matched target feature the values of its winning
+    // origin feature: the one that opened the group (by the identity fields'
+    // values) of the largest total measure, the group opened first on a tie,
+    // the first target read when one origin feature wins for several.
+    //
+    // With the tool layer narrowing on, a target's candidates are those whose
+    // tool layer field begins (ASCII letters without regard to case) with the
+    // first three bytes of the target's value, cut back to a whole character.
+    //
+    // False, with the reason in LastError, without a target store, after a
+    // where selection was refused, or when a read or write failed.
+    bool featureMatch();
 
     // A copy of the list, null entries included.
     void setOriginDataStores(const StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& stores) { m_originDataStores = stores; }
@@ -108,12 +184,53 @@ public:
         const Geometries::Geometry* geometry, double minimumArea, double minimumLength, bool single,
         bool largestOnly);
 
+    // The second forms that also hand back each accepted candidate's shared
+    // measure: appended to measures in step with the result (the list is not
+    // cleared); with largestOnly the list is cleared and holds the one
+    // largest measure when a candidate is accepted. The early exits (no
+    // candidate, a single candidate, the plain candidates) leave it as it
+    // was.
+    static StoreCore::StoreCoreVectorT<int> spatialIntersectAreaFilter3(StoreCore::DataStore* store,
+        const Geometries::Geometry* geometry, StoreCore::StoreCoreVectorT<double>& measures, double minimum,
+        bool single, bool largestOnly);
+    static StoreCore::StoreCoreVectorT<int> spatialIntersectLengthFilter3(StoreCore::DataStore* store,
+        const Geometries::Geometry* geometry, StoreCore::StoreCoreVectorT<double>& measures, double minimum,
+        bool single, bool largestOnly);
+    static StoreCore::StoreCoreVectorT<int> spatialIntersectFilter3(StoreCore::DataStore* store,
+        const Geometries::Geometry* geometry, StoreCore::StoreCoreVectorT<double>& measures, double minimumArea,
+        double minimumLength, bool single, bool largestOnly);
+
 private:
-    // Members of the association queries; the stores are the caller's.
+    // One (target FID, origin FIDs) pair per target feature and origin
+    // store, origin stores in order.
+    struct Match {
+        int target;
+        StoreCore::StoreCoreVectorT<int> origins;
+        // The target's tool layer prefix (UTF-8) when the narrowing is on.
+        std::string toolPrefix;
+    };
+
+    bool selectFeature(const std::vector<Match>& matches);
+    bool packEntityInfo(const std::vector<Match>& matches);
+    bool doTargetUpdateOrigin(const std::vector<Match>& matches);
+    bool narrowsByToolField() const { return m_targetLayFieldUpdate && m_toolLayerFieldIndex != -1; }
+
+    // Members of the association queries and the feature match; the stores
+    // are the caller's.
     StoreCore::StoreCoreVectorT<StoreCore::DataStore*> m_originDataStores;
+    StoreCore::DataStore* m_targetDataStore = nullptr;
+    StoreCore::StoreCoreVectorT<StoreCore::DataStore*> m_resultDataStores;
+    RoleSelection m_targetFilter;
     int m_associationType = SpatialAssociationType_Intersects;
+    SelectionMap m_filterSelections;
     double m_areaRatio = 0.0;
     double m_lengthRatio = 0.0;
+    std::vector<std::string> m_identityFields;
+    int m_featureMatchStyle = FeatureMatchType_Count;
+    bool m_targetUpdateOrigin = false;
+    bool m_targetLayFieldUpdate = false;
+    int m_toolLayerFieldIndex = -1;
+    std::string m_toolLayerField;
 };
 
 } // namespace OverlayOps

@@ -23,14 +23,14 @@ namespace GeometryOutputTests {
 
 namespace {
 
-const std::filesystem::path kData = std::filesystem::path(VEL_SHARED_DATA_DIR) / "liechtenstein";
+const std::filesystem::path kGeometryRealData = std::filesystem::path(VEL_SHARED_DATA_DIR) / "liechtenstein";
 
 // A copy of a shapefile layer of the shared data in the folder, opened.
-DataStore* copiedLayer(const std::string& name, const std::string& folder)
+DataStore* geometryRealCopiedLayer(const std::string& name, const std::string& folder)
 {
     for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
         const std::filesystem::path to = std::filesystem::path(folder) / (name + extension);
-        std::filesystem::copy_file(kData / (name + extension), to);
+        std::filesystem::copy_file(kGeometryRealData / (name + extension), to);
         std::filesystem::permissions(to, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     }
     return static_cast<DataStore*>(OverlayOps::DataStoreImport::loadDataStoreFromXML(
@@ -79,7 +79,7 @@ protected:
     void SetUp() override
     {
         GeometryLayerTest::SetUp();
-        if (!m_haveShapefiles || !std::filesystem::exists(kData / "buildings.shp"))
+        if (!m_haveShapefiles || !std::filesystem::exists(kGeometryRealData / "buildings.shp"))
             GTEST_SKIP() << "Liechtenstein data or the shapefile provider missing";
     }
 };
@@ -88,8 +88,8 @@ protected:
 // layer 0), in one tree over buildings and land use.
 TEST_F(GeometryRealDataTest, FindsEveryBuildingByItsEnvelope)
 {
-    DataStore* buildings = copiedLayer("buildings", m_folder);
-    DataStore* landuse = copiedLayer("landuse", m_folder);
+    DataStore* buildings = geometryRealCopiedLayer("buildings", m_folder);
+    DataStore* landuse = geometryRealCopiedLayer("landuse", m_folder);
     ASSERT_NE(buildings, nullptr);
     ASSERT_NE(landuse, nullptr);
     m_stores.push_back(buildings);
@@ -128,7 +128,7 @@ TEST_F(GeometryRealDataTest, FindsEveryBuildingByItsEnvelope)
 // name texts are those of the buildings (umlauts intact).
 TEST_F(GeometryRealDataTest, WritesInteriorPointsOfAllBuildingsWithTheirNames)
 {
-    DataStore* buildings = copiedLayer("buildings", m_folder);
+    DataStore* buildings = geometryRealCopiedLayer("buildings", m_folder);
     ASSERT_NE(buildings, nullptr);
     m_stores.push_back(buildings);
     std::unique_ptr<FeatureSchema> schema(buildings->GetFeatureSchema()->Clone());

@@ -24,14 +24,14 @@ using OverlayOps::DataGeometryProcess;
 
 namespace {
 
-const std::filesystem::path kData = std::filesystem::path(VEL_SHARED_DATA_DIR) / "liechtenstein";
+const std::filesystem::path kGeometryProcessRealData = std::filesystem::path(VEL_SHARED_DATA_DIR) / "liechtenstein";
 
 // A copy of a shapefile layer of the shared data in the folder, opened.
-DataStore* copiedLayer(const std::string& name, const std::string& folder)
+DataStore* geometryProcessCopiedLayer(const std::string& name, const std::string& folder)
 {
     for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
         const std::filesystem::path to = std::filesystem::path(folder) / (name + extension);
-        std::filesystem::copy_file(kData / (name + extension), to);
+        std::filesystem::copy_file(kGeometryProcessRealData / (name + extension), to);
         std::filesystem::permissions(to, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     }
     return static_cast<DataStore*>(OverlayOps::DataStoreImport::loadDataStoreFromXML(
@@ -58,7 +58,7 @@ protected:
     void SetUp() override
     {
         GeometryLayerTest::SetUp();
-        if (!m_haveShapefiles || !std::filesystem::exists(kData / "buildings.shp"))
+        if (!m_haveShapefiles || !std::filesystem::exists(kGeometryProcessRealData / "buildings.shp"))
             GTEST_SKIP() << "Liechtenstein data or the shapefile provider missing";
     }
 
@@ -77,7 +77,7 @@ protected:
 
     DataStore* source(const char* name)
     {
-        DataStore* store = copiedLayer(name, m_folder);
+        DataStore* store = geometryProcessCopiedLayer(name, m_folder);
         if (store != nullptr)
             m_stores.push_back(store);
         return store;
