@@ -335,31 +335,31 @@ bool DataOverlayStatics::packEntityInfo(const std::vector<Match>& matches)
     if (winners.empty())
         return true;
 
-    // Each winning origin feature, cloned, bound to the first target read
-    // that it won for.
-    std::stable_sort(winners.begin(), winners.end(),
-        [](const Winner& a, const Winner& b) { return a.store < b.store; });
-    std::unordered_map<int, OwnedFeature> clones;
-    for (size_t start = 0; start < winners.size();) {
-        const size_t s = winners[start].store;
-        std::map<int, int> targetOf;
-        size_t end = start;
-        for (; end < winners.size() && winners[end].store == s; ++end)
-            targetOf.emplace(winners[end].origin, winners[end].target);
-        start = end;
-        StoreCoreVectorT<int> selection;
-        for (const auto& bound : targetOf)
-            selection.push_back(bound.first);
+    // Each winning origin feature cloned once; every target that it won for
+    // takes its values (binding each origin feature to one target only would
+    // leave all the others of a large origin feature without a transfer).
+    std::map<std::pair<size_t, int>, OwnedFeature> winning;
+    std::unordered_map<int, const Feature*> clones;
+    std::vector<std::set<int>> winningIds(origins);
+    for (const Winner& winner : winners)
+        winningIds[winner.store].insert(winner.origin);
+    for (size_t s = 0; s < origins; ++s) {
+        if (winningIds[s].empty())
+            continue;
+        const StoreCoreVectorT<int> selection = sortedList(winningIds[s]);
         const bool read = readBlocks(m_originDataStores[s], &selection, [&](int fid, Feature& feature) {
-            auto bound = targetOf.find(fid);
-            if (bound != targetOf.end() && clones.count(bound->second) == 0)
-                clones.emplace(bound->second, OwnedFeature(feature.CloneWithoutGeometry()));
+            winning.emplace(std::make_pair(s, fid), OwnedFeature(feature.CloneWithoutGeometry()));
             return true;
         });
         if (!read) {
             LastError::addContext(kSubject);
             return false;
         }
+    }
+    for (const Winner& winner : winners) {
+        auto clone = winning.find(std::make_pair(winner.store, winner.origin));
+        if (clone != winning.end())
+            clones.emplace(winner.target, clone->second.get());
     }
 
     // The target features that won a clone take its values by field name.
@@ -371,7 +371,7 @@ bool DataOverlayStatics::packEntityInfo(const std::vector<Match>& matches)
         [&](int fid, Feature& feature) {
             auto clone = clones.find(fid);
             if (clone != clones.end()) {
-                feature.FillWithFeature(clone->second.get(), false, false);
+                feature.FillWithFeature(clone->second, false, false);
                 changed.push_back(&feature);
             }
             return true;

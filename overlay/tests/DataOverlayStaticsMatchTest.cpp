@@ -219,7 +219,7 @@ TEST_F(DataOverlayStaticsMatchTest, AttributeTransferPicksTheLargestGroup)
     }
 }
 
-TEST_F(DataOverlayStaticsMatchTest, OneWinnerGoesToTheFirstTargetAndFiltersRestrict)
+TEST_F(DataOverlayStaticsMatchTest, OneWinnerServesEveryTargetItWonForAndFiltersRestrict)
 {
     DataStore* target = polygons("target", {
         {"t1", "", 0, "POLYGON((0 0,4 0,4 4,0 4,0 0))"},
@@ -238,7 +238,7 @@ TEST_F(DataOverlayStaticsMatchTest, OneWinnerGoesToTheFirstTargetAndFiltersRestr
     ASSERT_TRUE(statics.featureMatch()) << LastError::text();
     const auto after = contents(target);
     EXPECT_EQ(after.at(1), std::make_pair(std::string("shared"), 5));
-    EXPECT_EQ(after.at(2), std::make_pair(std::string("t2"), 0));
+    EXPECT_EQ(after.at(2), std::make_pair(std::string("shared"), 5));
     EXPECT_EQ(after.at(3), std::make_pair(std::string("t3"), 0)); // not in the filter
     EXPECT_EQ(after.at(4), std::make_pair(std::string("t4"), 9)); // meets nothing
 }

@@ -110,8 +110,9 @@ public:
     // name) and geometry of the first target feature read that matched it;
     // otherwise gives each matched target feature the values of its winning
     // origin feature: the one that opened the group (by the identity fields'
-    // values) of the largest total measure, the group opened first on a tie,
-    // the first target read when one origin feature wins for several.
+    // values) of the largest total measure, the group opened first on a tie;
+    // an origin feature that wins for several targets gives its values to
+    // each of them.
     //
     // With the tool layer narrowing on, a target's candidates are those whose
     // tool layer field begins (ASCII letters without regard to case) with the

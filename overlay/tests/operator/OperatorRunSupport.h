@@ -118,7 +118,8 @@ protected:
         const std::string select = sql.empty() ? "" : " -dialect SQLite -sql \"" + sql + "\"";
         const std::string shp = "ogr2ogr -f 'ESRI Shapefile' -lco ENCODING=UTF-8 -nln " + layer + " '"
             + shapefilePath(layer) + "' " + from + select + " 2>&1 && echo ok";
-        const std::string gpkg = "ogr2ogr -f GPKG " + std::string(std::filesystem::exists(geoPackagePath()) ? "-update " : "")
+        const std::string gpkg = "ogr2ogr -f GPKG -lco GEOMETRY_NAME=geometry "
+            + std::string(std::filesystem::exists(geoPackagePath()) ? "-update " : "")
             + "-nln " + layer + " '" + geoPackagePath() + "' " + from + select + " 2>&1 && echo ok";
         const std::string a = commandOutput(shp);
         const std::string b = commandOutput(gpkg);
