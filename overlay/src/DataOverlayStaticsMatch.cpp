@@ -280,6 +280,13 @@ bool DataOverlayStatics::packEntityInfo(const std::vector<Match>& matches)
         size_t store;
         int origin;
     };
+    // Per origin store, what the groups need of each feature read.
+    struct OriginFacts {
+        std::string key;
+        std::string tool;
+        double measure = 0.0;
+    };
+    std::vector<std::unordered_map<int, OriginFacts>> known(origins);
     std::vector<Winner> winners;
     std::vector<Group> groups;
     std::unordered_map<std::string, size_t> byKey;
@@ -293,33 +300,49 @@ bool DataOverlayStatics::packEntityInfo(const std::vector<Match>& matches)
         const Match& match = matches[k];
         DataStore* origin = m_originDataStores[s];
         if (!match.origins.empty() && origin != nullptr) {
+            // What a group needs of an origin feature does not depend on
+            // the target: each feature is read once in the run.
             const StoreCore::Encoding encoding = encodingOf(origin);
-            const bool read = readBlocks(origin, &match.origins, [&](int fid, Feature& feature) {
-                if (narrowing && !beginsWith(valueText(feature, toolKeys[s], encoding), match.toolPrefix))
-                    return true;
-                if (identityKeys[s].empty()) {
-                    groups.push_back(Group{s, fid, 0.0});
-                    return true;
-                }
-                std::string key;
+            StoreCoreVectorT<int> unread;
+            for (int fid : match.origins) {
+                if (known[s].count(fid) == 0)
+                    unread.push_back(fid);
+            }
+            const bool read = unread.empty() || readBlocks(origin, &unread, [&](int fid, Feature& feature) {
+                OriginFacts facts;
+                if (narrowing)
+                    facts.tool = valueText(feature, toolKeys[s], encoding);
                 for (size_t f = 0; f < identityKeys[s].size(); ++f) {
                     if (f > 0)
-                        key += ',';
-                    key += valueText(feature, identityKeys[s][f], encoding);
+                        facts.key += ',';
+                    facts.key += valueText(feature, identityKeys[s][f], encoding);
                 }
-                const double measure = measureOf(feature.GetGeometry(), m_featureMatchStyle);
-                auto found = byKey.find(key);
-                if (found != byKey.end()) {
-                    groups[found->second].total += measure;
-                } else {
-                    byKey.emplace(key, groups.size());
-                    groups.push_back(Group{s, fid, measure});
-                }
+                facts.measure = measureOf(feature.GetGeometry(), m_featureMatchStyle);
+                known[s].emplace(fid, std::move(facts));
                 return true;
             });
             if (!read) {
                 LastError::addContext(kSubject);
                 return false;
+            }
+            // In the order the reader gives them: the candidates' order.
+            for (int fid : match.origins) {
+                auto facts = known[s].find(fid);
+                if (facts == known[s].end())
+                    continue; // no feature, or one without geometry
+                if (narrowing && !beginsWith(facts->second.tool, match.toolPrefix))
+                    continue;
+                if (identityKeys[s].empty()) {
+                    groups.push_back(Group{s, fid, 0.0});
+                    continue;
+                }
+                auto found = byKey.find(facts->second.key);
+                if (found != byKey.end()) {
+                    groups[found->second].total += facts->second.measure;
+                } else {
+                    byKey.emplace(facts->second.key, groups.size());
+                    groups.push_back(Group{s, fid, facts->second.measure});
+                }
             }
         }
         if (s + 1 == origins && !groups.empty()) {
