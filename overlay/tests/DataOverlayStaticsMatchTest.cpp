@@ -8,6 +8,9 @@
 
 #include <StoreCore/LastError.h>
 #include <Algorithm/geom/GeometryAlgorithm.h>
+#include <StoreTools/DataStoreFilter.h>
+
+#include <cstring>
 
 #include <functional>
 #include <map>
@@ -296,8 +299,26 @@ TEST_F(DataOverlayStaticsMatchTest, ToolLayerNarrowingMatchesPrefixesLiterally)
         EXPECT_EQ(contents(target).at(1).second, c.kept.front()) << c.name;
         resetTarget();
 
-        // The same candidates as an escaped LIKE of the store would give
-        // (the narrowing needs none): each kept one alone wins.
+        // An escaped LIKE on the store's read-only condition path keeps the
+        // same candidates (UTF-8 layers: the prefix is the text's own).
+        if (c.encoding == Encoding_UTF8) {
+            const std::string prefix =
+                std::string(c.targetTool).substr(0, std::strlen(c.targetTool) <= 3 ? std::string::npos
+                                                    : (static_cast<unsigned char>(c.targetTool[0]) >= 0x80 ? 2 : 3));
+            std::string pattern;
+            for (char ch : prefix) {
+                if (ch == '%' || ch == '_' || ch == '!')
+                    pattern += '!';
+                pattern += ch == '\'' ? std::string("''") : std::string(1, ch);
+            }
+            const std::string like = "TOOL LIKE '" + pattern + "%' ESCAPE '!'";
+            LastError::clear();
+            const std::vector<int> liked = ids(StoreTools::DataStoreFilter::attributeFilterQuery(origin, like.c_str()));
+            EXPECT_FALSE(LastError::has()) << like << ": " << LastError::text();
+            EXPECT_EQ(liked, c.kept) << c.name << ": " << like;
+        }
+
+        // The same candidates one at a time: each kept one alone wins.
         for (size_t i = 0; i < c.originTools.size(); ++i) {
             DataStore* single = polygons(("single" + std::to_string(i)).c_str(),
                 {{"o", c.originTools[i], 100, "POLYGON((1 1,2 1,2 2,1 2,1 1))"}}, c.encoding);
