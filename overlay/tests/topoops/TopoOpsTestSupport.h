@@ -10,6 +10,7 @@
 #include "../OverlayTestSupport.h"
 
 #include <OverlayOps/DataSpatialCheck.h>
+#include <StoreCore/LastError.h>
 #include <OverlayOps/DataStoreImport.h>
 #include <OverlayOps/DataStoreSetup.h>
 #include <OverlayOps/TopologyStoreCore.h>
