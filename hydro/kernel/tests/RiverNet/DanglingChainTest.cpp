@@ -93,6 +93,13 @@ std::vector<ChainPassCase> chainPassCases()
                      {main, {{0, 0}, {0, 15}}, {{0, 15}, {0, 30}}, {{0, 0}, {0, -4}}, {{0, -4}, {0, -8}},
                       {{0, 0}, {4, 0}}, {{4, 0}, {8, 0}}},
                      {{0, 30}, {0, -8}, {8, 0}}, 10, 0.1, {0, 1, 2}, 2, 0});
+    // The pseudo node (0, -4) is open; its own record (the arc to the
+    // meeting node) runs straight on from the long chain and stays open,
+    // while the chain from (3, -6) through it is deleted: the node is gone
+    // before the next pass and is dropped unread.
+    cases.push_back({"an open node whose arcs another chain took is dropped before the next pass",
+                     {main, {{0, 0}, {0, 15}}, {{0, 15}, {0, 30}}, {{0, 0}, {0, -4}}, {{0, -4}, {3, -6}}},
+                     {{0, 30}, {3, -6}, {0, -4}}, 10, 0.1, {0, 1, 2}, 1, 0});
     const std::vector<Path> allShort = {main,
                                         {{0, 0}, {0, 4}},
                                         {{0, 4}, {0, 8}},
