@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <map>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -117,7 +118,8 @@ void RiverHierarchy::processLevel3()
             }
             FalseSingleArc record;
             cacFalseSingleArc(found->second, record);
-            groups[record.endNode].push_back(record);
+            TopoNode* far = record.endNode;
+            groups[far].push_back(std::move(record));
             ++it;
         }
         if (m_openNodes.empty())
