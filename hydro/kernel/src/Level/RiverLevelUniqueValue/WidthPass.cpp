@@ -167,7 +167,7 @@ void RiverLevelUniqueValue::insertMapNodeWidth(TopoArcVector& mainArcs, TopoNode
     const double b = widthAt(mainNodes.front(), m_minWidth);
     const double a = std::min(widthAt(mainNodes.back(), m_minWidth), b);
     // Node i is the downstream node of arc i and node i + 1 its upstream
-    // node; a walk that ended at an arc gives one node a arc.
+    // node; lists of unequal length are read as far as both go.
     const std::size_t count = std::min(mainArcs.size(), mainNodes.size() - 1);
     if (b != a) {
         double total = 0.0;
