@@ -4,9 +4,7 @@
 
 #include <RefineKernel/Skeleton/SkeletonLineExtract.h>
 
-#include "../ArcSnap/ArcSnapGeos.h"
-#include "SkeletonTestSupport.h"
-#include "support/ShapeLayerReader.h"
+#include "SkeletonRealDataSupport.h"
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
@@ -20,51 +18,15 @@
 #include <string>
 #include <vector>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VEL_EXTRACT_BRANCH_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define VEL_EXTRACT_BRANCH_SANITIZED 1
-#endif
-
 namespace Vel {
 namespace RefineKernel {
 namespace {
-
-#if defined(VEL_EXTRACT_BRANCH_SANITIZED)
-// The sanitizer build runs every third polygon of up to 1000 vertices.
-const std::size_t kExtractBranchEvery = 3;
-const std::size_t kExtractBranchVertices = 1000;
-#else
-const std::size_t kExtractBranchEvery = 1;
-const std::size_t kExtractBranchVertices = ~std::size_t(0);
-#endif
 
 // Builds the topology of given lines as process does, without the passes.
 class ExtractBranchRawTopology : public SkeletonLineExtract {
 public:
     using SkeletonLineExtract::buildSkeletonLinesTopology;
 };
-
-std::vector<SkeletonTest::OwnedGeometry> extractBranchLandUse()
-{
-    std::vector<SkeletonTest::OwnedGeometry> out;
-    const std::string folder = KernelTest::sharedDataFolder("liechtenstein");
-    if (!std::filesystem::exists(folder + "/landuse.shp"))
-        return out;
-    KernelTest::ShapeLayerReader landuse(folder, "landuse");
-    std::size_t seen = 0;
-    for (auto& entry : landuse.polygons()) {
-        const auto* shell = static_cast<const Geometries::Polygon*>(entry.second.get())->getExteriorRing();
-        if (!shell || shell->getPointsCount() > kExtractBranchVertices)
-            continue;
-        if (seen++ % kExtractBranchEvery == 0)
-            out.emplace_back(entry.second.release());
-    }
-    return out;
-}
 
 std::size_t extractBranchFreeEnds(Algorithm::Topology* topology)
 {
@@ -74,59 +36,6 @@ std::size_t extractBranchFreeEnds(Algorithm::Topology* topology)
     for (const Algorithm::TopoNode* node : topology->getTopoNodes())
         ends += node && node->getArcSpokeSize() == 1 ? 1 : 0;
     return ends;
-}
-
-bool extractBranchIsEnd(const Geometries::LineString* line, double x, double y)
-{
-    const Geometries::Point& a = line->getPoint(0);
-    const Geometries::Point& b = line->getPoint(line->getPointsCount() - 1);
-    return (std::abs(a.getX() - x) < 1e-6 && std::abs(a.getY() - y) < 1e-6)
-           || (std::abs(b.getX() - x) < 1e-6 && std::abs(b.getY() - y) < 1e-6);
-}
-
-// Every line covered by the polygon (within 1e-6), lines meeting only at
-// their end points.
-void extractBranchExpectClean(const ArcSnapTest::GeosContext& geos, const Geometries::Geometry* polygon,
-                              const Geometries::Geometry* result, std::size_t index)
-{
-    const auto lines = SkeletonTest::linesOf(result);
-    GEOSContextHandle_t h = geos.handle();
-    GEOSGeometry* area = geos.polygon(static_cast<const Geometries::Polygon*>(polygon));
-    GEOSGeometry* widened = GEOSBuffer_r(h, area, 1e-6, 8);
-    const GEOSPreparedGeometry* inside = GEOSPrepare_r(h, widened);
-    std::vector<GEOSGeometry*> made;
-    std::vector<Geometries::Envelope> boxes;
-    for (const Geometries::LineString* line : lines) {
-        made.push_back(geos.line(line));
-        boxes.push_back(line->getEnvelope());
-        EXPECT_EQ(GEOSPreparedCovers_r(h, inside, made.back()), 1) << "polygon " << index;
-    }
-    for (std::size_t i = 0; i < made.size(); ++i) {
-        for (std::size_t j = i + 1; j < made.size(); ++j) {
-            if (!boxes[i].intersect(boxes[j]) || GEOSIntersects_r(h, made[i], made[j]) != 1)
-                continue;
-            GEOSGeometry* meet = GEOSIntersection_r(h, made[i], made[j]);
-            const int parts = GEOSGetNumGeometries_r(h, meet);
-            for (int k = 0; k < parts; ++k) {
-                const GEOSGeometry* part = GEOSGetGeometryN_r(h, meet, k);
-                double x = 0;
-                double y = 0;
-                const bool point = GEOSGeomTypeId_r(h, part) == GEOS_POINT;
-                if (point) {
-                    GEOSGeomGetX_r(h, part, &x);
-                    GEOSGeomGetY_r(h, part, &y);
-                }
-                EXPECT_TRUE(point && extractBranchIsEnd(lines[i], x, y) && extractBranchIsEnd(lines[j], x, y))
-                    << "polygon " << index << " lines " << i << " and " << j;
-            }
-            GEOSGeom_destroy_r(h, meet);
-        }
-    }
-    for (GEOSGeometry* g : made)
-        GEOSGeom_destroy_r(h, g);
-    GEOSPreparedGeom_destroy_r(h, inside);
-    GEOSGeom_destroy_r(h, widened);
-    GEOSGeom_destroy_r(h, area);
 }
 
 std::vector<SkeletonTest::LineCoordinates> extractBranchRun(const std::vector<SkeletonTest::OwnedGeometry>& polygons,
@@ -146,7 +55,7 @@ std::vector<SkeletonTest::LineCoordinates> extractBranchRun(const std::vector<Sk
         extract.process();
         out[i] = SkeletonTest::coordinatesOf(extract.getResultSkeletonLines());
         if (judge) {
-            extractBranchExpectClean(*judge, polygons[i].get(), extract.getResultSkeletonLines(), i);
+            SkeletonTest::expectCleanDataLines(*judge, polygons[i].get(), extract.getResultSkeletonLines(), i);
             Algorithm::Topology* topology = extract.getTopology();
             if (topology) {
                 for (Algorithm::TopoNode* node : topology->getTopoNodes()) {
@@ -173,7 +82,7 @@ std::vector<SkeletonTest::LineCoordinates> extractBranchRun(const std::vector<Sk
 
 TEST(SkeletonExtractBranchRealData, LandUseLinesStayCleanAndLoseFreeEnds)
 {
-    const std::vector<SkeletonTest::OwnedGeometry> polygons = extractBranchLandUse();
+    const std::vector<SkeletonTest::OwnedGeometry> polygons = SkeletonTest::loadDataPolygons(false);
     if (polygons.empty())
         GTEST_SKIP() << "the Liechtenstein data is absent";
     ArcSnapTest::GeosContext geos;

@@ -6,9 +6,7 @@
 
 #include <RefineKernel/Skeleton/SkeletonLinesOptimize.h>
 
-#include "../ArcSnap/ArcSnapGeos.h"
-#include "SkeletonTestSupport.h"
-#include "support/ShapeLayerReader.h"
+#include "SkeletonRealDataSupport.h"
 
 #include <RefineKernel/ParallelGroup/ParallelGroupRoutines.h>
 #include <RefineKernel/Skeleton/SkeletonArcMeasures.h>
@@ -27,64 +25,11 @@
 #include <string>
 #include <vector>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VEL_BURR_REAL_DATA_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define VEL_BURR_REAL_DATA_SANITIZED 1
-#endif
-
 namespace Vel {
 namespace RefineKernel {
 namespace {
 
-#if defined(VEL_BURR_REAL_DATA_SANITIZED)
-// The sanitizer build runs every third polygon of up to 1000 vertices.
-const std::size_t kBurrPolygonEvery = 3;
-const std::size_t kBurrPolygonVertices = 1000;
-#else
-const std::size_t kBurrPolygonEvery = 1;
-const std::size_t kBurrPolygonVertices = ~std::size_t(0);
-#endif
 const double kBurrLength = 20.0;
-
-bool takeBurrPolygon(const Geometries::Geometry* polygon, std::size_t& seen)
-{
-    const auto* shell = static_cast<const Geometries::Polygon*>(polygon)->getExteriorRing();
-    if (!shell || shell->getPointsCount() > kBurrPolygonVertices)
-        return false;
-    return seen++ % kBurrPolygonEvery == 0;
-}
-
-std::vector<SkeletonTest::OwnedGeometry> loadBurrPolygons()
-{
-    std::vector<SkeletonTest::OwnedGeometry> out;
-    const std::string folder = KernelTest::sharedDataFolder("liechtenstein");
-    if (!std::filesystem::exists(folder + "/landuse.shp") || !std::filesystem::exists(folder + "/waterways.shp"))
-        return out;
-    KernelTest::ShapeLayerReader landuse(folder, "landuse");
-    std::size_t seen = 0;
-    for (auto& entry : landuse.polygons()) {
-        if (takeBurrPolygon(entry.second.get(), seen))
-            out.emplace_back(entry.second.release());
-    }
-    KernelTest::ShapeLayerReader waterways(folder, "waterways");
-    Geometries::GeoVectorT<Geometries::Geometry*> lines;
-    for (auto& line : waterways.lines())
-        lines.push_back(line.release());
-    SkeletonTest::OwnedGeometry collection(Geometries::GeometryFactory::createGeometryCollection(lines, true));
-    SkeletonTest::OwnedGeometry united(GeosBridge::GeometryAlgo::unaryUnion(collection.get()));
-    SkeletonTest::OwnedGeometry buffered(GeosBridge::GeometryAlgo::buffer(united.get(), 10.0));
-    Geometries::GeoVectorT<const Geometries::Geometry*> parts;
-    Algorithm::GeometryUtil::getPureGeometry(buffered.get(), Geometries::GeometryType_Polygon, parts);
-    for (const Geometries::Geometry* part : parts) {
-        if (takeBurrPolygon(part, seen))
-            out.emplace_back(part->clone());
-    }
-    return out;
-}
 
 const Algorithm::TopoNode* burrFarNode(const Algorithm::TopoArc* arc, const Algorithm::TopoNode* node)
 {
@@ -151,7 +96,7 @@ void expectCoveredLines(const ArcSnapTest::GeosContext& geos, const Geometries::
 
 TEST(SkeletonBurrRealData, BurrsAndCrossBurrsLeaveCleanSkeletons)
 {
-    const std::vector<SkeletonTest::OwnedGeometry> polygons = loadBurrPolygons();
+    const std::vector<SkeletonTest::OwnedGeometry> polygons = SkeletonTest::loadDataPolygons(true);
     if (polygons.empty())
         GTEST_SKIP() << "the Liechtenstein data is absent";
     const double angleEpsilon = 0.3490658504;
@@ -203,7 +148,7 @@ void expectEndsOnNodes(Algorithm::Topology& topology, std::size_t index)
 
 TEST(SkeletonEndTrianglesRealData, BothVariantsKeepEndsOnNodes)
 {
-    const std::vector<SkeletonTest::OwnedGeometry> polygons = loadBurrPolygons();
+    const std::vector<SkeletonTest::OwnedGeometry> polygons = SkeletonTest::loadDataPolygons(true);
     if (polygons.empty())
         GTEST_SKIP() << "the Liechtenstein data is absent";
     ArcSnapTest::GeosContext geos;
