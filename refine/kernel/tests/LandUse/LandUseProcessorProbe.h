@@ -1,0 +1,171 @@
+#pragma once
+
+// Reaches the land-use processor's private set-up and bookkeeping for the
+// tests, and builds the small geometries and level trees they use.
+
+#include "LandUseTestSupport.h"
+
+#include <RefineKernel/LandUse/LandUseProcessor.h>
+
+#include <Geometries/GeometryDestroyer.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/MultiPolygon.h>
+#include <Geometries/Point.h>
+#include <Geometries/Polygon.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Vel {
+namespace RefineKernel {
+
+class LandUseProcessorProbe {
+public:
+    typedef LandUseProcessor::LandId LandId;
+    typedef LandUseProcessor::LandSet LandSet;
+    typedef LandUseProcessor::GroupMap GroupMap;
+
+    explicit LandUseProcessorProbe(LandUseProcessor& processor) : m_p(processor) {}
+
+    bool buildSpatialInfo() { return m_p.buildSpatialInfo(); }
+    void initializeNeighborInfo() { m_p.initializeNeighborInfo(); }
+    LandUseProcessor::MergedGroup mergeGroup(const LandSet& group, const LandUseProcessor::CodeSet& classes,
+                                             LandId keepId, bool keep)
+    {
+        return m_p.mergeGroup(group, classes, keepId, keep);
+    }
+    Geometries::Geometry* mergeGeometry(const LandUseProcessor::GeometryList& geometries, double distance)
+    {
+        return m_p.mergeGeometry(geometries, distance);
+    }
+    static void groupConnectedLands(const GroupMap& groups, std::vector<LandSet>& out)
+    {
+        LandUseProcessor::groupConnectedLands(groups, out);
+    }
+    void updateFIDNeighborMap(GroupMap& groups) { m_p.updateFIDNeighborMap(groups); }
+    void updateMergedIDsMap(LandId land, const LandSet& group) { m_p.updateMergedIDsMap(land, group); }
+    void updateFeatureGeos(const std::map<LandId, Geometries::Geometry*>& geometries)
+    {
+        m_p.updateFeatureGeos(geometries);
+    }
+    std::string compressed(std::string code, int level)
+    {
+        m_p.getCompressedAttribute(code, level);
+        return code;
+    }
+    double cacSemanticProximity(const std::string& firstLevel, const std::string& semantic, LandId neighbour,
+                                double& area)
+    {
+        return m_p.cacSemanticProximity(firstLevel, semantic, neighbour, area);
+    }
+    LandUseProcessor::CandidateList candidates(const LandSet& neighbours, LandId land, bool sameNature)
+    {
+        LandUseProcessor::CandidateList out;
+        m_p.cacSmallLandNeighborArea(neighbours, out, land, sameNature);
+        return out;
+    }
+    static std::size_t countCommonLevels(const Algorithm::AlgorithmVectorT<int>& a,
+                                         const Algorithm::AlgorithmVectorT<int>& b)
+    {
+        return LandUseProcessor::countCommonLevels(a, b);
+    }
+    void initialUnMergeAttributes() { m_p.initialUnMergeAttributes(); }
+    double standardAreaEpsilon(const std::string& code) const { return m_p.getStandardAreaEpsilon(code); }
+    double bigAreaEpsilon(const std::string& code) const { return m_p.getBigAreaEpsilon(code); }
+    bool isMergedFeature(LandId land) const { return m_p.isMergedFeature(land); }
+    bool isOnlyMergedFeature(LandId land) const { return m_p.isOnlyMergedFeature(land); }
+
+    const std::map<LandId, LandSet>& neighbours() const { return m_p.m_fidNeighborMap; }
+    std::map<LandId, LandSet>& mergedIds() { return m_p.m_mergedIDsMap; }
+    std::map<LandId, double>& areas() { return m_p.m_featureAreaMap; }
+    const std::map<LandId, Geometries::Geometry*>& geometries() const { return m_p.m_featureGeoMap; }
+    const std::map<LandId, std::pair<int, int>>& ids() const { return m_p.m_featureIDMap; }
+    std::map<LandId, std::string>& codes() { return m_p.m_featureAttributeMap; }
+    const LandUseProcessor::CodeSet& unMergeAttributes() const { return m_p.m_unMergeAttributes; }
+    const LandUseProcessor::CodeSet& naturalAttributes() const { return m_p.m_naturalAttributes; }
+    const LandUseProcessor::CodeSet& firstLevelMergeAttributes() const { return m_p.m_firstLevelMergeAttributes; }
+    const LandUseProcessor::CodeSet& semanticLevelCodes() const { return m_p.m_semanticLevelCodes; }
+    const std::map<std::pair<std::string, std::string>, double>& proximities() const
+    {
+        return m_p.m_semanticProximityMap;
+    }
+    const std::map<std::string, double>& levelAreaEpsilons() const { return m_p.m_levelAreaEpsilons; }
+    const std::map<std::string, double>& levelBigAreaEpsilons() const { return m_p.m_levelBigAreaEpsilons; }
+
+private:
+    LandUseProcessor& m_p;
+};
+
+} // namespace RefineKernel
+
+namespace LandUseTest {
+
+struct LandUseRelease {
+    void operator()(RefineKernel::LandUseProcessor* processor) const
+    {
+        RefineKernel::LandUseProcessor::destroy(processor);
+    }
+};
+typedef std::unique_ptr<RefineKernel::LandUseProcessor, LandUseRelease> LandUsePtr;
+typedef std::unique_ptr<Geometries::Geometry, Geometries::GeometryDestroyer> GeometryPtr;
+
+inline LandUsePtr makeLandUse()
+{
+    return LandUsePtr(RefineKernel::LandUseProcessor::create());
+}
+
+inline Geometries::Polygon* ringPolygon(std::initializer_list<std::pair<double, double>> corners)
+{
+    Geometries::GeoVectorT<Geometries::Point> points;
+    for (const auto& corner : corners)
+        points.push_back(Geometries::Point(corner.first, corner.second));
+    points.push_back(points[0]);
+    return Geometries::GeometryFactory::createPolygon(Geometries::GeometryFactory::createLinearRing(points), true);
+}
+
+inline Geometries::Polygon* rectangle(double x, double y, double width, double height)
+{
+    return ringPolygon({{x, y}, {x + width, y}, {x + width, y + height}, {x, y + height}});
+}
+
+inline Geometries::Polygon* square(double x, double y, double size)
+{
+    return rectangle(x, y, size, size);
+}
+
+// A test tree, depth 3:
+//   A (A1 (A1x), A2), B (B1), C
+// with proximities A1 -> B 0.5, A1 -> C 0.25 and B -> A 0.75.
+inline const char* smallLevelTreeText()
+{
+    return "<BranchTrees>\n"
+           "  <BranchTree treeID=\"1\" treeName=\"test\">\n"
+           "    <Level LevelID=\"A\" LevelName=\"a\">\n"
+           "      <Level LevelID=\"A1\" LevelName=\"a1\">\n"
+           "        <Level LevelID=\"A1x\" LevelName=\"a1x\"/>\n"
+           "      </Level>\n"
+           "      <Level LevelID=\"A2\" LevelName=\"a2\"/>\n"
+           "    </Level>\n"
+           "    <Level LevelID=\"B\" LevelName=\"b\">\n"
+           "      <Level LevelID=\"B1\" LevelName=\"b1\"/>\n"
+           "    </Level>\n"
+           "    <Level LevelID=\"C\" LevelName=\"c\"/>\n"
+           "  </BranchTree>\n"
+           "  <ProximityTree>\n"
+           "    <Level LevelID=\"A1\">\n"
+           "      <Level LevelID=\"B\" LevelProximity=\"0.5\"/>\n"
+           "      <Level LevelID=\"C\" LevelProximity=\"0.25\"/>\n"
+           "    </Level>\n"
+           "    <Level LevelID=\"B\">\n"
+           "      <Level LevelID=\"A\" LevelProximity=\"0.75\"/>\n"
+           "    </Level>\n"
+           "  </ProximityTree>\n"
+           "</BranchTrees>\n";
+}
+
+} // namespace LandUseTest
+} // namespace Vel
