@@ -1,0 +1,122 @@
+// The land-use processor's merge with mode 0, where the spatial set-up (the
+// neighbours of every land by DE-9IM) takes the time, on the cadastral
+// parcels tiled 10 x 10 times (64,400 parcels, each copy clear of the
+// others), beside a GEOS STRtree query with prepared intersects and relate
+// finding the same pairs (the same sets, as the real-data test of the
+// processor checks on the parcels themselves), in the same run.
+
+#include <RefineKernel/LandUse/LandUseProcessor.h>
+
+#include "../common/GeosPolygon.h"
+#include "../common/TiledPolygons.h"
+#include "support/ShapeLayerReader.h"
+
+#include <Algorithm/geom/AlgorithmVectorT.h>
+
+#include <benchmark/benchmark.h>
+#include <geos_c.h>
+
+#include <chrono>
+#include <cstdint>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace Vel;
+using KernelTest::OwnedPolygon;
+using RefineKernel::LandUseProcessor;
+
+typedef std::set<std::pair<std::size_t, std::size_t>> PairSet;
+
+const std::vector<OwnedPolygon>& tiledParcels(int side)
+{
+    static std::vector<OwnedPolygon> made = [side] {
+        std::vector<OwnedPolygon> source;
+        KernelTest::ShapeLayerReader layer(KernelTest::sharedDataFolder("cadastre-cz/parcely"));
+        for (auto& part : layer.polygons())
+            source.push_back(std::move(part.second));
+        return BenchTiles::grid(source, side);
+    }();
+    return made;
+}
+
+constexpr int kSide = 10;
+
+void BM_LandUseMergeModeZero(benchmark::State& state)
+{
+    const auto& input = tiledParcels(kSide);
+    double addSeconds = 0, mergeSeconds = 0;
+    std::size_t groups = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        LandUseProcessor processor;
+        for (std::size_t i = 0; i < input.size(); ++i)
+            processor.addLandInfo(input[i].get(), 1, static_cast<int>(i), "2", false);
+        auto t1 = std::chrono::steady_clock::now();
+        processor.merge(0);
+        auto t2 = std::chrono::steady_clock::now();
+        addSeconds = std::chrono::duration<double>(t1 - t0).count();
+        mergeSeconds = std::chrono::duration<double>(t2 - t1).count();
+        Algorithm::AlgorithmVectorT<int> layers, fids;
+        Algorithm::AlgorithmVectorT<Algorithm::AlgorithmVectorT<int>> memberLayers, memberFids;
+        processor.getMergedNeighborResult(layers, fids, memberLayers, memberFids);
+        groups = fids.size();
+    }
+    state.counters["add_s"] = addSeconds;
+    state.counters["merge_s"] = mergeSeconds;
+    state.counters["lands"] = static_cast<double>(input.size());
+    state.counters["groups"] = static_cast<double>(groups);
+}
+BENCHMARK(BM_LandUseMergeModeZero)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+struct LandUseBenchQuery {
+    std::vector<std::size_t> hits;
+};
+
+void landUseBenchCollect(void* item, void* data)
+{
+    static_cast<LandUseBenchQuery*>(data)->hits.push_back(reinterpret_cast<std::size_t>(item));
+}
+
+void BM_GeosNeighbours(benchmark::State& state)
+{
+    const auto& input = tiledParcels(kSide);
+    GEOSContextHandle_t h = BenchGeos::context();
+    std::vector<GEOSGeometry*> converted;
+    for (const OwnedPolygon& polygon : input)
+        converted.push_back(BenchGeos::polygon(h, polygon.get()));
+    PairSet pairs;
+    for (auto _ : state) {
+        pairs.clear();
+        GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
+        for (std::size_t i = 0; i < converted.size(); ++i)
+            GEOSSTRtree_insert_r(h, tree, converted[i], reinterpret_cast<void*>(i));
+        LandUseBenchQuery query;
+        for (std::size_t i = 0; i < converted.size(); ++i) {
+            query.hits.clear();
+            GEOSSTRtree_query_r(h, tree, converted[i], landUseBenchCollect, &query);
+            const GEOSPreparedGeometry* prepared = GEOSPrepare_r(h, converted[i]);
+            for (std::size_t j : query.hits) {
+                if (j == i || GEOSPreparedIntersects_r(h, prepared, converted[j]) != 1)
+                    continue;
+                char* matrix = GEOSRelate_r(h, converted[i], converted[j]);
+                if (matrix != nullptr && (GEOSRelatePatternMatch_r(h, matrix, "****1****") == 1 ||
+                                          GEOSRelatePatternMatch_r(h, matrix, "T********") == 1))
+                    pairs.emplace(i, j);
+                GEOSFree_r(h, matrix);
+            }
+            GEOSPreparedGeom_destroy_r(h, prepared);
+        }
+        GEOSSTRtree_destroy_r(h, tree);
+    }
+    for (GEOSGeometry* g : converted)
+        GEOSGeom_destroy_r(h, g);
+    state.counters["pairs"] = static_cast<double>(pairs.size());
+}
+BENCHMARK(BM_GeosNeighbours)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();
