@@ -7,6 +7,8 @@
 
 #include <RefineKernel/LandUse/LandUseProcessor.h>
 
+#include <CartoKernel/index/GeometryRTree.h>
+
 #include <Geometries/GeometryDestroyer.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LinearRing.h>
@@ -79,6 +81,14 @@ public:
     bool isMergedFeature(LandId land) const { return m_p.isMergedFeature(land); }
     bool isOnlyMergedFeature(LandId land) const { return m_p.isOnlyMergedFeature(land); }
 
+    // The entries of the geometry index; 0 before the set-up.
+    std::size_t indexedCount() const
+    {
+        LandUseProcessor::GeometryList all;
+        if (m_p.m_geometryIndex)
+            m_p.m_geometryIndex->search(all);
+        return all.size();
+    }
     const std::map<LandId, LandSet>& neighbours() const { return m_p.m_fidNeighborMap; }
     std::map<LandId, LandSet>& mergedIds() { return m_p.m_mergedIDsMap; }
     std::map<LandId, double>& areas() { return m_p.m_featureAreaMap; }

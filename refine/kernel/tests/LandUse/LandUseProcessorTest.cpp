@@ -259,6 +259,7 @@ TEST(LandUseProcessorTest, NeighboursByDe9im)
         EXPECT_TRUE(probe.buildSpatialInfo()) << c.name;
         EXPECT_EQ(probe.neighbours(), c.expected) << c.name;
         EXPECT_DOUBLE_EQ(probe.areas().at(0), -1) << c.name;
+        EXPECT_EQ(probe.indexedCount(), c.lands.size()) << c.name;
     }
 }
 
