@@ -445,6 +445,17 @@ TEST(LandUseProcessorTest, MergingAGroup)
         EXPECT_EQ(geometry->getGeometryType(), Geometries::GeometryType_MultiPolygon) << c.name;
         EXPECT_DOUBLE_EQ(landUseArea(geometry.get()), 3.0) << c.name;
     }
+
+    // The representative takes the merged geometry over; its old one is
+    // destroyed (ASan tells a leak), and storing the same pointer again
+    // keeps it.
+    const LandUseProcessor::MergedGroup joined = probe.mergeGroup({3, 4}, {}, 0, false);
+    ASSERT_EQ(joined.first, 4u);
+    probe.updateFeatureGeos({{joined.first, joined.second.first}});
+    probe.updateFeatureGeos({{joined.first, joined.second.first}});
+    EXPECT_EQ(probe.geometries().at(4), joined.second.first);
+    EXPECT_EQ(probe.geometries().at(4)->getGeometryType(), Geometries::GeometryType_Polygon);
+    EXPECT_DOUBLE_EQ(landUseArea(probe.geometries().at(4)), 2.0);
 }
 
 TEST(LandUseProcessorTest, MergingGeometries)

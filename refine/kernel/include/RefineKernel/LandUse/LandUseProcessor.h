@@ -195,6 +195,8 @@ private:
     static void groupConnectedLands(const GroupMap& groups, std::vector<LandSet>& out);
     void updateFeatureGeos(const std::map<LandId, Geometries::Geometry*>& geometries);
     void updateFeatureGeos(const std::map<LandId, std::pair<Geometries::Geometry*, LandSet>>& geometries);
+    // The land's geometry destroyed and replaced (kept when it is the same).
+    void replaceGeometry(LandId land, Geometries::Geometry* geometry);
     void updateAreaInfo(LandId land, double area);
     void updateMergedIDsMap(LandId land, const LandSet& group);
     void updateFIDNeighborMap(GroupMap& groups);

@@ -152,26 +152,25 @@ void LandUseProcessor::groupConnectedLands(const GroupMap& groups, std::vector<L
             out.push_back(std::move(built[i]));
 }
 
+void LandUseProcessor::replaceGeometry(LandId land, Geometry* geometry)
+{
+    Geometry*& held = m_featureGeoMap.at(land);
+    if (held != geometry) {
+        GeometryFactory::destoryGeometry(held);
+        held = geometry;
+    }
+}
+
 void LandUseProcessor::updateFeatureGeos(const std::map<LandId, Geometry*>& geometries)
 {
-    for (const auto& entry : geometries) {
-        Geometry*& held = m_featureGeoMap.at(entry.first);
-        if (held != entry.second) {
-            GeometryFactory::destoryGeometry(held);
-            held = entry.second;
-        }
-    }
+    for (const auto& entry : geometries)
+        replaceGeometry(entry.first, entry.second);
 }
 
 void LandUseProcessor::updateFeatureGeos(const std::map<LandId, std::pair<Geometry*, LandSet>>& geometries)
 {
-    for (const auto& entry : geometries) {
-        Geometry*& held = m_featureGeoMap.at(entry.first);
-        if (held != entry.second.first) {
-            GeometryFactory::destoryGeometry(held);
-            held = entry.second.first;
-        }
-    }
+    for (const auto& entry : geometries)
+        replaceGeometry(entry.first, entry.second.first);
 }
 
 void LandUseProcessor::updateAreaInfo(LandId land, double area)
