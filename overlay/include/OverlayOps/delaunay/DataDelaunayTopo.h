@@ -1,0 +1,114 @@
+#pragma once
+
+// Triangulation-based extractions from one feature layer into another:
+// triangles, vertices or edges of a triangulation written as features, the
+// triangulation of whole layers, and the skeleton, border and axial lines of
+// polygon layers. Static operations only; every one answers bool.
+//
+// The layer-reading operations share one frame: an empty FID list means
+// every feature of the input layer, the selection is read in blocks, and
+// each result is written through the feature it came from, so that it keeps
+// that feature's attribute values (FID -1, the output assigns one). The
+// output's spatial-index upkeep is off while writing and on again after,
+// followed by ResetReading.
+//
+// A false answer carries its reason in StoreCore::LastError and leaves no
+// feature of the call behind: what a call wrote before a write failed is
+// deleted again. Nothing is printed. The caller owns every layer and every
+// triangulation handed in.
+//
+// Triangulations come from the CGAL adapter, so the order of triangles and
+// edges (and so of the features written) is the adapter's; their sets are
+// the same from run to run.
+
+#include <Geometries/Geometry.h>
+#include <StoreCore/StoreCoreVectorT.h>
+
+namespace Vel {
+namespace Algorithm {
+class DelaunayTopology;
+}
+namespace StoreCore {
+class DataStore;
+}
+
+namespace OverlayOps {
+
+class DataDelaunayTopo {
+public:
+    DataDelaunayTopo() = delete;
+
+    // ---- Triangles --------------------------------------------------------
+
+    // Writes the triangles (type 4) whose flag equals flag as polygons, the
+    // vertices of those triangles (type 1) once each as points, or the edges
+    // (type 2) whose constraint bit (bit 0 of the type) equals flag as
+    // two-point lines; any other type writes nothing. The features carry
+    // the output schema's default values. With indexHandling the output's
+    // spatial-index upkeep is switched off around the writing and
+    // ResetReading follows; without it neither is touched. False for a null
+    // output or topology, an output whose connection is missing or not open
+    // for update, or a refused write.
+    static bool exportDelaunayTiangles(StoreCore::DataStore* output, const Algorithm::DelaunayTopology* topology,
+                                       Geometries::GeometryType type, bool flag, bool indexHandling);
+
+    // Triangulates the features of the input layers, each layer read with
+    // GetNextFeature from its current position, and writes the triangles
+    // whose flag ends true (type as for exportDelaunayTiangles).
+    // settings: [0] density scale, [1] density threshold, [2] collinear
+    // angle epsilon. switches: [0] initial triangle flag, [1] flag of the
+    // triangles inside the inputs, [2] non-zero for one triangulation per
+    // feature, zero for one over all features. False for an empty input
+    // list, a null output, fewer than three settings or switches (nothing
+    // is read then), or a failed export.
+    static bool buildDelaunayTiangles(StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& inputs,
+                                      StoreCore::DataStore* output,
+                                      const StoreCore::StoreCoreVectorT<double>& settings,
+                                      const StoreCore::StoreCoreVectorT<char>& switches,
+                                      Geometries::GeometryType type);
+
+    // ---- Skeleton and border lines (polygon input, line output) ------------
+
+    // The main skeleton line of each polygon; a multi-line result gives one
+    // feature per member line.
+    static bool extractMainSkeletonLine(StoreCore::DataStore* input, const StoreCore::StoreCoreVectorT<int>& fids,
+                                        StoreCore::DataStore* output);
+    // Every ring of each polygon (exterior first, then the holes; member by
+    // member for a multipolygon) cut into lines at the two ends of its main
+    // skeleton line.
+    static bool extractPolyTwoBorderLines(StoreCore::DataStore* input, const StoreCore::StoreCoreVectorT<int>& fids,
+                                          StoreCore::DataStore* output);
+    // All skeleton lines of each polygon, one feature per line. A tolerance
+    // of 0 or more first removes redundant vertices with it; a negative one
+    // uses the polygon as it is.
+    static bool extractPolySkeletonLines(StoreCore::DataStore* input, const StoreCore::StoreCoreVectorT<int>& fids,
+                                         StoreCore::DataStore* output, double tolerance);
+
+    // ---- Axial lines between polygons ---------------------------------------
+    //
+    // One triangulation of all selected polygons; the lines run through the
+    // gaps between them. With a width above 0 the polygons are densified at
+    // half the width and a gap triangle whose mean edge length exceeds half
+    // the width is dropped; 0 or less bounds nothing. All lines of one run
+    // carry the attribute values of the run's first feature. False, with
+    // nothing written, when the run has no template feature or gives no
+    // line.
+
+    // The selected features (empty: all) of one layer.
+    static bool extractAxialSkeletonLines(StoreCore::DataStore* input, const StoreCore::StoreCoreVectorT<int>& fids,
+                                          StoreCore::DataStore* output, double width);
+    // One run per distinct value of the field (a UTF-8 name, looked up in
+    // the data code page as well); a field the layer lacks gives one run
+    // over the whole layer. False when a run failed; the runs before it
+    // stay written.
+    static bool extractAxialSkeletonLines(StoreCore::DataStore* input, const char* fieldName,
+                                          StoreCore::DataStore* output, double width);
+    // Every feature of every layer, each read with GetNextFeature from its
+    // current position, in one run; the template is the first feature of
+    // the first layer.
+    static bool extractAxialSkeletonLines(StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& inputs,
+                                          StoreCore::DataStore* output, double width);
+};
+
+} // namespace OverlayOps
+} // namespace Vel
