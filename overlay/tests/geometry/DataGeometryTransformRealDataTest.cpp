@@ -23,7 +23,7 @@ using OverlayOps::DataGeometryTransform;
 
 namespace {
 
-const std::filesystem::path kData = std::filesystem::path(VEL_SHARED_DATA_DIR) / "liechtenstein";
+const std::filesystem::path kTransformRealData = std::filesystem::path(VEL_SHARED_DATA_DIR) / "liechtenstein";
 
 std::vector<Geometries::Point> pointsOf(const std::string& text)
 {
@@ -56,7 +56,7 @@ protected:
     void SetUp() override
     {
         GeometryLayerTest::SetUp();
-        if (!std::filesystem::exists(kData / "roads.shp"))
+        if (!std::filesystem::exists(kTransformRealData / "roads.shp"))
             GTEST_SKIP() << "no shared data";
         if (!m_haveShapefiles)
             GTEST_SKIP() << "no shapefile provider";
@@ -65,7 +65,7 @@ protected:
 
 TEST_F(DataGeometryTransformRealDataTest, RoadsReprojectLikeOgr2ogr)
 {
-    DataStore* roads = copiedShapefile(kData, "roads");
+    DataStore* roads = copiedShapefile(kTransformRealData, "roads");
     ASSERT_NE(roads, nullptr);
     const std::string gdal = commandOutput("ogr2ogr -f CSV /vsistdout/ '" + m_folder + "/roads.shp' -t_srs EPSG:4326 "
                                            "-lco GEOMETRY=AS_WKT -select osm_id 2>/dev/null");
@@ -103,7 +103,7 @@ TEST_F(DataGeometryTransformRealDataTest, BuildingBuffersAreValidPolygons)
 #ifndef VEL_TEST_HAVE_GEOS
     GTEST_SKIP() << "GEOS not found";
 #else
-    DataStore* buildings = copiedShapefile(kData, "buildings");
+    DataStore* buildings = copiedShapefile(kTransformRealData, "buildings");
     ASSERT_NE(buildings, nullptr);
     std::unique_ptr<FeatureSchema> schema(buildings->GetFeatureSchema()->Clone());
     schema->SetGeomType(Geometries::GeometryType_Polygon);

@@ -1,0 +1,84 @@
+#pragma once
+
+// Fixtures of the DataDelaunayTopo tests: SQLite layers of the CODE/NAME
+// schema from WKT, the written features read back as geometries, and an
+// output that refuses inserts after a number of features (a trigger on its
+// table), to stage a write that fails mid-way.
+
+#include "../../geometry/GeometryOutputTestSupport.h"
+
+#include <OverlayOps/delaunay/DataDelaunayTopo.h>
+
+#include <Geometries/Polygon.h>
+#include <StoreCore/LastError.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace DelaunayTopoTests {
+
+using namespace GeometryOutputTests;
+using Vel::OverlayOps::DataDelaunayTopo;
+
+class DelaunayTopoLayerTest : public GeometryLayerTest {
+protected:
+    DataStore* lineOutput(const char* name) { return layer(name, Geometries::GeometryType_LineString, {}); }
+
+    // The features written, as geometries in reading order.
+    static std::vector<GeometryPtr> geometriesOf(DataStore* store)
+    {
+        std::vector<GeometryPtr> out;
+        for (const Written& w : readBack(store))
+            out.push_back(wkt(w.wkt));
+        return out;
+    }
+
+    // The WKT texts of the features written, as a set with repeats.
+    static std::multiset<std::string> wktSet(DataStore* store)
+    {
+        std::multiset<std::string> out;
+        for (const Written& w : readBack(store))
+            out.insert(w.wkt);
+        return out;
+    }
+
+    static double areaSum(DataStore* store)
+    {
+        double sum = 0;
+        for (const GeometryPtr& g : geometriesOf(store))
+            sum += GeosBridge::GeometryAlgo::getArea(g.get());
+        return sum;
+    }
+
+    static double lengthSum(DataStore* store)
+    {
+        double sum = 0;
+        for (const GeometryPtr& g : geometriesOf(store))
+            sum += GeosBridge::GeometryAlgo::getLength(g.get());
+        return sum;
+    }
+
+    // Inserts into the layer fail once it holds `allowed` features.
+    bool refuseInsertsAfter(const char* layerName, int allowed)
+    {
+        const std::string sql = std::string("CREATE TRIGGER refuse_") + layerName + " BEFORE INSERT ON \""
+            + layerName + "\" WHEN (SELECT count(*) FROM \"" + layerName + "\") >= " + std::to_string(allowed)
+            + " BEGIN SELECT RAISE(ABORT, 'no room'); END;";
+        const std::string script = m_folder + "/refuse.sql";
+        std::ofstream(script) << sql << "\n";
+        const std::string command = "sqlite3 '" + m_folder + "/data.sqlite' < '" + script + "' && echo done";
+        return commandOutput(command).find("done") != std::string::npos;
+    }
+};
+
+inline StoreCoreVectorT<int> fidList(std::initializer_list<int> fids)
+{
+    StoreCoreVectorT<int> list;
+    for (int fid : fids)
+        list.push_back(fid);
+    return list;
+}
+
+} // namespace DelaunayTopoTests
