@@ -310,9 +310,13 @@ bool DataDelaunayTopo::extractAxialSkeletonLines(StoreCore::StoreCoreVectorT<Dat
     AxialRun run(width);
     for (DataStore* input : inputs) {
         const int count = input->GetFeatureCount(true);
+        // A null ends the layer: a store may start a new pass on the call
+        // after it, which would read features a second time.
         for (int i = 0; i < count; ++i) {
             FeaturePtr feature(input->GetNextFeature());
-            if (feature != nullptr && feature->GetGeometry() != nullptr)
+            if (feature == nullptr)
+                break;
+            if (feature->GetGeometry() != nullptr)
                 run.add(feature->GetGeometry());
         }
     }
