@@ -110,6 +110,29 @@ protected:
         for (const GeometryPtr& g : geometriesOf(store))
             ASSERT_EQ(GeosBridge::GeometryAlgo::isValid(g.get()), 1) << toWkt(g.get());
     }
+
+    // One pass over a written layer: the WKT set, the area sum and the
+    // number of geometries GEOS finds invalid.
+    struct DelaunayRealScan {
+        std::multiset<std::string> texts;
+        double area = 0;
+        int invalid = 0;
+    };
+    static DelaunayRealScan scanWritten(DataStore* store, bool checkValid)
+    {
+        DelaunayRealScan scan;
+        store->ResetReading();
+        while (Feature* feature = store->GetNextFeature()) {
+            const Geometries::Geometry* g = feature->GetGeometry();
+            scan.texts.insert(toWkt(g));
+            scan.area += g != nullptr ? GeosBridge::GeometryAlgo::getArea(g) : 0;
+            if (checkValid && (g == nullptr || GeosBridge::GeometryAlgo::isValid(g) != 1))
+                ++scan.invalid;
+            Feature::DestroyFeature(feature);
+        }
+        store->ResetReading();
+        return scan;
+    }
 };
 
 TEST_F(DataDelaunayTopoRealDataTest, BuildingTrianglesTileEachBuildingAndWriteEachVertexOnce)
@@ -158,17 +181,17 @@ TEST_F(DataDelaunayTopoRealDataTest, BuildingTrianglesTileEachBuildingAndWriteEa
         ASSERT_TRUE(DataDelaunayTopo::buildDelaunayTiangles(inputs, triangles, settings, switches,
                                                             Geometries::GeometryType_Polygon))
             << StoreCore::LastError::text();
-        EXPECT_NEAR(areaSum(triangles), sourceArea, 1e-9 * sourceArea);
-        const std::multiset<std::string> written = wktSet(triangles);
+        const DelaunayRealScan scan = scanWritten(triangles, run == 0);
+        EXPECT_NEAR(scan.area, sourceArea, 1e-9 * sourceArea);
         if (run == 0) {
-            firstRun = written;
-            expectValid(triangles);
+            firstRun = scan.texts;
+            EXPECT_EQ(scan.invalid, 0);
             const int count = ogrCount(name);
             if (count >= 0) {
-                EXPECT_EQ(count, static_cast<int>(written.size()));
+                EXPECT_EQ(count, static_cast<int>(scan.texts.size()));
             }
         } else {
-            EXPECT_EQ(written, firstRun);
+            EXPECT_EQ(scan.texts, firstRun);
         }
     }
 
@@ -178,7 +201,7 @@ TEST_F(DataDelaunayTopoRealDataTest, BuildingTrianglesTileEachBuildingAndWriteEa
     StoreCoreVectorT<DataStore*> inputs = storeList({buildings});
     ASSERT_TRUE(DataDelaunayTopo::buildDelaunayTiangles(inputs, points, settings, switches,
                                                         Geometries::GeometryType_Point));
-    EXPECT_EQ(readBack(points).size(), vertices);
+    EXPECT_EQ(points->GetFeatureCount(true), static_cast<int>(vertices));
 }
 
 TEST_F(DataDelaunayTopoRealDataTest, LandUseSkeletonsLieInsideAndBorderLinesAddUpToTheRings)
@@ -248,14 +271,15 @@ TEST_F(DataDelaunayTopoRealDataTest, AxialLinesBetweenBuildingsNeverEnterABuildi
         ASSERT_NE(axes, nullptr);
         ASSERT_TRUE(DataDelaunayTopo::extractAxialSkeletonLines(buildings, StoreCoreVectorT<int>(), axes, 40))
             << StoreCore::LastError::text();
-        const std::multiset<std::string> written = wktSet(axes);
+        const DelaunayRealScan scan = scanWritten(axes, run == 0);
+        const std::multiset<std::string>& written = scan.texts;
         ASSERT_FALSE(written.empty());
         if (run == 1) {
             EXPECT_EQ(written, firstRun);
             continue;
         }
         firstRun = written;
-        expectValid(axes);
+        EXPECT_EQ(scan.invalid, 0);
         const int count = ogrCount(name);
         if (count >= 0) {
             EXPECT_EQ(count, static_cast<int>(written.size()));
