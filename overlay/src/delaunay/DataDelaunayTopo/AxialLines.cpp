@@ -93,7 +93,10 @@ public:
         if (m_half > 0)
             m_topology.setTriangleFlagMore(m_half, true, false, 0, true);
         m_topology.setTriangleFlagBridge(false, true, false);
-        return Algorithm::PolygonSkeletonExtractor::extractSkeletonLines(&m_topology, false, false);
+        // One tree per connected group of gap triangles: a single tree from
+        // the extractor's default start would give the lines of one gap
+        // only. No trimming and no extension to the outlines either way.
+        return Algorithm::PolygonSkeletonExtractor::extractSkeletonLines(&m_topology, false, true);
     }
 
 private:

@@ -294,8 +294,17 @@ TEST_F(DataDelaunayTopoRealDataTest, AxialLinesBetweenBuildingsNeverEnterABuildi
             for (const GeometryPtr& line : lines) {
                 if (building == nullptr || !building->getEnvelope().intersect(line->getEnvelope()))
                     continue;
-                if (GeosBridge::GeometryAlgo::relatePattern(building, line.get(), "F********") != 1)
+                if (GeosBridge::GeometryAlgo::relatePattern(building, line.get(), "F********") == 1)
+                    continue;
+                // A line may end on a vertex densified onto the ring, which
+                // lies on it only up to rounding: what runs inside must be
+                // no longer than that.
+                GeometryPtr inside(GeosBridge::GeometryAlgo::intersection(building, line.get()));
+                const double length = GeosBridge::GeometryAlgo::getLength(inside.get());
+                if (length > 1e-6) {
                     ++entered;
+                    ADD_FAILURE() << "building " << feature->FID() << ": " << length << " m inside";
+                }
             }
             Feature::DestroyFeature(feature);
         }
