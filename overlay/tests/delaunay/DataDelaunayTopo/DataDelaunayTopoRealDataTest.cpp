@@ -7,6 +7,7 @@
 
 #include "DelaunayTopoTestSupport.h"
 
+#include <Algorithm/index/RTree.h>
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/MultiPolygon.h>
@@ -286,14 +287,26 @@ TEST_F(DataDelaunayTopoRealDataTest, AxialLinesBetweenBuildingsNeverEnterABuildi
         }
         // No line meets a building's interior: each building's interior
         // against the lines near it.
-        std::vector<GeometryPtr> lines = geometriesOf(axes);
+        std::vector<GeometryPtr> houses;
+        Algorithm::RTree<unsigned long long, double, 2, double, 8, 4> index;
         buildings->ResetReading();
-        int entered = 0;
         while (Feature* feature = buildings->GetNextFeature()) {
-            const Geometries::Geometry* building = feature->GetGeometry();
-            for (const GeometryPtr& line : lines) {
-                if (building == nullptr || !building->getEnvelope().intersect(line->getEnvelope()))
-                    continue;
+            if (feature->GetGeometry() != nullptr) {
+                const Geometries::Envelope box = feature->GetGeometry()->getEnvelope();
+                const double low[2] = {box.getMinX(), box.getMinY()};
+                const double high[2] = {box.getMaxX(), box.getMaxY()};
+                index.insertRect(low, high, houses.size());
+                houses.emplace_back(feature->GetGeometry()->clone());
+            }
+            Feature::DestroyFeature(feature);
+        }
+        int entered = 0;
+        for (const GeometryPtr& line : geometriesOf(axes)) {
+            const Geometries::Envelope box = line->getEnvelope();
+            const double low[2] = {box.getMinX(), box.getMinY()};
+            const double high[2] = {box.getMaxX(), box.getMaxY()};
+            for (unsigned long long i : index.searchRect(low, high)) {
+                const Geometries::Geometry* building = houses[i].get();
                 if (GeosBridge::GeometryAlgo::relatePattern(building, line.get(), "F********") == 1)
                     continue;
                 // A line may end on a vertex densified onto the ring, which
@@ -303,10 +316,9 @@ TEST_F(DataDelaunayTopoRealDataTest, AxialLinesBetweenBuildingsNeverEnterABuildi
                 const double length = GeosBridge::GeometryAlgo::getLength(inside.get());
                 if (length > 1e-6) {
                     ++entered;
-                    ADD_FAILURE() << "building " << feature->FID() << ": " << length << " m inside";
+                    ADD_FAILURE() << "building " << i << ": " << length << " m inside";
                 }
             }
-            Feature::DestroyFeature(feature);
         }
         EXPECT_EQ(entered, 0);
     }
