@@ -1,6 +1,9 @@
 #include "DelaunayTopoTestSupport.h"
 
+#include <Geometries/LineString.h>
 #include <StoreCore/Connection.h>
+
+#include <map>
 
 namespace DelaunayTopoTests {
 
@@ -71,6 +74,29 @@ TEST_F(DataDelaunayTopoAxialTest, TheWidthDropsGapTrianglesLongerThanHalfOfItAnd
             EXPECT_LE(box.getMaxX(), 3 + c.gap + 1e-9);
         }
     }
+}
+
+TEST_F(DataDelaunayTopoAxialTest, NoWidthMeansTheUndensifiedPolygons)
+{
+    // Long rectangles 3 apart: a width of 8 densifies their 40-long sides at 4 and
+    // gives more line vertices; 0 and -1 give what a width too large to
+    // densify or bound anything gives.
+    const std::vector<SourceFeature> pair = {{1, "a", "POLYGON ((0 0, 40 0, 40 4, 0 4, 0 0))"},
+                                             {1, "b", "POLYGON ((0 7, 40 7, 40 11, 0 11, 0 7))"}};
+    DataStore* in = layer("long", Geometries::GeometryType_Polygon, pair);
+    std::map<double, std::multiset<std::string> > byWidth;
+    std::map<double, size_t> vertices;
+    for (double width : {0.0, -1.0, 1e6, 8.0}) {
+        DataStore* out = lineOutput(("long" + std::to_string(byWidth.size())).c_str());
+        ASSERT_TRUE(DataDelaunayTopo::extractAxialSkeletonLines(in, StoreCoreVectorT<int>(), out, width)) << width;
+        byWidth[width] = wktSet(out);
+        for (const GeometryPtr& line : geometriesOf(out))
+            vertices[width] += static_cast<const Geometries::LineString*>(line.get())->getPointsCount();
+        expectAxialOutside(geometriesOf(out), pair);
+    }
+    EXPECT_EQ(byWidth[0.0], byWidth[1e6]);
+    EXPECT_EQ(byWidth[-1.0], byWidth[1e6]);
+    EXPECT_GT(vertices[8.0], vertices[0.0]);
 }
 
 TEST_F(DataDelaunayTopoAxialTest, EachFieldGroupCarriesItsFirstFeatureAndAMissingFieldIsTheWholeLayer)
