@@ -25,6 +25,19 @@ namespace DelaunayTopoTests {
 
 namespace {
 
+// The repeat run that shows two runs give the same sets is left to the
+// plain builds: under the sanitizers each run of the whole layer takes
+// seconds.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+const int kDelaunayRealRuns = 1;
+#else
+const int kDelaunayRealRuns = 2;
+#endif
+#else
+const int kDelaunayRealRuns = 2;
+#endif
+
 const std::filesystem::path kDelaunayRealData = std::filesystem::path(VEL_SHARED_DATA_DIR) / "liechtenstein";
 
 // The distinct vertices of every ring of a polygon or multipolygon.
@@ -173,7 +186,7 @@ TEST_F(DataDelaunayTopoRealDataTest, BuildingTrianglesTileEachBuildingAndWriteEa
     switches.push_back(1);
     switches.push_back(1);
     std::multiset<std::string> firstRun;
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < kDelaunayRealRuns; ++run) {
         const std::string name = "triangles" + std::to_string(run);
         DataStore* triangles = shapeOutput(buildings, name, Geometries::GeometryType_Polygon);
         ASSERT_NE(triangles, nullptr) << StoreCore::LastError::text();
@@ -266,7 +279,7 @@ TEST_F(DataDelaunayTopoRealDataTest, AxialLinesBetweenBuildingsNeverEnterABuildi
     DataStore* buildings = copiedShapefile(kDelaunayRealData, "buildings");
     ASSERT_NE(buildings, nullptr);
     std::multiset<std::string> firstRun;
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < kDelaunayRealRuns; ++run) {
         const std::string name = "axes" + std::to_string(run);
         DataStore* axes = shapeOutput(buildings, name, Geometries::GeometryType_LineString);
         ASSERT_NE(axes, nullptr);
