@@ -89,13 +89,25 @@ void ResultWriter::abandon()
 {
     if (m_fids.empty())
         return;
-    StoreCore::StoreCoreVectorT<int> ids;
-    for (int fid : m_fids)
-        ids.push_back(fid);
-    if (!m_output->DeleteFeature(ids))
-        LastError::addContext(std::string(m_operation) + ": the features written before the failure could not "
-                              "all be deleted from " + storeLabel("output layer", m_output));
+    // The reason of the failure stays; a store may have taken some of the
+    // features back itself (a rolled-back transaction), so a feature that
+    // cannot be deleted counts as left only when it can still be read.
+    const std::string cause = LastError::text();
+    std::size_t left = 0;
+    for (int fid : m_fids) {
+        if (m_output->DeleteFeature(fid))
+            continue;
+        if (Feature* still = m_output->GetFeature(fid)) {
+            Feature::DestroyFeature(still);
+            ++left;
+        }
+    }
     m_fids.clear();
+    LastError::set(cause);
+    if (left > 0)
+        LastError::addContext(std::string(m_operation) + ": " + std::to_string(left)
+                              + " feature(s) written before the failure are left in "
+                              + storeLabel("output layer", m_output));
 }
 
 IndexUpkeepOff::IndexUpkeepOff(DataStore* output) : m_output(output)
@@ -105,8 +117,13 @@ IndexUpkeepOff::IndexUpkeepOff(DataStore* output) : m_output(output)
 
 IndexUpkeepOff::~IndexUpkeepOff()
 {
+    // After a failure the reason of the failure stays: switching the
+    // upkeep back on may fail for the same cause and would replace it.
+    const std::string held = LastError::text();
     m_output->SetUpdateSpatialIndex(true);
     m_output->ResetReading();
+    if (!held.empty())
+        LastError::set(held);
 }
 
 bool run(const char* operation, DataStore* input, const StoreCore::StoreCoreVectorT<int>& fids, DataStore* output,

@@ -71,7 +71,7 @@ private:
 };
 
 // Index upkeep of the output off for the life of the object, on again with
-// ResetReading at its end.
+// ResetReading at its end; a reason held when it ends is kept.
 class IndexUpkeepOff {
 public:
     explicit IndexUpkeepOff(StoreCore::DataStore* output);
