@@ -94,13 +94,16 @@ public:
     // nothing written, when the run has no template feature or gives no
     // line.
 
-    // The selected features (empty: all) of one layer.
+    // The selected features (empty: all) of one layer; the template is the
+    // first feature of the selection read.
     static bool extractAxialSkeletonLines(StoreCore::DataStore* input, const StoreCore::StoreCoreVectorT<int>& fids,
                                           StoreCore::DataStore* output, double width);
     // One run per distinct value of the field (a UTF-8 name, looked up in
     // the data code page as well); a field the layer lacks gives one run
-    // over the whole layer. False when a run failed; the runs before it
-    // stay written.
+    // over the whole layer. Every run is made; false, with the first
+    // failure's reason, when one failed. A failed run leaves nothing, the
+    // others stay written. A null field name, an input without connection
+    // or schema, or an output not open for update answer false at once.
     static bool extractAxialSkeletonLines(StoreCore::DataStore* input, const char* fieldName,
                                           StoreCore::DataStore* output, double width);
     // Every feature of every layer, each read with GetNextFeature from its

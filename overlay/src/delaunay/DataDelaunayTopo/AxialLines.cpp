@@ -216,16 +216,16 @@ bool axialHasField(const StoreCore::FeatureSchema* schema, const char* fieldName
 StoreCore::StoreCoreVectorT<int> axialGroupFids(const char* text)
 {
     StoreCore::StoreCoreVectorT<int> fids;
-    std::string piece;
+    std::string digits;
     for (const char* c = text;; ++c) {
         if (*c == ',' || *c == '\0') {
-            if (!piece.empty())
-                fids.push_back(std::atoi(piece.c_str()));
-            piece.clear();
+            if (!digits.empty())
+                fids.push_back(std::atoi(digits.c_str()));
+            digits.clear();
             if (*c == '\0')
                 break;
         } else {
-            piece += *c;
+            digits += *c;
         }
     }
     return fids;
