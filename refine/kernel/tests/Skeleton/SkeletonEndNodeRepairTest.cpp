@@ -100,20 +100,31 @@ struct EndRepairTwoTriangles {
 
 TEST(SkeletonEndNodeRepair, TwoTriangleRegionAndTwoVertexArcs)
 {
+    // The outline (buffered by 0.2) meeting the end P = (10, 0) or the far
+    // end Q = (0, 4) sends the arc to the general case, where the end, the
+    // straightest, stays; an outline clear of both leaves the rule.
     const struct {
         const char* name;
         bool setFarEnd;
         bool copy;
+        SkeletonTest::Corners outline;
         Point end, far;
     } cases[] = {
-        {"the longer diagonal", true, false, {10, 2}, {0, 2}},
-        {"without the far end", false, false, {10, 2}, {0, 4}},
-        {"into the copy only", true, true, {10, 2}, {0, 2}},
+        {"the longer diagonal", true, false, {}, {10, 2}, {0, 2}},
+        {"without the far end", false, false, {}, {10, 2}, {0, 4}},
+        {"into the copy only", true, true, {}, {10, 2}, {0, 2}},
+        {"the outline clear of both ends: the rule", true, false, {{10.5, 0}, {10.5, 4}}, {10, 2}, {0, 2}},
+        {"the outline at the end: the general case", true, false, {{10.1, 0}, {10.1, 4}}, {10, 0}, {0, 4}},
+        {"the outline at the far end: the general case", true, false, {{-0.1, 0}, {-0.1, 4}}, {10, 0}, {0, 4}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EndRepairTwoTriangles region;
         BurrNetwork net(0);
+        if (!c.outline.empty()) {
+            net.optimize().addOutlineGeometry(SkeletonTest::makeLine(c.outline), true);
+            net.optimize().makeOutlineBuffer();
+        }
         Algorithm::TopoArc* arc = net.line({{0, 4}, {5, 2}, {10, 0}});
         Algorithm::TopoNode* node = net.node(10, 0);
         Algorithm::TopoNode* far = net.node(0, 4);

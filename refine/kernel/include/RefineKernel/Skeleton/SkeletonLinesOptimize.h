@@ -186,6 +186,9 @@ public:
     // a list the union of the members' buffers. Caller owns it.
     Geometries::Geometry* getOutlineBuffer(const Geometries::Geometry* geometry, double distance) const;
     Geometries::Geometry* getOutlineBuffer(const GeometryList& geometries, double distance) const;
+    // Makes the outline buffer of the outline geometries at outlineBuffer
+    // (the main pass does it before the end triangles).
+    void makeOutlineBuffer();
 
     // ---- Burrs: short dangles at junctions -------------------------------
     typedef Algorithm::AlgorithmVectorT<Algorithm::TopoArc*> ArcList;
@@ -310,7 +313,6 @@ private:
 
     // The passes, in the main pass's order.
     void preOptimizeDelaunay();
-    void makeOutlineBuffer();
     void dealIntersection2();
     void dealIntersection();
     void dealWavePoint();
