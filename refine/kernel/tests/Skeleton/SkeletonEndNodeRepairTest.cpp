@@ -175,6 +175,93 @@ TEST(SkeletonEndNodeRepair, TwoTriangleRegionAndTwoVertexArcs)
     }
 }
 
+// Special first triangles on: the extraction finds one (type bit 0x04 on a
+// triangle apart).
+void endRepairSpecialOn(SkeletonLinesOptimize& optimize, SkeletonTest::HandTriangulation& hand)
+{
+    hand.triangle(hand.node(500, 500), hand.node(510, 500), hand.node(505, 510), true, 0x04);
+    optimize.setDelaunayTopology(hand.topology());
+    optimize.extractSkeletonLines();
+    ASSERT_TRUE(optimize.getHasSpecialFirstTriangles());
+}
+
+TEST(SkeletonEndNodeRepair, ShapeScaleBelowOne)
+{
+    // The end triangle P (0, 0), A (10, -4), B (10, 4): midpoints u = (5, -2)
+    // of P-A and t = (5, 2) of P-B.
+    {
+        // General case: P-A borders the region, P-B leads to O = P B C; the
+        // special neighbour triangle K = C D E at C has the flag-changing
+        // edge C-D (6) against D-E (4.24): 1.41 times. A scale of 1.2 gives
+        // class 2 (t, the other edge's midpoint); 0.5 counts as 2, which
+        // gives no class, and the angle rule takes u, straight on.
+        const struct {
+            const char* name;
+            double scale;
+            Point end;
+        } cases[] = {
+            {"scale 1.2: class 2", 1.2, {5, 2}},
+            {"scale 0.5 counts as 2: the angle rule", 0.5, {5, -2}},
+            {"scale 2: the angle rule", 2, {5, -2}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            SkeletonTest::HandTriangulation hand;
+            const int p = hand.node(0, 0);
+            const int a = hand.node(10, -4);
+            const int b = hand.node(10, 4);
+            const int cc = hand.node(2, 10);
+            const int d = hand.node(8, 10);
+            Algorithm::TriTopoPolygon* tri = hand.triangle(p, a, b, true, 0);
+            hand.triangle(p, b, cc, true, 0);
+            hand.triangle(cc, d, hand.node(5, 13), true, 0x08);
+            hand.triangle(cc, d, hand.node(9, 8), false, 0);
+            BurrNetwork net(0);
+            endRepairSpecialOn(net.optimize(), hand);
+            net.optimize().setLShapeToIShapeScale(c.scale);
+            Algorithm::TopoArc* arc = net.line({{30, -7}, {15, -4}, {0, 0}});
+            Algorithm::TopoNode* node = net.node(0, 0);
+            net.optimize().dealEndNode(node, arc, Point(0, 0), tri, nullptr, 0.05, true, false, false);
+            expectEndRepairPoint(arc->getEndPoint(), c.end);
+            expectEndRepairPoint(node->getPoint(), c.end);
+        }
+    }
+    {
+        // Extended apex: both edges at P border the region; P-B is an edge
+        // of the unflagged special neighbour triangle K = P B N, whose
+        // flag-changing edge B-N (16.16) is 1.5 times P-B. The scale is
+        // taken as it is: 0.5 gives class 2 (u, the other edge's midpoint),
+        // 2 none, and the end, straight on, stays.
+        const struct {
+            const char* name;
+            double scale;
+            Point end;
+        } cases[] = {
+            {"scale 0.5 as it is: class 2", 0.5, {5, -2}},
+            {"scale 2: no class, the straighter end", 2, {0, 0}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            SkeletonTest::HandTriangulation hand;
+            const int p = hand.node(0, 0);
+            const int a = hand.node(10, -4);
+            const int b = hand.node(10, 4);
+            const int n = hand.node(-5, 10);
+            Algorithm::TriTopoPolygon* tri = hand.triangle(p, a, b, true, 0);
+            hand.triangle(p, b, n, false, 0x08);
+            hand.triangle(b, n, hand.node(5, 20), true, 0);
+            BurrNetwork net(0);
+            endRepairSpecialOn(net.optimize(), hand);
+            net.optimize().setLShapeToIShapeScale(c.scale);
+            Algorithm::TopoArc* arc = net.line({{30, 1}, {15, 0.5}, {0, 0}});
+            Algorithm::TopoNode* node = net.node(0, 0);
+            net.optimize().dealEndNode(node, arc, Point(0, 0), tri, nullptr, 0.05, true, true, false);
+            expectEndRepairPoint(arc->getEndPoint(), c.end);
+            expectEndRepairPoint(node->getPoint(), c.end);
+        }
+    }
+}
+
 TEST(SkeletonEndNodeRepair, ShortEndCutBacks)
 {
     // An isolated line (0, 0), V2 (20, 0), V1 (22, 0), P (30, 0) ending at
