@@ -220,3 +220,59 @@ TEST(SkeletonEndTriangles, OutsideVariant)
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel
+
+namespace Vel {
+namespace RefineKernel {
+namespace {
+
+// The inside pass over an arc Z between the pseudo nodes P (0, 0) and
+// A (100, 0): P's end is placed by the three-triangle case (an in-place
+// edit of Z and of P), A's by the single-triangle repair (into Z's copy).
+// Special first triangles are on because the extraction found one (type
+// 0x04 apart). Disabled: it fails today. The in-place move of P leaves the
+// other spoke's end vertex at the old point, and the node, moved without
+// the topology's node index knowing, is not found when Z's copy is
+// installed, so a second node is made at P's new point; A's other spoke
+// keeps the old end while Z's copy leaves it. See the notes of the issue.
+TEST(SkeletonEndTriangles, DISABLED_PseudoNodeEndsPlacedByBothKindsOfEdit)
+{
+    SkeletonTest::HandTriangulation hand;
+    const int p = hand.node(0, 0);
+    const int e = hand.node(10, 0);
+    const int f = hand.node(7, 7);
+    const int g = hand.node(0, 10);
+    const int h = hand.node(-7, 7);
+    hand.triangle(p, e, f, true, 0);
+    hand.triangle(p, f, g, true, 0);
+    hand.triangle(p, g, h, true, 0);
+    hand.triangle(g, hand.node(-5, 15), h, true, 0);
+    const int a = hand.node(100, 0);
+    const int x = hand.node(110, 3);
+    const int y = hand.node(110, -3);
+    const int z = hand.node(120, 0);
+    hand.triangle(a, x, y, true, 0);
+    hand.triangle(x, z, y, true, 0);
+    hand.triangle(x, hand.node(120, 6), z, true, 0);
+    hand.triangle(hand.node(500, 500), hand.node(510, 500), hand.node(505, 510), true, 0x04);
+
+    BurrNetwork net(0);
+    net.optimize().setDelaunayTopology(hand.topology());
+    net.optimize().extractSkeletonLines();
+    ASSERT_TRUE(net.optimize().getHasSpecialFirstTriangles());
+    net.line({{0, 0}, {3, 6}, {60, 6}, {105.05, 1.5}, {100, 0}});
+    net.line({{0, 0}, {-40, -20}});
+    net.line({{100, 0}, {100, -40}});
+    net.optimize().processEndTriangleInPolygon(0.2);
+    for (const Algorithm::TopoArc* arc : net.topology().getTopoArcs()) {
+        EXPECT_EQ(arc->getStartPoint(), arc->getStartNode()->getPoint());
+        EXPECT_EQ(arc->getEndPoint(), arc->getEndNode()->getPoint());
+    }
+    // Both junctions hold: four end nodes and two pseudo nodes.
+    EXPECT_EQ(net.nodesOver(2, true).size(), 2u);
+    EXPECT_EQ(net.nodesOver(1, true).size(), 2u);
+    EXPECT_EQ(net.topology().getTopoNodesSize(), 4u);
+}
+
+} // namespace
+} // namespace RefineKernel
+} // namespace Vel
