@@ -8,6 +8,7 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/TopoSerial.h>
 #include <CartoKernel/line/LineStringDistance.h>
+#include <GeosBridge/GeometryAlgo.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
@@ -46,7 +47,59 @@ void appendArcFromNode(LineString* line, const TopoArc* arc, const TopoNode* nod
     }
 }
 
+// The arc's vertex next to the node: the second, or the second-to-last
+// when the node is the arc's end node.
+const Point& vertexBesideNode(const TopoArc* arc, const TopoNode* node)
+{
+    const std::size_t n = arc->getPointsCount();
+    return arc->getEndNode() == node ? arc->getPoint(n - 2) : arc->getPoint(1);
+}
+
 } // namespace
+
+bool CrossRoadRepair::cacRingCrossPoint(const LineString* line, const Geometries::Polygon* polygon, Point& point)
+{
+    if (!polygon || !line || !polygon->getExteriorRing())
+        return false;
+    Geometries::Geometry* inside = GeosBridge::GeometryAlgo::intersection(polygon, line);
+    const LineString* part = inside && inside->getGeometryType() == Geometries::GeometryType_LineString
+                                 ? static_cast<const LineString*>(inside)
+                                 : nullptr;
+    bool found = false;
+    if (part && part->getPointsCount() >= 2) {
+        const Point& first = part->getPoint(0);
+        const Point& last = part->getPoint(part->getPointsCount() - 1);
+        Point nearFirst;
+        Point nearLast;
+        const LineString* ring = polygon->getExteriorRing();
+        if (CartoKernel::LineStringDistance::cacNearestPoint(first, ring, nearFirst, false) &&
+            CartoKernel::LineStringDistance::cacNearestPoint(last, ring, nearLast, false)) {
+            const double dFirst = Point::Distance(first, nearFirst, false);
+            const double dLast = Point::Distance(last, nearLast, false);
+            point = dFirst < dLast ? first : last;
+            found = true;
+        }
+    }
+    Geometries::GeometryFactory::destoryGeometry(inside);
+    return found;
+}
+
+Point CrossRoadRepair::cacSpokeBisectorPoint(const TopoArc* a, const TopoNode* node, const TopoArc* b,
+                                             double distance)
+{
+    if (!node)
+        return Point();
+    const Point& at = node->getPoint();
+    if (!a || !b || a->getPointsCount() < 2 || b->getPointsCount() < 2)
+        return at;
+    const Point& va = vertexBesideNode(a, node);
+    const Point& vb = vertexBesideNode(b, node);
+    const Point m((va.getX() + vb.getX()) / 2, (va.getY() + vb.getY()) / 2);
+    const double length = Point::Distance(at, m, true);
+    if (!(length > 0))
+        return at;
+    return GeometryAlgorithm::cacPointOnLine(at, m, distance / length);
+}
 
 bool CrossRoadRepair::chainArcsToLine(LineString*& line, const ArcList& arcs)
 {

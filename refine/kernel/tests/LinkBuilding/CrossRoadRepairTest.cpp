@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -111,8 +112,8 @@ TEST(CrossRoadRepair, CutPolygonAtCross)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Geometries::LinearRing* shell =
-            Geometries::GeometryFactory::createLinearRing(crossRoadPoints({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
+        const CrossRoadCorners square{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+        Geometries::LinearRing* shell = Geometries::GeometryFactory::createLinearRing(crossRoadPoints(square));
         Geometries::Polygon* polygon =
             Geometries::GeometryFactory::createPolygon(shell, Geometries::GeoVectorT<Geometries::LinearRing*>(), true);
         CrossRoadRepair::cutPolygonAtCross(polygon, c.p1, c.p2, c.cross, 0.001, 1e-6);
@@ -120,6 +121,56 @@ TEST(CrossRoadRepair, CutPolygonAtCross)
         Geometries::GeometryFactory::destoryGeometry(polygon);
     }
     CrossRoadRepair::cutPolygonAtCross(nullptr, Point(0, 0), Point(1, 1), Point(2, 2), 0.001, 1e-6);
+}
+
+TEST(CrossRoadRepair, RingCrossPointAndSpokeBisector)
+{
+    // The square 10 x 10 from (0, 0).
+    Geometries::Polygon* square = Geometries::GeometryFactory::createPolygon(
+        Geometries::GeometryFactory::createLinearRing(crossRoadPoints({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}})),
+        Geometries::GeoVectorT<Geometries::LinearRing*>(), true);
+    const struct {
+        const char* name;
+        CrossRoadCorners line;
+        bool found;
+        Point cross;
+    } cases[] = {
+        {"from inside out through the right side", {{5, 5}, {15, 5}}, true, {10, 5}},
+        {"from outside in through the left side", {{-5, 4}, {3, 4}}, true, {0, 4}},
+        {"across: both ends on the ring, the last", {{-5, 5}, {15, 5}}, true, {10, 5}},
+        {"wholly outside: nothing", {{20, 0}, {30, 0}}, false, {0, 0}},
+        {"in and out twice: no single line", {{-1, 2}, {5, 2}, {5, 20}, {8, 20}, {8, 2}, {12, 2}}, false, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Geometries::LineString* line = Geometries::GeometryFactory::createLineString(crossRoadPoints(c.line));
+        Point cross(-99, -99);
+        EXPECT_EQ(CrossRoadRepair::cacRingCrossPoint(line, square, cross), c.found);
+        if (c.found) {
+            EXPECT_NEAR(cross.getX(), c.cross.getX(), 1e-9);
+            EXPECT_NEAR(cross.getY(), c.cross.getY(), 1e-9);
+        } else {
+            EXPECT_EQ(cross, Point(-99, -99));
+        }
+        Geometries::GeometryFactory::destoryGeometry(line);
+    }
+    Point untouched(1, 1);
+    EXPECT_FALSE(CrossRoadRepair::cacRingCrossPoint(nullptr, square, untouched));
+    Geometries::GeometryFactory::destoryGeometry(square);
+
+    // Spokes from the junction J (0, 0): one starting there, one ending
+    // there (its second vertex is not the one beside J); the vertices
+    // beside J are (4, 0) and (0, 4), their midpoint (2, 2).
+    Algorithm::Topology topology;
+    const CrossRoadCorners starting{{0, 0}, {4, 0}, {20, 5}};
+    const CrossRoadCorners ending{{-3, 30}, {-1, 20}, {0, 4}, {0, 0}};
+    Algorithm::TopoArc* a = topology.addLineString(
+        Geometries::GeometryFactory::createLineString(crossRoadPoints(starting)), true, -1, -1, 0, -1);
+    Algorithm::TopoArc* b = topology.addLineString(
+        Geometries::GeometryFactory::createLineString(crossRoadPoints(ending)), true, -1, -1, 0, -1);
+    const Point probe = CrossRoadRepair::cacSpokeBisectorPoint(a, a->getStartNode(), b, 0.1);
+    EXPECT_NEAR(probe.getX(), 0.1 / std::sqrt(2.0), 1e-12);
+    EXPECT_NEAR(probe.getY(), 0.1 / std::sqrt(2.0), 1e-12);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 // reaching a building.
 //
 // The geometry helpers of the repair, each usable alone:
+//   cacRingCrossPoint  where a wall line leaves the attachment polygon;
+//   cacSpokeBisectorPoint  a probe point between two spokes of a junction;
 //   chainArcsToLine    the lines of connected arcs chained into one line;
 //   cutPolygonAtCross  an attachment polygon cut back along the chord
 //                      between two points of its ring, keeping the stretch
@@ -22,6 +24,7 @@ class Polygon;
 } // namespace Geometries
 namespace Algorithm {
 class TopoArc;
+class TopoNode;
 } // namespace Algorithm
 
 namespace RefineKernel {
@@ -29,6 +32,15 @@ namespace RefineKernel {
 class CrossRoadRepair {
 public:
     typedef Algorithm::AlgorithmVectorT<Algorithm::TopoArc*> ArcList;
+
+    // Of the line's part inside the polygon (one line string, else false),
+    // the end nearer the polygon's exterior ring (the last end on a tie).
+    static bool cacRingCrossPoint(const Geometries::LineString* line, const Geometries::Polygon* polygon,
+                                  Geometries::Point& point);
+    // The point at the distance from the node towards the midpoint of the
+    // two arcs' vertices next to the node.
+    static Geometries::Point cacSpokeBisectorPoint(const Algorithm::TopoArc* a, const Algorithm::TopoNode* node,
+                                                   const Algorithm::TopoArc* b, double distance);
 
     // Chains the arcs' lines into the line (made when null, emptied first):
     // one arc gives its vertices; more are walked depth-first from node to
