@@ -2,6 +2,7 @@
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Geometries/GeoVectorT.h>
+#include <Geometries/Point.h>
 #include <StoreCore/StoreCoreVectorT.h>
 
 #include <cstdint>
@@ -38,6 +39,12 @@ namespace OverlayOps {
 // leave the list empty. The geometries appended are the caller's.
 void collectPolygonBoundaries(const Geometries::Geometry* geometry,
                               Geometries::GeoVectorT<Geometries::Geometry*>& boundaries);
+
+// Appends to points the interior point (GeometryAlgo::getInteriorPoint) of a
+// Polygon, or of each member polygon of a MultiPolygon in order, when that
+// result is a point; other geometry types (and null) append nothing.
+void collectPolygonInteriorPoints(const Geometries::Geometry* geometry,
+                                  Geometries::GeoVectorT<Geometries::Point>& points);
 
 // Writes the faces (net polygons) of a processed topology back as polygon
 // features. Each face goes to the source feature it came from and is
