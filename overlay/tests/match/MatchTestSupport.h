@@ -18,7 +18,9 @@ struct MatchLayerRow {
 
 class MatchLayerTest : public FacadeTest {
 protected:
-    // FEA_UID, the text fields, GEOMETRY; FIDs from 1 in row order.
+    // FEA_UID, the text fields, GEOMETRY; FIDs from 1 in row order. A
+    // database holds one encoding: a layer in the data code page goes into a
+    // database of its own.
     DataStore* matchTextLayer(const char* name, Geometries::GeometryType type, const std::vector<const char*>& fields,
                               const std::vector<MatchLayerRow>& rows, Encoding encoding = Encoding_UTF8)
     {
@@ -31,7 +33,16 @@ protected:
         schema->SetGeometryColumn("GEOMETRY");
         schema->SetGeomType(type);
         schema->SetStringEncoding(encoding);
-        DataStore* store = sqliteLayer(name, schema.get(), "", SpatialReferenceType_Uknown, true);
+        DataStore* store = nullptr;
+        if (encoding == Encoding_UTF8) {
+            store = sqliteLayer(name, schema.get(), "", SpatialReferenceType_Uknown, true);
+        } else {
+            store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(DatastoreType_Sqlite,
+                (m_folder + "/local.sqlite").c_str(), name, schema.get(), "", SpatialReferenceType_Uknown, true, true);
+            if (store != nullptr)
+                m_stores.push_back(store);
+        }
+        EXPECT_TRUE(store == nullptr || store->GetFeatureSchema()->GetStringEncoding() == encoding);
         EXPECT_NE(store, nullptr) << LastError::text();
         if (store == nullptr)
             return nullptr;
