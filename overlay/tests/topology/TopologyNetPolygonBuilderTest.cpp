@@ -8,6 +8,7 @@
 #include <OverlayOps/topology/TopologyNetPolygonBuilder.h>
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
+#include <CartoKernel/index/GeometryRTree.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/MultiLineString.h>
@@ -503,6 +504,44 @@ TEST(CollectPolygonBoundaries, GivesTheRingsOfEachPolygon)
             Geometries::GeometryFactory::destoryGeometry(boundary);
         }
     }
+}
+
+// One interior point per polygon, appended; a concave polygon's point lies
+// inside it, not at its centroid.
+TEST(CollectPolygonInteriorPoints, OnePointInsideEachPolygon)
+{
+    struct Case {
+        const char* wkt;
+        std::vector<const char*> members; // each point must lie inside its member
+    };
+    const char* u = "POLYGON ((0 0, 10 0, 10 10, 8 10, 8 2, 2 2, 2 10, 0 10, 0 0))";
+    const char* square = "POLYGON ((20 0, 22 0, 22 2, 20 2, 20 0))";
+    const std::vector<Case> cases = {
+        {u, {u}},
+        {"MULTIPOLYGON (((0 0, 10 0, 10 10, 8 10, 8 2, 2 2, 2 10, 0 10, 0 0)), ((20 0, 22 0, 22 2, 20 2, 20 0)))",
+         {u, square}},
+        {"LINESTRING (0 0, 1 1)", {}},
+        {"POINT (1 1)", {}},
+        {"GEOMETRYCOLLECTION (POLYGON ((20 0, 22 0, 22 2, 20 2, 20 0)))", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wkt);
+        GeometryPtr geometry = OverlayTestSupport::wkt(c.wkt);
+        Geometries::GeoVectorT<Geometries::Point> points;
+        points.push_back(Geometries::Point(-7, -7)); // kept: the list is appended to
+        OverlayOps::collectPolygonInteriorPoints(geometry.get(), points);
+        ASSERT_EQ(points.size(), c.members.size() + 1);
+        EXPECT_EQ(points[0].getX(), -7);
+        for (std::size_t i = 0; i < c.members.size(); ++i) {
+            GeometryPtr member = OverlayTestSupport::wkt(c.members[i]);
+            EXPECT_TRUE(CartoKernel::GeometryRTree::spatialRelation(member.get(), &points[i + 1],
+                                                                    StoreCore::SpatialOperations_Contains))
+                << points[i + 1].getX() << " " << points[i + 1].getY();
+        }
+    }
+    Geometries::GeoVectorT<Geometries::Point> none;
+    OverlayOps::collectPolygonInteriorPoints(nullptr, none);
+    EXPECT_TRUE(none.empty());
 }
 
 } // namespace TopologyStoreTests

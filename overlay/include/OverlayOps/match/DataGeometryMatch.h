@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Vel {
@@ -140,8 +141,9 @@ private:
     StoreCore::StoreCoreVectorT<StoreCore::DataStore*> m_sourceLayers;
     SelectionMap m_filters;
     std::vector<Copy> m_copies;                       // reading order
-    std::map<const Geometries::Geometry*, size_t> m_copyPositions;
-    std::map<const Geometries::Geometry*, size_t> m_keyOwners; // key -> copy position
+    // Pointer look-ups only; nothing walks these two.
+    std::unordered_map<const Geometries::Geometry*, size_t> m_copyPositions;
+    std::unordered_map<const Geometries::Geometry*, size_t> m_keyOwners; // key -> copy position
     std::vector<std::string> m_nameFields;
     std::map<std::string, int> m_nameIds;             // byte order of the contents
     std::vector<const std::string*> m_contentsById;   // into m_nameIds' keys
