@@ -1,0 +1,296 @@
+#pragma once
+
+// Displaces the lines of one or more source layers so that, drawn with their
+// symbols, they keep clear of the lines of one restrict layer. Source and
+// restrict lines are read into one topology; source arcs move vertex by
+// vertex with their nodes, restrict arcs stay (a restrict end vertex follows
+// a node it shares with a source arc only through movePoint2). Distances come
+// from symbol widths and a gap in map millimetres and the map scale.
+//
+// Life cycle: create, the adders and setters, buildTopology, process or
+// unNaturalProcess, exportResultData, destroy. Source layer i has layer id i;
+// the restrict layer, added last, the next. Result i pairs with source i.
+//
+// This build holds the settings, the working data every pass shares (conflict
+// distances, the restrict buffers, the source-arc and restrict-segment
+// indexes, node fitting, the merge step), the export and the toolbox of the
+// passes. The passes that move vertices are not here yet: process runs the
+// steps up to the restrict segment index and then the topology clean-ups,
+// and moves no vertex; unNaturalProcess stops once its indexes are built.
+//
+// Working sets are ordered by creation serial, never by address, so runs
+// repeat. A restrict buffer keeps its own line copy and the ids of its
+// restrict arc: readers after a clean-up never go back to the arc.
+//
+// Nothing is printed; exportResultData answers false with the reason in
+// StoreCore::LastError.
+
+#include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/index/RTree.h>
+#include <Algorithm/topology/TopoSerial.h>
+#include <Geometries/LineSegment.h>
+#include <Geometries/Point.h>
+#include <StoreCore/StoreCoreVectorT.h>
+#include <StoreCore/Variant.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace Vel {
+namespace Geometries {
+class Geometry;
+class LineString;
+} // namespace Geometries
+namespace Algorithm {
+class Topology;
+class TopoArc;
+class TopoNode;
+} // namespace Algorithm
+namespace StoreCore {
+class DataStore;
+}
+namespace OverlayOps {
+class DataSpatialCheck;
+}
+namespace CartoKernel {
+class GeometryRTree;
+}
+
+namespace RefineOps {
+
+// ---- Toolbox functions shared with the other conflict solvers ---------------
+
+// True when the arc's layer id differs from layer and no pair (layer id,
+// feature id) of its common-feature list names layer.
+bool isArcNotInLayer(const Algorithm::TopoArc* arc, int layer);
+// p + unit(b - a) x dist.
+Geometries::Point offsetPointAlong(const Geometries::Point& a, const Geometries::Point& b,
+                                   const Geometries::Point& p, double dist);
+// a + unit(b - a) x dist.
+Geometries::Point cacPointAtDistance(const Geometries::Point& a, const Geometries::Point& b, double dist);
+// start + dist along the direction start -> second turned by angle
+// (counter-clockwise): pi/2 and a positive dist give the point on the left.
+Geometries::Point cacOffsetPoint(const Geometries::Point& start, const Geometries::Point& second, double angle,
+                                 double dist);
+// Cuts out the loops of a line that crosses itself, in place; a line free of
+// self-intersections (or null) is left alone.
+void repairSelfIntersection(Geometries::LineString* line, double fuzzyTolerance, double intersectionEpsilon);
+// The text of a value; "" for a value without text.
+std::string variantToString(const StoreCore::Variant& value);
+
+class PolylineConflictSolver {
+public:
+    using ArcList = Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>;
+    using StoreList = StoreCore::StoreCoreVectorT<StoreCore::DataStore*>;
+    using ArcSet = Algorithm::TopoSerialSet<Algorithm::TopoArc>;
+    using NodeSet = Algorithm::TopoSerialSet<Algorithm::TopoNode>;
+    using SegmentIndex = Algorithm::RTree<std::uint64_t>;
+    using SegmentList = std::vector<Geometries::LineSegment>;
+
+    // One restrict buffer: the buffer polygon and the line copy it was made
+    // from (both owned), the restrict arc and its ids and conflict distance
+    // as recorded when the buffer was made. The arc pointer is good only
+    // until the first topology clean-up; later readers take the ids.
+    struct RestrictBuffer {
+        Geometries::Geometry* buffer = nullptr;
+        Geometries::LineString* line = nullptr;
+        Algorithm::TopoArc* arc = nullptr;
+        int layerId = -1;
+        int id = -1;
+        double distance = 0.0;
+    };
+
+    PolylineConflictSolver();
+    ~PolylineConflictSolver();
+    // The solver owns its reader and buffer index: one owner each.
+    PolylineConflictSolver(const PolylineConflictSolver&) = delete;
+    PolylineConflictSolver& operator=(const PolylineConflictSolver&) = delete;
+
+    static PolylineConflictSolver* create();
+    static void destroy(PolylineConflictSolver*& solver);
+
+    // ---- Layers (a null store is ignored) -------------------------------------
+    void addSourceLayer(StoreCore::DataStore* store);
+    void setSourceLayers(const StoreList& stores);
+    void addResultLayer(StoreCore::DataStore* store);
+    void setResultLayers(const StoreList& stores);
+    void addResultErrorLayer(StoreCore::DataStore* store);
+    void setResultErrorLayers(const StoreList& stores);
+    void setRestrictLayer(StoreCore::DataStore* store) { m_restrictLayer = store; }
+
+    // ---- Settings ---------------------------------------------------------------
+    // Forwarded to the reader.
+    void setFuzzyTolerance(double value);
+    void setIntersectionEpsilon(double value);
+    void setRedundancyVertexTolerance(double value);
+    void setLinkArcStyle(unsigned char style);
+    void setMemeoryLinkFIDs(bool value);
+    // Map millimetres.
+    void setSrsDistanceEpsilon(double value) { m_sourceWidth = value; }
+    void setResDistanceEpsilon(double value) { m_restrictWidth = value; }
+    void setDistanceEpsilon(double value) { m_gap = value; }
+    void setScale(double value) { m_scale = value; }
+    // Merge mode: take source arcs lying on a restrict arc into it first.
+    void setMode(bool value) { m_mergeMode = value; }
+    // Null is taken as "".
+    void setEntityField(const char* field, const char* value);
+    void setNodeFiting(bool value) { m_nodeFitting = value; }
+    // Map millimetres.
+    void setNodeFitingVal(double value) { m_nodeFittingValue = value; }
+    // Null is taken as "".
+    void setResFromField(const char* field) { m_restrictFromField = field != nullptr ? field : ""; }
+    void setResToField(const char* field) { m_restrictToField = field != nullptr ? field : ""; }
+    // Radians.
+    void setAngleEpsilon(double value) { m_angleTolerance = value; }
+    void setProcessCrossNode(bool value) { m_crossNodeCleanUp = value; }
+    // Radians.
+    void setSimplifyAcuteAngleEpsilon(double value) { m_acuteAngleTolerance = value; }
+
+    // ---- Build, drivers, export -------------------------------------------------
+    // Empties the reader (no layers read, an empty topology, the reader's
+    // settings at their defaults), the buffers and every working set. The
+    // layer lists and the solver's settings stay.
+    void reset();
+    // Nothing without a restrict layer. Reads the source layers, then the
+    // restrict layer, with process type 63.
+    void buildTopology();
+    Algorithm::Topology* getTopology() const;
+    OverlayOps::DataSpatialCheck* getDataSpatialCheck() const { return m_check; }
+    // The two drivers; nothing without a built topology.
+    void process();
+    void unNaturalProcess();
+    // Writes the source features with their moved lines into the result
+    // layers. False (reason in LastError) when a feature could not be written.
+    bool exportResultData();
+
+    // ---- Working data (the passes read it) --------------------------------------
+    double getConflictDistance() const { return m_conflictDistance; }
+    double getProbeLength() const { return m_probeLength; }
+    int getRestrictLayerID() const { return m_restrictLayerId; }
+    // The restrict map's distance of the arc's feature, else the conflict
+    // distance.
+    double getRestrictArcDistance(const Algorithm::TopoArc* arc) const;
+    double getRestrictDistance(int layerId, int id) const;
+    const std::map<std::pair<int, int>, double>& getRestrictDistanceMap() const { return m_restrictDistanceMap; }
+    const std::vector<std::unique_ptr<RestrictBuffer>>& getRestrictBuffers() const { return m_buffers; }
+    CartoKernel::GeometryRTree* getBufferIndex() const { return m_bufferIndex; }
+    const ArcList& getRestrictArcs() const { return m_restrictArcs; }
+    const NodeSet& getRestrictNodes() const { return m_restrictNodes; }
+    NodeSet& getMovedNodes() { return m_movedNodes; }
+    ArcSet& getGroupedArcs() { return m_groupedArcs; }
+    std::vector<ArcList>& getGroups() { return m_groups; }
+    const SegmentIndex& getRestrictSegmentIndex() const { return m_restrictSegmentIndex; }
+    const SegmentList& getRestrictSegments() const { return m_restrictSegments; }
+    // The source arcs whose envelopes meet the envelope, in serial order.
+    ArcList searchSourceArcs(double minX, double minY, double maxX, double maxY) const;
+    std::size_t getSourceArcCount() const { return m_sourceArcCount; }
+
+    // The steps of the drivers, run by them in order.
+    void cacRestrictBufferMap();
+    void nodeFitingProcess();
+    void buildGeometryRTree();
+    void preProcess();
+    void buildSrsArcTree();
+    void buildRestrictSegmentTree();
+
+    // ---- Toolbox ------------------------------------------------------------------
+    // No spoke of the node belongs to the layer.
+    bool isMoveNode(const Algorithm::TopoNode* node, int layer) const;
+    // The four end nodes of the two arcs are exactly two nodes.
+    static bool isArcNodeEqual(const Algorithm::TopoArc* a, const Algorithm::TopoArc* b);
+    // The second arc's common-feature list becomes the sorted union of its
+    // pairs, the first arc's pairs and the first arc's own (layer id, id).
+    static void addArcLayerID(const Algorithm::TopoArc* first, Algorithm::TopoArc* second);
+    // False without a source spoke and for one source spoke between two
+    // restrict spokes; true otherwise.
+    bool isMoveResNode(const Algorithm::TopoNode* node, int restrictLayer) const;
+    // For a node of more than three spokes, two of them source: the first
+    // source spoke whose move to target touches a restrict segment gives the
+    // touch point.
+    bool isCacResNode(const Algorithm::TopoNode* node, int restrictLayer, const Geometries::Point& target,
+                      Geometries::Point& out) const;
+    // Vertex i of the arc to p; at an end vertex the node and the source
+    // spokes' vertices there move with it (movePoint2: every spoke's).
+    void movePoint(Algorithm::TopoArc* arc, std::size_t i, const Geometries::Point& p) const;
+    void movePoint2(Algorithm::TopoArc* arc, std::size_t i, const Geometries::Point& p) const;
+    static void buildSegmentTree(const ArcList& arcs, SegmentIndex& index, SegmentList& segments);
+    static void buildSegmentTree(const Algorithm::TopoArc* arc, SegmentIndex& index, SegmentList& segments);
+    // The segments of the arc's node spokes and of the source arcs within the
+    // conflict distance of its envelope, the arc itself left out.
+    void getSpokeAndSearchArcs(const Algorithm::TopoArc* arc, SegmentIndex& index, SegmentList& segments) const;
+    // Whether moving vertex i of the arc to p makes a proper crossing (with
+    // the indexed segments, or between the two new segments).
+    static bool isCrossRestrictArc(const Algorithm::TopoArc* arc, std::size_t i, const Geometries::Point& p,
+                                   const SegmentIndex& index, const SegmentList& segments);
+    // Whether a new segment of the move touches an indexed segment; out
+    // receives the first touch point.
+    static bool isCrossRestrictArc(const Algorithm::TopoArc* arc, std::size_t i, const Geometries::Point& p,
+                                   const SegmentIndex& index, const SegmentList& segments, Geometries::Point& out);
+    // Whether the segment p-q touches an indexed segment.
+    static bool isCrossRestrictArc(const Geometries::Point& p, const Geometries::Point& q, const SegmentIndex& index,
+                                   const SegmentList& segments);
+    // The first intersection of the probe with the arc's segments (in the
+    // order of the arc's segment index search).
+    static bool lineSegmentIntersection(const Geometries::LineSegment& probe, const Algorithm::TopoArc* arc,
+                                        double tolerance, Geometries::Point& out);
+    // The nearest point to p on the restrict line of a buffer that holds p
+    // (first in search order among equal distances); false when p lies in
+    // no buffer.
+    bool cacNearestPoint(const Geometries::Point& p, Geometries::Point& out, const RestrictBuffer*& outBuffer) const;
+    // Self-intersection repair and three-point angle simplification of a
+    // moved arc's line.
+    void finishArc(Algorithm::TopoArc* arc) const;
+
+private:
+    void clearWorkingSets();
+    void deriveDistances(bool withProbe);
+    void clearBuffers();
+    double sourceVertexTolerance() const;
+    void movePointAt(Algorithm::TopoArc* arc, std::size_t i, const Geometries::Point& p, bool allSpokes) const;
+
+    StoreCore::DataStore* m_restrictLayer = nullptr;
+    StoreList m_sourceLayers;
+    StoreList m_resultLayers;
+    StoreList m_resultErrorLayers;
+    OverlayOps::DataSpatialCheck* m_check = nullptr;
+    double m_gap = 0.0;
+    double m_sourceWidth = 0.0;
+    double m_restrictWidth = 0.0;
+    double m_scale = 0.0;
+    double m_conflictDistance = 0.0;
+    int m_restrictLayerId = -1;
+    Algorithm::Topology* m_topology = nullptr;
+    ArcList m_restrictArcs;
+    CartoKernel::GeometryRTree* m_bufferIndex = nullptr;
+    std::vector<std::unique_ptr<RestrictBuffer>> m_buffers;
+    std::unordered_map<const Geometries::Geometry*, RestrictBuffer*> m_bufferMap;
+    ArcSet m_flaggedArcs;
+    std::string m_flagField;
+    std::string m_flagValue;
+    bool m_mergeMode = false;
+    bool m_nodeFitting = false;
+    double m_nodeFittingValue = 0.0;
+    double m_acuteAngleTolerance;
+    double m_angleTolerance;
+    bool m_crossNodeCleanUp = true;
+    double m_probeLength = 0.0;
+    std::vector<ArcList> m_groups;
+    Algorithm::RTree<Algorithm::TopoArc*> m_sourceArcIndex;
+    std::size_t m_sourceArcCount = 0;
+    ArcSet m_groupedArcs;
+    NodeSet m_restrictNodes;
+    NodeSet m_movedNodes;
+    SegmentIndex m_restrictSegmentIndex;
+    SegmentList m_restrictSegments;
+    std::map<std::pair<int, int>, double> m_restrictDistanceMap;
+    std::string m_restrictFromField;
+    std::string m_restrictToField;
+};
+
+} // namespace RefineOps
+} // namespace Vel
