@@ -390,9 +390,9 @@ TEST_F(PolylineConflictSolverTest, CoincidingAndMergedSourceLinesCountAsRestrict
 
 TEST_F(PolylineConflictSolverTest, NodeFittingSnapsNearNodesAndKeepsTheFuzzyTolerance)
 {
-    // Three roads that nearly meet: 0.3 m between the ends at x = 100.
-    DataStore* roads = lineLayer(
-        "roads", {"LINESTRING (0 0, 100 0)", "LINESTRING (100.3 0, 200 50)", "LINESTRING (100 0, 100 -100)"});
+    // Three roads meet at (100 0); a fourth ends 0.3 m beside them.
+    DataStore* roads = lineLayer("roads", {"LINESTRING (0 0, 100 0)", "LINESTRING (100.3 0, 200 50)",
+                                           "LINESTRING (100 0, 100 -100)", "LINESTRING (100 0, 50 -100)"});
     DataStore* restrict = conflictRestrictLayer("water", {"LINESTRING (0 500, 100 500)"}, {{0, 0}});
     for (const bool fitting : {false, true}) {
         SCOPED_TRACE(fitting ? "fitting" : "no fitting");
@@ -404,13 +404,15 @@ TEST_F(PolylineConflictSolverTest, NodeFittingSnapsNearNodesAndKeepsTheFuzzyTole
         const double fuzzy = solver->getTopology()->getFuzzyTolerance();
         solver->process();
         EXPECT_EQ(solver->getTopology()->getFuzzyTolerance(), fuzzy);
-        std::set<std::pair<double, double>> ends;
+        // The arc ends near x = 100: all four at one node after fitting.
+        std::multiset<std::pair<double, double>> ends;
         for (TopoArc* arc : solver->getTopology()->getTopoArcs())
-            if (arc != nullptr && Vel::RefineOps::isArcNotInLayer(arc, 1)) {
-                ends.emplace(arc->getStartPoint().getX(), arc->getStartPoint().getY());
-                ends.emplace(arc->getEndPoint().getX(), arc->getEndPoint().getY());
-            }
-        EXPECT_EQ(ends.size(), fitting ? 4u : 5u);
+            if (arc != nullptr && Vel::RefineOps::isArcNotInLayer(arc, 1))
+                for (const Point& end : {arc->getStartPoint(), arc->getEndPoint()})
+                    if (std::fabs(end.getX() - 100.0) < 1.0 && std::fabs(end.getY()) < 1.0)
+                        ends.emplace(end.getX(), end.getY());
+        ASSERT_EQ(ends.size(), 4u);
+        EXPECT_EQ(ends.count(*ends.begin()), fitting ? 4u : 3u);
         PolylineConflictSolver::destroy(solver);
     }
 }
