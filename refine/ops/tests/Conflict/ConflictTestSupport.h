@@ -1,0 +1,92 @@
+#pragma once
+
+// The conflict metric of the displacement tests: a source vertex is in
+// conflict when it lies closer than its restrict arc's conflict distance to
+// a restrict line, not counting vertices within that distance of a node
+// shared with a restrict line (crossings stay crossings).
+
+#include <RefineOps/Conflict/PolylineConflictSolver/PolylineConflictSolver.h>
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/LineString.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace ConflictTestSupport {
+
+inline double conflictPointSegmentDistance(const Vel::Geometries::Point& p, const Vel::Geometries::Point& a,
+                                           const Vel::Geometries::Point& b)
+{
+    const double dx = b.getX() - a.getX();
+    const double dy = b.getY() - a.getY();
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0.0 ? ((p.getX() - a.getX()) * dx + (p.getY() - a.getY()) * dy) / length2 : 0.0;
+    t = std::max(0.0, std::min(1.0, t));
+    const double x = a.getX() + t * dx - p.getX();
+    const double y = a.getY() + t * dy - p.getY();
+    return std::sqrt(x * x + y * y);
+}
+
+// The points of the nodes that a source arc shares with a restrict arc.
+inline std::vector<Vel::Geometries::Point> conflictSharedNodes(Vel::Algorithm::Topology* topology, int restrictLayer)
+{
+    std::vector<Vel::Geometries::Point> shared;
+    for (Vel::Algorithm::TopoNode* node : topology->getTopoNodes()) {
+        if (node == nullptr)
+            continue;
+        bool source = false;
+        bool restrict = false;
+        for (const Vel::Algorithm::TopoArc* spoke : node->getArcSpokes())
+            (Vel::RefineOps::isArcNotInLayer(spoke, restrictLayer) ? source : restrict) = true;
+        if (source && restrict)
+            shared.push_back(node->getPoint());
+    }
+    return shared;
+}
+
+// The conflicting source vertices of the solver's topology (after a driver
+// has built its working data).
+inline std::size_t conflictCount(const Vel::RefineOps::PolylineConflictSolver& solver)
+{
+    Vel::Algorithm::Topology* topology = solver.getTopology();
+    if (topology == nullptr)
+        return 0;
+    const int restrictLayer = solver.getRestrictLayerID();
+    const std::vector<Vel::Geometries::Point> shared = conflictSharedNodes(topology, restrictLayer);
+    std::size_t count = 0;
+    for (Vel::Algorithm::TopoArc* arc : topology->getTopoArcs()) {
+        if (arc == nullptr || !Vel::RefineOps::isArcNotInLayer(arc, restrictLayer))
+            continue;
+        for (const Vel::Geometries::Point& p : arc->getLineString()->getPoints()) {
+            for (const Vel::Algorithm::TopoArc* restrict : solver.getRestrictArcs()) {
+                const double distance = solver.getRestrictArcDistance(restrict);
+                const Vel::Geometries::Envelope box = restrict->getEnvelope();
+                if (p.getX() < box.getMinX() - distance || p.getX() > box.getMaxX() + distance
+                    || p.getY() < box.getMinY() - distance || p.getY() > box.getMaxY() + distance)
+                    continue;
+                bool nearShared = false;
+                for (const Vel::Geometries::Point& node : shared)
+                    nearShared = nearShared || Vel::Geometries::Point::Distance(p, node, true) < distance;
+                if (nearShared)
+                    continue;
+                bool close = false;
+                const auto& points = restrict->getLineString()->getPoints();
+                for (std::size_t k = 0; k + 1 < points.size() && !close; ++k)
+                    close = conflictPointSegmentDistance(p, points[k], points[k + 1]) < distance;
+                if (close) {
+                    ++count;
+                    break;
+                }
+            }
+        }
+    }
+    return count;
+}
+
+} // namespace ConflictTestSupport
