@@ -407,6 +407,7 @@ void PolylineConflictSolver::buildGeometryRTree()
         auto entry = std::make_unique<RestrictBuffer>();
         entry->line = Geometries::GeometryFactory::createLineString(arc->getLineString()->getPoints());
         entry->arc = arc;
+        entry->arcSerial = arc->getSerial();
         entry->layerId = arc->getLayerID();
         entry->id = arc->getID();
         entry->distance = getRestrictArcDistance(arc);
@@ -510,6 +511,33 @@ PolylineConflictSolver::ArcList PolylineConflictSolver::searchSourceArcs(double 
 
 // ---- Drivers --------------------------------------------------------------------
 
+// A topology step may replace or delete arcs and nodes: the buffers keep
+// their own line and ids and forget an arc that is gone (the serial tells a
+// new arc at a freed address), the indexes are built again and the restrict
+// nodes are taken from the arcs left.
+void PolylineConflictSolver::refreshAfterCleanUp()
+{
+    std::unordered_map<const TopoArc*, std::uint64_t> live;
+    if (m_topology != nullptr)
+        for (const TopoArc* arc : m_topology->getTopoArcs())
+            if (arc != nullptr)
+                live[arc] = arc->getSerial();
+    for (auto& entry : m_buffers) {
+        const auto found = live.find(entry->arc);
+        if (found == live.end() || found->second != entry->arcSerial)
+            entry->arc = nullptr;
+    }
+    buildSrsArcTree();
+    buildRestrictSegmentTree();
+    m_restrictNodes.clear();
+    for (TopoArc* arc : m_restrictArcs) {
+        if (arc->getStartNode() != nullptr)
+            m_restrictNodes.insert(arc->getStartNode());
+        if (arc->getEndNode() != nullptr)
+            m_restrictNodes.insert(arc->getEndNode());
+    }
+}
+
 void PolylineConflictSolver::process()
 {
     clearWorkingSets();
@@ -522,17 +550,19 @@ void PolylineConflictSolver::process()
     buildGeometryRTree();
     if (m_mergeMode)
         preProcess();
-    buildSrsArcTree();
-    buildRestrictSegmentTree();
+    // The source-arc and restrict segment indexes, and the restrict nodes
+    // of the arcs the merge step left.
+    refreshAfterCleanUp();
     // The grouping, group displacement, vertex pass and T-arc clean-ups are
     // not part of this build; the topology clean-ups run as the driver has
     // them, and the indexes are built again on what they leave.
     m_topology->normalize();
     m_topology->dealNodeArcTopology(63);
-    buildSrsArcTree();
-    buildRestrictSegmentTree();
+    refreshAfterCleanUp();
     m_topology->normalize();
     m_topology->dealNodeArcTopology(63);
+    // The passes after the second clean-up need live arcs and nodes too.
+    refreshAfterCleanUp();
 }
 
 void PolylineConflictSolver::unNaturalProcess()

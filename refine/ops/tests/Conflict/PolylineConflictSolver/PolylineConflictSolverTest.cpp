@@ -417,6 +417,32 @@ TEST_F(PolylineConflictSolverTest, NodeFittingSnapsNearNodesAndKeepsTheFuzzyTole
     }
 }
 
+// Every node and arc the working sets hold is one of the topology's, the
+// buffers' arcs included (or null).
+void conflictLiveWorkingData(PolylineConflictSolver& solver)
+{
+    std::set<const TopoNode*> nodes(solver.getTopology()->getTopoNodes().begin(),
+                                    solver.getTopology()->getTopoNodes().end());
+    std::set<const TopoArc*> arcs(solver.getTopology()->getTopoArcs().begin(),
+                                  solver.getTopology()->getTopoArcs().end());
+    EXPECT_FALSE(solver.getRestrictNodes().empty());
+    for (const TopoNode* node : solver.getRestrictNodes())
+        EXPECT_EQ(nodes.count(node), 1u);
+    for (const TopoArc* arc : solver.getRestrictArcs())
+        EXPECT_EQ(arcs.count(arc), 1u);
+    for (const auto& buffer : solver.getRestrictBuffers())
+        if (buffer->arc != nullptr) {
+            EXPECT_EQ(arcs.count(buffer->arc), 1u);
+        }
+    for (const TopoArc* arc : solver.searchSourceArcs(-1e9, -1e9, 1e9, 1e9)) {
+        EXPECT_EQ(arcs.count(arc), 1u);
+        // The local segment index reads the live spokes and neighbours.
+        PolylineConflictSolver::SegmentIndex index;
+        PolylineConflictSolver::SegmentList segments;
+        solver.getSpokeAndSearchArcs(arc, index, segments);
+    }
+}
+
 TEST_F(PolylineConflictSolverTest, ResetLeavesNoWorkingDataOfTheEmptiedTopology)
 {
     DataStore* roads = lineLayer("roads", {"LINESTRING (0 0, 100 0)", "LINESTRING (100 0, 100 100)"});
@@ -426,6 +452,7 @@ TEST_F(PolylineConflictSolverTest, ResetLeavesNoWorkingDataOfTheEmptiedTopology)
     PolylineConflictSolver* solver = conflictSolver({roads}, water);
     solver->buildTopology();
     solver->process();
+    conflictLiveWorkingData(*solver);
     solver->getMovedNodes().insert(*solver->getRestrictNodes().begin());
     solver->getGroupedArcs().insert(solver->getRestrictArcs().front());
     solver->getGroups().push_back(solver->getRestrictArcs());
@@ -443,21 +470,7 @@ TEST_F(PolylineConflictSolverTest, ResetLeavesNoWorkingDataOfTheEmptiedTopology)
     solver->setRestrictLayer(river);
     solver->buildTopology();
     solver->process();
-    std::set<const TopoNode*> nodes(solver->getTopology()->getTopoNodes().begin(),
-                                    solver->getTopology()->getTopoNodes().end());
-    std::set<const TopoArc*> arcs(solver->getTopology()->getTopoArcs().begin(),
-                                  solver->getTopology()->getTopoArcs().end());
-    for (const TopoNode* node : solver->getRestrictNodes())
-        EXPECT_EQ(nodes.count(node), 1u);
-    for (const TopoArc* arc : solver->getRestrictArcs())
-        EXPECT_EQ(arcs.count(arc), 1u);
-    for (const TopoArc* arc : solver->searchSourceArcs(-1e9, -1e9, 1e9, 1e9)) {
-        EXPECT_EQ(arcs.count(arc), 1u);
-        // Segment tests over the new arcs read live data.
-        PolylineConflictSolver::SegmentIndex index;
-        PolylineConflictSolver::SegmentList segments;
-        solver->getSpokeAndSearchArcs(arc, index, segments);
-    }
+    conflictLiveWorkingData(*solver);
     EXPECT_GE(solver->getRestrictArcs().size(), 2u);
     EXPECT_FALSE(solver->getRestrictSegments().empty());
     PolylineConflictSolver::destroy(solver);

@@ -94,12 +94,14 @@ public:
 
     // One restrict buffer: the buffer polygon and the line copy it was made
     // from (both owned), the restrict arc and its ids and conflict distance
-    // as recorded when the buffer was made. The arc pointer is good only
-    // until the first topology clean-up; later readers take the ids.
+    // as recorded when the buffer was made. The arc pointer is set to null
+    // once a topology step (the merge step, a clean-up) has deleted the arc;
+    // readers take the line, distance and ids from the entry.
     struct RestrictBuffer {
         Geometries::Geometry* buffer = nullptr;
         Geometries::LineString* line = nullptr;
         Algorithm::TopoArc* arc = nullptr;
+        std::uint64_t arcSerial = 0;
         int layerId = -1;
         int id = -1;
         double distance = 0.0;
@@ -250,6 +252,7 @@ private:
     void clearWorkingSets();
     void deriveDistances(bool withProbe);
     void clearBuffers();
+    void refreshAfterCleanUp();
     double sourceVertexTolerance() const;
     void movePointAt(Algorithm::TopoArc* arc, std::size_t i, const Geometries::Point& p, bool allSpokes) const;
 
