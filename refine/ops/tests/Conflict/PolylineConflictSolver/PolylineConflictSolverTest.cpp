@@ -388,6 +388,35 @@ TEST_F(PolylineConflictSolverTest, CoincidingAndMergedSourceLinesCountAsRestrict
     }
 }
 
+// The redundant-vertex tolerance of the source arcs is 0.3 m: in degrees on
+// a geographic layer, where 0.3 ground units would flatten whole bends.
+TEST_F(PolylineConflictSolverTest, RedundantVertexToleranceFollowsTheGroundUnits)
+{
+    struct Row {
+        const char* name;
+        const char* road;
+        const char* water;
+        std::size_t vertices;
+    };
+    for (const Row& row : {Row{"projected, vertex 0.2 m on", "LINESTRING (1000 1000, 1000.2 1000, 1300 1000)",
+                               "LINESTRING (1000 2000, 1300 2000)", 2u},
+                           Row{"geographic, vertex 0.2 degrees on", "LINESTRING (10 10, 10.2 10, 13 10)",
+                               "LINESTRING (10 20, 13 20)", 3u}}) {
+        SCOPED_TRACE(row.name);
+        DataStore* roads = lineLayer(std::string("roads") + std::to_string(row.vertices), {row.road});
+        DataStore* water =
+            conflictRestrictLayer(std::string("water") + std::to_string(row.vertices), {row.water}, {{0, 0}});
+        PolylineConflictSolver* solver = conflictSolver({roads}, water);
+        solver->setScale(1); // distances far below the degrees between the lines
+        solver->buildTopology();
+        solver->unNaturalProcess();
+        const auto sources = solver->searchSourceArcs(-1e9, -1e9, 1e9, 1e9);
+        ASSERT_EQ(sources.size(), 1u);
+        EXPECT_EQ(sources[0]->getPointsCount(), row.vertices);
+        PolylineConflictSolver::destroy(solver);
+    }
+}
+
 TEST_F(PolylineConflictSolverTest, NodeFittingSnapsNearNodesAndKeepsTheFuzzyTolerance)
 {
     // Three roads meet at (100 0); a fourth ends 0.3 m beside them.
