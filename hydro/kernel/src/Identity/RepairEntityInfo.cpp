@@ -168,6 +168,11 @@ void RepairEntityInfo::repairFalseSingleArcEntity(TopoArc* arc, TopoNode* node, 
 void RepairEntityInfo::repairVoidNameIDArcs()
 {
     for (TopoArc* arc : m_voidNameArcs) {
+        // An arc named earlier in this loop (along a chain) keeps that
+        // name: naming it again from its far neighbours would give one
+        // chain two names.
+        if (!isUnnamed(arc))
+            continue;
         TopoNode* start = arc->getStartNode();
         TopoNode* end = arc->getEndNode();
         const std::size_t s = start->getArcSpokeSize();
