@@ -5,12 +5,17 @@
 //    epsilon 0.2); the counter passes is the number of level-3 passes;
 //  - RiverNetDeal/n: RiverNetDeal::Process (lengthEpsilon 15);
 //  - StrahlerOrder/n: a plain post-order pass giving every arc its
-//    Strahler order, the reference for one pass over the network.
+//    Strahler order, the reference for one pass over the network;
+//  - TouchMainRive/kind/n: TouchMainRive::process (angle epsilon 0.2) on the
+//    tree (kind 0) or on a comb (kind 1: a stem of n / 2 arcs with a short
+//    tributary into every stem node); the counter passes is the number of
+//    passes; StrahlerComb/n is the reference on the comb.
 
 #include "../common/RiverTrees.h"
 
 #include <HydroKernel/RiverNet/RiverHierarchy.h>
 #include <HydroKernel/RiverNet/RiverNetDeal.h>
+#include <HydroKernel/RiverNet/TouchMainRive.h>
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
@@ -175,8 +180,94 @@ void StrahlerOrder(benchmark::State& state)
     state.counters["order"] = top;
 }
 
+// A comb of n arcs: a stem of n / 2 arcs to the outlet (0, 0), outlet reach
+// first, and a tributary of length 5 into every stem node but the outlet.
+BenchRivers::RiverTree netCombOf(int n)
+{
+    using Vel::Geometries::Point;
+    BenchRivers::RiverTree tree;
+    const int stem = n / 2;
+    tree.outlet = Point(0, 0);
+    for (int i = 0; i < stem; ++i)
+        tree.reaches.push_back(BenchRivers::RiverPath{Point(10.0 * (i + 1), 0), Point(10.0 * i + 5, 0.5),
+                                                       Point(10.0 * i, 0)});
+    for (int i = 1; i <= stem; ++i)
+        tree.reaches.push_back(BenchRivers::RiverPath{Point(10.0 * i, 5), Point(10.0 * i, 0)});
+    return tree;
+}
+
+const BenchRivers::RiverTree& netInputOf(int kind, int n)
+{
+    if (kind == 0)
+        return netTreeOf(n);
+    static std::unordered_map<int, std::unique_ptr<BenchRivers::RiverTree> > combs;
+    std::unique_ptr<BenchRivers::RiverTree>& comb = combs[n];
+    if (!comb)
+        comb.reset(new BenchRivers::RiverTree(netCombOf(n)));
+    return *comb;
+}
+
+void TouchMainRive(benchmark::State& state)
+{
+    const int kind = static_cast<int>(state.range(0));
+    const BenchRivers::RiverTree& tree = netInputOf(kind, static_cast<int>(state.range(1)));
+    std::size_t passes = 0;
+    std::size_t rivers = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        NetTopologyPtr topology = netTopology(tree);
+        state.ResumeTiming();
+        {
+            Vel::HydroKernel::TouchMainRive touch;
+            touch.setTopology(topology.get());
+            touch.setAngleEpsilon(0.2);
+            touch.process();
+            passes = touch.getPasses();
+            rivers = touch.getTopology()->getTopoArcsSize();
+            state.PauseTiming();
+        }
+        topology.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel(kind == 0 ? "tree" : "comb");
+    state.counters["passes"] = static_cast<double>(passes);
+    state.counters["result_arcs"] = static_cast<double>(rivers);
+}
+
+void StrahlerComb(benchmark::State& state)
+{
+    const BenchRivers::RiverTree& tree = netInputOf(1, static_cast<int>(state.range(0)));
+    int top = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        NetTopologyPtr topology = netTopology(tree);
+        TopoArc* outlet = nullptr;
+        for (TopoArc* arc : topology->getTopoArcs())
+            if (arc != nullptr && arc->getID() == 0)
+                outlet = arc;
+        state.ResumeTiming();
+        std::unordered_map<const TopoArc*, int> order;
+        order.reserve(topology->getTopoArcsSize());
+        top = strahlerOrders(outlet, order);
+        benchmark::DoNotOptimize(top);
+        state.PauseTiming();
+        topology.reset();
+        state.ResumeTiming();
+    }
+    state.counters["order"] = top;
+}
+
 } // namespace
 
+BENCHMARK(TouchMainRive)
+    ->Args({0, 1000})
+    ->Args({0, 10000})
+    ->Args({0, 100000})
+    ->Args({1, 1000})
+    ->Args({1, 10000})
+    ->Args({1, 100000})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(StrahlerComb)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RiverHierarchy)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RiverNetDeal)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(StrahlerOrder)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
