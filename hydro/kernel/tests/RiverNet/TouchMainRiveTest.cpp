@@ -158,9 +158,17 @@ TEST(TouchMainRiveTest, ALoneChainWaitsUnlessItIsASideBranchOfAThreeArcNode)
          with({{{-10, 0}, {0, 0}}, {{0, 0}, {10, 0}}, {{0, 0}, {0, -10}}}, {beyondEast, beyondSouth}), false},
         {"a side branch of a straight east-west line: finished",
          with({{{0, -10}, {0, 0}}, {{0, 0}, {10, 0}}, {{0, 0}, {-10, 0}}}, {beyondEast, beyondWest}), true},
-        {"no arm within 60 degrees of straight on: finished",
+        // The lone chain's angle with the east arm equals that of the other
+        // two: a tie counts for the other two.
+        {"the other two as straight as the lone chain with one of them: finished",
          with({{{-6, 8}, {0, 0}}, {{0, 0}, {10, 0}}, {{0, 0}, {-6, -8}}},
               {{{{10, 0}, {20, 5}}, {{10, 0}, {20, -5}}}, {{{-6, -8}, {-6, -18}}, {{-6, -8}, {-16, -8}}}}),
+         true},
+        // All three arms in one quarter: no pair is the straightest for the
+        // other two, no arm runs on within 60 degrees.
+        {"no arm within 60 degrees of straight on: finished",
+         with({{{0, 10}, {0, 0}}, {{0, 0}, {10, 0}}, {{0, 0}, {7, 7}}},
+              {{{{10, 0}, {20, 5}}, {{10, 0}, {20, -5}}}, {{{7, 7}, {12, 17}}, {{7, 7}, {17, 12}}}}),
          true},
         {"at a node of four arcs: never in that pass",
          with({{{0, -10}, {0, 0}}, {{0, 0}, {10, 0}}, {{0, 0}, {-10, 0}}, {{0, 0}, {0, 10}}},
