@@ -167,8 +167,12 @@ bool TopologyOperatorFrame::buildTopology(const BuildSettings& settings)
     for (DataStore* store : m_originStores)
         if (store != nullptr)
             m_check->addOriginDataStore(store);
-    for (const FilterEntry& filter : m_filters)
-        m_check->addOriginDataStoreFilter(filter.first, filter.second);
+    for (DataStore* store : settings.extraStores)
+        if (store != nullptr)
+            m_check->addOriginDataStore(store);
+    for (const FilterEntry& filter : settings.storeFilters ? *settings.storeFilters : m_filters)
+        if (filter.first != nullptr)
+            m_check->addOriginDataStoreFilter(filter.first, filter.second);
     m_built = true;
     m_imported = imported;
     if (imported)
@@ -180,7 +184,13 @@ bool TopologyOperatorFrame::buildTopology(const BuildSettings& settings)
         m_check->setLinkArcStyle(*settings.linkArcStyle);
     if (settings.distinguishLayerIdOfNameId)
         m_check->setDistinguishLayerIDOfNameID(*settings.distinguishLayerIdOfNameId);
-    return m_check->buildTopology(static_cast<const Geometries::Geometry*>(nullptr), false);
+    const bool read = m_check->buildTopology(static_cast<const Geometries::Geometry*>(nullptr), false);
+    if (settings.splitCheckOffAfterBuild) {
+        m_check->setSplitArcCheckDuplicate(false);
+        if (m_check->getTopology() != nullptr)
+            m_check->getTopology()->setSplitArcCheckDuplicate(false);
+    }
+    return read;
 }
 
 bool TopologyOperatorFrame::passesSelectMethod(int method, std::uint64_t count, std::uint64_t threshold)

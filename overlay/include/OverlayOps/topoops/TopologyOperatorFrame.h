@@ -59,6 +59,16 @@ public:
         // An imported topology with faces is marked built, every arc's
         // faces done.
         bool markImportedFaces = true;
+        // Stores handed to the builder after the origin stores (nulls
+        // skipped), their layer ids counting on from the origin stores'.
+        StoreList extraStores;
+        // When set, these filters reach the builder in place of the frame's
+        // own, in their order, an empty list included (its store is then not
+        // read at all).
+        std::optional<std::vector<FilterEntry> > storeFilters;
+        // After a build (not an import) the split-arc duplicate check is
+        // switched off in the builder and in the new topology.
+        bool splitCheckOffAfterBuild = false;
     };
 
     // The parts of a topology connection string.
