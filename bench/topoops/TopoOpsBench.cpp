@@ -11,13 +11,21 @@
 //    tiled copies; GEOS: both layers noded at once, each end of a noded
 //    edge counted against the layers' lines near it, the points both
 //    layers reach written through OGR.
-// Counters: the written length or point count, so that both sides can be
+//  - polygon mosaic (DataPolygonMosaic, defaults) of the Czech parcels with
+//    their buildings, of 8 tiled copies of both, and of the Liechtenstein
+//    land use with its buildings; GEOS: both layers read through OGR, the
+//    touched origin polygons found with an STRtree, each cut by the union
+//    of its patches (GEOSDifference_r), the untouched ones, the differences
+//    and the patches written through OGR; and, reported beside it,
+//    GEOSPolygonize_r of the noded boundaries of the touched features.
+// Counters: the written length, point count or area, so that both sides can be
 // compared.
 
 #include <OverlayOps/DataStoreImport.h>
 #include <OverlayOps/DataStoreSetup.h>
 #include <OverlayOps/topoops/DataDuplicateArc.h>
 #include <OverlayOps/topoops/DataIntersectionNode.h>
+#include <OverlayOps/topoops/DataPolygonMosaic.h>
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/TopoArc.h>
@@ -433,12 +441,201 @@ void BM_CrossingNodes_Geos(benchmark::State& state)
     state.counters["points"] = static_cast<double>(count);
 }
 
+// ---- Polygon mosaic ----------------------------------------------------------------
+
+struct MosaicInput {
+    std::string origin;
+    std::string patches;
+};
+
+MosaicInput mosaicInput(int which)
+{
+    if (which == 2)
+        return {sharedPath("liechtenstein", "landuse"), sharedPath("liechtenstein", "buildings")};
+    const std::string origin = sharedPath("cadastre-cz", "parcely");
+    const std::string patches = sharedPath("cadastre-cz", "budovy");
+    if (which == 0)
+        return {origin, patches};
+    static const Extent both = extentOf({origin, patches});
+    return {tiledCopy(origin, "mosaic_parcels8", 4, 2, both), tiledCopy(patches, "mosaic_buildings8", 4, 2, both)};
+}
+
+double shapefileArea(const std::string& path)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    double total = 0.0;
+    for (GEOSGeometry* geometry : BenchOgrGeos::readGeometries(h, path)) {
+        double area = 0.0;
+        GEOSArea_r(h, geometry, &area);
+        total += area;
+        GEOSGeom_destroy_r(h, geometry);
+    }
+    GEOS_finish_r(h);
+    return total;
+}
+
+void mosaicOurs(const MosaicInput& input, const std::string& out)
+{
+    DataStore* origin = openStore(input.origin);
+    DataStore* patches = openStore(input.patches);
+    std::filesystem::remove(out);
+    DataStore* result = Vel::OverlayOps::DataStoreSetup::createConnectionAndDataStore(
+        Vel::StoreCore::DatastoreType_SHP, out.c_str(), std::filesystem::path(out).stem().c_str(),
+        origin->GetFeatureSchema(), "", Vel::StoreCore::SpatialReferenceType_Uknown, true, false);
+    {
+        Vel::OverlayOps::DataPolygonMosaic op;
+        op.addOriginDataStore(origin);
+        op.addMosaicDataStore(patches);
+        op.addResultDataStore(result);
+        op.buildTopology();
+        op.process();
+        op.exportResultData();
+    }
+    Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(result, true);
+    Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(patches, true);
+    Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(origin, true);
+}
+
+// The patches touching each origin polygon, through an STRtree.
+std::vector<std::vector<std::size_t> > touchingPatches(GEOSContextHandle_t h, const std::vector<GEOSGeometry*>& origin,
+                                                       const std::vector<GEOSGeometry*>& patches)
+{
+    GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
+    for (std::size_t i = 0; i < patches.size(); ++i)
+        GEOSSTRtree_insert_r(h, tree, patches[i], reinterpret_cast<void*>(i));
+    std::vector<std::vector<std::size_t> > touching(origin.size());
+    for (std::size_t i = 0; i < origin.size(); ++i) {
+        const GEOSPreparedGeometry* prepared = GEOSPrepare_r(h, origin[i]);
+        struct Query {
+            GEOSContextHandle_t h;
+            const GEOSPreparedGeometry* prepared;
+            const std::vector<GEOSGeometry*>* patches;
+            std::vector<std::size_t>* found;
+        } query{h, prepared, &patches, &touching[i]};
+        GEOSSTRtree_query_r(
+            h, tree, origin[i],
+            [](void* item, void* data) {
+                Query* q = static_cast<Query*>(data);
+                const std::size_t j = reinterpret_cast<std::size_t>(item);
+                if (GEOSPreparedIntersects_r(q->h, q->prepared, (*q->patches)[j]) == 1)
+                    q->found->push_back(j);
+            },
+            &query);
+        GEOSPreparedGeom_destroy_r(h, prepared);
+        std::sort(touching[i].begin(), touching[i].end());
+    }
+    GEOSSTRtree_destroy_r(h, tree);
+    return touching;
+}
+
+void mosaicGeos(const MosaicInput& input, const std::string& out)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    std::vector<GEOSGeometry*> origin = BenchOgrGeos::readGeometries(h, input.origin);
+    std::vector<GEOSGeometry*> patches = BenchOgrGeos::readGeometries(h, input.patches);
+    const std::vector<std::vector<std::size_t> > touching = touchingPatches(h, origin, patches);
+    OGRLayerH layer = nullptr;
+    GDALDatasetH dataset = createOgrResult(out, wkbPolygon, layer);
+    for (std::size_t i = 0; i < origin.size(); ++i) {
+        if (touching[i].empty()) {
+            writeOgr(h, layer, origin[i]);
+            continue;
+        }
+        std::vector<GEOSGeometry*> parts;
+        for (std::size_t j : touching[i])
+            parts.push_back(GEOSGeom_clone_r(h, patches[j]));
+        GEOSGeometry* collection = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, parts.data(),
+                                                               static_cast<unsigned>(parts.size()));
+        GEOSGeometry* merged = GEOSUnaryUnion_r(h, collection);
+        GEOSGeometry* rest = merged != nullptr ? GEOSDifference_r(h, origin[i], merged) : nullptr;
+        if (rest != nullptr && GEOSisEmpty_r(h, rest) == 0)
+            writeOgr(h, layer, rest);
+        GEOSGeom_destroy_r(h, rest);
+        GEOSGeom_destroy_r(h, merged);
+        GEOSGeom_destroy_r(h, collection);
+    }
+    for (GEOSGeometry* patch : patches)
+        writeOgr(h, layer, patch);
+    GDALClose(dataset);
+    for (GEOSGeometry* geometry : origin)
+        GEOSGeom_destroy_r(h, geometry);
+    for (GEOSGeometry* geometry : patches)
+        GEOSGeom_destroy_r(h, geometry);
+    GEOS_finish_r(h);
+}
+
+// The faces GEOSPolygonize_r makes of the noded boundaries of the touched
+// origin polygons and the patches; their count.
+std::size_t mosaicPolygonize(const MosaicInput& input)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    std::vector<GEOSGeometry*> origin = BenchOgrGeos::readGeometries(h, input.origin);
+    std::vector<GEOSGeometry*> patches = BenchOgrGeos::readGeometries(h, input.patches);
+    const std::vector<std::vector<std::size_t> > touching = touchingPatches(h, origin, patches);
+    std::vector<GEOSGeometry*> boundaries;
+    for (std::size_t i = 0; i < origin.size(); ++i)
+        if (!touching[i].empty())
+            boundaries.push_back(GEOSBoundary_r(h, origin[i]));
+    for (GEOSGeometry* patch : patches)
+        boundaries.push_back(GEOSBoundary_r(h, patch));
+    GEOSGeometry* all = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, boundaries.data(),
+                                                    static_cast<unsigned>(boundaries.size()));
+    GEOSGeometry* noded = GEOSNode_r(h, all);
+    std::size_t faces = 0;
+    if (noded != nullptr) {
+        const GEOSGeometry* edges[] = {noded};
+        GEOSGeometry* polygons = GEOSPolygonize_r(h, edges, 1);
+        faces = polygons != nullptr ? static_cast<std::size_t>(GEOSGetNumGeometries_r(h, polygons)) : 0;
+        GEOSGeom_destroy_r(h, polygons);
+    }
+    GEOSGeom_destroy_r(h, noded);
+    GEOSGeom_destroy_r(h, all);
+    for (GEOSGeometry* geometry : origin)
+        GEOSGeom_destroy_r(h, geometry);
+    for (GEOSGeometry* geometry : patches)
+        GEOSGeom_destroy_r(h, geometry);
+    GEOS_finish_r(h);
+    return faces;
+}
+
+void BM_PolygonMosaic_Ours(benchmark::State& state)
+{
+    const MosaicInput input = mosaicInput(static_cast<int>(state.range(0)));
+    const std::string out = scratch() + "/ours_mosaic.shp";
+    for (auto _ : state)
+        mosaicOurs(input, out);
+    state.counters["area"] = shapefileArea(out);
+}
+
+void BM_PolygonMosaic_Geos(benchmark::State& state)
+{
+    const MosaicInput input = mosaicInput(static_cast<int>(state.range(0)));
+    const std::string out = scratch() + "/geos_mosaic.shp";
+    for (auto _ : state)
+        mosaicGeos(input, out);
+    state.counters["area"] = shapefileArea(out);
+}
+
+void BM_PolygonMosaic_GeosPolygonize(benchmark::State& state)
+{
+    const MosaicInput input = mosaicInput(static_cast<int>(state.range(0)));
+    std::size_t faces = 0;
+    for (auto _ : state)
+        faces = mosaicPolygonize(input);
+    state.counters["faces"] = static_cast<double>(faces);
+}
+
 } // namespace
 
 BENCHMARK(BM_SharedArcs_Ours)->Arg(1)->Arg(4)->Arg(13)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SharedArcs_Geos)->Arg(1)->Arg(4)->Arg(13)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CrossingNodes_Ours)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CrossingNodes_Geos)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+// 0: Czech parcels and buildings, 1: 8 tiled copies of both, 2: Liechtenstein
+// land use and buildings.
+BENCHMARK(BM_PolygonMosaic_Ours)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PolygonMosaic_Geos)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PolygonMosaic_GeosPolygonize)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
