@@ -151,7 +151,7 @@ protected:
         ASSERT_NE(again, nullptr);
         EXPECT_EQ(mosaicRecordsOf(again), writtenList) << name << ": a second run writes the same layer";
         if (!patchesInsideOrigin)
-            return; // the larger layer runs twice only, for time under the sanitizers
+            return; // the null-store run only on the smaller layers: time under the sanitizers
         DataStore* withNull = mosaicOf(origin, patches, (std::string(name) + "_null").c_str(), true);
         ASSERT_NE(withNull, nullptr);
         EXPECT_EQ(mosaicRecordsOf(withNull), writtenList) << name << ": a null origin store before changes nothing";

@@ -222,6 +222,47 @@ TEST_F(DataPolygonMosaicTest, OnlyArcBuilderSplitsTheCrossedPolygonWithItsAttrib
     }
 }
 
+// A patch strip crossing a hole of the land use: on one side of its edge in
+// the hole lie five origin arcs (A twice alone, A with the overlapping E, D,
+// C) with no entity common to all, on the other two (A, C). A is the only
+// entity most arcs of the larger side carry, but with four or more arcs on a
+// side and nothing common the edge gets no entity information.
+TEST_F(DataPolygonMosaicTest, AnEdgeBesideFourOriginArcsWithNothingCommonGetsNoEntity)
+{
+    DataStore* land = layerOf("land", Geometries::GeometryType_Polygon,
+                              std::vector<std::string>{
+                                  "POLYGON((0 0,20 0,20 10,0 10,0 0))",     // A, below the hole
+                                  "POLYGON((20 0,30 0,30 20,20 20,20 0))",  // B, right
+                                  "POLYGON((10 20,30 20,30 30,10 30,10 20))", // C, above
+                                  "POLYGON((0 10,10 10,10 30,0 30,0 10))",  // D, left
+                                  "POLYGON((12 0,13 0,13 10,12 10,12 0))",  // E, inside A
+                              });
+    DataStore* strip = layerOf("strip", Geometries::GeometryType_Polygon,
+                               std::vector<std::string>{"POLYGON((14 5,16 5,16 25,14 25,14 5))",
+                                                        // B, D and E are touched too, so the hole is
+                                                        // closed and E splits A's edge along it
+                                                        "POLYGON((27 2,28 2,28 3,27 3,27 2))",
+                                                        "POLYGON((12.2 2,12.8 2,12.8 3,12.2 3,12.2 2))",
+                                                        "POLYGON((2 25,3 25,3 26,2 26,2 25))"});
+    DataPolygonMosaic op;
+    op.addOriginDataStore(land);
+    op.addMosaicDataStore(strip);
+    op.setIsOnlyArcBuilder(true);
+    op.buildTopology();
+    op.process();
+    const auto arcs = mosaicArcsOf(op);
+    bool found = false;
+    GeometryPtr wanted = wkt("LINESTRING(14 10,14 20)");
+    for (const auto& arc : arcs) {
+        GeometryPtr held = wkt(arc.first);
+        if (!held || !GeosBridge::GeometryAlgo::equals(held.get(), wanted.get()))
+            continue;
+        found = true;
+        EXPECT_EQ(arc.second, (std::set<std::pair<int, int> >{{1, 1}}));
+    }
+    EXPECT_TRUE(found);
+}
+
 // Without an origin or a mosaic store nothing is built and the export
 // fails once a result store is set; more result stores than stores in the
 // builder write nothing.
