@@ -83,7 +83,6 @@ public:
     void setIsOnlyArcBuilder(bool value) { m_onlyArcBuilder = value; }
     void setIsClearInsideArc(bool value) { m_clearInsideArc = value; }
     void setSameFeatureSchema(bool value) { m_sameFeatureSchema = value; }
-    void setOutputFilterUnCertainty(bool value) { m_outputFilterUnCertainty = value; }
     int getMosaicLayerThreshold() const { return m_mosaicLayerThreshold; }
 
     // ---- Running ----------------------------------------------------------------
@@ -122,6 +121,7 @@ private:
     std::unique_ptr<TopologyPartBuilder> m_partBuilder;
     std::size_t m_removedArcCount;
     bool m_onlyArcBuilder;
+    // Handed to the part builder; no setter (off).
     bool m_outputFilterUnCertainty;
     bool m_clearInsideArc;
     bool m_sameFeatureSchema;
