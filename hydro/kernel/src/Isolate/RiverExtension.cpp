@@ -1,0 +1,132 @@
+#include <HydroKernel/Isolate/RiverExtension.h>
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/LineSegment.h>
+#include <Geometries/LineString.h>
+
+#include <cmath>
+
+namespace Vel {
+namespace HydroKernel {
+namespace RiverExtension {
+
+using Geometries::LineSegment;
+using Geometries::Point;
+
+namespace {
+
+void insertEnvelope(Algorithm::RTree<std::uint64_t>& tree, const Geometries::Envelope& envelope, std::uint64_t data)
+{
+    const double low[2] = {envelope.getMinX(), envelope.getMinY()};
+    const double high[2] = {envelope.getMaxX(), envelope.getMaxY()};
+    tree.insertRect(low, high, data);
+}
+
+Geometries::Envelope segmentEnvelope(const Point& a, const Point& b)
+{
+    return LineSegment(a, b).getEnvelope();
+}
+
+} // namespace
+
+void buildArcIndex(const ArcList& arcs, ArcIndex& index)
+{
+    for (Algorithm::TopoArc* arc : arcs) {
+        if (arc == nullptr || arc->getLineString() == nullptr)
+            continue;
+        index.arcs.push_back(arc);
+        insertEnvelope(index.tree, arc->getLineString()->getEnvelope(), index.arcs.size() - 1);
+    }
+}
+
+void buildSegmentIndex(Algorithm::Topology& topology, SegmentIndex& index)
+{
+    for (Algorithm::TopoArc* arc : topology.getTopoArcs()) {
+        if (arc == nullptr || arc->getLineString() == nullptr)
+            continue;
+        const Geometries::LineString* line = arc->getLineString();
+        for (std::uint64_t k = 1; k < line->getPointsCount(); ++k) {
+            index.segments.emplace_back(k - 1, line);
+            insertEnvelope(index.tree, segmentEnvelope(line->getPoint(k - 1), line->getPoint(k)),
+                           index.segments.size() - 1);
+        }
+    }
+}
+
+std::optional<Point> cacExtendPoint(const Algorithm::TopoNode* node, const Algorithm::TopoArc* arc, double distance,
+                                    double scale)
+{
+    if (node == nullptr || arc == nullptr || arc->getLineString() == nullptr)
+        return std::nullopt;
+    const Geometries::LineString* line = arc->getLineString();
+    const std::uint64_t count = line->getPointsCount();
+    if (count < 2)
+        return std::nullopt;
+    Point next;
+    if (arc->getStartNode() == node)
+        next = line->getPoint(1);
+    else if (arc->getEndNode() == node)
+        next = line->getPoint(count - 2);
+    else
+        return std::nullopt;
+    const Point& at = node->getPoint();
+    const double d = Point::Distance(next, at, true);
+    if (!(d > 0))
+        return std::nullopt;
+    return Algorithm::GeometryAlgorithm::cacPointOnLine(next, at, 1 + distance * scale / d);
+}
+
+std::optional<ProbeHit> cacProbeIntersection(const Point& probeStart, const Point& probeEnd,
+                                             const Geometries::LineString* line, double tolerance, double epsilon)
+{
+    if (line == nullptr || line->getPointsCount() < 2)
+        return std::nullopt;
+    const LineSegment probe(probeStart, probeEnd);
+    std::optional<ProbeHit> best;
+    double bestDistance = 0;
+    for (std::uint64_t k = 1; k < line->getPointsCount(); ++k) {
+        const LineSegment segment(line->getPoint(k - 1), line->getPoint(k));
+        const LineSegment::IntersectionInfo info =
+            LineSegment::IntersectionWithInformation(probe, segment, tolerance, epsilon, 4);
+        // Strictly inside the probe (not at the node, not behind it) and on
+        // the segment itself: a point on the segment's line beyond its ends
+        // would leave the end short of the line it is meant to reach.
+        const bool onProbe = info.first.first == LineSegment::InsideSegment;
+        const bool onSegment =
+            info.first.second == LineSegment::InsideSegment || info.first.second == LineSegment::AtEndPoint;
+        if (!onProbe || !onSegment)
+            continue;
+        const double d = Point::Distance(probeStart, info.second, false);
+        if (!best || d < bestDistance) {
+            best = ProbeHit{segment.getStart(), segment.getEnd(), info.second};
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+bool isSegmentCrossed(const LineSegment& segment, const SegmentIndex& index, double tolerance, double epsilon)
+{
+    const Geometries::Envelope envelope = segment.getEnvelope();
+    const double low[2] = {envelope.getMinX() - tolerance, envelope.getMinY() - tolerance};
+    const double high[2] = {envelope.getMaxX() + tolerance, envelope.getMaxY() + tolerance};
+    std::vector<std::uint64_t> hits;
+    index.tree.searchRect(low, high, hits);
+    for (std::uint64_t hit : hits) {
+        const std::pair<std::uint64_t, const Geometries::LineString*>& entry = index.segments[hit];
+        const LineSegment other(entry.second->getPoint(entry.first), entry.second->getPoint(entry.first + 1));
+        const LineSegment::IntersectionInfo info =
+            LineSegment::IntersectionWithInformation(segment, other, tolerance, epsilon, 4);
+        if (info.first.first == LineSegment::InsideSegment && info.first.second == LineSegment::InsideSegment)
+            return true;
+    }
+    return false;
+}
+
+} // namespace RiverExtension
+} // namespace HydroKernel
+} // namespace Vel
