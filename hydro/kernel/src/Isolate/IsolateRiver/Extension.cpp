@@ -58,12 +58,17 @@ IsolateRiver::TopoNodeVector IsolateRiver::getDangleNodes(const TopoArcSet& tree
 
 namespace {
 
+struct IsolateGeometryRelease {
+    void operator()(const Geometries::Geometry* g) const { Geometries::GeometryFactory::destoryGeometry(g); }
+};
+typedef std::unique_ptr<Geometries::Geometry, IsolateGeometryRelease> IsolateOwnedGeometry;
+
 // The candidate's point nearest to the node point, as the GEOS nearest
 // points give it; none when there is no usable one.
 std::optional<Point> isolateNearestOf(const Point& at, const Geometries::LineString* line)
 {
-    std::unique_ptr<Geometries::Geometry> origin(Geometries::GeometryFactory::createPoint(at));
-    std::unique_ptr<Geometries::Geometry> answer(GeosBridge::GeometryAlgo::nearestPoints(origin.get(), line));
+    IsolateOwnedGeometry origin(Geometries::GeometryFactory::createPoint(at));
+    IsolateOwnedGeometry answer(GeosBridge::GeometryAlgo::nearestPoints(origin.get(), line));
     if (!answer)
         return std::nullopt;
     if (answer->getGeometryType() == Geometries::GeometryType_Point)
