@@ -114,6 +114,8 @@ public:
     double cacTreeLength(const TopoArcSet& tree) const;
 
 protected:
+    // Whether the river tree of the arc holds an arc of a restrict layer.
+    bool isJoinedToRestrict(Algorithm::TopoArc* arc);
     // The longest named stroke of the tree: the largest summed length of the
     // tree's arcs of one name ID (ties: the larger ID); 0 when that ID is -1.
     double cacMaxStrokeLength(const TopoArcSet& tree, RefineKernel::TopologyArcFilter& filter,

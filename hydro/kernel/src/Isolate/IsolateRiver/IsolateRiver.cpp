@@ -210,6 +210,18 @@ std::unordered_set<std::uint64_t> isolateSerialsOf(const IsolateRiver::TopoArcSe
 
 } // namespace
 
+bool IsolateRiver::isJoinedToRestrict(TopoArc* arc)
+{
+    m_riverLevel->setTopology(m_topology);
+    RiverLevel::TopoArcVector grown;
+    m_riverLevel->cacRiverTree(arc->getStartNode(), grown, 3);
+    m_riverLevel->cacRiverTree(arc->getEndNode(), grown, 3);
+    for (const TopoArc* member : grown)
+        if (isArcOnLayers(member, m_restrictLayerIDs))
+            return true;
+    return false;
+}
+
 bool IsolateRiver::process()
 {
     if (m_topology == nullptr || (m_restrictLayerIDs.empty() && !(m_lengthEpsilon > 0)) ||
@@ -299,6 +311,14 @@ bool IsolateRiver::process()
             for (TopoArc* arc : m_topology->getTopoArcs())
                 if (arc != nullptr && treeSerials[c].count(arc->getSerial()) != 0)
                     tree.insert(arc);
+            // An earlier extension may have met this tree and joined it to
+            // a restrict arc: then it leaves the result like a tree of its own
+            // extension.
+            if (!tree.empty() && isJoinedToRestrict(*tree.begin())) {
+                for (std::uint64_t serial : treeSerials[c])
+                    selectedSerials.erase(serial);
+                continue;
+            }
         }
         TopoNodeVector nodes = getDangleNodes(tree);
         if (nodes.empty())

@@ -333,6 +333,50 @@ TEST(IsolateRiverTest, ExtensionOfOneDanglingEndOntoARestrictArc)
     }
 }
 
+TEST(IsolateRiverTest, LaterCandidatesAndTheResultFollowTheArcsAnExtensionSplits)
+{
+    // The first tree's new piece (100, 0)-(130, 0) meets the second tree:
+    // through a vertex of its arc, which the insertion splits there, or at
+    // its dangling end. Either way the second tree, a pending candidate, is
+    // now joined to the restrict arc through the first and leaves the
+    // result; the third stays.
+    struct LaterCase {
+        std::string name;
+        ArcSpec second;
+        std::size_t secondPieces;
+    };
+    const std::vector<LaterCase> cases = {
+        {"split at a vertex", {{{110, -20}, {120, 0}, {110, 20}}, kIsolateStream, 2, 2}, 2},
+        {"met at its end", {{{120, 0}, {120, 60}}, kIsolateStream, 2, 2}, 1},
+    };
+    for (const LaterCase& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        RiverNet net = riverNetOf({{{{0, 0}, {100, 0}}, kIsolateStream, 1, 1},
+                                   {{{130, -40}, {130, 40}}, kIsolateRestrict, 100, 50},
+                                   tc.second,
+                                   {{{0, 300}, {50, 300}}, kIsolateStream, 3, 3}});
+        IsolateRiver isolate;
+        isolate.setTopology(net.topology.get());
+        isolate.addRestictLayerID(kIsolateRestrict);
+        isolate.setModeStyle(0x01);
+        isolate.setDistanceEpsilon(50);
+        isolate.setExtendStyle(1);
+        ASSERT_TRUE(isolate.process());
+        const auto& held = net.topology->getTopoArcs();
+        for (const TopoArc* member : isolate.getIsolateRiver())
+            EXPECT_NE(std::find(held.begin(), held.end(), member), held.end()) << "a listed arc left the topology";
+        EXPECT_EQ(isolateIdsOf(isolate.getIsolateRiver()), (std::vector<int>{3}));
+        std::size_t secondPieces = 0;
+        for (const TopoArc* arc : held)
+            if (arc != nullptr && arc->getID() == 2)
+                ++secondPieces;
+        EXPECT_EQ(secondPieces, tc.secondPieces);
+        RefineKernel::TopologyCheck check;
+        check.setTopology(net.topology.get());
+        EXPECT_TRUE(check.getTopoCheckResult()) << check.getDiagnostics();
+    }
+}
+
 TEST(IsolateRiverTest, ProbeHitsLieInsideTheProbeAndOnTheSegment)
 {
     struct ProbeCase {
