@@ -19,11 +19,14 @@ using Geometries::Point;
 
 namespace {
 
-void insertEnvelope(Algorithm::RTree<std::uint64_t>& tree, const Geometries::Envelope& envelope, std::uint64_t data)
+Algorithm::RTreeRect rectOf(const Geometries::Envelope& envelope)
 {
-    const double low[2] = {envelope.getMinX(), envelope.getMinY()};
-    const double high[2] = {envelope.getMaxX(), envelope.getMaxY()};
-    tree.insertRect(low, high, data);
+    Algorithm::RTreeRect rect;
+    rect.m_min[0] = envelope.getMinX();
+    rect.m_min[1] = envelope.getMinY();
+    rect.m_max[0] = envelope.getMaxX();
+    rect.m_max[1] = envelope.getMaxY();
+    return rect;
 }
 
 Geometries::Envelope segmentEnvelope(const Point& a, const Point& b)
@@ -35,26 +38,33 @@ Geometries::Envelope segmentEnvelope(const Point& a, const Point& b)
 
 void buildArcIndex(const ArcList& arcs, ArcIndex& index)
 {
+    std::vector<Algorithm::RTreeRect> rects;
+    std::vector<std::uint64_t> ids;
     for (Algorithm::TopoArc* arc : arcs) {
         if (arc == nullptr || arc->getLineString() == nullptr)
             continue;
         index.arcs.push_back(arc);
-        insertEnvelope(index.tree, arc->getLineString()->getEnvelope(), index.arcs.size() - 1);
+        rects.push_back(rectOf(arc->getLineString()->getEnvelope()));
+        ids.push_back(index.arcs.size() - 1);
     }
+    index.tree.bulkLoad(rects, ids);
 }
 
 void buildSegmentIndex(Algorithm::Topology& topology, SegmentIndex& index)
 {
+    std::vector<Algorithm::RTreeRect> rects;
+    std::vector<std::uint64_t> ids;
     for (Algorithm::TopoArc* arc : topology.getTopoArcs()) {
         if (arc == nullptr || arc->getLineString() == nullptr)
             continue;
         const Geometries::LineString* line = arc->getLineString();
         for (std::uint64_t k = 1; k < line->getPointsCount(); ++k) {
             index.segments.emplace_back(k - 1, line);
-            insertEnvelope(index.tree, segmentEnvelope(line->getPoint(k - 1), line->getPoint(k)),
-                           index.segments.size() - 1);
+            rects.push_back(rectOf(segmentEnvelope(line->getPoint(k - 1), line->getPoint(k))));
+            ids.push_back(index.segments.size() - 1);
         }
     }
+    index.tree.bulkLoad(rects, ids);
 }
 
 std::optional<Point> cacExtendPoint(const Algorithm::TopoNode* node, const Algorithm::TopoArc* arc, double distance,

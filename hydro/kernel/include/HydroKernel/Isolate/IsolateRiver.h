@@ -114,6 +114,13 @@ public:
     double cacTreeLength(const TopoArcSet& tree) const;
 
 protected:
+    // The restrict arcs and the two indexes of one state of the topology.
+    struct ExtensionIndexes;
+    // Builds them; false when there is no restrict arc.
+    bool buildExtensionIndexes(ExtensionIndexes& indexes);
+    // extendArc over indexes built for the current topology.
+    bool extendArcWith(const TopoNodeVector& nodes, double distance, unsigned char extendStyle,
+                       const ExtensionIndexes& indexes);
     // Whether the river tree of the arc holds an arc of a restrict layer.
     bool isJoinedToRestrict(Algorithm::TopoArc* arc);
     // The longest named stroke of the tree: the largest summed length of the

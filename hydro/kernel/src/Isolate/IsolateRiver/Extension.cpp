@@ -3,6 +3,8 @@
 #include <HydroKernel/Isolate/IsolateRiver.h>
 #include <HydroKernel/Isolate/RiverExtension.h>
 
+#include "ExtensionIndexes.h"
+
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
@@ -91,11 +93,8 @@ struct IsolateRanked {
 
 } // namespace
 
-bool IsolateRiver::extendArc(const TopoNodeVector& nodes, const TopoArcSet& /*tree*/, double distance,
-                             unsigned char extendStyle)
+bool IsolateRiver::buildExtensionIndexes(ExtensionIndexes& indexes)
 {
-    if (!(distance > 0) || nodes.empty() || m_topology == nullptr)
-        return false;
     RefineKernel::TopologyArcFilter* filter = RefineKernel::TopologyArcFilter::create();
     for (TopoArc* arc : m_topology->getTopoArcs())
         if (arc != nullptr)
@@ -109,18 +108,35 @@ bool IsolateRiver::extendArc(const TopoNodeVector& nodes, const TopoArcSet& /*tr
             if (arc != nullptr)
                 restrict.insert(arc);
     }
-    if (restrict.empty()) {
-        RefineKernel::TopologyArcFilter::destroy(filter);
+    RefineKernel::TopologyArcFilter::destroy(filter);
+    if (restrict.empty())
         return false;
-    }
     TopoArcVector restrictList;
     for (TopoArc* arc : restrict)
         restrictList.push_back(arc);
-    RiverExtension::ArcIndex arcIndex;
-    RiverExtension::buildArcIndex(restrictList, arcIndex);
-    RiverExtension::SegmentIndex segmentIndex;
-    RiverExtension::buildSegmentIndex(*m_topology, segmentIndex);
+    RiverExtension::buildArcIndex(restrictList, indexes.arcIndex);
+    RiverExtension::buildSegmentIndex(*m_topology, indexes.segmentIndex);
+    return true;
+}
 
+bool IsolateRiver::extendArc(const TopoNodeVector& nodes, const TopoArcSet& /*tree*/, double distance,
+                             unsigned char extendStyle)
+{
+    if (!(distance > 0) || nodes.empty() || m_topology == nullptr)
+        return false;
+    ExtensionIndexes indexes;
+    if (!buildExtensionIndexes(indexes))
+        return false;
+    return extendArcWith(nodes, distance, extendStyle, indexes);
+}
+
+bool IsolateRiver::extendArcWith(const TopoNodeVector& nodes, double distance, unsigned char extendStyle,
+                                 const ExtensionIndexes& indexes)
+{
+    if (!(distance > 0) || nodes.empty() || m_topology == nullptr)
+        return false;
+    const RiverExtension::ArcIndex& arcIndex = indexes.arcIndex;
+    const RiverExtension::SegmentIndex& segmentIndex = indexes.segmentIndex;
     const double tolerance = m_topology->getFuzzyTolerance();
     const double epsilon = m_topology->getIntersectionEpsilon();
     TopoArc* changedArc = nullptr;
@@ -133,6 +149,8 @@ bool IsolateRiver::extendArc(const TopoNodeVector& nodes, const TopoArcSet& /*tr
         const double high[2] = {at.getX() + distance, at.getY() + distance};
         std::vector<std::uint64_t> hits;
         arcIndex.tree.searchRect(low, high, hits);
+        // The index answers in the order of its packing: take the arcs in
+        // list order, so that equally near candidates keep it.
         if (hits.empty() || node->getArcSpokeSize() != 1)
             continue;
         TopoArc* own = node->getSpoke(0);
@@ -208,7 +226,6 @@ bool IsolateRiver::extendArc(const TopoNodeVector& nodes, const TopoArcSet& /*tr
             }
         }
     }
-    RefineKernel::TopologyArcFilter::destroy(filter);
     if (changedArc == nullptr)
         return false;
     TopoArcVector arcs;

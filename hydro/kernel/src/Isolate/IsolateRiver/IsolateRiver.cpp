@@ -4,6 +4,8 @@
 
 #include <HydroKernel/Level/RiverLevel.h>
 
+#include "ExtensionIndexes.h"
+
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
@@ -300,6 +302,7 @@ bool IsolateRiver::process()
     for (std::size_t i : candidates)
         treeSerials.push_back(isolateSerialsOf(trees[i]));
     bool changed = false;
+    std::unique_ptr<ExtensionIndexes> indexes;
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         const std::size_t i = candidates[c];
         if (lengths[i] < m_extendLengthEpsilon)
@@ -321,9 +324,16 @@ bool IsolateRiver::process()
             }
         }
         TopoNodeVector nodes = getDangleNodes(tree);
-        if (nodes.empty())
+        if (nodes.empty() || !(m_distanceEpsilon > 0))
             continue;
-        if (extendArc(nodes, tree, m_distanceEpsilon, m_extendStyle)) {
+        // The indexes hold for the topology until an extension changes it.
+        if (!indexes) {
+            indexes.reset(new ExtensionIndexes());
+            if (!buildExtensionIndexes(*indexes))
+                break;
+        }
+        if (extendArcWith(nodes, m_distanceEpsilon, m_extendStyle, *indexes)) {
+            indexes.reset();
             changed = true;
             for (std::uint64_t serial : treeSerials[c])
                 selectedSerials.erase(serial);
