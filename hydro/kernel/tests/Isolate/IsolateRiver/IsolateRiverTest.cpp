@@ -419,8 +419,7 @@ TEST(IsolateRiverTest, ProbeHitsLieInsideTheProbeAndOnTheSegment)
 
 TEST(IsolateRiverTest, ExtendPointNeedsADistinctNeighbourVertex)
 {
-    RiverNet net = riverNetOf({{{{0, 0}, {100, 0}}, kIsolateStream, 1, 1},
-                               {{{200, 0}, {200, 0}, {300, 0}}, kIsolateStream, 2, 2}});
+    RiverNet net = riverNetOf({{{{0, 0}, {100, 0}}, kIsolateStream, 1, 1}});
     TopoArc* plain = net.arcs[0];
     std::optional<Point> beyondEnd = RiverExtension::cacExtendPoint(plain->getEndNode(), plain, 20, 1.5);
     ASSERT_TRUE(beyondEnd);
@@ -429,10 +428,22 @@ TEST(IsolateRiverTest, ExtendPointNeedsADistinctNeighbourVertex)
     std::optional<Point> beyondStart = RiverExtension::cacExtendPoint(plain->getStartNode(), plain, 20, 1);
     ASSERT_TRUE(beyondStart);
     EXPECT_NEAR(beyondStart->getX(), -20, 1e-9);
-    TopoArc* doubled = net.arcs[1];
-    if (doubled->getLineString()->getPointsCount() == 3) {
-        EXPECT_FALSE(RiverExtension::cacExtendPoint(doubled->getStartNode(), doubled, 20, 1));
-    }
+    // The topology drops repeated vertices, so the repeated vertex is built
+    // on a loose arc.
+    Geometries::GeoVectorT<Point> points;
+    points.push_back(Point(200, 0));
+    points.push_back(Point(200, 0));
+    points.push_back(Point(300, 0));
+    TopoNode start(Point(200, 0), 0);
+    TopoNode end(Point(300, 0), 0);
+    TopoArc doubledArc(Geometries::GeometryFactory::createLineString(points), true);
+    doubledArc.setStartNode(&start);
+    doubledArc.setEndNode(&end);
+    TopoArc* doubled = &doubledArc;
+    EXPECT_FALSE(RiverExtension::cacExtendPoint(&start, doubled, 20, 1)) << "the next vertex lies on the node";
+    std::optional<Point> beyondDoubledEnd = RiverExtension::cacExtendPoint(&end, doubled, 20, 1);
+    ASSERT_TRUE(beyondDoubledEnd);
+    EXPECT_NEAR(beyondDoubledEnd->getX(), 320, 1e-9);
     EXPECT_FALSE(RiverExtension::cacExtendPoint(plain->getEndNode(), doubled, 20, 1)) << "not an end of the arc";
 }
 
