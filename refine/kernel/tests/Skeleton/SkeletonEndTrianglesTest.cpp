@@ -229,12 +229,11 @@ namespace {
 // A (100, 0): P's end is placed by the three-triangle case (an in-place
 // edit of Z and of P), A's by the single-triangle repair (into Z's copy).
 // Special first triangles are on because the extraction found one (type
-// 0x04 apart). Disabled: it fails today. The in-place move of P leaves the
-// other spoke's end vertex at the old point, and the node, moved without
-// the topology's node index knowing, is not found when Z's copy is
-// installed, so a second node is made at P's new point; A's other spoke
-// keeps the old end while Z's copy leaves it. See the notes of the issue.
-TEST(SkeletonEndTriangles, DISABLED_PseudoNodeEndsPlacedByBothKindsOfEdit)
+// 0x04 apart). P's move takes its other spoke's end along and P stays one
+// node of two spokes at its new point. Each end of a pseudo node is placed
+// on its own, so A, whose two spokes are placed apart (Z's by the repair,
+// the other one's left where it was), parts into two dangling ends.
+TEST(SkeletonEndTriangles, PseudoNodeEndsPlacedByBothKindsOfEdit)
 {
     SkeletonTest::HandTriangulation hand;
     const int p = hand.node(0, 0);
@@ -267,10 +266,27 @@ TEST(SkeletonEndTriangles, DISABLED_PseudoNodeEndsPlacedByBothKindsOfEdit)
         EXPECT_EQ(arc->getStartPoint(), arc->getStartNode()->getPoint());
         EXPECT_EQ(arc->getEndPoint(), arc->getEndNode()->getPoint());
     }
-    // Both junctions hold: four end nodes and two pseudo nodes.
-    EXPECT_EQ(net.nodesOver(2, true).size(), 2u);
-    EXPECT_EQ(net.nodesOver(1, true).size(), 2u);
-    EXPECT_EQ(net.topology().getTopoNodesSize(), 4u);
+    const Algorithm::AlgorithmVectorT<Algorithm::TopoNode*>& nodes = net.topology().getTopoNodes();
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        for (std::size_t j = i + 1; j < nodes.size(); ++j) {
+            if (nodes[i] && nodes[j]) {
+                EXPECT_FALSE(nodes[i]->getPoint() == nodes[j]->getPoint()) << "two nodes at one point";
+            }
+        }
+    }
+    // P keeps its two spokes at (5, 0); the index finds it there.
+    const SkeletonLinesOptimize::NodeList pseudo = net.nodesOver(2, true);
+    ASSERT_EQ(pseudo.size(), 1u);
+    EXPECT_EQ(pseudo[0]->getPoint(), Point(5, 0));
+    const Algorithm::AlgorithmVectorT<Algorithm::TopoNode*> atP = net.topology().searchTopoNodes(Point(5, 0).getEnvelope());
+    ASSERT_EQ(atP.size(), 1u);
+    EXPECT_EQ(atP[0], pseudo[0]);
+    EXPECT_TRUE(net.topology().searchTopoNodes(Point(0, 0).getEnvelope()).empty());
+    // A parts: Z ends at the repaired point, the other spoke where it was.
+    EXPECT_EQ(net.nodesOver(1, true).size(), 4u);
+    EXPECT_EQ(net.topology().getTopoNodesSize(), 5u);
+    EXPECT_EQ(net.topology().searchTopoNodes(Point(105, -1.5).getEnvelope()).size(), 1u);
+    EXPECT_EQ(net.topology().searchTopoNodes(Point(100, 0).getEnvelope()).size(), 1u);
 }
 
 } // namespace

@@ -46,6 +46,8 @@ using namespace SkeletonNodeSpokes;
 // 1/40 of its squared length gets its old end back.
 constexpr double kEndRestoreFactor = 40.0;
 
+using ReplacementMap = std::map<TopoArc*, Geometries::LineString*, Algorithm::TopoSerialLess>;
+
 bool isEndTriangle(const TriTopoPolygon* t)
 {
     return t && t->getFlag() && t->getFlagedNeighborPolygonSize(true) == 1;
@@ -103,6 +105,40 @@ bool splitArcsAtPoints(Algorithm::Topology* topology, const std::vector<Point>& 
     for (TopoArc* piece : pieces)
         topology->addTopoArc(piece, true, -1, -1);
     return true;
+}
+
+// A node moved in place takes every spoke's end vertex at it along, in the
+// arc and in its copy, and every spoke gets a copy: the node's index entry
+// still lies at the old point, and replacing all its spokes takes the node
+// out and makes it anew at the new point, so no second node is made there
+// when the copies are installed.
+void followNodeMove(TopoNode* node, ReplacementMap& replacements)
+{
+    const Point at = node->getPoint();
+    auto setVertex = [&](Point& vertex) {
+        vertex.setX(at.getX());
+        vertex.setY(at.getY());
+    };
+    for (TopoArc* spoke : node->getArcSpokes()) {
+        if (!spoke || spoke->getPointsCount() < 2)
+            continue;
+        const bool atStart = spoke->getStartNode() == node;
+        const bool atEnd = spoke->getEndNode() == node;
+        if (atStart)
+            spoke->setStartPoint(at);
+        if (atEnd)
+            spoke->setEndPoint(at);
+        auto found = replacements.find(spoke);
+        if (found == replacements.end())
+            found = replacements.emplace(spoke, spoke->getLineString()->clone()).first;
+        Geometries::LineString* copy = found->second;
+        if (!copy || copy->getPointsCount() == 0)
+            continue;
+        if (atStart)
+            setVertex(copy->getPoint(0));
+        if (atEnd)
+            setVertex(copy->getPoint(copy->getPointsCount() - 1));
+    }
 }
 
 } // namespace
@@ -192,14 +228,18 @@ void SkeletonLinesOptimize::placeEndsInPolygon(double angle)
 
     EndNodeList entries;
     cacEndNodes(entries, 2);
-    std::map<TopoArc*, Geometries::LineString*, Algorithm::TopoSerialLess> replacements;
+    ReplacementMap replacements;
     for (const EndNodeEntry& entry : entries) {
         TopoArc* arc = entry.first.second;
         auto found = replacements.find(arc);
         Geometries::LineString* line = found != replacements.end() ? found->second : nullptr;
-        modifyEnd2(entry.first.first, arc, angle, kEndRestoreFactor, line);
+        TopoNode* node = entry.first.first;
+        const Point before = node ? node->getPoint() : Point();
+        modifyEnd2(node, arc, angle, kEndRestoreFactor, line);
         if (line)
             replacements.emplace(arc, line);
+        if (node && !(node->getPoint() == before))
+            followNodeMove(node, replacements);
     }
     Algorithm::AlgorithmVectorT<TopoArc*> removal;
     Algorithm::AlgorithmVectorT<TopoArc*> clones;
