@@ -3,10 +3,16 @@
 
 #include <RefineKernel/LinkBuilding/PipeLinkBuilding.h>
 
+#include <CartoKernel/index/GeometryRTree.h>
 #include <CartoKernel/line/LineStringDistance.h>
 #include <GeosBridge/GeometryAlgo.h>
 #include <Geometries/GeometryFactory.h>
+#include <Geometries/GeometryCollection.h>
 #include <Geometries/LineString.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/Polygon.h>
+
+#include <cmath>
 
 namespace Vel {
 namespace RefineKernel {
@@ -94,6 +100,262 @@ bool PipeLinkBuilding::cacCrossPoints(const LineList& lines, PointList& points)
             Geometries::GeometryFactory::destoryGeometry(crossing);
         }
     return added;
+}
+
+namespace {
+
+// The points where the ray meets the candidate: every point of the
+// intersection, and of every line piece the end nearer the end point.
+void pipeLinkRayHits(const Geometries::Geometry* part, const Point& end, std::vector<Point>& hits)
+{
+    if (part == nullptr)
+        return;
+    switch (part->getGeometryType()) {
+    case Geometries::GeometryType_Point:
+        hits.push_back(*static_cast<const Point*>(part));
+        break;
+    case Geometries::GeometryType_LineString:
+    case Geometries::GeometryType_LinearRing: {
+        const auto* piece = static_cast<const Geometries::LineString*>(part);
+        if (piece->getPointsCount() == 0)
+            break;
+        const Point& a = piece->getPoint(0);
+        const Point& b = piece->getPoint(piece->getPointsCount() - 1);
+        hits.push_back(pipeLinkSquared(a, end) <= pipeLinkSquared(b, end) ? a : b);
+        break;
+    }
+    case Geometries::GeometryType_MultiPoint:
+    case Geometries::GeometryType_MultiLineString:
+    case Geometries::GeometryType_MultiPolygon:
+    case Geometries::GeometryType_GeometryCollection: {
+        const auto* collection = static_cast<const Geometries::GeometryCollection*>(part);
+        for (std::uint64_t i = 0; i < collection->getCount(); ++i)
+            pipeLinkRayHits(collection->getGeometry(i), end, hits);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+bool PipeLinkBuilding::findLinkTarget(const Geometries::LineString* line, const Geometries::Geometry* attachment,
+                                      const LinkGeometryList& candidates, double squaredLimit, Point& end,
+                                      Point& neighbour, int& whichEnd, Point& target)
+{
+    Point e;
+    Point d;
+    int which = -1;
+    if (!findNearEnd(line, attachment, squaredLimit, e, d, which))
+        return false;
+    double extension = 0;
+    const auto type = attachment->getGeometryType();
+    if (type == Geometries::GeometryType_Polygon) {
+        const Geometries::LinearRing* ring = static_cast<const Geometries::Polygon*>(attachment)->getExteriorRing();
+        extension = ring != nullptr ? ring->getLength() : 0;
+    } else if (type == Geometries::GeometryType_LineString) {
+        extension = static_cast<const Geometries::LineString*>(attachment)->getLength();
+    }
+    const double segment = std::sqrt(pipeLinkSquared(d, e));
+    Point far = e;
+    if (segment > 0)
+        far = Point(e.getX() + (e.getX() - d.getX()) / segment * extension,
+                    e.getY() + (e.getY() - d.getY()) / segment * extension);
+    Geometries::GeoVectorT<Point> rayPoints;
+    rayPoints.push_back(d);
+    rayPoints.push_back(far);
+    Geometries::LineString* ray = Geometries::GeometryFactory::createLineString(rayPoints);
+
+    bool haveHit = false;
+    bool haveNear = false;
+    Point bestHit;
+    Point bestNear;
+    double hitDistance = 0;
+    double nearDistance = 0;
+    for (const LinkGeometryEntry& candidate : candidates) {
+        if (candidate.geometry == nullptr)
+            continue;
+        if (GeosBridge::GeometryAlgo::intersects(ray, candidate.geometry)) {
+            Geometries::Geometry* meet = GeosBridge::GeometryAlgo::intersection(ray, candidate.geometry);
+            std::vector<Point> hits;
+            pipeLinkRayHits(meet, e, hits);
+            Geometries::GeometryFactory::destoryGeometry(meet);
+            for (const Point& hit : hits) {
+                const double distance = pipeLinkSquared(hit, e);
+                if (!haveHit || distance < hitDistance) {
+                    haveHit = true;
+                    hitDistance = distance;
+                    bestHit = hit;
+                }
+            }
+            continue;
+        }
+        Point nearest;
+        if (!CartoKernel::LineStringDistance::cacGeoNearestPoint(e, candidate.geometry, nearest, false))
+            continue;
+        const double distance = pipeLinkSquared(nearest, e);
+        if (!haveNear || distance < nearDistance) {
+            haveNear = true;
+            nearDistance = distance;
+            bestNear = nearest;
+        }
+    }
+    Geometries::GeometryFactory::destoryGeometry(ray);
+    if (!haveHit && !haveNear)
+        return false;
+    end = e;
+    neighbour = d;
+    whichEnd = which;
+    target = haveHit ? bestHit : bestNear;
+    return true;
+}
+
+PipeLinkBuilding::~PipeLinkBuilding()
+{
+    clear();
+}
+
+PipeLinkBuilding* PipeLinkBuilding::create()
+{
+    return new PipeLinkBuilding();
+}
+
+void PipeLinkBuilding::destroy(PipeLinkBuilding*& object)
+{
+    delete object;
+    object = nullptr;
+}
+
+void PipeLinkBuilding::addGeometry(Geometries::Geometry* geometry, int featureId, int layerId)
+{
+    m_input.addGeometry(geometry, featureId, layerId);
+}
+
+void PipeLinkBuilding::addGeometrySpatialInfo(const Geometries::Geometry* geometry,
+                                              const LinkInputModel::GeometryList& neighbours)
+{
+    m_input.addGeometrySpatialInfo(geometry, neighbours);
+}
+
+bool PipeLinkBuilding::getResLinkLine(std::size_t index, Geometries::LineString*& line, int& featureId,
+                                      int& layerId) const
+{
+    if (index >= m_results.size())
+        return false;
+    line = m_results[index].line;
+    featureId = m_results[index].featureId;
+    layerId = m_results[index].layerId;
+    return true;
+}
+
+void PipeLinkBuilding::clear()
+{
+    m_input.clear();
+    m_reported.clear();
+    // Only the lines this object made are its own; reported pipes are the
+    // caller's whatever the mode.
+    for (Result& result : m_results)
+        if (result.owned)
+            Geometries::GeometryFactory::destoryGeometry(result.line);
+    m_results.clear();
+}
+
+void PipeLinkBuilding::reportPipe(const LinkGeometryEntry& entry)
+{
+    if (entry.geometry == nullptr || entry.geometry->getGeometryType() != Geometries::GeometryType_LineString)
+        return;
+    if (!m_reported.insert(entry.geometry).second)
+        return;
+    Result result;
+    result.line = static_cast<Geometries::LineString*>(entry.geometry);
+    result.layerId = entry.layerId;
+    result.featureId = entry.featureId;
+    m_results.push_back(result);
+}
+
+void PipeLinkBuilding::exportLine(const LinkGeometryList& lines)
+{
+    for (const LinkGeometryEntry& entry : lines)
+        reportPipe(entry);
+}
+
+bool PipeLinkBuilding::endConnected(const Point& end, const Geometries::Geometry* pipe) const
+{
+    CartoKernel::GeometryRTree::LayerList layers;
+    for (int layer : m_input.getBuildingLayerIDs())
+        layers.push_back(layer);
+    for (int layer : m_input.getWallLayerIDs())
+        layers.push_back(layer);
+    Geometries::Envelope box(end.getX(), end.getY(), end.getX(), end.getY());
+    box.expandBy(m_fuzzyTolerance, m_fuzzyTolerance);
+    CartoKernel::GeometryRTree::GeometryList found;
+    m_geometryIndex->search(layers, box, found);
+    if (found.empty())
+        return true; // nothing there at all: the end is left where it is
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (found[i] == pipe || found[i] == nullptr)
+            continue;
+        Point nearest;
+        if (CartoKernel::LineStringDistance::cacGeoNearestPoint(end, found[i], nearest, false)
+            && Point::Equal(nearest, end, m_fuzzyTolerance))
+            return true;
+    }
+    return false;
+}
+
+void PipeLinkBuilding::snapAttachment(const LinkGeometryEntry& attachment)
+{
+    LinkGeometryList pipes;
+    if (!m_input.filterTargetGeos(attachment.geometry, pipes, LinkInputModel::kWallRole))
+        return;
+    exportLine(pipes);
+    LinkGeometryList buildings;
+    if (!m_input.filterTargetGeos(attachment.geometry, buildings, LinkInputModel::kBuildingRole))
+        return;
+    struct Move {
+        Geometries::LineString* pipe;
+        int whichEnd;
+        Point target;
+    };
+    std::vector<Move> moves;
+    const double squaredLimit = m_bufferDistance * m_bufferDistance;
+    for (const LinkGeometryEntry& entry : pipes) {
+        if (entry.geometry->getGeometryType() != Geometries::GeometryType_LineString)
+            continue;
+        auto* pipe = static_cast<Geometries::LineString*>(entry.geometry);
+        Point end;
+        Point neighbour;
+        int whichEnd = -1;
+        Point target;
+        if (!findLinkTarget(pipe, attachment.geometry, buildings, squaredLimit, end, neighbour, whichEnd, target))
+            continue;
+        if (endConnected(end, pipe))
+            continue;
+        moves.push_back(Move{pipe, whichEnd, target});
+    }
+    for (const Move& move : moves) {
+        const std::size_t n = move.pipe->getPointsCount();
+        move.pipe->getPoint(move.whichEnd == 0 ? 0 : n - 1) = move.target;
+    }
+}
+
+bool PipeLinkBuilding::process()
+{
+    if (m_geometryIndex == nullptr || (m_linkMode & 0x2) != 0)
+        return false;
+    const LinkGeometryList geometries = m_input.getGeometries();
+    for (const LinkGeometryEntry& entry : geometries) {
+        if (entry.geometry == nullptr)
+            continue;
+        if (m_input.isAttachmentLayer(entry.layerId)) {
+            snapAttachment(entry);
+            continue;
+        }
+        if ((m_linkMode & 0x1) != 0 && m_input.isWallLayer(entry.layerId))
+            reportPipe(entry);
+    }
+    return true;
 }
 
 } // namespace RefineKernel

@@ -2,6 +2,7 @@
 
 #include <RefineKernel/LinkBuilding/PipeLinkBuilding.h>
 
+#include <CartoKernel/index/GeometryRTree.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
@@ -116,6 +117,180 @@ TEST(PipeLinkBuilding, CrossPointsOfSinglePointCrossings)
     EXPECT_TRUE(none.empty());
     for (Geometries::LineString* line : owned)
         Geometries::GeometryFactory::destoryGeometry(line);
+}
+
+Geometries::Polygon* pipeLinkRect(double x0, double y0, double x1, double y1)
+{
+    return Geometries::GeometryFactory::createPolygon(
+        Geometries::GeometryFactory::createLinearRing(pipeLinkPoints({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}})),
+        true);
+}
+
+const int kPipeLinkPipe = 1;
+const int kPipeLinkBuilding = 2;
+const int kPipeLinkAttachment = 3;
+
+// One group: the attachment square 0..10, buildings and pipes, all in the
+// geometry index; the square's neighbour list names the pipes and
+// buildings, a stray line is registered but near nothing.
+struct PipeLinkGroup {
+    Geometries::Polygon* attachment = pipeLinkRect(0, 0, 10, 10);
+    std::vector<Geometries::Geometry*> buildings;
+    std::vector<Geometries::LineString*> pipes;
+    Geometries::LineString* stray = Geometries::GeometryFactory::createLineString(pipeLinkPoints({{90, 90}, {95, 90}}));
+    CartoKernel::GeometryRTree* index = CartoKernel::GeometryRTree::create();
+
+    PipeLinkGroup(const std::vector<std::vector<double>>& houses, const std::vector<PipeLinkCorners>& lines)
+    {
+        for (const auto& h : houses)
+            buildings.push_back(pipeLinkRect(h[0], h[1], h[2], h[3]));
+        for (const auto& line : lines)
+            pipes.push_back(Geometries::GeometryFactory::createLineString(pipeLinkPoints(line)));
+    }
+    ~PipeLinkGroup()
+    {
+        CartoKernel::GeometryRTree::destroy(index);
+        Geometries::GeometryFactory::destoryGeometry(attachment);
+        Geometries::GeometryFactory::destoryGeometry(stray);
+        for (Geometries::Geometry* g : buildings)
+            Geometries::GeometryFactory::destoryGeometry(g);
+        for (Geometries::Geometry* g : pipes)
+            Geometries::GeometryFactory::destoryGeometry(g);
+    }
+    PipeLinkGroup(const PipeLinkGroup&) = delete;
+    PipeLinkGroup& operator=(const PipeLinkGroup&) = delete;
+
+    void registerIn(PipeLinkBuilding& linker)
+    {
+        linker.addWallLayerID(kPipeLinkPipe);
+        linker.addBuildingLayerID(kPipeLinkBuilding);
+        linker.addAttachmentLayerID(kPipeLinkAttachment);
+        linker.addGeometry(attachment, 100, kPipeLinkAttachment);
+        index->insert(attachment, 100, kPipeLinkAttachment);
+        LinkInputModel::GeometryList near;
+        for (std::size_t i = 0; i < pipes.size(); ++i) {
+            linker.addGeometry(pipes[i], static_cast<int>(i), kPipeLinkPipe);
+            index->insert(pipes[i], static_cast<int>(i), kPipeLinkPipe);
+            near.push_back(pipes[i]);
+        }
+        for (std::size_t i = 0; i < buildings.size(); ++i) {
+            linker.addGeometry(buildings[i], 50 + static_cast<int>(i), kPipeLinkBuilding);
+            index->insert(buildings[i], 50 + static_cast<int>(i), kPipeLinkBuilding);
+            near.push_back(buildings[i]);
+        }
+        linker.addGeometry(stray, 99, kPipeLinkPipe);
+        index->insert(stray, 99, kPipeLinkPipe);
+        linker.addGeometrySpatialInfo(attachment, near);
+        linker.setGeometryRTree(index);
+        linker.setBufferDistance(2);
+    }
+};
+
+// West of the square, across it from the pipes coming in from the east.
+const std::vector<double> kPipeLinkWestHouse = {-10, 0, -2, 10};
+// South-east, off every ray.
+const std::vector<double> kPipeLinkSouthEastHouse = {12, -10, 20, -5};
+
+TEST(PipeLinkBuilding, SnapModeTable)
+{
+    const struct {
+        const char* name;
+        std::vector<std::vector<double>> houses;
+        PipeLinkCorners pipe;
+        unsigned char mode;
+        PipeLinkCorners after;
+        std::size_t reported; // the pipe, and with 0x1 the stray line too
+    } cases[] = {
+        {"end pointing at a house: onto the ray's nearest hit",
+         {kPipeLinkSouthEastHouse, kPipeLinkWestHouse},
+         {{30, 5}, {11, 5}},
+         0,
+         {{30, 5}, {-2, 5}},
+         1},
+        {"first end near: the first vertex moves",
+         {kPipeLinkWestHouse},
+         {{11, 5}, {20, 5}, {30, 5}},
+         0,
+         {{-2, 5}, {20, 5}, {30, 5}},
+         1},
+        {"no house on the ray: onto the nearest house point",
+         {kPipeLinkWestHouse, kPipeLinkSouthEastHouse},
+         {{11, 15}, {11, 5}},
+         0,
+         {{11, 15}, {12, -5}},
+         1},
+        {"end already on a house: not moved",
+         {kPipeLinkWestHouse, {10.5, 5, 11.5, 6}}, // the ray runs along its lower edge
+         {{30, 5}, {11, 5}},
+         0,
+         {{30, 5}, {11, 5}},
+         1},
+        {"both ends equally near: not moved",
+         {kPipeLinkWestHouse},
+         {{11, 2}, {20, 5}, {11, 8}},
+         0,
+         {{11, 2}, {20, 5}, {11, 8}},
+         1},
+        {"end beyond the buffer: not moved",
+         {kPipeLinkWestHouse},
+         {{30, 5}, {13, 5}},
+         0,
+         {{30, 5}, {13, 5}},
+         1},
+        {"bit 0x1: every wall line reported once",
+         {kPipeLinkWestHouse},
+         {{30, 5}, {11, 5}},
+         1,
+         {{30, 5}, {-2, 5}},
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PipeLinkGroup group(c.houses, {c.pipe});
+        PipeLinkBuilding linker;
+        linker.setLinkMode(c.mode);
+        group.registerIn(linker);
+        ASSERT_TRUE(linker.process());
+        const Geometries::LineString* pipe = group.pipes[0];
+        ASSERT_EQ(pipe->getPointsCount(), c.after.size());
+        for (std::size_t i = 0; i < c.after.size(); ++i)
+            EXPECT_TRUE(Point::Equal2(pipe->getPoint(i), Point(c.after[i].first, c.after[i].second), 1e-12))
+                << i << ": " << pipe->getPoint(i).getX() << " " << pipe->getPoint(i).getY();
+        ASSERT_EQ(linker.getResLinkLineCount(), c.reported);
+        Geometries::LineString* line = nullptr;
+        int featureId = -1;
+        int layerId = -1;
+        ASSERT_TRUE(linker.getResLinkLine(0, line, featureId, layerId));
+        EXPECT_EQ(line, group.pipes[0]);
+        EXPECT_EQ(featureId, 0);
+        EXPECT_EQ(layerId, kPipeLinkPipe);
+        if (c.reported == 2) {
+            ASSERT_TRUE(linker.getResLinkLine(1, line, featureId, layerId));
+            EXPECT_EQ(line, group.stray);
+        }
+        EXPECT_FALSE(linker.getResLinkLine(c.reported, line, featureId, layerId));
+        EXPECT_EQ(featureId, c.reported == 2 ? 99 : 0);
+        // The caller's pipes survive clearing (ASan sees a wrong delete).
+        linker.clear();
+        EXPECT_EQ(linker.getResLinkLineCount(), 0u);
+        EXPECT_EQ(group.pipes[0]->getPointsCount(), c.after.size());
+    }
+}
+
+TEST(PipeLinkBuilding, ProcessRefusals)
+{
+    PipeLinkGroup group({kPipeLinkWestHouse}, {{{30, 5}, {11, 5}}});
+    PipeLinkBuilding* linker = PipeLinkBuilding::create();
+    group.registerIn(*linker);
+    linker->setGeometryRTree(nullptr);
+    EXPECT_FALSE(linker->process());
+    linker->setGeometryRTree(group.index);
+    linker->setLinkMode(0x2); // link-line mode: not built
+    EXPECT_FALSE(linker->process());
+    EXPECT_EQ(linker->getResLinkLineCount(), 0u);
+    EXPECT_TRUE(Point::Equal2(group.pipes[0]->getPoint(1), Point(11, 5), 1e-12));
+    PipeLinkBuilding::destroy(linker);
+    EXPECT_EQ(linker, nullptr);
 }
 
 } // namespace
