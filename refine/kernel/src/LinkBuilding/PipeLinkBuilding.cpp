@@ -4,7 +4,9 @@
 #include <RefineKernel/LinkBuilding/PipeLinkBuilding.h>
 
 #include <CartoKernel/index/GeometryRTree.h>
+#include <Algorithm/geom/GeometryAlgorithm.h>
 #include <CartoKernel/line/LineStringDistance.h>
+#include <CartoKernel/skeleton/SkeletonLineRepairAngle.h>
 #include <GeosBridge/GeometryAlgo.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/GeometryCollection.h>
@@ -12,6 +14,7 @@
 #include <Geometries/LinearRing.h>
 #include <Geometries/Polygon.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Vel {
@@ -340,16 +343,215 @@ void PipeLinkBuilding::snapAttachment(const LinkGeometryEntry& attachment)
     }
 }
 
+void PipeLinkBuilding::setArcInfoMap(const Algorithm::AlgorithmVectorT<int>& layerIds,
+                                     const Algorithm::AlgorithmVectorT<int>& featureIds,
+                                     const Algorithm::AlgorithmVectorT<unsigned long long>& contentKeys)
+{
+    if (layerIds.empty() || layerIds.size() != featureIds.size() || layerIds.size() != contentKeys.size())
+        return;
+    for (std::size_t i = 0; i < layerIds.size(); ++i)
+        m_arcInfo.emplace(std::make_pair(layerIds[i], featureIds[i]), contentKeys[i]);
+}
+
+void PipeLinkBuilding::reset()
+{
+    clear();
+    m_arcInfo.clear();
+}
+
+void PipeLinkBuilding::addLinkLine(const Point& from, const Point& to, int layerId, int featureId)
+{
+    Geometries::GeoVectorT<Point> points;
+    points.push_back(from);
+    points.push_back(to);
+    Result result;
+    result.line = Geometries::GeometryFactory::createLineString(points);
+    result.layerId = layerId;
+    result.featureId = featureId;
+    result.owned = true;
+    m_results.push_back(result);
+}
+
+namespace {
+
+struct PipeLinkCandidate {
+    LinkGeometryEntry entry;
+    Geometries::LineString* line = nullptr;
+    double length = 0;
+};
+
+struct PipeLinkRecord {
+    LinkGeometryEntry entry;
+    Point end;
+    Point neighbour;
+    bool used = false;
+};
+
+// The halfway point of the attachment's intersection with the line when
+// that is a line string.
+bool pipeLinkHalfway(const Geometries::Geometry* attachment, const Geometries::LineString* line, Point& point)
+{
+    Geometries::Geometry* inside = GeosBridge::GeometryAlgo::intersection(attachment, line);
+    bool found = false;
+    if (inside != nullptr && inside->getGeometryType() == Geometries::GeometryType_LineString) {
+        point = Algorithm::GeometryAlgorithm::cacPointOnLineString(static_cast<const Geometries::LineString*>(inside),
+                                                                   0.5, 0.0);
+        found = true;
+    }
+    Geometries::GeometryFactory::destoryGeometry(inside);
+    return found;
+}
+
+} // namespace
+
+void PipeLinkBuilding::linkAttachment(const LinkGeometryEntry& attachment)
+{
+    const Geometries::Geometry* area = attachment.geometry;
+    LinkGeometryList near;
+    if (!m_input.filterTargetGeos(area, near, LinkInputModel::kWallRole) || near.size() < 2)
+        return;
+    std::vector<PipeLinkCandidate> pipes;
+    for (const LinkGeometryEntry& entry : near) {
+        if (entry.geometry->getGeometryType() != Geometries::GeometryType_LineString)
+            continue;
+        PipeLinkCandidate candidate;
+        candidate.entry = entry;
+        candidate.line = static_cast<Geometries::LineString*>(entry.geometry);
+        candidate.length = candidate.line->getLength();
+        pipes.push_back(candidate);
+    }
+    if (pipes.size() < 2)
+        return;
+    const double squaredLimit = m_bufferDistance * m_bufferDistance;
+    const double squaredTolerance = m_fuzzyTolerance * m_fuzzyTolerance;
+
+    // Pipes that still run into the attachment when cut short at both ends
+    // cross it.
+    LineList crossing;
+    PointList crossingEnds;
+    for (std::size_t i = pipes.size(); i-- > 0;) {
+        Geometries::GeoVectorT<Point> points;
+        for (std::size_t k = 0; k < pipes[i].line->getPointsCount(); ++k)
+            points.push_back(pipes[i].line->getPoint(k));
+        Geometries::LineString* shortened = Geometries::GeometryFactory::createLineString(points);
+        CartoKernel::SkeletonLineRepairAngle::shrinkLineStringNode(shortened, 3, 0.01);
+        const bool crosses = GeosBridge::GeometryAlgo::intersects(shortened, area);
+        Geometries::GeometryFactory::destoryGeometry(shortened);
+        if (!crosses)
+            continue;
+        crossing.push_back(pipes[i].line);
+        crossingEnds.push_back(pipes[i].line->getPoint(0));
+        crossingEnds.push_back(pipes[i].line->getPoint(pipes[i].line->getPointsCount() - 1));
+        pipes.erase(pipes.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    Point end;
+    Point neighbour;
+    int whichEnd = -1;
+    if (!pipes.empty() && !crossingEnds.empty())
+        for (std::size_t i = pipes.size(); i-- > 0;)
+            if (!findNearEnd(pipes[i].line, area, squaredLimit, end, neighbour, whichEnd)
+                || hasEqualPoint(end, crossingEnds, squaredTolerance))
+                pipes.erase(pipes.begin() + static_cast<std::ptrdiff_t>(i));
+    // Of pipes ending at one point only the longest stays.
+    if (pipes.size() >= 2) {
+        std::stable_sort(pipes.begin(), pipes.end(),
+                         [](const PipeLinkCandidate& a, const PipeLinkCandidate& b) { return a.length < b.length; });
+        PointList keptEnds;
+        for (std::size_t i = pipes.size(); i-- > 0;) {
+            if (!findNearEnd(pipes[i].line, area, squaredLimit, end, neighbour, whichEnd)
+                || hasEqualPoint(end, keptEnds, squaredTolerance)) {
+                pipes.erase(pipes.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            keptEnds.push_back(end);
+        }
+    }
+    const bool toCrossing = (m_linkMode & 0x8) != 0;
+    PointList targets;
+    if (toCrossing) {
+        if (pipes.empty() || crossing.empty())
+            return;
+        Point halfway;
+        if (crossing.size() == 1) {
+            if (!pipeLinkHalfway(area, crossing[0], halfway))
+                return;
+            targets.push_back(halfway);
+        } else {
+            PointList crossPoints;
+            cacCrossPoints(crossing, crossPoints);
+            for (std::size_t i = 0; i < crossPoints.size(); ++i)
+                if (GeosBridge::GeometryAlgo::contains(area, &crossPoints[i]))
+                    targets.push_back(crossPoints[i]);
+            if (targets.empty())
+                for (std::size_t i = 0; i < crossing.size(); ++i)
+                    if (pipeLinkHalfway(area, crossing[i], halfway))
+                        targets.push_back(halfway);
+        }
+        if (targets.empty())
+            return;
+    } else if (pipes.size() < 2) {
+        return;
+    }
+
+    std::stable_sort(pipes.begin(), pipes.end(),
+                     [](const PipeLinkCandidate& a, const PipeLinkCandidate& b) { return a.length > b.length; });
+    std::vector<PipeLinkRecord> records;
+    for (const PipeLinkCandidate& pipe : pipes) {
+        PipeLinkRecord record;
+        if (!findNearEnd(pipe.line, area, squaredLimit, record.end, record.neighbour, whichEnd))
+            continue;
+        record.entry = pipe.entry;
+        records.push_back(record);
+    }
+    if (records.size() < (toCrossing ? 1u : 2u))
+        return;
+    const double pi = std::acos(-1.0);
+    const bool byKey = (m_linkMode & 0x4) != 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (records[i].used)
+            continue;
+        records[i].used = true;
+        if (toCrossing) {
+            Point target;
+            cacNearestListPoint(records[i].end, targets, target);
+            addLinkLine(records[i].end, target, records[i].entry.layerId, records[i].entry.featureId);
+            continue;
+        }
+        for (std::size_t j = i + 1; j < records.size(); ++j) {
+            if (records[j].used)
+                continue;
+            if (byKey) {
+                auto a = m_arcInfo.find(std::make_pair(records[i].entry.layerId, records[i].entry.featureId));
+                auto b = m_arcInfo.find(std::make_pair(records[j].entry.layerId, records[j].entry.featureId));
+                if (a == m_arcInfo.end() || b == m_arcInfo.end() || a->second != b->second)
+                    continue;
+            }
+            const double atFirst =
+                Algorithm::GeometryAlgorithm::cacAngle(records[i].end, records[i].neighbour, records[j].end, 1e-12);
+            const double atSecond =
+                Algorithm::GeometryAlgorithm::cacAngle(records[j].end, records[j].neighbour, records[i].end, 1e-12);
+            if (pi - atFirst > m_linkAngleEpsilon || pi - atSecond > m_linkAngleEpsilon)
+                continue;
+            addLinkLine(records[i].end, records[j].end, records[i].entry.layerId, records[i].entry.featureId);
+            records[j].used = true;
+            break;
+        }
+    }
+}
+
 bool PipeLinkBuilding::process()
 {
-    if (m_geometryIndex == nullptr || (m_linkMode & 0x2) != 0)
+    if (m_geometryIndex == nullptr)
         return false;
     const LinkGeometryList geometries = m_input.getGeometries();
     for (const LinkGeometryEntry& entry : geometries) {
         if (entry.geometry == nullptr)
             continue;
         if (m_input.isAttachmentLayer(entry.layerId)) {
-            snapAttachment(entry);
+            if ((m_linkMode & 0x2) != 0)
+                linkAttachment(entry);
+            else
+                snapAttachment(entry);
             continue;
         }
         if ((m_linkMode & 0x1) != 0 && m_input.isWallLayer(entry.layerId))

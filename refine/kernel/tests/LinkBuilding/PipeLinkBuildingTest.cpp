@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -277,20 +278,154 @@ TEST(PipeLinkBuilding, SnapModeTable)
     }
 }
 
-TEST(PipeLinkBuilding, ProcessRefusals)
+TEST(PipeLinkBuilding, ProcessWithoutIndex)
 {
     PipeLinkGroup group({kPipeLinkWestHouse}, {{{30, 5}, {11, 5}}});
     PipeLinkBuilding* linker = PipeLinkBuilding::create();
     group.registerIn(*linker);
     linker->setGeometryRTree(nullptr);
     EXPECT_FALSE(linker->process());
-    linker->setGeometryRTree(group.index);
-    linker->setLinkMode(0x2); // link-line mode: not built
-    EXPECT_FALSE(linker->process());
     EXPECT_EQ(linker->getResLinkLineCount(), 0u);
     EXPECT_TRUE(Point::Equal2(group.pipes[0]->getPoint(1), Point(11, 5), 1e-12));
     PipeLinkBuilding::destroy(linker);
     EXPECT_EQ(linker, nullptr);
+}
+
+// Pipes coming in from the east and the west along y = 5, from the north
+// at a right angle.
+const PipeLinkCorners kPipeLinkEastPipe = {{30, 5}, {11, 5}};
+const PipeLinkCorners kPipeLinkWestPipe = {{-20, 5}, {-1, 5}};
+const PipeLinkCorners kPipeLinkNorthPipe = {{5, 40}, {5, 11}};
+
+TEST(PipeLinkBuilding, LinkLineModeTable)
+{
+    typedef std::vector<std::pair<Point, Point>> PipeLinkLinks;
+    const struct {
+        const char* name;
+        std::vector<PipeLinkCorners> pipes;
+        unsigned char mode;
+        std::vector<unsigned long long> keys; // per pipe; empty: no key map
+        PipeLinkLinks links;
+        std::vector<int> featureIds;
+    } cases[] = {
+        {"straight at each other: one link",
+         {kPipeLinkEastPipe, kPipeLinkWestPipe},
+         0x2,
+         {},
+         {{Point(11, 5), Point(-1, 5)}},
+         {0}},
+        {"a third at a right angle stays unlinked",
+         {kPipeLinkEastPipe, kPipeLinkWestPipe, kPipeLinkNorthPipe},
+         0x2,
+         {},
+         {{Point(11, 5), Point(-1, 5)}},
+         {0}},
+        {"bit 0x4, equal keys: linked", {kPipeLinkEastPipe, kPipeLinkWestPipe}, 0x6, {7, 7},
+         {{Point(11, 5), Point(-1, 5)}}, {0}},
+        {"bit 0x4, different keys: not linked", {kPipeLinkEastPipe, kPipeLinkWestPipe}, 0x6, {7, 8}, {}, {}},
+        {"bit 0x4, no key map: not linked", {kPipeLinkEastPipe, kPipeLinkWestPipe}, 0x6, {}, {}, {}},
+        // The shorter east pipe ends where the longer one does: dropped.
+        {"two pipes ending at one point: the longer linked",
+         {{{20, 5}, {11, 5}}, kPipeLinkWestPipe, {{50, 5}, {11, 5}}},
+         0x2,
+         {},
+         {{Point(11, 5), Point(-1, 5)}},
+         {2}},
+        // The crossing pipe only touches the square's corner.
+        {"bit 0x8, one crossing pipe meeting it in a point: no link",
+         {kPipeLinkEastPipe, {{5, 15}, {15, 5}}},
+         0xA,
+         {},
+         {},
+         {}},
+        {"bit 0x8, one crossing pipe: to its halfway point inside",
+         {kPipeLinkEastPipe, {{2, -20}, {2, 30}}},
+         0xA,
+         {},
+         {{Point(11, 5), Point(2, 5)}},
+         {0}},
+        {"bit 0x8, two crossing pipes: each end to their crossing",
+         {{{30, 3}, {11, 3}}, {{-20, 2}, {-1, 2}}, {{5, -20}, {5, 30}}, {{-20, 7}, {30, 7}}},
+         0xA,
+         {},
+         {{Point(11, 3), Point(5, 7)}, {Point(-1, 2), Point(5, 7)}},
+         {0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PipeLinkGroup group({}, c.pipes);
+        PipeLinkBuilding linker;
+        linker.setLinkMode(c.mode);
+        linker.setLinkAngleEpsilon(M_PI / 6);
+        group.registerIn(linker);
+        if (!c.keys.empty()) {
+            Algorithm::AlgorithmVectorT<int> layers;
+            Algorithm::AlgorithmVectorT<int> features;
+            Algorithm::AlgorithmVectorT<unsigned long long> keys;
+            for (std::size_t i = 0; i < c.keys.size(); ++i) {
+                layers.push_back(kPipeLinkPipe);
+                features.push_back(static_cast<int>(i));
+                keys.push_back(c.keys[i]);
+            }
+            linker.setArcInfoMap(layers, features, keys);
+        }
+        ASSERT_TRUE(linker.process());
+        ASSERT_EQ(linker.getResLinkLineCount(), c.links.size());
+        for (std::size_t i = 0; i < c.links.size(); ++i) {
+            Geometries::LineString* line = nullptr;
+            int featureId = -1;
+            int layerId = -1;
+            ASSERT_TRUE(linker.getResLinkLine(i, line, featureId, layerId));
+            ASSERT_EQ(line->getPointsCount(), 2u);
+            EXPECT_TRUE(Point::Equal2(line->getPoint(0), c.links[i].first, 1e-12))
+                << line->getPoint(0).getX() << " " << line->getPoint(0).getY();
+            EXPECT_TRUE(Point::Equal2(line->getPoint(1), c.links[i].second, 1e-12))
+                << line->getPoint(1).getX() << " " << line->getPoint(1).getY();
+            EXPECT_EQ(featureId, c.featureIds[i]);
+            EXPECT_EQ(layerId, kPipeLinkPipe);
+        }
+        // The pipes themselves are never moved in this mode.
+        for (std::size_t i = 0; i < c.pipes.size(); ++i)
+            EXPECT_TRUE(Point::Equal2(group.pipes[i]->getPoint(0), Point(c.pipes[i][0].first, c.pipes[i][0].second),
+                                      1e-12));
+    }
+}
+
+TEST(PipeLinkBuilding, ClearDestroysOnlyItsOwnLinesAndKeepsKeys)
+{
+    PipeLinkGroup group({}, {kPipeLinkEastPipe, kPipeLinkWestPipe});
+    PipeLinkBuilding linker;
+    linker.setLinkMode(0x1 | 0x2 | 0x4);
+    linker.setLinkAngleEpsilon(M_PI / 6);
+    Algorithm::AlgorithmVectorT<int> layers;
+    layers.push_back(kPipeLinkPipe);
+    layers.push_back(kPipeLinkPipe);
+    Algorithm::AlgorithmVectorT<int> features;
+    features.push_back(0);
+    features.push_back(1);
+    Algorithm::AlgorithmVectorT<unsigned long long> keys;
+    keys.push_back(3);
+    keys.push_back(3);
+    linker.setArcInfoMap(layers, features, keys);
+    group.registerIn(linker);
+    ASSERT_TRUE(linker.process());
+    // The link, then the two pipes and the stray line reported by bit 0x1.
+    ASSERT_EQ(linker.getResLinkLineCount(), 4u);
+    // The caller's pipes mixed into the results survive clearing (ASan sees
+    // a wrong delete, and the points below would be gone).
+    linker.clear();
+    EXPECT_EQ(group.pipes[0]->getPointsCount(), 2u);
+    EXPECT_EQ(group.stray->getPointsCount(), 2u);
+
+    // The keys survive clear: the pipes are paired again.
+    group.registerIn(linker);
+    ASSERT_TRUE(linker.process());
+    EXPECT_EQ(linker.getResLinkLineCount(), 4u);
+    // reset drops them: no pairing under bit 0x4.
+    linker.reset();
+    group.registerIn(linker);
+    ASSERT_TRUE(linker.process());
+    EXPECT_EQ(linker.getResLinkLineCount(), 3u);
 }
 
 } // namespace

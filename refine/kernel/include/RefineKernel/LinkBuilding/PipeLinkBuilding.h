@@ -5,9 +5,12 @@
 // polygons to the buildings behind them: in snap mode (link mode bit 0x2
 // clear) a pipe's end near an attachment is moved onto the building its end
 // segment points at, else onto the nearest building point; the pipes are
-// edited in place and reported. With bit 0x1 every wall-layer line is
-// reported once. The link-line mode (bit 0x2) is not built yet: process
-// refuses it.
+// edited in place and reported. In link-line mode (bit 0x2) two-point link
+// lines are made from pipe end to pipe end straight across an attachment,
+// or (bit 0x8) from each pipe end to the nearest crossing point of the
+// pipes running through it; bit 0x4 pairs only pipes of equal content key.
+// The link lines belong to the object. With bit 0x1 every wall-layer line
+// is reported once, in either mode.
 //
 // The point helpers of the linking:
 //   findNearEnd         the end of a line near a geometry;
@@ -16,6 +19,7 @@
 //   hasEqualPoint       whether a list holds a point;
 //   cacCrossPoints      the single-point crossings of a set of lines.
 
+#include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Point.h>
 #include <RefineKernel/LinkBuilding/LinkInputModel.h>
@@ -72,8 +76,14 @@ public:
     // The index over every input geometry with its IDs; not owned.
     void setGeometryRTree(CartoKernel::GeometryRTree* index) { m_geometryIndex = index; }
 
-    // Snap mode over the registered attachments. False without a geometry
-    // index, and in link-line mode (not built yet).
+    // Content keys of (layer ID, feature ID) pairs for bit 0x4; ignored
+    // when the first list is empty or the lengths differ; a pair already
+    // keyed keeps its first key.
+    void setArcInfoMap(const Algorithm::AlgorithmVectorT<int>& layerIds,
+                       const Algorithm::AlgorithmVectorT<int>& featureIds,
+                       const Algorithm::AlgorithmVectorT<unsigned long long>& contentKeys);
+
+    // Links over the registered attachments; false without a geometry index.
     bool process();
 
     std::size_t getResLinkLineCount() const { return m_results.size(); }
@@ -83,6 +93,8 @@ public:
     // Forgets the input, the results and the reported pipes; destroys only
     // the lines this object made.
     void clear();
+    // clear, and the content keys go too.
+    void reset();
 
     // The end of the line strictly nearer the geometry, within the squared
     // distance limit: its vertex, the vertex next to it and which end it is
@@ -120,6 +132,8 @@ private:
     void exportLine(const LinkGeometryList& lines);
     void reportPipe(const LinkGeometryEntry& entry);
     void snapAttachment(const LinkGeometryEntry& attachment);
+    void linkAttachment(const LinkGeometryEntry& attachment);
+    void addLinkLine(const Geometries::Point& from, const Geometries::Point& to, int layerId, int featureId);
     // Whether a geometry other than the pipe (building or wall layers)
     // already touches the point within the fuzzy tolerance.
     bool endConnected(const Geometries::Point& end, const Geometries::Geometry* pipe) const;
@@ -135,6 +149,7 @@ private:
     double m_intersectionEpsilon = 1e-6;
     double m_redundancyVertexTolerance = 0.001;
     unsigned char m_linkMode = 1;
+    std::map<std::pair<int, int>, unsigned long long> m_arcInfo;
 };
 
 } // namespace RefineKernel
