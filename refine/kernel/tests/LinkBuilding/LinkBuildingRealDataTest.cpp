@@ -92,6 +92,7 @@ TEST(LinkBuildingRealData, CrossRoadRepairAndPipeSnapping)
     std::size_t reported = 0;
     std::size_t edited = 0;
     std::size_t snappedEnds = 0;
+    std::size_t linkLines = 0;
     for (const KernelTest::OwnedGeometry& land : data.landUse) {
         Geometries::Polygon* attachment = static_cast<Geometries::Polygon*>(land.get());
         const Geometries::Envelope box = attachment->getEnvelope();
@@ -186,13 +187,56 @@ TEST(LinkBuildingRealData, CrossRoadRepairAndPipeSnapping)
             }
         }
         linker.clear();
+
+        // Link lines, pipe end to pipe end and to crossing points.
+        for (unsigned char mode : {static_cast<unsigned char>(0x2), static_cast<unsigned char>(0xA)}) {
+            PipeLinkBuilding links;
+            links.setLinkMode(mode);
+            links.setLinkAngleEpsilon(M_PI / 6);
+            links.setBufferDistance(kLinkRealGroupDistance);
+            links.addWallLayerID(kLinkRealWall);
+            links.addBuildingLayerID(kLinkRealBuilding);
+            links.addAttachmentLayerID(kLinkRealAttachment);
+            links.addGeometry(attachment, 0, kLinkRealAttachment);
+            for (std::size_t i = 0; i < pipes.size(); ++i)
+                links.addGeometry(pipes[i], static_cast<int>(i), kLinkRealWall);
+            LinkInputModel::GeometryList pipeList;
+            for (Geometries::Geometry* pipe : pipes)
+                pipeList.push_back(pipe);
+            links.addGeometrySpatialInfo(attachment, pipeList);
+            links.setGeometryRTree(index);
+            ASSERT_TRUE(links.process());
+            for (std::size_t r = 0; r < links.getResLinkLineCount(); ++r) {
+                Geometries::LineString* line = nullptr;
+                int featureId = 0;
+                int layerId = 0;
+                ASSERT_TRUE(links.getResLinkLine(r, line, featureId, layerId));
+                ASSERT_EQ(line->getPointsCount(), 2u);
+                ++linkLines;
+                for (std::size_t k = 0; k < 2; ++k) {
+                    const Geometries::Point& p = line->getPoint(k);
+                    bool pipeEnd = false;
+                    for (Geometries::Geometry* pipe : pipes) {
+                        const auto* l = static_cast<const Geometries::LineString*>(pipe);
+                        pipeEnd = pipeEnd || Geometries::Point::Equal2(p, l->getPoint(0), 0)
+                            || Geometries::Point::Equal2(p, l->getPoint(l->getPointsCount() - 1), 0);
+                    }
+                    const double away = GeosBridge::GeometryAlgo::distance(&p, attachment);
+                    if (k == 0 || pipeEnd)
+                        EXPECT_TRUE(pipeEnd && away <= kLinkRealGroupDistance + 1e-9) << away;
+                    else
+                        EXPECT_TRUE(GeosBridge::GeometryAlgo::covers(attachment, &p));
+                }
+            }
+        }
         CartoKernel::GeometryRTree::destroy(index);
     }
     RecordProperty("reported", static_cast<int>(reported));
     RecordProperty("edited", static_cast<int>(edited));
     RecordProperty("snappedEnds", static_cast<int>(snappedEnds));
-    std::printf("LinkBuildingRealData: %zu attachments reported, %zu edited, %zu pipe ends snapped\n", reported,
-                edited, snappedEnds);
+    RecordProperty("linkLines", static_cast<int>(linkLines));
+    std::printf("LinkBuildingRealData: %zu attachments reported, %zu edited, %zu pipe ends snapped, %zu link lines\n",
+                reported, edited, snappedEnds, linkLines);
 }
 
 } // namespace
