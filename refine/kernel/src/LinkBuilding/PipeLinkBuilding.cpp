@@ -262,6 +262,8 @@ void PipeLinkBuilding::clear()
         if (result.owned)
             Geometries::GeometryFactory::destoryGeometry(result.line);
     m_results.clear();
+    m_refusedEnds.clear();
+    m_refusedIndex.removeAll();
 }
 
 void PipeLinkBuilding::reportPipe(const LinkGeometryEntry& entry)
@@ -333,7 +335,7 @@ void PipeLinkBuilding::snapAttachment(const LinkGeometryEntry& attachment)
         Point target;
         if (!findLinkTarget(pipe, attachment.geometry, buildings, squaredLimit, end, neighbour, whichEnd, target))
             continue;
-        if (endConnected(end, pipe))
+        if (isRefusedEnd(end) || endConnected(end, pipe))
             continue;
         moves.push_back(Move{pipe, whichEnd, target});
     }
@@ -351,6 +353,34 @@ void PipeLinkBuilding::setArcInfoMap(const Algorithm::AlgorithmVectorT<int>& lay
         return;
     for (std::size_t i = 0; i < layerIds.size(); ++i)
         m_arcInfo.emplace(std::make_pair(layerIds[i], featureIds[i]), contentKeys[i]);
+}
+
+bool PipeLinkBuilding::filterAngleLength(const Point& end, const Point& neighbour, const Point& link,
+                                         unsigned char flags, bool record)
+{
+    bool pass = true;
+    if (m_linkAngleEpsilon > 0 && (flags & 0x1) != 0) {
+        const double angle = Algorithm::GeometryAlgorithm::cacAngle(end, neighbour, link, 1e-12);
+        pass = std::acos(-1.0) - angle <= m_linkAngleEpsilon;
+    }
+    if (pass && m_linkLengthEpsilon > 0 && (flags & 0x2) != 0)
+        pass = std::sqrt(pipeLinkSquared(end, link)) <= m_linkLengthEpsilon;
+    if (pass)
+        return true;
+    if (record) {
+        const double box[2] = {end.getX(), end.getY()};
+        m_refusedIndex.insertRect(box, box, static_cast<unsigned long long>(m_refusedEnds.size()));
+        m_refusedEnds.push_back(end);
+    }
+    return false;
+}
+
+bool PipeLinkBuilding::isRefusedEnd(const Point& end)
+{
+    if (m_refusedEnds.empty())
+        return false;
+    const double box[2] = {end.getX(), end.getY()};
+    return !m_refusedIndex.searchRect(box, box).empty();
 }
 
 void PipeLinkBuilding::reset()

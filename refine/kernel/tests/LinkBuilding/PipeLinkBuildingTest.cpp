@@ -428,6 +428,54 @@ TEST(PipeLinkBuilding, ClearDestroysOnlyItsOwnLinesAndKeepsKeys)
     EXPECT_EQ(linker.getResLinkLineCount(), 3u);
 }
 
+TEST(PipeLinkBuilding, FilterAngleLengthTable)
+{
+    // End (0, 0) reached from (-10, 0).
+    const struct {
+        const char* name;
+        double angleEpsilon;
+        double lengthEpsilon;
+        Point link;
+        unsigned char flags;
+        bool pass;
+    } cases[] = {
+        {"straight on within both", M_PI / 6, 5, Point(4, 0), 0x3, true},
+        {"too sharp a turn", M_PI / 6, 0, Point(3, 3), 0x1, false},
+        {"turn not tested without flag 0x1", M_PI / 6, 0, Point(3, 3), 0x2, true},
+        {"turn not tested without an epsilon", 0, 0, Point(3, 3), 0x3, true},
+        {"too long", 0, 5, Point(6, 0), 0x2, false},
+        {"length not tested without flag 0x2", 0, 5, Point(6, 0), 0x1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PipeLinkBuilding linker;
+        linker.setLinkAngleEpsilon(c.angleEpsilon);
+        linker.setLinkLengthEpsilon(c.lengthEpsilon);
+        EXPECT_EQ(linker.filterAngleLength(Point(0, 0), Point(-10, 0), c.link, c.flags, false), c.pass);
+        EXPECT_TRUE(linker.getRefusedEndPoints().empty());
+        EXPECT_EQ(linker.filterAngleLength(Point(0, 0), Point(-10, 0), c.link, c.flags, true), c.pass);
+        EXPECT_EQ(linker.getRefusedEndPoints().size(), c.pass ? 0u : 1u);
+    }
+}
+
+TEST(PipeLinkBuilding, RefusedEndIsNotSnapped)
+{
+    PipeLinkGroup group({kPipeLinkWestHouse}, {kPipeLinkEastPipe});
+    PipeLinkBuilding linker;
+    linker.setLinkMode(0);
+    linker.setLinkLengthEpsilon(1);
+    group.registerIn(linker);
+    EXPECT_FALSE(linker.filterAngleLength(Point(11, 5), Point(30, 5), Point(-2, 5), 0x2, true));
+    ASSERT_TRUE(linker.process());
+    EXPECT_TRUE(Point::Equal2(group.pipes[0]->getPoint(1), Point(11, 5), 1e-12));
+    // clear forgets the refused ends: the end is snapped the next time.
+    linker.clear();
+    EXPECT_TRUE(linker.getRefusedEndPoints().empty());
+    group.registerIn(linker);
+    ASSERT_TRUE(linker.process());
+    EXPECT_TRUE(Point::Equal2(group.pipes[0]->getPoint(1), Point(-2, 5), 1e-12));
+}
+
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel

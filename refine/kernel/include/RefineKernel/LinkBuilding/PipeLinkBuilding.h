@@ -20,6 +20,7 @@
 //   cacCrossPoints      the single-point crossings of a set of lines.
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/index/RTree.h>
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Point.h>
 #include <RefineKernel/LinkBuilding/LinkInputModel.h>
@@ -90,8 +91,18 @@ public:
     // False for an index out of range (outputs untouched).
     bool getResLinkLine(std::size_t index, Geometries::LineString*& line, int& featureId, int& layerId) const;
 
-    // Forgets the input, the results and the reported pipes; destroys only
-    // the lines this object made.
+    // The link test of an end E with neighbour vertex D towards a link point
+    // Q: with flags 0x1 (and a positive link angle epsilon) the link must
+    // run within the epsilon of straight on from D through E; with 0x2 (and
+    // a positive link length epsilon) E-Q must be no longer than it. A
+    // refused end is recorded when record is set; snapping then leaves it.
+    // No pass of process calls it.
+    bool filterAngleLength(const Geometries::Point& end, const Geometries::Point& neighbour,
+                           const Geometries::Point& link, unsigned char flags, bool record);
+    const PointList& getRefusedEndPoints() const { return m_refusedEnds; }
+
+    // Forgets the input, the results, the reported pipes and the refused
+    // ends; destroys only the lines this object made.
     void clear();
     // clear, and the content keys go too.
     void reset();
@@ -137,6 +148,7 @@ private:
     // Whether a geometry other than the pipe (building or wall layers)
     // already touches the point within the fuzzy tolerance.
     bool endConnected(const Geometries::Point& end, const Geometries::Geometry* pipe) const;
+    bool isRefusedEnd(const Geometries::Point& end);
 
     LinkInputModel m_input;
     std::vector<Result> m_results;
@@ -144,6 +156,9 @@ private:
     double m_bufferDistance = 0.0;
     double m_linkAngleEpsilon = 0.0;
     double m_linkLengthEpsilon = 0.0;
+    PointList m_refusedEnds;
+    // Each refused end as a point rectangle keyed by its place in the list.
+    Algorithm::RTree<unsigned long long, double, 2, double, 8, 4> m_refusedIndex;
     CartoKernel::GeometryRTree* m_geometryIndex = nullptr;
     double m_fuzzyTolerance = 0.001;
     double m_intersectionEpsilon = 1e-6;
