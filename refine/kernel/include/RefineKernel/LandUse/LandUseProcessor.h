@@ -217,6 +217,30 @@ private:
                                          const Algorithm::AlgorithmVectorT<int>& b);
 
     // ---- Merge passes (filled by their own sources) -------------------------
+    LandSet mergeLand(const GroupMap& groups) { return mergeLand(groups, CodeSet()); }
+    LandSet mergeLand(const GroupMap& groups, const CodeSet& classes);
+    LandSet mergeLand3(const GroupMap& groups, const CodeSet& classes, const LandSet& keepIds);
+    LandSet mergeGroups(const GroupMap& groups, const CodeSet& classes, const LandSet* keepIds);
+    LandId largestLand(const LandSet& group) const;
+    std::vector<std::uint64_t> getSameLevelIDsString(const std::string& code, const std::vector<std::string>& codes,
+                                                     int n) const;
+    LandId calcSameFirstClassNeighbor(LandId land, const LandSet& neighbours, bool& found, int n);
+    void calcSameFirstClassNeighbor(LandSet& out, LandId land, const LandSet& neighbours, int n);
+    LandSet calcDifFirstClassNeighbor(LandId land, const LandSet& neighbours);
+    bool knownLandCode(LandId land);
+    void gatherClassCandidates(const LandSet& neighbours, std::vector<LandId>& ids, std::vector<std::string>& codes);
+    std::string firstLevelClass(const std::string& code);
+    bool isSmallLand(LandId land) const;
+    std::vector<LandId> smallLands() const;
+
+    void mergeSameLevel();
+    void mergeSameCompressLevel(int n);
+    void mergeSmallLandToSameClass();
+    void mergeSameFirstClass();
+    void mergeSmallLandToBigNeighbor();
+    void mergeSmallLandToBigSameClass();
+    void absorbUpToBigThreshold(bool sameClass);
+
     void mergeBySameCompressLevelFeature();
     void mergeSmallLandSecond();
     void mergeSmallLandToNeighborSemantic();

@@ -344,12 +344,8 @@ CartoKernel::AggregateGeos& LandUseProcessor::aggregator()
 }
 
 // The passes that the later merge steps fill.
-void LandUseProcessor::mergeBySameCompressLevelFeature() {}
-void LandUseProcessor::mergeSmallLandSecond() {}
 void LandUseProcessor::mergeSmallLandToNeighborSemantic() {}
-void LandUseProcessor::mergeSmallLandToNeighbor() {}
 void LandUseProcessor::mergeSmallLandToNeighborSplit() {}
-void LandUseProcessor::mergeFirstNeighborLand() {}
 void LandUseProcessor::mergeSplitWholeBalance() {}
 
 } // namespace RefineKernel
