@@ -81,6 +81,44 @@ public:
     bool isMergedFeature(LandId land) const { return m_p.isMergedFeature(land); }
     bool isOnlyMergedFeature(LandId land) const { return m_p.isOnlyMergedFeature(land); }
 
+    LandSet mergeLand(const GroupMap& groups, const LandUseProcessor::CodeSet& classes = {})
+    {
+        return m_p.mergeLand(groups, classes);
+    }
+    LandSet mergeLand3(const GroupMap& groups, const LandUseProcessor::CodeSet& classes, const LandSet& keep)
+    {
+        return m_p.mergeLand3(groups, classes, keep);
+    }
+    std::vector<std::uint64_t> sameLevelPositions(const std::string& code, const std::vector<std::string>& codes,
+                                                  int n) const
+    {
+        return m_p.getSameLevelIDsString(code, codes, n);
+    }
+    LandId sameFirstClassNeighbour(LandId land, const LandSet& neighbours, bool& found, int n)
+    {
+        return m_p.calcSameFirstClassNeighbor(land, neighbours, found, n);
+    }
+    LandSet sameFirstClassNeighbours(LandId land, const LandSet& neighbours, int n)
+    {
+        LandSet out{12345};
+        m_p.calcSameFirstClassNeighbor(out, land, neighbours, n);
+        return out;
+    }
+    LandSet difFirstClassNeighbours(LandId land, const LandSet& neighbours)
+    {
+        return m_p.calcDifFirstClassNeighbor(land, neighbours);
+    }
+    void mergeFirstNeighborLand() { m_p.mergeFirstNeighborLand(); }
+    void mergeBySameCompressLevelFeature() { m_p.mergeBySameCompressLevelFeature(); }
+    void mergeSameLevel() { m_p.mergeSameLevel(); }
+    void mergeSmallLandToSameClass() { m_p.mergeSmallLandToSameClass(); }
+    void mergeSameFirstClass() { m_p.mergeSameFirstClass(); }
+    void mergeSmallLandSecond() { m_p.mergeSmallLandSecond(); }
+    void mergeSmallLandToNeighbor() { m_p.mergeSmallLandToNeighbor(); }
+    void mergeSmallLandToBigNeighbor() { m_p.mergeSmallLandToBigNeighbor(); }
+    void mergeSmallLandToBigSameClass() { m_p.mergeSmallLandToBigSameClass(); }
+    void changeFeatureAttribute() { m_p.changeFeatureAttribute(); }
+
     // The entries of the geometry index; 0 before the set-up.
     std::size_t indexedCount() const
     {
