@@ -3,7 +3,11 @@
 // parcels tiled 10 x 10 times (64,400 parcels, each copy clear of the
 // others), beside a GEOS STRtree query with prepared intersects and relate
 // finding the same pairs (the same sets, as the real-data test of the
-// processor checks on the parcels themselves), in the same run.
+// processor checks on the parcels themselves), in the same run. Then the
+// same-class merge (mode 0x01) and the small-land merge (mode 0x04, 500 m²)
+// on the same tiles, beside the GEOS unary union of the parcels of each
+// land type (what the same-class merge amounts to, as the real-data test
+// checks).
 
 #include <RefineKernel/LandUse/LandUseProcessor.h>
 
@@ -17,6 +21,9 @@
 #include <geos_c.h>
 
 #include <chrono>
+#include <cmath>
+#include <map>
+#include <string>
 #include <cstdint>
 #include <set>
 #include <utility>
@@ -30,14 +37,23 @@ using RefineKernel::LandUseProcessor;
 
 typedef std::set<std::pair<std::size_t, std::size_t>> PairSet;
 
+// The land type of every tiled parcel (the grid repeats the source in order).
+std::vector<std::string> landUseBenchCodes;
+
 const std::vector<OwnedPolygon>& tiledParcels(int side)
 {
     static std::vector<OwnedPolygon> made = [side] {
         std::vector<OwnedPolygon> source;
+        std::vector<std::string> codes;
         KernelTest::ShapeLayerReader layer(KernelTest::sharedDataFolder("cadastre-cz/parcely"));
-        for (auto& part : layer.polygons())
+        for (auto& part : layer.polygons()) {
+            codes.push_back(std::to_string(std::lround(layer.number(part.first, "DruhPozemk"))));
             source.push_back(std::move(part.second));
-        return BenchTiles::grid(source, side);
+        }
+        std::vector<OwnedPolygon> tiles = BenchTiles::grid(source, side);
+        for (std::size_t i = 0; i < tiles.size(); ++i)
+            landUseBenchCodes.push_back(codes[i % codes.size()]);
+        return tiles;
     }();
     return made;
 }
@@ -116,6 +132,71 @@ void BM_GeosNeighbours(benchmark::State& state)
     state.counters["pairs"] = static_cast<double>(pairs.size());
 }
 BENCHMARK(BM_GeosNeighbours)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void landUseBenchMerge(benchmark::State& state, std::uint64_t mode, double threshold)
+{
+    const auto& input = tiledParcels(kSide);
+    const std::string tree = std::string(VEL_LANDUSE_TREE_DIR) + "/cadastre-cz-parcely.xml";
+    double mergeSeconds = 0;
+    std::size_t groups = 0;
+    for (auto _ : state) {
+        LandUseProcessor processor;
+        if (!processor.setTreeFilePath(tree.c_str(), false)) {
+            state.SkipWithError("level tree not read");
+            return;
+        }
+        processor.setMergeAreaEpsilon(threshold);
+        for (std::size_t i = 0; i < input.size(); ++i)
+            processor.addLandInfo(input[i].get(), 1, static_cast<int>(i), landUseBenchCodes[i].c_str(), false);
+        auto t1 = std::chrono::steady_clock::now();
+        processor.merge(mode);
+        auto t2 = std::chrono::steady_clock::now();
+        mergeSeconds = std::chrono::duration<double>(t2 - t1).count();
+        Algorithm::AlgorithmVectorT<int> layers, fids;
+        Algorithm::AlgorithmVectorT<Algorithm::AlgorithmVectorT<int>> memberLayers, memberFids;
+        processor.getMergedNeighborResult(layers, fids, memberLayers, memberFids);
+        groups = fids.size();
+    }
+    state.counters["merge_s"] = mergeSeconds;
+    state.counters["groups"] = static_cast<double>(groups);
+}
+
+void BM_LandUseMergeSameClass(benchmark::State& state)
+{
+    landUseBenchMerge(state, LandUseProcessor::kMergeSameClass, 0);
+}
+BENCHMARK(BM_LandUseMergeSameClass)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_LandUseMergeSmallLand(benchmark::State& state)
+{
+    landUseBenchMerge(state, LandUseProcessor::kMergeSmallLand, 500);
+}
+BENCHMARK(BM_LandUseMergeSmallLand)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_GeosUnionByLandType(benchmark::State& state)
+{
+    const auto& input = tiledParcels(kSide);
+    GEOSContextHandle_t h = BenchGeos::context();
+    std::size_t polygons = 0;
+    for (auto _ : state) {
+        polygons = 0;
+        std::map<std::string, std::vector<GEOSGeometry*>> byCode;
+        for (std::size_t i = 0; i < input.size(); ++i)
+            byCode[landUseBenchCodes[i]].push_back(BenchGeos::polygon(h, input[i].get()));
+        for (auto& code : byCode) {
+            GEOSGeometry* all = GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, code.second.data(),
+                                                            static_cast<unsigned>(code.second.size()));
+            GEOSGeometry* united = GEOSUnaryUnion_r(h, all);
+            if (united != nullptr) {
+                polygons += static_cast<std::size_t>(GEOSGetNumGeometries_r(h, united));
+                GEOSGeom_destroy_r(h, united);
+            }
+            GEOSGeom_destroy_r(h, all);
+        }
+    }
+    state.counters["polygons"] = static_cast<double>(polygons);
+}
+BENCHMARK(BM_GeosUnionByLandType)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
