@@ -224,10 +224,13 @@ void LandUseProcessor::updateFIDNeighborMap(GroupMap& groups)
             const LandSet& theirs = m_fidNeighborMap.at(land);
             joined.insert(theirs.begin(), theirs.end());
         }
-        for (LandId land : absorbed)
-            joined.erase(land);
-        joined.erase(representative);
-        m_fidNeighborMap.at(representative).swap(joined);
+        // Filtered by lookup: walking every absorbed land of the sweep for
+        // each group would cost groups x absorbed lands.
+        LandSet kept;
+        for (LandId neighbour : joined)
+            if (neighbour != representative && absorbed.count(neighbour) == 0)
+                kept.insert(kept.end(), neighbour);
+        m_fidNeighborMap.at(representative).swap(kept);
     }
 }
 
