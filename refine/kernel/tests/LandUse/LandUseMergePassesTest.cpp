@@ -248,9 +248,16 @@ TEST(LandUseMergePassesTest, SameClassSweeps)
 
 TEST(LandUseMergePassesTest, FirstNeighbourPass)
 {
-    // Land 1 (A1) of listed class A absorbs its small B1 neighbour 0, not
-    // the B1 land 2 at its threshold (2), nor the small C land 3.
-    MergePassRow row({{"B1", 1}, {"A1x", 1}, {"B1", 2}, {"C", 1, false, 0}, {"A2", 3, false, 10}, {"B1", 1}});
+    // Land 1 (A1x) of listed class A absorbs its small B1 neighbour 0, not
+    // the B1 land 2 at its threshold (2), nor the small C land 3 above it.
+    MergePassRow row({{"B1", 0, 0, 1, 1, false},
+                      {"A1x", 1, 0, 1, 1, false},
+                      {"B1", 2, 0, 2, 1, false},
+                      {"C", 1, 1, 1, 1, false},
+                      {"A2", 10, 0, 3, 1, false},
+                      {"B1", 13, 0, 1, 1, false}},
+                     {});
+    ASSERT_EQ(row.probe.neighbours().at(1), MergePassLandSet({0, 2, 3}));
     row.processor->addLevelAreaEpsilons("B1", 2);
     row.processor->addLevelAreaEpsilons("C", 2);
     row.processor->setMergeAreaEpsilon(0);
