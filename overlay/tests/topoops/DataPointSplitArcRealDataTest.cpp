@@ -1,0 +1,333 @@
+// The Liechtenstein roads cut at the points where the municipality
+// boundaries cross them, checked against GEOS; and the building points near
+// the roads with the waterways as restricting layer.
+
+#include "TopoOpsTestSupport.h"
+
+#include <OverlayOps/topoops/DataPointSplitArc.h>
+
+#include <RefineKernel/TopologyVerify/TopologyCheck.h>
+
+#include <cmath>
+#include <map>
+
+#ifdef VEL_TEST_HAVE_GEOS
+
+namespace TopoOpsTests {
+namespace {
+
+using OverlayOps::DataPointSplitArc;
+
+// The attribute values of a feature (keys above 0) as one text.
+std::string pointSplitAttributesOf(const Feature* feature)
+{
+    std::string text;
+    for (const auto& entry : feature->Attributemap()) {
+        if (entry.first <= 0)
+            continue;
+        const char* value = entry.second.toString();
+        text += std::to_string(entry.first) + "=" + (value != nullptr ? value : "") + ";";
+    }
+    return text;
+}
+
+struct PointSplitPiece {
+    GEOSGeometry* line = nullptr;
+    std::string attributes;
+};
+
+class DataPointSplitArcRealDataTest : public TopoOpsTest {
+protected:
+    // The pieces of a store, lines owned by geos.
+    static std::vector<PointSplitPiece> pointSplitPiecesOf(TopoOpsGeos& geos, DataStore* store)
+    {
+        std::vector<PointSplitPiece> pieces;
+        store->ResetReading();
+        while (Feature* feature = store->GetNextFeature()) {
+            if (feature->GetGeometry() != nullptr) {
+                char* text = GeosBridge::GeometryAlgo::geometryToWKT(feature->GetGeometry());
+                GEOSGeometry* line = text != nullptr ? GEOSWKTReader_read_r(geos.handle, geos.reader, text) : nullptr;
+                GeosBridge::GeometryAlgo::freeBuffer(text);
+                if (line != nullptr)
+                    pieces.push_back({geos.keep(line), pointSplitAttributesOf(feature)});
+            }
+            Feature::DestroyFeature(feature);
+        }
+        store->ResetReading();
+        return pieces;
+    }
+
+    // Cuts the roads at the points; the written layer.
+    DataStore* pointSplitRoads(DataStore* roads, DataStore* points, DataStore* restricting, double buffer,
+                               unsigned char mode, const char* name, bool* topologyChecked)
+    {
+        DataStore* result = sqliteLayer(name, roads->GetFeatureSchema(), "", SpatialReferenceType_Uknown, false);
+        EXPECT_NE(result, nullptr);
+        if (result == nullptr)
+            return nullptr;
+        DataPointSplitArc op;
+        op.addOriginDataStore(roads);
+        op.addPointDataStore(points);
+        op.addRestrictDataStore(restricting);
+        op.addResultDataStore(result);
+        op.setFuzzyTolerance(1e-3);
+        op.setIntersectionEpsilon(1e-9);
+        op.setRedundancyVertexTolerance(1e-6);
+        op.setMemeoryLinkFIDs(true);
+        op.setLinkArcStyle(7);
+        op.setProcessMode(mode);
+        op.setBufferDistance(buffer);
+        EXPECT_TRUE(op.process()) << LastError::text();
+        RefineKernel::TopologyCheck check;
+        check.setTopology(op.getDataSpatialCheck()->getTopology());
+        check.setOutPutInfoFlag(true);
+        *topologyChecked = check.getTopoCheckResult();
+        EXPECT_TRUE(*topologyChecked) << check.getDiagnostics();
+        return op.getResultDataStores().empty() ? result : op.getResultDataStores()[0];
+    }
+
+    // A point layer holding the points.
+    DataStore* pointSplitPointLayer(TopoOpsGeos& geos, const char* name, const std::vector<GEOSGeometry*>& points)
+    {
+        std::vector<TopoOpsFeature> features;
+        GEOSWKTWriter* writer = GEOSWKTWriter_create_r(geos.handle);
+        GEOSWKTWriter_setRoundingPrecision_r(geos.handle, writer, 17);
+        GEOSWKTWriter_setTrim_r(geos.handle, writer, 1);
+        for (GEOSGeometry* point : points) {
+            char* text = GEOSWKTWriter_write_r(geos.handle, writer, point);
+            features.push_back({text, static_cast<int>(features.size() + 1)});
+            GEOSFree_r(geos.handle, text);
+        }
+        GEOSWKTWriter_destroy_r(geos.handle, writer);
+        return layerOf(name, Geometries::GeometryType_Point, features);
+    }
+};
+
+TEST_F(DataPointSplitArcRealDataTest, RoadsCutWhereTheMunicipalityBoundariesCrossThem)
+{
+    DataStore* roads = realLayer("liechtenstein", "roads");
+    DataStore* admin = realLayer("liechtenstein", "admin");
+    if (roads == nullptr || admin == nullptr)
+        GTEST_SKIP() << "the Liechtenstein layers are missing";
+    TopoOpsGeos geos;
+    const std::vector<GEOSGeometry*> roadLines = geos.read(roads);
+    GEOSGeometry* roadUnion = geos.keep(GEOSUnaryUnion_r(geos.handle, geos.collect(roadLines)));
+    std::vector<GEOSGeometry*> rings;
+    for (GEOSGeometry* area : geos.read(admin))
+        rings.push_back(geos.keep(GEOSBoundary_r(geos.handle, area)));
+    ASSERT_EQ(std::count(rings.begin(), rings.end(), nullptr), 0);
+    GEOSGeometry* boundaryUnion = geos.keep(GEOSUnaryUnion_r(geos.handle, geos.collect(rings)));
+    ASSERT_NE(boundaryUnion, nullptr);
+    GEOSGeometry* crossing = geos.keep(GEOSIntersection_r(geos.handle, roadUnion, boundaryUnion));
+    ASSERT_NE(crossing, nullptr);
+    std::vector<GEOSGeometry*> crossPoints;
+    for (int i = 0; i < GEOSGetNumGeometries_r(geos.handle, crossing); ++i) {
+        const GEOSGeometry* part = GEOSGetGeometryN_r(geos.handle, crossing, i);
+        if (GEOSGeomTypeId_r(geos.handle, part) == GEOS_POINT)
+            crossPoints.push_back(geos.keep(GEOSGeom_clone_r(geos.handle, part)));
+    }
+    ASSERT_FALSE(crossPoints.empty());
+    DataStore* points = pointSplitPointLayer(geos, "crossPoints", crossPoints);
+    ASSERT_NE(points, nullptr);
+
+    // No clean-up steps, one feature per piece: the pieces are exactly the
+    // roads cut at the points. The search buffer is wider than the
+    // tolerance: a buffer as thin as the tolerance loses its sides to the
+    // repair of the buffer maker and then misses points on the line.
+    bool checked = false;
+    DataStore* written = pointSplitRoads(roads, points, nullptr, 0.01, 0x1 | 0x2, "cutRoads", &checked);
+    ASSERT_NE(written, nullptr);
+    const std::vector<PointSplitPiece> pieces = pointSplitPiecesOf(geos, written);
+    ASSERT_GT(pieces.size(), roadLines.size());
+
+    // Every crossing not at an existing vertex is an end of two pieces.
+    GEOSGeometry* vertices = geos.keep(GEOSGeom_extractUniquePoints_r(geos.handle, geos.collect(roadLines)));
+    std::vector<GEOSGeometry*> pieceLines;
+    for (const PointSplitPiece& piece : pieces)
+        pieceLines.push_back(piece.line);
+    GEOSGeometry* pieceEnds = nullptr;
+    {
+        std::vector<GEOSGeometry*> ends;
+        for (GEOSGeometry* line : pieceLines) {
+            ends.push_back(GEOSGeomGetStartPoint_r(geos.handle, line));
+            ends.push_back(GEOSGeomGetEndPoint_r(geos.handle, line));
+        }
+        pieceEnds = geos.keep(GEOSGeom_createCollection_r(geos.handle, GEOS_MULTIPOINT, ends.data(),
+                                                          static_cast<unsigned>(ends.size())));
+    }
+    std::vector<std::pair<double, double> > endCoordinates;
+    for (int i = 0; i < GEOSGetNumGeometries_r(geos.handle, pieceEnds); ++i) {
+        double x = 0, y = 0;
+        GEOSGeomGetX_r(geos.handle, GEOSGetGeometryN_r(geos.handle, pieceEnds, i), &x);
+        GEOSGeomGetY_r(geos.handle, GEOSGetGeometryN_r(geos.handle, pieceEnds, i), &y);
+        endCoordinates.emplace_back(x, y);
+    }
+    std::sort(endCoordinates.begin(), endCoordinates.end());
+    const double tolerance = 1e-3;
+    std::size_t atVertex = 0;
+    std::size_t uncut = 0;
+    for (GEOSGeometry* point : crossPoints) {
+        double toVertex = 0;
+        GEOSDistance_r(geos.handle, point, vertices, &toVertex);
+        if (toVertex <= tolerance) {
+            ++atVertex;
+            continue;
+        }
+        double x = 0, y = 0;
+        GEOSGeomGetX_r(geos.handle, point, &x);
+        GEOSGeomGetY_r(geos.handle, point, &y);
+        std::size_t ends = 0;
+        for (auto it = std::lower_bound(endCoordinates.begin(), endCoordinates.end(), std::make_pair(x - tolerance, -1e300));
+             it != endCoordinates.end() && it->first <= x + tolerance; ++it)
+            if (std::hypot(it->first - x, it->second - y) <= tolerance)
+                ++ends;
+        if (ends < 2)
+            ++uncut;
+    }
+    EXPECT_EQ(uncut, 0u) << crossPoints.size() << " crossings, " << atVertex << " at a vertex";
+    RecordProperty("crossings", std::to_string(crossPoints.size()));
+    RecordProperty("pieces", std::to_string(pieces.size()));
+
+    // The pieces cover the roads exactly.
+    double roadLength = 0;
+    double pieceLength = 0;
+    for (GEOSGeometry* line : roadLines)
+        roadLength += geos.length(line);
+    for (GEOSGeometry* line : pieceLines)
+        pieceLength += geos.length(line);
+    EXPECT_NEAR(pieceLength, roadLength, 1e-9 * roadLength);
+    EXPECT_TRUE(geos.allValid(pieceLines));
+
+    // Each piece carries the attributes of the road it lies on, and the two
+    // cover each other: every vertex of a piece lies on a road with its
+    // attributes, every vertex of a road on a piece with them (with the
+    // equal lengths, the pieces are the roads).
+    std::multimap<std::string, GEOSGeometry*> piecesByAttributes;
+    for (const PointSplitPiece& piece : pieces)
+        piecesByAttributes.emplace(piece.attributes, piece.line);
+    std::multimap<std::string, GEOSGeometry*> roadsByAttributes;
+    for (const PointSplitPiece& road : pointSplitPiecesOf(geos, roads))
+        roadsByAttributes.emplace(road.attributes, road.line);
+    auto verticesOn = [&geos](GEOSGeometry* line, const std::multimap<std::string, GEOSGeometry*>& lines,
+                              const std::string& attributes) {
+        auto range = lines.equal_range(attributes);
+        std::vector<GEOSGeometry*> group;
+        for (auto it = range.first; it != range.second; ++it)
+            group.push_back(it->second);
+        if (group.empty())
+            return false;
+        GEOSGeometry* together = geos.collect(group);
+        const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(geos.handle, line);
+        unsigned int count = 0;
+        GEOSCoordSeq_getSize_r(geos.handle, sequence, &count);
+        for (unsigned int i = 0; i < count; ++i) {
+            double x = 0, y = 0;
+            GEOSCoordSeq_getXY_r(geos.handle, sequence, i, &x, &y);
+            GEOSGeometry* vertex = GEOSGeom_createPointFromXY_r(geos.handle, x, y);
+            double d = 1;
+            GEOSDistance_r(geos.handle, vertex, together, &d);
+            GEOSGeom_destroy_r(geos.handle, vertex);
+            if (d > 1e-6)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_EQ(piecesByAttributes.count(""), 0u) << "pieces without attributes";
+    std::size_t foreign = 0;
+    for (const PointSplitPiece& piece : pieces)
+        if (!verticesOn(piece.line, roadsByAttributes, piece.attributes))
+            ++foreign;
+    EXPECT_EQ(foreign, 0u) << "pieces off their roads";
+    std::size_t uncovered = 0;
+    for (const auto& road : roadsByAttributes)
+        if (!verticesOn(road.second, piecesByAttributes, road.first))
+            ++uncovered;
+    EXPECT_EQ(uncovered, 0u) << "roads not covered by their pieces";
+
+    expectOpensWithOgrinfo("cutRoads");
+    bool again = false;
+    const std::vector<std::string> first = wktsOf(written);
+    const std::vector<std::string> second =
+        wktsOf(pointSplitRoads(roads, points, nullptr, 0.01, 0x1 | 0x2, "cutRoads2", &again));
+    // Compared without printing the layers.
+    EXPECT_TRUE(second == first) << "a second run writes the same layer";
+}
+
+TEST_F(DataPointSplitArcRealDataTest, NoCutWhereTheWayToTheFootCrossesAWaterway)
+{
+    DataStore* roads = realLayer("liechtenstein", "roads");
+    DataStore* waterways = realLayer("liechtenstein", "waterways");
+    DataStore* buildings = realLayer("liechtenstein", "buildings");
+    if (roads == nullptr || waterways == nullptr || buildings == nullptr)
+        GTEST_SKIP() << "the Liechtenstein layers are missing";
+    TopoOpsGeos geos;
+    const std::vector<GEOSGeometry*> roadLines = geos.read(roads);
+    GEOSGeometry* roadUnion = geos.keep(GEOSUnaryUnion_r(geos.handle, geos.collect(roadLines)));
+    GEOSGeometry* waterUnion = geos.keep(GEOSUnaryUnion_r(geos.handle, geos.collect(geos.read(waterways))));
+    // The building points within 5 m of a road.
+    std::vector<GEOSGeometry*> near;
+    for (GEOSGeometry* building : geos.read(buildings)) {
+        GEOSGeometry* centre = geos.keep(GEOSPointOnSurface_r(geos.handle, building));
+        double d = 0;
+        if (centre != nullptr && GEOSDistance_r(geos.handle, centre, roadUnion, &d) == 1 && d < 5)
+            near.push_back(centre);
+    }
+    ASSERT_FALSE(near.empty());
+    DataStore* points = pointSplitPointLayer(geos, "buildingPoints", near);
+    bool checked = false;
+    DataStore* written = pointSplitRoads(roads, points, waterways, 5, 0x1 | 0x2 | 0x4, "nearRoads", &checked);
+    ASSERT_NE(written, nullptr);
+    std::vector<GEOSGeometry*> pieceEnds;
+    for (const PointSplitPiece& piece : pointSplitPiecesOf(geos, written)) {
+        pieceEnds.push_back(geos.keep(GEOSGeomGetStartPoint_r(geos.handle, piece.line)));
+        pieceEnds.push_back(geos.keep(GEOSGeomGetEndPoint_r(geos.handle, piece.line)));
+    }
+    GEOSGeometry* ends = geos.collect(pieceEnds);
+    GEOSGeometry* roadEnds = nullptr;
+    {
+        std::vector<GEOSGeometry*> list;
+        for (GEOSGeometry* line : roadLines) {
+            list.push_back(geos.keep(GEOSGeomGetStartPoint_r(geos.handle, line)));
+            list.push_back(geos.keep(GEOSGeomGetEndPoint_r(geos.handle, line)));
+        }
+        roadEnds = geos.collect(list);
+    }
+    // Each vetoed foot (the way from the point to its nearest road point
+    // crosses a waterway) is no new piece end.
+    std::size_t vetoed = 0;
+    std::size_t cutAnyway = 0;
+    for (GEOSGeometry* point : near) {
+        GEOSCoordSequence* pair = GEOSNearestPoints_r(geos.handle, point, roadUnion);
+        if (pair == nullptr)
+            continue;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        GEOSCoordSeq_getXY_r(geos.handle, pair, 0, &x0, &y0);
+        GEOSCoordSeq_getXY_r(geos.handle, pair, 1, &x1, &y1);
+        GEOSCoordSeq_destroy_r(geos.handle, pair);
+        const double dx = x1 - x0, dy = y1 - y0;
+        GEOSCoordSequence* way = GEOSCoordSeq_create_r(geos.handle, 2, 2);
+        GEOSCoordSeq_setXY_r(geos.handle, way, 0, x0 + 0.01 * dx, y0 + 0.01 * dy);
+        GEOSCoordSeq_setXY_r(geos.handle, way, 1, x1 - 0.01 * dx, y1 - 0.01 * dy);
+        GEOSGeometry* segment = geos.keep(GEOSGeom_createLineString_r(geos.handle, way));
+        if (std::hypot(dx, dy) <= 1e-3 || GEOSIntersects_r(geos.handle, segment, waterUnion) != 1)
+            continue;
+        ++vetoed;
+        GEOSGeometry* foot = geos.keep(GEOSGeom_createPointFromXY_r(geos.handle, x1, y1));
+        double toEnd = 0, toRoadEnd = 0;
+        GEOSDistance_r(geos.handle, foot, ends, &toEnd);
+        GEOSDistance_r(geos.handle, foot, roadEnds, &toRoadEnd);
+        if (toEnd <= 1e-3 && toRoadEnd > 1e-3)
+            ++cutAnyway;
+    }
+    RecordProperty("vetoed", std::to_string(vetoed));
+    // In these data no building point within 5 m of a road has a waterway
+    // between it and the road (vetoed is 0); the cuts the points make are
+    // checked to be there, the veto itself by the unit tests.
+    EXPECT_GT(pieceEnds.size() / 2, roadLines.size()) << "the building points cut nothing";
+    EXPECT_EQ(cutAnyway, 0u) << vetoed << " vetoed of " << near.size();
+}
+
+} // namespace
+} // namespace TopoOpsTests
+
+#endif
