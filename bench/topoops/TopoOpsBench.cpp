@@ -21,14 +21,17 @@
 // Counters: the written length, point count or area, so that both sides can be
 // compared.
 
+#include <OverlayOps/DataSpatialCheck.h>
 #include <OverlayOps/DataStoreImport.h>
 #include <OverlayOps/DataStoreSetup.h>
 #include <OverlayOps/topoops/DataDuplicateArc.h>
 #include <OverlayOps/topoops/DataIntersectionNode.h>
 #include <OverlayOps/topoops/DataPolygonMosaic.h>
+#include <OverlayOps/topoops/DataPointSplitArc.h>
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/FeatureSchema.h>
@@ -625,6 +628,235 @@ void BM_PolygonMosaic_GeosPolygonize(benchmark::State& state)
     state.counters["faces"] = static_cast<double>(faces);
 }
 
+// ---- Arcs cut at points ----------------------------------------------------------
+
+const double kPointSplitTolerance = 1e-3;
+
+// The points where the municipality boundaries cross the roads, and 10^4
+// points near the roads (within the tolerance), written once to a point
+// shapefile.
+std::string pointSplitPoints(const std::string& roads, const std::string& admin, int copies)
+{
+    const std::string path = scratch() + "/cut_points" + std::to_string(copies) + ".shp";
+    if (std::filesystem::exists(path))
+        return path;
+    GEOSContextHandle_t h = GEOS_init_r();
+    std::vector<GEOSGeometry*> roadLines = BenchOgrGeos::readGeometries(h, roads);
+    std::vector<GEOSGeometry*> rings;
+    for (GEOSGeometry* area : BenchOgrGeos::readGeometries(h, admin)) {
+        rings.push_back(GEOSBoundary_r(h, area));
+        GEOSGeom_destroy_r(h, area);
+    }
+    std::vector<GEOSGeometry*> roadClones;
+    for (GEOSGeometry* line : roadLines)
+        roadClones.push_back(GEOSGeom_clone_r(h, line));
+    GEOSGeometry* roadAll =
+        GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, roadClones.data(), static_cast<unsigned>(roadClones.size()));
+    GEOSGeometry* ringAll =
+        GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, rings.data(), static_cast<unsigned>(rings.size()));
+    GEOSGeometry* roadUnion = GEOSUnaryUnion_r(h, roadAll);
+    GEOSGeometry* ringUnion = GEOSUnaryUnion_r(h, ringAll);
+    GEOSGeometry* crossing = GEOSIntersection_r(h, roadUnion, ringUnion);
+    OGRLayerH layer = nullptr;
+    GDALDatasetH dataset = createOgrResult(path, wkbPoint, layer);
+    for (int i = 0; crossing != nullptr && i < GEOSGetNumGeometries_r(h, crossing); ++i) {
+        const GEOSGeometry* part = GEOSGetGeometryN_r(h, crossing, i);
+        if (GEOSGeomTypeId_r(h, part) == GEOS_POINT)
+            writeOgr(h, layer, part);
+    }
+    // Generated points: spread over the roads, a little off each line.
+    unsigned state = 12345;
+    for (int i = 0; i < 10000 && !roadLines.empty(); ++i) {
+        state = state * 1103515245u + 12345u;
+        GEOSGeometry* line = roadLines[(state >> 8) % roadLines.size()];
+        state = state * 1103515245u + 12345u;
+        GEOSGeometry* at = GEOSInterpolateNormalized_r(h, line, ((state >> 8) % 1000) / 1000.0);
+        double x = 0, y = 0;
+        GEOSGeomGetX_r(h, at, &x);
+        GEOSGeomGetY_r(h, at, &y);
+        GEOSGeom_destroy_r(h, at);
+        GEOSGeometry* point = GEOSGeom_createPointFromXY_r(h, x + 0.0003, y + 0.0003);
+        writeOgr(h, layer, point);
+        GEOSGeom_destroy_r(h, point);
+    }
+    GDALClose(dataset);
+    for (GEOSGeometry* geometry : {roadAll, ringAll, roadUnion, ringUnion, crossing})
+        if (geometry != nullptr)
+            GEOSGeom_destroy_r(h, geometry);
+    for (GEOSGeometry* line : roadLines)
+        GEOSGeom_destroy_r(h, line);
+    GEOS_finish_r(h);
+    return path;
+}
+
+std::size_t pointSplitOurs(const std::string& roads, const std::string& points)
+{
+    DataStore* lineStore = openStore(roads);
+    DataStore* pointStore = openStore(points);
+    DataStore* result = createResult(scratch() + "/ours_cut.shp", Vel::Geometries::GeometryType_LineString);
+    std::size_t count = 0;
+    {
+        Vel::OverlayOps::DataPointSplitArc op;
+        op.addOriginDataStore(lineStore);
+        op.addPointDataStore(pointStore);
+        op.addResultDataStore(result);
+        op.setFuzzyTolerance(kPointSplitTolerance);
+        op.setProcessMode(0x1 | 0x2);
+        op.setBufferDistance(0.01);
+        op.process();
+        if (!op.getResultDataStores().empty())
+            result = op.getResultDataStores()[0];
+        count = static_cast<std::size_t>(op.getDataSpatialCheck()->getTopology()->getTopoArcsSize());
+    }
+    Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(result, true);
+    Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(pointStore, true);
+    Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(lineStore, true);
+    return count;
+}
+
+void pointSplitCollect(void* item, void* out)
+{
+    static_cast<std::vector<const GEOSGeometry*>*>(out)->push_back(static_cast<const GEOSGeometry*>(item));
+}
+
+// An STRtree of the points, each candidate projected onto the line, the
+// coordinates cut at the projected distances.
+std::size_t pointSplitGeos(const std::string& roads, const std::string& points)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    std::vector<GEOSGeometry*> lineList = BenchOgrGeos::readGeometries(h, roads);
+    std::vector<GEOSGeometry*> pointList = BenchOgrGeos::readGeometries(h, points);
+    GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
+    for (GEOSGeometry* point : pointList)
+        GEOSSTRtree_insert_r(h, tree, point, point);
+    OGRLayerH layer = nullptr;
+    GDALDatasetH dataset = createOgrResult(scratch() + "/geos_cut.shp", wkbLineString, layer);
+    std::size_t count = 0;
+    for (GEOSGeometry* line : lineList) {
+        GEOSGeometry* area = GEOSBuffer_r(h, line, kPointSplitTolerance, 2);
+        GEOSGeometry* box = GEOSEnvelope_r(h, area);
+        std::vector<const GEOSGeometry*> candidates;
+        GEOSSTRtree_query_r(h, tree, box, pointSplitCollect, &candidates);
+        std::vector<double> cuts;
+        double length = 0;
+        GEOSLength_r(h, line, &length);
+        for (const GEOSGeometry* point : candidates) {
+            double d = 0;
+            if (GEOSDistance_r(h, point, line, &d) != 1 || d > kPointSplitTolerance)
+                continue;
+            const double at = GEOSProject_r(h, line, point);
+            if (at > kPointSplitTolerance && at < length - kPointSplitTolerance)
+                cuts.push_back(at);
+        }
+        std::sort(cuts.begin(), cuts.end());
+        cuts.push_back(length);
+        // Walk the coordinates, cutting at each distance.
+        const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(h, line);
+        unsigned size = 0;
+        GEOSCoordSeq_getSize_r(h, sequence, &size);
+        std::vector<std::pair<double, double> > piece;
+        double x0 = 0, y0 = 0;
+        GEOSCoordSeq_getXY_r(h, sequence, 0, &x0, &y0);
+        piece.emplace_back(x0, y0);
+        double walked = 0;
+        std::size_t next = 0;
+        auto flush = [&]() {
+            GEOSCoordSequence* out = GEOSCoordSeq_create_r(h, static_cast<unsigned>(piece.size()), 2);
+            for (std::size_t k = 0; k < piece.size(); ++k)
+                GEOSCoordSeq_setXY_r(h, out, static_cast<unsigned>(k), piece[k].first, piece[k].second);
+            GEOSGeometry* written = GEOSGeom_createLineString_r(h, out);
+            writeOgr(h, layer, written);
+            GEOSGeom_destroy_r(h, written);
+            ++count;
+        };
+        for (unsigned i = 1; i < size; ++i) {
+            double x1 = 0, y1 = 0;
+            GEOSCoordSeq_getXY_r(h, sequence, i, &x1, &y1);
+            const double segment = std::hypot(x1 - x0, y1 - y0);
+            while (next + 1 < cuts.size() && cuts[next] < walked + segment) {
+                const double f = segment > 0 ? (cuts[next] - walked) / segment : 0;
+                const std::pair<double, double> cut(x0 + f * (x1 - x0), y0 + f * (y1 - y0));
+                piece.push_back(cut);
+                flush();
+                piece.assign(1, cut);
+                ++next;
+            }
+            piece.emplace_back(x1, y1);
+            walked += segment;
+            x0 = x1;
+            y0 = y1;
+        }
+        flush();
+        GEOSGeom_destroy_r(h, box);
+        GEOSGeom_destroy_r(h, area);
+    }
+    GDALClose(dataset);
+    GEOSSTRtree_destroy_r(h, tree);
+    for (GEOSGeometry* geometry : lineList)
+        GEOSGeom_destroy_r(h, geometry);
+    for (GEOSGeometry* geometry : pointList)
+        GEOSGeom_destroy_r(h, geometry);
+    GEOS_finish_r(h);
+    return count;
+}
+
+// GEOSNode_r of the roads with the boundary lines: the same crossing cuts.
+std::size_t pointSplitNodeGeos(const std::string& roads, const std::string& admin)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    std::vector<GEOSGeometry*> all = BenchOgrGeos::readGeometries(h, roads);
+    for (GEOSGeometry* area : BenchOgrGeos::readGeometries(h, admin)) {
+        all.push_back(GEOSBoundary_r(h, area));
+        GEOSGeom_destroy_r(h, area);
+    }
+    GEOSGeometry* collection =
+        GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, all.data(), static_cast<unsigned>(all.size()));
+    GEOSGeometry* noded = GEOSNode_r(h, collection);
+    OGRLayerH layer = nullptr;
+    GDALDatasetH dataset = createOgrResult(scratch() + "/geos_noded.shp", wkbLineString, layer);
+    const int edges = noded != nullptr ? GEOSGetNumGeometries_r(h, noded) : 0;
+    for (int i = 0; i < edges; ++i)
+        writeOgr(h, layer, GEOSGetGeometryN_r(h, noded, i));
+    GDALClose(dataset);
+    GEOSGeom_destroy_r(h, noded);
+    GEOSGeom_destroy_r(h, collection);
+    GEOS_finish_r(h);
+    return static_cast<std::size_t>(edges);
+}
+
+void BM_PointSplit_Ours(benchmark::State& state)
+{
+    const int copies = static_cast<int>(state.range(0));
+    const std::string roads = lines("roads", copies);
+    const std::string points = pointSplitPoints(roads, lines("admin", copies), copies);
+    std::size_t count = 0;
+    for (auto _ : state)
+        count = pointSplitOurs(roads, points);
+    state.counters["pieces"] = static_cast<double>(count);
+}
+
+void BM_PointSplit_Geos(benchmark::State& state)
+{
+    const int copies = static_cast<int>(state.range(0));
+    const std::string roads = lines("roads", copies);
+    const std::string points = pointSplitPoints(roads, lines("admin", copies), copies);
+    std::size_t count = 0;
+    for (auto _ : state)
+        count = pointSplitGeos(roads, points);
+    state.counters["pieces"] = static_cast<double>(count);
+}
+
+void BM_PointSplit_GeosNode(benchmark::State& state)
+{
+    const int copies = static_cast<int>(state.range(0));
+    const std::string roads = lines("roads", copies);
+    const std::string admin = lines("admin", copies);
+    std::size_t count = 0;
+    for (auto _ : state)
+        count = pointSplitNodeGeos(roads, admin);
+    state.counters["edges"] = static_cast<double>(count);
+}
+
 } // namespace
 
 BENCHMARK(BM_SharedArcs_Ours)->Arg(1)->Arg(4)->Arg(13)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -636,6 +868,9 @@ BENCHMARK(BM_CrossingNodes_Geos)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_PolygonMosaic_Ours)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PolygonMosaic_Geos)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PolygonMosaic_GeosPolygonize)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PointSplit_Ours)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PointSplit_Geos)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PointSplit_GeosNode)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
