@@ -18,6 +18,19 @@ namespace {
 
 using OverlayOps::DataPointSplitArc;
 
+// Under the sanitizers a run over the whole road layer takes minutes: there
+// the roads of a 3 km square in the middle of the country are cut, once.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define VEL_POINT_SPLIT_SANITIZED 1
+#endif
+#endif
+#ifdef VEL_POINT_SPLIT_SANITIZED
+const bool kPointSplitWindowOnly = true;
+#else
+const bool kPointSplitWindowOnly = false;
+#endif
+
 // The attribute values of a feature (keys above 0) as one text.
 std::string pointSplitAttributesOf(const Feature* feature)
 {
@@ -86,6 +99,37 @@ protected:
         return op.getResultDataStores().empty() ? result : op.getResultDataStores()[0];
     }
 
+    // The roads as they are, or (under the sanitizers) those whose envelope
+    // meets the window, copied with their attributes.
+    DataStore* pointSplitRoadsOf(DataStore* roads)
+    {
+        if (!kPointSplitWindowOnly)
+            return roads;
+        DataStore* window = sqliteLayer("windowRoads", roads->GetFeatureSchema(), "", SpatialReferenceType_Uknown, false);
+        if (window == nullptr)
+            return nullptr;
+        window->SetUpdateSpatialIndex(false);
+        roads->ResetReading();
+        while (Feature* feature = roads->GetNextFeature()) {
+            Geometries::Geometry* geometry = feature->GetGeometry();
+            if (geometry != nullptr) {
+                const Geometries::Envelope box = geometry->getEnvelope();
+                if (box.getMaxX() >= 540500 && box.getMinX() <= 543500 && box.getMaxY() >= 5221500
+                    && box.getMinY() <= 5224500) {
+                    Feature copy(-1, "", window->GetFeatureSchema());
+                    copy.SetAttributeMap(feature->Attributemap());
+                    copy.SetGeometry(geometry, false);
+                    window->InsertFeature(&copy);
+                }
+            }
+            Feature::DestroyFeature(feature);
+        }
+        roads->ResetReading();
+        window->SetUpdateSpatialIndex(true);
+        window->ResetReading();
+        return window;
+    }
+
     // A point layer holding the points.
     DataStore* pointSplitPointLayer(TopoOpsGeos& geos, const char* name, const std::vector<GEOSGeometry*>& points)
     {
@@ -109,6 +153,8 @@ TEST_F(DataPointSplitArcRealDataTest, RoadsCutWhereTheMunicipalityBoundariesCros
     DataStore* admin = realLayer("liechtenstein", "admin");
     if (roads == nullptr || admin == nullptr)
         GTEST_SKIP() << "the Liechtenstein layers are missing";
+    roads = pointSplitRoadsOf(roads);
+    ASSERT_NE(roads, nullptr);
     TopoOpsGeos geos;
     const std::vector<GEOSGeometry*> roadLines = geos.read(roads);
     GEOSGeometry* roadUnion = geos.keep(GEOSUnaryUnion_r(geos.handle, geos.collect(roadLines)));
@@ -245,6 +291,8 @@ TEST_F(DataPointSplitArcRealDataTest, RoadsCutWhereTheMunicipalityBoundariesCros
     EXPECT_EQ(uncovered, 0u) << "roads not covered by their pieces";
 
     expectOpensWithOgrinfo("cutRoads");
+    if (kPointSplitWindowOnly)
+        return;
     bool again = false;
     const std::vector<std::string> first = wktsOf(written);
     const std::vector<std::string> second =
@@ -260,6 +308,8 @@ TEST_F(DataPointSplitArcRealDataTest, NoCutWhereTheWayToTheFootCrossesAWaterway)
     DataStore* buildings = realLayer("liechtenstein", "buildings");
     if (roads == nullptr || waterways == nullptr || buildings == nullptr)
         GTEST_SKIP() << "the Liechtenstein layers are missing";
+    roads = pointSplitRoadsOf(roads);
+    ASSERT_NE(roads, nullptr);
     TopoOpsGeos geos;
     const std::vector<GEOSGeometry*> roadLines = geos.read(roads);
     GEOSGeometry* roadUnion = geos.keep(GEOSUnaryUnion_r(geos.handle, geos.collect(roadLines)));
