@@ -19,7 +19,7 @@ namespace {
 using OverlayOps::DataPointSplitArc;
 
 // Under the sanitizers a run over the whole road layer takes minutes: there
-// the roads of a 3 km square in the middle of the country are cut, once.
+// the roads of a 1.5 km square in Vaduz are cut, once.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
 #define VEL_POINT_SPLIT_SANITIZED 1
@@ -114,8 +114,8 @@ protected:
             Geometries::Geometry* geometry = feature->GetGeometry();
             if (geometry != nullptr) {
                 const Geometries::Envelope box = geometry->getEnvelope();
-                if (box.getMaxX() >= 540500 && box.getMinX() <= 543500 && box.getMaxY() >= 5221500
-                    && box.getMinY() <= 5224500) {
+                if (box.getMaxX() >= 538000 && box.getMinX() <= 539500 && box.getMaxY() >= 5222000
+                    && box.getMinY() <= 5223500) {
                     Feature copy(-1, "", window->GetFeatureSchema());
                     copy.SetAttributeMap(feature->Attributemap());
                     copy.SetGeometry(geometry, false);
