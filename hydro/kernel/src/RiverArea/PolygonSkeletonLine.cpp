@@ -2,7 +2,9 @@
 
 #include <HydroKernel/Identity/RepairAfterSingleEntity.h>
 
+#include <Algorithm/skeleton/PolygonSkeletonExtractor.h>
 #include <Algorithm/topology/IslandPolygon.h>
+#include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
@@ -10,6 +12,7 @@
 #include <Algorithm/topology/TopologyUtil.h>
 #include <Algorithm/topology/TopoUpdateInfo.h>
 #include <CartoKernel/split/PolygonSplit.h>
+#include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Polygon.h>
 
@@ -218,6 +221,102 @@ void PolygonSkeletonLine::findBoundaryIslandsAndProcess()
     for (TopoArcVector& oldArcs : groupOldArcs)
         for (TopoArc*& arc : oldArcs)
             TopoArc::destroyArc(arc);
+}
+
+void PolygonSkeletonLine::getIslandSingleArc(Algorithm::Topology* topology, TopoArcVector& arcs) const
+{
+    if (topology == nullptr)
+        return;
+    for (TopoArc* arc : topology->getTopoArcs())
+        if (arc != nullptr && arc->getRightPolygon() != nullptr && arc->getRightPolygon() == arc->getLeftPolygon())
+            arcs.push_back(arc);
+}
+
+void PolygonSkeletonLine::getAllNetPolygonSingleString()
+{
+    if (m_topology == nullptr)
+        return;
+    typedef std::vector<Geometries::LineString*> LineList;
+    LineList linesA, linesB;
+    TopoArcVector deleteA, deleteB;
+    std::unordered_set<const TopoArc*> taken;
+    for (NetPolygon* polygon : m_topology->getNetPolygons()) {
+        if (polygon == nullptr || polygon->getTopoArcs().size() != 1)
+            continue;
+        TopoArc* arc = polygon->getTopoArcs().front();
+        if (arc == nullptr || arc->getLineString() == nullptr || !taken.insert(arc).second)
+            continue;
+        if (arc->getStartNode()->getArcSpokeSize() == 1 && arc->getEndNode()->getArcSpokeSize() == 1) {
+            Geometries::LineString* line =
+                Algorithm::PolygonSkeletonExtractor::extractMainSkeletonLine(polygon->getPolygon(), true);
+            if (line != nullptr)
+                linesB.push_back(line);
+            deleteB.push_back(arc);
+            continue;
+        }
+        const auto& points = arc->getLineString()->getPoints();
+        if (points.size() < 3)
+            continue;
+        std::size_t far = 0;
+        double best = -1.0;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const double dx = points[i].getX() - points[0].getX();
+            const double dy = points[i].getY() - points[0].getY();
+            if (dx * dx + dy * dy > best) {
+                best = dx * dx + dy * dy;
+                far = i;
+            }
+        }
+        Geometries::GeoVectorT<Geometries::Point> first, second;
+        for (std::size_t i = 0; i <= far; ++i)
+            first.push_back(points[i]);
+        for (std::size_t i = far; i < points.size(); ++i)
+            second.push_back(points[i]);
+        Algorithm::Topology* halves = Algorithm::Topology::createTopology();
+        for (Geometries::GeoVectorT<Geometries::Point>* part : {&first, &second}) {
+            Geometries::LineString* line = Geometries::GeometryFactory::createLineString(*part);
+            halves->addGeometry(line, -1, -1, 0, -1);
+            Geometries::GeometryFactory::destoryGeometry(line);
+        }
+        halves->buildTopoPolygon();
+        CartoKernel::PolygonSplit splitter;
+        for (NetPolygon* half : halves->getNetPolygons()) {
+            if (half == nullptr)
+                continue;
+            splitter.reset();
+            splitter.setSourcePolygon(half);
+            splitter.calcSkeletonLines();
+            for (Geometries::Geometry* geometry : splitter.getSkeletonLines())
+                if (const Geometries::LineString* line = dynamic_cast<const Geometries::LineString*>(geometry))
+                    linesA.push_back(static_cast<Geometries::LineString*>(line->clone()));
+        }
+        Algorithm::Topology::destroyTopology(halves);
+        deleteA.push_back(arc);
+    }
+    // The lines become arcs at once (inserted and post-processed), not raw
+    // geometries left for a later build, so a caller reading the arcs sees
+    // them.
+    TopoArcVector newArcs;
+    for (LineList* lines : {&linesA, &linesB})
+        for (Geometries::LineString* line : *lines) {
+            if (line->getPointsCount() < 2) {
+                Geometries::GeometryFactory::destoryGeometry(line);
+                continue;
+            }
+            TopoArc* arc = TopoArc::createArc(line, true);
+            arc->setID(-1);
+            arc->setLayerID(-1);
+            arc->setNameID(-1);
+            newArcs.push_back(arc);
+        }
+    if (!deleteA.empty())
+        m_topology->updateDeleteArc(deleteA, true);
+    if (!deleteB.empty())
+        m_topology->updateDeleteArc(deleteB, true);
+    if (!newArcs.empty()) {
+        Algorithm::TopoUpdateInfo info = m_topology->updateInsertArc(newArcs, false, 0.2);
+        m_topology->updateArcPostProcess(info);
+    }
 }
 
 } // namespace HydroKernel

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,36 @@ TEST(PolygonSkeletonLineTest, GroupsConfigurationAndRunsWithNothingToDo)
     EXPECT_TRUE(liner->getEntityRepairer().getVoidNamePairs().empty());
     PolygonSkeletonLine::destroy(liner);
     EXPECT_EQ(liner, nullptr);
+}
+
+TEST(PolygonSkeletonLineTest, OneArcFacesBecomeSkeletonArcsAtOnce)
+{
+    // A closed lake outline of one arc, and a second one with a tail.
+    Net net = RiverNetTest::netOf({{{0, 0}, {40, 0}, {40, 8}, {0, 8}, {0, 0}},
+                                   {{100, 0}, {140, 0}, {140, 8}, {100, 8}, {100, 0}},
+                                   {{90, -10}, {100, 0}}});
+    net.topology->buildTopoPolygon();
+    PolygonSkeletonLine liner;
+    liner.getAllNetPolygonSingleString(); // no topology: nothing
+    liner.setTopology(net.topology.get());
+    liner.getAllNetPolygonSingleString();
+    EXPECT_EQ(net.remaining(), std::set<int>({2})) << "both outlines gone, the tail kept";
+    std::size_t lake = 0, tailed = 0;
+    for (TopoArc* arc : net.topology->getTopoArcs()) {
+        if (arc == nullptr || arc == net.arcs[2])
+            continue;
+        // The lines are arcs of the topology now, not raw geometries.
+        EXPECT_EQ(arc->getID(), -1);
+        EXPECT_EQ(arc->getNameID(), -1);
+        const auto& first = arc->getLineString()->getPoints().front();
+        (first.getX() < 50 ? lake : tailed) += 1;
+        for (const auto& p : arc->getLineString()->getPoints()) {
+            EXPECT_GE(p.getY(), 0.0);
+            EXPECT_LE(p.getY(), 8.0);
+        }
+    }
+    EXPECT_GT(lake, 0u);
+    EXPECT_GT(tailed, 0u);
 }
 
 } // namespace

@@ -52,12 +52,21 @@ public:
     // The main run; nothing without a topology.
     void findBoundaryIslandsAndProcess();
 
+    // Net polygons outlined by one arc: the arc is replaced by skeleton
+    // lines of the polygon (its main skeleton line when both end nodes
+    // carry only that arc, else the skeletons of the two halves split at the
+    // vertex farthest from the first). The lines come in as arcs of ID,
+    // layer ID and name ID -1, inserted and post-processed as in the main
+    // run. Nothing without a topology.
+    void getAllNetPolygonSingleString();
+
     // The groups of the last run (islands in creation order), for callers
     // that report on them.
     const Algorithm::AlgorithmVectorT<IslandVector>& getLastGroups() const { return m_lastGroups; }
 
 private:
     void getAllBoundaryArcsAndAllNetPolygonArcs(IslandVector& islands, TopoArcVector& innerArcs);
+    void getIslandSingleArc(Algorithm::Topology* topology, TopoArcVector& arcs) const;
     void searchJointIsland(Algorithm::IslandPolygon* island, IslandVector& group,
                            std::set<Algorithm::IslandPolygon*>& visited);
 
