@@ -244,7 +244,7 @@ namespace {
 
 struct SkeletonExtendCase {
     std::string name;
-    SkeletonPath existing;
+    std::vector<SkeletonPath> existing;
     unsigned char style;
     double resultLength;
     // Vertices every result line must hold (the moved or added ends).
@@ -277,18 +277,22 @@ bool skeletonHolds(const Geometries::Geometry* result, const Point& p)
 TEST(SkeletonLinesToPolygonTest, ExtensionMovesCutEndsOntoTheExistingLines)
 {
     const std::vector<SkeletonExtendCase> cases = {
-        {"probe: both cut ends move onto the drawn river", kSkeletonExisting, 1, 100, {{40, 10}}, {}},
-        {"nearest point only: the ends stay, the nearest point is added", kSkeletonExisting, 2, 100,
+        {"probe: both cut ends move onto the drawn river", {kSkeletonExisting}, 1, 100, {{40, 10}}, {}},
+        {"nearest point only: the ends stay, the nearest point is added", {kSkeletonExisting}, 2, 100,
          {{40, 10}, {30, 10}, {50, 10}}, {}},
         // The drawn river ends at (40,12): the area is [30,40] x [10,20] and the
         // triangle (40,10) (50,20) (40,20); the cut ends are (30,10) and (40,10).
         // From (30,10) only the drawn river's extension crosses the probe, at
         // (40,10): the end stays (moved, the left pieces would be 10 longer).
-        {"probe across the existing line's extension beyond its end: no connection", {{40, 12}, {40, 20}}, 1, 90,
+        {"probe across the existing line's extension beyond its end: no connection", {{{40, 12}, {40, 20}}}, 1, 90,
          {{30, 10}}, {}},
         // The nearest point (40,12) is added at both cut ends.
-        {"the nearest point then joins the end of the existing line", {{40, 12}, {40, 20}}, 3,
+        {"the nearest point then joins the end of the existing line", {{{40, 12}, {40, 20}}}, 3,
          90 + std::sqrt(104.0) + 2, {{40, 12}, {30, 10}, {40, 10}}, {}},
+        // Drawn rivers at x = 20 and x = 80: the middle piece [30,70] is cut at
+        // both ends, and both move in the one call (60); the piece right of 90
+        // moves to 80 (20).
+        {"both ends of one arc move", {{{20, 0}, {20, 20}}, {{80, 0}, {80, 20}}}, 1, 80, {{20, 10}, {80, 10}}, {}},
     };
     for (const SkeletonExtendCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,9 +300,11 @@ TEST(SkeletonLinesToPolygonTest, ExtensionMovesCutEndsOntoTheExistingLines)
         Algorithm::DelaunayTopology mesh;
         skeletonMeshOf(mesh, true);
         SkeletonLinesToPolygon* run = SkeletonLinesToPolygon::create();
-        run->addOrigialLine(skeletonLineOf(c.existing));
+        for (const SkeletonPath& path : c.existing)
+            run->addOrigialLine(skeletonLineOf(path));
         run->addExtractLine(skeletonLineOf(kSkeletonMain));
-        run->addExtractLine(skeletonLineOf(kSkeletonBranch));
+        if (c.existing.size() == 1)
+            run->addExtractLine(skeletonLineOf(kSkeletonBranch));
         run->setSrsPolygon(static_cast<Geometries::Polygon*>(polygon.get()));
         run->setDelaunayTopology(&mesh);
         run->setExtendDistanceEpsilon(15);
