@@ -1,0 +1,34 @@
+#pragma once
+
+// What the two road operators share when they write arcs back: every arc
+// of the topology as one feature of the result layer paired with its
+// source layer, its source feature's attributes, the arc's name id in the
+// entity field (when one is named).
+
+#include <StoreCore/StoreCoreVectorT.h>
+
+#include <string>
+
+namespace Vel {
+namespace Algorithm {
+class Topology;
+}
+namespace StoreCore {
+class DataStore;
+}
+namespace OverlayOps {
+class DataSpatialCheck;
+}
+namespace RefineOps {
+
+// Writes the topology to the reader's export connection string first when
+// one is set, then the arcs (name-id identity off, arc entity style 1).
+// False with the reason in StoreCore::LastError when nothing could be
+// written or a write failed.
+bool writeRoadArcs(OverlayOps::DataSpatialCheck* check, Algorithm::Topology* topology,
+                   StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& sources,
+                   StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& results, const std::string& entityField,
+                   bool restructEntity);
+
+} // namespace RefineOps
+} // namespace Vel
