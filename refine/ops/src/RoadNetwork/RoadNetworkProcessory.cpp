@@ -31,6 +31,16 @@ using StoreCore::LastError;
 
 namespace {
 
+// The reason a topology store write failed.
+bool topologyStoreFailed()
+{
+    const char* reason = TopologyStoreCore::lastError();
+    return LastError::fail("topology store", reason != nullptr && *reason != '\0'
+                                                 ? std::string(reason)
+                                                 : LastError::has() ? LastError::text()
+                                                                    : std::string("the topology cannot be written"));
+}
+
 // The stroke geometries the kernel appended, released on every way out
 // (the written features hold copies).
 struct StrokeGeometries {
@@ -178,9 +188,11 @@ bool RoadNetworkProcessory::processTopology()
     if (!runKernel(false))
         return false;
     m_topologyStore->setTopology(m_kernel->getTopology());
-    if (!m_topologyStore->exportTopology())
-        return LastError::fail("topology store", LastError::has() ? LastError::text()
-                                                                   : std::string("the topology cannot be written"));
+    // The last writes happen when the object lets its stores go: the store
+    // is complete when the call answers.
+    const bool written = m_topologyStore->exportTopology();
+    if (!m_topologyStore->reset() || !written)
+        return topologyStoreFailed();
     return true;
 }
 
@@ -206,9 +218,9 @@ bool RoadNetworkProcessory::exportResultTopoData()
     store->setTopology(m_kernel->getTopology());
     store->setConnectionString(m_outTopoConnection.c_str());
     store->setLayerName(m_outTopoLayerName.c_str());
-    if (!store->exportTopology())
-        return LastError::fail("topology store", LastError::has() ? LastError::text()
-                                                                   : std::string("the topology cannot be written"));
+    const bool written = store->exportTopology();
+    if (!store->reset() || !written)
+        return topologyStoreFailed();
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
+#include <IO/StringConvert.h>
 #include <StoreCore/LastError.h>
 
 #include <cmath>
@@ -37,9 +38,11 @@ std::multimap<int, std::string> roadOpsFieldByCode(DataStore* store, const char*
         const int c = code >= 0 && feature->Attributemap().find(code)
                           ? static_cast<int>(feature->Attributemap().at(code).toDouble())
                           : -1;
-        std::string value = key >= 0 && feature->Attributemap().find(key)
-                                ? std::string(feature->Attributemap().at(key).toString())
-                                : std::string("<none>");
+        std::string value = "<none>";
+        if (key >= 0 && feature->Attributemap().find(key)) {
+            const char* text = feature->Attributemap().at(key).toString();
+            value = text != nullptr ? text : "<null>";
+        }
         values.emplace(c, value);
         Feature::DestroyFeature(feature);
     }
@@ -209,6 +212,209 @@ TEST_F(RoadNetworkOperatorsTest, StrokeBuildFromAnImportedTopology)
     EXPECT_EQ(op->getLineTopology()->getTopoArcsSize(), kRoadOpsCross.size());
     EXPECT_TRUE(op->process()) << LastError::text();
     EXPECT_EQ(op->getKernel()->getTopology(), op->getLineTopology());
+}
+
+// The stroke classes of the kernel as lines of the stroke layer: "1", "2"
+// and "3" in the destination field (made when missing), one feature per
+// stroke line of each class, the kernel's lines released.
+TEST_F(RoadNetworkOperatorsTest, StrokeClassesAreWrittenAsLines)
+{
+    DataStore* source = lineLayer("cross", kRoadOpsCross);
+    struct Row {
+        const char* name;
+        const char* field;
+    };
+    for (const Row& row : {Row{"a new class field", "CLASS"}, Row{"an existing field", "CODE"}, Row{"no field", ""}}) {
+        SCOPED_TRACE(row.name);
+        auto op = roadOpsNetwork();
+        op->addLineSourceLayer(source);
+        op->setDstFieldName(row.field);
+        // Link mode 0 (the mission's default) sorts the strokes into classes.
+        op->setLinkMode(0);
+        DataStore* strokes = emptyLike(source, m_data + "/strokes" + std::to_string(m_stores.size()) + ".shp");
+        ASSERT_NE(strokes, nullptr);
+        op->setOutputStrokeLayer(strokes);
+        ASSERT_TRUE(op->buildTopology());
+        ASSERT_TRUE(op->process()) << LastError::text();
+        std::map<std::string, std::size_t> expected;
+        std::size_t total = 0;
+        for (int cls = 1; cls <= 3; ++cls) {
+            Geometries::GeoVectorT<Geometries::Geometry*> lines;
+            if (cls == 1)
+                op->getKernel()->getStrokeResult1(lines);
+            else if (cls == 2)
+                op->getKernel()->getStrokeResult2(lines);
+            else
+                op->getKernel()->getStrokeResult3(lines);
+            for (Geometries::Geometry*& line : lines) {
+                if (line != nullptr) {
+                    ++expected[std::to_string(cls)];
+                    ++total;
+                }
+                Geometries::GeometryFactory::destoryGeometry(line);
+            }
+        }
+        ASSERT_GT(total, 0u);
+        ASSERT_TRUE(op->exportResultStroke()) << LastError::text();
+        strokes = op->getOutputStrokeLayer();
+        EXPECT_EQ(strokes->GetFeatureCount(true), static_cast<long>(total));
+        if (*row.field == '\0') {
+            EXPECT_EQ(strokes->GetFeatureSchema()->GetFieldCount(), source->GetFeatureSchema()->GetFieldCount());
+            continue;
+        }
+        std::map<std::string, std::size_t> written;
+        for (const auto& value : roadOpsFieldByCode(strokes, row.field))
+            ++written[value.second];
+        if (std::string(row.field) == "CODE") {
+            // An integer field takes the class as its number.
+            std::map<std::string, std::size_t> numbers;
+            for (const auto& value : roadOpsFieldByCode(strokes, "CODE"))
+                ++numbers[std::to_string(value.first)];
+            EXPECT_EQ(numbers, expected);
+        } else {
+            EXPECT_EQ(written, expected);
+        }
+        EXPECT_EQ(firstInvalidGeometry(strokes), "");
+    }
+}
+
+// A stroke layer that is unset or not open for update: false with the
+// reason, nothing written.
+TEST_F(RoadNetworkOperatorsTest, StrokeLayerThatCannotBeWrittenFailsWithItsReason)
+{
+    DataStore* source = lineLayer("cross", kRoadOpsCross);
+    ASSERT_NE(emptyLike(source, m_data + "/readonly.shp"), nullptr);
+    releaseAll();
+    source = openShapefile(m_data + "/cross.shp");
+    DataStore* readOnly = openShapefile(m_data + "/readonly.shp", false);
+    ASSERT_NE(readOnly, nullptr);
+    const auto before = folderBytes(m_data);
+    auto op = roadOpsNetwork();
+    op->addLineSourceLayer(source);
+    op->setDstFieldName("CLASS");
+    ASSERT_TRUE(op->process()) << LastError::text();
+    EXPECT_FALSE(op->exportResultStroke());
+    EXPECT_NE(LastError::text().find("stroke layer"), std::string::npos) << LastError::text();
+    op->setOutputStrokeLayer(readOnly);
+    EXPECT_FALSE(op->exportResultStroke());
+    EXPECT_NE(LastError::text().find("not open for update"), std::string::npos) << LastError::text();
+    EXPECT_EQ(readOnly->GetFeatureCount(true), 0);
+    EXPECT_LT(readOnly->GetFeatureSchema()->GetFieldIndex("CLASS"), 0);
+    releaseAll();
+    EXPECT_EQ(folderBytes(m_data), before);
+}
+
+// The class field's name in a layer whose schema is in the data code page
+// is the converted text; in a UTF-8 layer the name as given.
+TEST_F(RoadNetworkOperatorsTest, StrokeClassFieldNameFollowsTheLayerCodePage)
+{
+    DataStore* source = lineLayer("cross", kRoadOpsCross);
+    releaseAll();
+    commandOutput("ogr2ogr -q -lco ENCODING=CP936 '" + m_data + "/gbk.shp' '" + m_data + "/cross.shp' 2>&1");
+    commandOutput("ogr2ogr -q -lco ENCODING=UTF-8 '" + m_data + "/utf8.shp' '" + m_data + "/cross.shp' 2>&1");
+    source = openShapefile(m_data + "/cross.shp");
+    const char* const utf8Name = "\xe7\xad\x89\xe7\xba\xa7"; // "grade" in Chinese
+    char* local = IO::StringConvert::convertUTF8_To_Ascii(utf8Name);
+    ASSERT_NE(local, nullptr);
+    const std::string localName = local;
+    IO::StringConvert::freeString(local);
+    ASSERT_NE(localName, utf8Name);
+    struct Row {
+        const char* file;
+        Encoding encoding;
+        std::string expectedName;
+    };
+    for (const Row& row : {Row{"gbk", Encoding_ASCII, localName}, Row{"utf8", Encoding_UTF8, utf8Name}}) {
+        SCOPED_TRACE(row.file);
+        DataStore* strokes = keep(static_cast<DataStore*>(OverlayOps::DataStoreImport::loadDataStoreFromXML(
+            nullptr, (m_data + "/" + row.file + ".shp").c_str(), true, false, DatastoreType_SHP, row.encoding)));
+        ASSERT_NE(strokes, nullptr);
+        ASSERT_EQ(strokes->GetFeatureSchema()->GetStringEncoding() == Encoding_UTF8, row.encoding == Encoding_UTF8);
+        const long before = strokes->GetFeatureCount(true);
+        auto op = roadOpsNetwork();
+        op->addLineSourceLayer(source);
+        op->setDstFieldName(utf8Name);
+        op->setLinkMode(0);
+        op->setOutputStrokeLayer(strokes);
+        ASSERT_TRUE(op->process()) << LastError::text();
+        ASSERT_TRUE(op->exportResultStroke()) << LastError::text();
+        strokes = op->getOutputStrokeLayer();
+        EXPECT_GE(strokes->GetFeatureSchema()->GetFieldIndex(row.expectedName.c_str()), 0);
+        EXPECT_GT(strokes->GetFeatureCount(true), before);
+    }
+}
+
+// exportResultTopoData writes only with a source layer, a connection
+// string and a layer name; processTopology writes the kernel's topology to
+// the store settings and ignores the link modes.
+TEST_F(RoadNetworkOperatorsTest, TopologyOutputsNeedTheirSettings)
+{
+    DataStore* source = lineLayer("cross", kRoadOpsCross);
+    const std::string out = m_folder + "/topo";
+    std::filesystem::create_directory(out);
+    {
+        auto op = roadOpsNetwork();
+        op->addLineSourceLayer(source);
+        ASSERT_TRUE(op->process()) << LastError::text();
+        op->setOutTopoLayer((out + "/net.shp").c_str());
+        EXPECT_FALSE(op->exportResultTopoData());
+        EXPECT_TRUE(shapefilesIn(out).empty());
+        op->setOutTopoLayerName("net");
+        EXPECT_TRUE(op->exportResultTopoData()) << LastError::text();
+        EXPECT_FALSE(shapefilesIn(out).empty());
+    }
+    // processTopology: the same arcs with and without link modes.
+    std::vector<std::multiset<std::string>> arcs;
+    for (bool withModes : {false, true}) {
+        SCOPED_TRACE(withModes);
+        auto op = roadOpsNetwork();
+        op->addLineSourceLayer(source);
+        if (withModes)
+            op->addLayerLinkMode(source, 2);
+        const std::string connection = m_folder + "/processed" + std::to_string(withModes) + ".shp";
+        op->setConnectionString(connection.c_str());
+        op->setLayerName(("processed" + std::to_string(withModes)).c_str());
+        EXPECT_EQ(std::string(op->getConnectionString()), connection);
+        ASSERT_TRUE(op->processTopology()) << LastError::text();
+        std::multiset<std::string> written;
+        Algorithm::Topology* topology = op->getKernel()->getTopology();
+        for (std::size_t i = 0; i < topology->getTopoArcsSize(); ++i)
+            if (Algorithm::TopoArc* arc = topology->getTopoArc(i))
+                written.insert(wktOf(arc->getLineString()) + " " + std::to_string(arc->getNameID()));
+        arcs.push_back(written);
+    }
+    EXPECT_EQ(arcs[0], arcs[1]);
+    EXPECT_TRUE(std::filesystem::exists(m_folder + "/processed1_arc_vel.shp"))
+        << ::testing::PrintToString(shapefilesIn(m_folder));
+}
+
+// The processed arcs go back into their result layers with the name id in
+// the destination field; with the sort flag the reader recodes the
+// attributes after a build from layers.
+TEST_F(RoadNetworkOperatorsTest, ProcessedArcsAreWrittenBack)
+{
+    DataStore* source = lineLayer("cross", kRoadOpsCross);
+    for (bool sort : {false, true}) {
+        SCOPED_TRACE(sort);
+        auto op = roadOpsNetwork();
+        op->addLineSourceLayer(source);
+        op->setSortAttributeWithName(sort);
+        op->setDstFieldName("NAMEID");
+        DataStore* result = emptyLike(source, m_data + "/arcs" + std::to_string(sort) + ".shp");
+        op->addOutputLayer(result);
+        EXPECT_FALSE(op->exportResultData());
+        EXPECT_EQ(result->GetFeatureCount(true), 0);
+        ASSERT_TRUE(op->buildTopology());
+        ASSERT_TRUE(op->process()) << LastError::text();
+        ASSERT_TRUE(op->exportResultData()) << LastError::text();
+        result = op->getResultDataStores()[0];
+        const auto values = roadOpsFieldByCode(result, "NAMEID");
+        EXPECT_EQ(values.size(), op->getKernel()->getTopology()->getTopoArcsSize());
+        for (int code = 0; code < 5; ++code)
+            EXPECT_GE(values.count(code), 1u) << code;
+        for (const auto& value : values)
+            EXPECT_NE(value.second, "<none>");
+    }
 }
 
 } // namespace
