@@ -287,9 +287,10 @@ TEST_F(RoadNetworkRealDataTest, ProcessedNetworkOfLiechtenstein)
             GEOSGeometry* network = GEOSGeom_createCollection_r(geos.context, GEOS_MULTILINESTRING, lines.data(),
                                                                 static_cast<unsigned>(lines.size()));
             // Within a millimetre of the network (prepared: thousands of
-            // lines are tested against it).
-            GEOSGeometry* near = GEOSBuffer_r(geos.context, network, 1e-3, 2);
-            const GEOSPreparedGeometry* prepared = GEOSPrepare_r(geos.context, near);
+            // lines are tested against it); the second run only for its
+            // bytes.
+            GEOSGeometry* near = run == 0 ? GEOSBuffer_r(geos.context, network, 1e-3, 2) : nullptr;
+            const GEOSPreparedGeometry* prepared = near != nullptr ? GEOSPrepare_r(geos.context, near) : nullptr;
             const auto strokeLines = roadRealFeatures(strokes, "NAMEID");
             EXPECT_GT(strokeLines.size(), 0u);
             std::size_t off = 0;
@@ -297,10 +298,12 @@ TEST_F(RoadNetworkRealDataTest, ProcessedNetworkOfLiechtenstein)
             for (const auto& f : strokeLines) {
                 classes.insert(f.field);
                 GEOSGeometry* g = geos.read(f.wkt);
-                off += g == nullptr || GEOSPreparedCovers_r(geos.context, prepared, g) != 1 ? 1 : 0;
+                if (prepared != nullptr)
+                    off += g == nullptr || GEOSPreparedCovers_r(geos.context, prepared, g) != 1 ? 1 : 0;
                 GEOSGeom_destroy_r(geos.context, g);
             }
-            GEOSPreparedGeom_destroy_r(geos.context, prepared);
+            if (prepared != nullptr)
+                GEOSPreparedGeom_destroy_r(geos.context, prepared);
             GEOSGeom_destroy_r(geos.context, near);
             GEOSGeom_destroy_r(geos.context, network);
             EXPECT_EQ(off, 0u) << "stroke lines off the road network";
