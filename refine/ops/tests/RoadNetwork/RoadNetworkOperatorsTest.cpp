@@ -6,6 +6,7 @@
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
 #include <IO/StringConvert.h>
+#include <OverlayOps/DataSpatialCheck.h>
 #include <StoreCore/LastError.h>
 
 #include <cmath>
@@ -415,6 +416,39 @@ TEST_F(RoadNetworkOperatorsTest, ProcessedArcsAreWrittenBack)
         for (const auto& value : values)
             EXPECT_NE(value.second, "<none>");
     }
+}
+
+// With the sort flag the reader codes the attributes by name after a build
+// from the layers (one name field: codes below 1 << 1), never after an
+// import.
+TEST_F(RoadNetworkOperatorsTest, SortFlagRecodesOnlyABuildFromLayers)
+{
+    DataStore* source = lineLayer("cross", kRoadOpsCross);
+    const std::string stored = m_folder + "/stored.shp";
+    {
+        auto op = roadOpsStrokes();
+        op->addLineSourceLayer(source);
+        op->setExportTopoConnectionString(stored.c_str());
+        DataStore* result = emptyLike(source, m_data + "/first.shp");
+        op->addOutputLayer(result);
+        ASSERT_TRUE(op->process()) << LastError::text();
+    }
+    std::map<std::string, std::uint64_t> maxIds;
+    for (bool import : {false, true})
+        for (bool sort : {false, true}) {
+            auto op = roadOpsNetwork();
+            op->addLineSourceLayer(source);
+            op->addNameFields("CODE");
+            op->setSortAttributeWithName(sort);
+            if (import)
+                op->setImportTopoConnectionString(stored.c_str());
+            ASSERT_TRUE(op->buildTopology());
+            maxIds[std::string(import ? "import" : "build") + (sort ? " sorted" : "")] =
+                op->getDataSpatialCheck()->getMaxAttributeID();
+        }
+    EXPECT_EQ(maxIds.at("build sorted"), 2u) << ::testing::PrintToString(maxIds);
+    EXPECT_NE(maxIds.at("build"), 2u) << ::testing::PrintToString(maxIds);
+    EXPECT_EQ(maxIds.at("import sorted"), maxIds.at("import"));
 }
 
 } // namespace
