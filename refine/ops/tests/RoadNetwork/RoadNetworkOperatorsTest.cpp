@@ -178,6 +178,18 @@ TEST_F(RoadNetworkOperatorsTest, StrokeProcessAnswersWhatWasDone)
         EXPECT_EQ(readOnly->GetFeatureCount(true), 0);
     }
     {
+        // A layer without roads: the kernel refuses the empty topology and
+        // its reason is the operator's.
+        DataStore* empty = lineLayer("empty", {});
+        auto op = roadOpsStrokes();
+        op->addLineSourceLayer(empty);
+        DataStore* result = emptyLike(source, m_data + "/refused.shp");
+        op->addOutputLayer(result);
+        EXPECT_FALSE(op->process());
+        EXPECT_NE(LastError::text().find("no arcs to process"), std::string::npos) << LastError::text();
+        EXPECT_EQ(result->GetFeatureCount(true), 0);
+    }
+    {
         auto op = roadOpsStrokes();
         DataStore* result = emptyLike(source, m_data + "/never.shp");
         op->addOutputLayer(result);
