@@ -44,5 +44,17 @@ bool writeRoadArcs(OverlayOps::DataSpatialCheck* check, Algorithm::Topology* top
     return true;
 }
 
+std::map<int, unsigned char> linkModesByIndex(const StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& sources,
+                                              const std::map<StoreCore::DataStore*, unsigned char>& modes)
+{
+    std::map<int, unsigned char> byIndex;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const auto mode = modes.find(sources[i]);
+        if (mode != modes.end())
+            byIndex.emplace(static_cast<int>(i), mode->second);
+    }
+    return byIndex;
+}
+
 } // namespace RefineOps
 } // namespace Vel

@@ -7,6 +7,7 @@
 
 #include <StoreCore/StoreCoreVectorT.h>
 
+#include <map>
 #include <string>
 
 namespace Vel {
@@ -29,6 +30,11 @@ bool writeRoadArcs(OverlayOps::DataSpatialCheck* check, Algorithm::Topology* top
                    StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& sources,
                    StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& results, const std::string& entityField,
                    bool restructEntity);
+
+// The link modes given per source layer, keyed by the layer's position among
+// the sources (the layer id the topology gives it).
+std::map<int, unsigned char> linkModesByIndex(const StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& sources,
+                                              const std::map<StoreCore::DataStore*, unsigned char>& modes);
 
 } // namespace RefineOps
 } // namespace Vel

@@ -105,13 +105,7 @@ void RoadNetworkProcessory::addLineSourceLayer(DataStore* store)
 
 std::map<int, unsigned char> RoadNetworkProcessory::getLayerLinkModesByIndex() const
 {
-    std::map<int, unsigned char> modes;
-    for (std::size_t i = 0; i < m_sources.size(); ++i) {
-        const auto mode = m_linkModes.find(m_sources[i]);
-        if (mode != m_linkModes.end())
-            modes.emplace(static_cast<int>(i), mode->second);
-    }
-    return modes;
+    return linkModesByIndex(m_sources, m_linkModes);
 }
 
 void RoadNetworkProcessory::addOutputLayer(DataStore* store)
