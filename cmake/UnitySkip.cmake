@@ -162,6 +162,7 @@ set(VEL_UNITY_SKIP
   overlay/src/edit/DataStoreEdit/DataStoreEditSort.cpp
   overlay/src/edit/DataStoreEdit/DataStoreEditStatistics.cpp
   overlay/src/extract/DataStoreOverlayGeometry.cpp
+  overlay/src/geometry/DataGeometryProcess/DataGeometryGenerate.cpp
   overlay/src/extract/DataStoreOverlayStore.cpp
   overlay/src/topology/DataStoreTopo/LinkNamedLines.cpp
   overlay/src/topology/DataStoreTopo/Results.cpp
