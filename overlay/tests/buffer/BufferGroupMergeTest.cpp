@@ -1,3 +1,4 @@
+#include "../../src/buffer/BufferOverlayServices.h"
 #include "../../src/buffer/DataBufferOverlay/BufferGroupMerge.h"
 
 #include "../OverlayTestSupport.h"
@@ -142,6 +143,43 @@ TEST(BufferGroupMergeTest, PointRectangleSitsOnThePointAndTurnsByTheRotation)
         EXPECT_EQ(polygon->containPoint(downRight), !antiClockwise);
         EXPECT_NEAR(polygon->getAera(), 2.0, 1e-9);
         groupMergeRelease(areas);
+    }
+}
+
+TEST(BufferGroupMergeTest, PerFeatureExpansionIsNotRepeatedAndSmallHolesGo)
+{
+    // Each symbol expanded alone by 1, then united and shrunk without a
+    // second expansion (mode 7 without flag 1, factor 1): the 2 by 1
+    // rectangles 3 apart join into [-1,4] x [-0.5,0.5]. Expanding again in
+    // the union would give 21.
+    const BufferGroupMerge::SymbolSizes sizes{1.0, 0.5, 0.0, 0.0};
+    GroupMergeList parts;
+    for (const char* text : {"POINT(0 0)", "POINT(3 0)"}) {
+        GeometryPtr point = wkt(text);
+        GroupMergeList partAreas;
+        BufferGroupMerge::appendPartAreas(point.get(), sizes, false, 0.0, true, partAreas);
+        BufferGroupMerge::expandTogether(partAreas, 1.0, parts);
+        EXPECT_TRUE(partAreas.empty());
+    }
+    ASSERT_EQ(parts.size(), 2u);
+    GroupMergeAggregatePtr aggregate = groupMergeAggregate(1.0);
+    GroupMergeList out;
+    BufferGroupMerge::mergeBufferGeos(*aggregate, parts, out, 1.0, 1.0, 6, 0.0);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_NEAR(groupMergeArea(out), 5.0, 1e-9);
+    groupMergeRelease(out);
+
+    // A merged frame (D 0.5 leaves its 2 by 2 hole open) with a hole of area
+    // 4: kept below a limit of 4 and at
+    // it, removed at 5.
+    for (double limit : {4.0, 5.0}) {
+        SCOPED_TRACE(limit);
+        GroupMergeList merged = groupMergeRun({"POLYGON((0 0,10 0,10 10,0 10,0 0),(4 4,4 6,6 6,6 4,4 4))"},
+                                              {0, 0, 0, 0}, 0.5, 7);
+        ASSERT_EQ(merged.size(), 1u);
+        Vel::OverlayOps::BufferOverlayServices::removeSmallRings(merged, limit);
+        EXPECT_NEAR(groupMergeArea(merged), limit == 4.0 ? 96.0 : 100.0, 1e-6);
+        groupMergeRelease(merged);
     }
 }
 
