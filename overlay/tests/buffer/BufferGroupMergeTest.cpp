@@ -183,6 +183,56 @@ TEST(BufferGroupMergeTest, PerFeatureExpansionIsNotRepeatedAndSmallHolesGo)
     }
 }
 
+TEST(BufferGroupMergeTest, StoreSizesFollowTheLayerEntriesAndTheScale)
+{
+    using Type = Geometries::GeometryType;
+    using Settings = BufferGroupMerge::SizeSettings;
+    using Layer = BufferGroupMerge::LayerEntries;
+    struct Case {
+        const char* name;
+        Type type;
+        Settings settings;
+        Layer layer;
+        double distance;
+        bool perFeature;
+        double scale;
+        BufferGroupMerge::SymbolSizes sizes;
+        double expansion;
+    };
+    const Layer none;
+    const Layer pointSize{true, 6.0, 2.0, false, 0.0, false, 0.0};
+    const Layer lineWidth{false, 0.0, 0.0, true, 5.0, false, 0.0};
+    const Layer ownDistance{false, 0.0, 0.0, false, 0.0, true, 7.0};
+    const Case cases[] = {
+        {"zero settings take D", Geometries::GeometryType_Point, {}, none, 2.0, false, 1.0, {1, 1, 1, 0}, 0.0},
+        {"one zero side: both D", Geometries::GeometryType_Point, {4, 0, 0, 0}, none, 3.0, false, 1.0,
+         {1.5, 1.5, 1.5, 0}, 0.0},
+        {"point layer entry", Geometries::GeometryType_MultiPoint, {4, 2, 0, 0}, pointSize, 3.0, false, 1.0,
+         {3, 1, 1.5, 0}, 0.0},
+        {"point entry ignored on lines", Geometries::GeometryType_LineString, {4, 2, 0, 0}, pointSize, 3.0, false,
+         1.0, {2, 1, 1.5, 0}, 0.0},
+        {"line layer entry", Geometries::GeometryType_MultiLineString, {0, 0, 1, 0}, lineWidth, 3.0, false, 1.0,
+         {1.5, 1.5, 2.5, 0}, 0.0},
+        {"line entry ignored on polygons", Geometries::GeometryType_Polygon, {0, 0, 1, 2}, lineWidth, 3.0, false,
+         1.0, {1.5, 1.5, 0.5, 1}, 0.0},
+        {"per feature: D, not halved", Geometries::GeometryType_Polygon, {}, none, 2.0, true, 1.0, {1, 1, 1, 0}, 2.0},
+        {"own distance wins", Geometries::GeometryType_Polygon, {}, ownDistance, 2.0, false, 1.0, {1, 1, 1, 0}, 7.0},
+        {"scale multiplies all", Geometries::GeometryType_Point, {2, 1, 1, 1}, none, 4.0, true, 2.0, {2, 1, 1, 1},
+         8.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double expansion = -1.0;
+        const BufferGroupMerge::SymbolSizes got = BufferGroupMerge::storeSizes(
+            static_cast<Type>(c.type), c.settings, c.layer, c.distance, c.perFeature, c.scale, expansion);
+        EXPECT_DOUBLE_EQ(got.halfWidth, c.sizes.halfWidth);
+        EXPECT_DOUBLE_EQ(got.halfHeight, c.sizes.halfHeight);
+        EXPECT_DOUBLE_EQ(got.lineHalfWidth, c.sizes.lineHalfWidth);
+        EXPECT_DOUBLE_EQ(got.polygonHalfWidth, c.sizes.polygonHalfWidth);
+        EXPECT_DOUBLE_EQ(expansion, c.expansion);
+    }
+}
+
 TEST(BufferGroupMergeTest, ScaleAndRotationTextNeverGiveNonNumbers)
 {
     // bufferDis 0 with a group distance: scale 1, not infinity.

@@ -40,6 +40,39 @@ double BufferGroupMerge::symbolScale(double groupDistance, double bufferDis)
     return groupDistance / bufferDis;
 }
 
+BufferGroupMerge::SymbolSizes BufferGroupMerge::storeSizes(Geometries::GeometryType type,
+                                                          const SizeSettings& settings, const LayerEntries& layer,
+                                                          double distance, bool perFeature, double scale,
+                                                          double& expansion)
+{
+    const bool pointLayer = type == Geometries::GeometryType_Point || type == Geometries::GeometryType_MultiPoint;
+    const bool lineLayer =
+        type == Geometries::GeometryType_LineString || type == Geometries::GeometryType_MultiLineString;
+    double width = settings.pointWidth;
+    double height = settings.pointHeight;
+    if (width == 0.0 || height == 0.0)
+        width = height = distance;
+    if (pointLayer && layer.hasPointSize) {
+        width = layer.pointWidth;
+        height = layer.pointHeight;
+    }
+    double line = settings.lineWidth != 0.0 ? settings.lineWidth : distance;
+    if (lineLayer && layer.hasLineWidth)
+        line = layer.lineWidth;
+    expansion = perFeature ? distance : 0.0;
+    if (layer.hasBufferDis)
+        expansion = layer.bufferDis;
+    SymbolSizes sizes{width / 2.0, height / 2.0, line / 2.0, settings.polygonLineWidth / 2.0};
+    if (scale != 1.0) {
+        sizes.halfWidth *= scale;
+        sizes.halfHeight *= scale;
+        sizes.lineHalfWidth *= scale;
+        sizes.polygonHalfWidth *= scale;
+        expansion *= scale;
+    }
+    return sizes;
+}
+
 double BufferGroupMerge::rotationRadians(const char* text, bool& hasAngle)
 {
     hasAngle = false;

@@ -29,6 +29,36 @@ public:
         double polygonHalfWidth = 0.0;
     };
 
+    // The operator's own sizes (full widths; 0 means "the group's
+    // distance" for the point symbol and the line, "as it is" for polygons).
+    struct SizeSettings {
+        double pointWidth = 0.0;
+        double pointHeight = 0.0;
+        double lineWidth = 0.0;
+        double polygonLineWidth = 0.0;
+    };
+
+    // The entries a store has in the operator's layer maps.
+    struct LayerEntries {
+        bool hasPointSize = false;
+        double pointWidth = 0.0;
+        double pointHeight = 0.0;
+        bool hasLineWidth = false;
+        double lineWidth = 0.0;
+        bool hasBufferDis = false;
+        double bufferDis = 0.0;
+    };
+
+    // The sizes of one store of a group of distance D: the point symbol
+    // (both sides D when either setting is 0; a point layer's own entry
+    // wins), the line width (D when 0; a line layer's own entry wins) and
+    // the polygon outline, all halved; the per-feature expansion
+    // (D when perFeature, else 0; the store's own buffer distance wins), not
+    // halved. All are multiplied by scale when it is not 1.
+    static SymbolSizes storeSizes(Geometries::GeometryType type, const SizeSettings& settings,
+                                  const LayerEntries& layer, double distance, bool perFeature, double scale,
+                                  double& expansion);
+
     // The scale of a group's symbol sizes: distance / bufferDis when the two
     // differ and bufferDis is not 0, otherwise 1 (never infinite or NaN).
     static double symbolScale(double groupDistance, double bufferDis);
