@@ -103,6 +103,9 @@ public:
     void reset();
 
 private:
+    // Reaches the extension steps on a hand-built topology.
+    friend struct SkeletonLinesToPolygonTestAccess;
+
     void rebuildArcFilter();
     void removeArcs(TopoArcVector& arcs);
     // The ends of extracted arcs cut at the river outline (or, with all

@@ -7,6 +7,7 @@
 #include "../../../../../carto/kernel/tests/skeleton/SkeletonTestSupport.h"
 
 #include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/GeometryCollection.h>
 #include <Geometries/GeometryFactory.h>
@@ -18,6 +19,8 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -171,6 +174,16 @@ TEST(SkeletonLinesToPolygonTest, RunCutsRemovesTreesAndShortArcsAndExtends)
         cases.push_back(c);
     }
     {
+        // A second drawn river far off the mesh: the extracted arc of 20
+        // touching it forms a tree of 30 with it, which stays.
+        SkeletonRunCase c{"tree length 30: a tree of 30 holding an existing arc stays",
+                          {kSkeletonExisting, {{200, 0}, {200, 10}}},
+                          {kSkeletonMain, kSkeletonBranch, {{200, 10}, {220, 10}}}};
+        c.treeLength = 30;
+        c.resultLength = 70;
+        cases.push_back(c);
+    }
+    {
         SkeletonRunCase c{"average 10: 30 / 3 arcs goes", {kSkeletonExisting}, {kSkeletonMain, kSkeletonBranch}};
         c.treeAverage = 10;
         c.resultLength = 50;
@@ -320,6 +333,140 @@ TEST(SkeletonLinesToPolygonTest, ExtensionMovesCutEndsOntoTheExistingLines)
         check.setTopology(run->getTopology());
         EXPECT_TRUE(check.getTopoCheckResult()) << check.getDiagnostics();
         SkeletonLinesToPolygon::destroy(run);
+    }
+}
+
+// The extension steps on a topology built by hand.
+struct SkeletonLinesToPolygonTestAccess {
+    static void build(SkeletonLinesToPolygon& run, const std::vector<std::pair<SkeletonPath, std::pair<int, int> > >& arcs,
+                      const std::set<int>& existing, const std::set<int>& extract, const std::set<int>& buffer)
+    {
+        Algorithm::Topology* topology = run.getTopology();
+        topology->clear(false);
+        for (const auto& arc : arcs) {
+            Geometries::LineString* line = skeletonLineOf(arc.first);
+            topology->addGeometry(line, arc.second.second, arc.second.first, 0, -1);
+            GeometryFactory::destoryGeometry(line);
+        }
+        topology->dealNodeArcTopology(std::uint16_t(0x3F));
+        run.m_existingLayerIDs = existing;
+        run.m_extractLayerIDs = extract;
+        run.m_bufferLayerIDs = buffer;
+        run.rebuildArcFilter();
+    }
+    static void targets(SkeletonLinesToPolygon& run, SkeletonLinesToPolygon::TopoNodeVector& nodes, bool all)
+    {
+        run.getTargetDangleNode(nodes, all);
+    }
+    static bool extend(SkeletonLinesToPolygon& run, const SkeletonLinesToPolygon::TopoNodeVector& nodes,
+                       unsigned char style, bool keepSameFeature)
+    {
+        return run.extendArc(nodes, 15, style, keepSameFeature);
+    }
+};
+
+namespace {
+
+typedef std::vector<std::pair<SkeletonPath, std::pair<int, int> > > SkeletonLayeredArcs;
+
+Algorithm::TopoNode* skeletonNodeAt(Algorithm::Topology* topology, const Point& p)
+{
+    for (Algorithm::TopoNode* node : topology->getTopoNodes())
+        if (node != nullptr && Point::Distance(node->getPoint(), p, true) < 1e-9)
+            return node;
+    return nullptr;
+}
+
+double skeletonLayerLength(Algorithm::Topology* topology, int layer)
+{
+    double length = 0;
+    for (TopoArc* arc : topology->getTopoArcs())
+        if (arc != nullptr && arc->getLayerID() == layer)
+            length += arc->getLineString()->getLength();
+    return length;
+}
+
+bool skeletonLayerHolds(Algorithm::Topology* topology, int layer, const Point& p)
+{
+    for (TopoArc* arc : topology->getTopoArcs())
+        if (arc != nullptr && arc->getLayerID() == layer)
+            for (std::uint64_t v = 0; v < arc->getLineString()->getPointsCount(); ++v)
+                if (Point::Distance(arc->getLineString()->getPoint(v), p, true) < 1e-9)
+                    return true;
+    return false;
+}
+
+} // namespace
+
+TEST(SkeletonLinesToPolygonTest, TargetNodesAreCutEndsOfOneExtractedArc)
+{
+    // (30,10): one extracted arc and two outline arcs, a cut end. (70,15):
+    // two extracted arcs and one outline arc, no target.
+    SkeletonLinesToPolygon run;
+    SkeletonLinesToPolygonTestAccess::build(run,
+                                            {{{{10, 10}, {30, 10}}, {2, 0}},
+                                             {{{30, 0}, {30, 20}}, {0, 0}},
+                                             {{{50, 15}, {70, 15}}, {2, 0}},
+                                             {{{70, 15}, {90, 15}}, {2, 0}},
+                                             {{{70, 15}, {70, 20}}, {0, 0}}},
+                                            {1}, {2}, {0});
+    SkeletonLinesToPolygon::TopoNodeVector nodes;
+    SkeletonLinesToPolygonTestAccess::targets(run, nodes, false);
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0], skeletonNodeAt(run.getTopology(), Point(30, 10)));
+}
+
+namespace {
+
+struct SkeletonArcExtendCase {
+    std::string name;
+    SkeletonLayeredArcs arcs;
+    std::set<int> existing;
+    unsigned char style;
+    bool keepSameFeature;
+    double extractLength;
+    bool reaches; // the extracted arc holds (40,10)
+};
+
+} // namespace
+
+TEST(SkeletonLinesToPolygonTest, ExtendArcCandidatesAndCrossings)
+{
+    // The extracted arc (10,10)-(30,10) is lengthened from (30,10); the
+    // nearby line at x = 40 is the candidate.
+    const SkeletonPath own = {{10, 10}, {30, 10}};
+    const SkeletonPath candidate = {{40, 0}, {40, 20}};
+    const SkeletonPath blocker = {{35, 5}, {35, 15}};
+    const SkeletonPath stub = {{30, 10}, {30, 20}};
+    const std::vector<SkeletonArcExtendCase> cases = {
+        {"existing layers empty: an arc of another layer is the target", {{own, {2, 0}}, {candidate, {5, 0}}}, {},
+         1, false, 30, true},
+        {"existing layer 1 only: the other layer is no candidate", {{own, {2, 0}}, {candidate, {5, 0}}}, {1}, 1,
+         false, 20, false},
+        {"candidate of the same feature as the node's existing arc: skipped",
+         {{own, {2, 0}}, {stub, {1, 7}}, {candidate, {1, 7}}}, {1}, 1, false, 20, false},
+        {"candidate of another feature: taken", {{own, {2, 0}}, {stub, {1, 7}}, {candidate, {1, 8}}}, {1}, 1,
+         false, 30, true},
+        {"same feature kept when asked", {{own, {2, 0}}, {stub, {1, 7}}, {candidate, {1, 7}}}, {1}, 1, true, 30,
+         true},
+        {"style 2: the nearest point is added", {{own, {2, 0}}, {candidate, {1, 0}}}, {1}, 2, false, 30, true},
+        {"style 2: refused when the new piece crosses another arc",
+         {{own, {2, 0}}, {candidate, {1, 0}}, {blocker, {3, 0}}}, {1}, 2, false, 20, false},
+    };
+    for (const SkeletonArcExtendCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SkeletonLinesToPolygon run;
+        SkeletonLinesToPolygonTestAccess::build(run, c.arcs, c.existing, {2}, {0});
+        SkeletonLinesToPolygon::TopoNodeVector nodes;
+        Algorithm::TopoNode* node = skeletonNodeAt(run.getTopology(), Point(30, 10));
+        ASSERT_NE(node, nullptr);
+        nodes.push_back(node);
+        EXPECT_TRUE(SkeletonLinesToPolygonTestAccess::extend(run, nodes, c.style, c.keepSameFeature));
+        EXPECT_NEAR(skeletonLayerLength(run.getTopology(), 2), c.extractLength, 1e-9);
+        EXPECT_EQ(skeletonLayerHolds(run.getTopology(), 2, Point(40, 10)), c.reaches);
+        RefineKernel::TopologyCheck check;
+        check.setTopology(run.getTopology());
+        EXPECT_TRUE(check.getTopoCheckResult()) << check.getDiagnostics();
     }
 }
 
