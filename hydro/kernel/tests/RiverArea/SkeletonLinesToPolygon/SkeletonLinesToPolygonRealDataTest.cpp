@@ -22,6 +22,7 @@
 #include <GeosBridge/GeometryAlgo.h>
 #include <RefineKernel/TopologyVerify/TopologyCheck.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -167,9 +168,17 @@ TEST(SkeletonLinesToPolygonRealDataTest, RhineRiverbankSkeletonsMeetTheRhineInsi
             GeosBridge::GeometryAlgo::boundary(area));
         std::unique_ptr<Geometries::Geometry, KernelTest::GeometryRelease> inside(
             GeosBridge::GeometryAlgo::intersection(result, area));
+        auto toDrawn = [&drawnLines](const Geometries::Point& p) {
+            std::unique_ptr<Geometries::Geometry, KernelTest::GeometryRelease> point(
+                Geometries::GeometryFactory::createPoint(p));
+            return GeosBridge::GeometryAlgo::distance(point.get(), drawnLines.get());
+        };
+        // An extension piece is no longer than the extension distance and
+        // ends on a drawn line.
         for (const Geometries::LineString* piece : skeletonRealLinesOf(inside.get()))
             if (piece->getLength() > 1e-6) {
-                EXPECT_LT(GeosBridge::GeometryAlgo::distance(piece, drawnLines.get()), 1e-6);
+                EXPECT_LE(piece->getLength(), 200 + 1e-6);
+                EXPECT_LT(std::min(toDrawn(piece->getStart()), toDrawn(piece->getEnd())), 1e-6);
             }
         int moved = 0;
         for (const Geometries::LineString* line : skeletonRealLinesOf(result))
