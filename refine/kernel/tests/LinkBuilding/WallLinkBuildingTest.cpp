@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <map>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -197,6 +198,30 @@ TEST(WallLinkBuilding, DispatchAndRegistration)
     EXPECT_EQ(linker->getInput().getWallLayerIDs().size(), 1u);
     WallLinkBuilding::destroy(linker);
     EXPECT_EQ(linker, nullptr);
+
+    // Member-wise copies would share the link lines and the used point
+    // index, which both would free.
+    static_assert(!std::is_copy_constructible<WallLinkBuilding>::value, "copies share owned lines");
+    static_assert(!std::is_copy_assignable<WallLinkBuilding>::value, "copies share owned lines");
+}
+
+TEST(WallLinkBuilding, WithoutIndexNoEndIsLinked)
+{
+    // No end can be shown unconnected without the index: every pass skips
+    // it, and no end is marked used.
+    WallLinkGroup group;
+    Geometries::Geometry* square = group.add(wallLinkRect(0, 0, 10, 10), 100, kWallLinkAttachment);
+    group.near(square, {group.add(wallLinkLine({{-20, 5}, {0, 5}}), 1, kWallLinkWall),
+                        group.add(wallLinkLine({{10, 5}, {30, 5}}), 2, kWallLinkWall),
+                        group.add(wallLinkRect(-5, 15, 15, 25), 50, kWallLinkBuilding)});
+    WallLinkBuilding linker;
+    linker.setProcessType(0xF);
+    linker.setDangleSearchDis(50);
+    group.registerIn(linker);
+    linker.setGeometryRTree(nullptr);
+    EXPECT_TRUE(linker.process());
+    EXPECT_EQ(linker.getResLinkLineCount(), 0u);
+    EXPECT_TRUE(linker.getUsedEndPoints().empty());
 }
 
 TEST(WallLinkBuilding, UsedEndPointsAreExact)
