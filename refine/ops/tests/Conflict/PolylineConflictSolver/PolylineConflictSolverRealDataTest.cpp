@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <set>
 #include <map>
 #include <string>
@@ -137,6 +136,64 @@ std::size_t conflictRealGeosCount(const PolylineConflictSolver& solver)
 
 // The vertices of the from geometries (WKT) farther than tolerance from
 // every to geometry.
+// The roads of the input not written back as they came: missing from the
+// output, or farther than the tolerance from their own input (GEOS
+// Hausdorff distance); those that share no stretch longer than the
+// tolerance with another input road are counted apart.
+struct ConflictRealNotBack {
+    std::size_t sharing = 0;
+    std::vector<std::string> alone;
+};
+
+ConflictRealNotBack conflictRealRoadsNotBack(const std::map<std::string, std::string>& inputs,
+                                             const std::map<std::string, std::string>& outputs, double tolerance)
+{
+    GEOSContextHandle_t context = GEOS_init_r();
+    GEOSWKTReader* reader = GEOSWKTReader_create_r(context);
+    std::vector<std::string> off;
+    for (const auto& input : inputs) {
+        const auto output = outputs.find(input.first);
+        GEOSGeometry* a = GEOSWKTReader_read_r(context, reader, input.second.c_str());
+        GEOSGeometry* b =
+            output != outputs.end() ? GEOSWKTReader_read_r(context, reader, output->second.c_str()) : nullptr;
+        double distance = 0.0;
+        if (a == nullptr || b == nullptr || GEOSHausdorffDistance_r(context, a, b, &distance) != 1
+            || distance > tolerance)
+            off.push_back(input.first);
+        for (GEOSGeometry* g : {a, b})
+            if (g != nullptr)
+                GEOSGeom_destroy_r(context, g);
+    }
+    ConflictRealNotBack result;
+    for (const std::string& id : off) {
+        GEOSGeometry* road = GEOSWKTReader_read_r(context, reader, inputs.at(id).c_str());
+        bool sharing = false;
+        for (auto other = inputs.begin(); road != nullptr && !sharing && other != inputs.end(); ++other) {
+            if (other->first == id)
+                continue;
+            GEOSGeometry* g = GEOSWKTReader_read_r(context, reader, other->second.c_str());
+            if (g != nullptr && GEOSIntersects_r(context, road, g) == 1) {
+                GEOSGeometry* common = GEOSIntersection_r(context, road, g);
+                double length = 0.0;
+                sharing = common != nullptr && GEOSLength_r(context, common, &length) == 1 && length > tolerance;
+                if (common != nullptr)
+                    GEOSGeom_destroy_r(context, common);
+            }
+            if (g != nullptr)
+                GEOSGeom_destroy_r(context, g);
+        }
+        if (road != nullptr)
+            GEOSGeom_destroy_r(context, road);
+        if (sharing)
+            ++result.sharing;
+        else
+            result.alone.push_back(id);
+    }
+    GEOSWKTReader_destroy_r(context, reader);
+    GEOS_finish_r(context);
+    return result;
+}
+
 std::size_t conflictRealFarVertices(const std::vector<std::string>& from, const std::vector<std::string>& to,
                                     double tolerance)
 {
@@ -218,6 +275,10 @@ public:
         solver->setRestrictLayer(water);
         solver->setFuzzyTolerance(0.01);
         solver->setMemeoryLinkFIDs(true);
+        // Arcs of different roads are not joined at the nodes where only
+        // the two meet (same layer and same feature id), so each road keeps
+        // its own arcs and comes back as itself.
+        solver->setLinkArcStyle(0x1 | 0x4);
         solver->setSrsDistanceEpsilon(0.5);
         solver->setResDistanceEpsilon(0.3);
         solver->setDistanceEpsilon(0.2);
@@ -269,6 +330,13 @@ TEST_F(PolylineConflictSolverRealDataTest, RoadsComeBackAndTheBuffersKeepTheirDi
                 outputLines.push_back(output.second);
         EXPECT_EQ(missing, 0u) << "roads in neither the result nor the error layer";
         EXPECT_GT(outputs.size(), inputs.size() * 3 / 4);
+        // Every road comes back within the fuzzy tolerance of its input,
+        // but for the few that share a stretch with another road: a shared
+        // arc is written once, to the first of its roads.
+        const ConflictRealNotBack notBack = conflictRealRoadsNotBack(inputs, outputs, 0.01);
+        EXPECT_EQ(notBack.alone, std::vector<std::string>{});
+        EXPECT_LE(notBack.sharing, inputs.size() / 200);
+        EXPECT_LE(unbuilt.size(), notBack.sharing);
         // The written lines lie on the input roads and cover them, within the
         // fuzzy tolerance.
         EXPECT_EQ(conflictRealFarVertices(outputLines, inputLines, 0.01), 0u);

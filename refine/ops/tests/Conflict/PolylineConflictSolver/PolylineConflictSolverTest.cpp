@@ -507,6 +507,62 @@ TEST_F(PolylineConflictSolverTest, ResetLeavesNoWorkingDataOfTheEmptiedTopology)
 
 // ---- Export ---------------------------------------------------------------------
 
+// Two roads meeting end to end at a node of only their two arcs. The
+// build's pseudo-node step joins two arcs when the link arc style's
+// conditions hold: with the default style (same layer, same name id) and no
+// name field every road shares one name id, so the two roads become one arc
+// that names the second road only in its link list; the export writes
+// every arc once, to the first road, and the second road finds its arc used
+// and goes to the error layer. With the feature id among the conditions
+// (same layer, same id) the roads keep their own arcs and each comes back as
+// itself.
+TEST_F(PolylineConflictSolverTest, RoadsMeetingEndToEndComeBackAsThemselvesWhenIdsMustMatch)
+{
+    const std::vector<std::string> lines = {"LINESTRING (0 0, 100 0)", "LINESTRING (100 0, 200 30)"};
+    struct ConflictEndToEndCase {
+        int style; // -1: the default
+        std::vector<std::string> written; // by road code 10, 11
+        std::set<int> failed;
+    };
+    const ConflictEndToEndCase cases[] = {
+        {-1, {"LINESTRING (0 0, 100 0, 200 30)", ""}, {11}},
+        {0x1 | 0x4, {lines[0], lines[1]}, {}},
+    };
+    int run = 0;
+    for (const ConflictEndToEndCase& row : cases) {
+        SCOPED_TRACE(row.style);
+        const std::string tag = std::to_string(run++);
+        DataStore* roads = lineLayer("ends" + tag, lines, 10);
+        DataStore* water = conflictRestrictLayer("endswater" + tag, {"LINESTRING (0 500, 200 500)"}, {{0, 0}});
+        PolylineConflictSolver* solver = conflictSolver({roads}, water);
+        solver->setMemeoryLinkFIDs(true);
+        if (row.style >= 0)
+            solver->setLinkArcStyle(static_cast<unsigned char>(row.style));
+        solver->addResultLayer(emptyLike(roads, m_data + "/ends_moved" + tag + ".shp"));
+        solver->addResultErrorLayer(emptyLike(roads, m_data + "/ends_error" + tag + ".shp"));
+        solver->buildTopology();
+        EXPECT_TRUE(solver->exportResultData()) << LastError::text();
+        PolylineConflictSolver::destroy(solver);
+        releaseAll();
+        DataStore* moved = openShapefile(m_data + "/ends_moved" + tag + ".shp");
+        DataStore* errors = openShapefile(m_data + "/ends_error" + tag + ".shp");
+        ASSERT_NE(moved, nullptr);
+        ASSERT_NE(errors, nullptr);
+        const StoreContent content = contentOf(moved);
+        std::vector<std::string> written(2);
+        for (const auto& entry : content.codes)
+            if (entry.second == 10 || entry.second == 11)
+                written[entry.second - 10] += content.geometries.at(entry.first);
+        for (std::size_t k = 0; k < written.size(); ++k)
+            EXPECT_EQ(written[k], row.written[k].empty() ? "" : wktOf(wkt(row.written[k]).get())) << k;
+        std::set<int> failed;
+        for (const auto& entry : contentOf(errors).codes)
+            failed.insert(entry.second);
+        EXPECT_EQ(failed, row.failed);
+        releaseAll();
+    }
+}
+
 TEST_F(PolylineConflictSolverTest, ExportGivesEveryRoadBackAndFailsOnAnUnwritableErrorLayer)
 {
     const std::vector<std::string> lines = {"LINESTRING (0 0, 100 0)", "LINESTRING (100 0, 100 100)",
