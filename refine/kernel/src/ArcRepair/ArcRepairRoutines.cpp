@@ -9,7 +9,10 @@
 #include <Algorithm/topology/Topology.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
 #include <Geometries/Envelope.h>
+#include <Geometries/LineSegment.h>
 #include <Geometries/LineString.h>
+
+#include <cmath>
 
 namespace Vel {
 namespace RefineKernel {
@@ -72,6 +75,47 @@ Geometries::LineString* getCachedArcLineString(Algorithm::TopoArc* arc, ArcLineS
     Geometries::LineString* copy = arc->getLineString()->clone();
     lines.emplace(arc, copy);
     return copy;
+}
+
+void buildSegmentRTree(const Geometries::LineString* line, SegmentRTree& tree, SegmentEntryList& entries)
+{
+    if (!line)
+        return;
+    const std::uint64_t n = line->getPointsCount();
+    for (std::uint64_t k = 0; k + 1 < n; ++k) {
+        const Geometries::Point& a = line->getPoint(k);
+        const Geometries::Point& b = line->getPoint(k + 1);
+        const double lo[2] = {std::fmin(a.getX(), b.getX()), std::fmin(a.getY(), b.getY())};
+        const double hi[2] = {std::fmax(a.getX(), b.getX()), std::fmax(a.getY(), b.getY())};
+        tree.insertRect(lo, hi, static_cast<std::uint64_t>(entries.size()));
+        entries.push_back(SegmentEntry{k, line});
+    }
+}
+
+bool searchSegmentIntersections(const Geometries::LineSegment& segment, const SegmentRTree& tree,
+                                const SegmentEntryList& entries, double fuzzyTolerance,
+                                double intersectionEpsilon)
+{
+    const Geometries::Envelope box = segment.getEnvelope();
+    const double lo[2] = {box.getMinX() - fuzzyTolerance, box.getMinY() - fuzzyTolerance};
+    const double hi[2] = {box.getMaxX() + fuzzyTolerance, box.getMaxY() + fuzzyTolerance};
+    std::vector<std::uint64_t> found;
+    tree.searchRect(lo, hi, found);
+    for (std::uint64_t key : found) {
+        if (key >= entries.size() || !entries[key].line)
+            continue;
+        const SegmentEntry& entry = entries[key];
+        const Geometries::LineSegment other(entry.line->getPoint(entry.segmentIndex),
+                                            entry.line->getPoint(entry.segmentIndex + 1));
+        const Geometries::LineSegment::LocationPair where =
+            Geometries::LineSegment::IntersectionWithInformation(segment, other, fuzzyTolerance,
+                                                                 intersectionEpsilon, 0)
+                .first;
+        if (where.first == Geometries::LineSegment::InsideSegment &&
+            where.second == Geometries::LineSegment::InsideSegment)
+            return true;
+    }
+    return false;
 }
 
 } // namespace RefineKernel
