@@ -5,6 +5,7 @@
 #include <RefineKernel/Skeleton/SkeletonLinesOptimize.h>
 
 #include "../SkeletonNodeSpokes.h"
+#include "CrossNodeRoutines.h"
 #include "EndLineWriter.h"
 
 #include <RefineKernel/Skeleton/SkeletonArcMeasures.h>
@@ -27,6 +28,7 @@ using Algorithm::TopoNode;
 using Algorithm::TriTopoPolygon;
 using Geometries::Point;
 using namespace SkeletonNodeSpokes;
+using CrossNodeRoutines::findFlagedTriangleContainingPoint;
 
 // Rule 1: the next segment more than five times the last.
 constexpr double kCutFourVertexRatio = 5.0;
@@ -60,15 +62,6 @@ bool cutAtSegment(const Point& x, const Point& y, const SkeletonLinesOptimize::E
         }
     }
     return false;
-}
-
-TriTopoPolygon* findFlagedTriangleContainingPoint(const Point& point, const Algorithm::DelaunayTopology* triangulation)
-{
-    for (TriTopoPolygon* t : triangulation->getTriTopoPolygons(point.getEnvelope())) {
-        if (t && t->getFlag() && t->isInteriorPoint(point))
-            return t;
-    }
-    return nullptr;
 }
 
 } // namespace

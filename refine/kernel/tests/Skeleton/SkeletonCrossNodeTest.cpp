@@ -1,0 +1,201 @@
+#include "Skeleton/SkeletonLinesOptimize/CrossNodeRoutines.h"
+#include "SkeletonTestSupport.h"
+
+#include <Algorithm/topology/TopoNode.h>
+#include <Geometries/LineString.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace Vel {
+namespace RefineKernel {
+namespace {
+
+using Geometries::Point;
+using namespace CrossNodeRoutines;
+
+typedef std::unique_ptr<Geometries::Geometry, SkeletonTest::GeometryRelease> CrossNodeOwnedLine;
+
+std::vector<Point> crossNodePointsOf(const Geometries::LineString* line)
+{
+    std::vector<Point> points;
+    for (std::uint64_t k = 0; k < line->getPointsCount(); ++k)
+        points.push_back(line->getPoint(k));
+    return points;
+}
+
+TEST(SkeletonCrossNode, CutLengthFollowsTheNeighbourDistances)
+{
+    struct Case {
+        const char* name;
+        SkeletonTest::Corners spokes[3];
+        double cut;
+        double specialCut;
+        std::size_t specialSpoke;
+    };
+    const Case cases[] = {
+        {"neighbour vertex on the node point",
+         {{{0, 0}, {0, 0}, {10, 0}}, {{0, 0}, {0, 5}, {0, 10}}, {{0, 0}, {-5, -5}, {-10, -10}}},
+         0.0, 0.0, 0},
+        {"even distances take the mean of the two smallest",
+         {{{0, 0}, {1, 0}, {10, 0}}, {{0, 0}, {0, 1.5}, {0, 10}}, {{0, 0}, {-2, 0}, {-10, 0}}},
+         (1.0 + 2.25) / 2.0, 0.0, 0},
+        {"second distance over 3.8 times the first",
+         {{{0, 0}, {1, 0}, {10, 0}}, {{0, 0}, {0, 2}, {0, 10}}, {{0, 0}, {-3, 0}, {-10, 0}}},
+         1.5, 0.0, 0},
+        {"second distance over 100 times the first",
+         {{{0, 0}, {0.1, 0}, {10, 0}}, {{0, 0}, {0, 2}, {0, 10}}, {{0, 0}, {-3, 0}, {-10, 0}}},
+         0.03, 0.0, 0},
+        {"two spokes together: the first running on past the node's foot",
+         {{{0, 0}, {2, 0.1}, {10, 0.5}}, {{0, 0}, {3, -0.1}, {12, -0.4}}, {{0, 0}, {-1, 0}, {-10, 0}}},
+         (1.0 + 9.01) / 2.0, 1.0, 0},
+        {"two spokes together: the first turning back",
+         {{{0, 0}, {2, 0.1}, {-1, 3}}, {{0, 0}, {3, -0.1}, {12, -0.4}}, {{0, 0}, {-1, 0}, {-10, 0}}},
+         (1.0 + 9.01) / 2.0, 1.0, 1},
+        {"two spokes together, both turning back: the opposite spoke",
+         {{{0, 0}, {2, 0.1}, {-1, 3}}, {{0, 0}, {3, -0.1}, {-1, -3}}, {{0, 0}, {-1, 0}, {-10, 0}}},
+         (1.0 + 9.01) / 2.0, 1.0, 2},
+    };
+    for (const Case& c : cases) {
+        CrossNodeOwnedLine owned[3];
+        const Geometries::LineString* lines[3];
+        for (std::size_t i = 0; i < 3; ++i) {
+            Geometries::LineString* line = SkeletonTest::makeLine(c.spokes[i]);
+            owned[i].reset(line);
+            lines[i] = line;
+        }
+        const bool ends[3] = {false, false, false};
+        double specialCut = 0.0;
+        std::size_t specialSpoke = 0;
+        EXPECT_NEAR(cacCrossNodeCutLength(Point(0, 0), lines, ends, specialCut, specialSpoke), c.cut, 1e-9)
+            << c.name;
+        EXPECT_NEAR(specialCut, c.specialCut, 1e-9) << c.name;
+        EXPECT_EQ(specialSpoke, c.specialSpoke) << c.name;
+    }
+}
+
+TEST(SkeletonCrossNode, CutLengthReadsTheNodeEndOfReversedSpokes)
+{
+    // The third case above with every spoke stored towards the node.
+    CrossNodeOwnedLine a(SkeletonTest::makeLine({{10, 0}, {1, 0}, {0, 0}}));
+    CrossNodeOwnedLine b(SkeletonTest::makeLine({{0, 10}, {0, 2}, {0, 0}}));
+    CrossNodeOwnedLine c(SkeletonTest::makeLine({{-10, 0}, {-3, 0}, {0, 0}}));
+    const Geometries::LineString* lines[3] = {static_cast<Geometries::LineString*>(a.get()),
+                                              static_cast<Geometries::LineString*>(b.get()),
+                                              static_cast<Geometries::LineString*>(c.get())};
+    const bool ends[3] = {true, true, true};
+    double specialCut = 0.0;
+    std::size_t specialSpoke = 0;
+    EXPECT_NEAR(cacCrossNodeCutLength(Point(0, 0), lines, ends, specialCut, specialSpoke), 1.5, 1e-9);
+}
+
+TEST(SkeletonCrossNode, SegmentWidthIsTheSquaredHeightAtTheSharedCorner)
+{
+    SkeletonTest::HandTriangulation hand;
+    const int a = hand.node(0, 0);
+    const int b = hand.node(10, 0);
+    const int c = hand.node(5, 10);
+    const int d = hand.node(20, 0);
+    hand.triangle(a, b, c, true, 0);
+    hand.triangle(b, d, c, false, 0);
+    struct Case {
+        const char* name;
+        Point p, q;
+        double width;
+    };
+    const Case cases[] = {
+        {"midpoints of two edges", {2.5, 5}, {7.5, 5}, 100.0},
+        {"near the edges within the tolerance", {2.5, 5.1}, {7.5, 5}, 100.0},
+        {"both ends on one edge", {1, 2}, {4, 8}, 0.0},
+        {"an end on a corner", {5, 10}, {5, 0}, 0.0},
+        {"midpoint in the unflagged triangle", {12, 8}, {15, 5}, 0.0},
+        {"midpoint outside every triangle", {30, 30}, {40, 30}, 0.0},
+    };
+    for (const Case& k : cases)
+        EXPECT_NEAR(cacSkeletonSegmentWidth(k.p, k.q, hand.topology()), k.width, 1e-9) << k.name;
+    EXPECT_EQ(cacSkeletonSegmentWidth(Point(2.5, 5), Point(7.5, 5), nullptr), 0.0);
+}
+
+TEST(SkeletonCrossNode, StraightPointsStopAtTheFirstBend)
+{
+    Algorithm::TopoNode* node = Algorithm::TopoNode::createTopoNode(Point(0, 0), 0);
+    const SkeletonTest::Corners forward = {{0, 0}, {1, 0}, {2, 0}, {3, 0.05}, {4, 1}, {5, 3}};
+    SkeletonTest::Corners backward(forward.rbegin(), forward.rend());
+    CrossNodeOwnedLine ahead(SkeletonTest::makeLine(forward));
+    CrossNodeOwnedLine behind(SkeletonTest::makeLine(backward));
+    const auto* aheadLine = static_cast<const Geometries::LineString*>(ahead.get());
+    const auto* behindLine = static_cast<const Geometries::LineString*>(behind.get());
+
+    std::vector<Point> points;
+    std::vector<std::size_t> indices;
+    ASSERT_TRUE(collectStraightPoints(aheadLine, node, false, 1, points, indices, 0.17));
+    EXPECT_EQ(indices, (std::vector<std::size_t>{2, 3}));
+    EXPECT_EQ(points.back(), Point(3, 0.05));
+
+    points.clear();
+    indices.clear();
+    ASSERT_TRUE(collectStraightPoints(behindLine, node, true, 4, points, indices, 0.17));
+    EXPECT_EQ(indices, (std::vector<std::size_t>{3, 2}));
+
+    points.clear();
+    indices.clear();
+    EXPECT_FALSE(collectStraightPoints(aheadLine, node, false, 3, points, indices, 0.17)) << "bend at the start";
+    EXPECT_FALSE(collectStraightPoints(aheadLine, node, false, 5, points, indices, 0.17)) << "start at the far end";
+    EXPECT_FALSE(collectStraightPoints(aheadLine, nullptr, false, 1, points, indices, 0.17)) << "no node";
+    EXPECT_TRUE(points.empty());
+    Algorithm::TopoNode::destroyTopoNode(node);
+}
+
+TEST(SkeletonCrossNode, FootOnLineWalksFromTheNodeEnd)
+{
+    CrossNodeOwnedLine ahead(SkeletonTest::makeLine({{0, 0}, {10, 0}, {10, 10}}));
+    CrossNodeOwnedLine behind(SkeletonTest::makeLine({{10, 10}, {10, 0}, {0, 0}}));
+    struct Case {
+        const char* name;
+        bool end;
+        Point p;
+        bool found;
+        Point foot;
+        std::vector<std::size_t> passed;
+    };
+    const Case cases[] = {
+        {"first segment", false, {5, 3}, true, {5, 0}, {}},
+        {"second segment", false, {13, 5}, true, {10, 5}, {1}},
+        {"beyond both", false, {-5, -5}, false, {0, 0}, {1}},
+        {"first segment from the end", true, {5, 3}, true, {5, 0}, {}},
+        {"second segment from the end", true, {13, 5}, true, {10, 5}, {1}},
+    };
+    for (const Case& c : cases) {
+        const auto* line = static_cast<const Geometries::LineString*>(c.end ? behind.get() : ahead.get());
+        Point foot;
+        std::vector<std::size_t> passed = {99};
+        EXPECT_EQ(findFootOnLine(c.p, line, c.end, foot, passed), c.found) << c.name;
+        if (c.found) {
+            EXPECT_EQ(foot, c.foot) << c.name;
+        }
+        EXPECT_EQ(passed, c.passed) << c.name;
+    }
+}
+
+TEST(SkeletonCrossNode, TrimErasesBetweenTheCutAndTheNodeVertex)
+{
+    CrossNodeOwnedLine a(SkeletonTest::makeLine({{0, 0}, {1, 0}, {2, 0}, {5, 0}, {9, 0}}));
+    CrossNodeOwnedLine b(SkeletonTest::makeLine({{0, 9}, {0, 5}, {0, 2}, {0, 1}, {0, 0}}));
+    CrossNodeOwnedLine c(SkeletonTest::makeLine({{0, 0}, {-1, 0}, {-9, 0}}));
+    Geometries::LineString* lines[3] = {static_cast<Geometries::LineString*>(a.get()),
+                                        static_cast<Geometries::LineString*>(b.get()),
+                                        static_cast<Geometries::LineString*>(c.get())};
+    const std::size_t indices[3] = {3, 1, 0};
+    const bool ends[3] = {false, true, false};
+    const Point junction(0.5, 0.5);
+    trimSpokesToJunction(lines, indices, ends, junction);
+    EXPECT_EQ(crossNodePointsOf(lines[0]), (std::vector<Point>{junction, Point(5, 0), Point(9, 0)}));
+    EXPECT_EQ(crossNodePointsOf(lines[1]), (std::vector<Point>{Point(0, 9), Point(0, 5), junction}));
+    EXPECT_EQ(crossNodePointsOf(lines[2]), (std::vector<Point>{junction, Point(-1, 0), Point(-9, 0)}));
+}
+
+} // namespace
+} // namespace RefineKernel
+} // namespace Vel
