@@ -1,6 +1,8 @@
 #include "Skeleton/SkeletonLinesOptimize/CrossNodeRoutines.h"
 #include "SkeletonTestSupport.h"
 
+#include <RefineKernel/Skeleton/SkeletonLinesOptimize.h>
+
 #include <Algorithm/topology/TopoNode.h>
 #include <Geometries/LineString.h>
 
@@ -194,6 +196,103 @@ TEST(SkeletonCrossNode, TrimErasesBetweenTheCutAndTheNodeVertex)
     EXPECT_EQ(crossNodePointsOf(lines[0]), (std::vector<Point>{junction, Point(5, 0), Point(9, 0)}));
     EXPECT_EQ(crossNodePointsOf(lines[1]), (std::vector<Point>{Point(0, 9), Point(0, 5), junction}));
     EXPECT_EQ(crossNodePointsOf(lines[2]), (std::vector<Point>{junction, Point(-1, 0), Point(-9, 0)}));
+}
+
+// A flagged square (0,0)-(20,20) of two triangles beside an unflagged one
+// (20,0)-(40,20).
+struct CrossNodeSquare {
+    CrossNodeSquare()
+    {
+        const int a = hand.node(0, 0);
+        const int b = hand.node(20, 0);
+        const int c = hand.node(20, 20);
+        const int d = hand.node(0, 20);
+        const int e = hand.node(40, 0);
+        const int f = hand.node(40, 20);
+        hand.triangle(a, b, c, true, 0);
+        hand.triangle(a, c, d, true, 0);
+        hand.triangle(b, e, f, false, 0);
+        hand.triangle(b, f, c, false, 0);
+        optimize.setDelaunayTopology(hand.topology());
+    }
+    SkeletonTest::HandTriangulation hand;
+    SkeletonLinesOptimize optimize;
+};
+
+TEST(SkeletonCrossNode, ResultPointsStayInsideTheFlaggedTriangles)
+{
+    CrossNodeSquare square;
+    struct Case {
+        const char* name;
+        std::vector<Point> points;
+        bool useA;
+        bool one;
+        bool two;
+        Point result;
+    };
+    // Indices a = 0, b = 2, c = 3.
+    const Case cases[] = {
+        {"stem over the arms", {{10, 15}, {10, 18}, {2, 5}, {18, 5}}, true, true, true, {10, 5}},
+        {"second stem point outside, first used", {{10, 12}, {30, 12}, {2, 5}, {18, 5}}, true, true, false, {10, 5}},
+        {"second stem point outside, second used", {{10, 12}, {30, 12}, {2, 5}, {18, 5}}, false, false, false, {}},
+        {"foot beyond the arms", {{19, 15}, {19, 18}, {2, 5}, {8, 5}}, true, false, false, {}},
+        {"parallel stem", {{12, 12}, {4, 12}, {2, 5}, {18, 5}}, true, true, false, {12, 5}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Point> points = c.points;
+        Point result;
+        EXPECT_EQ(square.optimize.isCorrectResPoint1(points, 0, 2, 3, result, c.useA), c.one) << c.name;
+        if (c.one) {
+            EXPECT_EQ(result, c.result) << c.name;
+        }
+        EXPECT_EQ(square.optimize.isCorrectResPoint2(points, 0, 2, 3, result), c.two) << c.name;
+        if (c.two) {
+            EXPECT_EQ(result, c.result) << c.name;
+        }
+    }
+    std::vector<Point> shortList = {{10, 15}, {2, 5}, {18, 5}};
+    Point result;
+    EXPECT_FALSE(square.optimize.isCorrectResPoint2(shortList, 2, 0, 1, result)) << "no point after a";
+    EXPECT_FALSE(square.optimize.isCorrectResPoint1(shortList, 2, 0, 1, result, false)) << "no point after a";
+}
+
+TEST(SkeletonCrossNode, FootSpokeIsPreferredAlternativeOrNearer)
+{
+    Algorithm::TopoNode* node = Algorithm::TopoNode::createTopoNode(Point(0, 0), 0);
+    const std::vector<Point> dir = {{10, 0}, {0, 10}, {-10, 0}};
+    struct Case {
+        const char* name;
+        Point p;
+        std::size_t spoke;
+    };
+    const Case cases[] = {
+        {"foot on the preferred spoke", {5, 3}, 0},
+        {"foot on the alternative spoke", {-3, 5}, 1},
+        {"foot on neither, nearer the preferred", {-5, -8}, 0},
+        {"foot on neither, halfway", {-5, -5}, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(selectFootSpoke(node, dir, c.p, 0, 1), c.spoke) << c.name;
+    Algorithm::TopoNode::destroyTopoNode(node);
+}
+
+TEST(SkeletonCrossNode, ReachableFootNeedsEveryDirectionPointInside)
+{
+    CrossNodeSquare square;
+    CrossNodeOwnedLine target(SkeletonTest::makeLine({{10, 10}, {18, 10}}));
+    const auto* line = static_cast<const Geometries::LineString*>(target.get());
+    double distance = -1.0;
+    EXPECT_TRUE(isReachableFoot(Point(14, 15), 0, line, false, {{14, 15}, {18, 10}, {2, 10}},
+                                square.hand.topology(), distance));
+    EXPECT_DOUBLE_EQ(distance, 25.0);
+    distance = -1.0;
+    EXPECT_FALSE(isReachableFoot(Point(14, 15), 0, line, false, {{14, 15}, {18, 10}, {30, 5}},
+                                 square.hand.topology(), distance))
+        << "a direction point outside";
+    EXPECT_FALSE(isReachableFoot(Point(25, 15), 0, line, false, {{25, 15}, {18, 10}, {2, 10}},
+                                 square.hand.topology(), distance))
+        << "no foot on the line";
+    EXPECT_EQ(distance, -1.0);
 }
 
 } // namespace

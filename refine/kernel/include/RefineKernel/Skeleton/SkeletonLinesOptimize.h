@@ -49,6 +49,7 @@
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Point.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -282,6 +283,19 @@ public:
     // of corners 0-1, else through P.
     void getOnlyOneEdgeSegment(const Geometries::Point& p, const Geometries::Point& q,
                                const Algorithm::DelaunayTopology* triangulation, EdgeSegmentList& segments) const;
+
+    // ---- Junctions: three-way nodes rebuilt ---------------------------------
+    // The foot of points[a] on the segment points[b]-points[c]; true when it
+    // lies on that segment and points[b], points[c] and points[a] (useA) or
+    // points[a + 1] reach it inside the flagged triangles.
+    bool isCorrectResPoint1(std::vector<Geometries::Point>& points, std::size_t a, std::size_t b, std::size_t c,
+                            Geometries::Point& result, bool useA);
+    // Where the line from points[a + 1] through points[a] meets the line of
+    // points[b]-points[c] within that segment's box; true when points[a],
+    // points[b] and points[c] reach it inside the flagged triangles. False
+    // for parallel lines or an index outside the list.
+    bool isCorrectResPoint2(std::vector<Geometries::Point>& points, std::size_t a, std::size_t b, std::size_t c,
+                            Geometries::Point& result);
 
 private:
     struct EndSpecialTriangles;

@@ -1,6 +1,8 @@
 // Three-way junction rebuild: the routines of the cut-back, the widths, the
 // straight runs and the feet that the junction stages read.
 
+#include <RefineKernel/Skeleton/SkeletonLinesOptimize.h>
+
 #include "CrossNodeRoutines.h"
 
 #include "../SkeletonNodeSpokes.h"
@@ -10,6 +12,7 @@
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
 #include <Algorithm/triangulate/TriTopoNode.h>
+#include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <Geometries/LineString.h>
 
@@ -244,6 +247,73 @@ void trimSpokesToJunction(LineString* const spokes[3], const std::size_t indices
     }
 }
 
+std::size_t selectFootSpoke(const Algorithm::TopoNode* node, const std::vector<Point>& dir, const Point& p,
+                            std::size_t preferred, std::size_t alternative)
+{
+    const Point& centre = node->getPoint();
+    Point foot;
+    GeometryAlgorithm::cacPrjPoint2Line(dir[preferred], centre, p, foot, GeometryAlgorithm::GeoALG_ZERO);
+    if (GeometryAlgorithm::checkPointOnLine(dir[preferred], centre, foot, GeometryAlgorithm::GeoALG_ZERO))
+        return preferred;
+    GeometryAlgorithm::cacPrjPoint2Line(dir[alternative], centre, p, foot, GeometryAlgorithm::GeoALG_ZERO);
+    if (GeometryAlgorithm::checkPointOnLine(dir[alternative], centre, foot, GeometryAlgorithm::GeoALG_ZERO))
+        return alternative;
+    GeometryAlgorithm::cacPrjPoint2Line(dir[alternative], dir[preferred], p, foot, GeometryAlgorithm::GeoALG_ZERO);
+    return GeometryAlgorithm::cacPtDist(foot, dir[preferred], false) <
+                   GeometryAlgorithm::cacPtDist(foot, dir[alternative], false)
+               ? preferred
+               : alternative;
+}
+
+bool isReachableFoot(const Point& p, std::size_t spoke, const LineString* line, bool end,
+                     const std::vector<Point>& dir, const Algorithm::DelaunayTopology* triangulation,
+                     double& distance)
+{
+    Point foot;
+    std::vector<std::size_t> passed;
+    if (!findFootOnLine(p, line, end, foot, passed))
+        return false;
+    for (std::size_t i = 0; i < dir.size(); ++i) {
+        const Point& from = i == spoke ? p : dir[i];
+        if (!isSegmentInFlagTriangles(triangulation, from, foot))
+            return false;
+    }
+    distance = GeometryAlgorithm::cacPtDist(foot, p, false);
+    return true;
+}
+
 } // namespace CrossNodeRoutines
+
+namespace {
+using Algorithm::GeometryAlgorithm;
+} // namespace
+
+bool SkeletonLinesOptimize::isCorrectResPoint1(std::vector<Geometries::Point>& points, std::size_t a, std::size_t b,
+                                               std::size_t c, Geometries::Point& result, bool useA)
+{
+    const std::size_t from = useA ? a : a + 1;
+    if (a >= points.size() || b >= points.size() || c >= points.size() || from >= points.size())
+        return false;
+    GeometryAlgorithm::cacPrjPoint2Line(points[b], points[c], points[a], result, GeometryAlgorithm::GeoALG_ZERO);
+    if (!GeometryAlgorithm::checkPointOnLine(points[b], points[c], result, GeometryAlgorithm::GeoALG_ZERO))
+        return false;
+    return isSegmentInFlagTriangles(m_delaunayTopology, points[b], result) &&
+           isSegmentInFlagTriangles(m_delaunayTopology, points[c], result) &&
+           isSegmentInFlagTriangles(m_delaunayTopology, points[from], result);
+}
+
+bool SkeletonLinesOptimize::isCorrectResPoint2(std::vector<Geometries::Point>& points, std::size_t a, std::size_t b,
+                                               std::size_t c, Geometries::Point& result)
+{
+    if (a + 1 >= points.size() || b >= points.size() || c >= points.size())
+        return false;
+    if (!GeometryAlgorithm::cacPointOnTwoLine(points[a + 1], points[a], points[b], points[c], result,
+                                              GeometryAlgorithm::GeoALG_ZERO))
+        return false;
+    return isSegmentInFlagTriangles(m_delaunayTopology, points[a], result) &&
+           isSegmentInFlagTriangles(m_delaunayTopology, points[b], result) &&
+           isSegmentInFlagTriangles(m_delaunayTopology, points[c], result);
+}
+
 } // namespace RefineKernel
 } // namespace Vel

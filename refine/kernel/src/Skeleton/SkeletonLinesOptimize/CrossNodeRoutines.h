@@ -72,6 +72,22 @@ bool findFootOnLine(const Geometries::Point& p, const Geometries::LineString* li
 void trimSpokesToJunction(Geometries::LineString* const spokes[3], const std::size_t indices[3], const bool ends[3],
                           const Geometries::Point& junction);
 
+// Which of two spokes a point's foot goes to: preferred when the foot of p on
+// the line from the node point to dir[preferred] lies between them, else
+// alternative when that holds for dir[alternative], else the one of the two
+// whose direction point is strictly nearer the foot of p on the line through
+// both (alternative on a tie). dir holds one direction point per spoke.
+std::size_t selectFootSpoke(const Algorithm::TopoNode* node, const std::vector<Geometries::Point>& dir,
+                            const Geometries::Point& p, std::size_t preferred, std::size_t alternative);
+
+// Whether p (the direction point of spoke `spoke`, or a vertex of it) has a
+// foot on the line (findFootOnLine) that p and the direction points of the
+// other spokes reach inside the flagged triangles; distance is then the
+// squared distance from the foot to p.
+bool isReachableFoot(const Geometries::Point& p, std::size_t spoke, const Geometries::LineString* line, bool end,
+                     const std::vector<Geometries::Point>& dir, const Algorithm::DelaunayTopology* triangulation,
+                     double& distance);
+
 } // namespace CrossNodeRoutines
 } // namespace RefineKernel
 } // namespace Vel
