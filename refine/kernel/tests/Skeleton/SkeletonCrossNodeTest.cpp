@@ -3,11 +3,14 @@
 
 #include <RefineKernel/Skeleton/SkeletonLinesOptimize.h>
 
+#include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
 #include <Geometries/LineString.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -293,6 +296,99 @@ TEST(SkeletonCrossNode, ReachableFootNeedsEveryDirectionPointInside)
                                  square.hand.topology(), distance))
         << "no foot on the line";
     EXPECT_EQ(distance, -1.0);
+}
+
+// Three spokes from (0,0) in a topology, over a square (-50,-50)-(50,50) of
+// two triangles flagged or not.
+struct CrossNodeJunction {
+    CrossNodeJunction(const std::vector<SkeletonTest::Corners>& spokes, bool inside)
+    {
+        const int a = hand.node(-50, -50);
+        const int b = hand.node(50, -50);
+        const int c = hand.node(50, 50);
+        const int d = hand.node(-50, 50);
+        hand.triangle(a, b, c, inside, 0);
+        hand.triangle(a, c, d, inside, 0);
+        // A flagged triangle away from the junction keeps the triangulation
+        // from being empty of the inside.
+        const int e = hand.node(100, 100);
+        const int f = hand.node(110, 100);
+        const int g = hand.node(100, 110);
+        hand.triangle(e, f, g, true, 0);
+        optimize.setDelaunayTopology(hand.topology());
+        int id = 1;
+        for (const SkeletonTest::Corners& spoke : spokes) {
+            CrossNodeOwnedLine line(SkeletonTest::makeLine(spoke));
+            topology.addGeometry(line.get(), id++, 0, 0, -1);
+        }
+        topology.dealNodeArcTopology(0x3F);
+    }
+    Algorithm::TopoNode* junction()
+    {
+        for (Algorithm::TopoNode* node : topology.getTopoNodes())
+            if (node && node->getArcSpokeSize() == 3)
+                return node;
+        return nullptr;
+    }
+    // Each arc's vertices read from the junction outwards, in the order of
+    // their far ends' x then y.
+    std::vector<std::vector<Point>> spokesFromJunction()
+    {
+        std::vector<std::vector<Point>> out;
+        Algorithm::TopoNode* node = junction();
+        for (std::size_t i = 0; node && i < node->getArcSpokeSize(); ++i) {
+            std::vector<Point> points = crossNodePointsOf(node->getSpoke(i)->getLineString());
+            if (node->getSpoke(i)->getEndNode() == node)
+                std::reverse(points.begin(), points.end());
+            out.push_back(points);
+        }
+        std::sort(out.begin(), out.end(), [](const std::vector<Point>& a, const std::vector<Point>& b) {
+            return a.back().getX() != b.back().getX() ? a.back().getX() < b.back().getX()
+                                                      : a.back().getY() < b.back().getY();
+        });
+        return out;
+    }
+    SkeletonTest::HandTriangulation hand;
+    SkeletonLinesOptimize optimize;
+    Algorithm::Topology topology;
+};
+
+// A T whose three spokes bend towards the node over their first segments.
+const std::vector<SkeletonTest::Corners> kCrossNodeRaggedT = {
+    {{0, 0}, {1, 0.3}, {2, 0}, {5, 0}, {20, 0}},
+    {{0, 0}, {-1, 0.3}, {-2, 0}, {-5, 0}, {-20, 0}},
+    {{0, 0}, {0.3, 1}, {0, 2}, {0, 5}, {0, 20}},
+};
+
+TEST(SkeletonCrossNode, CleanTIsJoinedAtTheStemFoot)
+{
+    CrossNodeJunction t(kCrossNodeRaggedT, true);
+    Algorithm::TopoNode* node = t.junction();
+    ASSERT_NE(node, nullptr);
+    SkeletonLinesOptimize::NodeList retry;
+    t.optimize.processCrossNode(node, retry);
+    EXPECT_TRUE(retry.empty());
+    EXPECT_EQ(node->getPoint(), Point(0, 0));
+    const std::vector<std::vector<Point>> expected = {
+        {{0, 0}, {-2, 0}, {-5, 0}, {-20, 0}},
+        {{0, 0}, {0, 2}, {0, 5}, {0, 20}},
+        {{0, 0}, {2, 0}, {5, 0}, {20, 0}},
+    };
+    EXPECT_EQ(t.spokesFromJunction(), expected);
+}
+
+TEST(SkeletonCrossNode, JunctionOutsideTheTrianglesIsRetriedUnchanged)
+{
+    CrossNodeJunction t(kCrossNodeRaggedT, false);
+    Algorithm::TopoNode* node = t.junction();
+    ASSERT_NE(node, nullptr);
+    const std::vector<std::vector<Point>> before = t.spokesFromJunction();
+    SkeletonLinesOptimize::NodeList retry;
+    t.optimize.processCrossNode(node, retry);
+    ASSERT_EQ(retry.size(), 1u);
+    EXPECT_EQ(retry[0], node);
+    EXPECT_EQ(node->getPoint(), Point(0, 0));
+    EXPECT_EQ(t.spokesFromJunction(), before);
 }
 
 } // namespace

@@ -285,6 +285,12 @@ public:
                                const Algorithm::DelaunayTopology* triangulation, EdgeSegmentList& segments) const;
 
     // ---- Junctions: three-way nodes rebuilt ---------------------------------
+    // Rebuilds a ragged junction of three spokes (none closed): the spokes
+    // are cut back to where they run straight and joined at one point that
+    // they reach inside the flagged triangles. The first two stages move only
+    // the arcs' node vertices, the third the node too; a node the third stage
+    // cannot settle is appended to retry. Anything else is left alone.
+    void processCrossNode(Algorithm::TopoNode* node, NodeList& retry);
     // The foot of points[a] on the segment points[b]-points[c]; true when it
     // lies on that segment and points[b], points[c] and points[a] (useA) or
     // points[a + 1] reach it inside the flagged triangles.

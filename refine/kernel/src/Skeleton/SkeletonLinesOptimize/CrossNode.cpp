@@ -12,9 +12,12 @@
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
 #include <Algorithm/triangulate/TriTopoNode.h>
+#include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <Geometries/LineSegment.h>
 #include <Geometries/LineString.h>
+#include <RefineKernel/ArcRepair/ArcRepairRoutines.h>
 
 #include <algorithm>
 #include <cmath>
@@ -247,6 +250,46 @@ void trimSpokesToJunction(LineString* const spokes[3], const std::size_t indices
     }
 }
 
+void trimArcsToJunction(const Algorithm::TopoNode* node, Algorithm::TopoArc* const arcs[3],
+                        const std::size_t indices[3], const Point& junction)
+{
+    LineString* lines[3];
+    bool ends[3];
+    for (std::size_t i = 0; i < 3; ++i) {
+        lines[i] = arcs[i] ? arcs[i]->getLineString() : nullptr;
+        ends[i] = lines[i] && lines[i]->getPointsCount() > 0 && node->getPoint() == lines[i]->getEnd();
+    }
+    trimSpokesToJunction(lines, indices, ends, junction);
+}
+
+void getSpokeDirectionPoints(const Algorithm::TopoNode* node, std::vector<LineString*>& lines,
+                             std::vector<Point>& dir, std::vector<std::size_t>& indices, std::vector<bool>& ends,
+                             const SkeletonLinesOptimize::NodeArcSetMap& preProcessed, double tShapeLength)
+{
+    const auto stripped = preProcessed.find(const_cast<Algorithm::TopoNode*>(node));
+    for (std::size_t i = 0; i < 3 && i < node->getArcSpokeSize(); ++i) {
+        Algorithm::TopoArc* arc = node->getSpoke(i);
+        LineString* line = arc ? arc->getLineString() : nullptr;
+        if (!line || line->getPointsCount() < 2)
+            continue;
+        const bool end = node->getPoint() == line->getEnd();
+        Point point;
+        std::size_t index = 0;
+        if (stripped != preProcessed.end() && stripped->second.count(arc)) {
+            index = neighbourIndex(line, end);
+            point = line->getPoint(index);
+            if (tShapeLength > 0.0)
+                cacArcDirectionPoint(arc, node, point, index, tShapeLength * tShapeLength);
+        } else {
+            cacArcDirectionPoint(arc, node, point, index, 0.0);
+        }
+        lines.push_back(line);
+        dir.push_back(point);
+        indices.push_back(index);
+        ends.push_back(end);
+    }
+}
+
 std::size_t selectFootSpoke(const Algorithm::TopoNode* node, const std::vector<Point>& dir, const Point& p,
                             std::size_t preferred, std::size_t alternative)
 {
@@ -286,7 +329,321 @@ bool isReachableFoot(const Point& p, std::size_t spoke, const LineString* line, 
 
 namespace {
 using Algorithm::GeometryAlgorithm;
+
+// Straight runs of the stem in the direction-point stage: about 9.7 degrees.
+constexpr double kCrossNodeStraightRun = 0.17;
+// Stage 1 takes spokes within this many angle tolerances of straight.
+constexpr double kCrossNodeStraightTolerances = 2.5;
+// Width ratios of the fork's branch choice.
+constexpr double kCrossNodeWidthRatio = 1.1;
+constexpr double kCrossNodeWideRatio = 2.0;
+
+struct CrossNodeLabelledAngle {
+    double angle;
+    std::size_t label;
+};
+
+// Pairs (0,1), (0,2), (1,2) labelled by the spoke outside the pair, largest
+// angle first, ties in pair order.
+template <class AngleOf>
+void sortCrossNodeAngles(CrossNodeLabelledAngle out[3], AngleOf angleOf)
+{
+    out[0] = {angleOf(0, 1), 2};
+    out[1] = {angleOf(0, 2), 1};
+    out[2] = {angleOf(1, 2), 0};
+    std::stable_sort(out, out + 3, [](const CrossNodeLabelledAngle& a, const CrossNodeLabelledAngle& b) {
+        return a.angle > b.angle;
+    });
+}
+
+std::size_t crossNodeNodeVertex(const Geometries::LineString* line, bool end)
+{
+    return end ? line->getPointsCount() - 1 : 0;
+}
+
 } // namespace
+
+void SkeletonLinesOptimize::processCrossNode(Algorithm::TopoNode* node, NodeList& retry)
+{
+    using namespace CrossNodeRoutines;
+    if (!node || node->getArcSpokeSize() != 3)
+        return;
+    Algorithm::TopoArc* arcs[3];
+    Geometries::LineString* lines[3];
+    bool ends[3];
+    for (std::size_t i = 0; i < 3; ++i) {
+        arcs[i] = node->getSpoke(i);
+        lines[i] = arcs[i] ? arcs[i]->getLineString() : nullptr;
+        if (!lines[i] || lines[i]->getPointsCount() < 2 || arcs[i]->getStartNode() == arcs[i]->getEndNode())
+            return;
+        ends[i] = arcs[i]->getEndNode() == node;
+    }
+    const Geometries::Point centre = node->getPoint();
+    const double pi = SkeletonNodeSpokes::piValue();
+    const Algorithm::DelaunayTopology* triangulation = m_delaunayTopology;
+    double specialCut = 0.0;
+    std::size_t specialSpoke = 0;
+    const Geometries::LineString* readLines[3] = {lines[0], lines[1], lines[2]};
+    const double cut = cacCrossNodeCutLength(centre, readLines, ends, specialCut, specialSpoke);
+    if (cut == 0.0)
+        return;
+
+    // Cut segments, in spoke order.
+    std::vector<Geometries::Point> cutPoints;
+    std::vector<std::size_t> nearIndices;
+    std::vector<std::size_t> farIndices;
+    std::vector<std::size_t> withSegment;
+    std::vector<std::size_t> withoutSegment;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Geometries::LineString* line = lines[i];
+        const std::size_t n = line->getPointsCount();
+        if (n < 4)
+            continue;
+        const double limit = specialCut != 0.0 && i == specialSpoke ? specialCut : cut;
+        bool found = false;
+        for (std::size_t k = 2; k + 1 < n; ++k) {
+            const std::size_t nearIndex = ends[i] ? n - 1 - k : k;
+            const std::size_t farIndex = ends[i] ? nearIndex - 1 : nearIndex + 1;
+            if (GeometryAlgorithm::cacPtDist(line->getPoint(nearIndex), line->getPoint(farIndex), false) > limit) {
+                cutPoints.push_back(line->getPoint(nearIndex));
+                cutPoints.push_back(line->getPoint(farIndex));
+                nearIndices.push_back(nearIndex);
+                farIndices.push_back(farIndex);
+                withSegment.push_back(i);
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            withoutSegment.push_back(i);
+    }
+
+    auto applyTrim = [&](const std::vector<std::size_t>& indices, const Geometries::Point& junction) {
+        const std::size_t ordered[3] = {indices[0], indices[1], indices[2]};
+        trimSpokesToJunction(lines, ordered, ends, junction);
+    };
+
+    // Stage 1: three cut segments.
+    if (withSegment.size() == 3) {
+        auto segmentAngle = [&](std::size_t i, std::size_t j) {
+            return GeometryAlgorithm::cacAngle(cutPoints[2 * i + 1], cutPoints[2 * i], cutPoints[2 * j + 1],
+                                               cutPoints[2 * j], GeometryAlgorithm::GeoALG_ZERO);
+        };
+        CrossNodeLabelledAngle angles[3];
+        sortCrossNodeAngles(angles, segmentAngle);
+        const double tolerance = kCrossNodeStraightTolerances * m_angleEpsilon;
+        if (pi - angles[0].angle < tolerance) {
+            const std::size_t armA = angles[2].label;
+            std::size_t branch = angles[0].label;
+            std::size_t armB = angles[1].label;
+            if (pi - angles[1].angle < tolerance) {
+                const std::size_t x = angles[0].label;
+                const std::size_t y = angles[1].label;
+                auto width = [&](std::size_t i) {
+                    return cacSkeletonSegmentWidth(cutPoints[2 * i], cutPoints[2 * i + 1], triangulation);
+                };
+                auto byDistance = [&]() {
+                    const double dx = GeometryAlgorithm::cacPtDistToLine(
+                        cutPoints[2 * armA], cutPoints[2 * armA + 1], cutPoints[2 * x], true, false,
+                        GeometryAlgorithm::GeoALG_ZERO);
+                    const double dy = GeometryAlgorithm::cacPtDistToLine(
+                        cutPoints[2 * armA], cutPoints[2 * armA + 1], cutPoints[2 * y], true, false,
+                        GeometryAlgorithm::GeoALG_ZERO);
+                    return dx > dy ? x : y;
+                };
+                const double wA = width(armA);
+                const double wX = width(x);
+                const double wY = width(y);
+                if (wA == 0.0 || wX == 0.0 || wY == 0.0) {
+                    branch = byDistance();
+                } else {
+                    const double ratio = std::max(wX, wY) / std::min(wX, wY);
+                    const std::size_t wider = wX >= wY ? x : y;
+                    const std::size_t narrower = wX >= wY ? y : x;
+                    if (wX > wA && wY > wA) {
+                        branch = ratio > kCrossNodeWidthRatio ? wider : x;
+                    } else if (wA > wX && wA > wY) {
+                        branch = ratio > kCrossNodeWidthRatio ? narrower : x;
+                    } else {
+                        const bool near = std::fabs(angles[0].angle - angles[1].angle) < m_angleEpsilon;
+                        if (ratio > kCrossNodeWideRatio)
+                            branch = near ? (std::fabs(wA - wX) > std::fabs(wA - wY) ? x : y) : x;
+                        else
+                            branch = near ? byDistance() : x;
+                    }
+                }
+                armB = branch == x ? y : x;
+                // The branch is cut at its segment from the second to the
+                // third vertex from the node.
+                const std::size_t n = lines[branch]->getPointsCount();
+                nearIndices[branch] = ends[branch] ? n - 2 : 1;
+                farIndices[branch] = ends[branch] ? n - 3 : 2;
+                cutPoints[2 * branch] = lines[branch]->getPoint(nearIndices[branch]);
+                cutPoints[2 * branch + 1] = lines[branch]->getPoint(farIndices[branch]);
+            }
+            const std::size_t c = branch;
+            Geometries::Point result;
+            if (isCorrectResPoint1(cutPoints, 2 * c, 2 * armA, 2 * armB, result, true))
+                return applyTrim(nearIndices, result);
+            if (isCorrectResPoint1(cutPoints, 2 * c, 2 * armA + 1, 2 * armB + 1, result, false))
+                return applyTrim(farIndices, result);
+            if (isCorrectResPoint2(cutPoints, 2 * c, 2 * armA, 2 * armB, result))
+                return applyTrim(nearIndices, result);
+            if (isCorrectResPoint2(cutPoints, 2 * c, 2 * armA + 1, 2 * armB + 1, result))
+                return applyTrim(farIndices, result);
+            // The branch cut at its node.
+            const std::size_t n = lines[c]->getPointsCount();
+            nearIndices[c] = crossNodeNodeVertex(lines[c], ends[c]);
+            farIndices[c] = ends[c] ? n - 2 : 1;
+            cutPoints[2 * c] = lines[c]->getPoint(nearIndices[c]);
+            cutPoints[2 * c + 1] = lines[c]->getPoint(farIndices[c]);
+            if (isCorrectResPoint1(cutPoints, 2 * c + 1, 2 * armA, 2 * armB, result, true))
+                return applyTrim(nearIndices, result);
+            if (isCorrectResPoint1(cutPoints, 2 * c + 1, 2 * armA + 1, 2 * armB + 1, result, true))
+                return applyTrim(farIndices, result);
+            if (isCorrectResPoint2(cutPoints, 2 * c, 2 * armA, 2 * armB, result))
+                return applyTrim(nearIndices, result);
+            if (isCorrectResPoint2(cutPoints, 2 * c, 2 * armA + 1, 2 * armB + 1, result))
+                return applyTrim(farIndices, result);
+        }
+    }
+
+    // Stage 2: two collinear cut segments and one long spoke without.
+    if (withSegment.size() == 2 && withoutSegment.size() == 1 &&
+        pi - GeometryAlgorithm::cacAngle(cutPoints[1], cutPoints[0], cutPoints[3], cutPoints[2],
+                                         GeometryAlgorithm::GeoALG_ZERO) <
+            m_angleEpsilon) {
+        const std::size_t s = withoutSegment.front();
+        const std::size_t qIndex = (ends[s] ? lines[s]->getPointsCount() - 2 : 1);
+        const Geometries::Point q = lines[s]->getPoint(qIndex);
+        nearIndices.push_back(qIndex);
+        farIndices.push_back(qIndex);
+        Geometries::Point result;
+        const std::vector<std::size_t>* chosen = nullptr;
+        bool passes = false;
+        GeometryAlgorithm::cacPrjPoint2Line(cutPoints[0], cutPoints[2], q, result, GeometryAlgorithm::GeoALG_ZERO);
+        if (GeometryAlgorithm::checkPointOnLine(cutPoints[0], cutPoints[2], result, GeometryAlgorithm::GeoALG_ZERO)) {
+            chosen = &nearIndices;
+            passes = isSegmentInFlagTriangles(triangulation, cutPoints[0], result) &&
+                     isSegmentInFlagTriangles(triangulation, cutPoints[2], result) &&
+                     isSegmentInFlagTriangles(triangulation, q, result);
+        } else {
+            GeometryAlgorithm::cacPrjPoint2Line(cutPoints[1], cutPoints[3], q, result, GeometryAlgorithm::GeoALG_ZERO);
+            if (GeometryAlgorithm::checkPointOnLine(cutPoints[1], cutPoints[3], result,
+                                                    GeometryAlgorithm::GeoALG_ZERO)) {
+                chosen = &farIndices;
+                passes = isSegmentInFlagTriangles(triangulation, cutPoints[1], result) &&
+                         isSegmentInFlagTriangles(triangulation, cutPoints[3], result) &&
+                         isSegmentInFlagTriangles(triangulation, q, result);
+            }
+        }
+        if (chosen && passes) {
+            withSegment.push_back(s);
+            Algorithm::TopoArc* trimmed[3] = {arcs[withSegment[0]], arcs[withSegment[1]], arcs[withSegment[2]]};
+            const std::size_t indices[3] = {(*chosen)[0], (*chosen)[1], (*chosen)[2]};
+            trimArcsToJunction(node, trimmed, indices, result);
+            return;
+        }
+    }
+
+    // Stage 3: direction points.
+    std::vector<Geometries::LineString*> dirLines;
+    std::vector<Geometries::Point> dir;
+    std::vector<std::size_t> dirIndex;
+    std::vector<bool> dirEnds;
+    getSpokeDirectionPoints(node, dirLines, dir, dirIndex, dirEnds, m_crossNodePreProcessArcs, m_tShapeLength);
+    if (dir.size() < 3)
+        return;
+    CrossNodeLabelledAngle angles[3];
+    sortCrossNodeAngles(angles, [&](std::size_t i, std::size_t j) {
+        return SkeletonNodeSpokes::angleAt(centre, dir[i], dir[j]);
+    });
+    std::size_t stem = angles[0].label;
+    std::size_t target = angles[1].label;
+    const std::size_t third = angles[2].label;
+    if (angles[0].angle - angles[1].angle < m_angleEpsilon) {
+        double d0 = 0.0;
+        double d1 = 0.0;
+        const bool ok0 = isReachableFoot(dir[stem], stem, dirLines[target], dirEnds[target], dir, triangulation, d0);
+        const bool ok1 = isReachableFoot(dir[target], target, dirLines[stem], dirEnds[stem], dir, triangulation, d1);
+        if (!ok0 && !ok1)
+            return;
+        if (!(ok0 && (!ok1 || d0 <= d1)))
+            std::swap(stem, target);
+    }
+
+    auto crossesOther = [&](const Geometries::Point& from, const Geometries::Point& foot, std::size_t other) {
+        SegmentRTree tree;
+        SegmentEntryList entries;
+        buildSegmentRTree(dirLines[other], tree, entries);
+        return searchSegmentIntersections(Geometries::LineSegment(from, foot), tree, entries, m_fuzzyTolerance,
+                                          m_intersectionEpsilon);
+    };
+    auto otherOf = [&](std::size_t k) {
+        for (std::size_t i = 0; i < 3; ++i)
+            if (i != stem && i != k)
+                return i;
+        return k;
+    };
+    auto applyJunction = [&](const Geometries::Point& foot, std::size_t k, const std::vector<std::size_t>& passed,
+                             std::size_t stemCut) {
+        node->setPoint(foot);
+        for (std::size_t i = 0; i < 3; ++i) {
+            Geometries::LineString* line = dirLines[i];
+            if (i == k) {
+                std::vector<std::size_t> erased = passed;
+                std::sort(erased.begin(), erased.end());
+                for (auto it = erased.rbegin(); it != erased.rend(); ++it)
+                    if (*it < line->getPointsCount())
+                        line->erase(line->begin() + static_cast<std::ptrdiff_t>(*it));
+            }
+            if (i == stem) {
+                const std::size_t n = line->getPointsCount();
+                if (dirEnds[i]) {
+                    if (stemCut + 1 < n - 1)
+                        line->erase(line->begin() + static_cast<std::ptrdiff_t>(stemCut + 1),
+                                    line->begin() + static_cast<std::ptrdiff_t>(n - 1));
+                } else if (stemCut > 1) {
+                    line->erase(line->begin() + 1, line->begin() + static_cast<std::ptrdiff_t>(stemCut));
+                }
+            }
+            line->getPoint(crossNodeNodeVertex(line, dirEnds[i])) = foot;
+        }
+    };
+    auto reachesFoot = [&](const Geometries::Point& from, const Geometries::Point& foot) {
+        for (std::size_t i = 0; i < 3; ++i)
+            if (!isSegmentInFlagTriangles(triangulation, i == stem ? from : dir[i], foot))
+                return false;
+        return true;
+    };
+
+    std::vector<Geometries::Point> run;
+    std::vector<std::size_t> runIndices;
+    collectStraightPoints(dirLines[stem], node, dirEnds[stem], dirIndex[stem], run, runIndices,
+                          kCrossNodeStraightRun);
+    for (std::size_t r = run.size(); r-- > 0;) {
+        const Geometries::Point& p = run[r];
+        const std::size_t k = selectFootSpoke(node, dir, p, target, third);
+        Geometries::Point foot;
+        std::vector<std::size_t> passed;
+        if (!findFootOnLine(p, dirLines[k], dirEnds[k], foot, passed))
+            continue;
+        if (!reachesFoot(p, foot) || crossesOther(p, foot, otherOf(k)))
+            continue;
+        applyJunction(foot, k, passed, runIndices[r]);
+        return;
+    }
+    const Geometries::Point d = dir[stem];
+    const std::size_t k = selectFootSpoke(node, dir, d, target, third);
+    Geometries::Point foot;
+    std::vector<std::size_t> passed;
+    if (!findFootOnLine(d, dirLines[k], dirEnds[k], foot, passed) || !reachesFoot(d, foot) ||
+        crossesOther(d, foot, otherOf(k))) {
+        retry.push_back(node);
+        return;
+    }
+    applyJunction(foot, k, passed, dirIndex[stem]);
+}
 
 bool SkeletonLinesOptimize::isCorrectResPoint1(std::vector<Geometries::Point>& points, std::size_t a, std::size_t b,
                                                std::size_t c, Geometries::Point& result, bool useA)

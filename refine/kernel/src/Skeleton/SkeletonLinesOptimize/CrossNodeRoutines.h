@@ -7,6 +7,8 @@
 // A spoke is read from the node outwards: with its end flag set the spoke's
 // last vertex is the node vertex, else its first. All lengths are squared.
 
+#include <RefineKernel/Skeleton/SkeletonLinesOptimize.h>
+
 #include <Geometries/Point.h>
 
 #include <cstddef>
@@ -18,6 +20,7 @@ class LineString;
 } // namespace Geometries
 namespace Algorithm {
 class DelaunayTopology;
+class TopoArc;
 class TopoNode;
 class TriTopoPolygon;
 } // namespace Algorithm
@@ -71,6 +74,22 @@ bool findFootOnLine(const Geometries::Point& p, const Geometries::LineString* li
 // line leaves that spoke unchanged.
 void trimSpokesToJunction(Geometries::LineString* const spokes[3], const std::size_t indices[3], const bool ends[3],
                           const Geometries::Point& junction);
+
+// trimSpokesToJunction for the node's arcs, each arc's node end told by the
+// node point equal to the arc's last vertex.
+void trimArcsToJunction(const Algorithm::TopoNode* node, Algorithm::TopoArc* const arcs[3],
+                        const std::size_t indices[3], const Geometries::Point& junction);
+
+// One record per spoke of the node (a spoke without arc or line string is
+// skipped): its line string, its direction point with that point's vertex
+// index, and its end flag. A spoke the pre-processing stripped (in
+// preProcessed for the node) points at its vertex next to the node, or with
+// tShapeLength > 0 at its direction point for the squared tShapeLength;
+// the others at their direction point (cacArcDirectionPoint, limit 0).
+void getSpokeDirectionPoints(const Algorithm::TopoNode* node, std::vector<Geometries::LineString*>& lines,
+                             std::vector<Geometries::Point>& dir, std::vector<std::size_t>& indices,
+                             std::vector<bool>& ends, const SkeletonLinesOptimize::NodeArcSetMap& preProcessed,
+                             double tShapeLength);
 
 // Which of two spokes a point's foot goes to: preferred when the foot of p on
 // the line from the node point to dir[preferred] lies between them, else
