@@ -391,6 +391,28 @@ TEST(SkeletonCrossNode, JunctionOutsideTheTrianglesIsRetriedUnchanged)
     EXPECT_EQ(t.spokesFromJunction(), before);
 }
 
+TEST(SkeletonCrossNode, CollinearPairTakesTheThirdSpokesFoot)
+{
+    // The arms have long segments beyond the ragged part; the third spoke's
+    // segments all stay under the cut length.
+    CrossNodeJunction t({{{0, 0}, {1, 0.3}, {2, 0}, {5, 0}, {20, 0}},
+                         {{0, 0}, {-1, 0.3}, {-2, 0}, {-5, 0}, {-20, 0}},
+                         {{0, 0}, {0.3, 1}, {0.3, 1.8}, {0.2, 2.6}, {0.1, 3.4}}},
+                        true);
+    Algorithm::TopoNode* node = t.junction();
+    ASSERT_NE(node, nullptr);
+    SkeletonLinesOptimize::NodeList retry;
+    t.optimize.processCrossNode(node, retry);
+    EXPECT_TRUE(retry.empty());
+    EXPECT_EQ(node->getPoint(), Point(0, 0)) << "only the arcs' node vertices move";
+    const std::vector<std::vector<Point>> expected = {
+        {{0.3, 0}, {-2, 0}, {-5, 0}, {-20, 0}},
+        {{0.3, 0}, {0.3, 1}, {0.3, 1.8}, {0.2, 2.6}, {0.1, 3.4}},
+        {{0.3, 0}, {2, 0}, {5, 0}, {20, 0}},
+    };
+    EXPECT_EQ(t.spokesFromJunction(), expected);
+}
+
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel
