@@ -413,6 +413,29 @@ TEST(SkeletonCrossNode, CollinearPairTakesTheThirdSpokesFoot)
     EXPECT_EQ(t.spokesFromJunction(), expected);
 }
 
+TEST(SkeletonCrossNode, ShortSpokesAreJoinedByTheStemsStraightRun)
+{
+    // Three-vertex spokes get no cut segment: the direction points decide.
+    // The stem runs straight on to (0.2,14), whose foot on the first arm
+    // becomes the junction; the stem's bend is erased.
+    CrossNodeJunction t({{{0, 0}, {10, 0.5}, {14, 0}}, {{0, 0}, {-10, 0.5}, {-14, 0}}, {{0, 0}, {0.5, 10}, {0.2, 14}}},
+                        true);
+    Algorithm::TopoNode* node = t.junction();
+    ASSERT_NE(node, nullptr);
+    SkeletonLinesOptimize::NodeList retry;
+    t.optimize.processCrossNode(node, retry);
+    EXPECT_TRUE(retry.empty());
+    const double rate = 9.0 / 100.25;
+    const Point foot(10.0 * rate, 0.5 * rate);
+    EXPECT_NEAR(node->getPoint().getX(), foot.getX(), 1e-9);
+    EXPECT_NEAR(node->getPoint().getY(), foot.getY(), 1e-9);
+    const std::vector<std::vector<Point>> spokes = t.spokesFromJunction();
+    ASSERT_EQ(spokes.size(), 3u);
+    EXPECT_EQ(spokes[0], (std::vector<Point>{node->getPoint(), Point(-10, 0.5), Point(-14, 0)}));
+    EXPECT_EQ(spokes[1], (std::vector<Point>{node->getPoint(), Point(0.2, 14)}));
+    EXPECT_EQ(spokes[2], (std::vector<Point>{node->getPoint(), Point(10, 0.5), Point(14, 0)}));
+}
+
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel
