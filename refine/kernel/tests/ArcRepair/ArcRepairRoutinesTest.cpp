@@ -7,6 +7,8 @@
 #include <Geometries/LineSegment.h>
 #include <Geometries/LineString.h>
 
+#include "TwoSeparateArcs.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -17,33 +19,7 @@ namespace RefineKernel {
 namespace {
 
 // Two separate arcs, (0,0) (3,4) (3,6) and (10,0) (11,0).
-struct CachedLineTopology {
-    CachedLineTopology()
-    {
-        Geometries::GeoVectorT<Geometries::Point> points;
-        points.push_back(Geometries::Point(0, 0));
-        points.push_back(Geometries::Point(3, 4));
-        points.push_back(Geometries::Point(3, 6));
-        Geometries::LineString* line = Geometries::GeometryFactory::createLineString(points);
-        topology.addGeometry(line, 1, 0, 0, -1);
-        Geometries::GeometryFactory::destoryGeometry(line);
-        points.clear();
-        points.push_back(Geometries::Point(10, 0));
-        points.push_back(Geometries::Point(11, 0));
-        line = Geometries::GeometryFactory::createLineString(points);
-        topology.addGeometry(line, 2, 0, 0, -1);
-        Geometries::GeometryFactory::destoryGeometry(line);
-        topology.dealNodeArcTopology(0x3F);
-    }
-    Algorithm::TopoArc* arcWithStart(double x)
-    {
-        for (Algorithm::TopoArc* arc : topology.getTopoArcs())
-            if (arc->getStartPoint().getX() == x || arc->getEndPoint().getX() == x)
-                return arc;
-        return nullptr;
-    }
-    Algorithm::Topology topology;
-};
+using CachedLineTopology = ArcRepairTest::TwoSeparateArcs;
 
 TEST(ArcRepairRoutines, CachedArcLineStringIsOneCopyPerArc)
 {
