@@ -303,6 +303,17 @@ public:
     bool isCorrectResPoint2(std::vector<Geometries::Point>& points, std::size_t a, std::size_t b, std::size_t c,
                             Geometries::Point& result);
 
+    // ---- Cross arcs: short arcs between junctions collapsed -----------------
+    // Tests the arc between two junction nodes (angles at both nodes, the
+    // four/three and three/three shapes, the meeting point and the reach of
+    // every spoke inside the flagged triangles) and, when all pass, replaces
+    // the spokes of both nodes by copies ending at one meeting point and
+    // removes the arc; an arc joining the same two nodes becomes closed
+    // there. True when the topology changed; every arc pointer held for the
+    // two nodes' spokes is then invalid. With restrict points set, a
+    // collapse that would replace an arc with an attribute is not made.
+    bool processCrossArc(Algorithm::TopoArc* arc);
+
 private:
     struct EndSpecialTriangles;
     // The special neighbour triangles the end-node repair reads: gathered
