@@ -314,6 +314,30 @@ public:
     // collapse that would replace an arc with an attribute is not made.
     bool processCrossArc(Algorithm::TopoArc* arc);
 
+    // ---- Intersections: the junction pass of the main pass ------------------
+    typedef Algorithm::RTree<Algorithm::TopoArc*, double, 2, double, 8, 4> TopoArcRTree;
+
+    // Collapses the cross arcs (crossLength, crossLongShoulderRatio), removes
+    // the cross burrs, strips the vertices next to three-spoke nodes where an
+    // arc turns back, runs straight or zig-zags, rebuilds the three-spoke
+    // junctions (busiest first, up to three rounds) and, when a junction was
+    // rebuilt, cleans the topology. Leaves the topology's fuzzy tolerance at
+    // fuzzyTolerance.
+    void dealIntersection();
+    // At each spoke of a node of three or more spokes: the vertex next to the
+    // node where the arc turns back or runs almost straight, when the
+    // shortcut stays inside; the arcs edited are recorded for the node.
+    void preProcessCrossNode(Algorithm::TopoNode* node);
+    // At each spoke: the runs of sharp turns (over 45 degrees) next to the
+    // node, while isPreProcessArc removes one; recorded as above.
+    void preProcessCrossNode2(Algorithm::TopoNode* node);
+    // Removes the run of vertices next to the node at which the arc turns by
+    // more than the limit, or the run but its vertex next to the node, when
+    // the shortcut stays inside; true when vertices were removed.
+    bool isPreProcessArc(Algorithm::TopoArc* arc, Algorithm::TopoNode* node, double limit);
+    // Inserts every arc of the topology by its envelope.
+    void buildArcTree(TopoArcRTree& tree);
+
 private:
     struct EndSpecialTriangles;
     // The special neighbour triangles the end-node repair reads: gathered
@@ -345,7 +369,6 @@ private:
     // The passes, in the main pass's order.
     void preOptimizeDelaunay();
     void dealIntersection2();
-    void dealIntersection();
     void dealWavePoint();
     void dealSmallAngleTShape();
     void dealRestrictPoint();
@@ -365,6 +388,9 @@ private:
     void deleteArc(Algorithm::TopoArc* arc);
     void deleteArcs(ArcList& arcs);
     void removeAlignedDangles();
+    // processCrossArc; a collapse appends the arcs it added to added (when
+    // given).
+    bool collapseCrossArc(Algorithm::TopoArc* arc, ArcList* added);
 
     Algorithm::Topology* m_topology = nullptr;
     Algorithm::DelaunayTopology* m_delaunayTopology = nullptr;

@@ -54,9 +54,9 @@ const Point& crossArcNextStartFirst(const TopoArc* arc, const TopoNode* node)
     return arc->getStartNode() == node ? arc->getPoint(1) : arc->getPoint(arc->getPointsCount() - 2);
 }
 
-// The line length less the junction segment at each end node of more than
-// two spokes (arcs of more than two vertices only).
-double crossArcTrimmedLength(const TopoArc* arc)
+} // namespace
+
+double CrossNodeRoutines::cacArcTrimmedLength(const TopoArc* arc)
 {
     const LineString* line = arc ? arc->getLineString() : nullptr;
     if (!line)
@@ -70,6 +70,13 @@ double crossArcTrimmedLength(const TopoArc* arc)
             length -= pointDistance(line->getPoint(n - 2), line->getPoint(n - 1));
     }
     return length;
+}
+
+namespace {
+
+double crossArcTrimmedLength(const TopoArc* arc)
+{
+    return CrossNodeRoutines::cacArcTrimmedLength(arc);
 }
 
 // A usable spoke: an arc with at least two vertices.
@@ -244,6 +251,11 @@ TopoArc* crossArcMovedClone(const TopoArc* arc, const Point& nodePoint, const Po
 
 bool SkeletonLinesOptimize::processCrossArc(TopoArc* arc)
 {
+    return collapseCrossArc(arc, nullptr);
+}
+
+bool SkeletonLinesOptimize::collapseCrossArc(TopoArc* arc, ArcList* addedArcs)
+{
     // 1. A free cross arc between two distinct nodes.
     if (!m_topology || !arc || arc->getAttribute() != 0 || !arc->getLineString())
         return false;
@@ -401,8 +413,11 @@ bool SkeletonLinesOptimize::processCrossArc(TopoArc* arc)
     ArcList removed = m_restrictPoints.empty() ? removal : getNoAttributeArcs(removal);
     Algorithm::TopoUpdateInfo info = m_topology->updateRemoveArc(removed, false);
     m_topology->updateArcPostProcess(info);
-    for (TopoArc* copy : added)
+    for (TopoArc* copy : added) {
         m_topology->addTopoArc(copy, true, -1, -1);
+        if (copy && addedArcs)
+            addedArcs->push_back(copy);
+    }
     return true;
 }
 

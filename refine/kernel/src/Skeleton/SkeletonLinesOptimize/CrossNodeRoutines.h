@@ -107,6 +107,11 @@ bool isReachableFoot(const Geometries::Point& p, std::size_t spoke, const Geomet
                      const std::vector<Geometries::Point>& dir, const Algorithm::DelaunayTopology* triangulation,
                      double& distance);
 
+// The line length of the arc less its first segment when its start node has
+// more than two spokes and its last when its end node has (arcs of more than
+// two vertices only); 0 for a null arc or one without a line.
+double cacArcTrimmedLength(const Algorithm::TopoArc* arc);
+
 } // namespace CrossNodeRoutines
 } // namespace RefineKernel
 } // namespace Vel

@@ -322,10 +322,6 @@ void SkeletonLinesOptimize::dealIntersection2()
 {
 }
 
-void SkeletonLinesOptimize::dealIntersection()
-{
-}
-
 void SkeletonLinesOptimize::dealWavePoint()
 {
 }
