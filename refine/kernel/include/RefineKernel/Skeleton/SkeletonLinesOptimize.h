@@ -338,6 +338,16 @@ public:
     // Inserts every arc of the topology by its envelope.
     void buildArcTree(TopoArcRTree& tree);
 
+    // ---- Isolated pieces and junction direction (callers run them) --------
+    // Per layer (ids 0, 1, ... up to the first without arcs): arcs free at
+    // both ends go when the layer has connected arcs, else all but the
+    // longest; with restrict points set, arcs with an attribute stay.
+    void dealIsolate();
+    // Moves each three-spoke node onto the segment between the vertices next
+    // to it of its two through spokes (chosen by the spokes' dangle and
+    // closed types), then normalises and rebuilds the topology.
+    void dealIntersectionDir();
+
 private:
     struct EndSpecialTriangles;
     // The special neighbour triangles the end-node repair reads: gathered
