@@ -44,108 +44,116 @@ using namespace SkeletonNodeSpokes;
 
 // The candidates of the cross-arc phase: the arcs of attribute 0 ordered by
 // trimmed length, ties by creation. The order is kept up to date from what
-// each change removed and added instead of being sorted again for every
-// iteration; an iteration walks the order as it stood when it began, and
-// the arcs a change freed meanwhile are skipped by serial.
+// each change removed, added and touched instead of being sorted again for
+// every iteration.
+//
+// A candidate whose test failed is parked: its test reads only its two nodes,
+// their spokes and the spoke counts of those spokes' far nodes, so it gives
+// the same answer until a change touches that neighbourhood, which wakes it
+// (back into the order with its length measured again). An iteration thus
+// walks only the candidates whose answer may differ from the last one.
+// Arcs are named by creation serial; a serial no longer live is an arc that
+// left the topology.
 class IntersectionCandidates {
 public:
     typedef std::pair<double, std::uint64_t> Key;
+    typedef std::set<Key>::const_iterator Position;
 
     explicit IntersectionCandidates(Algorithm::Topology* topology) : m_topology(topology) { rebuild(); }
 
-    // Every arc of the topology again.
+    // Every arc of the topology again, none parked.
     void rebuild()
     {
         m_order.clear();
         m_live.clear();
-        m_pendingErase.clear();
-        m_pendingRekey.clear();
         for (TopoArc* arc : m_topology->getTopoArcs())
             insert(arc);
     }
 
-    const std::set<Key>& order() const { return m_order; }
+    Position begin() const { return m_order.begin(); }
+    Position end() const { return m_order.end(); }
 
-    // The arc of the serial while it is in the topology, else null.
     TopoArc* live(std::uint64_t serial) const
     {
         auto found = m_live.find(serial);
-        return found == m_live.end() ? nullptr : found->second.first;
+        return found == m_live.end() ? nullptr : found->second.arc;
     }
 
-    // The arc has left the topology; its place in the order goes when the
-    // walk is over.
+    // Takes the candidate at the position out of the walk until woken; the
+    // position after it.
+    Position park(Position at)
+    {
+        auto found = m_live.find(at->second);
+        if (found != m_live.end())
+            found->second.parked = true;
+        return m_order.erase(at);
+    }
+
+    // The arc has left the topology (no position of a walk may name it).
     void removed(std::uint64_t serial)
     {
         auto found = m_live.find(serial);
         if (found == m_live.end())
             return;
-        m_pendingErase.push_back(Key(found->second.second, serial));
+        if (!found->second.parked)
+            m_order.erase(Key(found->second.length, serial));
         m_live.erase(found);
     }
-    // The arc's trimmed length may have changed.
-    void changed(std::uint64_t serial) { m_pendingRekey.push_back(serial); }
-    // A new arc of the topology (taken into the order when the walk is over).
-    void added(TopoArc* arc) { m_pendingAdd.push_back(arc); }
-    // After a step over the whole topology: the live arcs are read again at
-    // once, the order when the walk is over.
-    void replacedAll()
+    // A new arc of the topology.
+    void added(TopoArc* arc) { insert(arc); }
+    // The arc's neighbourhood changed: measured again and back in the walk.
+    void wake(const TopoArc* arc)
     {
-        m_live.clear();
-        for (TopoArc* arc : m_topology->getTopoArcs())
-            if (arc && arc->getAttribute() == 0)
-                m_live.emplace(arc->getSerial(), std::make_pair(arc, 0.0));
-        m_stale = true;
-    }
-
-    // Brings the order up to date; no walk may be under way.
-    void settle()
-    {
-        if (m_stale) {
-            m_stale = false;
-            m_pendingAdd.clear();
-            rebuild();
+        if (!arc)
             return;
-        }
-        for (const Key& key : m_pendingErase)
-            m_order.erase(key);
-        m_pendingErase.clear();
-        for (TopoArc* arc : m_pendingAdd)
-            insert(arc);
-        m_pendingAdd.clear();
-        for (std::uint64_t serial : m_pendingRekey) {
-            auto found = m_live.find(serial);
-            if (found == m_live.end())
+        auto found = m_live.find(arc->getSerial());
+        if (found == m_live.end())
+            return;
+        if (!found->second.parked)
+            m_order.erase(Key(found->second.length, arc->getSerial()));
+        found->second.length = CrossNodeRoutines::cacArcTrimmedLength(found->second.arc);
+        found->second.parked = false;
+        m_order.insert(Key(found->second.length, arc->getSerial()));
+    }
+    // Wakes the spokes of the node and of the spokes' far nodes.
+    void wakeAround(const TopoNode* node)
+    {
+        if (!node)
+            return;
+        for (const TopoArc* spoke : node->getArcSpokes()) {
+            if (!spoke)
                 continue;
-            m_order.erase(Key(found->second.second, serial));
-            const double length = CrossNodeRoutines::cacArcTrimmedLength(found->second.first);
-            found->second.second = length;
-            m_order.insert(Key(length, serial));
+            wake(spoke);
+            for (const TopoNode* far : {spoke->getStartNode(), spoke->getEndNode()})
+                if (far && far != node)
+                    for (const TopoArc* other : far->getArcSpokes())
+                        wake(other);
         }
-        m_pendingRekey.clear();
     }
 
 private:
+    struct Entry {
+        TopoArc* arc;
+        double length;
+        bool parked;
+    };
+
     void insert(TopoArc* arc)
     {
         if (!arc || arc->getAttribute() != 0)
             return;
-        const double length = CrossNodeRoutines::cacArcTrimmedLength(arc);
-        auto placed = m_live.emplace(arc->getSerial(), std::make_pair(arc, length));
-        if (!placed.second) {
-            m_order.erase(Key(placed.first->second.second, arc->getSerial()));
-            placed.first->second = std::make_pair(arc, length);
+        if (m_live.count(arc->getSerial())) {
+            wake(arc);
+            return;
         }
+        const double length = CrossNodeRoutines::cacArcTrimmedLength(arc);
+        m_live.emplace(arc->getSerial(), Entry{arc, length, false});
         m_order.insert(Key(length, arc->getSerial()));
     }
 
     Algorithm::Topology* m_topology;
     std::set<Key> m_order;
-    std::unordered_map<std::uint64_t, std::pair<TopoArc*, double>> m_live;
-    std::vector<Key> m_pendingErase;
-    std::vector<std::uint64_t> m_pendingRekey;
-    std::vector<TopoArc*> m_pendingAdd;
-    bool m_stale = false;
+    std::unordered_map<std::uint64_t, Entry> m_live;
 };
 
 // The serials of the node's spokes.
@@ -197,84 +205,123 @@ void SkeletonLinesOptimize::dealIntersection()
     if (!m_topology)
         return;
 
-    // Phase 1: cross arcs.
+    // Phase 1: cross arcs. An iteration ends at its first collapse; the
+    // next walks the order brought up to date from the collapse.
     if (m_crossLength > 0.0 || m_crossLongShoulderRatio > 0.0) {
         IntersectionCandidates candidates(m_topology);
-        bool collapsed = true;
-        for (std::size_t iteration = 1; collapsed; ++iteration) {
-            collapsed = false;
-            for (const IntersectionCandidates::Key& key : candidates.order()) {
-                TopoArc* arc = candidates.live(key.second);
-                if (!arc)
-                    continue;
-                TopoNode* s = arc->getStartNode();
-                TopoNode* e = arc->getEndNode();
-                if (!s || !e)
-                    continue;
-                if (s == e) {
-                    if (arc->getPointsCount() > 4)
-                        continue;
-                    std::vector<std::uint64_t> others;
-                    intersectionSpokeSerials(s, others);
-                    candidates.removed(arc->getSerial());
-                    Algorithm::TopoUpdateInfo info = m_topology->updateRemoveArc(arc, true);
-                    for (const TopoArc* gone : *info.removedArcs)
-                        if (gone)
-                            candidates.removed(gone->getSerial());
-                    for (const TopoArc* kept : *info.changedArcs)
-                        if (kept)
-                            candidates.changed(kept->getSerial());
-                    for (std::uint64_t serial : others)
-                        candidates.changed(serial);
-                    m_topology->updateArcPostProcess(info);
+        std::size_t iteration = 1;
+        // No two nodes lie within this of each other (a fitting at it merged
+        // nothing and no node has come near another since); a fitting at a
+        // tolerance up to it would merge nothing and is not run. Below 0:
+        // nothing known.
+        double fittedApart = -1.0;
+        IntersectionCandidates::Position at = candidates.begin();
+        while (at != candidates.end()) {
+            TopoArc* arc = candidates.live(at->second);
+            TopoNode* s = arc ? arc->getStartNode() : nullptr;
+            TopoNode* e = arc ? arc->getEndNode() : nullptr;
+            if (!s || !e) {
+                at = candidates.park(at);
+                continue;
+            }
+            if (s == e) {
+                if (arc->getPointsCount() > 4) {
+                    at = candidates.park(at);
                     continue;
                 }
-                if (spokeCount(s) <= 2 || spokeCount(e) <= 2)
-                    continue;
-                const double length = CrossNodeRoutines::cacArcTrimmedLength(arc);
-                const bool shoulder = m_crossLongShoulderRatio > 0.0 &&
-                                      intersectionLongestShoulder(arc) > m_crossLongShoulderRatio * length;
-                const bool isShort = m_crossLength > 0.0 && length < m_crossLength;
-                bool taken;
-                if (m_crossLength > 0.0 && m_crossLongShoulderRatio > 0.0)
-                    taken = isShort && shoulder;
-                else if (m_crossLongShoulderRatio > 0.0)
-                    taken = shoulder;
-                else
-                    taken = isShort;
-                if (!taken)
-                    continue;
-                std::vector<std::uint64_t> replaced;
-                intersectionSpokeSerials(s, replaced);
-                intersectionSpokeSerials(e, replaced);
-                ArcList added;
-                const bool done = collapseCrossArc(arc, &added);
-                if (done) {
-                    for (std::uint64_t serial : replaced)
-                        candidates.removed(serial);
-                    for (TopoArc* copy : added)
-                        candidates.added(copy);
-                    // The spokes at the copies' nodes count their new
-                    // neighbours.
-                    for (TopoArc* copy : added)
-                        for (const TopoNode* node : {copy->getStartNode(), copy->getEndNode()})
-                            if (node)
-                                for (const TopoArc* spoke : node->getArcSpokes())
-                                    if (spoke)
-                                        candidates.changed(spoke->getSerial());
+                // A small closed arc goes; the walk then starts again at the
+                // front, where only candidates not yet walked or woken by
+                // the deletion stand.
+                std::vector<std::uint64_t> others;
+                intersectionSpokeSerials(s, others);
+                candidates.removed(arc->getSerial());
+                Algorithm::TopoUpdateInfo info = m_topology->updateRemoveArc(arc, true);
+                for (const TopoArc* gone : *info.removedArcs)
+                    if (gone)
+                        candidates.removed(gone->getSerial());
+                m_topology->updateArcPostProcess(info);
+                for (const TopoArc* kept : *info.changedArcs) {
+                    if (kept) {
+                        candidates.wakeAround(kept->getStartNode());
+                        candidates.wakeAround(kept->getEndNode());
+                    }
                 }
-                if (iteration >= 2 && length < m_smallCrossLength) {
-                    m_topology->setFuzzyTolerance(length);
-                    m_topology->dealNodeFitting();
-                    m_topology->setFuzzyTolerance(m_fuzzyTolerance);
-                    candidates.replacedAll();
+                for (std::uint64_t serial : others) {
+                    if (const TopoArc* other = candidates.live(serial)) {
+                        candidates.wakeAround(other->getStartNode());
+                        candidates.wakeAround(other->getEndNode());
+                    }
                 }
-                if (done) {
-                    collapsed = true;
-                    break;
+                at = candidates.begin();
+                continue;
+            }
+            if (spokeCount(s) <= 2 || spokeCount(e) <= 2) {
+                at = candidates.park(at);
+                continue;
+            }
+            const double length = CrossNodeRoutines::cacArcTrimmedLength(arc);
+            const bool shoulder = m_crossLongShoulderRatio > 0.0 &&
+                                  intersectionLongestShoulder(arc) > m_crossLongShoulderRatio * length;
+            const bool isShort = m_crossLength > 0.0 && length < m_crossLength;
+            bool taken;
+            if (m_crossLength > 0.0 && m_crossLongShoulderRatio > 0.0)
+                taken = isShort && shoulder;
+            else if (m_crossLongShoulderRatio > 0.0)
+                taken = shoulder;
+            else
+                taken = isShort;
+            if (!taken) {
+                at = candidates.park(at);
+                continue;
+            }
+            std::vector<std::uint64_t> replaced;
+            intersectionSpokeSerials(s, replaced);
+            intersectionSpokeSerials(e, replaced);
+            ArcList added;
+            const bool done = collapseCrossArc(arc, &added);
+            if (done) {
+                for (std::uint64_t serial : replaced)
+                    candidates.removed(serial);
+                for (TopoArc* copy : added)
+                    candidates.added(copy);
+                for (TopoArc* copy : added) {
+                    for (const TopoNode* node : {copy->getStartNode(), copy->getEndNode()}) {
+                        candidates.wakeAround(node);
+                        // The merged node is the only new point: a node within
+                        // the fitted tolerance of it ends what is known.
+                        if (node && fittedApart > 0.0 &&
+                            m_topology->findTopoNode(node->getPoint(), fittedApart).size() > 1)
+                            fittedApart = -1.0;
+                    }
                 }
             }
-            candidates.settle();
+            // A tiny arc is followed by node fitting in every iteration from
+            // the second on, so it is never parked. A fitting at tolerance 0
+            // (or less) merges nothing, since no two nodes of the topology
+            // share a point: such an arc is no tiny arc here.
+            const bool tiny = length < m_smallCrossLength && length > 0.0;
+            bool refitted = false;
+            if (iteration >= 2 && tiny && length > fittedApart) {
+                const std::size_t nodesBefore = m_topology->getTopoNodesSize();
+                m_topology->setFuzzyTolerance(length);
+                m_topology->dealNodeFitting();
+                m_topology->setFuzzyTolerance(m_fuzzyTolerance);
+                // Every merge takes a node away.
+                refitted = m_topology->getTopoNodesSize() != nodesBefore;
+                fittedApart = refitted ? -1.0 : length;
+            }
+            if (refitted)
+                candidates.rebuild();
+            if (done) {
+                ++iteration;
+                at = candidates.begin();
+            } else if (refitted) {
+                at = candidates.begin();
+            } else if (tiny) {
+                ++at;
+            } else {
+                at = candidates.park(at);
+            }
         }
     }
     m_topology->setFuzzyTolerance(m_fuzzyTolerance);

@@ -1,0 +1,184 @@
+// The junction pass and the stray-piece clean-up on the skeletons of the
+// Liechtenstein roads united and buffered by 6 m. Built only with shapelib
+// and GEOS.
+#if defined(VEL_TEST_HAVE_SHAPELIB) && defined(VEL_TEST_HAVE_GEOS)
+
+#include <RefineKernel/Skeleton/SkeletonLinesOptimize.h>
+
+#include "SkeletonRealDataSupport.h"
+
+#include <RefineKernel/TopologyFilter/TopologyArcFilter.h>
+
+#include <Algorithm/geom/GeometryUtil.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+#include <GeosBridge/GeometryAlgo.h>
+#include <Geometries/GeometryCollection.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/MultiLineString.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Vel {
+namespace RefineKernel {
+namespace {
+
+using Geometries::Point;
+
+const double kJunctionRoadBuffer = 6.0;
+const double kJunctionCrossLength = 12.0;
+
+struct JunctionRoadData {
+    std::vector<SkeletonTest::OwnedGeometry> polygons;
+    std::vector<Point> fourWays;  // the roads' own four-way junctions
+};
+
+// Windows of 300 m round the start points of every 60th road: in each, the
+// roads meeting it are united and buffered by 6 m and the buffer is cut to
+// the window (the whole network buffers into one part far too large for a
+// test; the benchmark runs it).
+JunctionRoadData loadJunctionRoads()
+{
+    JunctionRoadData data;
+    const std::string folder = KernelTest::sharedDataFolder("liechtenstein");
+    if (!std::filesystem::exists(folder + "/roads.shp"))
+        return data;
+    KernelTest::ShapeLayerReader roads(folder, "roads");
+    const auto lines = roads.lines();
+    const double half = 150.0;
+    std::size_t seen = 0;
+    for (std::size_t w = 0; w < lines.size(); w += 60) {
+        const auto* first = static_cast<const Geometries::LineString*>(lines[w].get());
+        const Point centre = first->getPoint(0);
+        const Geometries::Envelope window(centre.getX() - half, centre.getY() - half, centre.getX() + half,
+                                          centre.getY() + half);
+        Geometries::Envelope reach = window;
+        reach.expandBy(2 * kJunctionRoadBuffer);
+        Geometries::GeoVectorT<Geometries::Geometry*> near;
+        for (const auto& line : lines)
+            if (line->getEnvelope().intersect(reach))
+                near.push_back(line->clone());
+        SkeletonTest::OwnedGeometry collection(Geometries::GeometryFactory::createGeometryCollection(near, true));
+        SkeletonTest::OwnedGeometry united(GeosBridge::GeometryAlgo::unaryUnion(collection.get()));
+        // The united roads are noded where they cross: their four-way
+        // junctions are the points where four line ends meet.
+        std::map<std::pair<double, double>, int> ends;
+        for (const Geometries::LineString* line : SkeletonTest::linesOf(united.get())) {
+            for (std::uint64_t k : {std::uint64_t(0), line->getPointsCount() - 1})
+                ++ends[{line->getPoint(k).getX(), line->getPoint(k).getY()}];
+        }
+        for (const auto& end : ends)
+            if (end.second == 4 && window.contain(end.first.first, end.first.second))
+                data.fourWays.emplace_back(end.first.first, end.first.second);
+        SkeletonTest::OwnedGeometry buffered(GeosBridge::GeometryAlgo::buffer(united.get(), kJunctionRoadBuffer));
+        SkeletonTest::OwnedGeometry box(SkeletonTest::makePolygon({{window.getMinX(), window.getMinY()},
+                                                                   {window.getMaxX(), window.getMinY()},
+                                                                   {window.getMaxX(), window.getMaxY()},
+                                                                   {window.getMinX(), window.getMaxY()}}));
+        SkeletonTest::OwnedGeometry cut(GeosBridge::GeometryAlgo::intersection(buffered.get(), box.get()));
+        Geometries::GeoVectorT<const Geometries::Geometry*> parts;
+        Algorithm::GeometryUtil::getPureGeometry(cut.get(), Geometries::GeometryType_Polygon, parts);
+        for (const Geometries::Geometry* part : parts) {
+            if (SkeletonTest::takeDataPolygon(part, seen))
+                data.polygons.emplace_back(part->clone());
+        }
+    }
+    return data;
+}
+
+std::size_t junctionFourWaysNear(Algorithm::Topology& topology, const std::vector<Point>& fourWays)
+{
+    std::size_t count = 0;
+    for (const Algorithm::TopoNode* node : topology.getTopoNodes()) {
+        if (node->getArcSpokeSize() != 4)
+            continue;
+        for (const Point& p : fourWays) {
+            if (std::hypot(p.getX() - node->getPoint().getX(), p.getY() - node->getPoint().getY()) <=
+                kJunctionRoadBuffer) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+SkeletonTest::OwnedGeometry junctionLinesOf(Algorithm::Topology& topology)
+{
+    Geometries::GeoVectorT<Geometries::LineString*> lines;
+    for (const Algorithm::TopoArc* arc : topology.getTopoArcs())
+        lines.push_back(static_cast<Geometries::LineString*>(arc->getLineString()->clone()));
+    return SkeletonTest::OwnedGeometry(Geometries::GeometryFactory::createMultiLineString(lines, true));
+}
+
+// The lines of the polygon's skeleton after the junction pass, sorted.
+SkeletonTest::LineCoordinates junctionRun(const Geometries::Geometry* polygon, const std::vector<Point>& fourWays,
+                                          const ArcSnapTest::GeosContext* geos, std::size_t index,
+                                          std::size_t& before, std::size_t& after)
+{
+    auto generate = SkeletonTest::triangulate(polygon);
+    SkeletonLinesOptimize optimize;
+    optimize.setIsOptimizeDelaunay(false);
+    optimize.setCrossLength(kJunctionCrossLength);
+    optimize.setTShapeLength(kJunctionCrossLength);
+    optimize.setTriangleGenerate(generate.get());
+    optimize.setDelaunayTopology(generate->getDelaunayTopology());
+    optimize.extractSkeletonLines();
+    optimize.buildSkeletonLinesTopology();
+    Algorithm::Topology& topology = *optimize.getTopology();
+    before += junctionFourWaysNear(topology, fourWays);
+    optimize.dealIntersection();
+    after += junctionFourWaysNear(topology, fourWays);
+    SkeletonTest::OwnedGeometry lines = junctionLinesOf(topology);
+    if (geos)
+        SkeletonTest::expectCleanDataLines(*geos, polygon, lines.get(), index);
+    SkeletonTest::LineCoordinates out = SkeletonTest::coordinatesOf(lines.get());
+    std::sort(out.begin(), out.end());
+
+    // The stray pieces: no isolated arc is left in a layer with connected
+    // arcs.
+    optimize.dealIsolate();
+    std::map<int, std::pair<std::size_t, std::size_t>> layers;  // isolated, connected
+    for (const Algorithm::TopoArc* arc : topology.getTopoArcs()) {
+        const bool isolated =
+            arc->getStartNode()->getArcSpokeSize() == 1 && arc->getEndNode()->getArcSpokeSize() == 1;
+        auto& counts = layers[arc->getLayerID()];
+        (isolated ? counts.first : counts.second)++;
+    }
+    for (const auto& layer : layers)
+        EXPECT_FALSE(layer.second.first > 0 && layer.second.second > 0)
+            << "polygon " << index << " layer " << layer.first;
+    return out;
+}
+
+TEST(SkeletonIntersectionRealData, RoadJunctionsAreCleanAndRepeatable)
+{
+    const JunctionRoadData data = loadJunctionRoads();
+    if (data.polygons.empty())
+        GTEST_SKIP() << "the Liechtenstein data is absent";
+    ArcSnapTest::GeosContext geos;
+    std::size_t before = 0;
+    std::size_t after = 0;
+    std::vector<SkeletonTest::LineCoordinates> forward;
+    for (std::size_t i = 0; i < data.polygons.size(); ++i)
+        forward.push_back(junctionRun(data.polygons[i].get(), data.fourWays, &geos, i, before, after));
+    EXPECT_GT(after, before) << "four-way junctions rebuilt near the roads' own";
+    std::size_t ignored = 0;
+    for (std::size_t i = data.polygons.size(); i-- > 0;) {
+        EXPECT_EQ(junctionRun(data.polygons[i].get(), data.fourWays, nullptr, i, ignored, ignored), forward[i])
+            << "polygon " << i << " in the reversed order";
+    }
+}
+
+} // namespace
+} // namespace RefineKernel
+} // namespace Vel
+
+#endif
