@@ -208,6 +208,8 @@ void SkeletonLinesOptimize::dealIntersection()
     // Phase 1: cross arcs. An iteration ends at its first collapse; the
     // next walks the order brought up to date from the collapse.
     if (m_crossLength > 0.0 || m_crossLongShoulderRatio > 0.0) {
+        // One collapse at a time: no pass over the whole lists per update.
+        Algorithm::Topology::ListEditScope edits(m_topology);
         IntersectionCandidates candidates(m_topology);
         std::size_t iteration = 1;
         // No two nodes lie within this of each other (a fitting at it merged
