@@ -195,6 +195,28 @@ TEST(SkeletonCrossArc, ParallelArcBecomesClosedAtTheMeetingPoint)
     EXPECT_EQ(net.spokesAt(Point(5, 0)), 0u);
 }
 
+TEST(SkeletonCrossArc, LoopAtANodeStaysClosedAtTheMeetingPoint)
+{
+    // (0,0) carries a loop and an arm; (2,0), of five spokes, gets no shape
+    // test. The loop's copy has both ends at the meeting point, so it does
+    // not open into a dangle ending at the old node.
+    CrossArcNetwork net({{{{0, 0}, {2, 0}}, 0},
+                         {{{0, 0}, {-3, 3}, {-6, 0}, {-3, -3}, {0, 0}}, 0},
+                         {{{0, 0}, {0, 20}}, 0},
+                         {{{2, 0}, {20, 0}}, 0},
+                         {{{2, 0}, {2, 20}}, 0},
+                         {{{2, 0}, {2, -20}}, 0},
+                         {{{2, 0}, {20, 5}}, 0}},
+                        true);
+    net.optimize.setCrossLength(10);
+    ASSERT_TRUE(net.optimize.processCrossArc(net.arcs[0]));
+    const Point c(1, 0);
+    EXPECT_EQ(net.closedArcsAt(c), 1u);
+    EXPECT_EQ(net.spokesAt(c), 6u);
+    EXPECT_EQ(net.spokesAt(Point(0, 0)), 0u);
+    EXPECT_EQ(net.topology().getTopoArcsSize(), 6u);
+}
+
 TEST(SkeletonCrossArc, CutBackNeedsEveryCutPointInside)
 {
     // Nodes 6 apart (between 0.4 and 1 crossLength): the arms' cut points
