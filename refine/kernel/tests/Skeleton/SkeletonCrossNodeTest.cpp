@@ -377,6 +377,24 @@ TEST(SkeletonCrossNode, CleanTIsJoinedAtTheStemFoot)
     EXPECT_EQ(t.spokesFromJunction(), expected);
 }
 
+TEST(SkeletonCrossNode, NeighbourOnTheNodePointLeavesTheJunction)
+{
+    // A spoke whose vertex next to the node repeats the node point: the cut
+    // length is 0 and nothing is rebuilt (the ragged T would be otherwise).
+    CrossNodeJunction t(kCrossNodeRaggedT, true);
+    Algorithm::TopoNode* node = t.junction();
+    ASSERT_NE(node, nullptr);
+    Algorithm::TopoArc* arc = node->getSpoke(0);
+    Geometries::LineString* line = arc->getLineString();
+    line->insert(arc->getEndNode() == node ? line->getPointsCount() - 1 : 1, node->getPoint());
+    const std::vector<std::vector<Point>> before = t.spokesFromJunction();
+    SkeletonLinesOptimize::NodeList retry;
+    t.optimize.processCrossNode(node, retry);
+    EXPECT_TRUE(retry.empty());
+    EXPECT_EQ(node->getPoint(), Point(0, 0));
+    EXPECT_EQ(t.spokesFromJunction(), before);
+}
+
 TEST(SkeletonCrossNode, JunctionOutsideTheTrianglesIsRetriedUnchanged)
 {
     CrossNodeJunction t(kCrossNodeRaggedT, false);
