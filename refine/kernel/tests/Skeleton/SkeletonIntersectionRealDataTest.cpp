@@ -7,8 +7,6 @@
 
 #include "SkeletonRealDataSupport.h"
 
-#include <RefineKernel/TopologyFilter/TopologyArcFilter.h>
-
 #include <Algorithm/geom/GeometryUtil.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
@@ -21,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
