@@ -333,27 +333,28 @@ long isolateGeos(const std::string& input, double distance, bool areaTest)
     return written;
 }
 
+// The layer is made before the timing starts.
 template <class Run>
-void measure(benchmark::State& state, Run run)
+void measure(benchmark::State& state, const std::string& layer, Run run)
 {
     long count = 0;
     for (auto _ : state)
-        count = run();
+        count = run(layer);
     if (count < 0)
         state.SkipWithError("the run failed");
     state.counters["written"] = static_cast<double>(count);
 }
 
-void Contain_Ours_Landuse(benchmark::State& s) { measure(s, [] { return containOurs(shared("landuse")); }); }
-void Contain_Geos_Landuse(benchmark::State& s) { measure(s, [] { return containGeos(shared("landuse")); }); }
-void Contain_Ours_Nested100k(benchmark::State& s) { measure(s, [] { return containOurs(nested()); }); }
-void Contain_Geos_Nested100k(benchmark::State& s) { measure(s, [] { return containGeos(nested()); }); }
-void Isolate_Ours_Buildings0(benchmark::State& s) { measure(s, [] { return isolateOurs(shared("buildings"), 0, true); }); }
-void Isolate_Geos_Buildings0(benchmark::State& s) { measure(s, [] { return isolateGeos(shared("buildings"), 0, true); }); }
-void Isolate_Ours_Buildings20(benchmark::State& s) { measure(s, [] { return isolateOurs(shared("buildings"), 20, true); }); }
-void Isolate_Geos_Buildings20(benchmark::State& s) { measure(s, [] { return isolateGeos(shared("buildings"), 20, true); }); }
-void Isolate_Ours_Points200k(benchmark::State& s) { measure(s, [] { return isolateOurs(points(), 10, false); }); }
-void Isolate_Geos_Points200k(benchmark::State& s) { measure(s, [] { return isolateGeos(points(), 10, false); }); }
+void Contain_Ours_Landuse(benchmark::State& s) { measure(s, shared("landuse"), [](const std::string& l) { return containOurs(l); }); }
+void Contain_Geos_Landuse(benchmark::State& s) { measure(s, shared("landuse"), [](const std::string& l) { return containGeos(l); }); }
+void Contain_Ours_Nested100k(benchmark::State& s) { measure(s, nested(), [](const std::string& l) { return containOurs(l); }); }
+void Contain_Geos_Nested100k(benchmark::State& s) { measure(s, nested(), [](const std::string& l) { return containGeos(l); }); }
+void Isolate_Ours_Buildings0(benchmark::State& s) { measure(s, shared("buildings"), [](const std::string& l) { return isolateOurs(l, 0, true); }); }
+void Isolate_Geos_Buildings0(benchmark::State& s) { measure(s, shared("buildings"), [](const std::string& l) { return isolateGeos(l, 0, true); }); }
+void Isolate_Ours_Buildings20(benchmark::State& s) { measure(s, shared("buildings"), [](const std::string& l) { return isolateOurs(l, 20, true); }); }
+void Isolate_Geos_Buildings20(benchmark::State& s) { measure(s, shared("buildings"), [](const std::string& l) { return isolateGeos(l, 20, true); }); }
+void Isolate_Ours_Points200k(benchmark::State& s) { measure(s, points(), [](const std::string& l) { return isolateOurs(l, 10, false); }); }
+void Isolate_Geos_Points200k(benchmark::State& s) { measure(s, points(), [](const std::string& l) { return isolateGeos(l, 10, false); }); }
 
 } // namespace
 
