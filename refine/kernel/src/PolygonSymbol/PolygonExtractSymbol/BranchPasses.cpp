@@ -385,9 +385,10 @@ bool PolygonExtractSymbol::isArcHasSymbol(Geometries::LineString* scratch, const
 {
     if (!arc)
         return false;
-    if (areaEpsilon > 0 && areaEpsilon > crossedTrianglesArea(scratch, arc, true))
-        return false;
+    // The length first: it is cheap, and either failing test decides.
     if (lengthEpsilon > 0 && lengthEpsilon > innerLength(arc, junction))
+        return false;
+    if (areaEpsilon > 0 && areaEpsilon > crossedTrianglesArea(scratch, arc, true))
         return false;
     return true;
 }

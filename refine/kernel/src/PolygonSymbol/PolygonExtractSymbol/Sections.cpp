@@ -22,11 +22,10 @@
 #include <Algorithm/triangulate/TriTopoPolygon.h>
 #include <CartoKernel/triangle/TriangleFilter.h>
 #include <CartoKernel/triangle/TriangleGenerate.h>
+#include <CartoKernel/triangle/TriangleUnion.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
-#include <Geometries/MultiPolygon.h>
 #include <Geometries/Polygon.h>
-#include <GeosBridge/GeometryAlgo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -173,12 +172,19 @@ bool unionTriangles(const PolygonExtractSymbol::TriangleSet& set, PolygonExtract
 {
     if (set.empty())
         return false;
-    Geometries::MultiPolygon* members = Geometries::GeometryFactory::createMultiPolygon();
-    for (const TriTopoPolygon* triangle : set)
-        if (Geometries::Polygon* corners = triangle->toPolygon())
-            members->addPolygon(corners, true);
-    Geometries::Geometry* united = GeosBridge::GeometryAlgo::unaryUnion(members);
-    Geometries::GeometryFactory::destoryGeometry(members);
+    // The triangles of one triangulation share their corners exactly, so
+    // their union is traced from the outline edges instead of overlaid.
+    std::vector<Point> corners;
+    corners.reserve(set.size() * 3);
+    for (const TriTopoPolygon* triangle : set) {
+        if (triangle->getNodesSize() != 3)
+            continue;
+        for (unsigned long long k = 0; k < 3; ++k) {
+            const Point& p = triangle->getNode(k)->getPoint();
+            corners.push_back(Point(p.getX(), p.getY()));
+        }
+    }
+    Geometries::Geometry* united = CartoKernel::TriangleUnion::unite(corners);
     if (united && united->getGeometryType() == Geometries::GeometryType_Polygon &&
         static_cast<Geometries::Polygon*>(united)->getExteriorRing() != nullptr) {
         polygons.push_back(static_cast<Geometries::Polygon*>(united));
