@@ -72,6 +72,12 @@ struct PolygonExtractSymbolBranchProbe {
         arcs.insert(arc);
         object.updateRemoveArc(arcs, true);
     }
+    void merge(PolygonExtractSymbol::TriangleSetList& groups, PolygonExtractSymbol::TriangleSetList& sections,
+               const std::vector<std::pair<std::size_t, std::pair<std::size_t, std::size_t> > >& pairs)
+    {
+        PolygonExtractSymbol::SectionPairMap map(pairs.begin(), pairs.end());
+        object.mergeGroup(groups, sections, map);
+    }
     bool firstPass() { return object.processSkeletonBranchClip(); }
     bool secondPass() { return object.processSkeletonBranchClip2(); }
     bool sections() { return object.processTriangleBranch(); }
@@ -585,6 +591,116 @@ TEST(PolygonExtractSymbolBranchTest, BranchDirection)
     Algorithm::Topology& zigzag =
         probe.lines({{{0, 0}, {1, 0}, {2, 2}, {3, 0}, {4, 2}, {5, 0}, {6, 0}}});
     EXPECT_FALSE(cacBranchDirection(zigzag.getTopoArcs().front(), branchNodeAt(zigzag, 0, 0), 0, 0.9, from, to));
+}
+
+TEST(PolygonExtractSymbolBranchTest, PrunedGroupTouchingNoPieceIsDropped)
+{
+    // The T's stem given as pruned, with a gap of unflagged triangles
+    // between it and the bar: the stem touches no piece and is left out.
+    const PolygonPtr shape = branchTShape();
+    PolygonExtractSymbol object;
+    object.setSymbolSize(1);
+    object.setSeparationX(10);
+    object.setSeparationY(10);
+    PolygonExtractSymbolBranchProbe probe{object};
+    probe.skeleton(shape.get());
+    const PolygonExtractSymbol::TriangleSet all = probe.flagged();
+    std::vector<TriTopoPolygon*> stem;
+    for (TriTopoPolygon* t : all)
+        if (t->getCenter().getY() > 4)
+            stem.push_back(t);
+    ASSERT_FALSE(stem.empty());
+    std::vector<TriTopoPolygon*> gap;
+    for (TriTopoPolygon* t : stem)
+        for (unsigned long long k = 0; k < t->getNeighborPolygonSize(); ++k) {
+            TriTopoPolygon* n = t->getNeighborPolygon(k);
+            if (n && n->getCenter().getY() < 4)
+                gap.push_back(n);
+        }
+    ASSERT_FALSE(gap.empty());
+    for (TriTopoPolygon* t : stem) {
+        t->setFlag(false);
+        probe.clipped().insert(t);
+    }
+    for (TriTopoPolygon* t : gap)
+        t->setFlag(false);
+    ASSERT_TRUE(probe.sections());
+    EXPECT_FALSE(object.getLinePolygons().empty());
+    EXPECT_EQ(branchPolygonHolding(object.getLinePolygons(), 30, 20), nullptr);
+    EXPECT_EQ(branchPolygonHolding(object.getFacePolygons(), 30, 20), nullptr);
+    EXPECT_NE(branchPolygonHolding(object.getLinePolygons(), 5, 2), nullptr);
+}
+
+TEST(PolygonExtractSymbolBranchTest, MergeGroupJoinsPairedSections)
+{
+    // Sections and junction groups of single triangles of a strip; the
+    // groups pairing sections 0-1 and 1-3 make one section of four sections
+    // and two groups, and the unpaired group stays.
+    const PolygonPtr shape = branchDenseRectangle(10, 1);
+    PolygonExtractSymbol object;
+    PolygonExtractSymbolBranchProbe probe{object};
+    probe.skeleton(shape.get());
+    const PolygonExtractSymbol::TriangleSet all = probe.flagged();
+    ASSERT_GE(all.size(), 8u);
+    std::vector<TriTopoPolygon*> triangles(all.begin(), all.end());
+    PolygonExtractSymbol::TriangleSetList sections;
+    PolygonExtractSymbol::TriangleSetList groups;
+    for (std::size_t i = 0; i < 5; ++i) {
+        sections.push_back(probe.emptySet());
+        sections.back().insert(triangles[i]);
+    }
+    for (std::size_t i = 5; i < 8; ++i) {
+        groups.push_back(probe.emptySet());
+        groups.back().insert(triangles[i]);
+    }
+    probe.merge(groups, sections, {{0, {0, 1}}, {2, {1, 3}}});
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_TRUE(groups[0].count(triangles[6]));
+    ASSERT_EQ(sections.size(), 3u);
+    EXPECT_TRUE(sections[0].count(triangles[2]));
+    EXPECT_TRUE(sections[1].count(triangles[4]));
+    const PolygonExtractSymbol::TriangleSet& merged = sections[2];
+    EXPECT_EQ(merged.size(), 5u);
+    for (std::size_t i : {0, 1, 3, 5, 7})
+        EXPECT_TRUE(merged.count(triangles[i])) << i;
+}
+
+TEST(PolygonExtractSymbolBranchTest, BorderTrianglesBetweenSectionAndJunction)
+{
+    // A strip's triangles in a row; one in the middle marked as junction
+    // triangle: the border triangles of a run are those next to it.
+    const PolygonPtr shape = branchDenseRectangle(10, 1);
+    PolygonExtractSymbol object;
+    PolygonExtractSymbolBranchProbe probe{object};
+    probe.skeleton(shape.get());
+    const PolygonExtractSymbol::TriangleSet all = probe.flagged();
+    TriTopoPolygon* junction = branchTriangleAt(all, 5.2, 0.5);
+    ASSERT_NE(junction, nullptr);
+    TriTopoPolygon::setBitFlag(junction, kJunctionTriangleBit);
+    PolygonExtractSymbol::TriangleSet rest = probe.emptySet();
+    std::size_t touching = 0;
+    for (TriTopoPolygon* t : all)
+        if (t != junction) {
+            rest.insert(t);
+            touching += findSharedTriArc(t, junction) ? 1 : 0;
+        }
+    PolygonExtractSymbol::TriangleSet border = probe.emptySet();
+    cacBorderTriangles(rest, border);
+    EXPECT_EQ(border.size(), touching);
+    for (TriTopoPolygon* t : border)
+        EXPECT_NE(findSharedTriArc(t, junction), nullptr);
+    // The junction side: the junction triangle itself.
+    PolygonExtractSymbol::TriangleSet group = probe.emptySet();
+    group.insert(junction);
+    PolygonExtractSymbol::TriangleSet inner = probe.emptySet();
+    cacBorderTriangles(group, inner);
+    EXPECT_EQ(inner.size(), 1u);
+    // Unflagged neighbours are no border.
+    for (TriTopoPolygon* t : border)
+        t->setFlag(false);
+    inner.clear();
+    cacBorderTriangles(group, inner);
+    EXPECT_TRUE(inner.empty());
 }
 
 // ---- Clipping -------------------------------------------------------------
