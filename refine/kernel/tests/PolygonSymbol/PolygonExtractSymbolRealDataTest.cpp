@@ -35,6 +35,12 @@ using KernelTest::OwnedPolygon;
 
 constexpr double kSize = 5;
 constexpr double kSpacing = 25;
+#ifdef __SANITIZE_ADDRESS__
+// Every twelfth polygon under the sanitizers keeps the runs short.
+constexpr std::size_t kPolygonStride = 12;
+#else
+constexpr std::size_t kPolygonStride = 1;
+#endif
 
 std::vector<OwnedPolygon> landUse()
 {
@@ -45,8 +51,10 @@ std::vector<OwnedPolygon> landUse()
     KernelTest::ShapeLayerReader reader(folder, "landuse");
     if (!reader.isOpen())
         return out;
+    std::size_t n = 0;
     for (auto& record : reader.polygons())
-        out.push_back(std::move(record.second));
+        if (n++ % kPolygonStride == 0)
+            out.push_back(std::move(record.second));
     return out;
 }
 
@@ -130,7 +138,10 @@ std::vector<OwnedPolygon> bufferedWaterways()
     KernelTest::ShapeLayerReader reader(folder, "waterways");
     if (!reader.isOpen())
         return out;
+    std::size_t n = 0;
     for (const KernelTest::OwnedGeometry& line : reader.lines()) {
+        if (n++ % kPolygonStride != 0)
+            continue;
         KernelTest::OwnedGeometry buffer(GeosBridge::GeometryAlgo::buffer(line.get(), 10.0));
         if (!buffer)
             continue;
