@@ -309,8 +309,10 @@ TEST(PolygonExtractSymbolBranchTest, SecondPassKeepsMainArcsAndSymbolBranches)
     const BranchLines fork = {{{0, 0}, {20, 0}},          {{0, 0}, {0, 1}, {0, 11}},
                               {{0, 0}, {0, -1}, {0, -2}}, {{20, 0}, {21, 1}, {30, 10}},
                               {{20, 0}, {21, -1}, {30, -10}}};
+    // The epsilons are out of reach: no branch can carry a symbol.
     {
         PolygonExtractSymbol object;
+        object.setBranchLengthEpsilon(1000);
         PolygonExtractSymbolBranchProbe probe{object};
         Algorithm::Topology& topology = probe.lines(fork);
         for (TopoArc* arc : topology.getTopoArcs())
@@ -319,6 +321,22 @@ TEST(PolygonExtractSymbolBranchTest, SecondPassKeepsMainArcsAndSymbolBranches)
         EXPECT_EQ(topology.getTopoArcsSize(), 5u);
         EXPECT_TRUE(probe.forks());
         EXPECT_FALSE(branchHasArc(topology, 0, 0, 0, -2));
+    }
+    // Only the short branch is a main arc: the long one goes, whatever the
+    // lengths say; the other end's branches are both main.
+    {
+        PolygonExtractSymbol object;
+        object.setBranchLengthEpsilon(1000);
+        PolygonExtractSymbolBranchProbe probe{object};
+        Algorithm::Topology& topology = probe.lines(fork);
+        for (TopoArc* arc : topology.getTopoArcs())
+            if (arc != branchArcBetween(topology, 0, 0, 0, 11))
+                Algorithm::TopologyUtil::setTopoArcFlag(arc, 6);
+        EXPECT_TRUE(probe.mainForks());
+        EXPECT_FALSE(branchHasArc(topology, 0, 0, 0, 11));
+        EXPECT_TRUE(branchHasArc(topology, 20, 0, 30, 10));
+        EXPECT_TRUE(branchHasArc(topology, 20, 0, 30, -10));
+        EXPECT_TRUE(branchHasArc(topology, 0, -2, 20, 0));
     }
     // The short dangle between two forks: removed by the single-dangle
     // test, kept by the symbol test when its inner length (0.5) reaches the
@@ -723,6 +741,19 @@ PolygonPtr branchDumbbell()
                         {30, 16}, {30, 30}, {0, 30}, {0, 0}},
                        5.0);
 }
+// A strip 100 x 2 ending in a 6 x 6 head without inner vertices.
+PolygonPtr branchLollipop()
+{
+    BranchLine ring;
+    for (int x = 0; x <= 100; ++x)
+        ring.emplace_back(x, 0);
+    for (const auto& corner : BranchLine{{100, -2}, {106, -2}, {106, 4}, {100, 4}})
+        ring.push_back(corner);
+    for (int x = 100; x >= 0; --x)
+        ring.emplace_back(x, 2);
+    ring.emplace_back(0, 0);
+    return polygonOf(ring);
+}
 PolygonPtr branchBulgedStrip()
 {
     return branchDense({{0, 0}, {100, 0}, {100, 2}, {51, 2}, {51, 4}, {49, 4}, {49, 2}, {0, 2}, {0, 0}}, 1.0);
@@ -754,6 +785,9 @@ TEST(PolygonExtractSymbolBranchTest, SectionClipping)
         {"a neck between two long lobes joins them", &branchDumbbell, 1, 2, 4, 0, any, {}, {{35, 15}, {10, 10}, {60, 20}}},
         // The bulge is wider than a row of 3 and short against L = 5.
         {"a short bulge on a long strip is absorbed", &branchBulgedStrip, 1, 2, 2, 1, 0, {{50, 3}, {10, 1}, {90, 1}}, {}},
+        // The head is wide (4 > 3) and hangs off the strip alone, shorter
+        // than L = 11: the strip takes it and stays a line piece.
+        {"a short wide end on a long strip is absorbed", &branchLollipop, 1, 5, 2, 1, 0, {{103, 1}, {50, 1}}, {}},
         // The square is longer than its narrow tail and stays a face.
         {"a wide group longer than its only narrow neighbour", &branchSquareWithTail, 1, 2, 4, any, any, {},
          {{20, 20}, {5, 5}}},
