@@ -7,7 +7,9 @@
 
 #include "PolygonSymbol/PolygonExtractSymbol/TriangleSections.h"
 #include "PolygonSymbolTestSupport.h"
+#include "../Skeleton/SkeletonTestSupport.h"
 
+#include <RefineKernel/Skeleton/SkeletonArcMeasures.h>
 #include <RefineKernel/Skeleton/SkeletonTriangleWidth.h>
 
 #include <Algorithm/topology/TopoArc.h>
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -77,6 +80,19 @@ struct PolygonExtractSymbolBranchProbe {
     {
         PolygonExtractSymbol::SectionPairMap map(pairs.begin(), pairs.end());
         object.mergeGroup(groups, sections, map);
+    }
+    // A triangulation made elsewhere, in the identity order of its list.
+    void adopt(Algorithm::DelaunayTopology* triangulation)
+    {
+        object.m_delaunayTopology = triangulation;
+        object.m_triangleOrder->assign(triangulation->getTriTopoPolygons());
+    }
+    std::map<std::size_t, std::pair<std::size_t, std::size_t> > pairs(const PolygonExtractSymbol::TriangleSetList& groups,
+                                                                      const PolygonExtractSymbol::TriangleSetList& sections)
+    {
+        PolygonExtractSymbol::SectionPairMap map;
+        object.cacThreeTriangleGroup(groups, sections, map);
+        return map;
     }
     bool firstPass() { return object.processSkeletonBranchClip(); }
     bool secondPass() { return object.processSkeletonBranchClip2(); }
@@ -150,7 +166,7 @@ PolygonPtr branchDenseRectangle(double width, double height)
     return branchDense({{0, 0}, {width, 0}, {width, height}, {0, height}, {0, 0}}, 1.0);
 }
 
-TopoNode* branchNodeAt(Algorithm::Topology& topology, double x, double y)
+TopoNode* symbolBranchNodeAt(Algorithm::Topology& topology, double x, double y)
 {
     for (TopoNode* node : topology.getTopoNodes())
         if (node && std::fabs(node->getPoint().getX() - x) < 1e-9 && std::fabs(node->getPoint().getY() - y) < 1e-9)
@@ -161,8 +177,8 @@ TopoNode* branchNodeAt(Algorithm::Topology& topology, double x, double y)
 // The arc with an end at each point (either way round).
 TopoArc* branchArcBetween(Algorithm::Topology& topology, double x1, double y1, double x2, double y2)
 {
-    const TopoNode* a = branchNodeAt(topology, x1, y1);
-    const TopoNode* b = branchNodeAt(topology, x2, y2);
+    const TopoNode* a = symbolBranchNodeAt(topology, x1, y1);
+    const TopoNode* b = symbolBranchNodeAt(topology, x2, y2);
     for (TopoArc* arc : topology.getTopoArcs())
         if (arc && ((arc->getStartNode() == a && arc->getEndNode() == b) ||
                     (arc->getStartNode() == b && arc->getEndNode() == a)))
@@ -259,7 +275,7 @@ TEST(PolygonExtractSymbolBranchTest, ForkBranchChoice)
         TopoArc* down = branchArcBetween(topology, 0, 0, 0, -c.end2 - c.inner2);
         ASSERT_TRUE(middle && up && down);
         TopoArc* expected = c.loser == 1 ? up : c.loser == 2 ? down : nullptr;
-        EXPECT_EQ(probe.pick(middle, up, down, branchNodeAt(topology, 0, 0)), expected);
+        EXPECT_EQ(probe.pick(middle, up, down, symbolBranchNodeAt(topology, 0, 0)), expected);
     }
 }
 
@@ -277,7 +293,7 @@ TEST(PolygonExtractSymbolBranchTest, ForkLeftOpenGoesByImportance)
     TopoArc* shorter = branchArcBetween(topology, 0, 0, -0.2, 2.5);
     TopoArc* longer = branchArcBetween(topology, 0, 0, -0.8, -2.8);
     ASSERT_TRUE(middle && shorter && longer);
-    const TopoNode* fork = branchNodeAt(topology, 0, 0);
+    const TopoNode* fork = symbolBranchNodeAt(topology, 0, 0);
     EXPECT_EQ(probe.pick(middle, shorter, longer, fork), shorter);
     EXPECT_EQ(probe.pick(middle, longer, shorter, fork), shorter);
 }
@@ -592,7 +608,7 @@ TEST(PolygonExtractSymbolBranchTest, BranchDirection)
     PolygonExtractSymbolBranchProbe probe{object};
     Algorithm::Topology& topology = probe.lines({{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 5}},
                                                  {{0, 0}, {0, 1}, {0, 2}}});
-    const TopoNode* node = branchNodeAt(topology, 0, 0);
+    const TopoNode* node = symbolBranchNodeAt(topology, 0, 0);
     TopoArc* bent = branchArcBetween(topology, 0, 0, 6, 5);
     TopoArc* shortArc = branchArcBetween(topology, 0, 0, 0, 2);
     Point from, to;
@@ -608,7 +624,7 @@ TEST(PolygonExtractSymbolBranchTest, BranchDirection)
     // Bent within the kept vertices.
     Algorithm::Topology& zigzag =
         probe.lines({{{0, 0}, {1, 0}, {2, 2}, {3, 0}, {4, 2}, {5, 0}, {6, 0}}});
-    EXPECT_FALSE(cacBranchDirection(zigzag.getTopoArcs().front(), branchNodeAt(zigzag, 0, 0), 0, 0.9, from, to));
+    EXPECT_FALSE(cacBranchDirection(zigzag.getTopoArcs().front(), symbolBranchNodeAt(zigzag, 0, 0), 0, 0.9, from, to));
 }
 
 TEST(PolygonExtractSymbolBranchTest, PrunedGroupTouchingNoPieceIsDropped)
@@ -647,6 +663,115 @@ TEST(PolygonExtractSymbolBranchTest, PrunedGroupTouchingNoPieceIsDropped)
     EXPECT_EQ(branchPolygonHolding(object.getLinePolygons(), 30, 20), nullptr);
     EXPECT_EQ(branchPolygonHolding(object.getFacePolygons(), 30, 20), nullptr);
     EXPECT_NE(branchPolygonHolding(object.getLinePolygons(), 5, 2), nullptr);
+}
+
+// Two junction triangles t1 = (A, B, C) and t2 = (A, C, D) on the edge A-C
+// from (0, 0) to (10, 0), B = (bx, 3) and D = (bx, -3), with a section
+// triangle beyond each outer edge: s1 beyond A-B, s2 beyond B-C, s3 beyond
+// C-D, s4 beyond D-A. A skeleton node at the centre of each junction
+// triangle, joined through the midpoint of A-C, has a spoke through the
+// midpoint of each outer edge into the section beyond.
+struct BranchJunctionPair {
+    SkeletonTest::HandTriangulation hand;
+    PolygonExtractSymbol::TriangleSetList sections;
+    PolygonExtractSymbol::TriangleSetList groups;
+    std::vector<TopoArc*> spokes;
+};
+
+void branchJunctionPair(BranchJunctionPair& fixture, PolygonExtractSymbolBranchProbe& probe, double bx)
+{
+    SkeletonTest::HandTriangulation& hand = fixture.hand;
+    const int a = hand.node(0, 0);
+    const int b = hand.node(bx, 3);
+    const int c = hand.node(10, 0);
+    const int d = hand.node(bx, -3);
+    const int x1 = hand.node(-4, 6);
+    const int x2 = hand.node(12, 6);
+    const int x3 = hand.node(12, -6);
+    const int x4 = hand.node(-4, -6);
+    TriTopoPolygon* t1 = hand.triangle(a, b, c, true, 0);
+    TriTopoPolygon* t2 = hand.triangle(a, c, d, true, 0);
+    TriTopoPolygon* s[4] = {hand.triangle(a, x1, b, true, 0), hand.triangle(b, x2, c, true, 0),
+                            hand.triangle(c, x3, d, true, 0), hand.triangle(d, x4, a, true, 0)};
+    TriTopoPolygon::setBitFlag(t1, kJunctionTriangleBit);
+    TriTopoPolygon::setBitFlag(t2, kJunctionTriangleBit);
+    probe.adopt(hand.topology());
+    for (TriTopoPolygon* section : s) {
+        fixture.sections.push_back(probe.emptySet());
+        fixture.sections.back().insert(section);
+    }
+    fixture.groups.push_back(probe.emptySet());
+    fixture.groups.back().insert(t1);
+    fixture.groups.back().insert(t2);
+
+    const Point v1((0 + bx + 10) / 3.0, 1);
+    const Point v2((0 + bx + 10) / 3.0, -1);
+    const Point corner[4][2] = {{{0, 0}, {bx, 3}}, {{bx, 3}, {10, 0}}, {{10, 0}, {bx, -3}}, {{bx, -3}, {0, 0}}};
+    const Point far[4] = {{-2, 4}, {11, 4}, {11, -4}, {-2, -4}};
+    BranchLines lines = {{{v1.getX(), v1.getY()}, {5, 0}, {v2.getX(), v2.getY()}}};
+    for (int k = 0; k < 4; ++k) {
+        const Point& from = k < 2 ? v1 : v2;
+        const Point middle = cacMidPoint(corner[k][0], corner[k][1]);
+        lines.push_back({{from.getX(), from.getY()}, {middle.getX(), middle.getY()}, {far[k].getX(), far[k].getY()}});
+        // The fixture holds: the probe points of both rules lie in the
+        // section beyond.
+        ASSERT_TRUE(s[k]->isInteriorPoint(cacMidPoint(middle, far[k]))) << k;
+    }
+    Algorithm::Topology& topology = probe.lines(lines);
+    for (int k = 0; k < 4; ++k)
+        fixture.spokes.push_back(branchArcBetween(topology, k < 2 ? v1.getX() : v2.getX(), k < 2 ? 1 : -1,
+                                                  far[k].getX(), far[k].getY()));
+}
+
+TEST(PolygonExtractSymbolBranchTest, JunctionPairingRules)
+{
+    // bx = 2: the angles at A and C are 112.6 and 41.1 degrees, more than
+    // twice apart; the branches on C's side (s2, s3) continue each other.
+    {
+        PolygonExtractSymbol object;
+        PolygonExtractSymbolBranchProbe probe{object};
+        BranchJunctionPair fixture;
+        branchJunctionPair(fixture, probe, 2);
+        const auto pairs = probe.pairs(fixture.groups, fixture.sections);
+        ASSERT_EQ(pairs.size(), 1u);
+        EXPECT_EQ(pairs.at(0), std::make_pair(std::size_t(1), std::size_t(2)));
+    }
+    // Two main arcs among the spokes decide first.
+    {
+        PolygonExtractSymbol object;
+        PolygonExtractSymbolBranchProbe probe{object};
+        BranchJunctionPair fixture;
+        branchJunctionPair(fixture, probe, 2);
+        Algorithm::TopologyUtil::setTopoArcFlag(fixture.spokes[0], 6);
+        Algorithm::TopologyUtil::setTopoArcFlag(fixture.spokes[3], 6);
+        const auto pairs = probe.pairs(fixture.groups, fixture.sections);
+        ASSERT_EQ(pairs.size(), 1u);
+        EXPECT_EQ(pairs.at(0), std::make_pair(std::size_t(0), std::size_t(3)));
+    }
+    // All four main arcs, or angles within twice each other (bx = 4: 73.7
+    // and 53.1 degrees): the straightest pair, across the junction.
+    for (bool allMain : {true, false}) {
+        SCOPED_TRACE(allMain);
+        PolygonExtractSymbol object;
+        PolygonExtractSymbolBranchProbe probe{object};
+        BranchJunctionPair fixture;
+        branchJunctionPair(fixture, probe, allMain ? 2 : 4);
+        if (allMain)
+            for (TopoArc* spoke : fixture.spokes)
+                Algorithm::TopologyUtil::setTopoArcFlag(spoke, 6);
+        const auto pairs = probe.pairs(fixture.groups, fixture.sections);
+        ASSERT_EQ(pairs.size(), 1u);
+        const auto pair = pairs.at(0);
+        if (allMain) {
+            // Two main-arc spokes are needed, not four; with bx = 2 the
+            // two-triangle rule then pairs C's side.
+            EXPECT_EQ(pair, std::make_pair(std::size_t(1), std::size_t(2)));
+        } else {
+            EXPECT_TRUE(pair == std::make_pair(std::size_t(0), std::size_t(2)) ||
+                        pair == std::make_pair(std::size_t(1), std::size_t(3)))
+                << pair.first << " " << pair.second;
+        }
+    }
 }
 
 TEST(PolygonExtractSymbolBranchTest, MergeGroupJoinsPairedSections)

@@ -162,7 +162,7 @@ struct PolygonSymbolSectionRun {
     Positions points;
 };
 
-double areaOf(const Geometries::Geometry* geometry)
+double sectionAreaOf(const Geometries::Geometry* geometry)
 {
     return geometry ? GeosBridge::GeometryAlgo::getArea(geometry) : 0.0;
 }
@@ -230,7 +230,7 @@ PolygonSymbolSectionRun checkSections(const std::vector<OwnedPolygon>& polygons,
                 if (isWhole(line) || isWhole(face))
                     continue;
                 const KernelTest::OwnedGeometry common(GeosBridge::GeometryAlgo::intersection(line, face));
-                EXPECT_LE(areaOf(common.get()), 1e-6 * std::min(line->getAera(), face->getAera()))
+                EXPECT_LE(sectionAreaOf(common.get()), 1e-6 * std::min(line->getAera(), face->getAera()))
                     << name << " polygon " << i;
             }
         for (const auto* list : {&object.getFaceSymbolPoints(), &object.getNoFaceSymbolPoints()})
