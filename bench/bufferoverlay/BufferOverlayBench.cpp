@@ -103,7 +103,8 @@ const std::string& points()
                 OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint);
                 OGR_G_SetPoint_2D(point, 0, c * kPointSpacing + jitter(random), r * kPointSpacing + jitter(random));
                 OGR_F_SetGeometryDirectly(feature, point);
-                OGR_L_CreateFeature(layer, feature);
+                if (OGR_L_CreateFeature(layer, feature) != OGRERR_NONE)
+                    std::abort();
                 OGR_F_Destroy(feature);
             }
         GDALClose(dataset);
@@ -171,6 +172,7 @@ void timeOurs(const std::string& origin, const std::string& stem, const char* cl
 void timeGeos(const std::string& origin, const std::string& stem, const char* classField, double distance,
               double symbol, Side& side)
 {
+    GDALAllRegister();
     const std::string result = freshResult(stem);
     const auto start = BenchRoundTiming::Clock::now();
     GEOSContextHandle_t h = GEOS_init_r();
