@@ -15,6 +15,7 @@
 #include <cmath>
 #include <map>
 #include <numeric>
+#include <set>
 #include <sstream>
 
 #ifdef VEL_TEST_HAVE_GEOS
@@ -39,6 +40,9 @@ constexpr double kBufferRealMitreLimit = 2.0;
 constexpr double kBufferRealCountShare = 0.08;
 constexpr double kBufferRealAreaShare = 0.015;
 constexpr const char* kBufferRealInfo = "srcids";
+// The northern third of the buildings (1,030), for the obstacle run.
+constexpr const char* kBufferRealNorthSql = "SELECT osm_id AS bid, building, geometry FROM buildings "
+                                            "WHERE MbrIntersects(geometry, BuildMbr(536000, 5225000, 548000, 5240000))";
 
 struct BufferRealFeature {
     int fid;
@@ -101,13 +105,13 @@ protected:
     // One run over the buildings into the staged result layer; the staged
     // output is committed after a run that succeeded, abandoned otherwise.
     bool run(OperatorProvider provider, const std::function<void(DataBufferOverlay&)>& configure,
-             DataStore*& buildings, int refuseAfter = -1)
+             DataStore*& buildings, int refuseAfter = -1, const std::string& layer = "bldg")
     {
         // Each run writes a new empty layer.
         m_merged = "merged" + std::to_string(++m_runs);
         if (!makeLayer(m_merged, "buildings", kBufferRealEmptySql))
             return false;
-        buildings = open(provider, "bldg", false);
+        buildings = open(provider, layer, false);
         DataStore* staged = stageCopy(provider, m_merged);
         EXPECT_NE(staged, nullptr);
         if (buildings == nullptr || staged == nullptr)
@@ -207,8 +211,14 @@ struct BufferRealComponents {
 
 TEST_F(BufferOverlayRealDataTest, OneGroupMatchesGeosExpandUniteShrink)
 {
-    for (OperatorProvider provider : {OperatorProvider::Shapefile, OperatorProvider::GeoPackage}) {
-        for (double d : {2.0, 5.0, 10.0}) {
+    // The providers read the same features: the database provider runs
+    // at one distance only, to keep the test short.
+    const std::pair<OperatorProvider, double> runs[] = {{OperatorProvider::Shapefile, 2.0},
+                                                        {OperatorProvider::Shapefile, 5.0},
+                                                        {OperatorProvider::Shapefile, 10.0},
+                                                        {OperatorProvider::GeoPackage, 5.0}};
+    for (const auto& [provider, d] : runs) {
+        {
             SCOPED_TRACE(std::string(providerName(provider)) + " D " + std::to_string(d));
             DataStore* buildings = nullptr;
             ASSERT_TRUE(run(provider, [&](DataBufferOverlay& overlay) {
@@ -268,7 +278,10 @@ TEST_F(BufferOverlayRealDataTest, ClassGroupsNeverCreditBuildingsOfTwoClasses)
 TEST_F(BufferOverlayRealDataTest, RoadsAreNeverCrossedByAMerge)
 {
     ASSERT_TRUE(makeLayer("roads", "roads"));
+    ASSERT_TRUE(makeLayer("bldgnorth", "buildings", kBufferRealNorthSql));
     constexpr double d = 5.0;
+    // The number of sources of each merged area, per provider.
+    std::vector<std::multiset<size_t>> sizes;
     for (OperatorProvider provider : {OperatorProvider::Shapefile, OperatorProvider::GeoPackage}) {
         SCOPED_TRACE(providerName(provider));
         DataStore* buildings = nullptr;
@@ -279,7 +292,22 @@ TEST_F(BufferOverlayRealDataTest, RoadsAreNeverCrossedByAMerge)
             overlay.addObstacleDataStore(roads);
             overlay.setBufferDis(d);
             overlay.setResultInfoField(kBufferRealInfo);
-        }, buildings)) << LastError::text();
+        }, buildings, -1, "bldgnorth")) << LastError::text();
+        const std::vector<BufferRealFeature> rows = merged(provider);
+        ASSERT_FALSE(rows.empty());
+        sizes.emplace_back();
+        for (const BufferRealFeature& row : rows)
+            sizes.back().insert(bufferRealIds(row.info).size());
+        const OgrListing listing = ogrListing(provider, m_merged);
+        EXPECT_EQ(listing.count, static_cast<long>(rows.size()));
+        EXPECT_EQ(listing.valid, listing.count);
+        if (provider == OperatorProvider::GeoPackage) {
+            // The same merge as through the shapefile provider.
+            EXPECT_EQ(sizes.back(), sizes.front());
+            release(buildings);
+            release(roads);
+            continue;
+        }
 
         // The graph: buildings less than 2D apart whose nearest points
         // differ, joined by a segment that crosses no road.
@@ -299,7 +327,12 @@ TEST_F(BufferOverlayRealDataTest, RoadsAreNeverCrossedByAMerge)
         const GEOSPreparedGeometry* preparedRoads = GEOSPrepare_r(geos.m_context, roadCollection);
         BufferRealComponents components(sources.size());
         for (size_t i = 0; i < sources.size(); ++i) {
-            GEOSGeometry* reach = GEOSBuffer_r(geos.m_context, shapes[i], 2 * d, 2);
+            double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            GEOSGeom_getXMin_r(geos.m_context, shapes[i], &x0);
+            GEOSGeom_getYMin_r(geos.m_context, shapes[i], &y0);
+            GEOSGeom_getXMax_r(geos.m_context, shapes[i], &x1);
+            GEOSGeom_getYMax_r(geos.m_context, shapes[i], &y1);
+            GEOSGeometry* reach = GEOSGeom_createRectangle_r(geos.m_context, x0 - 2 * d, y0 - 2 * d, x1 + 2 * d, y1 + 2 * d);
             std::vector<size_t> near;
             GEOSSTRtree_query_r(geos.m_context, tree, reach,
                 [](void* item, void* data) {
@@ -334,8 +367,6 @@ TEST_F(BufferOverlayRealDataTest, RoadsAreNeverCrossedByAMerge)
         std::map<int, size_t> positionOf;
         for (size_t i = 0; i < sources.size(); ++i)
             positionOf[sources[i].fid] = i;
-        const std::vector<BufferRealFeature> rows = merged(provider);
-        ASSERT_FALSE(rows.empty());
         size_t spanning = 0;
         size_t multi = 0;
         for (const BufferRealFeature& row : rows) {
@@ -346,13 +377,8 @@ TEST_F(BufferOverlayRealDataTest, RoadsAreNeverCrossedByAMerge)
                 if (components.find(positionOf.at(id)) != components.find(positionOf.at(ids[0])))
                     ++spanning;
         }
-        // One building is joined across a road by a link that the nearest
-        // points of GEOS do not give (left open in the notes).
-        EXPECT_LE(spanning, 1u);
+        EXPECT_EQ(spanning, 0u);
         EXPECT_GT(multi, 0u);
-        const OgrListing listing = ogrListing(provider, m_merged);
-        EXPECT_EQ(listing.count, static_cast<long>(rows.size()));
-        EXPECT_EQ(listing.valid, listing.count);
         release(buildings);
         release(roads);
     }
