@@ -211,14 +211,15 @@ struct BufferRealComponents {
 
 TEST_F(BufferOverlayRealDataTest, OneGroupMatchesGeosExpandUniteShrink)
 {
-    // The providers read the same features: the database provider runs
-    // at one distance only, to keep the test short.
-    const std::pair<OperatorProvider, double> runs[] = {{OperatorProvider::Shapefile, 2.0},
-                                                        {OperatorProvider::Shapefile, 5.0},
-                                                        {OperatorProvider::Shapefile, 10.0},
-                                                        {OperatorProvider::GeoPackage, 5.0}};
-    for (const auto& [provider, d] : runs) {
+    // The providers read the same features (the other runs here go
+    // through both): the database provider is left out, to keep the
+    // test short.
+    const std::pair<OperatorProvider, double> runs[] = {
+        {OperatorProvider::Shapefile, 2.0}, {OperatorProvider::Shapefile, 5.0}, {OperatorProvider::Shapefile, 10.0}};
+    for (const auto& runCase : runs) {
         {
+            const OperatorProvider provider = runCase.first;
+            const double d = runCase.second;
             SCOPED_TRACE(std::string(providerName(provider)) + " D " + std::to_string(d));
             DataStore* buildings = nullptr;
             ASSERT_TRUE(run(provider, [&](DataBufferOverlay& overlay) {
