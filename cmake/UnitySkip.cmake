@@ -163,6 +163,7 @@ set(VEL_UNITY_SKIP
   overlay/src/buffer/DataBufferOverlay/DataBufferOverlayModes.cpp
   overlay/src/buffer/DataBufferOverlay/DataBufferOverlayObstacles.cpp
   overlay/src/buffer/DataBufferOverlay/DataBufferOverlayOutput.cpp
+  overlay/src/cut/DataPolylineMosaic.cpp
   overlay/src/edit/DataStoreEdit/DataStoreEditDeletePercent.cpp
   overlay/src/edit/DataStoreEdit/DataStoreEditSort.cpp
   overlay/src/edit/DataStoreEdit/DataStoreEditStatistics.cpp
