@@ -118,6 +118,16 @@ public:
     void mergeSmallLandToBigNeighbor() { m_p.mergeSmallLandToBigNeighbor(); }
     void mergeSmallLandToBigSameClass() { m_p.mergeSmallLandToBigSameClass(); }
     void changeFeatureAttribute() { m_p.changeFeatureAttribute(); }
+    void mergeSmallLandToNeighborSplit() { m_p.mergeSmallLandToNeighborSplit(); }
+    void mergeSmallLandToNeighborSemantic() { m_p.mergeSmallLandToNeighborSemantic(); }
+    void mergeSmallLandToSemanticNeighbor() { m_p.mergeSmallLandToSemanticNeighbor(); }
+    LandSet mergeSmallLand() { return m_p.mergeSmallLand(); }
+    LandSet mergeIslandLand(const LandSet& lands) { return m_p.mergeIslandLand(lands); }
+    LandSet mergeComNodeIslandLand(const LandSet& lands) { return m_p.mergeComNodeIslandLand(lands); }
+    void mergeSplitLand(LandId land) { m_p.mergeSplitLand(land); }
+    void addUnMerged(const std::string& code) { m_p.m_unMergeAttributes.insert(code); }
+    std::map<LandId, LandSet>& neighbourSets() { return m_p.m_fidNeighborMap; }
+    LandSet& onlyMerged() { return m_p.m_onlyMergedIDs; }
 
     // The entries of the geometry index; 0 before the set-up.
     std::size_t indexedCount() const

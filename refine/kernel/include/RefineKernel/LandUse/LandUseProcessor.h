@@ -249,6 +249,31 @@ private:
     void mergeFirstNeighborLand();
     void mergeSplitWholeBalance();
 
+    // ---- Semantic merge -----------------------------------------------------
+    void mergeSmallLandToSemanticNeighbor();
+
+    // ---- Lone small lands, islands and the split merge ----------------------
+    LandSet mergeSmallLand();
+    LandSet mergeIslandLand(const LandSet& lands);
+    void cacSmallIsland(const LandSet& lands, GroupMap& islands, LandSet& others);
+    void mergeSmallIsland(const GroupMap& islands);
+    LandSet mergeComNodeIslandLand(const LandSet& lands);
+    // Unions each live host with its live lands; the absorbed lands leave
+    // the live lands (their groups joining the host's) and, with
+    // unlinkAbsorbed, every neighbour set they are in. A host whose union
+    // fails keeps its lands apart.
+    void absorbIntoHosts(const GroupMap& hosts, bool unlinkAbsorbed);
+    // What the cut of a land handed over.
+    enum class SplitOutcome { Nothing, Part, All };
+    void mergeSplitLand(LandId land);
+    // New geometries of the neighbours that received part of the land; the
+    // part that reached none is left in remainder (owned by the caller).
+    SplitOutcome buildLocalTopo(LandId land, const std::map<LandId, Geometries::Geometry*>& neighbours,
+                                std::map<LandId, Geometries::Geometry*>& result, Geometries::Geometry*& remainder);
+    // The lands of the map that share at least two vertices become
+    // neighbours of each other.
+    void linkByCommonVertices(const std::map<LandId, Geometries::Geometry*>& lands);
+
     CartoKernel::GeometryUtilBufferNormalize& bufferNormalizer();
     CartoKernel::AggregateGeos& aggregator();
 

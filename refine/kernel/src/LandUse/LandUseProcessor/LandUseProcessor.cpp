@@ -343,9 +343,7 @@ CartoKernel::AggregateGeos& LandUseProcessor::aggregator()
     return *m_aggregator;
 }
 
-// The passes that the later merge steps fill.
-void LandUseProcessor::mergeSmallLandToNeighborSemantic() {}
-void LandUseProcessor::mergeSmallLandToNeighborSplit() {}
+// The pass that the split balancing fills.
 void LandUseProcessor::mergeSplitWholeBalance() {}
 
 } // namespace RefineKernel
