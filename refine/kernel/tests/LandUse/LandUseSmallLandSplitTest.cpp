@@ -190,6 +190,7 @@ TEST(LandUseSmallLandSplitTest, SplitMergeSharesTheLandOut)
         }
         EXPECT_NEAR(scene.liveUnionArea(), scene.liveAreaSum(), 1e-9 * total);
         EXPECT_NEAR(scene.liveAreaSum(), total, 1e-9 * total);
+        scene.expectGroupsCover(c.staysLive ? SplitMergeLandSet() : SplitMergeLandSet({c.dissolved}));
         for (const auto& pair : c.linked) {
             EXPECT_EQ(scene.probe.neighbourSets().at(pair.first).count(pair.second), 1u);
             EXPECT_EQ(scene.probe.neighbourSets().at(pair.second).count(pair.first), 1u);
