@@ -109,6 +109,12 @@ void LandUseProcessor::mergeSmallLandToSemanticNeighbor()
 
     SemanticQueue queue;
     std::vector<std::pair<double, LandId>> waiting;
+    // Whether a land has a qualifying neighbour depends on its neighbour
+    // set alone (the codes do not change here): a waiting land taken again
+    // whose neighbour set is unchanged waits again without its neighbours
+    // being weighed anew. Stamps count the changes of each neighbour set.
+    std::map<LandId, std::uint64_t> neighbourhoodStamp;
+    std::map<LandId, std::uint64_t> weighedAt;
     for (const auto& live : m_mergedIDsMap)
         if (!isOnlyMergedFeature(live.first))
             queue.append(m_featureAreaMap.at(live.first), live.first);
@@ -120,9 +126,6 @@ void LandUseProcessor::mergeSmallLandToSemanticNeighbor()
         const double area = entry.first;
         if (!(area < getStandardAreaEpsilon(m_featureAttributeMap.at(small))))
             continue;
-        std::string semantic = m_featureAttributeMap.at(small);
-        getSemanticAttribute(semantic);
-        const std::string firstLevel = firstLevelClass(semantic);
         const LandSet& neighbours = m_fidNeighborMap.at(small);
         if (neighbours.empty())
             continue;
@@ -132,6 +135,15 @@ void LandUseProcessor::mergeSmallLandToSemanticNeighbor()
         double awayArea = area;
         bool swapped = false;
         if (neighbours.size() > 1) {
+            const std::uint64_t stamp = neighbourhoodStamp[small];
+            const auto weighed = weighedAt.find(small);
+            if (weighed != weighedAt.end() && weighed->second == stamp) {
+                waiting.emplace_back(area, small);
+                continue;
+            }
+            std::string semantic = m_featureAttributeMap.at(small);
+            getSemanticAttribute(semantic);
+            const std::string firstLevel = firstLevelClass(semantic);
             for (LandId neighbour : neighbours) {
                 double neighbourArea = 0;
                 const double proximity = cacSemanticProximity(firstLevel, semantic, neighbour, neighbourArea);
@@ -139,6 +151,7 @@ void LandUseProcessor::mergeSmallLandToSemanticNeighbor()
                     candidates.push_back({proximity, neighbourArea, neighbour});
             }
             if (candidates.empty()) {
+                weighedAt[small] = stamp;
                 waiting.emplace_back(area, small);
                 continue;
             }
@@ -196,6 +209,10 @@ void LandUseProcessor::mergeSmallLandToSemanticNeighbor()
             semanticDropWaiting(waiting, land);
         }
         replaceGeometry(target, united);
+        ++neighbourhoodStamp[target];
+        for (LandId land : absorbed)
+            for (LandId neighbour : m_fidNeighborMap.at(land))
+                ++neighbourhoodStamp[neighbour];
         GroupMap rewiring;
         LandSet group = absorbed;
         group.insert(target);
