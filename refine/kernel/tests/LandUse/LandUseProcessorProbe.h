@@ -127,6 +127,22 @@ public:
     void mergeSplitLand(LandId land) { m_p.mergeSplitLand(land); }
     void addUnMerged(const std::string& code) { m_p.m_unMergeAttributes.insert(code); }
     std::map<LandId, LandSet>& neighbourSets() { return m_p.m_fidNeighborMap; }
+    bool mergeSplitWholeBalance() { return m_p.mergeSplitWholeBalance(); }
+    char cacLocalSplitArea(LandId land, std::vector<double>& shares) { return m_p.cacLocalSplitArea(land, shares); }
+    bool splitLand(LandId land) { return m_p.splitLand(land); }
+    bool mergeSplitAdjust(double splitTotal, const LandSet& weighted,
+                          const LandUseProcessor::ClassAreaMap& splitAreas,
+                          const LandUseProcessor::ClassAreaMap& wholeAreas, LandSet& exhausted)
+    {
+        return m_p.mergeSplitAdjust(splitTotal, weighted, splitAreas, wholeAreas, exhausted);
+    }
+    void cacSmallArea(const LandSet& lands, LandUseProcessor::ClassAreaMap& areas) { m_p.cacSmallArea(lands, areas); }
+    std::map<LandId, std::vector<double>>& splitAreas() { return m_p.m_splitAreaMap; }
+    std::map<LandId, std::vector<std::pair<LandId, double>>>& splitDeltas() { return m_p.m_splitDeltaAreaMap; }
+    std::map<LandId, std::vector<LandId>>& splitNeighbours() { return m_p.m_splitNeighbourMap; }
+    const std::vector<std::string>& ratioTable() const { return m_p.m_ratioTable; }
+    std::uint64_t splitAdjustCalls() const { return m_p.m_splitAdjustCalls; }
+    void addRatioRange(const std::string& code, double value) { m_p.m_areaRatioRanges[code] = value; }
     LandSet& onlyMerged() { return m_p.m_onlyMergedIDs; }
 
     // The entries of the geometry index; 0 before the set-up.
