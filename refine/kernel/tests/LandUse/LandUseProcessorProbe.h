@@ -136,7 +136,22 @@ public:
     {
         return m_p.mergeSplitAdjust(splitTotal, weighted, splitAreas, wholeAreas, exhausted);
     }
+    std::uint64_t adjustSplitShares(double splitTotal, const LandSet& weighted,
+                                    const LandUseProcessor::ClassAreaMap& splitAreas,
+                                    const LandUseProcessor::ClassAreaMap& wholeAreas)
+    {
+        return m_p.adjustSplitShares(splitTotal, weighted, splitAreas, wholeAreas);
+    }
     void cacSmallArea(const LandSet& lands, LandUseProcessor::ClassAreaMap& areas) { m_p.cacSmallArea(lands, areas); }
+    LandUseProcessor::CodeSet outOfRange(const LandUseProcessor::ClassAreaMap& splitAreas,
+                                         const LandUseProcessor::ClassAreaMap& gains,
+                                         const LandUseProcessor::ClassAreaMap& wholeAreas)
+    {
+        std::map<std::string, double> ratios;
+        LandUseProcessor::CodeSet out;
+        m_p.cacAreaRatioOutRange(splitAreas, gains, wholeAreas, ratios, out);
+        return out;
+    }
     std::map<LandId, std::vector<double>>& splitAreas() { return m_p.m_splitAreaMap; }
     std::map<LandId, std::vector<std::pair<LandId, double>>>& splitDeltas() { return m_p.m_splitDeltaAreaMap; }
     std::map<LandId, std::vector<LandId>>& splitNeighbours() { return m_p.m_splitNeighbourMap; }

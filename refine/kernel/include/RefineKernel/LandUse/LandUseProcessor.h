@@ -277,6 +277,10 @@ private:
     // ---- Split balancing ----------------------------------------------------
     // Area by first-level class.
     typedef std::map<std::string, double> ClassAreaMap;
+    // Repeats the adjustment until it has nothing left to do, at most
+    // 10,001 times; the number of calls.
+    std::uint64_t adjustSplitShares(double splitTotal, const LandSet& weighted, const ClassAreaMap& splitAreas,
+                                    const ClassAreaMap& wholeAreas);
     void cacSmallArea(const LandSet& lands, ClassAreaMap& areas);
     char cacLocalSplitArea(LandId land, std::vector<double>& shares);
     void cacCommonEdgeLength(LandId land, const LandSet& targets, std::vector<double>& lengths);

@@ -15,6 +15,7 @@
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyEntityBuild.h>
+#include <Algorithm/topology/TopologyUtil.h>
 #include <GeosBridge/GeometryAlgo.h>
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryDestroyer.h>
@@ -98,6 +99,21 @@ bool LandUseProcessor::mergeSplitWholeBalance()
             m_splitDeltaAreaMap[order[i]].emplace_back(land, shares[i]);
     }
 
+    adjustSplitShares(splitTotal, weighted, splitAreas, wholeAreas);
+
+
+    LandSet cut = weighted;
+    cut.insert(proportional.begin(), proportional.end());
+    for (LandId land : cut) {
+        note("splitLand curFID:" + std::to_string(land));
+        splitLand(land);
+    }
+    return true;
+}
+
+std::uint64_t LandUseProcessor::adjustSplitShares(double splitTotal, const LandSet& weighted,
+                                                 const ClassAreaMap& splitAreas, const ClassAreaMap& wholeAreas)
+{
     LandSet exhausted;
     int counter = 0;
     for (;;) {
@@ -112,14 +128,7 @@ bool LandUseProcessor::mergeSplitWholeBalance()
     for (const std::string& line : m_ratioTable)
         note(line);
     note("mergeSplitAdjust final!");
-
-    LandSet cut = weighted;
-    cut.insert(proportional.begin(), proportional.end());
-    for (LandId land : cut) {
-        note("splitLand curFID:" + std::to_string(land));
-        splitLand(land);
-    }
-    return true;
+    return m_splitAdjustCalls;
 }
 
 void LandUseProcessor::cacSmallArea(const LandSet& lands, ClassAreaMap& areas)
@@ -314,9 +323,12 @@ bool LandUseProcessor::splitLand(LandId land)
     split.setSourcePolygon(nullptr);
 
     // The faces by the land they carry. A land carried by several faces
-    // gets all of them; a face left to the split land, or carried by none
-    // of the receivers, leaves the cut undone.
+    // gets all of them. Faces the cut left to the split land itself (slivers
+    // at its free ends) join a receiver they share an arc with; one that
+    // reaches none leaves the cut undone.
     std::map<LandId, std::vector<const Geometries::Polygon*>> parts;
+    std::map<const NetPolygon*, LandId> faceOwner;
+    std::vector<const NetPolygon*> left;
     double after = 0;
     for (std::size_t i = 0; i < topology->getNetPolygonsSize(); ++i) {
         const NetPolygon* polygon = topology->getNetPolygon(i);
@@ -326,28 +338,55 @@ bool LandUseProcessor::splitLand(LandId land)
         const Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& arcs = polygon->getTopoArcs();
         if (arcs.size() == 1 && arcs[0]->getCommonFIDs().empty() && polygon->getIslandPolygonSize() == 0)
             continue;
-        const Geometries::Polygon* outline = polygon->getPolygonWithIsland();
-        if (outline == nullptr)
+        if (polygon->getPolygonWithIsland() == nullptr)
             continue;
-        if (layer == 1)
-            return false;
-        LandId owner = 0;
         bool known = false;
-        for (const auto& receiver : receivers)
-            if (balanceFeatureId(receiver.first) == fid) {
-                owner = receiver.first;
-                known = true;
-                break;
-            }
+        if (layer == 0)
+            for (const auto& receiver : receivers)
+                if (balanceFeatureId(receiver.first) == fid) {
+                    faceOwner.emplace(polygon, receiver.first);
+                    known = true;
+                    break;
+                }
         if (!known)
-            return false;
-        parts[owner].push_back(outline);
+            left.push_back(polygon);
+    }
+    for (bool changed = !left.empty(); changed;) {
+        changed = false;
+        for (auto face = left.begin(); face != left.end();) {
+            bool joined = false;
+            for (const auto& owned : faceOwner)
+                if (Algorithm::TopologyUtil::hasCommonArc(*face, owned.first)) {
+                    faceOwner.emplace(*face, owned.second);
+                    joined = true;
+                    break;
+                }
+            if (joined) {
+                face = left.erase(face);
+                changed = true;
+            } else {
+                ++face;
+            }
+        }
+    }
+    if (!left.empty())
+        return false;
+    std::map<LandId, double> owned;
+    for (const auto& face : faceOwner) {
+        const Geometries::Polygon* outline = face.first->getPolygonWithIsland();
+        parts[face.second].push_back(outline);
+        owned[face.second] += outline->getAera();
         after += outline->getAera();
     }
     // The cut must keep the area of the land and its receivers (up to the
-    // topology's snapping); otherwise nothing is changed.
+    // topology's snapping), and every receiver must keep at least its own
+    // area: a face of one receiver carried by another would make the two
+    // overlap. Otherwise nothing is changed.
     if (parts.empty() || std::fabs(after - before) > 1e-6 * before)
         return false;
+    for (const auto& receiver : receivers)
+        if (owned[receiver.first] < m_featureAreaMap.at(receiver.first) - 1e-6 * before)
+            return false;
 
     std::map<LandId, Geometry*> made;
     for (const auto& owned : parts) {
