@@ -327,7 +327,8 @@ bool LandUseProcessor::splitLand(LandId land)
     // at its free ends) join a receiver they share an arc with; one that
     // reaches none leaves the cut undone.
     std::map<LandId, std::vector<const Geometries::Polygon*>> parts;
-    std::map<const NetPolygon*, LandId> faceOwner;
+    // In face order, so that the run does not depend on where faces live.
+    std::vector<std::pair<const NetPolygon*, LandId>> faceOwner;
     std::vector<const NetPolygon*> left;
     double after = 0;
     for (std::size_t i = 0; i < topology->getNetPolygonsSize(); ++i) {
@@ -344,7 +345,7 @@ bool LandUseProcessor::splitLand(LandId land)
         if (layer == 0)
             for (const auto& receiver : receivers)
                 if (balanceFeatureId(receiver.first) == fid) {
-                    faceOwner.emplace(polygon, receiver.first);
+                    faceOwner.emplace_back(polygon, receiver.first);
                     known = true;
                     break;
                 }
@@ -355,9 +356,9 @@ bool LandUseProcessor::splitLand(LandId land)
         changed = false;
         for (auto face = left.begin(); face != left.end();) {
             bool joined = false;
-            for (const auto& owned : faceOwner)
-                if (Algorithm::TopologyUtil::hasCommonArc(*face, owned.first)) {
-                    faceOwner.emplace(*face, owned.second);
+            for (std::size_t k = 0; k < faceOwner.size(); ++k)
+                if (Algorithm::TopologyUtil::hasCommonArc(*face, faceOwner[k].first)) {
+                    faceOwner.emplace_back(*face, faceOwner[k].second);
                     joined = true;
                     break;
                 }
