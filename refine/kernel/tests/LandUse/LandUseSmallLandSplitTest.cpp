@@ -364,4 +364,39 @@ TEST(LandUseSmallLandSplitTest, SemanticMergeWaitsAndQueuesTargetsAgain)
     }
 }
 
+// A land whose geometry crosses itself: no union with it can be made.
+Geometries::Polygon* splitMergeBowtie(double x, double y)
+{
+    return LandUseTest::ringPolygon({{x, y}, {x + 1, y + 1}, {x + 1, y}, {x, y + 1}});
+}
+
+TEST(LandUseSmallLandSplitTest, FailedUnionMergesNothing)
+{
+    struct Case {
+        const char* name;
+        void (*run)(LandUseProcessorProbe&);
+    };
+    const Case cases[] = {
+        {"semantic merge", [](LandUseProcessorProbe& probe) { probe.mergeSmallLandToSemanticNeighbor(); }},
+        {"island merge", [](LandUseProcessorProbe& probe) { probe.mergeIslandLand({1}); }},
+        {"split merge", [](LandUseProcessorProbe& probe) { probe.mergeSplitLand(1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 1 (A2, small) touches 0 (A1, 15) along an edge, its only
+        // neighbour; its geometry is made to cross itself after the set-up.
+        SplitMergeScene scene({{"A1", LandUseTest::ringPolygon({{0, 0}, {5, 0}, {5, 3}, {0, 3}})},
+                               {"A2", splitMergeRect(5, 1, 6, 2)}},
+                              2);
+        ASSERT_EQ(scene.probe.neighbourSets().at(1), SplitMergeLandSet({0}));
+        scene.probe.updateFeatureGeos({{1, splitMergeBowtie(5, 1)}});
+        const Geometries::Geometry* host = scene.probe.geometries().at(0);
+        c.run(scene.probe);
+        EXPECT_EQ(scene.probe.mergedIds(), (std::map<std::uint64_t, SplitMergeLandSet>{{0, {0}}, {1, {1}}}));
+        EXPECT_EQ(scene.probe.geometries().at(0), host);
+        EXPECT_DOUBLE_EQ(scene.area(0), 15.0);
+        EXPECT_EQ(scene.probe.neighbourSets().at(0), SplitMergeLandSet({1}));
+    }
+}
+
 } // namespace
