@@ -140,6 +140,17 @@ TEST(LandUseSplitBalanceTest, SharesAcrossClassesWeighAreaAndBoundary)
     EXPECT_NEAR(shares[0], 20 * (0.5 * 0.8 + 0.5 * 2.0 / 3.0), 1e-9);
     EXPECT_NEAR(shares[1], 20 * (0.5 * 0.2 + 0.5 * 1.0 / 3.0), 1e-9);
     EXPECT_NEAR(shares[0] + shares[1], 20, 1e-9);
+
+    // A neighbour without a code keeps its position with share 0, so the
+    // shares after it stay with their own neighbours.
+    BalanceScene coded({{"A", 0, 0, 10, 10}, {"C", 10, 0, 12, 10, true}, {"", 12, 0, 22, 10}, {"B", 10, 10, 12, 20}});
+    shares.clear();
+    EXPECT_EQ(coded.probe.cacLocalSplitArea(1, shares), 3);
+    ASSERT_EQ(shares.size(), 3u);
+    EXPECT_GT(shares[0], 0);
+    EXPECT_DOUBLE_EQ(shares[1], 0);
+    EXPECT_GT(shares[2], 0);
+    EXPECT_NEAR(shares[0] + shares[1] + shares[2], 20, 1e-9);
 }
 
 TEST(LandUseSplitBalanceTest, BalancingNeedsSplitAndOtherLands)
@@ -151,6 +162,14 @@ TEST(LandUseSplitBalanceTest, BalancingNeedsSplitAndOtherLands)
     EXPECT_FALSE(onlySplit.probe.mergeSplitWholeBalance());
     EXPECT_TRUE(onlySplit.probe.splitAreas().empty());
     EXPECT_EQ(onlySplit.probe.mergedIds().size(), 2u);
+    // A split land merged away earlier stands in its host's area and is
+    // not shared out again.
+    BalanceScene absorbed({{"A", 0, 0, 10, 10}, {"C", 10, 0, 12, 10, true}, {"B", 12, 0, 22, 10}});
+    absorbed.probe.mergedIds().erase(1);
+    absorbed.probe.mergedIds()[0] = {0, 1};
+    EXPECT_FALSE(absorbed.probe.mergeSplitWholeBalance());
+    EXPECT_TRUE(absorbed.probe.splitAreas().empty());
+    EXPECT_DOUBLE_EQ(absorbed.area(0), 100);
 }
 
 // ---- Cut ------------------------------------------------------------------------
@@ -221,6 +240,8 @@ TEST(LandUseSplitBalanceTest, RatioRanges)
         ASSERT_EQ(scene.probe.ratioTable().size(), 5u);
         EXPECT_EQ(scene.probe.ratioTable()[1].substr(0, 2), "A\t");
     }
+    // A class without area has no ratio: it counts as in range.
+    EXPECT_TRUE(scene.probe.outOfRange({}, {{"B", 5}}, {{"B", 0}}).empty());
 }
 
 // A weighted split land 0 (B1, class B, 20) with neighbours 1 (A), 2 (B)
