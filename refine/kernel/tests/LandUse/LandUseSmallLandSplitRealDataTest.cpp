@@ -4,6 +4,7 @@
 #include "LandUseProcessorProbe.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Geometries/Envelope.h>
 #include <Geometries/MultiPolygon.h>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,12 @@ std::vector<const Geometries::Polygon*> splitRealParts(const Geometries::Geometr
     return parts;
 }
 
+bool splitRealBoxesMeet(const Geometries::Envelope& a, const Geometries::Envelope& b)
+{
+    return a.getMinX() <= b.getMaxX() && b.getMinX() <= a.getMaxX() && a.getMinY() <= b.getMaxY() &&
+           b.getMinY() <= a.getMaxY();
+}
+
 struct SplitRealRun {
     std::vector<KernelTest::OwnedGeometry> inputs;
     double inputArea = 0;
@@ -76,11 +83,13 @@ void splitRealChecks(LandUseProcessor& processor, LandUseProcessorProbe& probe, 
     GEOSContextHandle_t h = geos.handle();
     std::vector<GEOSGeometry*> parts;
     std::vector<std::uint64_t> owners;
+    std::vector<Geometries::Envelope> boxes;
     double geometryArea = 0;
     for (const auto& live : probe.mergedIds())
         for (const Geometries::Polygon* part : splitRealParts(probe.geometries().at(live.first))) {
             parts.push_back(geos.polygon(part));
             owners.push_back(live.first);
+            boxes.push_back(part->getEnvelope());
             double area = 0;
             GEOSArea_r(h, parts.back(), &area);
             geometryArea += area;
@@ -89,7 +98,8 @@ void splitRealChecks(LandUseProcessor& processor, LandUseProcessorProbe& probe, 
     std::size_t overlaps = 0;
     for (std::size_t i = 0; i < parts.size(); ++i)
         for (std::size_t j = i + 1; j < parts.size(); ++j)
-            if (owners[i] != owners[j] && GEOSRelatePattern_r(h, parts[i], parts[j], "2********") == 1)
+            if (owners[i] != owners[j] && splitRealBoxesMeet(boxes[i], boxes[j]) &&
+                GEOSRelatePattern_r(h, parts[i], parts[j], "2********") == 1)
                 ++overlaps;
     EXPECT_EQ(overlaps, 0u);
     for (GEOSGeometry* part : parts)

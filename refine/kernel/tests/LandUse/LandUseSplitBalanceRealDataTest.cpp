@@ -5,6 +5,7 @@
 #include "LandUseProcessorProbe.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Geometries/Envelope.h>
 #include <Geometries/MultiPolygon.h>
 
 #include <gtest/gtest.h>
@@ -41,6 +42,12 @@ std::vector<const Geometries::Polygon*> balanceRealParts(const Geometries::Geome
             parts.push_back(all->getPolygon(i));
     }
     return parts;
+}
+
+bool balanceRealBoxesMeet(const Geometries::Envelope& a, const Geometries::Envelope& b)
+{
+    return a.getMinX() <= b.getMaxX() && b.getMinX() <= a.getMaxX() && a.getMinY() <= b.getMaxY() &&
+           b.getMinY() <= a.getMaxY();
 }
 
 struct BalanceRealRun {
@@ -103,11 +110,13 @@ std::vector<std::string> balanceRealRun(std::uint64_t passes, std::size_t& cut, 
     GEOSContextHandle_t h = geos.handle();
     std::vector<GEOSGeometry*> parts;
     std::vector<std::uint64_t> owners;
+    std::vector<Geometries::Envelope> boxes;
     double geometryArea = 0;
     for (const auto& live : probe.mergedIds())
         for (const Geometries::Polygon* part : balanceRealParts(probe.geometries().at(live.first))) {
             parts.push_back(geos.polygon(part));
             owners.push_back(live.first);
+            boxes.push_back(part->getEnvelope());
             double area = 0;
             GEOSArea_r(h, parts.back(), &area);
             geometryArea += area;
@@ -119,7 +128,8 @@ std::vector<std::string> balanceRealRun(std::uint64_t passes, std::size_t& cut, 
     std::size_t overlaps = 0;
     for (std::size_t i = 0; i < parts.size(); ++i)
         for (std::size_t j = i + 1; j < parts.size(); ++j)
-            if (owners[i] != owners[j] && GEOSRelatePattern_r(h, parts[i], parts[j], "2********") == 1) {
+            if (owners[i] != owners[j] && balanceRealBoxesMeet(boxes[i], boxes[j]) &&
+                GEOSRelatePattern_r(h, parts[i], parts[j], "2********") == 1) {
                 GEOSGeometry* common = GEOSIntersection_r(h, parts[i], parts[j]);
                 double area = 0;
                 if (common != nullptr)
