@@ -36,6 +36,10 @@ namespace Vel {
 namespace Geometries {
 class Geometry;
 } // namespace Geometries
+namespace Algorithm {
+class NetPolygon;
+class Topology;
+} // namespace Algorithm
 namespace CartoKernel {
 class AggregateGeos;
 class GeometryRTree;
@@ -270,6 +274,11 @@ private:
     // part that reached none is left in remainder (owned by the caller).
     SplitOutcome buildLocalTopo(LandId land, const std::map<LandId, Geometries::Geometry*>& neighbours,
                                 std::map<LandId, Geometries::Geometry*>& result, Geometries::Geometry*& remainder);
+    // The land's face (of two or more arcs) cut along its skeleton, each
+    // piece handed to the neighbour it borders.
+    SplitOutcome cutAlongSkeleton(Algorithm::Topology& topology, Algorithm::NetPolygon* face, LandId land,
+                                  const std::map<LandId, Geometries::Geometry*>& neighbours,
+                                  std::map<LandId, Geometries::Geometry*>& result, Geometries::Geometry*& remainder);
     // The lands of the map that share at least two vertices become
     // neighbours of each other.
     void linkByCommonVertices(const std::map<LandId, Geometries::Geometry*>& lands);

@@ -14,6 +14,7 @@
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyParameters.h>
 #include <Algorithm/topology/TopologyEntityBuild.h>
 #include <Algorithm/topology/TopologyUtil.h>
 #include <GeosBridge/GeometryAlgo.h>
@@ -48,6 +49,69 @@ int balanceFeatureId(std::uint64_t land)
 }
 
 constexpr int kBalanceAdjustLimit = 10000;
+
+// The faces of the cut by the receiver they belong to (a receiver carried
+// by several faces gets all of them), with the area each receiver gets and
+// the total. Faces the cut left to the split land itself (slivers at its
+// free ends) join a receiver they share an arc with; false when one reaches
+// none.
+bool balanceFaceParts(Topology& topology, const std::map<std::uint64_t, double>& receivers,
+                      std::map<std::uint64_t, std::vector<const Geometries::Polygon*>>& parts,
+                      std::map<std::uint64_t, double>& owned, double& after)
+{
+    // In face order, so that the run does not depend on where faces live.
+    std::vector<std::pair<const NetPolygon*, std::uint64_t>> faceOwner;
+    std::vector<const NetPolygon*> left;
+    for (std::size_t i = 0; i < topology.getNetPolygonsSize(); ++i) {
+        const NetPolygon* polygon = topology.getNetPolygon(i);
+        int fid = -1, layer = -1;
+        if (!Algorithm::TopologyEntityBuild::searchNetPolygonEntityInfo(polygon, fid, layer))
+            continue;
+        const Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& arcs = polygon->getTopoArcs();
+        if (arcs.size() == 1 && arcs[0]->getCommonFIDs().empty() && polygon->getIslandPolygonSize() == 0)
+            continue;
+        if (polygon->getPolygonWithIsland() == nullptr)
+            continue;
+        bool known = false;
+        if (layer == 0)
+            for (const auto& receiver : receivers)
+                if (balanceFeatureId(receiver.first) == fid) {
+                    faceOwner.emplace_back(polygon, receiver.first);
+                    known = true;
+                    break;
+                }
+        if (!known)
+            left.push_back(polygon);
+    }
+    for (bool changed = !left.empty(); changed;) {
+        changed = false;
+        for (auto face = left.begin(); face != left.end();) {
+            bool joined = false;
+            for (std::size_t k = 0; k < faceOwner.size(); ++k)
+                if (Algorithm::TopologyUtil::hasCommonArc(*face, faceOwner[k].first)) {
+                    faceOwner.emplace_back(*face, faceOwner[k].second);
+                    joined = true;
+                    break;
+                }
+            if (joined) {
+                face = left.erase(face);
+                changed = true;
+            } else {
+                ++face;
+            }
+        }
+    }
+    if (!left.empty())
+        return false;
+    after = 0;
+    for (const auto& face : faceOwner) {
+        const Geometries::Polygon* outline = face.first->getPolygonWithIsland();
+        parts[face.second].push_back(outline);
+        owned[face.second] += outline->getAera();
+        after += outline->getAera();
+    }
+    return true;
+}
 
 } // namespace
 
@@ -251,7 +315,7 @@ void LandUseProcessor::cacCommonEdgeLength(LandId land, const LandSet& targets, 
         topology->clear(false);
         topology->addGeometry(geometry->second, 0, -1, 0, -1);
         topology->addGeometry(other, 1, -1, 0, -1);
-        topology->dealNodeArcTopology(0x3F);
+        topology->dealNodeArcTopology(Algorithm::kStepsArcCleanup);
         double shared = 0;
         for (const Algorithm::TopoArc* arc : topology->getTopoArcs())
             if (!arc->getCommonFIDs().empty())
@@ -294,7 +358,7 @@ bool LandUseProcessor::splitLand(LandId land)
         before += m_featureAreaMap.at(neighbours[i]);
     }
     topology->addGeometry(geometry->second, balanceFeatureId(land), 1, 0, -1);
-    topology->dealNodeArcTopology(0x1FF);
+    topology->dealNodeArcTopology(Algorithm::kStepsArcs | Algorithm::kStepFaces);
     NetPolygon* face = LandUseGeometry::findLandNetPolygon(*topology, geometry->second, 1, balanceFeatureId(land));
     if (face == nullptr)
         return false;
@@ -322,63 +386,11 @@ bool LandUseProcessor::splitLand(LandId land)
     split.splitAggregate(true);
     split.setSourcePolygon(nullptr);
 
-    // The faces by the land they carry. A land carried by several faces
-    // gets all of them. Faces the cut left to the split land itself (slivers
-    // at its free ends) join a receiver they share an arc with; one that
-    // reaches none leaves the cut undone.
     std::map<LandId, std::vector<const Geometries::Polygon*>> parts;
-    // In face order, so that the run does not depend on where faces live.
-    std::vector<std::pair<const NetPolygon*, LandId>> faceOwner;
-    std::vector<const NetPolygon*> left;
-    double after = 0;
-    for (std::size_t i = 0; i < topology->getNetPolygonsSize(); ++i) {
-        const NetPolygon* polygon = topology->getNetPolygon(i);
-        int fid = -1, layer = -1;
-        if (!Algorithm::TopologyEntityBuild::searchNetPolygonEntityInfo(polygon, fid, layer))
-            continue;
-        const Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& arcs = polygon->getTopoArcs();
-        if (arcs.size() == 1 && arcs[0]->getCommonFIDs().empty() && polygon->getIslandPolygonSize() == 0)
-            continue;
-        if (polygon->getPolygonWithIsland() == nullptr)
-            continue;
-        bool known = false;
-        if (layer == 0)
-            for (const auto& receiver : receivers)
-                if (balanceFeatureId(receiver.first) == fid) {
-                    faceOwner.emplace_back(polygon, receiver.first);
-                    known = true;
-                    break;
-                }
-        if (!known)
-            left.push_back(polygon);
-    }
-    for (bool changed = !left.empty(); changed;) {
-        changed = false;
-        for (auto face = left.begin(); face != left.end();) {
-            bool joined = false;
-            for (std::size_t k = 0; k < faceOwner.size(); ++k)
-                if (Algorithm::TopologyUtil::hasCommonArc(*face, faceOwner[k].first)) {
-                    faceOwner.emplace_back(*face, faceOwner[k].second);
-                    joined = true;
-                    break;
-                }
-            if (joined) {
-                face = left.erase(face);
-                changed = true;
-            } else {
-                ++face;
-            }
-        }
-    }
-    if (!left.empty())
-        return false;
     std::map<LandId, double> owned;
-    for (const auto& face : faceOwner) {
-        const Geometries::Polygon* outline = face.first->getPolygonWithIsland();
-        parts[face.second].push_back(outline);
-        owned[face.second] += outline->getAera();
-        after += outline->getAera();
-    }
+    double after = 0;
+    if (!balanceFaceParts(*topology, receivers, parts, owned, after))
+        return false;
     // The cut must keep the area of the land and its receivers (up to the
     // topology's snapping), and every receiver must keep at least its own
     // area: a face of one receiver carried by another would make the two
@@ -390,14 +402,14 @@ bool LandUseProcessor::splitLand(LandId land)
             return false;
 
     std::map<LandId, Geometry*> made;
-    for (const auto& owned : parts) {
+    for (const auto& receiverParts : parts) {
         Geometry* result = nullptr;
-        if (owned.second.size() == 1) {
-            result = owned.second.front()->clone();
+        if (receiverParts.second.size() == 1) {
+            result = receiverParts.second.front()->clone();
         } else {
             std::unique_ptr<Geometries::MultiPolygon, Geometries::GeometryDestroyer> all(
                 GeometryFactory::createMultiPolygon());
-            for (const Geometries::Polygon* part : owned.second)
+            for (const Geometries::Polygon* part : receiverParts.second)
                 all->addPolygon(*part);
             result = GeosBridge::GeometryAlgo::unaryUnion(all.get());
         }
@@ -406,7 +418,7 @@ bool LandUseProcessor::splitLand(LandId land)
                 GeometryFactory::destoryGeometry(done.second);
             return false;
         }
-        made.emplace(owned.first, result);
+        made.emplace(receiverParts.first, result);
     }
     for (const auto& result : made) {
         updateAreaInfo(result.first, Algorithm::GeometryAlgorithm::cacGeometryArea(result.second));

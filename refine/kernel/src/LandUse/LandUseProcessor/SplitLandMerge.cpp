@@ -12,6 +12,7 @@
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyParameters.h>
 #include <Algorithm/topology/TopologyUtil.h>
 #include <GeosBridge/GeometryAlgo.h>
 #include <Geometries/Geometry.h>
@@ -72,6 +73,32 @@ Geometry* splitUnion(const std::vector<NetPolygon*>& faces, Geometry* geometry)
     Geometry* united = all->getCount() != 0 ? GeosBridge::GeometryAlgo::unaryUnion(all.get()) : nullptr;
     all->clear(false);
     return united;
+}
+
+// The owner of a face of the local topology, judged by a point inside it:
+// the land itself (a piece: isPiece), one of the neighbours, or none (the
+// land's own ID: outside all of them).
+std::uint64_t splitFaceOwner(const NetPolygon* polygon, std::uint64_t land, const Geometry* own,
+                             const std::map<std::uint64_t, Geometry*>& neighbours, bool& isPiece)
+{
+    isPiece = false;
+    std::uint64_t owner = land;
+    const Geometries::Polygon* outline = polygon != nullptr ? polygon->getPolygonWithIsland() : nullptr;
+    Geometry* inside = outline != nullptr ? GeosBridge::GeometryAlgo::getInteriorPoint(outline) : nullptr;
+    if (inside != nullptr && inside->getGeometryType() == Geometries::GeometryType_Point) {
+        const auto& point = *static_cast<const Geometries::Point*>(inside);
+        if (splitContains(own, point)) {
+            isPiece = true;
+        } else {
+            for (const auto& entry : neighbours)
+                if (splitContains(entry.second, point)) {
+                    owner = entry.first;
+                    break;
+                }
+        }
+    }
+    GeometryFactory::destoryGeometry(inside);
+    return owner;
 }
 
 } // namespace
@@ -164,36 +191,12 @@ LandUseProcessor::SplitOutcome LandUseProcessor::buildLocalTopo(LandId land,
     for (const auto& entry : neighbours)
         topology->addGeometry(entry.second, splitFeatureId(entry.first), -1, 0, -1);
     topology->addGeometry(own, splitFeatureId(land), -1, 0, -1);
-    topology->dealNodeArcTopology(0x1FF);
+    topology->dealNodeArcTopology(Algorithm::kStepsArcs | Algorithm::kStepFaces);
 
     NetPolygon* face = LandUseGeometry::findLandNetPolygon(*topology, own, -1, splitFeatureId(land));
     const std::size_t boundaryArcs = face != nullptr ? face->getTopoArcs().size() : 0;
     if (boundaryArcs == 0)
         return SplitOutcome::Nothing;
-
-    // The owner of a face: the land itself, one of the neighbours, or none
-    // (outside all of them), judged by a point inside the face.
-    const LandId none = land;
-    auto ownerOf = [&](const NetPolygon* polygon, bool& isPiece) {
-        isPiece = false;
-        LandId owner = none;
-        const Geometries::Polygon* outline = polygon != nullptr ? polygon->getPolygonWithIsland() : nullptr;
-        Geometry* inside = outline != nullptr ? GeosBridge::GeometryAlgo::getInteriorPoint(outline) : nullptr;
-        if (inside != nullptr && inside->getGeometryType() == Geometries::GeometryType_Point) {
-            const auto& point = *static_cast<const Geometries::Point*>(inside);
-            if (splitContains(own, point)) {
-                isPiece = true;
-            } else {
-                for (const auto& entry : neighbours)
-                    if (splitContains(entry.second, point)) {
-                        owner = entry.first;
-                        break;
-                    }
-            }
-        }
-        GeometryFactory::destoryGeometry(inside);
-        return owner;
-    };
 
     if (boundaryArcs == 1) {
         // The land is bounded by one closed arc: it goes whole to the land
@@ -205,8 +208,8 @@ LandUseProcessor::SplitOutcome LandUseProcessor::buildLocalTopo(LandId land,
         }
         const NetPolygon* other = arc->getLeftPolygon() == face ? arc->getRightPolygon() : arc->getLeftPolygon();
         bool isPiece = false;
-        const LandId host = ownerOf(other, isPiece);
-        if (host == none) {
+        const LandId host = splitFaceOwner(other, land, own, neighbours, isPiece);
+        if (host == land) {
             note("possible error11111!");
             return SplitOutcome::Nothing;
         }
@@ -220,6 +223,15 @@ LandUseProcessor::SplitOutcome LandUseProcessor::buildLocalTopo(LandId land,
         return SplitOutcome::All;
     }
 
+    return cutAlongSkeleton(*topology, face, land, neighbours, result, remainder);
+}
+
+LandUseProcessor::SplitOutcome LandUseProcessor::cutAlongSkeleton(Topology& topology, NetPolygon* face, LandId land,
+                                                                  const std::map<LandId, Geometry*>& neighbours,
+                                                                  std::map<LandId, Geometry*>& result,
+                                                                  Geometry*& remainder)
+{
+    Geometry* own = m_featureGeoMap.at(land);
     // The skeleton of the land's face cut into the topology; the lines are
     // copied before the insertion changes the faces.
     {
@@ -236,20 +248,20 @@ LandUseProcessor::SplitOutcome LandUseProcessor::buildLocalTopo(LandId land,
         for (Geometries::LineString* line : lines)
             arcs.push_back(TopoArc::createArc(line, true));
         if (!arcs.empty())
-            topology->updateAddArc(arcs, true, 0.2);
+            topology.updateAddArc(arcs, true, 0.2);
     }
 
     // The faces after the cut: the pieces of the land (in face order) and
     // the faces of the neighbours.
     std::vector<NetPolygon*> pieces;
     std::map<const NetPolygon*, LandId> faceOwner;
-    for (std::size_t i = 0; i < topology->getNetPolygonsSize(); ++i) {
-        NetPolygon* polygon = topology->getNetPolygon(i);
+    for (std::size_t i = 0; i < topology.getNetPolygonsSize(); ++i) {
+        NetPolygon* polygon = topology.getNetPolygon(i);
         bool isPiece = false;
-        const LandId owner = ownerOf(polygon, isPiece);
+        const LandId owner = splitFaceOwner(polygon, land, own, neighbours, isPiece);
         if (isPiece)
             pieces.push_back(polygon);
-        else if (owner != none)
+        else if (owner != land)
             faceOwner.emplace(polygon, owner);
     }
     std::map<const NetPolygon*, LandId> receiver;
@@ -257,7 +269,7 @@ LandUseProcessor::SplitOutcome LandUseProcessor::buildLocalTopo(LandId land,
     // The land's boundary arcs as the topology holds them after the cut: a
     // piece on one side, a neighbour's face on the other. A piece goes to
     // the neighbour of its first such arc.
-    for (const TopoArc* arc : topology->getTopoArcs()) {
+    for (const TopoArc* arc : topology.getTopoArcs()) {
         const NetPolygon* left = arc->getLeftPolygon();
         const NetPolygon* right = arc->getRightPolygon();
         for (int side = 0; side < 2; ++side) {
