@@ -52,10 +52,12 @@ constexpr int kBalanceAdjustLimit = 10000;
 
 // The faces of the cut by the receiver they belong to (a receiver carried
 // by several faces gets all of them), with the area each receiver gets and
-// the total. Faces the cut left to the split land itself (slivers at its
-// free ends) join a receiver they share an arc with; false when one reaches
-// none.
-bool balanceFaceParts(Topology& topology, const std::map<std::uint64_t, double>& receivers,
+// the total. A face whose arcs name no receiver belongs to the receiver
+// whose geometry holds a point inside it. Faces the cut left to the split
+// land itself (slivers at its free ends) join a receiver they share an arc
+// with; false when one reaches none.
+bool balanceFaceParts(Topology& topology, std::uint64_t land, const LandUseGeometry::LandGeometryMap& holders,
+                      const std::map<std::uint64_t, double>& receivers,
                       std::map<std::uint64_t, std::vector<const Geometries::Polygon*>>& parts,
                       std::map<std::uint64_t, double>& owned, double& after)
 {
@@ -65,23 +67,31 @@ bool balanceFaceParts(Topology& topology, const std::map<std::uint64_t, double>&
     for (std::size_t i = 0; i < topology.getNetPolygonsSize(); ++i) {
         const NetPolygon* polygon = topology.getNetPolygon(i);
         int fid = -1, layer = -1;
-        if (!Algorithm::TopologyEntityBuild::searchNetPolygonEntityInfo(polygon, fid, layer))
-            continue;
+        const bool named = Algorithm::TopologyEntityBuild::searchNetPolygonEntityInfo(polygon, fid, layer);
         const Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& arcs = polygon->getTopoArcs();
         if (arcs.size() == 1 && arcs[0]->getCommonFIDs().empty() && polygon->getIslandPolygonSize() == 0)
             continue;
         if (polygon->getPolygonWithIsland() == nullptr)
             continue;
         bool known = false;
-        if (layer == 0)
+        if (named && layer == 0)
             for (const auto& receiver : receivers)
                 if (balanceFeatureId(receiver.first) == fid) {
                     faceOwner.emplace_back(polygon, receiver.first);
                     known = true;
                     break;
                 }
-        if (!known)
+        if (known)
+            continue;
+        std::uint64_t holder = land;
+        if (named && layer == 1) {
             left.push_back(polygon);
+        } else if (LandUseGeometry::findFaceLand(polygon, holders, holder)) {
+            if (holder == land)
+                left.push_back(polygon);
+            else
+                faceOwner.emplace_back(polygon, holder);
+        }
     }
     for (bool changed = !left.empty(); changed;) {
         changed = false;
@@ -389,7 +399,11 @@ bool LandUseProcessor::splitLand(LandId land)
     std::map<LandId, std::vector<const Geometries::Polygon*>> parts;
     std::map<LandId, double> owned;
     double after = 0;
-    if (!balanceFaceParts(*topology, receivers, parts, owned, after))
+    LandUseGeometry::LandGeometryMap holders;
+    holders.emplace(land, geometry->second);
+    for (const auto& receiver : receivers)
+        holders.emplace(receiver.first, m_featureGeoMap.at(receiver.first));
+    if (!balanceFaceParts(*topology, land, holders, receivers, parts, owned, after))
         return false;
     // The cut must keep the area of the land and its receivers (up to the
     // topology's snapping), and every receiver must keep at least its own

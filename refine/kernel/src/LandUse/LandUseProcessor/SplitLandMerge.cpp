@@ -46,21 +46,6 @@ int splitFeatureId(std::uint64_t land)
     return static_cast<int>(static_cast<std::uint32_t>(land));
 }
 
-bool splitContains(const Geometry* geometry, const Geometries::Point& point)
-{
-    if (geometry == nullptr)
-        return false;
-    if (geometry->getGeometryType() == Geometries::GeometryType_Polygon)
-        return static_cast<const Geometries::Polygon*>(geometry)->containPoint(point);
-    if (geometry->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
-        const auto* all = static_cast<const Geometries::MultiPolygon*>(geometry);
-        for (std::uint64_t i = 0; i < all->getCount(); ++i)
-            if (all->getPolygon(i) != nullptr && all->getPolygon(i)->containPoint(point))
-                return true;
-    }
-    return false;
-}
-
 // The union of the polygons of the faces and of the geometry (null for
 // none); the faces and the geometry keep theirs.
 Geometry* splitUnion(const std::vector<NetPolygon*>& faces, Geometry* geometry)
@@ -78,26 +63,13 @@ Geometry* splitUnion(const std::vector<NetPolygon*>& faces, Geometry* geometry)
 // The owner of a face of the local topology, judged by a point inside it:
 // the land itself (a piece: isPiece), one of the neighbours, or none (the
 // land's own ID: outside all of them).
-std::uint64_t splitFaceOwner(const NetPolygon* polygon, std::uint64_t land, const Geometry* own,
+std::uint64_t splitFaceOwner(const NetPolygon* polygon, std::uint64_t land, Geometry* own,
                              const std::map<std::uint64_t, Geometry*>& neighbours, bool& isPiece)
 {
-    isPiece = false;
+    LandUseGeometry::LandGeometryMap lands(neighbours.begin(), neighbours.end());
+    lands[land] = own;
     std::uint64_t owner = land;
-    const Geometries::Polygon* outline = polygon != nullptr ? polygon->getPolygonWithIsland() : nullptr;
-    Geometry* inside = outline != nullptr ? GeosBridge::GeometryAlgo::getInteriorPoint(outline) : nullptr;
-    if (inside != nullptr && inside->getGeometryType() == Geometries::GeometryType_Point) {
-        const auto& point = *static_cast<const Geometries::Point*>(inside);
-        if (splitContains(own, point)) {
-            isPiece = true;
-        } else {
-            for (const auto& entry : neighbours)
-                if (splitContains(entry.second, point)) {
-                    owner = entry.first;
-                    break;
-                }
-        }
-    }
-    GeometryFactory::destoryGeometry(inside);
+    isPiece = LandUseGeometry::findFaceLand(polygon, lands, owner) && owner == land;
     return owner;
 }
 
