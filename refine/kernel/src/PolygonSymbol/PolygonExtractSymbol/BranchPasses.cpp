@@ -7,6 +7,8 @@
 // that the sections step can give those triangles back as groups of their
 // own.
 
+#include "TriangleSections.h"
+
 #include <RefineKernel/PolygonSymbol/PolygonExtractSymbol.h>
 #include <RefineKernel/PolygonAnalysis/EndSegmentLength.h>
 #include <RefineKernel/Skeleton/SkeletonLineExtract.h>
@@ -46,8 +48,6 @@ constexpr unsigned char kDangleWidestDistinct = 6;
 // of any kind.
 constexpr unsigned char kTwoDangleForks = 3;
 constexpr unsigned char kAnyFork = 4;
-// The arc flag bit of the main arcs, those that survived the first pass.
-constexpr int kMainArcBit = 6;
 // The CRITIC weighing of a fork: sum normalisation, all three criteria.
 constexpr unsigned char kCriticProcessMode = 2;
 constexpr unsigned char kCriticAllCriteria = 7;

@@ -42,7 +42,6 @@ using Geometries::Point;
 
 namespace PolygonSymbolSections {
 
-constexpr int kMainArcBit = 6;
 // A junction with more spokes than this is a branching point.
 constexpr std::size_t kPassSpokes = 2;
 // The straightness a branch direction needs, and the vertex counts tried

@@ -21,6 +21,9 @@ namespace RefineKernel {
 
 // The bit flag of the junction triangles, set while the sections are cut.
 constexpr int kJunctionTriangleBit = 7;
+// The arc flag bit of the main arcs, those that survived the first pruning
+// pass.
+constexpr int kMainArcBit = 6;
 
 // The connected groups of the list's triangles, two being linked when they
 // share an edge and the neighbour is flagged; each group a set ordered by
