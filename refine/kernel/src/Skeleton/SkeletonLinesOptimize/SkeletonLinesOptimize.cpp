@@ -145,6 +145,7 @@ void SkeletonLinesOptimize::reset()
     m_restrictPoint = nullptr;
     m_restrictPoints.clear();
     m_crossNodePreProcessArcs.clear();
+    m_messages.clear();
     m_ringShapeIdentify->reset();
 }
 
@@ -311,30 +312,10 @@ Geometry* SkeletonLinesOptimize::getOutlineBuffer(const GeometryList& geometries
     return united;
 }
 
-// The passes below are filled by their own changes; each keeps its place
+// The intersection pass is filled by its own change; it keeps its place
 // and condition in the main pass.
 
-void SkeletonLinesOptimize::preOptimizeDelaunay()
-{
-}
-
-void SkeletonLinesOptimize::dealIntersection2()
-{
-}
-
 void SkeletonLinesOptimize::dealIntersection()
-{
-}
-
-void SkeletonLinesOptimize::dealWavePoint()
-{
-}
-
-void SkeletonLinesOptimize::dealSmallAngleTShape()
-{
-}
-
-void SkeletonLinesOptimize::dealRestrictPoint()
 {
 }
 
