@@ -108,7 +108,8 @@ TEST(SkeletonBranchPassesRealData, PreOptimisationOnlyUnflags)
         ASSERT_EQ(a.size(), b.size());
         for (std::size_t k = 0; k < a.size(); ++k)
             EXPECT_FALSE(!a[k]->getFlag() && b[k]->getFlag()) << "polygon " << i << " triangle " << k;
-        unflagged += branchDataFlagged(marked->getDelaunayTopology()) - branchDataFlagged(optimized->getDelaunayTopology());
+        unflagged +=
+            branchDataFlagged(marked->getDelaunayTopology()) - branchDataFlagged(optimized->getDelaunayTopology());
     }
     EXPECT_GT(unflagged, 0u);
 }

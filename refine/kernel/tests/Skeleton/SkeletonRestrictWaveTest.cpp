@@ -99,7 +99,8 @@ TEST(SkeletonRestrictPoint, WhereTheNetworkIsLedToThePoint)
         net.optimize().dealRestrictPoint();
         EXPECT_EQ(net.arcCount(), c.arcs);
         for (const RestrictWaveLine& line : c.present)
-            EXPECT_TRUE(restrictWaveHasArc(net, line)) << "missing " << line.front().first << " " << line.front().second;
+            EXPECT_TRUE(restrictWaveHasArc(net, line))
+                << "missing " << line.front().first << " " << line.front().second;
         for (const RestrictWaveLine& line : c.absent)
             EXPECT_FALSE(restrictWaveHasArc(net, line)) << "kept " << line.front().first << " " << line.front().second;
     }

@@ -171,7 +171,8 @@ TEST(SkeletonTShapePreOptimize, RemovalSparesARestrictPointDangle)
         SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(bulged.get());
         Algorithm::DelaunayTopology* triangulation = generate->getDelaunayTopology();
         TShapeOwnedTopology topology =
-            tShapeTopologyOf({{{0, 10}, {100, 10}}, {{100, 10}, {200, 10}}, {{100, 10}, {100, 24}}}, {0, 0, c.attribute});
+            tShapeTopologyOf({{{0, 10}, {100, 10}}, {{100, 10}, {200, 10}}, {{100, 10}, {100, 24}}},
+                             {0, 0, c.attribute});
         EXPECT_TRUE(removeTShapeDangles(triangulation, topology.get(), 20, 2, 12));
         EXPECT_EQ(!tShapeEndsAt(topology.get(), 100, 24), c.removed);
         EXPECT_EQ(!tShapeBulgeFlagged(triangulation), c.removed);

@@ -195,8 +195,9 @@ bool selectDangleToRemove(SkeletonArcLength& chosen, TopoArc* dangle, double lim
     SkeletonArcLength pick(nullptr, 0.0);
     if (shorts.size() >= 2) {
         if (!through.empty()) {
-            std::stable_sort(through.begin(), through.end(),
-                             [](const SkeletonArcLength& a, const SkeletonArcLength& b) { return a.second > b.second; });
+            std::stable_sort(through.begin(), through.end(), [](const SkeletonArcLength& a, const SkeletonArcLength& b) {
+                return a.second > b.second;
+            });
             SkeletonArcLengthList candidates = shorts;
             const SkeletonArcLength selected = selectShortDangleArc(candidates, through[0].first, m);
             if (selected.first && selected.second < limit)

@@ -31,7 +31,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <set>
+#include <vector>
 
 namespace Vel {
 namespace RefineKernel {
@@ -261,7 +265,11 @@ TriTopoPolygon* findFlagedTriangle(const Geometry* geometry, const Algorithm::De
     return nullptr;
 }
 
-bool unflagDangleTriangles(const TShapeArcList& arcs, Algorithm::DelaunayTopology* triangulation)
+namespace {
+
+// unflagDangleTriangles, appending the triangles it unflagged.
+bool unflagDangleTrianglesTraced(const TShapeArcList& arcs, Algorithm::DelaunayTopology* triangulation,
+                                 std::vector<TriTopoPolygon*>* unflagged)
 {
     if (!triangulation || arcs.empty())
         return false;
@@ -274,21 +282,62 @@ bool unflagDangleTriangles(const TShapeArcList& arcs, Algorithm::DelaunayTopolog
     }
     if (junctions.size() != 1)
         return false;
-    for (TriTopoPolygon* t : open)
+    for (TriTopoPolygon* t : open) {
         t->setFlag(false);
+        if (unflagged)
+            unflagged->push_back(t);
+    }
     return true;
 }
 
-double cacDangleJunctionWidth(const Algorithm::DelaunayTopology* triangulation, const TopoArc* dangle)
+// What a junction width read: the nodes whose spokes it followed and the
+// boxes of the triangles it looked at (their flags and their neighbours').
+struct TShapeWidthTrace {
+    std::vector<const TopoNode*> nodes;
+    Geometries::Envelope triangles;
+    bool any = false;
+    void addTriangle(const TriTopoPolygon* t)
+    {
+        if (!t)
+            return;
+        if (any)
+            triangles.expandToInclude(t->getEnvelope());
+        else
+            triangles = t->getEnvelope();
+        any = true;
+    }
+};
+
+} // namespace
+
+bool unflagDangleTriangles(const TShapeArcList& arcs, Algorithm::DelaunayTopology* triangulation)
+{
+    return unflagDangleTrianglesTraced(arcs, triangulation, nullptr);
+}
+
+namespace {
+
+double junctionWidthTraced(const Algorithm::DelaunayTopology* triangulation, const TopoArc* dangle,
+                           TShapeWidthTrace* trace)
 {
     if (!dangle || !triangulation || !isTShapeDangle(dangle))
         return 0.0;
     const TopoNode* n = TopoArcDelete::getNoDangleNode(dangle);
+    if (trace)
+        trace->nodes.push_back(n);
     if (!n || n == TopoArcDelete::getDangleNode(dangle) || spokeCount(n) == 1)
         return 0.0;
     if (spokeCount(n) == 2) {
         TShapeArcList chain;
         TopoArcDelete::getFalseDangleArc(const_cast<TopoArc*>(dangle), const_cast<TopoNode*>(n), chain);
+        if (trace) {
+            for (const TopoArc* arc : chain) {
+                if (arc) {
+                    trace->nodes.push_back(arc->getStartNode());
+                    trace->nodes.push_back(arc->getEndNode());
+                }
+            }
+        }
         if (chain.size() > 1 && chain.back()) {
             const TopoArc* last = chain.back();
             if (spokeCount(last->getStartNode()) == 3)
@@ -308,6 +357,8 @@ double cacDangleJunctionWidth(const Algorithm::DelaunayTopology* triangulation, 
         const Point& v2 = spoke->getPoint(atStart ? 2 : count - 3);
         TShapeOwnedGeometry middle(GeometryFactory::createPoint(cacMidPoint(v1, v2)));
         const TriTopoPolygon* t = findFlagedTriangle(middle.get(), triangulation);
+        if (trace)
+            trace->addTriangle(t);
         if (!t || t->getFlagedNeighborPolygonSize(true) != 2)
             continue;
         for (unsigned long long k = 0; k < 3; ++k) {
@@ -334,6 +385,8 @@ double cacDangleJunctionWidth(const Algorithm::DelaunayTopology* triangulation, 
         return width;
     TShapeOwnedGeometry at(GeometryFactory::createPoint(n->getPoint()));
     const TriTopoPolygon* t = findFlagedTriangle(at.get(), triangulation);
+    if (trace)
+        trace->addTriangle(t);
     if (!t || t->getNodesSize() != 3)
         return 0.0;
     for (unsigned long long c = 0; c < 3; ++c) {
@@ -341,6 +394,13 @@ double cacDangleJunctionWidth(const Algorithm::DelaunayTopology* triangulation, 
                                              t->getNode(c)->getPoint()));
     }
     return width;
+}
+
+} // namespace
+
+double cacDangleJunctionWidth(const Algorithm::DelaunayTopology* triangulation, const TopoArc* dangle)
+{
+    return junctionWidthTraced(triangulation, dangle, nullptr);
 }
 
 bool isJunctionStubDangle(TopoNode* junction, SkeletonArcLengthList& shortBranches, SkeletonArcLengthList& longBranches,
@@ -358,7 +418,9 @@ bool isJunctionStubDangle(TopoNode* junction, SkeletonArcLengthList& shortBranch
             choice = selectShortDangleArc(shortBranches, reference, junction);
         } else {
             std::stable_sort(shortBranches.begin() + 1, shortBranches.end(),
-                             [](const SkeletonArcLength& a, const SkeletonArcLength& b) { return a.second < b.second; });
+                             [](const SkeletonArcLength& a, const SkeletonArcLength& b) {
+                                 return a.second < b.second;
+                             });
             if (shortBranches.size() != 3) {
                 choice = shortBranches[0];
             } else {
@@ -389,9 +451,70 @@ bool isJunctionStubDangle(TopoNode* junction, SkeletonArcLengthList& shortBranch
     return choice.first && choice.first == candidate;
 }
 
-SkeletonArcLength selectTShapeDangle(const SkeletonArcLengthList& candidates, const RestrictGroupCounts& counts,
-                                     const Algorithm::DelaunayTopology* triangulation, const DangleLengthMap& lengths,
-                                     double length, double scale, std::uint64_t mode)
+namespace {
+
+// Junction widths kept between the rounds of one removal, each with what it
+// read; an entry is dropped when a removal touches what it read.
+struct TShapeWidthEntry {
+    double width;
+    TShapeWidthTrace trace;
+};
+typedef std::map<const TopoArc*, TShapeWidthEntry> TShapeWidthCache;
+
+typedef std::set<const TopoNode*> TShapeNodeSet;
+
+// The end nodes of the arcs, read before a removal unlinks them.
+TShapeNodeSet tShapeEndNodes(const TShapeArcList& arcs)
+{
+    TShapeNodeSet nodes;
+    for (const TopoArc* arc : arcs) {
+        if (arc) {
+            nodes.insert(arc->getStartNode());
+            nodes.insert(arc->getEndNode());
+        }
+    }
+    nodes.erase(nullptr);
+    return nodes;
+}
+
+void dropTouchedWidths(TShapeWidthCache& cache, const TShapeArcList& removed, const TShapeNodeSet& nodes,
+                       const std::vector<TriTopoPolygon*>& unflagged)
+{
+    std::vector<Geometries::Envelope> boxes;
+    for (const TriTopoPolygon* t : unflagged)
+        boxes.push_back(t->getEnvelope());
+    for (auto it = cache.begin(); it != cache.end();) {
+        bool touched = std::find(removed.begin(), removed.end(), it->first) != removed.end();
+        for (const TopoNode* node : it->second.trace.nodes)
+            touched = touched || nodes.count(node) != 0;
+        if (!touched && it->second.trace.any) {
+            for (const Geometries::Envelope& box : boxes)
+                touched = touched || box.intersect(it->second.trace.triangles);
+        }
+        it = touched ? cache.erase(it) : std::next(it);
+    }
+}
+
+struct TShapeNodeValue {
+    double value;
+    std::vector<const TopoNode*> nodes;
+};
+typedef std::map<const TopoArc*, TShapeNodeValue> TShapeNodeValues;
+
+void dropTouchedValues(TShapeNodeValues& values, const TShapeArcList& removed, const TShapeNodeSet& nodes)
+{
+    for (auto it = values.begin(); it != values.end();) {
+        bool touched = std::find(removed.begin(), removed.end(), it->first) != removed.end();
+        for (const TopoNode* node : it->second.nodes)
+            touched = touched || nodes.count(node) != 0;
+        it = touched ? values.erase(it) : std::next(it);
+    }
+}
+
+SkeletonArcLength selectTShapeDangleCached(const SkeletonArcLengthList& candidates, const RestrictGroupCounts& counts,
+                                           const Algorithm::DelaunayTopology* triangulation,
+                                           const DangleLengthMap& lengths, double length, double scale,
+                                           std::uint64_t mode, TShapeWidthCache* cache)
 {
     const double z = length;
     const double y = scale;
@@ -405,7 +528,17 @@ SkeletonArcLength selectTShapeDangle(const SkeletonArcLengthList& candidates, co
         if (count != counts.end() && count->second == 1)
             continue;
         const double l = entry.second;
-        auto widthOf = [&](const TopoArc* arc) { return cacDangleJunctionWidth(triangulation, arc); };
+        auto widthOf = [&](const TopoArc* arc) {
+            if (!cache)
+                return cacDangleJunctionWidth(triangulation, arc);
+            auto known = cache->find(arc);
+            if (known != cache->end())
+                return known->second.width;
+            TShapeWidthEntry entry;
+            entry.width = junctionWidthTraced(triangulation, arc, &entry.trace);
+            cache->emplace(arc, entry);
+            return entry.width;
+        };
         bool passes;
         if (mode & kModeLengthOrWidth) {
             passes = l <= z || l <= widthOf(c) * y;
@@ -467,6 +600,15 @@ SkeletonArcLength selectTShapeDangle(const SkeletonArcLengthList& candidates, co
     return examined ? last : SkeletonArcLength(nullptr, 0.0);
 }
 
+} // namespace
+
+SkeletonArcLength selectTShapeDangle(const SkeletonArcLengthList& candidates, const RestrictGroupCounts& counts,
+                                     const Algorithm::DelaunayTopology* triangulation, const DangleLengthMap& lengths,
+                                     double length, double scale, std::uint64_t mode)
+{
+    return selectTShapeDangleCached(candidates, counts, triangulation, lengths, length, scale, mode, nullptr);
+}
+
 bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::Topology* topology, double length,
                          double scale, std::uint64_t mode)
 {
@@ -480,8 +622,21 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
     auto touchesPseudo = [](const TopoArc* arc) {
         return spokeCount(arc->getStartNode()) == 2 || spokeCount(arc->getEndNode()) == 2;
     };
+    // Measures that depend only on the arcs and on the spokes at the nodes
+    // they name, kept until a removal touches one of those nodes.
+    TShapeNodeValues effectiveLengths;
+    TShapeNodeValues chainLengths;
     auto effective = [&](const SkeletonArcLength& c) {
-        return c.second != 0.0 ? c.second : cacDangleArcLength(c.first, true, triangulation, tolerance, false);
+        if (c.second != 0.0)
+            return c.second;
+        auto known = effectiveLengths.find(c.first);
+        if (known != effectiveLengths.end())
+            return known->second.value;
+        TShapeNodeValue entry;
+        entry.value = cacDangleArcLength(c.first, true, triangulation, tolerance, false);
+        entry.nodes = {c.first->getStartNode(), c.first->getEndNode()};
+        effectiveLengths.emplace(c.first, entry);
+        return entry.value;
     };
     auto order = [&]() {
         std::vector<std::pair<SkeletonArcLength, std::pair<bool, double>>> keyed;
@@ -517,11 +672,13 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
     };
 
     Algorithm::Topology::ListEditScope edits(topology);
+    TShapeWidthCache widths;
     // Every round removes at least one arc.
     std::size_t rounds = topology->getTopoArcsSize() + 1;
     while (rounds-- > 0) {
         const SkeletonArcLength chosen =
-            selectTShapeDangle(candidates, counts, triangulation, unprotectedLengths(), length, scale, mode);
+            selectTShapeDangleCached(candidates, counts, triangulation, unprotectedLengths(), length, scale, mode,
+                                     &widths);
         TopoArc* d = chosen.first;
         if (!d)
             break;
@@ -542,6 +699,7 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
             TopoArcDelete::cacLinkDangleArcs(n, d, linked);
         }
         removeArcsFromGroups(removal, groups);
+        const TShapeNodeSet touched = tShapeEndNodes(removal);
         Algorithm::TopoUpdateInfo info = topology->updateRemoveArc(removal, false);
         const TShapeArcList& removedArcs = *info.removedArcs;
         auto isRemoved = [&](const TopoArc* arc) {
@@ -586,7 +744,11 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
         }
         for (TopoArc* arc : removedArcs)
             counts.erase(arc);
-        unflagDangleTriangles(removedArcs, triangulation);
+        std::vector<TriTopoPolygon*> unflagged;
+        unflagDangleTrianglesTraced(removedArcs, triangulation, &unflagged);
+        dropTouchedWidths(widths, removedArcs, touched, unflagged);
+        dropTouchedValues(effectiveLengths, removedArcs, touched);
+        dropTouchedValues(chainLengths, removedArcs, touched);
         topology->updateArcPostProcess(info);
         if (!hasJunctionNode(topology))
             break;
@@ -595,9 +757,21 @@ bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::
                 continue;
             const TopoNode* through =
                 spokeCount(c.first->getStartNode()) == 2 ? c.first->getStartNode() : c.first->getEndNode();
+            auto known = chainLengths.find(c.first);
+            if (known != chainLengths.end()) {
+                c.second = known->second.value;
+                continue;
+            }
             TShapeArcList chain;
             TopoArcDelete::getFalseDangleArc(c.first, const_cast<TopoNode*>(through), chain);
-            c.second = cacDangleArcsLength(chain, true, triangulation, tolerance, true);
+            TShapeNodeValue entry;
+            entry.value = cacDangleArcsLength(chain, true, triangulation, tolerance, true);
+            for (const TopoArc* arc : chain) {
+                entry.nodes.push_back(arc->getStartNode());
+                entry.nodes.push_back(arc->getEndNode());
+            }
+            chainLengths.emplace(c.first, entry);
+            c.second = entry.value;
         }
         order();
     }
