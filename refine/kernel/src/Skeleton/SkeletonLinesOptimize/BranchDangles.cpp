@@ -59,12 +59,12 @@ constexpr std::uint16_t kBranchCleanSteps = 255;
 constexpr double kBendNear = 0.05;
 constexpr double kBendFar = 0.95;
 
-const Point& triStart(const TriTopoArc* edge)
+const Point& branchEdgeStart(const TriTopoArc* edge)
 {
     return edge->getStartNode()->getPoint();
 }
 
-const Point& triEnd(const TriTopoArc* edge)
+const Point& branchEdgeEnd(const TriTopoArc* edge)
 {
     return edge->getEndNode()->getPoint();
 }
@@ -75,14 +75,14 @@ bool isBranchDangle(const TopoArc* arc)
 }
 
 // The vertex of the arc k places from the node (1 the next vertex).
-const Point& vertexFromNode(const TopoArc* arc, bool nodeAtStart, std::size_t k)
+const Point& branchVertexFromNode(const TopoArc* arc, bool nodeAtStart, std::size_t k)
 {
     return arc->getPoint(nodeAtStart ? k : arc->getPointsCount() - 1 - k);
 }
 
 // The chain from the spoke away from the node through two-spoke nodes: the
 // node where it ends, its arcs appended.
-TopoNode* chainAwayFrom(TopoArc* spoke, const TopoNode* node, BranchArcList& chain)
+TopoNode* branchChainAway(TopoArc* spoke, const TopoNode* node, BranchArcList& chain)
 {
     const TopoNode* far = spokeFarNode(spoke, node);
     if (far == node) {
@@ -93,7 +93,7 @@ TopoNode* chainAwayFrom(TopoArc* spoke, const TopoNode* node, BranchArcList& cha
 }
 
 // The first triangle whose box covers the point and that holds it.
-TriTopoPolygon* junctionTriangle(const Point& p, const Algorithm::DelaunayTopology* triangulation)
+TriTopoPolygon* branchJunctionTriangle(const Point& p, const Algorithm::DelaunayTopology* triangulation)
 {
     Geometries::Envelope box(p, p);
     for (TriTopoPolygon* t : triangulation->getTriTopoPolygons(box)) {
@@ -151,7 +151,7 @@ TriTopoArc* findNearestTriArc(const Point& point, const Algorithm::DelaunayTopol
     for (TriTopoArc* edge : found) {
         if (!edge || !edge->getStartNode() || !edge->getEndNode())
             continue;
-        const double d = GeometryAlgorithm::cacPtDistToLine(triStart(edge), triEnd(edge), point, true, false,
+        const double d = GeometryAlgorithm::cacPtDistToLine(branchEdgeStart(edge), branchEdgeEnd(edge), point, true, false,
                                                             GeometryAlgorithm::GeoALG_ZERO);
         if (!best || d < bestDistance) {
             best = edge;
@@ -180,7 +180,7 @@ bool selectDangleToRemove(SkeletonArcLength& chosen, TopoArc* dangle, double lim
         if (!spoke)
             continue;
         BranchArcList chain;
-        const TopoNode* end = chainAwayFrom(spoke, m, chain);
+        const TopoNode* end = branchChainAway(spoke, m, chain);
         if (chain.empty() || !end)
             continue;
         const double length = cacDangleArcsLength(chain, minus, nullptr, 0.0, false);
@@ -420,18 +420,18 @@ bool SkeletonLinesOptimize::removeBranchArc()
             continue;
         const bool candidateAtStart = candidate->getStartNode() == node;
         const bool otherAtStart = other->getStartNode() == node;
-        if (angleAt(node->getPoint(), vertexFromNode(candidate, candidateAtStart, 2),
-                    vertexFromNode(other, otherAtStart, 2)) > piValue() / 2)
+        if (angleAt(node->getPoint(), branchVertexFromNode(candidate, candidateAtStart, 2),
+                    branchVertexFromNode(other, otherAtStart, 2)) > piValue() / 2)
             continue;
-        const TriTopoPolygon* triangle = junctionTriangle(node->getPoint(), m_delaunayTopology);
+        const TriTopoPolygon* triangle = branchJunctionTriangle(node->getPoint(), m_delaunayTopology);
         if (!triangle)
             continue;
-        const Point& next = vertexFromNode(candidate, candidateAtStart, 1);
+        const Point& next = branchVertexFromNode(candidate, candidateAtStart, 1);
         const TriTopoArc* edge = nullptr;
         for (unsigned long long k = 0; k < 3; ++k) {
             const TriTopoArc* e = triangle->getArc(k);
             if (e && e->getStartNode() && e->getEndNode() &&
-                Point::Equal(cacMidPoint(triStart(e), triEnd(e)), next, m_fuzzyTolerance)) {
+                Point::Equal(cacMidPoint(branchEdgeStart(e), branchEdgeEnd(e)), next, m_fuzzyTolerance)) {
                 edge = e;
                 break;
             }
@@ -440,12 +440,12 @@ bool SkeletonLinesOptimize::removeBranchArc()
             continue;
         const Point& tip = tipAt(candidate, node);
         Point foot;
-        GeometryAlgorithm::cacPrjPoint2Line(triStart(edge), triEnd(edge), tip, foot, GeometryAlgorithm::GeoALG_ZERO);
+        GeometryAlgorithm::cacPrjPoint2Line(branchEdgeStart(edge), branchEdgeEnd(edge), tip, foot, GeometryAlgorithm::GeoALG_ZERO);
         if (!(GeometryAlgorithm::cacPtDist(tip, foot, false) < t2))
             continue;
-        const double toEnds = std::min(GeometryAlgorithm::cacPtDist(foot, triStart(edge), false),
-                                       GeometryAlgorithm::cacPtDist(foot, triEnd(edge), false));
-        if (GeometryAlgorithm::checkPointOnLine(triStart(edge), triEnd(edge), foot, GeometryAlgorithm::GeoALG_ZERO) ||
+        const double toEnds = std::min(GeometryAlgorithm::cacPtDist(foot, branchEdgeStart(edge), false),
+                                       GeometryAlgorithm::cacPtDist(foot, branchEdgeEnd(edge), false));
+        if (GeometryAlgorithm::checkPointOnLine(branchEdgeStart(edge), branchEdgeEnd(edge), foot, GeometryAlgorithm::GeoALG_ZERO) ||
             toEnds < t2)
             chosen.push_back(candidate);
     }
@@ -517,7 +517,7 @@ bool SkeletonLinesOptimize::adjustBranchDangleArcShape()
         m_borderTriArcTree.searchRect(low, high, borders);
         bool crosses = false;
         for (const TriTopoArc* edge : borders) {
-            const Geometries::LineSegment side(triStart(edge), triEnd(edge));
+            const Geometries::LineSegment side(branchEdgeStart(edge), branchEdgeEnd(edge));
             const Geometries::LineSegment::IntersectionInfo info = Geometries::LineSegment::IntersectionWithInformation(
                 chord, side, m_fuzzyTolerance, m_intersectionEpsilon, 0);
             if (info.first.first == Geometries::LineSegment::InsideSegment) {
@@ -531,7 +531,7 @@ bool SkeletonLinesOptimize::adjustBranchDangleArcShape()
             const std::size_t n = line->getPointsCount();
             for (std::size_t k = 1; k < n && bases.size() < 2; ++k) {
                 TriTopoArc* base =
-                    findNearestTriArc(vertexFromNode(dangle, nodeAtStart, k), m_delaunayTopology, m_fuzzyTolerance);
+                    findNearestTriArc(branchVertexFromNode(dangle, nodeAtStart, k), m_delaunayTopology, m_fuzzyTolerance);
                 if (base && !branchContains(bases, base))
                     bases.push_back(base);
             }
@@ -554,8 +554,8 @@ bool SkeletonLinesOptimize::adjustBranchDangleArcShape()
             }
             Point p1;
             Point p2;
-            GeometryAlgorithm::cacPointOnLine(triStart(e1), triEnd(e1), p1, r1, true, GeometryAlgorithm::GeoALG_ZERO);
-            GeometryAlgorithm::cacPointOnLine(triStart(e2), triEnd(e2), p2, r2, true, GeometryAlgorithm::GeoALG_ZERO);
+            GeometryAlgorithm::cacPointOnLine(branchEdgeStart(e1), branchEdgeEnd(e1), p1, r1, true, GeometryAlgorithm::GeoALG_ZERO);
+            GeometryAlgorithm::cacPointOnLine(branchEdgeStart(e2), branchEdgeEnd(e2), p2, r2, true, GeometryAlgorithm::GeoALG_ZERO);
             Geometries::GeoVectorT<Point> points = line->getPoints();
             points[nodeAtStart ? 1 : n - 2] = p1;
             points[nodeAtStart ? 2 : n - 3] = p2;
@@ -569,13 +569,13 @@ bool SkeletonLinesOptimize::adjustBranchDangleArcShape()
             continue;
         }
         const TriTopoArc* base =
-            findNearestTriArc(vertexFromNode(dangle, nodeAtStart, 1), m_delaunayTopology, m_fuzzyTolerance);
+            findNearestTriArc(branchVertexFromNode(dangle, nodeAtStart, 1), m_delaunayTopology, m_fuzzyTolerance);
         if (!base) {
             m_messages.push_back("not find baseArc!");
             continue;
         }
         const Geometries::LineSegment::IntersectionResult hit = Geometries::LineSegment::Intersection(
-            chord, Geometries::LineSegment(triStart(base), triEnd(base)), 1e-10);
+            chord, Geometries::LineSegment(branchEdgeStart(base), branchEdgeEnd(base)), 1e-10);
         if (!hit.first) {
             std::snprintf(message, sizeof(message), "not intersect Edge-%zu!(%.10f, %.10f)", index,
                           node->getPoint().getX(), node->getPoint().getY());

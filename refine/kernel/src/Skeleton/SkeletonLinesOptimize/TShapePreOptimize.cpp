@@ -83,7 +83,7 @@ struct TShapePreparedRelease {
 typedef std::unique_ptr<GeosBridge::PreparedGeometry, TShapePreparedRelease> TShapeOwnedPrepared;
 
 // The triangle as a polygon of its three corners.
-TShapeOwnedGeometry trianglePolygon(const TriTopoPolygon* t)
+TShapeOwnedGeometry tShapeTrianglePolygon(const TriTopoPolygon* t)
 {
     if (!t || t->getNodesSize() != 3)
         return nullptr;
@@ -206,7 +206,7 @@ void collectArcTriangles(const LineString* line, const Algorithm::DelaunayTopolo
     for (TriTopoPolygon* t : triangulation->getTriTopoPolygons(line->getEnvelope())) {
         if (!t || !t->getFlag())
             continue;
-        TShapeOwnedGeometry outline = trianglePolygon(t);
+        TShapeOwnedGeometry outline = tShapeTrianglePolygon(t);
         if (!outline || !GeosBridge::GeometryPreparedAlgo::preparedintersects(prepared.get(), outline.get()))
             continue;
         if (t->getFlagedNeighborPolygonSize(true) == 3)
@@ -258,7 +258,7 @@ TriTopoPolygon* findFlagedTriangle(const Geometry* geometry, const Algorithm::De
     for (TriTopoPolygon* t : triangulation->getTriTopoPolygons(geometry->getEnvelope())) {
         if (!t || !t->getFlag())
             continue;
-        TShapeOwnedGeometry outline = trianglePolygon(t);
+        TShapeOwnedGeometry outline = tShapeTrianglePolygon(t);
         if (outline && GeosBridge::GeometryPreparedAlgo::preparedintersects(prepared.get(), outline.get()))
             return t;
     }
