@@ -143,6 +143,40 @@ TEST(SkeletonSmallAngleTShape, TurnChoicePrefersTheSpokeBentNearerASquare)
     EXPECT_EQ(net.optimize().selectTurnTopoArc(node, straight, square), 2u);
 }
 
+TEST(SkeletonSmallAngleTShape, ExtensionTurnReplacesAnUnattributedSpoke)
+{
+    const struct {
+        const char* name;
+        std::uint64_t attribute;
+        bool replaced;
+    } cases[] = {
+        {"no attribute: the turning spoke is a new arc", 0, true},
+        {"an attribute: left alone", 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BurrNetwork net(0);
+        Algorithm::TopoArc* turning = net.line({{0, 0}, {10, 0}, {20, 0}, {30, 0}}, c.attribute);
+        Algorithm::TopoArc* other = net.line({{0, 0}, {10, 3}, {20, 3}, {30, 6}});
+        Algorithm::TopoArc* third = net.line({{0, 0}, {-30, 0}});
+        Algorithm::TopoNode* node = turning->getStartNode();
+        SkeletonLinesOptimize::ArcList spokes;
+        SkeletonLinesOptimize::PointList points;
+        std::vector<bool> endFlags;
+        ASSERT_TRUE(net.optimize().getThreePointVec(node, spokes, points, endFlags, false));
+        std::vector<std::size_t> indices;
+        ASSERT_TRUE(net.optimize().isTurn(node, turning, indices));
+        const std::size_t t = smallAngleIndexOf(spokes, turning);
+        EXPECT_EQ(net.optimize().cacTurnArcSmallAngleTShape(spokes, endFlags, t, smallAngleIndexOf(spokes, third),
+                                                            smallAngleIndexOf(spokes, other), indices),
+                  c.replaced);
+        EXPECT_EQ(spokes[t] != turning, c.replaced);
+        EXPECT_EQ(net.arcCount(), 3u);
+        EXPECT_TRUE(net.endsAt(30, 0));
+        EXPECT_TRUE(net.endsAt(0, 0));
+    }
+}
+
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel
