@@ -74,7 +74,7 @@ public:
     // The shortest attachment path grows every simple route at once; a
     // dense attachment mesh makes that exponential, so the search gives up
     // when this many routes are under growth.
-    static const std::size_t kMaxShortestPathRoutes = 4096;
+    static constexpr std::size_t kMaxShortestPathRoutes = 4096;
 
     WallLinkBuilding() = default;
     ~WallLinkBuilding();
