@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -573,6 +574,9 @@ TEST(WallLinkTopology, PassAnswersFalseWithoutEveryRole)
         {"no building layer", true, false, true, true},
         {"no attachment layer", true, true, false, true},
         {"no building among the neighbour lists", true, true, true, false},
+        // A wall layer geometry without a line part: false after the
+        // topology is built (and released).
+        {"a wall without a line part", true, true, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -593,6 +597,11 @@ TEST(WallLinkTopology, PassAnswersFalseWithoutEveryRole)
         linker.addGeometrySpatialInfo(line, wallTopoList({wall}));
         if (c.buildingNeighbours)
             linker.addGeometrySpatialInfo(house, wallTopoList({line}));
+        if (std::string(c.name) == "a wall without a line part") {
+            Geometries::Geometry* post = scene.add(Geometries::GeometryFactory::createPoint(20, 20), 2, kWallTopoWall);
+            linker.addGeometry(post, 2, kWallTopoWall);
+            linker.addGeometrySpatialInfo(post, wallTopoList({line}));
+        }
         linker.setProcessMode(0x4);
         EXPECT_FALSE(linker.process());
         EXPECT_EQ(linker.getResLinkLineCount(), 0u);
@@ -729,6 +738,48 @@ TEST(WallLinkTopology, PassLinkArcsAndAttachmentThinning)
     EXPECT_TRUE(toBuilding);
     EXPECT_TRUE(south);
     EXPECT_EQ(links.size(), 2u);
+}
+
+TEST(WallLinkTopology, PassThinsAttachmentsWithSharedRest)
+{
+    // Squares A (0..10) and B (10..20) share the edge x = 10; walls end at
+    // (5, 0), (5, 10) and (20, 5). The wall paths take every arc of both
+    // outlines; what is left of each square is the shared edge, which has
+    // common features: each square loses its first link arc in creation
+    // order (no node of theirs carries a building).
+    WallTopoScene scene;
+    scene.add(wallTopoLine({{5, -5}, {5, 0}}), 1, kWallTopoWall);
+    scene.add(wallTopoLine({{5, 15}, {5, 10}}), 2, kWallTopoWall);
+    scene.add(wallTopoLine({{25, 5}, {20, 5}}), 3, kWallTopoWall);
+    scene.add(wallTopoRect(0, 0, 10, 10), 7, kWallTopoAttachment);
+    scene.add(wallTopoRect(10, 0, 20, 10), 8, kWallTopoAttachment);
+    scene.add(wallTopoRect(40, 40, 44, 44), 20, kWallTopoBuilding);
+    scene.build();
+    // The same build as the pass's: the arcs it copies, in creation order.
+    const std::vector<std::vector<TopoArc*>> outlines = {
+        {scene.arcVia(5, 0, 0, 0), scene.arcVia(5, 0, 10, 0), scene.arcVia(5, 10, 10, 10)},
+        {scene.arcVia(20, 5, 20, 0), scene.arcVia(20, 5, 20, 10)}};
+    scene.registerAll();
+    scene.linker.setProcessMode(0x4);
+    EXPECT_TRUE(scene.linker.process());
+    const std::vector<WallTopoLink> links = wallTopoResults(scene.linker);
+    EXPECT_EQ(links.size(), 3u);
+    for (const std::vector<TopoArc*>& outline : outlines) {
+        const TopoArc* first = outline[0];
+        for (const TopoArc* arc : outline)
+            if (arc->getSerial() < first->getSerial())
+                first = arc;
+        for (const TopoArc* arc : outline) {
+            std::size_t copies = 0;
+            for (const WallTopoLink& link : links)
+                if (link.points.size() == arc->getPointsCount() && Point::Equal(link.points[0], arc->getStartPoint(), 1e-9)
+                    && Point::Equal(link.points.back(), arc->getEndPoint(), 1e-9))
+                    ++copies;
+            EXPECT_EQ(copies, arc == first ? 0u : 1u)
+                << arc->getStartPoint().getX() << "," << arc->getStartPoint().getY() << " to "
+                << arc->getEndPoint().getX() << "," << arc->getEndPoint().getY();
+        }
+    }
 }
 
 TEST(WallLinkTopology, PassWallPathAnsweredWithoutPath)
