@@ -348,12 +348,8 @@ TEST_F(PolylineConflictSolverRealDataTest, RoadsComeBackAndTheBuffersKeepTheirDi
         water = geoPackage ? openDatabaseLayer(m_gpkg, "waterways") : openShapefile(m_data + "/waterways.shp");
         solver = conflictRealSolver(roads, water);
         solver->buildTopology();
-        solver->process();
-        std::string why;
-        Vel::RefineKernel::TopologyCheck check;
-        check.setTopology(solver->getTopology());
-        check.setOutPutInfoFlag(true);
-        EXPECT_TRUE(check.getTopoCheckResult()) << check.getDiagnostics();
+        // The working data before any move.
+        ASSERT_TRUE(solver->prepareDisplacement());
         std::size_t restrictArcs = 0;
         for (TopoArc* arc : solver->getTopology()->getTopoArcs())
             restrictArcs += arc != nullptr && !Vel::RefineOps::isArcNotInLayer(arc, 1) ? 1 : 0;
@@ -380,6 +376,12 @@ TEST_F(PolylineConflictSolverRealDataTest, RoadsComeBackAndTheBuffersKeepTheirDi
         const std::size_t conflicts = ConflictTestSupport::conflictCount(*solver);
         EXPECT_GT(conflicts, 0u);
         EXPECT_EQ(conflicts, conflictRealGeosCount(*solver));
+        // The whole run leaves a consistent topology.
+        solver->process();
+        Vel::RefineKernel::TopologyCheck check;
+        check.setTopology(solver->getTopology());
+        check.setOutPutInfoFlag(true);
+        EXPECT_TRUE(check.getTopoCheckResult()) << check.getDiagnostics();
         PolylineConflictSolver::destroy(solver);
         releaseAll();
     }
