@@ -98,6 +98,25 @@ bool PolylineConflictSolver::isMovePoint(TopoArc* arc, std::size_t i, const Segm
     if (isCrossRestrictArc(arc, i, pushed, m_restrictSegmentIndex, m_restrictSegments)
         || isCrossRestrictArc(arc, i, pushed, localIndex, localSegments))
         return false;
+    // An end vertex takes its node and every spoke's vertex there along:
+    // the move is made only when no other spoke's new segment crosses a
+    // restrict line or a neighbouring line either.
+    if (i == 0 || i == last) {
+        const TopoNode* node = i == 0 ? arc->getStartNode() : arc->getEndNode();
+        if (node != nullptr)
+            for (TopoArc* spoke : node->getArcSpokes()) {
+                if (spoke == nullptr || spoke == arc || spoke->getPointsCount() < 2)
+                    continue;
+                const std::size_t k = spoke->getEndNode() == node ? spoke->getPointsCount() - 1 : 0;
+                if (isCrossRestrictArc(spoke, k, pushed, m_restrictSegmentIndex, m_restrictSegments))
+                    return false;
+                SegmentIndex spokeIndex;
+                SegmentList spokeSegments;
+                getSpokeAndSearchArcs(spoke, spokeIndex, spokeSegments);
+                if (isCrossRestrictArc(spoke, k, pushed, spokeIndex, spokeSegments))
+                    return false;
+            }
+    }
     target = pushed;
     return true;
 }

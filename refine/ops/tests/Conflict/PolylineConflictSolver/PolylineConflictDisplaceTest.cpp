@@ -216,6 +216,36 @@ TEST_F(PolylineConflictDisplaceTest, VertexPassPlacesACrowdedNodeOnTheRestrictTo
     EXPECT_NEAR(east->getLineString()->getPoints().back().getY(), 15, 1e-9) << "its free end moved";
 }
 
+TEST_F(PolylineConflictDisplaceTest, VertexPassKeepsANodeWhoseOtherSpokeWouldCross)
+{
+    // The node (500, 10) joins the moving arc and an east arc of another
+    // layer. Pushed to (500, 15) the node would turn the east arc's first
+    // segment across the short restrict line at x = 550, though the moving
+    // arc's own new segment crosses nothing: the node stays. Without the
+    // short line it moves.
+    const struct {
+        const char* name;
+        bool shortLine;
+        double y;
+    } cases[] = {{"the other spoke would cross", true, 10}, {"nothing in the way", false, 15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> restrict = {"LINESTRING (0 0, 1000 0)"};
+        if (c.shortLine)
+            restrict.push_back("LINESTRING (550 11, 550 14)");
+        PolylineConflictSolver& solver =
+            displaceSolver({{"LINESTRING (400 40, 500 10)"}, {"LINESTRING (500 10, 600 10)"}}, restrict);
+        TopoNode* node = displaceNodeAt(500, 10);
+        TopoArc* moving = displaceArcAt(400, 40);
+        ASSERT_TRUE(node != nullptr && moving != nullptr);
+        PolylineConflictSolver::ArcList only;
+        only.push_back(moving);
+        solver.process1(only);
+        EXPECT_NEAR(node->getPoint().getX(), 500, 1e-9);
+        EXPECT_NEAR(node->getPoint().getY(), c.y, 1e-9);
+    }
+}
+
 TEST_F(PolylineConflictDisplaceTest, VertexPassTakesParallelArcsFirst)
 {
     // A: a flat V (parallel to the restrict line, key 0) with its tip 5 m
