@@ -443,9 +443,11 @@ TEST_F(PolylineConflictSolverRealDataTest, DisplacementKeepsRoadsClearOfWaterAnd
         double width;
     };
 #if defined(__SANITIZE_ADDRESS__)
-    // Seconds count under the sanitizers: the waterways of the window only.
+    // Seconds count under the sanitizers: the waterways of the window, once.
     const std::vector<Restrict> restricts = {{"waterways", "waterways", 0.3}};
+    const int rounds = 1;
 #else
+    const int rounds = 2;
     const std::vector<Restrict> restricts = {{"waterways", "waterways", 0.3}, {"buildings", "outlines", 0.2}};
 #endif
     for (const auto& r : restricts) {
@@ -453,7 +455,7 @@ TEST_F(PolylineConflictSolverRealDataTest, DisplacementKeepsRoadsClearOfWaterAnd
         std::vector<ConflictRealRun> runs;
         std::map<std::string, std::string> restrictBefore;
         std::map<std::string, std::string> inputs;
-        for (int round = 0; round < 2; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             const std::string out = m_folder + "/" + r.name + std::to_string(round);
             std::filesystem::create_directory(out);
             DataStore* roads = openShapefile(m_data + "/roads.shp");
@@ -532,7 +534,9 @@ TEST_F(PolylineConflictSolverRealDataTest, DisplacementKeepsRoadsClearOfWaterAnd
         RecordProperty(std::string(r.name) + "NewRoadCrossings",
                        static_cast<int>(run.roadCrossingsAfter) - static_cast<int>(run.roadCrossingsBefore));
         RecordProperty(std::string(r.name) + "JunctionsLost", static_cast<int>(run.junctionsLost));
-        EXPECT_TRUE(runs[0].written == runs[1].written) << "a second run differs";
+        if (runs.size() == 2) {
+            EXPECT_TRUE(runs[0].written == runs[1].written) << "a second run differs";
+        }
         // No written road vertex farther from its own input road than the
         // largest push.
         std::size_t far = 0;
