@@ -307,8 +307,11 @@ TEST(WallLinkRealData, TopologyPassAlongLandUseOutlines)
         std::size_t largestRoutes = 0;
         for (const WallRealGroup& group : groups) {
             const WallRealTopoRun run = wallRealTopoRun(group, mode, fuzzy);
+#if !defined(__SANITIZE_ADDRESS__)
+            // Seconds count under the sanitizers: the second run is Release only.
             const WallRealTopoRun again = wallRealTopoRun(group, mode, fuzzy);
             EXPECT_TRUE(run.lines == again.lines && run.pairs == again.pairs) << "a second run differs";
+#endif
             EXPECT_LE(run.routes, WallLinkBuilding::kMaxShortestPathRoutes);
             largestRoutes = std::max(largestRoutes, run.routes);
             if (group.houses.empty())
