@@ -36,6 +36,13 @@ public:
     // changes nothing: every relation is tested exactly.
     static StoreCore::StoreCoreVectorT<int> spatialFilterQuery(StoreCore::DataStore* store,
         const Geometries::Geometry* geometry, StoreCore::SpatialOperations op, bool flag);
+    // The features whose DE-9IM matrix with the geometry matches the pattern
+    // (DataGeometryRule::isRelatePattern): with geometryFirst the geometry's
+    // cells come first in the pattern, otherwise the feature's. Features whose
+    // envelopes miss the geometry's count as disjoint from it. Empty for a
+    // text that is no pattern.
+    static StoreCore::StoreCoreVectorT<int> spatialFilterQuery(StoreCore::DataStore* store,
+        const Geometries::Geometry* geometry, const char* pattern, bool geometryFirst);
     // The features that satisfy the condition, in the store's condition
     // language; an empty condition gives every feature.
     static StoreCore::StoreCoreVectorT<int> attributeFilterQuery(StoreCore::DataStore* store, const char* condition);
