@@ -79,25 +79,33 @@ FidList ruleVertexAngles(DataStore* store, DataStore*& points, const RuleVertexS
         found.push_back(fid);
         if (points == nullptr || refused)
             return;
-        feature.SetFeatureSchema(points->GetFeatureSchema());
-        for (size_t part = 0; part < lines.size() && part < indexes.size() && !refused; ++part) {
+        // The lines point into the feature's geometry, which the points
+        // replace: the vertices are copied out first.
+        std::vector<Geometries::Point> vertices;
+        std::vector<unsigned long long> numbers;
+        for (size_t part = 0; part < lines.size() && part < indexes.size(); ++part) {
             for (unsigned long long vertex : indexes[part]) {
-                if (lines[part] == nullptr || vertex >= lines[part]->getPointsCount())
-                    continue;
-                feature.SetGeometry(lines[part]->getPoint(static_cast<size_t>(vertex)).clone(), true);
-                feature.SetFID(-1);
-                if (points->InsertFeature(&feature) < 0) {
-                    // Nothing more is written once the layer refused a point;
-                    // the list goes on to name every offender.
-                    refused = true;
-                    const std::string what = "writing vertex " + std::to_string(vertex) + " of feature "
-                        + std::to_string(fid);
-                    if (LastError::has())
-                        LastError::addContext(what);
-                    else
-                        LastError::set(what, "the point layer refused it");
-                    break;
+                if (lines[part] != nullptr && vertex < lines[part]->getPointsCount()) {
+                    vertices.push_back(lines[part]->getPoint(static_cast<size_t>(vertex)));
+                    numbers.push_back(vertex);
                 }
+            }
+        }
+        feature.SetFeatureSchema(points->GetFeatureSchema());
+        for (size_t i = 0; i < vertices.size(); ++i) {
+            feature.SetGeometry(vertices[i].clone(), true);
+            feature.SetFID(-1);
+            if (points->InsertFeature(&feature) < 0) {
+                // Nothing more is written once the layer refused a point;
+                // the list goes on to name every offender.
+                refused = true;
+                const std::string what
+                    = "writing vertex " + std::to_string(numbers[i]) + " of feature " + std::to_string(fid);
+                if (LastError::has())
+                    LastError::addContext(what);
+                else
+                    LastError::set(what, "the point layer refused it");
+                break;
             }
         }
     });
