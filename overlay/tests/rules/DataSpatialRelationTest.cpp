@@ -277,6 +277,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         GapCase{"shared edge", {kRelSquareA, "POLYGON((10 0,20 0,20 10,10 10,10 0))"}, {}},
         GapCase{"a single polygon", {kRelSquareA}, {}},
+        // The label point of the L is its inner corner, on the face's edge.
+        GapCase{"an L of three cells beside the fourth",
+                {"POLYGON((0 20,20 20,20 10,10 10,10 0,0 0,0 20))", "POLYGON((10 0,20 0,20 10,10 10,10 0))"},
+                {}},
         GapCase{"three polygons tiling a square",
                 {"POLYGON((0 0,30 0,30 10,0 10,0 0))", "POLYGON((0 10,10 10,10 20,0 20,0 10))",
                  "POLYGON((10 20,10 10,30 10,30 30,0 30,0 20,10 20))"},

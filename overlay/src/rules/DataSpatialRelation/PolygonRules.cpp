@@ -15,6 +15,7 @@
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
+#include <GeosBridge/GeometryAlgo.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
 #include <StoreTools/DataGeometryRule.h>
 #include <StoreTools/DataStoreFilter.h>
@@ -93,6 +94,33 @@ private:
     Algorithm::RTree<size_t> m_tree;
 };
 
+// Whether the point lies in the polygon's interior.
+bool interiorHolds(const Geometries::Polygon* polygon, const Geometries::Point& point)
+{
+    const int plain = GeometryPreparedAlgo::polygonContainsPoint(polygon, point);
+    if (plain >= 0)
+        return plain == 1;
+    RulePreparedPtr prepared(GeometryPreparedAlgo::create(polygon));
+    RuleGeometryPtr probe(Geometries::GeometryFactory::createPoint(point.getX(), point.getY()));
+    return GeometryPreparedAlgo::preparedcontains(prepared.get(), probe.get());
+}
+
+// A point in the face's interior: the label point, or, where that lies on
+// the face's edge (the label point of an L of three square cells is its
+// inner corner), GEOS's point on the surface. Null when neither is inside.
+RuleGeometryPtr faceInteriorPoint(const Geometries::Polygon* face)
+{
+    RuleGeometryPtr point(Algorithm::GeometryInteriorPointExtractor::extractGeometryInteriorPoint(face, 0.65, 0.85));
+    if (point && point->getGeometryType() == Geometries::GeometryType_Point
+        && interiorHolds(face, *static_cast<const Geometries::Point*>(point.get())))
+        return point;
+    point.reset(GeosBridge::GeometryAlgo::getInteriorPoint(face));
+    if (point && point->getGeometryType() == Geometries::GeometryType_Point
+        && interiorHolds(face, *static_cast<const Geometries::Point*>(point.get())))
+        return point;
+    return RuleGeometryPtr();
+}
+
 } // namespace
 
 // The faces of the layer's planar topology that no polygon holds: each face
@@ -128,8 +156,8 @@ FidList DataSpatialRelation::poly_noGaps_poly(char*& error, DataStore* polygons)
         const Geometries::Polygon* shape = face->getPolygonWithIsland();
         if (shape == nullptr)
             continue;
-        RuleGeometryPtr point(Algorithm::GeometryInteriorPointExtractor::extractGeometryInteriorPoint(shape, 0.65, 0.85));
-        if (!point || point->getGeometryType() != Geometries::GeometryType_Point)
+        const RuleGeometryPtr point = faceInteriorPoint(shape);
+        if (!point)
             continue;
         if (layer.anyContains(*static_cast<const Geometries::Point*>(point.get()), scratch))
             continue;
