@@ -68,7 +68,7 @@ private:
         size_t count;
     };
 
-    static const size_t kFanout = 16;
+    static constexpr size_t kFanout = 16;
 
     static void pack(std::vector<Node>& nodes)
     {
