@@ -258,6 +258,35 @@ StoreCoreVectorT<int> DataStoreFilter::attributeFilterQuery(DataStore* store, co
     return toList(StoreRead::sorted(store->CriteriaQuery(condition, nullptr, StoreCore::SpatialOperations_Intersects)));
 }
 
+StoreCoreVectorT<int> DataStoreFilter::attributeFilterQuery(DataStore* store, const char* fieldName, uint64_t, int type)
+{
+    const int kNullValues = 2;
+    if (store == nullptr || store->GetFeatureSchema() == nullptr || fieldName == nullptr || type != kNullValues)
+        return StoreCoreVectorT<int>();
+    const FeatureSchema& schema = *store->GetFeatureSchema();
+    // The name the layer knows the field by, in its own code page.
+    std::string local = fieldName;
+    if (schema.GetStringEncoding() != StoreCore::Encoding_UTF8) {
+        char* converted = IO::StringConvert::convertUTF8_To_Ascii(fieldName);
+        if (converted == nullptr)
+            return StoreCoreVectorT<int>();
+        local = converted;
+        IO::StringConvert::freeString(converted);
+    }
+    if (schema.GetFieldIndex(local.c_str()) < 0)
+        return StoreCoreVectorT<int>();
+    // The name is quoted with its own quotes doubled: whatever it holds, it
+    // stays one name.
+    std::string condition = "\"";
+    for (char c : local) {
+        condition += c;
+        if (c == '"')
+            condition += '"';
+    }
+    condition += "\" IS NULL";
+    return toList(StoreRead::sorted(store->CriteriaQuery(condition.c_str(), nullptr, StoreCore::SpatialOperations_Intersects)));
+}
+
 StoreCoreVectorT<int> DataStoreFilter::filterQuery(
     DataStore* store, const char* condition, const Geometries::Geometry* geometry, StoreCore::SpatialOperations op)
 {
