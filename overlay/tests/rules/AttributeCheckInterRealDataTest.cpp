@@ -63,5 +63,59 @@ TEST_F(AttributeCheckInterRealDataTest, NamesSharedByLayersAreThoseTheSqliteDial
     }
 }
 
+TEST_F(AttributeCheckInterRealDataTest, SharedNamesAreRewrittenWithTheFlagsOfTheirLayers)
+{
+    for (const char* layer : {"roads", "buildings", "landuse"})
+        ASSERT_TRUE(makeLayer(layer, layer));
+    const std::set<std::string> shared = sharedNames();
+    std::string list;
+    for (const std::string& name : shared) {
+        std::string quoted;
+        for (char c : name)
+            quoted += c == '\'' ? std::string("''") : std::string(1, c);
+        list += (list.empty() ? "'" : ",'") + quoted + "'";
+    }
+    for (OperatorProvider provider : {OperatorProvider::Shapefile, OperatorProvider::GeoPackage}) {
+        SCOPED_TRACE(providerName(provider));
+        // Each provider has layers of its own: the shapefile run leaves the
+        // GeoPackage untouched.
+        const long sharedRoads = ogrListing(provider, "roads", "name IN (" + list + ")").count;
+        ASSERT_GT(sharedRoads, 0);
+        DataStore* roads = stageCopy(provider, "roads");
+        ASSERT_NE(roads, nullptr);
+        DataAttributeCheckInter check;
+        check.AddDataStore(roads, "name");
+        check.AddDataStore(open(provider, "buildings", true), "name");
+        check.AddDataStore(open(provider, "landuse", true), "name");
+        check.SartCheck();
+        char* value = nullptr;
+        DataAttributeCheckInter::IndexList layers;
+        DataAttributeCheckInter::FlagList flags;
+        int rewritten = 0;
+        while (check.CheckAndDoNext(value, layers, flags, false)) {
+            std::vector<std::string> expected;
+            if (layers.size() >= 2) {
+                ++rewritten;
+                int polygons = 0;
+                for (int layer : layers)
+                    expected.push_back(layer == 0 ? "002" : polygons++ == 0 ? "003" : "0031");
+            }
+            std::vector<std::string> given;
+            for (char*& flag : flags) {
+                given.push_back(flag);
+                DataAttributeCheckInter::freeString(flag);
+            }
+            EXPECT_EQ(given, expected) << value;
+            DataAttributeCheckInter::freeString(value);
+        }
+        EXPECT_EQ(rewritten, static_cast<int>(shared.size()));
+        EXPECT_FALSE(LastError::has()) << LastError::text();
+        ASSERT_TRUE(commitStaged());
+        const OgrListing flagged = ogrListing(provider, "roads", "name LIKE '%002'");
+        EXPECT_EQ(flagged.count, sharedRoads);
+        EXPECT_EQ(ogrListing(provider, "roads").valid, 2751);
+    }
+}
+
 } // namespace
 } // namespace AttributeCheckInterRealDataTests
