@@ -90,5 +90,35 @@ TEST_F(AttributeCheckRealDataTest, BuildingsByKindList)
                           "building IN ('house', 'residential')", "osm_id", 353);
 }
 
+// A CP936 copy of the buildings in which "house" is the Chinese word for it:
+// the UTF-8 list finds it in the layer's own code page.
+TEST_F(AttributeCheckRealDataTest, ALocalCodePageCopyFindsTheUtf8Word)
+{
+    const std::string source = (liechtensteinData() / "buildings.shp").string();
+    const std::string sql = "SELECT osm_id, CASE WHEN building = 'house' THEN '房屋' ELSE building END AS building, "
+                            "geometry FROM buildings";
+    ASSERT_NE(commandOutput("ogr2ogr -f 'ESRI Shapefile' -lco ENCODING=CP936 -nln gbk '" + shapefilePath("gbk") + "' '"
+                            + source + "' -dialect SQLite -sql \"" + sql + "\" 2>&1 && echo ok")
+                  .find("ok"),
+              std::string::npos);
+    ASSERT_NE(commandOutput("ogr2ogr -f 'ESRI Shapefile' -lco ENCODING=CP936 -where 0 -nln gbkresult '"
+                            + shapefilePath("gbkresult") + "' '" + shapefilePath("gbk") + "' 2>&1 && echo ok")
+                  .find("ok"),
+              std::string::npos);
+    DataStore* input = open(OperatorProvider::Shapefile, "gbk", false);
+    DataStore* result = open(OperatorProvider::Shapefile, "gbkresult", true);
+    ASSERT_TRUE(input && result);
+    ASSERT_NE(input->GetFeatureSchema()->GetStringEncoding(), Encoding_UTF8);
+    DataAttributeCheck check;
+    check.addOriginDataStore(input);
+    check.addResultDataStore(result);
+    check.setFieldName("building");
+    check.setAttributeRange("房屋");
+    EXPECT_TRUE(check.check()) << LastError::text();
+    const long houses = ogrListing(OperatorProvider::Shapefile, "gbk", "building = '房屋'").count;
+    EXPECT_GT(houses, 0);
+    EXPECT_EQ(static_cast<long>(valuesOf(result, "osm_id").size()), houses);
+}
+
 } // namespace
 } // namespace AttributeCheckRealDataTests
