@@ -17,6 +17,7 @@
 #include <cstring>
 #include <new>
 #include <sstream>
+#include <unordered_map>
 
 namespace Vel {
 namespace OverlayOps {
@@ -118,6 +119,9 @@ void DataAttributeCheckInter::reset()
 void DataAttributeCheckInter::SartCheck()
 {
     m_checkValues.clear();
+    // Position of each value in m_checkValues: a scan of the list for every
+    // value would be quadratic in the number of values.
+    std::unordered_map<std::string, size_t> positions;
     for (size_t i = 0; i < m_checkDataStores.size(); ++i) {
         const LayerRecord& layer = m_checkDataStores[i];
         StoreCore::StoreCoreVectorT<char*> classes;
@@ -143,17 +147,15 @@ void DataAttributeCheckInter::SartCheck()
             DataStoreFilter::freeString(text);
             if (value.empty() && m_ignoreNullValue)
                 continue;
-            bool known = false;
-            for (ValueRecord& record : m_checkValues) {
-                if (record.value == value) {
-                    if (record.layers.empty() || record.layers.back() != static_cast<int>(i))
-                        record.layers.push_back(static_cast<int>(i));
-                    known = true;
-                    break;
-                }
-            }
-            if (!known)
+            const auto found = positions.find(value);
+            if (found == positions.end()) {
+                positions.emplace(value, m_checkValues.size());
                 m_checkValues.push_back(ValueRecord{value, {static_cast<int>(i)}});
+                continue;
+            }
+            std::vector<int>& layers = m_checkValues[found->second].layers;
+            if (layers.back() != static_cast<int>(i))
+                layers.push_back(static_cast<int>(i));
         }
     }
 }
