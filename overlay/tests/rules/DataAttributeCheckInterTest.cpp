@@ -17,11 +17,6 @@ using namespace Vel::StoreCore;
 using namespace OverlayTestSupport;
 using OverlayOps::DataAttributeCheckInter;
 
-struct InterLayerSpec {
-    Geometries::GeometryType type;
-    std::vector<std::string> keys;
-};
-
 class AttributeCheckInterTest : public ProviderFolderTest {
 protected:
     AttributeCheckInterTest() : ProviderFolderTest("attributeinter", false) {}
