@@ -117,7 +117,13 @@ protected:
     bool makeLayer(const std::string& layer, const std::string& source, const std::string& sql = "",
                    const std::string& options = "")
     {
-        const std::string from = "'" + (liechtensteinData() / (source + ".shp")).string() + "'";
+        return makeLayerFrom(layer, liechtensteinData() / (source + ".shp"), sql, options);
+    }
+    // The same from a shapefile elsewhere in the shared data.
+    bool makeLayerFrom(const std::string& layer, const std::filesystem::path& source, const std::string& sql = "",
+                       const std::string& options = "")
+    {
+        const std::string from = "'" + source.string() + "'";
         const std::string select = (sql.empty() ? "" : " -dialect SQLite -sql \"" + sql + "\"")
             + (options.empty() ? "" : " " + options);
         const std::string shp = "ogr2ogr -f 'ESRI Shapefile' -lco ENCODING=UTF-8 -nln " + layer + " '"
