@@ -11,6 +11,7 @@
 #include <GeosBridge/GeometryAlgo.h>
 #include <StoreCore/Feature.h>
 
+
 namespace Vel {
 namespace OverlayOps {
 
@@ -24,21 +25,43 @@ constexpr const char* kBufferPieceRelatedPatterns[] = {"****1****", "T********",
 bool bufferPieceSharesMoreThanPoints(const Geometry* piece, const Geometry* candidate)
 {
     char* matrix = GeometryAlgo::relate(piece, candidate);
-    const char* text = matrix != nullptr ? matrix : "";
-    bool related = false;
-    if (matrix != nullptr) {
-        for (const char* pattern : kBufferPieceRelatedPatterns) {
-            if (GeometryAlgo::relatePatternMatch(text, pattern) == 1) {
-                related = true;
-                break;
-            }
-        }
-    }
+    const bool related = matrix != nullptr && matrixSharesMoreThanPoints(matrix);
     GeometryAlgo::freeBuffer(matrix);
     return related;
 }
 
 } // namespace
+
+bool matrixSharesMoreThanPoints(const char* matrix)
+{
+    for (const char* pattern : kBufferPieceRelatedPatterns) {
+        if (GeometryAlgo::relatePatternMatch(matrix, pattern) == 1)
+            return true;
+    }
+    return false;
+}
+
+bool matrixContains(const char* matrix)
+{
+    return GeometryAlgo::relatePatternMatch(matrix, "T*****FF*") == 1;
+}
+
+void relatedCandidates(CartoKernel::GeometryRTree& index, const Geometry* piece,
+    const std::function<void(Geometry* candidate, const char* matrix)>& visit)
+{
+    // The index's exact search first: it rejects the envelope-only hits far
+    // more cheaply than a relate would.
+    BufferGeometryList found;
+    index.search(piece, StoreCore::SpatialOperations_Intersects, found, false);
+    for (Geometry* candidate : found) {
+        if (candidate == piece)
+            continue;
+        char* matrix = GeometryAlgo::relate(piece, candidate);
+        if (matrix != nullptr)
+            visit(candidate, matrix);
+        GeometryAlgo::freeBuffer(matrix);
+    }
+}
 
 bool readBufferPieces(StoreCore::DataStore* store, const StoreCore::StoreCoreVectorT<int>* selection, bool split,
     const std::function<void(int fid, StoreCore::Feature& feature, std::vector<Geometry*>& pieces)>& visit)

@@ -48,6 +48,18 @@ void filterRelatedNeighbors(const Geometries::Geometry* piece, BufferGeometryLis
 void searchBufferNeighbours(CartoKernel::GeometryRTree& index, CartoKernel::GeometryUtilBufferNormalize& buffer,
     const Geometries::Geometry* piece, double distance, BufferGeometryList& out);
 
+// The pieces of the index meeting the piece, other than itself, in item
+// order, each handed to visit with its DE-9IM matrix against the piece
+// (piece first): one relate per pair tells every relation a caller needs.
+// Candidates whose matrix cannot be made are passed over.
+void relatedCandidates(CartoKernel::GeometryRTree& index, const Geometries::Geometry* piece,
+    const std::function<void(Geometries::Geometry* candidate, const char* matrix)>& visit);
+// Whether the matrix says the two share more than points (the patterns of
+// filterRelatedNeighbors).
+bool matrixSharesMoreThanPoints(const char* matrix);
+// Whether the matrix says the first contains the second.
+bool matrixContains(const char* matrix);
+
 // The union of two polygonal geometries by GEOS (unary union of both), or
 // null.
 Geometries::Geometry* unitePieces(const std::vector<const Geometries::Geometry*>& parts);

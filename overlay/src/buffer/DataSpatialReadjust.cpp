@@ -251,9 +251,24 @@ bool DataSpatialReadjust::buildSpatialInfo(double distance)
         ReadjustPiece* piece = owner.get();
         if (!m_preContainGeometry && contained.count(piece) != 0)
             continue;
-        ReadjustOwned widened(distance > 0.0 ? buffer.getBuffer(piece->geometry, distance) : nullptr);
-        const Geometry* query = widened ? widened.get() : piece->geometry;
-        searchBufferNeighbours(*run.index, buffer, piece->geometry, distance, near);
+        near.clear();
+        inside.clear();
+        if (distance > 0.0) {
+            ReadjustOwned widened(buffer.getBuffer(piece->geometry, distance));
+            const Geometry* query = widened ? widened.get() : piece->geometry;
+            searchBufferNeighbours(*run.index, buffer, piece->geometry, distance, near);
+            run.index->search(query, StoreCore::SpatialOperations_Within, inside, false);
+        } else {
+            // One relate per pair tells both lists.
+            near.push_back(piece->geometry);
+            inside.push_back(piece->geometry);
+            relatedCandidates(*run.index, piece->geometry, [&](Geometry* candidate, const char* matrix) {
+                if (matrixSharesMoreThanPoints(matrix))
+                    near.push_back(candidate);
+                if (matrixContains(matrix))
+                    inside.push_back(candidate);
+            });
+        }
         if (near.size() == 1)
             near.clear();
         else {
@@ -261,8 +276,6 @@ bool DataSpatialReadjust::buildSpatialInfo(double distance)
             if (self != near.end())
                 near.erase(self);
         }
-        inside.clear();
-        run.index->search(query, StoreCore::SpatialOperations_Within, inside, false);
         if (inside.size() > 1) {
             auto self = std::find(inside.begin(), inside.end(), piece->geometry);
             if (self != inside.end())
@@ -346,7 +359,7 @@ Geometry* DataSpatialReadjust::difGeometry(ReadjustPiece* piece, bool& changed)
         return piece->geometry->clone();
     if (parts.empty())
         return nullptr;
-    ReadjustOwned united(unitePieces(parts));
+    ReadjustOwned united(parts.size() == 1 ? parts[0]->clone() : unitePieces(parts));
     if (!united)
         return nullptr;
     if (m_bufferDistance > 0.0) {
