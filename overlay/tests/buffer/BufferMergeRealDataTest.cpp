@@ -253,8 +253,7 @@ TEST_F(BufferMergeRealDataTest, RefusedInsertLeavesNoOutput)
     ASSERT_TRUE(makeLayerFrom("parcels", parcelData()));
     ASSERT_TRUE(makeLayerFrom("merged", parcelData(), "SELECT * FROM parcely WHERE 0"));
     ASSERT_TRUE(makeLayer("bldg", "buildings"));
-    ASSERT_TRUE(makeLayer("landuse", "landuse"));
-    ASSERT_TRUE(makeLayer("lout", "landuse", "SELECT * FROM landuse WHERE 0"));
+    ASSERT_TRUE(makeLayer("bout", "buildings", "SELECT * FROM buildings WHERE 0"));
     for (OperatorProvider provider : {OperatorProvider::Shapefile, OperatorProvider::GeoPackage}) {
         SCOPED_TRACE(providerName(provider));
         {
@@ -275,20 +274,18 @@ TEST_F(BufferMergeRealDataTest, RefusedInsertLeavesNoOutput)
         }
         {
             DataStore* buildings = open(provider, "bldg", false);
-            DataStore* landuse = open(provider, "landuse", false);
-            DataStore* lout = stageCopy(provider, "lout");
-            ASSERT_NE(lout, nullptr);
-            RefusingStore refusing(lout, 10);
+            DataStore* bout = stageCopy(provider, "bout");
+            ASSERT_NE(bout, nullptr);
+            RefusingStore refusing(bout, 10);
             DataSpatialReadjust op;
             op.addDataStore(buildings);
-            op.addDataStore(landuse);
             op.addOutputDataStore(&refusing);
             LastError::clear();
             EXPECT_FALSE(op.process());
             EXPECT_FALSE(LastError::text().empty());
             EXPECT_TRUE(abandonStaged());
             EXPECT_FALSE(stagingLeftovers());
-            EXPECT_EQ(ogrListing(provider, "lout").count, 0);
+            EXPECT_EQ(ogrListing(provider, "bout").count, 0);
         }
     }
 }
