@@ -13,7 +13,10 @@
 #include <Geometries/MultiLineString.h>
 #include <Geometries/MultiPoint.h>
 #include <Geometries/MultiPolygon.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/LinearRing.h>
 #include <Geometries/Point.h>
+#include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
@@ -149,6 +152,64 @@ void clipReleaseView(Geometry* view, const Geometries::GeoVectorT<Geometry*>& pa
     GeometryFactory::destoryGeometry(view);
 }
 
+// Clip-area parts with more vertices than this are cut into tiles: a GEOS
+// overlay clips both operands' rings to the other's envelope, which costs
+// the whole part's size for every feature a large connected buffer meets.
+constexpr std::uint64_t kClipTileVertices = 256;
+constexpr int kClipTileDepth = 24;
+
+std::uint64_t clipVertexCount(const Geometry* geometry)
+{
+    const Geometries::Polygon* polygon = dynamic_cast<const Geometries::Polygon*>(geometry);
+    if (polygon == nullptr || polygon->getExteriorRing() == nullptr)
+        return 0;
+    std::uint64_t count = polygon->getExteriorRing()->getPointsCount();
+    for (std::uint64_t k = 0; k < polygon->getInteriorRingsCount(); ++k)
+        count += polygon->getInteriorRing(k)->getPointsCount();
+    return count;
+}
+
+Geometry* clipBoxPolygon(double x0, double y0, double x1, double y1)
+{
+    Geometries::GeoVectorT<Geometries::Point> points;
+    points.push_back(Geometries::Point(x0, y0));
+    points.push_back(Geometries::Point(x1, y0));
+    points.push_back(Geometries::Point(x1, y1));
+    points.push_back(Geometries::Point(x0, y1));
+    points.push_back(Geometries::Point(x0, y0));
+    return GeometryFactory::createPolygon(GeometryFactory::createLinearRing(points), true);
+}
+
+// The polygon cut in halves across its envelope's longer side until each
+// tile is small; the tiles (polygons) are appended, owned.
+void clipTiles(const Geometry* polygon, int depth, std::vector<ClipOwned>& tiles)
+{
+    if (depth >= kClipTileDepth || clipVertexCount(polygon) <= kClipTileVertices) {
+        tiles.emplace_back(polygon->clone());
+        return;
+    }
+    const Geometries::Envelope box = polygon->getEnvelope();
+    const bool wide = box.getMaxX() - box.getMinX() >= box.getMaxY() - box.getMinY();
+    const double middle = wide ? (box.getMinX() + box.getMaxX()) / 2 : (box.getMinY() + box.getMaxY()) / 2;
+    // Slightly larger than the envelope, so that the halves hold it whole.
+    const double pad = std::max(box.getMaxX() - box.getMinX(), box.getMaxY() - box.getMinY()) + 1.0;
+    for (int half = 0; half < 2; ++half) {
+        ClipOwned cutter(wide ? clipBoxPolygon(half == 0 ? box.getMinX() - pad : middle, box.getMinY() - pad,
+                                               half == 0 ? middle : box.getMaxX() + pad, box.getMaxY() + pad)
+                              : clipBoxPolygon(box.getMinX() - pad, half == 0 ? box.getMinY() - pad : middle,
+                                               box.getMaxX() + pad, half == 0 ? middle : box.getMaxY() + pad));
+        ClipOwned piece(GeometryAlgo::intersection(polygon, cutter.get()));
+        if (!piece)
+            continue;
+        Geometries::GeoVectorT<Geometry*> parts;
+        Algorithm::GeometryUtil::getPureGeometry(piece.get(), Geometries::GeometryType_Polygon, parts);
+        for (Geometry* part : parts) {
+            if (Algorithm::GeometryAlgorithm::cacGeometryArea(part) > 0.0)
+                clipTiles(part, depth + 1, tiles);
+        }
+    }
+}
+
 struct ClipProcessorRelease {
     void operator()(CartoKernel::PolygonSelftwineProcessor* p) const { CartoKernel::PolygonSelftwineProcessor::destroy(p); }
 };
@@ -172,6 +233,7 @@ struct DataBufferClip::Impl {
     std::unique_ptr<CartoKernel::AggregateGeos, ClipAggregateRelease> aggregate;
     std::unique_ptr<CartoKernel::GeometryRTree, ClipIndexRelease> parts;
     ClipOwned clipArea;
+    std::vector<ClipOwned> tiles;
     bool failed = false;
 
     Impl()
@@ -187,6 +249,7 @@ struct DataBufferClip::Impl {
     void clearArea()
     {
         parts->clear();
+        tiles.clear();
         clipArea.reset();
         processor->reset();
     }
@@ -194,13 +257,16 @@ struct DataBufferClip::Impl {
     void indexArea()
     {
         parts->clear();
+        tiles.clear();
         if (!clipArea)
             return;
         Geometries::GeoVectorT<Geometry*> singles;
         Algorithm::GeometryUtil::getSingleGeometry(clipArea.get(), singles);
-        std::vector<CartoKernel::GeometryRTree::LoadItem> items;
         for (Geometry* single : singles)
-            items.push_back({single, static_cast<int>(items.size()), 0});
+            clipTiles(single, 0, tiles);
+        std::vector<CartoKernel::GeometryRTree::LoadItem> items;
+        for (const ClipOwned& tile : tiles)
+            items.push_back({tile.get(), static_cast<int>(items.size()), 0});
         parts->bulkLoad(items);
     }
     bool fail(const std::string& step)
@@ -533,7 +599,15 @@ bool DataBufferClip::bufferClip(DataStore* store, const FidList* selection, Data
                 return true;
             }
             ++hits;
-            Geometry* local = clipView(meeting);
+            // Tiles of one part touch along their cuts: united first, so
+            // that the cut sees a valid area.
+            ClipOwned joined(meeting.size() > 1 ? clipUnion(std::vector<Geometry*>(meeting.begin(), meeting.end()))
+                                                : nullptr);
+            Geometries::GeoVectorT<Geometry*> lone;
+            if (joined)
+                lone.push_back(joined.get());
+            const Geometries::GeoVectorT<Geometry*>& used = joined ? lone : meeting;
+            Geometry* local = clipView(used);
             Geometry* in = nullptr;
             Geometry* out = nullptr;
             if (setOperator) {
@@ -557,7 +631,7 @@ bool DataBufferClip::bufferClip(DataStore* store, const FidList* selection, Data
                 if (result != nullptr)
                     out = GeometryAlgo::difference(geometry, local);
             }
-            clipReleaseView(local, meeting);
+            clipReleaseView(local, used);
             if (Geometry* piece = clipRestrict(in, schemaType))
                 inside.add(feature, piece);
             if (Geometry* piece = clipRestrict(out, schemaType))
