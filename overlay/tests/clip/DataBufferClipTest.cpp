@@ -10,7 +10,9 @@
 
 #include <StoreCore/LastError.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,24 @@ TEST_F(DataBufferClipTest, ClipsAsTabled)
              pair(t, op, r, x);
          },
          true, {{"1:3", "2:1", "3:1"}}, {{"1:1"}}},
+        {"the same cut by the polygon set operator",
+         [&](DataBufferClipTest& t, DataBufferClip& op, auto& r, auto& x) {
+             op.addClipDataStore(t.lines({{1, "l", kClipStrip}}));
+             op.addOriginDataStore(t.named("o", {{1, "cut", box(0, 0, 4, 1)}, {3, "far", box(10, 10, 11, 11)}}));
+             op.setBufferDis(0.5);
+             op.setPrepairedClipPolygon(true);
+             pair(t, op, r, x);
+         },
+         true, {{"1:3", "3:1"}}, {{"1:1"}}},
+        {"the same with the outside as the feature less its inside piece",
+         [&](DataBufferClipTest& t, DataBufferClip& op, auto& r, auto& x) {
+             op.addClipDataStore(t.lines({{1, "l", kClipStrip}}));
+             op.addOriginDataStore(t.named("o", {{1, "cut", box(0, 0, 4, 1)}, {3, "far", box(10, 10, 11, 11)}}));
+             op.setBufferDis(0.5);
+             op.setDifferenceLine(true);
+             pair(t, op, r, x);
+         },
+         true, {{"1:3", "3:1"}}, {{"1:1"}}},
         {"three origins, one result store",
          [&](DataBufferClipTest& t, DataBufferClip& op, auto& r, auto&) {
              op.addClipDataStore(t.named("c", {{9, "c", box(100, 100, 101, 101)}}));
@@ -178,6 +198,50 @@ TEST_F(DataBufferClipTest, PiecesCarryTheirSourceAndPolygonPartsOnly)
     EXPECT_EQ(written[0].name, "cut");
     EXPECT_EQ(written[0].wkt.rfind("POLYGON", 0), 0u) << written[0].wkt;
     EXPECT_GT(written[0].fid, 0);
+}
+
+TEST_F(DataBufferClipTest, TiledCutEqualsTheWholeAreaCut)
+{
+    // A zigzag road of 600 vertices: its buffer is one large part, cut into
+    // tiles for the per-feature cut.
+    std::string zigzag = "LINESTRING (";
+    for (int k = 0; k < 600; ++k)
+        zigzag += (k > 0 ? ", " : "") + std::to_string(k * 0.1) + " " + std::to_string((k % 2) * 0.7 + 3);
+    zigzag += ")";
+    std::vector<SourceFeature> squares;
+    for (int i = 0; i < 30; ++i) {
+        for (int j = 0; j < 3; ++j)
+            squares.push_back({i * 3 + j, "s", box(i * 2.0 + 0.3, j * 2.0 + 0.5, i * 2.0 + 1.9, j * 2.0 + 2.1)});
+    }
+    DataBufferClip op;
+    op.addClipDataStore(lines({{1, "z", zigzag}}));
+    DataStore* origin = named("o", squares);
+    op.addOriginDataStore(origin);
+    DataStore* inside = empty();
+    DataStore* outside = empty();
+    op.addResultDataStore(outside);
+    op.addResultDataStoreIntersect(inside);
+    op.setBufferDis(0.3);
+    ASSERT_TRUE(op.process()) << LastError::text();
+    ASSERT_NE(op.getClipArea(), nullptr);
+    std::map<int, double> cut;
+    for (const AreaRow& row : rows(inside))
+        cut[row.code] += row.area;
+    size_t met = 0;
+    for (const SourceFeature& square : squares) {
+        GeometryPtr whole(GeosBridge::GeometryAlgo::intersection(wkt(square.wkt).get(), op.getClipArea()));
+        const double expected = whole ? Algorithm::GeometryAlgorithm::cacGeometryArea(whole.get()) : 0.0;
+        met += expected > 0.0 ? 1 : 0;
+        EXPECT_NEAR(cut[square.code], expected, std::max(expected, 1.0) * 1e-9) << square.code;
+    }
+    EXPECT_GT(met, 20u);
+    double outsideArea = 0.0;
+    for (const AreaRow& row : rows(outside))
+        outsideArea += row.area;
+    double insideArea = 0.0;
+    for (const auto& entry : cut)
+        insideArea += entry.second;
+    EXPECT_NEAR(insideArea + outsideArea, 90 * 1.6 * 1.6, 1e-9 * 90 * 1.6 * 1.6);
 }
 
 TEST_F(DataBufferClipTest, RepairTolerancesFollowTheClipData)
