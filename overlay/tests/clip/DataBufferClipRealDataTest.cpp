@@ -222,6 +222,8 @@ TEST_F(DataBufferClipRealDataTest, RefusedInsertLeavesNoOutput)
         DataBufferClip op;
         op.addOriginDataStore(buildings);
         op.addClipDataStore(roads);
+        // The main roads are enough for a run that fails at its 101st feature.
+        op.addClipSelections(roads, "highway = 'primary'");
         op.addResultDataStore(&refusing);
         op.setBufferDis(10.0);
         LastError::clear();
