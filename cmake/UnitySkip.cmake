@@ -168,6 +168,7 @@ set(VEL_UNITY_SKIP
   overlay/src/delaunay/DataDelaunayTopo/DelaunayStoreFrame.cpp
   overlay/src/delaunay/DataDelaunayTopo/SkeletonLines.cpp
   overlay/src/delaunay/DataDelaunayTopo/TriangleExport.cpp
+  overlay/src/cut/DataStoreTrimGrid.cpp
   overlay/src/edit/DataStoreEdit/DataStoreEditDeletePercent.cpp
   overlay/src/edit/DataStoreEdit/DataStoreEditSort.cpp
   overlay/src/edit/DataStoreEdit/DataStoreEditStatistics.cpp
