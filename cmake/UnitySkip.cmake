@@ -164,11 +164,11 @@ set(VEL_UNITY_SKIP
   overlay/src/buffer/DataBufferOverlay/DataBufferOverlayObstacles.cpp
   overlay/src/buffer/DataBufferOverlay/DataBufferOverlayOutput.cpp
   overlay/src/cut/DataPolylineMosaic.cpp
+  overlay/src/cut/DataStoreTrimGrid.cpp
   overlay/src/delaunay/DataDelaunayTopo/AxialLines.cpp
   overlay/src/delaunay/DataDelaunayTopo/DelaunayStoreFrame.cpp
   overlay/src/delaunay/DataDelaunayTopo/SkeletonLines.cpp
   overlay/src/delaunay/DataDelaunayTopo/TriangleExport.cpp
-  overlay/src/cut/DataStoreTrimGrid.cpp
   overlay/src/edit/DataStoreEdit/DataStoreEditDeletePercent.cpp
   overlay/src/edit/DataStoreEdit/DataStoreEditSort.cpp
   overlay/src/edit/DataStoreEdit/DataStoreEditStatistics.cpp
