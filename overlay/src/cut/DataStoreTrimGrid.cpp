@@ -248,7 +248,10 @@ bool DataStoreTrimGrid::sourceExtent(Envelope& extent) const
 {
     bool any = false;
     for (DataStore* store : m_sourceStores) {
-        const Envelope e = store->GetExtent(false);
+        // A store that has not worked out its extent yet is asked to.
+        Envelope e = store->GetExtent(false);
+        if (!e.isValid())
+            e = store->GetExtent(true);
         const bool single = e.getMinX() == e.getMaxX() && e.getMinY() == e.getMaxY();
         if (!e.isValid() || (single && store->GetFeatureCount(true) == 0))
             continue;
@@ -320,7 +323,7 @@ bool DataStoreTrimGrid::cacGridInBufferGeos(GeometryList& lines, GeometryList& p
 {
     Envelope extent;
     if (!sourceExtent(extent))
-        return true;
+        return LastError::fail(kTrimGridSubject, "the source layers have no valid extent to lay the grid over");
     if (m_gridNumberX <= 0 || m_gridNumberY <= 0)
         return LastError::fail(kTrimGridSubject, "grid trimming needs two positive grid numbers");
     if (static_cast<double>(m_gridNumberX) * m_gridNumberY > kTrimGridMaxCells)
