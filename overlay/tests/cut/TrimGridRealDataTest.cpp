@@ -86,7 +86,7 @@ TEST_F(TrimGridRealDataTest, TrimmedCellsTileTheExtentAndKeepStraddlingBuildings
         DataStore* buildings = open(provider, "bldg", false);
         ASSERT_NE(buildings, nullptr);
         const std::vector<std::string> buildingShapes = trimGridRealShapes(buildings);
-        Geometries::Envelope extent = buildings->GetExtent(false);
+        Geometries::Envelope extent = buildings->GetExtent(true);
         release(buildings);
 
         const std::vector<std::string> plain = run(provider, 0.0);
@@ -129,6 +129,17 @@ TEST_F(TrimGridRealDataTest, TrimmedCellsTileTheExtentAndKeepStraddlingBuildings
 
         // A building a plain line cuts into pieces that lie within 10 m of
         // the line lies whole in one trimmed cell; fewer buildings are cut.
+        // A cell's outline around a building runs through the crossing
+        // points of the line, a rounding (1e-10 m) off the building's edges:
+        // cells are grown by a micrometre for the test.
+        auto grown = [&](const std::vector<GEOSGeometry*>& grid) {
+            std::vector<GEOSGeometry*> out;
+            for (GEOSGeometry* cell : grid)
+                out.push_back(GEOSBuffer_r(h, cell, 1e-6, 2));
+            return out;
+        };
+        std::vector<GEOSGeometry*> plainGrown = grown(plainCells);
+        std::vector<GEOSGeometry*> cellsGrown = grown(cells);
         auto cutBy = [&](const std::vector<GEOSGeometry*>& grid, GEOSGeometry* house) {
             for (GEOSGeometry* cell : grid)
                 if (GEOSCovers_r(h, cell, house) == 1)
@@ -136,10 +147,11 @@ TEST_F(TrimGridRealDataTest, TrimmedCellsTileTheExtentAndKeepStraddlingBuildings
             return true;
         };
         size_t cutPlain = 0, cutTrimmed = 0, kept = 0;
-        for (GEOSGeometry* house : houses) {
-            const bool plainCut = cutBy(plainCells, house);
+        for (size_t i = 0; i < houses.size(); ++i) {
+            GEOSGeometry* house = houses[i];
+            const bool plainCut = cutBy(plainGrown, house);
             cutPlain += plainCut ? 1 : 0;
-            const bool trimmedCut = cutBy(cells, house);
+            const bool trimmedCut = cutBy(cellsGrown, house);
             cutTrimmed += trimmedCut ? 1 : 0;
             if (!plainCut)
                 continue;
@@ -160,7 +172,7 @@ TEST_F(TrimGridRealDataTest, TrimmedCellsTileTheExtentAndKeepStraddlingBuildings
             }
             if (withinBuffer) {
                 ++kept;
-                EXPECT_FALSE(trimmedCut) << "a straddling building stays cut: " << buildingShapes[&house - &houses[0]];
+                EXPECT_FALSE(trimmedCut) << "a straddling building stays cut: " << buildingShapes[i];
             }
         }
         EXPECT_GT(kept, 0u);
@@ -168,7 +180,7 @@ TEST_F(TrimGridRealDataTest, TrimmedCellsTileTheExtentAndKeepStraddlingBuildings
 
         GEOSGeom_destroy_r(h, united);
         GEOSGeom_destroy_r(h, collection);
-        for (auto* list : {&plainCells, &cells, &houses})
+        for (auto* list : {&plainCells, &cells, &houses, &plainGrown, &cellsGrown})
             for (GEOSGeometry* g : *list)
                 GEOSGeom_destroy_r(h, g);
         GEOSWKTReader_destroy_r(h, reader);
