@@ -158,6 +158,17 @@ set(VEL_UNITY_SKIP
   ornament/src/FeatureLineSymbol/ScarpGeneration.cpp
   ornament/tests/FeatureLineSymbol/ScarpRealDataTest.cpp
   ornament/tests/stream/SymbolLibraryRunTest.cpp
+  overlay/src/buffer/DataBufferOverlay/DataBufferOverlay.cpp
+  overlay/src/buffer/DataBufferOverlay/DataBufferOverlayMerge.cpp
+  overlay/src/buffer/DataBufferOverlay/DataBufferOverlayModes.cpp
+  overlay/src/buffer/DataBufferOverlay/DataBufferOverlayObstacles.cpp
+  overlay/src/buffer/DataBufferOverlay/DataBufferOverlayOutput.cpp
+  overlay/src/cut/DataPolylineMosaic.cpp
+  overlay/src/cut/DataStoreTrimGrid.cpp
+  overlay/src/delaunay/DataDelaunayTopo/AxialLines.cpp
+  overlay/src/delaunay/DataDelaunayTopo/DelaunayStoreFrame.cpp
+  overlay/src/delaunay/DataDelaunayTopo/SkeletonLines.cpp
+  overlay/src/delaunay/DataDelaunayTopo/TriangleExport.cpp
   overlay/src/edit/DataStoreEdit/DataStoreEditDeletePercent.cpp
   overlay/src/edit/DataStoreEdit/DataStoreEditSort.cpp
   overlay/src/edit/DataStoreEdit/DataStoreEditStatistics.cpp

@@ -6,11 +6,15 @@
 //  - Extract: the triangulation plus SkeletonLineExtract::process with its
 //    branch passes (tShapeLength 20 m, crossLength 10 m);
 //  - Optimize: the triangulation plus
-//    SkeletonLinesOptimize::dealOptimizeSkeletonLines;
+//    SkeletonLinesOptimize::dealOptimizeSkeletonLines, the whole main pass
+//    as the skeleton operator runs it (tShapeLength 20 m, crossLength 10 m,
+//    the end triangles inside the polygon);
 //  - CgalStraightSkeleton: CGAL's interior straight skeleton;
 //  - VoronoiBaseline: the outline densified at 2 m, the GEOS Voronoi
 //    diagram of its vertices, the edges kept where the prepared polygon
 //    contains them.
+// The same contenders run on meandering corridor polygons (a band 10 wide
+// round a sine of amplitude 200) of 1,000, 10,000 and 100,000 vertices.
 // Run with --benchmark_repetitions=5 --benchmark_enable_random_interleaving
 // to alternate the contenders.
 
@@ -36,6 +40,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,8 +140,11 @@ std::size_t optimizeLines(const Geometries::Geometry* polygon)
 {
     OwnedGenerate generate = triangulate(polygon);
     RefineKernel::SkeletonLinesOptimize optimize;
+    optimize.setTShapeLength(20.0);
+    optimize.setCrossLength(10.0);
     optimize.setTriangleGenerate(generate.get());
     optimize.setDelaunayTopology(generate->getDelaunayTopology());
+    optimize.setDelaunayTriangleInPolygon(true);
     optimize.dealOptimizeSkeletonLines();
     return optimize.getTopology()->getTopoArcsSize();
 }
@@ -219,6 +227,55 @@ void runVoronoi(benchmark::State& state, const std::vector<OwnedGeometry>& polyg
     GEOS_finish_r(h);
 }
 
+// A band of width 10 round y = 200 sin(2 pi x / 2000), half the vertices on
+// each bank, one a unit of x.
+const std::vector<OwnedGeometry>& corridor(int vertices)
+{
+    static std::map<int, std::vector<OwnedGeometry> > made;
+    std::vector<OwnedGeometry>& polygons = made[vertices];
+    if (!polygons.empty())
+        return polygons;
+    const double amplitude = 200.0;
+    const double wave = 2.0 * M_PI / 2000.0;
+    const double halfWidth = 5.0;
+    Geometries::GeoVectorT<Geometries::Point> left;
+    Geometries::GeoVectorT<Geometries::Point> right;
+    for (int i = 0; i < vertices / 2; ++i) {
+        const double x = i;
+        const double y = amplitude * std::sin(wave * x);
+        const double slope = amplitude * wave * std::cos(wave * x);
+        const double norm = std::sqrt(1.0 + slope * slope);
+        right.push_back(Geometries::Point(x + halfWidth * slope / norm, y - halfWidth / norm));
+        left.push_back(Geometries::Point(x - halfWidth * slope / norm, y + halfWidth / norm));
+    }
+    Geometries::GeoVectorT<Geometries::Point> ring;
+    for (std::size_t i = 0; i < right.size(); ++i)
+        ring.push_back(right[i]);
+    for (std::size_t i = left.size(); i-- > 0;)
+        ring.push_back(left[i]);
+    ring.push_back(ring[0]);
+    polygons.emplace_back(
+        Geometries::GeometryFactory::createPolygon(Geometries::GeometryFactory::createLinearRing(ring), true));
+    return polygons;
+}
+
+void BM_TriangulationCorridor(benchmark::State& state)
+{
+    perPolygon(state, corridor(static_cast<int>(state.range(0))), triangulationOnly);
+}
+void BM_OptimizeCorridor(benchmark::State& state)
+{
+    perPolygon(state, corridor(static_cast<int>(state.range(0))), optimizeLines);
+}
+void BM_CgalStraightSkeletonCorridor(benchmark::State& state)
+{
+    runCgal(state, corridor(static_cast<int>(state.range(0))));
+}
+void BM_VoronoiBaselineCorridor(benchmark::State& state)
+{
+    runVoronoi(state, corridor(static_cast<int>(state.range(0))));
+}
+
 void BM_TriangulationLandUse(benchmark::State& state) { perPolygon(state, landUse(), triangulationOnly); }
 void BM_ExtractLandUse(benchmark::State& state) { perPolygon(state, landUse(), extractLines); }
 void BM_OptimizeLandUse(benchmark::State& state) { perPolygon(state, landUse(), optimizeLines); }
@@ -242,5 +299,10 @@ BENCHMARK(BM_ExtractWaterways)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OptimizeWaterways)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CgalStraightSkeletonWaterways)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VoronoiBaselineWaterways)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_TriangulationCorridor)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OptimizeCorridor)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CgalStraightSkeletonCorridor)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VoronoiBaselineCorridor)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -356,5 +356,24 @@ bool GeometryPreparedAlgo::preparedcoveredBy(const PreparedGeometry* prepared, c
     return preparedPredicate(prepared, geometry, GEOSPreparedCoveredBy_r);
 }
 
+bool GeometryPreparedAlgo::preparedrelatePattern(const PreparedGeometry* prepared, const Geometry* geometry,
+                                                 const char* pattern)
+{
+    if (prepared == nullptr || geometry == nullptr || pattern == nullptr)
+        return false;
+    GeosGeometryPtr other(GeosConverter::toGeosGeometry(geometry));
+    if (!other)
+        return false;
+    return GEOSRelatePattern_r(GeosContext::handle(), prepared->source.get(), other.get(), pattern) == 1;
+}
+
+bool GeometryPreparedAlgo::preparedrelatePattern(const PreparedGeometry* a, const PreparedGeometry* b,
+                                                 const char* pattern)
+{
+    if (a == nullptr || b == nullptr || pattern == nullptr)
+        return false;
+    return GEOSRelatePattern_r(GeosContext::handle(), a->source.get(), b->source.get(), pattern) == 1;
+}
+
 } // namespace GeosBridge
 } // namespace Vel

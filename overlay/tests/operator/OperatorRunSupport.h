@@ -112,10 +112,20 @@ protected:
     // Makes the layer from the shared data: as a shapefile of its own and
     // as a layer of the GeoPackage. sql (SQLite dialect, over the source
     // layer) picks and renames fields; empty takes the layer as it is.
-    bool makeLayer(const std::string& layer, const std::string& source, const std::string& sql = "")
+    // options go to both ogr2ogr calls (e.g. "-nlt POLYGON" for a layer of
+    // computed geometries).
+    bool makeLayer(const std::string& layer, const std::string& source, const std::string& sql = "",
+                   const std::string& options = "")
     {
-        const std::string from = "'" + (liechtensteinData() / (source + ".shp")).string() + "'";
-        const std::string select = sql.empty() ? "" : " -dialect SQLite -sql \"" + sql + "\"";
+        return makeLayerFrom(layer, liechtensteinData() / (source + ".shp"), sql, options);
+    }
+    // The same from a shapefile elsewhere in the shared data.
+    bool makeLayerFrom(const std::string& layer, const std::filesystem::path& source, const std::string& sql = "",
+                       const std::string& options = "")
+    {
+        const std::string from = "'" + source.string() + "'";
+        const std::string select = (sql.empty() ? "" : " -dialect SQLite -sql \"" + sql + "\"")
+            + (options.empty() ? "" : " " + options);
         const std::string shp = "ogr2ogr -f 'ESRI Shapefile' -lco ENCODING=UTF-8 -nln " + layer + " '"
             + shapefilePath(layer) + "' " + from + select + " 2>&1 && echo ok";
         const std::string gpkg = "ogr2ogr -f GPKG -lco GEOMETRY_NAME=geometry "

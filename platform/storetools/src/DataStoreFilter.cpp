@@ -3,7 +3,11 @@
 #include <StoreTools/DataStoreSetup.h>
 #include <StoreTools/DataStoreStream.h>
 
+#include "GeometryDimension.h"
 #include "StoreRead.h"
+
+#include <GeosBridge/GeometryPreparedAlgo.h>
+#include <StoreTools/DataGeometryRule.h>
 
 #include <StoreCore/SpatialFilter.h>
 
@@ -199,11 +203,88 @@ StoreCoreVectorT<int> DataStoreFilter::spatialFilterQuery(
     return toList(result);
 }
 
+StoreCoreVectorT<int> DataStoreFilter::spatialFilterQuery(
+    DataStore* store, const Geometries::Geometry* geometry, const char* pattern, bool geometryFirst)
+{
+    if (store == nullptr || geometry == nullptr || store->GetFeatureSchema() == nullptr
+        || !DataGeometryRule::isRelatePattern(pattern))
+        return StoreCoreVectorT<int>();
+    // The geometry is always the prepared first operand: with the feature
+    // first, the pattern is turned over (row and column swapped).
+    std::string cells(pattern);
+    if (!geometryFirst) {
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                cells[static_cast<size_t>(row * 3 + column)] = pattern[column * 3 + row];
+    }
+    GeosBridge::PreparedGeometry* prepared = GeosBridge::GeometryPreparedAlgo::create(geometry);
+    if (prepared == nullptr)
+        return StoreCoreVectorT<int>();
+    const std::vector<int> near = StoreRead::sorted(
+        store->CriteriaQuery(nullptr, geometry, StoreCore::SpatialOperations_EnvelopeIntersects));
+    std::vector<int> met;
+    StoreRead::read(store, near, {}, true, [&](const Feature& feature) {
+        if (GeosBridge::GeometryPreparedAlgo::preparedrelatePattern(prepared, feature.GetGeometry(), cells.c_str()))
+            met.push_back(feature.FID());
+    });
+    GeosBridge::GeometryPreparedAlgo::destroy(prepared);
+    // Features whose envelopes miss the geometry's are disjoint from it: the
+    // pattern takes those whose kind two disjoint geometries satisfy it
+    // with. They are read unless the layer's kind already rules them out.
+    std::vector<int> all = StoreRead::allIds(store);
+    std::vector<int> far;
+    std::set_difference(all.begin(), all.end(), near.begin(), near.end(), std::back_inserter(far));
+    const int own = dimensionOf(geometry);
+    const int layer = dimensionOfType(store->GetFeatureSchema()->GetGeomType());
+    std::vector<int> disjoint;
+    if (!far.empty() && (layer < 0 || DataGeometryRule::disjointSatisfies(cells.c_str(), own, layer))) {
+        StoreRead::read(store, far, {}, true, [&](const Feature& feature) {
+            if (feature.GetGeometry() != nullptr
+                && DataGeometryRule::disjointSatisfies(cells.c_str(), own, dimensionOf(feature.GetGeometry())))
+                disjoint.push_back(feature.FID());
+        });
+        std::sort(disjoint.begin(), disjoint.end());
+    }
+    std::sort(met.begin(), met.end());
+    std::vector<int> result;
+    std::merge(disjoint.begin(), disjoint.end(), met.begin(), met.end(), std::back_inserter(result));
+    return toList(result);
+}
+
 StoreCoreVectorT<int> DataStoreFilter::attributeFilterQuery(DataStore* store, const char* condition)
 {
     if (store == nullptr)
         return StoreCoreVectorT<int>();
     return toList(StoreRead::sorted(store->CriteriaQuery(condition, nullptr, StoreCore::SpatialOperations_Intersects)));
+}
+
+StoreCoreVectorT<int> DataStoreFilter::attributeFilterQuery(DataStore* store, const char* fieldName, uint64_t, int type)
+{
+    const int kNullValues = 2;
+    if (store == nullptr || store->GetFeatureSchema() == nullptr || fieldName == nullptr || type != kNullValues)
+        return StoreCoreVectorT<int>();
+    const FeatureSchema& schema = *store->GetFeatureSchema();
+    // The name the layer knows the field by, in its own code page.
+    std::string local = fieldName;
+    if (schema.GetStringEncoding() != StoreCore::Encoding_UTF8) {
+        char* converted = IO::StringConvert::convertUTF8_To_Ascii(fieldName);
+        if (converted == nullptr)
+            return StoreCoreVectorT<int>();
+        local = converted;
+        IO::StringConvert::freeString(converted);
+    }
+    if (schema.GetFieldIndex(local.c_str()) < 0)
+        return StoreCoreVectorT<int>();
+    // The name is quoted with its own quotes doubled: whatever it holds, it
+    // stays one name.
+    std::string condition = "\"";
+    for (char c : local) {
+        condition += c;
+        if (c == '"')
+            condition += '"';
+    }
+    condition += "\" IS NULL";
+    return toList(StoreRead::sorted(store->CriteriaQuery(condition.c_str(), nullptr, StoreCore::SpatialOperations_Intersects)));
 }
 
 StoreCoreVectorT<int> DataStoreFilter::filterQuery(

@@ -45,6 +45,14 @@ public:
     static bool preparedcovers(const PreparedGeometry* prepared, const Geometries::Geometry* geometry);
     // The prepared geometry is covered by the geometry.
     static bool preparedcoveredBy(const PreparedGeometry* prepared, const Geometries::Geometry* geometry);
+    // Whether the DE-9IM matrix of the prepared geometry's source against
+    // the geometry matches the pattern: the source was converted once, only
+    // the geometry is converted per call (this GEOS has no prepared relate).
+    static bool preparedrelatePattern(const PreparedGeometry* prepared, const Geometries::Geometry* geometry,
+                                      const char* pattern);
+    // The same between the sources of two prepared geometries: nothing is
+    // converted, for callers that test many pairs of the same geometries.
+    static bool preparedrelatePattern(const PreparedGeometry* a, const PreparedGeometry* b, const char* pattern);
 
     // Whether the point lies in the interior of the polygon (its boundary
     // does not count): the answer preparedcontains gives for the polygon's

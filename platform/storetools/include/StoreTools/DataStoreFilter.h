@@ -36,9 +36,23 @@ public:
     // changes nothing: every relation is tested exactly.
     static StoreCore::StoreCoreVectorT<int> spatialFilterQuery(StoreCore::DataStore* store,
         const Geometries::Geometry* geometry, StoreCore::SpatialOperations op, bool flag);
+    // The features whose DE-9IM matrix with the geometry matches the pattern
+    // (DataGeometryRule::isRelatePattern): with geometryFirst the geometry's
+    // cells come first in the pattern, otherwise the feature's. Features whose
+    // envelopes miss the geometry's count as disjoint from it. Empty for a
+    // text that is no pattern.
+    static StoreCore::StoreCoreVectorT<int> spatialFilterQuery(StoreCore::DataStore* store,
+        const Geometries::Geometry* geometry, const char* pattern, bool geometryFirst);
     // The features that satisfy the condition, in the store's condition
     // language; an empty condition gives every feature.
     static StoreCore::StoreCoreVectorT<int> attributeFilterQuery(StoreCore::DataStore* store, const char* condition);
+    // Queries about one field (its name in UTF-8): type 2 gives the features
+    // whose field holds no value, asked through the provider's condition
+    // path with the name quoted in the store's code page. Other types, a
+    // missing field or a name the code page cannot hold give an empty list.
+    // The number is kept for the callers' form of the call.
+    static StoreCore::StoreCoreVectorT<int> attributeFilterQuery(StoreCore::DataStore* store, const char* fieldName,
+        uint64_t reserved, int type);
     // Both: the features that satisfy the condition and, with a geometry,
     // stand in the relation to it.
     static StoreCore::StoreCoreVectorT<int> filterQuery(StoreCore::DataStore* store, const char* condition,

@@ -1,9 +1,12 @@
 #ifndef VEL_STORETOOLS_DATASTORESCHEMAMODIFY_H
 #define VEL_STORETOOLS_DATASTORESCHEMAMODIFY_H
 
+#include <StoreCore/StoreCoreVectorT.h>
+
 namespace Vel {
 namespace StoreCore {
 class DataStore;
+class FeatureSchema;
 class Field;
 } // namespace StoreCore
 
@@ -26,6 +29,32 @@ public:
     // reason in StoreCore::LastError, for a null or empty name, a width
     // below 1, and wherever the form above refuses.
     static bool dataInsertField(StoreCore::DataStore*& store, const char* fieldName, int width);
+
+    // ---- Comparisons of two schemas ------------------------------------------
+    //
+    // Fields are matched by name (exact bytes). False when a schema is null.
+    // The names listed point into the schemas' fields and live as long as
+    // they do; a list is cleared first.
+
+    // The same fields (names, types, sizes and precisions) and the same
+    // geometry type.
+    static bool identityFeatureSchema(const StoreCore::FeatureSchema* a, const StoreCore::FeatureSchema* b);
+    // identityFeatureSchema and the same text encoding.
+    static bool identityEnCoding(const StoreCore::FeatureSchema* a, const StoreCore::FeatureSchema* b);
+    // Whether a has fields b lacks; names: those fields of a.
+    static bool moreField(const StoreCore::FeatureSchema* a, const StoreCore::FeatureSchema* b,
+                          StoreCore::StoreCoreVectorT<const char*>& names);
+    // Whether a lacks fields of b; names: those fields of b.
+    static bool lessField(const StoreCore::FeatureSchema* a, const StoreCore::FeatureSchema* b,
+                          StoreCore::StoreCoreVectorT<const char*>& names);
+    // Whether every field both schemas name agrees in type (and size, and
+    // precision); names: the fields of a that differ.
+    static bool compareFieldType(const StoreCore::FeatureSchema* a, const StoreCore::FeatureSchema* b,
+                                 StoreCore::StoreCoreVectorT<const char*>& names);
+    static bool compareFieldTypeAndSize(const StoreCore::FeatureSchema* a, const StoreCore::FeatureSchema* b,
+                                        StoreCore::StoreCoreVectorT<const char*>& names);
+    static bool compareFieldTypeAndSizePrecision(const StoreCore::FeatureSchema* a, const StoreCore::FeatureSchema* b,
+                                                 StoreCore::StoreCoreVectorT<const char*>& names);
 
     DataStoreSchemaModify() = delete;
 };

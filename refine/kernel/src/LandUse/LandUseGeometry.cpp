@@ -335,6 +335,43 @@ bool sharesTopoArc(const Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& arcs,
     return false;
 }
 
+namespace {
+
+bool geometryHoldsPoint(const Geometry* geometry, const Point& point)
+{
+    if (geometry == nullptr)
+        return false;
+    if (geometry->getGeometryType() == Geometries::GeometryType_Polygon)
+        return static_cast<const Polygon*>(geometry)->containPoint(point);
+    if (geometry->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
+        const auto* all = static_cast<const Geometries::MultiPolygon*>(geometry);
+        for (std::uint64_t i = 0; i < all->getCount(); ++i)
+            if (all->getPolygon(i) != nullptr && all->getPolygon(i)->containPoint(point))
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool findFaceLand(const Algorithm::NetPolygon* face, const LandGeometryMap& lands, std::uint64_t& land)
+{
+    const Polygon* outline = face != nullptr ? face->getPolygonWithIsland() : nullptr;
+    Geometry* inside = outline != nullptr ? GeosBridge::GeometryAlgo::getInteriorPoint(outline) : nullptr;
+    bool found = false;
+    if (inside != nullptr && inside->getGeometryType() == Geometries::GeometryType_Point) {
+        const Point& point = *static_cast<const Point*>(inside);
+        for (const auto& entry : lands)
+            if (geometryHoldsPoint(entry.second, point)) {
+                land = entry.first;
+                found = true;
+                break;
+            }
+    }
+    GeometryFactory::destoryGeometry(inside);
+    return found;
+}
+
 Algorithm::NetPolygon* findLandNetPolygon(Algorithm::Topology& topology, const Geometry* geometry, int layerId,
                                           int entityId)
 {

@@ -81,6 +81,9 @@ void addPolygonParts(Geometries::Geometry* source, Geometries::MultiPolygon& tar
 
 bool sharesTopoArc(const Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& arcs,
                    const Algorithm::TopoPolygon* polygon);
+// The first land of the map (in ID order) whose geometry holds a point
+// inside the face; false when none does or the face has no polygon.
+bool findFaceLand(const Algorithm::NetPolygon* face, const LandGeometryMap& lands, std::uint64_t& land);
 // The net polygon holding a point inside the geometry, when it belongs to
 // the feature (layer ID, entity ID); null otherwise.
 Algorithm::NetPolygon* findLandNetPolygon(Algorithm::Topology& topology, const Geometries::Geometry* geometry,

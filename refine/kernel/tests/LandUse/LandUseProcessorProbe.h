@@ -118,6 +118,47 @@ public:
     void mergeSmallLandToBigNeighbor() { m_p.mergeSmallLandToBigNeighbor(); }
     void mergeSmallLandToBigSameClass() { m_p.mergeSmallLandToBigSameClass(); }
     void changeFeatureAttribute() { m_p.changeFeatureAttribute(); }
+    void mergeSmallLandToNeighborSplit() { m_p.mergeSmallLandToNeighborSplit(); }
+    void mergeSmallLandToNeighborSemantic() { m_p.mergeSmallLandToNeighborSemantic(); }
+    void mergeSmallLandToSemanticNeighbor() { m_p.mergeSmallLandToSemanticNeighbor(); }
+    LandSet mergeSmallLand() { return m_p.mergeSmallLand(); }
+    LandSet mergeIslandLand(const LandSet& lands) { return m_p.mergeIslandLand(lands); }
+    LandSet mergeComNodeIslandLand(const LandSet& lands) { return m_p.mergeComNodeIslandLand(lands); }
+    void mergeSplitLand(LandId land) { m_p.mergeSplitLand(land); }
+    void addUnMerged(const std::string& code) { m_p.m_unMergeAttributes.insert(code); }
+    std::map<LandId, LandSet>& neighbourSets() { return m_p.m_fidNeighborMap; }
+    bool mergeSplitWholeBalance() { return m_p.mergeSplitWholeBalance(); }
+    char cacLocalSplitArea(LandId land, std::vector<double>& shares) { return m_p.cacLocalSplitArea(land, shares); }
+    bool splitLand(LandId land) { return m_p.splitLand(land); }
+    bool mergeSplitAdjust(double splitTotal, const LandSet& weighted,
+                          const LandUseProcessor::ClassAreaMap& splitAreas,
+                          const LandUseProcessor::ClassAreaMap& wholeAreas, LandSet& exhausted)
+    {
+        return m_p.mergeSplitAdjust(splitTotal, weighted, splitAreas, wholeAreas, exhausted);
+    }
+    std::uint64_t adjustSplitShares(double splitTotal, const LandSet& weighted,
+                                    const LandUseProcessor::ClassAreaMap& splitAreas,
+                                    const LandUseProcessor::ClassAreaMap& wholeAreas)
+    {
+        return m_p.adjustSplitShares(splitTotal, weighted, splitAreas, wholeAreas);
+    }
+    void cacSmallArea(const LandSet& lands, LandUseProcessor::ClassAreaMap& areas) { m_p.cacSmallArea(lands, areas); }
+    LandUseProcessor::CodeSet outOfRange(const LandUseProcessor::ClassAreaMap& splitAreas,
+                                         const LandUseProcessor::ClassAreaMap& gains,
+                                         const LandUseProcessor::ClassAreaMap& wholeAreas)
+    {
+        std::map<std::string, double> ratios;
+        LandUseProcessor::CodeSet out;
+        m_p.cacAreaRatioOutRange(splitAreas, gains, wholeAreas, ratios, out);
+        return out;
+    }
+    std::map<LandId, std::vector<double>>& splitAreas() { return m_p.m_splitAreaMap; }
+    std::map<LandId, std::vector<std::pair<LandId, double>>>& splitDeltas() { return m_p.m_splitDeltaAreaMap; }
+    std::map<LandId, std::vector<LandId>>& splitNeighbours() { return m_p.m_splitNeighbourMap; }
+    const std::vector<std::string>& ratioTable() const { return m_p.m_ratioTable; }
+    std::uint64_t splitAdjustCalls() const { return m_p.m_splitAdjustCalls; }
+    void addRatioRange(const std::string& code, double value) { m_p.m_areaRatioRanges[code] = value; }
+    LandSet& onlyMerged() { return m_p.m_onlyMergedIDs; }
 
     // The entries of the geometry index; 0 before the set-up.
     std::size_t indexedCount() const

@@ -103,15 +103,20 @@ PolygonPtr square10() { return rectangle(0, 0, 10, 10); }
 
 TEST(PolygonExtractSymbolTest, ClassifiesSimplePolygons)
 {
+    // Every polygon but a point polygon also goes through the skeleton
+    // steps, whose sections add line or face polygons of their own: the
+    // rectangle's two triangles are end triangles of width half the
+    // diagonal (5.39), wider than either row height.
     const ClassCase cases[] = {
         // 16 = 2 x 1 x 8 and no hole: one symbol.
         {"area at the limit", &square4, 1, 8, 1, 1, 0, 0},
-        // 35 = 2 x 1 x 17.5, but a hole sends it on (a square: no rectangle).
-        {"limit with a hole", &square6Hole, 1, 17.5, 1, 0, 0, 0},
-        {"no size and spacing", &unitSquare, 0, 0, 0, 0, 0, 0},
-        {"rectangle, room for rows", &rect10x4, 1, 2, 2, 0, 0, 1},
-        {"rectangle, one row", &rect10x4, 1, 2, 4, 0, 1, 0},
-        {"square", &square10, 1, 2, 2, 0, 0, 0},
+        // 35 = 2 x 1 x 17.5, but a hole sends it on (a square: no rectangle);
+        // the ring round the hole is narrower than one row of 2.
+        {"limit with a hole", &square6Hole, 1, 17.5, 1, 0, 1, 0},
+        {"no size and spacing", &unitSquare, 0, 0, 0, 0, 0, 1},
+        {"rectangle, room for rows", &rect10x4, 1, 2, 2, 0, 0, 2},
+        {"rectangle, one row", &rect10x4, 1, 2, 4, 0, 1, 1},
+        {"square", &square10, 1, 2, 2, 0, 0, 1},
     };
     for (const ClassCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,7 +161,8 @@ TEST(PolygonExtractSymbolTest, ProcessResults)
         object.reset();
         object.setPolygon(wide.get());
         EXPECT_TRUE(object.process());
-        EXPECT_EQ(object.getFacePolygons().size(), 1u);
+        // The rectangle's own face polygon and the one of its triangles.
+        EXPECT_EQ(object.getFacePolygons().size(), 2u);
         EXPECT_TRUE(object.getNoFaceSymbolPoints().empty());
         EXPECT_TRUE(object.getFaceSymbolPoints().empty());
         object.reset();

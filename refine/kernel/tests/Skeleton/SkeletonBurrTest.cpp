@@ -274,7 +274,12 @@ TEST(SkeletonBurr, DangleReachingTheOutline)
         optimize.addSourceSkeletonLine(SkeletonTest::makeLine({{0, 0}, {0, -8}}), true);
         for (double y : c.outlineYs)
             optimize.addOutlineGeometry(SkeletonTest::makeLine({{-5, y}, {5, y}}), true);
-        optimize.dealOptimizeSkeletonLines();
+        // The burr pass alone: the branch-dangle pass of the main pass would
+        // take the short dangles before it.
+        optimize.buildSkeletonLinesTopology();
+        optimize.makeOutlineBuffer();
+        optimize.dealBurr();
+        optimize.cacOptimizeSkeletonLines();
         bool north = false, south = false;
         for (const auto& line : SkeletonTest::coordinatesOf(optimize.getResultSkeletonLines())) {
             for (const auto& xy : {line.front(), line.back()}) {

@@ -36,6 +36,10 @@ namespace Vel {
 namespace Geometries {
 class Geometry;
 } // namespace Geometries
+namespace Algorithm {
+class NetPolygon;
+class Topology;
+} // namespace Algorithm
 namespace CartoKernel {
 class AggregateGeos;
 class GeometryRTree;
@@ -247,7 +251,79 @@ private:
     void mergeSmallLandToNeighbor();
     void mergeSmallLandToNeighborSplit();
     void mergeFirstNeighborLand();
-    void mergeSplitWholeBalance();
+    bool mergeSplitWholeBalance();
+
+    // ---- Semantic merge -----------------------------------------------------
+    void mergeSmallLandToSemanticNeighbor();
+
+    // ---- Lone small lands, islands and the split merge ----------------------
+    LandSet mergeSmallLand();
+    LandSet mergeIslandLand(const LandSet& lands);
+    void cacSmallIsland(const LandSet& lands, GroupMap& islands, LandSet& others);
+    void mergeSmallIsland(const GroupMap& islands);
+    LandSet mergeComNodeIslandLand(const LandSet& lands);
+    // Unions each live host with its live lands; the absorbed lands leave
+    // the live lands (their groups joining the host's) and, with
+    // unlinkAbsorbed, every neighbour set they are in. A host whose union
+    // fails keeps its lands apart.
+    void absorbIntoHosts(const GroupMap& hosts, bool unlinkAbsorbed);
+    // What the cut of a land handed over.
+    enum class SplitOutcome { Nothing, Part, All };
+    void mergeSplitLand(LandId land);
+    // New geometries of the neighbours that received part of the land; the
+    // part that reached none is left in remainder (owned by the caller).
+    SplitOutcome buildLocalTopo(LandId land, const std::map<LandId, Geometries::Geometry*>& neighbours,
+                                std::map<LandId, Geometries::Geometry*>& result, Geometries::Geometry*& remainder);
+    // The land's face (of two or more arcs) cut along its skeleton, each
+    // piece handed to the neighbour it borders.
+    SplitOutcome cutAlongSkeleton(Algorithm::Topology& topology, Algorithm::NetPolygon* face, LandId land,
+                                  const std::map<LandId, Geometries::Geometry*>& neighbours,
+                                  std::map<LandId, Geometries::Geometry*>& result, Geometries::Geometry*& remainder);
+    // The lands of the map that share at least two vertices become
+    // neighbours of each other.
+    void linkByCommonVertices(const std::map<LandId, Geometries::Geometry*>& lands);
+
+    // ---- Split balancing ----------------------------------------------------
+    // Area by first-level class.
+    typedef std::map<std::string, double> ClassAreaMap;
+    // Repeats the adjustment until it has nothing left to do, at most
+    // 10,001 times; the number of calls.
+    std::uint64_t adjustSplitShares(double splitTotal, const LandSet& weighted, const ClassAreaMap& splitAreas,
+                                    const ClassAreaMap& wholeAreas);
+    void cacSmallArea(const LandSet& lands, ClassAreaMap& areas);
+    char cacLocalSplitArea(LandId land, std::vector<double>& shares);
+    void cacCommonEdgeLength(LandId land, const LandSet& targets, std::vector<double>& lengths);
+    bool splitLand(LandId land);
+    // The neighbours a split land's shares belong to, position by position.
+    const std::vector<LandId>& splitNeighbours(LandId land) const { return m_splitNeighbourMap.at(land); }
+
+    // ---- Class area-ratio adjustment ----------------------------------------
+    bool mergeSplitAdjust(double splitTotal, const LandSet& weighted, const ClassAreaMap& splitAreas,
+                          const ClassAreaMap& wholeAreas, LandSet& exhausted);
+    void cacDeltaArea(ClassAreaMap& gains);
+    bool cacAreaRatioOutRange(const ClassAreaMap& splitAreas, const ClassAreaMap& gains,
+                              const ClassAreaMap& wholeAreas, std::map<std::string, double>& ratios,
+                              CodeSet& outOfRange);
+    double cacAreaRatioRange(const std::string& code) const;
+    void cacAreaAdjustWhole(const CodeSet& above, const CodeSet& below, const CodeSet& inRange,
+                            const std::map<std::string, double>& ratios, std::map<std::string, double>& excess,
+                            std::map<std::string, double>& deficit,
+                            std::map<std::string, std::pair<double, double>>& room);
+    void cacNeighborValidArea(const LandSet& weighted, const CodeSet& above, const CodeSet& below,
+                              const CodeSet& inRange, LandSet& valid);
+    void calcNeighborClassInfo(LandId land, const CodeSet& above, const CodeSet& below, const CodeSet& inRange,
+                               LandSet& aboveLands, LandSet& belowLands, LandSet& inRangeLands);
+    void cacSmallAreaAdjustSmall(bool& exhausted, LandId land, const CodeSet& above, const CodeSet& below,
+                                 const CodeSet& inRange, double splitTotal, double validTotal,
+                                 const std::map<std::string, double>& excess,
+                                 const std::map<std::string, double>& deficit,
+                                 const std::map<std::string, std::pair<double, double>>& room);
+    // False (nothing inserted) when the kept amounts sum to no positive
+    // value.
+    bool calcNewSplitArea(const LandSet& lands, double amount, const std::map<std::string, double>& classAmounts,
+                          bool decrease, std::map<std::string, double>& classDeltas);
+    void cacSmallAreaAdjustBig(LandId land, double d1, double d2, double d3, double d4, double d5, double d6,
+                               double& out1, double& out2, double& out3, double& out4) const;
 
     CartoKernel::GeometryUtilBufferNormalize& bufferNormalizer();
     CartoKernel::AggregateGeos& aggregator();
@@ -279,6 +355,12 @@ private:
     std::map<LandId, double> m_featureAreaMap;
     std::map<LandId, std::vector<double>> m_splitAreaMap;
     std::map<LandId, std::vector<std::pair<LandId, double>>> m_splitDeltaAreaMap;
+    // For each split land, the neighbours of its shares in share order
+    // (its neighbour set when the shares were made).
+    std::map<LandId, std::vector<LandId>> m_splitNeighbourMap;
+    // The lines of the last class-ratio table of the split balancing.
+    std::vector<std::string> m_ratioTable;
+    std::uint64_t m_splitAdjustCalls = 0;
     std::map<LandId, LandSet> m_fidNeighborMap;
     std::map<LandId, LandSet> m_mergedIDsMap;
     std::vector<LandId> m_errorCodeIDs;

@@ -29,11 +29,14 @@
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/index/RTree.h>
+#include <Algorithm/topology/TopoSerial.h>
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Point.h>
 #include <RefineKernel/LinkBuilding/LinkInputModel.h>
 
 #include <cstddef>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -41,6 +44,12 @@ namespace Geometries {
 class Geometry;
 class LineString;
 } // namespace Geometries
+
+namespace Algorithm {
+class TopoArc;
+class TopoNode;
+class Topology;
+} // namespace Algorithm
 
 namespace CartoKernel {
 class GeometryRTree;
@@ -52,6 +61,20 @@ class WallLinkBuilding {
 public:
     typedef Geometries::GeoVectorT<Geometries::Point> PointList;
     typedef Algorithm::AlgorithmVectorT<int> LayerList;
+    typedef std::vector<Algorithm::TopoArc*> ArcList;
+    // (feature ID, layer ID).
+    typedef std::pair<int, int> FeaturePair;
+    typedef std::vector<FeaturePair> FeaturePairList;
+    // The arcs already used to start or end an outline path at a node.
+    typedef std::map<Algorithm::TopoNode*, ArcList, Algorithm::TopoSerialLess> NodePathMap;
+    // The arcs that become link lines, each with the pair of its wall.
+    typedef std::map<Algorithm::TopoArc*, FeaturePair, Algorithm::TopoSerialLess> LinkArcMap;
+    typedef Algorithm::TopoSerialSet<Algorithm::TopoNode> NodeSet;
+
+    // The shortest attachment path grows every simple route at once; a
+    // dense attachment mesh makes that exponential, so the search gives up
+    // when this many routes are under growth.
+    static constexpr std::size_t kMaxShortestPathRoutes = 4096;
 
     WallLinkBuilding() = default;
     ~WallLinkBuilding();
@@ -114,6 +137,65 @@ public:
     static bool findNearestWallEnd(const Geometries::Geometry* wall, const Geometries::Geometry* attachment,
                                    Geometries::Point& end, Geometries::Point& adjacent);
 
+    // ---- Steps of the topology pass (public so they can be tested) ----------
+    // They read the role layers, the tolerances and the link angle epsilon
+    // and work on a topology of the registered geometries whose arcs carry
+    // the feature and layer IDs of their sources.
+
+    // The vertex standing for the line's direction at its first (fromStart)
+    // or last vertex: the next vertex of the line simplified by a 5 degree
+    // angle, or the one after it when the first simplified segment is short
+    // beside the second (squared length ratio above ratio).
+    static void cacDirectionPoint(const Geometries::LineString* line, bool fromStart, double ratio,
+                                  double fuzzyTolerance, double intersectionEpsilon, Geometries::Point& point);
+    // Exactly one face beside the arc.
+    static bool isOneSidedArc(const Algorithm::TopoArc* arc);
+    // The candidate continuing the wall most nearly straight at the node
+    // (the first on ties); 0 without a turn computation for fewer than two
+    // candidates. The turns (radians, 0 straight on) follow the candidates.
+    std::size_t selectProperStartPath(const Algorithm::TopoNode* node, const Geometries::LineString* wallLine,
+                                      bool atStart, const ArcList& candidates, double ratio,
+                                      std::vector<double>& turns) const;
+    // One walk along attachment outlines from the arc leaving the node: 1 at
+    // a building, a dead end or an arc walked already, 2 at a wall. The
+    // arcs walked are appended to path; endNode is where the walk stopped.
+    int searchPathToBuilding(Algorithm::TopoArc* start, Algorithm::TopoNode* startNode, ArcList& path,
+                             Algorithm::TopoNode*& endNode) const;
+    // The outline path from a wall end to a building. False when no outline
+    // arc meets the node; true otherwise, also when no path was kept.
+    bool searchPath(Algorithm::TopoNode* node, const Geometries::LineString* wallLine, bool atStart, double ratio,
+                    ArcList& path) const;
+    // The spokes of the node with the feature's arc ID and layer ID.
+    static bool connectTargetLayers(const Algorithm::TopoNode* node, const FeaturePair& pair, ArcList& arcs);
+    // The outline paths from a wall end to other walls; nodePaths records
+    // the arcs used at the ends of the paths.
+    bool searchPath2(Algorithm::TopoNode* node, const FeaturePair& pair, bool atStart, NodePathMap& nodePaths,
+                     ArcList& path) const;
+    // Of two outline arcs, the one not on the side of the wall where the
+    // building at the wall arc's far end lies; null when undecided.
+    Algorithm::TopoArc* selectOpenTwoPath(Algorithm::TopoNode* node, Algorithm::TopoArc* wallArc,
+                                          Algorithm::TopoArc* a, Algorithm::TopoArc* b, bool atStart) const;
+    // An interior point of the building face at the wall arc's far node.
+    bool calcLinkBuildCenterPoint(Algorithm::TopoNode* node, Algorithm::TopoArc* wallArc,
+                                  Geometries::Point& point) const;
+    // The shortest route through attachment arcs from the node to a
+    // building (or else a wall). False when no attachment arc meets the
+    // node or the route cap ended the search.
+    bool searchPath3(Algorithm::TopoNode* node, ArcList& path) const;
+    // Grows the routes from the candidates; 1, or 0 when the route cap
+    // ended the search (path untouched).
+    int searchPathToBuilding3(const ArcList& candidates, Algorithm::TopoNode* start, ArcList& path) const;
+    // The node taken for a wall end: null when none lies within the fuzzy
+    // tolerance, it is used, has fewer than two spokes, carries a building
+    // arc or an arc a wall shares with another feature, or no attachment arc.
+    Algorithm::TopoNode* calcExtendTopoNode(const Geometries::Point& point, Algorithm::Topology& topology,
+                                            const NodeSet& usedNodes) const;
+    // Thins the link arcs attachment by attachment.
+    void processSpecialAttachArcs(Algorithm::Topology& topology, const FeaturePairList& attachments,
+                                  LinkArcMap& linkArcs) const;
+    // The most routes under growth any shortest-path search met since reset.
+    std::size_t getLargestRouteCount() const { return m_largestRouteCount; }
+
 private:
     struct Result {
         Geometries::LineString* line = nullptr;
@@ -123,7 +205,9 @@ private:
 
     // The direct pass.
     void process1();
-    // The topology pass.
+    // The topology pass: false, with no link, when a role has no layer, the
+    // geometries with neighbour lists lack a wall, a building or an
+    // attachment, or a wall has no line part.
     bool process2();
 
     bool linkToAttachment(const Geometries::Geometry* attachment, const PointList& ends, const PointList& adjacent,
@@ -150,6 +234,8 @@ private:
     // in first-seen order, appended.
     void neighbourBuildings(const Geometries::Geometry* geometry, LinkGeometryList& buildings) const;
     void addLinkLine(const Geometries::Point& from, const Geometries::Point& to, const LinkGeometryEntry& wall);
+    // Appends a link record owning the line.
+    void addResult(Geometries::LineString* line, const FeaturePair& pair);
 
     LinkInputModel m_input;
     std::vector<Result> m_results;
@@ -167,6 +253,7 @@ private:
     double m_fuzzyTolerance = 0.001;
     double m_intersectionEpsilon = 1e-6;
     double m_redundancyVertexTolerance = 0.001;
+    mutable std::size_t m_largestRouteCount = 0;
 };
 
 } // namespace RefineKernel

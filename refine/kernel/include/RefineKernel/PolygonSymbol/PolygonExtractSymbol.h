@@ -20,28 +20,35 @@
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/index/RTree.h>
+#include <Algorithm/topology/TopoSerial.h>
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Point.h>
 
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace Vel {
 namespace Geometries {
 class Geometry;
 class LinearRing;
+class LineString;
 class Polygon;
 } // namespace Geometries
 namespace Algorithm {
 class DelaunayTopology;
 class TopoArc;
+class TopoNode;
 class Topology;
 class TriTopoPolygon;
 } // namespace Algorithm
 namespace CartoKernel {
 class AggregateGeos;
+class CriticMethodWeight;
 class TriangleGenerate;
 class TriangleOrder;
 } // namespace CartoKernel
@@ -52,6 +59,7 @@ struct PreparedGeometry;
 namespace RefineKernel {
 
 struct PolygonExtractSymbolProbe;
+struct PolygonExtractSymbolBranchProbe;
 
 class PolygonExtractSymbol {
 public:
@@ -123,15 +131,23 @@ public:
     // modeStyle asks for no points); true otherwise.
     bool process();
 
-private:
-    friend struct PolygonExtractSymbolProbe;
-
     // Orders triangles by their position in the triangulation.
     struct TriangleLess {
         const PolygonExtractSymbol* owner;
         bool operator()(const Algorithm::TriTopoPolygon* a, const Algorithm::TriTopoPolygon* b) const;
     };
     typedef std::set<Algorithm::TriTopoPolygon*, TriangleLess> TriangleSet;
+    typedef std::vector<TriangleSet> TriangleSetList;
+    typedef Algorithm::AlgorithmVectorT<Algorithm::TriTopoPolygon*> TriangleList;
+
+private:
+    friend struct PolygonExtractSymbolProbe;
+    friend struct PolygonExtractSymbolBranchProbe;
+
+    typedef std::set<Algorithm::TopoArc*, Algorithm::TopoSerialLess> ArcSet;
+    typedef Algorithm::AlgorithmVectorT<Algorithm::TopoArc*> ArcList;
+    // Junction group index -> the two section indices it joins.
+    typedef std::map<std::size_t, std::pair<std::size_t, std::size_t> > SectionPairMap;
 
     // A band between a ring and its offset: it refers to rings it does not
     // own (the ring of a face polygon and the rings of the buffer engine's
@@ -162,9 +178,38 @@ private:
     bool processBranchClip();
     // Branch pruning, sections and their clipping into line and face
     // pieces, in this order.
-    void processSkeletonBranchClip();
-    void processSkeletonBranchClip2();
-    void processTriangleBranch();
+    bool processSkeletonBranchClip();
+    bool processSkeletonBranchClip2();
+    bool processTriangleBranch();
+
+    // Pruning: each removal step collects a set over the current topology
+    // and removes it at its end; true when it removed arcs.
+    bool removeSmallBranch1(bool symbolTest, unsigned char dangleMode);
+    bool removeSmallBranch2();
+    bool removeSmallBranch3();
+    bool removeSmallBranch4();
+    // The branch of the fork at forkNode to drop, or null to keep both.
+    Algorithm::TopoArc* cacRemoveSmallBranch(Algorithm::TopoArc* middle, Algorithm::TopoArc* first,
+                                             Algorithm::TopoArc* second, const Algorithm::TopoNode* forkNode,
+                                             Geometries::LineString* scratch, CartoKernel::CriticMethodWeight& weight);
+    bool isArcHasSymbol(Geometries::LineString* scratch, const Algorithm::TopoArc* arc,
+                        const Algorithm::TopoNode* junction, double areaEpsilon, double lengthEpsilon) const;
+    void updateRemoveArc(const ArcSet& arcs, bool mergePseudoNodes);
+    void flagSkeletonCrossTriangles(const Algorithm::TopoArc* arc);
+    void recordRemoveArc(const ArcList& arcs);
+    // The summed area of the flagged triangles the arc's line crosses, fork
+    // triangles (three flagged neighbours) left out when asked.
+    double crossedTrianglesArea(Geometries::LineString* scratch, const Algorithm::TopoArc* arc, bool withoutForks) const;
+
+    // Sections.
+    void groupBranchTriangles(TriangleSetList& groups);
+    void cacCrossSkeletonTriangles(TriangleSet& junctions);
+    void cacThreeTriangleGroup(const TriangleSetList& groups, const TriangleSetList& sections, SectionPairMap& pairs);
+    void mergeGroup(TriangleSetList& groups, TriangleSetList& sections, const SectionPairMap& pairs);
+    // The first skeleton node of more than two spokes inside the triangle.
+    Algorithm::TopoNode* junctionNodeIn(const Algorithm::TriTopoPolygon* triangle);
+    // Clipping of one section into line (true) and face (false) pieces.
+    bool processSectionClip(const TriangleSet& section, TriangleSetList& pieces, std::vector<bool>& linePieces);
     bool extractSymbolPoints();
 
     // Symbol points.

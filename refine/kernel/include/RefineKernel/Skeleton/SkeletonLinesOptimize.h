@@ -53,6 +53,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -303,6 +304,59 @@ public:
     bool isCorrectResPoint2(std::vector<Geometries::Point>& points, std::size_t a, std::size_t b, std::size_t c,
                             Geometries::Point& result);
 
+    // ---- Branch dangles at junctions ---------------------------------------
+    // Repeats removeBranchArc and adjustBranchDangleArcShape while
+    // dealBranchDangleArc2 removes arcs, then contracts clusters of short
+    // arcs between three-spoke nodes whose outside arcs stay apart by at
+    // least iShapeFittingAngle.
+    void dealIntersection2();
+    // The repeated three steps alone.
+    void dealBranchDangleArc();
+    // A dangle leaving its junction triangle through an edge midpoint and
+    // ending near that edge: true when one was chosen for removal.
+    bool removeBranchArc();
+    // A junction's one short dangle bent into the border edges its chord
+    // crosses, else straightened to its chord: true when a line changed.
+    bool adjustBranchDangleArcShape();
+    // Removes the shortest dangle chains under tShapeLength one by one: true
+    // when an update removed arcs.
+    bool dealBranchDangleArc2();
+    // The triangulation's constrained edges, by envelope; emptied first.
+    void buildBorderTriArcTree();
+    // Diagnostics of the passes (nodes they had to leave as they were).
+    const std::vector<std::string>& getMessages() const { return m_messages; }
+
+    // ---- Wave and restrict points ---------------------------------------------
+    // A three-vertex arc between two three-spoke junctions loses its middle
+    // vertex when the chord stays inside the flagged triangles.
+    void dealWavePoint();
+    // Leads the network to the restrict point: a connector from the nearest
+    // point, or a dangle or isolated arc cut or extended to end there.
+    void dealRestrictPoint();
+    // Moves the end node at vertex 0 or the last vertex of the arc, and the
+    // ends of every spoke there, to the point; other indices do nothing.
+    void movePoint(Algorithm::TopoArc* arc, std::uint64_t index, Geometries::Point point);
+
+    // ---- Small-angle T shapes ---------------------------------------------------
+    // (angle, label): the label names the spoke not in the pair.
+    typedef std::vector<std::pair<double, std::size_t>> AngleLabelList;
+    typedef std::vector<Geometries::Point> PointList;
+    // Junctions where two spokes leave at a small angle and the third on the
+    // other side: the hugging spoke removed when a short junction dangle,
+    // else turned to meet its neighbour square.
+    void dealSmallAngleTShape();
+    bool getThreePointVec(Algorithm::TopoNode* node, ArcList& spokes, PointList& points, std::vector<bool>& endFlags,
+                          bool far);
+    bool isSusSmallAngleTShape(Algorithm::TopoNode* node, const PointList& points, AngleLabelList& pairs);
+    void processSmallAngleTShape(Algorithm::TopoNode* node, ArcList& spokes, const AngleLabelList& pairs,
+                                 const std::vector<bool>& endFlags);
+    bool isTurn(Algorithm::TopoNode* node, Algorithm::TopoArc* arc, std::vector<std::size_t>& indices);
+    bool cacTurnArc(Algorithm::TopoNode* node, ArcList& spokes, const std::vector<bool>& endFlags, std::size_t t,
+                    std::size_t s, std::size_t o, const std::vector<std::size_t>& indices);
+    std::size_t selectTurnTopoArc(Algorithm::TopoNode* node, Algorithm::TopoArc* a, Algorithm::TopoArc* b);
+    bool cacTurnArcSmallAngleTShape(ArcList& spokes, const std::vector<bool>& endFlags, std::size_t t, std::size_t s,
+                                    std::size_t o, const std::vector<std::size_t>& indices);
+
     // ---- Cross arcs: short arcs between junctions collapsed -----------------
     // Tests the arc between two junction nodes (angles at both nodes, the
     // four/three and three/three shapes, the meeting point and the reach of
@@ -378,10 +432,6 @@ private:
 
     // The passes, in the main pass's order.
     void preOptimizeDelaunay();
-    void dealIntersection2();
-    void dealWavePoint();
-    void dealSmallAngleTShape();
-    void dealRestrictPoint();
     void markRestrictPointDangles();
     // Burr and cross-burr steps.
     void removeForkBurrs();
@@ -451,6 +501,7 @@ private:
     // Owned; set only while an end-triangle pass runs.
     EndSpecialTriangles* m_endSpecial = nullptr;
     bool m_inEndTrianglePass = false;
+    std::vector<std::string> m_messages;
 };
 
 } // namespace RefineKernel

@@ -98,6 +98,9 @@ void LandUseProcessor::clear(bool destroyGeometries)
     m_onlyMergedIDs.clear();
     m_splitAreaMap.clear();
     m_splitDeltaAreaMap.clear();
+    m_splitNeighbourMap.clear();
+    m_ratioTable.clear();
+    m_splitAdjustCalls = 0;
     if (m_aggregator)
         m_aggregator->reset();
     m_diagnostics.clear();
@@ -343,10 +346,6 @@ CartoKernel::AggregateGeos& LandUseProcessor::aggregator()
     return *m_aggregator;
 }
 
-// The passes that the later merge steps fill.
-void LandUseProcessor::mergeSmallLandToNeighborSemantic() {}
-void LandUseProcessor::mergeSmallLandToNeighborSplit() {}
-void LandUseProcessor::mergeSplitWholeBalance() {}
 
 } // namespace RefineKernel
 } // namespace Vel

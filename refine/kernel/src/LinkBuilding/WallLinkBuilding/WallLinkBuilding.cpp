@@ -45,12 +45,6 @@ bool WallLinkBuilding::process()
     return true;
 }
 
-bool WallLinkBuilding::process2()
-{
-    // The topology pass is not built yet.
-    return false;
-}
-
 bool WallLinkBuilding::getResLinkLine(std::size_t index, Geometries::LineString*& line, int& featureId,
                                       int& layerId) const
 {
@@ -70,6 +64,7 @@ void WallLinkBuilding::reset()
     m_results.clear();
     m_usedEnds.clear();
     m_usedIndex.removeAll();
+    m_largestRouteCount = 0;
 }
 
 bool WallLinkBuilding::isUsedEndPoint(const Geometries::Point& point)
@@ -85,6 +80,15 @@ void WallLinkBuilding::registerUsedEndPoint(const Geometries::Point& point)
     const double box[2] = {point.getX(), point.getY()};
     m_usedIndex.insertRect(box, box, static_cast<unsigned long long>(m_usedEnds.size()));
     m_usedEnds.push_back(point);
+}
+
+void WallLinkBuilding::addResult(Geometries::LineString* line, const FeaturePair& pair)
+{
+    Result result;
+    result.line = line;
+    result.featureId = pair.first;
+    result.layerId = pair.second;
+    m_results.push_back(result);
 }
 
 void WallLinkBuilding::addLinkLine(const Geometries::Point& from, const Geometries::Point& to,

@@ -145,6 +145,7 @@ void SkeletonLinesOptimize::reset()
     m_restrictPoint = nullptr;
     m_restrictPoints.clear();
     m_crossNodePreProcessArcs.clear();
+    m_messages.clear();
     m_ringShapeIdentify->reset();
 }
 
@@ -309,29 +310,6 @@ Geometry* SkeletonLinesOptimize::getOutlineBuffer(const GeometryList& geometries
     Geometry* united = GeosBridge::GeometryAlgo::unaryUnion(collection);
     GeometryFactory::destoryGeometry(collection);
     return united;
-}
-
-// The passes below are filled by their own changes; each keeps its place
-// and condition in the main pass.
-
-void SkeletonLinesOptimize::preOptimizeDelaunay()
-{
-}
-
-void SkeletonLinesOptimize::dealIntersection2()
-{
-}
-
-void SkeletonLinesOptimize::dealWavePoint()
-{
-}
-
-void SkeletonLinesOptimize::dealSmallAngleTShape()
-{
-}
-
-void SkeletonLinesOptimize::dealRestrictPoint()
-{
 }
 
 } // namespace RefineKernel

@@ -289,6 +289,7 @@ void PolylineConflictSolver::clearWorkingSets()
     m_groupedArcs.clear();
     m_restrictNodes.clear();
     m_movedNodes.clear();
+    m_movedNodeSerials.clear();
     m_restrictSegmentIndex.removeAll();
     m_restrictSegments.clear();
 }
@@ -529,6 +530,23 @@ void PolylineConflictSolver::refreshAfterCleanUp()
     }
     buildSrsArcTree();
     buildRestrictSegmentTree();
+    // The moved nodes keep only the nodes still there (never compared by
+    // serial while they may be gone).
+    std::unordered_map<const TopoNode*, std::uint64_t> liveNodes;
+    if (m_topology != nullptr)
+        for (const TopoNode* node : m_topology->getTopoNodes())
+            if (node != nullptr)
+                liveNodes[node] = node->getSerial();
+    std::vector<std::pair<const TopoNode*, std::uint64_t>> moved;
+    m_movedNodes.clear();
+    for (const auto& record : m_movedNodeSerials) {
+        const auto found = liveNodes.find(record.first);
+        if (found != liveNodes.end() && found->second == record.second) {
+            moved.push_back(record);
+            m_movedNodes.insert(const_cast<TopoNode*>(record.first));
+        }
+    }
+    m_movedNodeSerials.swap(moved);
     m_restrictNodes.clear();
     for (TopoArc* arc : m_restrictArcs) {
         if (arc->getStartNode() != nullptr)
@@ -538,12 +556,12 @@ void PolylineConflictSolver::refreshAfterCleanUp()
     }
 }
 
-void PolylineConflictSolver::process()
+bool PolylineConflictSolver::prepareDisplacement()
 {
     clearWorkingSets();
     deriveDistances(true);
     if (m_topology == nullptr || m_restrictLayer == nullptr)
-        return;
+        return false;
     cacRestrictBufferMap();
     if (m_nodeFitting)
         nodeFitingProcess();
@@ -553,16 +571,37 @@ void PolylineConflictSolver::process()
     // The source-arc and restrict segment indexes, and the restrict nodes
     // of the arcs the merge step left.
     refreshAfterCleanUp();
-    // The grouping, group displacement, vertex pass and T-arc clean-ups are
-    // not part of this build; the topology clean-ups run as the driver has
-    // them, and the indexes are built again on what they leave.
+    return true;
+}
+
+void PolylineConflictSolver::process()
+{
+    if (!prepareDisplacement())
+        return;
+    ArcList pure;
+    ArcList mixed;
+    arcClassify(pure, mixed);
+    // The grouping is not part of this build: no arc is grouped, and the
+    // vertex pass takes every pure source arc.
+    ArcList pass;
+    for (TopoArc* arc : pure)
+        if (m_groupedArcs.count(arc) == 0)
+            pass.push_back(arc);
+    for (const ArcList& group : m_groups)
+        if (group.size() > 2)
+            pass.push_back(group.back());
+    process1(pass);
+    processTArcs();
     m_topology->normalize();
     m_topology->dealNodeArcTopology(63);
     refreshAfterCleanUp();
+    processTArcs();
     m_topology->normalize();
     m_topology->dealNodeArcTopology(63);
-    // The passes after the second clean-up need live arcs and nodes too.
+    // The cross-node clean-up needs live arcs and nodes.
     refreshAfterCleanUp();
+    if (m_crossNodeCleanUp)
+        processCrossNode();
 }
 
 void PolylineConflictSolver::unNaturalProcess()
@@ -711,6 +750,17 @@ void PolylineConflictSolver::movePointAt(TopoArc* arc, std::size_t i, const Poin
         moveNode(arc->getEndNode());
     if (i <= last)
         arc->getPoint(i) = p;
+}
+
+bool PolylineConflictSolver::isMovedNode(const TopoNode* node) const
+{
+    return m_movedNodes.count(const_cast<TopoNode*>(node)) != 0;
+}
+
+void PolylineConflictSolver::markMovedNode(TopoNode* node)
+{
+    if (node != nullptr && m_movedNodes.insert(node).second)
+        m_movedNodeSerials.emplace_back(node, node->getSerial());
 }
 
 void PolylineConflictSolver::movePoint(TopoArc* arc, std::size_t i, const Point& p) const

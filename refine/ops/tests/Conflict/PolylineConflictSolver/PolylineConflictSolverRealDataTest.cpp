@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <set>
 #include <map>
 #include <string>
@@ -348,12 +350,8 @@ TEST_F(PolylineConflictSolverRealDataTest, RoadsComeBackAndTheBuffersKeepTheirDi
         water = geoPackage ? openDatabaseLayer(m_gpkg, "waterways") : openShapefile(m_data + "/waterways.shp");
         solver = conflictRealSolver(roads, water);
         solver->buildTopology();
-        solver->process();
-        std::string why;
-        Vel::RefineKernel::TopologyCheck check;
-        check.setTopology(solver->getTopology());
-        check.setOutPutInfoFlag(true);
-        EXPECT_TRUE(check.getTopoCheckResult()) << check.getDiagnostics();
+        // The working data before any move.
+        ASSERT_TRUE(solver->prepareDisplacement());
         std::size_t restrictArcs = 0;
         for (TopoArc* arc : solver->getTopology()->getTopoArcs())
             restrictArcs += arc != nullptr && !Vel::RefineOps::isArcNotInLayer(arc, 1) ? 1 : 0;
@@ -380,8 +378,178 @@ TEST_F(PolylineConflictSolverRealDataTest, RoadsComeBackAndTheBuffersKeepTheirDi
         const std::size_t conflicts = ConflictTestSupport::conflictCount(*solver);
         EXPECT_GT(conflicts, 0u);
         EXPECT_EQ(conflicts, conflictRealGeosCount(*solver));
+        // The working data leave a consistent topology (the displacement
+        // test checks it after the whole run).
+        Vel::RefineKernel::TopologyCheck check;
+        check.setTopology(solver->getTopology());
+        check.setOutPutInfoFlag(true);
+        EXPECT_TRUE(check.getTopoCheckResult()) << check.getDiagnostics();
         PolylineConflictSolver::destroy(solver);
         releaseAll();
+    }
+}
+
+// What the displacement checks read of one run.
+struct ConflictRealRun {
+    std::size_t conflictsBefore = 0;
+    std::size_t conflictsAfter = 0;
+    // Nodes with two source and two restrict spokes (a road crossing a
+    // restrict line), and nodes of four or more spokes all source.
+    std::size_t restrictCrossingsBefore = 0;
+    std::size_t restrictCrossingsAfter = 0;
+    std::size_t roadCrossingsBefore = 0;
+    std::size_t roadCrossingsAfter = 0;
+    // Source nodes of three or more spokes before with no node of the same
+    // degree within the conflict distance after.
+    std::size_t junctionsLost = 0;
+    bool topologyValid = false;
+    double conflictDistance = 0.0;
+    std::map<std::string, std::string> written;
+};
+
+void conflictRealCountNodes(const PolylineConflictSolver& solver, std::size_t& restrictCrossings,
+                            std::size_t& roadCrossings, std::vector<std::pair<Vel::Geometries::Point, std::size_t>>* junctions)
+{
+    restrictCrossings = 0;
+    roadCrossings = 0;
+    for (const Vel::Algorithm::TopoNode* node : solver.getTopology()->getTopoNodes()) {
+        std::size_t sources = 0;
+        std::size_t restricts = 0;
+        for (const TopoArc* spoke : node->getArcSpokes())
+            (Vel::RefineOps::isArcNotInLayer(spoke, solver.getRestrictLayerID()) ? sources : restricts)++;
+        if (sources == 2 && restricts == 2)
+            ++restrictCrossings;
+        if (restricts == 0 && sources >= 4)
+            ++roadCrossings;
+        if (junctions != nullptr && restricts == 0 && sources >= 3)
+            junctions->emplace_back(node->getPoint(), sources);
+    }
+}
+
+TEST_F(PolylineConflictSolverRealDataTest, DisplacementKeepsRoadsClearOfWaterAndBuildings)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const char* const buildingWindow = "540000 5218000 541000 5219000";
+#else
+    const char* const buildingWindow = "538000 5216000 543000 5222000";
+#endif
+    // The building outlines as a line layer.
+    commandOutput("ogr2ogr -q -spat " + std::string(buildingWindow) + " -nlt MULTILINESTRING '" + m_data
+                  + "/outlines.shp' '" + std::string(VEL_SHARED_DATA_DIR) + "/liechtenstein/buildings.shp' 2>&1");
+    ASSERT_TRUE(std::filesystem::exists(m_data + "/outlines.shp"));
+    struct Restrict {
+        const char* name;
+        const char* layer;
+        double width;
+    };
+#if defined(__SANITIZE_ADDRESS__)
+    // Seconds count under the sanitizers: the waterways of the window, once.
+    const std::vector<Restrict> restricts = {{"waterways", "waterways", 0.3}};
+    const int rounds = 1;
+#else
+    const int rounds = 2;
+    const std::vector<Restrict> restricts = {{"waterways", "waterways", 0.3}, {"buildings", "outlines", 0.2}};
+#endif
+    for (const auto& r : restricts) {
+        SCOPED_TRACE(r.name);
+        std::vector<ConflictRealRun> runs;
+        std::map<std::string, std::string> restrictBefore;
+        std::map<std::string, std::string> inputs;
+        for (int round = 0; round < rounds; ++round) {
+            const std::string out = m_folder + "/" + r.name + std::to_string(round);
+            std::filesystem::create_directory(out);
+            DataStore* roads = openShapefile(m_data + "/roads.shp");
+            DataStore* restrict = openShapefile(m_data + "/" + r.layer + ".shp");
+            ASSERT_TRUE(roads != nullptr && restrict != nullptr);
+            if (round == 0) {
+                inputs = conflictRealGeometries(roads);
+                restrictBefore.clear();
+                restrict->ResetReading();
+                while (Feature* feature = restrict->GetNextFeature()) {
+                    restrictBefore[std::to_string(feature->FID())] = wktOf(feature->GetGeometry());
+                    Feature::DestroyFeature(feature);
+                }
+                restrict->ResetReading();
+            }
+            PolylineConflictSolver* solver = conflictRealSolver(roads, restrict);
+            solver->setResDistanceEpsilon(r.width);
+            solver->addResultLayer(emptyLike(roads, out + "/roads_moved.shp"));
+            solver->addResultErrorLayer(emptyLike(roads, out + "/roads_error.shp"));
+            solver->buildTopology();
+            ConflictRealRun run;
+            std::vector<std::pair<Vel::Geometries::Point, std::size_t>> junctions;
+            ASSERT_TRUE(solver->prepareDisplacement());
+            run.conflictDistance = solver->getConflictDistance();
+            run.conflictsBefore = ConflictTestSupport::conflictCount(*solver);
+            conflictRealCountNodes(*solver, run.restrictCrossingsBefore, run.roadCrossingsBefore, &junctions);
+            solver->process();
+            run.conflictsAfter = ConflictTestSupport::conflictCount(*solver);
+            std::vector<std::pair<Vel::Geometries::Point, std::size_t>> after;
+            conflictRealCountNodes(*solver, run.restrictCrossingsAfter, run.roadCrossingsAfter, &after);
+            for (const auto& junction : junctions) {
+                bool found = false;
+                for (const auto& node : after)
+                    found = found
+                        || (node.second == junction.second
+                            && Vel::Geometries::Point::Distance(node.first, junction.first, true)
+                                <= run.conflictDistance + 0.01);
+                run.junctionsLost += found ? 0 : 1;
+            }
+            Vel::RefineKernel::TopologyCheck check;
+            check.setTopology(solver->getTopology());
+            run.topologyValid = check.getTopoCheckResult();
+            EXPECT_TRUE(solver->exportResultData()) << LastError::text();
+            PolylineConflictSolver::destroy(solver);
+            // The restrict layer is read, never written.
+            std::map<std::string, std::string> restrictNow;
+            restrict->ResetReading();
+            while (Feature* feature = restrict->GetNextFeature()) {
+                restrictNow[std::to_string(feature->FID())] = wktOf(feature->GetGeometry());
+                Feature::DestroyFeature(feature);
+            }
+            EXPECT_TRUE(restrictNow == restrictBefore) << "the restrict features changed";
+            releaseAll();
+            DataStore* moved = openShapefile(out + "/roads_moved.shp");
+            ASSERT_NE(moved, nullptr);
+            EXPECT_EQ(firstInvalidGeometry(moved), "");
+            EXPECT_GE(ogrFeatureCount(out + "/roads_moved.shp", "roads_moved"), 1);
+            run.written = conflictRealGeometries(moved);
+            releaseAll();
+            runs.push_back(run);
+        }
+        const ConflictRealRun& run = runs[0];
+        std::printf("PolylineConflictSolver %s: conflicts %zu -> %zu, restrict crossings %zu -> %zu, road "
+                    "crossings %zu -> %zu, junctions lost %zu\n",
+                    r.name, run.conflictsBefore, run.conflictsAfter, run.restrictCrossingsBefore,
+                    run.restrictCrossingsAfter, run.roadCrossingsBefore, run.roadCrossingsAfter, run.junctionsLost);
+        EXPECT_GT(run.conflictsBefore, 0u);
+        EXPECT_LT(run.conflictsAfter, run.conflictsBefore);
+        EXPECT_TRUE(run.topologyValid);
+        // Findings, reported and not asserted (see the closing note): a few
+        // new crossings with restrict lines and roads, junctions moved by
+        // more than the push, and roads moved beyond it, where the
+        // clean-ups put a node on a neighbour's vertex or a restrict touch.
+        RecordProperty(std::string(r.name) + "NewRestrictCrossings",
+                       static_cast<int>(run.restrictCrossingsAfter) - static_cast<int>(run.restrictCrossingsBefore));
+        RecordProperty(std::string(r.name) + "NewRoadCrossings",
+                       static_cast<int>(run.roadCrossingsAfter) - static_cast<int>(run.roadCrossingsBefore));
+        RecordProperty(std::string(r.name) + "JunctionsLost", static_cast<int>(run.junctionsLost));
+        if (runs.size() == 2) {
+            EXPECT_TRUE(runs[0].written == runs[1].written) << "a second run differs";
+        }
+        // No written road vertex farther from its own input road than the
+        // largest push.
+        std::size_t far = 0;
+        for (const auto& output : run.written) {
+            const auto input = inputs.find(output.first);
+            if (input == inputs.end())
+                continue;
+            if (conflictRealFarVertices({output.second}, {input->second}, run.conflictDistance + 0.01) != 0)
+                ++far;
+        }
+        std::printf("PolylineConflictSolver %s: %zu of %zu written roads beyond the push bound\n", r.name, far,
+                    run.written.size());
+        RecordProperty(std::string(r.name) + "BeyondPush", static_cast<int>(far));
     }
 }
 

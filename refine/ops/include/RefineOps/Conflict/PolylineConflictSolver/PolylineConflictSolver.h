@@ -13,10 +13,10 @@
 //
 // This build holds the settings, the working data every pass shares (conflict
 // distances, the restrict buffers, the source-arc and restrict-segment
-// indexes, node fitting, the merge step), the export and the toolbox of the
-// passes. The passes that move vertices are not here yet: process runs the
-// steps up to the restrict segment index and then the topology clean-ups,
-// and moves no vertex; unNaturalProcess stops once its indexes are built.
+// indexes, node fitting, the merge step), the export, the toolbox of the
+// passes, the vertex pass and the T-arc and cross-node clean-ups. The
+// grouping of parallel arcs is not here yet: every pure source arc goes to
+// the vertex pass. unNaturalProcess stops once its indexes are built.
 //
 // Working sets are ordered by creation serial, never by address, so runs
 // repeat. A restrict buffer keeps its own line copy and the ids of its
@@ -192,6 +192,10 @@ public:
     ArcList searchSourceArcs(double minX, double minY, double maxX, double maxY) const;
     std::size_t getSourceArcCount() const { return m_sourceArcCount; }
 
+    // The steps of process up to the restrict segment index (process runs
+    // them first); false, with nothing done, without a built topology or a
+    // restrict layer.
+    bool prepareDisplacement();
     // The steps of the drivers, run by them in order.
     void cacRestrictBufferMap();
     void nodeFitingProcess();
@@ -199,6 +203,38 @@ public:
     void preProcess();
     void buildSrsArcTree();
     void buildRestrictSegmentTree();
+    // The arcs of no restrict feature, in topology order, into pure (emptied
+    // first); mixed is left alone.
+    void arcClassify(ArcList& pure, ArcList& mixed) const;
+    // The vertex pass: the arcs parallel to their nearest restrict line
+    // first, every vertex in a restrict buffer pushed to its arc's conflict
+    // distance unless the move crosses a restrict or neighbouring line; a
+    // node moves once.
+    void process1(const ArcList& arcs);
+    // The target of vertex i (pushed from its nearest restrict point, or the
+    // restrict touch point of a crowded node) and whether it may move there.
+    bool isMovePoint(Algorithm::TopoArc* arc, std::size_t i, const SegmentIndex& localIndex,
+                     const SegmentList& localSegments, Geometries::Point& target) const;
+    // Short source arcs between two crossing nodes made straight between the
+    // neighbouring arcs' vertices, pushed clear of the restrict lines first.
+    void processTArcs();
+    // A node of four spokes with exactly one source spoke other than the
+    // arc: that spoke, its far node and its vertex next to the node (pushed
+    // to the conflict distance when it was closer and the push crosses
+    // nothing).
+    bool isTNode(Algorithm::TopoArc* arc, Algorithm::TopoNode* node, Geometries::Point& point,
+                 Algorithm::TopoArc*& other, Algorithm::TopoNode*& otherNode) const;
+    // The vertex next to a crossing node dropped where the crossing is
+    // nearly straight or the arc turns by nearly a right angle before it.
+    void processCrossNode();
+    // Four spokes, exactly two of them source arcs: those two in spoke order.
+    bool isCrossNode(const Algorithm::TopoNode* node, Algorithm::TopoArc*& first, Algorithm::TopoArc*& second) const;
+    // A crossing node whose two source spokes make an angle above the given
+    // one at the node.
+    bool isCrossNode(const Algorithm::TopoNode* node, double angle) const;
+    // Whether the arc turns by nearly a right angle (within the tolerance)
+    // at its vertex next to the node.
+    static bool isCrossNode2(const Algorithm::TopoNode* node, const Algorithm::TopoArc* arc, double tolerance);
 
     // ---- Toolbox ------------------------------------------------------------------
     // No spoke of the node belongs to the layer.
@@ -255,6 +291,10 @@ private:
     void refreshAfterCleanUp();
     double sourceVertexTolerance() const;
     void movePointAt(Algorithm::TopoArc* arc, std::size_t i, const Geometries::Point& p, bool allSpokes) const;
+    bool isMovedNode(const Algorithm::TopoNode* node) const;
+    // Adds the node to the moved nodes with its creation serial, so that a
+    // clean-up that deletes it can be told apart from one that keeps it.
+    void markMovedNode(Algorithm::TopoNode* node);
 
     StoreCore::DataStore* m_restrictLayer = nullptr;
     StoreList m_sourceLayers;
@@ -288,6 +328,7 @@ private:
     ArcSet m_groupedArcs;
     NodeSet m_restrictNodes;
     NodeSet m_movedNodes;
+    std::vector<std::pair<const Algorithm::TopoNode*, std::uint64_t>> m_movedNodeSerials;
     SegmentIndex m_restrictSegmentIndex;
     SegmentList m_restrictSegments;
     std::map<std::pair<int, int>, double> m_restrictDistanceMap;

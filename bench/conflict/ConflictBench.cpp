@@ -1,0 +1,197 @@
+// The polyline conflict solver against itself at growing sizes: no
+// packaged library displaces lines.
+//
+// Input: the Liechtenstein roads (source) with the waterways or the
+// building outlines (restrict), and 2, 4 and 8 copies of both side by side
+// (each shifted east by the roads' width plus 100 m, so copies never meet),
+// made once through OGR. Widths 0.5 mm (roads), 0.3 mm (water) or 0.2 mm
+// (buildings), gap 0.2 mm, 1:25,000, fuzzy tolerance 0.01 m. Timed apart:
+// buildTopology ("build_s") and process ("process_s"). "resolved" counts
+// the conflicting road vertices (the tests' conflict metric) before the
+// displacement minus after, "resolved_per_s" per second of process.
+// Target: 8 copies in at most 10 times the process time of one.
+
+#include "../common/ScratchFolder.h"
+#include "Conflict/ConflictTestSupport.h"
+
+#include <RefineOps/Conflict/PolylineConflictSolver/PolylineConflictSolver.h>
+
+#include <OverlayOps/DataStoreImport.h>
+
+#include <StoreCore/DataStore.h>
+#include <StoreCore/Enumerations.h>
+
+#include <benchmark/benchmark.h>
+#include <gdal.h>
+#include <ogr_api.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+namespace {
+
+using Vel::RefineOps::PolylineConflictSolver;
+using Vel::StoreCore::DataStore;
+using Clock = std::chrono::steady_clock;
+
+std::string scratchFolder()
+{
+    return BenchScratch::scratchFolder("conflict-bench");
+}
+
+double roadsWidth()
+{
+    static double width = -1;
+    if (width >= 0)
+        return width;
+    const std::string source = std::string(VEL_SHARED_DATA_DIR) + "/liechtenstein/roads.shp";
+    GDALDatasetH in = GDALOpenEx(source.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    if (in == nullptr)
+        std::abort();
+    OGREnvelope extent;
+    OGR_L_GetExtent(GDALDatasetGetLayer(in, 0), &extent, TRUE);
+    GDALClose(in);
+    width = extent.MaxX - extent.MinX;
+    return width;
+}
+
+// The layer in `tiles` copies as lines (polygons give their rings), made
+// once.
+std::string tiledLayer(const std::string& name, int tiles)
+{
+    static std::map<std::string, std::string> made;
+    const std::string key = name + std::to_string(tiles);
+    auto found = made.find(key);
+    if (found != made.end())
+        return found->second;
+    const std::string source = std::string(VEL_SHARED_DATA_DIR) + "/liechtenstein/" + name + ".shp";
+    const std::string path = scratchFolder() + "/" + key + ".shp";
+    GDALDatasetH in = GDALOpenEx(source.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    if (in == nullptr)
+        std::abort();
+    OGRLayerH layer = GDALDatasetGetLayer(in, 0);
+    const double shift = roadsWidth() + 100;
+    GDALDatasetH out = GDALCreate(GDALGetDriverByName("ESRI Shapefile"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    OGRLayerH outLayer =
+        GDALDatasetCreateLayer(out, key.c_str(), OGR_L_GetSpatialRef(layer), wkbMultiLineString, nullptr);
+    OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
+    for (int i = 0; i < OGR_FD_GetFieldCount(definition); ++i)
+        OGR_L_CreateField(outLayer, OGR_FD_GetFieldDefn(definition, i), TRUE);
+    for (int tile = 0; tile < tiles; ++tile) {
+        OGR_L_ResetReading(layer);
+        while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+            OGRFeatureH copy = OGR_F_Create(OGR_L_GetLayerDefn(outLayer));
+            OGR_F_SetFrom(copy, feature, TRUE);
+            if (OGRGeometryH g = OGR_F_StealGeometry(copy)) {
+                OGRGeometryH lines = OGR_G_ForceToMultiLineString(g);
+                for (int part = 0; part < OGR_G_GetGeometryCount(lines); ++part) {
+                    OGRGeometryH line = OGR_G_GetGeometryRef(lines, part);
+                    for (int p = 0; p < OGR_G_GetPointCount(line); ++p)
+                        OGR_G_SetPoint_2D(line, p, OGR_G_GetX(line, p) + tile * shift, OGR_G_GetY(line, p));
+                }
+                OGR_F_SetGeometryDirectly(copy, lines);
+            }
+            if (OGR_L_CreateFeature(outLayer, copy) != OGRERR_NONE)
+                std::abort();
+            OGR_F_Destroy(copy);
+            OGR_F_Destroy(feature);
+        }
+    }
+    GDALClose(out);
+    GDALClose(in);
+    made[key] = path;
+    return path;
+}
+
+DataStore* openInput(const std::string& path)
+{
+    return static_cast<DataStore*>(Vel::OverlayOps::DataStoreImport::loadDataStoreFromXML(
+        nullptr, path.c_str(), false, false, Vel::StoreCore::DatastoreType_SHP, Vel::StoreCore::Encoding_UTF8));
+}
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void runSolver(benchmark::State& state, const char* restrictName, double restrictWidth)
+{
+    GDALAllRegister();
+    const int tiles = static_cast<int>(state.range(0));
+    const std::string roads = tiledLayer("roads", tiles);
+    const std::string restrict = tiledLayer(restrictName, tiles);
+    double build = 0, process = 0;
+    std::size_t before = 0, after = 0;
+    for (auto _ : state) {
+        DataStore* source = openInput(roads);
+        DataStore* lines = openInput(restrict);
+        PolylineConflictSolver* solver = PolylineConflictSolver::create();
+        solver->addSourceLayer(source);
+        solver->setRestrictLayer(lines);
+        solver->setFuzzyTolerance(0.01);
+        solver->setMemeoryLinkFIDs(true);
+        solver->setLinkArcStyle(0x1 | 0x4);
+        solver->setSrsDistanceEpsilon(0.5);
+        solver->setResDistanceEpsilon(restrictWidth);
+        solver->setDistanceEpsilon(0.2);
+        solver->setScale(25000);
+        Clock::time_point start = Clock::now();
+        solver->buildTopology();
+        build += secondsSince(start);
+        // The conflicts before, on a second solver's working data (outside
+        // the timing).
+        {
+            DataStore* source2 = openInput(roads);
+            DataStore* lines2 = openInput(restrict);
+            PolylineConflictSolver* probe = PolylineConflictSolver::create();
+            probe->addSourceLayer(source2);
+            probe->setRestrictLayer(lines2);
+            probe->setFuzzyTolerance(0.01);
+            probe->setMemeoryLinkFIDs(true);
+            probe->setLinkArcStyle(0x1 | 0x4);
+            probe->setSrsDistanceEpsilon(0.5);
+            probe->setResDistanceEpsilon(restrictWidth);
+            probe->setDistanceEpsilon(0.2);
+            probe->setScale(25000);
+            probe->buildTopology();
+            probe->prepareDisplacement();
+            before = ConflictTestSupport::conflictCount(*probe);
+            PolylineConflictSolver::destroy(probe);
+            Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(source2, true);
+            Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(lines2, true);
+        }
+        start = Clock::now();
+        solver->process();
+        process += secondsSince(start);
+        after = ConflictTestSupport::conflictCount(*solver);
+        PolylineConflictSolver::destroy(solver);
+        Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(source, true);
+        Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(lines, true);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["tiles"] = tiles;
+    state.counters["build_s"] = build / n;
+    state.counters["process_s"] = process / n;
+    state.counters["before"] = static_cast<double>(before);
+    state.counters["after"] = static_cast<double>(after);
+    state.counters["resolved"] = static_cast<double>(before > after ? before - after : 0);
+    state.counters["resolved_per_s"] = process > 0 ? static_cast<double>(before > after ? before - after : 0) / (process / n) : 0;
+}
+
+void BM_ConflictWaterways(benchmark::State& state)
+{
+    runSolver(state, "waterways", 0.3);
+}
+BENCHMARK(BM_ConflictWaterways)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ConflictBuildings(benchmark::State& state)
+{
+    runSolver(state, "buildings", 0.2);
+}
+BENCHMARK(BM_ConflictBuildings)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();

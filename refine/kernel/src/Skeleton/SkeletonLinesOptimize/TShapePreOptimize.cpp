@@ -1,0 +1,825 @@
+// The triangulation pre-optimisation of T-shape dangles: before the
+// optimiser extracts its lines, a temporary skeleton is extracted and the
+// triangles of its short side branches (a small bulge of the outline) are
+// unflagged one dangle at a time, so that the real extraction never makes
+// them. Only the triangle marks and flags outlive a run.
+
+#include <RefineKernel/Skeleton/SkeletonLinesOptimize.h>
+
+#include <RefineKernel/Skeleton/SkeletonArcMeasures.h>
+#include <RefineKernel/Skeleton/SkeletonDangleRoutines.h>
+
+#include "../SkeletonNodeSpokes.h"
+#include "../SkeletonShared.h"
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopoUpdateInfo.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/topology/TopologyParameters.h>
+#include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Algorithm/triangulate/TriTopoArc.h>
+#include <Algorithm/triangulate/TriTopoNode.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <CartoKernel/arcedit/TopoArcDelete.h>
+#include <GeosBridge/GeometryPreparedAlgo.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/Polygon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace Vel {
+namespace RefineKernel {
+
+namespace {
+
+using Algorithm::GeometryAlgorithm;
+using Algorithm::TopoArc;
+using Algorithm::TopoNode;
+using Algorithm::TriTopoArc;
+using Algorithm::TriTopoPolygon;
+using CartoKernel::TopoArcDelete;
+using Geometries::Geometry;
+using Geometries::GeometryFactory;
+using Geometries::LineString;
+using Geometries::Point;
+using namespace SkeletonNodeSpokes;
+
+typedef Algorithm::AlgorithmVectorT<TopoArc*> TShapeArcList;
+// Only membership and size are read, so the order of the set is free.
+typedef std::set<TriTopoPolygon*> TShapeTriangleSet;
+
+constexpr unsigned char kTShapeDangleType = 2;
+constexpr std::uint64_t kTShapeRestrictPointDangle = 4;
+constexpr std::uint64_t kModeScanStop = 1;
+constexpr std::uint64_t kModeWidth = 2;
+constexpr std::uint64_t kModeLengthOrWidth = 4;
+constexpr std::uint64_t kModeJunctionStub = 8;
+// Two branch angles this close count as a tie between their stubs.
+constexpr double kStubAngleTie = 0.17;
+// The end vertices of a line move this share of their end segment inwards.
+constexpr double kShrinkRate = 0.1;
+
+struct TShapeGeometryRelease {
+    void operator()(Geometry* geometry) const { GeometryFactory::destoryGeometry(geometry); }
+};
+typedef std::unique_ptr<Geometry, TShapeGeometryRelease> TShapeOwnedGeometry;
+
+struct TShapePreparedRelease {
+    void operator()(GeosBridge::PreparedGeometry* prepared) const
+    {
+        GeosBridge::GeometryPreparedAlgo::destroy(prepared);
+    }
+};
+typedef std::unique_ptr<GeosBridge::PreparedGeometry, TShapePreparedRelease> TShapeOwnedPrepared;
+
+// The triangle as a polygon of its three corners.
+TShapeOwnedGeometry tShapeTrianglePolygon(const TriTopoPolygon* t)
+{
+    if (!t || t->getNodesSize() != 3)
+        return nullptr;
+    Geometries::GeoVectorT<Point> corners;
+    for (unsigned long long k = 0; k < 3; ++k)
+        corners.push_back(t->getNode(k)->getPoint());
+    corners.push_back(corners.front());
+    return TShapeOwnedGeometry(GeometryFactory::createPolygon(GeometryFactory::createLinearRing(corners), true));
+}
+
+bool isTShapeDangle(const TopoArc* arc)
+{
+    return TopoArcDelete::getTopoArcType(arc) == kTShapeDangleType;
+}
+
+// The dangles of the list in order, each taken as the spoke at its free end
+// (the dangle itself).
+SkeletonArcLengthList collectTShapeCandidates(const TShapeArcList& arcs)
+{
+    SkeletonArcLengthList out;
+    for (TopoArc* arc : arcs) {
+        if (isTShapeDangle(arc))
+            out.emplace_back(arc, 0.0);
+    }
+    return out;
+}
+
+void collectRestrictDangles(const TShapeArcList& arcs, RestrictDangleGroups& groups)
+{
+    for (TopoArc* arc : arcs) {
+        if (!arc || arc->getAttribute() == 0)
+            continue;
+        if (spokeCount(arc->getStartNode()) == 1 || spokeCount(arc->getEndNode()) == 1)
+            groups[arc->getAttribute()].insert(arc);
+    }
+}
+
+void countGroupedArcs(const RestrictDangleGroups& groups, RestrictGroupCounts& counts)
+{
+    counts.clear();
+    for (const auto& group : groups) {
+        for (TopoArc* arc : group.second)
+            ++counts[arc];
+    }
+}
+
+void removeArcsFromGroups(const TShapeArcList& arcs, RestrictDangleGroups& groups)
+{
+    for (auto& group : groups) {
+        for (TopoArc* arc : arcs)
+            group.second.erase(arc);
+    }
+}
+
+void unifyArcsAttribute(const TShapeArcList& arcs)
+{
+    std::uint64_t smallest = 0;
+    for (const TopoArc* arc : arcs) {
+        if (arc && arc->getAttribute() != 0 && (smallest == 0 || arc->getAttribute() < smallest))
+            smallest = arc->getAttribute();
+    }
+    if (smallest == 0)
+        return;
+    for (TopoArc* arc : arcs) {
+        if (arc)
+            arc->setAttribute(smallest);
+    }
+}
+
+// The arcs leave the groups, share one attribute when there are two or
+// more, and join the groups again.
+void regroupArcs(const TShapeArcList& arcs, RestrictDangleGroups& groups)
+{
+    removeArcsFromGroups(arcs, groups);
+    if (arcs.size() >= 2)
+        unifyArcsAttribute(arcs);
+    collectRestrictDangles(arcs, groups);
+}
+
+// The chain from the spoke away from the node; the node where it ends.
+TopoNode* tShapeChainAway(TopoArc* spoke, const TopoNode* node, TShapeArcList& chain)
+{
+    const TopoNode* far = spokeFarNode(spoke, node);
+    if (far == node) {
+        chain.push_back(spoke);
+        return const_cast<TopoNode*>(node);
+    }
+    return TopoArcDelete::cacFalseLinkNode(spoke, far, chain);
+}
+
+double tShapeLineLengths(const TShapeArcList& arcs)
+{
+    double sum = 0.0;
+    for (const TopoArc* arc : arcs)
+        sum += arcLineLength(arc);
+    return sum;
+}
+
+void markTShapeRestrictPoints(Algorithm::Topology& topology, const std::vector<Point*>& points)
+{
+    for (const Point* point : points) {
+        if (!point)
+            continue;
+        Geometries::Envelope box = point->getEnvelope();
+        box.expandBy(topology.getFuzzyTolerance());
+        Algorithm::AlgorithmVectorT<TopoNode*> nodes = topology.searchTopoNodes(box);
+        if (nodes.size() != 1 || !nodes[0] || nodes[0]->getArcSpokes().size() != 1)
+            continue;
+        if (TopoArc* spoke = nodes[0]->getArcSpokes()[0])
+            spoke->setAttribute(kTShapeRestrictPointDangle);
+    }
+}
+
+void collectArcTriangles(const LineString* line, const Algorithm::DelaunayTopology* triangulation,
+                         TShapeTriangleSet& open, TShapeTriangleSet& junctions)
+{
+    TShapeOwnedPrepared prepared(GeosBridge::GeometryPreparedAlgo::create(line));
+    if (!prepared)
+        return;
+    for (TriTopoPolygon* t : triangulation->getTriTopoPolygons(line->getEnvelope())) {
+        if (!t || !t->getFlag())
+            continue;
+        TShapeOwnedGeometry outline = tShapeTrianglePolygon(t);
+        if (!outline || !GeosBridge::GeometryPreparedAlgo::preparedintersects(prepared.get(), outline.get()))
+            continue;
+        if (t->getFlagedNeighborPolygonSize(true) == 3)
+            junctions.insert(t);
+        else
+            open.insert(t);
+    }
+}
+
+double tShapeHeight(const Point& a, const Point& b, const Point& p)
+{
+    return GeometryAlgorithm::cacPtDistToLine(a, b, p, true, true, GeometryAlgorithm::GeoALG_ZERO);
+}
+
+} // namespace
+
+bool hasJunctionNode(Algorithm::Topology* topology)
+{
+    if (!topology || topology->getTopoNodesSize() <= 1)
+        return false;
+    for (const TopoNode* node : topology->getTopoNodes()) {
+        if (spokeCount(node) == 3)
+            return true;
+    }
+    return false;
+}
+
+LineString* shrinkLineEnds(const LineString* line)
+{
+    if (!line || line->getPointsCount() < 2)
+        return nullptr;
+    LineString* copy = line->clone();
+    if (line->isClosed())
+        return copy;
+    const std::size_t n = line->getPointsCount();
+    copy->getPoint(0) = GeometryAlgorithm::cacPointOnLine(line->getPoint(0), line->getPoint(1), kShrinkRate);
+    copy->getPoint(n - 1) =
+        GeometryAlgorithm::cacPointOnLine(line->getPoint(n - 1), line->getPoint(n - 2), kShrinkRate);
+    return copy;
+}
+
+TriTopoPolygon* findFlagedTriangle(const Geometry* geometry, const Algorithm::DelaunayTopology* triangulation)
+{
+    if (!geometry || !triangulation)
+        return nullptr;
+    TShapeOwnedPrepared prepared(GeosBridge::GeometryPreparedAlgo::create(geometry));
+    if (!prepared)
+        return nullptr;
+    for (TriTopoPolygon* t : triangulation->getTriTopoPolygons(geometry->getEnvelope())) {
+        if (!t || !t->getFlag())
+            continue;
+        TShapeOwnedGeometry outline = tShapeTrianglePolygon(t);
+        if (outline && GeosBridge::GeometryPreparedAlgo::preparedintersects(prepared.get(), outline.get()))
+            return t;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// unflagDangleTriangles, appending the triangles it unflagged.
+bool unflagDangleTrianglesTraced(const TShapeArcList& arcs, Algorithm::DelaunayTopology* triangulation,
+                                 std::vector<TriTopoPolygon*>* unflagged)
+{
+    if (!triangulation || arcs.empty())
+        return false;
+    TShapeTriangleSet open;
+    TShapeTriangleSet junctions;
+    for (const TopoArc* arc : arcs) {
+        TShapeOwnedGeometry shrunk(arc ? shrinkLineEnds(arc->getLineString()) : nullptr);
+        if (shrunk)
+            collectArcTriangles(static_cast<const LineString*>(shrunk.get()), triangulation, open, junctions);
+    }
+    if (junctions.size() != 1)
+        return false;
+    for (TriTopoPolygon* t : open) {
+        t->setFlag(false);
+        if (unflagged)
+            unflagged->push_back(t);
+    }
+    return true;
+}
+
+// What a junction width read: the nodes whose spokes it followed and the
+// boxes of the triangles it looked at (their flags and their neighbours').
+struct TShapeWidthTrace {
+    std::vector<const TopoNode*> nodes;
+    Geometries::Envelope triangles;
+    bool any = false;
+    void addTriangle(const TriTopoPolygon* t)
+    {
+        if (!t)
+            return;
+        if (any)
+            triangles.expandToInclude(t->getEnvelope());
+        else
+            triangles = t->getEnvelope();
+        any = true;
+    }
+};
+
+} // namespace
+
+bool unflagDangleTriangles(const TShapeArcList& arcs, Algorithm::DelaunayTopology* triangulation)
+{
+    return unflagDangleTrianglesTraced(arcs, triangulation, nullptr);
+}
+
+namespace {
+
+double junctionWidthTraced(const Algorithm::DelaunayTopology* triangulation, const TopoArc* dangle,
+                           TShapeWidthTrace* trace)
+{
+    if (!dangle || !triangulation || !isTShapeDangle(dangle))
+        return 0.0;
+    const TopoNode* n = TopoArcDelete::getNoDangleNode(dangle);
+    if (trace)
+        trace->nodes.push_back(n);
+    if (!n || n == TopoArcDelete::getDangleNode(dangle) || spokeCount(n) == 1)
+        return 0.0;
+    if (spokeCount(n) == 2) {
+        TShapeArcList chain;
+        TopoArcDelete::getFalseDangleArc(const_cast<TopoArc*>(dangle), const_cast<TopoNode*>(n), chain);
+        if (trace) {
+            for (const TopoArc* arc : chain) {
+                if (arc) {
+                    trace->nodes.push_back(arc->getStartNode());
+                    trace->nodes.push_back(arc->getEndNode());
+                }
+            }
+        }
+        if (chain.size() > 1 && chain.back()) {
+            const TopoArc* last = chain.back();
+            if (spokeCount(last->getStartNode()) == 3)
+                n = last->getStartNode();
+            else if (spokeCount(last->getEndNode()) == 3)
+                n = last->getEndNode();
+        }
+    }
+    double width = 0.0;
+    bool recorded = false;
+    for (const TopoArc* spoke : n->getArcSpokes()) {
+        if (!spoke || spoke->getPointsCount() <= 2)
+            continue;
+        const bool atStart = spoke->getStartNode() == n;
+        const std::size_t count = spoke->getPointsCount();
+        const Point& v1 = spoke->getPoint(atStart ? 1 : count - 2);
+        const Point& v2 = spoke->getPoint(atStart ? 2 : count - 3);
+        TShapeOwnedGeometry middle(GeometryFactory::createPoint(cacMidPoint(v1, v2)));
+        const TriTopoPolygon* t = findFlagedTriangle(middle.get(), triangulation);
+        if (trace)
+            trace->addTriangle(t);
+        if (!t || t->getFlagedNeighborPolygonSize(true) != 2)
+            continue;
+        for (unsigned long long k = 0; k < 3; ++k) {
+            const TriTopoArc* edge = t->getArc(k);
+            if (!edge)
+                continue;
+            const TriTopoPolygon* left = edge->getLeftPolygon();
+            const TriTopoPolygon* right = edge->getRightPolygon();
+            if (left && left->getFlag() && right && right->getFlag())
+                continue;
+            for (unsigned long long c = 0; c < 3; ++c) {
+                const Algorithm::TriTopoNode* corner = t->getNode(c);
+                if (corner && corner != edge->getStartNode() && corner != edge->getEndNode()) {
+                    width = std::max(width, tShapeHeight(edge->getStartNode()->getPoint(),
+                                                         edge->getEndNode()->getPoint(), corner->getPoint()));
+                    recorded = true;
+                    break;
+                }
+            }
+            break;
+        }
+    }
+    if (recorded)
+        return width;
+    TShapeOwnedGeometry at(GeometryFactory::createPoint(n->getPoint()));
+    const TriTopoPolygon* t = findFlagedTriangle(at.get(), triangulation);
+    if (trace)
+        trace->addTriangle(t);
+    if (!t || t->getNodesSize() != 3)
+        return 0.0;
+    for (unsigned long long c = 0; c < 3; ++c) {
+        width = std::max(width, tShapeHeight(t->getNode((c + 1) % 3)->getPoint(), t->getNode((c + 2) % 3)->getPoint(),
+                                             t->getNode(c)->getPoint()));
+    }
+    return width;
+}
+
+} // namespace
+
+double cacDangleJunctionWidth(const Algorithm::DelaunayTopology* triangulation, const TopoArc* dangle)
+{
+    return junctionWidthTraced(triangulation, dangle, nullptr);
+}
+
+bool isJunctionStubDangle(TopoNode* junction, SkeletonArcLengthList& shortBranches, SkeletonArcLengthList& longBranches,
+                          const std::map<TopoArc*, TopoArc*, Algorithm::TopoSerialLess>& tips,
+                          SkeletonArcLength& choice, const TopoArc* candidate)
+{
+    choice = SkeletonArcLength(nullptr, 0.0);
+    std::stable_sort(longBranches.begin(), longBranches.end(),
+                     [](const SkeletonArcLength& a, const SkeletonArcLength& b) { return a.second > b.second; });
+    TopoArc* reference = longBranches.empty() ? nullptr : longBranches[0].first;
+    if (spokeCount(junction) == 1 || shortBranches.empty())
+        return false;
+    if (shortBranches.size() > 1) {
+        if (reference) {
+            choice = selectShortDangleArc(shortBranches, reference, junction);
+        } else {
+            std::stable_sort(shortBranches.begin() + 1, shortBranches.end(),
+                             [](const SkeletonArcLength& a, const SkeletonArcLength& b) {
+                                 return a.second < b.second;
+                             });
+            if (shortBranches.size() != 3) {
+                choice = shortBranches[0];
+            } else {
+                std::vector<std::pair<std::size_t, double>> records;
+                for (std::size_t d = 0; d < 3; ++d) {
+                    const Point& a = tipAt(shortBranches[(d + 1) % 3].first, junction);
+                    const Point& b = tipAt(shortBranches[d].first, junction);
+                    records.emplace_back(d, angleAt(junction->getPoint(), a, b));
+                }
+                std::stable_sort(records.begin(), records.end(),
+                                 [](const std::pair<std::size_t, double>& x, const std::pair<std::size_t, double>& y) {
+                                     return x.second > y.second;
+                                 });
+                std::size_t stub = (records[0].first + 2) % 3;
+                const std::size_t second = (records[1].first + 2) % 3;
+                if (records[0].second - records[1].second < kStubAngleTie &&
+                    arcLineLength(shortBranches[second].first) < arcLineLength(shortBranches[stub].first))
+                    stub = second;
+                choice = shortBranches[stub];
+            }
+        }
+    } else {
+        choice = shortBranches[0];
+    }
+    auto mapped = tips.find(choice.first);
+    if (mapped != tips.end())
+        choice.first = mapped->second;
+    return choice.first && choice.first == candidate;
+}
+
+namespace {
+
+// Junction widths kept between the rounds of one removal, each with what it
+// read; an entry is dropped when a removal touches what it read.
+struct TShapeWidthEntry {
+    double width;
+    TShapeWidthTrace trace;
+};
+typedef std::map<const TopoArc*, TShapeWidthEntry> TShapeWidthCache;
+
+typedef std::set<const TopoNode*> TShapeNodeSet;
+
+// The end nodes of the arcs, read before a removal unlinks them.
+TShapeNodeSet tShapeEndNodes(const TShapeArcList& arcs)
+{
+    TShapeNodeSet nodes;
+    for (const TopoArc* arc : arcs) {
+        if (arc) {
+            nodes.insert(arc->getStartNode());
+            nodes.insert(arc->getEndNode());
+        }
+    }
+    nodes.erase(nullptr);
+    return nodes;
+}
+
+void dropTouchedWidths(TShapeWidthCache& cache, const TShapeArcList& removed, const TShapeNodeSet& nodes,
+                       const std::vector<TriTopoPolygon*>& unflagged)
+{
+    std::vector<Geometries::Envelope> boxes;
+    for (const TriTopoPolygon* t : unflagged)
+        boxes.push_back(t->getEnvelope());
+    for (auto it = cache.begin(); it != cache.end();) {
+        bool touched = std::find(removed.begin(), removed.end(), it->first) != removed.end();
+        for (const TopoNode* node : it->second.trace.nodes)
+            touched = touched || nodes.count(node) != 0;
+        if (!touched && it->second.trace.any) {
+            for (const Geometries::Envelope& box : boxes)
+                touched = touched || box.intersect(it->second.trace.triangles);
+        }
+        it = touched ? cache.erase(it) : std::next(it);
+    }
+}
+
+struct TShapeNodeValue {
+    double value;
+    std::vector<const TopoNode*> nodes;
+};
+typedef std::map<const TopoArc*, TShapeNodeValue> TShapeNodeValues;
+
+void dropTouchedValues(TShapeNodeValues& values, const TShapeArcList& removed, const TShapeNodeSet& nodes)
+{
+    for (auto it = values.begin(); it != values.end();) {
+        bool touched = std::find(removed.begin(), removed.end(), it->first) != removed.end();
+        for (const TopoNode* node : it->second.nodes)
+            touched = touched || nodes.count(node) != 0;
+        it = touched ? values.erase(it) : std::next(it);
+    }
+}
+
+SkeletonArcLength selectTShapeDangleCached(const SkeletonArcLengthList& candidates, const RestrictGroupCounts& counts,
+                                           const Algorithm::DelaunayTopology* triangulation,
+                                           const DangleLengthMap& lengths, double length, double scale,
+                                           std::uint64_t mode, TShapeWidthCache* cache)
+{
+    const double z = length;
+    const double y = scale;
+    SkeletonArcLength last(nullptr, 0.0);
+    bool examined = false;
+    for (const SkeletonArcLength& entry : candidates) {
+        TopoArc* c = entry.first;
+        if (!c)
+            continue;
+        auto count = counts.find(c);
+        if (count != counts.end() && count->second == 1)
+            continue;
+        const double l = entry.second;
+        auto widthOf = [&](const TopoArc* arc) {
+            if (!cache)
+                return cacDangleJunctionWidth(triangulation, arc);
+            auto known = cache->find(arc);
+            if (known != cache->end())
+                return known->second.width;
+            TShapeWidthEntry entry;
+            entry.width = junctionWidthTraced(triangulation, arc, &entry.trace);
+            cache->emplace(arc, entry);
+            return entry.width;
+        };
+        bool passes;
+        if (mode & kModeLengthOrWidth) {
+            passes = l <= z || l <= widthOf(c) * y;
+        } else {
+            if ((mode & kModeScanStop) && z > 0 && l > z)
+                break;
+            passes = !(mode & kModeWidth) || l <= widthOf(c) * y;
+        }
+        if (!passes)
+            continue;
+        if (!(mode & kModeJunctionStub))
+            return entry;
+        const TopoNode* attached = TopoArcDelete::getNoDangleNode(c);
+        TShapeArcList own;
+        TopoNode* j = attached ? TopoArcDelete::cacFalseLinkNode(c, attached, own) : nullptr;
+        if (own.empty() || !j)
+            return entry;
+        SkeletonArcLengthList shorts;
+        SkeletonArcLengthList longs;
+        std::map<TopoArc*, TopoArc*, Algorithm::TopoSerialLess> tips;
+        for (TopoArc* spoke : j->getArcSpokes()) {
+            if (!spoke)
+                continue;
+            TShapeArcList chain;
+            const TopoNode* end = tShapeChainAway(spoke, j, chain);
+            const double s = tShapeLineLengths(chain);
+            if (!end || chain.empty() || spokeCount(end) != 1) {
+                longs.emplace_back(spoke, s);
+                continue;
+            }
+            TopoArc* e = chain.back();
+            tips[spoke] = e;
+            if (e == c) {
+                shorts.insert(shorts.begin(), SkeletonArcLength(spoke, l));
+                continue;
+            }
+            auto known = lengths.find(e);
+            if (known == lengths.end()) {
+                longs.emplace_back(spoke, s);
+                continue;
+            }
+            const double a = known->second;
+            bool isLong = false;
+            if (a > 2 * l) {
+                if (mode & kModeLengthOrWidth)
+                    isLong = a > z && a > widthOf(e) * y;
+                else
+                    isLong = ((mode & kModeScanStop) && z > 0 && a > z) || ((mode & kModeWidth) && a > widthOf(e) * y);
+            }
+            if (isLong)
+                longs.emplace_back(spoke, s);
+            else
+                shorts.emplace_back(spoke, a);
+        }
+        examined = true;
+        if (isJunctionStubDangle(j, shorts, longs, tips, last, c))
+            return entry;
+    }
+    return examined ? last : SkeletonArcLength(nullptr, 0.0);
+}
+
+} // namespace
+
+SkeletonArcLength selectTShapeDangle(const SkeletonArcLengthList& candidates, const RestrictGroupCounts& counts,
+                                     const Algorithm::DelaunayTopology* triangulation, const DangleLengthMap& lengths,
+                                     double length, double scale, std::uint64_t mode)
+{
+    return selectTShapeDangleCached(candidates, counts, triangulation, lengths, length, scale, mode, nullptr);
+}
+
+bool removeTShapeDangles(Algorithm::DelaunayTopology* triangulation, Algorithm::Topology* topology, double length,
+                         double scale, std::uint64_t mode)
+{
+    if (!topology || topology->getTopoArcsSize() == 0 || !hasJunctionNode(topology))
+        return false;
+    SkeletonArcLengthList candidates = collectTShapeCandidates(topology->getTopoArcs());
+    if (candidates.empty())
+        return false;
+    const double tolerance = topology->getFuzzyTolerance();
+    auto chainLength = [&](TopoArc* arc) { return cacDangleChainLength(arc, true, triangulation, tolerance); };
+    auto touchesPseudo = [](const TopoArc* arc) {
+        return spokeCount(arc->getStartNode()) == 2 || spokeCount(arc->getEndNode()) == 2;
+    };
+    // Measures that depend only on the arcs and on the spokes at the nodes
+    // they name, kept until a removal touches one of those nodes.
+    TShapeNodeValues effectiveLengths;
+    TShapeNodeValues chainLengths;
+    auto effective = [&](const SkeletonArcLength& c) {
+        if (c.second != 0.0)
+            return c.second;
+        auto known = effectiveLengths.find(c.first);
+        if (known != effectiveLengths.end())
+            return known->second.value;
+        TShapeNodeValue entry;
+        entry.value = cacDangleArcLength(c.first, true, triangulation, tolerance, false);
+        entry.nodes = {c.first->getStartNode(), c.first->getEndNode()};
+        effectiveLengths.emplace(c.first, entry);
+        return entry.value;
+    };
+    auto order = [&]() {
+        std::vector<std::pair<SkeletonArcLength, std::pair<bool, double>>> keyed;
+        for (const SkeletonArcLength& c : candidates)
+            keyed.emplace_back(c, std::make_pair(touchesPseudo(c.first), effective(c)));
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        for (std::size_t i = 0; i < keyed.size(); ++i)
+            candidates[i] = keyed[i].first;
+    };
+    for (SkeletonArcLength& c : candidates)
+        c.second = chainLength(c.first);
+    order();
+
+    RestrictDangleGroups groups;
+    RestrictGroupCounts counts;
+    collectRestrictDangles(topology->getTopoArcs(), groups);
+    countGroupedArcs(groups, counts);
+    auto isCandidate = [&](const TopoArc* arc) {
+        for (const SkeletonArcLength& c : candidates) {
+            if (c.first == arc)
+                return true;
+        }
+        return false;
+    };
+    auto unprotectedLengths = [&]() {
+        DangleLengthMap out;
+        for (const SkeletonArcLength& c : candidates) {
+            auto count = counts.find(c.first);
+            if (count == counts.end() || count->second != 1)
+                out[c.first] = c.second;
+        }
+        return out;
+    };
+
+    Algorithm::Topology::ListEditScope edits(topology);
+    TShapeWidthCache widths;
+    // Every round removes at least one arc.
+    std::size_t rounds = topology->getTopoArcsSize() + 1;
+    while (rounds-- > 0) {
+        const SkeletonArcLength chosen =
+            selectTShapeDangleCached(candidates, counts, triangulation, unprotectedLengths(), length, scale, mode,
+                                     &widths);
+        TopoArc* d = chosen.first;
+        if (!d)
+            break;
+        TopoNode* n = const_cast<TopoNode*>(TopoArcDelete::getNoDangleNode(d));
+        if (!n)
+            break;
+        TShapeArcList removal;
+        TShapeArcList linked;
+        if (spokeCount(n) == 2) {
+            TopoArcDelete::getFalseDangleArc(d, n, removal);
+            if (removal.size() > 1 && removal.back()) {
+                TopoArc* last = removal.back();
+                TopoNode* at = spokeCount(last->getStartNode()) == 2 ? last->getEndNode() : last->getStartNode();
+                TopoArcDelete::cacLinkDangleArcs(at, last, linked);
+            }
+        } else {
+            removal.push_back(d);
+            TopoArcDelete::cacLinkDangleArcs(n, d, linked);
+        }
+        removeArcsFromGroups(removal, groups);
+        const TShapeNodeSet touched = tShapeEndNodes(removal);
+        Algorithm::TopoUpdateInfo info = topology->updateRemoveArc(removal, false);
+        const TShapeArcList& removedArcs = *info.removedArcs;
+        auto isRemoved = [&](const TopoArc* arc) {
+            return std::find(removedArcs.begin(), removedArcs.end(), arc) != removedArcs.end();
+        };
+        TShapeArcList merged;
+        TShapeArcList aside;
+        for (TopoArc* arc : *info.changedArcs) {
+            if (!arc || isRemoved(arc))
+                continue;
+            merged.push_back(arc);
+            if (isCandidate(arc)) {
+                for (SkeletonArcLength& c : candidates) {
+                    if (c.first == arc)
+                        c.second = chainLength(arc);
+                }
+            } else {
+                aside.push_back(arc);
+            }
+        }
+        regroupArcs(merged, groups);
+        TShapeArcList linkedLeft;
+        for (TopoArc* arc : linked) {
+            if (!arc || isRemoved(arc))
+                continue;
+            linkedLeft.push_back(arc);
+            for (SkeletonArcLength& c : candidates) {
+                if (c.first == arc)
+                    c.second = chainLength(arc);
+            }
+        }
+        regroupArcs(linkedLeft, groups);
+        countGroupedArcs(groups, counts);
+        for (const SkeletonArcLength& c : collectTShapeCandidates(aside))
+            candidates.emplace_back(c.first, chainLength(c.first));
+        candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                        [&](const SkeletonArcLength& c) { return isRemoved(c.first); }),
+                         candidates.end());
+        for (auto& group : groups) {
+            for (TopoArc* arc : removedArcs)
+                group.second.erase(arc);
+        }
+        for (TopoArc* arc : removedArcs)
+            counts.erase(arc);
+        std::vector<TriTopoPolygon*> unflagged;
+        unflagDangleTrianglesTraced(removedArcs, triangulation, &unflagged);
+        dropTouchedWidths(widths, removedArcs, touched, unflagged);
+        dropTouchedValues(effectiveLengths, removedArcs, touched);
+        dropTouchedValues(chainLengths, removedArcs, touched);
+        topology->updateArcPostProcess(info);
+        if (!hasJunctionNode(topology))
+            break;
+        for (SkeletonArcLength& c : candidates) {
+            if (!touchesPseudo(c.first))
+                continue;
+            const TopoNode* through =
+                spokeCount(c.first->getStartNode()) == 2 ? c.first->getStartNode() : c.first->getEndNode();
+            auto known = chainLengths.find(c.first);
+            if (known != chainLengths.end()) {
+                c.second = known->second.value;
+                continue;
+            }
+            TShapeArcList chain;
+            TopoArcDelete::getFalseDangleArc(c.first, const_cast<TopoNode*>(through), chain);
+            TShapeNodeValue entry;
+            entry.value = cacDangleArcsLength(chain, true, triangulation, tolerance, true);
+            for (const TopoArc* arc : chain) {
+                entry.nodes.push_back(arc->getStartNode());
+                entry.nodes.push_back(arc->getEndNode());
+            }
+            chainLengths.emplace(c.first, entry);
+            c.second = entry.value;
+        }
+        order();
+    }
+    return true;
+}
+
+bool optimizeDelaunayTShape(Algorithm::DelaunayTopology* triangulation, const TShapePreOptimizeSettings& settings,
+                            const std::vector<Point*>& restrictPoints,
+                            const Geometries::GeoVectorT<Geometry*>& restrictGeometries)
+{
+    if (!triangulation || settings.scale <= 0)
+        return false;
+    SkeletonShared::TriangleList first;
+    SkeletonShared::prepareSpecialTriangles(*triangulation, (settings.modeStyle & 0x01) != 0,
+                                            settings.minLineLengthEpsilon, false, first);
+    SkeletonShared::GeometryList lines;
+    SkeletonShared::extractTreeLines(*triangulation, lines);
+    if (lines.empty())
+        return false;
+    Algorithm::Topology* topology = Algorithm::Topology::createTopology();
+    SkeletonShared::buildLineTopology(*topology, lines, settings.fuzzyTolerance, settings.intersectionEpsilon,
+                                      settings.redundancyVertexTolerance, false, Algorithm::kStepsArcs);
+    markTShapeRestrictPoints(*topology, restrictPoints);
+    if (!restrictGeometries.empty())
+        SkeletonShared::markRestrictGeometryArcs(topology, restrictGeometries);
+    bool result = false;
+    const Algorithm::AlgorithmVectorT<TopoNode*>& nodes = topology->getTopoNodes();
+    const bool simpleLine = nodes.size() == 2 && spokeCount(nodes[0]) == 1 && spokeCount(nodes[1]) == 1;
+    if (!simpleLine)
+        result = removeTShapeDangles(triangulation, topology, settings.length, settings.scale, settings.mode);
+    Algorithm::Topology::destroyTopology(topology);
+    SkeletonShared::destroyGeometries(lines);
+    return result;
+}
+
+void SkeletonLinesOptimize::preOptimizeDelaunay()
+{
+    TShapePreOptimizeSettings settings;
+    settings.length = m_delaunayTShapeLength;
+    settings.scale = m_delaunayTShapeScale;
+    settings.mode = m_delaunayTShapeMode;
+    settings.fuzzyTolerance = m_fuzzyTolerance;
+    settings.intersectionEpsilon = m_intersectionEpsilon;
+    settings.redundancyVertexTolerance = m_redundancyVertexTolerance;
+    settings.minLineLengthEpsilon = m_minLineLengthEpsilon;
+    settings.modeStyle = m_modeStyle;
+    optimizeDelaunayTShape(m_delaunayTopology, settings, m_restrictPoints, m_restrictGeometries);
+}
+
+} // namespace RefineKernel
+} // namespace Vel

@@ -1,0 +1,169 @@
+// The split balancing on the parcels of the Czech cadastre, the parcels of
+// code 14 ("other area") being the split lands: alone and after the
+// small-land split merge.
+
+#include "LandUseProcessorProbe.h"
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Geometries/Envelope.h>
+#include <Geometries/MultiPolygon.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#if VEL_TEST_HAVE_SHAPELIB
+#include "support/ShapeLayerReader.h"
+#endif
+#if VEL_TEST_HAVE_SHAPELIB && VEL_TEST_HAVE_GEOS
+#include "../ArcSnap/ArcSnapGeos.h"
+#endif
+
+namespace {
+
+using namespace Vel;
+using RefineKernel::LandUseProcessor;
+using RefineKernel::LandUseProcessorProbe;
+
+#if VEL_TEST_HAVE_SHAPELIB && VEL_TEST_HAVE_GEOS
+
+std::vector<const Geometries::Polygon*> balanceRealParts(const Geometries::Geometry* geometry)
+{
+    std::vector<const Geometries::Polygon*> parts;
+    if (geometry->getGeometryType() == Geometries::GeometryType_Polygon) {
+        parts.push_back(static_cast<const Geometries::Polygon*>(geometry));
+    } else if (geometry->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
+        const auto* all = static_cast<const Geometries::MultiPolygon*>(geometry);
+        for (std::uint64_t i = 0; i < all->getCount(); ++i)
+            parts.push_back(all->getPolygon(i));
+    }
+    return parts;
+}
+
+bool balanceRealBoxesMeet(const Geometries::Envelope& a, const Geometries::Envelope& b)
+{
+    return a.getMinX() <= b.getMaxX() && b.getMinX() <= a.getMaxX() && a.getMinY() <= b.getMaxY() &&
+           b.getMinY() <= a.getMaxY();
+}
+
+struct BalanceRealRun {
+    std::vector<KernelTest::OwnedGeometry> inputs;
+    double inputArea = 0;
+    std::set<std::uint64_t> split;
+};
+
+void balanceRealRead(LandUseProcessor& processor, BalanceRealRun& run)
+{
+    KernelTest::ShapeLayerReader parcels(KernelTest::sharedDataFolder("cadastre-cz"), "parcely");
+    ASSERT_TRUE(parcels.isOpen());
+    ASSERT_TRUE(processor.setTreeFilePath(LandUseTest::levelTreeFixture("cadastre-cz-parcely.xml").c_str(), false));
+    for (int i = 0; i < parcels.count(); ++i) {
+        run.inputs.push_back(parcels.polygon(i));
+        ASSERT_NE(run.inputs.back(), nullptr) << i;
+        const std::string code = std::to_string(std::lround(parcels.number(i, "DruhPozemk")));
+        run.inputArea += Algorithm::GeometryAlgorithm::cacGeometryArea(run.inputs.back().get());
+        if (code == "14")
+            run.split.insert(static_cast<std::uint64_t>(i));
+        processor.addLandInfo(run.inputs.back().get(), 1, i, code.c_str(), code == "14");
+    }
+}
+
+// Runs the balancing after the passes of the mode: areas kept (1e-6
+// relative), no overlaps, and every live split land either cut or left as
+// the passes left it. Returns the last ratio table.
+std::vector<std::string> balanceRealRun(std::uint64_t passes, std::size_t& cut, std::size_t& splitLive)
+{
+    auto processor = LandUseTest::makeLandUse();
+    LandUseProcessorProbe probe(*processor);
+    BalanceRealRun run;
+    balanceRealRead(*processor, run);
+    processor->setMergeAreaEpsilon(500);
+    EXPECT_GT(run.split.size(), 10u);
+    processor->merge(passes);
+    std::map<std::uint64_t, double> before;
+    for (std::uint64_t land : run.split)
+        if (probe.mergedIds().count(land) != 0)
+            before[land] = Algorithm::GeometryAlgorithm::cacGeometryArea(probe.geometries().at(land));
+    splitLive = before.size();
+    EXPECT_TRUE(probe.mergeSplitWholeBalance());
+
+    cut = 0;
+    for (const auto& land : before) {
+        if (probe.mergedIds().count(land.first) == 0) {
+            ++cut;
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(Algorithm::GeometryAlgorithm::cacGeometryArea(probe.geometries().at(land.first)),
+                         land.second)
+            << land.first;
+    }
+    double liveArea = 0;
+    for (const auto& live : probe.mergedIds())
+        liveArea += probe.areas().at(live.first);
+    EXPECT_NEAR(liveArea, run.inputArea, 1e-6 * run.inputArea);
+
+    RefineKernel::ArcSnapTest::GeosContext geos;
+    GEOSContextHandle_t h = geos.handle();
+    std::vector<GEOSGeometry*> parts;
+    std::vector<std::uint64_t> owners;
+    std::vector<Geometries::Envelope> boxes;
+    double geometryArea = 0;
+    for (const auto& live : probe.mergedIds())
+        for (const Geometries::Polygon* part : balanceRealParts(probe.geometries().at(live.first))) {
+            parts.push_back(geos.polygon(part));
+            owners.push_back(live.first);
+            boxes.push_back(part->getEnvelope());
+            double area = 0;
+            GEOSArea_r(h, parts.back(), &area);
+            geometryArea += area;
+        }
+    EXPECT_NEAR(geometryArea, run.inputArea, 1e-6 * run.inputArea);
+    // The local topologies snap vertices within their fuzzy tolerance
+    // (1 mm), which can leave slivers of about 1e-10 m² against a land
+    // outside them; anything beyond 1e-6 m² is an overlap.
+    std::size_t overlaps = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        for (std::size_t j = i + 1; j < parts.size(); ++j)
+            if (owners[i] != owners[j] && balanceRealBoxesMeet(boxes[i], boxes[j]) &&
+                GEOSRelatePattern_r(h, parts[i], parts[j], "2********") == 1) {
+                GEOSGeometry* common = GEOSIntersection_r(h, parts[i], parts[j]);
+                double area = 0;
+                if (common != nullptr)
+                    GEOSArea_r(h, common, &area);
+                GEOSGeom_destroy_r(h, common);
+                if (common == nullptr || area > 1e-6)
+                    ++overlaps;
+            }
+    EXPECT_EQ(overlaps, 0u);
+    for (GEOSGeometry* part : parts)
+        GEOSGeom_destroy_r(h, part);
+    std::vector<std::string> table = probe.ratioTable();
+    table.push_back("calls:" + std::to_string(probe.splitAdjustCalls()));
+    return table;
+}
+
+TEST(LandUseSplitBalanceRealDataTest, BalancingAlone)
+{
+    std::size_t cut = 0, live = 0;
+    const std::vector<std::string> table = balanceRealRun(0, cut, live);
+    EXPECT_GT(cut, 0u);
+    for (const std::string& line : table)
+        RecordProperty("ratio", line);
+}
+
+TEST(LandUseSplitBalanceRealDataTest, BalancingAfterTheSplitMerge)
+{
+    std::size_t cut = 0, live = 0;
+    const std::vector<std::string> table = balanceRealRun(LandUseProcessor::kMergeSmallLandSplit, cut, live);
+    EXPECT_GT(cut, 0u);
+    for (const std::string& line : table)
+        RecordProperty("ratio", line);
+}
+
+#endif
+
+} // namespace

@@ -1,0 +1,257 @@
+// The triangulation pre-optimisation of T-shape dangles: what it leaves
+// untouched, which dangle it takes by the mode bits, and that the main pass
+// then extracts no branch into a small bulge.
+
+#include <RefineKernel/Skeleton/SkeletonDangleRoutines.h>
+#include <RefineKernel/Skeleton/SkeletonLinesOptimize.h>
+
+#include "Skeleton/SkeletonShared.h"
+#include "SkeletonTestSupport.h"
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Algorithm/triangulate/TriTopoNode.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace Vel {
+namespace RefineKernel {
+namespace {
+
+using Geometries::Point;
+
+// A rectangle 200 by 20, its long sides with a vertex every 4, and a bulge
+// 6 high and 8 wide in the middle of its upper side.
+SkeletonTest::OwnedGeometry tShapeBulgedRectangle()
+{
+    SkeletonTest::Corners corners;
+    for (int x = 0; x <= 200; x += 4)
+        corners.push_back({double(x), 0.0});
+    for (int x = 200; x >= 0; x -= 4) {
+        if (x == 100)
+            corners.push_back({100.0, 26.0});
+        else
+            corners.push_back({double(x), 20.0});
+    }
+    return SkeletonTest::makePolygon(corners);
+}
+
+struct TShapeMarks {
+    std::vector<bool> flags;
+    std::vector<unsigned char> types;
+    bool operator==(const TShapeMarks& other) const { return flags == other.flags && types == other.types; }
+};
+
+TShapeMarks tShapeMarksOf(const Algorithm::DelaunayTopology* triangulation)
+{
+    TShapeMarks marks;
+    for (const Algorithm::TriTopoPolygon* t : triangulation->getTriTopoPolygons()) {
+        marks.flags.push_back(t->getFlag());
+        marks.types.push_back(t->getType());
+    }
+    return marks;
+}
+
+// Whether a flagged triangle has its centroid above the rectangle.
+bool tShapeBulgeFlagged(const Algorithm::DelaunayTopology* triangulation)
+{
+    for (const Algorithm::TriTopoPolygon* t : triangulation->getTriTopoPolygons()) {
+        double y = 0.0;
+        for (unsigned long long k = 0; k < 3; ++k)
+            y += t->getNode(k)->getPoint().getY();
+        if (t->getFlag() && y / 3 > 20.0)
+            return true;
+    }
+    return false;
+}
+
+struct TShapeTopologyRelease {
+    void operator()(Algorithm::Topology* topology) const { Algorithm::Topology::destroyTopology(topology); }
+};
+typedef std::unique_ptr<Algorithm::Topology, TShapeTopologyRelease> TShapeOwnedTopology;
+
+// A topology of the given lines, noded as the optimiser builds its own.
+TShapeOwnedTopology tShapeTopologyOf(const std::vector<SkeletonTest::Corners>& lines,
+                                     const std::vector<std::uint64_t>& attributes = {})
+{
+    TShapeOwnedTopology topology(Algorithm::Topology::createTopology());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::uint64_t attribute = i < attributes.size() ? attributes[i] : 0;
+        topology->addLineString(SkeletonTest::makeLine(lines[i]), true, static_cast<int>(i), 0, attribute, -1);
+    }
+    return topology;
+}
+
+bool tShapeEndsAt(Algorithm::Topology* topology, double x, double y)
+{
+    for (const Algorithm::TopoArc* arc : topology->getTopoArcs()) {
+        if (arc->getStartPoint() == Point(x, y) || arc->getEndPoint() == Point(x, y))
+            return true;
+    }
+    return false;
+}
+
+TEST(SkeletonTShapePreOptimize, NothingTouchedWithoutAScaleAndAPlainLineKeepsItsFlags)
+{
+    SkeletonTest::OwnedGeometry bulged = tShapeBulgedRectangle();
+    SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(bulged.get());
+    Algorithm::DelaunayTopology* triangulation = generate->getDelaunayTopology();
+    const TShapeMarks before = tShapeMarksOf(triangulation);
+    TShapePreOptimizeSettings settings;
+    settings.length = 20;
+    settings.scale = 0;
+    EXPECT_FALSE(optimizeDelaunayTShape(triangulation, settings, {}, {}));
+    EXPECT_TRUE(tShapeMarksOf(triangulation) == before) << "a scale of 0 touched the triangulation";
+
+    // A plain rectangle: its skeleton is one line. It is marked as the
+    // extraction marks it, and no triangle loses its flag beyond that.
+    SkeletonTest::OwnedGeometry plain = SkeletonTest::makePolygon({{0, 0}, {200, 0}, {200, 20}, {0, 20}});
+    SkeletonTest::OwnedGenerate first = SkeletonTest::triangulate(plain.get());
+    SkeletonTest::OwnedGenerate second = SkeletonTest::triangulate(plain.get());
+    settings.scale = 2;
+    EXPECT_FALSE(optimizeDelaunayTShape(first->getDelaunayTopology(), settings, {}, {}));
+    SkeletonShared::TriangleList special;
+    SkeletonShared::prepareSpecialTriangles(*second->getDelaunayTopology(), true, 0.0, false, special);
+    EXPECT_TRUE(tShapeMarksOf(first->getDelaunayTopology()) == tShapeMarksOf(second->getDelaunayTopology()));
+}
+
+TEST(SkeletonTShapePreOptimize, BulgeLosesItsTrianglesAndTheMainPassItsBranch)
+{
+    const struct {
+        const char* name;
+        bool optimize;
+        bool branch;
+    } cases[] = {
+        {"with the pre-optimisation: no branch into the bulge", true, false},
+        {"without it: the branch is there", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SkeletonTest::OwnedGeometry bulged = tShapeBulgedRectangle();
+        SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(bulged.get());
+        SkeletonLinesOptimize optimize;
+        optimize.setIsOptimizeDelaunay(c.optimize);
+        optimize.setDelaunayTShapeLength(20);
+        optimize.setDelaunayTShapeMode(12);
+        optimize.setTriangleGenerate(generate.get());
+        optimize.setDelaunayTopology(generate->getDelaunayTopology());
+        optimize.setDelaunayTriangleInPolygon(true);
+        optimize.dealOptimizeSkeletonLines();
+        EXPECT_EQ(tShapeBulgeFlagged(generate->getDelaunayTopology()), !c.optimize);
+        bool reachesUp = false;
+        for (const auto& line : SkeletonTest::coordinatesOf(optimize.getResultSkeletonLines())) {
+            for (const auto& xy : line)
+                reachesUp = reachesUp || xy.second > 14.0;
+        }
+        EXPECT_EQ(reachesUp, c.branch);
+        optimize.reset();
+    }
+}
+
+TEST(SkeletonTShapePreOptimize, RemovalSparesARestrictPointDangle)
+{
+    const struct {
+        const char* name;
+        std::uint64_t attribute;
+        bool removed;
+    } cases[] = {
+        {"an unprotected stub goes and its triangles lose their flags", 0, true},
+        {"a stub ending at a restrict point (attribute 4) stays", 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SkeletonTest::OwnedGeometry bulged = tShapeBulgedRectangle();
+        SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(bulged.get());
+        Algorithm::DelaunayTopology* triangulation = generate->getDelaunayTopology();
+        TShapeOwnedTopology topology =
+            tShapeTopologyOf({{{0, 10}, {100, 10}}, {{100, 10}, {200, 10}}, {{100, 10}, {100, 24}}},
+                             {0, 0, c.attribute});
+        EXPECT_TRUE(removeTShapeDangles(triangulation, topology.get(), 20, 2, 12));
+        EXPECT_EQ(!tShapeEndsAt(topology.get(), 100, 24), c.removed);
+        EXPECT_EQ(!tShapeBulgeFlagged(triangulation), c.removed);
+    }
+}
+
+TEST(SkeletonTShapePreOptimize, SelectionByTheModeBits)
+{
+    SkeletonTest::OwnedGeometry bulged = tShapeBulgedRectangle();
+    SkeletonTest::OwnedGenerate generate = SkeletonTest::triangulate(bulged.get());
+    const Algorithm::DelaunayTopology* triangulation = generate->getDelaunayTopology();
+    TShapeOwnedTopology topology =
+        tShapeTopologyOf({{{0, 10}, {100, 10}}, {{100, 10}, {200, 10}}, {{100, 10}, {100, 24}}});
+    Algorithm::TopoArc* west = nullptr;
+    Algorithm::TopoArc* stub = nullptr;
+    for (Algorithm::TopoArc* arc : topology->getTopoArcs()) {
+        if (arc->getStartPoint() == Point(0, 10) || arc->getEndPoint() == Point(0, 10))
+            west = arc;
+        if (arc->getStartPoint() == Point(100, 24) || arc->getEndPoint() == Point(100, 24))
+            stub = arc;
+    }
+    ASSERT_NE(west, nullptr);
+    ASSERT_NE(stub, nullptr);
+    const double width = cacDangleJunctionWidth(triangulation, stub);
+    EXPECT_GT(width, 5.0);
+    EXPECT_LT(width, 28.0);
+
+    const struct {
+        const char* name;
+        SkeletonArcLengthList candidates;
+        double length;
+        double scale;
+        std::uint64_t mode;
+        const Algorithm::TopoArc* chosen;
+    } cases[] = {
+        {"mode 4, Z 0: the stub must pass the width test and does", {{stub, 14}}, 0, 2, 4, stub},
+        {"mode 4, Z 0: a narrow width scale fails it", {{stub, 14}}, 0, 0.5, 4, nullptr},
+        {"mode 1: the scan stops at the first candidate longer than Z", {{west, 100}, {stub, 14}}, 20, 2, 1, nullptr},
+        {"mode 0: the first candidate passes", {{west, 100}, {stub, 14}}, 20, 2, 0, west},
+        {"mode 2: the width test passes the stub, not the long arm", {{west, 100}, {stub, 14}}, 20, 2, 2, stub},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DangleLengthMap lengths;
+        for (const SkeletonArcLength& entry : c.candidates)
+            lengths[entry.first] = entry.second;
+        const SkeletonArcLength chosen =
+            selectTShapeDangle(c.candidates, RestrictGroupCounts(), triangulation, lengths, c.length, c.scale, c.mode);
+        EXPECT_EQ(chosen.first, c.chosen);
+    }
+}
+
+TEST(SkeletonTShapePreOptimize, ThreeShortDanglesLoseTheOneOppositeTheStraightestPair)
+{
+    // Dangles of 8 (east), 9 (nearly west) and 10 (north) at one junction:
+    // east and west make the straightest pair, so north goes first although
+    // it is the longest; the junction is then gone and the removal ends.
+    TShapeOwnedTopology topology = tShapeTopologyOf({{{0, 0}, {8, 0}},
+                                                     {{0, 0}, {9 * std::cos(3.05), 9 * std::sin(3.05)}},
+                                                     {{0, 0}, {0, 10}}});
+    EXPECT_TRUE(removeTShapeDangles(nullptr, topology.get(), 20, 2, 12));
+    EXPECT_FALSE(tShapeEndsAt(topology.get(), 0, 10));
+    EXPECT_TRUE(tShapeEndsAt(topology.get(), 8, 0));
+    EXPECT_EQ(topology->getTopoArcsSize(), 2u);
+}
+
+TEST(SkeletonTShapePreOptimize, ShrunkLineEnds)
+{
+    SkeletonTest::OwnedGeometry line(SkeletonTest::makeLine({{0, 0}, {10, 0}, {10, 20}}));
+    SkeletonTest::OwnedGeometry owned(shrinkLineEnds(static_cast<const Geometries::LineString*>(line.get())));
+    const auto* shrunk = static_cast<const Geometries::LineString*>(owned.get());
+    ASSERT_NE(shrunk, nullptr);
+    EXPECT_TRUE(shrunk->getPoint(0) == Point(1, 0));
+    EXPECT_TRUE(shrunk->getPoint(1) == Point(10, 0));
+    EXPECT_TRUE(shrunk->getPoint(2) == Point(10, 18));
+    SkeletonTest::OwnedGeometry one(SkeletonTest::makeLine({{0, 0}}));
+    EXPECT_EQ(shrinkLineEnds(static_cast<const Geometries::LineString*>(one.get())), nullptr);
+}
+
+} // namespace
+} // namespace RefineKernel
+} // namespace Vel
