@@ -163,6 +163,8 @@ set(VEL_UNITY_SKIP
   overlay/src/buffer/DataBufferOverlay/DataBufferOverlayModes.cpp
   overlay/src/buffer/DataBufferOverlay/DataBufferOverlayObstacles.cpp
   overlay/src/buffer/DataBufferOverlay/DataBufferOverlayOutput.cpp
+  overlay/src/clip/DataOverlayClip.cpp
+  overlay/src/clip/DataPolygonScatterSel.cpp
   overlay/src/cut/DataPolylineMosaic.cpp
   overlay/src/cut/DataStoreTrimGrid.cpp
   overlay/src/delaunay/DataDelaunayTopo/AxialLines.cpp
