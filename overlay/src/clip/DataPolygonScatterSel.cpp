@@ -23,6 +23,8 @@
 #include <StoreCore/Feature.h>
 #include <StoreCore/LastError.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <new>
 #include <string>
@@ -53,6 +55,9 @@ namespace {
 constexpr const char* kScatterSubject = "scattered selection";
 // Every topology step from self-intersections to net and island polygons.
 constexpr std::uint16_t kScatterTopologySteps = 0x1FF;
+// Relative difference between the pieces' total area and the polygon's
+// above which the pieces are taken not to tile it.
+constexpr double kScatterTilingTolerance = 1e-6;
 
 std::string scatterLayer(const DataStore* store)
 {
@@ -277,6 +282,7 @@ Topology* DataPolygonScatterSel::buildGeometryTopology(GeoVectorT<Geometry*>& ge
 
 bool DataPolygonScatterSel::processAndExport()
 {
+    m_untiledPolygons = 0;
     if (m_originDataStores.empty())
         return LastError::fail(kScatterSubject, "no polygon layer");
     if (m_wideDataStores.empty() && m_thinDataStores.empty())
@@ -354,6 +360,7 @@ bool DataPolygonScatterSel::processAndExport()
                 GeometryPreparedAlgo::create(geometry));
             GeoVectorT<Polygon*> widePieces;
             GeoVectorT<Polygon*> thinPieces;
+            double piecesArea = 0.0;
             for (NetPolygon* face : topology->getNetPolygons()) {
                 if (face == nullptr)
                     continue;
@@ -364,6 +371,7 @@ bool DataPolygonScatterSel::processAndExport()
                 if (inner == nullptr || prepared == nullptr
                     || !GeometryPreparedAlgo::preparedcontains(prepared.get(), inner.get()))
                     continue;
+                piecesArea += piece->getAera();
                 bool onEdge = false;
                 if (m_filterType != 0) {
                     for (TopoArc* arc : face->getTopoArcs()) {
@@ -377,6 +385,18 @@ bool DataPolygonScatterSel::processAndExport()
                     thinPieces.push_back(piece->clone());
                 else
                     widePieces.push_back(piece->clone());
+            }
+            // Faces that do not tile the polygon (the topology lost some of
+            // it) would lose ground: the polygon is then written whole.
+            if (std::fabs(piecesArea - wholeArea) > kScatterTilingTolerance * std::max(1.0, wholeArea)) {
+                for (Polygon* piece : widePieces)
+                    GeometryFactory::destoryGeometry(piece);
+                for (Polygon* piece : thinPieces)
+                    GeometryFactory::destoryGeometry(piece);
+                ++m_untiledPolygons;
+                if (wide)
+                    wide->add(feature);
+                return true;
             }
             scatterWrite(wide.get(), feature, widePieces, m_filterType != 0);
             scatterWrite(thin.get(), feature, thinPieces, true);

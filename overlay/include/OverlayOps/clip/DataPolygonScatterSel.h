@@ -18,6 +18,10 @@
 // The line index holds copies of the lines; they are released by reset and
 // on destruction. Each run adds the lines again, so a second run without
 // reset finds each line twice (the pieces stay the same).
+//
+// A polygon whose pieces do not tile it (their areas falling short of its
+// own, which the cutting topology gives for some tangles of lines) is
+// written whole to the wide layer rather than with ground missing.
 
 #include <OverlayOps/operator/OperatorFrame.h>
 
@@ -86,6 +90,10 @@ public:
     // a layer could not be read, copied or written.
     bool processAndExport();
 
+    // Polygons of the last run whose cut pieces did not tile them (the
+    // cutting topology lost ground) and that were written whole instead.
+    size_t getUntiledPolygonCount() const { return m_untiledPolygons; }
+
     // Empties the line index (releasing its copies), the layer lists and
     // the filters; the parameters stay.
     void reset();
@@ -123,6 +131,7 @@ private:
     // The copies in the line index, owned.
     std::vector<Geometries::Geometry*> m_lineCopies;
     int m_method;
+    size_t m_untiledPolygons = 0;
 };
 
 } // namespace OverlayOps
