@@ -161,6 +161,22 @@ TEST(RingShapeNotch, TOutlines)
     }
 }
 
+TEST(RingShapeNotch, LineLeavingTheOutlineIsDropped)
+{
+    // A building whose stem is nearly as wide as its bar: the box line
+    // across (x about 3.17) passes right of the bar's lower edge (x 3.0).
+    NotchOutlineFixture f({{0.359, 6.967},
+                           {3.297, 6.986},
+                           {3.302, 6.252},
+                           {5.960, 6.259},
+                           {5.972, 2.024},
+                           {2.996, 2.005},
+                           {3.004, 0.727},
+                           {0.376, 0.721}});
+    EXPECT_EQ(f.identify.identify2(1), 4);
+    EXPECT_EQ(f.identify.getSkeletonLines(), nullptr);
+}
+
 // The corners of a line.
 std::size_t notchLinePointCount(const LineCoordinates& lines)
 {

@@ -8,13 +8,18 @@
 #include <Algorithm/triangulate/TriTopoArc.h>
 #include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <GeosBridge/GeometryAlgo.h>
+#include <Geometries/GeometryDestroyer.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/MultiLineString.h>
+#include <Geometries/Polygon.h>
 #include <Mathematics/MathT.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace Vel {
 namespace RefineKernel {
@@ -31,6 +36,9 @@ namespace NotchOutline {
 namespace {
 
 const double kZero = GeometryAlgorithm::GeoALG_ZERO;
+// Allowance for the rounding of midpoints of outline vertices, which lie on
+// the outline.
+constexpr double kCoverTolerance = 1e-6;
 
 bool isNotchEdge(const TriTopoArc* arc)
 {
@@ -172,6 +180,15 @@ Point Crossing::segment(const Point& p1, const Point& p2, const Point& p3, const
     if (ok && !GeometryAlgorithm::cacPointOnTwoLine(p1, p2, p3, p4, out, kZero))
         ok = false;
     return out;
+}
+
+bool coveredByOutline(const Geometries::LinearRing* ring, const Geometry* lines)
+{
+    std::unique_ptr<Geometries::Polygon, Geometries::GeometryDestroyer> area(
+        Geometries::GeometryFactory::createPolygon(ring, false));
+    std::unique_ptr<Geometry, Geometries::GeometryDestroyer> widened(
+        GeosBridge::GeometryAlgo::buffer(area.get(), kCoverTolerance));
+    return widened && GeosBridge::GeometryAlgo::covers(widened.get(), lines);
 }
 
 PointList listOf(std::initializer_list<Point> points)
@@ -457,6 +474,14 @@ void RingShapeIdentify::calcSkeletonLines(unsigned char code, const std::vector<
     else if (code & 8)
         lines = NotchOutline::buildZLines(m_ring, notches, m_fuzzyTolerance, m_intersectionEpsilon,
                                           m_redundancyVertexTolerance);
+    if (lines && !NotchOutline::coveredByOutline(m_ring, lines)) {
+        // The corner constructions read the outline as a box, an L or a
+        // bar; on an outline far from that form they can leave it. Such a
+        // line is no centre line: the callers fall back to their general
+        // extraction.
+        Geometries::GeometryFactory::destoryGeometry(lines);
+        lines = nullptr;
+    }
     if (lines)
         storeSkeletonLines(lines);
 }

@@ -7,6 +7,7 @@
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Point.h>
 
+#include <initializer_list>
 #include <vector>
 
 namespace Vel {
@@ -74,6 +75,8 @@ struct Crossing {
 // non-empty ones.
 Geometries::Geometry* linesOf(const std::vector<PointList>& lists);
 PointList listOf(std::initializer_list<Point> points);
+// Whether the outline, widened by a rounding allowance, covers the lines.
+bool coveredByOutline(const Geometries::LinearRing* ring, const Geometries::Geometry* lines);
 
 Geometries::Geometry* buildLLines(const Geometries::LinearRing* ring,
                                   const std::vector<Algorithm::TriTopoPolygon*>& notches, double fuzzyTolerance,
