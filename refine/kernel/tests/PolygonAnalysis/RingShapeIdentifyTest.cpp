@@ -144,10 +144,14 @@ TEST(RingShapeIdentify, StripsClassedByTheirCentreLine)
         std::string name;
         Corners corners;
         char code;
+        std::size_t points;
     };
     const std::vector<StripCase> cases = {
-        {"straight strip with pointed ends", {{0, 0}, {5, -2}, {95, -2}, {100, 0}, {95, 2}, {5, 2}}, 5},
-        {"strip bent by a right angle", ringShapeBentStrip(), 6},
+        // A concave dart: its centre line has two points.
+        {"dart", {{0, 0}, {100, -2}, {98, 0}, {100, 2}}, 5, 2},
+        // Several collinear points: straight by the apex angle.
+        {"straight strip with pointed ends", {{0, 0}, {5, -2}, {95, -2}, {100, 0}, {95, 2}, {5, 2}}, 5, 5},
+        {"strip bent by a right angle", ringShapeBentStrip(), 6, 4},
     };
     for (const StripCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,6 +163,7 @@ TEST(RingShapeIdentify, StripsClassedByTheirCentreLine)
         EXPECT_TRUE(identify.hasTriangulator());
         ASSERT_NE(identify.getSkeletonLines(), nullptr);
         EXPECT_EQ(identify.getSkeletonLines()->getGeometryType(), Geometries::GeometryType_LineString);
+        EXPECT_EQ(SkeletonTest::coordinatesOf(identify.getSkeletonLines())[0].size(), c.points);
         // The same object classes the next ring after a reset.
         identify.reset();
         EXPECT_EQ(identify.getSkeletonLines(), nullptr);
