@@ -208,8 +208,7 @@ bool PolygonCrossline::crossCircle(double& ratio, double& perimeter, double& are
     if (!(std::fabs(ratio - 1.0) <= kCrosslineCircleEpsilon))
         return false;
     Point centre;
-    if (!RingShapeIdentify::cacRingCenter(ring, centre))
-        return false;
+    RingShapeIdentify::cacRingCenter(ring, centre);
     const double reach = perimeter / M_PI;
     Point ends[4];
     for (int i = 0; i < 4; ++i) {
@@ -243,8 +242,7 @@ bool PolygonCrossline::crossSpokes(double ratio, double area)
     // The centre point.
     Point centre;
     if (ratio < 1.0 || RingShapeIdentify::cacRingRectangleRatio(ring, area, kCrosslineRectangleFill)) {
-        if (!RingShapeIdentify::cacRingCenter(ring, centre))
-            return false;
+        RingShapeIdentify::cacRingCenter(ring, centre);
     } else {
         double clearance = -1.0;
         CrosslineGeometryPtr inside(Algorithm::GeometryInteriorPointExtractor::extractGeometryInteriorPoint(

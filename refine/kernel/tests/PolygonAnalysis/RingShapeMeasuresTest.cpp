@@ -100,10 +100,11 @@ TEST(RingShapeMeasures, RectangleRatioAndCentre)
     // The closing vertex is not counted twice: (0,0) would pull the mean.
     RingMeasurePtr triangle = ringMeasureOf({{0, 0}, {6, 0}, {0, 6}});
     Geometries::Point centre;
-    ASSERT_TRUE(RingShapeIdentify::cacRingCenter(triangle.get(), centre));
+    RingShapeIdentify::cacRingCenter(triangle.get(), centre);
     EXPECT_DOUBLE_EQ(centre.getX(), 2.0);
     EXPECT_DOUBLE_EQ(centre.getY(), 2.0);
-    EXPECT_FALSE(RingShapeIdentify::cacRingCenter(nullptr, centre));
+    RingShapeIdentify::cacRingCenter(nullptr, centre);
+    EXPECT_DOUBLE_EQ(centre.getX(), 2.0);
 }
 
 } // namespace
