@@ -207,6 +207,43 @@ TEST(AdjoinProcessor, SharedEdgeSeparatesTheSourcesOnRequest)
     }
 }
 
+TEST(AdjoinProcessor, DanglingEndsAreSnappedOntoTheOutlineWithinTheTShapeLength)
+{
+    // Two buildings span the block's width and share x = 50; the strips
+    // above and below them run along the outline in one arc each, so they
+    // are dropped like notches. The shared edge stops 5 short of the top
+    // and the bottom: within the snap distance it is pulled onto them and
+    // cuts the block in two, beyond it it dangles and cuts nothing.
+    const std::vector<const char*> sources = {"POLYGON((0 5, 50 5, 50 45, 0 45, 0 5))",
+                                              "POLYGON((50 5, 100 5, 100 45, 50 45, 50 5))"};
+    const struct {
+        double tShapeLength;
+        double low;
+        double high;
+        std::size_t pieces;
+    } cases[] = {
+        {10, 0, 50, 2},
+        {3, 5, 45, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tShapeLength);
+        AdjoinProcessor processor;
+        adjoinSettings(processor);
+        processor.setTShapeLength(c.tShapeLength);
+        processor.setAddSrsGeoCommonEdge(true);
+        adjoinRun(processor, kAdjoinBlock, sources);
+        EXPECT_EQ(processor.getGapGeo(), nullptr);
+        const auto lines = adjoinLinesOf(processor.getGapSkeleton());
+        ASSERT_EQ(lines.size(), 1u);
+        const Geometries::LineString* line = lines.front();
+        const double a = line->getPoint(0).getY();
+        const double b = line->getPoint(line->getPointsCount() - 1).getY();
+        EXPECT_EQ(std::min(a, b), c.low);
+        EXPECT_EQ(std::max(a, b), c.high);
+        EXPECT_EQ(processor.getResGeometries().size(), c.pieces);
+    }
+}
+
 TEST(AdjoinProcessor, OneSourceIsPassedThroughAndSkeletonModeGivesNoResult)
 {
     const struct {
