@@ -4,6 +4,7 @@
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/MinBox.h>
+#include <Algorithm/triangulate/DelaunayTopology.h>
 #include <CartoKernel/line/LineStringSimplifier.h>
 #include <CartoKernel/similarity/QuadrangleIdentify.h>
 #include <CartoKernel/triangle/TriangleGenerate.h>
