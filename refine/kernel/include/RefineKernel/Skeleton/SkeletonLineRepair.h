@@ -1,0 +1,188 @@
+#pragma once
+
+// Re-derives the missing pieces of one polygon's skeleton through the
+// constrained triangulation between the skeleton lines and the outline.
+// The repair passes draw new lines from the dangling inside ends through
+// the triangles; the lines go into the arc-node topology, and a final
+// clean-up removes dangling and doubled short branches, straightens line
+// ends and simplifies the result. The result lines are the repaired arcs
+// (name id above 0) inside the polygon, each with the (layer id, FID) of
+// the arc it continues.
+//
+// processMode bits: 0x1 pass 1 (dangling inside ends), 0x2 pass 2, 0x4
+// pass 4, 0x8 end adjustment in the clean-up (only together with 0x4),
+// 0x20 no pass at all.
+//
+// Every line a pass makes is owned by the object from the moment it is
+// made until reset; the work list and the result list refer to those lines.
+
+#include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Algorithm/index/RTree.h>
+#include <Geometries/GeoVectorT.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Vel {
+namespace Geometries {
+class LineString;
+class Point;
+class Polygon;
+} // namespace Geometries
+namespace Algorithm {
+class DelaunayTopology;
+class Topology;
+class TopoArc;
+class TopoNode;
+class TriTopoPolygon;
+template <class T>
+struct BinTreeNodeT;
+} // namespace Algorithm
+namespace CartoKernel {
+class SkeletonLineRepairAngle;
+} // namespace CartoKernel
+
+namespace RefineKernel {
+
+class SkeletonLineRepairTestAccess;
+class SkeletonLinesOptimize;
+class SkeletonRepairFrame;
+class TopoArcEndAdjust;
+
+class SkeletonLineRepair {
+public:
+    typedef Algorithm::AlgorithmVectorT<Algorithm::TopoArc*> TopoArcList;
+    typedef Geometries::GeoVectorT<Geometries::LineString*> LineList;
+    typedef std::vector<std::pair<int, int>> IdPairList;
+    typedef Algorithm::BinTreeNodeT<Algorithm::TriTopoPolygon*> TriangleTreeNode;
+
+    // Passes 1 and 2 repeat while they make lines, at most this many runs;
+    // pass 4 runs at most this often too.
+    static constexpr std::size_t kPassRunCap = 12;
+
+    SkeletonLineRepair();
+    ~SkeletonLineRepair();
+    // Owns its topology, triangulation and lines: never copied.
+    SkeletonLineRepair(const SkeletonLineRepair&) = delete;
+    SkeletonLineRepair& operator=(const SkeletonLineRepair&) = delete;
+
+    static SkeletonLineRepair* create();
+    // Deletes the object and nulls the pointer; null is left alone.
+    static void destroy(SkeletonLineRepair*& repair);
+
+    void setSourcePolygon(const Geometries::Polygon* polygon, int layerId, int fid);
+    void addSkeletonLine(const Geometries::LineString* line, int layerId, int fid);
+    void setFuzzyTolerance(double value);
+    void setIntersectionEpsilon(double value);
+    void setRedundancyVertexTolerance(double value);
+
+    void setBranchLength(double value) { m_branchLength = value; }
+    double getBranchLength() const { return m_branchLength; }
+    void setProcessMode(unsigned char mode) { m_processMode = mode; }
+    unsigned char getProcessMode() const { return m_processMode; }
+    void setBranchIterator(bool value) { m_branchIterator = value; }
+    bool getBranchIterator() const { return m_branchIterator; }
+    void setSimplifyEpsilon(double value) { m_simplifyEpsilon = value; }
+    double getSimplifyEpsilon() const { return m_simplifyEpsilon; }
+    void setSimplifyType(unsigned char value) { m_simplifyType = value; }
+    unsigned char getSimplifyType() const { return m_simplifyType; }
+    std::uint64_t getIterationCount() const { return m_iterationCount; }
+
+    // False without a polygon or a skeleton line, or with no inside or no
+    // outline arc after building; the result is then empty.
+    bool process();
+
+    Algorithm::Topology* getTopology() const;
+    Algorithm::DelaunayTopology* getDelaunayTopology() const;
+    std::size_t getSrsLineCount() const;
+    // Null or -1 out of range.
+    const Geometries::LineString* getSrsLine(std::uint64_t index) const;
+    int getSrsLineLayerID(std::uint64_t index) const;
+    int getSrsLineFID(std::uint64_t index) const;
+    std::size_t getResLineCount() const { return m_resLines.size(); }
+    // Owned by the object until reset; null or -1 out of range.
+    const Geometries::LineString* getResLine(std::uint64_t index) const;
+    int getResLineLayerID(std::uint64_t index) const;
+    int getResLineFID(std::uint64_t index) const;
+
+    // What the last process noticed on the way (capped loops, missing path
+    // lengths); emptied by process and reset.
+    const std::vector<std::string>& getMessages() const { return m_messages; }
+
+    // Frees the inputs, the pass lines and the result, empties the topology
+    // and the triangulation; the parameters stay.
+    void reset();
+
+private:
+    friend class SkeletonLineRepairTestAccess;
+
+    bool process_2();
+    bool runPasses(bool markLineTriangles);
+    // The update sequence: lines into the topology as arcs of name id 1,
+    // lists emptied, arcs sorted again and the triangulation rebuilt.
+    bool updateTriTopology(LineList& lines, IdPairList& lineIDs, TopoArcList& inArcs, TopoArcList& outArcs,
+                           TopoArcList& outlineArcs, bool markLineTriangles, bool polygonOnly);
+    void sortArcs(TopoArcList& inArcs, TopoArcList& outArcs, TopoArcList& outlineArcs) const;
+
+    // Clean-up.
+    void simplifyRepairLine();
+    Geometries::LineString* isValidSimplifyLine(const Geometries::LineString* line, double tolerance) const;
+    bool isContainShrinkLine(Geometries::LineString* line) const;
+    std::uint64_t cacOtherLayerSpokeCount(const Algorithm::TopoNode* node, int layerId) const;
+
+    // Pass 1.
+    bool process1(const TopoArcList& inArcs, LineList& lines, IdPairList& lineIDs);
+    bool process1(LineList& lines, IdPairList& lineIDs, TopoArcList& inArcs, TopoArcList& outArcs,
+                  TopoArcList& outlineArcs);
+    Geometries::LineString* processUnlinkInArc(const Algorithm::TopoArc* arc, const Geometries::Point& end,
+                                               std::uint64_t inCount);
+    Geometries::LineString* extractLineAccessToNode(TriangleTreeNode* root, const Geometries::Point& end,
+                                                    std::uint64_t inCount, double attribute) const;
+    void findPath(TriangleTreeNode* root, std::vector<TriangleTreeNode*>& path, std::uint64_t inCount,
+                  double attribute, Geometries::Point& target) const;
+    int checkIsNodeOnDiffLine(const Algorithm::TriTopoPolygon* triangle, std::uint64_t inCount, double attribute,
+                              Geometries::Point& target) const;
+    // Passes 2 and 4 use it too.
+    void addExtractLines(Geometries::LineString* line, const Algorithm::TopoArc* arc, LineList& lines,
+                         IdPairList& lineIDs);
+
+    // Passes 2, 4 and 4_2: not built yet, they make no line.
+    bool process2(LineList&, IdPairList&, TopoArcList&, TopoArcList&, TopoArcList&, bool) { return false; }
+    bool process4(LineList&, IdPairList&, TopoArcList&, TopoArcList&, TopoArcList&) { return false; }
+    bool process4_2(LineList&, IdPairList&, TopoArcList&, TopoArcList&, TopoArcList&) { return false; }
+
+    void freeOwnedLines();
+
+    SkeletonRepairFrame* m_frame = nullptr;
+    double m_branchLength = 0.0;
+    unsigned char m_processMode = 7;
+    bool m_branchIterator = true;
+    double m_simplifyEpsilon = 0.0;
+    unsigned char m_simplifyType = 3;
+    std::uint64_t m_iterationCount = 0;
+    // Nodes of the outside arcs' ends (pass 2 fills it, pass 4 searches it).
+    Algorithm::RTree<Algorithm::TopoNode*> m_outArcNodeTree;
+    SkeletonLinesOptimize* m_skeletonLinesOptimize = nullptr;
+    CartoKernel::SkeletonLineRepairAngle* m_skeletonLineRepairAngle = nullptr;
+    TopoArcEndAdjust* m_topoArcEndAdjust = nullptr;
+
+    // Every line made in the current run: passes' lines, result copies and
+    // simplified lines.
+    LineList m_ownedLines;
+    LineList m_lines;
+    IdPairList m_lineIDs;
+    TopoArcList m_inArcs;
+    TopoArcList m_outArcs;
+    TopoArcList m_outlineArcs;
+    // Set once a pass line has gone into the topology.
+    bool m_topologyGrew = false;
+    LineList m_resLines;
+    IdPairList m_resLineIDs;
+    std::vector<std::string> m_messages;
+};
+
+} // namespace RefineKernel
+} // namespace Vel
