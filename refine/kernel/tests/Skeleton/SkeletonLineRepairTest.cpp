@@ -1,0 +1,453 @@
+#include <RefineKernel/Skeleton/SkeletonLineRepair.h>
+
+#include "Skeleton/SkeletonLineRepair/TreePathLines.h"
+#include "Skeleton/SkeletonRepairFrame.h"
+#include "SkeletonTestSupport.h"
+
+#include <Algorithm/skeleton/BinaryTreeT.h>
+#include <Algorithm/skeleton/DelaunayBinaryTree.h>
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/Topology.h>
+#include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Algorithm/triangulate/TriTopoNode.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <GeosBridge/GeometryPreparedAlgo.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace Vel {
+namespace RefineKernel {
+
+// Reaches the clean-up and the simplification directly.
+class SkeletonLineRepairTestAccess {
+public:
+    static SkeletonRepairFrame& frame(SkeletonLineRepair& r) { return *r.m_frame; }
+    static void markGrown(SkeletonLineRepair& r) { r.m_topologyGrew = true; }
+    static void cleanUp(SkeletonLineRepair& r) { r.simplifyRepairLine(); }
+    // The lines of one inner pass-1 run on a fresh triangulation.
+    static std::size_t firstPassLines(SkeletonLineRepair& r)
+    {
+        SkeletonRepairFrame& frame = *r.m_frame;
+        if (!frame.buildTopology(nullptr, nullptr))
+            return 0;
+        SkeletonLineRepair::TopoArcList inArcs, outArcs, outlineArcs;
+        r.sortArcs(inArcs, outArcs, outlineArcs);
+        SkeletonLineRepair::TopoArcList all = inArcs;
+        all.insert(all.end(), outlineArcs.begin(), outlineArcs.end());
+        frame.buildTriGenerate(all, inArcs.size(), true);
+        SkeletonLineRepair::LineList lines;
+        SkeletonLineRepair::IdPairList ids;
+        r.process1(inArcs, lines, ids);
+        return lines.size();
+    }
+    static Geometries::LineString* simplify(SkeletonLineRepair& r, const Geometries::LineString* line, double tol)
+    {
+        return r.isValidSimplifyLine(line, tol);
+    }
+};
+
+namespace {
+
+using SkeletonTest::Corners;
+using SkeletonTest::makeLine;
+using SkeletonTest::makePolygon;
+using SkeletonTest::OwnedGeometry;
+using Access = SkeletonLineRepairTestAccess;
+namespace Paths = SkeletonTreePaths;
+
+static_assert(!std::is_copy_constructible<SkeletonLineRepair>::value, "owns heap objects");
+static_assert(!std::is_copy_assignable<SkeletonLineRepair>::value, "owns heap objects");
+
+constexpr int kLineRepairPolygonLayer = 9;
+constexpr int kLineRepairLineLayer = 5;
+
+const Geometries::Polygon* lineRepairPolygon(const OwnedGeometry& g)
+{
+    return static_cast<const Geometries::Polygon*>(g.get());
+}
+
+Corners lineRepairDense(const Corners& corners, double step = 2.0);
+
+void lineRepairAdd(SkeletonLineRepair& repair, const Corners& corners, int fid, bool dense = true)
+{
+    OwnedGeometry line(makeLine(dense ? lineRepairDense(corners) : corners));
+    repair.addSkeletonLine(static_cast<const Geometries::LineString*>(line.get()), kLineRepairLineLayer, fid);
+}
+
+bool lineRepairCovered(const Geometries::Polygon* polygon, const Geometries::LineString* line)
+{
+    GeosBridge::PreparedGeometry* prepared = GeosBridge::GeometryPreparedAlgo::create(polygon);
+    const bool covered = GeosBridge::GeometryPreparedAlgo::preparedcovers(prepared, line);
+    GeosBridge::GeometryPreparedAlgo::destroy(prepared);
+    return covered;
+}
+
+bool lineRepairSamePoint(const Geometries::Point& a, double x, double y, double tol = 1e-9)
+{
+    return std::fabs(a.getX() - x) <= tol && std::fabs(a.getY() - y) <= tol;
+}
+
+// Whether some topology arc ends at (x, y).
+bool lineRepairArcEndsAt(const Algorithm::Topology& topology, double x, double y)
+{
+    for (const Algorithm::TopoArc* arc : const_cast<Algorithm::Topology&>(topology).getTopoArcs()) {
+        if (!arc || arc->getPointsCount() < 2)
+            continue;
+        const Geometries::LineString* line = arc->getLineString();
+        if (lineRepairSamePoint(line->getPoint(0), x, y) ||
+            lineRepairSamePoint(line->getPoint(line->getPointsCount() - 1), x, y))
+            return true;
+    }
+    return false;
+}
+
+// The corners with vertices added every step along each segment (the
+// repair triangulation has no densification of its own).
+Corners lineRepairDense(const Corners& corners, double step)
+{
+    Corners out;
+    for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
+        const double dx = corners[i + 1].first - corners[i].first;
+        const double dy = corners[i + 1].second - corners[i].second;
+        const int pieces = std::max(1, static_cast<int>(std::ceil(std::sqrt(dx * dx + dy * dy) / step)));
+        for (int k = 0; k < pieces; ++k)
+            out.emplace_back(corners[i].first + dx * k / pieces, corners[i].second + dy * k / pieces);
+    }
+    if (!corners.empty())
+        out.push_back(corners.back());
+    return out;
+}
+
+OwnedGeometry lineRepairDensePolygon(Corners corners)
+{
+    corners.push_back(corners.front());
+    Corners ring = lineRepairDense(corners);
+    ring.pop_back();
+    return makePolygon(ring);
+}
+
+OwnedGeometry lineRepairSquare()
+{
+    return lineRepairDensePolygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+}
+
+// ---- Frame and clean-up -------------------------------------------------------
+
+TEST(SkeletonLineRepair, ModesWithoutPassesGiveNoResultAndInputsAreRequired)
+{
+    OwnedGeometry square = lineRepairSquare();
+    struct Case {
+        unsigned char mode;
+        bool withPolygon;
+        bool withLine;
+        bool expected;
+    };
+    const Case cases[] = {
+        {0x20, true, true, true}, {0x27, true, true, true}, {0x2F, true, true, true},
+        {0x00, true, true, true}, {0x07, false, true, false}, {0x07, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SkeletonLineRepair repair;
+        repair.setProcessMode(c.mode);
+        if (c.withPolygon)
+            repair.setSourcePolygon(lineRepairPolygon(square), kLineRepairPolygonLayer, 1);
+        if (c.withLine)
+            lineRepairAdd(repair, {{0, 50}, {40, 50}}, 3);
+        EXPECT_EQ(repair.process(), c.expected) << int(c.mode);
+        EXPECT_EQ(repair.getResLineCount(), 0u) << int(c.mode);
+        EXPECT_EQ(repair.getResLine(0), nullptr);
+        EXPECT_EQ(repair.getResLineFID(0), -1);
+    }
+}
+
+TEST(SkeletonLineRepair, BranchIteratorDecidesTheLineTriangleModeBit)
+{
+    OwnedGeometry square = lineRepairSquare();
+    for (bool iterator : {true, false}) {
+        SkeletonLineRepair repair;
+        repair.setProcessMode(0);
+        repair.setBranchIterator(iterator);
+        repair.setSourcePolygon(lineRepairPolygon(square), kLineRepairPolygonLayer, 1);
+        lineRepairAdd(repair, {{0, 50}, {40, 50}}, 3);
+        ASSERT_TRUE(repair.process());
+        ASSERT_NE(repair.getDelaunayTopology(), nullptr);
+        EXPECT_EQ((repair.getDelaunayTopology()->getTriangleSkeletonMode() & 0x10) != 0, iterator);
+        repair.reset();
+        EXPECT_EQ(repair.getDelaunayTopology(), nullptr);
+        EXPECT_EQ(repair.getSrsLineCount(), 0u);
+    }
+}
+
+// Two short branches from the left side meet at (5, 50), where the long
+// skeleton line goes on to the right side.
+struct LineRepairPairCase {
+    const char* name;
+    Corners first;
+    Corners second;
+    double branchLength;
+    // The outline end of the branch that must be gone, or none.
+    bool removes;
+    double goneX, goneY;
+    double keptX, keptY;
+};
+
+TEST(SkeletonLineRepair, PairedShortOutlineBranchesLoseTheLongerOne)
+{
+    OwnedGeometry square = lineRepairSquare();
+    const LineRepairPairCase cases[] = {
+        {"longer goes", {{0, 50}, {5, 50}}, {{0, 44}, {5, 50}}, 20.0, true, 0, 44, 0, 50},
+        {"longer goes, listed first", {{0, 44}, {5, 50}}, {{0, 50}, {5, 50}}, 20.0, true, 0, 44, 0, 50},
+        {"equal: the first visited goes", {{0, 53}, {5, 50}}, {{0, 47}, {5, 50}}, 20.0, true, 0, 53, 0, 47},
+        {"together too long", {{0, 50}, {5, 50}}, {{0, 44}, {5, 50}}, 11.0, false, 0, 44, 0, 50},
+    };
+    for (const LineRepairPairCase& c : cases) {
+        SkeletonLineRepair repair;
+        repair.setBranchLength(c.branchLength);
+        repair.setSourcePolygon(lineRepairPolygon(square), kLineRepairPolygonLayer, 1);
+        lineRepairAdd(repair, c.first, 1);
+        lineRepairAdd(repair, c.second, 2);
+        lineRepairAdd(repair, {{5, 50}, {100, 50}}, 3);
+        SkeletonRepairFrame& frame = Access::frame(repair);
+        ASSERT_TRUE(frame.buildTopology(nullptr, nullptr));
+        for (Algorithm::TopoArc* arc : frame.topology->getTopoArcs())
+            if (arc && arc->getLayerID() == kLineRepairLineLayer && arc->getID() != 3)
+                arc->setNameID(1);
+        Access::markGrown(repair);
+        Access::cleanUp(repair);
+        EXPECT_TRUE(lineRepairArcEndsAt(*frame.topology, c.keptX, c.keptY)) << c.name;
+        EXPECT_EQ(lineRepairArcEndsAt(*frame.topology, c.goneX, c.goneY), !c.removes) << c.name;
+        for (std::size_t r = 0; r < repair.getResLineCount(); ++r)
+            EXPECT_EQ(repair.getResLineLayerID(r), kLineRepairLineLayer) << c.name;
+    }
+}
+
+// A U whose notch the line runs around: any straightening leaves the U.
+TEST(SkeletonLineRepair, SimplificationKeepsLinesThatWouldLeaveThePolygon)
+{
+    OwnedGeometry u = makePolygon({{0, 0}, {100, 0}, {100, 100}, {70, 100}, {70, 20}, {30, 20}, {30, 100}, {0, 100}});
+    const Corners around = {{15, 100}, {15, 10}, {50, 10}, {85, 10}, {85, 100}};
+    const Corners wiggly = {{0, 5}, {30, 5.2}, {50, 4.9}, {70, 5.1}, {100, 5}};
+    struct Case {
+        const Corners* line;
+        bool simplified;
+    };
+    for (const Case& c : {Case{&around, false}, Case{&wiggly, true}}) {
+        SkeletonLineRepair repair;
+        repair.setSimplifyEpsilon(c.simplified ? 1.0 : 400.0);
+        repair.setSourcePolygon(lineRepairPolygon(u), kLineRepairPolygonLayer, 1);
+        SkeletonRepairFrame& frame = Access::frame(repair);
+        OwnedGeometry line(makeLine(*c.line));
+        const auto* input = static_cast<const Geometries::LineString*>(line.get());
+        Geometries::LineString* result = Access::simplify(repair, input, c.simplified ? 1.0 : 400.0);
+        EXPECT_EQ(result != nullptr, c.simplified);
+        if (result) {
+            EXPECT_LT(result->getPointsCount(), input->getPointsCount());
+            Geometries::Geometry* owned = result;
+            Geometries::GeometryFactory::destoryGeometry(owned);
+        }
+        // Through the clean-up: the line as a repaired arc.
+        lineRepairAdd(repair, *c.line, 4, false);
+        ASSERT_TRUE(frame.buildTopology(nullptr, nullptr));
+        for (Algorithm::TopoArc* arc : frame.topology->getTopoArcs())
+            if (arc && arc->getLayerID() == kLineRepairLineLayer)
+                arc->setNameID(1);
+        Access::markGrown(repair);
+        Access::cleanUp(repair);
+        ASSERT_EQ(repair.getResLineCount(), 1u);
+        EXPECT_EQ(repair.getResLine(0)->getPointsCount() < input->getPointsCount(), c.simplified);
+        EXPECT_TRUE(lineRepairCovered(lineRepairPolygon(u), repair.getResLine(0)));
+        EXPECT_EQ(repair.getResLineFID(0), 4);
+    }
+}
+
+// ---- Pass 1 --------------------------------------------------------------------
+
+struct LineRepairPass1Case {
+    const char* name;
+    std::vector<Corners> lines;
+    // Lines of the first inner run.
+    std::size_t made;
+};
+
+TEST(SkeletonLineRepair, PassOneDrawsOneLinePerUnlinkedEnd)
+{
+    OwnedGeometry square = lineRepairSquare();
+    const LineRepairPass1Case cases[] = {
+        {"closed ring: no end", {{{30, 30}, {70, 30}, {70, 70}, {30, 70}, {30, 30}}}, 0},
+        {"outline to outline: no end", {{{0, 50}, {100, 50}}}, 0},
+        {"first end is an end node: one line", {{{0, 52}, {40, 51}}, {{44, 50}, {100, 50}}}, 1},
+        {"first end is a start node: two lines", {{{40, 51}, {0, 52}}, {{44, 50}, {100, 50}}}, 2},
+        {"no other inside arc: second stage", {{{0, 50}, {40, 50}}}, 1},
+    };
+    for (const LineRepairPass1Case& c : cases) {
+        SkeletonLineRepair repair;
+        repair.setProcessMode(1);
+        repair.setSourcePolygon(lineRepairPolygon(square), kLineRepairPolygonLayer, 1);
+        for (std::size_t i = 0; i < c.lines.size(); ++i)
+            lineRepairAdd(repair, c.lines[i], static_cast<int>(10 + i), false);
+        {
+            SkeletonLineRepair probe;
+            probe.setSourcePolygon(lineRepairPolygon(square), kLineRepairPolygonLayer, 1);
+            for (std::size_t i = 0; i < c.lines.size(); ++i)
+                lineRepairAdd(probe, c.lines[i], static_cast<int>(10 + i), false);
+            EXPECT_EQ(Access::firstPassLines(probe), c.made) << c.name;
+        }
+        ASSERT_TRUE(repair.process()) << c.name;
+        EXPECT_EQ(repair.getResLineCount() > 0, c.made > 0) << c.name;
+        for (std::size_t r = 0; r < repair.getResLineCount(); ++r) {
+            EXPECT_EQ(repair.getResLineLayerID(r), kLineRepairLineLayer) << c.name;
+            const int fid = repair.getResLineFID(r);
+            EXPECT_TRUE(fid >= 10 && fid < 10 + static_cast<int>(c.lines.size())) << c.name;
+            EXPECT_TRUE(lineRepairCovered(lineRepairPolygon(square), repair.getResLine(r))) << c.name;
+        }
+    }
+}
+
+TEST(SkeletonLineRepair, SecondStageLineStartsAtTheEndAndRunsAwayFromItsArc)
+{
+    OwnedGeometry strip = lineRepairDensePolygon({{0, 0}, {100, 0}, {100, 10}, {0, 10}});
+    SkeletonLineRepair repair;
+    repair.setProcessMode(1);
+    repair.setSourcePolygon(lineRepairPolygon(strip), kLineRepairPolygonLayer, 1);
+    lineRepairAdd(repair, {{0, 5}, {30, 5}}, 7);
+    ASSERT_TRUE(repair.process());
+    ASSERT_GE(repair.getResLineCount(), 1u);
+    bool fromEnd = false;
+    for (std::size_t r = 0; r < repair.getResLineCount(); ++r) {
+        const Geometries::LineString* line = repair.getResLine(r);
+        EXPECT_EQ(repair.getResLineFID(r), 7);
+        const Geometries::Point& a = line->getPoint(0);
+        const Geometries::Point& b = line->getPoint(line->getPointsCount() - 1);
+        if (lineRepairSamePoint(a, 30, 5))
+            fromEnd = fromEnd || b.getX() > 60;
+        if (lineRepairSamePoint(b, 30, 5))
+            fromEnd = fromEnd || a.getX() > 60;
+    }
+    EXPECT_TRUE(fromEnd);
+}
+
+// ---- Tree paths ------------------------------------------------------------------
+
+// The repair triangulation of a polygon with one dangling skeleton line.
+struct LineRepairTriangulation {
+    OwnedGeometry polygon;
+    SkeletonLineRepair repair;
+    LineRepairTriangulation(OwnedGeometry shape, const Corners& line) : polygon(std::move(shape))
+    {
+        repair.setProcessMode(0);
+        repair.setSourcePolygon(lineRepairPolygon(polygon), kLineRepairPolygonLayer, 1);
+        lineRepairAdd(repair, line, 1);
+        repair.process();
+    }
+    Algorithm::DelaunayTopology* triangulation() { return repair.getDelaunayTopology(); }
+};
+
+TEST(SkeletonLineRepair, TreePathsStartAtThePointAndEndWithTheStartTriangle)
+{
+    // A T lying on its bar: the line comes in from the left end of the bar;
+    // the bar goes on 55 to the right, the stem 40 down.
+    LineRepairTriangulation t(
+        lineRepairDensePolygon({{0, 40}, {100, 40}, {100, 50}, {0, 50}}), {{0, 45}, {20, 45}});
+    LineRepairTriangulation tee(
+        lineRepairDensePolygon({{0, 40}, {45, 40}, {45, 0}, {55, 0}, {55, 40}, {100, 40}, {100, 50}, {0, 50}}),
+        {{0, 45}, {20, 45}});
+    const Geometries::Point end(20, 45);
+    const Geometries::Point direction(0, 45);
+    for (LineRepairTriangulation* fixture : {&t, &tee}) {
+        ASSERT_NE(fixture->triangulation(), nullptr);
+        Algorithm::TriTopoPolygon* start = Paths::findStartTriangle(fixture->triangulation(), true, end, direction);
+        ASSERT_NE(start, nullptr);
+        Paths::TriangleList longestPath;
+        Paths::TriangleList shortestPath;
+        Paths::MessageList messages;
+        OwnedGeometry longest(
+            Paths::extractLongestTreeLine(fixture->triangulation(), start, end, longestPath, direction, &messages));
+        OwnedGeometry shortest(
+            Paths::extractShortestTreeLine(fixture->triangulation(), end, shortestPath, direction, &messages));
+        ASSERT_TRUE(longest && shortest);
+        const auto* l = static_cast<const Geometries::LineString*>(longest.get());
+        const auto* s = static_cast<const Geometries::LineString*>(shortest.get());
+        EXPECT_TRUE(lineRepairSamePoint(l->getPoint(0), 20, 45, 0.0));
+        EXPECT_TRUE(lineRepairSamePoint(s->getPoint(0), 20, 45, 0.0));
+        ASSERT_FALSE(longestPath.empty());
+        ASSERT_FALSE(shortestPath.empty());
+        EXPECT_EQ(longestPath.back(), start);
+        EXPECT_TRUE(shortestPath.back()->isInteriorPoint(end));
+        EXPECT_TRUE(messages.empty());
+        const Geometries::Point& farL = l->getPoint(l->getPointsCount() - 1);
+        if (fixture == &tee) {
+            // Longest to the bar's right end; the shortest stops short.
+            EXPECT_GT(farL.getX(), 80.0);
+            EXPECT_GT(l->getLength(), s->getLength());
+        } else {
+            EXPECT_GT(farL.getX(), 80.0);
+        }
+    }
+}
+
+TEST(SkeletonLineRepair, StartTriangleWithThreeFlaggedNeighboursIsNeverChosen)
+{
+    LineRepairTriangulation tee(
+        lineRepairDensePolygon({{0, 40}, {45, 40}, {45, 0}, {55, 0}, {55, 40}, {100, 40}, {100, 50}, {0, 50}}),
+        {{0, 45}, {20, 45}});
+    ASSERT_NE(tee.triangulation(), nullptr);
+    std::size_t junctions = 0;
+    for (Algorithm::TriTopoPolygon* triangle : tee.triangulation()->getTriTopoPolygons()) {
+        if (!triangle || !triangle->getFlag() || triangle->getFlagedNeighborPolygonSize(true) != 3)
+            continue;
+        ++junctions;
+        const Geometries::Point centre = triangle->getCenter();
+        for (bool choose : {false, true})
+            EXPECT_EQ(Paths::findStartTriangle(tee.triangulation(), choose, centre, Geometries::Point(0, 45)),
+                      nullptr);
+    }
+    EXPECT_GT(junctions, 0u);
+}
+
+TEST(SkeletonLineRepair, MissingInnerLengthsLeaveOneMessageEachAndThePathIsStillMeasured)
+{
+    LineRepairTriangulation t(lineRepairDensePolygon({{0, 40}, {100, 40}, {100, 50}, {0, 50}}), {{0, 45}, {20, 45}});
+    ASSERT_NE(t.triangulation(), nullptr);
+    Algorithm::TriTopoPolygon* start =
+        Paths::findStartTriangle(t.triangulation(), true, Geometries::Point(20, 45), Geometries::Point(0, 45));
+    ASSERT_NE(start, nullptr);
+    Algorithm::DelaunayBinaryTree tree(t.triangulation());
+    tree.buildDelaunayBinaryTree(start);
+    ASSERT_TRUE(tree.getTriBinaryTree() && tree.getTriBinaryTree()->root);
+    Algorithm::DelaunayBinaryTree::TriBinaryNodeList leaves;
+    tree.getLeaveNodes(leaves, tree.getTriBinaryTree());
+    Paths::TreeNodeList path;
+    for (Paths::TreeNode* node : leaves) {
+        Paths::TreeNodeList candidate;
+        Paths::getTreePathToRoot(node, candidate);
+        if (candidate.size() > path.size())
+            path = candidate;
+    }
+    ASSERT_GE(path.size(), 4u);
+    Paths::LengthMap full;
+    Paths::cacTreeSkeletonLengths(tree.getTriBinaryTree()->root, full, t.triangulation()->getTriangleSkeletonMode());
+    Paths::MessageList messages;
+    const double measured = Paths::cacPathLength(path, Geometries::Point(20, 45), full, &messages);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_GT(measured, 50.0);
+    Paths::LengthMap empty;
+    const double partial = Paths::cacPathLength(path, Geometries::Point(20, 45), empty, &messages);
+    EXPECT_EQ(messages.size(), path.size() - 2);
+    for (const std::string& m : messages)
+        EXPECT_EQ(m, "error in length search!");
+    EXPECT_GT(partial, 0.0);
+    EXPECT_LT(partial, measured);
+}
+
+} // namespace
+} // namespace RefineKernel
+} // namespace Vel
