@@ -83,6 +83,7 @@ TEST(SkeletonLineRepairRealData, RepairedLinesStayInsideKeepTheirIdsAndCloseCuts
     std::size_t before = 0;
     std::size_t after[2] = {0, 0};
     std::size_t results[2] = {0, 0};
+    std::size_t capped = 0;
     for (std::size_t b = 0; b < data.buffers.size(); ++b) {
         const auto* polygon = static_cast<const Geometries::Polygon*>(data.buffers[b].get());
         const std::vector<int> inside = repairDataLinesIn(geos, data, polygon);
@@ -133,6 +134,8 @@ TEST(SkeletonLineRepairRealData, RepairedLinesStayInsideKeepTheirIdsAndCloseCuts
                 EXPECT_EQ(repair.getResLineLayerID(r), kLineRepairDataLineLayer);
                 EXPECT_TRUE(std::find(inside.begin(), inside.end(), repair.getResLineFID(r)) != inside.end());
             }
+            for (const std::string& message : repair.getMessages())
+                capped += message.find("stopped") != std::string::npos;
             if (run.epsilon == 0.0) {
                 const int slot = run.mode == 1 ? 0 : 1;
                 results[slot] += repair.getResLineCount();
@@ -158,8 +161,8 @@ TEST(SkeletonLineRepairRealData, RepairedLinesStayInsideKeepTheirIdsAndCloseCuts
     EXPECT_LT(after[0], before);
     EXPECT_LT(after[1], before);
     std::printf("line repair: %zu / %zu result lines (modes 1 / 7), dangling inside ends %zu before, %zu / %zu "
-                "after\n",
-                results[0], results[1], before, after[0], after[1]);
+                "after, %zu capped loops\n",
+                results[0], results[1], before, after[0], after[1], capped);
 }
 
 } // namespace
