@@ -394,6 +394,41 @@ TEST(SkeletonLineRepair, TreePathsStartAtThePointAndEndWithTheStartTriangle)
     }
 }
 
+// Two flagged triangles around the start point: the line is straight to the
+// midpoint of the opposite edge that points most directly away from the
+// direction point, with its end repeated under mode bit 0x10.
+TEST(SkeletonLineRepair, FanAroundTheStartPointGivesAStraightLine)
+{
+    for (unsigned char mode : {0x00, 0x10}) {
+        SkeletonTest::HandTriangulation hand;
+        const int s = hand.node(0, 0);
+        const int a = hand.node(10, 0);
+        const int b = hand.node(0, 10);
+        const int c = hand.node(-10, 5);
+        Algorithm::TriTopoPolygon* first = hand.triangle(s, a, b, true, 0);
+        hand.triangle(s, b, c, true, 0);
+        for (const auto& pair : {std::make_pair(s, a), std::make_pair(s, b), std::make_pair(s, c)}) {
+            Algorithm::TriTopoArc* spoke = hand.edge(pair.first, pair.second);
+            Algorithm::TriTopoNode* atStart = spoke->getStartNode();
+            (atStart->getPoint().getX() == 0 && atStart->getPoint().getY() == 0 ? atStart : spoke->getEndNode())
+                ->addArcSpoke(spoke);
+        }
+        hand.topology()->setTriangleSkeletonMode(mode);
+        Paths::TriangleList triangles;
+        Paths::MessageList messages;
+        OwnedGeometry line(Paths::extractLongestTreeLine(hand.topology(), first, Geometries::Point(0, 0), triangles,
+                                                         Geometries::Point(0, -10), &messages));
+        ASSERT_TRUE(line) << int(mode);
+        const auto* l = static_cast<const Geometries::LineString*>(line.get());
+        ASSERT_EQ(l->getPointsCount(), mode ? 3u : 2u);
+        EXPECT_TRUE(lineRepairSamePoint(l->getPoint(0), 0, 0, 0.0));
+        for (std::size_t i = 1; i < l->getPointsCount(); ++i)
+            EXPECT_TRUE(lineRepairSamePoint(l->getPoint(i), -5, 7.5)) << int(mode);
+        ASSERT_EQ(triangles.size(), 2u);
+        EXPECT_EQ(triangles.back(), first);
+    }
+}
+
 TEST(SkeletonLineRepair, StartTriangleWithThreeFlaggedNeighboursIsNeverChosen)
 {
     LineRepairTriangulation tee(

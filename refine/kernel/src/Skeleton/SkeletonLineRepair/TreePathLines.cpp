@@ -259,7 +259,8 @@ Geometries::LineString* extractUnbranchedTreeLine(Algorithm::DelaunayTopology* t
             startVertex = start->getNode(v);
     std::set<const TriTopoPolygon*> fan;
     if (startVertex)
-        for (const TriTopoArc* spoke : startVertex->getArcSpokes()) {
+        for (unsigned long long k = 0; k < startVertex->getArcSpokeSize(); ++k) {
+            const TriTopoArc* spoke = startVertex->getSpoke(k);
             if (!spoke)
                 continue;
             if (spoke->getLeftPolygon() && spoke->getLeftPolygon()->getFlag())
