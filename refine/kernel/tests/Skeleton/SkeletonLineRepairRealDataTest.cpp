@@ -5,6 +5,7 @@
 
 #include <RefineKernel/Skeleton/SkeletonLineRepair.h>
 
+#include "SkeletonRealDataSupport.h"
 #include "SkeletonRepairData.h"
 
 #include <Algorithm/topology/TopoArc.h>
@@ -27,6 +28,12 @@ using namespace SkeletonRepairData;
 
 constexpr int kLineRepairDataPolygonLayer = 2;
 constexpr int kLineRepairDataLineLayer = 1;
+#if defined(VEL_SKELETON_DATA_SANITIZED)
+// The sanitizer build takes the buffers of at most this many line pieces.
+constexpr std::size_t kLineRepairDataPieceLimit = 50;
+#else
+constexpr std::size_t kLineRepairDataPieceLimit = ~std::size_t(0);
+#endif
 
 const RepairDataSet& lineRepairDataShared()
 {
@@ -95,7 +102,7 @@ TEST(SkeletonLineRepairRealData, RepairedLinesStayInsideKeepTheirIdsAndCloseCuts
                 pieces.push_back(std::move(piece));
                 pieceFids.push_back(i);
             }
-        if (pieces.empty())
+        if (pieces.empty() || pieces.size() > kLineRepairDataPieceLimit)
             continue;
         GEOSGeometry* area = geos.polygon(polygon);
         const GEOSPreparedGeometry* prepared = GEOSPrepare_r(h, area);
