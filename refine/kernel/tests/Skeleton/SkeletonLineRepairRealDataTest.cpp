@@ -135,8 +135,9 @@ TEST(SkeletonLineRepairRealData, RepairedLinesStayInsideKeepTheirIdsAndCloseCuts
                 together.push_back(line);
                 GEOSGeometry* g = geos.line(line);
                 EXPECT_EQ(GEOSPreparedCovers_r(h, cover, g), 1) << "buffer " << b << " line " << r;
-                if (run.epsilon > 0.0)
+                if (run.epsilon > 0.0) {
                     EXPECT_EQ(GEOSisSimple_r(h, g), 1) << "buffer " << b << " line " << r;
+                }
                 GEOSGeom_destroy_r(h, g);
                 EXPECT_EQ(repair.getResLineLayerID(r), kLineRepairDataLineLayer);
                 EXPECT_TRUE(std::find(inside.begin(), inside.end(), repair.getResLineFID(r)) != inside.end());

@@ -49,6 +49,21 @@ public:
         r.process1(inArcs, lines, ids);
         return lines.size();
     }
+    // A pass that keeps leaving its line behind, as the frame runs it; the
+    // number of runs after the first.
+    static std::size_t cappedLoop(SkeletonLineRepair& r, const Corners& leftLine)
+    {
+        SkeletonRepairFrame& frame = *r.m_frame;
+        if (!frame.buildTopology(nullptr, nullptr))
+            return 0;
+        r.sortArcs(r.m_inArcs, r.m_outArcs, r.m_outlineArcs);
+        r.addExtractLines(makeLine(leftLine), r.m_inArcs.front(), r.m_lines, r.m_lineIDs);
+        std::size_t again = 0;
+        EXPECT_FALSE(r.repeatWhileLines([&]() { ++again; }, "pass 1"));
+        r.insertLeftLines(true);
+        r.simplifyRepairLine();
+        return again;
+    }
     static Geometries::LineString* simplify(SkeletonLineRepair& r, const Geometries::LineString* line, double tol)
     {
         return r.isValidSimplifyLine(line, tol);
@@ -228,6 +243,24 @@ TEST(SkeletonLineRepair, PairedShortOutlineBranchesLoseTheLongerOne)
         for (std::size_t r = 0; r < repair.getResLineCount(); ++r)
             EXPECT_EQ(repair.getResLineLayerID(r), kLineRepairLineLayer) << c.name;
     }
+}
+
+TEST(SkeletonLineRepair, PassLoopsStopAtTheirCapAndTheLastLinesReachTheResult)
+{
+    OwnedGeometry square = lineRepairSquare();
+    SkeletonLineRepair repair;
+    repair.setSourcePolygon(lineRepairPolygon(square), kLineRepairPolygonLayer, 1);
+    lineRepairAdd(repair, {{0, 50}, {40, 50}}, 21);
+    EXPECT_EQ(Access::cappedLoop(repair, {{40, 50}, {70, 50}, {100, 50}}), SkeletonLineRepair::kPassRunCap - 1);
+    ASSERT_EQ(repair.getMessages().size(), 1u);
+    EXPECT_EQ(repair.getMessages().front(), "pass 1 stopped after 12 runs");
+    // The left line is in the topology and so in the result, with its arc's ids.
+    ASSERT_EQ(repair.getResLineCount(), 1u);
+    EXPECT_EQ(repair.getResLineFID(0), 21);
+    EXPECT_EQ(repair.getResLineLayerID(0), kLineRepairLineLayer);
+    const Geometries::LineString* line = repair.getResLine(0);
+    EXPECT_TRUE(lineRepairSamePoint(line->getPoint(line->getPointsCount() - 1), 100, 50) ||
+                lineRepairSamePoint(line->getPoint(0), 100, 50));
 }
 
 // A U whose notch the line runs around: any straightening leaves the U.

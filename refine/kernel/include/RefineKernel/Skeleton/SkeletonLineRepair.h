@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -121,6 +122,12 @@ private:
 
     bool process_2();
     bool runPasses(bool markLineTriangles);
+    // Runs again while the last run left lines, up to kPassRunCap runs in all
+    // (the first made by the caller); false, with a message, when the cap
+    // ended the loop.
+    bool repeatWhileLines(const std::function<void()>& again, const char* passName);
+    // Lines a loop left behind go into the topology before the clean-up.
+    void insertLeftLines(bool markLineTriangles);
     // The update sequence: lines into the topology as arcs of name id 1,
     // lists emptied, arcs sorted again and the triangulation rebuilt.
     bool updateTriTopology(LineList& lines, IdPairList& lineIDs, TopoArcList& inArcs, TopoArcList& outArcs,

@@ -229,23 +229,13 @@ bool SkeletonLineRepair::runPasses(bool markLineTriangles)
 
     if (m_processMode & 0x1) {
         process1(m_inArcs, m_lines, m_lineIDs);
-        std::size_t runs = 1;
-        while (!m_lines.empty() && runs < kPassRunCap) {
-            process1(m_lines, m_lineIDs, m_inArcs, m_outArcs, m_outlineArcs);
-            ++runs;
-        }
-        if (!m_lines.empty())
-            m_messages.push_back("pass 1 stopped after " + std::to_string(kPassRunCap) + " runs");
+        repeatWhileLines([&]() { process1(m_lines, m_lineIDs, m_inArcs, m_outArcs, m_outlineArcs); }, "pass 1");
     }
     if (m_processMode & 0x2) {
         process2(m_lines, m_lineIDs, m_inArcs, m_outArcs, m_outlineArcs, markLineTriangles);
-        std::size_t runs = 1;
-        while (!m_lines.empty() && runs < kPassRunCap) {
-            process2(m_lines, m_lineIDs, m_inArcs, m_outArcs, m_outlineArcs, markLineTriangles);
-            ++runs;
-        }
-        if (!m_lines.empty())
-            m_messages.push_back("pass 2 stopped after " + std::to_string(kPassRunCap) + " runs");
+        repeatWhileLines(
+            [&]() { process2(m_lines, m_lineIDs, m_inArcs, m_outArcs, m_outlineArcs, markLineTriangles); },
+            "pass 2");
     }
     if (m_processMode & 0x4) {
         if (markLineTriangles) {
@@ -260,12 +250,30 @@ bool SkeletonLineRepair::runPasses(bool markLineTriangles)
             process4_2(m_lines, m_lineIDs, m_inArcs, m_outArcs, m_outlineArcs);
         }
     }
-    // Lines a capped loop left behind enter the topology before the
-    // clean-up, which rebuilds the result from the topology.
-    if (!m_lines.empty())
-        updateTriTopology(m_lines, m_lineIDs, m_inArcs, m_outArcs, m_outlineArcs, markLineTriangles, false);
+    insertLeftLines(markLineTriangles);
     simplifyRepairLine();
     return true;
+}
+
+bool SkeletonLineRepair::repeatWhileLines(const std::function<void()>& again, const char* passName)
+{
+    std::size_t runs = 1;
+    while (!m_lines.empty() && runs < kPassRunCap) {
+        again();
+        ++runs;
+    }
+    if (m_lines.empty())
+        return true;
+    m_messages.push_back(std::string(passName) + " stopped after " + std::to_string(kPassRunCap) + " runs");
+    return false;
+}
+
+void SkeletonLineRepair::insertLeftLines(bool markLineTriangles)
+{
+    // The clean-up rebuilds the result from the topology: lines not in it
+    // would be lost.
+    if (!m_lines.empty())
+        updateTriTopology(m_lines, m_lineIDs, m_inArcs, m_outArcs, m_outlineArcs, markLineTriangles, false);
 }
 
 void SkeletonLineRepair::addExtractLines(Geometries::LineString* line, const Algorithm::TopoArc* arc,
