@@ -1,6 +1,7 @@
 // The skeleton line repair on the Liechtenstein waterways united and
 // buffered by 10 m, with the OSM lines in each buffer, cut every 200 m, as
-// skeleton lines. Built only with shapelib and GEOS.
+// skeleton lines: modes 1 and 7, 7 with a 1 m simplification and 15 (end
+// adjustment too). Built only with shapelib and GEOS.
 #if defined(VEL_TEST_HAVE_SHAPELIB) && defined(VEL_TEST_HAVE_GEOS)
 
 #include <RefineKernel/Skeleton/SkeletonLineRepair.h>
@@ -117,7 +118,7 @@ TEST(SkeletonLineRepairRealData, RepairedLinesStayInsideKeepTheirIdsAndCloseCuts
             unsigned char mode;
             double epsilon;
         };
-        const Run runs[] = {{1, 0.0}, {7, 0.0}, {7, 1.0}};
+        const Run runs[] = {{1, 0.0}, {7, 0.0}, {7, 1.0}, {15, 1.0}};
         for (const Run& run : runs) {
             SkeletonLineRepair repair;
             repair.setFuzzyTolerance(1e-6);
