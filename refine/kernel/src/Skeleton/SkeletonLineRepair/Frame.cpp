@@ -208,6 +208,7 @@ bool SkeletonLineRepair::runPasses(bool markLineTriangles)
     m_messages.clear();
     m_topologyGrew = false;
     m_iterationCount = 0;
+    m_outArcNodeTree.removeAll();
     m_frame->dropTriangulation();
     m_frame->topology->clear(false);
     if (!m_frame->buildTopology(nullptr, nullptr))
