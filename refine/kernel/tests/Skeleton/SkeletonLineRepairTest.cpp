@@ -345,7 +345,10 @@ TEST(SkeletonLineRepair, PassOneDrawsOneLinePerUnlinkedEnd)
     }
 }
 
-TEST(SkeletonLineRepair, SecondStageLineStartsAtTheEndAndRunsAwayFromItsArc)
+// The only inside arc the path beyond the end touches is the end's own arc,
+// at the end vertex, in the triangles around it: the longest-path line stays
+// (a cut at the end vertex would leave a line of no length).
+TEST(SkeletonLineRepair, SecondStageKeepsTheLongestPathWhenItTouchesOnlyItsOwnEnd)
 {
     OwnedGeometry strip = lineRepairDensePolygon({{0, 0}, {100, 0}, {100, 10}, {0, 10}});
     SkeletonLineRepair repair;
