@@ -465,6 +465,47 @@ TEST(SkeletonLineRepair, FanAroundTheStartPointGivesAStraightLine)
     }
 }
 
+// From a triangle in the middle of a strip the tree runs both ways (its root
+// is its branch node): the longer side wins the longest search, the shorter
+// the shortest one.
+TEST(SkeletonLineRepair, TreeFromTheMiddleOfAStripTakesTheLongerOrTheShorterSide)
+{
+    LineRepairTriangulation strip(lineRepairDensePolygon({{0, 40}, {100, 40}, {100, 50}, {0, 50}}),
+                                  {{0, 45}, {20, 45}});
+    ASSERT_NE(strip.triangulation(), nullptr);
+    const Geometries::Point point(75, 45);
+    const Geometries::Point direction(75, 50);
+    Algorithm::TriTopoPolygon* start = Paths::findStartTriangle(strip.triangulation(), false, point, direction);
+    ASSERT_NE(start, nullptr);
+    {
+        // The root branches: the path lengths decide.
+        Algorithm::DelaunayBinaryTree tree;
+        Paths::TriangleList triangles;
+        Paths::TreeNodeList branchNodes;
+        OwnedGeometry unbranched(Paths::extractUnbranchedTreeLine(strip.triangulation(), start, point, triangles,
+                                                                  direction, tree, branchNodes, false));
+        EXPECT_FALSE(unbranched);
+        EXPECT_FALSE(branchNodes.empty());
+    }
+    Paths::TriangleList longestPath;
+    Paths::TriangleList shortestPath;
+    OwnedGeometry longest(
+        Paths::extractLongestTreeLine(strip.triangulation(), start, point, longestPath, direction, nullptr));
+    OwnedGeometry shortest(
+        Paths::extractShortestTreeLine(strip.triangulation(), point, shortestPath, direction, nullptr));
+    ASSERT_TRUE(longest && shortest);
+    const auto* l = static_cast<const Geometries::LineString*>(longest.get());
+    const auto* s = static_cast<const Geometries::LineString*>(shortest.get());
+    EXPECT_TRUE(lineRepairSamePoint(l->getPoint(0), 75, 45, 0.0));
+    EXPECT_TRUE(lineRepairSamePoint(s->getPoint(0), 75, 45, 0.0));
+    EXPECT_LT(l->getPoint(l->getPointsCount() - 1).getX(), 40.0);
+    EXPECT_GT(s->getPoint(s->getPointsCount() - 1).getX(), 90.0);
+    ASSERT_FALSE(longestPath.empty());
+    EXPECT_EQ(longestPath.back(), start);
+    ASSERT_FALSE(shortestPath.empty());
+    EXPECT_EQ(shortestPath.back(), start);
+}
+
 TEST(SkeletonLineRepair, StartTriangleWithThreeFlaggedNeighboursIsNeverChosen)
 {
     LineRepairTriangulation tee(
