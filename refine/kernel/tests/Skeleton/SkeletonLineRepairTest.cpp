@@ -4,6 +4,7 @@
 #include "Skeleton/SkeletonRepairFrame.h"
 #include "SkeletonTestSupport.h"
 
+#include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/skeleton/BinaryTreeT.h>
 #include <Algorithm/skeleton/DelaunayBinaryTree.h>
 #include <Algorithm/topology/TopoArc.h>
@@ -33,22 +34,28 @@ public:
     static SkeletonRepairFrame& frame(SkeletonLineRepair& r) { return *r.m_frame; }
     static void markGrown(SkeletonLineRepair& r) { r.m_topologyGrew = true; }
     static void cleanUp(SkeletonLineRepair& r) { r.simplifyRepairLine(); }
-    // The lines of one inner pass-1 run on a fresh triangulation.
-    static std::size_t firstPassLines(SkeletonLineRepair& r)
+    // The topology and the repair triangulation as process builds them.
+    static SkeletonLineRepair::TopoArcList prepare(SkeletonLineRepair& r)
     {
         SkeletonRepairFrame& frame = *r.m_frame;
-        if (!frame.buildTopology(nullptr, nullptr))
-            return 0;
         SkeletonLineRepair::TopoArcList inArcs, outArcs, outlineArcs;
+        if (!frame.buildTopology(nullptr, nullptr))
+            return inArcs;
         r.sortArcs(inArcs, outArcs, outlineArcs);
         SkeletonLineRepair::TopoArcList all = inArcs;
         all.insert(all.end(), outlineArcs.begin(), outlineArcs.end());
         frame.buildTriGenerate(all, inArcs.size(), true);
+        return inArcs;
+    }
+    // The lines of one inner pass-1 run (owned by r).
+    static SkeletonLineRepair::LineList innerPass(SkeletonLineRepair& r, const SkeletonLineRepair::TopoArcList& in)
+    {
         SkeletonLineRepair::LineList lines;
         SkeletonLineRepair::IdPairList ids;
-        r.process1(inArcs, lines, ids);
-        return lines.size();
+        r.process1(in, lines, ids);
+        return lines;
     }
+    static std::size_t firstPassLines(SkeletonLineRepair& r) { return innerPass(r, prepare(r)).size(); }
     // A pass that keeps leaving its line behind, as the frame runs it; the
     // number of runs after the first.
     static std::size_t cappedLoop(SkeletonLineRepair& r, const Corners& leftLine)
@@ -369,6 +376,33 @@ TEST(SkeletonLineRepair, SecondStageKeepsTheLongestPathWhenItTouchesOnlyItsOwnEn
             fromEnd = fromEnd || a.getX() > 60;
     }
     EXPECT_TRUE(fromEnd);
+}
+
+// A hook: the arc ends in the lower corridor, which turns up at the right
+// and back left above a wall. The longest path beyond the end turns back
+// (below 1.57 rad at the end), but the probe from its far end to the end
+// crosses the wall: the longest-path line stays.
+TEST(SkeletonLineRepair, TurningBackLineStaysWhenTheProbeLeavesThePolygon)
+{
+    OwnedGeometry hook = lineRepairDensePolygon(
+        {{0, 0}, {100, 0}, {100, 60}, {0, 60}, {0, 40}, {80, 40}, {80, 20}, {0, 20}});
+    SkeletonLineRepair repair;
+    repair.setSourcePolygon(lineRepairPolygon(hook), kLineRepairPolygonLayer, 1);
+    lineRepairAdd(repair, {{0, 10}, {50, 10}}, 4);
+    const SkeletonLineRepair::TopoArcList in = Access::prepare(repair);
+    ASSERT_EQ(in.size(), 1u);
+    const SkeletonLineRepair::LineList lines = Access::innerPass(repair, in);
+    ASSERT_EQ(lines.size(), 1u);
+    const Geometries::LineString* line = lines[0];
+    EXPECT_TRUE(lineRepairSamePoint(line->getPoint(0), 50, 10, 0.0));
+    const Geometries::Point far = line->getPoint(line->getPointsCount() - 1);
+    EXPECT_LT(Algorithm::GeometryAlgorithm::cacAngle(Geometries::Point(50, 10), Geometries::Point(48, 10), far,
+                                                     Algorithm::GeometryAlgorithm::GeoALG_ZERO),
+              1.57);
+    // Round the hook into the upper corridor, and inside the polygon.
+    EXPECT_GE(far.getY(), 40.0) << far.getX();
+    EXPECT_LT(far.getX(), 50.0) << far.getY();
+    EXPECT_TRUE(lineRepairCovered(lineRepairPolygon(hook), line));
 }
 
 // ---- Tree paths ------------------------------------------------------------------
