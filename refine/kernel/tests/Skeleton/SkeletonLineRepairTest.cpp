@@ -28,6 +28,9 @@
 namespace Vel {
 namespace RefineKernel {
 
+using SkeletonTest::Corners;
+using SkeletonTest::makeLine;
+
 // Reaches the clean-up and the simplification directly.
 class SkeletonLineRepairTestAccess {
 public:
