@@ -52,5 +52,32 @@ bool DataStoreSchemaModify::dataInsertField(DataStore*& store, const char* field
     return dataInsertField(store, &field);
 }
 
+bool DataStoreSchemaModify::dataInsertField(DataStore*& store, const StoreCore::StoreCoreVectorT<Field*>& fields)
+{
+    if (store == nullptr || store->GetFeatureSchema() == nullptr)
+        return LastError::fail("schema change", "no layer with a schema given");
+    bool all = true;
+    std::string firstReason;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        Field* field = fields[i];
+        if (field == nullptr)
+            continue;
+        if (store->GetFeatureSchema()->GetFieldIndex(field->Name()) >= 0)
+            continue;
+        if (!dataInsertField(store, field)) {
+            if (all)
+                firstReason = LastError::text();
+            all = false;
+        }
+        if (store == nullptr || store->GetFeatureSchema() == nullptr)
+            return LastError::fail("schema change", "the layer was lost while adding fields");
+    }
+    if (!all) {
+        LastError::set(firstReason);
+        return false;
+    }
+    return true;
+}
+
 } // namespace StoreTools
 } // namespace Vel

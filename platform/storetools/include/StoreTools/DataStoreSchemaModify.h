@@ -29,6 +29,14 @@ public:
     // reason in StoreCore::LastError, for a null or empty name, a width
     // below 1, and wherever the form above refuses.
     static bool dataInsertField(StoreCore::DataStore*& store, const char* fieldName, int width);
+    // Adds each field of the list (names in the layer's code page) in order,
+    // as the field form does; a field whose name the layer already holds
+    // counts as added. The store handle left in store is the one after the
+    // last insertion. False, with the reason of the first refusal in
+    // StoreCore::LastError, when some field was neither added nor there;
+    // the fields after a refusal are still tried. Null entries are passed
+    // over.
+    static bool dataInsertField(StoreCore::DataStore*& store, const StoreCore::StoreCoreVectorT<StoreCore::Field*>& fields);
 
     // ---- Comparisons of two schemas ------------------------------------------
     //
