@@ -465,6 +465,9 @@ bool DataEntityRelate::needEntityUpdateEntity(
         outcome.fail("layer " + relateLayerName(need) + ": no schema after the fields were added");
         return outcome.finish();
     }
+    // The insertion may leave the layer's reading open; ended here, so that a
+    // run that writes no value does not hold the store's file.
+    need->ResetReading();
     const FeatureSchema* needSchema = need->GetFeatureSchema();
     std::vector<std::pair<int, StoreCore::DataType> > needFound;
     for (const std::string& name : needEntityFields) {
