@@ -6,6 +6,7 @@
 #include "../operator/OperatorRunSupport.h"
 
 #include <OverlayOps/TextHelpers.h>
+#include <OverlayOps/fusion/FusionValues.h>
 #include <OverlayOps/relate/DataEntityRelate.h>
 #include <OverlayOps/relate/DataQualitative.h>
 
@@ -264,6 +265,90 @@ TEST_F(EntityRelateRealDataTest, RefusedFlagUpdateReportsFalseAndTheOriginalStay
         ASSERT_NE(original, nullptr);
         EXPECT_LT(original->GetFeatureSchema()->GetFieldIndex("LU_ID"), 0);
         release(original);
+    }
+}
+
+// CP936 shapefile copies (and GeoPackage layers) with Chinese field names
+// and class values: the classes read back through the providers are those
+// GEOS finds, and the flag field under its Chinese name is filled.
+TEST_F(EntityRelateRealDataTest, LocalCodePageCopiesReadBackTheSameClasses)
+{
+    const std::string luSql = "SELECT rowid AS rid, CASE landuse WHEN 'residential' THEN '住宅' WHEN 'forest' "
+                              "THEN '森林' WHEN 'meadow' THEN '草地' ELSE landuse END AS 用途, geometry FROM landuse";
+    const std::string bSql = "SELECT rowid AS rid, geometry FROM buildings";
+    const std::string data = liechtensteinData().string();
+    // The GeoPackage layer (UTF-8) and, in its place, a CP936 shapefile.
+    auto gbk = [&](const std::string& layer, const std::string& source, const std::string& sql,
+                   const std::string& options) {
+        if (!makeLayer(layer, source, sql, options))
+            return false;
+        const std::string shp = commandOutput("ogr2ogr -f 'ESRI Shapefile' -overwrite -lco ENCODING=CP936 -nln "
+            + layer + " '" + shapefilePath(layer) + "' '" + data + "/" + source + ".shp' -dialect SQLite -sql \""
+            + sql + "\" " + options + " 2>&1 && echo ok");
+        EXPECT_NE(shp.find("ok"), std::string::npos) << shp;
+        return shp.find("ok") != std::string::npos;
+    };
+    ASSERT_TRUE(gbk("gbklu", "landuse", luSql, ""));
+    ASSERT_TRUE(gbk("gbkb", "buildings", bSql, ""));
+    ASSERT_TRUE(gbk("gbkout", "buildings", bSql + " WHERE 0", "-nlt POLYGON"));
+    for (OperatorProvider provider : {OperatorProvider::Shapefile, OperatorProvider::GeoPackage}) {
+        SCOPED_TRACE(providerName(provider));
+        DataStore* landuse = open(provider, "gbklu", false);
+        DataStore* buildings = open(provider, "gbkb", false);
+        DataStore* out = stageCopy(provider, "gbkout");
+        ASSERT_TRUE(landuse != nullptr && buildings != nullptr && out != nullptr);
+        const Encoding encoding = landuse->GetFeatureSchema()->GetStringEncoding();
+        if (provider == OperatorProvider::Shapefile) {
+            ASSERT_NE(encoding, Encoding_UTF8);
+        }
+        DataQualitative op;
+        op.addDataStore(buildings);
+        op.addRefDataStore(landuse);
+        op.addOutputDataStore(out);
+        op.addRefClassifyField("用途");
+        op.setOutFlagField("类别");
+        op.setAssociationType(DataQualitative::SpatialAssociationType_Area);
+        ASSERT_TRUE(op.process()) << LastError::text();
+        adoptStaged(out, op.getResultLayers()[0]);
+        const std::string classField = OverlayOps::stringFromUTF8("用途", encoding);
+        EntityRelateRealRows land(landuse, classField.c_str());
+        EntityRelateRealRows origin(buildings, nullptr);
+        release(landuse);
+        release(buildings);
+        ASSERT_TRUE(commitStaged());
+
+        std::multiset<std::pair<int, std::string> > expected;
+        size_t chinese = 0;
+        for (const EntityRelateRealRow& building : origin.rows) {
+            std::map<std::string, double> totals;
+            for (size_t k : land.near(building.geometry)) {
+                const double shared = land.sharedArea(building.geometry, land.rows[k].geometry);
+                if (shared > 0)
+                    totals[land.rows[k].text] += shared;
+            }
+            if (totals.empty())
+                continue;
+            auto winner = totals.begin();
+            for (auto it = totals.begin(); it != totals.end(); ++it)
+                if (it->second > winner->second)
+                    winner = it;
+            expected.insert({building.rid, winner->first});
+            chinese += winner->first == OverlayOps::stringFromUTF8("住宅", encoding) ? 1 : 0;
+        }
+        DataStore* classed = open(provider, "gbkout", false);
+        ASSERT_NE(classed, nullptr);
+        ASSERT_EQ(classed->GetFeatureSchema()->GetStringEncoding(), encoding);
+        const std::string flagField = OverlayOps::stringFromUTF8("类别", encoding);
+        ASSERT_GE(classed->GetFeatureSchema()->GetFieldIndex(flagField.c_str()), 0);
+        EntityRelateRealRows written(classed, flagField.c_str());
+        std::multiset<std::pair<int, std::string> > got;
+        for (const EntityRelateRealRow& row : written.rows)
+            got.insert({row.rid, row.text});
+        EXPECT_EQ(got, expected);
+        EXPECT_GT(chinese, 10u);
+        release(classed);
+        EXPECT_EQ(ogrListing(provider, "gbkout", "类别 = '住宅'").count, static_cast<long>(chinese));
+        ASSERT_TRUE(gbk("gbkout", "buildings", bSql + " WHERE 0", "-nlt POLYGON -overwrite"));
     }
 }
 
