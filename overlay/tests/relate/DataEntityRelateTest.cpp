@@ -3,6 +3,7 @@
 
 #include "RelateTestSupport.h"
 
+#include <OverlayOps/fusion/FusionValues.h>
 #include <OverlayOps/relate/DataEntityRelate.h>
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
@@ -305,6 +306,33 @@ TEST_F(DataEntityRelateTest, AttributeCopiesAndGeometryReplacement)
     EXPECT_TRUE(op.flagEntityResult_Entity("FLAG", nullptr));
     EXPECT_LT(op.getDataStore_NeedEntity()->GetFeatureSchema()->GetFieldIndex("FLAG"), 0);
     EXPECT_LT(op.getDataStore_Entity()->GetFeatureSchema()->GetFieldIndex("FLAG"), 0);
+}
+
+// A need-entity layer in the local code page: the copied entity field goes
+// in under the converted need-entity name, where the values are then found.
+TEST_F(DataEntityRelateTest, CopiedFieldNamesInTheNeedEntityCodePage)
+{
+    const std::string name = "\xE5\x90\x8D\xE7\xA7\xB0"; // "name" in Chinese, UTF-8
+    const std::string local = OverlayOps::stringFromUTF8(name.c_str(), Encoding_ASCII);
+    if (local.empty() || local == name)
+        GTEST_SKIP() << "the data code page is UTF-8 or cannot hold the name";
+    DataStore* entity = layer("entity", {{"E", relateRect(0, 0, 10, 10)}});
+    DataStore* need = matchTextLayer("gbkneed", Geometries::GeometryType_Polygon, {"TAG"},
+        {{{"n"}, relateRect(4, 4, 6, 6).c_str()}}, Encoding_ASCII);
+    ASSERT_NE(need, nullptr);
+    DataEntityRelate op;
+    op.setRelateRule(StoreCore::SpatialOperations_Intersects);
+    prepare(op, entity, need);
+    op.dealEntityRelate();
+    StoreCoreVectorT<std::string> needFields;
+    needFields.push_back(name);
+    StoreCoreVectorT<std::string> entityFields;
+    entityFields.push_back("TAG");
+    ASSERT_TRUE(op.needEntityUpdateEntity(needFields, entityFields)) << LastError::text();
+    DataStore* updated = op.getDataStore_NeedEntity();
+    EXPECT_LT(updated->GetFeatureSchema()->GetFieldIndex(name.c_str()), 0);
+    ASSERT_GE(updated->GetFeatureSchema()->GetFieldIndex(local.c_str()), 0);
+    EXPECT_EQ(entityRelateValues(updated, local.c_str()).at(1), "E");
 }
 
 } // namespace
