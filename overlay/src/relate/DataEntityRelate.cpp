@@ -31,6 +31,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <unordered_set>
 
 namespace Vel {
 namespace OverlayOps {
@@ -96,6 +97,19 @@ struct RelateIndexPause {
         store->ResetReading();
     }
 };
+
+// The ids of found that the selection holds, each once, in found's order:
+// the intersection of the two lists, with the selection hashed once per run
+// instead of once per entity.
+DataEntityRelate::FidList relateWithin(const DataEntityRelate::FidList& found, const std::unordered_set<int>& selection)
+{
+    DataEntityRelate::FidList kept;
+    std::unordered_set<int> seen;
+    for (int id : found)
+        if (selection.count(id) != 0 && seen.insert(id).second)
+            kept.push_back(id);
+    return kept;
+}
 
 double relateMeasure(const Geometry* geometry, int targetType, bool length)
 {
@@ -229,6 +243,7 @@ void DataEntityRelate::dealEntityRelate_single()
         return;
     buffer->setGeographic(StoreTools::DataStoreSetup::isDataStoreGeographic(entity));
     const bool pointLayer = needSchema != nullptr && needSchema->GetGeomType() == Geometries::GeometryType_Point;
+    const std::unordered_set<int> needSelected(m_needEntitySelection.begin(), m_needEntitySelection.end());
 
     readBlocks(entity, &m_entitySelection, [&](int fid, Feature& feature) {
         const Geometry* own = feature.GetGeometry();
@@ -250,13 +265,10 @@ void DataEntityRelate::dealEntityRelate_single()
                 found = DataStoreFilter::spatialFilterQuery(need, driving, m_relateOperation, true);
             else
                 found = spatialFilterQuery(need, driving);
-            DataStoreFilter::aggregateOperate(found, m_needEntitySelection, related,
-                StoreTools::AggregateType_Intersection);
+            related = relateWithin(found, needSelected);
         } else {
             FidList found = DataStoreFilter::spatialFilterQuery(need, driving, StoreCore::SpatialOperations_Intersects, false);
-            FidList candidates;
-            DataStoreFilter::aggregateOperate(found, m_needEntitySelection, candidates,
-                StoreTools::AggregateType_Intersection);
+            FidList candidates = relateWithin(found, needSelected);
             if (candidates.empty())
                 return true;
             RelateFeatures read;
