@@ -183,6 +183,51 @@ TEST_F(StoreToolsTest, DataInsertFieldOnASQLiteLayerKeepsItsFeatures)
     EXPECT_EQ(ids(StoreTools::DataStoreFilter::attributeFilterQuery(handle, "AREA > 2")), (std::vector<int>{2}));
 }
 
+// The list form: every field added, one that exists counted as added, a
+// null entry passed over; a field the provider refuses makes it false while
+// the others still go in.
+TEST_F(StoreToolsTest, DataInsertFieldListAddsEachAndCountsExistingOnes)
+{
+    DataStore* store = create(DatastoreType_Sqlite, "l.sqlite", "l");
+    ASSERT_NE(store, nullptr);
+    fill(store, {1, 2}, {"a", "b"});
+    DataStore* handle = store;
+    Field first("FIRST", "", DataType_String, 16, 0, "");
+    Field existing("NAME", "", DataType_String, 16, 0, "");
+    Field second("SECOND", "", DataType_Int32, 10, 0, "");
+    StoreCore::StoreCoreVectorT<Field*> fields;
+    fields.push_back(&first);
+    fields.push_back(&existing);
+    fields.push_back(nullptr);
+    fields.push_back(&second);
+    EXPECT_TRUE(StoreTools::DataStoreSchemaModify::dataInsertField(handle, fields)) << StoreCore::LastError::text();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_GE(handle->GetFeatureSchema()->GetFieldIndex("FIRST"), 0);
+    EXPECT_GE(handle->GetFeatureSchema()->GetFieldIndex("SECOND"), 0);
+    EXPECT_EQ(handle->GetFeatureCount(true), 2);
+    // Again: all there, so all count as added.
+    EXPECT_TRUE(StoreTools::DataStoreSchemaModify::dataInsertField(handle, fields));
+    // A field without dBASE column is refused; the one after it still goes
+    // in, into the shapefile opened again.
+    if (!haveShapefiles())
+        return;
+    DataStore* shapes = create(DatastoreType_SHP, "l.shp", "l");
+    ASSERT_NE(shapes, nullptr);
+    fill(shapes, {1, 2}, {"a", "b"});
+    DataStore* shapeHandle = shapes;
+    Field geometry("SHAPE2", "", DataType_Geometry, 0, 0, "");
+    Field third("THIRD", "", DataType_String, 8, 0, "");
+    StoreCore::StoreCoreVectorT<Field*> mixed;
+    mixed.push_back(&geometry);
+    mixed.push_back(&third);
+    StoreCore::LastError::clear();
+    EXPECT_FALSE(StoreTools::DataStoreSchemaModify::dataInsertField(shapeHandle, mixed));
+    EXPECT_NE(StoreCore::LastError::text().find("no dBASE column"), std::string::npos) << StoreCore::LastError::text();
+    ASSERT_NE(shapeHandle, nullptr);
+    EXPECT_GE(shapeHandle->GetFeatureSchema()->GetFieldIndex("THIRD"), 0);
+    EXPECT_EQ(shapeHandle->GetFeatureCount(true), 2);
+}
+
 // The integer form adds a text field of that width; a missing name, a
 // width below 1 and a name that exists are refused.
 TEST_F(StoreToolsTest, DataInsertFieldByNameAddsATextFieldOfTheWidth)
