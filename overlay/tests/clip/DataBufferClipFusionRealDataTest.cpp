@@ -225,6 +225,30 @@ TEST_F(DataBufferClipFusionRealDataTest, WaterwaysCutByTenMetreRoadBuffers)
     }
 }
 
+TEST_F(DataBufferClipFusionRealDataTest, RefusedInsertLeavesNoOutput)
+{
+    for (OperatorProvider provider : {OperatorProvider::Shapefile, OperatorProvider::GeoPackage}) {
+        SCOPED_TRACE(providerName(provider));
+        DataStore* water = open(provider, "water", false);
+        DataStore* roads = open(provider, "roads", false);
+        DataStore* staged = stageCopy(provider, "woutside");
+        ASSERT_NE(staged, nullptr);
+        RefusingStore refusing(staged, 20);
+        DataBufferClipFusion op;
+        op.addOriginDataStore(roads);
+        op.addFusionDataStore(water);
+        op.addResultDataStore(&refusing);
+        op.setBufferDis(10.0);
+        LastError::clear();
+        EXPECT_FALSE(op.process());
+        EXPECT_FALSE(LastError::text().empty());
+        EXPECT_GE(refusing.refusals, 1);
+        EXPECT_TRUE(abandonStaged());
+        EXPECT_FALSE(stagingLeftovers());
+        EXPECT_EQ(ogrListing(provider, "woutside").count, 0);
+    }
+}
+
 #endif
 
 } // namespace
