@@ -236,6 +236,8 @@ TEST_F(DataBufferClipFusionRealDataTest, RefusedInsertLeavesNoOutput)
         RefusingStore refusing(staged, 20);
         DataBufferClipFusion op;
         op.addOriginDataStore(roads);
+        // The main roads are enough for a run that fails at its 21st piece.
+        op.addFilterSelections(roads, "highway = 'primary'");
         op.addFusionDataStore(water);
         op.addResultDataStore(&refusing);
         op.setBufferDis(10.0);
