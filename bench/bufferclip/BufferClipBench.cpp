@@ -19,6 +19,7 @@
 // --rounds=N sets the rounds (default 3).
 
 #include "../common/OgrGeos.h"
+#include "../common/ShapefileRuns.h"
 #include "../common/RoundTiming.h"
 #include "../common/ScratchFolder.h"
 
@@ -45,6 +46,7 @@
 namespace {
 
 using namespace Vel;
+using namespace BenchShapefiles;
 using BenchRoundTiming::Clock;
 using BenchRoundTiming::median;
 using BenchRoundTiming::millisecondsSince;
@@ -58,13 +60,6 @@ BenchScratch::Folder& folder()
 }
 
 std::string inFolder(const std::string& name) { return folder().path + "/" + name; }
-
-void removeShapefile(const std::string& path)
-{
-    const std::string stem = path.substr(0, path.size() - 4);
-    for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg", ".qix", ".rsi"})
-        std::filesystem::remove(stem + extension);
-}
 
 std::string copied(const std::string& layer)
 {

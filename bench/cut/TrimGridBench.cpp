@@ -10,6 +10,7 @@
 // Reported only: the two do not draw the same lines around every building.
 
 #include "../common/OgrGeos.h"
+#include "../common/ShapefileRuns.h"
 #include "../common/ScratchFolder.h"
 
 #include <OverlayOps/DataStoreImport.h>
@@ -33,6 +34,7 @@
 namespace {
 
 using namespace Vel;
+using namespace BenchShapefiles;
 
 constexpr double kBuffer = 10.0;
 
@@ -41,12 +43,6 @@ BenchScratch::Folder& folder()
     static BenchScratch::Folder instance("trimgrid-bench");
     GDALAllRegister();
     return instance;
-}
-
-void removeShapefile(const std::string& path)
-{
-    for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg", ".qix"})
-        std::filesystem::remove(std::filesystem::path(path).replace_extension(extension));
 }
 
 const std::string& buildings()

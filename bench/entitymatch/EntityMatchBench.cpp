@@ -17,6 +17,7 @@
 // same kind of copy.
 
 #include "../common/OgrGeos.h"
+#include "../common/ShapefileRuns.h"
 #include "../common/ScratchFolder.h"
 
 #include <OverlayOps/DataStoreImport.h>
@@ -41,6 +42,7 @@
 namespace {
 
 using namespace Vel;
+using namespace BenchShapefiles;
 
 constexpr double kDistance = 1.0;
 
@@ -55,12 +57,6 @@ struct Pair {
     std::string first;
     std::string second;
 };
-
-void removeShapefile(const std::string& path)
-{
-    for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg", ".qix"})
-        std::filesystem::remove(std::filesystem::path(path).replace_extension(extension));
-}
 
 const Pair& buildings()
 {
@@ -122,22 +118,6 @@ const Pair& squares()
     return pair;
 }
 
-StoreCore::DataStore* openStore(const std::string& path)
-{
-    return dynamic_cast<StoreCore::DataStore*>(OverlayOps::DataStoreImport::loadDataStoreFromXML(
-        nullptr, path.c_str(), false, false, StoreCore::DatastoreType_SHP, StoreCore::Encoding_UTF8));
-}
-
-StoreCore::DataStore* createLike(StoreCore::DataStore* source, const std::string& path)
-{
-    removeShapefile(path);
-    return OverlayOps::DataStoreSetup::createConnectionAndDataStore(StoreCore::DatastoreType_SHP, path.c_str(),
-        std::filesystem::path(path).stem().c_str(), source->GetFeatureSchema(), "",
-        StoreCore::SpatialReferenceType_Uknown, true, false);
-}
-
-void release(StoreCore::DataStore* store) { OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, true); }
-
 // ---- Ours --------------------------------------------------------------------
 
 long entityOurs(const Pair& pair)
@@ -188,31 +168,9 @@ long matchOurs(const Pair& pair)
 
 // ---- GEOS and OGR -----------------------------------------------------------
 
-struct OgrLayer {
-    GDALDatasetH dataset = nullptr;
-    OGRLayerH layer = nullptr;
-    std::vector<OGRFeatureH> features;
-    std::vector<GEOSGeometry*> geometries;
-
-    OgrLayer(GEOSContextHandle_t h, const std::string& path)
-    {
-        dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
-        layer = GDALDatasetGetLayer(dataset, 0);
-        BenchOgrGeos::readFeatures(h, layer, features, geometries);
-    }
-    void release(GEOSContextHandle_t h)
-    {
-        for (OGRFeatureH feature : features)
-            OGR_F_Destroy(feature);
-        for (GEOSGeometry* geometry : geometries)
-            GEOSGeom_destroy_r(h, geometry);
-        GDALClose(dataset);
-    }
-};
-
 // The listed features (positions in the layer's reading), each once, copied
 // with OGR into a new shapefile like the layer.
-void ogrCopy(const OgrLayer& from, std::vector<size_t> positions, const std::string& path)
+void ogrCopy(const OgrInput& from, std::vector<size_t> positions, const std::string& path)
 {
     std::sort(positions.begin(), positions.end());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
@@ -248,8 +206,8 @@ void collect(void* item, void* data) { static_cast<std::vector<size_t>*>(data)->
 long entityGeos(const Pair& pair)
 {
     GEOSContextHandle_t h = GEOS_init_r();
-    OgrLayer first(h, pair.first);
-    OgrLayer second(h, pair.second);
+    OgrInput first(h, pair.first);
+    OgrInput second(h, pair.second);
     std::vector<const GEOSGeometry*> parts;
     std::vector<size_t> partOwner;
     std::vector<GEOSGeometry*> points;
@@ -312,8 +270,8 @@ long entityGeos(const Pair& pair)
 long matchGeos(const Pair& pair)
 {
     GEOSContextHandle_t h = GEOS_init_r();
-    OgrLayer first(h, pair.first);
-    OgrLayer second(h, pair.second);
+    OgrInput first(h, pair.first);
+    OgrInput second(h, pair.second);
     std::vector<GEOSGeometry*> buffers;
     GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
     for (size_t i = 0; i < second.geometries.size(); ++i) {

@@ -19,6 +19,7 @@
 // Liechtenstein roads; 60 generated lines across the mosaic).
 
 #include "../common/OgrGeos.h"
+#include "../common/ShapefileRuns.h"
 #include "../common/ScratchFolder.h"
 
 #include <OverlayOps/DataStoreImport.h>
@@ -43,18 +44,13 @@
 namespace {
 
 using namespace Vel;
+using namespace BenchShapefiles;
 
 BenchScratch::Folder& folder()
 {
     static BenchScratch::Folder instance("overlayclip-bench");
     GDALAllRegister();
     return instance;
-}
-
-void removeShapefile(const std::string& path)
-{
-    for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg", ".qix"})
-        std::filesystem::remove(std::filesystem::path(path).replace_extension(extension));
 }
 
 std::string shared(const char* layer)
@@ -68,19 +64,6 @@ std::string shared(const char* layer)
                  + layer + ".shp' >/dev/null 2>&1")
                     .c_str());
     return copies[layer] = to;
-}
-
-OGRGeometryH square(double x, double y, double side)
-{
-    OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
-    OGR_G_AddPoint_2D(ring, x, y);
-    OGR_G_AddPoint_2D(ring, x + side, y);
-    OGR_G_AddPoint_2D(ring, x + side, y + side);
-    OGR_G_AddPoint_2D(ring, x, y + side);
-    OGR_G_AddPoint_2D(ring, x, y);
-    OGRGeometryH polygon = OGR_G_CreateGeometry(wkbPolygon);
-    OGR_G_AddGeometryDirectly(polygon, ring);
-    return polygon;
 }
 
 OGRGeometryH segment(double x0, double y0, double x1, double y1)
@@ -157,22 +140,6 @@ const std::string& mosaicLines()
     return path;
 }
 
-StoreCore::DataStore* openStore(const std::string& path)
-{
-    return dynamic_cast<StoreCore::DataStore*>(OverlayOps::DataStoreImport::loadDataStoreFromXML(
-        nullptr, path.c_str(), false, false, StoreCore::DatastoreType_SHP, StoreCore::Encoding_UTF8));
-}
-
-StoreCore::DataStore* createLike(StoreCore::DataStore* source, const std::string& path)
-{
-    removeShapefile(path);
-    return OverlayOps::DataStoreSetup::createConnectionAndDataStore(StoreCore::DatastoreType_SHP, path.c_str(),
-        std::filesystem::path(path).stem().c_str(), source->GetFeatureSchema(), "",
-        StoreCore::SpatialReferenceType_Uknown, true, false);
-}
-
-void release(StoreCore::DataStore* store) { OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, true); }
-
 struct ClipInput {
     std::string origin;
     std::string clip;
@@ -201,30 +168,6 @@ long clipOurs(const ClipInput& in)
             release(store);
     return written;
 }
-
-struct OgrInput {
-    GDALDatasetH dataset = nullptr;
-    OGRLayerH layer = nullptr;
-    std::vector<OGRFeatureH> features;
-    std::vector<GEOSGeometry*> geometries;
-
-    OgrInput(GEOSContextHandle_t h, const std::string& path, const char* where = nullptr)
-    {
-        dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
-        layer = GDALDatasetGetLayer(dataset, 0);
-        if (where != nullptr)
-            OGR_L_SetAttributeFilter(layer, where);
-        BenchOgrGeos::readFeatures(h, layer, features, geometries);
-    }
-    void release(GEOSContextHandle_t h)
-    {
-        for (OGRFeatureH feature : features)
-            OGR_F_Destroy(feature);
-        for (GEOSGeometry* geometry : geometries)
-            GEOSGeom_destroy_r(h, geometry);
-        GDALClose(dataset);
-    }
-};
 
 void collect(void* item, void* data) { static_cast<std::vector<size_t>*>(data)->push_back(reinterpret_cast<size_t>(item) - 1); }
 

@@ -16,6 +16,7 @@
 // afresh with the timing paused.
 
 #include "../common/OgrGeos.h"
+#include "../common/ShapefileRuns.h"
 #include "../common/ScratchFolder.h"
 
 #include <OverlayOps/DataStoreImport.h>
@@ -39,6 +40,7 @@
 namespace {
 
 using namespace Vel;
+using namespace BenchShapefiles;
 
 BenchScratch::Folder& relateFolder()
 {
@@ -48,12 +50,6 @@ BenchScratch::Folder& relateFolder()
 }
 
 const char* kExtensions[] = {".shp", ".shx", ".dbf", ".prj", ".cpg", ".qix"};
-
-void removeShapefile(const std::string& path)
-{
-    for (const char* extension : kExtensions)
-        std::filesystem::remove(std::filesystem::path(path).replace_extension(extension));
-}
 
 void copyShapefile(const std::string& from, const std::string& to)
 {

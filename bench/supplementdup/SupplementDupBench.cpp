@@ -15,6 +15,7 @@
 // of which every tenth repeats an earlier one.
 
 #include "../common/OgrGeos.h"
+#include "../common/ShapefileRuns.h"
 #include "../common/ScratchFolder.h"
 
 #include <OverlayOps/DataStoreImport.h>
@@ -38,6 +39,7 @@
 namespace {
 
 using namespace Vel;
+using namespace BenchShapefiles;
 
 constexpr double kWidth = 1.0;
 
@@ -46,12 +48,6 @@ BenchScratch::Folder& folder()
     static BenchScratch::Folder instance("supplementdup-bench");
     GDALAllRegister();
     return instance;
-}
-
-void removeShapefile(const std::string& path)
-{
-    for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg", ".qix"})
-        std::filesystem::remove(std::filesystem::path(path).replace_extension(extension));
 }
 
 void run(const std::string& command) { std::system((command + " >/dev/null 2>&1").c_str()); }
@@ -169,22 +165,6 @@ const Pair& repeats()
     return pair;
 }
 
-StoreCore::DataStore* openStore(const std::string& path)
-{
-    return dynamic_cast<StoreCore::DataStore*>(OverlayOps::DataStoreImport::loadDataStoreFromXML(
-        nullptr, path.c_str(), false, false, StoreCore::DatastoreType_SHP, StoreCore::Encoding_UTF8));
-}
-
-StoreCore::DataStore* createLike(StoreCore::DataStore* source, const std::string& path)
-{
-    removeShapefile(path);
-    return OverlayOps::DataStoreSetup::createConnectionAndDataStore(StoreCore::DatastoreType_SHP, path.c_str(),
-        std::filesystem::path(path).stem().c_str(), source->GetFeatureSchema(), "",
-        StoreCore::SpatialReferenceType_Uknown, true, false);
-}
-
-void release(StoreCore::DataStore* store) { OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, true); }
-
 long supplementOurs(const Pair& pair)
 {
     StoreCore::DataStore* source = openStore(pair.source);
@@ -226,28 +206,6 @@ long duplicatesOurs(const Pair& pair)
     release(first);
     return written;
 }
-
-struct OgrInput {
-    GDALDatasetH dataset = nullptr;
-    OGRLayerH layer = nullptr;
-    std::vector<OGRFeatureH> features;
-    std::vector<GEOSGeometry*> geometries;
-
-    OgrInput(GEOSContextHandle_t h, const std::string& path)
-    {
-        dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
-        layer = GDALDatasetGetLayer(dataset, 0);
-        BenchOgrGeos::readFeatures(h, layer, features, geometries);
-    }
-    void release(GEOSContextHandle_t h)
-    {
-        for (OGRFeatureH feature : features)
-            OGR_F_Destroy(feature);
-        for (GEOSGeometry* geometry : geometries)
-            GEOSGeom_destroy_r(h, geometry);
-        GDALClose(dataset);
-    }
-};
 
 struct OgrOutput {
     GDALDatasetH dataset;
