@@ -3,6 +3,7 @@
 // small-land merge judged by its areas, overlaps and groups.
 
 #include "LandUseProcessorProbe.h"
+#include "LandUseTestSupport.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Geometries/MultiPolygon.h>
@@ -29,19 +30,6 @@ using RefineKernel::LandUseProcessor;
 using RefineKernel::LandUseProcessorProbe;
 
 #if VEL_TEST_HAVE_SHAPELIB && VEL_TEST_HAVE_GEOS
-
-std::vector<const Geometries::Polygon*> mergePassRealParts(const Geometries::Geometry* geometry)
-{
-    std::vector<const Geometries::Polygon*> parts;
-    if (geometry->getGeometryType() == Geometries::GeometryType_Polygon) {
-        parts.push_back(static_cast<const Geometries::Polygon*>(geometry));
-    } else if (geometry->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
-        const auto* all = static_cast<const Geometries::MultiPolygon*>(geometry);
-        for (std::uint64_t i = 0; i < all->getCount(); ++i)
-            parts.push_back(all->getPolygon(i));
-    }
-    return parts;
-}
 
 struct MergePassRealRun {
     std::vector<KernelTest::OwnedGeometry> inputs;
@@ -79,7 +67,7 @@ void mergePassRealCommonChecks(LandUseProcessor& processor, LandUseProcessorProb
     std::vector<std::uint64_t> owners;
     double geometryArea = 0;
     for (const auto& live : probe.mergedIds())
-        for (const Geometries::Polygon* part : mergePassRealParts(probe.geometries().at(live.first))) {
+        for (const Geometries::Polygon* part : LandUseTest::polygonParts(probe.geometries().at(live.first))) {
             parts.push_back(geos.polygon(part));
             owners.push_back(live.first);
             double area = 0;

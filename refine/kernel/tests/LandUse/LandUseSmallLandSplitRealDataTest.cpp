@@ -2,6 +2,7 @@
 // Czech cadastre, judged by their areas, overlaps and groups.
 
 #include "LandUseProcessorProbe.h"
+#include "LandUseTestSupport.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Geometries/Envelope.h>
@@ -30,25 +31,6 @@ using RefineKernel::LandUseProcessor;
 using RefineKernel::LandUseProcessorProbe;
 
 #if VEL_TEST_HAVE_SHAPELIB && VEL_TEST_HAVE_GEOS
-
-std::vector<const Geometries::Polygon*> splitRealParts(const Geometries::Geometry* geometry)
-{
-    std::vector<const Geometries::Polygon*> parts;
-    if (geometry->getGeometryType() == Geometries::GeometryType_Polygon) {
-        parts.push_back(static_cast<const Geometries::Polygon*>(geometry));
-    } else if (geometry->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
-        const auto* all = static_cast<const Geometries::MultiPolygon*>(geometry);
-        for (std::uint64_t i = 0; i < all->getCount(); ++i)
-            parts.push_back(all->getPolygon(i));
-    }
-    return parts;
-}
-
-bool splitRealBoxesMeet(const Geometries::Envelope& a, const Geometries::Envelope& b)
-{
-    return a.getMinX() <= b.getMaxX() && b.getMinX() <= a.getMaxX() && a.getMinY() <= b.getMaxY() &&
-           b.getMinY() <= a.getMaxY();
-}
 
 struct SplitRealRun {
     std::vector<KernelTest::OwnedGeometry> inputs;
@@ -86,7 +68,7 @@ void splitRealChecks(LandUseProcessor& processor, LandUseProcessorProbe& probe, 
     std::vector<Geometries::Envelope> boxes;
     double geometryArea = 0;
     for (const auto& live : probe.mergedIds())
-        for (const Geometries::Polygon* part : splitRealParts(probe.geometries().at(live.first))) {
+        for (const Geometries::Polygon* part : LandUseTest::polygonParts(probe.geometries().at(live.first))) {
             parts.push_back(geos.polygon(part));
             owners.push_back(live.first);
             boxes.push_back(part->getEnvelope());
@@ -98,7 +80,7 @@ void splitRealChecks(LandUseProcessor& processor, LandUseProcessorProbe& probe, 
     std::size_t overlaps = 0;
     for (std::size_t i = 0; i < parts.size(); ++i)
         for (std::size_t j = i + 1; j < parts.size(); ++j)
-            if (owners[i] != owners[j] && splitRealBoxesMeet(boxes[i], boxes[j]) &&
+            if (owners[i] != owners[j] && LandUseTest::boxesMeet(boxes[i], boxes[j]) &&
                 GEOSRelatePattern_r(h, parts[i], parts[j], "2********") == 1)
                 ++overlaps;
     EXPECT_EQ(overlaps, 0u);

@@ -6,6 +6,11 @@
 
 #include <RefineKernel/LandUse/LevelTreeProcessor.h>
 
+#include <Geometries/Envelope.h>
+#include <Geometries/Geometry.h>
+#include <Geometries/MultiPolygon.h>
+#include <Geometries/Polygon.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace Vel {
 namespace LandUseTest {
@@ -75,6 +81,27 @@ inline std::string readText(const std::string& path)
 inline std::string levelTreeFixture(const char* name)
 {
     return std::string(VEL_TEST_DATA_DIR) + "/LandUse/" + name;
+}
+
+// The polygons of a polygon or multipolygon; none for other kinds.
+inline std::vector<const Geometries::Polygon*> polygonParts(const Geometries::Geometry* geometry)
+{
+    std::vector<const Geometries::Polygon*> parts;
+    if (geometry->getGeometryType() == Geometries::GeometryType_Polygon) {
+        parts.push_back(static_cast<const Geometries::Polygon*>(geometry));
+    } else if (geometry->getGeometryType() == Geometries::GeometryType_MultiPolygon) {
+        const auto* all = static_cast<const Geometries::MultiPolygon*>(geometry);
+        for (std::uint64_t i = 0; i < all->getCount(); ++i)
+            parts.push_back(all->getPolygon(i));
+    }
+    return parts;
+}
+
+// Whether the two boxes share a point (their edges included).
+inline bool boxesMeet(const Geometries::Envelope& a, const Geometries::Envelope& b)
+{
+    return a.getMinX() <= b.getMaxX() && b.getMinX() <= a.getMaxX() && a.getMinY() <= b.getMaxY() &&
+           b.getMinY() <= a.getMaxY();
 }
 
 } // namespace LandUseTest
