@@ -226,6 +226,18 @@ void DataPolygonOperatorGeos::execute(int operateType)
     const std::vector<std::string> subjectClasses
         = PolygonSetShared::classValues(m_subjectStores, m_subjectClassifyField);
     auto runSubjectClasses = [&]() {
+        if (m_subjectClassifyField.empty()) {
+            // Only clip classes: each meets the whole subject stores.
+            for (DataStore* store : m_subjectStores)
+                PolygonSetShared::readWhole(
+                    store, [&](const Geometry& g) { m_subjectGeometries.push_back(g.clone()); });
+            normalizeResGeo(m_subjectGeometries, true);
+            execute2(operateType);
+            for (Geometry* g : m_resultGeometries)
+                gathered.push_back(g);
+            m_resultGeometries.clear();
+            PolygonSetShared::releaseAll(m_subjectGeometries);
+        }
         for (const std::string& subjectClass : subjectClasses) {
             addDataToPolygonSetOperator(
                 m_subjectClassifyField.c_str(), subjectClass.c_str(), m_subjectStores, m_subjectGeometries);
