@@ -73,6 +73,33 @@ bool geosEmpty(const Geometry* geometry)
     return geometry == nullptr || (GeometryAlgo::getArea(geometry) <= 0.0 && GeometryAlgo::getLength(geometry) <= 0.0);
 }
 
+// The members of the piece of the basic kind of its subject (a polygon cut
+// along a polygon can bring the shared edge along as a line); the piece is
+// taken over, null when nothing of the kind is left.
+Geometry* geosOfKind(Geometry* piece, const Geometry* subject)
+{
+    if (piece == nullptr || piece->getFlattenGeometryType() != Geometries::GeometryType_GeometryCollection)
+        return piece;
+    const int type = subject->getFlattenGeometryType();
+    const bool polygonal = type == Geometries::GeometryType_Polygon || type == Geometries::GeometryType_MultiPolygon;
+    DataPolygonOperatorGeos::GeometryList members;
+    Algorithm::GeometryUtil::getPureGeometry(piece,
+        polygonal ? Geometries::GeometryType_Polygon : Geometries::GeometryType_LineString, members);
+    Geometry* kept = nullptr;
+    if (members.size() == 1) {
+        kept = members[0]->clone();
+    } else if (!members.empty()) {
+        Geometries::GeometryCollection* gathered = polygonal
+            ? static_cast<Geometries::GeometryCollection*>(GeometryFactory::createMultiPolygon())
+            : static_cast<Geometries::GeometryCollection*>(GeometryFactory::createMultiLineString());
+        for (Geometry* member : members)
+            gathered->addGeometry(member->clone(), true);
+        kept = gathered;
+    }
+    GeometryFactory::destoryGeometry(piece);
+    return kept;
+}
+
 } // namespace
 
 DataPolygonOperatorGeos::DataPolygonOperatorGeos()
@@ -291,7 +318,7 @@ void DataPolygonOperatorGeos::execute2(int op)
                         continue;
                     if (GeometryPreparedAlgo::preparedcovers(prepared, g)) {
                         m_resultGeometries.push_back(g->clone());
-                    } else if (Geometry* piece = GeometryAlgo::intersection(r, g)) {
+                    } else if (Geometry* piece = geosOfKind(GeometryAlgo::intersection(r, g), g)) {
                         if (geosEmpty(piece))
                             GeometryFactory::destoryGeometry(piece);
                         else
@@ -302,7 +329,7 @@ void DataPolygonOperatorGeos::execute2(int op)
                 // What lies outside every subject (the clip-only half of a
                 // symmetric difference) is a result too.
                 if (op == Xor) {
-                    Geometry* outside = us != nullptr ? GeometryAlgo::difference(r, us) : r->clone();
+                    Geometry* outside = us != nullptr ? geosOfKind(GeometryAlgo::difference(r, us), us) : r->clone();
                     if (geosEmpty(outside))
                         GeometryFactory::destoryGeometry(outside);
                     else
