@@ -300,44 +300,42 @@ void DataPolygonOperatorGeos::execute2(int op)
             if (Geometry* united = geosTypeWiseUnion(all, geosKindOf(m_subjectGeometries)))
                 m_resultGeometries.push_back(united);
         } else if (op == Intersection || op == Difference || op == Xor) {
-            Geometry* us = geosTypeWiseUnion(m_subjectGeometries, geosKindOf(m_subjectGeometries));
+            // The result cut along a subject g is g's own overlay with the
+            // clip union: (Us op Uc) within g is g op Uc for every g inside
+            // Us, so the cut never overlays the whole result again.
             Geometry* uc = geosTypeWiseUnion(m_clipGeometries, geosKindOf(m_clipGeometries));
-            Geometry* r = nullptr;
-            if (us != nullptr && uc != nullptr)
-                r = op == Intersection ? GeometryAlgo::intersection(us, uc)
-                    : op == Difference ? GeometryAlgo::difference(us, uc)
-                                       : GeometryAlgo::symDifference(us, uc);
-            else if (op == Xor)
-                r = us != nullptr ? us->clone() : uc != nullptr ? uc->clone() : nullptr;
-            else if (op == Difference && us != nullptr)
-                r = us->clone();
-            if (r != nullptr) {
-                GeosBridge::PreparedGeometry* prepared = GeometryPreparedAlgo::create(r);
-                for (Geometry* g : m_subjectGeometries) {
-                    if (prepared == nullptr || !GeometryPreparedAlgo::preparedintersects(prepared, g))
+            GeosBridge::PreparedGeometry* prepared = uc != nullptr ? GeometryPreparedAlgo::create(uc) : nullptr;
+            for (Geometry* g : m_subjectGeometries) {
+                const bool meets = prepared != nullptr && GeometryPreparedAlgo::preparedintersects(prepared, g);
+                Geometry* piece = nullptr;
+                if (op == Intersection) {
+                    if (!meets)
                         continue;
-                    if (GeometryPreparedAlgo::preparedcovers(prepared, g)) {
-                        m_resultGeometries.push_back(g->clone());
-                    } else if (Geometry* piece = geosOfKind(GeometryAlgo::intersection(r, g), g)) {
-                        if (geosEmpty(piece))
-                            GeometryFactory::destoryGeometry(piece);
-                        else
-                            m_resultGeometries.push_back(piece);
-                    }
+                    piece = GeometryPreparedAlgo::preparedcovers(prepared, g) ? g->clone()
+                                                                              : GeometryAlgo::intersection(g, uc);
+                } else if (!meets) {
+                    piece = g->clone();
+                } else if (!GeometryPreparedAlgo::preparedcovers(prepared, g)) {
+                    piece = GeometryAlgo::difference(g, uc);
                 }
-                GeometryPreparedAlgo::destroy(prepared);
-                // What lies outside every subject (the clip-only half of a
-                // symmetric difference) is a result too.
-                if (op == Xor) {
-                    Geometry* outside = us != nullptr ? geosOfKind(GeometryAlgo::difference(r, us), us) : r->clone();
-                    if (geosEmpty(outside))
-                        GeometryFactory::destoryGeometry(outside);
-                    else
-                        m_resultGeometries.push_back(outside);
-                }
-                GeometryFactory::destoryGeometry(r);
+                piece = geosOfKind(piece, g);
+                if (geosEmpty(piece))
+                    GeometryFactory::destoryGeometry(piece);
+                else
+                    m_resultGeometries.push_back(piece);
             }
-            GeometryFactory::destoryGeometry(us);
+            GeometryPreparedAlgo::destroy(prepared);
+            // What lies outside every subject (the clip-only half of a
+            // symmetric difference) is a result too.
+            if (op == Xor && uc != nullptr) {
+                Geometry* us = geosTypeWiseUnion(m_subjectGeometries, geosKindOf(m_subjectGeometries));
+                Geometry* outside = us != nullptr ? geosOfKind(GeometryAlgo::difference(uc, us), uc) : uc->clone();
+                if (geosEmpty(outside))
+                    GeometryFactory::destoryGeometry(outside);
+                else
+                    m_resultGeometries.push_back(outside);
+                GeometryFactory::destoryGeometry(us);
+            }
             GeometryFactory::destoryGeometry(uc);
         }
     } else if (op == Union) {
