@@ -16,6 +16,7 @@
 #include <Geometries/MultiPolygon.h>
 
 #include <new>
+#include <unordered_map>
 
 namespace Vel {
 namespace OverlayOps {
@@ -302,41 +303,84 @@ void DataPolygonOperatorGeos::execute2(int op)
         } else if (op == Intersection || op == Difference || op == Xor) {
             // The result cut along a subject g is g's own overlay with the
             // clip union: (Us op Uc) within g is g op Uc for every g inside
-            // Us, so the cut never overlays the whole result again.
-            Geometry* uc = geosTypeWiseUnion(m_clipGeometries, geosKindOf(m_clipGeometries));
-            GeosBridge::PreparedGeometry* prepared = uc != nullptr ? GeometryPreparedAlgo::create(uc) : nullptr;
+            // Us, and Uc near g is the union of the clips whose envelopes
+            // meet g's; so the cut never overlays the whole layers again.
+            const int clipKind = geosKindOf(m_clipGeometries);
+            GeometryRTree* clipIndex = GeometryRTree::create();
+            if (clipIndex == nullptr)
+                return;
+            clipIndex->bulkLoad(m_clipGeometries);
+            GeometryRTree::GeometryList near;
+            // A subject under one clip polygon reuses the clip's prepared form.
+            std::unordered_map<const Geometry*, GeosBridge::PreparedGeometry*> preparedClips;
             for (Geometry* g : m_subjectGeometries) {
+                near.clear();
+                clipIndex->search(g->getEnvelope(), near);
+                const bool single = near.size() == 1
+                    && near[0]->getFlattenGeometryType() == Geometries::GeometryType_Polygon;
+                Geometry* local = near.empty() || single ? nullptr : geosTypeWiseUnion(near, clipKind);
+                const Geometry* against = single ? near[0] : local;
+                GeosBridge::PreparedGeometry* prepared = nullptr;
+                if (single) {
+                    auto found = preparedClips.find(near[0]);
+                    if (found == preparedClips.end())
+                        found = preparedClips.emplace(near[0], GeometryPreparedAlgo::create(near[0])).first;
+                    prepared = found->second;
+                } else if (local != nullptr) {
+                    prepared = GeometryPreparedAlgo::create(local);
+                }
                 const bool meets = prepared != nullptr && GeometryPreparedAlgo::preparedintersects(prepared, g);
                 Geometry* piece = nullptr;
                 if (op == Intersection) {
-                    if (!meets)
-                        continue;
-                    piece = GeometryPreparedAlgo::preparedcovers(prepared, g) ? g->clone()
-                                                                              : GeometryAlgo::intersection(g, uc);
+                    if (meets)
+                        piece = GeometryPreparedAlgo::preparedcovers(prepared, g) ? g->clone()
+                                                                                  : GeometryAlgo::intersection(g, against);
                 } else if (!meets) {
                     piece = g->clone();
                 } else if (!GeometryPreparedAlgo::preparedcovers(prepared, g)) {
-                    piece = GeometryAlgo::difference(g, uc);
+                    piece = GeometryAlgo::difference(g, against);
                 }
+                if (!single)
+                    GeometryPreparedAlgo::destroy(prepared);
+                GeometryFactory::destoryGeometry(local);
                 piece = geosOfKind(piece, g);
                 if (geosEmpty(piece))
                     GeometryFactory::destoryGeometry(piece);
                 else
                     m_resultGeometries.push_back(piece);
             }
-            GeometryPreparedAlgo::destroy(prepared);
+            for (auto& entry : preparedClips)
+                GeometryPreparedAlgo::destroy(entry.second);
+            GeometryRTree::destroy(clipIndex);
             // What lies outside every subject (the clip-only half of a
-            // symmetric difference) is a result too.
-            if (op == Xor && uc != nullptr) {
-                Geometry* us = geosTypeWiseUnion(m_subjectGeometries, geosKindOf(m_subjectGeometries));
-                Geometry* outside = us != nullptr ? geosOfKind(GeometryAlgo::difference(uc, us), uc) : uc->clone();
+            // symmetric difference) is a result too: each clip less the
+            // subjects near it, united.
+            if (op == Xor) {
+                GeometryRTree* subjectIndex = GeometryRTree::create();
+                if (subjectIndex == nullptr)
+                    return;
+                subjectIndex->bulkLoad(m_subjectGeometries);
+                const int subjectKind = geosKindOf(m_subjectGeometries);
+                GeometryList rests;
+                for (Geometry* c : m_clipGeometries) {
+                    near.clear();
+                    subjectIndex->search(c->getEnvelope(), near);
+                    Geometry* local = near.empty() ? nullptr : geosTypeWiseUnion(near, subjectKind);
+                    Geometry* rest = local != nullptr ? geosOfKind(GeometryAlgo::difference(c, local), c) : c->clone();
+                    GeometryFactory::destoryGeometry(local);
+                    if (geosEmpty(rest))
+                        GeometryFactory::destoryGeometry(rest);
+                    else
+                        rests.push_back(rest);
+                }
+                GeometryRTree::destroy(subjectIndex);
+                Geometry* outside = geosTypeWiseUnion(rests, clipKind);
+                PolygonSetShared::releaseAll(rests);
                 if (geosEmpty(outside))
                     GeometryFactory::destoryGeometry(outside);
                 else
                     m_resultGeometries.push_back(outside);
-                GeometryFactory::destoryGeometry(us);
             }
-            GeometryFactory::destoryGeometry(uc);
         }
     } else if (op == Union) {
         if (Geometry* united = geosTypeWiseUnion(m_subjectGeometries, geosKindOf(m_subjectGeometries)))
