@@ -6,6 +6,7 @@
 #include <OverlayOps/operator/OperatorFrame.h>
 
 #include <Algorithm/polygonset/PolygonSetOperator.h>
+#include <CartoKernel/index/GeometryRTree.h>
 #include <CartoKernel/repair/PolygonSelftwineProcessor.h>
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
@@ -290,6 +291,24 @@ void DataPolygonOperator::selfOverlap(int op)
 
 void DataPolygonOperator::perFeature(int op)
 {
+    // A difference depends only on the clips near the feature: those are
+    // found in an index of the clip geometries and run in an operator of
+    // their own (a symmetric difference takes every clip).
+    std::unique_ptr<PolygonSetOperator, void (*)(PolygonSetOperator*)> local(
+        op == Difference ? PolygonSetOperator::create() : nullptr,
+        [](PolygonSetOperator* p) { PolygonSetOperator::destroy(p); });
+    std::unique_ptr<CartoKernel::GeometryRTree, void (*)(CartoKernel::GeometryRTree*)> clipIndex(
+        local ? CartoKernel::GeometryRTree::create() : nullptr,
+        [](CartoKernel::GeometryRTree* p) { CartoKernel::GeometryRTree::destroy(p); });
+    GeometryList clipGeometries;
+    if (local && clipIndex) {
+        local->setPolyFillType(m_fillType);
+        local->setNormalize(m_normalize);
+        for (DataStore* store : m_clipStores)
+            PolygonSetShared::readWhole(store, [&](const Geometry& g) { clipGeometries.push_back(g.clone()); });
+        clipIndex->bulkLoad(clipGeometries);
+    }
+    CartoKernel::GeometryRTree::GeometryList near;
     for (size_t i = 0; i < m_subjectStores.size(); ++i) {
         DataStore* subject = m_subjectStores[i];
         DataStore* target = m_resultStores.size() < 2 ? (m_resultStores.empty() ? nullptr : m_resultStores[0])
@@ -306,9 +325,20 @@ void DataPolygonOperator::perFeature(int op)
             OverlayWriting::OwnedFeature feature(next);
             if (m_perFeatureFailed || feature->GetGeometry() == nullptr)
                 continue;
-            m_setOperator->clearPolygon(Subject);
-            m_setOperator->addGeometry(feature->GetGeometry(), Subject, 0);
-            Geometry* result = m_setOperator->execute(op);
+            Geometry* result = nullptr;
+            if (local && clipIndex) {
+                local->clear();
+                local->addGeometry(feature->GetGeometry(), Subject, 0);
+                near.clear();
+                clipIndex->search(feature->GetGeometry()->getEnvelope(), near);
+                for (Geometry* clip : near)
+                    local->addGeometry(clip, Clip, 0);
+                result = local->execute(op);
+            } else {
+                m_setOperator->clearPolygon(Subject);
+                m_setOperator->addGeometry(feature->GetGeometry(), Subject, 0);
+                result = m_setOperator->execute(op);
+            }
             if (result != nullptr && m_selftwineProcess) {
                 m_processor->reset();
                 m_processor->setSourcePolygon(result);
@@ -327,6 +357,7 @@ void DataPolygonOperator::perFeature(int op)
         }
         subject->ResetReading();
     }
+    PolygonSetShared::releaseAll(clipGeometries);
 }
 
 void DataPolygonOperator::offsetGeometry(double delta, int joinType, int endType, bool isUnion)
