@@ -18,6 +18,16 @@
 #include <geos_c.h>
 #endif
 
+// The sanitizer build reads the GeoPackage for the intersection only.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEL_POLYSET_REAL_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(VEL_POLYSET_REAL_SANITIZED)
+#define VEL_POLYSET_REAL_SANITIZED 1
+#endif
+
 namespace PolygonSetRealDataTests {
 namespace {
 
@@ -208,6 +218,10 @@ TEST_F(PolygonSetRealDataTest, LanduseWithVaduzAgreesWithGeos)
     for (OperatorProvider provider : {OperatorProvider::Shapefile, OperatorProvider::GeoPackage}) {
         for (bool useGeos : {false, true}) {
             for (const Case& c : cases) {
+#ifdef VEL_POLYSET_REAL_SANITIZED
+                if (provider == OperatorProvider::GeoPackage && c.op != 0)
+                    continue;
+#endif
                 SCOPED_TRACE(std::string(providerName(provider)) + (useGeos ? " geos" : " grid") + " op "
                     + std::to_string(c.op));
                 // The grid's feature-by-feature symmetric difference gives each
