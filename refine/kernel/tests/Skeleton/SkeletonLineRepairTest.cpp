@@ -597,6 +597,124 @@ TEST(SkeletonLineRepair, MissingInnerLengthsLeaveOneMessageEachAndThePathIsStill
     EXPECT_LT(partial, measured);
 }
 
+
+// ---- Pass 2: lines reaching the polygon from outside ---------------------------
+
+struct LineRepairPass2Run {
+    std::vector<std::vector<Geometries::Point>> lines;
+    std::vector<std::pair<int, int>> ids;
+    bool allCovered = true;
+};
+
+// Pass 2 only, on the polygon with the inside and the outside lines (fids
+// from 3 upwards in the order given).
+LineRepairPass2Run lineRepairPass2(const OwnedGeometry& polygon, const std::vector<Corners>& inputs)
+{
+    SkeletonLineRepair repair;
+    repair.setProcessMode(0x2);
+    repair.setSourcePolygon(lineRepairPolygon(polygon), kLineRepairPolygonLayer, 1);
+    int fid = 3;
+    for (const Corners& c : inputs)
+        lineRepairAdd(repair, c, fid++);
+    LineRepairPass2Run run;
+    EXPECT_TRUE(repair.process());
+    for (std::size_t i = 0; i < repair.getResLineCount(); ++i) {
+        const Geometries::LineString* line = repair.getResLine(i);
+        std::vector<Geometries::Point> points;
+        for (std::size_t k = 0; k < line->getPointsCount(); ++k)
+            points.push_back(line->getPoint(k));
+        run.lines.push_back(points);
+        run.ids.emplace_back(repair.getResLineLayerID(i), repair.getResLineFID(i));
+        run.allCovered = run.allCovered && lineRepairCovered(lineRepairPolygon(polygon), line);
+    }
+    return run;
+}
+
+// The result line holding both points (as end points, either way round).
+bool lineRepairPass2Joins(const LineRepairPass2Run& run, double x0, double y0, double x1, double y1, double tol)
+{
+    for (const std::vector<Geometries::Point>& l : run.lines) {
+        const Geometries::Point& a = l.front();
+        const Geometries::Point& b = l.back();
+        if ((lineRepairSamePoint(a, x0, y0, tol) && lineRepairSamePoint(b, x1, y1, tol)) ||
+            (lineRepairSamePoint(b, x0, y0, tol) && lineRepairSamePoint(a, x1, y1, tol)))
+            return true;
+    }
+    return false;
+}
+
+TEST(SkeletonLineRepair, Pass2JoinsAnOutsideLineStraightToTheNearestInsideLine)
+{
+    OwnedGeometry square = lineRepairSquare();
+    // Two outside lines end on the outline (which they split into two arcs,
+    // so each end node has three spokes).
+    const LineRepairPass2Run run =
+        lineRepairPass2(square, {{{20, 50}, {80, 50}}, {{50, 130}, {50, 100}}, {{40, -30}, {40, 0}}});
+    ASSERT_EQ(run.lines.size(), 2u);
+    EXPECT_TRUE(run.allCovered);
+    // Top-down: the upper node first, each line with its own input's ids.
+    EXPECT_EQ(run.ids[0], std::make_pair(kLineRepairLineLayer, 4));
+    EXPECT_EQ(run.ids[1], std::make_pair(kLineRepairLineLayer, 5));
+    EXPECT_TRUE(lineRepairPass2Joins(run, 50, 100, 50, 50, 1e-6));
+    EXPECT_TRUE(lineRepairPass2Joins(run, 40, 0, 40, 50, 1e-6));
+    EXPECT_EQ(run.lines[0].size(), 2u);
+    EXPECT_EQ(run.lines[1].size(), 2u);
+}
+
+TEST(SkeletonLineRepair, Pass2TakesThePathThroughTheTrianglesWhenTheLinkLeavesThePolygon)
+{
+    // A U: the inside line in the left arm; one outside line meets the top
+    // of the right arm, where the straight link would cross the notch, one
+    // the bottom, whose straight link would cross the first path line.
+    OwnedGeometry u = lineRepairDensePolygon({{0, 0}, {100, 0}, {100, 100}, {70, 100}, {70, 30}, {30, 30}, {30, 100},
+                                              {0, 100}});
+    const LineRepairPass2Run run =
+        lineRepairPass2(u, {{{15, 40}, {15, 90}}, {{85, 130}, {85, 100}}, {{50, -30}, {50, 0}}});
+    EXPECT_TRUE(run.allCovered);
+    // The path from the right arm runs round the bottom of the U into the
+    // left arm, through the triangle midpoints (split where the second line
+    // joins it later).
+    double lowestOfPath = 1e9;
+    bool pathFromTop = false;
+    std::size_t pathPieces = 0;
+    for (std::size_t i = 0; i < run.lines.size(); ++i) {
+        if (run.ids[i] != std::make_pair(kLineRepairLineLayer, 4))
+            continue;
+        ++pathPieces;
+        for (const Geometries::Point& p : run.lines[i]) {
+            lowestOfPath = std::min(lowestOfPath, p.getY());
+            pathFromTop = pathFromTop || lineRepairSamePoint(p, 85, 100, 1e-6);
+        }
+    }
+    EXPECT_TRUE(pathFromTop);
+    EXPECT_LT(lowestOfPath, 30.0);
+    EXPECT_EQ(pathPieces, 2u);
+    // The bottom link was dropped in the first run (it crossed the path
+    // line); the next run links it straight to the path line instead of the
+    // inside line's end (15, 40).
+    EXPECT_FALSE(lineRepairPass2Joins(run, 50, 0, 15, 40, 1e-6));
+    EXPECT_TRUE(lineRepairPass2Joins(run, 50, 0, 50, 15, 1e-6));
+    ASSERT_EQ(run.lines.size(), 3u);
+}
+
+TEST(SkeletonLineRepair, Pass2MakesNoLineWithoutACandidate)
+{
+    OwnedGeometry square = lineRepairSquare();
+    struct Case {
+        const char* name;
+        std::vector<Corners> inputs;
+    };
+    const Case cases[] = {
+        {"no outside line", {{{20, 50}, {80, 50}}}},
+        // The input line runs on inside: its boundary node carries it twice.
+        {"line crossing in", {{{20, 50}, {80, 50}}, {{50, 130}, {50, 70}}}},
+    };
+    for (const Case& c : cases) {
+        const LineRepairPass2Run run = lineRepairPass2(square, c.inputs);
+        EXPECT_TRUE(run.lines.empty()) << c.name;
+    }
+}
+
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel

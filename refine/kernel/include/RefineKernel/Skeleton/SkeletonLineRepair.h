@@ -156,8 +156,22 @@ private:
     void addExtractLines(Geometries::LineString* line, const Algorithm::TopoArc* arc, LineList& lines,
                          IdPairList& lineIDs);
 
-    // Passes 2, 4 and 4_2: not built yet, they make no line.
-    bool process2(LineList&, IdPairList&, TopoArcList&, TopoArcList&, TopoArcList&, bool) { return false; }
+    // Pass 2: input lines reaching the polygon from outside are joined to
+    // the inside lines; true when the run made a line.
+    bool process2(LineList& lines, IdPairList& lineIDs, TopoArcList& inArcs, TopoArcList& outArcs,
+                  TopoArcList& outlineArcs, bool markLineTriangles);
+    // The path line from the point through the triangles to the nearest
+    // corner on an inside line, or null; the caller owns it.
+    Geometries::LineString* processExteriorLine(Algorithm::DelaunayTopology* triangulation,
+                                                const Geometries::Point* start, const Geometries::Point* direction,
+                                                std::uint64_t insideCount);
+    // The path's triangles lose their flag.
+    Geometries::LineString* extractLineAccessToLine(TriangleTreeNode*& root, const Geometries::Point* start,
+                                                    std::uint64_t insideCount);
+    void findPath(TriangleTreeNode* root, std::vector<TriangleTreeNode*>& path, std::uint64_t insideCount,
+                  Geometries::Point& end) const;
+
+    // Passes 4 and 4_2: not built yet, they make no line.
     bool process4(LineList&, IdPairList&, TopoArcList&, TopoArcList&, TopoArcList&) { return false; }
     bool process4_2(LineList&, IdPairList&, TopoArcList&, TopoArcList&, TopoArcList&) { return false; }
 
