@@ -38,7 +38,7 @@ public:
     static void markGrown(SkeletonLineRepair& r) { r.m_topologyGrew = true; }
     static void cleanUp(SkeletonLineRepair& r) { r.simplifyRepairLine(); }
     // The topology and the repair triangulation as process builds them.
-    static SkeletonLineRepair::TopoArcList prepare(SkeletonLineRepair& r)
+    static SkeletonLineRepair::TopoArcList prepare(SkeletonLineRepair& r, bool markLineTriangles = true)
     {
         SkeletonRepairFrame& frame = *r.m_frame;
         SkeletonLineRepair::TopoArcList inArcs, outArcs, outlineArcs;
@@ -47,7 +47,7 @@ public:
         r.sortArcs(inArcs, outArcs, outlineArcs);
         SkeletonLineRepair::TopoArcList all = inArcs;
         all.insert(all.end(), outlineArcs.begin(), outlineArcs.end());
-        frame.buildTriGenerate(all, inArcs.size(), true);
+        frame.buildTriGenerate(all, inArcs.size(), markLineTriangles);
         return inArcs;
     }
     // The lines of one inner pass-1 run (owned by r).
@@ -73,6 +73,19 @@ public:
         r.insertLeftLines(true);
         r.simplifyRepairLine();
         return again;
+    }
+    // A pass-2 path line from the point (owned by the caller).
+    static Geometries::LineString* exteriorLine(SkeletonLineRepair& r, const Geometries::Point& p,
+                                                const Geometries::Point& direction, std::uint64_t insideCount)
+    {
+        return r.processExteriorLine(r.m_frame->delaunayTopology, &p, &direction, insideCount);
+    }
+    static std::size_t flaggedTriangles(SkeletonLineRepair& r)
+    {
+        std::size_t n = 0;
+        for (const Algorithm::TriTopoPolygon* t : r.m_frame->delaunayTopology->getTriTopoPolygons())
+            n += t && t->getFlag() ? 1 : 0;
+        return n;
     }
     static Geometries::LineString* simplify(SkeletonLineRepair& r, const Geometries::LineString* line, double tol)
     {
@@ -713,6 +726,72 @@ TEST(SkeletonLineRepair, Pass2MakesNoLineWithoutACandidate)
         const LineRepairPass2Run run = lineRepairPass2(square, c.inputs);
         EXPECT_TRUE(run.lines.empty()) << c.name;
     }
+}
+
+
+TEST(SkeletonLineRepair, Pass2PathLineReachesAnInsideLineAndUnflagsItsTriangles)
+{
+    OwnedGeometry u = lineRepairDensePolygon({{0, 0}, {100, 0}, {100, 100}, {70, 100}, {70, 30}, {30, 30}, {30, 100},
+                                              {0, 100}});
+    for (std::uint64_t insideCount : {std::uint64_t(1), std::uint64_t(0)}) {
+        SkeletonLineRepair repair;
+        repair.setSourcePolygon(lineRepairPolygon(u), kLineRepairPolygonLayer, 1);
+        lineRepairAdd(repair, {{15, 40}, {15, 90}}, 3);
+        // The outside line puts a vertex on the outline at (85, 100).
+        lineRepairAdd(repair, {{85, 130}, {85, 100}}, 4);
+        ASSERT_EQ(Access::prepare(repair).size(), 1u);
+        const std::size_t before = Access::flaggedTriangles(repair);
+        OwnedGeometry line(Access::exteriorLine(repair, Geometries::Point(85, 100), Geometries::Point(85, 130),
+                                                insideCount));
+        const Geometries::LineString* l = static_cast<const Geometries::LineString*>(line.get());
+        if (insideCount == 0) {
+            // No corner lies on an inside line (nor do the triangulation's own
+            // vertices count as one): no line, no flag changed.
+            EXPECT_EQ(l, nullptr);
+            EXPECT_EQ(Access::flaggedTriangles(repair), before);
+            continue;
+        }
+        ASSERT_NE(l, nullptr);
+        EXPECT_TRUE(lineRepairSamePoint(l->getPoint(0), 85, 100));
+        const Geometries::Point& end = l->getPoint(l->getPointsCount() - 1);
+        EXPECT_NEAR(end.getX(), 15.0, 1e-9);
+        EXPECT_GE(end.getY(), 40.0);
+        EXPECT_LE(end.getY(), 90.0);
+        EXPECT_TRUE(lineRepairCovered(lineRepairPolygon(u), l));
+        // One triangle for every midpoint, and the last one.
+        EXPECT_GE(before - Access::flaggedTriangles(repair), l->getPointsCount() - 1);
+    }
+}
+
+TEST(SkeletonLineRepair, Pass2HandlesCandidatesTopDownAndRightToLeft)
+{
+    OwnedGeometry square = lineRepairSquare();
+    // Given left first (fid 4) then right (fid 5); both on the top edge.
+    const LineRepairPass2Run run =
+        lineRepairPass2(square, {{{20, 50}, {80, 50}}, {{30, 130}, {30, 100}}, {{70, 130}, {70, 100}}});
+    ASSERT_EQ(run.lines.size(), 2u);
+    EXPECT_EQ(run.ids[0], std::make_pair(kLineRepairLineLayer, 5));
+    EXPECT_EQ(run.ids[1], std::make_pair(kLineRepairLineLayer, 4));
+    EXPECT_TRUE(lineRepairPass2Joins(run, 70, 100, 70, 50, 1e-6));
+    EXPECT_TRUE(lineRepairPass2Joins(run, 30, 100, 30, 50, 1e-6));
+}
+
+TEST(SkeletonLineRepair, Pass2DoesNotLinkStraightToAnOutsideArcNode)
+{
+    OwnedGeometry square = lineRepairSquare();
+    // The inside line leaves the polygon at (50, 100): the nearest inside
+    // point of the candidate at (70, 100) is that outside arc's node.
+    const LineRepairPass2Run run =
+        lineRepairPass2(square, {{{50, 40}, {50, 130}}, {{70, 130}, {70, 100}}, {{30, -30}, {30, 0}}});
+    EXPECT_TRUE(run.allCovered);
+    EXPECT_FALSE(lineRepairPass2Joins(run, 70, 100, 50, 100, 1e-6));
+    for (std::size_t i = 0; i < run.lines.size(); ++i) {
+        if (run.ids[i] == std::make_pair(kLineRepairLineLayer, 4)) {
+            EXPECT_GT(run.lines[i].size(), 2u);
+        }
+    }
+    // The other candidate links straight (its nearest inside point is free).
+    EXPECT_TRUE(lineRepairPass2Joins(run, 30, 0, 50, 40, 1e-6));
 }
 
 } // namespace
