@@ -80,6 +80,31 @@ public:
     {
         return r.processExteriorLine(r.m_frame->delaunayTopology, &p, &direction, insideCount);
     }
+    // One pass-2 run with an empty line list; the first builds the topology
+    // and the triangulation. The run's lines (owned by r).
+    static SkeletonLineRepair::LineList pass2Run(SkeletonLineRepair& r, bool first)
+    {
+        if (first) {
+            if (!r.m_frame->buildTopology(nullptr, nullptr))
+                return {};
+            r.sortArcs(r.m_inArcs, r.m_outArcs, r.m_outlineArcs);
+            SkeletonLineRepair::TopoArcList all = r.m_inArcs;
+            all.insert(all.end(), r.m_outlineArcs.begin(), r.m_outlineArcs.end());
+            r.m_frame->buildTriGenerate(all, r.m_inArcs.size(), true);
+        }
+        SkeletonLineRepair::LineList lines;
+        SkeletonLineRepair::IdPairList ids;
+        r.process2(lines, ids, r.m_inArcs, r.m_outArcs, r.m_outlineArcs, true);
+        return lines;
+    }
+    static std::set<const Algorithm::TriTopoPolygon*> unflaggedTriangles(SkeletonLineRepair& r)
+    {
+        std::set<const Algorithm::TriTopoPolygon*> out;
+        for (const Algorithm::TriTopoPolygon* t : r.m_frame->delaunayTopology->getTriTopoPolygons())
+            if (t && !t->getFlag())
+                out.insert(t);
+        return out;
+    }
     static std::size_t flaggedTriangles(SkeletonLineRepair& r)
     {
         std::size_t n = 0;
@@ -792,6 +817,28 @@ TEST(SkeletonLineRepair, Pass2DoesNotLinkStraightToAnOutsideArcNode)
     }
     // The other candidate links straight (its nearest inside point is free).
     EXPECT_TRUE(lineRepairPass2Joins(run, 30, 0, 50, 40, 1e-6));
+}
+
+
+TEST(SkeletonLineRepair, Pass2WithoutLinesReusesTheTriangulationAndItsUnflaggedTriangles)
+{
+    OwnedGeometry u = lineRepairDensePolygon({{0, 0}, {100, 0}, {100, 100}, {70, 100}, {70, 30}, {30, 30}, {30, 100},
+                                              {0, 100}});
+    SkeletonLineRepair repair;
+    repair.setSourcePolygon(lineRepairPolygon(u), kLineRepairPolygonLayer, 1);
+    lineRepairAdd(repair, {{15, 40}, {15, 90}}, 3);
+    lineRepairAdd(repair, {{85, 130}, {85, 100}}, 4);
+    // Splits the outline, so both end nodes have three spokes; its link
+    // crosses the first path line and waits for the next run.
+    lineRepairAdd(repair, {{50, -30}, {50, 0}}, 5);
+    ASSERT_EQ(Access::pass2Run(repair, true).size(), 1u);
+    const Algorithm::DelaunayTopology* triangulation = repair.getDelaunayTopology();
+    const std::set<const Algorithm::TriTopoPolygon*> unflagged = Access::unflaggedTriangles(repair);
+    Access::pass2Run(repair, false);
+    EXPECT_EQ(repair.getDelaunayTopology(), triangulation);
+    const std::set<const Algorithm::TriTopoPolygon*> after = Access::unflaggedTriangles(repair);
+    for (const Algorithm::TriTopoPolygon* t : unflagged)
+        EXPECT_TRUE(after.count(t));
 }
 
 } // namespace
