@@ -204,6 +204,9 @@ void SkeletonLinesOptimize::dealIntersection()
 {
     if (!m_topology)
         return;
+    // The spokes gathered at three-spoke nodes belong to this run: nodes and
+    // arcs of an earlier run are gone.
+    m_crossNodePreProcessArcs.clear();
 
     // Phase 1: cross arcs. An iteration ends at its first collapse; the
     // next walks the order brought up to date from the collapse.
@@ -406,6 +409,8 @@ void SkeletonLinesOptimize::dealIntersection()
     m_topology->dealNodeFitting();
     m_topology->dealDuplicateArcs();
     m_topology->dealPsudoNode();
+    // The clean-up rebuilt the nodes: no entry may outlive them.
+    m_crossNodePreProcessArcs.clear();
 }
 
 void SkeletonLinesOptimize::buildArcTree(TopoArcRTree& tree)
