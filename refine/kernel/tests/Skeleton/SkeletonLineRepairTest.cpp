@@ -112,6 +112,23 @@ public:
             n += t && t->getFlag() ? 1 : 0;
         return n;
     }
+    // The link from a branch end to an inside line (owned by the caller).
+    static Geometries::LineString* branchEndLink(SkeletonLineRepair& r, const Geometries::Point& p,
+                                                 std::uint64_t insideCount)
+    {
+        return r.breakPointLinkToInArc(p, insideCount, {});
+    }
+    // The same with the triangles whose centres lie below the height as the
+    // branch path.
+    static Geometries::LineString* branchEndLinkAbove(SkeletonLineRepair& r, const Geometries::Point& p,
+                                                      std::uint64_t insideCount, double height)
+    {
+        std::vector<Algorithm::TriTopoPolygon*> path;
+        for (Algorithm::TriTopoPolygon* t : r.m_frame->delaunayTopology->getTriTopoPolygons())
+            if (t && t->getCenter().getY() < height)
+                path.push_back(t);
+        return r.breakPointLinkToInArc(p, insideCount, path);
+    }
     static Geometries::LineString* simplify(SkeletonLineRepair& r, const Geometries::LineString* line, double tol)
     {
         return r.isValidSimplifyLine(line, tol);
@@ -842,5 +859,63 @@ TEST(SkeletonLineRepair, Pass2WithoutLinesReusesTheTriangulationAndItsUnflaggedT
 }
 
 } // namespace
+
+TEST(SkeletonLineRepair, BranchEndLinkRunsThroughTheTrianglesToAnInsideLine)
+{
+    OwnedGeometry u = lineRepairDensePolygon({{0, 0}, {100, 0}, {100, 100}, {70, 100}, {70, 30}, {30, 30}, {30, 100},
+                                              {0, 100}});
+    for (std::uint64_t insideCount : {std::uint64_t(1), std::uint64_t(0)}) {
+        SkeletonLineRepair repair;
+        repair.setSourcePolygon(lineRepairPolygon(u), kLineRepairPolygonLayer, 1);
+        lineRepairAdd(repair, {{15, 40}, {15, 90}}, 3);
+        ASSERT_EQ(Access::prepare(repair).size(), 1u);
+        const std::size_t before = Access::flaggedTriangles(repair);
+        // From the top of the right arm round the bottom into the left one.
+        OwnedGeometry line(Access::branchEndLink(repair, Geometries::Point(85, 90), insideCount));
+        const Geometries::LineString* l = static_cast<const Geometries::LineString*>(line.get());
+        // The link changes no flag.
+        EXPECT_EQ(Access::flaggedTriangles(repair), before);
+        if (insideCount == 0) {
+            // No corner on an inside line anywhere: the search ends without a
+            // line (the triangulation's own vertices count as none).
+            EXPECT_EQ(l, nullptr);
+            continue;
+        }
+        ASSERT_NE(l, nullptr);
+        ASSERT_GE(l->getPointsCount(), 3u);
+        EXPECT_TRUE(lineRepairSamePoint(l->getPoint(0), 85, 90));
+        const Geometries::Point& end = l->getPoint(l->getPointsCount() - 1);
+        EXPECT_NEAR(end.getX(), 15.0, 1e-9);
+        EXPECT_GE(end.getY(), 40.0);
+        EXPECT_LE(end.getY(), 90.0);
+        EXPECT_TRUE(lineRepairCovered(lineRepairPolygon(u), l));
+        // It went round the bottom of the U.
+        double lowest = 100;
+        for (std::size_t k = 0; k < l->getPointsCount(); ++k)
+            lowest = std::min(lowest, l->getPoint(k).getY());
+        EXPECT_LT(lowest, 30.0);
+    }
+}
+
+TEST(SkeletonLineRepair, BranchEndLinkNeedsATriangleAtThePointAndAvoidsThePath)
+{
+    OwnedGeometry u = lineRepairDensePolygon({{0, 0}, {100, 0}, {100, 100}, {70, 100}, {70, 30}, {30, 30}, {30, 100},
+                                              {0, 100}});
+    SkeletonLineRepair repair;
+    repair.setSourcePolygon(lineRepairPolygon(u), kLineRepairPolygonLayer, 1);
+    lineRepairAdd(repair, {{15, 40}, {15, 90}}, 3);
+    ASSERT_EQ(Access::prepare(repair).size(), 1u);
+    // In the notch, outside the polygon: no triangle holds the point.
+    OwnedGeometry line(Access::branchEndLink(repair, Geometries::Point(50, 90), 1));
+    EXPECT_EQ(line.get(), nullptr);
+    // The branch path fills the bottom of the U: the link does not enter it
+    // and the left arm's line is out of reach.
+    OwnedGeometry blocked(Access::branchEndLinkAbove(repair, Geometries::Point(85, 90), 1, 30.0));
+    EXPECT_EQ(blocked.get(), nullptr);
+    // Without the path the way round is open again.
+    OwnedGeometry open(Access::branchEndLinkAbove(repair, Geometries::Point(85, 90), 1, -1.0));
+    EXPECT_NE(open.get(), nullptr);
+}
+
 } // namespace RefineKernel
 } // namespace Vel

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -170,6 +171,22 @@ private:
                                                     std::uint64_t insideCount);
     void findPath(TriangleTreeNode* root, std::vector<TriangleTreeNode*>& path, std::uint64_t insideCount,
                   Geometries::Point& end) const;
+
+    // Pass 4's link from a branch end through the flagged triangles to a
+    // corner on an inside line: [point, the shared-edge midpoints, the
+    // corner], or null; the caller owns it. The path's triangles are not
+    // entered again.
+    typedef std::set<Algorithm::TriTopoPolygon*> TriangleSet;
+    Geometries::LineString* breakPointLinkToInArc(const Geometries::Point& point, std::uint64_t insideCount,
+                                                  const std::vector<Algorithm::TriTopoPolygon*>& path) const;
+    // Every triangle is expanded once at most, so the search always ends;
+    // end is left unset when no corner on an inside line is reached.
+    void findPath(Algorithm::TriTopoPolygon* start, std::vector<Algorithm::TriTopoPolygon*>& chain,
+                  std::uint64_t insideCount, Geometries::Point& end, TriangleSet& visited) const;
+    static void cacPathNeighborPolygons(const Algorithm::TriTopoPolygon* triangle, const TriangleSet& visited,
+                                        std::vector<Algorithm::TriTopoPolygon*>& neighbours);
+    bool checkIsNodeOnInLine(const Algorithm::TriTopoPolygon* triangle, std::uint64_t insideCount,
+                             Geometries::Point& point, bool requireFlag) const;
 
     // Passes 4 and 4_2: not built yet, they make no line.
     bool process4(LineList&, IdPairList&, TopoArcList&, TopoArcList&, TopoArcList&) { return false; }
