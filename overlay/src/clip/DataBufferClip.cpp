@@ -1,5 +1,7 @@
 #include <OverlayOps/clip/DataBufferClip.h>
 
+#include "ClipPieces.h"
+
 #include <OverlayOps/operator/OperatorFrame.h>
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
@@ -51,86 +53,6 @@ constexpr int kClipLineEnds = Algorithm::PolygonSetOperator::OpenButt;
 constexpr int kClipLineJoins = Algorithm::PolygonSetOperator::Square;
 constexpr int kClipAreaEnds = Algorithm::PolygonSetOperator::ClosedPolygon;
 constexpr int kClipAreaJoins = Algorithm::PolygonSetOperator::Miter;
-
-bool clipIsLine(const Geometry* geometry)
-{
-    const GeometryType type = geometry->getGeometryType();
-    return type == Geometries::GeometryType_LineString || type == Geometries::GeometryType_MultiLineString;
-}
-
-// The basic kind getPureGeometry collects for a schema's geometry type; the
-// unknown type and collections keep every piece as it is.
-GeometryType clipBasicKind(GeometryType type)
-{
-    switch (type) {
-    case Geometries::GeometryType_Point:
-    case Geometries::GeometryType_MultiPoint:
-        return Geometries::GeometryType_Point;
-    case Geometries::GeometryType_LineString:
-    case Geometries::GeometryType_LinearRing:
-    case Geometries::GeometryType_MultiLineString:
-        return Geometries::GeometryType_LineString;
-    case Geometries::GeometryType_Polygon:
-    case Geometries::GeometryType_MultiPolygon:
-        return Geometries::GeometryType_Polygon;
-    default:
-        return Geometries::GeometryType_Unknow;
-    }
-}
-
-// The piece restricted to the parts of the kind (taken over): null when it
-// has none, the single part, or a multi geometry of them.
-Geometry* clipRestrict(Geometry* piece, GeometryType schemaType)
-{
-    ClipOwned owned(piece);
-    if (!owned)
-        return nullptr;
-    const GeometryType kind = clipBasicKind(schemaType);
-    if (kind == Geometries::GeometryType_Unknow)
-        return owned.release();
-    Geometries::GeoVectorT<Geometry*> parts;
-    Algorithm::GeometryUtil::getPureGeometry(owned.get(), kind, parts);
-    std::vector<Geometry*> kept;
-    for (Geometry* part : parts) {
-        if (part != nullptr
-            && (kind != Geometries::GeometryType_Polygon || Algorithm::GeometryAlgorithm::cacGeometryArea(part) > 0.0))
-            kept.push_back(part);
-    }
-    if (kept.empty())
-        return nullptr;
-    if (kept.size() == 1)
-        return kept[0] == owned.get() ? owned.release() : kept[0]->clone();
-    Geometries::GeometryCollection* multi = nullptr;
-    if (kind == Geometries::GeometryType_Polygon)
-        multi = GeometryFactory::createMultiPolygon();
-    else if (kind == Geometries::GeometryType_LineString)
-        multi = GeometryFactory::createMultiLineString();
-    else
-        multi = GeometryFactory::createMultiPoint();
-    for (Geometry* part : kept)
-        multi->addGeometry(part->clone(), true);
-    return multi;
-}
-
-// The union of the polygon parts of the geometries, or the clone of a lone
-// geometry.
-Geometry* clipUnion(const std::vector<Geometry*>& geometries)
-{
-    if (geometries.empty())
-        return nullptr;
-    if (geometries.size() == 1)
-        return geometries[0]->clone();
-    Geometries::GeoVectorT<Geometry*> parts;
-    for (Geometry* geometry : geometries)
-        Algorithm::GeometryUtil::getPureGeometry(geometry, Geometries::GeometryType_Polygon, parts);
-    Geometries::MultiPolygon* collection = GeometryFactory::createMultiPolygon();
-    for (Geometry* part : parts)
-        collection->addGeometry(part, true);
-    Geometry* united = GeometryAlgo::unaryUnion(collection);
-    collection->clear(false);
-    GeometryFactory::destoryGeometry(collection);
-    return united;
-}
 
 // The parts given as one geometry without copies (released with
 // clipReleaseView), or the lone part itself.
@@ -431,7 +353,7 @@ bool clipReadSources(const DataBufferClip::StoreList& clips, const SelectionMap&
         last = store;
         const bool read = readBlocks(store, selections.find(store), [&](int, Feature& feature) {
             Geometry* clone = feature.GetGeometry()->clone();
-            (clipIsLine(clone) ? lines : areas).push_back(clone);
+            (ClipPieces::isLine(clone) ? lines : areas).push_back(clone);
             return true;
         });
         if (!read)
@@ -462,7 +384,7 @@ static bool clipBuildArea(DataBufferClip::Impl& impl, double distance, bool& rea
         return false;
     }
     if (distance == 0.0 && lines.empty() && !areas.empty()) {
-        impl.clipArea.reset(clipUnion(areas));
+        impl.clipArea.reset(ClipPieces::unitePolygons(areas));
         for (Geometry* g : areas)
             GeometryFactory::destoryGeometry(g);
         impl.indexArea();
@@ -503,7 +425,7 @@ static bool clipBuildArea(DataBufferClip::Impl& impl, double distance, bool& rea
         RepairTolerances::ofStore(last).applyTo(*impl.processor);
     normalizeResGeo(*impl.processor, buffers, true);
     std::vector<Geometry*> repaired(buffers.begin(), buffers.end());
-    impl.clipArea.reset(clipUnion(repaired));
+    impl.clipArea.reset(ClipPieces::unitePolygons(repaired));
     for (Geometry* g : repaired)
         GeometryFactory::destoryGeometry(g);
     impl.indexArea();
@@ -601,7 +523,7 @@ bool DataBufferClip::bufferClip(DataStore* store, const FidList* selection, Data
             ++hits;
             // Tiles of one part touch along their cuts: united first, so
             // that the cut sees a valid area.
-            ClipOwned joined(meeting.size() > 1 ? clipUnion(std::vector<Geometry*>(meeting.begin(), meeting.end()))
+            ClipOwned joined(meeting.size() > 1 ? ClipPieces::unitePolygons(meeting)
                                                 : nullptr);
             Geometries::GeoVectorT<Geometry*> lone;
             if (joined)
@@ -632,9 +554,9 @@ bool DataBufferClip::bufferClip(DataStore* store, const FidList* selection, Data
                     out = GeometryAlgo::difference(geometry, local);
             }
             clipReleaseView(local, used);
-            if (Geometry* piece = clipRestrict(in, schemaType))
+            if (Geometry* piece = ClipPieces::restrictToKind(in, schemaType))
                 inside.add(feature, piece);
-            if (Geometry* piece = clipRestrict(out, schemaType))
+            if (Geometry* piece = ClipPieces::restrictToKind(out, schemaType))
                 outside.add(feature, piece);
             return true;
         },
@@ -702,7 +624,7 @@ bool DataBufferClip::clipEachPolygon()
                 for (Geometry* clip : meeting) {
                     if (intersect == nullptr)
                         break;
-                    if (Geometry* piece = clipRestrict(GeometryAlgo::intersection(geometry, clip), schemaType))
+                    if (Geometry* piece = ClipPieces::restrictToKind(GeometryAlgo::intersection(geometry, clip), schemaType))
                         inside.add(feature, piece);
                 }
                 if (result == nullptr)
@@ -710,7 +632,7 @@ bool DataBufferClip::clipEachPolygon()
                 // The outside once: the feature less every clip feature
                 // meeting it, part by part.
                 std::vector<Geometry*> clips(meeting.begin(), meeting.end());
-                ClipOwned united(clipUnion(clips));
+                ClipOwned united(ClipPieces::unitePolygons(clips));
                 ClipOwned rest(united ? GeometryAlgo::difference(geometry, united.get()) : geometry->clone());
                 Geometries::GeoVectorT<Geometry*> parts;
                 if (rest)
@@ -718,7 +640,7 @@ bool DataBufferClip::clipEachPolygon()
                 for (Geometry* part : parts) {
                     if (part == nullptr || Algorithm::GeometryAlgorithm::cacGeometryLength(part) < shortest)
                         continue;
-                    if (Geometry* piece = clipRestrict(part->clone(), schemaType))
+                    if (Geometry* piece = ClipPieces::restrictToKind(part->clone(), schemaType))
                         outside.add(feature, piece);
                 }
                 return true;

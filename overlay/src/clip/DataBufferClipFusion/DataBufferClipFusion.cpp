@@ -1,5 +1,7 @@
 #include <OverlayOps/clip/DataBufferClipFusion.h>
 
+#include "../ClipPieces.h"
+
 #include <OverlayOps/DataStoreSetup.h>
 #include <OverlayOps/operator/OperatorFrame.h>
 
@@ -83,83 +85,6 @@ constexpr double kFusionGeographicSnap = 1e-8;
 // A piece with more of its length than this inside its enlarged buffer runs
 // along the buffer.
 constexpr double kFusionAlongShare = 0.6;
-
-bool fusionIsLine(const Geometry* geometry)
-{
-    const GeometryType type = geometry->getGeometryType();
-    return type == Geometries::GeometryType_LineString || type == Geometries::GeometryType_MultiLineString;
-}
-
-GeometryType fusionBasicKind(GeometryType type)
-{
-    switch (type) {
-    case Geometries::GeometryType_Point:
-    case Geometries::GeometryType_MultiPoint:
-        return Geometries::GeometryType_Point;
-    case Geometries::GeometryType_LineString:
-    case Geometries::GeometryType_LinearRing:
-    case Geometries::GeometryType_MultiLineString:
-        return Geometries::GeometryType_LineString;
-    case Geometries::GeometryType_Polygon:
-    case Geometries::GeometryType_MultiPolygon:
-        return Geometries::GeometryType_Polygon;
-    default:
-        return Geometries::GeometryType_Unknow;
-    }
-}
-
-// The part restricted to the members of the schema's kind (taken over):
-// null when it has none, the single member, or a multi geometry of them.
-Geometry* fusionRestrict(Geometry* part, GeometryType schemaType)
-{
-    FusionOwned owned(part);
-    if (!owned)
-        return nullptr;
-    const GeometryType kind = fusionBasicKind(schemaType);
-    if (kind == Geometries::GeometryType_Unknow)
-        return owned.release();
-    Geometries::GeoVectorT<Geometry*> members;
-    GeometryUtil::getPureGeometry(owned.get(), kind, members);
-    std::vector<Geometry*> kept;
-    for (Geometry* member : members) {
-        if (member != nullptr)
-            kept.push_back(member);
-    }
-    if (kept.empty())
-        return nullptr;
-    if (kept.size() == 1)
-        return kept[0] == owned.get() ? owned.release() : kept[0]->clone();
-    Geometries::GeometryCollection* multi = nullptr;
-    if (kind == Geometries::GeometryType_Polygon)
-        multi = GeometryFactory::createMultiPolygon();
-    else if (kind == Geometries::GeometryType_LineString)
-        multi = GeometryFactory::createMultiLineString();
-    else
-        multi = GeometryFactory::createMultiPoint();
-    for (Geometry* member : kept)
-        multi->addGeometry(member->clone(), true);
-    return multi;
-}
-
-// The union of the buffers met: a copy of a lone one, else the GEOS union
-// of their polygon parts.
-Geometry* fusionUnion(const Geometries::GeoVectorT<Geometry*>& buffers)
-{
-    if (buffers.empty())
-        return nullptr;
-    if (buffers.size() == 1)
-        return buffers[0]->clone();
-    Geometries::GeoVectorT<Geometry*> parts;
-    for (Geometry* buffer : buffers)
-        GeometryUtil::getPureGeometry(buffer, Geometries::GeometryType_Polygon, parts);
-    Geometries::MultiPolygon* collection = GeometryFactory::createMultiPolygon();
-    for (Geometry* part : parts)
-        collection->addGeometry(part, true);
-    Geometry* united = GeometryAlgo::unaryUnion(collection);
-    collection->clear(false);
-    GeometryFactory::destoryGeometry(collection);
-    return united;
-}
 
 // The buffer nearest to the point within the squared bound (the first on
 // ties), or null.
@@ -482,7 +407,7 @@ bool DataBufferClipFusion::buildBuffer()
             const Impl::OriginKey key(static_cast<int>(i), fid);
             FusionOwned& slot = impl.originGeometries[key];
             slot.reset(feature.GetGeometry()->clone());
-            (fusionIsLine(slot.get()) ? lines : others).push_back({slot.get(), key});
+            (ClipPieces::isLine(slot.get()) ? lines : others).push_back({slot.get(), key});
             return true;
         });
         if (!read)
@@ -702,7 +627,7 @@ bool DataBufferClipFusion::bufferClip(DataStore* store, const FidList* selection
                     outside.add(feature);
                 return true;
             }
-            FusionOwned united(fusionUnion(met));
+            FusionOwned united(ClipPieces::unitePolygons(met));
             if (!united)
                 return true;
             std::unique_ptr<PreparedGeometry, FusionPreparedRelease> prepared(
@@ -724,9 +649,9 @@ bool DataBufferClipFusion::bufferClip(DataStore* store, const FidList* selection
                 if (result != nullptr)
                     out = GeometryAlgo::difference(geometry, united.get());
             }
-            if (Geometry* piece = fusionRestrict(in, schemaType))
+            if (Geometry* piece = ClipPieces::restrictToKind(in, schemaType))
                 inside.add(feature, piece);
-            if (Geometry* rest = fusionRestrict(out, schemaType)) {
+            if (Geometry* rest = ClipPieces::restrictToKind(out, schemaType)) {
                 if (prepared)
                     writeOutside(feature, rest, prepared.get());
                 else
