@@ -33,7 +33,7 @@
 #include <GeosBridge/GeometryPreparedAlgo.h>
 
 #include "CgalSkeletonRun.h"
-#include "skeleton/SkeletonLineRepairAngle/NearestLineSearch.h"
+#include <CartoKernel/line/NearestLineSearch.h>
 #include "support/ShapeLayerReader.h"
 
 #include <benchmark/benchmark.h>

@@ -1,4 +1,4 @@
-#include "NearestLineSearch.h"
+#include <CartoKernel/line/NearestLineSearch.h>
 
 #include "../../line/SegmentDistance.h"
 

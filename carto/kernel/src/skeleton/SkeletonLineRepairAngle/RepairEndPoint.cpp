@@ -1,6 +1,6 @@
 #include "RepairEndPoint.h"
 
-#include "NearestLineSearch.h"
+#include <CartoKernel/line/NearestLineSearch.h>
 
 #include <CartoKernel/line/LineStringDistance.h>
 #include <CartoKernel/skeleton/SkeletonLineRepairAngle.h>

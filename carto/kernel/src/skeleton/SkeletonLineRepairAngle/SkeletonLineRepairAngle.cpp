@@ -1,6 +1,6 @@
 #include <CartoKernel/skeleton/SkeletonLineRepairAngle.h>
 
-#include "NearestLineSearch.h"
+#include <CartoKernel/line/NearestLineSearch.h>
 #include "RepairEndPoint.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>

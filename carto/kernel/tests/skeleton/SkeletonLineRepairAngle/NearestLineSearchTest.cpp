@@ -1,4 +1,4 @@
-#include "skeleton/SkeletonLineRepairAngle/NearestLineSearch.h"
+#include <CartoKernel/line/NearestLineSearch.h>
 
 #include <CartoKernel/line/LineStringDistance.h>
 

@@ -50,6 +50,9 @@ class SkeletonLineRepairAngle;
 namespace RefineKernel {
 
 class SkeletonLineRepairTestAccess;
+class SkeletonLineRepairPass4TestAccess;
+class SkeletonLineRepairPass42TestAccess;
+class SkeletonLineRepairLinkingTestAccess;
 class SkeletonLinesOptimize;
 class SkeletonRepairFrame;
 class TopoArcEndAdjust;
@@ -120,6 +123,9 @@ public:
 
 private:
     friend class SkeletonLineRepairTestAccess;
+    friend class SkeletonLineRepairPass4TestAccess;
+    friend class SkeletonLineRepairPass42TestAccess;
+    friend class SkeletonLineRepairLinkingTestAccess;
 
     bool process_2();
     bool runPasses(bool markLineTriangles);
@@ -188,9 +194,17 @@ private:
     bool checkIsNodeOnInLine(const Algorithm::TriTopoPolygon* triangle, std::uint64_t insideCount,
                              Geometries::Point& point, bool requireFlag) const;
 
-    // Passes 4 and 4_2: not built yet, they make no line.
+    // Pass 4 (branch skeletons): not built yet, it makes no line.
     bool process4(LineList&, IdPairList&, TopoArcList&, TopoArcList&, TopoArcList&) { return false; }
+    // ---- end of pass 4 ----
+
+    // ---- Pass 4_2 (branches by the optimiser) ----
+    // Not built yet, it makes no line.
     bool process4_2(LineList&, IdPairList&, TopoArcList&, TopoArcList&, TopoArcList&) { return false; }
+    // ---- end of pass 4_2 ----
+
+    // ---- Linking inside arcs across small triangle groups ----
+    // ---- end of linking ----
 
     void freeOwnedLines();
 

@@ -48,18 +48,6 @@ bool pass1SamePosition(const Point& a, const Point& b)
     return a.getX() == b.getX() && a.getY() == b.getY();
 }
 
-int pass1GetArcMinLayerID(const TopoArc* arc)
-{
-    int smallest = arc->getLayerID();
-    const Algorithm::AlgorithmVectorT<int>& common = arc->getCommonFIDs();
-    for (std::size_t i = 0; i < common.size(); i += 2)
-        smallest = std::min(smallest, common[i]);
-    const Algorithm::AlgorithmVectorT<int>& link = arc->getLinkFIDs();
-    for (std::size_t i = 0; i < link.size(); i += 2)
-        smallest = std::min(smallest, link[i]);
-    return smallest;
-}
-
 const TopoArc* pass1SelectAttributeArc(const TopoNode* node)
 {
     const TopoArc* best = nullptr;
@@ -69,7 +57,7 @@ const TopoArc* pass1SelectAttributeArc(const TopoNode* node)
         const TopoArc* arc = node->getSpoke(s);
         if (!arc)
             continue;
-        const int layer = pass1GetArcMinLayerID(arc);
+        const int layer = Paths::getArcMinLayerID(arc);
         const double length = arc->getLineString() ? arc->getLineString()->getLength() : 0.0;
         if (!best || layer < bestLayer || (layer == bestLayer && length > bestLength)) {
             best = arc;

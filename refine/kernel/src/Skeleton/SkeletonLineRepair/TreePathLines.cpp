@@ -3,6 +3,7 @@
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/skeleton/BinaryTreeT.h>
 #include <Algorithm/skeleton/DelaunayBinaryTree.h>
+#include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
 #include <Algorithm/triangulate/TriTopoArc.h>
 #include <Algorithm/triangulate/TriTopoNode.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <tuple>
 
 namespace Vel {
 namespace RefineKernel {
@@ -615,6 +617,55 @@ double cacRootEndLength(const TriTopoPolygon* triangle, const TriTopoArc* exit, 
     if (isUnset(reference))
         return treePathDistance(vertex, midpoint);
     return treePathDistance(cacLeafEndPoint(triangle, exit, vertex, midpoint, reference), midpoint);
+}
+
+int getArcMinLayerID(const Algorithm::TopoArc* arc)
+{
+    int smallest = arc->getLayerID();
+    const Algorithm::AlgorithmVectorT<int>& common = arc->getCommonFIDs();
+    for (std::size_t i = 0; i < common.size(); i += 2)
+        smallest = std::min(smallest, common[i]);
+    const Algorithm::AlgorithmVectorT<int>& link = arc->getLinkFIDs();
+    for (std::size_t i = 0; i < link.size(); i += 2)
+        smallest = std::min(smallest, link[i]);
+    return smallest;
+}
+
+Algorithm::TopoArc* getDominantLayerArc(const Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& arcs)
+{
+    if (arcs.empty())
+        return nullptr;
+    if (arcs.size() == 1)
+        return arcs[0];
+    // (key, -length, position): key ascending, longest first, then list order.
+    std::vector<std::tuple<int, double, std::size_t>> order;
+    std::map<int, double> sums;
+    order.reserve(arcs.size());
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        const Algorithm::TopoArc* arc = arcs[i];
+        if (!arc)
+            continue;
+        const int key = getArcMinLayerID(arc);
+        const double length = arc->getLineString() ? arc->getLineString()->getLength() : 0.0;
+        order.emplace_back(key, -length, i);
+        sums[key] += length;
+    }
+    if (order.empty())
+        return nullptr;
+    std::sort(order.begin(), order.end());
+    int bestKey = sums.begin()->first;
+    double bestSum = sums.begin()->second;
+    for (const auto& entry : sums) {
+        if (entry.second > bestSum) {
+            bestKey = entry.first;
+            bestSum = entry.second;
+        }
+    }
+    for (const auto& entry : order) {
+        if (std::get<0>(entry) == bestKey)
+            return arcs[std::get<2>(entry)];
+    }
+    return nullptr;
 }
 
 } // namespace SkeletonTreePaths

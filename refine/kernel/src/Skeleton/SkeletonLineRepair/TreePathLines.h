@@ -25,6 +25,7 @@ class LineString;
 namespace Algorithm {
 class DelaunayBinaryTree;
 class DelaunayTopology;
+class TopoArc;
 class TriTopoArc;
 class TriTopoNode;
 class TriTopoPolygon;
@@ -106,6 +107,14 @@ Geometries::LineString* extractTreePathSkeletonLine(const Geometries::Point& poi
 Geometries::LineString* extractTrianglesSkeletonLine(const Geometries::Point& point,
                                                      const Algorithm::TriTopoPolygon* start,
                                                      const TriangleList& triangles);
+
+// ---- Line labels --------------------------------------------------------------
+
+// The smallest layer id of the arc's own and shared records.
+int getArcMinLayerID(const Algorithm::TopoArc* arc);
+// The arc whose ids label new lines: the longest arc of the layer group
+// (by getArcMinLayerID) with the greatest total length; null for none.
+Algorithm::TopoArc* getDominantLayerArc(const Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& arcs);
 
 // ---- Small helpers ------------------------------------------------------------
 
