@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -39,11 +40,13 @@ class DelaunayTopology;
 class Topology;
 class TopoArc;
 class TopoNode;
+class TriTopoNode;
 class TriTopoPolygon;
 template <class T>
 struct BinTreeNodeT;
 } // namespace Algorithm
 namespace CartoKernel {
+class NearestLineSearch;
 class SkeletonLineRepairAngle;
 } // namespace CartoKernel
 
@@ -194,8 +197,22 @@ private:
     bool checkIsNodeOnInLine(const Algorithm::TriTopoPolygon* triangle, std::uint64_t insideCount,
                              Geometries::Point& point, bool requireFlag) const;
 
-    // Pass 4 (branch skeletons): not built yet, it makes no line.
-    bool process4(LineList&, IdPairList&, TopoArcList&, TopoArcList&, TopoArcList&) { return false; }
+    // Pass 4: branch skeletons for the arms no inside line reaches; true
+    // when the run made a line.
+    typedef std::vector<std::pair<Algorithm::TriTopoPolygon*, Geometries::Point>> StartTriangleList;
+    typedef Algorithm::RTree<Algorithm::TriTopoNode*> StartNodeIndex;
+    typedef std::map<const Algorithm::TriTopoNode*, std::size_t> StartNodeMap;
+    typedef std::set<std::size_t> StartPositionSet;
+    bool process4(LineList& lines, IdPairList& lineIDs, TopoArcList& inArcs, TopoArcList& outArcs,
+                  TopoArcList& outlineArcs);
+    void preProcessBranchTriangle(LineList& lines, IdPairList& lineIDs, const TopoArcList& inArcs);
+    // The branch for one start triangle, or null; the caller owns it.
+    // nearest searches insideLines (one index per run).
+    Geometries::LineString* processBranchSkeleton(Algorithm::TriTopoPolygon* startTriangle, LineList& insideLines,
+                                                  CartoKernel::NearestLineSearch& nearest,
+                                                  const StartTriangleList& startList, StartNodeIndex& nodeIndex,
+                                                  const StartNodeMap& nodeMap, StartPositionSet& doneSet,
+                                                  std::size_t startIndex);
     // ---- end of pass 4 ----
 
     // ---- Pass 4_2 (branches by the optimiser) ----

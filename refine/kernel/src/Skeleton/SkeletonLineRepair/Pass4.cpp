@@ -190,5 +190,11 @@ LineString* SkeletonLineRepair::breakPointLinkToInArc(const Point& point, std::u
     return Geometries::GeometryFactory::createLineString(std::move(points));
 }
 
+// Not built yet: the run makes no line.
+bool SkeletonLineRepair::process4(LineList&, IdPairList&, TopoArcList&, TopoArcList&, TopoArcList&)
+{
+    return false;
+}
+
 } // namespace RefineKernel
 } // namespace Vel
