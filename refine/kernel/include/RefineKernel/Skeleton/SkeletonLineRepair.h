@@ -54,6 +54,7 @@ namespace RefineKernel {
 
 class SkeletonLineRepairTestAccess;
 class SkeletonLineRepairPass4TestAccess;
+class SkeletonLineRepairBranchTestAccess;
 class SkeletonLineRepairPass42TestAccess;
 class SkeletonLineRepairLinkingTestAccess;
 class SkeletonLinesOptimize;
@@ -127,6 +128,7 @@ public:
 private:
     friend class SkeletonLineRepairTestAccess;
     friend class SkeletonLineRepairPass4TestAccess;
+    friend class SkeletonLineRepairBranchTestAccess;
     friend class SkeletonLineRepairPass42TestAccess;
     friend class SkeletonLineRepairLinkingTestAccess;
 
