@@ -5,6 +5,8 @@
 #include "SkeletonTestSupport.h"
 
 #include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopologyUtil.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
 #include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
@@ -58,6 +60,17 @@ public:
         CartoKernel::NearestLineSearch nearest(insideLines);
         nearest.buildIndex();
         return r.processBranchSkeleton(starts[i].first, insideLines, nearest, starts, index, map, done, i);
+    }
+    // The end nodes of the outside arcs, as the exterior-line pass records
+    // them.
+    static void recordOutsideArcEnds(SkeletonLineRepair& r)
+    {
+        r.m_outArcNodeTree.removeAll();
+        for (Algorithm::TopoNode* node : Algorithm::TopologyUtil::getNodesFromArcs(r.m_outArcs)) {
+            const double at[2] = {node->getPoint().getX(), node->getPoint().getY()};
+            if (r.m_outArcNodeTree.searchRect(at, at).empty())
+                r.m_outArcNodeTree.insertRect(at, at, node);
+        }
     }
     static const std::vector<std::string>& messages(SkeletonLineRepair& r) { return r.m_messages; }
 };
@@ -428,6 +441,31 @@ TEST(SkeletonLineRepairBranch, LeafNextToAnotherInsideLineWinsOverEveryLongerPat
         EXPECT_TRUE(branchAt(line->getPoint(line->getPointsCount() - 1), 80, 10)) << armHeight;
         EXPECT_TRUE(branchCovered(branchPolygonOf(f.shape), line));
         EXPECT_TRUE(BranchAccess::messages(f.repair).empty());
+    }
+}
+
+TEST(SkeletonLineRepairBranch, BranchAcrossAGapJoinsBothLinesAndNeverRunsBackOntoItsRootEnd)
+{
+    // A corridor 100 long whose two inside lines leave a short gap: the
+    // end repair of the far end walks back toward the nearest line, in
+    // these cases the root's own; the far end then goes to the corner across.
+    struct Case {
+        double leftEnd;
+        double rightStart;
+    };
+    const Case cases[] = {{39.5, 61.5}, {40, 62}, {39, 63}, {38, 62}};
+    for (const Case& c : cases) {
+        BranchFixture f;
+        branchPrepare(f, {{0, 0}, {100, 0}, {100, 20}, {0, 20}}, {{{5, 10}, {c.leftEnd, 10}}, {{c.rightStart, 10}, {95, 10}}},
+                      0);
+        const std::size_t gap = branchStartIn(f, c.leftEnd, 0, c.rightStart, 20);
+        ASSERT_LT(gap, f.starts.list.size()) << c.leftEnd;
+        OwnedGeometry owned = branchRun(f, gap);
+        const Geometries::LineString* line = branchLineOf(owned);
+        ASSERT_NE(line, nullptr) << c.leftEnd;
+        EXPECT_TRUE(branchAt(line->getPoint(0), c.rightStart, 10)) << c.leftEnd;
+        EXPECT_TRUE(branchAt(line->getPoint(line->getPointsCount() - 1), c.leftEnd, 10)) << c.leftEnd;
+        EXPECT_TRUE(branchCovered(branchPolygonOf(f.shape), line)) << c.leftEnd;
     }
 }
 

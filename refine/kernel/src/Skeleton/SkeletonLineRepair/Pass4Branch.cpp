@@ -384,11 +384,20 @@ LineString* SkeletonLineRepair::processBranchSkeleton(TriTopoPolygon* startTrian
                 const Point f = line->getPoint(0);
                 Point b;
                 LineString* bLine = nullptr;
+                bool joined = false;
                 if (nearest.nearest(f, b, bLine) && testSegmentInside(f, b)) {
+                    const Geometries::GeoVectorT<Point> before = line->getPoints();
                     line->reverse();
                     attachEnd(b, bLine);
                     line->reverse();
-                } else {
+                    // The end repair may walk the far end back onto the point
+                    // the root end goes to: the branch would only run out and
+                    // back. The far end goes to a corner across instead.
+                    joined = !Point::Equal(line->getPoint(0), e, tolerance);
+                    if (!joined)
+                        line->getPoints() = before;
+                }
+                if (!joined) {
                     const TriTopoNode* to = candidates.front();
                     double best = GeometryAlgorithm::cacPtDist(f, to->getPoint(), false);
                     for (const TriTopoNode* node : candidates) {
