@@ -469,6 +469,69 @@ TEST(SkeletonLineRepairBranch, BranchAcrossAGapJoinsBothLinesAndNeverRunsBackOnt
     }
 }
 
+bool branchSamePoints(const Geometries::LineString* a, const Geometries::LineString* b)
+{
+    if (a->getPointsCount() != b->getPointsCount())
+        return false;
+    for (std::size_t k = 0; k < a->getPointsCount(); ++k)
+        if (!branchAt(a->getPoint(k), b->getPoint(k).getX(), b->getPoint(k).getY(), 0.0))
+            return false;
+    return true;
+}
+
+TEST(SkeletonLineRepairBranch, LeafWinTestEndsTheLeafSearchAndItsLeafWins)
+{
+    namespace Paths = SkeletonTreePaths;
+    BranchFixture f;
+    branchPrepare(f, branchGapOutline(60), kBranchGapLines, 0);
+    const std::size_t gap = branchStartIn(f, 100, 0, 120, 20);
+    ASSERT_LT(gap, f.starts.list.size());
+    Algorithm::DelaunayTopology* triangulation = BranchAccess::frame(f.repair).delaunayTopology;
+    Algorithm::TriTopoPolygon* start = f.starts.list[gap].first;
+    const Geometries::Point c = f.starts.list[gap].second;
+    const Geometries::Point towards(120, 10);
+
+    Paths::TriangleList plainPath;
+    OwnedGeometry plain(Paths::extractLongestTreeLine(triangulation, start, c, plainPath, towards, nullptr));
+    ASSERT_NE(plain, nullptr);
+
+    // A test that never passes changes nothing and sees every leaf.
+    std::size_t leaves = 0;
+    const Paths::LeafWinTest never = [&](const Paths::TreeNodeList&) {
+        ++leaves;
+        return false;
+    };
+    Paths::TriangleList neverPath;
+    OwnedGeometry unchanged(Paths::extractLongestTreeLine(triangulation, start, c, neverPath, towards, nullptr, &never));
+    ASSERT_NE(unchanged, nullptr);
+    EXPECT_TRUE(branchSamePoints(branchLineOf(unchanged), branchLineOf(plain)));
+    EXPECT_EQ(std::vector<Algorithm::TriTopoPolygon*>(neverPath.begin(), neverPath.end()),
+              std::vector<Algorithm::TriTopoPolygon*>(plainPath.begin(), plainPath.end()));
+
+    // The first leaf, but the longest path's, passes: its (shorter) path
+    // wins and no later leaf is looked at.
+    const Algorithm::TriTopoPolygon* passed = nullptr;
+    std::size_t calls = 0;
+    std::size_t callsAtPass = 0;
+    const Paths::LeafWinTest other = [&](const Paths::TreeNodeList& path) {
+        ++calls;
+        if (passed || path.front()->value == plainPath.front())
+            return false;
+        passed = path.front()->value;
+        callsAtPass = calls;
+        return true;
+    };
+    Paths::TriangleList otherPath;
+    OwnedGeometry won(Paths::extractLongestTreeLine(triangulation, start, c, otherPath, towards, nullptr, &other));
+    ASSERT_NE(won, nullptr);
+    ASSERT_NE(passed, nullptr);
+    EXPECT_EQ(otherPath.front(), passed);
+    EXPECT_EQ(otherPath.back(), start);
+    EXPECT_FALSE(branchSamePoints(branchLineOf(won), branchLineOf(plain)));
+    EXPECT_EQ(calls, callsAtPass);
+    EXPECT_LT(callsAtPass, leaves);
+}
+
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel
