@@ -532,6 +532,54 @@ TEST(SkeletonLineRepairBranch, LeafWinTestEndsTheLeafSearchAndItsLeafWins)
     EXPECT_LT(callsAtPass, leaves);
 }
 
+// A corridor pinched to the given width at x = 50: one triangle of outline
+// corners, (49, 10 + w/2) (51, 10 + w/2) (50, 10 - w/2), spans the waist.
+Corners branchWaistOutline(double width)
+{
+    Corners outline = branchDense({{0, 0}, {40, 0}});
+    outline.pop_back();
+    outline.emplace_back(40, 0);
+    outline.emplace_back(50, 10 - width / 2);
+    const Corners right = branchDense({{60, 0}, {100, 0}, {100, 20}, {60, 20}});
+    outline.insert(outline.end(), right.begin(), right.end());
+    outline.emplace_back(51, 10 + width / 2);
+    outline.emplace_back(49, 10 + width / 2);
+    Corners left = branchDense({{40, 20}, {0, 20}, {0, 0}});
+    left.pop_back();
+    outline.insert(outline.end(), left.begin(), left.end());
+    return outline;
+}
+
+TEST(SkeletonLineRepairBranch, OneTriangleBetweenTwoLineEndsJoinsThemThroughItsCentre)
+{
+    struct Case {
+        double width;
+        double gapHalf;
+    };
+    const Case cases[] = {{2, 1.5}, {2, 2}, {3, 3}, {4, 3}};
+    for (const Case& c : cases) {
+        BranchFixture f;
+        branchPrepare(f, branchWaistOutline(c.width), {{{5, 10}, {50 - c.gapHalf, 10}}, {{50 + c.gapHalf, 10}, {95, 10}}},
+                      // Too long for any arm: the join is no arm and is kept.
+                      100, false);
+        const std::size_t waist = branchStartIn(f, 49, 10 - c.width / 2, 51, 10 + c.width / 2);
+        ASSERT_LT(waist, f.starts.list.size()) << c.width << " " << c.gapHalf;
+        const Geometries::Point centre = f.starts.list[waist].second;
+        OwnedGeometry owned = branchRun(f, waist);
+        const Geometries::LineString* line = branchLineOf(owned);
+        ASSERT_NE(line, nullptr) << c.width << " " << c.gapHalf;
+        ASSERT_EQ(line->getPointsCount(), 3u);
+        const Geometries::Point& a = line->getPoint(0);
+        const Geometries::Point& b = line->getPoint(2);
+        EXPECT_TRUE((branchAt(a, 50 - c.gapHalf, 10) && branchAt(b, 50 + c.gapHalf, 10)) ||
+                    (branchAt(b, 50 - c.gapHalf, 10) && branchAt(a, 50 + c.gapHalf, 10)))
+            << c.width << " " << c.gapHalf;
+        EXPECT_TRUE(branchAt(line->getPoint(1), centre.getX(), centre.getY()));
+        EXPECT_FALSE(f.starts.list[waist].first->getFlag());
+        EXPECT_TRUE(branchCovered(branchPolygonOf(f.shape), line));
+    }
+}
+
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel
