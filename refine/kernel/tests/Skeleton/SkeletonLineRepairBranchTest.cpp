@@ -580,6 +580,34 @@ TEST(SkeletonLineRepairBranch, OneTriangleBetweenTwoLineEndsJoinsThemThroughItsC
     }
 }
 
+TEST(SkeletonLineRepairBranch, BranchContinuingAnInsideLineEndIsKeptWhateverItsLength)
+{
+    // The inside line stops 30 short of the corridor's left end and 5 short
+    // of its right end; no branch is as long as 100.
+    BranchFixture f;
+    branchPrepare(f, {{0, 0}, {100, 0}, {100, 20}, {0, 20}}, {{{30, 10}, {95, 10}}}, 100);
+    std::vector<OwnedGeometry> kept;
+    std::size_t rightStarts = 0;
+    for (std::size_t i = 0; i < f.starts.list.size(); ++i) {
+        OwnedGeometry line = branchRun(f, i);
+        if (f.starts.list[i].second.getX() > 95) {
+            // The spurs into the right corners turn off the line: dropped.
+            ++rightStarts;
+            EXPECT_EQ(line, nullptr) << i;
+        } else if (line) {
+            kept.push_back(std::move(line));
+        }
+    }
+    EXPECT_GE(rightStarts, 2u);
+    // The left end continues the line straight on: kept, though short.
+    ASSERT_EQ(kept.size(), 1u);
+    const Geometries::LineString* line = branchLineOf(kept[0]);
+    EXPECT_TRUE(branchAt(line->getPoint(0), 30, 10));
+    EXPECT_LT(line->getPoint(line->getPointsCount() - 1).getX(), 5.0);
+    EXPECT_LT(line->getLength(), 100.0);
+    EXPECT_TRUE(branchCovered(branchPolygonOf(f.shape), line));
+}
+
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel
