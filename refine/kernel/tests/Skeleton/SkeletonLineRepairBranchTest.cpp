@@ -5,8 +5,6 @@
 #include "SkeletonTestSupport.h"
 
 #include <Algorithm/topology/TopoArc.h>
-#include <Algorithm/topology/TopoNode.h>
-#include <Algorithm/topology/TopologyUtil.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
 #include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
@@ -60,17 +58,6 @@ public:
         CartoKernel::NearestLineSearch nearest(insideLines);
         nearest.buildIndex();
         return r.processBranchSkeleton(starts[i].first, insideLines, nearest, starts, index, map, done, i);
-    }
-    // The end nodes of the outside arcs, as the exterior-line pass records
-    // them.
-    static void recordOutsideArcEnds(SkeletonLineRepair& r)
-    {
-        r.m_outArcNodeTree.removeAll();
-        for (Algorithm::TopoNode* node : Algorithm::TopologyUtil::getNodesFromArcs(r.m_outArcs)) {
-            const double at[2] = {node->getPoint().getX(), node->getPoint().getY()};
-            if (r.m_outArcNodeTree.searchRect(at, at).empty())
-                r.m_outArcNodeTree.insertRect(at, at, node);
-        }
     }
     static const std::vector<std::string>& messages(SkeletonLineRepair& r) { return r.m_messages; }
 };
