@@ -3,6 +3,10 @@
 #include "Skeleton/SkeletonLineRepair/TreePathLines.h"
 #include "Skeleton/SkeletonRepairFrame.h"
 #include "SkeletonTestSupport.h"
+#if defined(VEL_TEST_HAVE_SHAPELIB) && defined(VEL_TEST_HAVE_GEOS)
+#include "SkeletonRealDataSupport.h"
+#include "SkeletonRepairData.h"
+#endif
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
@@ -15,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <utility>
 #include <vector>
@@ -596,5 +601,94 @@ TEST(SkeletonLineRepairBranch, BranchContinuingAnInsideLineEndIsKeptWhateverItsL
 }
 
 } // namespace
+
+#if defined(VEL_TEST_HAVE_SHAPELIB) && defined(VEL_TEST_HAVE_GEOS)
+namespace {
+
+#if defined(VEL_SKELETON_DATA_SANITIZED)
+// The sanitizer build takes this many buffers.
+constexpr std::size_t kBranchDataBufferLimit = 40;
+#else
+constexpr std::size_t kBranchDataBufferLimit = ~std::size_t(0);
+#endif
+
+// Every buffer of the Liechtenstein waterways with the longest line inside
+// as its inside line; every start triangle of one run in order, branches
+// at least 30 long.
+TEST(SkeletonLineRepairBranchRealData, BranchesStayInsideTheirPolygonsAndStartOnTheInsideLine)
+{
+    const SkeletonRepairData::RepairDataSet data =
+        SkeletonRepairData::repairDataLoad(KernelTest::sharedDataFolder("liechtenstein"));
+    if (!data.present)
+        GTEST_SKIP() << "no Liechtenstein waterways";
+    ArcSnapTest::GeosContext geos;
+    GEOSContextHandle_t h = geos.handle();
+    std::size_t buffers = 0;
+    std::size_t branches = 0;
+    std::size_t onLine = 0;
+    for (std::size_t b = 0; b < data.buffers.size() && buffers < kBranchDataBufferLimit; ++b) {
+        const auto* polygon = static_cast<const Geometries::Polygon*>(data.buffers[b].get());
+        const std::vector<int> inside = SkeletonRepairData::repairDataLinesIn(geos, data, polygon);
+        const Geometries::LineString* longest = nullptr;
+        for (int i : inside) {
+            const auto* line = static_cast<const Geometries::LineString*>(data.lines[i].get());
+            if (!longest || line->getLength() > longest->getLength())
+                longest = line;
+        }
+        if (!longest)
+            continue;
+        BranchFixture f;
+        f.repair.setFuzzyTolerance(1e-6);
+        f.repair.setBranchLength(30);
+        f.repair.setSourcePolygon(polygon, kBranchPolygonLayer, 1);
+        f.repair.addSkeletonLine(longest, kBranchLineLayer, 3);
+        f.inside = BranchAccess::prepare(f.repair);
+        if (f.inside.empty() || !BranchAccess::frame(f.repair).delaunayTopology)
+            continue;
+        ++buffers;
+        branchCollectStarts(f.repair, f.inside.size(), f.starts);
+        GEOSGeometry* area = geos.polygon(polygon);
+        GEOSGeometry* widened = GEOSBuffer_r(h, area, 1e-6, 8);
+        const GEOSPreparedGeometry* cover = GEOSPrepare_r(h, widened);
+        GEOSGeometry* insideLines = nullptr;
+        {
+            std::vector<GEOSGeometry*> parts;
+            for (const Geometries::LineString* l : f.inside)
+                parts.push_back(geos.line(l));
+            insideLines = GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, parts.data(),
+                                                      static_cast<unsigned>(parts.size()));
+        }
+        for (std::size_t i = 0; i < f.starts.list.size(); ++i) {
+            if (f.done.count(i))
+                continue;
+            OwnedGeometry owned = branchRun(f, i);
+            const Geometries::LineString* line = branchLineOf(owned);
+            if (!line)
+                continue;
+            ++branches;
+            ASSERT_GE(line->getPointsCount(), 2u);
+            GEOSGeometry* g = geos.line(line);
+            EXPECT_EQ(GEOSPreparedCovers_r(h, cover, g), 1) << "buffer " << b << " start " << i;
+            GEOSGeom_destroy_r(h, g);
+            GEOSGeometry* first = GEOSGeom_createPointFromXY_r(h, line->getPoint(0).getX(), line->getPoint(0).getY());
+            double d = 1e9;
+            GEOSDistance_r(h, first, insideLines, &d);
+            onLine += d < 1e-6;
+            GEOSGeom_destroy_r(h, first);
+        }
+        GEOSGeom_destroy_r(h, insideLines);
+        GEOSPreparedGeom_destroy_r(h, cover);
+        GEOSGeom_destroy_r(h, widened);
+        GEOSGeom_destroy_r(h, area);
+    }
+    EXPECT_GT(branches, 0u);
+    // The root end of every branch joined an inside line.
+    EXPECT_EQ(onLine, branches);
+    std::printf("branches: %zu in %zu buffers, %zu starting on the inside line\n", branches, buffers, onLine);
+}
+
+} // namespace
+#endif
+
 } // namespace RefineKernel
 } // namespace Vel
