@@ -253,8 +253,8 @@ LineString* SkeletonLineRepair::processBranchSkeleton(TriTopoPolygon* startTrian
     if (!line || line->getPointsCount() < 2)
         return nullptr;
 
-    // 4. A path of one triangle runs from the edge to the flagged
-    // neighbour to the corner across.
+    // 4. A path of one triangle runs from the midpoint of its edge to an
+    // unflagged inside neighbour to the corner across.
     if (path.size() == 1) {
         const TriTopoPolygon* p = path[0];
         for (unsigned long long a = 0; a < p->getArcsSize(); ++a) {
@@ -328,7 +328,8 @@ LineString* SkeletonLineRepair::processBranchSkeleton(TriTopoPolygon* startTrian
     for (TriTopoPolygon* t : path)
         t->setFlag(false);
 
-    // 8-9.
+    // 8-9. The corners of start triangles at the far end; a repeated end
+    // point goes.
     const Point s = line->getPoint(0);
     std::vector<TriTopoNode*> hits;
     {
