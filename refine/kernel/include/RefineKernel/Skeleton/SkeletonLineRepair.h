@@ -207,7 +207,18 @@ private:
     typedef std::set<std::size_t> StartPositionSet;
     bool process4(LineList& lines, IdPairList& lineIDs, TopoArcList& inArcs, TopoArcList& outArcs,
                   TopoArcList& outlineArcs);
+    // Unflags the triangles touching an inside line, flags again the ones
+    // beside a line end on the outline, and joins two inside arcs facing
+    // each other across a group of two triangles.
     void preProcessBranchTriangle(LineList& lines, IdPairList& lineIDs, const TopoArcList& inArcs);
+    // The flagged triangles beside an inside triangle that touches an inside
+    // line (of the first insideCount arcs), higher centre first, then the
+    // one further right.
+    StartTriangleList collectStartTriangles(std::uint64_t insideCount) const;
+    // One index entry per distinct corner position of the start triangles;
+    // every corner maps to the first start position holding it.
+    static void indexStartNodes(const StartTriangleList& startList, StartNodeIndex& nodeIndex,
+                                StartNodeMap& nodeMap);
     // The branch for one start triangle, or null; the caller owns it.
     // nearest searches insideLines (one index per run).
     Geometries::LineString* processBranchSkeleton(Algorithm::TriTopoPolygon* startTriangle, LineList& insideLines,
