@@ -96,7 +96,8 @@ struct TreePathTopologyRelease {
 // The shared tree walk of the longest and the shortest search.
 Geometries::LineString* treePathExtractMeasuredTreeLine(Algorithm::DelaunayTopology* triangulation, TriTopoPolygon* start,
                                                 const Point& point, TriangleList& triangles, const Point& direction,
-                                                MessageList* messages, bool shortest)
+                                                MessageList* messages, bool shortest,
+                                                const LeafWinTest* leafWins)
 {
     if (!triangulation || !start)
         return nullptr;
@@ -120,11 +121,16 @@ Geometries::LineString* treePathExtractMeasuredTreeLine(Algorithm::DelaunayTopol
             continue;
         TreeNodeList path;
         getTreePathToRoot(leaf, path);
-        const double length = cacPathLength(path, point, lengths, messages);
+        double length = cacPathLength(path, point, lengths, messages);
+        const bool wins = leafWins && *leafWins && (*leafWins)(path);
+        if (wins)
+            length += kLeafBonus;
         if (best.empty() || (shortest ? length < bestLength : length > bestLength)) {
             best = path;
             bestLength = length;
         }
+        if (wins)
+            break;
     }
     if (best.empty())
         return nullptr;
@@ -328,9 +334,10 @@ Geometries::LineString* extractUnbranchedTreeLine(Algorithm::DelaunayTopology* t
 
 Geometries::LineString* extractLongestTreeLine(Algorithm::DelaunayTopology* triangulation, TriTopoPolygon* start,
                                                const Point& point, TriangleList& triangles, const Point& direction,
-                                               MessageList* messages)
+                                               MessageList* messages, const LeafWinTest* leafWins)
 {
-    return treePathExtractMeasuredTreeLine(triangulation, start, point, triangles, direction, messages, false);
+    return treePathExtractMeasuredTreeLine(triangulation, start, point, triangles, direction, messages, false,
+                                           leafWins);
 }
 
 Geometries::LineString* extractShortestTreeLine(Algorithm::DelaunayTopology* triangulation, const Point& point,
@@ -339,7 +346,8 @@ Geometries::LineString* extractShortestTreeLine(Algorithm::DelaunayTopology* tri
     if (!triangulation)
         return nullptr;
     TriTopoPolygon* start = findStartTriangle(triangulation, false, point, direction);
-    return treePathExtractMeasuredTreeLine(triangulation, start, point, triangles, direction, messages, true);
+    return treePathExtractMeasuredTreeLine(triangulation, start, point, triangles, direction, messages, true,
+                                           nullptr);
 }
 
 // ---- Path lengths -----------------------------------------------------------

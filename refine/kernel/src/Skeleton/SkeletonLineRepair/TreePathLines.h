@@ -13,6 +13,7 @@
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Point.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -86,10 +87,15 @@ Geometries::LineString* extractUnbranchedTreeLine(Algorithm::DelaunayTopology* t
                                                   TriangleList& triangles, const Geometries::Point& direction,
                                                   Algorithm::DelaunayBinaryTree& tree,
                                                   std::vector<TreeNode*>& branchNodes, bool shortest);
+// A leaf whose path (leaf first, root last) passes leafWins gets
+// kLeafBonus added to its length, so it wins over every path measured
+// without it, and no further leaf is measured.
+typedef std::function<bool(const TreeNodeList& path)> LeafWinTest;
+constexpr double kLeafBonus = 1e20;
 Geometries::LineString* extractLongestTreeLine(Algorithm::DelaunayTopology* triangulation,
                                                Algorithm::TriTopoPolygon* start, const Geometries::Point& point,
                                                TriangleList& triangles, const Geometries::Point& direction,
-                                               MessageList* messages);
+                                               MessageList* messages, const LeafWinTest* leafWins = nullptr);
 Geometries::LineString* extractShortestTreeLine(Algorithm::DelaunayTopology* triangulation,
                                                 const Geometries::Point& point, TriangleList& triangles,
                                                 const Geometries::Point& direction, MessageList* messages);

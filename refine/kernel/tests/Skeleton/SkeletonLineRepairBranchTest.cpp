@@ -1,0 +1,436 @@
+#include <RefineKernel/Skeleton/SkeletonLineRepair.h>
+
+#include "Skeleton/SkeletonLineRepair/TreePathLines.h"
+#include "Skeleton/SkeletonRepairFrame.h"
+#include "SkeletonTestSupport.h"
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/triangulate/DelaunayTopology.h>
+#include <Algorithm/triangulate/TriTopoNode.h>
+#include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <CartoKernel/line/NearestLineSearch.h>
+#include <GeosBridge/GeometryPreparedAlgo.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace Vel {
+namespace RefineKernel {
+
+using SkeletonTest::Corners;
+
+// The repair triangulation as the branch pass finds it, and its branch
+// routine for chosen start triangles.
+class SkeletonLineRepairBranchTestAccess {
+public:
+    typedef SkeletonLineRepair::StartTriangleList StartList;
+    typedef SkeletonLineRepair::StartNodeIndex NodeIndex;
+    typedef SkeletonLineRepair::StartNodeMap NodeMap;
+    typedef SkeletonLineRepair::StartPositionSet DoneSet;
+
+    static SkeletonRepairFrame& frame(SkeletonLineRepair& r) { return *r.m_frame; }
+    // Builds the topology and the triangulation over the inside arcs and
+    // the outline; the inside lines (the arcs' own lines).
+    static SkeletonLineRepair::LineList prepare(SkeletonLineRepair& r)
+    {
+        SkeletonLineRepair::LineList lines;
+        SkeletonRepairFrame& f = *r.m_frame;
+        if (!f.buildTopology(nullptr, nullptr))
+            return lines;
+        r.sortArcs(r.m_inArcs, r.m_outArcs, r.m_outlineArcs);
+        SkeletonLineRepair::TopoArcList all = r.m_inArcs;
+        all.insert(all.end(), r.m_outlineArcs.begin(), r.m_outlineArcs.end());
+        f.buildTriGenerate(all, r.m_inArcs.size(), true);
+        for (Algorithm::TopoArc* arc : r.m_inArcs)
+            lines.push_back(arc->getLineString());
+        return lines;
+    }
+    static void setBranchLength(SkeletonLineRepair& r, double length) { r.m_branchLength = length; }
+    static Geometries::LineString* branch(SkeletonLineRepair& r, SkeletonLineRepair::LineList& insideLines,
+                                          const StartList& starts, NodeIndex& index, const NodeMap& map,
+                                          DoneSet& done, std::size_t i)
+    {
+        CartoKernel::NearestLineSearch nearest(insideLines);
+        nearest.buildIndex();
+        return r.processBranchSkeleton(starts[i].first, insideLines, nearest, starts, index, map, done, i);
+    }
+    static const std::vector<std::string>& messages(SkeletonLineRepair& r) { return r.m_messages; }
+};
+
+namespace {
+
+using SkeletonTest::makeLine;
+using SkeletonTest::makePolygon;
+using SkeletonTest::OwnedGeometry;
+using BranchAccess = SkeletonLineRepairBranchTestAccess;
+
+constexpr int kBranchPolygonLayer = 9;
+constexpr int kBranchLineLayer = 5;
+
+// The corners with vertices every step along each segment.
+Corners branchDense(const Corners& corners, double step = 2.0)
+{
+    Corners out;
+    for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
+        const double dx = corners[i + 1].first - corners[i].first;
+        const double dy = corners[i + 1].second - corners[i].second;
+        const int pieces = std::max(1, static_cast<int>(std::ceil(std::sqrt(dx * dx + dy * dy) / step)));
+        for (int k = 0; k < pieces; ++k)
+            out.emplace_back(corners[i].first + dx * k / pieces, corners[i].second + dy * k / pieces);
+    }
+    if (!corners.empty())
+        out.push_back(corners.back());
+    return out;
+}
+
+// The polygon with vertices every step along its outline.
+OwnedGeometry branchDensePolygon(Corners corners, double step = 2.0)
+{
+    corners.push_back(corners.front());
+    Corners ring = branchDense(corners, step);
+    ring.pop_back();
+    return makePolygon(ring);
+}
+
+const Geometries::Polygon* branchPolygonOf(const OwnedGeometry& g)
+{
+    return static_cast<const Geometries::Polygon*>(g.get());
+}
+
+void branchAddLine(SkeletonLineRepair& repair, const Corners& corners, int fid)
+{
+    OwnedGeometry line(makeLine(branchDense(corners)));
+    repair.addSkeletonLine(static_cast<const Geometries::LineString*>(line.get()), kBranchLineLayer, fid);
+}
+
+bool branchCovered(const Geometries::Polygon* polygon, const Geometries::LineString* line)
+{
+    GeosBridge::PreparedGeometry* prepared = GeosBridge::GeometryPreparedAlgo::create(polygon);
+    const bool covered = GeosBridge::GeometryPreparedAlgo::preparedcovers(prepared, line);
+    GeosBridge::GeometryPreparedAlgo::destroy(prepared);
+    return covered;
+}
+
+// The working data of one run of the branch pass over the triangulation:
+// the start triangles (flagged, next to an unflagged inside triangle with a
+// corner on an inside line; higher centre first, then the one further
+// right), one index entry per distinct corner position and the first start
+// position of every corner.
+struct BranchStarts {
+    BranchAccess::StartList list;
+    BranchAccess::NodeIndex index;
+    BranchAccess::NodeMap map;
+};
+
+void branchCollectStarts(SkeletonLineRepair& repair, std::size_t insideCount, BranchStarts& out)
+{
+    const SkeletonRepairFrame& f = BranchAccess::frame(repair);
+    const double bound = static_cast<double>(insideCount);
+    // The triangles touching an inside line are no arm's.
+    for (Algorithm::TriTopoPolygon* t : f.delaunayTopology->getFlagedTriTopoPolygons(true))
+        for (unsigned long long v = 0; v < t->getNodesSize(); ++v)
+            if (SkeletonTreePaths::hasAttributeLessThan(t->getNode(v), bound, f.triangleGenerate))
+                t->setFlag(false);
+    for (Algorithm::TriTopoPolygon* t : f.delaunayTopology->getTriTopoPolygons()) {
+        if (!t || !t->getFlag() || t->getFlagedNeighborPolygonSize(false) == 0)
+            continue;
+        for (unsigned long long k = 0; k < t->getFlagedNeighborPolygonSize(false); ++k) {
+            const Algorithm::TriTopoPolygon* u = t->getFlagedNeighborPolygon(k, false);
+            if (!u || !(u->getType() & 0x40))
+                continue;
+            bool onLine = false;
+            for (unsigned long long v = 0; v < u->getNodesSize(); ++v)
+                onLine = onLine || SkeletonTreePaths::hasAttributeLessThan(u->getNode(v), bound, f.triangleGenerate);
+            if (onLine) {
+                out.list.emplace_back(t, t->getCenter());
+                break;
+            }
+        }
+    }
+    std::stable_sort(out.list.begin(), out.list.end(), [](const auto& a, const auto& b) {
+        if (a.second.getY() != b.second.getY())
+            return a.second.getY() > b.second.getY();
+        return a.second.getX() > b.second.getX();
+    });
+    for (std::size_t i = 0; i < out.list.size(); ++i) {
+        const Algorithm::TriTopoPolygon* t = out.list[i].first;
+        for (unsigned long long v = 0; v < t->getNodesSize(); ++v) {
+            Algorithm::TriTopoNode* node = t->getNode(v);
+            const double at[2] = {node->getPoint().getX(), node->getPoint().getY()};
+            bool present = false;
+            for (const Algorithm::TriTopoNode* other : out.index.searchRect(at, at))
+                present = present || (other->getPoint().getX() == at[0] && other->getPoint().getY() == at[1]);
+            if (!present)
+                out.index.insertRect(at, at, node);
+            out.map.emplace(node, i);
+        }
+    }
+}
+
+// One polygon with its inside lines, triangulated, with the start data of
+// a run.
+struct BranchFixture {
+    OwnedGeometry shape;
+    SkeletonLineRepair repair;
+    SkeletonLineRepair::LineList inside;
+    BranchStarts starts;
+    BranchAccess::DoneSet done;
+};
+
+// Inside lines get fids from 3 on; a dense outline has a vertex every 2.
+void branchPrepare(BranchFixture& f, const Corners& outline, const std::vector<Corners>& lines,
+                   double branchLength, bool dense = true)
+{
+    f.shape = dense ? branchDensePolygon(outline) : makePolygon(outline);
+    f.repair.setSourcePolygon(branchPolygonOf(f.shape), kBranchPolygonLayer, 1);
+    f.repair.setBranchLength(branchLength);
+    int fid = 3;
+    for (const Corners& c : lines)
+        branchAddLine(f.repair, c, fid++);
+    f.inside = BranchAccess::prepare(f.repair);
+    ASSERT_EQ(f.inside.size(), lines.size());
+    branchCollectStarts(f.repair, f.inside.size(), f.starts);
+}
+
+// The first start position whose centre lies in the box.
+std::size_t branchStartIn(const BranchFixture& f, double x0, double y0, double x1, double y1)
+{
+    for (std::size_t i = 0; i < f.starts.list.size(); ++i) {
+        const Geometries::Point& c = f.starts.list[i].second;
+        if (c.getX() >= x0 && c.getX() <= x1 && c.getY() >= y0 && c.getY() <= y1)
+            return i;
+    }
+    return f.starts.list.size();
+}
+
+OwnedGeometry branchRun(BranchFixture& f, std::size_t i)
+{
+    return OwnedGeometry(
+        BranchAccess::branch(f.repair, f.inside, f.starts.list, f.starts.index, f.starts.map, f.done, i));
+}
+
+const Geometries::LineString* branchLineOf(const OwnedGeometry& g)
+{
+    return static_cast<const Geometries::LineString*>(g.get());
+}
+
+bool branchAt(const Geometries::Point& p, double x, double y, double tol = 1e-9)
+{
+    return std::fabs(p.getX() - x) <= tol && std::fabs(p.getY() - y) <= tol;
+}
+
+double branchHighest(const Geometries::LineString* l)
+{
+    double y = -1e9;
+    for (std::size_t k = 0; k < l->getPointsCount(); ++k)
+        y = std::max(y, l->getPoint(k).getY());
+    return y;
+}
+
+std::size_t branchFlaggedAbove(BranchFixture& f, double height)
+{
+    std::size_t n = 0;
+    for (const Algorithm::TriTopoPolygon* t : BranchAccess::frame(f.repair).delaunayTopology->getTriTopoPolygons())
+        n += t && t->getFlag() && t->getCenter().getY() > height ? 1 : 0;
+    return n;
+}
+
+// A corridor 20 wide along its inside line with an arm 20 wide going up
+// 60 from its middle: the arm's own centre line is about 65 long, and
+// joined to the inside line about 76.
+const Corners kBranchArmOutline = {{0, 0}, {100, 0}, {100, 20}, {60, 20}, {60, 80}, {40, 80}, {40, 20}, {0, 20}};
+const std::vector<Corners> kBranchArmLines = {{{5, 10}, {95, 10}}};
+
+TEST(SkeletonLineRepairBranch, ArmShorterThanTheBranchLengthGivesNoLine)
+{
+    struct Case {
+        double branchLength;
+        bool kept;
+    };
+    // 70 lies below the joined line's length: the arm is measured without
+    // the join to the inside line and without its last segment.
+    const Case cases[] = {{0, true}, {60, true}, {70, false}, {200, false}};
+    for (const Case& c : cases) {
+        BranchFixture f;
+        branchPrepare(f, kBranchArmOutline, kBranchArmLines, c.branchLength);
+        const std::size_t arm = branchStartIn(f, 40, 15, 60, 25);
+        ASSERT_LT(arm, f.starts.list.size());
+        OwnedGeometry line = branchRun(f, arm);
+        EXPECT_EQ(line != nullptr, c.kept) << c.branchLength;
+        if (line) {
+            EXPECT_GT(branchLineOf(line)->getLength(), 70.0) << c.branchLength;
+        }
+    }
+}
+
+TEST(SkeletonLineRepairBranch, KeptBranchRunsFromTheInsideLineToTheFarEndAndUsesItsTriangles)
+{
+    BranchFixture f;
+    branchPrepare(f, kBranchArmOutline, kBranchArmLines, 0);
+    const std::size_t arm = branchStartIn(f, 40, 15, 60, 25);
+    ASSERT_LT(arm, f.starts.list.size());
+    const std::size_t flaggedBefore = branchFlaggedAbove(f, 20);
+    OwnedGeometry owned = branchRun(f, arm);
+    const Geometries::LineString* line = branchLineOf(owned);
+    ASSERT_NE(line, nullptr);
+    ASSERT_GE(line->getPointsCount(), 3u);
+    // From the inside line (y 10) up to the tip of the arm.
+    const Geometries::Point& first = line->getPoint(0);
+    EXPECT_NEAR(first.getY(), 10.0, 1e-9);
+    EXPECT_GE(first.getX(), 40.0);
+    EXPECT_LE(first.getX(), 60.0);
+    EXPECT_GE(line->getPoint(line->getPointsCount() - 1).getY(), 75.0);
+    EXPECT_TRUE(branchCovered(branchPolygonOf(f.shape), line));
+    // Every segment in the arm crosses a triangle of the path, which lost
+    // its flag; the arm had them flagged before.
+    const Algorithm::DelaunayTopology* triangulation = BranchAccess::frame(f.repair).delaunayTopology;
+    std::size_t checked = 0;
+    for (std::size_t k = 1; k + 1 < line->getPointsCount(); ++k) {
+        const Geometries::Point a = line->getPoint(k);
+        const Geometries::Point b = line->getPoint(k + 1);
+        const Geometries::Point m((a.getX() + b.getX()) / 2, (a.getY() + b.getY()) / 2);
+        if (m.getY() <= 21)
+            continue;
+        for (const Algorithm::TriTopoPolygon* t :
+             triangulation->getTriTopoPolygons(Geometries::Envelope(m.getX(), m.getY(), m.getX(), m.getY())))
+            if (t->isInteriorPoint(m)) {
+                EXPECT_FALSE(t->getFlag()) << k;
+                ++checked;
+            }
+    }
+    EXPECT_GE(checked, 40u);
+    EXPECT_GE(flaggedBefore - branchFlaggedAbove(f, 20), checked);
+    // The arm is used: its start triangle gives no second branch.
+    EXPECT_EQ(branchRun(f, arm), nullptr);
+}
+
+TEST(SkeletonLineRepairBranch, OneTriangleArmRunsThroughTheSharedEdgeToTheCornerAcross)
+{
+    // A bump of one triangle on the corridor's upper side, (48, 20) (50, 24)
+    // (52, 20), next to the triangles on the inside line.
+    Corners outline = branchDense({{0, 0}, {100, 0}, {100, 20}, {52, 20}});
+    const Corners rest = branchDense({{48, 20}, {0, 20}});
+    outline.emplace_back(50, 24);
+    outline.insert(outline.end(), rest.begin(), rest.end());
+    for (double branchLength : {0.0, 1.0}) {
+        BranchFixture f;
+        branchPrepare(f, outline, kBranchArmLines, branchLength, false);
+        const std::size_t bump = branchStartIn(f, 48, 20, 52, 24);
+        ASSERT_LT(bump, f.starts.list.size());
+        const Algorithm::TriTopoPolygon* triangle = f.starts.list[bump].first;
+        OwnedGeometry owned = branchRun(f, bump);
+        EXPECT_FALSE(triangle->getFlag());
+        if (branchLength > 0) {
+            // Nothing of the arm is left without the shared edge's midpoint.
+            EXPECT_EQ(owned, nullptr);
+            continue;
+        }
+        const Geometries::LineString* line = branchLineOf(owned);
+        ASSERT_NE(line, nullptr);
+        ASSERT_EQ(line->getPointsCount(), 3u);
+        EXPECT_TRUE(branchAt(line->getPoint(0), 50, 10));
+        EXPECT_TRUE(branchAt(line->getPoint(1), 50, 20));
+        EXPECT_TRUE(branchAt(line->getPoint(2), 50, 24));
+    }
+}
+
+// A corridor whose two inside lines leave a gap of 40, optionally with an
+// arm going up from the gap.
+Corners branchGapOutline(double armHeight)
+{
+    if (armHeight <= 0)
+        return {{0, 0}, {200, 0}, {200, 20}, {0, 20}};
+    return {{0, 0}, {200, 0}, {200, 20}, {110, 20}, {110, 20 + armHeight}, {90, 20 + armHeight}, {90, 20}, {0, 20}};
+}
+const std::vector<Corners> kBranchGapLines = {{{5, 10}, {80, 10}}, {{120, 10}, {195, 10}}};
+
+// Every start triangle in order, as a run does; the lines crossing the gap.
+std::vector<OwnedGeometry> branchGapRun(BranchFixture& f)
+{
+    std::vector<OwnedGeometry> gapLines;
+    for (std::size_t i = 0; i < f.starts.list.size(); ++i) {
+        if (f.done.count(i))
+            continue;
+        OwnedGeometry line = branchRun(f, i);
+        if (!line)
+            continue;
+        bool inGap = false;
+        for (std::size_t k = 0; k < branchLineOf(line)->getPointsCount(); ++k) {
+            const double x = branchLineOf(line)->getPoint(k).getX();
+            inGap = inGap || (x > 85 && x < 115);
+        }
+        if (inGap)
+            gapLines.push_back(std::move(line));
+    }
+    return gapLines;
+}
+
+TEST(SkeletonLineRepairBranch, TwoStartTrianglesOfOneArmGiveOneBranch)
+{
+    BranchFixture f;
+    branchPrepare(f, branchGapOutline(0), kBranchGapLines, 0);
+    std::vector<std::size_t> inGap;
+    for (std::size_t i = 0; i < f.starts.list.size(); ++i)
+        if (f.starts.list[i].second.getX() > 80 && f.starts.list[i].second.getX() < 120)
+            inGap.push_back(i);
+    ASSERT_EQ(inGap.size(), 2u);
+    {
+        // On its own the later one would make a branch of its own.
+        BranchFixture alone;
+        branchPrepare(alone, branchGapOutline(0), kBranchGapLines, 0);
+        EXPECT_NE(branchRun(alone, inGap[1]), nullptr);
+    }
+    const std::vector<OwnedGeometry> lines = branchGapRun(f);
+    ASSERT_EQ(lines.size(), 1u);
+    // The first one's far end landed on a corner of the other.
+    EXPECT_EQ(f.done, BranchAccess::DoneSet({inGap[1]}));
+    // One line across the gap, from one inside line's end to the other's.
+    const Geometries::LineString* line = branchLineOf(lines[0]);
+    const Geometries::Point& a = line->getPoint(0);
+    const Geometries::Point& b = line->getPoint(line->getPointsCount() - 1);
+    EXPECT_TRUE((branchAt(a, 120, 10) && branchAt(b, 80, 10)) || (branchAt(a, 80, 10) && branchAt(b, 120, 10)));
+    EXPECT_TRUE(branchCovered(branchPolygonOf(f.shape), line));
+}
+
+TEST(SkeletonLineRepairBranch, LeafNextToAnotherInsideLineWinsOverEveryLongerPath)
+{
+    for (double armHeight : {60.0, 180.0}) {
+        BranchFixture f;
+        branchPrepare(f, branchGapOutline(armHeight), kBranchGapLines, 0);
+        const std::size_t gap = branchStartIn(f, 100, 0, 120, 20);
+        ASSERT_LT(gap, f.starts.list.size());
+        {
+            // Measured on length alone, the arm's path is the longest.
+            BranchFixture plain;
+            branchPrepare(plain, branchGapOutline(armHeight), kBranchGapLines, 0);
+            const SkeletonRepairFrame& frame = BranchAccess::frame(plain.repair);
+            const Geometries::Point c = plain.starts.list[gap].second;
+            Geometries::Point e;
+            Geometries::LineString* on = nullptr;
+            CartoKernel::NearestLineSearch nearest(plain.inside);
+            ASSERT_TRUE(nearest.nearest(c, e, on));
+            SkeletonTreePaths::TriangleList path;
+            OwnedGeometry longest(SkeletonTreePaths::extractLongestTreeLine(
+                frame.delaunayTopology, plain.starts.list[gap].first, c, path, e, nullptr));
+            ASSERT_NE(longest, nullptr);
+            EXPECT_GT(branchHighest(branchLineOf(longest)), 20 + armHeight / 2) << armHeight;
+        }
+        OwnedGeometry owned = branchRun(f, gap);
+        const Geometries::LineString* line = branchLineOf(owned);
+        ASSERT_NE(line, nullptr) << armHeight;
+        EXPECT_LE(branchHighest(line), 20.0) << armHeight;
+        EXPECT_TRUE(branchAt(line->getPoint(0), 120, 10)) << armHeight;
+        EXPECT_TRUE(branchAt(line->getPoint(line->getPointsCount() - 1), 80, 10)) << armHeight;
+        EXPECT_TRUE(branchCovered(branchPolygonOf(f.shape), line));
+        EXPECT_TRUE(BranchAccess::messages(f.repair).empty());
+    }
+}
+
+} // namespace
+} // namespace RefineKernel
+} // namespace Vel
