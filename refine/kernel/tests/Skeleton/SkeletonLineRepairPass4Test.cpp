@@ -380,6 +380,156 @@ TEST(SkeletonLineRepairPass4, RunWithoutStartTriangleKeepsThePreStepLinesForTheT
     }
 }
 
+// A corridor 20 wide along its inside line with an arm 20 wide going up
+// 60 from its middle.
+const Corners kPass4ArmOutline = {{0, 0}, {100, 0}, {100, 20}, {60, 20}, {60, 80}, {40, 80}, {40, 20}, {0, 20}};
+
+// Whether a result line comes within tol of the point.
+bool pass4ResultReaches(const SkeletonLineRepair& repair, double x, double y, double tol)
+{
+    for (std::size_t i = 0; i < repair.getResLineCount(); ++i) {
+        const Geometries::LineString* line = repair.getResLine(i);
+        for (std::size_t k = 0; k < line->getPointsCount(); ++k)
+            if (pass4Same(line->getPoint(k), x, y, tol))
+                return true;
+    }
+    return false;
+}
+
+TEST(SkeletonLineRepairPass4, RunReportsWhetherItMadeABranch)
+{
+    struct Case {
+        const char* name;
+        bool arm;
+        std::vector<Corners> lines;
+        bool made;
+        std::size_t lineCount;
+    };
+    const Case cases[] = {
+        {"no start triangle, nothing to link", false, {{{0, 5}, {100, 5}}}, false, 0},
+        {"no start triangle, a link", false, {{{5, 5}, {44, 5}}, {{56, 5}, {95, 5}}}, false, 1},
+        {"an arm", true, {{{5, 10}, {95, 10}}}, true, 1},
+    };
+    for (const Case& c : cases) {
+        OwnedGeometry shape = c.arm ? pass4DensePolygon(kPass4ArmOutline) : pass4Strip();
+        SkeletonLineRepair repair;
+        repair.setSourcePolygon(pass4Polygon(shape), kPass4PolygonLayer, 1);
+        int fid = 3;
+        for (const Corners& l : c.lines)
+            pass4Add(repair, l, fid++);
+        ASSERT_TRUE(Pass4Access::prepare(repair)) << c.name;
+        EXPECT_EQ(Pass4Access::run(repair), c.made) << c.name;
+        const SkeletonLineRepair::LineList& lines = Pass4Access::lines(repair);
+        EXPECT_GE(lines.size(), c.lineCount) << c.name;
+        if (!c.made) {
+            EXPECT_EQ(lines.size(), c.lineCount) << c.name;
+            EXPECT_EQ(Pass4Access::resultCount(repair), 0u) << c.name;
+            continue;
+        }
+        // The run's lines join the result, labelled with the inside arc's ids.
+        EXPECT_EQ(Pass4Access::resultCount(repair), lines.size()) << c.name;
+        for (const auto& id : Pass4Access::lineIDs(repair))
+            EXPECT_EQ(id, std::make_pair(kPass4LineLayer, 3)) << c.name;
+        bool upTheArm = false;
+        for (const Geometries::LineString* l : lines)
+            for (std::size_t k = 0; k < l->getPointsCount(); ++k)
+                upTheArm = upTheArm || l->getPoint(k).getY() > 75;
+        EXPECT_TRUE(upTheArm) << c.name;
+    }
+}
+
+TEST(SkeletonLineRepairPass4, ShortBranchesGiveNoLineAndWithoutALengthEveryBranchIsKept)
+{
+    struct Case {
+        double branchLength;
+        bool arm;     // a line up to the arm's tip
+        bool corners; // lines into the corridor's four corners
+    };
+    // The arm's branch is about 76 long with its join to the inside line,
+    // about 65 without; the corner branches are about 10.
+    const Case cases[] = {{0, true, true}, {60, true, false}, {70, false, false}, {200, false, false}};
+    OwnedGeometry shape = pass4DensePolygon(kPass4ArmOutline);
+    for (const Case& c : cases) {
+        SkeletonLineRepair repair;
+        repair.setProcessMode(0x4);
+        repair.setBranchLength(c.branchLength);
+        repair.setSourcePolygon(pass4Polygon(shape), kPass4PolygonLayer, 1);
+        pass4Add(repair, {{5, 10}, {95, 10}}, 3);
+        ASSERT_TRUE(repair.process()) << c.branchLength;
+        bool arm = false;
+        for (std::size_t i = 0; i < repair.getResLineCount(); ++i) {
+            const Geometries::LineString* line = repair.getResLine(i);
+            for (std::size_t k = 0; k < line->getPointsCount(); ++k)
+                arm = arm || line->getPoint(k).getY() > 75;
+            EXPECT_EQ(repair.getResLineFID(i), 3) << c.branchLength;
+        }
+        EXPECT_EQ(arm, c.arm) << c.branchLength;
+        for (const auto& corner : Corners{{0, 0}, {100, 0}, {100, 20}, {0, 20}})
+            EXPECT_EQ(pass4ResultReaches(repair, corner.first, corner.second, 1.5), c.corners)
+                << c.branchLength << " " << corner.first << " " << corner.second;
+        if (!c.arm && !c.corners) {
+            EXPECT_EQ(repair.getResLineCount(), 0u) << c.branchLength;
+        }
+    }
+}
+
+// A corridor 4 wide with arms 4 wide going up, each longer than the way
+// along the corridor to the next arm and up it: every run's branch climbs
+// one arm and leaves the rest of the corridor to the next run.
+Corners pass4ArmsOneRunEach(int arms)
+{
+    const double first = 14, spacing = 8, width = 4, rise = 12;
+    const double end = first + spacing * (arms - 1) + width + 8;
+    Corners c{{0, 0}, {end, 0}, {end, 4}};
+    for (int k = arms - 1; k >= 0; --k) {
+        const double x = first + spacing * k;
+        const double top = 4 + rise * (arms + 1 - k);
+        c.insert(c.end(), {{x + width, 4}, {x + width, top}, {x, top}, {x, 4}});
+    }
+    c.push_back({0, 4});
+    return c;
+}
+
+TEST(SkeletonLineRepairPass4, PassThatKeepsMakingLinesRunsTwelveTimesInAll)
+{
+    struct Case {
+        int arms;
+        std::uint64_t repeats; // runs after the first
+        int reached;           // arms whose tip a result line reaches
+    };
+    const Case cases[] = {
+        {3, 4, 3},
+        // One arm a run: after twelve runs the last two arms have no branch.
+        {14, SkeletonLineRepair::kPassRunCap - 1, 12},
+    };
+    for (const Case& c : cases) {
+        OwnedGeometry shape = pass4DensePolygon(pass4ArmsOneRunEach(c.arms));
+        SkeletonLineRepair repair;
+        repair.setProcessMode(0x4);
+        repair.setSourcePolygon(pass4Polygon(shape), kPass4PolygonLayer, 1);
+        pass4Add(repair, {{1, 2}, {10, 2}}, 3);
+        ASSERT_TRUE(repair.process()) << c.arms;
+        EXPECT_EQ(repair.getIterationCount(), c.repeats) << c.arms;
+        int reached = 0;
+        for (int k = 0; k < c.arms; ++k) {
+            const double x = 14 + 8 * k + 2;
+            const double top = 4 + 12 * (c.arms + 1 - k);
+            bool tip = false;
+            for (std::size_t i = 0; i < repair.getResLineCount(); ++i) {
+                const Geometries::LineString* line = repair.getResLine(i);
+                for (std::size_t p = 0; p < line->getPointsCount(); ++p)
+                    tip = tip || (std::fabs(line->getPoint(p).getX() - x) < 2 && line->getPoint(p).getY() > top - 4);
+            }
+            reached += tip ? 1 : 0;
+            // The arms are reached in order along the corridor.
+            if (!tip) {
+                EXPECT_GE(k, c.reached) << c.arms;
+            }
+        }
+        EXPECT_EQ(reached, c.reached) << c.arms;
+    }
+}
+
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel
