@@ -86,10 +86,10 @@ Corners pass4Dense(const Corners& corners, double step = 2.0)
     return out;
 }
 
-OwnedGeometry pass4DensePolygon(Corners corners)
+OwnedGeometry pass4DensePolygon(Corners corners, double step = 2.0)
 {
     corners.push_back(corners.front());
-    Corners ring = pass4Dense(corners);
+    Corners ring = pass4Dense(corners, step);
     ring.pop_back();
     return makePolygon(ring);
 }
@@ -499,11 +499,11 @@ TEST(SkeletonLineRepairPass4, PassThatKeepsMakingLinesRunsTwelveTimesInAll)
     };
     const Case cases[] = {
         {3, 4, 3},
-        // One arm a run: after twelve runs the last two arms have no branch.
-        {14, SkeletonLineRepair::kPassRunCap - 1, 12},
+        // One arm a run: after twelve runs the last one has no branch.
+        {13, SkeletonLineRepair::kPassRunCap - 1, 12},
     };
     for (const Case& c : cases) {
-        OwnedGeometry shape = pass4DensePolygon(pass4ArmsOneRunEach(c.arms));
+        OwnedGeometry shape = pass4DensePolygon(pass4ArmsOneRunEach(c.arms), 4.0);
         SkeletonLineRepair repair;
         repair.setProcessMode(0x4);
         repair.setSourcePolygon(pass4Polygon(shape), kPass4PolygonLayer, 1);
