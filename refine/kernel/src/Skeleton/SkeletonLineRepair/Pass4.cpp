@@ -122,7 +122,8 @@ bool pass4FlagsAgain(const TriTopoPolygon* u, double bound, const CartoKernel::T
     return notOnlyInside == 2;
 }
 
-// Two corners on two different inside arcs (by their own positions).
+// Two corners on two different inside arcs (by their own positions). A
+// position below 0 names no arc: the link's label is looked up by it.
 bool pass4OnTwoInsideArcs(const Algorithm::TriTopoNode* a, const Algorithm::TriTopoNode* b, double bound)
 {
     if (!a || !b)
@@ -279,12 +280,12 @@ void SkeletonLineRepair::preProcessBranchTriangle(LineList& lines, IdPairList& l
     const CartoKernel::TriangleGenerate* generate = m_frame->triangleGenerate;
     const double bound = static_cast<double>(inArcs.size());
 
-    // 1. Triangles touching an inside line are covered by it.
+    // Triangles touching an inside line are covered by it.
     for (TriTopoPolygon* t : triangulation->getFlagedTriTopoPolygons(true))
         if (pass4TouchesInsideLine(t, bound, generate))
             t->setFlag(false);
 
-    // 2. An inside triangle whose only corner on a line is where an inside
+    // An inside triangle whose only corner on a line is where an inside
     // line meets the outline, between an open and a covered neighbour, is
     // flagged again: the arm beside that line end still needs its branch.
     std::vector<TriTopoPolygon*> again;
@@ -294,7 +295,7 @@ void SkeletonLineRepair::preProcessBranchTriangle(LineList& lines, IdPairList& l
     for (TriTopoPolygon* u : again)
         u->setFlag(true);
 
-    // 3. Two inside arcs facing each other across two triangles.
+    // Two inside arcs facing each other across two triangles.
     for (const SkeletonRepairFrame::TriangleList& group : m_frame->triangleGroups) {
         if (group.size() != 2)
             continue;
@@ -382,23 +383,22 @@ void SkeletonLineRepair::indexStartNodes(const StartTriangleList& startList, Sta
 bool SkeletonLineRepair::process4(LineList& lines, IdPairList& lineIDs, TopoArcList& inArcs, TopoArcList& outArcs,
                                   TopoArcList& outlineArcs)
 {
-    // 1. The last run's lines into the topology, the triangulation rebuilt.
+    // The last run's lines into the topology, the triangulation rebuilt.
     if (!lines.empty())
         updateTriTopology(lines, lineIDs, inArcs, outArcs, outlineArcs, true, false);
     if (!m_frame->delaunayTopology)
         return false;
     const std::uint64_t insideCount = inArcs.size();
 
-    // 2. Its linking lines are owned from here on: an early return below
+    // The pre-step's links are owned from here on: an early return below
     // leaves them in lines for the next run (or the frame) to insert.
     preProcessBranchTriangle(lines, lineIDs, inArcs);
 
-    // 3-4.
     const StartTriangleList startList = collectStartTriangles(insideCount);
     if (startList.empty())
         return false;
 
-    // 5.
+    // One nearest-line index over the inside lines serves the whole run.
     LineList insideLines;
     for (Algorithm::TopoArc* arc : inArcs)
         if (arc && arc->getLineString())
@@ -411,7 +411,7 @@ bool SkeletonLineRepair::process4(LineList& lines, IdPairList& lineIDs, TopoArcL
     StartPositionSet done;
     const Algorithm::TopoArc* labelArc = Paths::getDominantLayerArc(inArcs);
 
-    // 6. One branch per start triangle not reached by an earlier one.
+    // One branch per start triangle not reached by an earlier one.
     for (std::size_t i = 0; i < startList.size(); ++i) {
         if (done.count(i))
             continue;
@@ -420,7 +420,7 @@ bool SkeletonLineRepair::process4(LineList& lines, IdPairList& lineIDs, TopoArcL
         addExtractLines(line, labelArc, lines, lineIDs);
     }
 
-    // 7.
+    // The result owns nothing: the lines stay in m_ownedLines until reset.
     for (std::size_t i = 0; i < lines.size(); ++i) {
         m_resLines.push_back(lines[i]);
         m_resLineIDs.push_back(lineIDs[i]);
