@@ -438,6 +438,90 @@ TEST(SkeletonLineRepairLinking, LargerGroupCutsADanglingArcBackOntoAFixedOne)
     }
 }
 
+
+// ---- Links along an edge of a small group ----------------------------------------
+
+// Three free-standing lines whose ends (45, 55), (55, 55) and (50, 45) are
+// the corners of one triangle; the topology lists them by fid, the
+// triangulation numbers them by height, then from the right.
+struct LinkingSmallGroupCase {
+    const char* name;
+    std::size_t others;    // triangles of the group besides the corner triangle
+    bool flaggedNeighbour; // the neighbour in the group keeps its flag
+    bool madeCorner;       // one corner is a vertex the triangulation made
+    bool links;
+};
+
+TEST(SkeletonLineRepairLinking, SmallGroupLinksAlongTheEdgeItShares)
+{
+    OwnedGeometry square = linkingSquare();
+    const LinkingSmallGroupCase cases[] = {
+        {"two triangles", 1, false, false, true},
+        {"three triangles", 2, false, false, true},
+        {"four triangles", 3, false, false, false},
+        {"a flagged triangle in the group", 1, true, false, false},
+        {"a corner on no line", 1, false, true, false},
+    };
+    const LinkingXY corners[3] = {{45, 55}, {55, 55}, {50, 45}};
+    for (const LinkingSmallGroupCase& c : cases) {
+        SkeletonLineRepair repair;
+        linkingStart(repair, square);
+        linkingAdd(repair, linkingRun({20, 55}, corners[0], 5), 1);
+        linkingAdd(repair, linkingRun({80, 55}, corners[1], 5), 2);
+        linkingAdd(repair, linkingRun({50, 20}, corners[2], 5), 3);
+        ASSERT_TRUE(LinkingAccess::prepare(repair, true)) << c.name;
+        Algorithm::TriTopoPolygon* t = linkingTriangle(repair, {corners[0], corners[1], corners[2]});
+        ASSERT_NE(t, nullptr) << c.name;
+        ASSERT_GE(t->getNeighborPolygonSize(), 1u + (c.others > 1 ? 1u : 0u)) << c.name;
+        Algorithm::TriTopoPolygon* neighbour = t->getNeighborPolygon(0);
+        SkeletonRepairFrame::TriangleList group;
+        group.push_back(t);
+        group.push_back(neighbour);
+        for (Algorithm::TriTopoPolygon* other : repair.getDelaunayTopology()->getTriTopoPolygons())
+            if (group.size() < c.others + 1 && other != t && other != neighbour)
+                group.push_back(other);
+        for (Algorithm::TriTopoPolygon* g : group)
+            g->setFlag(false);
+        neighbour->setFlag(c.flaggedNeighbour);
+        if (c.madeCorner)
+            for (unsigned long long v = 0; v < 3; ++v)
+                if (linkingAt(t->getNode(v)->getPoint(), corners[2]))
+                    t->getNode(v)->setAttribute(-1);
+        SkeletonRepairFrame& frame = LinkingAccess::frame(repair);
+        frame.triangleGroups.clear();
+        frame.triangleGroups.push_back(group);
+        // The edge the two share, and the line at its start.
+        const Algorithm::TriTopoArc* shared = nullptr;
+        for (unsigned long long i = 0; i < 3; ++i)
+            if (neighbour->containArc(t->getArc(i)))
+                shared = t->getArc(i);
+        ASSERT_NE(shared, nullptr) << c.name;
+        const Geometries::Point& s = shared->getStartNode()->getPoint();
+        const Geometries::Point& e = shared->getEndNode()->getPoint();
+        int expectedFid = 0;
+        for (int k = 0; k < 3; ++k)
+            expectedFid = linkingAt(s, corners[k]) ? k + 1 : expectedFid;
+        const bool sharedOnLines = expectedFid != 0 && !(c.madeCorner && linkingAt(s, corners[2]));
+
+        EXPECT_TRUE(LinkingAccess::link(repair)) << c.name;
+        const std::vector<const Algorithm::TopoArc*> made = linkingMadeArcs(repair);
+        if (!c.links) {
+            EXPECT_TRUE(made.empty()) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(sharedOnLines) << c.name << ": the neighbour is not across a corner-to-corner edge";
+        ASSERT_EQ(made.size(), 1u) << c.name;
+        const Geometries::LineString* line = made.front()->getLineString();
+        ASSERT_EQ(line->getPointsCount(), 2u) << c.name;
+        const LinkingXY sXY(s.getX(), s.getY()), eXY(e.getX(), e.getY());
+        EXPECT_TRUE((linkingAt(line->getPoint(0), sXY) && linkingAt(line->getPoint(1), eXY)) ||
+                    (linkingAt(line->getPoint(0), eXY) && linkingAt(line->getPoint(1), sXY)))
+            << c.name;
+        EXPECT_EQ(made.front()->getID(), expectedFid) << c.name;
+        EXPECT_EQ(made.front()->getLayerID(), kLinkingLineLayer) << c.name;
+    }
+}
+
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel
