@@ -234,6 +234,18 @@ private:
     // ---- end of pass 4_2 ----
 
     // ---- Linking inside arcs across small triangle groups ----
+    // Links inside arcs that come close across small groups of triangles:
+    // a short straight arc from one to the other, or a dangling arc cut
+    // back and ended at the other arc's vertex. Changes the topology only
+    // (the triangle groups then no longer match it until the next rebuild).
+    // False without an inside arc. No pass runs it.
+    bool linkPolylines();
+    // Cuts the arc's only dangling end back to the vertex and ends it at
+    // the point instead. False, with the arc unchanged, when the arc has not
+    // exactly one dangling end or two points or fewer, the vertex is an end,
+    // the cut would take more than what stays or the point lies farther from
+    // the vertex than 1.5 times what stays.
+    bool modifyDangleArcPoint(Algorithm::TopoArc* arc, std::uint64_t vertexIndex, const Geometries::Point& point);
     // ---- end of linking ----
 
     void freeOwnedLines();
