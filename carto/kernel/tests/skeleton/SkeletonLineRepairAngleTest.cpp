@@ -1,5 +1,7 @@
 #include <CartoKernel/skeleton/SkeletonLineRepairAngle.h>
 
+#include <CartoKernel/line/NearestLineSearch.h>
+
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
@@ -337,5 +339,51 @@ TEST(SkeletonLineRepairAngleEndPoint, SharpStartIsWalkedBackOntoTheNearestLine)
         SkeletonLineRepairAngle::kDefaultMainLineAngle, false));
     EXPECT_EQ(pointsOf(alone).size(), 3u);
     for (LineString* l : {line, main, work, alone})
+        GeometryFactory::destoryGeometry(l);
+}
+
+// Through a search over the lines that keeps one segment index, the end is
+// walked back and re-attached as through the list itself: same vertices,
+// and of two lines at the same place the one listed first.
+TEST(SkeletonLineRepairAngleEndPoint, IndexedSearchRepairsAsTheList)
+{
+    YFixture y({Point(50, 50), Point(50, 60), Point(50, 70)});
+    const Point v1 = at30(20);
+    const Point v2(v1.getX() + 5, 90);
+    LineString* main = lineOf({Point(10, 50), Point(90, 50)});
+    LineString* twin = lineOf({Point(10, 50), Point(90, 50)});
+    LineString* work = GeometryFactory::createLineString();
+    for (bool twinFirst : {false, true}) {
+        SkeletonLineRepairAngle::LineList listed = KernelTest::listOf<SkeletonLineRepairAngle::LineList>(
+            twinFirst ? std::initializer_list<LineString*>{twin, main} : std::initializer_list<LineString*>{main, twin});
+        LineString* first = listed[0];
+        LineString* byList = lineOf({v2, v1, Point(50, 50)});
+        LineString* listNear = main;
+        const bool listResult = SkeletonLineRepairAngle::repairEndPoint(
+            1e-6, y.prepared, listed, listNear, work, byList, SkeletonLineRepairAngle::kDefaultRepairEndAngle,
+            SkeletonLineRepairAngle::kDefaultMainLineAngle, false);
+        CartoKernel::NearestLineSearch search(listed);
+        search.buildIndex();
+        LineString* byIndex = lineOf({v2, v1, Point(50, 50)});
+        LineString* indexNear = main;
+        const bool indexResult = SkeletonLineRepairAngle::repairEndPoint(
+            1e-6, y.prepared, search, indexNear, work, byIndex, SkeletonLineRepairAngle::kDefaultRepairEndAngle,
+            SkeletonLineRepairAngle::kDefaultMainLineAngle, false);
+        EXPECT_TRUE(listResult);
+        EXPECT_EQ(indexResult, listResult);
+        const Points got = pointsOf(byIndex);
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_TRUE(samePoint(got[0], v2));
+        EXPECT_TRUE(samePoint(got[1], Point(v2.getX(), 50)));
+        const Points expected = pointsOf(byList);
+        ASSERT_EQ(expected.size(), got.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(samePoint(got[i], expected[i], 0));
+        EXPECT_EQ(listNear, first);
+        EXPECT_EQ(indexNear, first);
+        GeometryFactory::destoryGeometry(byList);
+        GeometryFactory::destoryGeometry(byIndex);
+    }
+    for (LineString* l : {main, twin, work})
         GeometryFactory::destoryGeometry(l);
 }

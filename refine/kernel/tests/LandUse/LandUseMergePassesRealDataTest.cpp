@@ -2,6 +2,7 @@
 // same-class merge judged against the GEOS union of each land type, and the
 // small-land merge judged by its areas, overlaps and groups.
 
+#include "LandUseLiveLandsCheck.h"
 #include "LandUseProcessorProbe.h"
 #include "LandUseTestSupport.h"
 
@@ -56,33 +57,7 @@ void mergePassRealRead(LandUseProcessor& processor, MergePassRealRun& run)
 // in exactly one group.
 void mergePassRealCommonChecks(LandUseProcessor& processor, LandUseProcessorProbe& probe, const MergePassRealRun& run)
 {
-    double liveArea = 0;
-    for (const auto& live : probe.mergedIds())
-        liveArea += probe.areas().at(live.first);
-    EXPECT_NEAR(liveArea, run.inputArea, 1e-9 * run.inputArea);
-
-    RefineKernel::ArcSnapTest::GeosContext geos;
-    GEOSContextHandle_t h = geos.handle();
-    std::vector<GEOSGeometry*> parts;
-    std::vector<std::uint64_t> owners;
-    double geometryArea = 0;
-    for (const auto& live : probe.mergedIds())
-        for (const Geometries::Polygon* part : LandUseTest::polygonParts(probe.geometries().at(live.first))) {
-            parts.push_back(geos.polygon(part));
-            owners.push_back(live.first);
-            double area = 0;
-            GEOSArea_r(h, parts.back(), &area);
-            geometryArea += area;
-        }
-    EXPECT_NEAR(geometryArea, run.inputArea, 1e-9 * run.inputArea);
-    std::size_t overlaps = 0;
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        for (std::size_t j = i + 1; j < parts.size(); ++j)
-            if (owners[i] != owners[j] && GEOSRelatePattern_r(h, parts[i], parts[j], "2********") == 1)
-                ++overlaps;
-    EXPECT_EQ(overlaps, 0u);
-    for (GEOSGeometry* part : parts)
-        GEOSGeom_destroy_r(h, part);
+    LandUseTest::expectLiveLandsTileInput(probe, run.inputArea, 1e-9, 0);
 
     Algorithm::AlgorithmVectorT<int> layers, fids;
     Algorithm::AlgorithmVectorT<Algorithm::AlgorithmVectorT<int>> memberLayers, memberFids;

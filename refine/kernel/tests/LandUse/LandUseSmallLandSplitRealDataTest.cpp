@@ -1,6 +1,7 @@
 // The small-land split merge and the semantic merge on the parcels of the
 // Czech cadastre, judged by their areas, overlaps and groups.
 
+#include "LandUseLiveLandsCheck.h"
 #include "LandUseProcessorProbe.h"
 #include "LandUseTestSupport.h"
 
@@ -56,36 +57,7 @@ void splitRealRead(LandUseProcessor& processor, SplitRealRun& run)
 // dissolved (a split land, or a land merged into one before it was split).
 void splitRealChecks(LandUseProcessor& processor, LandUseProcessorProbe& probe, const SplitRealRun& run)
 {
-    double liveArea = 0;
-    for (const auto& live : probe.mergedIds())
-        liveArea += probe.areas().at(live.first);
-    EXPECT_NEAR(liveArea, run.inputArea, 1e-6 * run.inputArea);
-
-    RefineKernel::ArcSnapTest::GeosContext geos;
-    GEOSContextHandle_t h = geos.handle();
-    std::vector<GEOSGeometry*> parts;
-    std::vector<std::uint64_t> owners;
-    std::vector<Geometries::Envelope> boxes;
-    double geometryArea = 0;
-    for (const auto& live : probe.mergedIds())
-        for (const Geometries::Polygon* part : LandUseTest::polygonParts(probe.geometries().at(live.first))) {
-            parts.push_back(geos.polygon(part));
-            owners.push_back(live.first);
-            boxes.push_back(part->getEnvelope());
-            double area = 0;
-            GEOSArea_r(h, parts.back(), &area);
-            geometryArea += area;
-        }
-    EXPECT_NEAR(geometryArea, run.inputArea, 1e-6 * run.inputArea);
-    std::size_t overlaps = 0;
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        for (std::size_t j = i + 1; j < parts.size(); ++j)
-            if (owners[i] != owners[j] && LandUseTest::boxesMeet(boxes[i], boxes[j]) &&
-                GEOSRelatePattern_r(h, parts[i], parts[j], "2********") == 1)
-                ++overlaps;
-    EXPECT_EQ(overlaps, 0u);
-    for (GEOSGeometry* part : parts)
-        GEOSGeom_destroy_r(h, part);
+    LandUseTest::expectLiveLandsTileInput(probe, run.inputArea, 1e-6, 0);
 
     std::set<std::uint64_t> split;
     for (const std::string& line : processor.getDiagnostics())

@@ -2,6 +2,7 @@
 // code 14 ("other area") being the split lands: alone and after the
 // small-land split merge.
 
+#include "LandUseLiveLandsCheck.h"
 #include "LandUseProcessorProbe.h"
 #include "LandUseTestSupport.h"
 
@@ -83,46 +84,7 @@ std::vector<std::string> balanceRealRun(std::uint64_t passes, std::size_t& cut, 
                          land.second)
             << land.first;
     }
-    double liveArea = 0;
-    for (const auto& live : probe.mergedIds())
-        liveArea += probe.areas().at(live.first);
-    EXPECT_NEAR(liveArea, run.inputArea, 1e-6 * run.inputArea);
-
-    RefineKernel::ArcSnapTest::GeosContext geos;
-    GEOSContextHandle_t h = geos.handle();
-    std::vector<GEOSGeometry*> parts;
-    std::vector<std::uint64_t> owners;
-    std::vector<Geometries::Envelope> boxes;
-    double geometryArea = 0;
-    for (const auto& live : probe.mergedIds())
-        for (const Geometries::Polygon* part : LandUseTest::polygonParts(probe.geometries().at(live.first))) {
-            parts.push_back(geos.polygon(part));
-            owners.push_back(live.first);
-            boxes.push_back(part->getEnvelope());
-            double area = 0;
-            GEOSArea_r(h, parts.back(), &area);
-            geometryArea += area;
-        }
-    EXPECT_NEAR(geometryArea, run.inputArea, 1e-6 * run.inputArea);
-    // The local topologies snap vertices within their fuzzy tolerance
-    // (1 mm), which can leave slivers of about 1e-10 m² against a land
-    // outside them; anything beyond 1e-6 m² is an overlap.
-    std::size_t overlaps = 0;
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        for (std::size_t j = i + 1; j < parts.size(); ++j)
-            if (owners[i] != owners[j] && LandUseTest::boxesMeet(boxes[i], boxes[j]) &&
-                GEOSRelatePattern_r(h, parts[i], parts[j], "2********") == 1) {
-                GEOSGeometry* common = GEOSIntersection_r(h, parts[i], parts[j]);
-                double area = 0;
-                if (common != nullptr)
-                    GEOSArea_r(h, common, &area);
-                GEOSGeom_destroy_r(h, common);
-                if (common == nullptr || area > 1e-6)
-                    ++overlaps;
-            }
-    EXPECT_EQ(overlaps, 0u);
-    for (GEOSGeometry* part : parts)
-        GEOSGeom_destroy_r(h, part);
+    LandUseTest::expectLiveLandsTileInput(probe, run.inputArea, 1e-6, 1e-6);
     std::vector<std::string> table = probe.ratioTable();
     table.push_back("calls:" + std::to_string(probe.splitAdjustCalls()));
     return table;

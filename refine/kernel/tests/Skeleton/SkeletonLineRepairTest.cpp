@@ -837,6 +837,44 @@ TEST(SkeletonLineRepair, Pass2DoesNotLinkStraightToAnOutsideArcNode)
 }
 
 
+// Two inside lines mirrored about the candidate (their vertices, every
+// 1.375, exact), so that both lie at exactly the same distance: the link
+// goes to the line sorted first (higher, or further right at one height),
+// as a scan over the inside lines finds it, whatever order the lines were
+// given in.
+TEST(SkeletonLineRepair, Pass2LinksToTheEarlierInsideLineOnATie)
+{
+    OwnedGeometry square = lineRepairSquare();
+    struct Case {
+        const char* name;
+        std::vector<Corners> inputs; // the candidate's outside line third (fid 5)
+        double fromX, fromY, toX, toY;
+    };
+    // A second outside line on the bottom edge splits the outline ring, so
+    // that the candidate's node has three spokes.
+    const Corners splitter{{90, -30}, {90, 0}};
+    const Case cases[] = {
+        {"upper and lower",
+         {{{20, 20}, {42, 42}}, {{20, 80}, {42, 58}}, {{-30, 50}, {0, 50}}, splitter},
+         0, 50, 25, 75},
+        {"left and right",
+         {{{20, 80}, {42, 58}}, {{80, 80}, {58, 58}}, {{50, 130}, {50, 100}}, splitter},
+         50, 100, 75, 75},
+    };
+    for (const Case& c : cases) {
+        const LineRepairPass2Run run = lineRepairPass2(square, c.inputs);
+        std::size_t found = run.lines.size();
+        for (std::size_t i = 0; i < run.lines.size(); ++i)
+            if (run.ids[i] == std::make_pair(kLineRepairLineLayer, 5))
+                found = i;
+        ASSERT_LT(found, run.lines.size()) << c.name;
+        const std::vector<Geometries::Point>& line = run.lines[found];
+        ASSERT_EQ(line.size(), 2u) << c.name;
+        EXPECT_TRUE(lineRepairSamePoint(line.front(), c.fromX, c.fromY, 1e-9)) << c.name;
+        EXPECT_TRUE(lineRepairSamePoint(line.back(), c.toX, c.toY, 1e-9)) << c.name;
+    }
+}
+
 TEST(SkeletonLineRepair, Pass2WithoutLinesReusesTheTriangulationAndItsUnflaggedTriangles)
 {
     OwnedGeometry u = lineRepairDensePolygon({{0, 0}, {100, 0}, {100, 100}, {70, 100}, {70, 30}, {30, 30}, {30, 100},

@@ -39,6 +39,8 @@ class Topology;
 
 namespace CartoKernel {
 
+class NearestLineSearch;
+
 class SkeletonLineRepairAngle {
 public:
     typedef Algorithm::AlgorithmVectorT<Algorithm::TopoArc*> ArcList;
@@ -126,6 +128,11 @@ public:
     // True when the end was re-attached; the removed vertices are put back
     // when a step cannot be finished.
     static bool repairEndPoint(double tolerance, GeosBridge::PreparedGeometry* polygon, LineList& lines,
+                               Geometries::LineString*& nearLine, Geometries::LineString* work,
+                               Geometries::LineString* line, double endAngle, double junctionAngle, bool extend);
+    // The same with the nearest lines found through the search, so that a
+    // caller repairing many ends against the same lines keeps one index.
+    static bool repairEndPoint(double tolerance, GeosBridge::PreparedGeometry* polygon, NearestLineSearch& lines,
                                Geometries::LineString*& nearLine, Geometries::LineString* work,
                                Geometries::LineString* line, double endAngle, double junctionAngle, bool extend);
     // The same for the end of the line that lies at the point (its start

@@ -124,6 +124,13 @@ bool SkeletonLineRepairAngle::repairEndPoint(double tolerance, GeosBridge::Prepa
     return repairLineEnd(tolerance, polygon, search, nearLine, work, line, endAngle, junctionAngle, extend);
 }
 
+bool SkeletonLineRepairAngle::repairEndPoint(double tolerance, GeosBridge::PreparedGeometry* polygon,
+                                             NearestLineSearch& lines, LineString*& nearLine, LineString* work,
+                                             LineString* line, double endAngle, double junctionAngle, bool extend)
+{
+    return repairLineEnd(tolerance, polygon, lines, nearLine, work, line, endAngle, junctionAngle, extend);
+}
+
 bool SkeletonLineRepairAngle::repairEndPoint2(double tolerance, GeosBridge::PreparedGeometry* polygon,
                                               LineList& lines, LineString*& nearLine, LineString* work,
                                               LineString* line, const Point& endPoint, double endAngle,

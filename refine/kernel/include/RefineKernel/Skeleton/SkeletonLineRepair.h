@@ -207,7 +207,18 @@ private:
     typedef std::set<std::size_t> StartPositionSet;
     bool process4(LineList& lines, IdPairList& lineIDs, TopoArcList& inArcs, TopoArcList& outArcs,
                   TopoArcList& outlineArcs);
+    // Unflags the triangles touching an inside line, flags again the ones
+    // beside a line end on the outline, and joins two inside arcs facing
+    // each other across a group of two triangles.
     void preProcessBranchTriangle(LineList& lines, IdPairList& lineIDs, const TopoArcList& inArcs);
+    // The flagged triangles beside an inside triangle that touches an inside
+    // line (of the first insideCount arcs), higher centre first, then the
+    // one further right.
+    StartTriangleList collectStartTriangles(std::uint64_t insideCount) const;
+    // One index entry per distinct corner position of the start triangles;
+    // every corner maps to the first start position holding it.
+    static void indexStartNodes(const StartTriangleList& startList, StartNodeIndex& nodeIndex,
+                                StartNodeMap& nodeMap);
     // The branch for one start triangle, or null; the caller owns it.
     // nearest searches insideLines (one index per run).
     Geometries::LineString* processBranchSkeleton(Algorithm::TriTopoPolygon* startTriangle, LineList& insideLines,
@@ -223,6 +234,18 @@ private:
     // ---- end of pass 4_2 ----
 
     // ---- Linking inside arcs across small triangle groups ----
+    // Links inside arcs that come close across small groups of triangles:
+    // a short straight arc from one to the other, or a dangling arc cut
+    // back and ended at the other arc's vertex. Changes the topology only
+    // (the triangle groups then no longer match it until the next rebuild).
+    // False without an inside arc. No pass runs it.
+    bool linkPolylines();
+    // Cuts the arc's only dangling end back to the vertex and ends it at
+    // the point instead. False, with the arc unchanged, when the arc has not
+    // exactly one dangling end or two points or fewer, the vertex is an end,
+    // the cut would take more than what stays or the point lies farther from
+    // the vertex than 1.5 times what stays.
+    bool modifyDangleArcPoint(Algorithm::TopoArc* arc, std::uint64_t vertexIndex, const Geometries::Point& point);
     // ---- end of linking ----
 
     void freeOwnedLines();

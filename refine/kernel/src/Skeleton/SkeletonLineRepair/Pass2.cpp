@@ -12,7 +12,7 @@
 #include <Algorithm/triangulate/DelaunayTopology.h>
 #include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
-#include <CartoKernel/line/LineStringDistance.h>
+#include <CartoKernel/line/NearestLineSearch.h>
 #include <CartoKernel/skeleton/SkeletonLineRepairAngle.h>
 #include <CartoKernel/triangle/TriangleGenerate.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
@@ -242,6 +242,11 @@ bool SkeletonLineRepair::process2(LineList& lines, IdPairList& lineIDs, TopoArcL
     for (TopoArc* arc : inArcs)
         if (arc && arc->getLineString())
             insideLines.push_back(arc->getLineString());
+    // The inside lines stay as they are for the whole run (new lines reach
+    // the topology with the next update): one segment index serves every
+    // nearest-point search of the run.
+    CartoKernel::NearestLineSearch nearest(insideLines);
+    nearest.buildIndex();
     m_outArcNodeTree.removeAll();
     for (TopoNode* node : ends) {
         if (!node)
@@ -276,8 +281,7 @@ bool SkeletonLineRepair::process2(LineList& lines, IdPairList& lineIDs, TopoArcL
         const Point p = node->getPoint();
         Point q;
         LineString* nearestLine = nullptr;
-        bool linkable = !insideLines.empty() &&
-                        CartoKernel::LineStringDistance::cacNearestPoint(p, insideLines, q, nearestLine, false);
+        bool linkable = !insideLines.empty() && nearest.nearest(p, q, nearestLine);
         LineString* link = nullptr;
         if (linkable) {
             Geometries::GeoVectorT<Point> two;
@@ -302,7 +306,7 @@ bool SkeletonLineRepair::process2(LineList& lines, IdPairList& lineIDs, TopoArcL
         if (linkable) {
             if (nearestLine)
                 CartoKernel::SkeletonLineRepairAngle::repairEndPoint(tolerance, m_frame->preparedSourcePolygon,
-                                                                     insideLines, nearestLine, work, link,
+                                                                     nearest, nearestLine, work, link,
                                                                      kPass2EndAngle, kPass2JunctionAngle, false);
             std::vector<TriTopoPolygon*> under;
             pass2CollectTrianglesOnLine(link, m_frame->delaunayTopology, under);
@@ -329,10 +333,9 @@ bool SkeletonLineRepair::process2(LineList& lines, IdPairList& lineIDs, TopoArcL
         }
         Point lastNearest;
         LineString* lastLine = nullptr;
-        if (CartoKernel::LineStringDistance::cacNearestPoint(last, insideLines, lastNearest, lastLine, false) &&
-            lastLine)
+        if (!insideLines.empty() && nearest.nearest(last, lastNearest, lastLine) && lastLine)
             CartoKernel::SkeletonLineRepairAngle::repairEndPoint(tolerance, m_frame->preparedSourcePolygon,
-                                                                 insideLines, lastLine, work, line, kPass2EndAngle,
+                                                                 nearest, lastLine, work, line, kPass2EndAngle,
                                                                  kPass2JunctionAngle, true);
         addExtractLines(line, a, lines, lineIDs);
         buildSegmentRTree(line, newSegments, newEntries);

@@ -3,16 +3,20 @@
 #include "../SkeletonRepairFrame.h"
 #include "TreePathLines.h"
 
+#include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
 #include <Algorithm/triangulate/TriTopoArc.h>
 #include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <CartoKernel/line/NearestLineSearch.h>
 #include <CartoKernel/triangle/TriangleGenerate.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace Vel {
 namespace RefineKernel {
@@ -48,6 +52,84 @@ bool pass4CornerOnInsideLine(const Algorithm::TriTopoNode* node, double bound,
         if (inside(v))
             return true;
     return false;
+}
+
+// A corner of the triangle on an inside line.
+bool pass4TouchesInsideLine(const TriTopoPolygon* t, double bound, const CartoKernel::TriangleGenerate* generate)
+{
+    if (!t)
+        return false;
+    for (unsigned long long v = 0; v < t->getNodesSize(); ++v)
+        if (pass4CornerOnInsideLine(t->getNode(v), bound, generate))
+            return true;
+    return false;
+}
+
+// Where an inside line meets the outline: positions of both kinds are
+// recorded at the point (the vertex's own one is not asked).
+bool pass4IsLineEndOnOutline(const Algorithm::TriTopoNode* node, double bound,
+                             const CartoKernel::TriangleGenerate* generate)
+{
+    if (!node || !generate)
+        return false;
+    Algorithm::AlgorithmVectorT<double> values;
+    const_cast<CartoKernel::TriangleGenerate*>(generate)->searchNodeAttributes(node->getPoint(), values, 0.0);
+    bool inside = false;
+    bool outline = false;
+    for (double v : values) {
+        inside = inside || v < bound;
+        outline = outline || v >= bound;
+    }
+    return inside && outline;
+}
+
+// An unflagged inside triangle with an open and a covered neighbour (two
+// of them inside) and one corner where an inside line meets the outline,
+// its other two corners not on inside lines only.
+bool pass4FlagsAgain(const TriTopoPolygon* u, double bound, const CartoKernel::TriangleGenerate* generate)
+{
+    if (!pass4IsInside(u) || u->getNeighborPolygonSize() == 0)
+        return false;
+    unsigned flagged = 0;
+    unsigned unflagged = 0;
+    unsigned inside = 0;
+    for (unsigned long long k = 0; k < u->getNeighborPolygonSize(); ++k) {
+        const TriTopoPolygon* other = u->getNeighborPolygon(k);
+        if (!other)
+            continue;
+        ++(other->getFlag() ? flagged : unflagged);
+        inside += pass4IsInside(other) ? 1 : 0;
+    }
+    if (flagged < 1 || unflagged < 1 || inside < 2)
+        return false;
+    const Algorithm::TriTopoNode* junction = nullptr;
+    for (unsigned long long v = 0; v < u->getNodesSize(); ++v) {
+        const Algorithm::TriTopoNode* node = u->getNode(v);
+        if (!pass4IsLineEndOnOutline(node, bound, generate))
+            continue;
+        if (junction)
+            return false;
+        junction = node;
+    }
+    if (!junction)
+        return false;
+    unsigned notOnlyInside = 0;
+    for (unsigned long long v = 0; v < u->getNodesSize(); ++v) {
+        const Algorithm::TriTopoNode* node = u->getNode(v);
+        if (node != junction && !Paths::hasOnlyAttributesLessThan(node, bound, generate))
+            ++notOnlyInside;
+    }
+    return notOnlyInside == 2;
+}
+
+// Two corners on two different inside arcs (by their own positions). A
+// position below 0 names no arc: the link's label is looked up by it.
+bool pass4OnTwoInsideArcs(const Algorithm::TriTopoNode* a, const Algorithm::TriTopoNode* b, double bound)
+{
+    if (!a || !b)
+        return false;
+    auto inside = [bound](double v) { return v >= 0.0 && v < bound; };
+    return inside(a->getAttribute()) && inside(b->getAttribute()) && a->getAttribute() != b->getAttribute();
 }
 
 } // namespace
@@ -190,10 +272,160 @@ LineString* SkeletonLineRepair::breakPointLinkToInArc(const Point& point, std::u
     return Geometries::GeometryFactory::createLineString(std::move(points));
 }
 
-// Not built yet: the run makes no line.
-bool SkeletonLineRepair::process4(LineList&, IdPairList&, TopoArcList&, TopoArcList&, TopoArcList&)
+void SkeletonLineRepair::preProcessBranchTriangle(LineList& lines, IdPairList& lineIDs, const TopoArcList& inArcs)
 {
-    return false;
+    Algorithm::DelaunayTopology* triangulation = m_frame->delaunayTopology;
+    if (!triangulation)
+        return;
+    const CartoKernel::TriangleGenerate* generate = m_frame->triangleGenerate;
+    const double bound = static_cast<double>(inArcs.size());
+
+    // Triangles touching an inside line are covered by it.
+    for (TriTopoPolygon* t : triangulation->getFlagedTriTopoPolygons(true))
+        if (pass4TouchesInsideLine(t, bound, generate))
+            t->setFlag(false);
+
+    // An inside triangle whose only corner on a line is where an inside
+    // line meets the outline, between an open and a covered neighbour, is
+    // flagged again: the arm beside that line end still needs its branch.
+    std::vector<TriTopoPolygon*> again;
+    for (TriTopoPolygon* u : triangulation->getFlagedTriTopoPolygons(false))
+        if (pass4FlagsAgain(u, bound, generate))
+            again.push_back(u);
+    for (TriTopoPolygon* u : again)
+        u->setFlag(true);
+
+    // Two inside arcs facing each other across two triangles.
+    for (const SkeletonRepairFrame::TriangleList& group : m_frame->triangleGroups) {
+        if (group.size() != 2)
+            continue;
+        TriTopoPolygon* a = group[0];
+        TriTopoPolygon* b = group[1];
+        if (!a || !b || a->getFlag() || b->getFlag())
+            continue;
+        Algorithm::TriTopoArc* shared = Paths::getTrianglesCommonArc(a, b);
+        if (!shared || !shared->getStartNode() || !shared->getEndNode())
+            continue;
+        const Algorithm::TriTopoNode* from = nullptr;
+        const Algorithm::TriTopoNode* to = nullptr;
+        if (pass4OnTwoInsideArcs(shared->getStartNode(), shared->getEndNode(), bound)) {
+            from = shared->getStartNode();
+            to = shared->getEndNode();
+        } else {
+            const Algorithm::TriTopoNode* farA = a->getNodeNotOnArc(shared);
+            const Algorithm::TriTopoNode* farB = b->getNodeNotOnArc(shared);
+            if (pass4OnTwoInsideArcs(farA, farB, bound)) {
+                from = farA;
+                to = farB;
+            }
+        }
+        if (!from)
+            continue;
+        Geometries::GeoVectorT<Point> points;
+        points.push_back(from->getPoint());
+        points.push_back(to->getPoint());
+        const std::uint64_t k = static_cast<std::uint64_t>(from->getAttribute() + 0.5);
+        addExtractLines(Geometries::GeometryFactory::createLineString(std::move(points)), inArcs[k], lines, lineIDs);
+    }
+}
+
+SkeletonLineRepair::StartTriangleList SkeletonLineRepair::collectStartTriangles(std::uint64_t insideCount) const
+{
+    StartTriangleList starts;
+    const Algorithm::DelaunayTopology* triangulation = m_frame->delaunayTopology;
+    if (!triangulation)
+        return starts;
+    const CartoKernel::TriangleGenerate* generate = m_frame->triangleGenerate;
+    const double bound = static_cast<double>(insideCount);
+    for (TriTopoPolygon* t : triangulation->getTriTopoPolygons()) {
+        if (!t || !t->getFlag())
+            continue;
+        const unsigned long long open = t->getFlagedNeighborPolygonSize(false);
+        for (unsigned long long k = 0; k < open; ++k) {
+            const TriTopoPolygon* u = t->getFlagedNeighborPolygon(k, false);
+            if (pass4IsInside(u) && pass4TouchesInsideLine(u, bound, generate)) {
+                starts.emplace_back(t, t->getCenter());
+                break;
+            }
+        }
+    }
+    std::stable_sort(starts.begin(), starts.end(),
+                     [](const StartTriangleList::value_type& a, const StartTriangleList::value_type& b) {
+                         if (a.second.getY() != b.second.getY())
+                             return a.second.getY() > b.second.getY();
+                         return a.second.getX() > b.second.getX();
+                     });
+    return starts;
+}
+
+void SkeletonLineRepair::indexStartNodes(const StartTriangleList& startList, StartNodeIndex& nodeIndex,
+                                         StartNodeMap& nodeMap)
+{
+    for (std::size_t i = 0; i < startList.size(); ++i) {
+        const TriTopoPolygon* t = startList[i].first;
+        if (!t)
+            continue;
+        for (unsigned long long v = 0; v < t->getNodesSize(); ++v) {
+            Algorithm::TriTopoNode* node = t->getNode(v);
+            if (!node)
+                continue;
+            nodeMap.emplace(node, i);
+            const double at[2] = {node->getPoint().getX(), node->getPoint().getY()};
+            bool present = false;
+            for (const Algorithm::TriTopoNode* other : nodeIndex.searchRect(at, at))
+                present = present || (other->getPoint().getX() == at[0] && other->getPoint().getY() == at[1]);
+            if (!present)
+                nodeIndex.insertRect(at, at, node);
+        }
+    }
+}
+
+bool SkeletonLineRepair::process4(LineList& lines, IdPairList& lineIDs, TopoArcList& inArcs, TopoArcList& outArcs,
+                                  TopoArcList& outlineArcs)
+{
+    // The last run's lines into the topology, the triangulation rebuilt.
+    if (!lines.empty())
+        updateTriTopology(lines, lineIDs, inArcs, outArcs, outlineArcs, true, false);
+    if (!m_frame->delaunayTopology)
+        return false;
+    const std::uint64_t insideCount = inArcs.size();
+
+    // The pre-step's links are owned from here on: an early return below
+    // leaves them in lines for the next run (or the frame) to insert.
+    preProcessBranchTriangle(lines, lineIDs, inArcs);
+
+    const StartTriangleList startList = collectStartTriangles(insideCount);
+    if (startList.empty())
+        return false;
+
+    // One nearest-line index over the inside lines serves the whole run.
+    LineList insideLines;
+    for (Algorithm::TopoArc* arc : inArcs)
+        if (arc && arc->getLineString())
+            insideLines.push_back(arc->getLineString());
+    CartoKernel::NearestLineSearch nearest(insideLines);
+    nearest.buildIndex();
+    StartNodeIndex nodeIndex;
+    StartNodeMap nodeMap;
+    indexStartNodes(startList, nodeIndex, nodeMap);
+    StartPositionSet done;
+    const Algorithm::TopoArc* labelArc = Paths::getDominantLayerArc(inArcs);
+
+    // One branch per start triangle not reached by an earlier one.
+    for (std::size_t i = 0; i < startList.size(); ++i) {
+        if (done.count(i))
+            continue;
+        LineString* line = processBranchSkeleton(startList[i].first, insideLines, nearest, startList, nodeIndex,
+                                                 nodeMap, done, i);
+        addExtractLines(line, labelArc, lines, lineIDs);
+    }
+
+    // The result owns nothing: the lines stay in m_ownedLines until reset.
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        m_resLines.push_back(lines[i]);
+        m_resLineIDs.push_back(lineIDs[i]);
+    }
+    return !lines.empty();
 }
 
 } // namespace RefineKernel
