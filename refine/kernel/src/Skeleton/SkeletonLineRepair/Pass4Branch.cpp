@@ -372,8 +372,8 @@ LineString* SkeletonLineRepair::processBranchSkeleton(TriTopoPolygon* startTrian
     auto attachEnd = [&](const Point& target, LineString* targetLine) {
         line->getPoints().push_back(target);
         LineString* near = targetLine;
-        CartoKernel::SkeletonLineRepairAngle::repairEndPoint(tolerance, m_frame->preparedSourcePolygon, insideLines,
-                                                             near, work, line.get(), kBranchEndAngle,
+        CartoKernel::SkeletonLineRepairAngle::repairEndPoint(tolerance, m_frame->preparedSourcePolygon, nearest, near,
+                                                             work, line.get(), kBranchEndAngle,
                                                              kBranchJunctionAngle, false);
     };
     std::size_t k = 0;
