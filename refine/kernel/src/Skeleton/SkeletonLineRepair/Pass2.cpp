@@ -120,26 +120,6 @@ bool pass2NodeNear(const Algorithm::RTree<TopoNode*>& tree, const Point& p, doub
     return !found.empty();
 }
 
-// A corner on one of the first bound arcs (the inside lines). Vertices the
-// triangulation made itself (attribute below 0) lie on no line: a path
-// ending there would not reach one.
-bool pass2CornerOnInsideLine(const Algorithm::TriTopoNode* node, double bound,
-                             const CartoKernel::TriangleGenerate* generate)
-{
-    if (!node)
-        return false;
-    auto inside = [bound](double v) { return v >= 0.0 && v < bound; };
-    if (inside(node->getAttribute()))
-        return true;
-    if (!generate)
-        return false;
-    Algorithm::AlgorithmVectorT<double> values;
-    const_cast<CartoKernel::TriangleGenerate*>(generate)->searchNodeAttributes(node->getPoint(), values, 0.0);
-    for (double v : values)
-        if (inside(v))
-            return true;
-    return false;
-}
 
 } // namespace
 
@@ -157,7 +137,7 @@ void SkeletonLineRepair::findPath(TriangleTreeNode* root, std::vector<TriangleTr
             continue;
         if (x->value && x->value->getFlag()) {
             for (unsigned long long v = 0; v < x->value->getNodesSize() && v < 3; ++v) {
-                if (pass2CornerOnInsideLine(x->value->getNode(v), bound, m_frame->triangleGenerate)) {
+                if (SkeletonTreePaths::isCornerOnInsideLine(x->value->getNode(v), bound, m_frame->triangleGenerate)) {
                     end = x->value->getNode(v)->getPoint();
                     path.push_back(x);
                     return;

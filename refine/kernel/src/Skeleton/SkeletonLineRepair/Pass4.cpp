@@ -33,26 +33,6 @@ constexpr unsigned char kPass4InsideType = 0x40;
 
 bool pass4IsInside(const TriTopoPolygon* t) { return t && (t->getType() & kPass4InsideType) != 0; }
 
-// A corner on one of the first bound arcs (the inside lines). Vertices the
-// triangulation made itself (attribute below 0) lie on no line: a link
-// ending there would not reach one.
-bool pass4CornerOnInsideLine(const Algorithm::TriTopoNode* node, double bound,
-                             const CartoKernel::TriangleGenerate* generate)
-{
-    if (!node)
-        return false;
-    auto inside = [bound](double v) { return v >= 0.0 && v < bound; };
-    if (inside(node->getAttribute()))
-        return true;
-    if (!generate)
-        return false;
-    Algorithm::AlgorithmVectorT<double> values;
-    const_cast<CartoKernel::TriangleGenerate*>(generate)->searchNodeAttributes(node->getPoint(), values, 0.0);
-    for (double v : values)
-        if (inside(v))
-            return true;
-    return false;
-}
 
 // A corner of the triangle on an inside line.
 bool pass4TouchesInsideLine(const TriTopoPolygon* t, double bound, const CartoKernel::TriangleGenerate* generate)
@@ -60,7 +40,7 @@ bool pass4TouchesInsideLine(const TriTopoPolygon* t, double bound, const CartoKe
     if (!t)
         return false;
     for (unsigned long long v = 0; v < t->getNodesSize(); ++v)
-        if (pass4CornerOnInsideLine(t->getNode(v), bound, generate))
+        if (SkeletonTreePaths::isCornerOnInsideLine(t->getNode(v), bound, generate))
             return true;
     return false;
 }
@@ -142,7 +122,7 @@ bool SkeletonLineRepair::checkIsNodeOnInLine(const TriTopoPolygon* triangle, std
     const double bound = static_cast<double>(insideCount);
     for (unsigned long long v = 0; v < triangle->getNodesSize(); ++v) {
         const Algorithm::TriTopoNode* node = triangle->getNode(v);
-        if (pass4CornerOnInsideLine(node, bound, m_frame->triangleGenerate)) {
+        if (SkeletonTreePaths::isCornerOnInsideLine(node, bound, m_frame->triangleGenerate)) {
             point = node->getPoint();
             return true;
         }

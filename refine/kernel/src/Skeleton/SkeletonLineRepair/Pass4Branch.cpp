@@ -60,21 +60,6 @@ bool branchIsConstrained(const TriTopoArc* e) { return e && (e->getType() & kBra
 // the triangulation made itself (attribute below 0) lie on no line.
 bool branchNamesInsideLine(double value, double bound) { return value >= 0.0 && value < bound; }
 
-bool branchOnInsideLine(const TriTopoNode* node, double bound, const CartoKernel::TriangleGenerate* generate)
-{
-    if (!node)
-        return false;
-    if (branchNamesInsideLine(node->getAttribute(), bound))
-        return true;
-    if (!generate)
-        return false;
-    Algorithm::AlgorithmVectorT<double> values;
-    const_cast<CartoKernel::TriangleGenerate*>(generate)->searchNodeAttributes(node->getPoint(), values, 0.0);
-    for (double v : values)
-        if (branchNamesInsideLine(v, bound))
-            return true;
-    return false;
-}
 
 // On inside lines and on nothing else.
 bool branchOnlyOnInsideLines(const TriTopoNode* node, double bound, const CartoKernel::TriangleGenerate* generate)
@@ -96,7 +81,7 @@ TriTopoNode* branchFirstNodeOnInsideLine(const TriTopoPolygon* t, double bound,
                                          const CartoKernel::TriangleGenerate* generate)
 {
     for (unsigned long long v = 0; t && v < t->getNodesSize(); ++v)
-        if (branchOnInsideLine(t->getNode(v), bound, generate))
+        if (SkeletonTreePaths::isCornerOnInsideLine(t->getNode(v), bound, generate))
             return t->getNode(v);
     return nullptr;
 }

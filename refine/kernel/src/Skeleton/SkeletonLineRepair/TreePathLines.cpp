@@ -676,6 +676,24 @@ Algorithm::TopoArc* getDominantLayerArc(const Algorithm::AlgorithmVectorT<Algori
     return nullptr;
 }
 
+bool isCornerOnInsideLine(const Algorithm::TriTopoNode* node, double bound,
+                          const CartoKernel::TriangleGenerate* generate)
+{
+    if (!node)
+        return false;
+    auto inside = [bound](double v) { return v >= 0.0 && v < bound; };
+    if (inside(node->getAttribute()))
+        return true;
+    if (!generate)
+        return false;
+    Algorithm::AlgorithmVectorT<double> values;
+    const_cast<CartoKernel::TriangleGenerate*>(generate)->searchNodeAttributes(node->getPoint(), values, 0.0);
+    for (double v : values)
+        if (inside(v))
+            return true;
+    return false;
+}
+
 } // namespace SkeletonTreePaths
 } // namespace RefineKernel
 } // namespace Vel

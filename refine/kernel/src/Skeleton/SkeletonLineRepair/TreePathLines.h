@@ -70,6 +70,11 @@ bool hasAttributeLessThan(const Algorithm::TriTopoNode* node, double bound,
                           const CartoKernel::TriangleGenerate* generate);
 bool hasOnlyAttributesLessThan(const Algorithm::TriTopoNode* node, double bound,
                                const CartoKernel::TriangleGenerate* generate);
+// A corner on one of the first bound arcs (the inside lines), by its own
+// position or one recorded at its point. Unlike hasAttributeLessThan,
+// vertices the triangulation made itself (position below 0) lie on no line.
+bool isCornerOnInsideLine(const Algorithm::TriTopoNode* node, double bound,
+                          const CartoKernel::TriangleGenerate* generate);
 Algorithm::TriTopoNode* findNodeWithAttributeLessThan(const Algorithm::TriTopoPolygon* triangle, double bound,
                                                       const CartoKernel::TriangleGenerate* generate);
 
