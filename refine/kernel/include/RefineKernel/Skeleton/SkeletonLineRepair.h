@@ -229,8 +229,74 @@ private:
     // ---- end of pass 4 ----
 
     // ---- Pass 4_2 (branches by the optimiser) ----
-    // Not built yet, it makes no line.
-    bool process4_2(LineList&, IdPairList&, TopoArcList&, TopoArcList&, TopoArcList&) { return false; }
+    // The arms no inside line reaches go to the owned optimiser at once; its
+    // lines are joined to the inside lines, lone triangles between two
+    // crossed ones are bridged and short dangles pruned. The lines go to the
+    // result with the ids of the dominant inside arc; always false.
+    bool process4_2(LineList& lines, IdPairList& lineIDs, TopoArcList& inArcs, TopoArcList& outArcs,
+                    TopoArcList& outlineArcs);
+    // The optimiser run with restrict points: result[index] is the single
+    // spoke of the lone node found at points[index] (owned by the optimiser,
+    // valid until its next reset). The lines of linesA and linesB are taken
+    // over by the optimiser.
+    void optimizeBranchSkeleton(std::map<std::uint64_t, Geometries::LineString*>& result,
+                                Geometries::GeoVectorT<Geometries::Point>& points,
+                                std::map<std::uint64_t, std::uint64_t>& pointIndex, LineList& linesA,
+                                LineList& linesB);
+
+    // Triangles by position (centre, then corners): the pass's sets and its
+    // "first" picks do not depend on addresses.
+    struct TriangleOrder {
+        bool operator()(const Algorithm::TriTopoPolygon* a, const Algorithm::TriTopoPolygon* b) const;
+    };
+    // A flagged triangle beside a crossed one.
+    struct BranchEndTriangle {
+        std::size_t flaggedNeighbours = 0;
+        Algorithm::TriTopoPolygon* crossed = nullptr;
+        // The shared edge and its midpoint; absent when the two share none.
+        bool hasEdge = false;
+        double edgeStart[2] = {0.0, 0.0};
+        double edgeEnd[2] = {0.0, 0.0};
+        double mid[2] = {0.0, 0.0};
+    };
+    typedef std::map<Algorithm::TriTopoPolygon*, BranchEndTriangle, TriangleOrder> BranchEndMap;
+    typedef std::map<Algorithm::TriTopoPolygon*, std::pair<Algorithm::TriTopoPolygon*, Algorithm::TriTopoPolygon*>,
+                     TriangleOrder>
+        IsolatedTriangleMap;
+    // Midpoints of the end triangles' shared edges.
+    typedef Algorithm::RTree<std::size_t> JunctionIndex;
+    typedef std::set<const Algorithm::TopoArc*> PrunedArcSet;
+
+    // The polygon alone triangulated, its inside triangles flagged (type
+    // bit 0x40) except those whose outline meets one of the arcs; grouped.
+    void buildPolygonTriangulation(const TopoArcList& arcs);
+    // One-triangle groups leave the groups and lose their flag; those with
+    // two crossed neighbours are listed.
+    void collectIsolatedTriangles(IsolatedTriangleMap& isolated);
+    // Also marks every end triangle with type bit 0x80.
+    void collectBranchEndTriangles(BranchEndMap& ends) const;
+    // Made on first use, else reset; configured for the branch runs.
+    SkeletonLinesOptimize& prepareBranchOptimizer();
+    // Copies (the caller owns them) of the optimiser's lines worth joining.
+    void collectKeptLines(Algorithm::Topology& optimized, const JunctionIndex& junctions, LineList& kept) const;
+    // The joins of the end triangles to the inside lines (owned by the caller).
+    void collectBranchJoins(const BranchEndMap& ends, const LineList& kept, const TopoArcList& inArcs,
+                            LineList& joins);
+    void collectBridges(const IsolatedTriangleMap& isolated, const TopoArcList& inArcs, LineList& joins) const;
+    // Kept line i has FID i, join line j FID kept.size() + j; split at their
+    // crossings. The caller destroys it.
+    Algorithm::Topology* buildJoinTopology(const LineList& kept, const LineList& joins) const;
+    // The dangles and joins of the joined topology that do not go on.
+    static void cacPrunedArcs(Algorithm::Topology& joined, std::size_t keptCount, double branchLength,
+                              PrunedArcSet& removal);
+    // Where a join from g (coming from direction) meets the inside lines
+    // through the triangle.
+    bool findInArcJoinPoint(const Geometries::Point& g, const Geometries::Point& direction, const TopoArcList& inArcs,
+                            const Algorithm::TriTopoPolygon* triangle, Geometries::Point& e) const;
+    // The crossing of the line straight on from e through g (up to four
+    // times |e g| past g) nearest to e.
+    static bool cacExtendCrossPoint(const Geometries::Point& e, const Geometries::Point& g,
+                                    const Geometries::LineString* line, Geometries::Point& crossing);
     // ---- end of pass 4_2 ----
 
     // ---- Linking inside arcs across small triangle groups ----

@@ -180,7 +180,7 @@ bool SkeletonLineRepair::updateTriTopology(LineList& lines, IdPairList& lineIDs,
     m_frame->dropTriangulation();
     sortArcs(inArcs, outArcs, outlineArcs);
     if (polygonOnly) {
-        m_frame->buildTriGenerate(inArcs, inArcs.size(), markLineTriangles);
+        buildPolygonTriangulation(inArcs);
     } else {
         TopoArcList all = inArcs;
         all.insert(all.end(), outlineArcs.begin(), outlineArcs.end());
