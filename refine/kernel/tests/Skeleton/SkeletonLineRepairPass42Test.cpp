@@ -187,6 +187,22 @@ bool pass42Covered(const Geometries::Polygon* polygon, const Geometries::LineStr
     return covered;
 }
 
+// The corners with vertices added every step along each closing segment
+// (the repair triangulation has no densification of its own).
+OwnedGeometry pass42DensePolygon(Pass42Corners corners, double step = 2.0)
+{
+    Pass42Corners ring;
+    corners.push_back(corners.front());
+    for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
+        const double dx = corners[i + 1].first - corners[i].first;
+        const double dy = corners[i + 1].second - corners[i].second;
+        const int pieces = std::max(1, static_cast<int>(std::ceil(std::sqrt(dx * dx + dy * dy) / step)));
+        for (int k = 0; k < pieces; ++k)
+            ring.emplace_back(corners[i].first + dx * k / pieces, corners[i].second + dy * k / pieces);
+    }
+    return makePolygon(ring);
+}
+
 // A strip of five triangles (a zigzag of right isosceles triangles); the
 // middle one lies between the ones the two inside lines cross.
 OwnedGeometry pass42Zigzag()
@@ -281,6 +297,199 @@ TEST(SkeletonLineRepairPass42, LoneTriangleBetweenTwoCrossedOnesIsBridgedAndLose
         for (const Algorithm::TopoArc* arc : run.getTopology()->getTopoArcs())
             inTopology = inTopology || (arc && arc->getNameID() == 1 && arc->getID() == c.fid);
         EXPECT_TRUE(inTopology) << c.name;
+    }
+}
+
+// ---- Optimiser lines worth joining ---------------------------------------------
+
+struct Pass42KeptCase {
+    const char* name;
+    std::vector<Pass42Corners> lines;
+    bool kept;
+};
+
+TEST(SkeletonLineRepairPass42, FreeStandingLineIsKeptBetweenTwoCrossedEdgesOrWhenLongAndBent)
+{
+    // Crossed-edge midpoints at (0, 0) and (5, 0); branchLength 20.
+    const Pass42Corners midpoints = {{0, 0}, {5, 0}};
+    const Pass42KeptCase cases[] = {
+        {"short, two points, both ends on midpoints", {{{0, 0}, {5, 0}}}, true},
+        {"short and bent, both ends on midpoints", {{{0, 0}, {2, 1}, {5, 0}}}, true},
+        {"long, two points, one end on a midpoint", {{{0, 0}, {50, 0}}}, false},
+        {"long, two points, no midpoint", {{{0, 9}, {50, 9}}}, false},
+        {"short and bent, one end on a midpoint", {{{0, 0}, {5, 5}, {10, 0}}}, false},
+        {"long and bent, one end on a midpoint", {{{0, 0}, {20, 5}, {40, 0}}}, true},
+        {"long and bent, no midpoint", {{{0, 9}, {20, 15}, {40, 9}}}, true},
+    };
+    for (const Pass42KeptCase& c : cases) {
+        SkeletonLineRepair repair;
+        repair.setBranchLength(20.0);
+        const std::vector<Pass42Corners> kept = Pass42Access::kept(repair, c.lines, midpoints);
+        EXPECT_EQ(kept.size(), c.kept ? 1u : 0u) << c.name;
+        if (c.kept && kept.size() == 1)
+            EXPECT_EQ(kept.front(), c.lines.front()) << c.name;
+    }
+    // Arcs of a network (an end on a junction) are all kept, however short.
+    SkeletonLineRepair repair;
+    repair.setBranchLength(20.0);
+    const std::vector<Pass42Corners> network = {{{0, 9}, {3, 9}}, {{3, 9}, {6, 9}}, {{3, 9}, {3, 12}}};
+    EXPECT_EQ(Pass42Access::kept(repair, network, midpoints).size(), 3u);
+}
+
+// ---- Pruning of the joined lines ----------------------------------------------------
+
+struct Pass42PruneCase {
+    const char* name;
+    std::vector<Pass42Corners> kept;
+    std::vector<Pass42Corners> joins;
+    double branchLength;
+    // The pieces left, each from its smaller end, sorted.
+    std::vector<Pass42Corners> left;
+};
+
+TEST(SkeletonLineRepairPass42, PruningDropsDanglesShorterThanTheirJoin)
+{
+    const Pass42PruneCase cases[] = {
+        // Three spokes at (10, 10): two kept dangles and a longer join.
+        {"two dangles, longer join: all three go",
+         {{{0, 10}, {10, 10}}, {{10, 0}, {10, 10}}},
+         {{{10, 10}, {40, 10}}},
+         0.0,
+         {}},
+        {"two dangles, shorter join: all stay",
+         {{{0, 10}, {10, 10}}, {{10, 0}, {10, 10}}},
+         {{{10, 10}, {15, 10}}},
+         0.0,
+         {{{0, 10}, {10, 10}}, {{10, 0}, {10, 10}}, {{10, 10}, {15, 10}}}},
+        {"two dangles, branchLength between them: the shorter goes",
+         {{{0, 10}, {10, 10}}, {{10, -10}, {10, 10}}},
+         {{{10, 10}, {15, 10}}},
+         15.0,
+         {{{10, -10}, {10, 10}}, {{10, 10}, {15, 10}}}},
+        // The kept line split by the join: its piece to (0, 0) is the only
+        // dangle, the piece to (100, 0) goes on.
+        {"one dangle, longer join: the dangle goes",
+         {{{0, 0}, {100, 0}}, {{100, 0}, {100, 50}}},
+         {{{80, 0}, {80, 90}}},
+         0.0,
+         {{{80, 0}, {80, 90}}, {{80, 0}, {100, 0}}, {{100, 0}, {100, 50}}}},
+        {"one dangle, shorter join: all stay",
+         {{{0, 0}, {100, 0}}, {{100, 0}, {100, 50}}},
+         {{{80, 0}, {80, 30}}},
+         0.0,
+         {{{0, 0}, {80, 0}}, {{80, 0}, {80, 30}}, {{80, 0}, {100, 0}}, {{100, 0}, {100, 50}}}},
+        // Two spokes: the kept dangle (lower id) and the join.
+        {"two spokes, longer join: both go", {{{0, 0}, {10, 0}}}, {{{10, 0}, {40, 0}}}, 0.0, {}},
+        {"two spokes, shorter join: both stay",
+         {{{0, 0}, {10, 0}}},
+         {{{10, 0}, {15, 0}}},
+         0.0,
+         {{{0, 0}, {10, 0}}, {{10, 0}, {15, 0}}}},
+        {"two spokes, shorter join near the dangle's length, long branchLength: both go",
+         {{{0, 0}, {10, 0}}},
+         {{{10, 0}, {19.5, 0}}},
+         12.0,
+         {}},
+    };
+    for (const Pass42PruneCase& c : cases) {
+        SkeletonLineRepair repair;
+        EXPECT_EQ(Pass42Access::pruned(repair, c.kept, c.joins, c.branchLength), c.left) << c.name;
+    }
+}
+
+// ---- Where a join meets the inside lines ---------------------------------------------
+
+struct Pass42JoinCase {
+    const char* name;
+    Pass42Corners insideLine;
+    double directionX, directionY;
+    bool notched;
+    bool found;
+    double x, y;
+};
+
+TEST(SkeletonLineRepairPass42, JoinBackAlongTheBranchGoesOnToTheNextCrossing)
+{
+    // The join starts at g = (10, 0) on the lower edge of the triangle N;
+    // the inside line passes through N at y = 2.
+    const Pass42Corners loop = {{30, -5}, {-10, -5}, {-10, 2}, {30, 2}};
+    const Pass42Corners twice = {{-10, -7}, {30, -7}, {30, -5}, {-10, -5}, {-10, 2}, {30, 2}};
+    const Pass42Corners once = {{5, 2}, {40, 2}};
+    const Pass42JoinCase cases[] = {
+        {"across the branch: the nearest point", loop, 40, 0, false, true, 10, 2},
+        {"back along the branch: the crossing ahead", loop, 10, 40, false, true, 10, -5},
+        {"just under 15 degrees off", loop, 10 + 40 * std::tan(0.26), 40, false, true, 10, -5},
+        {"just over 15 degrees off", loop, 10 + 40 * std::tan(0.27), 40, false, true, 10, 2},
+        {"two crossings ahead: the one nearer the nearest point", twice, 10, 40, false, true, 10, -5},
+        {"no crossing ahead", once, 10, 40, false, false, 0, 0},
+        // A hole between g and the nearest point: the middle of the line's
+        // piece in N instead.
+        {"join leaves the polygon", once, 40, 0, true, true, 12, 2},
+    };
+    for (const Pass42JoinCase& c : cases) {
+        OwnedGeometry square = c.notched ? makePolygon({{-50, -50}, {50, -50}, {50, 50}, {-50, 50}},
+                                                       {{{9, 0.5}, {11, 0.5}, {11, 1.5}, {9, 1.5}}})
+                                         : makePolygon({{-50, -50}, {50, -50}, {50, 50}, {-50, 50}});
+        SkeletonLineRepair repair;
+        repair.setSourcePolygon(pass42Polygon(square), kPass42PolygonLayer, 1);
+        pass42AddLine(repair, c.insideLine, 4);
+        ASSERT_TRUE(Pass42Access::prepare(repair)) << c.name;
+        ASSERT_EQ(Pass42Access::inArcs(repair).size(), 1u) << c.name;
+        SkeletonTest::HandTriangulation hand;
+        const int a = hand.node(0, 0), b = hand.node(20, 0), apex = hand.node(10, 20);
+        const Algorithm::TriTopoPolygon* n = hand.triangle(a, b, apex, false, 0x40);
+        Geometries::Point e;
+        const bool found = Pass42Access::joinPoint(repair, Geometries::Point(10, 0),
+                                                   Geometries::Point(c.directionX, c.directionY),
+                                                   Pass42Access::inArcs(repair), n, e);
+        ASSERT_EQ(found, c.found) << c.name;
+        if (found)
+            EXPECT_TRUE(pass42Near(e.getX(), e.getY(), c.x, c.y)) << c.name << ": " << e.getX() << " " << e.getY();
+    }
+}
+
+// ---- Through process ---------------------------------------------------------------
+
+TEST(SkeletonLineRepairPass42, ArmNoLineReachesGetsAJoinedLineWithTheInputIds)
+{
+    // A bar with its line and an arm up from its middle that no line reaches.
+    OwnedGeometry t = pass42DensePolygon({{0, 0}, {100, 0}, {100, 10}, {55, 10}, {55, 60}, {45, 60}, {45, 10}, {0, 10}});
+    // The branch pass alone, and after passes 1 and 2.
+    for (unsigned char mode : {static_cast<unsigned char>(0x4), static_cast<unsigned char>(0x7)}) {
+        SkeletonLineRepair repair;
+        repair.setBranchIterator(false);
+        repair.setBranchLength(5.0);
+        repair.setProcessMode(mode);
+        repair.setSourcePolygon(pass42Polygon(t), kPass42PolygonLayer, 1);
+        pass42AddLine(repair, {{2, 5}, {98, 5}}, 3);
+        ASSERT_TRUE(repair.process()) << int(mode);
+        ASSERT_GE(repair.getResLineCount(), 1u) << int(mode);
+        const Geometries::LineString* arm = nullptr;
+        for (std::size_t i = 0; i < repair.getResLineCount(); ++i) {
+            const Geometries::LineString* line = repair.getResLine(i);
+            EXPECT_TRUE(pass42Covered(pass42Polygon(t), line)) << int(mode) << " " << i;
+            EXPECT_EQ(repair.getResLineLayerID(i), kPass42LineLayer) << int(mode) << " " << i;
+            EXPECT_EQ(repair.getResLineFID(i), 3) << int(mode) << " " << i;
+            for (std::size_t k = 0; k < line->getPointsCount(); ++k)
+                if (line->getPoint(k).getY() > 50.0)
+                    arm = line;
+        }
+        // A line runs up to the top of the arm.
+        ASSERT_NE(arm, nullptr) << int(mode);
+        if (mode != 0x4)
+            continue;
+        // Alone, the pass gives just that line, from the top of the arm to
+        // the input line below it.
+        EXPECT_EQ(repair.getResLineCount(), 1u);
+        const Geometries::Point& a = arm->getPoint(0);
+        const Geometries::Point& b = arm->getPoint(arm->getPointsCount() - 1);
+        const Geometries::Point& low = a.getY() < b.getY() ? a : b;
+        const Geometries::Point& high = a.getY() < b.getY() ? b : a;
+        EXPECT_NEAR(low.getY(), 5.0, 1e-9);
+        EXPECT_GT(low.getX(), 45.0);
+        EXPECT_LT(low.getX(), 55.0);
+        EXPECT_GT(high.getY(), 55.0);
+        EXPECT_TRUE(repair.getMessages().empty());
     }
 }
 
