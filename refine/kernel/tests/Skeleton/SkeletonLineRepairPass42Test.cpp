@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +61,25 @@ public:
         EXPECT_FALSE(r.process4_2(r.m_lines, r.m_lineIDs, r.m_inArcs, r.m_outArcs, r.m_outlineArcs));
         EXPECT_TRUE(r.m_lines.empty());
         return r.m_resLines.size();
+    }
+    // The optimiser run with restrict points over the given lines (taken
+    // over); the lines found at the points, by point position.
+    static std::map<std::uint64_t, Corners> optimizeBranches(SkeletonLineRepair& r, const std::vector<Corners>& lines,
+                                                             Geometries::GeoVectorT<Geometries::Point>& points,
+                                                             std::map<std::uint64_t, std::uint64_t>& pointIndex)
+    {
+        SkeletonLineRepair::LineList a, b;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            (i % 2 ? b : a).push_back(SkeletonTest::makeLine(lines[i]));
+        std::map<std::uint64_t, Geometries::LineString*> found;
+        r.optimizeBranchSkeleton(found, points, pointIndex, a, b);
+        std::map<std::uint64_t, Corners> out;
+        for (const auto& entry : found) {
+            SkeletonLineRepair::LineList one;
+            one.push_back(entry.second);
+            out[entry.first] = cornersOf(one).front();
+        }
+        return out;
     }
     static const SkeletonLineRepair::TopoArcList& inArcs(SkeletonLineRepair& r) { return r.m_inArcs; }
 
@@ -326,8 +346,9 @@ TEST(SkeletonLineRepairPass42, FreeStandingLineIsKeptBetweenTwoCrossedEdgesOrWhe
         repair.setBranchLength(20.0);
         const std::vector<Pass42Corners> kept = Pass42Access::kept(repair, c.lines, midpoints);
         EXPECT_EQ(kept.size(), c.kept ? 1u : 0u) << c.name;
-        if (c.kept && kept.size() == 1)
+        if (c.kept && kept.size() == 1) {
             EXPECT_EQ(kept.front(), c.lines.front()) << c.name;
+        }
     }
     // Arcs of a network (an end on a junction) are all kept, however short.
     SkeletonLineRepair repair;
@@ -443,8 +464,9 @@ TEST(SkeletonLineRepairPass42, JoinBackAlongTheBranchGoesOnToTheNextCrossing)
                                                    Geometries::Point(c.directionX, c.directionY),
                                                    Pass42Access::inArcs(repair), n, e);
         ASSERT_EQ(found, c.found) << c.name;
-        if (found)
+        if (found) {
             EXPECT_TRUE(pass42Near(e.getX(), e.getY(), c.x, c.y)) << c.name << ": " << e.getX() << " " << e.getY();
+        }
     }
 }
 
@@ -490,6 +512,36 @@ TEST(SkeletonLineRepairPass42, ArmNoLineReachesGetsAJoinedLineWithTheInputIds)
         EXPECT_LT(low.getX(), 55.0);
         EXPECT_GT(high.getY(), 55.0);
         EXPECT_TRUE(repair.getMessages().empty());
+    }
+}
+
+// ---- The optimiser with restrict points ----------------------------------------------
+
+TEST(SkeletonLineRepairPass42, BranchOptimiserGivesTheDangleAtEachRestrictPoint)
+{
+    OwnedGeometry t = pass42DensePolygon({{0, 0}, {100, 0}, {100, 10}, {55, 10}, {55, 60}, {45, 60}, {45, 10}, {0, 10}});
+    SkeletonLineRepair repair;
+    repair.setBranchLength(5.0);
+    repair.setSourcePolygon(pass42Polygon(t), kPass42PolygonLayer, 1);
+    pass42AddLine(repair, {{2, 5}, {98, 5}}, 3);
+    ASSERT_TRUE(Pass42Access::prepare(repair));
+    const std::vector<Pass42Corners> lines = {{{2, 5}, {50, 5}}, {{50, 5}, {98, 5}}, {{50, 5}, {50, 30}, {50, 58}}};
+    // Keys 7 and 8 name the arm's tip and a point off every line; key 9 a
+    // position past the list.
+    Geometries::GeoVectorT<Geometries::Point> points;
+    points.push_back(Geometries::Point(30, 40));
+    points.push_back(Geometries::Point(50, 58));
+    std::map<std::uint64_t, std::uint64_t> pointIndex = {{7, 1}, {8, 0}, {9, 5}};
+    for (int run = 0; run < 2; ++run) {
+        // The second run resets the optimiser and gives the same answer.
+        const std::map<std::uint64_t, Pass42Corners> found =
+            Pass42Access::optimizeBranches(repair, lines, points, pointIndex);
+        ASSERT_EQ(found.size(), 1u) << run;
+        ASSERT_EQ(found.count(1), 1u) << run;
+        const Pass42Corners& arm = found.at(1);
+        EXPECT_TRUE(pass42Near(arm.front().first, arm.front().second, 50, 58) ||
+                    pass42Near(arm.back().first, arm.back().second, 50, 58))
+            << run;
     }
 }
 

@@ -694,7 +694,8 @@ bool SkeletonLineRepair::process4_2(LineList& lines, IdPairList& lineIDs, TopoAr
     Pass42Work work;
     if (Algorithm::Topology* optimized = optimize.getTopology())
         collectKeptLines(*optimized, junctions, work.kept);
-    triangulation->setTriangleSkeletonMode(mode);
+    triangulation->setTriangleSkeletonMode(
+        static_cast<unsigned char>(triangulation->getTriangleSkeletonMode() | (mode & kPass42HiddenModeBits)));
 
     // 10 to 12. Joins to the inside lines, bridges over lone triangles.
     collectBranchJoins(ends, work.kept, inArcs, work.joins);
@@ -747,7 +748,7 @@ void SkeletonLineRepair::optimizeBranchSkeleton(std::map<std::uint64_t, LineStri
                                        p.getY() + tolerance);
         const Algorithm::AlgorithmVectorT<TopoNode*> found = topology->searchTopoNodes(box);
         if (found.size() == 1 && found[0] && found[0]->getArcSpokeSize() == 1)
-            result[entry.first] = found[0]->getSpoke(0)->getLineString();
+            result[entry.second] = found[0]->getSpoke(0)->getLineString();
     }
 }
 
