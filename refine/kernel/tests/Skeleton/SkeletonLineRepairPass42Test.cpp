@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -318,6 +319,45 @@ TEST(SkeletonLineRepairPass42, LoneTriangleBetweenTwoCrossedOnesIsBridgedAndLose
             inTopology = inTopology || (arc && arc->getNameID() == 1 && arc->getID() == c.fid);
         EXPECT_TRUE(inTopology) << c.name;
     }
+}
+
+// ---- End triangles ---------------------------------------------------------------------
+
+TEST(SkeletonLineRepairPass42, EndTrianglesAreTheFlaggedOnesBesideACrossedTriangle)
+{
+    OwnedGeometry t = pass42DensePolygon({{0, 0}, {100, 0}, {100, 10}, {55, 10}, {55, 60}, {45, 60}, {45, 10}, {0, 10}});
+    SkeletonLineRepair repair;
+    repair.setSourcePolygon(pass42Polygon(t), kPass42PolygonLayer, 1);
+    pass42AddLine(repair, {{0.5, 5}, {99.5, 5}}, 3);
+    ASSERT_TRUE(Pass42Access::prepare(repair));
+    Pass42Access::isolated(repair);
+    const auto ends = Pass42Access::ends(repair);
+    ASSERT_FALSE(ends.empty());
+    std::size_t marked = 0;
+    for (const Algorithm::TriTopoPolygon* tri : repair.getDelaunayTopology()->getTriTopoPolygons())
+        marked += tri && (tri->getType() & 0x80) ? 1 : 0;
+    EXPECT_EQ(marked, ends.size());
+    std::size_t armEnds = 0;
+    for (const auto& entry : ends) {
+        const Algorithm::TriTopoPolygon* end = entry.first;
+        const auto& record = entry.second;
+        EXPECT_TRUE(end->getFlag());
+        EXPECT_EQ(record.flaggedNeighbours, end->getFlagedNeighborPolygonSize(true));
+        ASSERT_NE(record.crossed, nullptr);
+        EXPECT_FALSE(record.crossed->getFlag());
+        EXPECT_TRUE(record.crossed->getType() & 0x40);
+        ASSERT_TRUE(record.hasEdge);
+        EXPECT_NEAR(record.mid[0], (record.edgeStart[0] + record.edgeEnd[0]) / 2, 1e-9);
+        EXPECT_NEAR(record.mid[1], (record.edgeStart[1] + record.edgeEnd[1]) / 2, 1e-9);
+        if (pass42Near(record.mid[0], record.mid[1], 50, 10))
+            ++armEnds;
+    }
+    // The arm meets the crossed triangles of the bar's line in the middle of
+    // its foot (the other end triangles are the bar's corners).
+    EXPECT_EQ(armEnds, 1u);
+    // In position order.
+    for (auto it = ends.begin(); std::next(it) != ends.end(); ++it)
+        EXPECT_LE(it->first->getCenter().getX(), std::next(it)->first->getCenter().getX());
 }
 
 // ---- Optimiser lines worth joining ---------------------------------------------
