@@ -139,6 +139,35 @@ public:
         return out;
     }
 
+    // The joins of one end triangle t (k flagged neighbours) beside the
+    // crossed triangle n, sharing the edge from (ax, ay) to (bx, by).
+    static std::vector<Corners> joins(SkeletonLineRepair& r, Algorithm::TriTopoPolygon* t,
+                                      Algorithm::TriTopoPolygon* n, std::size_t k, const Corners& edge,
+                                      const std::vector<Corners>& keptLines)
+    {
+        SkeletonLineRepair::BranchEndMap ends;
+        SkeletonLineRepair::BranchEndTriangle& end = ends[t];
+        end.flaggedNeighbours = k;
+        end.crossed = n;
+        end.hasEdge = true;
+        end.edgeStart[0] = edge[0].first;
+        end.edgeStart[1] = edge[0].second;
+        end.edgeEnd[0] = edge[1].first;
+        end.edgeEnd[1] = edge[1].second;
+        end.mid[0] = (edge[0].first + edge[1].first) / 2;
+        end.mid[1] = (edge[0].second + edge[1].second) / 2;
+        SkeletonLineRepair::LineList kept, made;
+        for (const Corners& c : keptLines)
+            kept.push_back(SkeletonTest::makeLine(c));
+        r.collectBranchJoins(ends, kept, r.m_inArcs, made);
+        std::vector<Corners> out = cornersOf(made);
+        for (Geometries::LineString*& line : kept)
+            Geometries::GeometryFactory::destoryGeometry(line);
+        for (Geometries::LineString*& line : made)
+            Geometries::GeometryFactory::destoryGeometry(line);
+        return out;
+    }
+
     static bool joinPoint(SkeletonLineRepair& r, const Geometries::Point& g, const Geometries::Point& direction,
                           const SkeletonLineRepair::TopoArcList& arcs, const Algorithm::TriTopoPolygon* triangle,
                           Geometries::Point& e)
@@ -506,6 +535,66 @@ TEST(SkeletonLineRepairPass42, JoinBackAlongTheBranchGoesOnToTheNextCrossing)
         ASSERT_EQ(found, c.found) << c.name;
         if (found) {
             EXPECT_TRUE(pass42Near(e.getX(), e.getY(), c.x, c.y)) << c.name << ": " << e.getX() << " " << e.getY();
+        }
+    }
+}
+
+// ---- Joins of the end triangles ------------------------------------------------------
+
+struct Pass42EndJoinCase {
+    const char* name;
+    std::size_t k;
+    std::vector<Pass42Corners> kept;
+    bool holed;
+    // The join, or empty for none; the message expected, or empty.
+    Pass42Corners join;
+    const char* message;
+};
+
+TEST(SkeletonLineRepairPass42, EndTriangleJoinsItsLineThroughTheEdgeMidpointToTheInsideLine)
+{
+    // T above the edge (0, 0)-(20, 0), the crossed N below it; the inside
+    // line runs through N at y = -5. A hole sits between the edge and y = 10.
+    const Pass42Corners vee = {{-10, 10}, {30, 10}, {30, -12}, {0, -12}};
+    const Pass42EndJoinCase cases[] = {
+        {"two flagged neighbours: from the line's nearest point",
+         2, {{{-10, 10}, {30, 10}}}, false, {{10, 10}, {10, 0}, {10, -5}}, ""},
+        {"the first line meeting T decides",
+         2, {{{-10, 30}, {30, 30}}, {{-10, 10}, {30, 10}}, {{-10, 5}, {30, 5}}}, false,
+         {{10, 10}, {10, 0}, {10, -5}}, ""},
+        {"no line meets T", 2, {{{-10, 30}, {30, 30}}}, false, {}, ""},
+        {"the way to the line leaves the polygon and the line misses N", 2, {{{-10, 10}, {30, 10}}}, true, {}, ""},
+        {"the way to the line leaves the polygon, the line also crosses N",
+         2, {vee}, true, {{10, 10}, {10, 0}, {10, -5}}, "this is a intersect case-10.000000 10.000000"},
+        {"one flagged neighbour: a line ending on the midpoint", 1, {{{10, 30}, {10, 0}}}, false, {{10, 0}, {10, -5}},
+         ""},
+        {"one flagged neighbour: no line ends there", 1, {{{12, 1}, {10, 30}}}, false, {}, ""},
+    };
+    for (const Pass42EndJoinCase& c : cases) {
+        OwnedGeometry square = c.holed ? makePolygon({{-50, -50}, {50, -50}, {50, 50}, {-50, 50}},
+                                                     {{{9, 4}, {11, 4}, {11, 6}, {9, 6}}})
+                                       : makePolygon({{-50, -50}, {50, -50}, {50, 50}, {-50, 50}});
+        SkeletonLineRepair repair;
+        repair.setSourcePolygon(pass42Polygon(square), kPass42PolygonLayer, 1);
+        pass42AddLine(repair, {{-30, -5}, {30, -5}}, 4);
+        ASSERT_TRUE(Pass42Access::prepare(repair)) << c.name;
+        SkeletonTest::HandTriangulation hand;
+        const int a = hand.node(0, 0), b = hand.node(20, 0), up = hand.node(10, 20), down = hand.node(10, -20);
+        Algorithm::TriTopoPolygon* t = hand.triangle(a, b, up, true, 0x40);
+        Algorithm::TriTopoPolygon* n = hand.triangle(a, b, down, false, 0x40);
+        const std::vector<Pass42Corners> joins = Pass42Access::joins(repair, t, n, c.k, {{0, 0}, {20, 0}}, c.kept);
+        if (c.join.empty()) {
+            EXPECT_TRUE(joins.empty()) << c.name;
+        } else {
+            ASSERT_EQ(joins.size(), 1u) << c.name;
+            EXPECT_EQ(joins.front(), c.join) << c.name;
+        }
+        const std::string expected = c.message;
+        if (expected.empty()) {
+            EXPECT_TRUE(repair.getMessages().empty()) << c.name;
+        } else {
+            ASSERT_EQ(repair.getMessages().size(), 1u) << c.name;
+            EXPECT_EQ(repair.getMessages().front(), expected) << c.name;
         }
     }
 }
