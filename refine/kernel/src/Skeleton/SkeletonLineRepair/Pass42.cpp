@@ -25,6 +25,7 @@
 #include <Geometries/MultiLineString.h>
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
+#include <Mathematics/MathT.h>
 
 #include <cmath>
 #include <cstdio>
@@ -50,9 +51,9 @@ constexpr unsigned char kPass42InsideType = SkeletonRepairFrame::kTypeBuiltFlag;
 constexpr unsigned char kPass42EndType = 0x80;
 // Skeleton mode bits the optimiser's walk must not see.
 constexpr unsigned char kPass42HiddenModeBits = 0x08 | 0x10;
-// Below this angle at the junction the nearest inside point lies back along
-// the branch.
-constexpr double kPass42BackAngle = 3.14159265358979323846 * 15.0 / 180.0;
+// Below this angle (degrees) at the junction the nearest inside point lies
+// back along the branch.
+constexpr double kPass42BackAngleDegrees = 15.0;
 // The straight-on probe reaches this many times the join's length from e.
 constexpr double kPass42ExtendFactor = 5.0;
 // A two-spoke junction's rule compares with this share of the dangle.
@@ -455,7 +456,8 @@ bool SkeletonLineRepair::findInArcJoinPoint(const Point& g, const Point& directi
     // Nearly back along the branch: the join goes on to the next crossing
     // ahead. A join point on g itself has no direction to test.
     double angle = 0.0;
-    if (pass42AngleAt(g, direction, e, angle) && angle < kPass42BackAngle) {
+    const double backAngle = Mathematics::MathT<double>::PI * kPass42BackAngleDegrees / 180.0;
+    if (pass42AngleAt(g, direction, e, angle) && angle < backAngle) {
         Point ahead;
         if (!cacExtendCrossPoint(e, g, nearestLine, ahead))
             return false;
