@@ -311,6 +311,18 @@ TEST(SkeletonLineRepairPass42, LoneTriangleBetweenTwoCrossedOnesIsBridgedAndLose
             }
         }
         ASSERT_EQ(flagged, 1u) << c.name;
+        // The polygon alone is triangulated: the lines' ends are no corners,
+        // and every triangle inside carries the built mark.
+        for (const Algorithm::TriTopoPolygon* t : repair.getDelaunayTopology()->getTriTopoPolygons()) {
+            if (!t || !(t->getType() & 0x40))
+                continue;
+            for (unsigned long long v = 0; v < t->getNodesSize(); ++v)
+                for (const Pass42Corners& line : c.lines)
+                    for (const auto& end : line)
+                        EXPECT_FALSE(pass42Near(t->getNode(v)->getPoint().getX(), t->getNode(v)->getPoint().getY(),
+                                                end.first, end.second))
+                            << c.name;
+        }
         ASSERT_TRUE(pass42HasCorners(lone, c.lone)) << c.name;
         const auto isolated = Pass42Access::isolated(repair);
         EXPECT_FALSE(lone->getFlag()) << c.name;
