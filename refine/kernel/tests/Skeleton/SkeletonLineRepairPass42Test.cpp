@@ -524,6 +524,8 @@ TEST(SkeletonLineRepairPass42, JoinBackAlongTheBranchGoesOnToTheNextCrossing)
         {"just over 15 degrees off", loop, 10 + 40 * std::tan(0.27), 40, false, true, 10, 2},
         {"two crossings ahead: the one nearer the nearest point", twice, 10, 40, false, true, 10, -5},
         {"no crossing ahead", once, 10, 40, false, false, 0, 0},
+        // The inside line passes through g: no direction to test, g joins.
+        {"nearest point on g", {{10, -10}, {10, 10}}, 10, 40, false, true, 10, 0},
         // A hole between g and the nearest point: the middle of the line's
         // piece in N instead.
         {"join leaves the polygon", once, 40, 0, true, true, 12, 2},
