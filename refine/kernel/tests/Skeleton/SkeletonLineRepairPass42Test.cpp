@@ -487,6 +487,13 @@ TEST(SkeletonLineRepairPass42, PruningDropsDanglesShorterThanTheirJoin)
          {{{10, 0}, {15, 0}}},
          0.0,
          {{{0, 0}, {10, 0}}, {{10, 0}, {15, 0}}}},
+        // The rule looks at the lower-id arc only: here it goes on to a
+        // junction, and the longer join beyond it is a dangle of its own.
+        {"two spokes, the lower-id arc goes on: all stay",
+         {{{10, 0}, {20, 0}}, {{0, 0}, {10, 0}}, {{10, 0}, {10, 10}}},
+         {{{20, 0}, {60, 0}}},
+         0.0,
+         {{{0, 0}, {10, 0}}, {{10, 0}, {10, 10}}, {{10, 0}, {20, 0}}, {{20, 0}, {60, 0}}}},
         {"two spokes, shorter join near the dangle's length, long branchLength: both go",
          {{{0, 0}, {10, 0}}},
          {{{10, 0}, {19.5, 0}}},
