@@ -33,11 +33,14 @@ constexpr double kWaterwaysRepairLongLine = 200.0;
 constexpr double kWaterwaysRepairReach = 10.0;
 constexpr double kWaterwaysRepairShare = 0.9;
 #if defined(VEL_SKELETON_DATA_SANITIZED)
-// The sanitizer build takes the buffers of at most this many outline vertices.
-constexpr std::size_t kWaterwaysRepairVertexLimit = 3000;
+// The sanitizer build cuts the waterways to a fixed 8 x 15 km window (the
+// south and middle of the country, where 14 long waterways are left out)
+// before the union and buffer: the Rhine's buffer alone takes seconds there.
+constexpr bool kWaterwaysRepairWindowed = true;
 #else
-constexpr std::size_t kWaterwaysRepairVertexLimit = ~std::size_t(0);
+constexpr bool kWaterwaysRepairWindowed = false;
 #endif
+const Geometries::Envelope kWaterwaysRepairWindow(535000.0, 5211000.0, 543000.0, 5226000.0);
 
 // One buffer with its input line (the longest waterway in it) and the
 // midpoints of the long waterways left out.
@@ -74,14 +77,13 @@ const WaterwaysRepairInputs& waterwaysRepairInputs()
 {
     static const WaterwaysRepairInputs inputs = [] {
         WaterwaysRepairInputs out;
-        out.data = repairDataLoad(KernelTest::sharedDataFolder("liechtenstein"));
+        out.data = repairDataLoad(KernelTest::sharedDataFolder("liechtenstein"),
+                                  kWaterwaysRepairWindowed ? &kWaterwaysRepairWindow : nullptr);
         if (!out.data.present)
             return out;
         ArcSnapTest::GeosContext geos;
         for (const OwnedGeometry& buffer : out.data.buffers) {
             const auto* polygon = static_cast<const Geometries::Polygon*>(buffer.get());
-            if (polygon->getExteriorRing()->getPointsCount() > kWaterwaysRepairVertexLimit)
-                continue;
             const std::vector<int> inside = repairDataLinesIn(geos, out.data, polygon);
             if (inside.empty())
                 continue;
