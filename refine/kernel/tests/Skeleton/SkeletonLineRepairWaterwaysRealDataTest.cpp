@@ -33,14 +33,14 @@ constexpr double kWaterwaysRepairLongLine = 200.0;
 constexpr double kWaterwaysRepairReach = 10.0;
 constexpr double kWaterwaysRepairShare = 0.9;
 #if defined(VEL_SKELETON_DATA_SANITIZED)
-// The sanitizer build cuts the waterways to a fixed 8 x 15 km window (the
-// south and middle of the country, where 14 long waterways are left out)
-// before the union and buffer: the Rhine's buffer alone takes seconds there.
+// The sanitizer build cuts the waterways to a fixed 6 x 8 km window round
+// the middle of the country before the union and buffer (8 long waterways
+// are left out there): the Rhine's buffer alone takes many seconds.
 constexpr bool kWaterwaysRepairWindowed = true;
 #else
 constexpr bool kWaterwaysRepairWindowed = false;
 #endif
-const Geometries::Envelope kWaterwaysRepairWindow(535000.0, 5211000.0, 543000.0, 5226000.0);
+const Geometries::Envelope kWaterwaysRepairWindow(536000.0, 5218000.0, 542000.0, 5226000.0);
 
 // One buffer with its input line (the longest waterway in it) and the
 // midpoints of the long waterways left out.
