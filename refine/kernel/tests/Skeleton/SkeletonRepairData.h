@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -36,18 +37,40 @@ struct RepairDataSet {
     bool present = false;
 };
 
-// folder holds waterways.shp; present false when it does not.
-inline RepairDataSet repairDataLoad(const std::string& folder)
+// folder holds waterways.shp; present false when it does not. With a
+// window the lines are cut to it first (each piece inside is a line).
+inline RepairDataSet repairDataLoad(const std::string& folder, const Geometries::Envelope* window = nullptr)
 {
     RepairDataSet out;
     if (!std::filesystem::exists(folder + "/waterways.shp"))
         return out;
     out.present = true;
     KernelTest::ShapeLayerReader waterways(folder, "waterways");
+    OwnedGeometry box;
+    if (window) {
+        const Geometries::Point& a = window->getMin();
+        const Geometries::Point& b = window->getMax();
+        Geometries::GeoVectorT<Geometries::Point> corners;
+        for (const Geometries::Point& p : {a, Geometries::Point(b.getX(), a.getY()), b,
+                                           Geometries::Point(a.getX(), b.getY()), a})
+            corners.push_back(p);
+        box.reset(Geometries::GeometryFactory::createPolygon(Geometries::GeometryFactory::createLinearRing(corners), true));
+    }
     Geometries::GeoVectorT<Geometries::Geometry*> copies;
     for (auto& line : waterways.lines()) {
-        copies.push_back(line->clone());
-        out.lines.emplace_back(line.release());
+        if (!box) {
+            copies.push_back(line->clone());
+            out.lines.emplace_back(line.release());
+            continue;
+        }
+        OwnedGeometry cut(GeosBridge::GeometryAlgo::intersection(line.get(), box.get()));
+        Geometries::GeoVectorT<const Geometries::Geometry*> pieces;
+        if (cut)
+            Algorithm::GeometryUtil::getPureGeometry(cut.get(), Geometries::GeometryType_LineString, pieces);
+        for (const Geometries::Geometry* piece : pieces) {
+            copies.push_back(piece->clone());
+            out.lines.emplace_back(piece->clone());
+        }
     }
     OwnedGeometry collection(Geometries::GeometryFactory::createGeometryCollection(copies, true));
     OwnedGeometry united(GeosBridge::GeometryAlgo::unaryUnion(collection.get()));
