@@ -33,6 +33,7 @@
 #include <GeosBridge/GeometryAlgo.h>
 
 #include "CgalSkeletonRun.h"
+#include "PerPolygonRun.h"
 #include "support/ShapeLayerReader.h"
 
 #include <benchmark/benchmark.h>
@@ -103,19 +104,7 @@ OwnedGenerate triangulate(const Geometries::Geometry* polygon)
 template <class Run>
 void perPolygon(benchmark::State& state, const std::vector<OwnedGeometry>& polygons, Run run)
 {
-    if (polygons.empty()) {
-        state.SkipWithError("the Liechtenstein data is absent");
-        return;
-    }
-    std::size_t count = 0;
-    for (auto _ : state) {
-        count = 0;
-        for (const OwnedGeometry& polygon : polygons)
-            count += run(polygon.get());
-        benchmark::DoNotOptimize(count);
-    }
-    state.counters["polygons"] = static_cast<double>(polygons.size());
-    state.counters["items"] = static_cast<double>(count);
+    SkeletonBench::runPerPolygon(state, polygons, [&](const OwnedGeometry& polygon) { return run(polygon.get()); });
 }
 
 std::size_t triangulationOnly(const Geometries::Geometry* polygon)

@@ -15,6 +15,7 @@
 #include <RefineKernel/Skeleton/SkeletonLinesOptimize.h>
 
 #include "Skeleton/SkeletonRepairData.h"
+#include "PerPolygonRun.h"
 
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
@@ -69,20 +70,7 @@ const std::vector<LineRepairBenchPolygon>& lineRepairBenchInputs()
 template <class Run>
 void lineRepairBenchRun(benchmark::State& state, Run run)
 {
-    const std::vector<LineRepairBenchPolygon>& polygons = lineRepairBenchInputs();
-    if (polygons.empty()) {
-        state.SkipWithError("the Liechtenstein data is absent");
-        return;
-    }
-    std::size_t count = 0;
-    for (auto _ : state) {
-        count = 0;
-        for (const LineRepairBenchPolygon& entry : polygons)
-            count += run(entry);
-        benchmark::DoNotOptimize(count);
-    }
-    state.counters["polygons"] = static_cast<double>(polygons.size());
-    state.counters["items"] = static_cast<double>(count);
+    SkeletonBench::runPerPolygon(state, lineRepairBenchInputs(), run);
 }
 
 std::size_t lineRepair(const LineRepairBenchPolygon& entry, unsigned char mode)

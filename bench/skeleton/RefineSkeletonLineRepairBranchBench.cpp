@@ -19,6 +19,7 @@
 #include "Skeleton/SkeletonRepairData.h"
 
 #include "CgalSkeletonRun.h"
+#include "PerPolygonRun.h"
 
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
@@ -76,20 +77,7 @@ const std::vector<BranchBenchPolygon>& branchBenchInputs()
 template <class Run>
 void branchBenchRun(benchmark::State& state, Run run)
 {
-    const std::vector<BranchBenchPolygon>& polygons = branchBenchInputs();
-    if (polygons.empty()) {
-        state.SkipWithError("the Liechtenstein data is absent");
-        return;
-    }
-    std::size_t count = 0;
-    for (auto _ : state) {
-        count = 0;
-        for (const BranchBenchPolygon& entry : polygons)
-            count += run(entry);
-        benchmark::DoNotOptimize(count);
-    }
-    state.counters["polygons"] = static_cast<double>(polygons.size());
-    state.counters["items"] = static_cast<double>(count);
+    SkeletonBench::runPerPolygon(state, branchBenchInputs(), run);
 }
 
 std::size_t branchRepair(const BranchBenchPolygon& entry, bool branchIterator)

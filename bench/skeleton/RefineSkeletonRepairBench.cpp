@@ -18,6 +18,7 @@
 #include <RefineKernel/Skeleton/SkeletonLineExtendRepair.h>
 
 #include "Skeleton/SkeletonRepairData.h"
+#include "PerPolygonRun.h"
 
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/triangulate/DelaunayTopology.h>
@@ -86,19 +87,7 @@ const RepairBenchInputs& inputs()
 template <class Run>
 void perPolygon(benchmark::State& state, const std::vector<RepairBenchPolygon>& polygons, Run run)
 {
-    if (polygons.empty()) {
-        state.SkipWithError("the Liechtenstein data is absent");
-        return;
-    }
-    std::size_t count = 0;
-    for (auto _ : state) {
-        count = 0;
-        for (const RepairBenchPolygon& entry : polygons)
-            count += run(entry);
-        benchmark::DoNotOptimize(count);
-    }
-    state.counters["polygons"] = static_cast<double>(polygons.size());
-    state.counters["items"] = static_cast<double>(count);
+    SkeletonBench::runPerPolygon(state, polygons, run);
 }
 
 std::size_t clipRepair(const RepairBenchPolygon& entry)
