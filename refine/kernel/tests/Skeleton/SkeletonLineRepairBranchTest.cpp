@@ -77,31 +77,6 @@ using BranchAccess = SkeletonLineRepairBranchTestAccess;
 constexpr int kBranchPolygonLayer = 9;
 constexpr int kBranchLineLayer = 5;
 
-// The corners with vertices every step along each segment.
-Corners branchDense(const Corners& corners, double step = 2.0)
-{
-    Corners out;
-    for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
-        const double dx = corners[i + 1].first - corners[i].first;
-        const double dy = corners[i + 1].second - corners[i].second;
-        const int pieces = std::max(1, static_cast<int>(std::ceil(std::sqrt(dx * dx + dy * dy) / step)));
-        for (int k = 0; k < pieces; ++k)
-            out.emplace_back(corners[i].first + dx * k / pieces, corners[i].second + dy * k / pieces);
-    }
-    if (!corners.empty())
-        out.push_back(corners.back());
-    return out;
-}
-
-// The polygon with vertices every step along its outline.
-OwnedGeometry branchDensePolygon(Corners corners, double step = 2.0)
-{
-    corners.push_back(corners.front());
-    Corners ring = branchDense(corners, step);
-    ring.pop_back();
-    return makePolygon(ring);
-}
-
 const Geometries::Polygon* branchPolygonOf(const OwnedGeometry& g)
 {
     return static_cast<const Geometries::Polygon*>(g.get());
@@ -109,7 +84,7 @@ const Geometries::Polygon* branchPolygonOf(const OwnedGeometry& g)
 
 void branchAddLine(SkeletonLineRepair& repair, const Corners& corners, int fid)
 {
-    OwnedGeometry line(makeLine(branchDense(corners)));
+    OwnedGeometry line(makeLine(SkeletonTest::densify(corners)));
     repair.addSkeletonLine(static_cast<const Geometries::LineString*>(line.get()), kBranchLineLayer, fid);
 }
 
@@ -191,7 +166,7 @@ struct BranchFixture {
 void branchPrepare(BranchFixture& f, const Corners& outline, const std::vector<Corners>& lines,
                    double branchLength, bool dense = true)
 {
-    f.shape = dense ? branchDensePolygon(outline) : makePolygon(outline);
+    f.shape = dense ? SkeletonTest::makeDensePolygon(outline) : makePolygon(outline);
     f.repair.setSourcePolygon(branchPolygonOf(f.shape), kBranchPolygonLayer, 1);
     f.repair.setBranchLength(branchLength);
     int fid = 3;
@@ -318,8 +293,8 @@ TEST(SkeletonLineRepairBranch, OneTriangleArmRunsThroughTheSharedEdgeToTheCorner
 {
     // A bump of one triangle on the corridor's upper side, (48, 20) (50, 24)
     // (52, 20), next to the triangles on the inside line.
-    Corners outline = branchDense({{0, 0}, {100, 0}, {100, 20}, {52, 20}});
-    const Corners rest = branchDense({{48, 20}, {0, 20}});
+    Corners outline = SkeletonTest::densify({{0, 0}, {100, 0}, {100, 20}, {52, 20}});
+    const Corners rest = SkeletonTest::densify({{48, 20}, {0, 20}});
     outline.emplace_back(50, 24);
     outline.insert(outline.end(), rest.begin(), rest.end());
     for (double branchLength : {0.0, 1.0}) {
@@ -528,15 +503,15 @@ TEST(SkeletonLineRepairBranch, LeafWinTestEndsTheLeafSearchAndItsLeafWins)
 // corners, (49, 10 + w/2) (51, 10 + w/2) (50, 10 - w/2), spans the waist.
 Corners branchWaistOutline(double width)
 {
-    Corners outline = branchDense({{0, 0}, {40, 0}});
+    Corners outline = SkeletonTest::densify({{0, 0}, {40, 0}});
     outline.pop_back();
     outline.emplace_back(40, 0);
     outline.emplace_back(50, 10 - width / 2);
-    const Corners right = branchDense({{60, 0}, {100, 0}, {100, 20}, {60, 20}});
+    const Corners right = SkeletonTest::densify({{60, 0}, {100, 0}, {100, 20}, {60, 20}});
     outline.insert(outline.end(), right.begin(), right.end());
     outline.emplace_back(51, 10 + width / 2);
     outline.emplace_back(49, 10 + width / 2);
-    Corners left = branchDense({{40, 20}, {0, 20}, {0, 0}});
+    Corners left = SkeletonTest::densify({{40, 20}, {0, 20}, {0, 0}});
     left.pop_back();
     outline.insert(outline.end(), left.begin(), left.end());
     return outline;

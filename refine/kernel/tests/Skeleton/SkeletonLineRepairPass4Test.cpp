@@ -70,33 +70,9 @@ const Geometries::Polygon* pass4Polygon(const OwnedGeometry& g)
     return static_cast<const Geometries::Polygon*>(g.get());
 }
 
-// The corners with vertices added every step along each segment.
-Corners pass4Dense(const Corners& corners, double step = 2.0)
-{
-    Corners out;
-    for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
-        const double dx = corners[i + 1].first - corners[i].first;
-        const double dy = corners[i + 1].second - corners[i].second;
-        const int pieces = std::max(1, static_cast<int>(std::ceil(std::sqrt(dx * dx + dy * dy) / step)));
-        for (int k = 0; k < pieces; ++k)
-            out.emplace_back(corners[i].first + dx * k / pieces, corners[i].second + dy * k / pieces);
-    }
-    if (!corners.empty())
-        out.push_back(corners.back());
-    return out;
-}
-
-OwnedGeometry pass4DensePolygon(Corners corners, double step = 2.0)
-{
-    corners.push_back(corners.front());
-    Corners ring = pass4Dense(corners, step);
-    ring.pop_back();
-    return makePolygon(ring);
-}
-
 void pass4Add(SkeletonLineRepair& repair, const Corners& corners, int fid, bool dense = true)
 {
-    OwnedGeometry line(makeLine(dense ? pass4Dense(corners) : corners));
+    OwnedGeometry line(makeLine(dense ? SkeletonTest::densify(corners) : corners));
     repair.addSkeletonLine(static_cast<const Geometries::LineString*>(line.get()), kPass4LineLayer, fid);
 }
 
@@ -161,7 +137,7 @@ bool pass4HasCorner(const Algorithm::TriTopoPolygon* t, double x, double y)
 // at (20, 20).
 OwnedGeometry pass4LShape()
 {
-    return pass4DensePolygon({{0, 0}, {100, 0}, {100, 20}, {20, 20}, {20, 100}, {0, 100}});
+    return SkeletonTest::makeDensePolygon({{0, 0}, {100, 0}, {100, 20}, {20, 20}, {20, 100}, {0, 100}});
 }
 
 // ---- Pre-step ------------------------------------------------------------------
@@ -215,7 +191,7 @@ TEST(SkeletonLineRepairPass4, NodeWhereAnInsideLineMeetsTheOutlineIsOnALineButNo
     OwnedGeometry l = pass4LShape();
     SkeletonLineRepair repair;
     repair.setSourcePolygon(pass4Polygon(l), kPass4PolygonLayer, 1);
-    const Corners line = pass4Dense({{20, 20}, {60, 10}});
+    const Corners line = SkeletonTest::densify({{20, 20}, {60, 10}});
     pass4Add(repair, line, 3, false);
     ASSERT_TRUE(Pass4Access::prepare(repair));
     ASSERT_EQ(Pass4Access::inArcs(repair).size(), 1u);
@@ -301,7 +277,7 @@ TEST(SkeletonLineRepairPass4, StartTrianglesGoTopDownAndOnOneHeightRightToLeft)
 {
     // A comb: a bar with a line along it and two equal teeth; the teeth's
     // start triangles lie at one height.
-    OwnedGeometry comb = pass4DensePolygon({{0, 0}, {100, 0}, {100, 10}, {70, 10}, {70, 40}, {60, 40}, {60, 10},
+    OwnedGeometry comb = SkeletonTest::makeDensePolygon({{0, 0}, {100, 0}, {100, 10}, {70, 10}, {70, 40}, {60, 40}, {60, 10},
                                             {30, 10}, {30, 40}, {20, 40}, {20, 10}, {0, 10}});
     SkeletonLineRepair repair;
     repair.setSourcePolygon(pass4Polygon(comb), kPass4PolygonLayer, 1);
@@ -411,7 +387,7 @@ TEST(SkeletonLineRepairPass4, RunReportsWhetherItMadeABranch)
         {"an arm", true, {{{5, 10}, {95, 10}}}, true, 1},
     };
     for (const Case& c : cases) {
-        OwnedGeometry shape = c.arm ? pass4DensePolygon(kPass4ArmOutline) : pass4Strip();
+        OwnedGeometry shape = c.arm ? SkeletonTest::makeDensePolygon(kPass4ArmOutline) : pass4Strip();
         SkeletonLineRepair repair;
         repair.setSourcePolygon(pass4Polygon(shape), kPass4PolygonLayer, 1);
         int fid = 3;
@@ -448,7 +424,7 @@ TEST(SkeletonLineRepairPass4, ShortBranchesGiveNoLineAndWithoutALengthEveryBranc
     // The arm's branch is about 76 long with its join to the inside line,
     // about 65 without; the corner branches are about 10.
     const Case cases[] = {{0, true, true}, {60, true, false}, {70, false, false}, {200, false, false}};
-    OwnedGeometry shape = pass4DensePolygon(kPass4ArmOutline);
+    OwnedGeometry shape = SkeletonTest::makeDensePolygon(kPass4ArmOutline);
     for (const Case& c : cases) {
         SkeletonLineRepair repair;
         repair.setProcessMode(0x4);
@@ -503,7 +479,7 @@ TEST(SkeletonLineRepairPass4, PassThatKeepsMakingLinesRunsTwelveTimesInAll)
         {13, SkeletonLineRepair::kPassRunCap - 1, 12},
     };
     for (const Case& c : cases) {
-        OwnedGeometry shape = pass4DensePolygon(pass4ArmsOneRunEach(c.arms), 4.0);
+        OwnedGeometry shape = SkeletonTest::makeDensePolygon(pass4ArmsOneRunEach(c.arms), 4.0);
         SkeletonLineRepair repair;
         repair.setProcessMode(0x4);
         repair.setSourcePolygon(pass4Polygon(shape), kPass4PolygonLayer, 1);

@@ -155,11 +155,9 @@ const Geometries::Polygon* lineRepairPolygon(const OwnedGeometry& g)
     return static_cast<const Geometries::Polygon*>(g.get());
 }
 
-Corners lineRepairDense(const Corners& corners, double step = 2.0);
-
 void lineRepairAdd(SkeletonLineRepair& repair, const Corners& corners, int fid, bool dense = true)
 {
-    OwnedGeometry line(makeLine(dense ? lineRepairDense(corners) : corners));
+    OwnedGeometry line(makeLine(dense ? SkeletonTest::densify(corners) : corners));
     repair.addSkeletonLine(static_cast<const Geometries::LineString*>(line.get()), kLineRepairLineLayer, fid);
 }
 
@@ -190,34 +188,9 @@ bool lineRepairArcEndsAt(const Algorithm::Topology& topology, double x, double y
     return false;
 }
 
-// The corners with vertices added every step along each segment (the
-// repair triangulation has no densification of its own).
-Corners lineRepairDense(const Corners& corners, double step)
-{
-    Corners out;
-    for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
-        const double dx = corners[i + 1].first - corners[i].first;
-        const double dy = corners[i + 1].second - corners[i].second;
-        const int pieces = std::max(1, static_cast<int>(std::ceil(std::sqrt(dx * dx + dy * dy) / step)));
-        for (int k = 0; k < pieces; ++k)
-            out.emplace_back(corners[i].first + dx * k / pieces, corners[i].second + dy * k / pieces);
-    }
-    if (!corners.empty())
-        out.push_back(corners.back());
-    return out;
-}
-
-OwnedGeometry lineRepairDensePolygon(Corners corners)
-{
-    corners.push_back(corners.front());
-    Corners ring = lineRepairDense(corners);
-    ring.pop_back();
-    return makePolygon(ring);
-}
-
 OwnedGeometry lineRepairSquare()
 {
-    return lineRepairDensePolygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    return SkeletonTest::makeDensePolygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
 }
 
 // ---- Frame and clean-up -------------------------------------------------------
@@ -415,7 +388,7 @@ TEST(SkeletonLineRepair, PassOneDrawsOneLinePerUnlinkedEnd)
 // (a cut at the end vertex would leave a line of no length).
 TEST(SkeletonLineRepair, SecondStageKeepsTheLongestPathWhenItTouchesOnlyItsOwnEnd)
 {
-    OwnedGeometry strip = lineRepairDensePolygon({{0, 0}, {100, 0}, {100, 10}, {0, 10}});
+    OwnedGeometry strip = SkeletonTest::makeDensePolygon({{0, 0}, {100, 0}, {100, 10}, {0, 10}});
     SkeletonLineRepair repair;
     repair.setProcessMode(1);
     repair.setSourcePolygon(lineRepairPolygon(strip), kLineRepairPolygonLayer, 1);
@@ -442,7 +415,7 @@ TEST(SkeletonLineRepair, SecondStageKeepsTheLongestPathWhenItTouchesOnlyItsOwnEn
 // crosses the wall: the longest-path line stays.
 TEST(SkeletonLineRepair, TurningBackLineStaysWhenTheProbeLeavesThePolygon)
 {
-    OwnedGeometry hook = lineRepairDensePolygon(
+    OwnedGeometry hook = SkeletonTest::makeDensePolygon(
         {{0, 0}, {100, 0}, {100, 60}, {0, 60}, {0, 40}, {80, 40}, {80, 20}, {0, 20}});
     SkeletonLineRepair repair;
     repair.setSourcePolygon(lineRepairPolygon(hook), kLineRepairPolygonLayer, 1);
@@ -484,9 +457,9 @@ TEST(SkeletonLineRepair, TreePathsStartAtThePointAndEndWithTheStartTriangle)
     // A T lying on its bar: the line comes in from the left end of the bar;
     // the bar goes on 55 to the right, the stem 40 down.
     LineRepairTriangulation t(
-        lineRepairDensePolygon({{0, 40}, {100, 40}, {100, 50}, {0, 50}}), {{0, 45}, {20, 45}});
+        SkeletonTest::makeDensePolygon({{0, 40}, {100, 40}, {100, 50}, {0, 50}}), {{0, 45}, {20, 45}});
     LineRepairTriangulation tee(
-        lineRepairDensePolygon({{0, 40}, {45, 40}, {45, 0}, {55, 0}, {55, 40}, {100, 40}, {100, 50}, {0, 50}}),
+        SkeletonTest::makeDensePolygon({{0, 40}, {45, 40}, {45, 0}, {55, 0}, {55, 40}, {100, 40}, {100, 50}, {0, 50}}),
         {{0, 45}, {20, 45}});
     const Geometries::Point end(20, 45);
     const Geometries::Point direction(0, 45);
@@ -562,7 +535,7 @@ TEST(SkeletonLineRepair, FanAroundTheStartPointGivesAStraightLine)
 // the shortest one.
 TEST(SkeletonLineRepair, TreeFromTheMiddleOfAStripTakesTheLongerOrTheShorterSide)
 {
-    LineRepairTriangulation strip(lineRepairDensePolygon({{0, 40}, {100, 40}, {100, 50}, {0, 50}}),
+    LineRepairTriangulation strip(SkeletonTest::makeDensePolygon({{0, 40}, {100, 40}, {100, 50}, {0, 50}}),
                                   {{0, 45}, {20, 45}});
     ASSERT_NE(strip.triangulation(), nullptr);
     const Geometries::Point point(75, 45);
@@ -601,7 +574,7 @@ TEST(SkeletonLineRepair, TreeFromTheMiddleOfAStripTakesTheLongerOrTheShorterSide
 TEST(SkeletonLineRepair, StartTriangleWithThreeFlaggedNeighboursIsNeverChosen)
 {
     LineRepairTriangulation tee(
-        lineRepairDensePolygon({{0, 40}, {45, 40}, {45, 0}, {55, 0}, {55, 40}, {100, 40}, {100, 50}, {0, 50}}),
+        SkeletonTest::makeDensePolygon({{0, 40}, {45, 40}, {45, 0}, {55, 0}, {55, 40}, {100, 40}, {100, 50}, {0, 50}}),
         {{0, 45}, {20, 45}});
     ASSERT_NE(tee.triangulation(), nullptr);
     std::size_t junctions = 0;
@@ -619,7 +592,7 @@ TEST(SkeletonLineRepair, StartTriangleWithThreeFlaggedNeighboursIsNeverChosen)
 
 TEST(SkeletonLineRepair, MissingInnerLengthsLeaveOneMessageEachAndThePathIsStillMeasured)
 {
-    LineRepairTriangulation t(lineRepairDensePolygon({{0, 40}, {100, 40}, {100, 50}, {0, 50}}), {{0, 45}, {20, 45}});
+    LineRepairTriangulation t(SkeletonTest::makeDensePolygon({{0, 40}, {100, 40}, {100, 50}, {0, 50}}), {{0, 45}, {20, 45}});
     ASSERT_NE(t.triangulation(), nullptr);
     Algorithm::TriTopoPolygon* start =
         Paths::findStartTriangle(t.triangulation(), true, Geometries::Point(20, 45), Geometries::Point(0, 45));
@@ -721,7 +694,7 @@ TEST(SkeletonLineRepair, Pass2TakesThePathThroughTheTrianglesWhenTheLinkLeavesTh
     // A U: the inside line in the left arm; one outside line meets the top
     // of the right arm, where the straight link would cross the notch, one
     // the bottom, whose straight link would cross the first path line.
-    OwnedGeometry u = lineRepairDensePolygon({{0, 0}, {100, 0}, {100, 100}, {70, 100}, {70, 30}, {30, 30}, {30, 100},
+    OwnedGeometry u = SkeletonTest::makeDensePolygon({{0, 0}, {100, 0}, {100, 100}, {70, 100}, {70, 30}, {30, 30}, {30, 100},
                                               {0, 100}});
     const LineRepairPass2Run run =
         lineRepairPass2(u, {{{15, 40}, {15, 90}}, {{85, 130}, {85, 100}}, {{50, -30}, {50, 0}}});
@@ -773,7 +746,7 @@ TEST(SkeletonLineRepair, Pass2MakesNoLineWithoutACandidate)
 
 TEST(SkeletonLineRepair, Pass2PathLineReachesAnInsideLineAndUnflagsItsTriangles)
 {
-    OwnedGeometry u = lineRepairDensePolygon({{0, 0}, {100, 0}, {100, 100}, {70, 100}, {70, 30}, {30, 30}, {30, 100},
+    OwnedGeometry u = SkeletonTest::makeDensePolygon({{0, 0}, {100, 0}, {100, 100}, {70, 100}, {70, 30}, {30, 30}, {30, 100},
                                               {0, 100}});
     for (std::uint64_t insideCount : {std::uint64_t(1), std::uint64_t(0)}) {
         SkeletonLineRepair repair;
@@ -877,7 +850,7 @@ TEST(SkeletonLineRepair, Pass2LinksToTheEarlierInsideLineOnATie)
 
 TEST(SkeletonLineRepair, Pass2WithoutLinesReusesTheTriangulationAndItsUnflaggedTriangles)
 {
-    OwnedGeometry u = lineRepairDensePolygon({{0, 0}, {100, 0}, {100, 100}, {70, 100}, {70, 30}, {30, 30}, {30, 100},
+    OwnedGeometry u = SkeletonTest::makeDensePolygon({{0, 0}, {100, 0}, {100, 100}, {70, 100}, {70, 30}, {30, 30}, {30, 100},
                                               {0, 100}});
     SkeletonLineRepair repair;
     repair.setSourcePolygon(lineRepairPolygon(u), kLineRepairPolygonLayer, 1);
@@ -900,7 +873,7 @@ TEST(SkeletonLineRepair, Pass2WithoutLinesReusesTheTriangulationAndItsUnflaggedT
 
 TEST(SkeletonLineRepair, BranchEndLinkRunsThroughTheTrianglesToAnInsideLine)
 {
-    OwnedGeometry u = lineRepairDensePolygon({{0, 0}, {100, 0}, {100, 100}, {70, 100}, {70, 30}, {30, 30}, {30, 100},
+    OwnedGeometry u = SkeletonTest::makeDensePolygon({{0, 0}, {100, 0}, {100, 100}, {70, 100}, {70, 30}, {30, 30}, {30, 100},
                                               {0, 100}});
     for (std::uint64_t insideCount : {std::uint64_t(1), std::uint64_t(0)}) {
         SkeletonLineRepair repair;
@@ -937,7 +910,7 @@ TEST(SkeletonLineRepair, BranchEndLinkRunsThroughTheTrianglesToAnInsideLine)
 
 TEST(SkeletonLineRepair, BranchEndLinkNeedsATriangleAtThePointAndAvoidsThePath)
 {
-    OwnedGeometry u = lineRepairDensePolygon({{0, 0}, {100, 0}, {100, 100}, {70, 100}, {70, 30}, {30, 30}, {30, 100},
+    OwnedGeometry u = SkeletonTest::makeDensePolygon({{0, 0}, {100, 0}, {100, 100}, {70, 100}, {70, 30}, {30, 30}, {30, 100},
                                               {0, 100}});
     SkeletonLineRepair repair;
     repair.setSourcePolygon(lineRepairPolygon(u), kLineRepairPolygonLayer, 1);

@@ -16,6 +16,9 @@
 #include <Geometries/MultiLineString.h>
 #include <Geometries/Polygon.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -61,6 +64,32 @@ inline Geometries::LineString* makeLine(const Corners& corners)
     for (const auto& corner : corners)
         points.push_back(Geometries::Point(corner.first, corner.second));
     return Geometries::GeometryFactory::createLineString(points);
+}
+
+// The corners with vertices added every step along each segment (the
+// repair triangulation has no densification of its own).
+inline Corners densify(const Corners& corners, double step = 2.0)
+{
+    Corners out;
+    for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
+        const double dx = corners[i + 1].first - corners[i].first;
+        const double dy = corners[i + 1].second - corners[i].second;
+        const int pieces = std::max(1, static_cast<int>(std::ceil(std::sqrt(dx * dx + dy * dy) / step)));
+        for (int k = 0; k < pieces; ++k)
+            out.emplace_back(corners[i].first + dx * k / pieces, corners[i].second + dy * k / pieces);
+    }
+    if (!corners.empty())
+        out.push_back(corners.back());
+    return out;
+}
+
+// The polygon with vertices every step along its outline.
+inline OwnedGeometry makeDensePolygon(Corners corners, double step = 2.0)
+{
+    corners.push_back(corners.front());
+    Corners ring = densify(corners, step);
+    ring.pop_back();
+    return makePolygon(ring);
 }
 
 // A T of two bars 10 wide: a junction where the skeleton branches.
