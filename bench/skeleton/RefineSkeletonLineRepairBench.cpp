@@ -15,6 +15,7 @@
 #include <RefineKernel/Skeleton/SkeletonLinesOptimize.h>
 
 #include "Skeleton/SkeletonRepairData.h"
+#include "OptimizeMainPassRun.h"
 #include "PerPolygonRun.h"
 
 #include <Algorithm/topology/Topology.h>
@@ -87,15 +88,7 @@ std::size_t lineRepair(const LineRepairBenchPolygon& entry, unsigned char mode)
 
 std::size_t optimizeMainPass(const LineRepairBenchPolygon& entry)
 {
-    RefineKernel::SkeletonTest::OwnedGenerate generate = RefineKernel::SkeletonTest::triangulate(entry.polygon.get());
-    RefineKernel::SkeletonLinesOptimize optimize;
-    optimize.setTShapeLength(20.0);
-    optimize.setCrossLength(10.0);
-    optimize.setTriangleGenerate(generate.get());
-    optimize.setDelaunayTopology(generate->getDelaunayTopology());
-    optimize.setDelaunayTriangleInPolygon(true);
-    optimize.dealOptimizeSkeletonLines();
-    return optimize.getTopology()->getTopoArcsSize();
+    return SkeletonBench::optimizeMainPassArcs(entry.polygon.get());
 }
 
 void BM_LineRepairMode1(benchmark::State& state)

@@ -19,6 +19,7 @@
 #include "Skeleton/SkeletonRepairData.h"
 
 #include "CgalSkeletonRun.h"
+#include "OptimizeMainPassRun.h"
 #include "PerPolygonRun.h"
 
 #include <Algorithm/topology/Topology.h>
@@ -95,15 +96,7 @@ std::size_t branchRepair(const BranchBenchPolygon& entry, bool branchIterator)
 
 std::size_t branchOptimizeMainPass(const BranchBenchPolygon& entry)
 {
-    RefineKernel::SkeletonTest::OwnedGenerate generate = RefineKernel::SkeletonTest::triangulate(entry.polygon.get());
-    RefineKernel::SkeletonLinesOptimize optimize;
-    optimize.setTShapeLength(20.0);
-    optimize.setCrossLength(10.0);
-    optimize.setTriangleGenerate(generate.get());
-    optimize.setDelaunayTopology(generate->getDelaunayTopology());
-    optimize.setDelaunayTriangleInPolygon(true);
-    optimize.dealOptimizeSkeletonLines();
-    return optimize.getTopology()->getTopoArcsSize();
+    return SkeletonBench::optimizeMainPassArcs(entry.polygon.get());
 }
 
 void BM_LineRepairBranchLoop(benchmark::State& state)
