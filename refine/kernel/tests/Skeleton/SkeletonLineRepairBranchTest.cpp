@@ -82,9 +82,9 @@ const Geometries::Polygon* branchPolygonOf(const OwnedGeometry& g)
     return static_cast<const Geometries::Polygon*>(g.get());
 }
 
-void branchAddLine(SkeletonLineRepair& repair, const Corners& corners, int fid)
+void branchAddLine(SkeletonLineRepair& repair, const Corners& corners, int fid, bool dense = true)
 {
-    OwnedGeometry line(makeLine(SkeletonTest::densify(corners)));
+    OwnedGeometry line(makeLine(dense ? SkeletonTest::densify(corners) : corners));
     repair.addSkeletonLine(static_cast<const Geometries::LineString*>(line.get()), kBranchLineLayer, fid);
 }
 
@@ -162,16 +162,17 @@ struct BranchFixture {
     BranchAccess::DoneSet done;
 };
 
-// Inside lines get fids from 3 on; a dense outline has a vertex every 2.
+// Inside lines get fids from 3 on; a dense outline or line has a vertex
+// every 2.
 void branchPrepare(BranchFixture& f, const Corners& outline, const std::vector<Corners>& lines,
-                   double branchLength, bool dense = true)
+                   double branchLength, bool dense = true, bool denseLines = true)
 {
     f.shape = dense ? SkeletonTest::makeDensePolygon(outline) : makePolygon(outline);
     f.repair.setSourcePolygon(branchPolygonOf(f.shape), kBranchPolygonLayer, 1);
     f.repair.setBranchLength(branchLength);
     int fid = 3;
     for (const Corners& c : lines)
-        branchAddLine(f.repair, c, fid++);
+        branchAddLine(f.repair, c, fid++, denseLines);
     f.inside = BranchAccess::prepare(f.repair);
     ASSERT_EQ(f.inside.size(), lines.size());
     branchCollectStarts(f.repair, f.inside.size(), f.starts);
@@ -573,6 +574,71 @@ TEST(SkeletonLineRepairBranch, BranchContinuingAnInsideLineEndIsKeptWhateverItsL
     EXPECT_LT(line->getPoint(line->getPointsCount() - 1).getX(), 5.0);
     EXPECT_LT(line->getLength(), 100.0);
     EXPECT_TRUE(branchCovered(branchPolygonOf(f.shape), line));
+}
+
+// A corridor 20 wide round an inside line of three points that bends by
+// 45 degrees at (50, 10), on to the south-east, with a bump 0.5 high on the
+// outline across from the bend on its outer side, at offset along that
+// side from the point level with the bend (positive towards the corner
+// above the bend).
+const Corners kBranchBendLine = {{5, 10}, {50, 10}, {80, -20}};
+
+Corners branchBendOutline(double offset)
+{
+    const double r = std::sqrt(0.5);
+    // Along the outer side towards the upper corner, and outwards.
+    const double ux = -r, uy = r, nx = r, ny = r;
+    const double px = 50 + 10 / r + offset * ux, py = 10 + offset * uy;
+    Corners outline = {{0, 0}, {60 - 10 / r, 0}, {76.47, -30.61}, {90.61, -16.47}};
+    outline.emplace_back(px - 0.5 * ux, py - 0.5 * uy);
+    outline.emplace_back(px - 0.3 * ux + 0.5 * nx, py - 0.3 * uy + 0.5 * ny);
+    outline.emplace_back(px + 0.2 * ux + 0.5 * nx, py + 0.2 * uy + 0.5 * ny);
+    outline.emplace_back(px + 0.5 * ux, py + 0.5 * uy);
+    outline.emplace_back(50 + 10 / r - 10, 20);
+    outline.emplace_back(0, 20);
+    return outline;
+}
+
+TEST(SkeletonLineRepairBranch, TinyArmAcrossFromAnInsideLineBendIsMeasuredLikeAnyOther)
+{
+    // The bump lies within 45 degrees of the straight continuation of the
+    // line's first segment beyond the bend (on both sides of it), where a
+    // branch would run on from the line if the line ended at the bend.
+    for (double offset : {-1.0, 0.0, 3.0, 6.0}) {
+        struct Case {
+            double branchLength;
+            bool kept;
+        };
+        const Case cases[] = {{0, true}, {30, false}, {5, false}};
+        for (const Case& c : cases) {
+            BranchFixture f;
+            branchPrepare(f, branchBendOutline(offset), {kBranchBendLine}, c.branchLength, false, false);
+            // Only the bump's triangles lie off the line; the one on the
+            // bump's base faces a triangle with its corner at the bend.
+            ASSERT_EQ(f.starts.list.size(), 1u) << offset;
+            const Algorithm::TriTopoPolygon* start = f.starts.list[0].first;
+            bool facesBend = false;
+            for (unsigned long long k = 0; k < start->getFlagedNeighborPolygonSize(false); ++k) {
+                const Algorithm::TriTopoPolygon* u = start->getFlagedNeighborPolygon(k, false);
+                for (unsigned long long v = 0; u && v < u->getNodesSize(); ++v)
+                    facesBend = facesBend || branchAt(u->getNode(v)->getPoint(), 50, 10);
+            }
+            ASSERT_TRUE(facesBend) << offset;
+            OwnedGeometry line = branchRun(f, 0);
+            EXPECT_EQ(line != nullptr, c.kept) << offset << " " << c.branchLength;
+            if (line) {
+                // From the line's second segment (x + y = 60) out into the
+                // bump, beyond the outer side; a few metres long.
+                const Geometries::LineString* l = branchLineOf(line);
+                const Geometries::Point& first = l->getPoint(0);
+                const Geometries::Point& last = l->getPoint(l->getPointsCount() - 1);
+                EXPECT_NEAR(first.getX() + first.getY(), 60.0, 1e-6) << offset;
+                EXPECT_GT(first.getX(), 50.0) << offset;
+                EXPECT_GT(last.getX() + last.getY(), 60 + 10 / std::sqrt(0.5)) << offset;
+                EXPECT_LT(l->getLength(), 12.0) << offset;
+            }
+        }
+    }
 }
 
 } // namespace

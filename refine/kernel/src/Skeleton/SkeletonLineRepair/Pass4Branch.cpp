@@ -77,6 +77,17 @@ bool branchOnlyOnInsideLines(const TriTopoNode* node, double bound, const CartoK
     return true;
 }
 
+// The first or last point of one of the lines.
+bool branchEndsALine(const Point& p, const SkeletonLineRepair::LineList& lines, double tolerance)
+{
+    for (const LineString* l : lines) {
+        const std::size_t n = l ? l->getPointsCount() : 0;
+        if (n > 0 && (Point::Equal(l->getPoint(0), p, tolerance) || Point::Equal(l->getPoint(n - 1), p, tolerance)))
+            return true;
+    }
+    return false;
+}
+
 TriTopoNode* branchFirstNodeOnInsideLine(const TriTopoPolygon* t, double bound,
                                          const CartoKernel::TriangleGenerate* generate)
 {
@@ -437,6 +448,10 @@ LineString* SkeletonLineRepair::processBranchSkeleton(TriTopoPolygon* startTrian
         if (q && !q->getFlag()) {
             const Point last = line->getPoint(line->getPointsCount() - 1);
             const TriTopoNode* v = q->getNodeNotOnArc(exitEdge);
+            // Only a line's end can be continued by a branch. Where an inside
+            // line merely bends at v, a branch lying straight on from one of
+            // its segments continues nothing and is measured like any other.
+            const bool vEndsLine = v && branchEndsALine(v->getPoint(), insideLines, tolerance);
             for (unsigned long long k2 = 0; v && k2 < v->getArcSpokeSize(); ++k2) {
                 const TriTopoArc* spoke = v->getSpoke(k2);
                 if (!spoke)
@@ -445,7 +460,7 @@ LineString* SkeletonLineRepair::processBranchSkeleton(TriTopoPolygon* startTrian
                 if (!branchOnlyOnInsideLines(v, bound, generate) || !branchOnlyOnInsideLines(w, bound, generate))
                     continue;
                 const double alpha = branchAngle(v->getPoint(), last, w->getPoint());
-                if (alpha > kBranchOpenAngle) {
+                if (vEndsLine && alpha > kBranchOpenAngle) {
                     Point b;
                     LineString* bLine = nullptr;
                     if (nearest.nearest(last, b, bLine)) {
