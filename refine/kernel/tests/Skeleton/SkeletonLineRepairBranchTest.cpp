@@ -646,6 +646,93 @@ TEST(SkeletonLineRepairBranch, TinyArmAcrossFromAnInsideLineBendIsMeasuredLikeAn
 #if defined(VEL_TEST_HAVE_SHAPELIB) && defined(VEL_TEST_HAVE_GEOS)
 namespace {
 
+// Two holes in a block 100 x 110: corridors 10 wide form a ring along the
+// left, bottom and right, with a middle arm from the top corridor down to
+// the bottom one; the inside line runs along the top corridor. One branch
+// of the first run takes the ring; the middle arm's branch, made after it
+// in the same run, stops where the ring's triangles are used.
+struct BranchRingCase {
+    const char* name;
+    double middleX; // the middle arm's left side
+};
+
+std::vector<OwnedGeometry> branchRingResult(const BranchRingCase& c, OwnedGeometry& shape)
+{
+    const Corners shell = {{0, 0}, {100, 0}, {100, 110}, {0, 110}, {0, 0}};
+    const Corners left = {{10, 10}, {c.middleX, 10}, {c.middleX, 100}, {10, 100}, {10, 10}};
+    const Corners right = {{c.middleX + 10, 10}, {90, 10}, {90, 100}, {c.middleX + 10, 100}, {c.middleX + 10, 10}};
+    auto ring = [](const Corners& closed) {
+        Corners r = SkeletonTest::densify(closed);
+        r.pop_back();
+        return r;
+    };
+    shape = makePolygon(ring(shell), {ring(left), ring(right)});
+    SkeletonLineRepair repair;
+    repair.setFuzzyTolerance(1e-6);
+    repair.setBranchLength(30);
+    repair.setProcessMode(7);
+    repair.setBranchIterator(true);
+    repair.setSourcePolygon(branchPolygonOf(shape), kBranchPolygonLayer, 1);
+    branchAddLine(repair, {{0, 105}, {100, 105}}, 3);
+    EXPECT_TRUE(repair.process());
+    std::vector<OwnedGeometry> out;
+    for (std::size_t r = 0; r < repair.getResLineCount(); ++r)
+        out.emplace_back(repair.getResLine(r)->clone());
+    return out;
+}
+
+double branchRingDistance(const std::vector<OwnedGeometry>& lines, double x, double y)
+{
+    double best = 1e300;
+    for (const OwnedGeometry& g : lines) {
+        const Geometries::LineString* l = branchLineOf(g);
+        for (std::size_t k = 0; k + 1 < l->getPointsCount(); ++k) {
+            const Geometries::Point& a = l->getPoint(k);
+            const Geometries::Point& b = l->getPoint(k + 1);
+            const double dx = b.getX() - a.getX();
+            const double dy = b.getY() - a.getY();
+            const double len2 = dx * dx + dy * dy;
+            double t = len2 > 0 ? ((x - a.getX()) * dx + (y - a.getY()) * dy) / len2 : 0.0;
+            t = std::max(0.0, std::min(1.0, t));
+            best = std::min(best, std::hypot(a.getX() + t * dx - x, a.getY() + t * dy - y));
+        }
+    }
+    return best;
+}
+
+TEST(SkeletonLineRepairBranch, BranchStoppedByAnEarlierBranchOfTheRunJoinsItAndOutlivesTheCleanUp)
+{
+    const BranchRingCase cases[] = {{"middle", 45}, {"left of middle", 30}, {"right of middle", 60}};
+    for (const BranchRingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnedGeometry shape;
+        const std::vector<OwnedGeometry> lines = branchRingResult(c, shape);
+        // Each corridor's middle is reached: the ring's left, bottom and
+        // right sides and the middle arm half way down.
+        const double mx = c.middleX + 5;
+        const std::pair<double, double> middles[] = {{5, 55}, {50, 5}, {95, 55}, {mx, 55}, {mx, 20}};
+        for (const auto& m : middles)
+            EXPECT_LT(branchRingDistance(lines, m.first, m.second), 1.0) << m.first << " " << m.second;
+        // No line ends free inside the polygon: every end lies on another
+        // line, on the inside line or on the outline.
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const Geometries::LineString* l = branchLineOf(lines[i]);
+            EXPECT_TRUE(branchCovered(branchPolygonOf(shape), l)) << i;
+            for (const Geometries::Point& p : {l->getPoint(0), l->getPoint(l->getPointsCount() - 1)}) {
+                std::vector<OwnedGeometry> others;
+                for (std::size_t j = 0; j < lines.size(); ++j)
+                    if (j != i)
+                        others.emplace_back(lines[j]->clone());
+                const bool onOther = branchRingDistance(others, p.getX(), p.getY()) < 1e-3;
+                const bool onInside = std::fabs(p.getY() - 105) < 1e-3;
+                const bool onOutline = p.getX() < 1e-3 || p.getX() > 100 - 1e-3 || p.getY() < 1e-3 ||
+                                       p.getY() > 110 - 1e-3 || (p.getY() > 10 - 1e-3 && p.getY() < 100 + 1e-3);
+                EXPECT_TRUE(onOther || onInside || onOutline) << i << " (" << p.getX() << " " << p.getY() << ")";
+            }
+        }
+    }
+}
+
 #if defined(VEL_SKELETON_DATA_SANITIZED)
 // The sanitizer build takes this many buffers.
 constexpr std::size_t kBranchDataBufferLimit = 40;

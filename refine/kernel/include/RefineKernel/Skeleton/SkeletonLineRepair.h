@@ -220,12 +220,13 @@ private:
     static void indexStartNodes(const StartTriangleList& startList, StartNodeIndex& nodeIndex,
                                 StartNodeMap& nodeMap);
     // The branch for one start triangle, or null; the caller owns it.
-    // nearest searches insideLines (one index per run).
+    // nearest searches insideLines (one index per run); runLines, when
+    // given, are the lines this run has made so far.
     Geometries::LineString* processBranchSkeleton(Algorithm::TriTopoPolygon* startTriangle, LineList& insideLines,
                                                   CartoKernel::NearestLineSearch& nearest,
                                                   const StartTriangleList& startList, StartNodeIndex& nodeIndex,
                                                   const StartNodeMap& nodeMap, StartPositionSet& doneSet,
-                                                  std::size_t startIndex);
+                                                  std::size_t startIndex, const LineList* runLines = nullptr);
     // ---- end of pass 4 ----
 
     // ---- Pass 4_2 (branches by the optimiser) ----

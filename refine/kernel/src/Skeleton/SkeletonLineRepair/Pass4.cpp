@@ -396,7 +396,7 @@ bool SkeletonLineRepair::process4(LineList& lines, IdPairList& lineIDs, TopoArcL
         if (done.count(i))
             continue;
         LineString* line = processBranchSkeleton(startList[i].first, insideLines, nearest, startList, nodeIndex,
-                                                 nodeMap, done, i);
+                                                 nodeMap, done, i, &lines);
         addExtractLines(line, labelArc, lines, lineIDs);
     }
 

@@ -10,6 +10,7 @@
 #include <Algorithm/triangulate/TriTopoArc.h>
 #include <Algorithm/triangulate/TriTopoNode.h>
 #include <Algorithm/triangulate/TriTopoPolygon.h>
+#include <CartoKernel/line/LineStringDistance.h>
 #include <CartoKernel/line/NearestLineSearch.h>
 #include <CartoKernel/skeleton/SkeletonLineRepairAngle.h>
 #include <CartoKernel/triangle/TriangleGenerate.h>
@@ -102,6 +103,28 @@ TriTopoPolygon* branchAcross(TriTopoArc* edge, const TriTopoPolygon* t)
     if (!edge)
         return nullptr;
     return edge->getLeftPolygon() == t ? edge->getRightPolygon() : edge->getLeftPolygon();
+}
+
+// The leaf borders, across an open edge, an inside triangle that no path
+// may enter any more and that has no corner on an inside line: one an
+// earlier branch of the run went through.
+bool branchLeafMeetsUsedArm(TriTopoPolygon* leaf, const BranchTriangleSet& pathSet, double bound,
+                            const CartoKernel::TriangleGenerate* generate)
+{
+    for (unsigned long long a = 0; a < leaf->getArcsSize(); ++a) {
+        TriTopoArc* edge = leaf->getArc(a);
+        if (!edge || branchIsConstrained(edge))
+            continue;
+        TriTopoPolygon* other = branchAcross(edge, leaf);
+        if (!branchIsInside(other) || other->getFlag() || pathSet.count(other))
+            continue;
+        bool onInsideLine = false;
+        for (unsigned long long v = 0; v < other->getNodesSize(); ++v)
+            onInsideLine = onInsideLine || Paths::isCornerOnInsideLine(other->getNode(v), bound, generate);
+        if (!onInsideLine)
+            return true;
+    }
+    return false;
 }
 
 Point branchEdgeMiddle(const TriTopoArc* edge)
@@ -224,7 +247,7 @@ LineString* SkeletonLineRepair::processBranchSkeleton(TriTopoPolygon* startTrian
                                                       CartoKernel::NearestLineSearch& nearest,
                                                       const StartTriangleList& startList, StartNodeIndex& nodeIndex,
                                                       const StartNodeMap& nodeMap, StartPositionSet& doneSet,
-                                                      std::size_t startIndex)
+                                                      std::size_t startIndex, const LineList* runLines)
 {
     Algorithm::DelaunayTopology* triangulation = m_frame->delaunayTopology;
     if (!startTriangle || !triangulation)
@@ -438,6 +461,21 @@ LineString* SkeletonLineRepair::processBranchSkeleton(TriTopoPolygon* startTrian
                 break;
             }
         }
+    }
+
+    // A far end stopped by the triangles of a branch made earlier in this
+    // run joins that branch. It is no inside line yet, so nothing else
+    // links the end, and the clean-up would clear a branch with a free end
+    // away whole, however long it is.
+    if (!snapped && hits.empty() && path.size() >= 2 && runLines && !runLines->empty() &&
+        branchLeafMeetsUsedArm(path[0], pathSet, bound, generate)) {
+        const Point f = line->getPoint(0);
+        LineList earlier(*runLines);
+        Point to;
+        LineString* toLine = nullptr;
+        if (CartoKernel::LineStringDistance::cacNearestPoint(f, earlier, to, toLine, false) &&
+            !Point::Equal(f, to, tolerance) && testSegmentInside(f, to))
+            line->getPoints().insert(line->getPoints().begin(), to);
     }
 
     // 11. Length tests.
