@@ -4,7 +4,7 @@
 #   2. configures and builds the Release build (assertions on) in build/;
 #   3. builds the tree again with clang under AddressSanitizer and
 #      UndefinedBehaviorSanitizer, instrumented for libFuzzer, in build-asan/,
-#      and runs the tests of the lower libraries and the kernels on them;
+#      and runs every test there;
 #   4. fuzzes the readers of outside bytes (geometry blobs, shapefiles, ".rsi"
 #      indexes, mission files, topology stores, SQLite stores) with libFuzzer
 #      in that build, half a minute each (tools/fuzz.sh);
@@ -27,9 +27,8 @@ cmake --build build -j "$jobs"
 
 # One clang build serves the sanitizer tests and the fuzz targets: every
 # library is compiled once, instrumented for libFuzzer and checked by
-# AddressSanitizer and UndefinedBehaviorSanitizer; the tests are those of the
-# lower libraries and of the kernels resting on them alone, the other modules
-# are built for the fuzz targets of the mission and topology readers.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and every test program
+# runs under them.
 # Unoptimised with line tables only: the sanitizers check the same and
 # report file:line frames, and the build costs far less than -O1 -g.
 sanitize=1; fuzz=1
@@ -38,7 +37,7 @@ sanitize=1; fuzz=1
 if (( sanitize || fuzz )); then
   tests=ON; (( sanitize )) || tests=OFF
   CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DVEL_FUZZ=ON -DVEL_SANITIZED_TESTS_ONLY=ON -DVEL_BUILD_TESTS=$tests \
+    -DVEL_FUZZ=ON -DVEL_SANITIZED_TESTS_ONLY=OFF -DVEL_BUILD_TESTS=$tests \
     -DCGAL_DO_NOT_WARN_ABOUT_CMAKE_BUILD_TYPE=TRUE \
     -DCMAKE_CXX_FLAGS_DEBUG="-O0 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O0 -gline-tables-only"
   cmake --build build-asan -j "$jobs"

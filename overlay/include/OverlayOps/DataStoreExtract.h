@@ -19,7 +19,7 @@ class DataStore;
 namespace OverlayOps {
 
 // The operation of overlayDataStore. Values outside 1 to 9 are refused.
-enum OverlayType {
+enum OverlayType : int {
     OverlayType_Select = 1,          // source features that meet the overlay
     OverlayType_Merge = 2,           // those features merged into one (geometry form)
     OverlayType_Intersect = 3,       // the parts inside the overlay
