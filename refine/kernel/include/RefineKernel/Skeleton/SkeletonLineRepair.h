@@ -226,7 +226,7 @@ private:
                                                   CartoKernel::NearestLineSearch& nearest,
                                                   const StartTriangleList& startList, StartNodeIndex& nodeIndex,
                                                   const StartNodeMap& nodeMap, StartPositionSet& doneSet,
-                                                  std::size_t startIndex, const LineList* runLines = nullptr);
+                                                  std::size_t startIndex, LineList* runLines = nullptr);
     // ---- end of pass 4 ----
 
     // ---- Pass 4_2 (branches by the optimiser) ----

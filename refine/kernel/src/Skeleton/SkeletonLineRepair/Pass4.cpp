@@ -33,18 +33,6 @@ constexpr unsigned char kPass4InsideType = 0x40;
 
 bool pass4IsInside(const TriTopoPolygon* t) { return t && (t->getType() & kPass4InsideType) != 0; }
 
-
-// A corner of the triangle on an inside line.
-bool pass4TouchesInsideLine(const TriTopoPolygon* t, double bound, const CartoKernel::TriangleGenerate* generate)
-{
-    if (!t)
-        return false;
-    for (unsigned long long v = 0; v < t->getNodesSize(); ++v)
-        if (SkeletonTreePaths::isCornerOnInsideLine(t->getNode(v), bound, generate))
-            return true;
-    return false;
-}
-
 // Where an inside line meets the outline: positions of both kinds are
 // recorded at the point (the vertex's own one is not asked).
 bool pass4IsLineEndOnOutline(const Algorithm::TriTopoNode* node, double bound,
@@ -262,7 +250,7 @@ void SkeletonLineRepair::preProcessBranchTriangle(LineList& lines, IdPairList& l
 
     // Triangles touching an inside line are covered by it.
     for (TriTopoPolygon* t : triangulation->getFlagedTriTopoPolygons(true))
-        if (pass4TouchesInsideLine(t, bound, generate))
+        if (SkeletonTreePaths::findCornerOnInsideLine(t, bound, generate))
             t->setFlag(false);
 
     // An inside triangle whose only corner on a line is where an inside
@@ -323,7 +311,7 @@ SkeletonLineRepair::StartTriangleList SkeletonLineRepair::collectStartTriangles(
         const unsigned long long open = t->getFlagedNeighborPolygonSize(false);
         for (unsigned long long k = 0; k < open; ++k) {
             const TriTopoPolygon* u = t->getFlagedNeighborPolygon(k, false);
-            if (pass4IsInside(u) && pass4TouchesInsideLine(u, bound, generate)) {
+            if (pass4IsInside(u) && SkeletonTreePaths::findCornerOnInsideLine(u, bound, generate)) {
                 starts.emplace_back(t, t->getCenter());
                 break;
             }

@@ -89,15 +89,6 @@ bool branchEndsALine(const Point& p, const SkeletonLineRepair::LineList& lines, 
     return false;
 }
 
-TriTopoNode* branchFirstNodeOnInsideLine(const TriTopoPolygon* t, double bound,
-                                         const CartoKernel::TriangleGenerate* generate)
-{
-    for (unsigned long long v = 0; t && v < t->getNodesSize(); ++v)
-        if (SkeletonTreePaths::isCornerOnInsideLine(t->getNode(v), bound, generate))
-            return t->getNode(v);
-    return nullptr;
-}
-
 TriTopoPolygon* branchAcross(TriTopoArc* edge, const TriTopoPolygon* t)
 {
     if (!edge)
@@ -118,10 +109,7 @@ bool branchLeafMeetsUsedArm(TriTopoPolygon* leaf, const BranchTriangleSet& pathS
         TriTopoPolygon* other = branchAcross(edge, leaf);
         if (!branchIsInside(other) || other->getFlag() || pathSet.count(other))
             continue;
-        bool onInsideLine = false;
-        for (unsigned long long v = 0; v < other->getNodesSize(); ++v)
-            onInsideLine = onInsideLine || Paths::isCornerOnInsideLine(other->getNode(v), bound, generate);
-        if (!onInsideLine)
+        if (!Paths::findCornerOnInsideLine(other, bound, generate))
             return true;
     }
     return false;
@@ -153,7 +141,7 @@ TriTopoNode* getInLineNodeAcrossArc(TriTopoArc* edge, const TriTopoPolygon* tria
     TriTopoPolygon* other = branchAcross(edge, triangle);
     if (!branchIsInside(other) || pathSet.count(other))
         return nullptr;
-    return branchFirstNodeOnInsideLine(other, bound, generate);
+    return Paths::findCornerOnInsideLine(other, bound, generate);
 }
 
 // The first node of the inside triangle across the edge (not on the path)
@@ -247,7 +235,7 @@ LineString* SkeletonLineRepair::processBranchSkeleton(TriTopoPolygon* startTrian
                                                       CartoKernel::NearestLineSearch& nearest,
                                                       const StartTriangleList& startList, StartNodeIndex& nodeIndex,
                                                       const StartNodeMap& nodeMap, StartPositionSet& doneSet,
-                                                      std::size_t startIndex, const LineList* runLines)
+                                                      std::size_t startIndex, LineList* runLines)
 {
     Algorithm::DelaunayTopology* triangulation = m_frame->delaunayTopology;
     if (!startTriangle || !triangulation)
@@ -470,10 +458,9 @@ LineString* SkeletonLineRepair::processBranchSkeleton(TriTopoPolygon* startTrian
     if (!snapped && hits.empty() && path.size() >= 2 && runLines && !runLines->empty() &&
         branchLeafMeetsUsedArm(path[0], pathSet, bound, generate)) {
         const Point f = line->getPoint(0);
-        LineList earlier(*runLines);
         Point to;
         LineString* toLine = nullptr;
-        if (CartoKernel::LineStringDistance::cacNearestPoint(f, earlier, to, toLine, false) &&
+        if (CartoKernel::LineStringDistance::cacNearestPoint(f, *runLines, to, toLine, false) &&
             !Point::Equal(f, to, tolerance) && testSegmentInside(f, to))
             line->getPoints().insert(line->getPoints().begin(), to);
     }

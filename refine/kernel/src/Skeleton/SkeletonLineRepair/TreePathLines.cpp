@@ -694,6 +694,15 @@ bool isCornerOnInsideLine(const Algorithm::TriTopoNode* node, double bound,
     return false;
 }
 
+Algorithm::TriTopoNode* findCornerOnInsideLine(const Algorithm::TriTopoPolygon* triangle, double bound,
+                                               const CartoKernel::TriangleGenerate* generate)
+{
+    for (unsigned long long v = 0; triangle && v < triangle->getNodesSize(); ++v)
+        if (isCornerOnInsideLine(triangle->getNode(v), bound, generate))
+            return triangle->getNode(v);
+    return nullptr;
+}
+
 } // namespace SkeletonTreePaths
 } // namespace RefineKernel
 } // namespace Vel

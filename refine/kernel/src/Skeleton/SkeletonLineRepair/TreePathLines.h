@@ -75,6 +75,9 @@ bool hasOnlyAttributesLessThan(const Algorithm::TriTopoNode* node, double bound,
 // vertices the triangulation made itself (position below 0) lie on no line.
 bool isCornerOnInsideLine(const Algorithm::TriTopoNode* node, double bound,
                           const CartoKernel::TriangleGenerate* generate);
+// The first corner of the triangle (node order) on an inside line, or null.
+Algorithm::TriTopoNode* findCornerOnInsideLine(const Algorithm::TriTopoPolygon* triangle, double bound,
+                                               const CartoKernel::TriangleGenerate* generate);
 Algorithm::TriTopoNode* findNodeWithAttributeLessThan(const Algorithm::TriTopoPolygon* triangle, double bound,
                                                       const CartoKernel::TriangleGenerate* generate);
 
