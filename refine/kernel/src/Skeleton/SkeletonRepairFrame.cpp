@@ -129,6 +129,17 @@ bool SkeletonRepairFrame::buildTopology(const LineList* extraLines, const IdPair
     return true;
 }
 
+std::uint64_t SkeletonRepairFrame::otherLayerSpokeCount(const Algorithm::TopoNode* node, int layerId)
+{
+    if (!node)
+        return 0;
+    std::uint64_t count = 0;
+    for (std::size_t s = 0; s < node->getArcSpokeSize(); ++s)
+        if (!arcHasLayer(node->getSpoke(s), layerId))
+            ++count;
+    return count;
+}
+
 bool SkeletonRepairFrame::arcHasLayer(const Algorithm::TopoArc* arc, int layerId)
 {
     if (arc->getLayerID() == layerId)

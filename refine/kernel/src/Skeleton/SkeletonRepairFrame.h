@@ -104,6 +104,9 @@ public:
 
     // Whether the arc carries the layer (own layer id or a common-FID pair).
     static bool arcHasLayer(const Algorithm::TopoArc* arc, int layerId);
+    // The spokes at the node carrying no record of the layer (the skeleton
+    // arcs at the node when the layer is the outline's).
+    static std::uint64_t otherLayerSpokeCount(const Algorithm::TopoNode* node, int layerId);
 
     Geometries::Polygon* sourcePolygon = nullptr;
     int sourcePolygonLayerID = 0;

@@ -58,13 +58,7 @@ void cleanUpRemoveArcs(Algorithm::Topology& topology, SkeletonLineRepair::TopoAr
 
 std::uint64_t SkeletonLineRepair::cacOtherLayerSpokeCount(const Algorithm::TopoNode* node, int layerId) const
 {
-    if (!node)
-        return 0;
-    std::uint64_t count = 0;
-    for (std::size_t s = 0; s < node->getArcSpokeSize(); ++s)
-        if (!SkeletonRepairFrame::arcHasLayer(node->getSpoke(s), layerId))
-            ++count;
-    return count;
+    return SkeletonRepairFrame::otherLayerSpokeCount(node, layerId);
 }
 
 bool SkeletonLineRepair::isContainShrinkLine(Geometries::LineString* line) const

@@ -81,19 +81,6 @@ private:
     std::vector<LinkingVertex> m_records;
 };
 
-// The spokes at the node carrying no record of the layer (the skeleton
-// arcs at the node when the layer is the outline's).
-std::uint64_t linkingOtherLayerSpokes(const TopoNode* node, int layerId)
-{
-    if (!node)
-        return 0;
-    std::uint64_t count = 0;
-    for (std::size_t s = 0; s < node->getArcSpokeSize(); ++s)
-        if (!SkeletonRepairFrame::arcHasLayer(node->getSpoke(s), layerId))
-            ++count;
-    return count;
-}
-
 // The arc has a free end: an end where it is the only skeleton arc and no
 // outline arc meets it either (every such end, when both qualify).
 bool isDangleArc(const TopoArc* arc, int layerId)
@@ -103,7 +90,7 @@ bool isDangleArc(const TopoArc* arc, int layerId)
     const TopoNode* ends[2] = {arc->getStartNode(), arc->getEndNode()};
     bool any = false;
     for (const TopoNode* node : ends) {
-        if (linkingOtherLayerSpokes(node, layerId) != 1)
+        if (SkeletonRepairFrame::otherLayerSpokeCount(node, layerId) != 1)
             continue;
         any = true;
         if (node->getArcSpokeSize() != 1)
