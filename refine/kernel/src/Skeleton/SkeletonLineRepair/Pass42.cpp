@@ -111,13 +111,6 @@ LineString* pass42ClosedOutline(const TriTopoPolygon* t)
     return Geometries::GeometryFactory::createLineString(std::move(ring));
 }
 
-Point pass42EdgeMid(const Algorithm::TriTopoArc* edge)
-{
-    const Point& a = edge->getStartNode()->getPoint();
-    const Point& b = edge->getEndNode()->getPoint();
-    return Point((a.getX() + b.getX()) / 2.0, (a.getY() + b.getY()) / 2.0);
-}
-
 void pass42Collect(const Geometry* g, std::vector<const LineString*>* lines, std::vector<Point>* points)
 {
     if (!g)
@@ -351,7 +344,7 @@ void SkeletonLineRepair::collectBranchEndTriangles(BranchEndMap& ends) const
         if (const Algorithm::TriTopoArc* x = Paths::getTrianglesCommonArc(t, end.crossed)) {
             const Point& a = x->getStartNode()->getPoint();
             const Point& b = x->getEndNode()->getPoint();
-            const Point g = pass42EdgeMid(x);
+            const Point g = SkeletonTreePaths::edgeMidPoint(x);
             end.hasEdge = true;
             end.edgeStart[0] = a.getX();
             end.edgeStart[1] = a.getY();
@@ -552,8 +545,8 @@ void SkeletonLineRepair::collectBridges(const IsolatedTriangleMap& isolated, con
         const Algorithm::TriTopoArc* edgeB = Paths::getTrianglesCommonArc(p, b);
         if (!edgeA || !edgeB)
             continue;
-        const Point m0 = pass42EdgeMid(edgeA);
-        const Point m1 = pass42EdgeMid(edgeB);
+        const Point m0 = SkeletonTreePaths::edgeMidPoint(edgeA);
+        const Point m1 = SkeletonTreePaths::edgeMidPoint(edgeB);
         Point e0, e1;
         if (!findInArcJoinPoint(m0, m1, inArcs, a, e0) || !findInArcJoinPoint(m1, m0, inArcs, b, e1))
             continue;

@@ -115,13 +115,6 @@ bool branchLeafMeetsUsedArm(TriTopoPolygon* leaf, const BranchTriangleSet& pathS
     return false;
 }
 
-Point branchEdgeMiddle(const TriTopoArc* edge)
-{
-    const Point& a = edge->getStartNode()->getPoint();
-    const Point& b = edge->getEndNode()->getPoint();
-    return Point((a.getX() + b.getX()) * 0.5, (a.getY() + b.getY()) * 0.5);
-}
-
 bool branchPointHits(Algorithm::RTree<Algorithm::TriTopoNode*>& index, const Point& p)
 {
     const double at[2] = {p.getX(), p.getY()};
@@ -276,7 +269,7 @@ LineString* SkeletonLineRepair::processBranchSkeleton(TriTopoPolygon* startTrian
             if (!open || !across)
                 continue;
             Geometries::GeoVectorT<Point> two;
-            two.push_back(branchEdgeMiddle(x));
+            two.push_back(SkeletonTreePaths::edgeMidPoint(x));
             two.push_back(across->getPoint());
             line = branchLineOf(std::move(two));
             break;
@@ -312,7 +305,7 @@ LineString* SkeletonLineRepair::processBranchSkeleton(TriTopoPolygon* startTrian
             TriTopoArc* x = startTriangle->getArc(a);
             if (!x || a == entry)
                 continue;
-            candidates.emplace_back(branchAngle(branchEdgeMiddle(x), before, e), x);
+            candidates.emplace_back(branchAngle(SkeletonTreePaths::edgeMidPoint(x), before, e), x);
         }
         std::stable_sort(candidates.begin(), candidates.end(),
                          [](const std::pair<double, TriTopoArc*>& a, const std::pair<double, TriTopoArc*>& b) {
@@ -323,7 +316,7 @@ LineString* SkeletonLineRepair::processBranchSkeleton(TriTopoPolygon* startTrian
         };
         if (!candidates.empty() && opensBothSides(candidates[0].second)) {
             exitEdge = candidates[0].second;
-            line->getPoint(line->getPointsCount() - 1) = branchEdgeMiddle(exitEdge);
+            line->getPoint(line->getPointsCount() - 1) = SkeletonTreePaths::edgeMidPoint(exitEdge);
         } else if (candidates.size() >= 2 && branchIsConstrained(candidates[0].second) &&
                    opensBothSides(candidates[1].second)) {
             exitEdge = candidates[1].second;

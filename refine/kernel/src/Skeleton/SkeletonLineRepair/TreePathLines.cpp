@@ -45,13 +45,6 @@ Point treePathMiddle(const TriTopoPolygon* a, const TriTopoPolygon* b)
     return out;
 }
 
-Point treePathEdgeMiddle(const TriTopoArc* edge)
-{
-    const Point& a = edge->getStartNode()->getPoint();
-    const Point& b = edge->getEndNode()->getPoint();
-    return Point((a.getX() + b.getX()) * 0.5, (a.getY() + b.getY()) * 0.5);
-}
-
 // The triangle's vertex that is not on the edge; null when the edge is null.
 const TriTopoNode* treePathVertexOffEdge(const TriTopoPolygon* t, const TriTopoArc* edge)
 {
@@ -285,7 +278,7 @@ Geometries::LineString* extractUnbranchedTreeLine(Algorithm::DelaunayTopology* t
             const TriTopoArc* opposite = t->getArcNotOnNode(startVertex);
             if (!opposite)
                 continue;
-            const Point mid = treePathEdgeMiddle(opposite);
+            const Point mid = edgeMidPoint(opposite);
             const double angle = GeometryAlgorithm::cacAngle(point, direction, mid, GeometryAlgorithm::GeoALG_ZERO);
             if (angle > bestAngle) {
                 bestAngle = angle;
@@ -378,7 +371,7 @@ void cacTreeSkeletonLengths(const TreeNode* root, LengthMap& lengths, unsigned c
                 }
             }
             if (chosen)
-                lengths.emplace(std::make_pair(root, root), treePathDistance(chosen->getPoint(), treePathEdgeMiddle(chosenEdge)));
+                lengths.emplace(std::make_pair(root, root), treePathDistance(chosen->getPoint(), edgeMidPoint(chosenEdge)));
         } else if ((mode & kModeFirstVertexToCenter) && rootTriangle->getNode(0)) {
             lengths.emplace(std::make_pair(root, root),
                             treePathDistance(rootTriangle->getNode(0)->getPoint(), rootTriangle->getCenter2()));
@@ -397,7 +390,7 @@ void cacTreeSkeletonLengths(const TreeNode* root, LengthMap& lengths, unsigned c
         const TriTopoArc* edge = getTrianglesCommonArc(rootTriangle, c1->value);
         const TriTopoNode* v = treePathVertexOffEdge(rootTriangle, edge);
         if (v) {
-            const Point m = treePathEdgeMiddle(edge);
+            const Point m = edgeMidPoint(edge);
             lengths.emplace(std::make_pair(root, c1), treePathDistance(v->getPoint(), m));
             stack.emplace_back(c1, m);
         }
@@ -456,7 +449,7 @@ void cacTreeSkeletonLengths(const TreeNode* root, LengthMap& lengths, unsigned c
         const TriTopoNode* v = treePathVertexOffEdge(rootTriangle, edge);
         if (v && c1->value)
             lengths[std::make_pair(root, c1)] =
-                cacRootEndLength(rootTriangle, edge, v->getPoint(), treePathEdgeMiddle(edge), c1->value->getCenter2());
+                cacRootEndLength(rootTriangle, edge, v->getPoint(), edgeMidPoint(edge), c1->value->getCenter2());
     }
 }
 
@@ -599,7 +592,7 @@ Point cacLeafEndPoint(const TriTopoPolygon* triangle, const TriTopoArc* entry, c
     for (unsigned long long i = 0; i < 3 && count < 2; ++i) {
         const TriTopoArc* edge = triangle ? triangle->getArc(i) : nullptr;
         if (edge && edge != entry)
-            candidates[count++] = treePathEdgeMiddle(edge);
+            candidates[count++] = edgeMidPoint(edge);
     }
     candidates[2] = farVertex;
     return selectStraightestPoint(candidates, entryPoint, reference);
@@ -701,6 +694,13 @@ Algorithm::TriTopoNode* findCornerOnInsideLine(const Algorithm::TriTopoPolygon* 
         if (isCornerOnInsideLine(triangle->getNode(v), bound, generate))
             return triangle->getNode(v);
     return nullptr;
+}
+
+Point edgeMidPoint(const TriTopoArc* edge)
+{
+    const Point& a = edge->getStartNode()->getPoint();
+    const Point& b = edge->getEndNode()->getPoint();
+    return Point((a.getX() + b.getX()) * 0.5, (a.getY() + b.getY()) * 0.5);
 }
 
 } // namespace SkeletonTreePaths

@@ -64,6 +64,8 @@ extern const char* const kLengthSearchMessage;
 // ---- Triangle utilities ---------------------------------------------------
 
 Algorithm::TriTopoArc* getTrianglesCommonArc(const Algorithm::TriTopoPolygon* a, const Algorithm::TriTopoPolygon* b);
+// The middle of the edge between its two end nodes.
+Geometries::Point edgeMidPoint(const Algorithm::TriTopoArc* edge);
 void appendCommonArcMidPoints(const TriangleList& triangles, Geometries::GeoVectorT<Geometries::Point>& points);
 void appendPathCommonArcMidPoints(const TreeNodeList& nodes, Geometries::GeoVectorT<Geometries::Point>& points);
 bool hasAttributeLessThan(const Algorithm::TriTopoNode* node, double bound,
