@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -472,11 +473,12 @@ TEST(SkeletonLineRepairPass4, PassThatKeepsMakingLinesRunsTwelveTimesInAll)
         int arms;
         std::uint64_t repeats; // runs after the first
         int reached;           // arms whose tip a result line reaches
+        bool capped;           // the cap ended the pass (said in the messages)
     };
     const Case cases[] = {
-        {3, 4, 3},
+        {3, 4, 3, false},
         // One arm a run: after twelve runs the last one has no branch.
-        {13, SkeletonLineRepair::kPassRunCap - 1, 12},
+        {13, SkeletonLineRepair::kPassRunCap - 1, 12, true},
     };
     for (const Case& c : cases) {
         OwnedGeometry shape = SkeletonTest::makeDensePolygon(pass4ArmsOneRunEach(c.arms), 4.0);
@@ -486,6 +488,9 @@ TEST(SkeletonLineRepairPass4, PassThatKeepsMakingLinesRunsTwelveTimesInAll)
         pass4Add(repair, {{1, 2}, {10, 2}}, 3);
         ASSERT_TRUE(repair.process()) << c.arms;
         EXPECT_EQ(repair.getIterationCount(), c.repeats) << c.arms;
+        const std::vector<std::string>& messages = repair.getMessages();
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), "pass 4 stopped after 12 runs"), c.capped ? 1 : 0)
+            << c.arms;
         int reached = 0;
         for (int k = 0; k < c.arms; ++k) {
             const double x = 14 + 8 * k + 2;

@@ -247,6 +247,8 @@ bool SkeletonLineRepair::runPasses(bool markLineTriangles)
                 if (m_iterationCount > 10)
                     break;
             }
+            if (!m_lines.empty())
+                m_messages.push_back("pass 4 stopped after " + std::to_string(kPassRunCap) + " runs");
         } else {
             process4_2(m_lines, m_lineIDs, m_inArcs, m_outArcs, m_outlineArcs);
         }
