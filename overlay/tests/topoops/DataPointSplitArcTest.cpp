@@ -5,10 +5,6 @@
 #include <Algorithm/topology/TopoArc.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
-#include <StoreTools/StagedOutput.h>
-
-#include <fstream>
-#include <iterator>
 
 namespace TopoOpsTests {
 namespace {
@@ -281,11 +277,6 @@ TEST_F(DataPointSplitArcTest, AnUnwritableResultFailsAndTheStagedOutputIsAbandon
 {
     if (!m_haveShapefiles)
         GTEST_SKIP() << "the shapefile provider is not built";
-    auto bytesOf = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
-    std::unique_ptr<FeatureSchema> schema(codeNameSchema(Geometries::GeometryType_LineString));
     // Without point layers the copy fails; with them the writer does.
     for (const bool withPoints : {false, true}) {
         SCOPED_TRACE(withPoints ? "with points" : "without points");
@@ -294,43 +285,20 @@ TEST_F(DataPointSplitArcTest, AnUnwritableResultFailsAndTheStagedOutputIsAbandon
                                    std::vector<TopoOpsFeature>{{"LINESTRING (0 0, 10 0)", 1}});
         DataStore* points = layerOf(("failPoints" + tag).c_str(), Geometries::GeometryType_Point,
                                     std::vector<TopoOpsFeature>{{"POINT (5 0)", 1}});
-        const std::string finalPath = m_folder + "/cut" + tag + ".shp";
-        {
-            DataStore* old = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
-                DatastoreType_SHP, finalPath.c_str(), ("cut" + tag).c_str(), schema.get(), "",
-                SpatialReferenceType_Uknown, true, false);
-            ASSERT_NE(old, nullptr);
-            ASSERT_TRUE(OverlayOps::DataStoreImport::releaseDataStoreAndConnection(old, true));
-        }
-        const std::string oldBytes = bytesOf(finalPath);
-        StoreTools::StagedOutput staging;
-        const std::string stagedPath = staging.stageShapefile(finalPath);
-        ASSERT_FALSE(stagedPath.empty());
-        DataStore* staged = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
-            DatastoreType_SHP, stagedPath.c_str(), std::filesystem::path(stagedPath).stem().c_str(), schema.get(),
-            "", SpatialReferenceType_Uknown, true, false);
-        ASSERT_NE(staged, nullptr);
-        ASSERT_TRUE(OverlayOps::DataStoreImport::releaseDataStoreAndConnection(staged, true));
-        // Opened without update access: every insert is refused.
-        staged = OverlayOps::DataStoreImport::importDataStore(stagedPath.c_str(), nullptr, DatastoreType_SHP,
-                                                              Encoding_UTF8, false);
-        ASSERT_NE(staged, nullptr);
+        RefusingResult result = refusingResult("cut" + tag);
+        ASSERT_NE(result.store, nullptr);
         DataPointSplitArc op;
         op.addOriginDataStore(lines);
         if (withPoints)
             op.addPointDataStore(points);
-        op.addResultDataStore(staged);
+        op.addResultDataStore(result.store);
         op.setFuzzyTolerance(0.1);
         op.setProcessMode(0x1);
         LastError::clear();
         const bool written = op.process();
-        const std::string reason = LastError::text();
-        OverlayOps::DataStoreImport::releaseDataStoreAndConnection(staged, true);
         EXPECT_FALSE(written);
-        EXPECT_FALSE(reason.empty());
-        staging.abandon();
-        EXPECT_FALSE(std::filesystem::exists(stagedPath));
-        EXPECT_EQ(bytesOf(finalPath), oldBytes);
+        EXPECT_FALSE(LastError::text().empty());
+        expectAbandonedUntouched(result);
     }
 }
 

@@ -22,6 +22,7 @@
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Variant.h>
+#include <StoreTools/StagedOutput.h>
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -184,6 +187,66 @@ protected:
         const std::string info =
             commandOutput("ogrinfo -ro -so '" + m_folder + "/data.sqlite' '" + layer + "' 2>&1");
         EXPECT_NE(info.find("Feature Count"), std::string::npos) << info;
+    }
+
+    // A line shapefile result staged beside an existing one and opened
+    // without update access, so that every insert is refused: what a handler
+    // hands an operator when the output cannot be written.
+    struct RefusingResult {
+        std::string finalPath;
+        std::string stagedPath;
+        std::string oldBytes;
+        std::unique_ptr<StoreTools::StagedOutput> staging;
+        DataStore* store = nullptr;
+    };
+
+    static std::string fileBytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // Null store when the shapefile provider is missing or a step failed
+    // (the failure is reported).
+    RefusingResult refusingResult(const std::string& name)
+    {
+        RefusingResult result;
+        std::unique_ptr<FeatureSchema> schema(codeNameSchema(Geometries::GeometryType_LineString));
+        result.finalPath = m_folder + "/" + name + ".shp";
+        DataStore* old = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
+            DatastoreType_SHP, result.finalPath.c_str(), name.c_str(), schema.get(), "", SpatialReferenceType_Uknown,
+            true, false);
+        EXPECT_NE(old, nullptr);
+        if (old == nullptr || !OverlayOps::DataStoreImport::releaseDataStoreAndConnection(old, true))
+            return result;
+        result.oldBytes = fileBytes(result.finalPath);
+        result.staging = std::make_unique<StoreTools::StagedOutput>();
+        result.stagedPath = result.staging->stageShapefile(result.finalPath);
+        EXPECT_FALSE(result.stagedPath.empty());
+        if (result.stagedPath.empty())
+            return result;
+        DataStore* staged = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
+            DatastoreType_SHP, result.stagedPath.c_str(), std::filesystem::path(result.stagedPath).stem().c_str(),
+            schema.get(), "", SpatialReferenceType_Uknown, true, false);
+        EXPECT_NE(staged, nullptr);
+        if (staged == nullptr || !OverlayOps::DataStoreImport::releaseDataStoreAndConnection(staged, true))
+            return result;
+        result.store = OverlayOps::DataStoreImport::importDataStore(result.stagedPath.c_str(), nullptr,
+                                                                    DatastoreType_SHP, Encoding_UTF8, false);
+        EXPECT_NE(result.store, nullptr);
+        return result;
+    }
+
+    // Releases the store, abandons the staging and checks that nothing of
+    // it stays and the old output is byte for byte as it was.
+    static void expectAbandonedUntouched(RefusingResult& result)
+    {
+        if (result.store != nullptr)
+            OverlayOps::DataStoreImport::releaseDataStoreAndConnection(result.store, true);
+        result.store = nullptr;
+        result.staging->abandon();
+        EXPECT_FALSE(std::filesystem::exists(result.stagedPath));
+        EXPECT_EQ(fileBytes(result.finalPath), result.oldBytes);
     }
 
     // Saves the topology built from the stores (duplicate arcs merged, faces
