@@ -2,7 +2,7 @@
 // boundaries cross them, checked against GEOS; and the building points near
 // the roads with the waterways as restricting layer.
 
-#include "TopoOpsTestSupport.h"
+#include "LineSplitTestSupport.h"
 
 #include <OverlayOps/topoops/DataPointSplitArc.h>
 
@@ -18,58 +18,8 @@ namespace {
 
 using OverlayOps::DataPointSplitArc;
 
-// Under the sanitizers a run over the whole road layer takes minutes: there
-// the roads of a 1.5 km square in Vaduz are cut, once.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-#define VEL_POINT_SPLIT_SANITIZED 1
-#endif
-#endif
-#ifdef VEL_POINT_SPLIT_SANITIZED
-const bool kPointSplitWindowOnly = true;
-#else
-const bool kPointSplitWindowOnly = false;
-#endif
-
-// The attribute values of a feature (keys above 0) as one text.
-std::string pointSplitAttributesOf(const Feature* feature)
-{
-    std::string text;
-    for (const auto& entry : feature->Attributemap()) {
-        if (entry.first <= 0)
-            continue;
-        const char* value = entry.second.toString();
-        text += std::to_string(entry.first) + "=" + (value != nullptr ? value : "") + ";";
-    }
-    return text;
-}
-
-struct PointSplitPiece {
-    GEOSGeometry* line = nullptr;
-    std::string attributes;
-};
-
-class DataPointSplitArcRealDataTest : public TopoOpsTest {
+class DataPointSplitArcRealDataTest : public LineSplitRealDataTest {
 protected:
-    // The pieces of a store, lines owned by geos.
-    static std::vector<PointSplitPiece> pointSplitPiecesOf(TopoOpsGeos& geos, DataStore* store)
-    {
-        std::vector<PointSplitPiece> pieces;
-        store->ResetReading();
-        while (Feature* feature = store->GetNextFeature()) {
-            if (feature->GetGeometry() != nullptr) {
-                char* text = GeosBridge::GeometryAlgo::geometryToWKT(feature->GetGeometry());
-                GEOSGeometry* line = text != nullptr ? GEOSWKTReader_read_r(geos.handle, geos.reader, text) : nullptr;
-                GeosBridge::GeometryAlgo::freeBuffer(text);
-                if (line != nullptr)
-                    pieces.push_back({geos.keep(line), pointSplitAttributesOf(feature)});
-            }
-            Feature::DestroyFeature(feature);
-        }
-        store->ResetReading();
-        return pieces;
-    }
-
     // Cuts the roads at the points; the written layer.
     DataStore* pointSplitRoads(DataStore* roads, DataStore* points, DataStore* restricting, double buffer,
                                unsigned char mode, const char* name, bool* topologyChecked)
@@ -98,53 +48,6 @@ protected:
         EXPECT_TRUE(*topologyChecked) << check.getDiagnostics();
         return op.getResultDataStores().empty() ? result : op.getResultDataStores()[0];
     }
-
-    // The roads as they are, or (under the sanitizers) those whose envelope
-    // meets the window, copied with their attributes.
-    DataStore* pointSplitRoadsOf(DataStore* roads)
-    {
-        if (!kPointSplitWindowOnly)
-            return roads;
-        DataStore* window = sqliteLayer("windowRoads", roads->GetFeatureSchema(), "", SpatialReferenceType_Uknown, false);
-        if (window == nullptr)
-            return nullptr;
-        window->SetUpdateSpatialIndex(false);
-        roads->ResetReading();
-        while (Feature* feature = roads->GetNextFeature()) {
-            Geometries::Geometry* geometry = feature->GetGeometry();
-            if (geometry != nullptr) {
-                const Geometries::Envelope box = geometry->getEnvelope();
-                if (box.getMaxX() >= 538000 && box.getMinX() <= 539500 && box.getMaxY() >= 5222000
-                    && box.getMinY() <= 5223500) {
-                    Feature copy(-1, "", window->GetFeatureSchema());
-                    copy.SetAttributeMap(feature->Attributemap());
-                    copy.SetGeometry(geometry, false);
-                    window->InsertFeature(&copy);
-                }
-            }
-            Feature::DestroyFeature(feature);
-        }
-        roads->ResetReading();
-        window->SetUpdateSpatialIndex(true);
-        window->ResetReading();
-        return window;
-    }
-
-    // A point layer holding the points.
-    DataStore* pointSplitPointLayer(TopoOpsGeos& geos, const char* name, const std::vector<GEOSGeometry*>& points)
-    {
-        std::vector<TopoOpsFeature> features;
-        GEOSWKTWriter* writer = GEOSWKTWriter_create_r(geos.handle);
-        GEOSWKTWriter_setRoundingPrecision_r(geos.handle, writer, 17);
-        GEOSWKTWriter_setTrim_r(geos.handle, writer, 1);
-        for (GEOSGeometry* point : points) {
-            char* text = GEOSWKTWriter_write_r(geos.handle, writer, point);
-            features.push_back({text, static_cast<int>(features.size() + 1)});
-            GEOSFree_r(geos.handle, text);
-        }
-        GEOSWKTWriter_destroy_r(geos.handle, writer);
-        return layerOf(name, Geometries::GeometryType_Point, features);
-    }
 };
 
 TEST_F(DataPointSplitArcRealDataTest, RoadsCutWhereTheMunicipalityBoundariesCrossThem)
@@ -153,7 +56,7 @@ TEST_F(DataPointSplitArcRealDataTest, RoadsCutWhereTheMunicipalityBoundariesCros
     DataStore* admin = realLayer("liechtenstein", "admin");
     if (roads == nullptr || admin == nullptr)
         GTEST_SKIP() << "the Liechtenstein layers are missing";
-    roads = pointSplitRoadsOf(roads);
+    roads = windowOf(roads, "windowRoads");
     ASSERT_NE(roads, nullptr);
     TopoOpsGeos geos;
     const std::vector<GEOSGeometry*> roadLines = geos.read(roads);
@@ -173,7 +76,7 @@ TEST_F(DataPointSplitArcRealDataTest, RoadsCutWhereTheMunicipalityBoundariesCros
             crossPoints.push_back(geos.keep(GEOSGeom_clone_r(geos.handle, part)));
     }
     ASSERT_FALSE(crossPoints.empty());
-    DataStore* points = pointSplitPointLayer(geos, "crossPoints", crossPoints);
+    DataStore* points = pointLayer(geos, "crossPoints", crossPoints);
     ASSERT_NE(points, nullptr);
 
     // No clean-up steps, one feature per piece: the pieces are exactly the
@@ -183,13 +86,13 @@ TEST_F(DataPointSplitArcRealDataTest, RoadsCutWhereTheMunicipalityBoundariesCros
     bool checked = false;
     DataStore* written = pointSplitRoads(roads, points, nullptr, 0.01, 0x1 | 0x2, "cutRoads", &checked);
     ASSERT_NE(written, nullptr);
-    const std::vector<PointSplitPiece> pieces = pointSplitPiecesOf(geos, written);
+    const std::vector<LinePiece> pieces = piecesOf(geos, written);
     ASSERT_GT(pieces.size(), roadLines.size());
 
     // Every crossing not at an existing vertex is an end of two pieces.
     GEOSGeometry* vertices = geos.keep(GEOSGeom_extractUniquePoints_r(geos.handle, geos.collect(roadLines)));
     std::vector<GEOSGeometry*> pieceLines;
-    for (const PointSplitPiece& piece : pieces)
+    for (const LinePiece& piece : pieces)
         pieceLines.push_back(piece.line);
     GEOSGeometry* pieceEnds = nullptr;
     {
@@ -249,49 +152,27 @@ TEST_F(DataPointSplitArcRealDataTest, RoadsCutWhereTheMunicipalityBoundariesCros
     // attributes, every vertex of a road on a piece with them (with the
     // equal lengths, the pieces are the roads).
     std::multimap<std::string, GEOSGeometry*> piecesByAttributes;
-    for (const PointSplitPiece& piece : pieces)
+    for (const LinePiece& piece : pieces)
         piecesByAttributes.emplace(piece.attributes, piece.line);
     std::multimap<std::string, GEOSGeometry*> roadsByAttributes;
-    for (const PointSplitPiece& road : pointSplitPiecesOf(geos, roads))
+    for (const LinePiece& road : piecesOf(geos, roads))
         roadsByAttributes.emplace(road.attributes, road.line);
-    auto verticesOn = [&geos](GEOSGeometry* line, const std::multimap<std::string, GEOSGeometry*>& lines,
-                              const std::string& attributes) {
-        auto range = lines.equal_range(attributes);
-        std::vector<GEOSGeometry*> group;
-        for (auto it = range.first; it != range.second; ++it)
-            group.push_back(it->second);
-        if (group.empty())
-            return false;
-        GEOSGeometry* together = geos.collect(group);
-        const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(geos.handle, line);
-        unsigned int count = 0;
-        GEOSCoordSeq_getSize_r(geos.handle, sequence, &count);
-        for (unsigned int i = 0; i < count; ++i) {
-            double x = 0, y = 0;
-            GEOSCoordSeq_getXY_r(geos.handle, sequence, i, &x, &y);
-            GEOSGeometry* vertex = GEOSGeom_createPointFromXY_r(geos.handle, x, y);
-            double d = 1;
-            GEOSDistance_r(geos.handle, vertex, together, &d);
-            GEOSGeom_destroy_r(geos.handle, vertex);
-            if (d > 1e-6)
-                return false;
-        }
-        return true;
-    };
+    LineGroups roadGroups(geos, roadsByAttributes);
+    LineGroups pieceGroups(geos, piecesByAttributes);
     EXPECT_EQ(piecesByAttributes.count(""), 0u) << "pieces without attributes";
     std::size_t foreign = 0;
-    for (const PointSplitPiece& piece : pieces)
-        if (!verticesOn(piece.line, roadsByAttributes, piece.attributes))
+    for (const LinePiece& piece : pieces)
+        if (!roadGroups.holds(piece.line, piece.attributes))
             ++foreign;
     EXPECT_EQ(foreign, 0u) << "pieces off their roads";
     std::size_t uncovered = 0;
     for (const auto& road : roadsByAttributes)
-        if (!verticesOn(road.second, piecesByAttributes, road.first))
+        if (!pieceGroups.holds(road.second, road.first))
             ++uncovered;
     EXPECT_EQ(uncovered, 0u) << "roads not covered by their pieces";
 
     expectOpensWithOgrinfo("cutRoads");
-    if (kPointSplitWindowOnly)
+    if (kLineSplitWindowOnly)
         return;
     bool again = false;
     const std::vector<std::string> first = wktsOf(written);
@@ -308,7 +189,7 @@ TEST_F(DataPointSplitArcRealDataTest, NoCutWhereTheWayToTheFootCrossesAWaterway)
     DataStore* buildings = realLayer("liechtenstein", "buildings");
     if (roads == nullptr || waterways == nullptr || buildings == nullptr)
         GTEST_SKIP() << "the Liechtenstein layers are missing";
-    roads = pointSplitRoadsOf(roads);
+    roads = windowOf(roads, "windowRoads");
     ASSERT_NE(roads, nullptr);
     TopoOpsGeos geos;
     const std::vector<GEOSGeometry*> roadLines = geos.read(roads);
@@ -323,12 +204,12 @@ TEST_F(DataPointSplitArcRealDataTest, NoCutWhereTheWayToTheFootCrossesAWaterway)
             near.push_back(centre);
     }
     ASSERT_FALSE(near.empty());
-    DataStore* points = pointSplitPointLayer(geos, "buildingPoints", near);
+    DataStore* points = pointLayer(geos, "buildingPoints", near);
     bool checked = false;
     DataStore* written = pointSplitRoads(roads, points, waterways, 5, 0x1 | 0x2 | 0x4, "nearRoads", &checked);
     ASSERT_NE(written, nullptr);
     std::vector<GEOSGeometry*> pieceEnds;
-    for (const PointSplitPiece& piece : pointSplitPiecesOf(geos, written)) {
+    for (const LinePiece& piece : piecesOf(geos, written)) {
         pieceEnds.push_back(geos.keep(GEOSGeomGetStartPoint_r(geos.handle, piece.line)));
         pieceEnds.push_back(geos.keep(GEOSGeomGetEndPoint_r(geos.handle, piece.line)));
     }
