@@ -18,6 +18,12 @@
 //    of its patches (GEOSDifference_r), the untouched ones, the differences
 //    and the patches written through OGR; and, reported beside it,
 //    GEOSPolygonize_r of the noded boundaries of the touched features.
+//  - lines split at bends and points (DataSplitArc, 20 m and 60 degrees,
+//    the points of the point cuts) of the Liechtenstein roads and waterways
+//    and of 8 tiled copies, through a topology (the build included) and
+//    store to store; beside the GEOS point cuts of both layers plus a plain
+//    pass of turning angles over each line's vertices that cuts at the same
+//    bends, read and written through OGR.
 // Counters: the written length, point count or area, so that both sides can be
 // compared.
 
@@ -28,6 +34,7 @@
 #include <OverlayOps/topoops/DataIntersectionNode.h>
 #include <OverlayOps/topoops/DataPolygonMosaic.h>
 #include <OverlayOps/topoops/DataPointSplitArc.h>
+#include <OverlayOps/topoops/DataSplitArc.h>
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/TopoArc.h>
@@ -857,6 +864,146 @@ void BM_PointSplit_GeosNode(benchmark::State& state)
     state.counters["edges"] = static_cast<double>(count);
 }
 
+// ---- Lines split at bends and points ----------------------------------------------
+
+const double kSplitBreakLength = 20;
+const double kSplitBreakAngle = 60 * M_PI / 180;
+
+// A new shapefile result layer with the fields of the store.
+DataStore* createResultLike(const std::string& path, DataStore* like)
+{
+    std::filesystem::remove(path);
+    const std::string title = std::filesystem::path(path).stem().string();
+    return Vel::OverlayOps::DataStoreSetup::createConnectionAndDataStore(
+        Vel::StoreCore::DatastoreType_SHP, path.c_str(), title.c_str(), like->GetFeatureSchema(), "",
+        Vel::StoreCore::SpatialReferenceType_Uknown, true, false);
+}
+
+std::size_t splitArcOurs(const std::string& roads, const std::string& waterways, const std::string& points,
+                         unsigned char mode)
+{
+    DataStore* roadStore = openStore(roads);
+    DataStore* waterStore = openStore(waterways);
+    DataStore* pointStore = openStore(points);
+    DataStore* roadResult = createResultLike(scratch() + "/ours_split_roads.shp", roadStore);
+    DataStore* waterResult = createResultLike(scratch() + "/ours_split_water.shp", waterStore);
+    std::size_t count = 0;
+    {
+        Vel::OverlayOps::DataSplitArc op;
+        op.addOriginDataStore(roadStore);
+        op.addOriginDataStore(waterStore);
+        op.addOriginDataStore(pointStore);
+        op.addSplitDataStore(pointStore);
+        op.addResultDataStore(roadResult);
+        op.addResultDataStore(waterResult);
+        op.setFuzzyTolerance(kPointSplitTolerance);
+        op.setMemeoryLinkFIDs(true);
+        op.setLinkArcStyle(7);
+        op.setProcessMode(mode);
+        op.setBreakLengthEpsilon(kSplitBreakLength);
+        op.setBreakAngleEpsilon(kSplitBreakAngle);
+        op.setBufferDistance(0.01);
+        op.process();
+        if (op.getResultDataStores().size() == 2) {
+            roadResult = op.getResultDataStores()[0];
+            waterResult = op.getResultDataStores()[1];
+        }
+        count = static_cast<std::size_t>(roadResult->GetFeatureCount(true) + waterResult->GetFeatureCount(true));
+    }
+    for (DataStore* store : {roadResult, waterResult, pointStore, waterStore, roadStore})
+        Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, true);
+    return count;
+}
+
+// The plain bend pass: a line is cut at each vertex whose interior angle
+// is below the angle and whose two segments are both longer than the
+// length; the pieces written through OGR.
+std::size_t splitBendsPlain(const std::string& input, const std::string& output)
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    std::vector<GEOSGeometry*> lineList = BenchOgrGeos::readGeometries(h, input);
+    OGRLayerH layer = nullptr;
+    GDALDatasetH dataset = createOgrResult(output, wkbLineString, layer);
+    std::size_t count = 0;
+    for (GEOSGeometry* geometry : lineList) {
+        for (int part = 0; part < GEOSGetNumGeometries_r(h, geometry); ++part) {
+            const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(h, GEOSGetGeometryN_r(h, geometry, part));
+            unsigned size = 0;
+            if (sequence == nullptr || GEOSCoordSeq_getSize_r(h, sequence, &size) == 0 || size < 2)
+                continue;
+            std::vector<std::pair<double, double> > points(size);
+            for (unsigned i = 0; i < size; ++i)
+                GEOSCoordSeq_getXY_r(h, sequence, i, &points[i].first, &points[i].second);
+            std::vector<unsigned> cuts = {0};
+            for (unsigned i = 1; i + 1 < size; ++i) {
+                const double ax = points[i - 1].first - points[i].first, ay = points[i - 1].second - points[i].second;
+                const double bx = points[i + 1].first - points[i].first, by = points[i + 1].second - points[i].second;
+                const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+                if (la <= kSplitBreakLength || lb <= kSplitBreakLength)
+                    continue;
+                if (std::acos(std::max(-1.0, std::min(1.0, (ax * bx + ay * by) / (la * lb)))) < kSplitBreakAngle)
+                    cuts.push_back(i);
+            }
+            cuts.push_back(size - 1);
+            for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+                GEOSCoordSequence* out = GEOSCoordSeq_create_r(h, cuts[k + 1] - cuts[k] + 1, 2);
+                for (unsigned i = cuts[k]; i <= cuts[k + 1]; ++i)
+                    GEOSCoordSeq_setXY_r(h, out, i - cuts[k], points[i].first, points[i].second);
+                GEOSGeometry* piece = GEOSGeom_createLineString_r(h, out);
+                writeOgr(h, layer, piece);
+                GEOSGeom_destroy_r(h, piece);
+                ++count;
+            }
+        }
+    }
+    GDALClose(dataset);
+    for (GEOSGeometry* geometry : lineList)
+        GEOSGeom_destroy_r(h, geometry);
+    GEOS_finish_r(h);
+    return count;
+}
+
+struct SplitArcInput {
+    std::string roads, waterways, points;
+};
+
+SplitArcInput splitArcInput(int copies)
+{
+    const std::string roads = lines("roads", copies);
+    return {roads, lines("waterways", copies), pointSplitPoints(roads, lines("admin", copies), copies)};
+}
+
+void BM_SplitArc_Topology(benchmark::State& state)
+{
+    const SplitArcInput input = splitArcInput(static_cast<int>(state.range(0)));
+    std::size_t count = 0;
+    for (auto _ : state)
+        count = splitArcOurs(input.roads, input.waterways, input.points, Vel::OverlayOps::DataSplitArc::kBendSplit);
+    state.counters["pieces"] = static_cast<double>(count);
+}
+
+void BM_SplitArc_Store(benchmark::State& state)
+{
+    const SplitArcInput input = splitArcInput(static_cast<int>(state.range(0)));
+    std::size_t count = 0;
+    for (auto _ : state)
+        count = splitArcOurs(input.roads, input.waterways, input.points, Vel::OverlayOps::DataSplitArc::kStoreMode);
+    state.counters["pieces"] = static_cast<double>(count);
+}
+
+// The two baselines together: the GEOS point cuts of both layers and the
+// plain bend pass over both.
+void BM_SplitArc_Baselines(benchmark::State& state)
+{
+    const SplitArcInput input = splitArcInput(static_cast<int>(state.range(0)));
+    std::size_t count = 0;
+    for (auto _ : state)
+        count = pointSplitGeos(input.roads, input.points) + pointSplitGeos(input.waterways, input.points)
+            + splitBendsPlain(input.roads, scratch() + "/plain_bends_roads.shp")
+            + splitBendsPlain(input.waterways, scratch() + "/plain_bends_water.shp");
+    state.counters["pieces"] = static_cast<double>(count);
+}
+
 } // namespace
 
 BENCHMARK(BM_SharedArcs_Ours)->Arg(1)->Arg(4)->Arg(13)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -871,6 +1018,9 @@ BENCHMARK(BM_PolygonMosaic_GeosPolygonize)->Arg(0)->Arg(1)->Arg(2)->Unit(benchma
 BENCHMARK(BM_PointSplit_Ours)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PointSplit_Geos)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PointSplit_GeosNode)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SplitArc_Topology)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SplitArc_Store)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SplitArc_Baselines)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {

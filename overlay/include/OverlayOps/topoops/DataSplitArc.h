@@ -166,9 +166,10 @@ private:
     bool pointBreakLineString(const Geometries::LineString* line, StoreRun& run,
                               std::vector<Geometries::LineString*>& pieces) const;
 
-    // Whether the end rule drops a cut at distance d along a line of length
-    // length.
-    bool endRuleDrops(double d, double length) const;
+    // Whether the end rule drops a cut at the foot on segment segment of a
+    // line of length length.
+    bool endRuleDrops(const Geometries::LineString* line, int segment, const Geometries::Point& foot,
+                      double length) const;
 
     TopologyOperatorFrame m_frame;
     StoreList m_splitStores;

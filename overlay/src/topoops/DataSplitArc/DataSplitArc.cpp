@@ -3,6 +3,7 @@
 #include <OverlayOps/DataSpatialCheck.h>
 #include <OverlayOps/DataStoreSetup.h>
 #include <OverlayOps/TopologyArcBuilder.h>
+#include <OverlayOps/topoops/DataPointSplitArc.h>
 
 #include "SplitArcShared.h"
 
@@ -93,10 +94,12 @@ bool DataSplitArc::process()
     return exportResultData();
 }
 
-bool DataSplitArc::endRuleDrops(double d, double length) const
+bool DataSplitArc::endRuleDrops(const LineString* line, int segment, const Point& foot, double length) const
 {
     if (!(m_processMode & kEndRule) || !(m_breakDistance > 0))
         return false;
+    // Walked only when the rule is on: it costs a pass over the line.
+    const double d = DataPointSplitArc::distanceAlong(line, segment, foot);
     return d <= m_bufferDistance || length - d <= m_bufferDistance;
 }
 

@@ -13,9 +13,10 @@
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/GeometryUtil.h>
 #include <CartoKernel/line/LineStringDistance.h>
-#include <CartoKernel/repair/GeometryUtilBufferNormalize.h>
 #include <CartoKernel/skeleton/SkeletonLineRepairAngle.h>
+#include <Geometries/Envelope.h>
 #include <Geometries/LineString.h>
+#include <Geometries/Polygon.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
@@ -64,11 +65,10 @@ struct SplitStoreWriting {
 
 } // namespace
 
-// What one store-mode run holds: the scratch line the bend split borrows,
-// the buffer maker and the point layers.
+// What one store-mode run holds: the scratch line the bend split borrows
+// and the point layers.
 struct DataSplitArc::StoreRun {
     SplitArcOwned<LineString> scratch{Geometries::GeometryFactory::createLineString()};
-    CartoKernel::GeometryUtilBufferNormalize buffer;
     std::vector<DataStore*> pointStores;
     bool splitStoreWithoutSchema = false;
 };
@@ -82,9 +82,6 @@ bool DataSplitArc::splitLineString()
         return LastError::fail("split lines", "no result store is set");
     LastError::clear();
     StoreRun run;
-    run.buffer.setFuzzyTolerance(getDataSpatialCheck()->getFuzzyTolerance());
-    run.buffer.setIntersectionEpsilon(getDataSpatialCheck()->getIntersectionEpsilon());
-    run.buffer.setRedundancyVertexTolerance(getDataSpatialCheck()->getRedundancyVertexTolerance());
     for (DataStore* store : m_splitStores) {
         if (store == nullptr)
             continue;
@@ -203,14 +200,23 @@ bool DataSplitArc::pointBreakLineString(const LineString* line, StoreRun& run,
     const double hitTolerance = splitArcHitTolerance(tolerance);
     const Point& first = line->getPoint(0);
     const Point& last = line->getPoint(line->getPointsCount() - 1);
-    SplitArcOwned<Geometries::Geometry> area(run.buffer.getBuffer(line, m_bufferDistance));
-    if (area == nullptr)
-        return false;
+    // The points within the buffer distance of the line: those in its box
+    // widened by the distance, then measured. The exact distance answers
+    // what a buffer polygon of the line would only approximate, and saves
+    // building and repairing one polygon per line.
+    const bool buffered = m_bufferDistance > 0;
+    SplitArcOwned<Geometries::Geometry> box;
+    if (buffered) {
+        Geometries::Envelope envelope = line->getEnvelope();
+        envelope.expandBy(m_bufferDistance);
+        box.reset(envelope.toPolygon());
+    }
+    const Geometries::Geometry* area = buffered ? box.get() : line;
 
     std::vector<Point> candidates;
     for (DataStore* store : run.pointStores) {
         StoreCore::StoreCoreVectorT<int> fids =
-            DataStoreExtract::spatialFilterQuery(store, area.get(), StoreCore::SpatialOperations_Intersects, false);
+            DataStoreExtract::spatialFilterQuery(store, area, StoreCore::SpatialOperations_Intersects, false);
         if (fids.empty())
             continue;
         // Ascending ids, whatever order the query gives: of two points within
@@ -230,6 +236,8 @@ bool DataSplitArc::pointBreakLineString(const LineString* line, StoreRun& run,
                 const Point at(point->getX(), point->getY());
                 Point foot;
                 if (!CartoKernel::LineStringDistance::cacNearestPoint(at, line, foot, false))
+                    continue;
+                if (buffered && splitArcDistance(at, foot) > m_bufferDistance)
                     continue;
                 if (splitArcDistance(foot, first) <= tolerance || splitArcDistance(foot, last) <= tolerance)
                     continue;
@@ -252,7 +260,7 @@ bool DataSplitArc::pointBreakLineString(const LineString* line, StoreRun& run,
                                            false, false, false, GeometryAlgorithm::GeoALG_ZERO)
             || split.segment < 0 || static_cast<std::uint64_t>(split.segment) + 1 >= line->getPointsCount())
             return false;
-        if (endRuleDrops(DataPointSplitArc::distanceAlong(line, split.segment, split.foot), length))
+        if (endRuleDrops(line, split.segment, split.foot, length))
             return false;
         // The cut is at the point found, not at its second location.
         split.foot = candidates[0];
@@ -273,7 +281,7 @@ bool DataSplitArc::pointBreakLineString(const LineString* line, StoreRun& run,
         if (splitArcDistance(foot, copy->getPoint(s)) <= tolerance
             || splitArcDistance(foot, copy->getPoint(s + 1)) <= tolerance)
             continue;
-        if (endRuleDrops(DataPointSplitArc::distanceAlong(copy.get(), segment, foot), length))
+        if (endRuleDrops(copy.get(), segment, foot, length))
             continue;
         copy->insert(s + 1, foot);
         kept.push_back(foot);

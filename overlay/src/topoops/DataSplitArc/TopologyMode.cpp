@@ -211,7 +211,7 @@ std::vector<LineString*> DataSplitArc::cutArc(const LineString* line, std::vecto
     if (!shared) {
         std::vector<SplitPoint> kept;
         for (const SplitPoint& split : points)
-            if (!endRuleDrops(DataPointSplitArc::distanceAlong(line, split.segment, split.foot), length))
+            if (!endRuleDrops(line, split.segment, split.foot, length))
                 kept.push_back(split);
         return kept.empty() ? pieces : cutAtFeet(line, kept);
     }
@@ -231,7 +231,7 @@ std::vector<LineString*> DataSplitArc::cutArc(const LineString* line, std::vecto
             continue;
         if (splitArcDistance(foot, copy->getPoint(static_cast<std::uint64_t>(segment))) <= tolerance)
             continue;
-        if (endRuleDrops(DataPointSplitArc::distanceAlong(copy.get(), segment, foot), length))
+        if (endRuleDrops(copy.get(), segment, foot, length))
             continue;
         copy->insert(static_cast<std::uint64_t>(segment + 1), foot);
         kept.push_back(foot);
