@@ -212,33 +212,14 @@ bool DataPointSplitArc::pointBreakArc()
     buffer.setRedundancyVertexTolerance(getDataSpatialCheck()->getRedundancyVertexTolerance());
     index.buffer = &buffer;
 
-    Algorithm::AlgorithmVectorT<TopoArc*> removed;
-    std::vector<TopoArc*> added;
+    std::vector<std::pair<TopoArc*, std::vector<LineString*> > > cuts;
     // A copy: the topology's list is not changed while it is walked, but
     // the copy keeps the walk independent of it.
     const std::vector<TopoArc*> arcs(topology->getTopoArcs().begin(), topology->getTopoArcs().end());
-    for (TopoArc* arc : arcs) {
-        if (arc == nullptr)
-            continue;
-        std::vector<LineString*> pieces = pointBreakLineString(arc, index, tolerance);
-        if (pieces.empty())
-            continue;
-        removed.push_back(arc);
-        for (LineString* piece : pieces) {
-            TopoArc* copy = arc->clone();
-            copy->setLineString(piece, true);
-            // The clone keeps the node and face links of the arc that the
-            // update below removes and deletes: the piece is linked anew.
-            Algorithm::TopologyUtil::setTopoNull(copy);
-            added.push_back(copy);
-        }
-    }
-    if (!removed.empty()) {
-        Algorithm::TopoUpdateInfo info = topology->updateRemoveArc(removed, false);
-        topology->updateArcPostProcess(info);
-        for (TopoArc* copy : added)
-            topology->addTopoArc(copy, true, -1, -1);
-    }
+    for (TopoArc* arc : arcs)
+        if (arc != nullptr)
+            cuts.emplace_back(arc, pointBreakLineString(arc, index, tolerance));
+    replaceArcsByPieces(topology, cuts);
     return true;
 }
 
@@ -325,6 +306,37 @@ std::vector<LineString*> DataPointSplitArc::pointBreakLineString(TopoArc* arc, c
             indices.push_back(static_cast<std::size_t>(vertex));
     }
     return cutAtVertices(line, indices);
+}
+
+void DataPointSplitArc::replaceArcsByPieces(Topology* topology,
+                                            std::vector<std::pair<TopoArc*, std::vector<LineString*> > >& cuts)
+{
+    Algorithm::AlgorithmVectorT<TopoArc*> removed;
+    std::vector<TopoArc*> added;
+    for (auto& cut : cuts) {
+        if (cut.second.size() < 2) {
+            for (LineString* piece : cut.second)
+                Geometries::GeometryFactory::destoryGeometry(piece);
+            cut.second.clear();
+            continue;
+        }
+        removed.push_back(cut.first);
+        for (LineString* piece : cut.second) {
+            TopoArc* copy = cut.first->clone();
+            copy->setLineString(piece, true);
+            // The clone keeps the node and face links of the arc that the
+            // update below removes and deletes: the piece is linked anew.
+            Algorithm::TopologyUtil::setTopoNull(copy);
+            added.push_back(copy);
+        }
+        cut.second.clear();
+    }
+    if (removed.empty())
+        return;
+    Algorithm::TopoUpdateInfo info = topology->updateRemoveArc(removed, false);
+    topology->updateArcPostProcess(info);
+    for (TopoArc* copy : added)
+        topology->addTopoArc(copy, true, -1, -1);
 }
 
 bool DataPointSplitArc::isVetoed(const StoreList& restrictStores, const Point& point, const Point& foot)

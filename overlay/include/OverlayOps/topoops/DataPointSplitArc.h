@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -37,6 +38,7 @@ class LineString;
 }
 namespace Algorithm {
 class TopoArc;
+class Topology;
 }
 
 namespace OverlayOps {
@@ -144,6 +146,12 @@ public:
     // index is left. The caller owns the pieces.
     static std::vector<Geometries::LineString*> cutAtVertices(const Geometries::LineString* line,
                                                               std::vector<std::size_t> indices);
+
+    // Replaces each arc that was cut into two or more pieces by copies of
+    // it owning the pieces (node and face links cleared, then added anew);
+    // an arc with fewer pieces stays. Takes the pieces over.
+    static void replaceArcsByPieces(Algorithm::Topology* topology,
+                                    std::vector<std::pair<Algorithm::TopoArc*, std::vector<Geometries::LineString*> > >& cuts);
 
 private:
     struct PointIndex;

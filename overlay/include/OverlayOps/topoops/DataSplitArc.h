@@ -156,6 +156,15 @@ private:
     std::vector<Geometries::LineString*> cutArc(const Geometries::LineString* line,
                                                 std::vector<SplitPoint> points) const;
 
+    // The pieces of the line cut at the points, each located on a copy of
+    // the line and inserted into it, so that several points on one segment
+    // cut it in turn. A point whose foot falls within the fuzzy tolerance of
+    // the segment's first vertex (or, with clearOfNextVertex, its last) or
+    // that the end rule drops is passed over; empty when nothing cuts.
+    std::vector<Geometries::LineString*> cutOnCopy(const Geometries::LineString* line,
+                                                   const std::vector<Geometries::Point>& points,
+                                                   bool clearOfNextVertex) const;
+
     // ---- Store mode ----
     bool splitLineString();
     // False when the layer could not be written (the reason in LastError);

@@ -268,37 +268,7 @@ bool DataSplitArc::pointBreakLineString(const LineString* line, StoreRun& run,
         return !pieces.empty();
     }
 
-    SplitArcOwned<LineString> copy(static_cast<LineString*>(line->clone()));
-    std::vector<Point> kept;
-    for (const Point& candidate : candidates) {
-        Point foot;
-        int segment = -1;
-        if (!GeometryAlgorithm::hitOutline(copy.get(), candidate, hitTolerance, &foot, &segment, nullptr, false, false,
-                                           false, GeometryAlgorithm::GeoALG_ZERO)
-            || segment < 0 || static_cast<std::uint64_t>(segment) + 1 >= copy->getPointsCount())
-            continue;
-        const std::uint64_t s = static_cast<std::uint64_t>(segment);
-        if (splitArcDistance(foot, copy->getPoint(s)) <= tolerance
-            || splitArcDistance(foot, copy->getPoint(s + 1)) <= tolerance)
-            continue;
-        if (endRuleDrops(copy.get(), segment, foot, length))
-            continue;
-        copy->insert(s + 1, foot);
-        kept.push_back(foot);
-    }
-    if (kept.empty())
-        return false;
-    std::vector<std::size_t> indices;
-    for (const Point& cut : kept) {
-        int vertex = -1;
-        Point hit;
-        if (GeometryAlgorithm::hitNode(copy.get(), cut, hitTolerance, &hit, &vertex, nullptr, false, false, false)
-            && vertex >= 0)
-            indices.push_back(static_cast<std::size_t>(vertex));
-    }
-    if (indices.empty())
-        return false;
-    pieces = DataPointSplitArc::cutAtVertices(copy.get(), indices);
+    pieces = cutOnCopy(line, candidates, true);
     return !pieces.empty();
 }
 

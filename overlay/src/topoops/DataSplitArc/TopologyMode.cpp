@@ -12,7 +12,6 @@
 #include <Algorithm/geom/GeometryUtil.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
-#include <Algorithm/topology/TopologyUtil.h>
 #include <CartoKernel/line/LineStringDistance.h>
 #include <CartoKernel/skeleton/SkeletonLineRepairAngle.h>
 #include <Geometries/Envelope.h>
@@ -103,32 +102,12 @@ bool DataSplitArc::pointBreakLineString()
     if (splits.byArc.empty())
         return false;
 
-    Algorithm::AlgorithmVectorT<TopoArc*> removed;
-    std::vector<TopoArc*> added;
+    std::vector<std::pair<TopoArc*, std::vector<LineString*> > > cuts;
     for (auto& entry : splits.byArc) {
         TopoArc* arc = entry.second.first;
-        std::vector<LineString*> pieces = cutArc(arc->getLineString(), entry.second.second);
-        if (pieces.size() < 2) {
-            for (LineString* piece : pieces)
-                Geometries::GeometryFactory::destoryGeometry(piece);
-            continue;
-        }
-        removed.push_back(arc);
-        for (LineString* piece : pieces) {
-            TopoArc* copy = arc->clone();
-            copy->setLineString(piece, true);
-            // The clone keeps the node and face links of the arc that the
-            // update below removes and deletes: the piece is linked anew.
-            Algorithm::TopologyUtil::setTopoNull(copy);
-            added.push_back(copy);
-        }
+        cuts.emplace_back(arc, cutArc(arc->getLineString(), entry.second.second));
     }
-    if (!removed.empty()) {
-        Algorithm::TopoUpdateInfo info = topology->updateRemoveArc(removed, false);
-        topology->updateArcPostProcess(info);
-        for (TopoArc* copy : added)
-            topology->addTopoArc(copy, true, -1, -1);
-    }
+    DataPointSplitArc::replaceArcsByPieces(topology, cuts);
     return true;
 }
 
@@ -218,26 +197,36 @@ std::vector<LineString*> DataSplitArc::cutArc(const LineString* line, std::vecto
 
     // Several points on one segment: each is inserted into a copy of the
     // line, so the later ones of a segment are located on its new parts.
+    std::vector<Point> feet;
+    for (const SplitPoint& split : points)
+        feet.push_back(split.foot);
+    return cutOnCopy(line, feet, false);
+}
+
+std::vector<LineString*> DataSplitArc::cutOnCopy(const LineString* line, const std::vector<Point>& points,
+                                                 bool clearOfNextVertex) const
+{
     const double tolerance = getDataSpatialCheck()->getFuzzyTolerance();
     const double hitTolerance = splitArcHitTolerance(tolerance);
+    const double length = line->getLength();
     SplitArcOwned<LineString> copy(static_cast<LineString*>(line->clone()));
     std::vector<Point> kept;
-    for (const SplitPoint& split : points) {
+    for (const Point& point : points) {
         Point foot;
         int segment = -1;
-        if (!GeometryAlgorithm::hitOutline(copy.get(), split.foot, hitTolerance, &foot, &segment, nullptr, false,
-                                           false, false, GeometryAlgorithm::GeoALG_ZERO)
+        if (!GeometryAlgorithm::hitOutline(copy.get(), point, hitTolerance, &foot, &segment, nullptr, false, false,
+                                           false, GeometryAlgorithm::GeoALG_ZERO)
             || segment < 0 || static_cast<std::uint64_t>(segment) + 1 >= copy->getPointsCount())
             continue;
-        if (splitArcDistance(foot, copy->getPoint(static_cast<std::uint64_t>(segment))) <= tolerance)
+        const std::uint64_t s = static_cast<std::uint64_t>(segment);
+        if (splitArcDistance(foot, copy->getPoint(s)) <= tolerance
+            || (clearOfNextVertex && splitArcDistance(foot, copy->getPoint(s + 1)) <= tolerance))
             continue;
         if (endRuleDrops(copy.get(), segment, foot, length))
             continue;
-        copy->insert(static_cast<std::uint64_t>(segment + 1), foot);
+        copy->insert(s + 1, foot);
         kept.push_back(foot);
     }
-    if (kept.empty())
-        return pieces;
     std::vector<std::size_t> indices;
     for (const Point& cut : kept) {
         int vertex = -1;
