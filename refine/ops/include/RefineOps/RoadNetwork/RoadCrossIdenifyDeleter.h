@@ -109,8 +109,12 @@ public:
     // refused a feature.
     bool exportResultData();
 
-    // Whether two spokes of the node leave it at an angle below epsilon
-    // (radians); false for null and for fewer than 3 spokes.
+    // The arc ends at the node: a closed arc, one spoke of its node, counts
+    // twice, so that a lone ring is no dead end and a ring's node with one
+    // road off it no pseudo node. 0 for null.
+    static std::size_t countArcEnds(const Algorithm::TopoNode* node);
+    // Whether two arc ends at the node leave it at an angle below epsilon
+    // (radians); false for null and for fewer than 3 arc ends.
     static bool isSmallAngleNode(const Algorithm::TopoNode* node, double epsilon);
 
 private:
@@ -128,6 +132,11 @@ private:
     static void getPsudoNodeArcs(Algorithm::TopoArc* arc, Algorithm::TopoNode* node,
                                  std::vector<Algorithm::TopoArc*>& chain);
 
+    // The copy's arc that stands for the arc: the only arc of its feature
+    // in the index, or the first of several that runs along it; null when
+    // there is none.
+    static Algorithm::TopoArc* findCopyArc(const RefineKernel::TopologyArcFilter& index,
+                                           const Algorithm::TopoArc* arc);
     static void getArcNameIDs(const TopoArcSet& arcs, std::set<int>& nameIds);
     static double getArcsLength(const TopoArcSet& arcs);
 

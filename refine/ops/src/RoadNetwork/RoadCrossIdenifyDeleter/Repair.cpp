@@ -39,7 +39,7 @@ struct RoadCrossTopologyDeleter {
 
 std::size_t roadCrossSpokes(const TopoNode* node)
 {
-    return node != nullptr ? node->getArcSpokeSize() : 0;
+    return RoadCrossIdenifyDeleter::countArcEnds(node);
 }
 
 // The arcs a restoring insert takes over; those it did not take are freed.
@@ -74,25 +74,8 @@ bool RoadCrossIdenifyDeleter::repairProcess(Topology*& topology, TopoArcVector& 
 
     // The roads that met the dead ends before the deletion.
     std::set<int> nameIds;
-    TopoArcVector found;
     for (const auto& end : ends) {
-        const TopoArc* arc = end.first;
-        found.clear();
-        index->searchTopoArcs(arc->getID(), arc->getLayerID(), found);
-        TopoArc* copyArc = nullptr;
-        if (found.size() == 1) {
-            copyArc = found[0];
-        } else {
-            for (TopoArc* candidate : found)
-                if (candidate != nullptr
-                    && Algorithm::GeometryAlgorithm::polylineCollinear(arc->getLineString(),
-                                                                       candidate->getLineString(),
-                                                                       kRoadCrossCollinearTolerance,
-                                                                       Algorithm::GeometryAlgorithm::GeoALG_ZERO)) {
-                    copyArc = candidate;
-                    break;
-                }
-        }
+        TopoArc* copyArc = findCopyArc(*index, end.first);
         if (copyArc == nullptr)
             continue;
         const TopoNode* copyNode =
@@ -139,6 +122,21 @@ bool RoadCrossIdenifyDeleter::repairProcess(Topology*& topology, TopoArcVector& 
         topology->updateArcPostProcess(info);
     }
     return true;
+}
+
+TopoArc* RoadCrossIdenifyDeleter::findCopyArc(const TopologyArcFilter& index, const TopoArc* arc)
+{
+    TopoArcVector found;
+    index.searchTopoArcs(arc->getID(), arc->getLayerID(), found);
+    if (found.size() == 1)
+        return found[0];
+    for (TopoArc* candidate : found)
+        if (candidate != nullptr
+            && Algorithm::GeometryAlgorithm::polylineCollinear(arc->getLineString(), candidate->getLineString(),
+                                                               kRoadCrossCollinearTolerance,
+                                                               Algorithm::GeometryAlgorithm::GeoALG_ZERO))
+            return candidate;
+    return nullptr;
 }
 
 void RoadCrossIdenifyDeleter::removeOneSpokeNodeRelateArc(const TopoArcVector& arcs, DeadEndList& ends)
@@ -191,7 +189,7 @@ void RoadCrossIdenifyDeleter::getPsudoNodeArcs(TopoArc* arc, TopoNode* node, std
         stack.pop_back();
         chain.push_back(top.first);
         const TopoNode* n = top.second;
-        if (n == nullptr || n->getArcSpokeSize() != 2)
+        if (n == nullptr || roadCrossSpokes(n) != 2 || n->getArcSpokeSize() != 2)
             continue;
         TopoArc* b = n->getSpoke(0) == top.first ? n->getSpoke(1) : n->getSpoke(0);
         if (closed)

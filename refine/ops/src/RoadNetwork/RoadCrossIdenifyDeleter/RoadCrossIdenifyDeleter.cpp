@@ -28,24 +28,22 @@ using StoreCore::LastError;
 
 namespace {
 
-// The vertex next to the node along the spoke in slot `slot` of the node. A
-// closed arc sits in two slots of its node: the first leaves along its
-// start, the second along its end (otherwise its two ends would be read as
-// one direction and every loop would make a small angle with itself).
-const Geometries::Point* roadCrossNeighbour(const TopoNode* node, std::size_t slot)
+// The vertices next to the node along each arc end there. A closed arc is
+// one spoke of its node but two ends: it leaves along its start and comes
+// back along its end (read from one end only, a loop's other direction
+// would never be compared).
+void roadCrossNeighbours(const TopoNode* node, std::vector<const Geometries::Point*>& out)
 {
-    const TopoArc* arc = node->getSpoke(slot);
-    if (arc == nullptr || arc->getPointsCount() < 2)
-        return nullptr;
-    const std::size_t last = arc->getPointsCount() - 1;
-    bool atEnd = arc->getEndNode() == node;
-    if (atEnd && arc->getStartNode() == node) {
-        bool seenBefore = false;
-        for (std::size_t i = 0; i < slot; ++i)
-            seenBefore = seenBefore || node->getSpoke(i) == arc;
-        atEnd = seenBefore;
+    out.clear();
+    for (const TopoArc* arc : node->getArcSpokes()) {
+        if (arc == nullptr || arc->getPointsCount() < 2)
+            continue;
+        const std::size_t last = arc->getPointsCount() - 1;
+        if (arc->getStartNode() == node)
+            out.push_back(&arc->getPoint(1));
+        if (arc->getEndNode() == node)
+            out.push_back(&arc->getPoint(last - 1));
     }
-    return &arc->getPoint(atEnd ? last - 1 : 1);
 }
 
 } // namespace
@@ -149,25 +147,31 @@ void RoadCrossIdenifyDeleter::buildTopoArcTree(Topology*& topology)
 
 bool RoadCrossIdenifyDeleter::isSmallAngleNode(const TopoNode* node, double epsilon)
 {
-    if (node == nullptr || node->getArcSpokeSize() < 3)
+    if (node == nullptr || countArcEnds(node) < 3)
         return false;
-    const std::size_t spokes = node->getArcSpokeSize();
+    std::vector<const Geometries::Point*> neighbours;
+    roadCrossNeighbours(node, neighbours);
     // The angle is symmetric in its two legs: each unordered pair once.
-    for (std::size_t a = 0; a < spokes; ++a) {
-        const Geometries::Point* first = roadCrossNeighbour(node, a);
-        if (first == nullptr)
-            continue;
-        for (std::size_t b = a + 1; b < spokes; ++b) {
-            const Geometries::Point* second = roadCrossNeighbour(node, b);
-            if (second == nullptr)
-                continue;
+    for (std::size_t a = 0; a < neighbours.size(); ++a) {
+        for (std::size_t b = a + 1; b < neighbours.size(); ++b) {
             const double angle = Algorithm::GeometryAlgorithm::cacAngle(
-                node->getPoint(), *first, *second, Algorithm::GeometryAlgorithm::GeoALG_ZERO);
+                node->getPoint(), *neighbours[a], *neighbours[b], Algorithm::GeometryAlgorithm::GeoALG_ZERO);
             if (angle < epsilon)
                 return true;
         }
     }
     return false;
+}
+
+std::size_t RoadCrossIdenifyDeleter::countArcEnds(const TopoNode* node)
+{
+    if (node == nullptr)
+        return 0;
+    std::size_t ends = 0;
+    for (const TopoArc* arc : node->getArcSpokes())
+        if (arc != nullptr)
+            ends += arc->getStartNode() == node && arc->getEndNode() == node ? 2 : 1;
+    return ends;
 }
 
 void RoadCrossIdenifyDeleter::getArcNameIDs(const TopoArcSet& arcs, std::set<int>& nameIds)
@@ -211,7 +215,7 @@ bool RoadCrossIdenifyDeleter::process()
 
     std::vector<TopoNode*> candidates;
     for (TopoNode* node : topology->getTopoNodes())
-        if (node != nullptr && node->getArcSpokeSize() >= 3 && isSmallAngleNode(node, m_angleEpsilon))
+        if (node != nullptr && countArcEnds(node) >= 3 && isSmallAngleNode(node, m_angleEpsilon))
             candidates.push_back(node);
     if (candidates.empty())
         return true;
