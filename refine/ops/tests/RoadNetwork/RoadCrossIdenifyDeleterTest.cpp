@@ -98,23 +98,7 @@ public:
     // from 0 in order.
     DataStore* roadCrossLayer(const RoadCrossRoads& roads)
     {
-        const std::string name = "roads" + std::to_string(m_layers++);
-        std::unique_ptr<FeatureSchema, void (*)(FeatureSchema*)> schema(
-            codeSchema(Geometries::GeometryType_LineString), FeatureSchema::DestroyFeatureSchema);
-        DataStore* store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
-            DatastoreType_SHP, (m_data + "/" + name + ".shp").c_str(), name.c_str(), schema.get(), "",
-            SpatialReferenceType_Uknown, true, false);
-        if (store == nullptr)
-            return nullptr;
-        const int code = store->GetFeatureSchema()->GetFieldIndex("CODE");
-        for (const auto& road : roads) {
-            Feature feature(-1, "", store->GetFeatureSchema());
-            feature.AddAttribute(code, Variant(road.first));
-            feature.SetGeometry(wkt(road.second).release(), true);
-            EXPECT_GE(store->InsertFeature(&feature), 0);
-        }
-        store->ResetReading();
-        return keep(store);
+        return codedLineLayer("roads" + std::to_string(m_layers++), roads);
     }
 
     // The operator over one layer, roads told apart by CODE, the lines
