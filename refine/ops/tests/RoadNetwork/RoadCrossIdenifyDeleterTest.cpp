@@ -237,6 +237,44 @@ TEST_F(RoadCrossIdenifyDeleterTest, ShortRoadsAtSmallAngleNodesGo)
     }
 }
 
+// Name ids are numbered layer by layer: a road is one name id of one
+// layer, and a road of another layer that happens to carry the same number
+// neither lengthens the ramp nor goes with it.
+TEST_F(RoadCrossIdenifyDeleterTest, RoadsOfOtherLayersWithTheSameNameIdAreOtherRoads)
+{
+    DataStore* near = roadCrossLayer(roadCrossJunction(5));
+    DataStore* far = roadCrossLayer({{7, "LINESTRING (10000 10000, 13000 10000)"},
+                                     {8, "LINESTRING (20000 20000, 20050 20000)"}});
+    for (const bool repair : {true, false}) {
+        SCOPED_TRACE(repair ? "repair" : "plain");
+        RoadCrossSettings settings;
+        settings.repair = repair;
+        RoadCrossOpPtr op = roadCrossOp(near, settings);
+        op->addLineSourceLayer(far);
+        std::vector<DataStore*> results, errors;
+        for (DataStore* source : {near, far}) {
+            const std::string tag = std::to_string(m_layers++);
+            results.push_back(emptyLike(source, m_folder + "/result" + tag + ".shp"));
+            errors.push_back(emptyLike(source, m_folder + "/error" + tag + ".shp"));
+            op->addOutputLayer(results.back());
+            op->addErrorDataStore(errors.back());
+        }
+        ASSERT_TRUE(op->process()) << LastError::text();
+        ASSERT_TRUE(op->exportResultData()) << LastError::text();
+        std::vector<std::multiset<int>> deleted(2), kept(2);
+        for (std::size_t layer = 0; layer < 2; ++layer) {
+            for (const auto& code : contentOf(errors[layer]).codes)
+                deleted[layer].insert(code.second);
+            for (const auto& code : contentOf(results[layer]).codes)
+                kept[layer].insert(code.second);
+        }
+        EXPECT_EQ(deleted[0], (std::multiset<int>{2, 2}));
+        EXPECT_EQ(kept[0], (std::multiset<int>{1}));
+        EXPECT_TRUE(deleted[1].empty());
+        EXPECT_EQ(kept[1], (std::multiset<int>{7, 8}));
+    }
+}
+
 // The small-angle test itself: a loop's two ends are two directions, not
 // one; fewer than three spokes never make a candidate.
 TEST_F(RoadCrossIdenifyDeleterTest, TheSmallAngleTestReadsEachSpokeFromItsOwnEnd)

@@ -16,8 +16,10 @@
 // buildTopology, process, exportResultData, destroy. A second process works
 // on the already edited topology.
 //
-// Sets of arcs and nodes are ordered by creation serial and name ids
-// ascend, so deletions and restoring inserts repeat from run to run.
+// A road is one name id of one layer (the reader numbers names layer by
+// layer). Sets of arcs and nodes are ordered by creation serial and roads
+// by layer and name id, so deletions and restoring inserts repeat from run
+// to run.
 //
 // Failures answer false with the reason in StoreCore::LastError.
 
@@ -52,6 +54,9 @@ public:
     // (arc, node): the node is an end of the arc with exactly one spoke.
     typedef std::vector<std::pair<Algorithm::TopoArc*, Algorithm::TopoNode*>> DeadEndList;
     typedef KernelPtr<RefineKernel::TopologyArcFilter> ArcFilterPtr;
+    // A road: (layer id, name id). The reader numbers names layer by layer,
+    // so equal name ids of two layers are two roads.
+    typedef std::pair<int, int> RoadKey;
 
     RoadCrossIdenifyDeleter();
     ~RoadCrossIdenifyDeleter();
@@ -137,11 +142,11 @@ private:
     // there is none.
     static Algorithm::TopoArc* findCopyArc(const RefineKernel::TopologyArcFilter& index,
                                            const Algorithm::TopoArc* arc);
-    static void getArcNameIDs(const TopoArcSet& arcs, std::set<int>& nameIds);
+    static void getArcNameIDs(const TopoArcSet& arcs, std::set<RoadKey>& roads);
     static double getArcsLength(const TopoArcSet& arcs);
 
-    // The arcs of the road nameId in every layer of the index.
-    static void collectRoadArcs(const RefineKernel::TopologyArcFilter& index, int nameId, TopoArcSet& arcs);
+    // The arcs of the road in an index of name-id entities.
+    static void collectRoadArcs(const RefineKernel::TopologyArcFilter& index, const RoadKey& road, TopoArcSet& arcs);
 
     TopologyOperatorFrame m_frame;
     StoreCore::StoreCoreVectorT<StoreCore::DataStore*> m_sources;

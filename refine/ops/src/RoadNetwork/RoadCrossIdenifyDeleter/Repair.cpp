@@ -73,7 +73,7 @@ bool RoadCrossIdenifyDeleter::repairProcess(Topology*& topology, TopoArcVector& 
     removeOneSpokeNodeRelateArc(topology->getTopoArcs(), ends);
 
     // The roads that met the dead ends before the deletion.
-    std::set<int> nameIds;
+    std::set<RoadKey> roads;
     for (const auto& end : ends) {
         TopoArc* copyArc = findCopyArc(*index, end.first);
         if (copyArc == nullptr)
@@ -84,7 +84,7 @@ bool RoadCrossIdenifyDeleter::repairProcess(Topology*& topology, TopoArcVector& 
             continue;
         for (const TopoArc* spoke : copyNode->getArcSpokes())
             if (spoke != nullptr && spoke != copyArc)
-                nameIds.insert(spoke->getNameID());
+                roads.emplace(spoke->getLayerID(), spoke->getNameID());
     }
 
     index->reset();
@@ -92,9 +92,9 @@ bool RoadCrossIdenifyDeleter::repairProcess(Topology*& topology, TopoArcVector& 
     index->setIdentityWithNameID(true);
     index->buildEntityArcInfo();
     TopoArcSet gathered;
-    for (int nameId : nameIds) {
+    for (const RoadKey& key : roads) {
         TopoArcSet road;
-        collectRoadArcs(*index, nameId, road);
+        collectRoadArcs(*index, key, road);
         for (TopoArc* arc : road) {
             if (!m_isRepairAddDangle
                 && (roadCrossSpokes(arc->getStartNode()) == 1 || roadCrossSpokes(arc->getEndNode()) == 1))

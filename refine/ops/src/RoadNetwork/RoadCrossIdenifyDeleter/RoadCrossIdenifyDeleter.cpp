@@ -174,11 +174,11 @@ std::size_t RoadCrossIdenifyDeleter::countArcEnds(const TopoNode* node)
     return ends;
 }
 
-void RoadCrossIdenifyDeleter::getArcNameIDs(const TopoArcSet& arcs, std::set<int>& nameIds)
+void RoadCrossIdenifyDeleter::getArcNameIDs(const TopoArcSet& arcs, std::set<RoadKey>& roads)
 {
     for (const TopoArc* arc : arcs)
         if (arc != nullptr)
-            nameIds.insert(arc->getNameID());
+            roads.emplace(arc->getLayerID(), arc->getNameID());
 }
 
 double RoadCrossIdenifyDeleter::getArcsLength(const TopoArcSet& arcs)
@@ -190,11 +190,11 @@ double RoadCrossIdenifyDeleter::getArcsLength(const TopoArcSet& arcs)
     return total;
 }
 
-void RoadCrossIdenifyDeleter::collectRoadArcs(const TopologyArcFilter& index, int nameId, TopoArcSet& arcs)
+void RoadCrossIdenifyDeleter::collectRoadArcs(const TopologyArcFilter& index, const RoadKey& road,
+                                              TopoArcSet& arcs)
 {
     TopoArcVector found;
-    for (std::size_t layer = 0; layer < index.getLayerCount(); ++layer)
-        index.searchTopoArcs(nameId, static_cast<int>(layer), found);
+    index.searchTopoArcs(road.second, road.first, found);
     for (TopoArc* arc : found)
         if (arc != nullptr)
             arcs.insert(arc);
@@ -233,9 +233,9 @@ bool RoadCrossIdenifyDeleter::process()
         for (std::size_t position : found)
             touching.insert(m_arcList[position]);
     }
-    std::set<int> nameIds;
-    getArcNameIDs(touching, nameIds);
-    if (nameIds.empty())
+    std::set<RoadKey> roads;
+    getArcNameIDs(touching, roads);
+    if (roads.empty())
         return true;
 
     ArcFilterPtr index(TopologyArcFilter::create());
@@ -245,9 +245,9 @@ bool RoadCrossIdenifyDeleter::process()
     index->setIdentityWithNameID(true);
     index->buildEntityArcInfo();
     TopoArcSet deletion;
-    for (int nameId : nameIds) {
+    for (const RoadKey& key : roads) {
         TopoArcSet road;
-        collectRoadArcs(*index, nameId, road);
+        collectRoadArcs(*index, key, road);
         if (getArcsLength(road) <= m_distanceEpsilon)
             deletion.insert(road.begin(), road.end());
     }
