@@ -125,6 +125,28 @@ public:
 private:
     friend struct RoadCrossIdenifyDeleterProbe;
 
+    // The nodes of the topology, in its order, that pass the small-angle
+    // test with the angle epsilon.
+    void findSmallAngleNodes(Algorithm::Topology& topology, std::vector<Algorithm::TopoNode*>& nodes) const;
+    // The arc tree filled afresh from the topology; the roads of the arcs
+    // whose envelopes hold one of the nodes.
+    void findTouchingRoads(Algorithm::Topology*& topology, const std::vector<Algorithm::TopoNode*>& nodes,
+                           std::set<RoadKey>& roads);
+    // The arcs, in serial order, of the roads no longer than the distance
+    // epsilon (the index in name-id mode).
+    void selectShortRoads(const RefineKernel::TopologyArcFilter& index, const std::set<RoadKey>& roads,
+                          TopoArcVector& arcs) const;
+    // The roads that met the dead ends in the copy, other than the dead
+    // ends' own (the index in feature mode over the copy).
+    static void findRoadsAtDeadEnds(const RefineKernel::TopologyArcFilter& index, const DeadEndList& ends,
+                                    std::set<RoadKey>& roads);
+    // The copy's arcs of the roads (the index in name-id mode over the
+    // copy); without the dangle flag, none with an end of one arc end.
+    void gatherRestoredArcs(const RefineKernel::TopologyArcFilter& index, const std::set<RoadKey>& roads,
+                            TopoArcSet& arcs) const;
+    // Free-standing clones of the arcs inserted into the topology in one
+    // update. False when an arc cannot be cloned (nothing is inserted).
+    static bool insertRestoredArcs(Algorithm::Topology& topology, const TopoArcSet& arcs);
     // Deletes the arcs from the topology and puts back the roads whose
     // deletion left another road with a dead end where they met. The index
     // is destroyed on every path. False, deleting nothing, when the

@@ -72,10 +72,26 @@ bool RoadCrossIdenifyDeleter::repairProcess(Topology*& topology, TopoArcVector& 
     DeadEndList ends;
     removeOneSpokeNodeRelateArc(topology->getTopoArcs(), ends);
 
-    // The roads that met the dead ends before the deletion.
     std::set<RoadKey> roads;
+    findRoadsAtDeadEnds(*index, ends, roads);
+
+    index->reset();
+    index->addTopoArc(copy->getTopoArcs());
+    index->setIdentityWithNameID(true);
+    index->buildEntityArcInfo();
+    TopoArcSet gathered;
+    gatherRestoredArcs(*index, roads, gathered);
+    index.reset();
+
+    // The copy goes when this call returns: the clones stand free of it.
+    return insertRestoredArcs(*topology, gathered);
+}
+
+void RoadCrossIdenifyDeleter::findRoadsAtDeadEnds(const TopologyArcFilter& index, const DeadEndList& ends,
+                                                  std::set<RoadKey>& roads)
+{
     for (const auto& end : ends) {
-        TopoArc* copyArc = findCopyArc(*index, end.first);
+        const TopoArc* copyArc = findCopyArc(index, end.first);
         if (copyArc == nullptr)
             continue;
         const TopoNode* copyNode =
@@ -86,41 +102,41 @@ bool RoadCrossIdenifyDeleter::repairProcess(Topology*& topology, TopoArcVector& 
             if (spoke != nullptr && spoke != copyArc)
                 roads.emplace(spoke->getLayerID(), spoke->getNameID());
     }
+}
 
-    index->reset();
-    index->addTopoArc(copy->getTopoArcs());
-    index->setIdentityWithNameID(true);
-    index->buildEntityArcInfo();
-    TopoArcSet gathered;
+void RoadCrossIdenifyDeleter::gatherRestoredArcs(const TopologyArcFilter& index, const std::set<RoadKey>& roads,
+                                                 TopoArcSet& arcs) const
+{
     for (const RoadKey& key : roads) {
         TopoArcSet road;
-        collectRoadArcs(*index, key, road);
+        collectRoadArcs(index, key, road);
         for (TopoArc* arc : road) {
             if (!m_isRepairAddDangle
                 && (roadCrossSpokes(arc->getStartNode()) == 1 || roadCrossSpokes(arc->getEndNode()) == 1))
                 continue;
-            gathered.insert(arc);
+            arcs.insert(arc);
         }
     }
-    index.reset();
+}
 
-    // The landed clone keeps the copy's node and face links; the copy goes
-    // right after the insert, so the clones stand free before it.
+bool RoadCrossIdenifyDeleter::insertRestoredArcs(Topology& topology, const TopoArcSet& arcs)
+{
+    // The landed clone keeps the source's node and face links.
     RoadCrossCopies copies;
-    for (const TopoArc* arc : gathered) {
+    for (const TopoArc* arc : arcs) {
         TopoArc* clone = arc->clone();
         if (clone == nullptr)
             return LastError::fail("road crossings", "a restored arc cannot be copied");
         Algorithm::TopologyUtil::setTopoNull(clone);
         copies.arcs.push_back(clone);
     }
-    if (!copies.arcs.empty()) {
-        // The topology takes the copies over.
-        TopoArcVector inserted = copies.arcs;
-        copies.arcs.clear();
-        Algorithm::TopoUpdateInfo info = topology->updateInsertArc(inserted, true, kRoadCrossInsertRebuildRatio);
-        topology->updateArcPostProcess(info);
-    }
+    if (copies.arcs.empty())
+        return true;
+    // The topology takes the copies over.
+    TopoArcVector inserted = copies.arcs;
+    copies.arcs.clear();
+    Algorithm::TopoUpdateInfo info = topology.updateInsertArc(inserted, true, kRoadCrossInsertRebuildRatio);
+    topology.updateArcPostProcess(info);
     return true;
 }
 

@@ -211,30 +211,13 @@ bool RoadCrossIdenifyDeleter::process()
     if (topology == nullptr)
         return LastError::fail("road crossings", LastError::has() ? LastError::text()
                                                                    : std::string("no topology has been built"));
-    LastError::clear();
 
     std::vector<TopoNode*> candidates;
-    for (TopoNode* node : topology->getTopoNodes())
-        if (node != nullptr && countArcEnds(node) >= 3 && isSmallAngleNode(node, m_angleEpsilon))
-            candidates.push_back(node);
+    findSmallAngleNodes(*topology, candidates);
     if (candidates.empty())
         return true;
-
-    m_arcTree.removeAll();
-    m_arcList.clear();
-    buildTopoArcTree(topology);
-
-    TopoArcSet touching;
-    std::vector<std::size_t> found;
-    for (const TopoNode* node : candidates) {
-        const double at[2] = {node->getPoint().getX(), node->getPoint().getY()};
-        found.clear();
-        m_arcTree.searchRect(at, at, found);
-        for (std::size_t position : found)
-            touching.insert(m_arcList[position]);
-    }
     std::set<RoadKey> roads;
-    getArcNameIDs(touching, roads);
+    findTouchingRoads(topology, candidates, roads);
     if (roads.empty())
         return true;
 
@@ -244,24 +227,54 @@ bool RoadCrossIdenifyDeleter::process()
     index->addTopoArc(topology->getTopoArcs());
     index->setIdentityWithNameID(true);
     index->buildEntityArcInfo();
-    TopoArcSet deletion;
-    for (const RoadKey& key : roads) {
-        TopoArcSet road;
-        collectRoadArcs(*index, key, road);
-        if (getArcsLength(road) <= m_distanceEpsilon)
-            deletion.insert(road.begin(), road.end());
-    }
-    index->reset();
-    if (deletion.empty())
-        return true;
-
     TopoArcVector arcs;
-    for (TopoArc* arc : deletion)
-        arcs.push_back(arc);
+    selectShortRoads(*index, roads, arcs);
+    index->reset();
+    if (arcs.empty())
+        return true;
     if (m_isRepair)
         return repairProcess(topology, arcs, std::move(index));
     topology->updateDeleteArc(arcs, true);
     return true;
+}
+
+void RoadCrossIdenifyDeleter::findSmallAngleNodes(Topology& topology, std::vector<TopoNode*>& nodes) const
+{
+    for (TopoNode* node : topology.getTopoNodes())
+        if (node != nullptr && countArcEnds(node) >= 3 && isSmallAngleNode(node, m_angleEpsilon))
+            nodes.push_back(node);
+}
+
+void RoadCrossIdenifyDeleter::findTouchingRoads(Topology*& topology, const std::vector<TopoNode*>& nodes,
+                                                std::set<RoadKey>& roads)
+{
+    m_arcTree.removeAll();
+    m_arcList.clear();
+    buildTopoArcTree(topology);
+    TopoArcSet touching;
+    std::vector<std::size_t> found;
+    for (const TopoNode* node : nodes) {
+        const double at[2] = {node->getPoint().getX(), node->getPoint().getY()};
+        found.clear();
+        m_arcTree.searchRect(at, at, found);
+        for (std::size_t position : found)
+            touching.insert(m_arcList[position]);
+    }
+    getArcNameIDs(touching, roads);
+}
+
+void RoadCrossIdenifyDeleter::selectShortRoads(const TopologyArcFilter& index, const std::set<RoadKey>& roads,
+                                               TopoArcVector& arcs) const
+{
+    TopoArcSet deletion;
+    for (const RoadKey& key : roads) {
+        TopoArcSet road;
+        collectRoadArcs(index, key, road);
+        if (getArcsLength(road) <= m_distanceEpsilon)
+            deletion.insert(road.begin(), road.end());
+    }
+    for (TopoArc* arc : deletion)
+        arcs.push_back(arc);
 }
 
 bool RoadCrossIdenifyDeleter::exportResultData()
