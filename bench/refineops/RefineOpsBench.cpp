@@ -9,6 +9,7 @@
 // plus the reader's build.
 
 #include "../common/ScratchFolder.h"
+#include "../common/TiledShapefile.h"
 
 #include <RefineOps/TopoArc/TopoArcProcessors.h>
 
@@ -41,44 +42,7 @@ std::string scratchFolder()
 // The roads (tiles 1) or 8 copies side by side, made once through OGR.
 std::string inputOf(int tiles)
 {
-    static std::map<int, std::string> made;
-    auto found = made.find(tiles);
-    if (found != made.end())
-        return found->second;
-    const std::string source = std::string(VEL_SHARED_DATA_DIR) + "/liechtenstein/roads.shp";
-    const std::string path = scratchFolder() + "/roads" + std::to_string(tiles) + ".shp";
-    GDALDatasetH in = GDALOpenEx(source.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
-    if (in == nullptr)
-        std::abort();
-    OGRLayerH layer = GDALDatasetGetLayer(in, 0);
-    OGREnvelope extent;
-    OGR_L_GetExtent(layer, &extent, TRUE);
-    const double width = extent.MaxX - extent.MinX;
-    GDALDatasetH out = GDALCreate(GDALGetDriverByName("ESRI Shapefile"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-    OGRLayerH outLayer = GDALDatasetCreateLayer(out, ("roads" + std::to_string(tiles)).c_str(),
-                                                OGR_L_GetSpatialRef(layer), wkbLineString, nullptr);
-    OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
-    for (int i = 0; i < OGR_FD_GetFieldCount(definition); ++i)
-        OGR_L_CreateField(outLayer, OGR_FD_GetFieldDefn(definition, i), TRUE);
-    for (int tile = 0; tile < tiles; ++tile) {
-        OGR_L_ResetReading(layer);
-        while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
-            OGRFeatureH copy = OGR_F_Create(OGR_L_GetLayerDefn(outLayer));
-            OGR_F_SetFrom(copy, feature, TRUE);
-            if (OGRGeometryH g = OGR_F_GetGeometryRef(copy)) {
-                for (int p = 0; p < OGR_G_GetPointCount(g); ++p)
-                    OGR_G_SetPoint_2D(g, p, OGR_G_GetX(g, p) + tile * width, OGR_G_GetY(g, p));
-            }
-            if (OGR_L_CreateFeature(outLayer, copy) != OGRERR_NONE)
-                std::abort();
-            OGR_F_Destroy(copy);
-            OGR_F_Destroy(feature);
-        }
-    }
-    GDALClose(out);
-    GDALClose(in);
-    made[tiles] = path;
-    return path;
+    return BenchTiles::tiledShapefile(scratchFolder(), "roads", tiles);
 }
 
 DataStore* openInput(const std::string& path)

@@ -33,6 +33,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace RefineOpsTestSupport {
@@ -217,6 +218,15 @@ public:
     // the lines, FIDs from 0 in order, CODE = code base + index.
     DataStore* lineLayer(const std::string& name, const std::vector<std::string>& lines, int codeBase = 0)
     {
+        std::vector<std::pair<int, std::string>> coded;
+        for (size_t i = 0; i < lines.size(); ++i)
+            coded.emplace_back(codeBase + static_cast<int>(i), lines[i]);
+        return codedLineLayer(name, coded);
+    }
+
+    // The same with the CODE of every line given.
+    DataStore* codedLineLayer(const std::string& name, const std::vector<std::pair<int, std::string>>& lines)
+    {
         std::unique_ptr<FeatureSchema, void (*)(FeatureSchema*)> schema(
             codeSchema(Geometries::GeometryType_LineString), FeatureSchema::DestroyFeatureSchema);
         DataStore* store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
@@ -225,10 +235,10 @@ public:
         if (store == nullptr)
             return nullptr;
         const int code = store->GetFeatureSchema()->GetFieldIndex("CODE");
-        for (size_t i = 0; i < lines.size(); ++i) {
+        for (const auto& line : lines) {
             Feature feature(-1, "", store->GetFeatureSchema());
-            feature.AddAttribute(code, Variant(codeBase + static_cast<int>(i)));
-            feature.SetGeometry(wkt(lines[i]).release(), true);
+            feature.AddAttribute(code, Variant(line.first));
+            feature.SetGeometry(wkt(line.second).release(), true);
             EXPECT_GE(store->InsertFeature(&feature), 0);
         }
         store->ResetReading();

@@ -1,0 +1,61 @@
+#pragma once
+
+// The Liechtenstein roads (or another line layer of the data) as one
+// shapefile of `tiles` copies side by side, each shifted east by the
+// layer's width, written once through OGR into the folder and reused by
+// later calls of the program. Aborts when the layer cannot be read or the
+// copy written.
+
+#include <gdal.h>
+#include <ogr_api.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+namespace BenchTiles {
+
+inline std::string tiledShapefile(const std::string& folder, const char* layerName, int tiles)
+{
+    static std::map<std::string, std::string> made;
+    const std::string key = folder + "/" + layerName + std::to_string(tiles);
+    auto found = made.find(key);
+    if (found != made.end())
+        return found->second;
+    const std::string source = std::string(VEL_SHARED_DATA_DIR) + "/liechtenstein/" + layerName + ".shp";
+    const std::string path = key + ".shp";
+    GDALDatasetH in = GDALOpenEx(source.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    if (in == nullptr)
+        std::abort();
+    OGRLayerH layer = GDALDatasetGetLayer(in, 0);
+    OGREnvelope extent;
+    OGR_L_GetExtent(layer, &extent, TRUE);
+    const double width = extent.MaxX - extent.MinX;
+    GDALDatasetH out = GDALCreate(GDALGetDriverByName("ESRI Shapefile"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    OGRLayerH outLayer = GDALDatasetCreateLayer(out, (std::string(layerName) + std::to_string(tiles)).c_str(),
+                                                OGR_L_GetSpatialRef(layer), wkbLineString, nullptr);
+    OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
+    for (int i = 0; i < OGR_FD_GetFieldCount(definition); ++i)
+        OGR_L_CreateField(outLayer, OGR_FD_GetFieldDefn(definition, i), TRUE);
+    for (int tile = 0; tile < tiles; ++tile) {
+        OGR_L_ResetReading(layer);
+        while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+            OGRFeatureH copy = OGR_F_Create(OGR_L_GetLayerDefn(outLayer));
+            OGR_F_SetFrom(copy, feature, TRUE);
+            if (OGRGeometryH g = OGR_F_GetGeometryRef(copy)) {
+                for (int p = 0; p < OGR_G_GetPointCount(g); ++p)
+                    OGR_G_SetPoint_2D(g, p, OGR_G_GetX(g, p) + tile * width, OGR_G_GetY(g, p));
+            }
+            if (OGR_L_CreateFeature(outLayer, copy) != OGRERR_NONE)
+                std::abort();
+            OGR_F_Destroy(copy);
+            OGR_F_Destroy(feature);
+        }
+    }
+    GDALClose(out);
+    GDALClose(in);
+    made[key] = path;
+    return path;
+}
+
+} // namespace BenchTiles
