@@ -235,6 +235,44 @@ public:
         return keep(store);
     }
 
+    // A new shapefile layer of the geometry type at <data>/<name>.shp with
+    // FEA_UID and the text fields named, one feature per row (its WKT, then
+    // one text per field, "" for none), FIDs from 0 in order.
+    struct TextRow {
+        std::string wkt;
+        std::vector<std::string> texts;
+    };
+    DataStore* textLayer(const std::string& name, Geometries::GeometryType type,
+                         const std::vector<std::string>& fields, const std::vector<TextRow>& rows)
+    {
+        std::unique_ptr<FeatureSchema, void (*)(FeatureSchema*)> schema(FeatureSchema::CreateFeatureSchema(""),
+                                                                         FeatureSchema::DestroyFeatureSchema);
+        schema->AddField(0, Field::CreateField("FEA_UID", "", DataType_Int32, 10, 0, ""), true);
+        schema->SetFIDColumn("FEA_UID");
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            schema->AddField(static_cast<int>(i + 1),
+                             Field::CreateField(fields[i].c_str(), "", DataType_String, 64, 0, ""), true);
+        schema->AddField(static_cast<int>(fields.size() + 1),
+                         Field::CreateField("GEOMETRY", "", DataType_Geometry, 10, 0, ""), true);
+        schema->SetGeometryColumn("GEOMETRY");
+        schema->SetGeomType(type);
+        DataStore* store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
+            DatastoreType_SHP, (m_data + "/" + name + ".shp").c_str(), name.c_str(), schema.get(), "",
+            SpatialReferenceType_Uknown, true, false);
+        if (store == nullptr)
+            return nullptr;
+        for (const TextRow& row : rows) {
+            Feature feature(-1, "", store->GetFeatureSchema());
+            for (std::size_t i = 0; i < fields.size() && i < row.texts.size(); ++i)
+                feature.AddAttribute(store->GetFeatureSchema()->GetFieldIndex(fields[i].c_str()),
+                                     Variant(row.texts[i].c_str()));
+            feature.SetGeometry(wkt(row.wkt).release(), true);
+            EXPECT_GE(store->InsertFeature(&feature), 0);
+        }
+        store->ResetReading();
+        return keep(store);
+    }
+
     // An empty shapefile layer after the template (its schema, geometry
     // type given) at path.
     DataStore* emptyLike(DataStore* templateStore, const std::string& path)
