@@ -44,6 +44,8 @@ public:
     Algorithm::Topology* getLineTopology() const { return m_lines.getTopology(); }
     Algorithm::Topology* getPolygonTopology() const { return m_polygons.getTopology(); }
     RefineKernel::OverpassCoverIdentify* getKernel() const { return m_kernel.get(); }
+    OverlayOps::DataSpatialCheck* getLineDataSpatialCheck() const { return m_lines.getDataSpatialCheck(); }
+    OverlayOps::DataSpatialCheck* getPolygonDataSpatialCheck() const { return m_polygons.getDataSpatialCheck(); }
 
     // ---- Layers ------------------------------------------------------------
     // A null store is ignored.
