@@ -19,6 +19,7 @@
 #include <StoreCore/Field.h>
 #include <StoreCore/RegistryUtility.h>
 #include <StoreCore/Variant.h>
+#include <StoreTools/StagedOutput.h>
 
 #include <geos_c.h>
 #include <gtest/gtest.h>
@@ -161,6 +162,30 @@ inline std::string firstInvalidGeometry(DataStore* store)
     GEOS_finish_r(context);
     return invalid;
 }
+
+// GEOS on one thread for one test: WKT read, lengths measured.
+struct GeosSession {
+    GEOSContextHandle_t context = GEOS_init_r();
+    GEOSWKTReader* reader = GEOSWKTReader_create_r(context);
+    GeosSession() = default;
+    GeosSession(const GeosSession&) = delete;
+    GeosSession& operator=(const GeosSession&) = delete;
+    ~GeosSession()
+    {
+        GEOSWKTReader_destroy_r(context, reader);
+        GEOS_finish_r(context);
+    }
+    GEOSGeometry* read(const std::string& text) { return GEOSWKTReader_read_r(context, reader, text.c_str()); }
+    double length(const std::string& text)
+    {
+        GEOSGeometry* g = read(text);
+        double value = 0;
+        if (g != nullptr)
+            GEOSLength_r(context, g, &value);
+        GEOSGeom_destroy_r(context, g);
+        return value;
+    }
+};
 
 // A private folder "<prefix>-XXXXXX" with its provider registry; the stores
 // in m_stores are released, and the folder removed, at the end of the test.
@@ -330,6 +355,43 @@ public:
                       + " -nlt PROMOTE_TO_MULTI 2>&1");
         return commandOutput("ogrinfo -ro -so '" + gpkg + "' " + layer + " 2>&1").find("Feature Count") !=
                std::string::npos;
+    }
+
+    // A run whose output is staged as the mission handlers stage it: an
+    // earlier run's output at <folder>/out/<name>.shp (a copy of the data
+    // layer), the staged shapefile made after the template, and a read-only
+    // copy of the data layer that refuses every feature.
+    struct RefusedRun {
+        std::string out;
+        std::map<std::string, std::string> before;
+        std::unique_ptr<Vel::StoreTools::StagedOutput> staging;
+        DataStore* staged = nullptr;
+        DataStore* refusing = nullptr;
+    };
+    void stageRefusedRun(DataStore* templateStore, const std::string& layer, const std::string& name, RefusedRun& run)
+    {
+        for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
+            if (std::filesystem::exists(m_data + "/" + layer + extension))
+                std::filesystem::copy_file(m_data + "/" + layer + extension, m_folder + "/refusing" + extension);
+        run.out = m_folder + "/out";
+        std::filesystem::create_directory(run.out);
+        std::filesystem::copy_file(m_data + "/" + layer + ".shp", run.out + "/" + name + ".shp");
+        run.before = folderBytes(run.out);
+        run.staging.reset(new Vel::StoreTools::StagedOutput());
+        const std::string path = run.staging->stageShapefile(run.out + "/" + name + ".shp");
+        ASSERT_FALSE(path.empty()) << run.staging->lastError();
+        run.staged = emptyLike(templateStore, path);
+        run.refusing = openShapefile(m_folder + "/refusing.shp", false);
+        ASSERT_NE(run.staged, nullptr);
+        ASSERT_NE(run.refusing, nullptr);
+    }
+    // Once the operator is gone: every store released and the staged
+    // output abandoned, the earlier output must be as it was.
+    void abandonRefusedRun(RefusedRun& run)
+    {
+        releaseAll();
+        EXPECT_TRUE(run.staging->abandon()) << run.staging->lastError();
+        EXPECT_EQ(folderBytes(run.out), run.before);
     }
 
     // The feature count ogrinfo reads from a layer; -1 when it cannot open

@@ -6,7 +6,6 @@
 #include <Algorithm/topology/Topology.h>
 #include <OverlayOps/DataSpatialCheck.h>
 #include <StoreCore/LastError.h>
-#include <StoreTools/StagedOutput.h>
 
 #include <set>
 #include <string>
@@ -199,30 +198,18 @@ TEST_F(OverpassCoverIdentifierTest, FailuresAreReportedAndLeaveNoOutput)
         EXPECT_TRUE(LastError::has());
         EXPECT_EQ(output->GetFeatureCount(true), 0);
     }
-    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
-        std::filesystem::copy_file(m_data + "/area" + extension, m_folder + "/refusing" + extension);
-    const std::string out = m_folder + "/out";
-    std::filesystem::create_directory(out);
-    std::filesystem::copy_file(m_data + "/area.shp", out + "/covers.shp");
-    const auto before = folderBytes(out);
-    Vel::StoreTools::StagedOutput staging;
-    const std::string path = staging.stageShapefile(out + "/covers.shp");
-    ASSERT_FALSE(path.empty()) << staging.lastError();
-    DataStore* staged = emptyLike(area, path);
-    ASSERT_NE(staged, nullptr);
-    DataStore* refusing = openShapefile(m_folder + "/refusing.shp", false);
-    ASSERT_NE(refusing, nullptr);
+    RefusedRun run;
+    stageRefusedRun(area, "area", "covers", run);
+    ASSERT_FALSE(HasFatalFailure());
     CoverOpPtr op = identifier();
     op->addAndPolygonSourceLayer(area);
-    op->setOutputLayer(refusing);
+    op->setOutputLayer(run.refusing);
     LastError::set("an earlier reason");
     EXPECT_FALSE(op->process());
     EXPECT_TRUE(LastError::has());
     EXPECT_EQ(LastError::text().find("an earlier reason"), std::string::npos) << LastError::text();
     op.reset();
-    releaseAll();
-    EXPECT_TRUE(staging.abandon()) << staging.lastError();
-    EXPECT_EQ(folderBytes(out), before);
+    abandonRefusedRun(run);
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include <RefineOps/RoadNetwork/RoadAttributeLinker.h>
 
 #include <StoreCore/LastError.h>
-#include <StoreTools/StagedOutput.h>
 
 #include <map>
 #include <string>
@@ -207,19 +206,9 @@ TEST_F(RoadAttributeLinkerTest, FailuresAreReportedAndLeaveNoOutput)
         EXPECT_FALSE(op->bulidSemanticInfo());
     }
     DataStore* source = roads("roads", 0, {{"A", "East"}, {"B", "East"}});
-    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
-        std::filesystem::copy_file(m_data + "/roads" + extension, m_folder + "/refusing" + extension);
-    const std::string out = m_folder + "/out";
-    std::filesystem::create_directory(out);
-    std::filesystem::copy_file(m_data + "/roads.shp", out + "/linked.shp");
-    const auto before = folderBytes(out);
-    Vel::StoreTools::StagedOutput staging;
-    const std::string path = staging.stageShapefile(out + "/linked.shp");
-    ASSERT_FALSE(path.empty()) << staging.lastError();
-    DataStore* staged = emptyLike(source, path);
-    DataStore* refusing = openShapefile(m_folder + "/refusing.shp", false);
-    ASSERT_NE(staged, nullptr);
-    ASSERT_NE(refusing, nullptr);
+    RefusedRun run;
+    stageRefusedRun(source, "roads", "linked", run);
+    ASSERT_FALSE(HasFatalFailure());
     DataStore* reference = roads("reference", 20, {{"A", "West"}});
     LinkerOpPtr op(RoadAttributeLinker::create());
     op->addLineLayer(source);
@@ -227,16 +216,14 @@ TEST_F(RoadAttributeLinkerTest, FailuresAreReportedAndLeaveNoOutput)
     op->addRestrictLayerID(1);
     ASSERT_TRUE(op->process()) << LastError::text();
     StoreCoreVectorT<DataStore*> results;
-    results.push_back(staged);
-    results.push_back(refusing);
+    results.push_back(run.staged);
+    results.push_back(run.refusing);
     LastError::set("an earlier reason");
     EXPECT_FALSE(op->exportResultData(results));
     EXPECT_TRUE(LastError::has());
     EXPECT_EQ(LastError::text().find("an earlier reason"), std::string::npos) << LastError::text();
     op.reset();
-    releaseAll();
-    EXPECT_TRUE(staging.abandon()) << staging.lastError();
-    EXPECT_EQ(folderBytes(out), before);
+    abandonRefusedRun(run);
 }
 
 } // namespace

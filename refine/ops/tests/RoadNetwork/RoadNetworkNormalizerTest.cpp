@@ -6,7 +6,6 @@
 #include <Algorithm/topology/Topology.h>
 #include <OverlayOps/DataSpatialCheck.h>
 #include <StoreCore/LastError.h>
-#include <StoreTools/StagedOutput.h>
 
 #include <map>
 #include <string>
@@ -179,34 +178,22 @@ TEST_F(RoadNetworkNormalizerTest, FailuresAreReportedAndLeaveNoOutput)
         EXPECT_FALSE(op->exportResultData());
         EXPECT_NE(LastError::text().find("no result layer"), std::string::npos) << LastError::text();
     }
-    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
-        std::filesystem::copy_file(m_data + "/roads" + extension, m_folder + "/refusing" + extension);
-    const std::string out = m_folder + "/out";
-    std::filesystem::create_directory(out);
-    std::filesystem::copy_file(m_data + "/roads.shp", out + "/normalized.shp");
-    const auto before = folderBytes(out);
-    Vel::StoreTools::StagedOutput staging;
-    const std::string path = staging.stageShapefile(out + "/normalized.shp");
-    ASSERT_FALSE(path.empty()) << staging.lastError();
-    DataStore* staged = emptyLike(roads, path);
-    DataStore* refusing = openShapefile(m_folder + "/refusing.shp", false);
-    ASSERT_NE(staged, nullptr);
-    ASSERT_NE(refusing, nullptr);
+    RefusedRun run;
+    stageRefusedRun(roads, "roads", "normalized", run);
+    ASSERT_FALSE(HasFatalFailure());
     DataStore* others = lineLayer("others", {"LINESTRING (100 0, 200 0)"});
     NormOpPtr op = normalizer(1, 1.0);
     op->addLineSourceLayer(others);
     op->addLineSourceLayer(roads);
-    op->addOutputLayer(staged);
-    op->addOutputLayer(refusing);
+    op->addOutputLayer(run.staged);
+    op->addOutputLayer(run.refusing);
     ASSERT_TRUE(op->process()) << LastError::text();
     LastError::set("an earlier reason");
     EXPECT_FALSE(op->exportResultData());
     EXPECT_TRUE(LastError::has());
     EXPECT_EQ(LastError::text().find("an earlier reason"), std::string::npos) << LastError::text();
     op.reset();
-    releaseAll();
-    EXPECT_TRUE(staging.abandon()) << staging.lastError();
-    EXPECT_EQ(folderBytes(out), before);
+    abandonRefusedRun(run);
 }
 
 } // namespace

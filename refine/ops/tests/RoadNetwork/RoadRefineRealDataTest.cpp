@@ -36,25 +36,8 @@ const char* const kRefineRealWindow = "";
 const double kRefineRealFuzzy = 0.001;
 const double kRefineRealDistance = 5.0;
 
-// GEOS on one thread for one test.
-struct RefineRealGeos {
-    GEOSContextHandle_t context = GEOS_init_r();
-    GEOSWKTReader* reader = GEOSWKTReader_create_r(context);
-    ~RefineRealGeos()
-    {
-        GEOSWKTReader_destroy_r(context, reader);
-        GEOS_finish_r(context);
-    }
-    GEOSGeometry* read(const std::string& text) { return GEOSWKTReader_read_r(context, reader, text.c_str()); }
-    double length(const std::string& text)
-    {
-        GEOSGeometry* g = read(text);
-        double value = 0;
-        if (g != nullptr)
-            GEOSLength_r(context, g, &value);
-        GEOSGeom_destroy_r(context, g);
-        return value;
-    }
+// GEOS with the directed Hausdorff distance.
+struct RefineRealGeos : GeosSession {
     // The greatest distance from a point of `from` (densified to a metre)
     // to `to`: the directed Hausdorff distance.
     double directedHausdorff(const std::string& from, const std::string& to)
