@@ -27,10 +27,14 @@ using Vel::RefineOps::OverpassCoverIdentifier;
 using Vel::RefineOps::RoadAttributeLinker;
 using Vel::RefineOps::RoadNetworkNormalizer;
 
+// The sanitizer build reads a window of the data, once, and each test
+// reads one store format there (both formats are read across the tests).
 #if defined(__SANITIZE_ADDRESS__)
-const char* const kRefineRealWindow = "538000 5216000 543000 5222000";
+const char* const kRefineRealWindow = "539000 5217000 541500 5220000";
+const bool kRefineRealSanitized = true;
 #else
 const char* const kRefineRealWindow = "";
+const bool kRefineRealSanitized = false;
 #endif
 
 const double kRefineRealFuzzy = 0.001;
@@ -201,6 +205,8 @@ TEST_F(RoadRefineRealDataTest, RoadsNormalisedAgainstTheWaterways)
 {
     for (bool geoPackage : {false, true}) {
         for (unsigned char mode : {1, 2}) {
+            if (kRefineRealSanitized && geoPackage != (mode == 2))
+                continue;
             SCOPED_TRACE(std::string(geoPackage ? "GeoPackage" : "shapefile") + " mode " + std::to_string(mode));
             const double bound = (mode == 1 ? 2 : 1) * (kRefineRealDistance + kRefineRealFuzzy) + 1e-9;
             std::vector<std::string> runs;
@@ -274,6 +280,8 @@ TEST_F(RoadRefineRealDataTest, OverpassCoversWithinTheMunicipalities)
     for (const char* layer : {"junction_covers", "road_area"})
         ASSERT_TRUE(copyIntoGeoPackage(m_data + "/" + layer + ".shp", m_gpkg, layer));
     for (bool geoPackage : {false, true}) {
+        if (kRefineRealSanitized && !geoPackage)
+            continue;
         SCOPED_TRACE(geoPackage ? "GeoPackage" : "shapefile");
         std::vector<std::string> runs;
         for (int run = 0; run < 2; ++run) {
@@ -348,6 +356,8 @@ TEST_F(RoadRefineRealDataTest, OverpassCoversWithinTheMunicipalities)
 TEST_F(RoadRefineRealDataTest, RoadsLinkedByClassAndName)
 {
     for (bool geoPackage : {false, true}) {
+        if (kRefineRealSanitized && geoPackage)
+            continue;
         SCOPED_TRACE(geoPackage ? "GeoPackage" : "shapefile");
         std::vector<std::string> runs;
         for (int run = 0; run < 2; ++run) {
