@@ -19,6 +19,7 @@
 #include <StoreCore/Field.h>
 #include <StoreCore/RegistryUtility.h>
 #include <StoreCore/Variant.h>
+#include <StoreTools/StagedOutput.h>
 
 #include <geos_c.h>
 #include <gtest/gtest.h>
@@ -163,6 +164,30 @@ inline std::string firstInvalidGeometry(DataStore* store)
     return invalid;
 }
 
+// GEOS on one thread for one test: WKT read, lengths measured.
+struct GeosSession {
+    GEOSContextHandle_t context = GEOS_init_r();
+    GEOSWKTReader* reader = GEOSWKTReader_create_r(context);
+    GeosSession() = default;
+    GeosSession(const GeosSession&) = delete;
+    GeosSession& operator=(const GeosSession&) = delete;
+    ~GeosSession()
+    {
+        GEOSWKTReader_destroy_r(context, reader);
+        GEOS_finish_r(context);
+    }
+    GEOSGeometry* read(const std::string& text) { return GEOSWKTReader_read_r(context, reader, text.c_str()); }
+    double length(const std::string& text)
+    {
+        GEOSGeometry* g = read(text);
+        double value = 0;
+        if (g != nullptr)
+            GEOSLength_r(context, g, &value);
+        GEOSGeom_destroy_r(context, g);
+        return value;
+    }
+};
+
 // A private folder "<prefix>-XXXXXX" with its provider registry; the stores
 // in m_stores are released, and the folder removed, at the end of the test.
 class RefineOpsFolderTest : public ::testing::Test {
@@ -245,6 +270,44 @@ public:
         return keep(store);
     }
 
+    // A new shapefile layer of the geometry type at <data>/<name>.shp with
+    // FEA_UID and the text fields named, one feature per row (its WKT, then
+    // one text per field, "" for none), FIDs from 0 in order.
+    struct TextRow {
+        std::string wkt;
+        std::vector<std::string> texts;
+    };
+    DataStore* textLayer(const std::string& name, Geometries::GeometryType type,
+                         const std::vector<std::string>& fields, const std::vector<TextRow>& rows)
+    {
+        std::unique_ptr<FeatureSchema, void (*)(FeatureSchema*)> schema(FeatureSchema::CreateFeatureSchema(""),
+                                                                         FeatureSchema::DestroyFeatureSchema);
+        schema->AddField(0, Field::CreateField("FEA_UID", "", DataType_Int32, 10, 0, ""), true);
+        schema->SetFIDColumn("FEA_UID");
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            schema->AddField(static_cast<int>(i + 1),
+                             Field::CreateField(fields[i].c_str(), "", DataType_String, 64, 0, ""), true);
+        schema->AddField(static_cast<int>(fields.size() + 1),
+                         Field::CreateField("GEOMETRY", "", DataType_Geometry, 10, 0, ""), true);
+        schema->SetGeometryColumn("GEOMETRY");
+        schema->SetGeomType(type);
+        DataStore* store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
+            DatastoreType_SHP, (m_data + "/" + name + ".shp").c_str(), name.c_str(), schema.get(), "",
+            SpatialReferenceType_Uknown, true, false);
+        if (store == nullptr)
+            return nullptr;
+        for (const TextRow& row : rows) {
+            Feature feature(-1, "", store->GetFeatureSchema());
+            for (std::size_t i = 0; i < fields.size() && i < row.texts.size(); ++i)
+                feature.AddAttribute(store->GetFeatureSchema()->GetFieldIndex(fields[i].c_str()),
+                                     Variant(row.texts[i].c_str()));
+            feature.SetGeometry(wkt(row.wkt).release(), true);
+            EXPECT_GE(store->InsertFeature(&feature), 0);
+        }
+        store->ResetReading();
+        return keep(store);
+    }
+
     // An empty shapefile layer after the template (its schema, geometry
     // type given) at path.
     DataStore* emptyLike(DataStore* templateStore, const std::string& path)
@@ -302,6 +365,43 @@ public:
                       + " -nlt PROMOTE_TO_MULTI 2>&1");
         return commandOutput("ogrinfo -ro -so '" + gpkg + "' " + layer + " 2>&1").find("Feature Count") !=
                std::string::npos;
+    }
+
+    // A run whose output is staged as the mission handlers stage it: an
+    // earlier run's output at <folder>/out/<name>.shp (a copy of the data
+    // layer), the staged shapefile made after the template, and a read-only
+    // copy of the data layer that refuses every feature.
+    struct RefusedRun {
+        std::string out;
+        std::map<std::string, std::string> before;
+        std::unique_ptr<Vel::StoreTools::StagedOutput> staging;
+        DataStore* staged = nullptr;
+        DataStore* refusing = nullptr;
+    };
+    void stageRefusedRun(DataStore* templateStore, const std::string& layer, const std::string& name, RefusedRun& run)
+    {
+        for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
+            if (std::filesystem::exists(m_data + "/" + layer + extension))
+                std::filesystem::copy_file(m_data + "/" + layer + extension, m_folder + "/refusing" + extension);
+        run.out = m_folder + "/out";
+        std::filesystem::create_directory(run.out);
+        std::filesystem::copy_file(m_data + "/" + layer + ".shp", run.out + "/" + name + ".shp");
+        run.before = folderBytes(run.out);
+        run.staging.reset(new Vel::StoreTools::StagedOutput());
+        const std::string path = run.staging->stageShapefile(run.out + "/" + name + ".shp");
+        ASSERT_FALSE(path.empty()) << run.staging->lastError();
+        run.staged = emptyLike(templateStore, path);
+        run.refusing = openShapefile(m_folder + "/refusing.shp", false);
+        ASSERT_NE(run.staged, nullptr);
+        ASSERT_NE(run.refusing, nullptr);
+    }
+    // Once the operator is gone: every store released and the staged
+    // output abandoned, the earlier output must be as it was.
+    void abandonRefusedRun(RefusedRun& run)
+    {
+        releaseAll();
+        EXPECT_TRUE(run.staging->abandon()) << run.staging->lastError();
+        EXPECT_EQ(folderBytes(run.out), run.before);
     }
 
     // The feature count ogrinfo reads from a layer; -1 when it cannot open

@@ -206,13 +206,26 @@ bool TopologyOperatorFrame::exportResultData(StoreCoreVectorT<const char*>& resu
                                              StoreCoreVectorT<const char*>& errorPaths,
                                              const ExportSettings& settings, bool secondCreation)
 {
+    return exportToPaths(resultPaths, &errorPaths, settings, secondCreation);
+}
+
+bool TopologyOperatorFrame::exportResultData(StoreCoreVectorT<const char*>& resultPaths,
+                                             const ExportSettings& settings, bool secondCreation)
+{
+    return exportToPaths(resultPaths, nullptr, settings, secondCreation);
+}
+
+bool TopologyOperatorFrame::exportToPaths(StoreCoreVectorT<const char*>& resultPaths,
+                                          const StoreCoreVectorT<const char*>* errorPaths,
+                                          const ExportSettings& settings, bool secondCreation)
+{
     LastError::clear();
     const std::size_t count = resultPaths.size();
     if (count == 0)
         return LastError::fail("result layers", "no result path was given");
-    if (errorPaths.size() < count)
+    if (errorPaths != nullptr && errorPaths->size() < count)
         return LastError::fail("result layers", std::to_string(count) + " result paths but "
-                                                    + std::to_string(errorPaths.size()) + " error paths");
+                                                    + std::to_string(errorPaths->size()) + " error paths");
     if (count > getOriginDataStoreCount())
         return LastError::fail("result layers", std::to_string(count) + " result paths for "
                                                     + std::to_string(getOriginDataStoreCount())
@@ -228,8 +241,10 @@ bool TopologyOperatorFrame::exportResultData(StoreCoreVectorT<const char*>& resu
         if (result == nullptr)
             return false;
         created.results.push_back(result);
+        if (errorPaths == nullptr)
+            continue;
         DataStore* error =
-            createStagedShapefile(staging, errorPaths[i], source->GetFeatureSchema(), source, secondCreation);
+            createStagedShapefile(staging, (*errorPaths)[i], source->GetFeatureSchema(), source, secondCreation);
         if (error == nullptr)
             return false;
         created.errors.push_back(error);

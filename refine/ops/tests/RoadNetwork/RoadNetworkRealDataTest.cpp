@@ -30,26 +30,7 @@ const char* const kRoadRealWindow = "538000 5216000 543000 5222000";
 const char* const kRoadRealWindow = "";
 #endif
 
-// GEOS on one thread for one test.
-struct RoadRealGeos {
-    GEOSContextHandle_t context = GEOS_init_r();
-    GEOSWKTReader* reader = GEOSWKTReader_create_r(context);
-    ~RoadRealGeos()
-    {
-        GEOSWKTReader_destroy_r(context, reader);
-        GEOS_finish_r(context);
-    }
-    GEOSGeometry* read(const std::string& text) { return GEOSWKTReader_read_r(context, reader, text.c_str()); }
-    double length(const std::string& text)
-    {
-        GEOSGeometry* g = read(text);
-        double value = 0;
-        if (g != nullptr)
-            GEOSLength_r(context, g, &value);
-        GEOSGeom_destroy_r(context, g);
-        return value;
-    }
-};
+using RoadRealGeos = GeosSession;
 
 // The written features: geometry WKT and the field's text, with osm_id.
 struct RoadRealFeature {

@@ -112,6 +112,10 @@ public:
     bool exportResultData(StoreCore::StoreCoreVectorT<const char*>& resultPaths,
                           StoreCore::StoreCoreVectorT<const char*>& errorPaths, const ExportSettings& settings,
                           bool secondCreation);
+    // The same for an operator that writes no error layers: one shapefile
+    // per result path, and none for errors.
+    bool exportResultData(StoreCore::StoreCoreVectorT<const char*>& resultPaths, const ExportSettings& settings,
+                          bool secondCreation);
 
     // Writes the points as features without attributes (ids given by the
     // store). False for a null store or when an insert failed.
@@ -134,6 +138,11 @@ public:
     bool writeDebugTopology(const std::string& fileName) const;
 
 private:
+    // The path form; null error paths create no error layers.
+    bool exportToPaths(StoreCore::StoreCoreVectorT<const char*>& resultPaths,
+                       const StoreCore::StoreCoreVectorT<const char*>* errorPaths, const ExportSettings& settings,
+                       bool secondCreation);
+
     struct CheckDeleter {
         void operator()(OverlayOps::DataSpatialCheck* check) const;
     };
