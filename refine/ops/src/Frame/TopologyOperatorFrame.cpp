@@ -185,9 +185,7 @@ bool TopologyOperatorFrame::exportResultData(StoreCoreVectorT<DataStore*>& resul
             return LastError::fail("result layers", "result layer " + std::to_string(i) + " is missing");
     if (topology == nullptr)
         return LastError::fail("result layers", "no topology has been built");
-    StoreCoreVectorT<DataStore*> sources;
-    for (std::uint64_t i = 0; i < m_check->getOriginDataStoreCount(); ++i)
-        sources.push_back(m_check->getOriginDataStore(i));
+    StoreCoreVectorT<DataStore*> sources = getOriginDataStores();
     OverlayOps::TopologyArcBuilder builder;
     builder.setSourceLayers(sources);
     builder.setResultLayers(results);
@@ -206,21 +204,39 @@ bool TopologyOperatorFrame::exportResultData(StoreCoreVectorT<const char*>& resu
                                              StoreCoreVectorT<const char*>& errorPaths,
                                              const ExportSettings& settings, bool secondCreation)
 {
+    return exportToPaths(resultPaths, &errorPaths, getOriginDataStores(), secondCreation,
+                         [this, &settings](StoreCoreVectorT<DataStore*>& results, StoreCoreVectorT<DataStore*>& errors) {
+                             return exportResultData(results, errors, settings);
+                         });
+}
+
+StoreCoreVectorT<DataStore*> TopologyOperatorFrame::getOriginDataStores() const
+{
+    StoreCoreVectorT<DataStore*> stores;
+    for (std::size_t i = 0; i < getOriginDataStoreCount(); ++i)
+        stores.push_back(m_check->getOriginDataStore(i));
+    return stores;
+}
+
+bool TopologyOperatorFrame::exportToPaths(StoreCoreVectorT<const char*>& resultPaths,
+                                          const StoreCoreVectorT<const char*>* errorPaths,
+                                          const StoreCoreVectorT<DataStore*>& templates, bool secondCreation,
+                                          const StoreExport& run)
+{
     LastError::clear();
     const std::size_t count = resultPaths.size();
     if (count == 0)
         return LastError::fail("result layers", "no result path was given");
-    if (errorPaths.size() < count)
+    if (errorPaths != nullptr && errorPaths->size() < count)
         return LastError::fail("result layers", std::to_string(count) + " result paths but "
-                                                    + std::to_string(errorPaths.size()) + " error paths");
-    if (count > getOriginDataStoreCount())
+                                                    + std::to_string(errorPaths->size()) + " error paths");
+    if (count > templates.size())
         return LastError::fail("result layers", std::to_string(count) + " result paths for "
-                                                    + std::to_string(getOriginDataStoreCount())
-                                                    + " source layers");
+                                                    + std::to_string(templates.size()) + " source layers");
     StoreTools::StagedOutput staging;
     CreatedStores created;
     for (std::size_t i = 0; i < count; ++i) {
-        DataStore* source = m_check->getOriginDataStore(i);
+        DataStore* source = templates[i];
         if (source == nullptr)
             return LastError::fail("result layers", "source layer " + std::to_string(i) + " is missing");
         DataStore* result =
@@ -228,15 +244,17 @@ bool TopologyOperatorFrame::exportResultData(StoreCoreVectorT<const char*>& resu
         if (result == nullptr)
             return false;
         created.results.push_back(result);
+        if (errorPaths == nullptr)
+            continue;
         DataStore* error =
-            createStagedShapefile(staging, errorPaths[i], source->GetFeatureSchema(), source, secondCreation);
+            createStagedShapefile(staging, (*errorPaths)[i], source->GetFeatureSchema(), source, secondCreation);
         if (error == nullptr)
             return false;
         created.errors.push_back(error);
     }
     StoreCoreVectorT<DataStore*> results = created.results;
     StoreCoreVectorT<DataStore*> errors = created.errors;
-    bool ok = exportResultData(results, errors, settings);
+    bool ok = run(results, errors);
     ok = created.release() && ok;
     if (!ok)
         return false;
@@ -292,13 +310,13 @@ bool TopologyOperatorFrame::exportDoubtablePos(const char* path,
     return commitStaged(staging);
 }
 
-bool TopologyOperatorFrame::writeDebugTopology(const std::string& fileName) const
+bool TopologyOperatorFrame::writeDebugTopology(const std::string& fileName, bool workingFolderWhenNone) const
 {
     Algorithm::Topology* topology = getTopology();
-    if (m_debugFolder.empty() || topology == nullptr)
+    if ((m_debugFolder.empty() && !workingFolderWhenNone) || topology == nullptr)
         return false;
     std::string path = m_debugFolder;
-    if (path.back() != '/')
+    if (!path.empty() && path.back() != '/')
         path += '/';
     path += fileName;
     return OverlayOps::TopologyStoreCore::topologyExport(topology, path.c_str(), true, false, nullptr);
