@@ -31,6 +31,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -135,6 +136,29 @@ inline StoreContent contentOf(DataStore* store)
     }
     store->ResetReading();
     return content;
+}
+
+// The features of a store by the text values of the named fields (joined
+// by "|"), one entry per feature.
+inline std::multiset<std::string> featureKeysOf(DataStore* store, const std::vector<std::string>& fields)
+{
+    std::multiset<std::string> keys;
+    std::vector<int> indexes;
+    for (const std::string& field : fields)
+        indexes.push_back(store->GetFeatureSchema()->GetFieldIndex(field.c_str()));
+    store->ResetReading();
+    while (Feature* feature = store->GetNextFeature()) {
+        std::string key;
+        for (int index : indexes) {
+            key += "|";
+            if (index >= 0 && feature->Attributemap().find(index))
+                key += std::string(feature->Attributemap().at(index).toString());
+        }
+        keys.insert(key);
+        Feature::DestroyFeature(feature);
+    }
+    store->ResetReading();
+    return keys;
 }
 
 // Whether GEOS finds every geometry of the store valid; the WKT of the
