@@ -143,7 +143,6 @@ TEST_F(TopoArcMatcherTest, BuildAndRefusals)
     // A stored topology of one line far away.
     const std::string stored = m_folder + "/stored.shp";
     {
-        Sheets sheets;
         TopoArcMatcher* source = TopoArcMatcher::create();
         source->addSourceLayer(lineLayer("far", {"LINESTRING (500 500, 510 500)"}));
         source->setForceEdgeMatch(false);
