@@ -138,6 +138,26 @@ inline StoreContent contentOf(DataStore* store)
     return content;
 }
 
+// The window of the Liechtenstein layers a data test reads ("xmin ymin xmax
+// ymax"): a sanitizer build reads the part around Vaduz, others all.
+inline const char* liechtensteinTestWindow()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return "538000 5216000 543000 5222000";
+#else
+    return "";
+#endif
+}
+
+// The paths as the path forms take them (pointing into the given texts).
+inline StoreCoreVectorT<const char*> pathListOf(const std::vector<std::string>& paths)
+{
+    StoreCoreVectorT<const char*> list;
+    for (const std::string& path : paths)
+        list.push_back(path.c_str());
+    return list;
+}
+
 // The features of a store by the text values of the named fields (joined
 // by "|"), one entry per feature.
 inline std::multiset<std::string> featureKeysOf(DataStore* store, const std::vector<std::string>& fields)

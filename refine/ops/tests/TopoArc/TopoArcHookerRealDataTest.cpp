@@ -29,13 +29,6 @@ namespace {
 using namespace RefineOpsTestSupport;
 using Vel::RefineOps::TopoArcHooker;
 
-#if defined(__SANITIZE_ADDRESS__)
-// A sanitizer build reads a window around Vaduz.
-const char* const kHookerDataWindow = "538000 5216000 543000 5222000";
-#else
-const char* const kHookerDataWindow = "";
-#endif
-
 const int kHookerDataRoads = 0;
 const int kHookerDataLanduse = 1;
 const double kHookerDataNear = 10.0;
@@ -130,7 +123,7 @@ public:
     {
         RefineOpsFolderTest::SetUp();
         for (const char* name : {"roads", "landuse", "waterways"})
-            if (!copySharedLayer("liechtenstein", name, kHookerDataWindow))
+            if (!copySharedLayer("liechtenstein", name, liechtensteinTestWindow()))
                 GTEST_SKIP() << "the Liechtenstein layers are missing";
         m_gpkg = m_data + "/liechtenstein.gpkg";
         for (const char* name : {"roads", "landuse", "waterways"})
@@ -200,11 +193,9 @@ TEST_F(TopoArcHookerRealDataTest, RoadsAreHookedOntoTheLandUseAndEachOther)
             std::filesystem::create_directory(out);
             const std::vector<std::string> names = {"roads", "landuse", "waterways"};
             std::vector<std::string> paths;
-            StoreCoreVectorT<const char*> resultPaths;
             for (const std::string& name : names)
                 paths.push_back(out + "/" + name + "_hooked.shp");
-            for (const std::string& path : paths)
-                resultPaths.push_back(path.c_str());
+            StoreCoreVectorT<const char*> resultPaths = pathListOf(paths);
             ASSERT_TRUE(op->exportResultData(resultPaths)) << LastError::text();
             std::map<std::string, std::string> bytes;
             for (std::size_t i = 0; i < names.size(); ++i) {

@@ -321,9 +321,7 @@ TEST_F(TopoArcHookerTest, AFailedExportLeavesNoPartialOutput)
     }
     std::ofstream(m_folder + "/blocked") << "x";
     const std::vector<std::string> paths = {out + "/roads.shp", out + "/square.shp", m_folder + "/blocked/ref.shp"};
-    StoreCoreVectorT<const char*> resultPaths;
-    for (const std::string& path : paths)
-        resultPaths.push_back(path.c_str());
+    StoreCoreVectorT<const char*> resultPaths = pathListOf(paths);
     EXPECT_FALSE(op->exportResultData(resultPaths));
     EXPECT_NE(LastError::text().find("ref.shp"), std::string::npos) << LastError::text();
     EXPECT_EQ(folderBytes(out), before);

@@ -27,13 +27,6 @@ namespace {
 using namespace RefineOpsTestSupport;
 using Vel::RefineOps::TopoArcMatcher;
 
-#if defined(__SANITIZE_ADDRESS__)
-// A sanitizer build reads a window around Vaduz.
-const char* const kMatcherDataWindow = "538000 5216000 543000 5222000";
-#else
-const char* const kMatcherDataWindow = "";
-#endif
-
 const double kMatcherDataBuffer = 5.0;
 const double kMatcherDataTolerance = 0.01;
 
@@ -98,7 +91,7 @@ public:
     void SetUp() override
     {
         RefineOpsFolderTest::SetUp();
-        if (!copySharedLayer("liechtenstein", "roads", kMatcherDataWindow))
+        if (!copySharedLayer("liechtenstein", "roads", liechtensteinTestWindow()))
             GTEST_SKIP() << "the Liechtenstein roads are missing";
         ASSERT_TRUE(makeSheets());
     }
@@ -217,11 +210,8 @@ public:
         std::filesystem::create_directory(out);
         const std::vector<std::string> results = {out + "/west_matched.shp", out + "/east_matched.shp"};
         const std::vector<std::string> errors = {out + "/west_error.shp", out + "/east_error.shp"};
-        StoreCoreVectorT<const char*> resultPaths, errorPaths;
-        for (std::size_t i = 0; i < results.size(); ++i) {
-            resultPaths.push_back(results[i].c_str());
-            errorPaths.push_back(errors[i].c_str());
-        }
+        StoreCoreVectorT<const char*> resultPaths = pathListOf(results);
+        StoreCoreVectorT<const char*> errorPaths = pathListOf(errors);
         EXPECT_TRUE(op->exportResultData(resultPaths, errorPaths)) << LastError::text();
         TopoArcMatcher::destroy(op);
         std::map<std::string, std::string> bytes;

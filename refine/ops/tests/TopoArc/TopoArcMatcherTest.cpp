@@ -233,11 +233,8 @@ TEST_F(TopoArcMatcherTest, PathFormWritesResultsAndEmptyErrorLayers)
     std::filesystem::create_directory(out);
     const std::vector<std::string> results = {out + "/west.shp", out + "/east.shp"};
     const std::vector<std::string> errors = {out + "/west_error.shp", out + "/east_error.shp"};
-    StoreCoreVectorT<const char*> resultPaths, errorPaths;
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        resultPaths.push_back(results[i].c_str());
-        errorPaths.push_back(errors[i].c_str());
-    }
+    StoreCoreVectorT<const char*> resultPaths = pathListOf(results);
+    StoreCoreVectorT<const char*> errorPaths = pathListOf(errors);
     ASSERT_TRUE(op->exportResultData(resultPaths, errorPaths)) << LastError::text();
     EXPECT_EQ(shapefilesIn(out),
               (std::vector<std::string>{"east.shp", "east_error.shp", "west.shp", "west_error.shp"}));
@@ -370,11 +367,8 @@ TEST_F(TopoArcMatcherTest, AFailedExportLeavesNoPartialOutput)
     // Result 0, error 0, then result 1: the third store cannot be made.
     const std::vector<std::string> results = {out + "/w.shp", m_folder + "/blocked/e.shp"};
     const std::vector<std::string> errors = {out + "/w_error.shp", out + "/e_error.shp"};
-    StoreCoreVectorT<const char*> resultPaths, errorPaths;
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        resultPaths.push_back(results[i].c_str());
-        errorPaths.push_back(errors[i].c_str());
-    }
+    StoreCoreVectorT<const char*> resultPaths = pathListOf(results);
+    StoreCoreVectorT<const char*> errorPaths = pathListOf(errors);
     EXPECT_FALSE(op->exportResultData(resultPaths, errorPaths));
     EXPECT_NE(LastError::text().find("e.shp"), std::string::npos) << LastError::text();
     EXPECT_EQ(folderBytes(out), before);
