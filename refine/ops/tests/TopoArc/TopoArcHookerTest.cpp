@@ -17,6 +17,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -146,10 +147,12 @@ TEST_F(TopoArcHookerTest, ModeStyleFifteenRunsTheFirstFourPassesAndNoOthers)
 }
 
 // Without a line layer id the kernel refuses and process answers false
-// with its reason; the export still writes every feature as built, nothing
-// hooked.
+// with its reason; the export still writes the topology store and every
+// feature as built, nothing hooked. The owners are never copied.
 TEST_F(TopoArcHookerTest, WithoutALineLayerIdTheExportWritesTheFeaturesAsBuilt)
 {
+    static_assert(!std::is_copy_constructible<TopoArcHooker>::value, "hooker copied");
+    static_assert(!std::is_copy_assignable<TopoArcHooker>::value, "hooker assigned");
     TopoArcHooker* op = TopoArcHooker::create();
     DataStore* roads = lineLayer("roads", kHookerRoads);
     op->addLineLayer(roads);
@@ -161,8 +164,10 @@ TEST_F(TopoArcHookerTest, WithoutALineLayerIdTheExportWritesTheFeaturesAsBuilt)
     EXPECT_NE(LastError::text().find("arc hook"), std::string::npos) << LastError::text();
     ASSERT_NE(op->getTopology(), nullptr);
     EXPECT_EQ(op->getTopology(), op->getDataSpatialCheck()->getTopology());
+    op->setExportTopoConnectionString((m_folder + "/stored.shp").c_str());
     StoreCoreVectorT<DataStore*> results = hookerResults(op, "asbuilt");
     ASSERT_TRUE(op->exportResultData(results)) << LastError::text();
+    EXPECT_TRUE(std::filesystem::exists(m_folder + "/stored_arc_vel.shp"));
     const StoreContent written = contentOf(results[0]);
     EXPECT_EQ(written.geometries.size(), kHookerRoads.size());
     std::set<int> codes;

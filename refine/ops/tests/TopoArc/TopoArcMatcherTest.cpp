@@ -4,6 +4,7 @@
 
 #include <OverlayOps/DataSpatialCheck.h>
 #include <OverlayOps/TopologyStoreCore.h>
+#include <OverlayOps/topology/TopologyPartBuilder.h>
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
@@ -16,6 +17,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -257,6 +259,46 @@ TEST_F(TopoArcMatcherTest, PathFormWritesResultsAndEmptyErrorLayers)
     EXPECT_EQ(points->GetFeatureCount(true), 0);
     EXPECT_TRUE(op->exportDoubtablePos((out + "/doubtful.shp").c_str())) << LastError::text();
     EXPECT_EQ(ogrFeatureCount(out + "/doubtful.shp", "doubtful"), 0);
+    TopoArcMatcher::destroy(op);
+}
+
+// reset forgets the source layers and the part builder's query but keeps
+// the result lists and the settings; an explicit build then reads the
+// layers added since, restricted again. The owners are never copied.
+TEST_F(TopoArcMatcherTest, ResetKeepsTheListsAndAnExplicitBuildReadsAgain)
+{
+    static_assert(!std::is_copy_constructible<TopoArcMatcher>::value, "matcher copied");
+    static_assert(!std::is_copy_assignable<TopoArcMatcher>::value, "matcher assigned");
+    Sheets sheets;
+    TopoArcMatcher* op = matcherOnSheets("reset", 2, sheets);
+    DataStore* westResult = emptyLike(sheets.west, m_data + "/reset_rw.shp");
+    DataStore* eastResult = emptyLike(sheets.east, m_data + "/reset_re.shp");
+    op->addResultDataStore(westResult);
+    op->addResultDataStore(eastResult);
+    op->setFuzzyTolerance_Source(0.5);
+    ASSERT_TRUE(op->buildTopology());
+    op->reset();
+    EXPECT_EQ(op->getDataSpatialCheck()->getOriginDataStoreCount(), 0u);
+    EXPECT_EQ(op->getDataSpatialCheck()->getFuzzyTolerance(), 0.0);
+    EXPECT_EQ(op->getPartBuilder()->getMatchEdgeGeometry(), nullptr);
+    ASSERT_NE(op->getTopology(), nullptr);
+    EXPECT_EQ(op->getTopology()->getTopoArcsSize(), 0u);
+    // The lazy build finds the emptied topology and reads nothing.
+    EXPECT_FALSE(op->dealProcessUnits2());
+    // The same sheets added again, the eastern sheet's far road moved near
+    // the edge.
+    DataStore* east = lineLayer("reset_east2", {kMatcherEast[0], "LINESTRING (2 30, 30 30)"}, 100);
+    op->addSourceLayer(sheets.west);
+    op->addSourceLayer(east);
+    op->addSourceLayer(sheets.edge);
+    ASSERT_TRUE(op->buildTopology());
+    EXPECT_EQ(matcherLayersOf(op->getTopology()), (std::map<int, std::set<int>>{{0, {1}}, {1, {0, 1}}, {2, {0}}}));
+    EXPECT_EQ(op->getKernel()->getMatchEdgeLayerID(), 2);
+    EXPECT_TRUE(op->dealProcessUnits2());
+    ASSERT_TRUE(op->exportResultData()) << LastError::text();
+    EXPECT_EQ(westResult->GetFeatureCount(true), 2);
+    EXPECT_EQ(eastResult->GetFeatureCount(true), 2);
+    TopoArcMatcher::destroy(op);
     TopoArcMatcher::destroy(op);
 }
 
