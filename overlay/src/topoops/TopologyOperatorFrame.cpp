@@ -119,8 +119,14 @@ bool TopologyOperatorFrame::splitConnection(const std::string& text, Connection&
 
 bool TopologyOperatorFrame::importTopology(const BuildSettings& settings)
 {
+    return importTopologyInto(*m_check, m_connection, settings.markImportedFaces, m_diagnostics);
+}
+
+bool TopologyOperatorFrame::importTopologyInto(DataSpatialCheck& check, const std::string& text, bool markFaces,
+                                               std::string& diagnostics)
+{
     Connection connection;
-    if (!splitConnection(m_connection, connection) || connection.path.empty() || connection.layer.empty())
+    if (!splitConnection(text, connection) || connection.path.empty() || connection.layer.empty())
         return false;
     ImportedLayers layers;
     const StoreCore::DatastoreType type = connection.sqlite ? StoreCore::DatastoreType_Sqlite
@@ -138,22 +144,22 @@ bool TopologyOperatorFrame::importTopology(const BuildSettings& settings)
         Topology::destroyTopology(topology);
         return false;
     }
-    m_check->setTopology(topology, true);
-    topology->setFuzzyTolerance(m_check->getFuzzyTolerance());
-    topology->setIntersectionEpsilon(m_check->getIntersectionEpsilon());
-    topology->setRedundancyVertexTolerance(m_check->getRedundancyVertexTolerance());
-    topology->setPrecision(m_check->getPrecision());
+    check.setTopology(topology, true);
+    topology->setFuzzyTolerance(check.getFuzzyTolerance());
+    topology->setIntersectionEpsilon(check.getIntersectionEpsilon());
+    topology->setRedundancyVertexTolerance(check.getRedundancyVertexTolerance());
+    topology->setPrecision(check.getPrecision());
     topology->setMemeoryLinkFIDs(true);
     topology->setLinkArcStyle(7);
-    if (settings.markImportedFaces && topology->getNetPolygonsSize() != 0) {
+    if (markFaces && topology->getNetPolygonsSize() != 0) {
         topology->setTopoBuilded(true);
         for (Algorithm::TopoArc* arc : topology->getTopoArcs())
             if (arc != nullptr)
                 arc->setSearchFlag(Algorithm::SearchFlag_BothDone);
     }
     topology->setSplitArcCheckDuplicate(false);
-    m_check->setSplitArcCheckDuplicate(false);
-    m_diagnostics += "TopologyStoreCore::topologyImport Over!\n";
+    check.setSplitArcCheckDuplicate(false);
+    diagnostics += "TopologyStoreCore::topologyImport Over!\n";
     return true;
 }
 

@@ -32,6 +32,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -137,6 +138,49 @@ inline StoreContent contentOf(DataStore* store)
     }
     store->ResetReading();
     return content;
+}
+
+// The window of the Liechtenstein layers a data test reads ("xmin ymin xmax
+// ymax"): a sanitizer build reads the part around Vaduz, others all.
+inline const char* liechtensteinTestWindow()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return "538000 5216000 543000 5222000";
+#else
+    return "";
+#endif
+}
+
+// The paths as the path forms take them (pointing into the given texts).
+inline StoreCoreVectorT<const char*> pathListOf(const std::vector<std::string>& paths)
+{
+    StoreCoreVectorT<const char*> list;
+    for (const std::string& path : paths)
+        list.push_back(path.c_str());
+    return list;
+}
+
+// The features of a store by the text values of the named fields (joined
+// by "|"), one entry per feature.
+inline std::multiset<std::string> featureKeysOf(DataStore* store, const std::vector<std::string>& fields)
+{
+    std::multiset<std::string> keys;
+    std::vector<int> indexes;
+    for (const std::string& field : fields)
+        indexes.push_back(store->GetFeatureSchema()->GetFieldIndex(field.c_str()));
+    store->ResetReading();
+    while (Feature* feature = store->GetNextFeature()) {
+        std::string key;
+        for (int index : indexes) {
+            key += "|";
+            if (index >= 0 && feature->Attributemap().find(index))
+                key += std::string(feature->Attributemap().at(index).toString());
+        }
+        keys.insert(key);
+        Feature::DestroyFeature(feature);
+    }
+    store->ResetReading();
+    return keys;
 }
 
 // Whether GEOS finds every geometry of the store valid; the WKT of the

@@ -109,6 +109,15 @@ public:
     // without ";" names a shapefile whose file stem is the layer. False for
     // an empty text.
     static bool splitConnection(const std::string& text, Connection& connection);
+    // Loads the topology a connection string names into the builder, which
+    // takes it over: the builder's tolerances and precision, memory link
+    // FIDs on and link-arc style 7 go into it, its faces are marked built
+    // (every arc's search flag done) when markFaces is set and it has net
+    // polygons, and the split-arc duplicate check is off in both. False,
+    // the builder untouched, when the text names no topology that reads
+    // whole. The import line is appended to diagnostics.
+    static bool importTopologyInto(DataSpatialCheck& check, const std::string& text, bool markFaces,
+                                   std::string& diagnostics);
 
     // Imports the topology named by the connection string or, without one
     // or when the import fails, builds it from the origin stores with the

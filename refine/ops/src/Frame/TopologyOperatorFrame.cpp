@@ -185,9 +185,7 @@ bool TopologyOperatorFrame::exportResultData(StoreCoreVectorT<DataStore*>& resul
             return LastError::fail("result layers", "result layer " + std::to_string(i) + " is missing");
     if (topology == nullptr)
         return LastError::fail("result layers", "no topology has been built");
-    StoreCoreVectorT<DataStore*> sources;
-    for (std::uint64_t i = 0; i < m_check->getOriginDataStoreCount(); ++i)
-        sources.push_back(m_check->getOriginDataStore(i));
+    StoreCoreVectorT<DataStore*> sources = getOriginDataStores();
     OverlayOps::TopologyArcBuilder builder;
     builder.setSourceLayers(sources);
     builder.setResultLayers(results);
@@ -206,18 +204,33 @@ bool TopologyOperatorFrame::exportResultData(StoreCoreVectorT<const char*>& resu
                                              StoreCoreVectorT<const char*>& errorPaths,
                                              const ExportSettings& settings, bool secondCreation)
 {
-    return exportToPaths(resultPaths, &errorPaths, settings, secondCreation);
+    return exportToPaths(resultPaths, &errorPaths, getOriginDataStores(), secondCreation,
+                         [this, &settings](StoreCoreVectorT<DataStore*>& results, StoreCoreVectorT<DataStore*>& errors) {
+                             return exportResultData(results, errors, settings);
+                         });
 }
 
 bool TopologyOperatorFrame::exportResultData(StoreCoreVectorT<const char*>& resultPaths,
                                              const ExportSettings& settings, bool secondCreation)
 {
-    return exportToPaths(resultPaths, nullptr, settings, secondCreation);
+    return exportToPaths(resultPaths, nullptr, getOriginDataStores(), secondCreation,
+                         [this, &settings](StoreCoreVectorT<DataStore*>& results, StoreCoreVectorT<DataStore*>& errors) {
+                             return exportResultData(results, errors, settings);
+                         });
+}
+
+StoreCoreVectorT<DataStore*> TopologyOperatorFrame::getOriginDataStores() const
+{
+    StoreCoreVectorT<DataStore*> stores;
+    for (std::size_t i = 0; i < getOriginDataStoreCount(); ++i)
+        stores.push_back(m_check->getOriginDataStore(i));
+    return stores;
 }
 
 bool TopologyOperatorFrame::exportToPaths(StoreCoreVectorT<const char*>& resultPaths,
                                           const StoreCoreVectorT<const char*>* errorPaths,
-                                          const ExportSettings& settings, bool secondCreation)
+                                          const StoreCoreVectorT<DataStore*>& templates, bool secondCreation,
+                                          const StoreExport& run)
 {
     LastError::clear();
     const std::size_t count = resultPaths.size();
@@ -226,14 +239,13 @@ bool TopologyOperatorFrame::exportToPaths(StoreCoreVectorT<const char*>& resultP
     if (errorPaths != nullptr && errorPaths->size() < count)
         return LastError::fail("result layers", std::to_string(count) + " result paths but "
                                                     + std::to_string(errorPaths->size()) + " error paths");
-    if (count > getOriginDataStoreCount())
+    if (count > templates.size())
         return LastError::fail("result layers", std::to_string(count) + " result paths for "
-                                                    + std::to_string(getOriginDataStoreCount())
-                                                    + " source layers");
+                                                    + std::to_string(templates.size()) + " source layers");
     StoreTools::StagedOutput staging;
     CreatedStores created;
     for (std::size_t i = 0; i < count; ++i) {
-        DataStore* source = m_check->getOriginDataStore(i);
+        DataStore* source = templates[i];
         if (source == nullptr)
             return LastError::fail("result layers", "source layer " + std::to_string(i) + " is missing");
         DataStore* result =
@@ -251,7 +263,7 @@ bool TopologyOperatorFrame::exportToPaths(StoreCoreVectorT<const char*>& resultP
     }
     StoreCoreVectorT<DataStore*> results = created.results;
     StoreCoreVectorT<DataStore*> errors = created.errors;
-    bool ok = exportResultData(results, errors, settings);
+    bool ok = run(results, errors);
     ok = created.release() && ok;
     if (!ok)
         return false;
@@ -307,13 +319,13 @@ bool TopologyOperatorFrame::exportDoubtablePos(const char* path,
     return commitStaged(staging);
 }
 
-bool TopologyOperatorFrame::writeDebugTopology(const std::string& fileName) const
+bool TopologyOperatorFrame::writeDebugTopology(const std::string& fileName, bool workingFolderWhenNone) const
 {
     Algorithm::Topology* topology = getTopology();
-    if (m_debugFolder.empty() || topology == nullptr)
+    if ((m_debugFolder.empty() && !workingFolderWhenNone) || topology == nullptr)
         return false;
     std::string path = m_debugFolder;
-    if (path.back() != '/')
+    if (!path.empty() && path.back() != '/')
         path += '/';
     path += fileName;
     return OverlayOps::TopologyStoreCore::topologyExport(topology, path.c_str(), true, false, nullptr);

@@ -23,6 +23,7 @@
 #include <StoreCore/StoreCoreVectorT.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -117,6 +118,21 @@ public:
     bool exportResultData(StoreCore::StoreCoreVectorT<const char*>& resultPaths, const ExportSettings& settings,
                           bool secondCreation);
 
+    // An export into open stores: the result and the error layers.
+    using StoreExport = std::function<bool(StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& results,
+                                           StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& errors)>;
+    // The path form over any store export: result path i (and error path i,
+    // when errorPaths is given) becomes a shapefile with the schema and
+    // reference of templates[i], the layer that result pairs with. Staged
+    // and moved into place as above; more result paths than templates, or
+    // fewer error than result paths, create nothing and answer false.
+    bool exportToPaths(StoreCore::StoreCoreVectorT<const char*>& resultPaths,
+                       const StoreCore::StoreCoreVectorT<const char*>* errorPaths,
+                       const StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& templates, bool secondCreation,
+                       const StoreExport& run);
+    // The origin stores in index order.
+    StoreCore::StoreCoreVectorT<StoreCore::DataStore*> getOriginDataStores() const;
+
     // Writes the points as features without attributes (ids given by the
     // store). False for a null store or when an insert failed.
     static bool exportDoubtablePos(StoreCore::DataStore* store,
@@ -133,16 +149,14 @@ public:
     // none.
     void setDebugFolder(const std::string& folder) { m_debugFolder = folder; }
     const std::string& getDebugFolder() const { return m_debugFolder; }
-    // Writes the topology under fileName in the debug folder; the answer is
-    // not looked at by the operators. False without a folder or topology.
-    bool writeDebugTopology(const std::string& fileName) const;
+    // Writes the topology under fileName (a shapefile name, or a database
+    // name, ";" and a layer name) in the debug folder; the answer is not
+    // looked at by the operators. False without a topology, and without a
+    // folder unless workingFolderWhenNone (the file then goes to the
+    // working folder).
+    bool writeDebugTopology(const std::string& fileName, bool workingFolderWhenNone = false) const;
 
 private:
-    // The path form; null error paths create no error layers.
-    bool exportToPaths(StoreCore::StoreCoreVectorT<const char*>& resultPaths,
-                       const StoreCore::StoreCoreVectorT<const char*>* errorPaths, const ExportSettings& settings,
-                       bool secondCreation);
-
     struct CheckDeleter {
         void operator()(OverlayOps::DataSpatialCheck* check) const;
     };
