@@ -137,6 +137,59 @@ inline StoreContent contentOf(DataStore* store)
     return content;
 }
 
+// A written feature of the shared OpenStreetMap layers: its geometry WKT,
+// its osm_id and the text of one further field (empty when missing).
+struct OsmFeature {
+    std::string wkt;
+    std::string field;
+    std::string osmId;
+};
+
+inline std::vector<OsmFeature> osmFeatures(DataStore* store, const char* field)
+{
+    std::vector<OsmFeature> features;
+    const int key = field != nullptr ? store->GetFeatureSchema()->GetFieldIndex(field) : -1;
+    const int osm = store->GetFeatureSchema()->GetFieldIndex("osm_id");
+    store->ResetReading();
+    while (Feature* feature = store->GetNextFeature()) {
+        OsmFeature f;
+        f.wkt = wktOf(feature->GetGeometry());
+        for (const auto& pair : {std::make_pair(key, &f.field), std::make_pair(osm, &f.osmId)})
+            if (pair.first >= 0 && feature->Attributemap().find(pair.first)) {
+                const char* text = feature->Attributemap().at(pair.first).toString();
+                *pair.second = text != nullptr ? text : "";
+            }
+        features.push_back(f);
+        Feature::DestroyFeature(feature);
+    }
+    store->ResetReading();
+    return features;
+}
+
+// GEOS on one thread for one test: WKT read, lengths.
+struct TestGeos {
+    GEOSContextHandle_t context = GEOS_init_r();
+    GEOSWKTReader* reader = GEOSWKTReader_create_r(context);
+    TestGeos() = default;
+    TestGeos(const TestGeos&) = delete;
+    TestGeos& operator=(const TestGeos&) = delete;
+    ~TestGeos()
+    {
+        GEOSWKTReader_destroy_r(context, reader);
+        GEOS_finish_r(context);
+    }
+    GEOSGeometry* read(const std::string& text) { return GEOSWKTReader_read_r(context, reader, text.c_str()); }
+    double length(const std::string& text)
+    {
+        GEOSGeometry* g = read(text);
+        double value = 0;
+        if (g != nullptr)
+            GEOSLength_r(context, g, &value);
+        GEOSGeom_destroy_r(context, g);
+        return value;
+    }
+};
+
 // Whether GEOS finds every geometry of the store valid; the WKT of the
 // first that is not otherwise.
 inline std::string firstInvalidGeometry(DataStore* store)

@@ -60,20 +60,11 @@ bool RoadShapeLayers::build()
     DataSpatialCheck* check = m_frame.getDataSpatialCheck();
     if (check == nullptr)
         return LastError::fail("topology build", "the operator has no topology reader");
-    check->setFuzzyTolerance(m_fuzzyTolerance);
-    check->setIntersectionEpsilon(m_intersectionEpsilon);
-    check->setRedundancyVertexTolerance(m_redundancyVertexTolerance);
-    check->setDistinguishLayerIDOfNameID(false);
-    check->setVoidNameIDNegativeOne(true);
-    if (!check->importTopology() && check->getOriginDataStoreCount() != 0) {
-        // What could be read is built; a store read only in part leaves its
-        // reason for the caller.
-        if (!check->buildTopology(nullptr, false))
-            LastError::setIfNone("topology build", "some road features could not be read");
-    }
+    const TopologyOperatorFrame::RoadBuildSource source =
+        m_frame.roadBuild({m_fuzzyTolerance, m_intersectionEpsilon, m_redundancyVertexTolerance});
     if (check->getTopology() != nullptr)
         return true;
-    return LastError::fail("topology build", check->getOriginDataStoreCount() == 0
+    return LastError::fail("topology build", source == TopologyOperatorFrame::RoadBuildSource::none
                                                  ? std::string("no line layer was given")
                                                  : std::string("no topology could be built"));
 }

@@ -34,52 +34,8 @@ constexpr double kShapeRealNear = 2 * kShapeRealFuzzy;
 // The missions' build (63) makes no faces; the face passes need them.
 constexpr int kShapeRealWithFaces = 63 | 0x100;
 
-struct ShapeRealFeature {
-    std::string wkt;
-    std::string osmId;
-    std::string flag;
-};
-
-std::vector<ShapeRealFeature> shapeRealFeatures(DataStore* store, const char* flagField)
-{
-    std::vector<ShapeRealFeature> features;
-    const int osm = store->GetFeatureSchema()->GetFieldIndex("osm_id");
-    const int flag = flagField != nullptr ? store->GetFeatureSchema()->GetFieldIndex(flagField) : -1;
-    store->ResetReading();
-    while (Feature* feature = store->GetNextFeature()) {
-        ShapeRealFeature f;
-        f.wkt = wktOf(feature->GetGeometry());
-        for (const auto& pair : {std::make_pair(osm, &f.osmId), std::make_pair(flag, &f.flag)})
-            if (pair.first >= 0 && feature->Attributemap().find(pair.first)) {
-                const char* text = feature->Attributemap().at(pair.first).toString();
-                *pair.second = text != nullptr ? text : "";
-            }
-        features.push_back(f);
-        Feature::DestroyFeature(feature);
-    }
-    store->ResetReading();
-    return features;
-}
-
-// GEOS on one thread for one test.
-struct ShapeRealGeos {
-    GEOSContextHandle_t context = GEOS_init_r();
-    GEOSWKTReader* reader = GEOSWKTReader_create_r(context);
-    ~ShapeRealGeos()
-    {
-        GEOSWKTReader_destroy_r(context, reader);
-        GEOS_finish_r(context);
-    }
-    GEOSGeometry* read(const std::string& text) { return GEOSWKTReader_read_r(context, reader, text.c_str()); }
-    double length(const std::string& text)
-    {
-        GEOSGeometry* g = read(text);
-        double value = 0;
-        if (g != nullptr)
-            GEOSLength_r(context, g, &value);
-        GEOSGeom_destroy_r(context, g);
-        return value;
-    }
+// The roads' GEOS checks.
+struct ShapeRealGeos : TestGeos {
     // Whether the written line lies within the distance of the source line.
     bool near(const std::string& source, const std::string& written, double distance)
     {
@@ -147,23 +103,23 @@ public:
         ShapeRealGeos geos;
         std::map<std::string, std::string> sources;
         double sourceLength = 0;
-        for (const ShapeRealFeature& f : shapeRealFeatures(roads, nullptr)) {
+        for (const OsmFeature& f : osmFeatures(roads, nullptr)) {
             sources[f.osmId] = f.wkt;
             sourceLength += geos.length(f.wkt);
         }
         std::set<std::string> restrictIds;
-        for (const ShapeRealFeature& f : shapeRealFeatures(restrict, nullptr))
+        for (const OsmFeature& f : osmFeatures(restrict, nullptr))
             restrictIds.insert(f.osmId);
-        const std::vector<ShapeRealFeature> written = shapeRealFeatures(out, flagField);
+        const std::vector<OsmFeature> written = osmFeatures(out, flagField);
         EXPECT_GT(written.size(), 0u);
         std::size_t strangers = 0;
         std::size_t off = 0;
         std::set<std::string> flags;
         double writtenLength = 0;
         std::string example;
-        for (const ShapeRealFeature& f : written) {
+        for (const OsmFeature& f : written) {
             writtenLength += geos.length(f.wkt);
-            flags.insert(f.flag);
+            flags.insert(f.field);
             const auto source = sources.find(f.osmId);
             if (source == sources.end() || restrictIds.count(f.osmId) != 0) {
                 ++strangers;

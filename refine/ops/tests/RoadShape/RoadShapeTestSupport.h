@@ -60,20 +60,35 @@ inline std::set<int> shapeCodesFrom(int base, std::size_t count)
     return codes;
 }
 
-// Whether every CODE lies in [base, base + count).
-inline bool shapeCodesWithin(const std::set<int>& codes, int base, std::size_t count)
-{
-    for (int code : codes)
-        if (code < base || code >= base + static_cast<int>(count))
-            return false;
-    return true;
-}
-
 inline std::string shapeFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// A private folder holding the four layers of the fixture, and outputs
+// made after the road layer.
+class RoadShapeLayersTest : public RefineOpsFolderTest {
+public:
+    explicit RoadShapeLayersTest(const char* prefix) : RefineOpsFolderTest(prefix) {}
+
+    void SetUp() override
+    {
+        RefineOpsFolderTest::SetUp();
+        m_roads = lineLayer("roads", kShapeRoads, kRoadCodes);
+        m_otherRoads = lineLayer("other", kShapeOtherRoads, kOtherRoadCodes);
+        m_restrict = lineLayer("restrict", kShapeRestrict, kRestrictCodes);
+        m_otherRestrict = lineLayer("restrict2", kShapeOtherRestrict, kOtherRestrictCodes);
+        ASSERT_NE(m_otherRestrict, nullptr);
+    }
+
+    DataStore* output(const std::string& name) { return emptyLike(m_roads, m_data + "/" + name + ".shp"); }
+
+    DataStore* m_roads = nullptr;
+    DataStore* m_otherRoads = nullptr;
+    DataStore* m_restrict = nullptr;
+    DataStore* m_otherRestrict = nullptr;
+};
 
 // The kernels' fields.
 struct BackFramePeek : Vel::RefineKernel::RoadBackShapeFrame {

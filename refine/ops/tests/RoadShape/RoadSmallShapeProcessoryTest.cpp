@@ -43,26 +43,9 @@ std::map<int, std::multiset<std::string>> smallShapeValues(DataStore* store, con
     return values;
 }
 
-class RoadSmallShapeProcessoryTest : public RefineOpsFolderTest {
+class RoadSmallShapeProcessoryTest : public RoadShapeLayersTest {
 public:
-    RoadSmallShapeProcessoryTest() : RefineOpsFolderTest("refineops-smallshape") {}
-
-    void SetUp() override
-    {
-        RefineOpsFolderTest::SetUp();
-        m_roads = lineLayer("roads", kShapeRoads, kRoadCodes);
-        m_otherRoads = lineLayer("other", kShapeOtherRoads, kOtherRoadCodes);
-        m_restrict = lineLayer("restrict", kShapeRestrict, kRestrictCodes);
-        m_otherRestrict = lineLayer("restrict2", kShapeOtherRestrict, kOtherRestrictCodes);
-        ASSERT_NE(m_otherRestrict, nullptr);
-    }
-
-    DataStore* output(const std::string& name) { return emptyLike(m_roads, m_data + "/" + name + ".shp"); }
-
-    DataStore* m_roads = nullptr;
-    DataStore* m_otherRoads = nullptr;
-    DataStore* m_restrict = nullptr;
-    DataStore* m_otherRestrict = nullptr;
+    RoadSmallShapeProcessoryTest() : RoadShapeLayersTest("refineops-smallshape") {}
 };
 
 // A restrict store counts only as a line layer: the kernel is told the

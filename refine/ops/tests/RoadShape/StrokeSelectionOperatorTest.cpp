@@ -35,26 +35,9 @@ std::set<int> strokeOpLayerIds(Algorithm::Topology* topology)
     return ids;
 }
 
-class StrokeSelectionOperatorTest : public RefineOpsFolderTest {
+class StrokeSelectionOperatorTest : public RoadShapeLayersTest {
 public:
-    StrokeSelectionOperatorTest() : RefineOpsFolderTest("refineops-strokesel") {}
-
-    DataStore* output(const std::string& name) { return emptyLike(m_roads, m_data + "/" + name + ".shp"); }
-
-    void SetUp() override
-    {
-        RefineOpsFolderTest::SetUp();
-        m_roads = lineLayer("roads", kShapeRoads, kRoadCodes);
-        m_otherRoads = lineLayer("other", kShapeOtherRoads, kOtherRoadCodes);
-        m_restrict = lineLayer("restrict", kShapeRestrict, kRestrictCodes);
-        m_otherRestrict = lineLayer("restrict2", kShapeOtherRestrict, kOtherRestrictCodes);
-        ASSERT_NE(m_otherRestrict, nullptr);
-    }
-
-    DataStore* m_roads = nullptr;
-    DataStore* m_otherRoads = nullptr;
-    DataStore* m_restrict = nullptr;
-    DataStore* m_otherRestrict = nullptr;
+    StrokeSelectionOperatorTest() : RoadShapeLayersTest("refineops-strokesel") {}
 };
 
 TEST_F(StrokeSelectionOperatorTest, OwnersAreNeverCopied)
