@@ -74,6 +74,9 @@ bool RoadSmallShapeProcessory::process()
         m_kernel.reset(RefineKernel::RoadSmallShapeProcessor::create());
     if (m_kernel == nullptr)
         return LastError::fail("road small shapes", "the kernel cannot be made");
+    // The kernel is reset before it runs again: its arc index may hold arcs
+    // of the topology the build replaced. The restrict ids are told below.
+    m_kernel->reset();
     m_kernel->setTopology(m_layers.getTopology());
     for (int id : m_layers.layerIDsOf(m_restrictStores))
         m_kernel->addRistrictLayerID(id);

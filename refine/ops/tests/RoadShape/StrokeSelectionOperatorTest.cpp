@@ -112,15 +112,22 @@ TEST_F(StrokeSelectionOperatorTest, RestrictLayersSteerTheKernelAndAreNeverWritt
     }
 }
 
-// reset empties the layer lists with the origin stores: layers added after
-// it are numbered from 0 again, in the kernel and in the export.
+// A restrict id given to the operator stays with the kernel from run to
+// run. reset empties the layer lists with the origin stores and forgets the
+// given ids: layers added after it are numbered from 0 again, in the kernel
+// and in the export.
 TEST_F(StrokeSelectionOperatorTest, LayersAddedAfterResetAreNumberedAfresh)
 {
     auto op = strokeOpMake<RoadBackShapeProcessory>();
     op->addLineSourceLayer(m_otherRoads);
     op->addResLineSourceLayer(m_restrict);
     op->addOutputLayer(output("before"));
-    ASSERT_TRUE(op->process()) << LastError::text();
+    op->addRestrictLayerID(9);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(op->process()) << LastError::text();
+        EXPECT_EQ(shapeRestrictIds(*op->getKernel()), (std::set<int>{1, 9}));
+    }
     op->reset();
     op->addResLineSourceLayer(m_otherRestrict);
     op->addLineSourceLayer(m_roads);

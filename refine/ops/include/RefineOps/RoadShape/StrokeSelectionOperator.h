@@ -37,6 +37,7 @@
 
 #include <cstdint>
 #include <new>
+#include <set>
 #include <string>
 
 namespace Vel {
@@ -74,11 +75,12 @@ public:
     }
 
     // Empties the reader (no origin stores, an empty topology object), the
-    // line, restrict and output lists, and resets the kernel (which forgets
-    // the restrict ids it was told). The held settings stay.
+    // line, restrict and output lists and the restrict ids given, and resets
+    // the kernel. The held settings stay.
     void reset()
     {
         m_layers.clear();
+        m_givenRestrictIds.clear();
         if (m_kernel != nullptr)
             m_kernel->reset();
     }
@@ -107,9 +109,13 @@ public:
     void setRestuctEntity(bool value) { m_restructEntity = value; }
 
     // ---- The kernel's settings -----------------------------------------------
-    // A further restrict layer id, told to the kernel at once (process tells
-    // it the ids of the restrict layers itself).
-    void addRestrictLayerID(int layerId) { kernel()->addRestrictLayerID(layerId); }
+    // A further restrict layer id, told to the kernel at once and again by
+    // every process (which tells it the ids of the restrict layers too).
+    void addRestrictLayerID(int layerId)
+    {
+        m_givenRestrictIds.insert(layerId);
+        kernel()->addRestrictLayerID(layerId);
+    }
     void setBackArcLength(double value) { kernel()->setBackArcLength(value); }
     void setIArcLength(double value) { kernel()->setIArcLength(value); }
     void setFArcLength(double value) { kernel()->setFArcLength(value); }
@@ -157,13 +163,19 @@ public:
     bool process()
     {
         StoreCore::LastError::clear();
-        for (int id : m_layers.markedRestrictIDs())
-            kernel()->addRestrictLayerID(id);
-        if (!m_layers.build())
-            return false;
         Kernel* k = kernel();
         if (k == nullptr)
             return StoreCore::LastError::fail(Rows::kStep, "the kernel cannot be made");
+        // The kernels are reset before they run again: their working sets
+        // may hold arcs of the topology the build below replaces. The reset
+        // forgets the restrict ids, so they are told anew.
+        k->reset();
+        for (int id : m_givenRestrictIds)
+            k->addRestrictLayerID(id);
+        for (int id : m_layers.markedRestrictIDs())
+            k->addRestrictLayerID(id);
+        if (!m_layers.build())
+            return false;
         k->setLineTopology(m_layers.getTopology());
         if (!k->process())
             return StoreCore::LastError::fail(Rows::kStep, StoreCore::LastError::has()
@@ -196,6 +208,7 @@ private:
 
     RoadShapeLayers m_layers;
     KernelPtr<Kernel> m_kernel;
+    std::set<int> m_givenRestrictIds;
     bool m_restructEntity = false;
 };
 
