@@ -82,8 +82,7 @@ bool RoadSmallShapeProcessory::process()
         m_kernel->addRistrictLayerID(id);
     const bool ran = m_classifyStroke ? m_kernel->classifyStroke() : m_kernel->process();
     if (!ran)
-        return LastError::fail("road small shapes", LastError::has() ? LastError::text()
-                                                                      : std::string("the kernel refused to run"));
+        return LastError::fail("road small shapes", "the kernel refused to run on the topology");
     return exportResultData();
 }
 

@@ -178,9 +178,7 @@ public:
             return false;
         k->setLineTopology(m_layers.getTopology());
         if (!k->process())
-            return StoreCore::LastError::fail(Rows::kStep, StoreCore::LastError::has()
-                                                               ? StoreCore::LastError::text()
-                                                               : std::string("the kernel refused to run"));
+            return StoreCore::LastError::fail(Rows::kStep, "the kernel refused to run on the topology");
         return exportResultData();
     }
 
