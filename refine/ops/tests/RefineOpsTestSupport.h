@@ -183,6 +183,35 @@ inline std::multiset<std::string> featureKeysOf(DataStore* store, const std::vec
     return keys;
 }
 
+// A written feature of the shared OpenStreetMap layers: its geometry WKT,
+// its osm_id and the text of one further field (empty when missing).
+struct OsmFeature {
+    std::string wkt;
+    std::string field;
+    std::string osmId;
+};
+
+inline std::vector<OsmFeature> osmFeatures(DataStore* store, const char* field)
+{
+    std::vector<OsmFeature> features;
+    const int key = field != nullptr ? store->GetFeatureSchema()->GetFieldIndex(field) : -1;
+    const int osm = store->GetFeatureSchema()->GetFieldIndex("osm_id");
+    store->ResetReading();
+    while (Feature* feature = store->GetNextFeature()) {
+        OsmFeature f;
+        f.wkt = wktOf(feature->GetGeometry());
+        for (const auto& pair : {std::make_pair(key, &f.field), std::make_pair(osm, &f.osmId)})
+            if (pair.first >= 0 && feature->Attributemap().find(pair.first)) {
+                const char* text = feature->Attributemap().at(pair.first).toString();
+                *pair.second = text != nullptr ? text : "";
+            }
+        features.push_back(f);
+        Feature::DestroyFeature(feature);
+    }
+    store->ResetReading();
+    return features;
+}
+
 // Whether GEOS finds every geometry of the store valid; the WKT of the
 // first that is not otherwise.
 inline std::string firstInvalidGeometry(DataStore* store)
@@ -231,6 +260,9 @@ struct GeosSession {
         return value;
     }
 };
+
+// The same under the name the road-shape tests use.
+using TestGeos = GeosSession;
 
 // A private folder "<prefix>-XXXXXX" with its provider registry; the stores
 // in m_stores are released, and the folder removed, at the end of the test.

@@ -154,6 +154,25 @@ bool TopologyOperatorFrame::standardBuild(const BuildSettings& settings)
     return true;
 }
 
+TopologyOperatorFrame::RoadBuildSource TopologyOperatorFrame::roadBuild(const RoadTolerances& tolerances)
+{
+    if (m_check == nullptr)
+        return RoadBuildSource::none;
+    m_check->setFuzzyTolerance(tolerances.fuzzy);
+    m_check->setIntersectionEpsilon(tolerances.intersection);
+    m_check->setRedundancyVertexTolerance(tolerances.redundancyVertex);
+    m_check->setDistinguishLayerIDOfNameID(false);
+    m_check->setVoidNameIDNegativeOne(true);
+    if (m_check->importTopology())
+        return RoadBuildSource::imported;
+    if (m_check->getOriginDataStoreCount() == 0)
+        return RoadBuildSource::none;
+    // What could be read is built.
+    if (!m_check->buildTopology(nullptr, false))
+        LastError::setIfNone("topology build", "some road features could not be read");
+    return RoadBuildSource::layers;
+}
+
 void TopologyOperatorFrame::reset()
 {
     if (m_check == nullptr)

@@ -134,18 +134,11 @@ bool RoadNetworkProcessory::buildTopology()
     DataSpatialCheck* check = m_frame.getDataSpatialCheck();
     if (check == nullptr)
         return LastError::fail("topology build", "the operator has no topology reader");
-    check->setFuzzyTolerance(m_fuzzyTolerance);
-    check->setIntersectionEpsilon(m_intersectionEpsilon);
-    check->setRedundancyVertexTolerance(m_redundancyVertexTolerance);
-    check->setDistinguishLayerIDOfNameID(false);
-    check->setVoidNameIDNegativeOne(true);
-    if (check->importTopology())
-        return check->getTopology() != nullptr;
-    if (check->getOriginDataStoreCount() == 0)
+    const TopologyOperatorFrame::RoadBuildSource source =
+        m_frame.roadBuild({m_fuzzyTolerance, m_intersectionEpsilon, m_redundancyVertexTolerance});
+    if (source == TopologyOperatorFrame::RoadBuildSource::none)
         return LastError::fail("topology build", "no source layer was given");
-    if (!check->buildTopology(nullptr, false))
-        LastError::setIfNone("topology build", "some source features could not be read");
-    if (m_sortAttributeWithName)
+    if (source == TopologyOperatorFrame::RoadBuildSource::layers && m_sortAttributeWithName)
         check->sortAttributeWithName();
     return check->getTopology() != nullptr;
 }

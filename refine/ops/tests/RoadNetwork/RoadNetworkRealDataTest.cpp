@@ -30,35 +30,7 @@ const char* const kRoadRealWindow = "538000 5216000 543000 5222000";
 const char* const kRoadRealWindow = "";
 #endif
 
-using RoadRealGeos = GeosSession;
-
-// The written features: geometry WKT and the field's text, with osm_id.
-struct RoadRealFeature {
-    std::string wkt;
-    std::string field;
-    std::string osmId;
-};
-
-std::vector<RoadRealFeature> roadRealFeatures(DataStore* store, const char* field)
-{
-    std::vector<RoadRealFeature> features;
-    const int key = field != nullptr ? store->GetFeatureSchema()->GetFieldIndex(field) : -1;
-    const int osm = store->GetFeatureSchema()->GetFieldIndex("osm_id");
-    store->ResetReading();
-    while (Feature* feature = store->GetNextFeature()) {
-        RoadRealFeature f;
-        f.wkt = wktOf(feature->GetGeometry());
-        for (const auto& pair : {std::make_pair(key, &f.field), std::make_pair(osm, &f.osmId)})
-            if (pair.first >= 0 && feature->Attributemap().find(pair.first)) {
-                const char* text = feature->Attributemap().at(pair.first).toString();
-                *pair.second = text != nullptr ? text : "";
-            }
-        features.push_back(f);
-        Feature::DestroyFeature(feature);
-    }
-    store->ResetReading();
-    return features;
-}
+using RoadRealGeos = TestGeos;
 
 double roadRealTopologyLength(Algorithm::Topology* topology, RoadRealGeos& geos, std::size_t& arcs)
 {
@@ -118,15 +90,15 @@ public:
         RoadRealGeos geos;
         std::size_t arcs = 0;
         const double topologyLength = roadRealTopologyLength(op->getLineTopology(), geos, arcs);
-        const std::vector<RoadRealFeature> written = roadRealFeatures(result, "STROKE");
+        const std::vector<OsmFeature> written = osmFeatures(result, "STROKE");
         EXPECT_EQ(written.size(), arcs);
         double writtenLength = 0;
         std::set<std::string> sourceIds;
-        for (const RoadRealFeature& f : roadRealFeatures(source, nullptr))
+        for (const OsmFeature& f : osmFeatures(source, nullptr))
             sourceIds.insert(f.osmId);
         std::map<std::string, std::vector<std::string>> byStroke;
         std::size_t strangers = 0;
-        for (const RoadRealFeature& f : written) {
+        for (const OsmFeature& f : written) {
             writtenLength += geos.length(f.wkt);
             byStroke[f.field].push_back(f.wkt);
             strangers += sourceIds.count(f.osmId) == 0 ? 1 : 0;
@@ -255,7 +227,7 @@ TEST_F(RoadNetworkRealDataTest, ProcessedNetworkOfLiechtenstein)
             std::size_t arcs = 0;
             Algorithm::Topology* topology = op->getKernel()->getTopology();
             const double topologyLength = roadRealTopologyLength(topology, geos, arcs);
-            const auto written = roadRealFeatures(result, "NAMEID");
+            const auto written = osmFeatures(result, "NAMEID");
             EXPECT_EQ(written.size(), arcs);
             double writtenLength = 0;
             std::vector<GEOSGeometry*> lines;
@@ -272,7 +244,7 @@ TEST_F(RoadNetworkRealDataTest, ProcessedNetworkOfLiechtenstein)
             // bytes.
             GEOSGeometry* near = run == 0 ? GEOSBuffer_r(geos.context, network, 1e-3, 2) : nullptr;
             const GEOSPreparedGeometry* prepared = near != nullptr ? GEOSPrepare_r(geos.context, near) : nullptr;
-            const auto strokeLines = roadRealFeatures(strokes, "NAMEID");
+            const auto strokeLines = osmFeatures(strokes, "NAMEID");
             EXPECT_GT(strokeLines.size(), 0u);
             std::size_t off = 0;
             std::set<std::string> classes;

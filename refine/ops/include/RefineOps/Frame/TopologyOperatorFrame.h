@@ -93,6 +93,23 @@ public:
     // origin stores (false after an import, and without origin stores).
     bool standardBuild(const BuildSettings& settings);
 
+    // The build tolerances the road operators hold and hand to the reader
+    // at every build.
+    struct RoadTolerances {
+        double fuzzy = 0;
+        double intersection = 0;
+        double redundancyVertex = 0;
+    };
+    // Where the topology of a road build came from.
+    enum class RoadBuildSource { imported, layers, none };
+    // The road operators' build: the tolerances to the reader, name ids not
+    // told apart by layer and a feature without a name key given name id
+    // -1; then the topology named by the import connection string, or else
+    // a build from the origin stores (a store read only in part leaves its
+    // reason). none without a reader, or without an import and origin
+    // stores.
+    RoadBuildSource roadBuild(const RoadTolerances& tolerances);
+
     // clearDataStores, then clearTopology(true): no origin stores, an empty
     // topology object, the reader's settings at their defaults.
     void reset();
