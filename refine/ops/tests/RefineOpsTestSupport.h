@@ -213,26 +213,34 @@ public:
         return store;
     }
 
-    // A new shapefile line layer (CODE field) at <data>/<name>.shp holding
-    // the lines, FIDs from 0 in order, CODE = code base + index.
-    DataStore* lineLayer(const std::string& name, const std::vector<std::string>& lines, int codeBase = 0)
+    // A new shapefile layer of the geometry type (CODE field) at
+    // <data>/<name>.shp holding the geometries, FIDs from 0 in order,
+    // CODE = code base + index.
+    DataStore* layerOf(const std::string& name, Geometries::GeometryType type, const std::vector<std::string>& geometries,
+                       int codeBase = 0)
     {
-        std::unique_ptr<FeatureSchema, void (*)(FeatureSchema*)> schema(
-            codeSchema(Geometries::GeometryType_LineString), FeatureSchema::DestroyFeatureSchema);
+        std::unique_ptr<FeatureSchema, void (*)(FeatureSchema*)> schema(codeSchema(type),
+                                                                          FeatureSchema::DestroyFeatureSchema);
         DataStore* store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
             DatastoreType_SHP, (m_data + "/" + name + ".shp").c_str(), name.c_str(), schema.get(), "",
             SpatialReferenceType_Uknown, true, false);
         if (store == nullptr)
             return nullptr;
         const int code = store->GetFeatureSchema()->GetFieldIndex("CODE");
-        for (size_t i = 0; i < lines.size(); ++i) {
+        for (size_t i = 0; i < geometries.size(); ++i) {
             Feature feature(-1, "", store->GetFeatureSchema());
             feature.AddAttribute(code, Variant(codeBase + static_cast<int>(i)));
-            feature.SetGeometry(wkt(lines[i]).release(), true);
+            feature.SetGeometry(wkt(geometries[i]).release(), true);
             EXPECT_GE(store->InsertFeature(&feature), 0);
         }
         store->ResetReading();
         return keep(store);
+    }
+
+    // A line layer made by layerOf.
+    DataStore* lineLayer(const std::string& name, const std::vector<std::string>& lines, int codeBase = 0)
+    {
+        return layerOf(name, Geometries::GeometryType_LineString, lines, codeBase);
     }
 
     // An empty shapefile layer after the template (its schema, geometry
