@@ -67,7 +67,7 @@ std::map<std::string, ShapeRealRoad> shapeRealRoads(DataStore* store, ShapeRealG
     FeatureSchema* schema = store->GetFeatureSchema();
     const int osm = schema->GetFieldIndex("osm_id");
     std::vector<int> others;
-    for (const char* name : {"name", "highway", "building", "landuse", "waterway"})
+    for (const char* name : {"osm_way_id", "name", "highway", "building", "landuse", "natural", "waterway"})
         if (schema->GetFieldIndex(name) >= 0)
             others.push_back(schema->GetFieldIndex(name));
     store->ResetReading();
@@ -228,6 +228,193 @@ TEST_F(RoadShapeRealDataTest, AuxiliaryRoadsWriteEveryArcOnce)
                     byBlock ? "by municipality" : "whole network", first.written.size(), writtenIds.size(),
                     source.size(), first.kernelRuns, first.pairs);
     }
+}
+
+// The roads with every tenth road copied 1 m aside into a second layer,
+// buffer 3 m: the first layer keeps its length against the roads alone,
+// and no copy stays nearly whole beside its original (the kernel's guards
+// keep only short remnants where a copy crosses other roads). Repeatable.
+TEST_F(RoadShapeRealDataTest, CollinearCopiesAreRemoved)
+{
+    // The copies, shifted by (0.7071, 0.7071): 1 m from the original.
+    {
+        DataStore* roads = openShapefile(m_data + "/roads.shp");
+        ASSERT_NE(roads, nullptr);
+        DataStore* copies = emptyLike(roads, m_data + "/copies.shp");
+        ASSERT_NE(copies, nullptr);
+        roads->ResetReading();
+        std::size_t index = 0;
+        while (Feature* feature = roads->GetNextFeature()) {
+            if (index++ % 10 == 0) {
+                Geometries::Geometry* moved = feature->GetGeometry()->clone();
+                auto* line = static_cast<Geometries::LineString*>(moved);
+                for (std::size_t i = 0; i < line->getPointsCount(); ++i) {
+                    Geometries::Point& p = line->getPoint(i);
+                    p.setX(p.getX() + 0.70710678118654757);
+                    p.setY(p.getY() + 0.70710678118654757);
+                }
+                feature->SetGeometry(moved, true);
+                feature->SetFID(-1);
+                EXPECT_GE(copies->InsertFeature(feature), 0);
+            }
+            Feature::DestroyFeature(feature);
+        }
+        releaseAll();
+    }
+    ShapeRealGeos geos;
+    // Per osm_id: the length written into each result.
+    auto run = [&](bool withCopies, const std::string& name, std::string& bytes) {
+        std::vector<std::map<std::string, ShapeRealRoad>> written;
+        DataStore* roads = openShapefile(m_data + "/roads.shp");
+        auto op = std::unique_ptr<DataColliearArcRemove, void (*)(DataColliearArcRemove*)>(
+            DataColliearArcRemove::create(), [](DataColliearArcRemove* o) { DataColliearArcRemove::destroy(o); });
+        op->addLineSourceLayer(roads);
+        op->addOutputLayer(outputLike(roads, name + "_roads"));
+        if (withCopies) {
+            DataStore* copies = openShapefile(m_data + "/copies.shp");
+            op->addLineSourceLayer(copies);
+            op->addOutputLayer(outputLike(copies, name + "_copies"));
+        }
+        op->setFuzzyTolerance(0.001);
+        op->setIntersectionEpsilon(1e-6);
+        op->setRedundancyVertexTolerance(0.001);
+        op->setAngleEpsilon(30.0 * M_PI / 180.0);
+        op->setBufferDistance(3.0);
+        EXPECT_TRUE(op->process()) << LastError::text();
+        for (std::size_t i = 0; i < op->getResultDataStores().size(); ++i) {
+            DataStore* result = op->getResultDataStores()[i];
+            written.push_back(shapeRealRoads(result, geos));
+            checkWritten(name + (i == 0 ? "_roads" : "_copies"), result);
+        }
+        op.reset();
+        bytes = writtenBytes(name + "_roads") + (withCopies ? writtenBytes(name + "_copies") : std::string());
+        return written;
+    };
+    std::string aloneBytes;
+    std::string firstBytes;
+    std::string secondBytes;
+    const auto alone = run(false, "alone", aloneBytes);
+    const auto first = run(true, "first", firstBytes);
+    const auto second = run(true, "second", secondBytes);
+    EXPECT_TRUE(firstBytes == secondBytes) << "two runs wrote different layers";
+    ASSERT_EQ(first.size(), 2u);
+    // Roads that meet end to end under one name are written as one (the
+    // first one's attributes), and the copies' crossings change which:
+    // the first layer is compared as a whole. The short pieces the copies
+    // cut off side roads a metre from their junctions may go as doubles of
+    // the road they leave (some 26 m of 966 km).
+    double aloneLength = 0;
+    double withCopiesLength = 0;
+    for (const auto& road : alone[0])
+        aloneLength += road.second.length;
+    for (const auto& road : first[0])
+        withCopiesLength += road.second.length;
+    std::printf("[ collinear arcs ] first layer: %.1f m written alone, %.1f m beside the copies\n", aloneLength,
+                withCopiesLength);
+    EXPECT_NEAR(withCopiesLength, aloneLength, 1e-4 * aloneLength);
+    // The copies left, measured against their originals' 3 m buffers.
+    std::map<std::string, std::string> originals;
+    {
+        DataStore* roads = openShapefile(m_data + "/roads.shp");
+        const int osm = roads->GetFeatureSchema()->GetFieldIndex("osm_id");
+        roads->ResetReading();
+        while (Feature* feature = roads->GetNextFeature()) {
+            const char* id = feature->Attributemap().at(osm).toString();
+            std::string& text = originals[id != nullptr ? id : ""];
+            if (text.empty())
+                text = wktOf(feature->GetGeometry());
+            Feature::DestroyFeature(feature);
+        }
+    }
+    DataStore* copiesOut = openShapefile(m_folder + "/first_copies.shp");
+    ASSERT_NE(copiesOut, nullptr);
+    const long copies = ogrFeatureCount(m_data + "/copies.shp", "copies");
+    // A copy written back nearly whole and still beside its original is
+    // one the kernel missed; the short remnants its guards keep where a
+    // copy crosses other roads count only as length.
+    std::size_t left = 0;
+    std::size_t missed = 0;
+    double copiesLength = 0;
+    double remnantLength = 0;
+    const int osm = copiesOut->GetFeatureSchema()->GetFieldIndex("osm_id");
+    copiesOut->ResetReading();
+    while (Feature* feature = copiesOut->GetNextFeature()) {
+        ++left;
+        const char* id = feature->Attributemap().at(osm).toString();
+        GEOSGeometry* copy = geos.read(wktOf(feature->GetGeometry()));
+        GEOSGeometry* original = geos.read(originals[id != nullptr ? id : ""]);
+        GEOSGeometry* buffer = GEOSBuffer_r(geos.context, original, 3.0, 8);
+        GEOSGeometry* near = GEOSIntersection_r(geos.context, copy, buffer);
+        double copyLength = 0;
+        double nearLength = 0;
+        double originalLength = 0;
+        GEOSLength_r(geos.context, copy, &copyLength);
+        GEOSLength_r(geos.context, near, &nearLength);
+        GEOSLength_r(geos.context, original, &originalLength);
+        remnantLength += copyLength;
+        missed += copyLength >= 0.5 * originalLength && nearLength >= 0.8 * copyLength ? 1 : 0;
+        for (GEOSGeometry* g : {copy, original, buffer, near})
+            GEOSGeom_destroy_r(geos.context, g);
+        Feature::DestroyFeature(feature);
+    }
+    {
+        DataStore* made = openShapefile(m_data + "/copies.shp");
+        made->ResetReading();
+        while (Feature* feature = made->GetNextFeature()) {
+            copiesLength += geos.length(wktOf(feature->GetGeometry()));
+            Feature::DestroyFeature(feature);
+        }
+    }
+    std::printf("[ collinear arcs ] %ld copies, %zu written back (%.1f %% of their length), %zu nearly whole "
+                "beside their original\n",
+                copies, left, 100.0 * remnantLength / copiesLength, missed);
+    EXPECT_GT(copies, 10);
+    EXPECT_EQ(missed, 0u) << "copies the removal missed";
+    EXPECT_LT(remnantLength, 0.05 * copiesLength);
+}
+
+// The waterways as walls, the buildings and the land use as building and
+// attachment layers: every repaired land-use polygon is valid and carries
+// its source feature's attributes; repeatable.
+TEST_F(RoadShapeRealDataTest, CrossRoadRepairKeepsSourceAttributes)
+{
+    for (const char* layer : {"waterways", "buildings", "landuse"})
+        ASSERT_TRUE(copySharedLayer("liechtenstein", layer, kShapeRealWindow)) << layer;
+    ShapeRealGeos geos;
+    const std::map<std::string, ShapeRealRoad> landuse = shapeRealRoads(openShapefile(m_data + "/landuse.shp"), geos);
+    releaseAll();
+    auto run = [&](const std::string& name, std::map<std::string, ShapeRealRoad>& written) {
+        DataStore* walls = openShapefile(m_data + "/waterways.shp");
+        DataStore* buildings = openShapefile(m_data + "/buildings.shp");
+        DataStore* attachments = openShapefile(m_data + "/landuse.shp");
+        DataStore* result = outputLike(attachments, name);
+        auto op = std::unique_ptr<DataCrossRoadRepair, void (*)(DataCrossRoadRepair*)>(
+            DataCrossRoadRepair::create(), [](DataCrossRoadRepair* o) { DataCrossRoadRepair::destroy(o); });
+        op->addWallLayer(walls);
+        op->addBuildingLayer(buildings);
+        op->addAttachmentLayer(attachments);
+        op->addResultLayer(result);
+        const bool ok = op->process();
+        std::printf("[ cross-road repair ] %s: %s (%s), %zu geometries read, %ld written\n", name.c_str(),
+                    ok ? "true" : "false", LastError::text().c_str(), op->getWorkingGeometries().size(),
+                    static_cast<long>(result->GetFeatureCount(true)));
+        written = shapeRealRoads(result, geos);
+        checkWritten(name, result);
+        op.reset();
+        return writtenBytes(name);
+    };
+    std::map<std::string, ShapeRealRoad> first;
+    std::map<std::string, ShapeRealRoad> second;
+    const std::string firstBytes = run("repair1", first);
+    const std::string secondBytes = run("repair2", second);
+    EXPECT_TRUE(firstBytes == secondBytes) << "two runs wrote different layers";
+    std::size_t strangers = 0;
+    for (const auto& polygon : first) {
+        const auto found = landuse.find(polygon.first);
+        for (const std::string& attributes : polygon.second.attributes)
+            strangers += found == landuse.end() || found->second.attributes.count(attributes) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(strangers, 0u) << "repaired polygons without their source's attributes";
 }
 
 } // namespace
