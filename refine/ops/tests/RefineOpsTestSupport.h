@@ -269,7 +269,8 @@ public:
 
     // Copies the shared layer <shared>/<area>/<name>.shp into the data
     // folder; with a window ("xmin ymin xmax ymax") only the features
-    // meeting it (ogr2ogr -spat). True when the copy is there.
+    // meeting it (ogr2ogr -spat), its texts kept in UTF-8 as the shared
+    // layers hold them. True when the copy is there.
     bool copySharedLayer(const std::string& area, const std::string& name, const std::string& window = "")
     {
         const std::string from = std::string(VEL_SHARED_DATA_DIR) + "/" + area + "/" + name + ".shp";
@@ -287,7 +288,7 @@ public:
                                              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
             }
         } else {
-            commandOutput("ogr2ogr -q -spat " + window + " '" + to + "' '" + from + "' 2>&1");
+            commandOutput("ogr2ogr -q -lco ENCODING=UTF-8 -spat " + window + " '" + to + "' '" + from + "' 2>&1");
         }
         return std::filesystem::exists(to);
     }

@@ -28,8 +28,15 @@ using Vel::RefineOps::DataCrossRoadRepair;
 
 #if defined(__SANITIZE_ADDRESS__)
 const char* const kShapeRealWindow = "538000 5216000 543000 5222000";
+// Smaller windows for the runs that repeat: the collinear removal runs
+// three times; the south-west corner has land use between waterways and
+// buildings.
+const char* const kCollinearRealWindow = "538000 5216000 541000 5219000";
+const char* const kCrossRealWindow = "537500 5211400 539100 5212700";
 #else
 const char* const kShapeRealWindow = "";
+const char* const kCollinearRealWindow = "";
+const char* const kCrossRealWindow = "";
 #endif
 
 // GEOS on one thread for one test.
@@ -236,6 +243,11 @@ TEST_F(RoadShapeRealDataTest, AuxiliaryRoadsWriteEveryArcOnce)
 // keep only short remnants where a copy crosses other roads). Repeatable.
 TEST_F(RoadShapeRealDataTest, CollinearCopiesAreRemoved)
 {
+    if (*kCollinearRealWindow != '\0') {
+        for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg"})
+            std::filesystem::remove(m_data + "/roads" + extension);
+        ASSERT_TRUE(copySharedLayer("liechtenstein", "roads", kCollinearRealWindow));
+    }
     // The copies, shifted by (0.7071, 0.7071): 1 m from the original.
     {
         DataStore* roads = openShapefile(m_data + "/roads.shp");
@@ -302,7 +314,8 @@ TEST_F(RoadShapeRealDataTest, CollinearCopiesAreRemoved)
     // first one's attributes), and the copies' crossings change which:
     // the first layer is compared as a whole. The short pieces the copies
     // cut off side roads a metre from their junctions may go as doubles of
-    // the road they leave (some 26 m of 966 km).
+    // the road they leave (26 m of 966 km; 45 m of 95 km in the window
+    // the sanitizer build reads).
     double aloneLength = 0;
     double withCopiesLength = 0;
     for (const auto& road : alone[0])
@@ -311,7 +324,7 @@ TEST_F(RoadShapeRealDataTest, CollinearCopiesAreRemoved)
         withCopiesLength += road.second.length;
     std::printf("[ collinear arcs ] first layer: %.1f m written alone, %.1f m beside the copies\n", aloneLength,
                 withCopiesLength);
-    EXPECT_NEAR(withCopiesLength, aloneLength, 1e-4 * aloneLength);
+    EXPECT_NEAR(withCopiesLength, aloneLength, 1e-3 * aloneLength);
     // The copies left, measured against their originals' 3 m buffers.
     std::map<std::string, std::string> originals;
     {
@@ -379,7 +392,7 @@ TEST_F(RoadShapeRealDataTest, CollinearCopiesAreRemoved)
 TEST_F(RoadShapeRealDataTest, CrossRoadRepairKeepsSourceAttributes)
 {
     for (const char* layer : {"waterways", "buildings", "landuse"})
-        ASSERT_TRUE(copySharedLayer("liechtenstein", layer, kShapeRealWindow)) << layer;
+        ASSERT_TRUE(copySharedLayer("liechtenstein", layer, kCrossRealWindow)) << layer;
     ShapeRealGeos geos;
     const std::map<std::string, ShapeRealRoad> landuse = shapeRealRoads(openShapefile(m_data + "/landuse.shp"), geos);
     releaseAll();
@@ -395,6 +408,7 @@ TEST_F(RoadShapeRealDataTest, CrossRoadRepairKeepsSourceAttributes)
         op->addAttachmentLayer(attachments);
         op->addResultLayer(result);
         const bool ok = op->process();
+        EXPECT_TRUE(ok) << LastError::text();
         std::printf("[ cross-road repair ] %s: %s (%s), %zu geometries read, %ld written\n", name.c_str(),
                     ok ? "true" : "false", LastError::text().c_str(), op->getWorkingGeometries().size(),
                     static_cast<long>(result->GetFeatureCount(true)));
