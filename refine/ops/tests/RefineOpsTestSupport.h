@@ -162,6 +162,31 @@ inline std::string firstInvalidGeometry(DataStore* store)
     return invalid;
 }
 
+// GEOS on one thread for one test: WKT read into GEOS geometries (the
+// caller destroys them) and the length of a WKT text (0 when unreadable).
+struct GeosSession {
+    GEOSContextHandle_t context = GEOS_init_r();
+    GEOSWKTReader* reader = GEOSWKTReader_create_r(context);
+    GeosSession() = default;
+    GeosSession(const GeosSession&) = delete;
+    GeosSession& operator=(const GeosSession&) = delete;
+    ~GeosSession()
+    {
+        GEOSWKTReader_destroy_r(context, reader);
+        GEOS_finish_r(context);
+    }
+    GEOSGeometry* read(const std::string& text) { return GEOSWKTReader_read_r(context, reader, text.c_str()); }
+    double length(const std::string& text)
+    {
+        GEOSGeometry* g = read(text);
+        double value = 0;
+        if (g != nullptr)
+            GEOSLength_r(context, g, &value);
+        GEOSGeom_destroy_r(context, g);
+        return value;
+    }
+};
+
 // A private folder "<prefix>-XXXXXX" with its provider registry; the stores
 // in m_stores are released, and the folder removed, at the end of the test.
 class RefineOpsFolderTest : public ::testing::Test {

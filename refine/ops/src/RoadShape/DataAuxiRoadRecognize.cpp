@@ -105,10 +105,7 @@ void DataAuxiRoadRecognize::destroy(DataAuxiRoadRecognize*& op)
 
 void DataAuxiRoadRecognize::reset()
 {
-    if (DataSpatialCheck* check = m_frame.getDataSpatialCheck()) {
-        check->clearDataStores();
-        check->clearTopology(false);
-    }
+    m_frame.emptyReader();
     m_blocks.clear();
     m_nameFields.clear();
     m_codePairs.clear();
@@ -243,13 +240,24 @@ bool DataAuxiRoadRecognize::process2()
     return processNetwork();
 }
 
-bool DataAuxiRoadRecognize::processNetwork()
+void DataAuxiRoadRecognize::roadBuilder(OverlayOps::TopologyArcBuilder& builder, bool restructEntity)
+{
+    builder.setSourceLayers(m_sources);
+    builder.setResultLayers(m_results);
+    builder.setTopology(m_frame.getTopology());
+    builder.setRestuctEntity(restructEntity);
+}
+
+bool DataAuxiRoadRecognize::startRun()
 {
     LastError::clear();
     m_runs.clear();
-    if (!checkArcResultLayers(m_sources, m_results))
-        return false;
-    if (!buildTopology())
+    return checkArcResultLayers(m_sources, m_results) && buildTopology();
+}
+
+bool DataAuxiRoadRecognize::processNetwork()
+{
+    if (!startRun())
         return false;
     Algorithm::Topology* topology = m_frame.getTopology();
     AuxiRoadRecognize::ArcList arcs;
@@ -259,10 +267,7 @@ bool DataAuxiRoadRecognize::processNetwork()
     if (!arcs.empty())
         recognize(nullptr, arcs, RecognitionRun());
     OverlayOps::TopologyArcBuilder builder;
-    builder.setSourceLayers(m_sources);
-    builder.setResultLayers(m_results);
-    builder.setTopology(topology);
-    builder.setRestuctEntity(m_restructEntity);
+    roadBuilder(builder, m_restructEntity);
     const bool written = runArcBuilder(builder);
     m_kernel->reset();
     return written;
@@ -312,11 +317,7 @@ bool DataAuxiRoadRecognize::searchBlockLayer(DataStore* blocks, int blockLayer)
 
 bool DataAuxiRoadRecognize::process()
 {
-    LastError::clear();
-    m_runs.clear();
-    if (!checkArcResultLayers(m_sources, m_results))
-        return false;
-    if (!buildTopology())
+    if (!startRun())
         return false;
     Algorithm::Topology* topology = m_frame.getTopology();
     topology->buildTopoPolygon();
@@ -327,12 +328,9 @@ bool DataAuxiRoadRecognize::process()
     if (!ok || !writeTopologyStore(m_frame.getDataSpatialCheck()))
         return false;
     OverlayOps::TopologyArcBuilder builder;
-    builder.setSourceLayers(m_sources);
-    builder.setResultLayers(m_results);
-    builder.setTopology(topology);
+    roadBuilder(builder, false);
     builder.setProcessedArcs({}, {}, false);
     builder.setIdentityWithNameID(false);
-    builder.setRestuctEntity(false);
     builder.setArcEntityStyle(1);
     return runArcBuilder(builder);
 }

@@ -39,10 +39,7 @@ void DataColliearArcRemove::destroy(DataColliearArcRemove*& op)
 
 void DataColliearArcRemove::reset()
 {
-    if (DataSpatialCheck* check = m_frame.getDataSpatialCheck()) {
-        check->clearDataStores();
-        check->clearTopology(false);
-    }
+    m_frame.emptyReader();
     m_kernel->reset();
 }
 

@@ -82,33 +82,22 @@ std::pair<std::set<std::string>, double> shapeNamesAndLength(DataStore* store)
 {
     std::pair<std::set<std::string>, double> out;
     out.second = 0;
-    GEOSContextHandle_t context = GEOS_init_r();
-    GEOSWKTReader* reader = GEOSWKTReader_create_r(context);
+    GeosSession geos;
     for (const ShapeWritten& road : shapeWrittenRoads(store)) {
         out.first.insert(std::get<0>(road));
-        GEOSGeometry* g = GEOSWKTReader_read_r(context, reader, std::get<2>(road).c_str());
-        double length = 0;
-        if (g != nullptr)
-            GEOSLength_r(context, g, &length);
-        out.second += length;
-        GEOSGeom_destroy_r(context, g);
+        out.second += geos.length(std::get<2>(road));
     }
-    GEOSWKTReader_destroy_r(context, reader);
-    GEOS_finish_r(context);
     return out;
 }
 
 double shapeArea(const std::string& text)
 {
-    GEOSContextHandle_t context = GEOS_init_r();
-    GEOSWKTReader* reader = GEOSWKTReader_create_r(context);
-    GEOSGeometry* g = GEOSWKTReader_read_r(context, reader, text.c_str());
+    GeosSession geos;
+    GEOSGeometry* g = geos.read(text);
     double area = -1;
     if (g != nullptr)
-        GEOSArea_r(context, g, &area);
-    GEOSGeom_destroy_r(context, g);
-    GEOSWKTReader_destroy_r(context, reader);
-    GEOS_finish_r(context);
+        GEOSArea_r(geos.context, g, &area);
+    GEOSGeom_destroy_r(geos.context, g);
     return area;
 }
 
@@ -166,6 +155,20 @@ public:
         op.addCodePair("primary", "service");
         op.setInterValDis(10.0);
         op.setFuzzyTolerance(0.001);
+    }
+
+    // The collinear removal of the copy layer against the roads, buffer 3,
+    // each into a result layer of its own.
+    std::unique_ptr<DataColliearArcRemove, void (*)(DataColliearArcRemove*)> collinearOp(DataStore* roads,
+                                                                                          DataStore* copy)
+    {
+        auto op = shapeOperator<DataColliearArcRemove>();
+        op->addLineSourceLayer(roads);
+        op->addLineSourceLayer(copy);
+        op->addOutputLayer(resultLike(roads));
+        op->addOutputLayer(resultLike(copy));
+        op->setBufferDistance(3.0);
+        return op;
     }
 
     // The name id of the arc of the feature.
@@ -329,12 +332,7 @@ TEST_F(RoadShapeOperatorsTest, BuildsIgnoreTheCallersProcessType)
         ASSERT_EQ(auxi->getRecognitionRuns().size(), 1u);
         EXPECT_EQ(auxi->getRecognitionRuns()[0].pairs.size(), 1u);
 
-        auto collinear = shapeOperator<DataColliearArcRemove>();
-        collinear->addLineSourceLayer(roads);
-        collinear->addLineSourceLayer(copy);
-        collinear->addOutputLayer(resultLike(roads));
-        collinear->addOutputLayer(resultLike(copy));
-        collinear->setBufferDistance(3.0);
+        auto collinear = collinearOp(roads, copy);
         collinear->setTopoProcessType(type);
         ASSERT_TRUE(collinear->process()) << LastError::text();
         EXPECT_EQ(collinear->getDataSpatialCheck()->getTopoProcessType(), 63u);
@@ -380,12 +378,7 @@ TEST_F(RoadShapeOperatorsTest, ImportedTopologyKeepsTheLayerPairing)
                   shapeExpectedRoads({import ? kShapeMainAndSide[2]
                                              : ShapeRoad{"LINESTRING (100 50, 110 55, 240 55)", "Side", "service"}}));
 
-        auto collinear = shapeOperator<DataColliearArcRemove>();
-        collinear->addLineSourceLayer(main);
-        collinear->addLineSourceLayer(farCopy);
-        collinear->addOutputLayer(resultLike(main));
-        collinear->addOutputLayer(resultLike(farCopy));
-        collinear->setBufferDistance(3.0);
+        auto collinear = collinearOp(main, farCopy);
         if (import)
             collinear->setImportTopoConnectionString(copyStore.c_str());
         ASSERT_TRUE(collinear->process()) << LastError::text();
@@ -422,12 +415,7 @@ TEST_F(RoadShapeOperatorsTest, SecondRunsReadEveryRoadOnce)
             EXPECT_EQ(auxi->getResultDataStores()[0]->GetFeatureCount(true), 3 * run);
         }
     }
-    auto collinear = shapeOperator<DataColliearArcRemove>();
-    collinear->addLineSourceLayer(roads);
-    collinear->addLineSourceLayer(copy);
-    collinear->addOutputLayer(resultLike(roads));
-    collinear->addOutputLayer(resultLike(copy));
-    collinear->setBufferDistance(3.0);
+    auto collinear = collinearOp(roads, copy);
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         ASSERT_TRUE(collinear->process()) << LastError::text();

@@ -39,27 +39,6 @@ const char* const kCollinearRealWindow = "";
 const char* const kCrossRealWindow = "";
 #endif
 
-// GEOS on one thread for one test.
-struct ShapeRealGeos {
-    GEOSContextHandle_t context = GEOS_init_r();
-    GEOSWKTReader* reader = GEOSWKTReader_create_r(context);
-    ~ShapeRealGeos()
-    {
-        GEOSWKTReader_destroy_r(context, reader);
-        GEOS_finish_r(context);
-    }
-    GEOSGeometry* read(const std::string& text) { return GEOSWKTReader_read_r(context, reader, text.c_str()); }
-    double length(const std::string& text)
-    {
-        GEOSGeometry* g = read(text);
-        double value = 0;
-        if (g != nullptr)
-            GEOSLength_r(context, g, &value);
-        GEOSGeom_destroy_r(context, g);
-        return value;
-    }
-};
-
 // Per osm_id: the length written and the attributes (the texts of the
 // other fields, joined).
 struct ShapeRealRoad {
@@ -68,7 +47,7 @@ struct ShapeRealRoad {
     std::size_t features = 0;
 };
 
-std::map<std::string, ShapeRealRoad> shapeRealRoads(DataStore* store, ShapeRealGeos& geos)
+std::map<std::string, ShapeRealRoad> shapeRealRoads(DataStore* store, GeosSession& geos)
 {
     std::map<std::string, ShapeRealRoad> roads;
     FeatureSchema* schema = store->GetFeatureSchema();
@@ -180,7 +159,7 @@ public:
         out.kernelRuns = op->getRecognitionRuns().size();
         for (const auto& run : op->getRecognitionRuns())
             out.pairs += run.pairs.size();
-        ShapeRealGeos geos;
+        GeosSession geos;
         for (std::size_t i = 0; i < op->getTopology()->getTopoArcsSize(); ++i)
             if (Algorithm::TopoArc* arc = op->getTopology()->getTopoArc(i)) {
                 ++out.arcs;
@@ -206,7 +185,7 @@ public:
 // runs are repeatable.
 TEST_F(RoadShapeRealDataTest, AuxiliaryRoadsWriteEveryArcOnce)
 {
-    ShapeRealGeos geos;
+    GeosSession geos;
     const std::map<std::string, ShapeRealRoad> source = shapeRealRoads(openShapefile(m_data + "/roads.shp"), geos);
     ASSERT_GT(source.size(), 100u);
     releaseAll();
@@ -273,7 +252,7 @@ TEST_F(RoadShapeRealDataTest, CollinearCopiesAreRemoved)
         }
         releaseAll();
     }
-    ShapeRealGeos geos;
+    GeosSession geos;
     // Per osm_id: the length written into each result.
     auto run = [&](bool withCopies, const std::string& name, std::string& bytes) {
         std::vector<std::map<std::string, ShapeRealRoad>> written;
@@ -393,7 +372,7 @@ TEST_F(RoadShapeRealDataTest, CrossRoadRepairKeepsSourceAttributes)
 {
     for (const char* layer : {"waterways", "buildings", "landuse"})
         ASSERT_TRUE(copySharedLayer("liechtenstein", layer, kCrossRealWindow)) << layer;
-    ShapeRealGeos geos;
+    GeosSession geos;
     const std::map<std::string, ShapeRealRoad> landuse = shapeRealRoads(openShapefile(m_data + "/landuse.shp"), geos);
     releaseAll();
     auto run = [&](const std::string& name, std::map<std::string, ShapeRealRoad>& written) {

@@ -39,7 +39,8 @@
 namespace Vel {
 namespace OverlayOps {
 class DataSemanticsContent;
-}
+class TopologyArcBuilder;
+} // namespace OverlayOps
 namespace RefineOps {
 
 class DataAuxiRoadRecognize {
@@ -126,6 +127,9 @@ private:
     };
 
     bool buildTopology();
+    // Forgets the last run's records; false, with the reason, without a
+    // line or result layer or a topology.
+    bool startRun();
     // The codes and code pairs of the sorter into the kernel.
     bool giveCodes();
     bool processNetwork();
@@ -133,6 +137,8 @@ private:
     void recognize(Geometries::Polygon* block, const RefineKernel::AuxiRoadRecognize::ArcList& arcs,
                    RecognitionRun run);
     bool searchBlockLayer(StoreCore::DataStore* blocks, int blockLayer);
+    // The layers and topology every write of the roads gives the builder.
+    void roadBuilder(OverlayOps::TopologyArcBuilder& builder, bool restructEntity);
 
     TopologyOperatorFrame m_frame;
     KernelPtr<RefineKernel::AuxiRoadRecognize> m_kernel;
