@@ -135,8 +135,13 @@ void DataAuxiRoadRecognize::addOutputLayer(DataStore* store)
 
 void DataAuxiRoadRecognize::addNameFields(const char* name)
 {
-    if (name != nullptr && *name != '\0')
-        m_nameFields.emplace_back(name);
+    if (name == nullptr || *name == '\0')
+        return;
+    // The reader keeps its names from one build to the next (until reset):
+    // handing them over again at each build would list them twice.
+    if (DataSpatialCheck* check = m_frame.getDataSpatialCheck())
+        check->addNameFields(name);
+    m_nameFields.emplace_back(name);
 }
 
 void DataAuxiRoadRecognize::addSemanticsFieldContent(const char* value)
@@ -172,7 +177,7 @@ bool DataAuxiRoadRecognize::buildTopology()
     check->setFuzzyTolerance(m_fuzzyTolerance);
     check->setIntersectionEpsilon(m_intersectionEpsilon);
     check->setRedundancyVertexTolerance(m_redundancyVertexTolerance);
-    if (buildRoadShapeTopology(check, m_sources, m_nameFields))
+    if (buildRoadShapeTopology(check, m_sources))
         return true;
     return LastError::fail("auxiliary roads", LastError::has() ? LastError::text()
                                                                 : std::string("no topology has been built"));

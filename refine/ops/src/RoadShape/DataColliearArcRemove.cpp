@@ -77,7 +77,7 @@ bool DataColliearArcRemove::process()
     if (!checkArcResultLayers(m_sources, m_results))
         return false;
     DataSpatialCheck* check = m_frame.getDataSpatialCheck();
-    if (!buildRoadShapeTopology(check, m_sources, {}))
+    if (!buildRoadShapeTopology(check, m_sources))
         return LastError::fail("collinear arcs", LastError::has() ? LastError::text()
                                                                    : std::string("no topology has been built"));
     m_kernel->setLineTopology(m_frame.getTopology());

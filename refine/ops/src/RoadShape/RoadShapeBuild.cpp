@@ -11,8 +11,7 @@ using StoreCore::DataStore;
 using StoreCore::LastError;
 using StoreCore::StoreCoreVectorT;
 
-bool buildRoadShapeTopology(OverlayOps::DataSpatialCheck* check, const StoreCoreVectorT<DataStore*>& lines,
-                            const std::vector<std::string>& nameFields)
+bool buildRoadShapeTopology(OverlayOps::DataSpatialCheck* check, const StoreCoreVectorT<DataStore*>& lines)
 {
     if (check == nullptr)
         return LastError::fail("topology build", "the operator has no topology reader");
@@ -21,11 +20,6 @@ bool buildRoadShapeTopology(OverlayOps::DataSpatialCheck* check, const StoreCore
     check->setTopoProcessType(63);
     if (check->importTopology())
         return check->getTopology() != nullptr;
-    // The names go with the first layers only: the reader keeps both lists
-    // from one build to the next.
-    if (check->getOriginDataStoreCount() == 0)
-        for (const std::string& name : nameFields)
-            check->addNameFields(name.c_str());
     for (std::size_t i = static_cast<std::size_t>(check->getOriginDataStoreCount()); i < lines.size(); ++i)
         check->addOriginDataStore(lines[i]);
     if (check->getOriginDataStoreCount() == 0)

@@ -253,6 +253,58 @@ TEST_F(RoadShapeOperatorsTest, AuxiCodesDecideWhatTheNetworkRunFinds)
     }
 }
 
+// Code values given in UTF-8 find the ranks of a layer whose texts are in
+// the data code page; reset forgets the codes and the blocks but keeps the
+// layers.
+TEST_F(RoadShapeOperatorsTest, AuxiCodesAcrossCodePagesAndReset)
+{
+    const char* const primary = "\xe4\xb8\xbb\xe5\xb9\xb2";  // "main line" in Chinese
+    const char* const service = "\xe8\xbe\x85\xe8\xb7\xaf"; // "side road"
+    std::vector<ShapeRoad> roads = kShapeMainAndSide;
+    for (ShapeRoad& road : roads)
+        road.kind = road.kind == "primary" ? primary : service;
+    namedRoads("utf8", roads);
+    releaseAll();
+    commandOutput("ogr2ogr -q -lco ENCODING=CP936 '" + m_data + "/gbk.shp' '" + m_data + "/utf8.shp' 2>&1");
+    DataStore* gbk = keep(static_cast<DataStore*>(OverlayOps::DataStoreImport::loadDataStoreFromXML(
+        nullptr, (m_data + "/gbk.shp").c_str(), false, false, DatastoreType_SHP, Encoding_ASCII)));
+    ASSERT_NE(gbk, nullptr);
+    ASSERT_NE(gbk->GetFeatureSchema()->GetStringEncoding(), Encoding_UTF8);
+    DataStore* blocks = layerOf("blocks", Geometries::GeometryType_Polygon,
+                                {"POLYGON ((-10 -20, 320 -20, 320 20, -10 20, -10 -20))"});
+    auto op = shapeOperator<DataAuxiRoadRecognize>();
+    op->addLineSourceLayer(gbk);
+    op->addOutputLayer(resultLike(gbk));
+    op->addPolygonDataStore(blocks);
+    op->addNameFields("NAME");
+    auto configure = [&] {
+        op->setCodeFieldName("KIND");
+        op->addSemanticsFieldContent(primary);
+        op->addSemanticsFieldContent(service);
+        op->addCodePair(primary, service);
+    };
+    configure();
+    op->setInterValDis(10.0);
+    ASSERT_TRUE(op->process2()) << LastError::text();
+    ASSERT_EQ(op->getRecognitionRuns().size(), 1u);
+    EXPECT_EQ(op->getRecognitionRuns()[0].blockLayer, 0);
+    EXPECT_EQ(op->getRecognitionRuns()[0].pairs.size(), 1u);
+
+    op->reset();
+    ASSERT_TRUE(op->process2()) << LastError::text();
+    ASSERT_EQ(op->getRecognitionRuns().size(), 1u);
+    EXPECT_EQ(op->getRecognitionRuns()[0].blockLayer, -1) << "the blocks stayed after reset";
+    EXPECT_EQ(op->getDataSpatialCheck()->getOriginDataStoreCount(), 1u);
+    // Names given after a run reach the next build; the codes went with
+    // reset, until they are given again.
+    op->addNameFields("NAME");
+    ASSERT_TRUE(op->process2()) << LastError::text();
+    EXPECT_TRUE(op->getRecognitionRuns()[0].pairs.empty()) << "the codes stayed after reset";
+    configure();
+    ASSERT_TRUE(op->process2()) << LastError::text();
+    EXPECT_EQ(op->getRecognitionRuns()[0].pairs.size(), 1u);
+}
+
 // Inside block polygons the kernel runs once per part of each block, on
 // the arcs whose middles lie in the part or within the fuzzy tolerance of
 // it; an arc that only crosses the part's box is not given. The roads are
