@@ -159,10 +159,12 @@ bool DataCrossRoadRepair::process()
     m_wallIds.clear();
     m_buildingIds.clear();
     m_attachmentIds.clear();
+    // Nothing is read without a place to write it (a missing wall or
+    // attachment layer is preProcess's reason).
+    if (m_results.empty() && !m_walls.empty() && !m_attachments.empty())
+        return LastError::fail("result layers", "no result layer was given");
     if (!preProcess())
         return false;
-    if (m_results.empty())
-        return LastError::fail("result layers", "no result layer was given");
     CartoKernel::GeometryRTree::GroupList groups;
     CartoKernel::GeometryRTree::GeometryList items;
     CartoKernel::GeometryRTree::GroupList neighbourLists;
