@@ -162,31 +162,6 @@ inline std::string firstInvalidGeometry(DataStore* store)
     return invalid;
 }
 
-// GEOS on one thread for one test: WKT read into GEOS geometries (the
-// caller destroys them) and the length of a WKT text (0 when unreadable).
-struct GeosSession {
-    GEOSContextHandle_t context = GEOS_init_r();
-    GEOSWKTReader* reader = GEOSWKTReader_create_r(context);
-    GeosSession() = default;
-    GeosSession(const GeosSession&) = delete;
-    GeosSession& operator=(const GeosSession&) = delete;
-    ~GeosSession()
-    {
-        GEOSWKTReader_destroy_r(context, reader);
-        GEOS_finish_r(context);
-    }
-    GEOSGeometry* read(const std::string& text) { return GEOSWKTReader_read_r(context, reader, text.c_str()); }
-    double length(const std::string& text)
-    {
-        GEOSGeometry* g = read(text);
-        double value = 0;
-        if (g != nullptr)
-            GEOSLength_r(context, g, &value);
-        GEOSGeom_destroy_r(context, g);
-        return value;
-    }
-};
-
 // A private folder "<prefix>-XXXXXX" with its provider registry; the stores
 // in m_stores are released, and the folder removed, at the end of the test.
 class RefineOpsFolderTest : public ::testing::Test {
@@ -238,34 +213,26 @@ public:
         return store;
     }
 
-    // A new shapefile layer of the geometry type (CODE field) at
-    // <data>/<name>.shp holding the geometries, FIDs from 0 in order,
-    // CODE = code base + index.
-    DataStore* layerOf(const std::string& name, Geometries::GeometryType type, const std::vector<std::string>& geometries,
-                       int codeBase = 0)
+    // A new shapefile line layer (CODE field) at <data>/<name>.shp holding
+    // the lines, FIDs from 0 in order, CODE = code base + index.
+    DataStore* lineLayer(const std::string& name, const std::vector<std::string>& lines, int codeBase = 0)
     {
-        std::unique_ptr<FeatureSchema, void (*)(FeatureSchema*)> schema(codeSchema(type),
-                                                                          FeatureSchema::DestroyFeatureSchema);
+        std::unique_ptr<FeatureSchema, void (*)(FeatureSchema*)> schema(
+            codeSchema(Geometries::GeometryType_LineString), FeatureSchema::DestroyFeatureSchema);
         DataStore* store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
             DatastoreType_SHP, (m_data + "/" + name + ".shp").c_str(), name.c_str(), schema.get(), "",
             SpatialReferenceType_Uknown, true, false);
         if (store == nullptr)
             return nullptr;
         const int code = store->GetFeatureSchema()->GetFieldIndex("CODE");
-        for (size_t i = 0; i < geometries.size(); ++i) {
+        for (size_t i = 0; i < lines.size(); ++i) {
             Feature feature(-1, "", store->GetFeatureSchema());
             feature.AddAttribute(code, Variant(codeBase + static_cast<int>(i)));
-            feature.SetGeometry(wkt(geometries[i]).release(), true);
+            feature.SetGeometry(wkt(lines[i]).release(), true);
             EXPECT_GE(store->InsertFeature(&feature), 0);
         }
         store->ResetReading();
         return keep(store);
-    }
-
-    // A line layer made by layerOf.
-    DataStore* lineLayer(const std::string& name, const std::vector<std::string>& lines, int codeBase = 0)
-    {
-        return layerOf(name, Geometries::GeometryType_LineString, lines, codeBase);
     }
 
     // An empty shapefile layer after the template (its schema, geometry
@@ -294,8 +261,7 @@ public:
 
     // Copies the shared layer <shared>/<area>/<name>.shp into the data
     // folder; with a window ("xmin ymin xmax ymax") only the features
-    // meeting it (ogr2ogr -spat), its texts kept in UTF-8 as the shared
-    // layers hold them. True when the copy is there.
+    // meeting it (ogr2ogr -spat). True when the copy is there.
     bool copySharedLayer(const std::string& area, const std::string& name, const std::string& window = "")
     {
         const std::string from = std::string(VEL_SHARED_DATA_DIR) + "/" + area + "/" + name + ".shp";

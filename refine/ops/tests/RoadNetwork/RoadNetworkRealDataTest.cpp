@@ -30,6 +30,27 @@ const char* const kRoadRealWindow = "538000 5216000 543000 5222000";
 const char* const kRoadRealWindow = "";
 #endif
 
+// GEOS on one thread for one test.
+struct RoadRealGeos {
+    GEOSContextHandle_t context = GEOS_init_r();
+    GEOSWKTReader* reader = GEOSWKTReader_create_r(context);
+    ~RoadRealGeos()
+    {
+        GEOSWKTReader_destroy_r(context, reader);
+        GEOS_finish_r(context);
+    }
+    GEOSGeometry* read(const std::string& text) { return GEOSWKTReader_read_r(context, reader, text.c_str()); }
+    double length(const std::string& text)
+    {
+        GEOSGeometry* g = read(text);
+        double value = 0;
+        if (g != nullptr)
+            GEOSLength_r(context, g, &value);
+        GEOSGeom_destroy_r(context, g);
+        return value;
+    }
+};
+
 // The written features: geometry WKT and the field's text, with osm_id.
 struct RoadRealFeature {
     std::string wkt;
@@ -58,7 +79,7 @@ std::vector<RoadRealFeature> roadRealFeatures(DataStore* store, const char* fiel
     return features;
 }
 
-double roadRealTopologyLength(Algorithm::Topology* topology, GeosSession& geos, std::size_t& arcs)
+double roadRealTopologyLength(Algorithm::Topology* topology, RoadRealGeos& geos, std::size_t& arcs)
 {
     double total = 0;
     arcs = 0;
@@ -113,7 +134,7 @@ public:
         EXPECT_TRUE(op->process()) << StoreCore::LastError::text();
         result = op->getResultDataStores()[0];
 
-        GeosSession geos;
+        RoadRealGeos geos;
         std::size_t arcs = 0;
         const double topologyLength = roadRealTopologyLength(op->getLineTopology(), geos, arcs);
         const std::vector<RoadRealFeature> written = roadRealFeatures(result, "STROKE");
@@ -249,7 +270,7 @@ TEST_F(RoadNetworkRealDataTest, ProcessedNetworkOfLiechtenstein)
             result = op->getResultDataStores()[0];
             strokes = op->getOutputStrokeLayer();
 
-            GeosSession geos;
+            RoadRealGeos geos;
             std::size_t arcs = 0;
             Algorithm::Topology* topology = op->getKernel()->getTopology();
             const double topologyLength = roadRealTopologyLength(topology, geos, arcs);

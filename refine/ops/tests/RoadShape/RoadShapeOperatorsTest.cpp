@@ -1,4 +1,5 @@
 #include "../RefineOpsTestSupport.h"
+#include "RoadShapeTestSupport.h"
 
 #include <RefineOps/RoadShape/DataAuxiRoadRecognize.h>
 #include <RefineOps/RoadShape/DataColliearArcRemove.h>
@@ -24,6 +25,7 @@
 namespace {
 
 using namespace RefineOpsTestSupport;
+using RoadShapeTestSupport::ShapeGeos;
 using Vel::RefineOps::DataAuxiRoadRecognize;
 using Vel::RefineOps::DataColliearArcRemove;
 using Vel::RefineOps::DataCrossRoadRepair;
@@ -82,7 +84,7 @@ std::pair<std::set<std::string>, double> shapeNamesAndLength(DataStore* store)
 {
     std::pair<std::set<std::string>, double> out;
     out.second = 0;
-    GeosSession geos;
+    ShapeGeos geos;
     for (const ShapeWritten& road : shapeWrittenRoads(store)) {
         out.first.insert(std::get<0>(road));
         out.second += geos.length(std::get<2>(road));
@@ -92,7 +94,7 @@ std::pair<std::set<std::string>, double> shapeNamesAndLength(DataStore* store)
 
 double shapeArea(const std::string& text)
 {
-    GeosSession geos;
+    ShapeGeos geos;
     GEOSGeometry* g = geos.read(text);
     double area = -1;
     if (g != nullptr)
@@ -133,6 +135,30 @@ public:
             feature.AddAttribute(store->GetFeatureSchema()->GetFieldIndex("NAME"), Variant(road.name.c_str()));
             feature.AddAttribute(store->GetFeatureSchema()->GetFieldIndex("KIND"), Variant(road.kind.c_str()));
             feature.SetGeometry(wkt(road.line).release(), true);
+            EXPECT_GE(store->InsertFeature(&feature), 0);
+        }
+        store->ResetReading();
+        return keep(store);
+    }
+
+    // A new shapefile layer of the geometry type (CODE field) at
+    // <data>/<name>.shp holding the geometries, FIDs from 0 in order,
+    // CODE = code base + index.
+    DataStore* layerOf(const std::string& name, Geometries::GeometryType type, const std::vector<std::string>& geometries,
+                       int codeBase = 0)
+    {
+        std::unique_ptr<FeatureSchema, void (*)(FeatureSchema*)> schema(codeSchema(type),
+                                                                          FeatureSchema::DestroyFeatureSchema);
+        DataStore* store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
+            DatastoreType_SHP, (m_data + "/" + name + ".shp").c_str(), name.c_str(), schema.get(), "",
+            SpatialReferenceType_Uknown, true, false);
+        if (store == nullptr)
+            return nullptr;
+        const int code = store->GetFeatureSchema()->GetFieldIndex("CODE");
+        for (size_t i = 0; i < geometries.size(); ++i) {
+            Feature feature(-1, "", store->GetFeatureSchema());
+            feature.AddAttribute(code, Variant(codeBase + static_cast<int>(i)));
+            feature.SetGeometry(wkt(geometries[i]).release(), true);
             EXPECT_GE(store->InsertFeature(&feature), 0);
         }
         store->ResetReading();

@@ -1,4 +1,5 @@
 #include "../RefineOpsTestSupport.h"
+#include "RoadShapeTestSupport.h"
 
 #include <RefineOps/RoadShape/DataAuxiRoadRecognize.h>
 #include <RefineOps/RoadShape/DataColliearArcRemove.h>
@@ -22,6 +23,7 @@
 namespace {
 
 using namespace RefineOpsTestSupport;
+using RoadShapeTestSupport::ShapeGeos;
 using Vel::RefineOps::DataAuxiRoadRecognize;
 using Vel::RefineOps::DataColliearArcRemove;
 using Vel::RefineOps::DataCrossRoadRepair;
@@ -47,7 +49,7 @@ struct ShapeRealRoad {
     std::size_t features = 0;
 };
 
-std::map<std::string, ShapeRealRoad> shapeRealRoads(DataStore* store, GeosSession& geos)
+std::map<std::string, ShapeRealRoad> shapeRealRoads(DataStore* store, ShapeGeos& geos)
 {
     std::map<std::string, ShapeRealRoad> roads;
     FeatureSchema* schema = store->GetFeatureSchema();
@@ -159,7 +161,7 @@ public:
         out.kernelRuns = op->getRecognitionRuns().size();
         for (const auto& run : op->getRecognitionRuns())
             out.pairs += run.pairs.size();
-        GeosSession geos;
+        ShapeGeos geos;
         for (std::size_t i = 0; i < op->getTopology()->getTopoArcsSize(); ++i)
             if (Algorithm::TopoArc* arc = op->getTopology()->getTopoArc(i)) {
                 ++out.arcs;
@@ -185,7 +187,7 @@ public:
 // runs are repeatable.
 TEST_F(RoadShapeRealDataTest, AuxiliaryRoadsWriteEveryArcOnce)
 {
-    GeosSession geos;
+    ShapeGeos geos;
     const std::map<std::string, ShapeRealRoad> source = shapeRealRoads(openShapefile(m_data + "/roads.shp"), geos);
     ASSERT_GT(source.size(), 100u);
     releaseAll();
@@ -252,7 +254,7 @@ TEST_F(RoadShapeRealDataTest, CollinearCopiesAreRemoved)
         }
         releaseAll();
     }
-    GeosSession geos;
+    ShapeGeos geos;
     // Per osm_id: the length written into each result.
     auto run = [&](bool withCopies, const std::string& name, std::string& bytes) {
         std::vector<std::map<std::string, ShapeRealRoad>> written;
@@ -372,7 +374,7 @@ TEST_F(RoadShapeRealDataTest, CrossRoadRepairKeepsSourceAttributes)
 {
     for (const char* layer : {"waterways", "buildings", "landuse"})
         ASSERT_TRUE(copySharedLayer("liechtenstein", layer, kCrossRealWindow)) << layer;
-    GeosSession geos;
+    ShapeGeos geos;
     const std::map<std::string, ShapeRealRoad> landuse = shapeRealRoads(openShapefile(m_data + "/landuse.shp"), geos);
     releaseAll();
     auto run = [&](const std::string& name, std::map<std::string, ShapeRealRoad>& written) {
