@@ -428,7 +428,7 @@ public:
                                              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
             }
         } else {
-            commandOutput("ogr2ogr -q -spat " + window + " '" + to + "' '" + from + "' 2>&1");
+            commandOutput("ogr2ogr -q -lco ENCODING=UTF-8 -spat " + window + " '" + to + "' '" + from + "' 2>&1");
         }
         return std::filesystem::exists(to);
     }

@@ -181,6 +181,14 @@ void TopologyOperatorFrame::reset()
     m_check->clearTopology(true);
 }
 
+void TopologyOperatorFrame::emptyReader()
+{
+    if (m_check == nullptr)
+        return;
+    m_check->clearDataStores();
+    m_check->clearTopology(false);
+}
+
 bool TopologyOperatorFrame::exportResultData(StoreCoreVectorT<DataStore*>& results,
                                              StoreCoreVectorT<DataStore*>& errors, const ExportSettings& settings)
 {

@@ -38,10 +38,7 @@ void DataRoadStrokeBuilding::destroy(DataRoadStrokeBuilding*& op)
 void DataRoadStrokeBuilding::reset()
 {
     m_kernel->reset();
-    if (DataSpatialCheck* check = m_frame.getDataSpatialCheck()) {
-        check->clearDataStores();
-        check->clearTopology(false);
-    }
+    m_frame.emptyReader();
     m_sources.clear();
     m_results.clear();
     m_linkModes.clear();

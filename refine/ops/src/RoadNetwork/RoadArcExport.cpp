@@ -15,6 +15,34 @@ bool writeRoadArcs(OverlayOps::DataSpatialCheck* check, Algorithm::Topology* top
                    StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& results, const std::string& entityField,
                    bool restructEntity)
 {
+    if (!checkArcResultLayers(sources, results))
+        return false;
+    if (topology == nullptr)
+        return LastError::fail("result layers", "the kernel holds no topology");
+    if (!writeTopologyStore(check))
+        return false;
+    OverlayOps::TopologyArcBuilder builder;
+    builder.setSourceLayers(sources);
+    builder.setResultLayers(results);
+    builder.setTopology(topology);
+    builder.setIdentityWithNameID(false);
+    builder.setRestuctEntity(restructEntity);
+    builder.setEntityField(entityField.c_str());
+    builder.setArcEntityStyle(1);
+    return runArcBuilder(builder);
+}
+
+bool runArcBuilder(OverlayOps::TopologyArcBuilder& builder)
+{
+    if (builder.restructGeometry())
+        return true;
+    return LastError::fail("result layers", LastError::has() ? LastError::text()
+                                                              : std::string("the arcs cannot be written"));
+}
+
+bool checkArcResultLayers(const StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& sources,
+                          const StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& results)
+{
     if (sources.empty())
         return LastError::fail("result layers", "no source layer was given");
     if (results.empty())
@@ -25,23 +53,15 @@ bool writeRoadArcs(OverlayOps::DataSpatialCheck* check, Algorithm::Topology* top
     if (results.size() > sources.size())
         return LastError::fail("result layers", std::to_string(results.size()) + " result layers for "
                                                     + std::to_string(sources.size()) + " source layers");
-    if (topology == nullptr)
-        return LastError::fail("result layers", "the kernel holds no topology");
-    if (check != nullptr && *check->getExportTopoConnectionString() != '\0' && !check->exportTopology(true, false))
-        return LastError::fail("topology store", LastError::has() ? LastError::text()
-                                                                   : std::string("the topology cannot be written"));
-    OverlayOps::TopologyArcBuilder builder;
-    builder.setSourceLayers(sources);
-    builder.setResultLayers(results);
-    builder.setTopology(topology);
-    builder.setIdentityWithNameID(false);
-    builder.setRestuctEntity(restructEntity);
-    builder.setEntityField(entityField.c_str());
-    builder.setArcEntityStyle(1);
-    if (!builder.restructGeometry())
-        return LastError::fail("result layers", LastError::has() ? LastError::text()
-                                                                  : std::string("the arcs cannot be written"));
     return true;
+}
+
+bool writeTopologyStore(OverlayOps::DataSpatialCheck* check)
+{
+    if (check == nullptr || *check->getExportTopoConnectionString() == '\0' || check->exportTopology(true, false))
+        return true;
+    return LastError::fail("topology store", LastError::has() ? LastError::text()
+                                                               : std::string("the topology cannot be written"));
 }
 
 std::map<int, unsigned char> linkModesByIndex(const StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& sources,

@@ -19,7 +19,8 @@ class DataStore;
 }
 namespace OverlayOps {
 class DataSpatialCheck;
-}
+class TopologyArcBuilder;
+} // namespace OverlayOps
 namespace RefineOps {
 
 // Writes the topology to the reader's export connection string first when
@@ -30,6 +31,19 @@ bool writeRoadArcs(OverlayOps::DataSpatialCheck* check, Algorithm::Topology* top
                    StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& sources,
                    StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& results, const std::string& entityField,
                    bool restructEntity);
+
+// False, with the reason, when there is no source or result layer, a result
+// layer is missing, or there are more result layers than source layers.
+bool checkArcResultLayers(const StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& sources,
+                          const StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& results);
+
+// The topology to the reader's export connection string when one is set;
+// false with the reason when it cannot be written.
+bool writeTopologyStore(OverlayOps::DataSpatialCheck* check);
+
+// Runs the builder; false with the store's reason (or a general one) when
+// nothing could be written or a store refused a feature.
+bool runArcBuilder(OverlayOps::TopologyArcBuilder& builder);
 
 // The link modes given per source layer, keyed by the layer's position among
 // the sources (the layer id the topology gives it).

@@ -84,10 +84,7 @@ void RoadNetworkProcessory::destroy(RoadNetworkProcessory*& op)
 
 void RoadNetworkProcessory::reset()
 {
-    if (DataSpatialCheck* check = m_frame.getDataSpatialCheck()) {
-        check->clearDataStores();
-        check->clearTopology(false);
-    }
+    m_frame.emptyReader();
     m_kernel->reset();
     m_topologyStore->reset();
     m_sources.clear();

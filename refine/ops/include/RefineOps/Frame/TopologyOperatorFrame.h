@@ -113,6 +113,9 @@ public:
     // clearDataStores, then clearTopology(true): no origin stores, an empty
     // topology object, the reader's settings at their defaults.
     void reset();
+    // clearDataStores, then clearTopology(false): the same with the
+    // reader's settings kept.
+    void emptyReader();
 
     // The standard export into open stores. False when nothing could be
     // written (no topology where one is needed, no result layer, more result
