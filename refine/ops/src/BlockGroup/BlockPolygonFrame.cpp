@@ -1,5 +1,7 @@
 #include <RefineOps/BlockGroup/BlockPolygonFrame.h>
 
+#include "BlockLinePortions.h"
+
 #include <OverlayOps/DataSpatialCheck.h>
 #include <OverlayOps/TopologyArcBuilder.h>
 
@@ -8,6 +10,7 @@
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/Geometry.h>
+#include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
@@ -49,17 +52,26 @@ struct BlockFrameClones {
     }
 };
 
-std::vector<double> blockFrameLineKey(const Geometries::LineString* line)
+// Pieces left over between the arcs of different builds shorter than this
+// are rounding, not line.
+const double kBlockFrameNoise = 1e-7;
+
+std::vector<const BlockLinePortions::Line*> blockFrameCovering(
+    const std::vector<BlockLinePortions::Line>* first, const std::vector<BlockLinePortions::Line>* second)
 {
-    std::vector<double> key;
-    if (line == nullptr)
-        return key;
-    key.reserve(2 * line->getPointsCount());
-    for (std::uint64_t i = 0; i < line->getPointsCount(); ++i) {
-        key.push_back(line->getPoint(i).X());
-        key.push_back(line->getPoint(i).Y());
-    }
-    return key;
+    std::vector<const BlockLinePortions::Line*> covering;
+    for (const std::vector<BlockLinePortions::Line>* list : {first, second})
+        if (list != nullptr)
+            for (const BlockLinePortions::Line& line : *list)
+                covering.push_back(&line);
+    return covering;
+}
+
+template <class Record>
+const typename Record::mapped_type* blockFrameFind(const Record& record, const typename Record::key_type& key)
+{
+    const auto found = record.find(key);
+    return found != record.end() ? &found->second : nullptr;
 }
 
 std::string blockFrameLayerName(DataStore* store)
@@ -73,6 +85,8 @@ std::string blockFrameLayerName(DataStore* store)
 bool blockFrameInsertGroups(BlockFrameClones& clones, BlockPolygonFrame::StoreList& stores)
 {
     for (auto& group : clones.byLayer) {
+        if (group.second.empty())
+            continue;
         DataStore* store = stores[static_cast<std::size_t>(group.first)];
         const bool ok = store->InsertFeature(group.second);
         store->ResetReading();
@@ -103,8 +117,8 @@ void BlockPolygonFrame::reset()
     m_artificial.clear();
     m_nameFields.clear();
     m_subNameFields.clear();
-    m_written.clear();
-    m_reached.clear();
+    m_covered.clear();
+    m_blockWritten.clear();
     m_diagnostics.clear();
 }
 
@@ -286,6 +300,13 @@ void BlockPolygonFrame::collectArcsNearPolygon(const Geometries::Geometry* polyg
     GeosBridge::GeometryPreparedAlgo::destroy(prepared);
 }
 
+double BlockPolygonFrame::portionTolerance() const
+{
+    // Both pieces may have been snapped by the fuzzy tolerance, each its own
+    // way.
+    return 2.0 * m_fuzzyTolerance + kBlockFrameNoise;
+}
+
 bool BlockPolygonFrame::insertArcFeaturesByLayer(const ArcList& arcs, const FetchedFeatures& fetched,
                                                  StoreList& stores)
 {
@@ -300,16 +321,19 @@ bool BlockPolygonFrame::insertArcFeaturesByLayer(const ArcList& arcs, const Fetc
         if (key.first < 0 || static_cast<std::size_t>(key.first) >= stores.size()
             || stores[static_cast<std::size_t>(key.first)] == nullptr)
             continue;
-        // An arc whose middle lies on the boundary of two blocks comes back
-        // from both: the first block writes it.
-        if (!m_written[key].insert(blockFrameLineKey(arc->getLineString())).second)
-            continue;
-        Feature* clone = found->second->CloneWithoutGeometry();
-        if (clone == nullptr)
-            return LastError::fail("block lines", "a line feature cannot be copied");
-        clone->SetGeometry(arc->getLineString()->clone(), true);
-        clone->SetFID(-1);
-        clones.byLayer[key.first].push_back(clone);
+        const BlockLinePortions::Line& line = arc->getLineString()->getPoints();
+        const std::vector<BlockLinePortions::Line> stretches = BlockLinePortions::uncoveredStretches(
+            line, blockFrameCovering(blockFrameFind(m_covered, key), blockFrameFind(m_blockWritten, key)),
+            portionTolerance(), kBlockFrameNoise);
+        for (const BlockLinePortions::Line& stretch : stretches) {
+            Feature* clone = found->second->CloneWithoutGeometry();
+            if (clone == nullptr)
+                return LastError::fail("block lines", "a line feature cannot be copied");
+            clone->SetGeometry(Geometries::GeometryFactory::createLineString(stretch), true);
+            clone->SetFID(-1);
+            clones.byLayer[key.first].push_back(clone);
+        }
+        m_blockWritten[key].push_back(line);
     }
     return blockFrameInsertGroups(clones, stores);
 }
@@ -358,8 +382,8 @@ BlockPolygonFrame::IdentifyTarget BlockPolygonFrame::prepareIdentifyLayer(std::s
 
 bool BlockPolygonFrame::runBlockLoop(BlockStep& step, bool useIdentify, const std::string& identifyFieldName)
 {
-    m_written.clear();
-    m_reached.clear();
+    m_covered.clear();
+    m_blockWritten.clear();
     m_diagnostics.clear();
     if (getDataSpatialCheck() == nullptr)
         return LastError::fail("block loop", "the operator has no topology reader");
@@ -446,8 +470,6 @@ bool BlockPolygonFrame::runOneBlock(std::size_t b, const Feature* feature, const
         step.blockWithoutArcs();
         return true;
     }
-    for (TopoArc* arc : arcs)
-        m_reached.emplace(arc->getLayerID(), arc->getID());
     Block block;
     block.blockLayer = b;
     block.feature = feature;
@@ -460,6 +482,11 @@ bool BlockPolygonFrame::runOneBlock(std::size_t b, const Feature* feature, const
         LastError::addContext("block " + std::to_string(feature->FID()));
         return false;
     }
+    // What the block's arcs cover is done, written or thinned away.
+    m_blockWritten.clear();
+    for (TopoArc* arc : arcs)
+        if (arc->getLineString() != nullptr)
+            m_covered[std::make_pair(arc->getLayerID(), arc->getID())].push_back(arc->getLineString()->getPoints());
     return true;
 }
 
@@ -478,12 +505,34 @@ bool BlockPolygonFrame::writePassThrough()
         reader.resetReading(false);
         while (reader.getNextBlock(fids, features)) {
             BlockFrameClones clones;
+            StoreCoreVectorT<Feature*>& group = clones.byLayer[static_cast<int>(k)];
             for (std::size_t i = 0; i < features.size(); ++i) {
-                if (features[i] == nullptr || m_reached.count(std::make_pair(static_cast<int>(k), fids[i])) != 0)
+                if (features[i] == nullptr)
                     continue;
-                Feature* clone = features[i]->Clone();
-                clone->SetFID(-1);
-                clones.byLayer[static_cast<int>(k)].push_back(clone);
+                const auto covered = m_covered.find(std::make_pair(static_cast<int>(k), fids[i]));
+                if (covered == m_covered.end()) {
+                    Feature* clone = features[i]->Clone();
+                    clone->SetFID(-1);
+                    group.push_back(clone);
+                    continue;
+                }
+                if (features[i]->GetGeometry() == nullptr)
+                    continue;
+                Geometries::GeoVectorT<const Geometries::Geometry*> parts;
+                Algorithm::GeometryAlgorithm::geometryMulti2SingleAryConst(features[i]->GetGeometry(), parts);
+                for (const Geometries::Geometry* part : parts) {
+                    if (part == nullptr || part->getGeometryType() != Geometries::GeometryType_LineString)
+                        continue;
+                    const std::vector<BlockLinePortions::Line> stretches = BlockLinePortions::uncoveredStretches(
+                        static_cast<const Geometries::LineString*>(part)->getPoints(),
+                        blockFrameCovering(&covered->second, nullptr), portionTolerance(), kBlockFrameNoise);
+                    for (const BlockLinePortions::Line& stretch : stretches) {
+                        Feature* clone = features[i]->CloneWithoutGeometry();
+                        clone->SetGeometry(Geometries::GeometryFactory::createLineString(stretch), true);
+                        clone->SetFID(-1);
+                        group.push_back(clone);
+                    }
+                }
             }
             if (!blockFrameInsertGroups(clones, targets)) {
                 LastError::addContext("lines in no block");

@@ -8,6 +8,7 @@
 #include <RefineOps/BlockGroup/DataPolylineDirGroup.h>
 
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,35 @@ inline std::vector<std::string> blockDitches(double x0, double y0, double size, 
                         + std::to_string(y0 + size - 5) + ")");
     }
     return lines;
+}
+
+// The length of the lines (WKT) and that of their union: the two differ
+// where lines overlap.
+inline std::pair<double, double> blockLengthAndUnionLength(const std::vector<std::string>& lines)
+{
+    GEOSContextHandle_t context = GEOS_init_r();
+    GEOSWKTReader* reader = GEOSWKTReader_create_r(context);
+    std::vector<GEOSGeometry*> parts;
+    double total = 0;
+    for (const std::string& line : lines) {
+        GEOSGeometry* g = GEOSWKTReader_read_r(context, reader, line.c_str());
+        if (g == nullptr)
+            continue;
+        double length = 0;
+        GEOSLength_r(context, g, &length);
+        total += length;
+        parts.push_back(g);
+    }
+    GEOSGeometry* all = GEOSGeom_createCollection_r(context, GEOS_GEOMETRYCOLLECTION, parts.data(),
+                                                    static_cast<unsigned>(parts.size()));
+    GEOSGeometry* merged = GEOSUnaryUnion_r(context, all);
+    double unionLength = 0;
+    GEOSLength_r(context, merged, &unionLength);
+    GEOSGeom_destroy_r(context, merged);
+    GEOSGeom_destroy_r(context, all);
+    GEOSWKTReader_destroy_r(context, reader);
+    GEOS_finish_r(context);
+    return {total, unionLength};
 }
 
 struct DirGroupRelease {

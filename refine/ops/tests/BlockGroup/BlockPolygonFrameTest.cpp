@@ -176,6 +176,61 @@ TEST_F(BlockPolygonFrameTest, BlockLayersPastTheIdentifyLayersUseTheLastAndTheSe
     EXPECT_EQ(frame.getIdentifyPolygonDataStores().size(), 2u);
 }
 
+// The blocks cut one line at different places (each build holds only the
+// crossing line of its own block): the pieces written add up to the line
+// without overlapping, whether the two blocks' arcs leave a stretch between
+// them or both reach over it.
+TEST_F(BlockPolygonFrameTest, PiecesOfALineCutDifferentlyInTwoBlocksAddUpToIt)
+{
+    struct Row {
+        const char* name;
+        std::string line;
+        std::string inFirst;
+        std::string inSecond;
+    };
+    const std::vector<Row> rows = {
+        {"neither block's arcs cover the middle", "LINESTRING (10 50, 190 50)", "LINESTRING (30 10, 30 90)",
+         "LINESTRING (170 10, 170 90)"},
+        {"both blocks' arcs reach over the boundary", "LINESTRING (10 50, 150 50)", "LINESTRING (15 10, 15 90)",
+         "LINESTRING (140 10, 140 90)"},
+    };
+    int index = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string tag = std::to_string(index++);
+        DataStore* lines = lineLayer("lines" + tag, {row.line, row.inFirst, row.inSecond});
+        DataStore* blocks = polygonLayer("blocks" + tag, {blockSquare(0, 0, 100), blockSquare(100, 0, 100)});
+        DataStore* out = emptyLike(lines, m_data + "/out" + tag + ".shp");
+        DataStore* rest = emptyLike(lines, m_data + "/rest" + tag + ".shp");
+        ASSERT_TRUE(lines != nullptr && blocks != nullptr && out != nullptr && rest != nullptr);
+        struct WritingStep : FrameRecordingStep {
+            BlockPolygonFrame* frame = nullptr;
+            bool processBlock(const BlockPolygonFrame::Block& block) override
+            {
+                return frame->insertArcFeaturesByLayer(*block.arcs, *block.fetched, frame->getOutputLayers());
+            }
+        } step;
+        BlockPolygonFrame frame;
+        step.frame = &frame;
+        frame.addLineSourceLayer(lines);
+        frame.addPolygonDataStore(blocks);
+        frame.addOutputLayer(out);
+        frame.addNoSelectOutputLayer(rest);
+        ASSERT_TRUE(frame.runBlockLoop(step, false, "")) << Vel::StoreCore::LastError::text();
+        std::vector<std::string> pieces;
+        for (DataStore* store : {out, rest}) {
+            const StoreContent content = contentOf(store);
+            for (const auto& entry : content.geometries)
+                if (content.codes.at(entry.first) == 0)
+                    pieces.push_back(entry.second);
+        }
+        const double length = blockLengthAndUnionLength({row.line}).first;
+        const std::pair<double, double> written = blockLengthAndUnionLength(pieces);
+        EXPECT_NEAR(written.first, length, 1e-9 * length);
+        EXPECT_NEAR(written.second, length, 1e-9 * length) << "pieces overlap";
+    }
+}
+
 // An arc written by one block is not written again by the next; a layer
 // position without a store is not written.
 TEST_F(BlockPolygonFrameTest, AnArcIsWrittenOncePerRunAndOnlyWhereALayerIsGiven)

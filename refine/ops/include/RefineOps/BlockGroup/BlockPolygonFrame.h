@@ -23,14 +23,21 @@
 // Null stores are ignored except where kept is said.
 //
 // Contract of the block loop (runBlockLoop) towards its steps:
-// - every line of the line layers is written at most once per run: an arc
-//   a later block returns again (its middle on the boundary of two blocks,
-//   the same (layer id, feature id, line)) is not written again;
+// - every stretch of a line of the line layers is written at most once per
+//   run. Each block builds its own topology, so one feature's line is cut
+//   into arcs at different places in different blocks: an arc a later
+//   block returns again (its middle on the boundary of two blocks) is not
+//   written again, and of an arc that overlaps, in part, the arcs an
+//   earlier block handed to its step (written there or thinned away) only
+//   the rest is written;
 // - a line of a layer outside the name and boundary positions whose arcs
 //   reached no block step (it meets no block part, or only blocks whose
 //   arcs it does not lie in) is written unchanged at the end of the run,
 //   to the no-select output layer of its position, or the output layer
-//   when there are no no-select output layers;
+//   when there are no no-select output layers; of a line whose arcs did
+//   reach a step, the stretches no block's arcs covered go there too, so
+//   that the written pieces of a line the kernel thinned nothing of add up
+//   to it;
 // - the features fetched for a block live until the block's step returns;
 // - a failed insert fails the run with the reason in StoreCore::LastError;
 //   the caller abandons its staged outputs.
@@ -41,6 +48,8 @@
 #include <RefineOps/Frame/TopologyOperatorFrame.h>
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
+#include <Geometries/GeoVectorT.h>
+#include <Geometries/Point.h>
 #include <StoreCore/Enumerations.h>
 #include <StoreCore/StoreCoreVectorT.h>
 
@@ -199,9 +208,10 @@ public:
     // Writes each arc that has a fetched feature as a clone of that feature
     // with the arc's line and a new id, grouped by layer id and inserted
     // into the store at that position of stores, ascending layer id. A
-    // layer id without a store is not written; an arc this run wrote before
-    // is not written again. False, with the reason in LastError, when a
-    // store refused a group.
+    // layer id without a store is not written; of an arc that overlaps what
+    // this run wrote, or earlier blocks covered, only the rest is written
+    // (as one feature per stretch). False, with the reason in LastError,
+    // when a store refused a group.
     bool insertArcFeaturesByLayer(const ArcList& arcs, const FetchedFeatures& fetched, StoreList& stores);
 
     // The identify layer of the block layer (the only one, the one at its
@@ -256,10 +266,14 @@ private:
     double m_redundancyVertexTolerance = 0.0;
     bool m_restructEntity = false;
 
-    // The run's record: the lines written, per (layer id, feature id); the
-    // features whose arcs reached a block step.
-    std::map<std::pair<int, int>, std::set<std::vector<double>>> m_written;
-    std::set<std::pair<int, int>> m_reached;
+    // The run's record per (layer id, feature id): the arcs of the blocks
+    // done that reached a step, and what the current block wrote.
+    typedef std::map<std::pair<int, int>, std::vector<Geometries::GeoVectorT<Geometries::Point>>> LineRecord;
+    LineRecord m_covered;
+    LineRecord m_blockWritten;
+    // How near two pieces of one line must lie to count as the same
+    // stretch.
+    double portionTolerance() const;
     std::vector<std::string> m_diagnostics;
 };
 
