@@ -25,6 +25,7 @@
 #include <StoreTools/DataStoreSchemaModify.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -56,6 +57,14 @@ struct BlockFrameClones {
 // are rounding, not line.
 const double kBlockFrameNoise = 1e-7;
 
+// Adds the seconds since start to total and restarts the clock.
+void blockFrameLap(std::chrono::steady_clock::time_point& start, double& total)
+{
+    const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    total += std::chrono::duration<double>(now - start).count();
+    start = now;
+}
+
 std::vector<const BlockLinePortions::Line*> blockFrameCovering(
     const std::vector<BlockLinePortions::Line>* first, const std::vector<BlockLinePortions::Line>* second)
 {
@@ -80,24 +89,11 @@ std::string blockFrameLayerName(DataStore* store)
     return name != nullptr ? name : "";
 }
 
-// Inserts every group into the store at its layer id, then resets the
-// store's reading. False with the reason at the first refusal.
-bool blockFrameInsertGroups(BlockFrameClones& clones, BlockPolygonFrame::StoreList& stores)
-{
-    for (auto& group : clones.byLayer) {
-        if (group.second.empty())
-            continue;
-        DataStore* store = stores[static_cast<std::size_t>(group.first)];
-        const bool ok = store->InsertFeature(group.second);
-        store->ResetReading();
-        if (!ok) {
-            LastError::setIfNone("layer " + blockFrameLayerName(store), "refused a written line");
-            LastError::addContext("block lines of layer " + std::to_string(group.first));
-            return false;
-        }
-    }
-    return true;
-}
+// Features queued for insertion before they are written: a shapefile
+// writes its whole record index each time its reading is reset after an
+// insert, so inserting block by block would cost a pass over the output per
+// block.
+const std::size_t kBlockFrameBatch = 4096;
 
 } // namespace
 
@@ -335,7 +331,59 @@ bool BlockPolygonFrame::insertArcFeaturesByLayer(const ArcList& arcs, const Fetc
         }
         m_blockWritten[key].push_back(line);
     }
-    return blockFrameInsertGroups(clones, stores);
+    for (auto& group : clones.byLayer)
+        if (!insertFeatures(stores[static_cast<std::size_t>(group.first)], group.second)) {
+            LastError::addContext("block lines of layer " + std::to_string(group.first));
+            return false;
+        }
+    return true;
+}
+
+bool BlockPolygonFrame::insertFeatures(DataStore* store, StoreCoreVectorT<Feature*>& features)
+{
+    if (store == nullptr || features.empty()) {
+        for (Feature* feature : features)
+            Feature::DestroyFeature(feature);
+        features.clear();
+        return true;
+    }
+    auto queue = std::find_if(m_pending.begin(), m_pending.end(),
+                              [store](const PendingInserts& pending) { return pending.first == store; });
+    if (queue == m_pending.end()) {
+        m_pending.emplace_back(store, StoreCoreVectorT<Feature*>());
+        queue = m_pending.end() - 1;
+    }
+    queue->second.insert(queue->second.end(), features.begin(), features.end());
+    m_pendingCount += features.size();
+    features.clear();
+    return m_pendingCount < kBlockFrameBatch || flushInserts();
+}
+
+bool BlockPolygonFrame::flushInserts()
+{
+    bool ok = true;
+    for (PendingInserts& pending : m_pending) {
+        if (ok && !pending.second.empty()) {
+            ok = pending.first->InsertFeature(pending.second);
+            pending.first->ResetReading();
+            if (!ok)
+                LastError::setIfNone("layer " + blockFrameLayerName(pending.first), "refused a written feature");
+        }
+        for (Feature* feature : pending.second)
+            Feature::DestroyFeature(feature);
+    }
+    m_pending.clear();
+    m_pendingCount = 0;
+    return ok;
+}
+
+void BlockPolygonFrame::discardInserts()
+{
+    for (PendingInserts& pending : m_pending)
+        for (Feature* feature : pending.second)
+            Feature::DestroyFeature(feature);
+    m_pending.clear();
+    m_pendingCount = 0;
 }
 
 BlockPolygonFrame::IdentifyTarget BlockPolygonFrame::prepareIdentifyLayer(std::size_t blockLayer,
@@ -385,6 +433,7 @@ bool BlockPolygonFrame::runBlockLoop(BlockStep& step, bool useIdentify, const st
     m_covered.clear();
     m_blockWritten.clear();
     m_diagnostics.clear();
+    m_times = BlockLoopTimes();
     if (getDataSpatialCheck() == nullptr)
         return LastError::fail("block loop", "the operator has no topology reader");
     m_runNameBoundary = nameBoundaryPositions();
@@ -394,7 +443,11 @@ bool BlockPolygonFrame::runBlockLoop(BlockStep& step, bool useIdentify, const st
         const bool withIdentify = useIdentify && !m_identify.empty();
         if (withIdentify)
             identify = prepareIdentifyLayer(b, identifyFieldName);
-        const bool ok = readBlockLayer(b, step, withIdentify ? &identify : nullptr);
+        bool ok = readBlockLayer(b, step, withIdentify ? &identify : nullptr);
+        if (ok)
+            ok = flushInserts();
+        else
+            discardInserts();
         if (identify.store != nullptr) {
             identify.store->SetUpdateSpatialIndex(true);
             identify.store->ResetReading();
@@ -404,7 +457,10 @@ bool BlockPolygonFrame::runBlockLoop(BlockStep& step, bool useIdentify, const st
             return false;
         }
     }
-    return writePassThrough();
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    const bool ok = writePassThrough();
+    blockFrameLap(start, m_times.passThroughSeconds);
+    return ok;
 }
 
 bool BlockPolygonFrame::readBlockLayer(std::size_t b, BlockStep& step, const IdentifyTarget* identify)
@@ -439,6 +495,8 @@ bool BlockPolygonFrame::readBlockLayer(std::size_t b, BlockStep& step, const Ide
 bool BlockPolygonFrame::runOneBlock(std::size_t b, const Feature* feature, const Geometries::Polygon* part,
                                     BlockStep& step, const IdentifyTarget* identify)
 {
+    ++m_times.blocks;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     BlockFilterList filters;
     FetchedFeatures fetched;
     // The block's features are destroyed on every way out of the block.
@@ -459,13 +517,16 @@ bool BlockPolygonFrame::runOneBlock(std::size_t b, const Feature* feature, const
                 fetched.emplace(std::make_pair(static_cast<int>(k), id), fetchedFeature);
         filters.emplace_back(line, std::move(ids));
     }
+    blockFrameLap(start, m_times.querySeconds);
     if (fetched.empty())
         return true;
+    ++m_times.rebuiltBlocks;
     buildBlockTopology(filters);
     Topology* topology = getTopology();
     step.blockRebuilt(topology, m_runNameBoundary, m_runArtificial);
     ArcList arcs;
     collectArcsNearPolygon(part, topology, arcs, m_fuzzyTolerance);
+    blockFrameLap(start, m_times.buildSeconds);
     if (arcs.empty()) {
         step.blockWithoutArcs();
         return true;
@@ -478,7 +539,9 @@ bool BlockPolygonFrame::runOneBlock(std::size_t b, const Feature* feature, const
     block.arcs = &arcs;
     block.fetched = &fetched;
     block.identify = identify;
-    if (!step.processBlock(block)) {
+    const bool ok = step.processBlock(block);
+    blockFrameLap(start, m_times.stepSeconds);
+    if (!ok) {
         LastError::addContext("block " + std::to_string(feature->FID()));
         return false;
     }
@@ -534,11 +597,15 @@ bool BlockPolygonFrame::writePassThrough()
                     }
                 }
             }
-            if (!blockFrameInsertGroups(clones, targets)) {
+            if (!insertFeatures(targets[k], group)) {
                 LastError::addContext("lines in no block");
                 return false;
             }
         }
+    }
+    if (!flushInserts()) {
+        LastError::addContext("lines in no block");
+        return false;
     }
     return true;
 }

@@ -72,27 +72,24 @@ private:
     bool writeBlockCopy(const BlockPolygonFrame::Block& block, std::size_t parallelArcs)
     {
         const BlockPolygonFrame::IdentifyTarget& identify = *block.identify;
-        struct CopyRelease {
-            Feature* feature;
-            ~CopyRelease() { Feature::DestroyFeature(feature); }
-        } copy{block.feature->Clone()};
-        if (copy.feature == nullptr)
+        StoreCoreVectorT<Feature*> copies;
+        copies.push_back(block.feature->Clone());
+        Feature* copy = copies.back();
+        if (copy == nullptr)
             return LastError::fail("identify layer", "a block feature cannot be copied");
-        copy.feature->SetFeatureSchema(identify.store->GetFeatureSchema());
-        copy.feature->SetFID(-1);
+        copy->SetFeatureSchema(identify.store->GetFeatureSchema());
+        copy->SetFID(-1);
         if (identify.fieldIndex >= 0 && m_op.m_parallelDistrictCount != 0
             && parallelArcs >= m_op.m_parallelDistrictCount) {
             const StoreCore::Variant flag = StoreTools::DataStoreStream::getVariantValue(
                 identify.fieldAdded ? StoreCore::DataType_String : identify.fieldType, "1");
             if (identify.fieldAdded)
-                copy.feature->AddAttribute(identify.fieldIndex, flag);
+                copy->AddAttribute(identify.fieldIndex, flag);
             else
-                copy.feature->ChangeAttribute(identify.fieldIndex, flag);
+                copy->ChangeAttribute(identify.fieldIndex, flag);
         }
-        if (identify.store->InsertFeature(copy.feature) < 0) {
-            const char* name = identify.store->GetLayerName();
-            LastError::setIfNone(std::string("identify layer ") + (name != nullptr ? name : ""),
-                                 "refused a block copy");
+        if (!m_op.m_frame.insertFeatures(identify.store, copies)) {
+            LastError::addContext("block copies");
             return false;
         }
         return true;

@@ -135,6 +135,7 @@ public:
     };
 
     BlockPolygonFrame() = default;
+    ~BlockPolygonFrame() { discardInserts(); }
     // One owner of the reader and its topology.
     BlockPolygonFrame(const BlockPolygonFrame&) = delete;
     BlockPolygonFrame& operator=(const BlockPolygonFrame&) = delete;
@@ -214,6 +215,16 @@ public:
     // when a store refused a group.
     bool insertArcFeaturesByLayer(const ArcList& arcs, const FetchedFeatures& fetched, StoreList& stores);
 
+    // Queues the features (taken over; the list is emptied) for insertion
+    // into the store, after those queued for it before. The queues are
+    // written in batches, each store's reading reset after its batch, and at
+    // the end of every block layer and run; a null store destroys them.
+    // False, with the reason in LastError, when a store refused a batch (its
+    // features are then destroyed unwritten).
+    bool insertFeatures(StoreCore::DataStore* store, StoreCore::StoreCoreVectorT<StoreCore::Feature*>& features);
+    bool flushInserts();
+    void discardInserts();
+
     // The identify layer of the block layer (the only one, the one at its
     // position, or the last one) with its flag field looked up, and added as
     // a text field of width 64 when missing; the list entry is set to the
@@ -238,6 +249,20 @@ public:
     // The "layerID, featureID:%d,%d" line of every block feature the last
     // block loop read.
     const std::vector<std::string>& getBlockDiagnostics() const { return m_diagnostics; }
+
+    // Where the last block loop spent its time (steady clock, seconds): the
+    // spatial queries and fetches, the block rebuilds with the arc
+    // collection, the operator's steps, and the lines passed through.
+    struct BlockLoopTimes {
+        double querySeconds = 0.0;
+        double buildSeconds = 0.0;
+        double stepSeconds = 0.0;
+        double passThroughSeconds = 0.0;
+        // Block parts read, and those rebuilt.
+        std::size_t blocks = 0;
+        std::size_t rebuiltBlocks = 0;
+    };
+    const BlockLoopTimes& getBlockLoopTimes() const { return m_times; }
 
 private:
     void applyTolerances(const std::uint64_t* processType);
@@ -275,6 +300,10 @@ private:
     // stretch.
     double portionTolerance() const;
     std::vector<std::string> m_diagnostics;
+    BlockLoopTimes m_times;
+    typedef std::pair<StoreCore::DataStore*, StoreCore::StoreCoreVectorT<StoreCore::Feature*>> PendingInserts;
+    std::vector<PendingInserts> m_pending;
+    std::size_t m_pendingCount = 0;
 };
 
 } // namespace RefineOps
