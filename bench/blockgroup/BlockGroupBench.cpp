@@ -10,6 +10,7 @@
 
 #include "../common/FieldDistrict.h"
 #include "../common/ScratchFolder.h"
+#include "DirGroupKernelProbe.h"
 
 #include <RefineOps/BlockGroup/DataPolylineDirGroup.h>
 
@@ -125,41 +126,6 @@ void BM_DirGroupBlockLoop(benchmark::State& state)
     state.counters["pass_us"] = times.passThroughSeconds * perBlock * static_cast<double>(state.iterations());
 }
 
-// The same frame and blocks with a step that runs the kernel and writes
-// nothing.
-class BlockBenchKernelStep : public BlockPolygonFrame::BlockStep {
-public:
-    void blockRebuilt(Vel::Algorithm::Topology* topology, const std::vector<int>& nameBoundary,
-                      const std::vector<int>& artificial) override
-    {
-        for (int position : nameBoundary)
-            m_kernel->addNameBoudaryLayerID(position);
-        for (int position : artificial)
-            m_kernel->addArtificialLayerID(position);
-        if (topology != nullptr)
-            topology->buildTopoPolygon();
-    }
-    bool processBlock(const BlockPolygonFrame::Block& block) override
-    {
-        const Clock::time_point start = Clock::now();
-        m_kernel->setTopology(block.topology);
-        m_kernel->setBlockPolygon(block.part);
-        m_kernel->setSrsTopoArcs(*block.arcs);
-        m_kernel->process();
-        benchmark::DoNotOptimize(m_kernel->getResultTopoArcs().size());
-        m_kernel->reset();
-        kernelSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-        return true;
-    }
-    void blockWithoutArcs() override { m_kernel->reset(); }
-
-    double kernelSeconds = 0;
-
-private:
-    Vel::RefineOps::KernelPtr<Vel::RefineKernel::PolylineDirGroup> m_kernel{
-        Vel::RefineKernel::PolylineDirGroup::create()};
-};
-
 void BM_DirGroupKernelAlone(benchmark::State& state)
 {
     const std::size_t count = static_cast<std::size_t>(state.range(0));
@@ -171,7 +137,8 @@ void BM_DirGroupKernelAlone(benchmark::State& state)
         frame.addLineSourceLayer(inputs.roads);
         frame.addNameLayer(inputs.roads);
         frame.addPolygonDataStore(inputs.fields);
-        BlockBenchKernelStep step;
+        // The same frame and blocks with a step that runs the kernel alone.
+        BlockGroupProbe::DirGroupKernelProbe step;
         if (!frame.runBlockLoop(step, false, ""))
             state.SkipWithError("the block loop failed");
         kernel += step.kernelSeconds;

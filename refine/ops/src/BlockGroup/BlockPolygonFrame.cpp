@@ -116,6 +116,7 @@ void BlockPolygonFrame::reset()
     m_covered.clear();
     m_blockWritten.clear();
     m_diagnostics.clear();
+    discardInserts();
 }
 
 void BlockPolygonFrame::addLineSourceLayer(DataStore* store)

@@ -68,6 +68,20 @@ public:
     std::vector<FrameRecordedBlock> blocks;
 };
 
+// Records each block and writes all its arcs into the output layers.
+class FrameWritingStep : public FrameRecordingStep {
+public:
+    explicit FrameWritingStep(BlockPolygonFrame& frame) : m_frame(frame) {}
+    bool processBlock(const BlockPolygonFrame::Block& block) override
+    {
+        FrameRecordingStep::processBlock(block);
+        return m_frame.insertArcFeaturesByLayer(*block.arcs, *block.fetched, m_frame.getOutputLayers());
+    }
+
+private:
+    BlockPolygonFrame& m_frame;
+};
+
 class BlockPolygonFrameTest : public RefineOpsFolderTest {
 public:
     BlockPolygonFrameTest() : RefineOpsFolderTest("refineops-blockframe") {}
@@ -203,15 +217,8 @@ TEST_F(BlockPolygonFrameTest, PiecesOfALineCutDifferentlyInTwoBlocksAddUpToIt)
         DataStore* out = emptyLike(lines, m_data + "/out" + tag + ".shp");
         DataStore* rest = emptyLike(lines, m_data + "/rest" + tag + ".shp");
         ASSERT_TRUE(lines != nullptr && blocks != nullptr && out != nullptr && rest != nullptr);
-        struct WritingStep : FrameRecordingStep {
-            BlockPolygonFrame* frame = nullptr;
-            bool processBlock(const BlockPolygonFrame::Block& block) override
-            {
-                return frame->insertArcFeaturesByLayer(*block.arcs, *block.fetched, frame->getOutputLayers());
-            }
-        } step;
         BlockPolygonFrame frame;
-        step.frame = &frame;
+        FrameWritingStep step(frame);
         frame.addLineSourceLayer(lines);
         frame.addPolygonDataStore(blocks);
         frame.addOutputLayer(out);
@@ -241,16 +248,8 @@ TEST_F(BlockPolygonFrameTest, AnArcIsWrittenOncePerRunAndOnlyWhereALayerIsGiven)
     DataStore* out = emptyLike(lines, m_data + "/out.shp");
     ASSERT_TRUE(lines != nullptr && others != nullptr && blocks != nullptr && out != nullptr);
 
-    struct WritingStep : FrameRecordingStep {
-        BlockPolygonFrame* frame = nullptr;
-        bool processBlock(const BlockPolygonFrame::Block& block) override
-        {
-            FrameRecordingStep::processBlock(block);
-            return frame->insertArcFeaturesByLayer(*block.arcs, *block.fetched, frame->getOutputLayers());
-        }
-    } step;
     BlockPolygonFrame frame;
-    step.frame = &frame;
+    FrameWritingStep step(frame);
     frame.addLineSourceLayer(lines);
     frame.addLineSourceLayer(others);
     frame.addPolygonDataStore(blocks);

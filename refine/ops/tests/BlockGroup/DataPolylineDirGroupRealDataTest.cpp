@@ -1,4 +1,5 @@
 #include "BlockGroupTestSupport.h"
+#include "DirGroupKernelProbe.h"
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Geometries/GeometryCollection.h>
@@ -86,41 +87,6 @@ std::multimap<std::string, std::string> dirRealLines(const std::vector<DataStore
     }
     return lines;
 }
-
-// The parallel arcs the kernel finds in each block that reaches it, in the
-// order of the block loop: what the flags must follow.
-class DirRealKernelProbe : public BlockPolygonFrame::BlockStep {
-public:
-    DirRealKernelProbe() { m_kernel->setInterValDis(kDirRealInterval); }
-
-    void blockRebuilt(Vel::Algorithm::Topology* topology, const std::vector<int>& nameBoundary,
-                      const std::vector<int>& artificial) override
-    {
-        for (int position : nameBoundary)
-            m_kernel->addNameBoudaryLayerID(position);
-        for (int position : artificial)
-            m_kernel->addArtificialLayerID(position);
-        if (topology != nullptr)
-            topology->buildTopoPolygon();
-    }
-    bool processBlock(const BlockPolygonFrame::Block& block) override
-    {
-        m_kernel->setTopology(block.topology);
-        m_kernel->setBlockPolygon(block.part);
-        m_kernel->setSrsTopoArcs(*block.arcs);
-        m_kernel->process();
-        parallelCounts.push_back(m_kernel->getParallelTopoArcs().size());
-        m_kernel->reset();
-        return true;
-    }
-    void blockWithoutArcs() override { m_kernel->reset(); }
-
-    std::vector<std::size_t> parallelCounts;
-
-private:
-    Vel::RefineOps::KernelPtr<Vel::RefineKernel::PolylineDirGroup> m_kernel{
-        Vel::RefineKernel::PolylineDirGroup::create()};
-};
 
 class DataPolylineDirGroupRealDataTest : public RefineOpsFolderTest {
 public:
@@ -277,7 +243,8 @@ TEST_F(DataPolylineDirGroupRealDataTest, MunicipalityBlocksPartitionEveryWaterwa
     EXPECT_EQ(firstInvalidGeometry(run.unselected), "");
 
     // The flags follow the kernel's parallel arcs, block by block.
-    DirRealKernelProbe probe;
+    BlockGroupProbe::DirGroupKernelProbe probe;
+    probe.kernel().setInterValDis(kDirRealInterval);
     {
         BlockPolygonFrame frame;
         DataStore* roads = dirRealLayer(false, "roads_cut");
