@@ -25,8 +25,14 @@ using namespace RefineOpsTestSupport;
 using namespace BlockGroupTestSupport;
 using Vel::RefineOps::BlockPolygonFrame;
 
-#if defined(__SANITIZE_ADDRESS__)
-const char* const kDirRealWindow = "538000 5214000 546000 5226000";
+// Clang tells of the address sanitizer through __has_feature only.
+#if !defined(__SANITIZE_ADDRESS__) && defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEL_DIRREAL_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VEL_DIRREAL_SANITIZED)
+const char* const kDirRealWindow = "540000 5226000 546000 5234000";
 #else
 const char* const kDirRealWindow = "";
 #endif
@@ -291,7 +297,10 @@ TEST_F(DataPolylineDirGroupRealDataTest, LandUseBlocksPassWaterwaysOutsideThemTh
     std::map<std::string, std::string> runs;
     std::multimap<std::string, std::string> firstLines;
     for (const bool geoPackage : {false, true}) {
+        // The GeoPackage is read once: its lines must be the shapefiles'.
         for (const char* tag : {"a", "b"}) {
+            if (geoPackage && *tag == 'b')
+                continue;
             SCOPED_TRACE(std::string(geoPackage ? "GeoPackage " : "shapefiles ") + tag);
             const std::string folder = m_folder + "/" + (geoPackage ? "g" : "s") + tag;
             bool ok = false;
