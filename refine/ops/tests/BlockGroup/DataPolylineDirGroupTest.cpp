@@ -1,6 +1,7 @@
 #include "BlockGroupTestSupport.h"
 
 #include <Algorithm/topology/TopoArc.h>
+#include <IO/StringConvert.h>
 #include <Algorithm/topology/Topology.h>
 #include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreSchemaModify.h>
@@ -126,6 +127,51 @@ TEST_F(DataPolylineDirGroupTest, EachBlockPartWithLinesLeavesACopyFlaggedWhenEno
                   row.integerField ? integerType : DataType_String);
         EXPECT_EQ(dirGroupFlags(written, "FLAG"), row.flags);
         EXPECT_EQ(firstInvalidGeometry(written), "");
+    }
+}
+
+// The identify field's name, given in UTF-8, is added and looked up in the
+// data code page in a layer whose schema is in that code page, as given in
+// a UTF-8 layer; a second run finds the field the first one added.
+TEST_F(DataPolylineDirGroupTest, TheIdentifyFieldNameFollowsTheLayerCodePage)
+{
+    DataStore* ditches = dirGroupDitches("ditches", {{0, 0}});
+    DataStore* blocks = polygonLayer("blocks", {blockSquare(0, 0, 100)});
+    ASSERT_TRUE(ditches != nullptr && blocks != nullptr);
+    commandOutput("ogr2ogr -q -lco ENCODING=CP936 '" + m_data + "/gbk.shp' '" + m_data + "/blocks.shp' 2>&1");
+    commandOutput("ogr2ogr -q -lco ENCODING=UTF-8 '" + m_data + "/utf8.shp' '" + m_data + "/blocks.shp' 2>&1");
+    const char* const utf8Name = "\xe6\xa0\x87\xe8\xae\xb0"; // "mark" in Chinese
+    char* local = IO::StringConvert::convertUTF8_To_Ascii(utf8Name);
+    ASSERT_NE(local, nullptr);
+    const std::string localName = local;
+    IO::StringConvert::freeString(local);
+    ASSERT_NE(localName, utf8Name);
+    struct Row {
+        const char* file;
+        Encoding encoding;
+        std::string expectedName;
+    };
+    for (const Row& row : {Row{"gbk", Encoding_ASCII, localName}, Row{"utf8", Encoding_UTF8, utf8Name}}) {
+        SCOPED_TRACE(row.file);
+        DataStore* identify = keep(static_cast<DataStore*>(OverlayOps::DataStoreImport::loadDataStoreFromXML(
+            nullptr, (m_data + "/" + row.file + ".shp").c_str(), true, false, DatastoreType_SHP, row.encoding)));
+        ASSERT_NE(identify, nullptr);
+        ASSERT_EQ(identify->GetFeatureSchema()->GetStringEncoding() == Encoding_UTF8, row.encoding == Encoding_UTF8);
+        const std::uint64_t fieldsBefore = identify->GetFeatureSchema()->GetFieldCount();
+        for (int run = 0; run < 2; ++run) {
+            DirGroupPtr op = makeDirGroup();
+            op->addLineSourceLayer(ditches);
+            op->addPolygonDataStore(blocks);
+            op->addOutputLayer(emptyLike(ditches, m_data + "/out" + row.file + std::to_string(run) + ".shp"));
+            op->addIdentifyPolygonDataStore(identify);
+            op->setParallelDistrictCount(3);
+            op->setIdentifyFieldName(utf8Name);
+            ASSERT_TRUE(op->process2()) << LastError::text();
+            identify = op->getIdentifyPolygonDataStores()[0];
+        }
+        EXPECT_EQ(identify->GetFeatureSchema()->GetFieldCount(), fieldsBefore + 1);
+        // The layer's own block, then one flagged copy a run.
+        EXPECT_EQ(dirGroupFlags(identify, row.expectedName.c_str()), (std::vector<std::string>{"", "1", "1"}));
     }
 }
 
