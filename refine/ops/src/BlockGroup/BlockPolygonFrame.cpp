@@ -206,7 +206,7 @@ VEL_BLOCK_FRAME_READER_SETTER(setLinkArcStyle, unsigned char)
 
 // ---- Builds -----------------------------------------------------------------------
 
-void BlockPolygonFrame::applyTolerances(const std::uint64_t* processType)
+void BlockPolygonFrame::applyTolerances()
 {
     DataSpatialCheck* check = getDataSpatialCheck();
     check->setFuzzyTolerance(m_fuzzyTolerance);
@@ -214,16 +214,16 @@ void BlockPolygonFrame::applyTolerances(const std::uint64_t* processType)
     check->setRedundancyVertexTolerance(m_redundancyVertexTolerance);
     check->setDistinguishLayerIDOfNameID(false);
     check->setVoidNameIDNegativeOne(true);
-    if (processType != nullptr)
-        check->setTopoProcessType(*processType);
+    if (m_hasBuildProcessType)
+        check->setTopoProcessType(m_buildProcessType);
 }
 
-bool BlockPolygonFrame::buildTopology(const std::uint64_t* processType)
+bool BlockPolygonFrame::buildTopology()
 {
     DataSpatialCheck* check = getDataSpatialCheck();
     if (check == nullptr)
         return LastError::fail("topology build", "the operator has no topology reader");
-    applyTolerances(processType);
+    applyTolerances();
     if (*check->getImportTopoConnectionString() != '\0' && check->importTopology())
         return getTopology() != nullptr;
     check->clearDataStores();
@@ -242,14 +242,14 @@ bool BlockPolygonFrame::buildTopology(const std::uint64_t* processType)
     return getTopology() != nullptr;
 }
 
-bool BlockPolygonFrame::buildBlockTopology(const BlockFilterList& filters, const std::uint64_t* processType)
+bool BlockPolygonFrame::buildBlockTopology(const BlockFilterList& filters)
 {
     DataSpatialCheck* check = getDataSpatialCheck();
     if (check == nullptr)
         return LastError::fail("block topology", "the operator has no topology reader");
     check->clearDataStores();
     check->clearTopology(false);
-    applyTolerances(processType);
+    applyTolerances();
     for (DataStore* line : m_lines)
         check->addOriginDataStore(line);
     // A layer the block does not name is read for no feature at all.

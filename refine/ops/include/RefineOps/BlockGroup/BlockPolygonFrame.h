@@ -39,8 +39,16 @@
 //   that the written pieces of a line the kernel thinned nothing of add up
 //   to it;
 // - the features fetched for a block live until the block's step returns;
-// - a failed insert fails the run with the reason in StoreCore::LastError;
-//   the caller abandons its staged outputs.
+// - what a step writes (insertArcFeaturesByLayer, insertFeatures) is
+//   queued and inserted in batches, at the latest at the end of each block
+//   layer; a refused insert fails the run with the reason in
+//   StoreCore::LastError, and the caller abandons its staged outputs.
+//
+// An operator's life cycle: create the frame (a member), add the layers
+// and settings through it, then runBlockLoop with the operator's BlockStep
+// (process2) or runWholeTopology with its WholeTopologyStep (process). The
+// step keeps its kernel and tells it the positions it is given after each
+// rebuild: a kernel forgets them at its reset.
 //
 // Nothing is printed: the "layerID, featureID:%d,%d" lines of the blocks
 // read are kept for the caller (getBlockDiagnostics).
@@ -127,6 +135,8 @@ public:
     class WholeTopologyStep {
     public:
         virtual ~WholeTopologyStep() = default;
+        // Once after the build, with the positions of the line layers in
+        // the name and boundary sets.
         virtual void prepare(const std::vector<int>& nameBoundaryPositions) = 0;
         // Runs the kernel on one block of the one topology and appends the
         // arcs it yields to gathered.
@@ -188,15 +198,22 @@ public:
 
     // ---- Builds ------------------------------------------------------------------
     // The tolerances, then an import when the import connection string
-    // names a topology; otherwise every line layer is read. processType,
-    // when given, replaces the reader's process type first. Answers whether
+    // names a topology; otherwise every line layer is read. Answers whether
     // a topology is there afterwards.
-    bool buildTopology(const std::uint64_t* processType = nullptr);
+    bool buildTopology();
     // The block rebuild: the reader emptied, every line layer an origin
     // store read only for the listed features (a layer listed with no ids,
     // or not listed, contributes nothing), the kept name fields, the build.
     // No import. Answers whether a topology is there afterwards.
-    bool buildBlockTopology(const BlockFilterList& filters, const std::uint64_t* processType = nullptr);
+    bool buildBlockTopology(const BlockFilterList& filters);
+    // A process type that every build hands to the reader after the
+    // tolerances, replacing the one set before (an operator whose kernel
+    // needs the full clean-up gives 63); none by default.
+    void setBuildProcessType(std::uint64_t type)
+    {
+        m_buildProcessType = type;
+        m_hasBuildProcessType = true;
+    }
 
     // ---- Shared steps ------------------------------------------------------------
     // Appends the arcs of the topology that belong to the polygon: those its
@@ -222,7 +239,10 @@ public:
     // False, with the reason in LastError, when a store refused a batch (its
     // features are then destroyed unwritten).
     bool insertFeatures(StoreCore::DataStore* store, StoreCore::StoreCoreVectorT<StoreCore::Feature*>& features);
+    // Writes every queue now (a caller of insertArcFeaturesByLayer outside
+    // the runs calls it when done); false as insertFeatures.
     bool flushInserts();
+    // Destroys the queued features unwritten.
     void discardInserts();
 
     // The identify layer of the block layer (the only one, the one at its
@@ -265,7 +285,7 @@ public:
     const BlockLoopTimes& getBlockLoopTimes() const { return m_times; }
 
 private:
-    void applyTolerances(const std::uint64_t* processType);
+    void applyTolerances();
     bool writePassThrough();
     bool readBlockLayer(std::size_t b, BlockStep& step, const IdentifyTarget* identify);
     bool runOneBlock(std::size_t b, const StoreCore::Feature* feature, const Geometries::Polygon* part,
@@ -290,6 +310,8 @@ private:
     double m_intersectionEpsilon = 0.0;
     double m_redundancyVertexTolerance = 0.0;
     bool m_restructEntity = false;
+    std::uint64_t m_buildProcessType = 0;
+    bool m_hasBuildProcessType = false;
 
     // The run's record per (layer id, feature id): the arcs of the blocks
     // done that reached a step, and what the current block wrote.
