@@ -217,23 +217,8 @@ public:
     // the lines, FIDs from 0 in order, CODE = code base + index.
     DataStore* lineLayer(const std::string& name, const std::vector<std::string>& lines, int codeBase = 0)
     {
-        return codeLayer(name, Geometries::GeometryType_LineString, lines, codeBase);
-    }
-
-    // The same for polygons (a multi-polygon is one feature of parts).
-    DataStore* polygonLayer(const std::string& name, const std::vector<std::string>& polygons, int codeBase = 0)
-    {
-        return codeLayer(name, Geometries::GeometryType_Polygon, polygons, codeBase);
-    }
-
-    // A new shapefile layer of the geometry type (CODE field) at
-    // <data>/<name>.shp holding the geometries, FIDs from 0 in order, CODE =
-    // code base + index.
-    DataStore* codeLayer(const std::string& name, Geometries::GeometryType type,
-                         const std::vector<std::string>& lines, int codeBase)
-    {
-        std::unique_ptr<FeatureSchema, void (*)(FeatureSchema*)> schema(codeSchema(type),
-                                                                        FeatureSchema::DestroyFeatureSchema);
+        std::unique_ptr<FeatureSchema, void (*)(FeatureSchema*)> schema(
+            codeSchema(Geometries::GeometryType_LineString), FeatureSchema::DestroyFeatureSchema);
         DataStore* store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
             DatastoreType_SHP, (m_data + "/" + name + ".shp").c_str(), name.c_str(), schema.get(), "",
             SpatialReferenceType_Uknown, true, false);

@@ -66,6 +66,38 @@ inline std::pair<double, double> blockLengthAndUnionLength(const std::vector<std
     return {total, unionLength};
 }
 
+// The test folder of the block-group tests: polygon layers beside the
+// line layers of the shared support.
+class BlockGroupFolderTest : public RefineOpsTestSupport::RefineOpsFolderTest {
+public:
+    explicit BlockGroupFolderTest(const char* prefix) : RefineOpsFolderTest(prefix) {}
+
+    // A new shapefile polygon layer (CODE field) at <data>/<name>.shp
+    // holding the polygons (a multi-polygon is one feature of parts), FIDs
+    // from 0 in order, CODE = index.
+    Vel::StoreCore::DataStore* polygonLayer(const std::string& name, const std::vector<std::string>& polygons)
+    {
+        using namespace Vel::StoreCore;
+        std::unique_ptr<FeatureSchema, void (*)(FeatureSchema*)> schema(
+            RefineOpsTestSupport::codeSchema(Vel::Geometries::GeometryType_Polygon),
+            FeatureSchema::DestroyFeatureSchema);
+        DataStore* store = Vel::OverlayOps::DataStoreSetup::createConnectionAndDataStore(
+            DatastoreType_SHP, (m_data + "/" + name + ".shp").c_str(), name.c_str(), schema.get(), "",
+            SpatialReferenceType_Uknown, true, false);
+        if (store == nullptr)
+            return nullptr;
+        const int code = store->GetFeatureSchema()->GetFieldIndex("CODE");
+        for (std::size_t i = 0; i < polygons.size(); ++i) {
+            Feature feature(-1, "", store->GetFeatureSchema());
+            feature.AddAttribute(code, Variant(static_cast<int>(i)));
+            feature.SetGeometry(RefineOpsTestSupport::wkt(polygons[i]).release(), true);
+            EXPECT_GE(store->InsertFeature(&feature), 0);
+        }
+        store->ResetReading();
+        return keep(store);
+    }
+};
+
 struct DirGroupRelease {
     void operator()(DataPolylineDirGroup* op) const { DataPolylineDirGroup::destroy(op); }
 };

@@ -82,9 +82,9 @@ private:
     BlockPolygonFrame& m_frame;
 };
 
-class BlockPolygonFrameTest : public RefineOpsFolderTest {
+class BlockPolygonFrameTest : public BlockGroupFolderTest {
 public:
-    BlockPolygonFrameTest() : RefineOpsFolderTest("refineops-blockframe") {}
+    BlockPolygonFrameTest() : BlockGroupFolderTest("refineops-blockframe") {}
 };
 
 // Which lines a block reads, and which of their arcs are the block's: the

@@ -94,13 +94,13 @@ std::multimap<std::string, std::string> dirRealLines(const std::vector<DataStore
     return lines;
 }
 
-class DataPolylineDirGroupRealDataTest : public RefineOpsFolderTest {
+class DataPolylineDirGroupRealDataTest : public BlockGroupFolderTest {
 public:
-    DataPolylineDirGroupRealDataTest() : RefineOpsFolderTest("refineops-dirreal") {}
+    DataPolylineDirGroupRealDataTest() : BlockGroupFolderTest("refineops-dirreal") {}
 
     void SetUp() override
     {
-        RefineOpsFolderTest::SetUp();
+        BlockGroupFolderTest::SetUp();
         for (const char* layer : {"waterways", "roads", "admin", "landuse"})
             if (!copySharedLayer("liechtenstein", layer, kDirRealWindow))
                 GTEST_SKIP() << "the Liechtenstein layers are missing";

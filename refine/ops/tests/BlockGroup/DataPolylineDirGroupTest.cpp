@@ -53,9 +53,9 @@ std::vector<std::string> dirGroupFlags(DataStore* store, const char* field)
     return flags;
 }
 
-class DataPolylineDirGroupTest : public RefineOpsFolderTest {
+class DataPolylineDirGroupTest : public BlockGroupFolderTest {
 public:
-    DataPolylineDirGroupTest() : RefineOpsFolderTest("refineops-dirgroup") {}
+    DataPolylineDirGroupTest() : BlockGroupFolderTest("refineops-dirgroup") {}
 
     // Six ditches in each field of the list.
     DataStore* dirGroupDitches(const std::string& name, const std::vector<std::pair<double, double>>& fields,
