@@ -142,9 +142,18 @@ inline StoreContent contentOf(DataStore* store)
 
 // The window of the Liechtenstein layers a data test reads ("xmin ymin xmax
 // ymax"): a sanitizer build reads the part around Vaduz, others all.
+// GCC tells of the address sanitizer by a macro, Clang through
+// __has_feature only.
+#if defined(__SANITIZE_ADDRESS__)
+#define VEL_REFINEOPS_TESTS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEL_REFINEOPS_TESTS_SANITIZED 1
+#endif
+#endif
 inline const char* liechtensteinTestWindow()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VEL_REFINEOPS_TESTS_SANITIZED)
     return "538000 5216000 543000 5222000";
 #else
     return "";
