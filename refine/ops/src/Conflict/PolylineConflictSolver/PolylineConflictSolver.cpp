@@ -162,6 +162,32 @@ std::string variantToString(const StoreCore::Variant& value)
     return OverlayOps::variantToString(value);
 }
 
+bool nearestOtherPoint(const Point& p, const LineString* line, Point& out)
+{
+    if (line == nullptr)
+        return false;
+    Point query(p.getX(), p.getY());
+    Geometries::Geometry* nearest = GeosBridge::GeometryAlgo::nearestPoints(&query, line);
+    if (nearest == nullptr)
+        return false;
+    bool found = false;
+    if (nearest->getGeometryType() == Geometries::GeometryType_Point) {
+        out = *static_cast<const Point*>(nearest);
+        found = true;
+    } else if (nearest->getGeometryType() == Geometries::GeometryType_MultiPoint) {
+        const auto* points = static_cast<const Geometries::MultiPoint*>(nearest);
+        for (std::uint64_t k = 0; k < points->getCount() && !found; ++k) {
+            const Point& member = points->getPoint(k);
+            if (member.getX() != p.getX() || member.getY() != p.getY()) {
+                out = member;
+                found = true;
+            }
+        }
+    }
+    Geometries::GeometryFactory::destoryGeometry(nearest);
+    return found;
+}
+
 // ---- Life cycle ---------------------------------------------------------------
 
 PolylineConflictSolver::PolylineConflictSolver()
@@ -581,8 +607,8 @@ void PolylineConflictSolver::process()
     ArcList pure;
     ArcList mixed;
     arcClassify(pure, mixed);
-    // The grouping is not part of this build: no arc is grouped, and the
-    // vertex pass takes every pure source arc.
+    aggregationArc(pure, m_groups);
+    process0(m_groups);
     ArcList pass;
     for (TopoArc* arc : pure)
         if (m_groupedArcs.count(arc) == 0)
@@ -602,18 +628,6 @@ void PolylineConflictSolver::process()
     refreshAfterCleanUp();
     if (m_crossNodeCleanUp)
         processCrossNode();
-}
-
-void PolylineConflictSolver::unNaturalProcess()
-{
-    clearWorkingSets();
-    deriveDistances(false);
-    if (m_topology == nullptr || m_restrictLayer == nullptr)
-        return;
-    cacRestrictBufferMap();
-    buildSrsArcTree();
-    buildRestrictSegmentTree();
-    // The parallel-chord displacement is not part of this build.
 }
 
 bool PolylineConflictSolver::exportResultData()
@@ -902,26 +916,8 @@ bool PolylineConflictSolver::cacNearestPoint(const Point& p, Point& out, const R
         const auto entry = m_bufferMap.find(buffer);
         if (entry == m_bufferMap.end() || entry->second->line == nullptr)
             continue;
-        Geometries::Geometry* nearest = GeosBridge::GeometryAlgo::nearestPoints(&query, entry->second->line);
-        if (nearest == nullptr)
-            continue;
-        bool has = false;
         Point candidate;
-        if (nearest->getGeometryType() == Geometries::GeometryType_Point) {
-            candidate = *static_cast<const Point*>(nearest);
-            has = true;
-        } else if (nearest->getGeometryType() == Geometries::GeometryType_MultiPoint) {
-            const auto* points = static_cast<const Geometries::MultiPoint*>(nearest);
-            for (std::uint64_t k = 0; k < points->getCount() && !has; ++k) {
-                const Point& member = points->getPoint(k);
-                if (member.getX() != p.getX() || member.getY() != p.getY()) {
-                    candidate = member;
-                    has = true;
-                }
-            }
-        }
-        Geometries::GeometryFactory::destoryGeometry(nearest);
-        if (!has)
+        if (!nearestOtherPoint(p, entry->second->line, candidate))
             continue;
         const double distance = Point::Distance(p, candidate, false);
         if (outBuffer == nullptr || distance < best) {
