@@ -221,16 +221,25 @@ void PolylineConflictSolver::parallelChordMove(TopoArc* arc, const TopoArc* rest
     // A closed arc's last vertex went along with its first.
     const bool closed = arc->getStartNode() != nullptr && arc->getStartNode() == arc->getEndNode();
     bool movedFirst = false;
+    // The neighbouring source lines guard every move too: a common vector
+    // must not carry the arc, or the other spokes of a node it moves,
+    // across another road.
+    SegmentIndex localIndex;
+    SegmentList localSegments;
+    getSpokeAndSearchArcs(arc, localIndex, localSegments);
     for (std::size_t l : moving) {
         if (closed && l == last && movedFirst)
             continue;
         const Point current = arc->getPoint(l);
         const Point target = offsetPointAlong(first.q, first.p, current, length);
-        if (isCrossRestrictArc(arc, l, current, m_restrictSegmentIndex, m_restrictSegments)
-            || !isCrossRestrictArc(arc, l, target, m_restrictSegmentIndex, m_restrictSegments)) {
-            movePoint2(arc, l, target);
-            movedFirst = movedFirst || l == 0;
-        }
+        if (!isCrossRestrictArc(arc, l, current, m_restrictSegmentIndex, m_restrictSegments)
+            && isCrossRestrictArc(arc, l, target, m_restrictSegmentIndex, m_restrictSegments))
+            continue;
+        if (isCrossRestrictArc(arc, l, target, localIndex, localSegments)
+            || ((l == 0 || l == last) && isEndMoveCrossingSpokes(arc, l, target)))
+            continue;
+        movePoint2(arc, l, target);
+        movedFirst = movedFirst || l == 0;
     }
     finishArc(arc);
 }

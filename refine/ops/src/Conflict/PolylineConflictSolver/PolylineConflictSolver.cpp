@@ -310,6 +310,7 @@ void PolylineConflictSolver::clearWorkingSets()
     m_restrictArcs.clear();
     m_flaggedArcs.clear();
     m_groups.clear();
+    m_groupSerials.clear();
     m_sourceArcIndex.removeAll();
     m_sourceArcCount = 0;
     m_groupedArcs.clear();
@@ -554,6 +555,24 @@ void PolylineConflictSolver::refreshAfterCleanUp()
         if (found == live.end() || found->second != entry->arcSerial)
             entry->arc = nullptr;
     }
+    // The groups forget the members a clean-up deleted (by the serials
+    // recorded when they were made): a deleted member reads as null, never
+    // as a freed arc or a new one at its address.
+    if (m_groupSerials.size() == m_groups.size()) {
+        m_groupedArcs.clear();
+        for (std::size_t g = 0; g < m_groups.size(); ++g) {
+            ArcList& group = m_groups[g];
+            if (m_groupSerials[g].size() != group.size())
+                continue;
+            for (std::size_t k = 0; k < group.size(); ++k) {
+                const auto found = live.find(group[k]);
+                if (found == live.end() || found->second != m_groupSerials[g][k])
+                    group[k] = nullptr;
+                else if (k > 0)
+                    m_groupedArcs.insert(group[k]);
+            }
+        }
+    }
     buildSrsArcTree();
     buildRestrictSegmentTree();
     // The moved nodes keep only the nodes still there (never compared by
@@ -609,6 +628,12 @@ void PolylineConflictSolver::process()
     arcClassify(pure, mixed);
     aggregationArc(pure, m_groups);
     process0(m_groups);
+    m_groupSerials.clear();
+    for (const ArcList& group : m_groups) {
+        m_groupSerials.emplace_back();
+        for (const TopoArc* member : group)
+            m_groupSerials.back().push_back(member != nullptr ? member->getSerial() : 0);
+    }
     ArcList pass;
     for (TopoArc* arc : pure)
         if (m_groupedArcs.count(arc) == 0)

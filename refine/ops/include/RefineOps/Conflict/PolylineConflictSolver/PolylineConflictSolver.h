@@ -192,6 +192,7 @@ public:
     const NodeSet& getRestrictNodes() const { return m_restrictNodes; }
     NodeSet& getMovedNodes() { return m_movedNodes; }
     ArcSet& getGroupedArcs() { return m_groupedArcs; }
+    // After process, a member that a clean-up deleted is null.
     std::vector<ArcList>& getGroups() { return m_groups; }
     const SegmentIndex& getRestrictSegmentIndex() const { return m_restrictSegmentIndex; }
     const SegmentList& getRestrictSegments() const { return m_restrictSegments; }
@@ -358,6 +359,7 @@ private:
     bool m_crossNodeCleanUp = true;
     double m_probeLength = 0.0;
     std::vector<ArcList> m_groups;
+    std::vector<std::vector<std::uint64_t>> m_groupSerials;
     Algorithm::RTree<Algorithm::TopoArc*> m_sourceArcIndex;
     std::size_t m_sourceArcCount = 0;
     ArcSet m_groupedArcs;
