@@ -629,6 +629,13 @@ TEST_F(PolylineConflictDisplaceTest, ParallelChordsMoveAnArcByOneVector)
          {{300 + 15 * slide, 8 + 52 * slide}, {400 + 15 * slide, 6 + 52 * slide}, {500 + 15 * slide, 8 + 52 * slide}}},
         // The first and second vertices' pushes would cross the short
         // restrict line at x = 450; the third moves alone.
+        // The middle vertex's push would carry the arc across the road
+        // that ends 12 m above the restrict line.
+        {"a move that would cross a neighbouring road",
+         {{"LINESTRING (400 8, 500 5, 600 8)"}, {"LINESTRING (450 12, 450 40)"}},
+         {"LINESTRING (0 0, 1000 0)"},
+         -1,
+         {{400, 18}, {500, 5}, {600, 18}}},
         {"a move that would cross a restrict line",
          {{"LINESTRING (400 8, 500 5, 600 8)"}},
          {"LINESTRING (0 0, 1000 0)", "LINESTRING (450 10, 450 13)"},
