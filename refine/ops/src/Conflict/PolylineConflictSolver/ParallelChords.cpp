@@ -14,7 +14,6 @@
 #include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
-#include <Geometries/MultiPoint.h>
 #include <GeosBridge/GeometryAlgo.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
 
@@ -77,29 +76,6 @@ bool chordContains(const Geometries::Geometry* polygon, const GeosBridge::Prepar
 std::size_t chordSpokes(const TopoNode* node)
 {
     return node != nullptr ? node->getArcSpokeSize() : 0;
-}
-
-// The point of the line nearest to p, on the line (the second member of
-// the GEOS nearest points).
-bool chordPointOnLine(const Point& p, const Geometries::LineString* line, Point& out)
-{
-    Point query(p.getX(), p.getY());
-    Geometries::Geometry* nearest = GeosBridge::GeometryAlgo::nearestPoints(&query, line);
-    if (nearest == nullptr)
-        return false;
-    bool found = false;
-    if (nearest->getGeometryType() == Geometries::GeometryType_Point) {
-        out = *static_cast<const Point*>(nearest);
-        found = true;
-    } else if (nearest->getGeometryType() == Geometries::GeometryType_MultiPoint) {
-        const auto* points = static_cast<const Geometries::MultiPoint*>(nearest);
-        if (points->getCount() > 0) {
-            out = points->getPoint(points->getCount() - 1);
-            found = true;
-        }
-    }
-    Geometries::GeometryFactory::destoryGeometry(nearest);
-    return found;
 }
 
 } // namespace
@@ -260,7 +236,7 @@ bool PolylineConflictSolver::cacArcOfVector(const TopoArc* arc, const TopoNode* 
     bool onSegment = false;
     int segment = -1;
     Point onLine;
-    if (chordPointOnLine(nodePoint, line, onLine)) {
+    if (nearestPointOnLine(nodePoint, line, onLine)) {
         const double fuzzy = m_topology != nullptr ? m_topology->getFuzzyTolerance() : 0.0;
         Point hit;
         double distance = 0.0;

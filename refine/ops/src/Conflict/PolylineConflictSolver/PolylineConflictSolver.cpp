@@ -162,7 +162,11 @@ std::string variantToString(const StoreCore::Variant& value)
     return OverlayOps::variantToString(value);
 }
 
-bool nearestOtherPoint(const Point& p, const LineString* line, Point& out)
+namespace {
+
+// From the GEOS nearest points of p and the line: the member on the line
+// (the last), or the first member that is not p.
+bool conflictNearestPoint(const Point& p, const LineString* line, bool onLine, Point& out)
 {
     if (line == nullptr)
         return false;
@@ -176,7 +180,11 @@ bool nearestOtherPoint(const Point& p, const LineString* line, Point& out)
         found = true;
     } else if (nearest->getGeometryType() == Geometries::GeometryType_MultiPoint) {
         const auto* points = static_cast<const Geometries::MultiPoint*>(nearest);
-        for (std::uint64_t k = 0; k < points->getCount() && !found; ++k) {
+        if (onLine && points->getCount() > 0) {
+            out = points->getPoint(points->getCount() - 1);
+            found = true;
+        }
+        for (std::uint64_t k = 0; !onLine && k < points->getCount() && !found; ++k) {
             const Point& member = points->getPoint(k);
             if (member.getX() != p.getX() || member.getY() != p.getY()) {
                 out = member;
@@ -186,6 +194,18 @@ bool nearestOtherPoint(const Point& p, const LineString* line, Point& out)
     }
     Geometries::GeometryFactory::destoryGeometry(nearest);
     return found;
+}
+
+} // namespace
+
+bool nearestOtherPoint(const Point& p, const LineString* line, Point& out)
+{
+    return conflictNearestPoint(p, line, false, out);
+}
+
+bool nearestPointOnLine(const Point& p, const LineString* line, Point& out)
+{
+    return conflictNearestPoint(p, line, true, out);
 }
 
 // ---- Life cycle ---------------------------------------------------------------

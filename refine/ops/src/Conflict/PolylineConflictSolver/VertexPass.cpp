@@ -9,10 +9,7 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
 #include <CartoKernel/index/GeometryRTree.h>
-#include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
-#include <Geometries/MultiPoint.h>
-#include <GeosBridge/GeometryAlgo.h>
 
 #include <algorithm>
 #include <cmath>

@@ -89,6 +89,9 @@ std::string variantToString(const StoreCore::Variant& value);
 // multi-point the first member that differs from p); false when there is
 // none.
 bool nearestOtherPoint(const Geometries::Point& p, const Geometries::LineString* line, Geometries::Point& out);
+// The GEOS nearest point of the line to p, on the line (p itself when p
+// lies on it); false for a null line.
+bool nearestPointOnLine(const Geometries::Point& p, const Geometries::LineString* line, Geometries::Point& out);
 
 class PolylineConflictSolver {
 public:
