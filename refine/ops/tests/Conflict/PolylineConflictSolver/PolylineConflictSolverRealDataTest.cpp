@@ -825,9 +825,7 @@ TEST_F(PolylineConflictSolverRealDataTest, DisplacementKeepsRoadsClearOfWaterAnd
         EXPECT_LT(run.conflictsAfter, run.conflictsBefore);
         EXPECT_LE(restrictCrossed[1], restrictCrossed[0]) << "roads pushed across restrict lines";
         EXPECT_LE(roadsCrossed[1], roadsCrossed[0]) << "roads pushed across each other";
-        if (grouping) {
-            EXPECT_TRUE(run.topologyValid);
-        }
+        EXPECT_TRUE(run.topologyValid);
         // Findings, reported and not asserted (see the closing note): a few
         // new crossings with restrict lines and roads, junctions moved by
         // more than the push, and roads moved beyond it, where the
