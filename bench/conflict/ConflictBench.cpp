@@ -6,10 +6,13 @@
 // (each shifted east by the roads' width plus 100 m, so copies never meet),
 // made once through OGR. Widths 0.5 mm (roads), 0.3 mm (water) or 0.2 mm
 // (buildings), gap 0.2 mm, 1:25,000, fuzzy tolerance 0.01 m. Timed apart:
-// buildTopology ("build_s") and process ("process_s"). "resolved" counts
-// the conflicting road vertices (the tests' conflict metric) before the
-// displacement minus after, "resolved_per_s" per second of process.
-// Target: 8 copies in at most 10 times the process time of one.
+// buildTopology ("build_s") and the driver ("process_s": process, or
+// unNaturalProcess for the Chords runs). "resolved" counts the conflicting
+// road vertices (the tests' conflict metric) before the displacement minus
+// after, "resolved_per_s" per second of the driver. For process, the shares
+// of the grouping with its displacement, of the vertex pass and of the
+// clean-ups in the driver's time, from a second solver run step by step.
+// Target: 8 copies in at most 10 times the driver time of one, each mode.
 
 #include "../common/ScratchFolder.h"
 #include "Conflict/ConflictTestSupport.h"
@@ -25,6 +28,7 @@
 #include <gdal.h>
 #include <ogr_api.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -116,54 +120,96 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void runSolver(benchmark::State& state, const char* restrictName, double restrictWidth)
+PolylineConflictSolver* makeSolver(DataStore* source, DataStore* lines, double restrictWidth)
+{
+    PolylineConflictSolver* solver = PolylineConflictSolver::create();
+    solver->addSourceLayer(source);
+    solver->setRestrictLayer(lines);
+    solver->setFuzzyTolerance(0.01);
+    solver->setMemeoryLinkFIDs(true);
+    solver->setLinkArcStyle(0x1 | 0x4);
+    solver->setSrsDistanceEpsilon(0.5);
+    solver->setResDistanceEpsilon(restrictWidth);
+    solver->setDistanceEpsilon(0.2);
+    solver->setScale(25000);
+    return solver;
+}
+
+// The steps of process on their own solver, timed apart: the working data,
+// the grouping with the group displacement, and the vertex pass (the rest
+// of process is the clean-ups).
+struct StepTimes {
+    double prepare = 0;
+    double grouping = 0;
+    double vertexPass = 0;
+};
+
+StepTimes timeSteps(PolylineConflictSolver& solver)
+{
+    StepTimes times;
+    Clock::time_point start = Clock::now();
+    solver.prepareDisplacement();
+    times.prepare = secondsSince(start);
+    start = Clock::now();
+    PolylineConflictSolver::ArcList pure;
+    PolylineConflictSolver::ArcList mixed;
+    solver.arcClassify(pure, mixed);
+    solver.aggregationArc(pure, solver.getGroups());
+    solver.process0(solver.getGroups());
+    times.grouping = secondsSince(start);
+    start = Clock::now();
+    PolylineConflictSolver::ArcList pass;
+    for (Vel::Algorithm::TopoArc* arc : pure)
+        if (solver.getGroupedArcs().count(arc) == 0)
+            pass.push_back(arc);
+    for (const auto& group : solver.getGroups())
+        if (group.size() > 2)
+            pass.push_back(group.back());
+    solver.process1(pass);
+    times.vertexPass = secondsSince(start);
+    return times;
+}
+
+void runSolver(benchmark::State& state, const char* restrictName, double restrictWidth, bool grouping)
 {
     GDALAllRegister();
     const int tiles = static_cast<int>(state.range(0));
     const std::string roads = tiledLayer("roads", tiles);
     const std::string restrict = tiledLayer(restrictName, tiles);
     double build = 0, process = 0;
+    StepTimes steps;
     std::size_t before = 0, after = 0;
     for (auto _ : state) {
         DataStore* source = openInput(roads);
         DataStore* lines = openInput(restrict);
-        PolylineConflictSolver* solver = PolylineConflictSolver::create();
-        solver->addSourceLayer(source);
-        solver->setRestrictLayer(lines);
-        solver->setFuzzyTolerance(0.01);
-        solver->setMemeoryLinkFIDs(true);
-        solver->setLinkArcStyle(0x1 | 0x4);
-        solver->setSrsDistanceEpsilon(0.5);
-        solver->setResDistanceEpsilon(restrictWidth);
-        solver->setDistanceEpsilon(0.2);
-        solver->setScale(25000);
+        PolylineConflictSolver* solver = makeSolver(source, lines, restrictWidth);
         Clock::time_point start = Clock::now();
         solver->buildTopology();
         build += secondsSince(start);
-        // The conflicts before, on a second solver's working data (outside
-        // the timing).
+        // The conflicts before, and the step times of process, on a second
+        // solver's working data (outside the timing).
         {
             DataStore* source2 = openInput(roads);
             DataStore* lines2 = openInput(restrict);
-            PolylineConflictSolver* probe = PolylineConflictSolver::create();
-            probe->addSourceLayer(source2);
-            probe->setRestrictLayer(lines2);
-            probe->setFuzzyTolerance(0.01);
-            probe->setMemeoryLinkFIDs(true);
-            probe->setLinkArcStyle(0x1 | 0x4);
-            probe->setSrsDistanceEpsilon(0.5);
-            probe->setResDistanceEpsilon(restrictWidth);
-            probe->setDistanceEpsilon(0.2);
-            probe->setScale(25000);
+            PolylineConflictSolver* probe = makeSolver(source2, lines2, restrictWidth);
             probe->buildTopology();
             probe->prepareDisplacement();
             before = ConflictTestSupport::conflictCount(*probe);
+            if (grouping) {
+                const StepTimes t = timeSteps(*probe);
+                steps.prepare += t.prepare;
+                steps.grouping += t.grouping;
+                steps.vertexPass += t.vertexPass;
+            }
             PolylineConflictSolver::destroy(probe);
             Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(source2, true);
             Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(lines2, true);
         }
         start = Clock::now();
-        solver->process();
+        if (grouping)
+            solver->process();
+        else
+            solver->unNaturalProcess();
         process += secondsSince(start);
         after = ConflictTestSupport::conflictCount(*solver);
         PolylineConflictSolver::destroy(solver);
@@ -178,19 +224,38 @@ void runSolver(benchmark::State& state, const char* restrictName, double restric
     state.counters["after"] = static_cast<double>(after);
     state.counters["resolved"] = static_cast<double>(before > after ? before - after : 0);
     state.counters["resolved_per_s"] = process > 0 ? static_cast<double>(before > after ? before - after : 0) / (process / n) : 0;
+    if (grouping && process > 0) {
+        const double cleanUps = std::max(0.0, process - steps.prepare - steps.grouping - steps.vertexPass);
+        state.counters["grouping_share"] = steps.grouping / process;
+        state.counters["vertex_pass_share"] = steps.vertexPass / process;
+        state.counters["clean_up_share"] = cleanUps / process;
+    }
 }
 
 void BM_ConflictWaterways(benchmark::State& state)
 {
-    runSolver(state, "waterways", 0.3);
+    runSolver(state, "waterways", 0.3, true);
 }
 BENCHMARK(BM_ConflictWaterways)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ConflictBuildings(benchmark::State& state)
 {
-    runSolver(state, "buildings", 0.2);
+    runSolver(state, "buildings", 0.2, true);
 }
 BENCHMARK(BM_ConflictBuildings)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// unNaturalProcess: one common vector per arc.
+void BM_ConflictChordsWaterways(benchmark::State& state)
+{
+    runSolver(state, "waterways", 0.3, false);
+}
+BENCHMARK(BM_ConflictChordsWaterways)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ConflictChordsBuildings(benchmark::State& state)
+{
+    runSolver(state, "buildings", 0.2, false);
+}
+BENCHMARK(BM_ConflictChordsBuildings)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -7,6 +7,7 @@
 
 #include <RefineOps/Conflict/PolylineConflictSolver/PolylineConflictSolver.h>
 
+#include <Algorithm/index/RTree.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
@@ -51,7 +52,8 @@ inline std::vector<Vel::Geometries::Point> conflictSharedNodes(Vel::Algorithm::T
 }
 
 // The conflicting source vertices of the solver's topology (after a driver
-// has built its working data).
+// has built its working data). The restrict arcs and the shared nodes are
+// found through R-trees, so tiled data counts in time.
 inline std::size_t conflictCount(const Vel::RefineOps::PolylineConflictSolver& solver)
 {
     Vel::Algorithm::Topology* topology = solver.getTopology();
@@ -59,24 +61,45 @@ inline std::size_t conflictCount(const Vel::RefineOps::PolylineConflictSolver& s
         return 0;
     const int restrictLayer = solver.getRestrictLayerID();
     const std::vector<Vel::Geometries::Point> shared = conflictSharedNodes(topology, restrictLayer);
+    Vel::Algorithm::RTree<std::size_t> sharedIndex;
+    for (std::size_t k = 0; k < shared.size(); ++k) {
+        const double at[2] = {shared[k].getX(), shared[k].getY()};
+        sharedIndex.insertRect(at, at, k);
+    }
+    const auto& restricts = solver.getRestrictArcs();
+    std::vector<double> distances;
+    Vel::Algorithm::RTree<std::size_t> restrictIndex;
+    for (std::size_t r = 0; r < restricts.size(); ++r) {
+        const double distance = solver.getRestrictArcDistance(restricts[r]);
+        distances.push_back(distance);
+        const Vel::Geometries::Envelope box = restricts[r]->getEnvelope();
+        const double low[2] = {box.getMinX() - distance, box.getMinY() - distance};
+        const double high[2] = {box.getMaxX() + distance, box.getMaxY() + distance};
+        restrictIndex.insertRect(low, high, r);
+    }
     std::size_t count = 0;
+    std::vector<std::size_t> found;
+    std::vector<std::size_t> near;
     for (Vel::Algorithm::TopoArc* arc : topology->getTopoArcs()) {
         if (arc == nullptr || !Vel::RefineOps::isArcNotInLayer(arc, restrictLayer))
             continue;
         for (const Vel::Geometries::Point& p : arc->getLineString()->getPoints()) {
-            for (const Vel::Algorithm::TopoArc* restrict : solver.getRestrictArcs()) {
-                const double distance = solver.getRestrictArcDistance(restrict);
-                const Vel::Geometries::Envelope box = restrict->getEnvelope();
-                if (p.getX() < box.getMinX() - distance || p.getX() > box.getMaxX() + distance
-                    || p.getY() < box.getMinY() - distance || p.getY() > box.getMaxY() + distance)
-                    continue;
+            const double at[2] = {p.getX(), p.getY()};
+            found.clear();
+            restrictIndex.searchRect(at, at, found);
+            for (std::size_t r : found) {
+                const double distance = distances[r];
+                const double low[2] = {p.getX() - distance, p.getY() - distance};
+                const double high[2] = {p.getX() + distance, p.getY() + distance};
+                near.clear();
+                sharedIndex.searchRect(low, high, near);
                 bool nearShared = false;
-                for (const Vel::Geometries::Point& node : shared)
-                    nearShared = nearShared || Vel::Geometries::Point::Distance(p, node, true) < distance;
+                for (std::size_t k : near)
+                    nearShared = nearShared || Vel::Geometries::Point::Distance(p, shared[k], true) < distance;
                 if (nearShared)
                     continue;
                 bool close = false;
-                const auto& points = restrict->getLineString()->getPoints();
+                const auto& points = restricts[r]->getLineString()->getPoints();
                 for (std::size_t k = 0; k + 1 < points.size() && !close; ++k)
                     close = conflictPointSegmentDistance(p, points[k], points[k + 1]) < distance;
                 if (close) {

@@ -162,6 +162,52 @@ std::string variantToString(const StoreCore::Variant& value)
     return OverlayOps::variantToString(value);
 }
 
+namespace {
+
+// From the GEOS nearest points of p and the line: the member on the line
+// (the last), or the first member that is not p.
+bool conflictNearestPoint(const Point& p, const LineString* line, bool onLine, Point& out)
+{
+    if (line == nullptr)
+        return false;
+    Point query(p.getX(), p.getY());
+    Geometries::Geometry* nearest = GeosBridge::GeometryAlgo::nearestPoints(&query, line);
+    if (nearest == nullptr)
+        return false;
+    bool found = false;
+    if (nearest->getGeometryType() == Geometries::GeometryType_Point) {
+        out = *static_cast<const Point*>(nearest);
+        found = true;
+    } else if (nearest->getGeometryType() == Geometries::GeometryType_MultiPoint) {
+        const auto* points = static_cast<const Geometries::MultiPoint*>(nearest);
+        if (onLine && points->getCount() > 0) {
+            out = points->getPoint(points->getCount() - 1);
+            found = true;
+        }
+        for (std::uint64_t k = 0; !onLine && k < points->getCount() && !found; ++k) {
+            const Point& member = points->getPoint(k);
+            if (member.getX() != p.getX() || member.getY() != p.getY()) {
+                out = member;
+                found = true;
+            }
+        }
+    }
+    Geometries::GeometryFactory::destoryGeometry(nearest);
+    return found;
+}
+
+} // namespace
+
+bool nearestOtherPoint(const Point& p, const LineString* line, Point& out)
+{
+    return conflictNearestPoint(p, line, false, out);
+}
+
+bool nearestPointOnLine(const Point& p, const LineString* line, Point& out)
+{
+    return conflictNearestPoint(p, line, true, out);
+}
+
 // ---- Life cycle ---------------------------------------------------------------
 
 PolylineConflictSolver::PolylineConflictSolver()
@@ -284,6 +330,7 @@ void PolylineConflictSolver::clearWorkingSets()
     m_restrictArcs.clear();
     m_flaggedArcs.clear();
     m_groups.clear();
+    m_groupSerials.clear();
     m_sourceArcIndex.removeAll();
     m_sourceArcCount = 0;
     m_groupedArcs.clear();
@@ -528,6 +575,24 @@ void PolylineConflictSolver::refreshAfterCleanUp()
         if (found == live.end() || found->second != entry->arcSerial)
             entry->arc = nullptr;
     }
+    // The groups forget the members a clean-up deleted (by the serials
+    // recorded when they were made): a deleted member reads as null, never
+    // as a freed arc or a new one at its address.
+    if (m_groupSerials.size() == m_groups.size()) {
+        m_groupedArcs.clear();
+        for (std::size_t g = 0; g < m_groups.size(); ++g) {
+            ArcList& group = m_groups[g];
+            if (m_groupSerials[g].size() != group.size())
+                continue;
+            for (std::size_t k = 0; k < group.size(); ++k) {
+                const auto found = live.find(group[k]);
+                if (found == live.end() || found->second != m_groupSerials[g][k])
+                    group[k] = nullptr;
+                else if (k > 0)
+                    m_groupedArcs.insert(group[k]);
+            }
+        }
+    }
     buildSrsArcTree();
     buildRestrictSegmentTree();
     // The moved nodes keep only the nodes still there (never compared by
@@ -581,8 +646,14 @@ void PolylineConflictSolver::process()
     ArcList pure;
     ArcList mixed;
     arcClassify(pure, mixed);
-    // The grouping is not part of this build: no arc is grouped, and the
-    // vertex pass takes every pure source arc.
+    aggregationArc(pure, m_groups);
+    process0(m_groups);
+    m_groupSerials.clear();
+    for (const ArcList& group : m_groups) {
+        m_groupSerials.emplace_back();
+        for (const TopoArc* member : group)
+            m_groupSerials.back().push_back(member != nullptr ? member->getSerial() : 0);
+    }
     ArcList pass;
     for (TopoArc* arc : pure)
         if (m_groupedArcs.count(arc) == 0)
@@ -602,18 +673,6 @@ void PolylineConflictSolver::process()
     refreshAfterCleanUp();
     if (m_crossNodeCleanUp)
         processCrossNode();
-}
-
-void PolylineConflictSolver::unNaturalProcess()
-{
-    clearWorkingSets();
-    deriveDistances(false);
-    if (m_topology == nullptr || m_restrictLayer == nullptr)
-        return;
-    cacRestrictBufferMap();
-    buildSrsArcTree();
-    buildRestrictSegmentTree();
-    // The parallel-chord displacement is not part of this build.
 }
 
 bool PolylineConflictSolver::exportResultData()
@@ -902,26 +961,8 @@ bool PolylineConflictSolver::cacNearestPoint(const Point& p, Point& out, const R
         const auto entry = m_bufferMap.find(buffer);
         if (entry == m_bufferMap.end() || entry->second->line == nullptr)
             continue;
-        Geometries::Geometry* nearest = GeosBridge::GeometryAlgo::nearestPoints(&query, entry->second->line);
-        if (nearest == nullptr)
-            continue;
-        bool has = false;
         Point candidate;
-        if (nearest->getGeometryType() == Geometries::GeometryType_Point) {
-            candidate = *static_cast<const Point*>(nearest);
-            has = true;
-        } else if (nearest->getGeometryType() == Geometries::GeometryType_MultiPoint) {
-            const auto* points = static_cast<const Geometries::MultiPoint*>(nearest);
-            for (std::uint64_t k = 0; k < points->getCount() && !has; ++k) {
-                const Point& member = points->getPoint(k);
-                if (member.getX() != p.getX() || member.getY() != p.getY()) {
-                    candidate = member;
-                    has = true;
-                }
-            }
-        }
-        Geometries::GeometryFactory::destoryGeometry(nearest);
-        if (!has)
+        if (!nearestOtherPoint(p, entry->second->line, candidate))
             continue;
         const double distance = Point::Distance(p, candidate, false);
         if (outBuffer == nullptr || distance < best) {

@@ -9,10 +9,7 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
 #include <CartoKernel/index/GeometryRTree.h>
-#include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
-#include <Geometries/MultiPoint.h>
-#include <GeosBridge/GeometryAlgo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -32,32 +29,6 @@ struct VertexPassRecord {
     TopoArc* arc;
     double key;
 };
-
-// The nearest point of the line to p other than p itself (GEOS nearest
-// points: a point, or from a multi-point the first member that is not p).
-bool vertexPassNearest(const Point& p, const Geometries::LineString* line, Point& out)
-{
-    Point query(p.getX(), p.getY());
-    Geometries::Geometry* nearest = GeosBridge::GeometryAlgo::nearestPoints(&query, line);
-    if (nearest == nullptr)
-        return false;
-    bool found = false;
-    if (nearest->getGeometryType() == Geometries::GeometryType_Point) {
-        out = *static_cast<const Point*>(nearest);
-        found = true;
-    } else if (nearest->getGeometryType() == Geometries::GeometryType_MultiPoint) {
-        const auto* points = static_cast<const Geometries::MultiPoint*>(nearest);
-        for (std::uint64_t k = 0; k < points->getCount() && !found; ++k) {
-            const Point& member = points->getPoint(k);
-            if (member.getX() != p.getX() || member.getY() != p.getY()) {
-                out = member;
-                found = true;
-            }
-        }
-    }
-    Geometries::GeometryFactory::destoryGeometry(nearest);
-    return found;
-}
 
 std::size_t vertexPassSpokes(const TopoNode* node)
 {
@@ -98,27 +69,35 @@ bool PolylineConflictSolver::isMovePoint(TopoArc* arc, std::size_t i, const Segm
     if (isCrossRestrictArc(arc, i, pushed, m_restrictSegmentIndex, m_restrictSegments)
         || isCrossRestrictArc(arc, i, pushed, localIndex, localSegments))
         return false;
-    // An end vertex takes its node and every spoke's vertex there along:
-    // the move is made only when no other spoke's new segment crosses a
-    // restrict line or a neighbouring line either.
-    if (i == 0 || i == last) {
-        const TopoNode* node = i == 0 ? arc->getStartNode() : arc->getEndNode();
-        if (node != nullptr)
-            for (TopoArc* spoke : node->getArcSpokes()) {
-                if (spoke == nullptr || spoke == arc || spoke->getPointsCount() < 2)
-                    continue;
-                const std::size_t k = spoke->getEndNode() == node ? spoke->getPointsCount() - 1 : 0;
-                if (isCrossRestrictArc(spoke, k, pushed, m_restrictSegmentIndex, m_restrictSegments))
-                    return false;
-                SegmentIndex spokeIndex;
-                SegmentList spokeSegments;
-                getSpokeAndSearchArcs(spoke, spokeIndex, spokeSegments);
-                if (isCrossRestrictArc(spoke, k, pushed, spokeIndex, spokeSegments))
-                    return false;
-            }
-    }
+    if ((i == 0 || i == last) && isEndMoveCrossingSpokes(arc, i, pushed))
+        return false;
     target = pushed;
     return true;
+}
+
+// An end vertex takes its node and every spoke's vertex there along: the
+// move is made only when no other spoke's new segment crosses a restrict
+// line or a neighbouring line either.
+bool PolylineConflictSolver::isEndMoveCrossingSpokes(const TopoArc* arc, std::size_t i, const Point& p) const
+{
+    if (arc == nullptr || arc->getPointsCount() == 0)
+        return false;
+    const TopoNode* node = i == 0 ? arc->getStartNode() : arc->getEndNode();
+    if (node == nullptr)
+        return false;
+    for (TopoArc* spoke : node->getArcSpokes()) {
+        if (spoke == nullptr || spoke == arc || spoke->getPointsCount() < 2)
+            continue;
+        const std::size_t k = spoke->getEndNode() == node ? spoke->getPointsCount() - 1 : 0;
+        if (isCrossRestrictArc(spoke, k, p, m_restrictSegmentIndex, m_restrictSegments))
+            return true;
+        SegmentIndex spokeIndex;
+        SegmentList spokeSegments;
+        getSpokeAndSearchArcs(spoke, spokeIndex, spokeSegments);
+        if (isCrossRestrictArc(spoke, k, p, spokeIndex, spokeSegments))
+            return true;
+    }
+    return false;
 }
 
 void PolylineConflictSolver::process1(const ArcList& arcs)
@@ -146,7 +125,7 @@ void PolylineConflictSolver::process1(const ArcList& arcs)
             if (entry == m_bufferMap.end() || entry->second->line == nullptr)
                 continue;
             Point candidate;
-            if (!vertexPassNearest(middle, entry->second->line, candidate))
+            if (!nearestOtherPoint(middle, entry->second->line, candidate))
                 continue;
             const double distance = Point::Distance(middle, candidate, false);
             if (!has || distance < bestDistance) {

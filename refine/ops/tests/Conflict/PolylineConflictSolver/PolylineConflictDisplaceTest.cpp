@@ -10,7 +10,9 @@
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/LineString.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -37,21 +39,31 @@ public:
 
     // One source layer per line list, the restrict lines last; widths
     // 0.5 / 0.3 mm and gap 0.2 mm at 1:25,000 (15 m); the working data of
-    // process built, nothing moved yet.
+    // process built (unless prepare is false), nothing moved yet. A restrict
+    // code base of 0 or more gives restrict feature k the width code base +
+    // k (mm) through its CODE field.
     PolylineConflictSolver& displaceSolver(const std::vector<std::vector<std::string>>& sources,
-                                           const std::vector<std::string>& restrict)
+                                           const std::vector<std::string>& restrict, bool prepare = true,
+                                           int restrictCodeBase = -1)
     {
         if (m_solver != nullptr)
             PolylineConflictSolver::destroy(m_solver);
         m_solver = PolylineConflictSolver::create();
         for (std::size_t i = 0; i < sources.size(); ++i)
             m_solver->addSourceLayer(lineLayer("source" + std::to_string(m_layers++), sources[i]));
-        m_solver->setRestrictLayer(lineLayer("restrict" + std::to_string(m_layers++), restrict));
+        m_solver->setRestrictLayer(lineLayer("restrict" + std::to_string(m_layers++), restrict,
+                                             std::max(restrictCodeBase, 0)));
         m_solver->setSrsDistanceEpsilon(0.5);
         m_solver->setResDistanceEpsilon(0.3);
         m_solver->setDistanceEpsilon(0.2);
         m_solver->setScale(25000);
+        if (restrictCodeBase >= 0) {
+            m_solver->setResFromField("CODE");
+            m_solver->setResToField("CODE");
+        }
         m_solver->buildTopology();
+        if (!prepare)
+            return *m_solver;
         EXPECT_TRUE(m_solver->prepareDisplacement());
         EXPECT_NEAR(m_solver->getConflictDistance(), 15.0, 1e-9);
         return *m_solver;
@@ -430,6 +442,285 @@ TEST_F(PolylineConflictDisplaceTest, ProcessRunsTheWholeChainAndRepeats)
             }
     }
     EXPECT_EQ(runs[0], runs[1]);
+}
+
+
+// ---- Grouping of parallel source lines ------------------------------------------
+
+// A point of each source member of a group, nearest first.
+typedef std::vector<std::pair<double, double>> GroupMembers;
+
+TEST_F(PolylineConflictDisplaceTest, GroupingCollectsTheLinesAProbeCrosses)
+{
+    // One restrict line along y = 0; the source lines in layer order (the
+    // first is the first seed).
+    const struct {
+        const char* name;
+        std::vector<std::vector<std::string>> sources;
+        std::vector<GroupMembers> groups;
+    } cases[] = {
+        {"a single line", {{"LINESTRING (300 4, 400 4, 500 4, 600 4, 700 4)"}}, {}},
+        // The nearer line seeds; the farther one, grouped, seeds no second
+        // group of the same two lines.
+        {"two parallel lines",
+         {{"LINESTRING (300 4, 400 4, 500 4, 600 4, 700 4)"}, {"LINESTRING (300 8, 400 8, 500 8, 600 8, 700 8)"}},
+         {{{400, 4}, {400, 8}}}},
+        // Pointing at the restrict line, the probe would run along the arc.
+        {"a probe along a two-vertex arc", {{"LINESTRING (500 12, 500 4)"}, {"LINESTRING (490 3, 530 3)"}}, {}},
+        {"a tilted two-vertex arc", {{"LINESTRING (495 12, 505 4)"}, {"LINESTRING (490 3, 530 3)"}},
+         {{{490, 3}, {495, 12}}}},
+        // The first seed's probe (at x = 520) meets only itself: no group,
+        // and the later seed's probe at x = 450 still takes it in.
+        {"a failed seed stays free",
+         {{"LINESTRING (440 4, 600 4)"}, {"LINESTRING (300 8, 350 8, 400 8, 450 8, 500 8)"}},
+         {{{440, 4}, {300, 8}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PolylineConflictSolver& solver = displaceSolver(c.sources, {"LINESTRING (0 0, 1000 0)"});
+        PolylineConflictSolver::ArcList pure;
+        PolylineConflictSolver::ArcList mixed;
+        solver.arcClassify(pure, mixed);
+        std::vector<PolylineConflictSolver::ArcList> groups;
+        solver.aggregationArc(pure, groups);
+        ASSERT_EQ(groups.size(), c.groups.size());
+        std::size_t grouped = 0;
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            ASSERT_EQ(groups[g].size(), c.groups[g].size() + 1);
+            EXPECT_FALSE(Vel::RefineOps::isArcNotInLayer(groups[g][0], solver.getRestrictLayerID()))
+                << "a group starts with its restrict arc";
+            for (std::size_t k = 0; k < c.groups[g].size(); ++k)
+                EXPECT_EQ(groups[g][k + 1], displaceArcAt(c.groups[g][k].first, c.groups[g][k].second)) << k;
+            grouped += c.groups[g].size();
+        }
+        EXPECT_EQ(solver.getGroupedArcs().size(), grouped);
+    }
+}
+
+TEST_F(PolylineConflictDisplaceTest, GroupingTakesNoSeedWithCoincidentEnds)
+{
+    // Made a loop of two vertices after the build, the short arc that would
+    // have grouped the long line beside it seeds nothing.
+    for (const bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "coincident ends" : "apart");
+        PolylineConflictSolver& solver =
+            displaceSolver({{"LINESTRING (480 4, 520 4)"}, {"LINESTRING (300 8, 400 8, 500 8, 600 8, 700 8)"}},
+                           {"LINESTRING (0 0, 1000 0)"});
+        TopoArc* seed = displaceArcAt(480, 4);
+        ASSERT_NE(seed, nullptr);
+        if (loop)
+            seed->getPoint(1) = seed->getPoint(0);
+        PolylineConflictSolver::ArcList only;
+        only.push_back(seed);
+        std::vector<PolylineConflictSolver::ArcList> groups;
+        solver.aggregationArc(only, groups);
+        EXPECT_EQ(groups.size(), loop ? 0u : 1u);
+    }
+}
+
+TEST_F(PolylineConflictDisplaceTest, GroupDisplacementFansTheLinesOutFarthestFirst)
+{
+    // The farther member goes to x = 15 m, the nearer to x/2 = 7.5 m; a
+    // two-vertex member is left to the vertex pass, which takes only the
+    // outermost member: after the whole run the nearer line of three or
+    // more vertices is still at 7.5 m (in conflict), the outer two-vertex
+    // line's loose ends at 15 m.
+    const struct {
+        const char* name;
+        std::string outer;
+        double outerX;
+        double outerAfterGroups;
+        double outerAfterRun;
+    } cases[] = {
+        {"an outer line of five vertices", "LINESTRING (300 8, 400 8, 500 8, 600 8, 700 8)", 300, 15, 15},
+        {"an outer line of two vertices", "LINESTRING (380 8, 420 8)", 380, 8, 15},
+    };
+    const std::string inner = "LINESTRING (300 4, 400 4, 500 4, 600 4, 700 4)";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool whole : {false, true}) {
+            SCOPED_TRACE(whole ? "process" : "group displacement");
+            PolylineConflictSolver& solver = displaceSolver({{inner}, {c.outer}}, {"LINESTRING (0 0, 1000 0)"});
+            TopoArc* near = displaceArcAt(300, 4);
+            TopoArc* outer = displaceArcAt(c.outerX, 8);
+            ASSERT_TRUE(near != nullptr && outer != nullptr);
+            const DisplaceVertices nearBefore = displaceVerticesOf(near);
+            const DisplaceVertices outerBefore = displaceVerticesOf(outer);
+            if (whole) {
+                solver.process();
+            } else {
+                PolylineConflictSolver::ArcList pure;
+                PolylineConflictSolver::ArcList mixed;
+                solver.arcClassify(pure, mixed);
+                solver.aggregationArc(pure, solver.getGroups());
+                ASSERT_EQ(solver.getGroups().size(), 1u);
+                solver.process0(solver.getGroups());
+            }
+            DisplaceVertices nearExpected = nearBefore;
+            for (auto& v : nearExpected)
+                v.second = 7.5;
+            DisplaceVertices outerExpected = outerBefore;
+            for (auto& v : outerExpected)
+                v.second = whole ? c.outerAfterRun : c.outerAfterGroups;
+            displaceExpectVertices(near, nearExpected);
+            displaceExpectVertices(outer, outerExpected);
+        }
+    }
+}
+
+
+// ---- Displacement along parallel chords (unNaturalProcess) ------------------------
+
+TEST_F(PolylineConflictDisplaceTest, ParallelChordsMoveAnArcByOneVector)
+{
+    // The 15 m conflict distance; vertices beyond 13.5 m stay. The arc in
+    // question is the one with the first listed vertex.
+    const double slide = 7.0 / std::sqrt(15.0 * 15.0 + 52.0 * 52.0);
+    const struct {
+        const char* name;
+        std::vector<std::vector<std::string>> sources;
+        std::vector<std::string> restrict;
+        int restrictCodeBase;
+        DisplaceVertices expected;
+    } cases[] = {
+        // The nearest conflicting vertex (5 m) goes to 15 m; the others
+        // within reach follow by the same (0, 10).
+        {"no slide direction",
+         {{"LINESTRING (400 8, 450 5, 500 6, 550 10, 600 30)"}},
+         {"LINESTRING (0 0, 1000 0)"},
+         -1,
+         {{400, 18}, {450, 15}, {500, 16}, {550, 20}, {600, 30}}},
+        // The end on the restrict arc's node stays.
+        {"an end node shared with the restrict arc",
+         {{"LINESTRING (500 0, 450 6, 400 8, 300 10)"}},
+         {"LINESTRING (0 0, 500 0)"},
+         -1,
+         {{500, 0}, {450, 15}, {400, 17}, {300, 19}}},
+        // 45 degrees off the restrict line, both ends held by a second arc
+        // or outside the buffer: nothing moves.
+        {"a wide angle",
+         {{"LINESTRING (500 5, 540 45)"}, {"LINESTRING (500 5, 460 45)"}},
+         {"LINESTRING (0 0, 1000 0)"},
+         -1,
+         {{500, 5}, {540, 45}}},
+        {"a wide angle with a free end in the buffer",
+         {{"LINESTRING (500 5, 540 45)"}},
+         {"LINESTRING (0 0, 1000 0)"},
+         -1,
+         {{500, 15}, {540, 45}}},
+        // The restrict feature's own distance is 36.25 m (2 mm wide), the
+        // reach stays 0.9 x 15 m.
+        {"beyond the reach in a wider buffer",
+         {{"LINESTRING (400 14, 500 20, 600 14)"}},
+         {"LINESTRING (0 0, 1000 0)"},
+         2,
+         {{400, 14}, {500, 20}, {600, 14}}},
+        {"within the reach in a wider buffer",
+         {{"LINESTRING (400 13, 500 20, 600 13)"}},
+         {"LINESTRING (0 0, 1000 0)"},
+         2,
+         {{400, 15}, {500, 20}, {600, 15}}},
+        // The end node is off the restrict line and a road leaves it 16
+        // degrees from perpendicular: every vertex slides 7 m along it.
+        {"a slide along a road leaving the end node",
+         {{"LINESTRING (300 8, 400 6, 500 8)"}, {"LINESTRING (500 8, 515 60)"}, {"LINESTRING (500 8, 560 40)"}},
+         {"LINESTRING (0 0, 1000 0)"},
+         -1,
+         {{300 + 15 * slide, 8 + 52 * slide}, {400 + 15 * slide, 6 + 52 * slide}, {500 + 15 * slide, 8 + 52 * slide}}},
+        // The first and second vertices' pushes would cross the short
+        // restrict line at x = 450; the third moves alone.
+        // The middle vertex's push would carry the arc across the road
+        // that ends 12 m above the restrict line.
+        {"a move that would cross a neighbouring road",
+         {{"LINESTRING (400 8, 500 5, 600 8)"}, {"LINESTRING (450 12, 450 40)"}},
+         {"LINESTRING (0 0, 1000 0)"},
+         -1,
+         {{400, 18}, {500, 5}, {600, 18}}},
+        {"a move that would cross a restrict line",
+         {{"LINESTRING (400 8, 500 5, 600 8)"}},
+         {"LINESTRING (0 0, 1000 0)", "LINESTRING (450 10, 450 13)"},
+         -1,
+         {{400, 8}, {500, 5}, {600, 18}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PolylineConflictSolver& solver = displaceSolver(c.sources, c.restrict, false, c.restrictCodeBase);
+        double x = 0;
+        double y = 0;
+        ASSERT_EQ(std::sscanf(c.sources[0][0].c_str(), "LINESTRING (%lf %lf", &x, &y), 2);
+        TopoArc* arc = displaceArcAt(x, y);
+        ASSERT_NE(arc, nullptr);
+        const std::vector<TopoArc*> arcsBefore(solver.getTopology()->getTopoArcs().begin(),
+                                               solver.getTopology()->getTopoArcs().end());
+        solver.unNaturalProcess();
+        displaceExpectVertices(arc, c.expected);
+        const std::vector<TopoArc*> arcsAfter(solver.getTopology()->getTopoArcs().begin(),
+                                              solver.getTopology()->getTopoArcs().end());
+        EXPECT_EQ(arcsAfter, arcsBefore) << "no topology clean-up in this mode";
+    }
+}
+
+
+TEST_F(PolylineConflictDisplaceTest, ParallelChordsMoveAVertexThatAlreadyCrosses)
+{
+    // The first vertex, set after the build where the arc's first segment
+    // crosses the short restrict line: the second vertex's push is no
+    // longer refused (its old segment crosses already), the first is out
+    // of reach (16 m).
+    for (const bool crossing : {false, true}) {
+        SCOPED_TRACE(crossing ? "already crossing" : "clear");
+        PolylineConflictSolver& solver = displaceSolver({{"LINESTRING (400 8, 500 5, 600 8)"}},
+                                                        {"LINESTRING (0 0, 1000 0)", "LINESTRING (450 10, 450 13)"},
+                                                        false);
+        TopoArc* arc = displaceArcAt(400, 8);
+        ASSERT_NE(arc, nullptr);
+        if (crossing)
+            solver.movePoint2(arc, 0, Point(400, 16));
+        solver.unNaturalProcess();
+        if (crossing)
+            displaceExpectVertices(arc, {{400, 16}, {500, 15}, {600, 18}});
+        else
+            displaceExpectVertices(arc, {{400, 8}, {500, 5}, {600, 18}});
+    }
+}
+
+TEST_F(PolylineConflictDisplaceTest, ParallelChordsKeepTheRestrictChordForEveryArc)
+{
+    // The restrict arc bends: its chord runs at 7 degrees, its first
+    // segment at 0 and its second at 14. The arc beside the second segment
+    // (ends held by roads leaving the buffer) is parallel to the chord
+    // within 10 degrees. An earlier arc that finds a slide direction at its
+    // end node above the first segment must not change that: the second
+    // arc moves alike with it and without it.
+    const std::vector<std::string> restrict = {"LINESTRING (0 0, 400 0, 800 100)"};
+    const std::vector<std::vector<std::string>> second = {{"LINESTRING (500 35, 600 60, 700 85)"},
+                                                          {"LINESTRING (500 35, 480 90)"},
+                                                          {"LINESTRING (700 85, 720 140)"}};
+    std::vector<DisplaceVertices> results;
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "with the earlier arc" : "alone");
+        std::vector<std::vector<std::string>> sources;
+        if (earlier)
+            sources = {{"LINESTRING (100 8, 200 6, 300 8)"}, {"LINESTRING (300 8, 300 60)"},
+                       {"LINESTRING (300 8, 340 60)"}};
+        sources.insert(sources.end(), second.begin(), second.end());
+        PolylineConflictSolver& solver = displaceSolver(sources, restrict, false);
+        TopoArc* arc = displaceArcAt(600, 60);
+        ASSERT_NE(arc, nullptr);
+        solver.unNaturalProcess();
+        results.push_back(displaceVerticesOf(arc));
+        if (earlier) {
+            // The earlier arc slid straight up its vertical road, 7 m.
+            displaceExpectVertices(displaceArcAt(100, 15), {{100, 15}, {200, 13}, {300, 15}});
+        }
+    }
+    ASSERT_EQ(results[0].size(), 3u);
+    EXPECT_GT(std::fabs(results[0][1].second - 60), 1.0) << "the arc beside the second segment moved";
+    ASSERT_EQ(results[1].size(), results[0].size());
+    for (std::size_t i = 0; i < results[0].size(); ++i) {
+        EXPECT_NEAR(results[1][i].first, results[0][i].first, 1e-9) << i;
+        EXPECT_NEAR(results[1][i].second, results[0][i].second, 1e-9) << i;
+    }
 }
 
 } // namespace

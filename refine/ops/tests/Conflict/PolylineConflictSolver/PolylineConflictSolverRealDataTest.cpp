@@ -5,6 +5,8 @@
 
 #include <RefineKernel/TopologyVerify/TopologyCheck.h>
 
+#include <CartoKernel/index/GeometryRTree.h>
+
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
@@ -14,6 +16,7 @@
 #include <geos_c.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -23,8 +26,10 @@
 #include <vector>
 
 // The roads of Liechtenstein as source lines kept clear of the waterways
-// (widths 0.5 and 0.3 mm, gap 0.2 mm, 1:25,000), read from shapefiles and
-// from a GeoPackage.
+// and of the building outlines (widths 0.5 and 0.3 or 0.2 mm, gap 0.2 mm,
+// 1:25,000), read from shapefiles and from a GeoPackage, in both modes:
+// the grouping with the vertex pass and clean-ups, and the common vector
+// per arc.
 
 namespace {
 
@@ -389,6 +394,8 @@ TEST_F(PolylineConflictSolverRealDataTest, RoadsComeBackAndTheBuffersKeepTheirDi
     }
 }
 
+typedef Vel::Geometries::LineString::PointVector DisplaceRealVertices;
+
 // What the displacement checks read of one run.
 struct ConflictRealRun {
     std::size_t conflictsBefore = 0;
@@ -426,6 +433,189 @@ void conflictRealCountNodes(const PolylineConflictSolver& solver, std::size_t& r
     }
 }
 
+
+// Proper crossings (interior to interior) of source segments with restrict
+// segments and of source segments of different arcs (or apart on one arc)
+// with each other. The build puts a node at every crossing, so any proper
+// crossing after a run is one that the run made.
+void conflictRealProperCrossings(const PolylineConflictSolver& solver, std::size_t& withRestrict,
+                                 std::size_t& betweenRoads)
+{
+    withRestrict = 0;
+    betweenRoads = 0;
+    PolylineConflictSolver::ArcList restricts;
+    PolylineConflictSolver::ArcList sources;
+    for (TopoArc* arc : solver.getTopology()->getTopoArcs())
+        if (arc != nullptr && arc->getPointsCount() >= 2)
+            (Vel::RefineOps::isArcNotInLayer(arc, solver.getRestrictLayerID()) ? sources : restricts).push_back(arc);
+    PolylineConflictSolver::SegmentIndex restrictIndex;
+    PolylineConflictSolver::SegmentList restrictSegments;
+    PolylineConflictSolver::buildSegmentTree(restricts, restrictIndex, restrictSegments);
+    PolylineConflictSolver::SegmentIndex sourceIndex;
+    PolylineConflictSolver::SegmentList sourceSegments;
+    std::vector<std::pair<std::size_t, std::size_t>> owners;
+    for (std::size_t a = 0; a < sources.size(); ++a) {
+        const std::size_t first = sourceSegments.size();
+        PolylineConflictSolver::buildSegmentTree(sources[a], sourceIndex, sourceSegments);
+        for (std::size_t k = first; k < sourceSegments.size(); ++k)
+            owners.emplace_back(a, k - first);
+    }
+    auto proper = [](const Vel::Geometries::LineSegment& a, const Vel::Geometries::LineSegment& b) {
+        const auto info = Vel::Geometries::LineSegment::IntersectionWithInformation(a, b, 1e-10, 1e-10, 0);
+        return info.first.first == Vel::Geometries::LineSegment::InsideSegment
+            && info.first.second == Vel::Geometries::LineSegment::InsideSegment;
+    };
+    std::vector<std::uint64_t> found;
+    for (std::size_t i = 0; i < sourceSegments.size(); ++i) {
+        const Vel::Geometries::Envelope box = sourceSegments[i].getEnvelope();
+        const double low[2] = {box.getMinX(), box.getMinY()};
+        const double high[2] = {box.getMaxX(), box.getMaxY()};
+        found.clear();
+        restrictIndex.searchRect(low, high, found);
+        for (std::uint64_t k : found)
+            withRestrict += proper(sourceSegments[i], restrictSegments[k]) ? 1 : 0;
+        found.clear();
+        sourceIndex.searchRect(low, high, found);
+        for (std::uint64_t k : found) {
+            if (k <= i)
+                continue;
+            const bool sameArc = owners[k].first == owners[i].first;
+            if (sameArc && owners[k].second == owners[i].second + 1)
+                continue;
+            betweenRoads += proper(sourceSegments[i], sourceSegments[k]) ? 1 : 0;
+        }
+    }
+}
+
+// The directed Hausdorff distance from the first geometry (WKT) to the
+// second: the largest distance of a point of the first, densified to the
+// step, from the second.
+double conflictRealDirectedHausdorff(const std::string& from, const std::string& to, double step)
+{
+    GEOSContextHandle_t context = GEOS_init_r();
+    GEOSWKTReader* reader = GEOSWKTReader_create_r(context);
+    GEOSGeometry* a = GEOSWKTReader_read_r(context, reader, from.c_str());
+    GEOSGeometry* b = GEOSWKTReader_read_r(context, reader, to.c_str());
+    double largest = -1.0;
+    GEOSGeometry* dense = a != nullptr ? GEOSDensify_r(context, a, step) : nullptr;
+    GEOSGeometry* points = dense != nullptr ? GEOSGeom_extractUniquePoints_r(context, dense) : nullptr;
+    if (points != nullptr && b != nullptr) {
+        largest = 0.0;
+        for (int k = 0; k < GEOSGetNumGeometries_r(context, points); ++k) {
+            double distance = 0.0;
+            if (GEOSDistance_r(context, GEOSGetGeometryN_r(context, points, k), b, &distance) == 1)
+                largest = std::max(largest, distance);
+        }
+    }
+    for (GEOSGeometry* g : {a, b, dense, points})
+        if (g != nullptr)
+            GEOSGeom_destroy_r(context, g);
+    GEOSWKTReader_destroy_r(context, reader);
+    GEOS_finish_r(context);
+    return largest;
+}
+
+// The smallest distance of the arc's vertices from the restrict arc's line.
+double conflictRealVertexDistance(const TopoArc* arc, const TopoArc* restrict)
+{
+    double smallest = -1.0;
+    const auto& line = restrict->getLineString()->getPoints();
+    for (const Vel::Geometries::Point& p : arc->getLineString()->getPoints())
+        for (std::size_t k = 0; k + 1 < line.size(); ++k) {
+            const double d = ConflictTestSupport::conflictPointSegmentDistance(p, line[k], line[k + 1]);
+            if (smallest < 0 || d < smallest)
+                smallest = d;
+        }
+    return smallest;
+}
+
+// What the grouping and the group displacement of one run did: the
+// groups, the member pairs of three or more vertices each whose order from
+// the restrict arc the displacement swapped, the members short of the
+// outermost left closer than the conflict distance, and the largest rank
+// of each road (feature id) in a group.
+struct ConflictRealGroups {
+    std::size_t groups = 0;
+    std::size_t members = 0;
+    std::size_t swapped = 0;
+    std::size_t pairs = 0;
+    std::size_t closeMembers = 0;
+    // Source vertices that the group displacement moved farther than the
+    // largest push of a group (k x/2 for its last member).
+    std::size_t beyondPush = 0;
+    std::map<int, std::size_t> rank;
+};
+
+bool conflictRealShareNode(const TopoArc* a, const TopoArc* b)
+{
+    for (const Vel::Algorithm::TopoNode* node : {a->getStartNode(), a->getEndNode()})
+        if (node != nullptr && (node == b->getStartNode() || node == b->getEndNode()))
+            return true;
+    return false;
+}
+
+ConflictRealGroups conflictRealGroupRun(PolylineConflictSolver& solver)
+{
+    ConflictRealGroups result;
+    PolylineConflictSolver::ArcList pure;
+    PolylineConflictSolver::ArcList mixed;
+    solver.arcClassify(pure, mixed);
+    std::vector<PolylineConflictSolver::ArcList> groups;
+    solver.aggregationArc(pure, groups);
+    std::vector<std::vector<double>> before;
+    for (const auto& group : groups) {
+        before.emplace_back();
+        for (std::size_t k = 1; k < group.size(); ++k)
+            before.back().push_back(conflictRealVertexDistance(group[k], group[0]));
+    }
+    // A member's vertices move at most its own push; other arcs only where
+    // a member drags a node they share, at most the largest push.
+    std::vector<std::pair<TopoArc*, DisplaceRealVertices>> sources;
+    std::map<const TopoArc*, double> push;
+    double largestPush = 0;
+    for (const auto& group : groups)
+        for (std::size_t k = 1; k < group.size(); ++k) {
+            const double d = solver.getRestrictArcDistance(group[0]) * 0.5 * k;
+            push[group[k]] = std::max(push[group[k]], d);
+            largestPush = std::max(largestPush, d);
+        }
+    for (TopoArc* arc : pure)
+        sources.emplace_back(arc, arc->getLineString()->getPoints());
+    solver.process0(groups);
+    for (const auto& source : sources) {
+        const auto& now = source.first->getLineString()->getPoints();
+        if (now.size() != source.second.size())
+            continue;
+        const auto own = push.find(source.first);
+        for (std::size_t k = 0; k < now.size(); ++k) {
+            const bool end = k == 0 || k + 1 == now.size();
+            const double bound = own != push.end() && !end ? own->second : largestPush;
+            result.beyondPush += Vel::Geometries::Point::Distance(now[k], source.second[k], true) > bound + 0.01;
+        }
+    }
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const auto& group = groups[g];
+        ++result.groups;
+        result.members += group.size() - 1;
+        const double x = solver.getRestrictArcDistance(group[0]);
+        for (std::size_t k = 1; k < group.size(); ++k) {
+            std::size_t& rank = result.rank[group[k]->getID()];
+            rank = std::max(rank, k);
+            const double after = conflictRealVertexDistance(group[k], group[0]);
+            if (k + 1 < group.size() && group[k]->getPointsCount() >= 3 && after < x - 0.01)
+                ++result.closeMembers;
+            // Two members that meet at a node share the node's distance.
+            if (k < 2 || group[k]->getPointsCount() < 3 || group[k - 1]->getPointsCount() < 3
+                || !(before[g][k - 2] < before[g][k - 1])
+                || conflictRealShareNode(group[k - 1], group[k]))
+                continue;
+            ++result.pairs;
+            result.swapped += conflictRealVertexDistance(group[k - 1], group[0]) >= after ? 1 : 0;
+        }
+    }
+    return result;
+}
+
 TEST_F(PolylineConflictSolverRealDataTest, DisplacementKeepsRoadsClearOfWaterAndBuildings)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -447,30 +637,61 @@ TEST_F(PolylineConflictSolverRealDataTest, DisplacementKeepsRoadsClearOfWaterAnd
     const std::vector<Restrict> restricts = {{"waterways", "waterways", 0.3}};
     const int rounds = 1;
 #else
-    const int rounds = 2;
+    // Twice from the shapefiles, then from the GeoPackage.
+    const int rounds = 3;
     const std::vector<Restrict> restricts = {{"waterways", "waterways", 0.3}, {"buildings", "outlines", 0.2}};
 #endif
-    for (const auto& r : restricts) {
-        SCOPED_TRACE(r.name);
+    std::map<int, std::string> roadIds;
+    {
+        DataStore* roads = openShapefile(m_data + "/roads.shp");
+        ASSERT_NE(roads, nullptr);
+        const int field = roads->GetFeatureSchema()->GetFieldIndex("osm_id");
+        roads->ResetReading();
+        while (Feature* feature = roads->GetNextFeature()) {
+            if (field >= 0 && feature->Attributemap().find(field))
+                roadIds[feature->FID()] = feature->Attributemap().at(field).toString();
+            Feature::DestroyFeature(feature);
+        }
+        releaseAll();
+    }
+    for (const auto& r : restricts)
+        for (const bool grouping : {true, false}) {
+        // process (grouping, vertex pass, clean-ups), then unNaturalProcess
+        // (one common vector per arc).
+        const std::string mode = grouping ? "" : "Chords";
+        SCOPED_TRACE(std::string(r.name) + (grouping ? " process" : " unNaturalProcess"));
         std::vector<ConflictRealRun> runs;
         std::map<std::string, std::string> restrictBefore;
         std::map<std::string, std::string> inputs;
-        for (int round = 0; round < rounds; ++round) {
-            const std::string out = m_folder + "/" + r.name + std::to_string(round);
+        // Proper crossings with restrict lines and between roads, before and
+        // after; arcs moved by the second mode, and those of them not moved
+        // by one vector over the vertices that moved.
+        std::size_t restrictCrossed[2] = {0, 0};
+        std::size_t roadsCrossed[2] = {0, 0};
+        std::size_t movedArcs = 0;
+        std::size_t notTranslated = 0;
+        std::size_t simplified = 0;
+        // The GeoPackage round for the waterways only: the reading is the
+        // same for both restrict layers.
+        const int roundsHere = std::string(r.name) == "waterways" ? rounds : std::min(rounds, 2);
+        for (int round = 0; round < roundsHere; ++round) {
+            const std::string out = m_folder + "/" + r.name + mode + std::to_string(round);
             std::filesystem::create_directory(out);
-            DataStore* roads = openShapefile(m_data + "/roads.shp");
-            DataStore* restrict = openShapefile(m_data + "/" + r.layer + ".shp");
+            const bool geoPackage = round == 2;
+            DataStore* roads =
+                geoPackage ? openDatabaseLayer(m_gpkg, "roads") : openShapefile(m_data + "/roads.shp");
+            DataStore* restrict =
+                geoPackage ? openDatabaseLayer(m_gpkg, r.layer) : openShapefile(m_data + "/" + r.layer + ".shp");
             ASSERT_TRUE(roads != nullptr && restrict != nullptr);
-            if (round == 0) {
+            if (round == 0)
                 inputs = conflictRealGeometries(roads);
-                restrictBefore.clear();
-                restrict->ResetReading();
-                while (Feature* feature = restrict->GetNextFeature()) {
-                    restrictBefore[std::to_string(feature->FID())] = wktOf(feature->GetGeometry());
-                    Feature::DestroyFeature(feature);
-                }
-                restrict->ResetReading();
+            restrictBefore.clear();
+            restrict->ResetReading();
+            while (Feature* feature = restrict->GetNextFeature()) {
+                restrictBefore[std::to_string(feature->FID())] = wktOf(feature->GetGeometry());
+                Feature::DestroyFeature(feature);
             }
+            restrict->ResetReading();
             PolylineConflictSolver* solver = conflictRealSolver(roads, restrict);
             solver->setResDistanceEpsilon(r.width);
             solver->addResultLayer(emptyLike(roads, out + "/roads_moved.shp"));
@@ -482,7 +703,32 @@ TEST_F(PolylineConflictSolverRealDataTest, DisplacementKeepsRoadsClearOfWaterAnd
             run.conflictDistance = solver->getConflictDistance();
             run.conflictsBefore = ConflictTestSupport::conflictCount(*solver);
             conflictRealCountNodes(*solver, run.restrictCrossingsBefore, run.roadCrossingsBefore, &junctions);
-            solver->process();
+            if (round == 0)
+                conflictRealProperCrossings(*solver, restrictCrossed[0], roadsCrossed[0]);
+            // The arcs in exactly one restrict buffer: one pass moves them,
+            // by one vector.
+            std::vector<std::pair<TopoArc*, DisplaceRealVertices>> snapshot;
+            if (!grouping)
+                for (TopoArc* arc : solver->getTopology()->getTopoArcs()) {
+                    if (arc == nullptr || !Vel::RefineOps::isArcNotInLayer(arc, solver->getRestrictLayerID()))
+                        continue;
+                    Vel::CartoKernel::GeometryRTree::GeometryList buffers;
+                    solver->getBufferIndex()->search(arc->getLineString(), Vel::StoreCore::SpatialOperations_Intersects,
+                                                     buffers, false);
+                    if (buffers.size() == 1)
+                        snapshot.emplace_back(arc, arc->getLineString()->getPoints());
+                }
+            const std::vector<TopoArc*> arcsBefore(solver->getTopology()->getTopoArcs().begin(),
+                                                   solver->getTopology()->getTopoArcs().end());
+            if (grouping)
+                solver->process();
+            else
+                solver->unNaturalProcess();
+            if (!grouping) {
+                const std::vector<TopoArc*> arcsAfter(solver->getTopology()->getTopoArcs().begin(),
+                                                      solver->getTopology()->getTopoArcs().end());
+                EXPECT_TRUE(arcsAfter == arcsBefore) << "a topology clean-up ran in the second mode";
+            }
             run.conflictsAfter = ConflictTestSupport::conflictCount(*solver);
             std::vector<std::pair<Vel::Geometries::Point, std::size_t>> after;
             conflictRealCountNodes(*solver, run.restrictCrossingsAfter, run.roadCrossingsAfter, &after);
@@ -494,6 +740,56 @@ TEST_F(PolylineConflictSolverRealDataTest, DisplacementKeepsRoadsClearOfWaterAnd
                             && Vel::Geometries::Point::Distance(node.first, junction.first, true)
                                 <= run.conflictDistance + 0.01);
                 run.junctionsLost += found ? 0 : 1;
+            }
+            if (round == 0) {
+                conflictRealProperCrossings(*solver, restrictCrossed[1], roadsCrossed[1]);
+                // The groups of the run hold only arcs that are still there.
+                std::set<const TopoArc*> live(solver->getTopology()->getTopoArcs().begin(),
+                                              solver->getTopology()->getTopoArcs().end());
+                std::size_t stale = 0;
+                for (const auto& group : solver->getGroups())
+                    for (const TopoArc* member : group)
+                        stale += member != nullptr && live.count(member) == 0 ? 1 : 0;
+                EXPECT_EQ(stale, 0u) << "group members that the clean-ups deleted";
+                if (!grouping) {
+                    EXPECT_TRUE(solver->getGroups().empty());
+                }
+            }
+            // The second mode runs no topology clean-up: every arc is still
+            // there, moved by one vector where it moved.
+            for (const auto& entry : snapshot) {
+                const auto& now = entry.first->getLineString()->getPoints();
+                if (now.size() != entry.second.size()) {
+                    ++simplified;
+                    continue;
+                }
+                bool moved = false;
+                bool one = true;
+                double vx = 0, vy = 0;
+                for (std::size_t k = 0; k < now.size(); ++k) {
+                    // An end at a node of several spokes may go with another
+                    // arc's move.
+                    const Vel::Algorithm::TopoNode* node =
+                        k == 0 ? entry.first->getStartNode()
+                               : (k + 1 == now.size() ? entry.first->getEndNode() : nullptr);
+                    if (node != nullptr && node->getArcSpokeSize() > 1)
+                        continue;
+                    const double dx = now[k].getX() - entry.second[k].getX();
+                    const double dy = now[k].getY() - entry.second[k].getY();
+                    if (std::fabs(dx) < 1e-9 && std::fabs(dy) < 1e-9)
+                        continue;
+                    if (moved && (std::fabs(dx - vx) > 1e-6 || std::fabs(dy - vy) > 1e-6))
+                        one = false;
+                    if (!moved) {
+                        vx = dx;
+                        vy = dy;
+                    }
+                    moved = true;
+                }
+                if (round == 0) {
+                    movedArcs += moved ? 1 : 0;
+                    notTranslated += one ? 0 : 1;
+                }
             }
             Vel::RefineKernel::TopologyCheck check;
             check.setTopology(solver->getTopology());
@@ -518,38 +814,90 @@ TEST_F(PolylineConflictSolverRealDataTest, DisplacementKeepsRoadsClearOfWaterAnd
             runs.push_back(run);
         }
         const ConflictRealRun& run = runs[0];
-        std::printf("PolylineConflictSolver %s: conflicts %zu -> %zu, restrict crossings %zu -> %zu, road "
+        std::printf("PolylineConflictSolver %s%s: conflicts %zu -> %zu, restrict crossings %zu -> %zu, road "
                     "crossings %zu -> %zu, junctions lost %zu\n",
-                    r.name, run.conflictsBefore, run.conflictsAfter, run.restrictCrossingsBefore,
+                    r.name, mode.c_str(), run.conflictsBefore, run.conflictsAfter, run.restrictCrossingsBefore,
                     run.restrictCrossingsAfter, run.roadCrossingsBefore, run.roadCrossingsAfter, run.junctionsLost);
+        std::printf("PolylineConflictSolver %s%s: proper crossings with restrict lines %zu -> %zu, between roads "
+                    "%zu -> %zu\n",
+                    r.name, mode.c_str(), restrictCrossed[0], restrictCrossed[1], roadsCrossed[0], roadsCrossed[1]);
         EXPECT_GT(run.conflictsBefore, 0u);
         EXPECT_LT(run.conflictsAfter, run.conflictsBefore);
+        EXPECT_LE(restrictCrossed[1], restrictCrossed[0]) << "roads pushed across restrict lines";
+        EXPECT_LE(roadsCrossed[1], roadsCrossed[0]) << "roads pushed across each other";
         EXPECT_TRUE(run.topologyValid);
         // Findings, reported and not asserted (see the closing note): a few
         // new crossings with restrict lines and roads, junctions moved by
         // more than the push, and roads moved beyond it, where the
         // clean-ups put a node on a neighbour's vertex or a restrict touch.
-        RecordProperty(std::string(r.name) + "NewRestrictCrossings",
+        RecordProperty(std::string(r.name) + mode + "NewRestrictCrossings",
                        static_cast<int>(run.restrictCrossingsAfter) - static_cast<int>(run.restrictCrossingsBefore));
-        RecordProperty(std::string(r.name) + "NewRoadCrossings",
+        RecordProperty(std::string(r.name) + mode + "NewRoadCrossings",
                        static_cast<int>(run.roadCrossingsAfter) - static_cast<int>(run.roadCrossingsBefore));
-        RecordProperty(std::string(r.name) + "JunctionsLost", static_cast<int>(run.junctionsLost));
-        if (runs.size() == 2) {
+        RecordProperty(std::string(r.name) + mode + "JunctionsLost", static_cast<int>(run.junctionsLost));
+        if (runs.size() >= 2) {
             EXPECT_TRUE(runs[0].written == runs[1].written) << "a second run differs";
         }
-        // No written road vertex farther from its own input road than the
-        // largest push.
+        if (runs.size() >= 3) {
+            EXPECT_TRUE(runs[0].written == runs[2].written) << "the GeoPackage layers give other roads";
+        }
+        if (!grouping) {
+            std::printf("PolylineConflictSolver %sChords: %zu arcs in one restrict buffer moved, %zu of them not by "
+                        "one vector, %zu simplified\n",
+                        r.name, movedArcs, notTranslated, simplified);
+            EXPECT_GT(movedArcs, 0u);
+            EXPECT_EQ(notTranslated, 0u) << "arcs of one restrict buffer moved by more than one vector";
+        }
+        // The grouping on its own solver, stopped after the group
+        // displacement: the order of the members, the members left in
+        // conflict, and each road's rank for the push bound.
+        ConflictRealGroups groups;
+        if (grouping) {
+            DataStore* roads = openShapefile(m_data + "/roads.shp");
+            DataStore* restrict = openShapefile(m_data + "/" + r.layer + ".shp");
+            ASSERT_TRUE(roads != nullptr && restrict != nullptr);
+            PolylineConflictSolver* solver = conflictRealSolver(roads, restrict);
+            solver->setResDistanceEpsilon(r.width);
+            solver->buildTopology();
+            ASSERT_TRUE(solver->prepareDisplacement());
+            groups = conflictRealGroupRun(*solver);
+            PolylineConflictSolver::destroy(solver);
+            releaseAll();
+            std::printf("PolylineConflictSolver %s: %zu groups of %zu members, %zu of %zu ordered pairs swapped, "
+                        "%zu inner members left closer than the conflict distance, %zu vertices beyond the push\n",
+                        r.name, groups.groups, groups.members, groups.swapped, groups.pairs, groups.closeMembers,
+                        groups.beyondPush);
+            RecordProperty(std::string(r.name) + "InnerMembersInConflict", static_cast<int>(groups.closeMembers));
+            EXPECT_GT(groups.groups, 0u);
+            EXPECT_GT(groups.pairs, 0u);
+            EXPECT_EQ(groups.swapped, 0u) << "members whose order from the restrict line the fan-out swapped";
+            EXPECT_EQ(groups.beyondPush, 0u) << "vertices moved beyond their group push";
+        }
+        // No written road farther from its own input road than the largest
+        // push: x, or k x/2 for the k-th member of a group.
+        std::map<std::string, std::size_t> rankOf;
+        for (const auto& entry : groups.rank) {
+            const auto id = roadIds.find(entry.first);
+            if (id != roadIds.end())
+                rankOf[id->second] = std::max(rankOf[id->second], entry.second);
+        }
         std::size_t far = 0;
+        double farthest = 0;
         for (const auto& output : run.written) {
             const auto input = inputs.find(output.first);
             if (input == inputs.end())
                 continue;
-            if (conflictRealFarVertices({output.second}, {input->second}, run.conflictDistance + 0.01) != 0)
-                ++far;
+            const auto rank = rankOf.find(output.first);
+            const double bound =
+                run.conflictDistance * std::max(1.0, rank != rankOf.end() ? rank->second * 0.5 : 0.0) + 0.01;
+            const double distance =
+                conflictRealDirectedHausdorff(output.second, input->second, run.conflictDistance * 0.25);
+            far += distance > bound ? 1 : 0;
+            farthest = std::max(farthest, distance - bound);
         }
-        std::printf("PolylineConflictSolver %s: %zu of %zu written roads beyond the push bound\n", r.name, far,
-                    run.written.size());
-        RecordProperty(std::string(r.name) + "BeyondPush", static_cast<int>(far));
+        std::printf("PolylineConflictSolver %s%s: %zu of %zu written roads beyond the push bound (by up to %.2f)\n",
+                    r.name, mode.c_str(), far, run.written.size(), farthest);
+        RecordProperty(std::string(r.name) + mode + "BeyondPush", static_cast<int>(far));
     }
 }
 

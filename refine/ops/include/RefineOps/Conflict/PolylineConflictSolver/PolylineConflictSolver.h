@@ -11,12 +11,12 @@
 // unNaturalProcess, exportResultData, destroy. Source layer i has layer id i;
 // the restrict layer, added last, the next. Result i pairs with source i.
 //
-// This build holds the settings, the working data every pass shares (conflict
-// distances, the restrict buffers, the source-arc and restrict-segment
-// indexes, node fitting, the merge step), the export, the toolbox of the
-// passes, the vertex pass and the T-arc and cross-node clean-ups. The
-// grouping of parallel arcs is not here yet: every pure source arc goes to
-// the vertex pass. unNaturalProcess stops once its indexes are built.
+// process groups the source lines that lie side by side beside a restrict
+// line and fans each group out (the k-th line to k half conflict distances),
+// runs the vertex pass over the others and the outermost line of each group,
+// then the T-arc and cross-node clean-ups. unNaturalProcess moves every
+// conflicting vertex of a source arc that runs nearly parallel to a restrict
+// arc by one common vector, so the arc keeps its shape.
 //
 // Working sets are ordered by creation serial, never by address, so runs
 // repeat. A restrict buffer keeps its own line copy and the ids of its
@@ -60,6 +60,9 @@ class DataSpatialCheck;
 namespace CartoKernel {
 class GeometryRTree;
 }
+namespace GeosBridge {
+struct PreparedGeometry;
+}
 
 namespace RefineOps {
 
@@ -82,6 +85,13 @@ Geometries::Point cacOffsetPoint(const Geometries::Point& start, const Geometrie
 void repairSelfIntersection(Geometries::LineString* line, double fuzzyTolerance, double intersectionEpsilon);
 // The text of a value; "" for a value without text.
 std::string variantToString(const StoreCore::Variant& value);
+// The GEOS nearest point of the line to p that is not p itself (from a
+// multi-point the first member that differs from p); false when there is
+// none.
+bool nearestOtherPoint(const Geometries::Point& p, const Geometries::LineString* line, Geometries::Point& out);
+// The GEOS nearest point of the line to p, on the line (p itself when p
+// lies on it); false for a null line.
+bool nearestPointOnLine(const Geometries::Point& p, const Geometries::LineString* line, Geometries::Point& out);
 
 class PolylineConflictSolver {
 public:
@@ -185,6 +195,7 @@ public:
     const NodeSet& getRestrictNodes() const { return m_restrictNodes; }
     NodeSet& getMovedNodes() { return m_movedNodes; }
     ArcSet& getGroupedArcs() { return m_groupedArcs; }
+    // After process, a member that a clean-up deleted is null.
     std::vector<ArcList>& getGroups() { return m_groups; }
     const SegmentIndex& getRestrictSegmentIndex() const { return m_restrictSegmentIndex; }
     const SegmentList& getRestrictSegments() const { return m_restrictSegments; }
@@ -206,6 +217,25 @@ public:
     // The arcs of no restrict feature, in topology order, into pure (emptied
     // first); mixed is left alone.
     void arcClassify(ArcList& pure, ArcList& mixed) const;
+    // The grouping: probes drawn from the restrict line across each pure
+    // source arc not yet grouped collect the source arcs beside it; two or
+    // more make a group (restrict arc, then the arcs by ascending distance),
+    // appended to groups and their arcs to the grouped arcs.
+    void aggregationArc(const ArcList& pure, std::vector<ArcList>& groups);
+    // Every group of more than two members fanned out from its restrict arc,
+    // the farthest member first, member k to k half conflict distances.
+    void process0(const std::vector<ArcList>& groups);
+    // The vertices of the arc (three or more) within distance of the
+    // reference arc pushed out to that distance, unless the move crosses a
+    // restrict segment or the local index.
+    void processArc(Algorithm::TopoArc* arc, const Algorithm::TopoArc* reference, double distance,
+                    const SegmentIndex& localIndex, const SegmentList& localSegments);
+    // The slide direction (from a to b) at an end node of the arc: the spoke
+    // leaving the node nearest perpendicular to the restrict copy's chord
+    // (within twice the tolerance), oriented away from the restrict segment
+    // nearest the node.
+    bool cacArcOfVector(const Algorithm::TopoArc* arc, const Algorithm::TopoNode* node, double tolerance,
+                        const Algorithm::TopoArc* restrictCopy, Geometries::Point& a, Geometries::Point& b) const;
     // The vertex pass: the arcs parallel to their nearest restrict line
     // first, every vertex in a restrict buffer pushed to its arc's conflict
     // distance unless the move crosses a restrict or neighbouring line; a
@@ -285,6 +315,15 @@ public:
     void finishArc(Algorithm::TopoArc* arc) const;
 
 private:
+    using ArcCopies = std::unordered_map<const Algorithm::TopoArc*, Algorithm::TopoArc*>;
+    void parallelChordPass(const ArcCopies& copies);
+    void parallelChordMove(Algorithm::TopoArc* arc, const Algorithm::TopoArc* restrictArc,
+                           const Algorithm::TopoArc* restrictCopy, const Algorithm::TopoArc* sourceCopy,
+                           const Geometries::Geometry* buffer, const GeosBridge::PreparedGeometry* prepared);
+    // Whether moving end vertex i of the arc to p, which takes the node and
+    // every spoke's vertex there along, makes another spoke's new segment
+    // cross a restrict line or a neighbouring line.
+    bool isEndMoveCrossingSpokes(const Algorithm::TopoArc* arc, std::size_t i, const Geometries::Point& p) const;
     void clearWorkingSets();
     void deriveDistances(bool withProbe);
     void clearBuffers();
@@ -323,6 +362,7 @@ private:
     bool m_crossNodeCleanUp = true;
     double m_probeLength = 0.0;
     std::vector<ArcList> m_groups;
+    std::vector<std::vector<std::uint64_t>> m_groupSerials;
     Algorithm::RTree<Algorithm::TopoArc*> m_sourceArcIndex;
     std::size_t m_sourceArcCount = 0;
     ArcSet m_groupedArcs;
