@@ -1,6 +1,7 @@
 // The Liechtenstein roads and waterways cut at their sharp bends and at the
 // building points near them, the waterways restricting the cuts, through a
-// topology and store to store, checked against GEOS.
+// topology and store to store, from shapefiles and from the GeoPackage,
+// checked against GEOS.
 
 #include "../LineSplitTestSupport.h"
 
@@ -192,6 +193,11 @@ TEST_F(DataSplitArcRealDataTest, RoadsAndWaterwaysCutAtBendsAndBuildingPointsInB
     }
     GEOSGeometry* nodes = geos.collect(nodeList);
 
+    DataStore* roadsPackaged = geoPackageCopy(roads, "packagedRoads");
+    DataStore* waterPackaged = geoPackageCopy(waterways, "packagedWater");
+    DataStore* pointsPackaged = geoPackageCopy(points, "packagedPoints");
+    ASSERT_TRUE(roadsPackaged != nullptr && waterPackaged != nullptr && pointsPackaged != nullptr);
+
     for (const unsigned char mode : {DataSplitArc::kBendSplit, DataSplitArc::kStoreMode}) {
         const bool storeMode = (mode & DataSplitArc::kStoreMode) != 0;
         const std::string name = storeMode ? "store" : "topology";
@@ -221,6 +227,12 @@ TEST_F(DataSplitArcRealDataTest, RoadsAndWaterwaysCutAtBendsAndBuildingPointsInB
         }
         expectOpensWithOgrinfo((name + "Roads").c_str());
         expectOpensWithOgrinfo((name + "Water").c_str());
+        // The same layers read from the GeoPackage (geometries only) cut
+        // the same way.
+        const auto packaged = splitRun(roadsPackaged, waterPackaged, pointsPackaged, mode, name + "Packaged");
+        ASSERT_TRUE(packaged.first != nullptr && packaged.second != nullptr);
+        EXPECT_TRUE(wktsOf(packaged.first) == wktsOf(written.first)) << "the GeoPackage roads are cut alike";
+        EXPECT_TRUE(wktsOf(packaged.second) == wktsOf(written.second)) << "the GeoPackage waterways are cut alike";
         if (kLineSplitWindowOnly)
             continue;
         const auto again = splitRun(roads, waterways, points, mode, name + "Again");
