@@ -13,10 +13,12 @@
 #include <Geometries/LineString.h>
 #include <StoreCore/LastError.h>
 
+#include <algorithm>
 #include <limits>
 #include <new>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace Vel {
 namespace RefineOps {
@@ -69,6 +71,26 @@ bool clipPointAt(const LineString* line, double t, Point& point, long& index)
     return true;
 }
 
+// The features that own the arc, as (layer id, feature id): its own first,
+// then those that share it, each once; layers outside the sources are left
+// out.
+std::vector<std::pair<int, int>> clipIdentities(const TopoArc* arc, std::size_t layerCount)
+{
+    std::vector<std::pair<int, int>> ids;
+    auto add = [&ids, layerCount](int layer, int fid) {
+        if (layer < 0 || static_cast<std::size_t>(layer) >= layerCount)
+            return;
+        const std::pair<int, int> id(layer, fid);
+        if (std::find(ids.begin(), ids.end(), id) == ids.end())
+            ids.push_back(id);
+    };
+    add(arc->getLayerID(), arc->getID());
+    const Algorithm::AlgorithmVectorT<int>& common = arc->getCommonFIDs();
+    for (std::size_t k = 0; k + 1 < common.size(); k += 2)
+        add(common[k], common[k + 1]);
+    return ids;
+}
+
 } // namespace
 
 void BoundaryCrossClip::ArcDeleter::operator()(TopoArc* arc) const
@@ -102,6 +124,7 @@ void BoundaryCrossClip::clearRun()
     m_endPieces.clear();
     m_startPieces.clear();
     m_middles.clear();
+    m_uncutPieces.clear();
 }
 
 void BoundaryCrossClip::reset()
@@ -147,8 +170,9 @@ bool BoundaryCrossClip::buildTopology()
     TopologyOperatorFrame::BuildSettings settings;
     settings.memoryLinkFIDs = true;
     // Layer and name must agree for arcs to be joined at a pseudo node, and
-    // so must the feature: an arc joined across two features is written
-    // once, with one of them, and the other feature would be lost.
+    // so must the feature: an arc joined across two features would be cut
+    // and written with one of them, and the other's pieces would carry its
+    // attributes.
     settings.linkArcStyle = 0x1 | 0x2 | 0x4;
     settings.processType = 511;
     m_frame.standardBuild(settings);
@@ -182,12 +206,8 @@ bool BoundaryCrossClip::process()
         || !checkFamily(m_middles, m_normalLineLayers, "normal line"))
         return false;
     getUnProcessArcs();
-    for (const TopoArc* arc : m_uncutArcs) {
-        const std::size_t layer = static_cast<std::size_t>(arc->getLayerID());
-        if (arc->getLayerID() < 0 || layer >= m_normalLineLayers.size() || m_normalLineLayers[layer] == nullptr)
-            return LastError::fail("crossing clip", "no normal line layer is given for source layer "
-                                                        + std::to_string(arc->getLayerID()));
-    }
+    if (!checkFamily(m_uncutPieces, m_normalLineLayers, "normal line"))
+        return false;
     LastError::clear();
     return exportNewBuildLines(m_endPieces, m_partLineLayers, "part line")
         && exportNewBuildLines(m_startPieces, m_partLinePointLayers, "part line point")
@@ -247,17 +267,10 @@ void BoundaryCrossClip::getClipRes()
         lists->clear();
         lists->resize(layerCount);
     }
-    auto piece = [](const TopoArc* source, LineString::PointVector& points) {
-        PieceArc arc(TopoArc::createArc(Geometries::GeometryFactory::createLineString(std::move(points)), true));
-        if (arc != nullptr)
-            arc->setProperty(source, true, true);
-        return arc;
-    };
     for (const auto& entry : m_cutTable) {
         const CutRecord& record = entry.second;
         const TopoArc* arc = record.arc;
         const LineString* line = arc->getLineString();
-        const std::size_t layer = static_cast<std::size_t>(arc->getLayerID());
         const std::size_t count = line->getPointsCount();
         const bool hasStart = record.startIndex >= 0;
         const bool hasEnd = record.endIndex >= 0;
@@ -282,14 +295,14 @@ void BoundaryCrossClip::getClipRes()
             for (std::size_t k = 0; k <= startIndex; ++k)
                 clipAppendPoint(points, line->getPoint(k));
             clipAppendPoint(points, record.startCut);
-            m_startPieces[layer].push_back(piece(arc, points));
+            addPiece(m_startPieces, arc, points);
         }
         if (hasEnd) {
             LineString::PointVector points;
             clipAppendPoint(points, record.endCut);
             for (std::size_t k = endIndex + 1; k < count; ++k)
                 clipAppendPoint(points, line->getPoint(k));
-            m_endPieces[layer].push_back(piece(arc, points));
+            addPiece(m_endPieces, arc, points);
         }
         LineString::PointVector middle;
         if (hasStart)
@@ -300,7 +313,22 @@ void BoundaryCrossClip::getClipRes()
             clipAppendPoint(middle, line->getPoint(k));
         if (hasEnd)
             clipAppendPoint(middle, record.endCut);
-        m_middles[layer].push_back(piece(arc, middle));
+        addPiece(m_middles, arc, middle);
+    }
+}
+
+void BoundaryCrossClip::addPiece(PieceLists& lists, const TopoArc* source, const LineString::PointVector& points)
+{
+    // A piece of an arc that several features share is written for each of
+    // them, as the builder writes a shared arc for every feature.
+    for (const std::pair<int, int>& id : clipIdentities(source, lists.size())) {
+        PieceArc arc(TopoArc::createArc(Geometries::GeometryFactory::createLineString(points), true));
+        if (arc == nullptr)
+            continue;
+        arc->setProperty(source, false, false);
+        arc->setLayerID(id.first);
+        arc->setID(id.second);
+        lists[static_cast<std::size_t>(id.first)].push_back(std::move(arc));
     }
 }
 
@@ -340,29 +368,19 @@ bool BoundaryCrossClip::exportNewBuildLines(const PieceLists& pieces, const Stor
 void BoundaryCrossClip::getUnProcessArcs()
 {
     m_uncutArcs.clear();
-    for (TopoArc* arc : m_topology->getTopoArcs())
-        if (arc != nullptr && m_cutArcs.count(arc) == 0)
-            m_uncutArcs.push_back(arc);
+    m_uncutPieces.clear();
+    m_uncutPieces.resize(m_sources.size());
+    for (TopoArc* arc : m_topology->getTopoArcs()) {
+        if (arc == nullptr || m_cutArcs.count(arc) != 0 || arc->getLineString() == nullptr)
+            continue;
+        m_uncutArcs.push_back(arc);
+        addPiece(m_uncutPieces, arc, arc->getLineString()->getPoints());
+    }
 }
 
 bool BoundaryCrossClip::exportUnProcessArcs()
 {
-    if (m_uncutArcs.empty())
-        return true;
-    OverlayOps::TopologyArcBuilder builder;
-    std::set<int> layers;
-    for (const TopoArc* arc : m_uncutArcs)
-        layers.insert(arc->getLayerID());
-    for (int layer : layers)
-        builder.addTopoInOutLayerID(layer, layer);
-    builder.setSourceLayers(m_sources);
-    builder.setResultLayers(m_normalLineLayers);
-    builder.setProcessedArcs(m_uncutArcs, Geometries::GeoVectorT<Geometries::Geometry*>(), false);
-    builder.setRestuctEntity(false);
-    if (!builder.restructGeometry())
-        return LastError::fail("normal line layers",
-                               LastError::has() ? LastError::text() : std::string("the arcs cannot be written"));
-    return true;
+    return exportNewBuildLines(m_uncutPieces, m_normalLineLayers, "normal line");
 }
 
 } // namespace RefineOps

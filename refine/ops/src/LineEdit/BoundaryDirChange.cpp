@@ -71,10 +71,10 @@ bool BoundaryDirChange::buildTopology()
 {
     TopologyOperatorFrame::BuildSettings settings;
     settings.memoryLinkFIDs = true;
-    // Layer and name must agree for arcs to be joined at a pseudo node, and
-    // so must the feature: an arc joined across two features is written
-    // once, with one of them, and the other feature would be lost.
-    settings.linkArcStyle = 0x1 | 0x2 | 0x4;
+    // Arcs of one layer and name are joined at pseudo nodes: the walk then
+    // meets a node of two arcs only at the ends of a joined line, where
+    // two fronts of the walk cannot meet head to head.
+    settings.linkArcStyle = 3;
     settings.processType = 63;
     m_frame.standardBuild(settings);
     m_topology = m_frame.getTopology();

@@ -11,6 +11,8 @@
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
+#include <Geometries/Polygon.h>
+#include <GeosBridge/GeometryAlgo.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
 #include <StoreCore/LastError.h>
@@ -135,6 +137,37 @@ bool TopoLineRepair::isNetPolygonRight(const NetPolygon* polygon) const
     return true;
 }
 
+bool TopoLineRepair::isInPolygonLayer(const NetPolygon* polygon) const
+{
+    OverlayOps::DataSpatialCheck* check = m_frame.getDataSpatialCheck();
+    if (check == nullptr || m_polygonLayerId < 0
+        || static_cast<std::size_t>(m_polygonLayerId) >= check->getOriginDataStoreCount())
+        return false;
+    StoreCore::DataStore* store = check->getOriginDataStore(static_cast<std::uint64_t>(m_polygonLayerId));
+    const Geometries::Polygon* face = polygon->getPolygonWithIsland();
+    if (store == nullptr || face == nullptr)
+        return false;
+    std::unique_ptr<Geometries::Geometry, void (*)(const Geometries::Geometry*)> inside(
+        GeosBridge::GeometryAlgo::getInteriorPoint(face), Geometries::GeometryFactory::destoryGeometry);
+    if (inside == nullptr)
+        return false;
+    StoreCore::StoreCoreVectorT<int> ids =
+        store->CriteriaQuery(nullptr, inside.get(), StoreCore::SpatialOperations_Intersects);
+    bool found = false;
+    if (!ids.empty()) {
+        StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
+        store->GetFeature(ids, features);
+        for (StoreCore::Feature* feature : features) {
+            if (!found && feature != nullptr && feature->GetGeometry() != nullptr
+                && GeosBridge::GeometryAlgo::intersects(feature->GetGeometry(), inside.get()))
+                found = true;
+            StoreCore::Feature::DestroyFeature(feature);
+        }
+    }
+    store->ResetReading();
+    return found;
+}
+
 bool TopoLineRepair::isRepairArc(const TopoArc* arc) const
 {
     return repairSharesLayer(arc, m_repairLineLayerId);
@@ -165,7 +198,9 @@ bool TopoLineRepair::dealRepairProcess()
                 gathered.insert(arc);
             }
         }
-        if (met < 2)
+        // A gap that polygons of the layer close around is bounded by the
+        // layer as well, but a centre line there would run outside it.
+        if (met < 2 || !isInPolygonLayer(polygon))
             continue;
         Algorithm::AlgorithmVectorT<TopoArc*> arcs;
         for (TopoArc* arc : gathered)

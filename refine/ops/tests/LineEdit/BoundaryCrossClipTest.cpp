@@ -124,6 +124,17 @@ TEST_F(BoundaryCrossClipTest, ArcsAreCutBackAtNodesWhereLayersMeet)
           {"end1", {"100:10.00"}},
           {"start1", {"100:10.00"}},
           {"normal1", {"100:40.00", "100:40.00"}}}},
+        // Two roads on one course share their arcs: each gets its pieces.
+        {"shared",
+         {{"LINESTRING (0 0, 100 0)", "LINESTRING (0 0, 100 0)"}, {"LINESTRING (50 -50, 50 50)"}},
+         oneMm,
+         10000,
+         {{"end0", {"0:10.00", "1:10.00"}},
+          {"start0", {"0:10.00", "1:10.00"}},
+          {"normal0", {"0:40.00", "0:40.00", "1:40.00", "1:40.00"}},
+          {"end1", {"100:10.00"}},
+          {"start1", {"100:10.00"}},
+          {"normal1", {"100:40.00", "100:40.00"}}}},
         // The arc between two crossings falls into three pieces; the end
         // and start distances of a layer differ (layer 0: 2 mm at ends, so
         // its 20 m arc that ends at a crossing stays whole).

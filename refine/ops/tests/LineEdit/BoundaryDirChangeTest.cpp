@@ -68,11 +68,11 @@ TEST_F(BoundaryDirChangeTest, LinesFollowTheFirstOpenArcOfTheirBoundary)
          "=r=rr"},
         // Rings attached only to each other are never walked.
         {"rings", {"LINESTRING (0 0, 10 0, 10 10, 0 0)", "LINESTRING (0 0, -10 -10, -10 0, 0 0)"}, "=="},
-        // Two boundaries: the first arc of each keeps its direction, the
-        // second is seeded from an arc with no free end.
+        // Two boundaries: the first arc of each keeps its direction; the
+        // second is seeded from an arc that ends at its junction.
         {"two",
          {"LINESTRING (100 0, 90 0)", "LINESTRING (100 0, 110 0)", "LINESTRING (100 0, 100 10)",
-          "LINESTRING (0 0, 10 0)", "LINESTRING (10 0, 10 10)", "LINESTRING (0 0, 0 10)"},
+          "LINESTRING (0 0, 10 0)", "LINESTRING (10 0, 10 10)", "LINESTRING (20 0, 10 0)"},
          "=rr==r"},
     };
     for (const DirChangeCase& c : cases) {

@@ -56,9 +56,13 @@ public:
     // The field layer (layer 0) and the roads (layer 1) through build and
     // repair; the centre lines as WKT.
     std::vector<std::string> repairRun(const std::string& name, const std::vector<std::string>& roads,
-                                       DataStore** result = nullptr)
+                                       DataStore** result = nullptr,
+                                       const std::vector<std::string>& fieldShapes = {kRepairField})
     {
-        DataStore* fields = textLayer(name + "_fields", Vel::Geometries::GeometryType_Polygon, {}, {{kRepairField, {}}});
+        std::vector<TextRow> rows;
+        for (const std::string& shape : fieldShapes)
+            rows.push_back({shape, {}});
+        DataStore* fields = textLayer(name + "_fields", Vel::Geometries::GeometryType_Polygon, {}, rows);
         DataStore* lines = lineLayer(name + "_roads", roads);
         TopoLineRepair* op = TopoLineRepair::create();
         op->addOriginDataStore(fields);
@@ -117,18 +121,25 @@ TEST_F(TopoLineRepairTest, FieldsThatDoNotQualifyGetNoCentreLine)
     struct Case {
         const char* name;
         std::vector<std::string> roads;
+        std::vector<std::string> fields;
     };
     const std::vector<Case> cases = {
-        {"one", {kRepairWest}},
-        {"none", {"LINESTRING (-50 50, 150 50)"}},
+        {"one", {kRepairWest}, {kRepairField}},
+        {"none", {"LINESTRING (-50 50, 150 50)"}, {kRepairField}},
         // A road through the field bounds both halves: neither is enclosed
         // by the field layer alone.
-        {"through", {kRepairWest, kRepairEast, "LINESTRING (50 -30, 50 50)"}},
+        {"through", {kRepairWest, kRepairEast, "LINESTRING (50 -30, 50 50)"}, {kRepairField}},
+        // Four fields close around a gap, and two roads end at its corners
+        // where the fields touch: the gap is no field.
+        {"gap",
+         {"LINESTRING (-20 -10, 0 10)", "LINESTRING (120 40, 100 30)"},
+         {"POLYGON ((0 0, 100 0, 100 10, 0 10, 0 0))", "POLYGON ((0 30, 100 30, 100 40, 0 40, 0 30))",
+          "POLYGON ((-10 10, 0 10, 0 30, -10 30, -10 10))", "POLYGON ((100 10, 110 10, 110 30, 100 30, 100 10))"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DataStore* result = nullptr;
-        EXPECT_TRUE(repairRun(c.name, c.roads, &result).empty());
+        EXPECT_TRUE(repairRun(c.name, c.roads, &result, c.fields).empty());
         EXPECT_EQ(result->GetFeatureCount(true), 0);
     }
 }

@@ -11,7 +11,8 @@
 // every arc not cut to the normal line layers (output i of a family pairs
 // with source i). Cutting changes no shape: the written lines cover the
 // source lines exactly, and every piece is written with the attributes of
-// its source feature.
+// its source feature (a piece of an arc that features share, once for each
+// of them). Arcs are joined at pseudo nodes only within one feature.
 //
 // A cut whose distance is zero or negative, or made with a scale of 0,
 // is no cut. Cuts that overlap (an arc shorter than its two distances)
@@ -34,6 +35,7 @@
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/topology/TopoSerial.h>
+#include <Geometries/LineString.h>
 #include <Geometries/Point.h>
 #include <StoreCore/StoreCoreVectorT.h>
 
@@ -121,6 +123,10 @@ private:
     typedef std::vector<std::vector<PieceArc>> PieceLists;
 
     bool buildTopology();
+    // One piece per feature that owns the source arc, into the list of that
+    // feature's layer.
+    static void addPiece(PieceLists& lists, const Algorithm::TopoArc* source,
+                         const Geometries::LineString::PointVector& points);
     void clipNodeLinkArcs1(Algorithm::TopoNode* node);
     void getClipRes();
     // The family's output layer for every layer that has pieces; false with
@@ -147,6 +153,8 @@ private:
     PieceLists m_startPieces;
     PieceLists m_middles;
     TopoArcVector m_uncutArcs;
+    // Copies of the uncut arcs, one per feature that owns each.
+    PieceLists m_uncutPieces;
 };
 
 } // namespace RefineOps

@@ -4,7 +4,8 @@
 // The layers are read into one topology; a face whose every arc lies on,
 // or is shared with, the polygon layer, and whose nodes meet repair-layer
 // arcs more than once, is copied with those arcs into a topology of its
-// own, and the skeleton lines of its enclosed faces (the polygon splitter
+// own (a face of the layer's polygons, not a gap they close around), and
+// the skeleton lines of its enclosed faces (the polygon splitter
 // of the generalization kernel) become new lines of the result layer. The
 // new lines carry no attributes.
 //
@@ -84,6 +85,9 @@ private:
     // Every arc on the polygon layer or shared with it; a face without
     // arcs counts as enclosed.
     bool isNetPolygonRight(const Algorithm::NetPolygon* polygon) const;
+    // Whether a point inside the face lies in a feature of the polygon
+    // layer (not in a gap the layer's polygons close around).
+    bool isInPolygonLayer(const Algorithm::NetPolygon* polygon) const;
     bool isRepairArc(const Algorithm::TopoArc* arc) const;
     void clearCenterLines();
 
