@@ -208,7 +208,8 @@ bool BoundaryCrossClip::process()
     getUnProcessArcs();
     if (!checkFamily(m_uncutPieces, m_normalLineLayers, "normal line"))
         return false;
-    LastError::clear();
+    // A source read only in part has left its reason: what could be read is
+    // written.
     return exportNewBuildLines(m_endPieces, m_partLineLayers, "part line")
         && exportNewBuildLines(m_startPieces, m_partLinePointLayers, "part line point")
         && exportNewBuildLines(m_middles, m_normalLineLayers, "normal line") && exportUnProcessArcs();
