@@ -2,9 +2,10 @@
 
 // The Liechtenstein roads (or another line layer of the data) as one
 // shapefile of `tiles` copies side by side, each shifted east by the
-// layer's width, written once through OGR into the folder and reused by
-// later calls of the program. Aborts when the layer cannot be read or the
-// copy written.
+// layer's width (or by shift, when it is above 0: layers tiled together
+// keep meeting where they met), written once through OGR into the folder
+// and reused by later calls of the program. Aborts when the layer cannot be
+// read or the copy written.
 
 #include <gdal.h>
 #include <ogr_api.h>
@@ -15,7 +16,7 @@
 
 namespace BenchTiles {
 
-inline std::string tiledShapefile(const std::string& folder, const char* layerName, int tiles)
+inline std::string tiledShapefile(const std::string& folder, const char* layerName, int tiles, double shift = 0)
 {
     static std::map<std::string, std::string> made;
     const std::string key = folder + "/" + layerName + std::to_string(tiles);
@@ -30,7 +31,7 @@ inline std::string tiledShapefile(const std::string& folder, const char* layerNa
     OGRLayerH layer = GDALDatasetGetLayer(in, 0);
     OGREnvelope extent;
     OGR_L_GetExtent(layer, &extent, TRUE);
-    const double width = extent.MaxX - extent.MinX;
+    const double width = shift > 0 ? shift : extent.MaxX - extent.MinX;
     GDALDatasetH out = GDALCreate(GDALGetDriverByName("ESRI Shapefile"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
     OGRLayerH outLayer = GDALDatasetCreateLayer(out, (std::string(layerName) + std::to_string(tiles)).c_str(),
                                                 OGR_L_GetSpatialRef(layer), wkbLineString, nullptr);
