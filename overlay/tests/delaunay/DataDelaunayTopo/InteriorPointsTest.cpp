@@ -36,6 +36,11 @@ const char* const kInteriorStrip = "POLYGON ((0 0, 20 1, 40 0, 37 3, 3 4, 0 0))"
 // triangle of the chain holds 55% of the area.
 const char* const kInteriorEared =
     "POLYGON ((0 0, 5 -3.5, 10 0, 5 8.660254037844386, -0.531088913245535 6.080127018922193, 0 0))";
+// A Y: an equilateral triangle (side 10) with a 30 long arm on its base and
+// 5 long arms on its other sides; its triangle is the tree's one fork.
+const char* const kInteriorFork =
+    "POLYGON ((0 0, 0 -30, 10 -30, 10 0, 14.330127018922193 2.5, 9.330127018922193 11.160254037844386, "
+    "0.669872981077807 11.160254037844386, -4.330127018922193 2.5, 0 0))";
 // An L, which no shortcut takes, and a far rectangle, in one multipolygon.
 const char* const kInteriorPair = "MULTIPOLYGON (((0 0, 30 0, 30 8, 8 8, 8 30, 0 30, 0 0)), "
                                   "((100 0, 105 0, 110 0, 110 4, 100 4, 100 0)))";
@@ -136,6 +141,8 @@ TEST_F(DataDelaunayTopoInteriorTest, TriangulatedPolygonsFollowTheirTreeRules)
         {"triangle3", kInteriorTriangle, 2, 3, 2},
         // The middle triangle of the ears covers more than half the
         // polygon: its centre, though it shares an edge with either ear.
+        // One fork: the midpoint of its edge towards the long arm.
+        {"fork2", kInteriorFork, 1, 5, 0},
         {"eared3", kInteriorEared, 2, (eared[0][0] + eared[1][0] + eared[2][0]) * third,
          (eared[0][1] + eared[1][1] + eared[2][1]) * third},
     };
