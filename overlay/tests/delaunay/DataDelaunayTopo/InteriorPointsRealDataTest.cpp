@@ -1,5 +1,5 @@
 // The Liechtenstein buildings, land use and roads and the Czech parcels
-// (copied): the interior points of every method lie inside their polygons,
+// (copied; the parcels as a GeoPackage): the interior points of every method lie inside their polygons,
 // one per polygon, the best-balanced node's points lie about as deep as
 // GEOS's points on surface; the roads and land use densified at 5 m keep
 // every vertex in order and their shape; the half-length points of the
@@ -95,6 +95,23 @@ protected:
             GTEST_SKIP() << "the shapefile provider is not built";
     }
 
+    // The layer as a GeoPackage made from the shared shapefile, opened
+    // through the SQLite provider.
+    DataStore* geoPackageLayer(const std::filesystem::path& data, const std::string& name)
+    {
+        const std::string path = m_folder + "/" + name + ".gpkg";
+        const std::string made = commandOutput("ogr2ogr -f GPKG -lco GEOMETRY_NAME=geometry -nln " + name + " '"
+                                               + path + "' '" + (data / (name + ".shp")).string()
+                                               + "' 2>&1 && echo ok");
+        if (made.find("ok") == std::string::npos)
+            return nullptr;
+        DataStore* store = static_cast<DataStore*>(OverlayOps::DataStoreImport::loadDataStoreFromXML(
+            nullptr, (path + ";" + name).c_str(), false, false, DatastoreType_Sqlite, Encoding_UTF8));
+        if (store != nullptr)
+            m_stores.push_back(store);
+        return store;
+    }
+
     // The FIDs of the window (all features in the plain builds: empty).
     static StoreCoreVectorT<int> window(DataStore* store)
     {
@@ -114,18 +131,21 @@ TEST_F(DataDelaunayTopoInteriorRealDataTest, InteriorPointsLieInsideOnePerPolygo
         std::filesystem::path folder;
         const char* name;
         std::vector<std::string> keys;
+        bool geoPackage;
     };
-    const std::vector<Layer> layers = {{kInteriorRealLiechtenstein, "buildings", {"osm_id"}},
-                                       {kInteriorRealLiechtenstein, "landuse", {"osm_id", "osm_way_id"}},
-                                       {kInteriorRealCadastre, "parcely", {"Id"}}};
+    // The parcels are read from a GeoPackage.
+    const std::vector<Layer> layers = {{kInteriorRealLiechtenstein, "buildings", {"osm_id"}, false},
+                                       {kInteriorRealLiechtenstein, "landuse", {"osm_id", "osm_way_id"}, false},
+                                       {kInteriorRealCadastre, "parcely", {"Id"}, true}};
     typedef bool (*Operation)(DataStore*, const StoreCoreVectorT<int>&, DataStore*);
     const std::vector<Operation> methods = {&DataDelaunayTopo::extractPolyInteriorPoint,
                                             &DataDelaunayTopo::extractPolyInteriorPoint2,
                                             &DataDelaunayTopo::extractPolyInteriorPoint3};
     for (const Layer& layer : layers) {
         SCOPED_TRACE(layer.name);
-        DataStore* input = copiedShapefile(layer.folder, layer.name);
-        ASSERT_NE(input, nullptr);
+        DataStore* input = layer.geoPackage ? geoPackageLayer(layer.folder, layer.name)
+                                            : copiedShapefile(layer.folder, layer.name);
+        ASSERT_NE(input, nullptr) << StoreCore::LastError::text();
         const StoreCoreVectorT<int> fids = window(input);
         // The members of each polygon feature by its key.
         std::map<std::string, std::vector<GeometryPtr> > members;
