@@ -119,6 +119,9 @@ protected:
     DataStore* copiedShapefile(const std::filesystem::path& data, const std::string& name)
     {
         for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
+            // Side files a layer lacks (a .cpg) are left out.
+            if (!std::filesystem::exists(data / (name + extension)))
+                continue;
             const std::filesystem::path to = std::filesystem::path(m_folder) / (name + extension);
             std::filesystem::copy_file(data / (name + extension), to);
             std::filesystem::permissions(to,

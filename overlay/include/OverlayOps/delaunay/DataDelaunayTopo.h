@@ -111,6 +111,53 @@ public:
     // the first layer.
     static bool extractAxialSkeletonLines(StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& inputs,
                                           StoreCore::DataStore* output, double width);
+
+    // ---- Interior points (polygon input, point output) ----------------------
+    //
+    // One point inside each polygon, one per member of a multipolygon (each
+    // with the feature's values). A polygon without holes whose outline the
+    // ring shape identifier finds circular, quadrangular or rectangular gets
+    // the mean of its outline vertices in every method. Otherwise:
+    // - extractPolyInteriorPoint: the general interior-point extractor;
+    // - extractPolyInteriorPoint2: a shared edge of the largest branch
+    //   triangles of the polygon's triangle tree, or of one branch triangle
+    //   towards its heaviest branch;
+    // - extractPolyInteriorPoint3: a shared edge (or the triangle centre) of
+    //   the tree node whose branches are best balanced.
+    // A polygon whose triangulation keeps no triangle gives no point.
+    static bool extractPolyInteriorPoint(StoreCore::DataStore* input, const StoreCore::StoreCoreVectorT<int>& fids,
+                                         StoreCore::DataStore* output);
+    static bool extractPolyInteriorPoint2(StoreCore::DataStore* input, const StoreCore::StoreCoreVectorT<int>& fids,
+                                          StoreCore::DataStore* output);
+    static bool extractPolyInteriorPoint3(StoreCore::DataStore* input, const StoreCore::StoreCoreVectorT<int>& fids,
+                                          StoreCore::DataStore* output);
+
+    // ---- Line key points and densification ----------------------------------
+
+    // One point per line string (line input, point output), one per member
+    // of a multi line string: mode 0 the start, 1 the end, 2 the vertex at
+    // index n / 2 of n, 3 the point at half the length; another mode writes
+    // nothing and answers true.
+    static bool extractPolylineKeyPoint(StoreCore::DataStore* input, const StoreCore::StoreCoreVectorT<int>& fids,
+                                        StoreCore::DataStore* output, char mode);
+    // A copy of the layer (output of the input's type) with vertices added
+    // along every segment at the spacing; 0 or less uses each line's or
+    // ring's mean segment length. Every input vertex stays, in order. Point
+    // geometries and features without a geometry are written without one.
+    static bool densityGeometry(StoreCore::DataStore* input, const StoreCore::StoreCoreVectorT<int>& fids,
+                                StoreCore::DataStore* output, double spacing);
+    // The same with each geometry's own spacing, a statistic of its segment
+    // lengths: 0 the shortest above zero, 1 the longest, 2 the mean.
+    static bool densityGeometry(StoreCore::DataStore* input, const StoreCore::StoreCoreVectorT<int>& fids,
+                                StoreCore::DataStore* output, char statistic);
+    // A copy of a polygon layer with every outline reworked where its
+    // triangulation has long edges (snap tolerance, edge ratio, angle in
+    // radians, angle-test mode as TriangleGenerate::processLongEdge takes
+    // them). A layer of another type is copied as it is, the answer that
+    // of the copy; input and output types must agree.
+    static bool densityLongEdgeGeometry(StoreCore::DataStore* input, const StoreCore::StoreCoreVectorT<int>& fids,
+                                        StoreCore::DataStore* output, double tolerance, double ratio, double angle,
+                                        unsigned char mode);
 };
 
 } // namespace OverlayOps

@@ -126,19 +126,41 @@ IndexUpkeepOff::~IndexUpkeepOff()
         LastError::set(held);
 }
 
+namespace {
+
+const char* frameTypeName(Geometries::GeometryType type)
+{
+    switch (type) {
+    case Geometries::GeometryType_Point:
+        return "point";
+    case Geometries::GeometryType_LineString:
+        return "line";
+    case Geometries::GeometryType_Polygon:
+        return "polygon";
+    default:
+        return "matching";
+    }
+}
+
+} // namespace
+
 bool run(const char* operation, DataStore* input, const StoreCore::StoreCoreVectorT<int>& fids, DataStore* output,
-         const FeatureStep& step)
+         const LayerRule& rule, const FeatureStep& step)
 {
     if (input == nullptr)
         return LastError::fail(operation, "no input layer");
     if (output == nullptr)
         return LastError::fail(operation, "no output layer");
-    if (layerType(input) != Geometries::GeometryType_Polygon)
+    const Geometries::GeometryType inputType = layerType(input);
+    if (rule.input != Geometries::GeometryType_Unknow && inputType != rule.input)
         return LastError::fail(std::string(operation) + ": " + storeLabel("input layer", input),
-                               "not a polygon layer");
-    if (layerType(output) != Geometries::GeometryType_LineString)
+                               std::string("not a ") + frameTypeName(rule.input) + " layer");
+    if (rule.output != Geometries::GeometryType_Unknow && layerType(output) != rule.output)
         return LastError::fail(std::string(operation) + ": " + storeLabel("output layer", output),
-                               "not a line layer");
+                               std::string("not a ") + frameTypeName(rule.output) + " layer");
+    if (rule.output == Geometries::GeometryType_Unknow && layerType(output) != inputType)
+        return LastError::fail(std::string(operation) + ": " + storeLabel("output layer", output),
+                               "its geometry type differs from the input layer's");
     StoreCore::StoreCoreVectorT<int> selection;
     if (!makeSelection(operation, input, fids, selection))
         return false;
@@ -148,12 +170,19 @@ bool run(const char* operation, DataStore* input, const StoreCore::StoreCoreVect
     {
         IndexUpkeepOff upkeep(output);
         done = readSelection(input, selection, [&](Feature* feature) {
-            return feature->GetGeometry() == nullptr || step(feature, writer);
+            return (feature->GetGeometry() == nullptr && !rule.withoutGeometry) || step(feature, writer);
         });
         if (!done)
             writer.abandon();
     }
     return done;
+}
+
+bool run(const char* operation, DataStore* input, const StoreCore::StoreCoreVectorT<int>& fids, DataStore* output,
+         const FeatureStep& step)
+{
+    const LayerRule rule = {Geometries::GeometryType_Polygon, Geometries::GeometryType_LineString, false};
+    return run(operation, input, fids, output, rule, step);
 }
 
 } // namespace DelaunayStoreFrame

@@ -88,9 +88,22 @@ private:
 // the reason.
 typedef std::function<bool(StoreCore::Feature* feature, ResultWriter& writer)> FeatureStep;
 
-// The frame: null layers, layer types (polygon input, line output), the
-// selection, index upkeep off, every feature with a geometry handed to
-// step, upkeep on. A failure takes back what the call wrote.
+// The layer types an operation takes and what its step is handed.
+struct LayerRule {
+    // GeometryType_Unknow: any.
+    Geometries::GeometryType input;
+    // GeometryType_Unknow: the input layer's.
+    Geometries::GeometryType output;
+    // Features without a geometry reach the step too.
+    bool withoutGeometry;
+};
+
+// The frame: null layers, layer types, the selection, index upkeep off,
+// every feature with a geometry (with rule.withoutGeometry every feature)
+// handed to step, upkeep on. A failure takes back what the call wrote.
+bool run(const char* operation, StoreCore::DataStore* input, const StoreCore::StoreCoreVectorT<int>& fids,
+         StoreCore::DataStore* output, const LayerRule& rule, const FeatureStep& step);
+// The polygon-to-line frame of the skeleton operations.
 bool run(const char* operation, StoreCore::DataStore* input, const StoreCore::StoreCoreVectorT<int>& fids,
          StoreCore::DataStore* output, const FeatureStep& step);
 

@@ -70,4 +70,20 @@ TEST_F(DataDelaunayTopoDiskFullTest, TrianglesIntoAFullFileSystemFailAndLeaveNot
     EXPECT_EQ(out->GetFeatureCount(true), 0) << StoreCore::LastError::text();
 }
 
+TEST_F(DataDelaunayTopoDiskFullTest, DensifiedRoadsIntoAFullFileSystemFailAndLeaveNothing)
+{
+    DataStore* roads = copiedShapefile(kDelaunayFullData, "roads");
+    ASSERT_NE(roads, nullptr);
+    std::unique_ptr<FeatureSchema> schema(codeNameSchema(Geometries::GeometryType_LineString));
+    DataStore* out = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
+        DatastoreType_Sqlite, (m_small + "/dense.sqlite").c_str(), "dense", schema.get(), "",
+        SpatialReferenceType_Uknown, true, false);
+    ASSERT_NE(out, nullptr) << StoreCore::LastError::text();
+    m_stores.push_back(out);
+    StoreCore::LastError::clear();
+    EXPECT_FALSE(DataDelaunayTopo::densityGeometry(roads, {}, out, 1.0));
+    EXPECT_TRUE(StoreCore::LastError::has());
+    EXPECT_EQ(out->GetFeatureCount(true), 0) << StoreCore::LastError::text();
+}
+
 } // namespace DelaunayTopoTests

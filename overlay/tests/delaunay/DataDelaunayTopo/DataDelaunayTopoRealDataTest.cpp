@@ -96,29 +96,6 @@ protected:
             GTEST_SKIP() << "the shapefile provider is not built";
     }
 
-    // A new shapefile after the template's schema with another geometry type.
-    DataStore* shapeOutput(DataStore* source, const std::string& name, Geometries::GeometryType type)
-    {
-        std::unique_ptr<FeatureSchema> schema(source->GetFeatureSchema()->Clone());
-        schema->SetGeomType(type);
-        DataStore* store = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
-            source, (m_folder + "/" + name + ".shp").c_str(), name.c_str(), DatastoreType_SHP, true, false,
-            schema.get());
-        if (store != nullptr)
-            m_stores.push_back(store);
-        return store;
-    }
-
-    // GDAL's feature count of a written shapefile; -1 when ogrinfo cannot
-    // tell.
-    int ogrCount(const std::string& name)
-    {
-        const std::string info =
-            commandOutput("ogrinfo -ro -so '" + m_folder + "/" + name + ".shp' " + name + " 2>/dev/null");
-        const size_t at = info.find("Feature Count: ");
-        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 15);
-    }
-
     static void expectValid(DataStore* store)
     {
         for (const GeometryPtr& g : geometriesOf(store))
