@@ -250,8 +250,9 @@ TEST_F(TopoArcEndAdjusterTest, WholeModeWithAStoredTopologyReadsNoLayer)
 }
 
 // Per-polygon mode needs a result layer per line layer; it writes them
-// with their index kept up (a box query finds the written lines), and a
-// result layer that refuses the lines fails the run with the reason, the
+// with their index kept up (a box query finds the written lines); without
+// a successful kernel run it answers false, having written every line; and
+// a result layer that refuses the lines fails the run with the reason, the
 // staged output left as it was.
 TEST_F(TopoArcEndAdjusterTest, PerPolygonModeNeedsAResultLayerPerLineLayer)
 {
@@ -273,6 +274,23 @@ TEST_F(TopoArcEndAdjusterTest, PerPolygonModeNeedsAResultLayerPerLineLayer)
                       .size(),
                   1u);
         TopoArcEndAdjuster::destroy(run.op);
+    }
+    {
+        // No polygon takes a line: no kernel run succeeds, and every line
+        // is still written, unchanged.
+        TopoArcEndAdjuster* op = TopoArcEndAdjuster::create();
+        DataStore* far = lineLayer("far_lines", {kEndAdjustLines[2]});
+        op->addLineLayer(far);
+        op->addPolygonLayer(endAdjustSquares("far_squares"));
+        DataStore* result = emptyLike(far, m_data + "/far_out.shp");
+        op->addResultLayer(result);
+        EXPECT_FALSE(op->process());
+        EXPECT_NE(LastError::text().find("arc end adjustment"), std::string::npos) << LastError::text();
+        const StoreContent written = contentOf(result);
+        ASSERT_EQ(written.geometries.size(), 1u);
+        GeosSession geos;
+        EXPECT_TRUE(endAdjustEquals(geos, written.geometries.begin()->second, kEndAdjustLines[2]));
+        TopoArcEndAdjuster::destroy(op);
     }
     DataStore* lines = lineLayer("refused_lines", kEndAdjustLines);
     RefusedRun refused;
