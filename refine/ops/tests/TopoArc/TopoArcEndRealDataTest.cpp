@@ -269,8 +269,9 @@ TEST_F(TopoArcEndRealDataTest, RoadEndsAreAdjustedAgainstTheLandUse)
         EXPECT_GE(nearAfter, nearBefore);
         const std::size_t changed = endDataChanged(geos, roads, adjusted);
         // Few road ends end in a hook this short next to a land-use
-        // boundary; per polygon some do.
-        if ((run.mode & TopoArcEndAdjuster::kWholeMode) == 0) {
+        // boundary; per polygon some of the whole country's do (none in the
+        // sanitizer build's window).
+        if ((run.mode & TopoArcEndAdjuster::kWholeMode) == 0 && *liechtensteinTestWindow() == '\0') {
             EXPECT_GT(changed, 0u);
         }
         std::printf("end adjuster %s: %zu roads changed, road ends within 1 m of a land-use boundary %zu -> %zu, "
