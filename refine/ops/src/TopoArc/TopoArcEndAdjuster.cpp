@@ -310,15 +310,25 @@ bool TopoArcEndAdjuster::buildTopology()
     if (check == nullptr)
         return LastError::fail("arc end adjustment", "the operator has no topology reader");
     if (!check->importTopology()) {
-        // Once per reader: a second run must not list the layers twice, and
-        // the origin stores a per-polygon build left (with their selections)
-        // are not the whole build's.
-        if (!m_wholeOrigins) {
-            if (check->getOriginDataStoreCount() != 0)
-                check->clearDataStores();
-            for (const StoreCoreVectorT<DataStore*>* list : {&m_lineLayers, &m_polygonLayers, &m_refLayers})
-                for (DataStore* store : *list)
-                    check->addOriginDataStore(store);
+        // The layers are listed once: a second run must not list them twice,
+        // and the origin stores a per-polygon build left (with their
+        // selections), or a list that layers added since would shift, are
+        // not the whole build's.
+        StoreCoreVectorT<DataStore*> layers = m_lineLayers;
+        for (const StoreCoreVectorT<DataStore*>* list : {&m_polygonLayers, &m_refLayers})
+            for (DataStore* store : *list)
+                layers.push_back(store);
+        bool listed = m_wholeOrigins && check->getOriginDataStoreCount() == layers.size();
+        for (std::size_t i = 0; listed && i < layers.size(); ++i)
+            listed = check->getOriginDataStore(i) == layers[i];
+        if (!listed) {
+            const std::string importString = check->getImportTopoConnectionString();
+            const std::string exportString = check->getExportTopoConnectionString();
+            check->clearDataStores();
+            check->setImportTopoConnectionString(importString.c_str());
+            check->setExportTopoConnectionString(exportString.c_str());
+            for (DataStore* store : layers)
+                check->addOriginDataStore(store);
             m_wholeOrigins = true;
         }
         if (check->getOriginDataStoreCount() == 0)

@@ -213,6 +213,13 @@ TEST_F(TopoArcEndAdjusterTest, ASecondProcessAndAResetRunAsAFreshOperator)
         if ((c.second & 1) != 0) {
             EXPECT_EQ(run.op->getTopology()->getTopoArcsSize(), freshArcs);
             EXPECT_EQ(run.op->getDataSpatialCheck()->getOriginDataStoreCount(), 2u);
+            // A line layer added since comes before the polygons: the third
+            // run reads it, with the squares' ids after it.
+            DataStore* more = lineLayer(name + "_more", {"LINESTRING (120 20, 120 95, 120 97)"}, 10);
+            run.op->addLineLayer(more);
+            ASSERT_TRUE(run.op->process()) << LastError::text();
+            EXPECT_EQ(run.op->getDataSpatialCheck()->getOriginDataStoreCount(), 3u);
+            EXPECT_EQ(run.op->getDataSpatialCheck()->getOriginDataStore(1), more);
         }
         TopoArcEndAdjuster::destroy(run.op);
     }
