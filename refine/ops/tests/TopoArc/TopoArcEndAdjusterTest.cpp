@@ -256,6 +256,57 @@ TEST_F(TopoArcEndAdjusterTest, WholeModeWithAStoredTopologyReadsNoLayer)
     TopoArcEndAdjuster::destroy(op);
 }
 
+// The per-polygon build pairs each line layer with the lines that belong to
+// the polygon by the mode's rule; given the polygon's store and feature id
+// it pairs that feature too, after the line layers, and each reference
+// layer with what meets the polygon.
+TEST_F(TopoArcEndAdjusterTest, ThePerPolygonBuildPairsTheLinesOfThePolygon)
+{
+    const struct {
+        unsigned char mode;
+        bool withPolygon;
+        std::vector<int> lines;
+    } cases[] = {{6, false, {0}}, {2, false, {0, 1}}, {6, true, {0}}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(n);
+        const std::string name = "pairs" + std::to_string(n++);
+        TopoArcEndAdjuster* op = TopoArcEndAdjuster::create();
+        DataStore* lines = lineLayer(name + "_lines", kEndAdjustLines);
+        DataStore* squares = endAdjustSquares(name + "_squares");
+        DataStore* reference = lineLayer(name + "_reference", {"LINESTRING (10 10, 20 10)", "LINESTRING (500 0, 510 0)"});
+        op->addLineLayer(lines);
+        op->addPolygonLayer(squares);
+        op->addRefLayer(reference);
+        op->setProcessMode(c.mode);
+        GeometryPtr squareA = wkt(kEndAdjustSquares[0]);
+        TopoArcEndAdjuster::LayerSelections pairs;
+        ASSERT_TRUE(op->buildTopology(squareA.get(), pairs, c.withPolygon ? squares : nullptr, c.withPolygon ? 0 : -1));
+        ASSERT_EQ(pairs.size(), c.withPolygon ? 3u : 1u);
+        EXPECT_EQ(pairs[0].store, lines);
+        EXPECT_EQ(std::vector<int>(pairs[0].fids.begin(), pairs[0].fids.end()), c.lines);
+        std::set<int> layersBuilt;
+        for (Algorithm::TopoArc* arc : op->getDataSpatialCheck()->getTopology()->getTopoArcs())
+            if (arc != nullptr)
+                layersBuilt.insert(arc->getLayerID());
+        if (c.withPolygon) {
+            EXPECT_EQ(pairs[1].store, squares);
+            EXPECT_EQ(std::vector<int>(pairs[1].fids.begin(), pairs[1].fids.end()), std::vector<int>{0});
+            EXPECT_EQ(pairs[2].store, reference);
+            EXPECT_EQ(std::vector<int>(pairs[2].fids.begin(), pairs[2].fids.end()), std::vector<int>{0});
+            EXPECT_EQ(layersBuilt, (std::set<int>{0, 1, 2}));
+        } else {
+            EXPECT_EQ(layersBuilt, std::set<int>{0});
+        }
+        TopoArcEndAdjuster::destroy(op);
+    }
+    TopoArcEndAdjuster* none = TopoArcEndAdjuster::create();
+    GeometryPtr squareA = wkt(kEndAdjustSquares[0]);
+    TopoArcEndAdjuster::LayerSelections pairs;
+    EXPECT_FALSE(none->buildTopology(squareA.get(), pairs)) << "no line layer";
+    TopoArcEndAdjuster::destroy(none);
+}
+
 // Per-polygon mode needs a result layer per line layer; it writes them
 // with their index kept up (a box query finds the written lines); without
 // a successful kernel run it answers false, having written every line; and
