@@ -10,6 +10,8 @@
 #include <OverlayOps/DataStoreSetup.h>
 
 #include <Geometries/Geometry.h>
+#include <Geometries/GeometryCollection.h>
+#include <Geometries/LineString.h>
 #include <Geometries/GeometryFactory.h>
 #include <GeosBridge/GeometryAlgo.h>
 #include <StoreCore/DataStore.h>
@@ -51,6 +53,23 @@ using GeometryPtr = std::unique_ptr<Geometries::Geometry, GeometryDeleter>;
 inline GeometryPtr wkt(const std::string& text)
 {
     return GeometryPtr(GeosBridge::GeometryAlgo::geometryFromWKT(text.c_str()));
+}
+
+// The line parts of a geometry (a line, or the lines of a collection, in
+// order); they point into the geometry.
+inline std::vector<const Geometries::LineString*> linePartsOf(const Geometries::Geometry* geometry)
+{
+    std::vector<const Geometries::LineString*> lines;
+    if (geometry == nullptr)
+        return lines;
+    if (geometry->getGeometryType() == Geometries::GeometryType_LineString) {
+        lines.push_back(static_cast<const Geometries::LineString*>(geometry));
+    } else if (const auto* collection = dynamic_cast<const Geometries::GeometryCollection*>(geometry)) {
+        for (std::uint64_t i = 0; i < collection->getCount(); ++i)
+            for (const Geometries::LineString* line : linePartsOf(collection->getGeometry(i)))
+                lines.push_back(line);
+    }
+    return lines;
 }
 
 inline std::string wktOf(const Geometries::Geometry* geometry)

@@ -221,6 +221,8 @@ bool TopologyOperatorFrame::exportResultData(StoreCoreVectorT<DataStore*>& resul
     builder.setRestuctEntity(settings.restructEntity);
     if (settings.passRestructStyle)
         builder.setRestuctStyle(settings.restructStyle);
+    if (settings.exportLayerIds != nullptr && !settings.exportLayerIds->empty())
+        builder.setExportLayerIDs(*settings.exportLayerIds);
     if (!builder.restructGeometry())
         return LastError::fail("result layers", LastError::has() ? LastError::text()
                                                                   : std::string("the features cannot be written"));

@@ -63,55 +63,27 @@ void TopoArcHooker::setRefLayerID(const Algorithm::AlgorithmVectorT<int>& layerI
         kernel()->addRefLayerID(id);
 }
 
-void TopoArcHooker::setMemeoryLinkFIDs(bool value)
-{
-    if (auto* check = m_frame.getDataSpatialCheck())
-        check->setMemeoryLinkFIDs(value);
-}
-
-void TopoArcHooker::setTopoProcessType(int value)
-{
-    if (auto* check = m_frame.getDataSpatialCheck())
-        check->setTopoProcessType(static_cast<std::uint64_t>(static_cast<unsigned int>(value)));
-}
-
-void TopoArcHooker::setImportTopoConnectionString(const char* text)
-{
-    if (auto* check = m_frame.getDataSpatialCheck())
-        check->setImportTopoConnectionString(text);
-}
-
-void TopoArcHooker::setExportTopoConnectionString(const char* text)
-{
-    if (auto* check = m_frame.getDataSpatialCheck())
-        check->setExportTopoConnectionString(text);
-}
-
 void TopoArcHooker::setFuzzyTolerance(double value)
 {
-    if (auto* check = m_frame.getDataSpatialCheck())
-        check->setFuzzyTolerance(value);
+    TopoArcReaderOperator::setFuzzyTolerance(value);
     kernel()->setFuzzyTolerance(value);
 }
 
 void TopoArcHooker::setIntersectionEpsilon(double value)
 {
-    if (auto* check = m_frame.getDataSpatialCheck())
-        check->setIntersectionEpsilon(value);
+    TopoArcReaderOperator::setIntersectionEpsilon(value);
     kernel()->setIntersectionEpsilon(value);
 }
 
 void TopoArcHooker::setRedundancyVertexTolerance(double value)
 {
-    if (auto* check = m_frame.getDataSpatialCheck())
-        check->setRedundancyVertexTolerance(value);
+    TopoArcReaderOperator::setRedundancyVertexTolerance(value);
     kernel()->setRedundancyVertexTolerance(value);
 }
 
 void TopoArcHooker::setLinkArcStyle(unsigned char style)
 {
-    if (auto* check = m_frame.getDataSpatialCheck())
-        check->setLinkArcStyle(style);
+    TopoArcReaderOperator::setLinkArcStyle(style);
     kernel()->setLinkArcStyle(style);
 }
 

@@ -32,22 +32,6 @@ const double kMatcherDataTolerance = 0.01;
 
 using MatcherDataPoint = std::pair<double, double>;
 
-// The line parts of a geometry.
-std::vector<const Geometries::LineString*> matcherDataLines(const Geometries::Geometry* geometry)
-{
-    std::vector<const Geometries::LineString*> lines;
-    if (geometry == nullptr)
-        return lines;
-    if (geometry->getGeometryType() == Geometries::GeometryType_LineString) {
-        lines.push_back(static_cast<const Geometries::LineString*>(geometry));
-    } else if (const auto* collection = dynamic_cast<const Geometries::GeometryCollection*>(geometry)) {
-        for (std::uint64_t i = 0; i < collection->getCount(); ++i)
-            for (const Geometries::LineString* line : matcherDataLines(collection->getGeometry(i)))
-                lines.push_back(line);
-    }
-    return lines;
-}
-
 // osm_id -> the end points of the features' lines.
 std::multimap<std::string, MatcherDataPoint> matcherDataEnds(DataStore* store)
 {
@@ -56,7 +40,7 @@ std::multimap<std::string, MatcherDataPoint> matcherDataEnds(DataStore* store)
     store->ResetReading();
     while (Feature* feature = store->GetNextFeature()) {
         const std::string id = std::string(feature->Attributemap().at(field).toString());
-        for (const Geometries::LineString* line : matcherDataLines(feature->GetGeometry())) {
+        for (const Geometries::LineString* line : linePartsOf(feature->GetGeometry())) {
             ends.emplace(id, MatcherDataPoint(line->getStart().getX(), line->getStart().getY()));
             ends.emplace(id, MatcherDataPoint(line->getEnd().getX(), line->getEnd().getY()));
         }
@@ -121,7 +105,7 @@ public:
             for (const bool western : {true, false}) {
                 GeometryPtr part(GeosBridge::GeometryAlgo::intersection(feature->GetGeometry(),
                                                                         (western ? west : east).get()));
-                for (const Geometries::LineString* line : matcherDataLines(part.get())) {
+                for (const Geometries::LineString* line : linePartsOf(part.get())) {
                     Geometries::GeoVectorT<Geometries::Point> points = line->getPoints();
                     if (points.size() < 2)
                         continue;

@@ -18,6 +18,7 @@
 // Failures answer false with the reason in StoreCore::LastError; nothing is
 // printed.
 
+#include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/Point.h>
 #include <StoreCore/StoreCoreVectorT.h>
@@ -73,6 +74,9 @@ public:
         bool restructEntity = true;
         bool passRestructStyle = false;
         unsigned char restructStyle = 3;
+        // Only these topology layers are written; null or empty writes
+        // every layer.
+        const Algorithm::AlgorithmVectorT<int>* exportLayerIds = nullptr;
     };
 
     TopologyOperatorFrame();

@@ -18,6 +18,7 @@
 // topology holds them.
 
 #include <RefineOps/Frame/TopologyOperatorFrame.h>
+#include <RefineOps/TopoArc/TopoArcReaderOperator.h>
 
 #include <RefineKernel/ArcHook/TopoArcHook.h>
 
@@ -29,7 +30,7 @@
 namespace Vel {
 namespace RefineOps {
 
-class TopoArcHooker {
+class TopoArcHooker : private TopoArcReaderOperator {
 public:
     TopoArcHooker();
     ~TopoArcHooker();
@@ -61,10 +62,10 @@ public:
 
     // ---- Build settings (the reader's) ----------------------------------------
 
-    void setMemeoryLinkFIDs(bool value);
-    void setTopoProcessType(int value);
-    void setImportTopoConnectionString(const char* text);
-    void setExportTopoConnectionString(const char* text);
+    using TopoArcReaderOperator::setMemeoryLinkFIDs;
+    using TopoArcReaderOperator::setTopoProcessType;
+    using TopoArcReaderOperator::setImportTopoConnectionString;
+    using TopoArcReaderOperator::setExportTopoConnectionString;
 
     // ---- Reader and kernel ----------------------------------------------------
 
@@ -110,7 +111,7 @@ public:
 
     // ---- Running ------------------------------------------------------------------
 
-    OverlayOps::DataSpatialCheck* getDataSpatialCheck() const { return m_frame.getDataSpatialCheck(); }
+    using TopoArcReaderOperator::getDataSpatialCheck;
     // The kernel's topology: null before the first process.
     Algorithm::Topology* getTopology() const;
     RefineKernel::TopoArcHook* getKernel() const { return m_kernel.get(); }
@@ -133,7 +134,6 @@ private:
     RefineKernel::TopoArcHook* kernel();
     TopologyOperatorFrame::ExportSettings exportSettings() const;
 
-    TopologyOperatorFrame m_frame;
     KernelPtr<RefineKernel::TopoArcHook> m_kernel;
     bool m_restructEntity = true;
 };

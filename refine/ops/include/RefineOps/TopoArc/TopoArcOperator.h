@@ -13,6 +13,7 @@
 // of addSourceLayer; result i and error i pair with source i.
 
 #include <RefineOps/Frame/TopologyOperatorFrame.h>
+#include <RefineOps/TopoArc/TopoArcReaderOperator.h>
 
 #include <OverlayOps/DataSpatialCheck.h>
 
@@ -27,7 +28,7 @@ namespace Vel {
 namespace RefineOps {
 
 template <class Rows>
-class TopoArcOperator {
+class TopoArcOperator : private TopoArcReaderOperator {
 public:
     using Kernel = typename Rows::Kernel;
 
@@ -67,42 +68,23 @@ public:
 
     // ---- Build settings (the reader's) --------------------------------------
 
-    void setTesselationMode(bool value)
-    {
-        if (auto* check = m_frame.getDataSpatialCheck())
-            check->setTesselationMode(value);
-    }
-    void setPrecision(int value)
-    {
-        if (auto* check = m_frame.getDataSpatialCheck())
-            check->setPrecision(value);
-    }
-    void setFuzzyTolerance_Source(double value)
-    {
-        if (auto* check = m_frame.getDataSpatialCheck())
-            check->setFuzzyTolerance(value);
-    }
-    void setIntersectionEpsilon_Source(double value)
-    {
-        if (auto* check = m_frame.getDataSpatialCheck())
-            check->setIntersectionEpsilon(value);
-    }
+    using TopoArcReaderOperator::setTesselationMode;
+    using TopoArcReaderOperator::setPrecision;
+    void setFuzzyTolerance_Source(double value) { TopoArcReaderOperator::setFuzzyTolerance(value); }
+    void setIntersectionEpsilon_Source(double value) { TopoArcReaderOperator::setIntersectionEpsilon(value); }
     void setRedundancyVertexTolerance_Source(double value)
     {
-        if (auto* check = m_frame.getDataSpatialCheck())
-            check->setRedundancyVertexTolerance(value);
+        TopoArcReaderOperator::setRedundancyVertexTolerance(value);
     }
     void setImportTopoConnectionString(const char* text)
     {
         static_assert(Rows::kImport, "this operator reads no stored topology");
-        if (auto* check = m_frame.getDataSpatialCheck())
-            check->setImportTopoConnectionString(text);
+        TopoArcReaderOperator::setImportTopoConnectionString(text);
     }
     void setExportTopoConnectionString(const char* text)
     {
         static_assert(Rows::kWriteTopologyStore, "this operator writes no topology store");
-        if (auto* check = m_frame.getDataSpatialCheck())
-            check->setExportTopoConnectionString(text);
+        TopoArcReaderOperator::setExportTopoConnectionString(text);
     }
 
     // ---- Kernel settings -----------------------------------------------------
@@ -275,7 +257,6 @@ private:
         return settings;
     }
 
-    TopologyOperatorFrame m_frame;
     KernelPtr<Kernel> m_kernel;
     bool m_memoryLinkFIDs = true;
     bool m_restructEntity = true;
