@@ -201,8 +201,11 @@ inline std::multiset<std::string> featureKeysOf(DataStore* store, const std::vec
         std::string key;
         for (int index : indexes) {
             key += "|";
-            if (index >= 0 && feature->Attributemap().find(index))
-                key += std::string(feature->Attributemap().at(index).toString());
+            if (index >= 0 && feature->Attributemap().find(index)) {
+                // A value without a text form (a number field) reads as empty.
+                const char* text = feature->Attributemap().at(index).toString();
+                key += text != nullptr ? text : "";
+            }
         }
         keys.insert(key);
         Feature::DestroyFeature(feature);

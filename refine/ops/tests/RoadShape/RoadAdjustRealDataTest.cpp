@@ -1,5 +1,4 @@
 #include "../RefineOpsTestSupport.h"
-#include "RoadAdjustTestSupport.h"
 
 #include <RefineOps/RoadShape/DataAuxiRoadRecognize.h>
 #include <RefineOps/RoadShape/DataColliearArcRemove.h>
@@ -23,7 +22,7 @@
 namespace {
 
 using namespace RefineOpsTestSupport;
-using RoadShapeTestSupport::ShapeGeos;
+using ShapeGeos = RefineOpsTestSupport::GeosSession;
 using Vel::RefineOps::DataAuxiRoadRecognize;
 using Vel::RefineOps::DataColliearArcRemove;
 using Vel::RefineOps::DataCrossRoadRepair;
