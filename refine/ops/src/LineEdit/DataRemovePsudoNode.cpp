@@ -404,12 +404,14 @@ bool DataRemovePsudoNode::exportResultData2()
         for (int id : filter.getLayerArcIDs(layerId))
             if (listed.insert(id).second)
                 ids.push_back(id);
+        // The block lists outlive the reader, which owns the features in
+        // them.
+        StoreCoreVectorT<int> fids;
+        StoreCoreVectorT<Feature*> features;
         StoreTools::DataStoreRead reader;
         reader.setDataStore(m_sources[layerId]);
         reader.setFilterSelection(ids);
         reader.resetReading(false);
-        StoreCoreVectorT<int> fids;
-        StoreCoreVectorT<Feature*> features;
         bool ok = true;
         while (ok && reader.getNextBlock(fids, features)) {
             StoreCoreVectorT<Feature*> copies;
