@@ -4,7 +4,10 @@
 #include <RefineOps/LineEdit/DataTopologySmooth.h>
 #include <RefineOps/LineEdit/LineStringSmoothing.h>
 
+#include <Algorithm/geom/GeometryUtil.h>
+#include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/Topology.h>
+#include <Geometries/LineString.h>
 #include <RefineKernel/TopologyVerify/TopologyCheck.h>
 #include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreStream.h>
@@ -181,7 +184,6 @@ public:
         // Every feature is written (a smoothed boundary that crossed a
         // neighbour's may leave a feature in more than one piece).
         EXPECT_EQ(lineEditKeys(smoothed, key), lineEditKeys(source, key));
-        printf("LE %s count %ld -> %ld\n", name.c_str(), (long)source->GetFeatureCount(true), (long)smoothed->GetFeatureCount(true));
 
         const LineEditCoverage topo = lineEditCoverageOf(geos, smoothed, nullptr);
         const double tolerance = 1e-9 * input.unionArea;
@@ -190,9 +192,7 @@ public:
         // The outline did change.
         EXPECT_GT(std::fabs(topo.unionArea - input.unionArea), 0);
 
-        printf("LE %s input sum %.6f union %.6f topo sum %.6f union %.6f newholes %zu\n", name.c_str(), input.sum, input.unionArea, topo.sum, topo.unionArea, lineEditNewHoles(geos, topo, inputUnion));
         const LineEditCoverage features = lineEditCoverageOf(geos, apart, nullptr);
-        printf("LE %s features sum %.6f union %.6f newholes %zu\n", name.c_str(), features.sum, features.unionArea, lineEditNewHoles(geos, features, inputUnion));
         const double inputOverlap = input.sum - input.unionArea;
         const bool overlaps = (features.sum - features.unionArea) - std::max(inputOverlap, 0.0) > tolerance;
         EXPECT_TRUE(overlaps || lineEditNewHoles(geos, features, inputUnion) > 0)
@@ -224,6 +224,175 @@ TEST_F(LineEditRealDataTest, LandUseStaysEdgeToEdgeFromShapefileAndGeoPackage)
     ASSERT_NE(package, nullptr);
     checkPolygonSmoothing(package, "landuse_gpkg", {"osm_id", "osm_way_id"});
 #endif
+}
+
+// The longest segment of a line's WKT.
+double lineEditLongestSegment(const std::string& text)
+{
+    GeometryPtr geometry = wkt(text);
+    Geometries::GeoVectorT<const Geometries::LineString*> lines;
+    Vel::Algorithm::GeometryUtil::getLineString(geometry.get(), lines);
+    double longest = 0;
+    for (const Geometries::LineString* line : lines)
+        for (std::size_t i = 1; i < line->getPointsCount(); ++i)
+            longest = std::max(longest, std::hypot(line->getPoint(i).getX() - line->getPoint(i - 1).getX(),
+                                                   line->getPoint(i).getY() - line->getPoint(i - 1).getY()));
+    return longest;
+}
+
+// Each road smoothed on its own stays within half its longest segment of
+// its course; a second run writes the same.
+TEST_F(LineEditRealDataTest, RoadsSmoothedOneByOneStayNearTheirCourse)
+{
+    if (!copySharedLayer("liechtenstein", "roads", liechtensteinTestWindow()))
+        GTEST_SKIP() << "no Liechtenstein data";
+    DataStore* roads = openShapefile(m_data + "/roads.shp");
+    ASSERT_NE(roads, nullptr);
+    DataStore* out = featureSmoothed(roads, "roads_smoothed");
+    DataStore* again = featureSmoothed(roads, "roads_smoothed2");
+    const std::vector<OsmFeature> inputs = osmFeatures(roads, "name");
+    const std::vector<OsmFeature> outputs = osmFeatures(out, "name");
+    ASSERT_EQ(outputs.size(), inputs.size());
+    EXPECT_EQ(contentOf(out).geometries, contentOf(again).geometries);
+    EXPECT_EQ(firstInvalidGeometry(out), "");
+    EXPECT_EQ(ogrFeatureCount(m_folder + "/roads_smoothed.shp", "roads_smoothed"), static_cast<long>(inputs.size()));
+    GeosSession geos;
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        SCOPED_TRACE("osm_id " + inputs[i].osmId);
+        ASSERT_EQ(outputs[i].osmId, inputs[i].osmId);
+        EXPECT_EQ(outputs[i].field, inputs[i].field);
+        GEOSGeometry* a = geos.read(inputs[i].wkt);
+        GEOSGeometry* b = geos.read(outputs[i].wkt);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        double distance = 0;
+        GEOSHausdorffDistance_r(geos.context, a, b, &distance);
+        EXPECT_LE(distance, lineEditLongestSegment(inputs[i].wkt) / 2 + 1e-9);
+        if (GEOSEquals_r(geos.context, a, b) != 1)
+            ++changed;
+        GEOSGeom_destroy_r(geos.context, a);
+        GEOSGeom_destroy_r(geos.context, b);
+    }
+    EXPECT_GT(changed, inputs.size() / 2);
+}
+
+class LineEditRoadMergeTest : public LineEditRealDataTest {
+public:
+    // The roads split into the primary roads (restricting) and the rest,
+    // run through the remover with the mission's settings, into
+    // <folder>/<prefix>rest.shp and <folder>/<prefix>primary.shp.
+    std::vector<DataStore*> merged(DataStore* rest, DataStore* primary, const std::string& prefix)
+    {
+        std::vector<DataStore*> outputs = {emptyLike(rest, m_folder + "/" + prefix + "rest.shp"),
+                                           emptyLike(primary, m_folder + "/" + prefix + "primary.shp")};
+        KernelPtr<DataRemovePsudoNode> op(DataRemovePsudoNode::create());
+        op->addLineSourceLayer(rest);
+        op->addLineSourceLayer(primary);
+        op->addRestrictSourceLayer(primary);
+        op->addNameFields("name");
+        for (DataStore* out : outputs)
+            op->addOutputLayer(out);
+        op->setFuzzyTolerance(0.001);
+        op->setIntersectionEpsilon(1e-5);
+        op->setRedundancyVertexTolerance(0.001);
+        op->setMemeoryLinkFIDs(true);
+        op->setLinkArcStyle(7);
+        op->setTopoProcessType(63);
+        op->setRestuctEntity(false);
+        op->setLinkMode(2);
+        EXPECT_TRUE(op->buildTopology()) << LastError::text();
+        m_topologyLength = 0;
+        for (Vel::Algorithm::TopoArc* arc : op->getTopology()->getTopoArcs())
+            m_topologyLength += arc->getLineString()->getLength();
+        m_arcsBefore = op->getTopology()->getTopoArcsSize();
+        EXPECT_TRUE(op->process()) << LastError::text();
+        m_arcsAfter = op->getTopology()->getTopoArcsSize();
+        EXPECT_TRUE(op->exportResultData()) << LastError::text();
+        return outputs;
+    }
+    double m_topologyLength = 0;
+    std::size_t m_arcsBefore = 0;
+    std::size_t m_arcsAfter = 0;
+};
+
+// Length is kept, pseudo nodes go, and no written road runs over roads of
+// another name.
+TEST_F(LineEditRoadMergeTest, RoadsJoinedAtPseudoNodesKeepLengthAndNames)
+{
+    if (!copySharedLayer("liechtenstein", "roads", liechtensteinTestWindow()))
+        GTEST_SKIP() << "no Liechtenstein data";
+    const std::string roadsPath = m_data + "/roads.shp";
+    commandOutput("ogr2ogr -q -where \"highway = 'primary'\" '" + m_data + "/primary.shp' '" + roadsPath + "' 2>&1");
+    commandOutput("ogr2ogr -q -where \"highway IS NULL OR highway <> 'primary'\" '" + m_data + "/rest.shp' '" + roadsPath
+                  + "' 2>&1");
+    DataStore* primary = openShapefile(m_data + "/primary.shp");
+    DataStore* rest = openShapefile(m_data + "/rest.shp");
+    ASSERT_NE(primary, nullptr);
+    ASSERT_NE(rest, nullptr);
+    ASSERT_GT(primary->GetFeatureCount(true), 0);
+    const std::vector<DataStore*> first = merged(rest, primary, "a_");
+    EXPECT_LT(m_arcsAfter, m_arcsBefore);
+    const std::vector<DataStore*> second = merged(rest, primary, "b_");
+
+    GeosSession geos;
+    // The roads of each name, prepared for distance tests.
+    std::map<std::string, std::pair<GEOSGeometry*, const GEOSPreparedGeometry*>> byName;
+    {
+        std::map<std::string, std::vector<GEOSGeometry*>> parts;
+        for (DataStore* layer : {rest, primary})
+            for (const OsmFeature& road : osmFeatures(layer, "name"))
+                if (GEOSGeometry* g = geos.read(road.wkt))
+                    parts[road.field].push_back(g);
+        for (auto& entry : parts) {
+            GEOSGeometry* collection = GEOSGeom_createCollection_r(
+                geos.context, GEOS_GEOMETRYCOLLECTION, entry.second.data(), static_cast<unsigned>(entry.second.size()));
+            byName[entry.first] = {collection, GEOSPrepare_r(geos.context, collection)};
+        }
+    }
+    // Every vertex and segment middle of a written road lies on a road of
+    // its name.
+    auto onItsName = [&geos, &byName](const OsmFeature& road) {
+        const auto named = byName.find(road.field);
+        if (named == byName.end())
+            return false;
+        GeometryPtr geometry = wkt(road.wkt);
+        Geometries::GeoVectorT<const Geometries::LineString*> lines;
+        Vel::Algorithm::GeometryUtil::getLineString(geometry.get(), lines);
+        for (const Geometries::LineString* line : lines)
+            for (std::size_t i = 0; i < line->getPointsCount(); ++i) {
+                const Geometries::Point& p = line->getPoint(i);
+                const Geometries::Point& q = line->getPoint(i + 1 < line->getPointsCount() ? i + 1 : i);
+                for (const auto& at : {std::make_pair(p.getX(), p.getY()),
+                                       std::make_pair((p.getX() + q.getX()) / 2, (p.getY() + q.getY()) / 2)}) {
+                    GEOSGeometry* point = GEOSGeom_createPointFromXY_r(geos.context, at.first, at.second);
+                    const bool near = GEOSPreparedDistanceWithin_r(geos.context, named->second.second, point, 0.01) == 1;
+                    GEOSGeom_destroy_r(geos.context, point);
+                    if (!near)
+                        return false;
+                }
+            }
+        return true;
+    };
+    double written = 0;
+    std::size_t acrossNames = 0;
+    for (std::size_t k = 0; k < first.size(); ++k) {
+        EXPECT_EQ(contentOf(first[k]).geometries, contentOf(second[k]).geometries);
+        EXPECT_EQ(firstInvalidGeometry(first[k]), "");
+        const std::string title = k == 0 ? "a_rest" : "a_primary";
+        EXPECT_EQ(ogrFeatureCount(m_folder + "/" + title + ".shp", title), first[k]->GetFeatureCount(true));
+        for (const OsmFeature& road : osmFeatures(first[k], "name")) {
+            written += geos.length(road.wkt);
+            if (!onItsName(road))
+                ++acrossNames;
+        }
+    }
+    for (auto& entry : byName) {
+        GEOSPreparedGeom_destroy_r(geos.context, entry.second.second);
+        GEOSGeom_destroy_r(geos.context, entry.second.first);
+    }
+    EXPECT_NEAR(written, m_topologyLength, 1e-9 * m_topologyLength);
+    EXPECT_EQ(acrossNames, 0u);
 }
 
 } // namespace
