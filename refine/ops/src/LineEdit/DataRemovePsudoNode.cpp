@@ -352,9 +352,9 @@ bool DataRemovePsudoNode::prepareEntityField(std::size_t output, int& index, boo
     index = store->GetFeatureSchema()->GetFieldIndex(name.c_str());
     if (index >= 0)
         return true;
-    StoreCore::Field* field = StoreCore::Field::CreateField(name.c_str(), name.c_str(), StoreCore::DataType_String, 64, 0, "");
-    const bool inserted = field != nullptr && StoreTools::DataStoreSchemaModify::dataInsertField(store, field);
-    StoreCore::Field::DestroyField(field);
+    // A String field 64 wide, its UTF-8 name brought into the layer's code
+    // page as above.
+    const bool inserted = StoreTools::DataStoreSchemaModify::dataInsertField(store, m_entityField.c_str(), 64);
     // The insertion may answer another store for the layer; it is the one
     // the caller releases.
     if (store != nullptr)

@@ -6,6 +6,7 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/LineString.h>
+#include <IO/StringConvert.h>
 #include <StoreCore/LastError.h>
 
 #include <gtest/gtest.h>
@@ -215,6 +216,47 @@ TEST_F(DataRemovePsudoNodeTest, EntityExportWritesSharedArcsOnce)
     for (const OsmFeature& feature : osmFeatures(result, nullptr))
         total += geos.length(feature.wkt);
     EXPECT_NEAR(total, 30, 1e-9);
+}
+
+// The entity field's name, given in UTF-8, is added in the data code page
+// to a result layer of that code page, and as given to a UTF-8 one.
+TEST_F(DataRemovePsudoNodeTest, EntityFieldNameFollowsTheLayerCodePage)
+{
+    DataStore* roads = textLayer("coded", Geometries::GeometryType_LineString, {"NAME", "KIND"},
+                                 {{"LINESTRING (0 0, 20 0)", {"a", ""}}, {"LINESTRING (20 0, 20 10)", {"b", ""}}});
+    const char* const utf8Name = "\xe7\xbc\x96\xe5\x8f\xb7"; // "number" in Chinese
+    char* local = IO::StringConvert::convertUTF8_To_Ascii(utf8Name);
+    ASSERT_NE(local, nullptr);
+    const std::string localName = local;
+    IO::StringConvert::freeString(local);
+    ASSERT_NE(localName, utf8Name);
+    struct Row {
+        const char* file;
+        const char* ogrEncoding;
+        Encoding encoding;
+        std::string expectedName;
+    };
+    for (const Row& row : {Row{"gbk", "CP936", Encoding_ASCII, localName}, Row{"utf8", "UTF-8", Encoding_UTF8, utf8Name}}) {
+        SCOPED_TRACE(row.file);
+        const std::string path = m_folder + "/" + row.file + ".shp";
+        commandOutput("ogr2ogr -q -lco ENCODING=" + std::string(row.ogrEncoding) + " -where \"NAME = 'none'\" '" + path
+                      + "' '" + m_data + "/coded.shp' 2>&1");
+        DataStore* out = static_cast<DataStore*>(OverlayOps::DataStoreImport::loadDataStoreFromXML(
+            nullptr, path.c_str(), true, false, DatastoreType_SHP, row.encoding));
+        ASSERT_NE(out, nullptr);
+        KernelPtr<DataRemovePsudoNode> op(DataRemovePsudoNode::create());
+        op->addLineSourceLayer(roads);
+        op->addOutputLayer(out);
+        op->setIsExportEntity(true);
+        op->setEntityField(utf8Name);
+        op->setLinkArcStyle(0x4);
+        ASSERT_TRUE(op->buildTopology());
+        ASSERT_TRUE(op->process());
+        const bool exported = op->exportResultData();
+        DataStore* result = keep(op->getResultLayers()[0]);
+        ASSERT_TRUE(exported) << LastError::text();
+        EXPECT_EQ(featureKeysOf(result, {"NAME", row.expectedName}), (std::multiset<std::string>{"|a|0", "|b|1"}));
+    }
 }
 
 // Without a topology nothing runs.
