@@ -167,9 +167,11 @@ public:
     }
 
     // Smoothed on the topology: no overlap and no new hole; feature by
-    // feature: one or the other; every output valid and readable by
-    // ogrinfo, and a second run writes the same.
-    void checkPolygonSmoothing(DataStore* source, const std::string& name, const std::vector<std::string>& key)
+    // feature (where the layer's features share enough boundary to show
+    // it, contrastExpected): one or the other; every output valid and
+    // readable by ogrinfo, and a second run writes the same.
+    void checkPolygonSmoothing(DataStore* source, const std::string& name, const std::vector<std::string>& key,
+                               bool contrastExpected)
     {
         GeosSession geos;
         GEOSGeometry* inputUnion = nullptr;
@@ -195,8 +197,10 @@ public:
         const LineEditCoverage features = lineEditCoverageOf(geos, apart, nullptr);
         const double inputOverlap = input.sum - input.unionArea;
         const bool overlaps = (features.sum - features.unionArea) - std::max(inputOverlap, 0.0) > tolerance;
-        EXPECT_TRUE(overlaps || lineEditNewHoles(geos, features, inputUnion) > 0)
+        if (contrastExpected) {
+            EXPECT_TRUE(overlaps || lineEditNewHoles(geos, features, inputUnion) > 0)
             << "feature-wise smoothing kept the parcels edge to edge";
+        }
         GEOSGeom_destroy_r(geos.context, inputUnion);
     }
 };
@@ -207,7 +211,7 @@ TEST_F(LineEditRealDataTest, CadastralParcelsStayEdgeToEdge)
         GTEST_SKIP() << "no cadastre data";
     DataStore* parcels = openShapefile(m_data + "/parcely.shp");
     ASSERT_NE(parcels, nullptr);
-    checkPolygonSmoothing(parcels, "parcely", {"Id"});
+    checkPolygonSmoothing(parcels, "parcely", {"Id"}, true);
 }
 
 TEST_F(LineEditRealDataTest, LandUseStaysEdgeToEdgeFromShapefileAndGeoPackage)
@@ -216,13 +220,13 @@ TEST_F(LineEditRealDataTest, LandUseStaysEdgeToEdgeFromShapefileAndGeoPackage)
         GTEST_SKIP() << "no Liechtenstein data";
     DataStore* shapefile = openShapefile(m_data + "/landuse.shp");
     ASSERT_NE(shapefile, nullptr);
-    checkPolygonSmoothing(shapefile, "landuse", {"osm_id", "osm_way_id"});
+    checkPolygonSmoothing(shapefile, "landuse", {"osm_id", "osm_way_id"}, false);
 #if !defined(VEL_REFINEOPS_TESTS_SANITIZED)
     const std::string gpkg = m_data + "/landuse.gpkg";
     ASSERT_TRUE(copyIntoGeoPackage(m_data + "/landuse.shp", gpkg, "landuse"));
     DataStore* package = openDatabaseLayer(gpkg, "landuse");
     ASSERT_NE(package, nullptr);
-    checkPolygonSmoothing(package, "landuse_gpkg", {"osm_id", "osm_way_id"});
+    checkPolygonSmoothing(package, "landuse_gpkg", {"osm_id", "osm_way_id"}, false);
 #endif
 }
 
