@@ -199,7 +199,7 @@ public:
         const bool overlaps = (features.sum - features.unionArea) - std::max(inputOverlap, 0.0) > tolerance;
         if (contrastExpected) {
             EXPECT_TRUE(overlaps || lineEditNewHoles(geos, features, inputUnion) > 0)
-            << "feature-wise smoothing kept the parcels edge to edge";
+                << "feature-wise smoothing kept the parcels edge to edge";
         }
         GEOSGeom_destroy_r(geos.context, inputUnion);
     }
