@@ -8,6 +8,7 @@
 
 #include "OperatorMission/MissionTables.h"
 
+#include <TaskRunner/MissionReport.h>
 #include <TaskRunner/MissionStoreReferences.h>
 #include <TaskRunner/OperatorMission/CallPlan.h>
 #include <TaskRunner/OperatorMission/OperatorStores.h>
@@ -129,23 +130,49 @@ const SetterBinding<OverlayOps::DataSpatialReadjust>& readjustSetters()
     return kSetters;
 }
 
-// Without mosaic layers every source is copied into the output of its
-// position (the first output when there are fewer); the mission fails when
-// a copy does.
-bool copySources(OperatorStores& stores)
+// Without mosaic layers every source is copied into the output made after
+// it. A source without one of its own takes the next output whose template
+// already had one, else the first output; a source whose own output could
+// not be made is not copied into another's. The mission fails when a copy
+// does.
+bool copySources(const CallPlan& plan, OperatorStores& stores)
 {
-    const DataStoreList sources = stores.opened("source");
-    const DataStoreList outputs = stores.outputs("output");
-    if (sources.empty())
+    const DataStoreList& sources = stores.list("source");
+    const std::vector<HeldOutput>& outputs = stores.heldOutputs();
+    if (stores.opened("source").empty())
         return overlayNoInput(stores, {"source"});
     if (outputs.empty())
         return overlayNoOutput("DstDataStores");
+    std::vector<bool> planned(sources.size(), false);
+    for (const PlannedOutput& output : plan.outputs)
+        planned[output.templateIndex] = true;
+    std::vector<bool> owned(sources.size(), false);
+    std::vector<StoreCore::DataStore*> own(sources.size(), nullptr);
+    std::vector<StoreCore::DataStore*> spare;
+    for (const HeldOutput& held : outputs) {
+        const size_t from = held.planned->templateIndex;
+        if (owned[from]) {
+            spare.push_back(held.store);
+        } else {
+            owned[from] = true;
+            own[from] = held.store;
+        }
+    }
+    size_t nextSpare = 0;
     bool copied = true;
     for (size_t i = 0; i < sources.size() && copied; ++i) {
-        StoreCore::DataStore* target = i < outputs.size() ? outputs[i] : outputs[0];
+        if (sources[i] == nullptr)
+            continue;
+        StoreCore::DataStore* target = own[i];
+        if (target == nullptr && planned[i]) {
+            MissionReport::warn("源图层 " + layerElementText(plan.layers("source")[i].element) + " 的输出未创建，未复制");
+            continue;
+        }
+        if (target == nullptr)
+            target = nextSpare < spare.size() ? spare[nextSpare++] : outputs.front().store;
         copied = StoreTools::DataStoreSetup::convertDataStore(sources[i], target, kMosaicCopyBlock);
         if (!copied)
-            StoreCore::LastError::addContext("复制第 " + std::to_string(i + 1) + " 个源图层");
+            StoreCore::LastError::addContext("复制源图层 " + layerElementText(plan.layers("source")[i].element));
     }
     return overlayFinish(stores, copied, "图层复制");
 }
@@ -163,7 +190,7 @@ bool FunctionsProcessing::ParseDataPolylineMosaicMission(const MissionElement* m
     stores.openInputs();
     stores.createOutputs();
     if (stores.opened("mosaic").empty())
-        return copySources(stores);
+        return copySources(plan, stores);
 
     OverlayOperatorPtr<OverlayOps::DataPolylineMosaic> mosaic(OverlayOps::DataPolylineMosaic::create());
     const DataStoreList sources = stores.opened("source");
