@@ -66,16 +66,26 @@ const std::vector<std::string> kNodeFields = {"VL_TOPOID", "VL_ARCLIST"};
 const std::vector<std::string> kNetPolygonFields = {"VL_TOPOID", "VL_ARCLIST", "VL_ISLLIST"};
 const std::vector<std::string> kIslandFields = {"VL_TOPOID", "VL_ARCLIST", "VL_IOUTPID"};
 
+// A private run folder holding copies of the named entries (files or
+// folders) of the examples folder; empty when it cannot be made.
+fs::path exampleRunFolder(const std::vector<std::string>& entries)
+{
+    std::string pattern = (fs::temp_directory_path() / "vel-example-XXXXXX").string();
+    if (mkdtemp(&pattern[0]) == nullptr)
+        return fs::path();
+    const fs::path dir = pattern;
+    const fs::path examples = VEL_TASKRUNNER_EXAMPLES_DIR;
+    for (const std::string& entry : entries)
+        fs::copy(examples / entry, dir / entry, fs::copy_options::recursive);
+    return dir;
+}
+
 TEST(BundledExample, RunsAndWritesLayersThatGdalReads)
 {
     if (std::system("ogrinfo --version > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "ogrinfo (Debian package gdal-bin) is not installed";
-    std::string pattern = (fs::temp_directory_path() / "vel-example-XXXXXX").string();
-    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-    const fs::path dir = pattern;
-    const fs::path examples = VEL_TASKRUNNER_EXAMPLES_DIR;
-    fs::copy(examples / "liechtenstein.xml", dir / "liechtenstein.xml");
-    fs::copy(examples / "liechtenstein", dir / "liechtenstein", fs::copy_options::recursive);
+    const fs::path dir = exampleRunFolder({"liechtenstein.xml", "liechtenstein"});
+    ASSERT_FALSE(dir.empty());
 
     // As the script runs it: from the run folder, without --console, so that
     // the log is written there.
@@ -174,12 +184,8 @@ TEST(BundledExample, ContoursFromTheBundledDem)
 {
     if (std::system("ogrinfo --version > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "ogrinfo (Debian package gdal-bin) is not installed";
-    std::string pattern = (fs::temp_directory_path() / "vel-example-XXXXXX").string();
-    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-    const fs::path dir = pattern;
-    const fs::path examples = VEL_TASKRUNNER_EXAMPLES_DIR;
-    fs::copy(examples / "contours.xml", dir / "contours.xml");
-    fs::copy(examples / "contours", dir / "contours", fs::copy_options::recursive);
+    const fs::path dir = exampleRunFolder({"contours.xml", "contours"});
+    ASSERT_FALSE(dir.empty());
     const std::string command = "cd '" + dir.string() + "' && '" + VEL_TASKRUNNER_PROGRAM
         + "' contours.xml > summary.txt 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << capture("cat '" + (dir / "summary.txt").string() + "'");
@@ -224,12 +230,9 @@ TEST(BundledExample, EveryMissionExampleRunsAndItsOutputsOpen)
 {
     if (std::system("ogrinfo --version > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "ogrinfo (Debian package gdal-bin) is not installed";
-    std::string pattern = (fs::temp_directory_path() / "vel-example-XXXXXX").string();
-    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-    const fs::path dir = pattern;
+    const fs::path dir = exampleRunFolder({"missions", "liechtenstein"});
+    ASSERT_FALSE(dir.empty());
     const fs::path examples = VEL_TASKRUNNER_EXAMPLES_DIR;
-    fs::copy(examples / "missions", dir / "missions", fs::copy_options::recursive);
-    fs::copy(examples / "liechtenstein", dir / "liechtenstein", fs::copy_options::recursive);
     size_t files = 0;
     for (const auto& entry : fs::directory_iterator(examples / "missions")) {
         if (entry.path().extension() != ".xml")
