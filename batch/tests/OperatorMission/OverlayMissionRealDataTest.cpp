@@ -14,6 +14,19 @@
 namespace MissionTest {
 namespace {
 
+// Under the sanitizers the whole layers take half a minute: there the
+// missions run on the features that meet a 3 km square around Vaduz.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define VEL_OVERLAY_MISSION_SANITIZED 1
+#endif
+#endif
+#ifdef VEL_OVERLAY_MISSION_SANITIZED
+const bool kOverlayMissionWindowOnly = true;
+#else
+const bool kOverlayMissionWindowOnly = false;
+#endif
+
 struct OverlayGeometryDeleter {
     void operator()(Geometries::Geometry* geometry) const { Geometries::GeometryFactory::destoryGeometry(geometry); }
 };
@@ -84,6 +97,11 @@ protected:
         MissionFixture::SetUp();
         std::filesystem::create_directory(path("data"));
         for (const char* layer : {"roads", "waterways", "landuse", "buildings"}) {
+            if (kOverlayMissionWindowOnly) {
+                command(std::string("ogr2ogr -lco ENCODING=UTF-8 -spat 538000 5219500 541000 5222500 '")
+                    + path("data/") + layer + ".shp' '" + VEL_SHARED_DATA_DIR + "/liechtenstein/" + layer + ".shp'");
+                continue;
+            }
             for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
                 const std::string from = std::string(VEL_SHARED_DATA_DIR) + "/liechtenstein/" + layer + ext;
                 if (exists(from))
