@@ -226,8 +226,11 @@ bool FunctionsProcessing::ParseDataSplitArcMission(const MissionElement* mission
     OverlayOperatorPtr<OverlayOps::DataSplitArc> split(OverlayOps::DataSplitArc::create());
     const DataStoreList& sources = stores.list("source");
     for (size_t i = 0; i < sources.size(); ++i) {
-        if (sources[i] != nullptr && !plan.layers("source")[i].selection.empty())
-            split->addFilterSelections(sources[i], plan.layers("source")[i].selection.c_str());
+        if (!stores.checkSelection("source", i))
+            return false;
+        const std::string& sql = plan.layers("source")[i].selection;
+        if (sources[i] != nullptr && !sql.empty())
+            split->addFilterSelections(sources[i], sql.c_str());
     }
     for (StoreCore::DataStore* store : stores.opened("source"))
         split->addOriginDataStore(store);
@@ -268,6 +271,8 @@ bool FunctionsProcessing::ParseDataIterateBufferMergeMission(const MissionElemen
         if (common[i] == nullptr)
             continue;
         merge->addDataStore(common[i]);
+        if (!stores.checkSelection("common", i))
+            return false;
         if (!layers[i].selection.empty())
             merge->addFilterSelections(common[i], layers[i].selection.c_str());
     }
@@ -311,8 +316,11 @@ bool FunctionsProcessing::ParseDataSpatialReadjustMission(const MissionElement* 
         if (sources[i] == nullptr)
             continue;
         readjust->addDataStore(sources[i]);
-        if (!plan.layers("source")[i].selection.empty())
-            readjust->addFilterSelections(sources[i], plan.layers("source")[i].selection.c_str());
+        if (!stores.checkSelection("source", i))
+            return false;
+        const std::string& sql = plan.layers("source")[i].selection;
+        if (!sql.empty())
+            readjust->addFilterSelections(sources[i], sql.c_str());
     }
     stores.createOutputs();
     const DataStoreList outputs = stores.outputs("output");

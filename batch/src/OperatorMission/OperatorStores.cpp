@@ -1,8 +1,10 @@
 #include <TaskRunner/OperatorMission/OperatorStores.h>
 
+#include <TaskRunner/CodePages.h>
 #include <TaskRunner/MissionReport.h>
 #include <TaskRunner/MissionStoreReferences.h>
 
+#include <StoreCore/DataStore.h>
 #include <StoreCore/LastError.h>
 #include <StoreTools/StagedOutput.h>
 
@@ -87,6 +89,27 @@ std::string OperatorStores::noneOpened(const std::vector<std::string>& names) co
             elements.push_back(layer.element);
     }
     return noInputOpened("ParaIn/Layers", elements);
+}
+
+bool OperatorStores::checkSelection(const std::string& list, size_t i) const
+{
+    std::string condition;
+    const std::vector<PlannedLayer>& layers = m_plan.layers(list);
+    const DataStoreList& stores = this->list(list);
+    if (i >= layers.size() || i >= stores.size() || stores[i] == nullptr || layers[i].selection.empty())
+        return true;
+    StoreCore::LastError::clear();
+    if (!conditionForStore(layers[i].selection, stores[i], condition)) {
+        StoreCore::LastError::addContext("图层 " + layerElementText(layers[i].element) + " 的 sql 条件无法使用");
+        return false;
+    }
+    StoreCore::LastError::clear();
+    if (stores[i]->CriteriaQuery(condition.c_str(), nullptr, StoreCore::SpatialOperations_Intersects).empty()) {
+        MissionReport::warn("图层 " + layerElementText(layers[i].element) + " 的 sql 条件“" + layers[i].selection
+            + "”未选中任何要素");
+        StoreCore::LastError::clear();
+    }
+    return true;
 }
 
 void OperatorStores::createOutputs()

@@ -161,6 +161,19 @@ TEST_F(OperatorStoresTest, AnOutputNamedLikeItsInputReplacesItOnlyAfterSuccess)
     }
 }
 
+TEST_F(OperatorStoresTest, ASelectionThatMatchesNothingIsLoggedWithItsLayer)
+{
+    EXPECT_TRUE(run(operatorMission(244,
+                        operatorLayers("SrsDataStore", {"<FilePath sql=\"CLASS = 'zz'\">in/a</FilePath>", "in/b"}),
+                        operatorLayers("DstDataStores", {"o/a", "o/b"})),
+        dir_))
+        << log();
+    EXPECT_EQ(features(path("o/b.shp")), (std::vector<std::string>{"b1"}));
+    const std::string text = log();
+    EXPECT_NE(text.find("in/a 的 sql 条件“CLASS = 'zz'”未选中任何要素"), std::string::npos) << text;
+    EXPECT_EQ(OperatorStores::heldCount(), 0);
+}
+
 TEST_F(OperatorStoresTest, FailuresNameTheirCauseAndLeaveNothingOpen)
 {
     const std::string out = operatorLayers("DstDataStores", {"o/x"});

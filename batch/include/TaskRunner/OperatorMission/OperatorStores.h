@@ -47,6 +47,13 @@ public:
     // The cause line of lists of which none opened: every element named.
     std::string noneOpened(const std::vector<std::string>& names) const;
 
+    // Checks the selection of input i of the list (its "sql" text, handed
+    // to the operator as written): false when the text cannot be put in the
+    // store's code page (the layer named in LastError). A selection that
+    // matches no feature is logged with its layer and text: the operator
+    // then works on nothing from that layer. True without a selection.
+    bool checkSelection(const std::string& list, size_t i) const;
+
     // Creates every planned output whose template opened; one that cannot
     // be created is left out (a warning names it) and its template stays as
     // it is.
