@@ -16,6 +16,10 @@ MissionHandler MissionHandlerRegistry::builtInHandler(const char* name)
     static const Entry kHandlers[] = {
         {"ParseCityMergeRunnerMission", &FunctionsProcessing::ParseCityMergeRunnerMission},
         {"ParseDataContourSelectMission", &FunctionsProcessing::ParseDataContourSelectMission},
+        {"ParseDataIterateBufferMergeMission", &FunctionsProcessing::ParseDataIterateBufferMergeMission},
+        {"ParseDataPolylineMosaicMission", &FunctionsProcessing::ParseDataPolylineMosaicMission},
+        {"ParseDataSpatialReadjustMission", &FunctionsProcessing::ParseDataSpatialReadjustMission},
+        {"ParseDataSplitArcMission", &FunctionsProcessing::ParseDataSplitArcMission},
         {"ParseDataSpatialCheckMission", &FunctionsProcessing::ParseDataSpatialCheckMission},
         {"ParseDeleteDataStoresMission", &FunctionsProcessing::ParseDeleteDataStoresMission},
         {"ParseGeometrySimplifyMission", &FunctionsProcessing::ParseGeometrySimplifyMission},

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -65,16 +66,26 @@ const std::vector<std::string> kNodeFields = {"VL_TOPOID", "VL_ARCLIST"};
 const std::vector<std::string> kNetPolygonFields = {"VL_TOPOID", "VL_ARCLIST", "VL_ISLLIST"};
 const std::vector<std::string> kIslandFields = {"VL_TOPOID", "VL_ARCLIST", "VL_IOUTPID"};
 
+// A private run folder holding copies of the named entries (files or
+// folders) of the examples folder; empty when it cannot be made.
+fs::path exampleRunFolder(const std::vector<std::string>& entries)
+{
+    std::string pattern = (fs::temp_directory_path() / "vel-example-XXXXXX").string();
+    if (mkdtemp(&pattern[0]) == nullptr)
+        return fs::path();
+    const fs::path dir = pattern;
+    const fs::path examples = VEL_TASKRUNNER_EXAMPLES_DIR;
+    for (const std::string& entry : entries)
+        fs::copy(examples / entry, dir / entry, fs::copy_options::recursive);
+    return dir;
+}
+
 TEST(BundledExample, RunsAndWritesLayersThatGdalReads)
 {
     if (std::system("ogrinfo --version > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "ogrinfo (Debian package gdal-bin) is not installed";
-    std::string pattern = (fs::temp_directory_path() / "vel-example-XXXXXX").string();
-    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-    const fs::path dir = pattern;
-    const fs::path examples = VEL_TASKRUNNER_EXAMPLES_DIR;
-    fs::copy(examples / "liechtenstein.xml", dir / "liechtenstein.xml");
-    fs::copy(examples / "liechtenstein", dir / "liechtenstein", fs::copy_options::recursive);
+    const fs::path dir = exampleRunFolder({"liechtenstein.xml", "liechtenstein"});
+    ASSERT_FALSE(dir.empty());
 
     // As the script runs it: from the run folder, without --console, so that
     // the log is written there.
@@ -173,12 +184,8 @@ TEST(BundledExample, ContoursFromTheBundledDem)
 {
     if (std::system("ogrinfo --version > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "ogrinfo (Debian package gdal-bin) is not installed";
-    std::string pattern = (fs::temp_directory_path() / "vel-example-XXXXXX").string();
-    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-    const fs::path dir = pattern;
-    const fs::path examples = VEL_TASKRUNNER_EXAMPLES_DIR;
-    fs::copy(examples / "contours.xml", dir / "contours.xml");
-    fs::copy(examples / "contours", dir / "contours", fs::copy_options::recursive);
+    const fs::path dir = exampleRunFolder({"contours.xml", "contours"});
+    ASSERT_FALSE(dir.empty());
     const std::string command = "cd '" + dir.string() + "' && '" + VEL_TASKRUNNER_PROGRAM
         + "' contours.xml > summary.txt 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << capture("cat '" + (dir / "summary.txt").string() + "'");
@@ -198,6 +205,55 @@ TEST(BundledExample, ContoursFromTheBundledDem)
         EXPECT_EQ(summary.count, e.count) << e.layer;
         EXPECT_EQ(summary.fields, std::vector<std::string>{"height"}) << e.layer;
     }
+    std::error_code error;
+    fs::remove_all(dir, error);
+}
+
+
+// The layer paths under the ParaOut elements of a mission file.
+std::vector<std::string> outputPaths(const std::string& text)
+{
+    std::vector<std::string> paths;
+    for (size_t from = text.find("<ParaOut>"); from != std::string::npos; from = text.find("<ParaOut>", from + 1)) {
+        const size_t end = text.find("</ParaOut>", from);
+        for (size_t at = text.find("<FilePath>", from); at < end; at = text.find("<FilePath>", at + 1)) {
+            const size_t begin = at + std::strlen("<FilePath>");
+            paths.push_back(text.substr(begin, text.find("</FilePath>", begin) - begin));
+        }
+    }
+    return paths;
+}
+
+// Every worked mission example runs over the bundled data, and every output
+// it names opens with GDAL with some feature in it.
+TEST(BundledExample, EveryMissionExampleRunsAndItsOutputsOpen)
+{
+    if (std::system("ogrinfo --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ogrinfo (Debian package gdal-bin) is not installed";
+    const fs::path dir = exampleRunFolder({"missions", "liechtenstein"});
+    ASSERT_FALSE(dir.empty());
+    const fs::path examples = VEL_TASKRUNNER_EXAMPLES_DIR;
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(examples / "missions")) {
+        if (entry.path().extension() != ".xml")
+            continue;
+        ++files;
+        const std::string name = entry.path().filename().string();
+        const std::string command = "cd '" + (dir / "missions").string() + "' && '" + VEL_TASKRUNNER_PROGRAM + "' '"
+            + name + "' > summary.txt 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << name << "\n"
+                                                   << capture("cat '" + (dir / "missions" / "summary.txt").string() + "'");
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<std::string> outputs = outputPaths(text);
+        EXPECT_FALSE(outputs.empty()) << name;
+        for (const std::string& output : outputs) {
+            const fs::path file = dir / "missions" / (output + ".shp");
+            const LayerSummary summary = summarize(file.string(), file.stem().string());
+            EXPECT_GT(summary.count, 0) << name << " " << output;
+        }
+    }
+    EXPECT_GT(files, 0u);
     std::error_code error;
     fs::remove_all(dir, error);
 }

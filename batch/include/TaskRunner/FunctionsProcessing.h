@@ -152,6 +152,14 @@ private:
     // SelectionFeatures) squared and simplified for a target scale.
     static bool simplifyBuildings(const MissionElement* paraIn, StoreCore::DataStore* input,
         StoreCore::DataStore* output);
+    // The OverlayOps missions read from their tables (OperatorMission):
+    // 192 mosaics source lines against mosaic layers (or copies the sources
+    // without any), 213 splits arcs, 243 merges polygons by iterative
+    // buffering, 244 readjusts spatial relations.
+    static bool ParseDataPolylineMosaicMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataSplitArcMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataIterateBufferMergeMission(const MissionElement* mission, const std::string& base);
+    static bool ParseDataSpatialReadjustMission(const MissionElement* mission, const std::string& base);
     // Mission 401: each input layer element's lines kept by length, or its
     // polygons by area and perimeter, into the output of its position.
     static bool ParseGeometrySimplifyMission(const MissionElement* mission, const std::string& base);

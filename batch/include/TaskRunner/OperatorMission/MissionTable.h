@@ -1,0 +1,112 @@
+#pragma once
+
+// A mission that runs one operator, described as data: its input roles,
+// output roles with the role whose stores are their templates, and its
+// settings with kind, conversion, default and setter, in the order the
+// setters are called. The frame reads a mission element against such a
+// table into a call plan (CallPlan.h) before any store opens; a handler
+// opens the stores the plan names, applies the calls and adds only what
+// its mission does differently.
+
+#include <TaskRunner/MissionReaders.h>
+
+#include <string>
+#include <vector>
+
+namespace Vel {
+namespace TaskRunner {
+namespace OperatorMission {
+
+struct CallPlan;
+
+// How a setting's text becomes a value.
+enum class SettingKind {
+    Real,              // leading number ("12abc" is 12)
+    Integer,           // leading whole number ("12.5" is 12)
+    Boolean,           // "true" or "false"; any other text keeps the default, with a warning
+    Text,              // the text as written
+    Angle,             // degrees, passed in radians
+    Path,              // a store path, joined to the base unless absolute
+    JoinedPath,        // a path joined to the base unless absolute
+    List,              // pieces between commas, empty pieces dropped
+    Millimetres,       // map millimetres, in ground units by Scale
+    SquareMillimetres, // square map millimetres, in ground units by Scale
+};
+
+// What the setter's argument type asks of an integer.
+enum class Narrowing {
+    None,
+    Byte,        // an unsigned 8-bit argument: 0-255, anything else refused
+    SignWidened, // an unsigned 64-bit argument: the int widened with its sign
+};
+
+// When the setter is called: while the settings are read (right after the
+// operator exists) or after the outputs exist.
+enum class SetterTime { Deferred, Immediate };
+
+struct SettingRow {
+    const char* element;        // child of ParaIn/Parameter
+    SettingKind kind;
+    Narrowing narrowing;
+    const char* setter;         // null: read for the handler itself (Scale, a two-part setter)
+    const char* defaultText;    // read as the kind; null: no call without a value
+    SetterTime time = SetterTime::Deferred;
+    bool usedWhenPresent = false; // an element with empty text counts as a value
+};
+
+// Which children of a role's Layers elements a role takes.
+struct InputRoleRow {
+    const char* role;              // the Layers element's note, compared exactly
+    const char* list;              // the store list its layers go to
+    bool main = false;             // the mission needs one of its main lists' stores
+    bool selection = false;        // reads the attribute "sql"
+    const char* flagAttribute = nullptr; // children with this attribute "true" go to flagList
+    const char* flagList = nullptr;
+    const char* areaAttribute = nullptr; // an area in square map millimetres per layer
+};
+
+struct OutputRoleRow {
+    const char* role;
+    const char* list;
+    const char* templateList;      // the input list whose k-th store is the k-th output's template
+    int geometryType = 0;          // 0 keeps the template's
+    bool countAcrossElements = false; // k runs on over every visited element instead of restarting
+};
+
+// How the input side is laid out.
+enum class RoleWalk {
+    Standard,  // Layers elements from the first on; a repeated role adds its layers
+    RoleLists, // as Standard, but a repeated role's later element replaces the earlier
+    ListInputs,     // every child of the first Layers element, no roles
+    DirectElements, // layer elements are children of ParaIn itself
+};
+
+struct MissionTable {
+    int id;
+    const char* handler;
+    const char* operatorClass;
+    RoleWalk walk = RoleWalk::Standard;
+    std::vector<InputRoleRow> inputs;
+    std::vector<OutputRoleRow> outputs;
+    std::vector<SettingRow> settings;
+    // Settings the rows cannot say (a group of elements, a pair setter),
+    // read into the plan after the rows; null for none.
+    bool (*readExtra)(const MissionElement* parameter, CallPlan& plan) = nullptr;
+    // Whether the settings are read at all when the plan's inputs decide
+    // otherwise (192 reads them in its mosaic mode only): null reads always.
+    bool (*readsSettings)(const CallPlan& plan) = nullptr;
+};
+
+// Every table of this build, by ascending id: the one listing the mission
+// reference is generated from.
+const std::vector<const MissionTable*>& missionTables();
+// The table of the id, or null.
+const MissionTable* findMissionTable(int id);
+
+// The names the reference writes for kinds and narrowings.
+const char* settingKindName(SettingKind kind);
+const char* narrowingName(Narrowing narrowing);
+
+} // namespace OperatorMission
+} // namespace TaskRunner
+} // namespace Vel

@@ -1,0 +1,138 @@
+#pragma once
+
+// The stores of one operator mission, opened and created as its call plan
+// says: every input list with its null entries (a layer that did not open),
+// every output with the input it was made from. Outputs are written under a
+// temporary name and take their place (over their template input when they
+// name it) only when finish is told the run succeeded; whatever is held when
+// the set goes is released and every output not finished is removed, so
+// every path out of a handler lets its stores go exactly once.
+
+#include <TaskRunner/MissionStores.h>
+#include <TaskRunner/OperatorMission/CallPlan.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Vel {
+namespace TaskRunner {
+namespace OperatorMission {
+
+struct HeldOutput {
+    StoreCore::DataStore* store = nullptr;
+    const PlannedOutput* planned = nullptr;
+    StoreCore::DataStore* templateStore = nullptr;
+    std::unique_ptr<StoreTools::StagedOutput> staging;
+};
+
+class OperatorStores {
+public:
+    OperatorStores(const CallPlan& plan, const std::string& base);
+    ~OperatorStores();
+    OperatorStores(const OperatorStores&) = delete;
+    OperatorStores& operator=(const OperatorStores&) = delete;
+
+    // Opens every planned input layer; a layer that does not open is a null
+    // entry, and a warning names it.
+    void openInputs();
+    // The list's stores by position, nulls included.
+    const DataStoreList& list(const std::string& name) const;
+    // Its stores that opened, in order.
+    DataStoreList opened(const std::string& name) const;
+    // Whether some store of the lists opened.
+    bool anyOpened(const std::vector<std::string>& names) const;
+    // The cause line of lists of which none opened: every element named.
+    std::string noneOpened(const std::vector<std::string>& names) const;
+
+    // Checks the selection of input i of the list (its "sql" text, handed
+    // to the operator as written): false when the text cannot be put in the
+    // store's code page (the layer named in LastError). A selection that
+    // matches no feature is logged with its layer and text: the operator
+    // then works on nothing from that layer. True without a selection.
+    bool checkSelection(const std::string& list, size_t i) const;
+
+    // Creates every planned output whose template opened; one that cannot
+    // be created is left out (a warning names it) and its template stays as
+    // it is.
+    void createOutputs();
+    // The created outputs of the list, in creation order.
+    DataStoreList outputs(const std::string& list) const;
+    const std::vector<HeldOutput>& heldOutputs() const { return m_outputs; }
+
+    // Releases one input now (a store the handler no longer needs).
+    void releaseInput(StoreCore::DataStore* store);
+    // Releases every input, then puts every output in place when succeeded
+    // (otherwise removes it). True when succeeded and every output is in
+    // place; a failed commit names its output in LastError.
+    bool finish(bool succeeded);
+
+    // Stores opened or created by every set and not yet released: a test
+    // that runs missions reads it to find stores a path left open.
+    static long heldCount();
+
+private:
+    const CallPlan& m_plan;
+    std::string m_base;
+    std::map<std::string, DataStoreList> m_inputs;
+    std::vector<HeldOutput> m_outputs;
+    bool m_finished = false;
+
+    void release(StoreCore::DataStore*& store);
+};
+
+// A setter of an operator by name, applied to a planned value.
+template <class Operator>
+using SetterBinding = std::map<std::string, std::function<void(Operator&, const SettingValue&)>>;
+
+// Applies the calls in order; a call without a binding fails naming it
+// (a table that names a setter its handler does not know).
+template <class Operator>
+bool applyCalls(Operator& op, const SetterBinding<Operator>& bindings, const std::vector<PlannedCall>& calls);
+
+bool unboundSetter(const std::string& setter);
+
+template <class Operator>
+bool applyCalls(Operator& op, const SetterBinding<Operator>& bindings, const std::vector<PlannedCall>& calls)
+{
+    for (const PlannedCall& call : calls) {
+        auto found = bindings.find(call.setter);
+        if (found == bindings.end())
+            return unboundSetter(call.setter);
+        found->second(op, call.value);
+    }
+    return true;
+}
+
+// Bindings of the argument types the operators take.
+template <class Operator, class Argument>
+std::function<void(Operator&, const SettingValue&)> bindSetter(void (Operator::*setter)(Argument))
+{
+    return [setter](Operator& op, const SettingValue& value) { (op.*setter)(std::get<Argument>(value)); };
+}
+template <class Operator>
+std::function<void(Operator&, const SettingValue&)> bindTextSetter(void (Operator::*setter)(const char*))
+{
+    return [setter](Operator& op, const SettingValue& value) {
+        if (const std::string* text = std::get_if<std::string>(&value)) {
+            (op.*setter)(text->c_str());
+        } else if (const auto* pieces = std::get_if<std::vector<std::string>>(&value)) {
+            for (const std::string& piece : *pieces)
+                (op.*setter)(piece.c_str());
+        }
+    };
+}
+template <class Operator>
+std::function<void(Operator&, const SettingValue&)> bindPairSetter(void (Operator::*setter)(const char*, const char*))
+{
+    return [setter](Operator& op, const SettingValue& value) {
+        const TextPair& pair = std::get<TextPair>(value);
+        (op.*setter)(pair.first.c_str(), pair.second.c_str());
+    };
+}
+
+} // namespace OperatorMission
+} // namespace TaskRunner
+} // namespace Vel

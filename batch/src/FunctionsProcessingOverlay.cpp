@@ -1,0 +1,337 @@
+// The missions of the OverlayOps operators built on the operator-mission
+// frame: 192 (line mosaic, or a copy without mosaic layers), 213 (arc
+// splitting), 243 (iterative buffer merge) and 244 (spatial readjustment).
+// Each reads its plan from its table, opens what the plan names, applies the
+// planned calls and adds what its mission does beyond the table.
+
+#include <TaskRunner/FunctionsProcessing.h>
+
+#include "OperatorMission/MissionTables.h"
+
+#include <TaskRunner/MissionReport.h>
+#include <TaskRunner/MissionStoreReferences.h>
+#include <TaskRunner/OperatorMission/CallPlan.h>
+#include <TaskRunner/OperatorMission/OperatorStores.h>
+
+#include <OverlayOps/buffer/DataIterateBufferMerge.h>
+#include <OverlayOps/buffer/DataSpatialReadjust.h>
+#include <OverlayOps/cut/DataPolylineMosaic.h>
+#include <OverlayOps/topoops/DataSplitArc.h>
+#include <StoreCore/LastError.h>
+#include <StoreTools/DataStoreSetup.h>
+
+#include <memory>
+#include <string>
+
+namespace Vel {
+namespace TaskRunner {
+
+using namespace OperatorMission;
+
+namespace {
+
+template <class Operator>
+struct OverlayOperatorDeleter {
+    void operator()(Operator* op) const { Operator::destroy(op); }
+};
+template <class Operator>
+using OverlayOperatorPtr = std::unique_ptr<Operator, OverlayOperatorDeleter<Operator>>;
+
+// The copy block size the mission has always passed.
+constexpr uint64_t kMosaicCopyBlock = 2048;
+
+bool overlayNoOutput(const char* role)
+{
+    return StoreCore::LastError::fail(std::string("ParaOut/Layers（") + role + "）", "没有创建任何输出图层");
+}
+
+bool overlayNoInput(const OperatorStores& stores, const std::vector<std::string>& lists)
+{
+    StoreCore::LastError::set(stores.noneOpened(lists));
+    return false;
+}
+
+// The run's outcome, then the outputs put in place (or removed).
+bool overlayFinish(OperatorStores& stores, bool ran, const char* step)
+{
+    if (!ran)
+        StoreCore::LastError::setIfNone(step, "运行失败");
+    const bool placed = stores.finish(ran);
+    return ran && placed;
+}
+
+const SetterBinding<OverlayOps::DataPolylineMosaic>& mosaicSetters()
+{
+    using Op = OverlayOps::DataPolylineMosaic;
+    static const SetterBinding<Op> kSetters = {
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<OverlayOps::DataSplitArc>& splitArcSetters()
+{
+    using Op = OverlayOps::DataSplitArc;
+    static const SetterBinding<Op> kSetters = {
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setSplitArcCheckDuplicate", bindSetter<Op, bool>(&Op::setSplitArcCheckDuplicate)},
+        {"setTesselationMode", bindSetter<Op, bool>(&Op::setTesselationMode)},
+        {"setPrecision", bindSetter<Op, int>(&Op::setPrecision)},
+        {"setTopoConnectionString", bindTextSetter<Op>(&Op::setTopoConnectionString)},
+        {"addNameField", bindTextSetter<Op>(&Op::addNameField)},
+        {"setLinkArcStyle", bindSetter<Op, unsigned char>(&Op::setLinkArcStyle)},
+        {"setMemeoryLinkFIDs", bindSetter<Op, bool>(&Op::setMemeoryLinkFIDs)},
+        {"setMainIDNormalize", bindSetter<Op, bool>(&Op::setMainIDNormalize)},
+        {"setProcessMode", bindSetter<Op, unsigned char>(&Op::setProcessMode)},
+        {"setBreakLengthEpsilon", bindSetter<Op, double>(&Op::setBreakLengthEpsilon)},
+        {"setBreakAngleEpsilon", bindSetter<Op, double>(&Op::setBreakAngleEpsilon)},
+        {"setBufferDistance", bindSetter<Op, double>(&Op::setBufferDistance)},
+        {"setBreakDistance", bindSetter<Op, double>(&Op::setBreakDistance)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<OverlayOps::DataIterateBufferMerge>& bufferMergeSetters()
+{
+    using Op = OverlayOps::DataIterateBufferMerge;
+    static const SetterBinding<Op> kSetters = {
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setBufferDistance", bindSetter<Op, double>(&Op::setBufferDistance)},
+        {"setAreaEpsilon", bindSetter<Op, double>(&Op::setAreaEpsilon)},
+        {"setProcessMode", bindSetter<Op, unsigned char>(&Op::setProcessMode)},
+        {"setPriorMode", bindSetter<Op, unsigned char>(&Op::setPriorMode)},
+        {"setMergePriorMode", bindSetter<Op, unsigned char>(&Op::setMergePriorMode)},
+        {"setNeighborCount", bindSetter<Op, std::uint64_t>(&Op::setNeighborCount)},
+        {"addSemanticsFieldName", bindTextSetter<Op>(&Op::addSemanticsFieldName)},
+        {"addSemanticsFieldContent", bindTextSetter<Op>(&Op::addSemanticsFieldContent)},
+        {"addSemanticsMatchFieldContent", bindPairSetter<Op>(&Op::addSemanticsMatchFieldContent)},
+        {"addSemanticsNoMatchFieldContent", bindPairSetter<Op>(&Op::addSemanticsNoMatchFieldContent)},
+    };
+    return kSetters;
+}
+
+const SetterBinding<OverlayOps::DataSpatialReadjust>& readjustSetters()
+{
+    using Op = OverlayOps::DataSpatialReadjust;
+    static const SetterBinding<Op> kSetters = {
+        {"setBufferDistance", bindSetter<Op, double>(&Op::setBufferDistance)},
+        {"setFuzzyTolerance", bindSetter<Op, double>(&Op::setFuzzyTolerance)},
+        {"setIntersectionEpsilon", bindSetter<Op, double>(&Op::setIntersectionEpsilon)},
+        {"setRedundancyVertexTolerance", bindSetter<Op, double>(&Op::setRedundancyVertexTolerance)},
+        {"setRemoveSmallGeometry", bindSetter<Op, bool>(&Op::setRemoveSmallGeometry)},
+        {"setPreContainGeometry", bindSetter<Op, bool>(&Op::setPreContainGeometry)},
+    };
+    return kSetters;
+}
+
+// Without mosaic layers every source is copied into the output made after
+// it. A source without one of its own takes the next output whose template
+// already had one, else the first output; a source whose own output could
+// not be made is not copied into another's. The mission fails when a copy
+// does.
+bool copySources(const CallPlan& plan, OperatorStores& stores)
+{
+    const DataStoreList& sources = stores.list("source");
+    const std::vector<HeldOutput>& outputs = stores.heldOutputs();
+    if (stores.opened("source").empty())
+        return overlayNoInput(stores, {"source"});
+    if (outputs.empty())
+        return overlayNoOutput("DstDataStores");
+    std::vector<bool> planned(sources.size(), false);
+    for (const PlannedOutput& output : plan.outputs)
+        planned[output.templateIndex] = true;
+    std::vector<bool> owned(sources.size(), false);
+    std::vector<StoreCore::DataStore*> own(sources.size(), nullptr);
+    std::vector<StoreCore::DataStore*> spare;
+    for (const HeldOutput& held : outputs) {
+        const size_t from = held.planned->templateIndex;
+        if (owned[from]) {
+            spare.push_back(held.store);
+        } else {
+            owned[from] = true;
+            own[from] = held.store;
+        }
+    }
+    size_t nextSpare = 0;
+    bool copied = true;
+    for (size_t i = 0; i < sources.size() && copied; ++i) {
+        if (sources[i] == nullptr)
+            continue;
+        StoreCore::DataStore* target = own[i];
+        if (target == nullptr && planned[i]) {
+            MissionReport::warn("源图层 " + layerElementText(plan.layers("source")[i].element) + " 的输出未创建，未复制");
+            continue;
+        }
+        if (target == nullptr)
+            target = nextSpare < spare.size() ? spare[nextSpare++] : outputs.front().store;
+        copied = StoreTools::DataStoreSetup::convertDataStore(sources[i], target, kMosaicCopyBlock);
+        if (!copied)
+            StoreCore::LastError::addContext("复制源图层 " + layerElementText(plan.layers("source")[i].element));
+    }
+    return overlayFinish(stores, copied, "图层复制");
+}
+
+} // namespace
+
+bool FunctionsProcessing::ParseDataPolylineMosaicMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kPolylineMosaicMission, mission, base, plan))
+        return false;
+    if (plan.layers("source").empty())
+        return StoreCore::LastError::fail("ParaIn/Layers（SourceDataStore）", "没有非镶嵌（mosaic）的源图层");
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    stores.createOutputs();
+    if (stores.opened("mosaic").empty())
+        return copySources(plan, stores);
+
+    OverlayOperatorPtr<OverlayOps::DataPolylineMosaic> mosaic(OverlayOps::DataPolylineMosaic::create());
+    const DataStoreList sources = stores.opened("source");
+    if (sources.empty())
+        return overlayNoInput(stores, {"source"});
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return overlayNoOutput("DstDataStores");
+    if (outputs.size() > plan.layers("source").size())
+        return StoreCore::LastError::fail("ParaOut/Layers（DstDataStores）", "输出图层多于源图层");
+    for (StoreCore::DataStore* store : sources)
+        mosaic->addOriginDataStore(store);
+    for (StoreCore::DataStore* store : stores.opened("mosaic"))
+        mosaic->addMosaicDataStore(store);
+    for (StoreCore::DataStore* store : stores.opened("reference"))
+        mosaic->addRefEntityDataStore(store);
+    for (StoreCore::DataStore* store : outputs)
+        mosaic->addResultDataStore(store);
+    if (!applyCalls(*mosaic, mosaicSetters(), plan.deferredCalls))
+        return false;
+    return overlayFinish(stores, mosaic->process(), "线镶嵌");
+}
+
+bool FunctionsProcessing::ParseDataSplitArcMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kSplitArcMission, mission, base, plan))
+        return false;
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"source", "split"}))
+        return overlayNoInput(stores, {"source", "split"});
+    OverlayOperatorPtr<OverlayOps::DataSplitArc> split(OverlayOps::DataSplitArc::create());
+    const DataStoreList& sources = stores.list("source");
+    for (size_t i = 0; i < sources.size(); ++i) {
+        if (!stores.checkSelection("source", i))
+            return false;
+        const std::string& sql = plan.layers("source")[i].selection;
+        if (sources[i] != nullptr && !sql.empty())
+            split->addFilterSelections(sources[i], sql.c_str());
+    }
+    for (StoreCore::DataStore* store : stores.opened("source"))
+        split->addOriginDataStore(store);
+    for (StoreCore::DataStore* store : stores.opened("split"))
+        split->addOriginDataStore(store);
+    if (!applyCalls(*split, splitArcSetters(), plan.immediateCalls))
+        return false;
+    stores.createOutputs();
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return overlayNoOutput("DstDataStore");
+    for (StoreCore::DataStore* store : outputs)
+        split->addResultDataStore(store);
+    for (StoreCore::DataStore* store : stores.outputs("splitOutput"))
+        split->addResultDataStore(store);
+    for (StoreCore::DataStore* store : stores.list("split"))
+        split->addSplitDataStore(store);
+    for (StoreCore::DataStore* store : stores.list("restrict"))
+        split->addRestrictDataStore(store);
+    if (!applyCalls(*split, splitArcSetters(), plan.deferredCalls))
+        return false;
+    return overlayFinish(stores, split->process(), "弧段打断");
+}
+
+bool FunctionsProcessing::ParseDataIterateBufferMergeMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kIterateBufferMergeMission, mission, base, plan))
+        return false;
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"common"}))
+        return overlayNoInput(stores, {"common"});
+    OverlayOperatorPtr<OverlayOps::DataIterateBufferMerge> merge(OverlayOps::DataIterateBufferMerge::create());
+    const DataStoreList& common = stores.list("common");
+    const std::vector<PlannedLayer>& layers = plan.layers("common");
+    for (size_t i = 0; i < common.size(); ++i) {
+        if (common[i] == nullptr)
+            continue;
+        merge->addDataStore(common[i]);
+        if (!stores.checkSelection("common", i))
+            return false;
+        if (!layers[i].selection.empty())
+            merge->addFilterSelections(common[i], layers[i].selection.c_str());
+    }
+    if (!applyCalls(*merge, bufferMergeSetters(), plan.immediateCalls))
+        return false;
+    stores.createOutputs();
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return overlayNoOutput("DstDataStores");
+    for (StoreCore::DataStore* store : outputs)
+        merge->addOutputDataStore(store);
+    for (size_t i = 0; i < common.size(); ++i) {
+        if (common[i] != nullptr && layers[i].role == "NeedMergeDataStore")
+            merge->addNeedMergeDataStore(common[i]);
+    }
+    for (size_t i = 0; i < common.size(); ++i) {
+        if (common[i] != nullptr && layers[i].hasArea)
+            merge->addNeedMergeDataStoreArea(common[i], layers[i].area);
+    }
+    // The last district layer that opened is the one used.
+    const DataStoreList districts = stores.opened("district");
+    merge->setDistrictDataStore(districts.empty() ? nullptr : districts.back());
+    if (!applyCalls(*merge, bufferMergeSetters(), plan.deferredCalls))
+        return false;
+    merge->setSemanticsMatchFieldName(plan.text("NeedMergeField").c_str(), plan.text("MergeField").c_str());
+    return overlayFinish(stores, merge->process(), "迭代缓冲合并");
+}
+
+bool FunctionsProcessing::ParseDataSpatialReadjustMission(const MissionElement* mission, const std::string& base)
+{
+    CallPlan plan;
+    if (!planMission(kSpatialReadjustMission, mission, base, plan))
+        return false;
+    OperatorStores stores(plan, base);
+    stores.openInputs();
+    if (!stores.anyOpened({"source"}))
+        return overlayNoInput(stores, {"source"});
+    OverlayOperatorPtr<OverlayOps::DataSpatialReadjust> readjust(OverlayOps::DataSpatialReadjust::create());
+    const DataStoreList& sources = stores.list("source");
+    for (size_t i = 0; i < sources.size(); ++i) {
+        if (sources[i] == nullptr)
+            continue;
+        readjust->addDataStore(sources[i]);
+        if (!stores.checkSelection("source", i))
+            return false;
+        const std::string& sql = plan.layers("source")[i].selection;
+        if (!sql.empty())
+            readjust->addFilterSelections(sources[i], sql.c_str());
+    }
+    stores.createOutputs();
+    const DataStoreList outputs = stores.outputs("output");
+    if (outputs.empty())
+        return overlayNoOutput("DstDataStores");
+    for (StoreCore::DataStore* store : outputs)
+        readjust->addOutputDataStore(store);
+    if (!applyCalls(*readjust, readjustSetters(), plan.deferredCalls))
+        return false;
+    return overlayFinish(stores, readjust->process(), "空间关系调整");
+}
+
+} // namespace TaskRunner
+} // namespace Vel

@@ -1,0 +1,317 @@
+#include <TaskRunner/OperatorMission/CallPlan.h>
+
+#include <TaskRunner/MissionReport.h>
+#include <TaskRunner/MissionSettings.h>
+#include <TaskRunner/MissionStoreReferences.h>
+#include <TaskRunner/TextHelpers.h>
+
+#include <StoreCore/LastError.h>
+
+namespace Vel {
+namespace TaskRunner {
+namespace OperatorMission {
+
+const std::vector<PlannedLayer>& CallPlan::layers(const std::string& list) const
+{
+    static const std::vector<PlannedLayer> kNone;
+    auto found = inputs.find(list);
+    return found != inputs.end() ? found->second : kNone;
+}
+
+double CallPlan::number(const std::string& element, double fallback) const
+{
+    auto found = values.find(element);
+    if (found == values.end())
+        return fallback;
+    if (const double* value = std::get_if<double>(&found->second))
+        return *value;
+    if (const int* value = std::get_if<int>(&found->second))
+        return *value;
+    return fallback;
+}
+
+std::string CallPlan::text(const std::string& element) const
+{
+    auto found = values.find(element);
+    if (found == values.end())
+        return std::string();
+    if (const std::string* value = std::get_if<std::string>(&found->second))
+        return *value;
+    return std::string();
+}
+
+std::vector<std::string> listPieces(const std::string& text)
+{
+    std::vector<std::string> pieces;
+    for (const std::string& piece : splitByComma(text)) {
+        if (!piece.empty())
+            pieces.push_back(piece);
+    }
+    return pieces;
+}
+
+std::string joinedSettingPath(const std::string& text, const std::string& base)
+{
+    if (text.empty() || isAbsoluteMissionPath(text))
+        return text;
+    return resolveRelativeDataPath(text, base);
+}
+
+namespace {
+
+const char kParameterPath[] = "ParaIn/Parameter/";
+
+bool isElement(const MissionElement* node)
+{
+    return node != nullptr && node->type() == rapidxml::node_element;
+}
+
+const InputRoleRow* inputRole(const MissionTable& table, const std::string& role)
+{
+    for (const InputRoleRow& row : table.inputs) {
+        if (role == row.role)
+            return &row;
+    }
+    return nullptr;
+}
+
+const OutputRoleRow* outputRole(const MissionTable& table, const std::string& role)
+{
+    for (const OutputRoleRow& row : table.outputs) {
+        if (role == row.role)
+            return &row;
+    }
+    return nullptr;
+}
+
+PlannedLayer planLayer(const InputRoleRow& row, const MissionElement* element, double scale)
+{
+    PlannedLayer layer;
+    layer.element = element;
+    layer.role = row.role;
+    if (row.selection) {
+        const std::string sql = getAttributeText(element, "sql");
+        if (sql != kMissingText)
+            layer.selection = sql;
+    }
+    if (row.areaAttribute != nullptr) {
+        const std::string text = getAttributeText(element, row.areaAttribute);
+        if (!text.empty() && text != kMissingText) {
+            bool accepted = false;
+            const double value = stringToDouble(text, &accepted);
+            if (accepted) {
+                layer.hasArea = true;
+                layer.area = mapAreaToGround(value, scale);
+            } else {
+                MissionReport::warn("图层 " + layerElementText(element) + " 的属性 " + row.areaAttribute + " “" + text
+                    + "”不是数字，未用");
+            }
+        }
+    }
+    return layer;
+}
+
+// The role walk: the first Layers child and every element after it, whatever
+// its name; a role the table does not name is skipped with its children.
+void walkInputs(const MissionTable& table, CallPlan& plan)
+{
+    for (const InputRoleRow& row : table.inputs) {
+        plan.inputs[row.list];
+        if (row.flagList != nullptr)
+            plan.inputs[row.flagList];
+    }
+    if (table.walk == RoleWalk::ListInputs || table.walk == RoleWalk::DirectElements) {
+        const InputRoleRow& row = table.inputs.front();
+        const std::vector<const MissionElement*> elements = table.walk == RoleWalk::ListInputs
+            ? childElements(firstChildElement(plan.paraIn, "Layers"))
+            : flatLayerElements(plan.paraIn);
+        for (const MissionElement* element : elements)
+            plan.inputs[row.list].push_back(planLayer(row, element, plan.scale));
+        return;
+    }
+    std::map<std::string, bool> seen;
+    for (const MissionElement* element = firstChildElement(plan.paraIn, "Layers"); element != nullptr;
+         element = element->next_sibling()) {
+        if (!isElement(element))
+            continue;
+        const InputRoleRow* row = inputRole(table, getAttributeText(element, "note"));
+        if (row == nullptr)
+            continue;
+        if (table.walk == RoleWalk::RoleLists && seen[row->role]) {
+            plan.inputs[row->list].clear();
+            if (row->flagList != nullptr)
+                plan.inputs[row->flagList].clear();
+        }
+        seen[row->role] = true;
+        for (const MissionElement* child : childElements(element)) {
+            const bool flagged = row->flagAttribute != nullptr && getAttributeText(child, row->flagAttribute) == "true";
+            plan.inputs[flagged ? row->flagList : row->list].push_back(planLayer(*row, child, plan.scale));
+        }
+    }
+}
+
+// The output walk: each child of an output role is made after the k-th
+// entry of its template list while k is below that list's size.
+void walkOutputs(const MissionTable& table, CallPlan& plan)
+{
+    size_t across = 0;
+    for (const MissionElement* element = firstChildElement(plan.paraOut, "Layers"); element != nullptr;
+         element = element->next_sibling()) {
+        if (!isElement(element))
+            continue;
+        const OutputRoleRow* row = outputRole(table, getAttributeText(element, "note"));
+        size_t k = 0;
+        for (const MissionElement* child : childElements(element)) {
+            const size_t index = row != nullptr && row->countAcrossElements ? across : k;
+            ++k;
+            ++across;
+            if (row == nullptr || index >= plan.layers(row->templateList).size())
+                continue;
+            plan.outputs.push_back({child, row->list, row->templateList, index, row->geometryType});
+        }
+    }
+}
+
+// How a warning names what a text should have held.
+const char* kindWord(SettingKind kind)
+{
+    switch (kind) {
+    case SettingKind::Integer: return "整数";
+    case SettingKind::Boolean: return "true 或 false";
+    default: return "数字";
+    }
+}
+
+// The value of a text of the kind; false when the text holds none (the
+// warning names the element, its text and the default kept).
+bool convertText(const SettingRow& row, const std::string& text, const std::string& base, double scale,
+    const MissionElement* parameter, SettingValue& value)
+{
+    bool accepted = true;
+    switch (row.kind) {
+    case SettingKind::Real:
+    case SettingKind::Angle:
+    case SettingKind::Millimetres:
+    case SettingKind::SquareMillimetres: {
+        double number = stringToDouble(text, &accepted);
+        if (!accepted && text.empty() && row.usedWhenPresent) {
+            number = 0.0;
+            accepted = true;
+        }
+        if (row.kind == SettingKind::Angle)
+            number = degreesToRadians(number);
+        else if (row.kind == SettingKind::Millimetres)
+            number = mapLengthToGround(number, scale);
+        else if (row.kind == SettingKind::SquareMillimetres)
+            number = mapAreaToGround(number, scale);
+        value = number;
+        break;
+    }
+    case SettingKind::Integer: {
+        int number = stringToInt(text, &accepted);
+        if (!accepted && text.empty() && row.usedWhenPresent) {
+            number = 0;
+            accepted = true;
+        }
+        if (row.narrowing == Narrowing::Byte)
+            value = static_cast<unsigned char>(number);
+        else if (row.narrowing == Narrowing::SignWidened)
+            value = static_cast<std::uint64_t>(static_cast<std::int64_t>(number));
+        else
+            value = number;
+        break;
+    }
+    case SettingKind::Boolean: {
+        bool flag = stringToBool(text, &accepted);
+        if (!accepted && text.empty() && row.usedWhenPresent) {
+            flag = false;
+            accepted = true;
+        }
+        value = flag;
+        break;
+    }
+    case SettingKind::Text:
+        value = text;
+        break;
+    case SettingKind::Path:
+    case SettingKind::JoinedPath:
+        value = joinedSettingPath(text, base);
+        break;
+    case SettingKind::List:
+        value = listPieces(text);
+        break;
+    }
+    if (!accepted && parameter != nullptr) {
+        MissionReport::noteUnreadable(parameter, row.element, text, kindWord(row.kind),
+            row.defaultText != nullptr ? row.defaultText : "不设置");
+    }
+    return accepted;
+}
+
+void addCall(CallPlan& plan, const SettingRow& row, const SettingValue& value)
+{
+    if (row.setter == nullptr)
+        return;
+    PlannedCall call{row.setter, value, row.element};
+    (row.time == SetterTime::Immediate ? plan.immediateCalls : plan.deferredCalls).push_back(call);
+}
+
+bool readSettings(const MissionTable& table, const std::string& base, CallPlan& plan)
+{
+    for (const SettingRow& row : table.settings) {
+        MissionReport::noteAsked(plan.parameter, row.element);
+        const MissionElement* element = firstChildElement(plan.parameter, row.element);
+        const std::string text = elementText(element);
+        const bool given = element != nullptr && (!text.empty() || row.usedWhenPresent);
+        if (given && row.kind == SettingKind::Integer && row.narrowing == Narrowing::Byte
+            && !checkChildIntRange(plan.parameter, row.element, kParameterPath + std::string(row.element), 0, 255))
+            return false;
+        SettingValue value;
+        bool valued = given && convertText(row, text, base, plan.scale, plan.parameter, value);
+        // Defaults are in the operator's units already: never scaled.
+        if (!valued && row.defaultText != nullptr) {
+            SettingRow unscaled = row;
+            if (row.kind == SettingKind::Millimetres || row.kind == SettingKind::SquareMillimetres)
+                unscaled.kind = SettingKind::Real;
+            valued = convertText(unscaled, row.defaultText, base, 0.0, nullptr, value);
+        }
+        if (!valued)
+            continue;
+        plan.values[row.element] = value;
+        if (row.kind == SettingKind::List && row.defaultText == nullptr && !given)
+            continue;
+        addCall(plan, row, value);
+    }
+    return table.readExtra == nullptr || table.readExtra(plan.parameter, plan);
+}
+
+} // namespace
+
+bool planMission(const MissionTable& table, const MissionElement* mission, const std::string& base, CallPlan& plan)
+{
+    plan = CallPlan();
+    plan.table = &table;
+    if (mission == nullptr)
+        return StoreCore::LastError::fail("任务元素", "为空");
+    plan.paraIn = firstChildElement(mission, "ParaIn");
+    plan.paraOut = firstChildElement(mission, "ParaOut");
+    if (plan.paraIn == nullptr)
+        return StoreCore::LastError::fail("任务元素", "缺少 ParaIn");
+    if (plan.paraOut == nullptr)
+        return StoreCore::LastError::fail("任务元素", "缺少 ParaOut");
+    plan.parameter = firstChildElement(plan.paraIn, "Parameter");
+    // Scale comes first: layer attributes and millimetre settings use it.
+    for (const SettingRow& row : table.settings) {
+        if (std::string(row.element) == "Scale")
+            plan.scale = readChildNumber(plan.parameter, "Scale", 0.0);
+    }
+    walkInputs(table, plan);
+    walkOutputs(table, plan);
+    if (table.readsSettings != nullptr && !table.readsSettings(plan))
+        return true;
+    return readSettings(table, base, plan);
+}
+
+} // namespace OperatorMission
+} // namespace TaskRunner
+} // namespace Vel

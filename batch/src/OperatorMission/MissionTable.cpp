@@ -1,0 +1,60 @@
+#include <TaskRunner/OperatorMission/MissionTable.h>
+
+#include "MissionTables.h"
+
+#include <algorithm>
+
+namespace Vel {
+namespace TaskRunner {
+namespace OperatorMission {
+
+const std::vector<const MissionTable*>& missionTables()
+{
+    static const std::vector<const MissionTable*> kTables = [] {
+        std::vector<const MissionTable*> tables = overlayMissionTables();
+        std::sort(tables.begin(), tables.end(),
+            [](const MissionTable* a, const MissionTable* b) { return a->id < b->id; });
+        return tables;
+    }();
+    return kTables;
+}
+
+const MissionTable* findMissionTable(int id)
+{
+    for (const MissionTable* table : missionTables()) {
+        if (table->id == id)
+            return table;
+    }
+    return nullptr;
+}
+
+const char* settingKindName(SettingKind kind)
+{
+    switch (kind) {
+    case SettingKind::Real: return "real";
+    case SettingKind::Integer: return "integer";
+    case SettingKind::Boolean: return "boolean";
+    case SettingKind::Text: return "text";
+    case SettingKind::Angle: return "angle";
+    case SettingKind::Path: return "path";
+    case SettingKind::JoinedPath: return "joined path";
+    case SettingKind::List: return "list";
+    case SettingKind::Millimetres: return "millimetres";
+    case SettingKind::SquareMillimetres: return "square millimetres";
+    }
+    return "";
+}
+
+const char* narrowingName(Narrowing narrowing)
+{
+    switch (narrowing) {
+    case Narrowing::None: return "none";
+    case Narrowing::Byte: return "0-255";
+    case Narrowing::SignWidened: return "widened with its sign to 64 bits";
+    }
+    return "";
+}
+
+} // namespace OperatorMission
+} // namespace TaskRunner
+} // namespace Vel

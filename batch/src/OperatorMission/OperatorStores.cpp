@@ -1,0 +1,197 @@
+#include <TaskRunner/OperatorMission/OperatorStores.h>
+
+#include <TaskRunner/CodePages.h>
+#include <TaskRunner/MissionReport.h>
+#include <TaskRunner/MissionStoreReferences.h>
+
+#include <StoreCore/DataStore.h>
+#include <StoreCore/LastError.h>
+#include <StoreTools/StagedOutput.h>
+
+#include <atomic>
+
+namespace Vel {
+namespace TaskRunner {
+namespace OperatorMission {
+
+namespace {
+
+std::atomic<long> operatorStoresHeld{0};
+
+} // namespace
+
+OperatorStores::OperatorStores(const CallPlan& plan, const std::string& base) : m_plan(plan), m_base(base) {}
+
+OperatorStores::~OperatorStores()
+{
+    if (!m_finished)
+        finish(false);
+}
+
+long OperatorStores::heldCount()
+{
+    return operatorStoresHeld.load();
+}
+
+void OperatorStores::release(StoreCore::DataStore*& store)
+{
+    if (store == nullptr)
+        return;
+    releaseDataStore(store);
+    store = nullptr;
+    --operatorStoresHeld;
+}
+
+void OperatorStores::openInputs()
+{
+    for (const auto& entry : m_plan.inputs) {
+        DataStoreList& stores = m_inputs[entry.first];
+        for (const PlannedLayer& layer : entry.second) {
+            StoreCore::DataStore* store = nullptr;
+            openMissionInputStore(layer.element, store, m_base);
+            if (store != nullptr) {
+                ++operatorStoresHeld;
+            } else {
+                MissionReport::warn("输入图层 " + layerElementText(layer.element) + " 未打开："
+                    + StoreCore::LastError::take());
+            }
+            stores.push_back(store);
+        }
+    }
+}
+
+const DataStoreList& OperatorStores::list(const std::string& name) const
+{
+    static const DataStoreList kNone;
+    auto found = m_inputs.find(name);
+    return found != m_inputs.end() ? found->second : kNone;
+}
+
+DataStoreList OperatorStores::opened(const std::string& name) const
+{
+    return compactDataStoreList(list(name));
+}
+
+bool OperatorStores::anyOpened(const std::vector<std::string>& names) const
+{
+    for (const std::string& name : names) {
+        if (!opened(name).empty())
+            return true;
+    }
+    return false;
+}
+
+std::string OperatorStores::noneOpened(const std::vector<std::string>& names) const
+{
+    std::vector<const MissionElement*> elements;
+    for (const std::string& name : names) {
+        for (const PlannedLayer& layer : m_plan.layers(name))
+            elements.push_back(layer.element);
+    }
+    return noInputOpened("ParaIn/Layers", elements);
+}
+
+bool OperatorStores::checkSelection(const std::string& list, size_t i) const
+{
+    std::string condition;
+    const std::vector<PlannedLayer>& layers = m_plan.layers(list);
+    const DataStoreList& stores = this->list(list);
+    if (i >= layers.size() || i >= stores.size() || stores[i] == nullptr || layers[i].selection.empty())
+        return true;
+    StoreCore::LastError::clear();
+    if (!conditionForStore(layers[i].selection, stores[i], condition)) {
+        StoreCore::LastError::addContext("图层 " + layerElementText(layers[i].element) + " 的 sql 条件无法使用");
+        return false;
+    }
+    StoreCore::LastError::clear();
+    if (stores[i]->CriteriaQuery(condition.c_str(), nullptr, StoreCore::SpatialOperations_Intersects).empty()) {
+        MissionReport::warn("图层 " + layerElementText(layers[i].element) + " 的 sql 条件“" + layers[i].selection
+            + "”未选中任何要素");
+        StoreCore::LastError::clear();
+    }
+    return true;
+}
+
+void OperatorStores::createOutputs()
+{
+    m_outputs.reserve(m_plan.outputs.size());
+    for (const PlannedOutput& planned : m_plan.outputs) {
+        const DataStoreList& templates = list(planned.templateList);
+        StoreCore::DataStore* templateStore =
+            planned.templateIndex < templates.size() ? templates[planned.templateIndex] : nullptr;
+        if (templateStore == nullptr)
+            continue;
+        HeldOutput held;
+        held.planned = &planned;
+        held.templateStore = templateStore;
+        held.staging = std::make_unique<StoreTools::StagedOutput>();
+        if (!createMissionOutputStore(templateStore, planned.element, m_base, held.store,
+                static_cast<Geometries::GeometryType>(planned.geometryType), nullptr, -1, *held.staging)) {
+            const std::string why = StoreCore::LastError::has() ? StoreCore::LastError::take()
+                                                                : held.staging->lastError();
+            MissionReport::warn("输出图层 " + layerElementText(planned.element) + " 无法创建："
+                + (why.empty() ? std::string("原因不明") : why));
+            held.staging->abandon();
+            continue;
+        }
+        ++operatorStoresHeld;
+        m_outputs.push_back(std::move(held));
+    }
+}
+
+DataStoreList OperatorStores::outputs(const std::string& list) const
+{
+    DataStoreList stores;
+    for (const HeldOutput& held : m_outputs) {
+        if (held.planned->list == list)
+            stores.push_back(held.store);
+    }
+    return stores;
+}
+
+void OperatorStores::releaseInput(StoreCore::DataStore* store)
+{
+    for (auto& entry : m_inputs) {
+        for (StoreCore::DataStore*& held : entry.second) {
+            if (held == store) {
+                release(held);
+                return;
+            }
+        }
+    }
+}
+
+bool OperatorStores::finish(bool succeeded)
+{
+    m_finished = true;
+    // Inputs go first: an output that names its input replaces a closed file.
+    for (auto& entry : m_inputs) {
+        for (StoreCore::DataStore*& store : entry.second)
+            release(store);
+    }
+    bool placed = succeeded;
+    for (HeldOutput& held : m_outputs) {
+        if (held.store == nullptr)
+            continue;
+        StoreCore::DataStore* none = nullptr;
+        StoreCore::DataStore* output = held.store;
+        held.store = nullptr;
+        --operatorStoresHeld;
+        const bool committed = finishMissionOutput(none, output, *held.staging, succeeded);
+        if (succeeded && !committed && placed) {
+            placed = false;
+            StoreCore::LastError::setIfNone("输出图层 " + layerElementText(held.planned->element),
+                held.staging->lastError());
+        }
+    }
+    return placed;
+}
+
+bool unboundSetter(const std::string& setter)
+{
+    return StoreCore::LastError::fail("任务表", "处理器未提供设置函数 " + setter);
+}
+
+} // namespace OperatorMission
+} // namespace TaskRunner
+} // namespace Vel
