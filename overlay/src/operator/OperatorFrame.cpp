@@ -110,6 +110,12 @@ void SelectionMap::add(DataStore* store, const char* where)
     }
     if (!held.empty())
         LastError::set(held);
+    // A text that matches nothing selects nothing: the store gets an empty
+    // entry rather than none, so it is not read whole.
+    if (fids.empty()) {
+        m_entries[store];
+        return;
+    }
     add(store, fids);
 }
 

@@ -90,8 +90,19 @@ void TopologyOperatorFrame::addFilterSelections(DataStore* store, const char* wh
     if (store == nullptr)
         return;
     // The provider runs the text as one bound, read-only query.
-    addFilterSelections(store, store->CriteriaQuery(where != nullptr ? where : "", nullptr,
-                                                    StoreCore::SpatialOperations_Intersects));
+    const FidList fids =
+        store->CriteriaQuery(where != nullptr ? where : "", nullptr, StoreCore::SpatialOperations_Intersects);
+    if (!fids.empty()) {
+        addFilterSelections(store, fids);
+        return;
+    }
+    // A text that matches nothing (or that the store refuses) selects
+    // nothing: an empty entry makes the build skip the store rather than
+    // read it whole.
+    const bool known = std::any_of(m_filters.begin(), m_filters.end(),
+                                   [store](const FilterEntry& filter) { return filter.first == store; });
+    if (!known)
+        m_filters.emplace_back(store, FidList());
 }
 
 void TopologyOperatorFrame::setTopoConnectionString(const char* text)

@@ -128,8 +128,8 @@ TEST_F(DataSemanticsContentTest, SortIndices)
     }
 }
 
-// Layers and selections: a store added twice is read twice; empty lists and
-// where texts selecting nothing leave a store whole.
+// Layers and selections: a store added twice is read twice; an empty list
+// leaves a store whole, a where text selecting nothing reads none of it.
 TEST_F(DataSemanticsContentTest, LayersAndSelections)
 {
     DataStore* store = codes("selected", {"a", "b", "c"});
@@ -145,8 +145,7 @@ TEST_F(DataSemanticsContentTest, LayersAndSelections)
         {"added twice", [&](DataSemanticsContent&) {}, {{0, 1}, {0, 2}, {0, 3}, {1, 1}, {1, 2}, {1, 3}}},
         {"empty list", [&](DataSemanticsContent& s) { s.addFilterSelections(store, empty); },
          {{0, 1}, {0, 2}, {0, 3}, {1, 1}, {1, 2}, {1, 3}}},
-        {"where selecting nothing", [&](DataSemanticsContent& s) { s.addFilterSelections(store, "CODE = 'z'"); },
-         {{0, 1}, {0, 2}, {0, 3}, {1, 1}, {1, 2}, {1, 3}}},
+        {"where selecting nothing", [&](DataSemanticsContent& s) { s.addFilterSelections(store, "CODE = 'z'"); }, {}},
         {"where selecting", [&](DataSemanticsContent& s) { s.addFilterSelections(store, "CODE = 'b'"); },
          {{0, 2}, {1, 2}}},
         {"list", [&](DataSemanticsContent& s) { s.addFilterSelections(store, third); }, {{0, 3}, {1, 3}}},
@@ -158,7 +157,8 @@ TEST_F(DataSemanticsContentTest, LayersAndSelections)
         semantics.addSrsDataStore(store);
         semantics.addNameFields("CODE");
         c.select(semantics);
-        ASSERT_TRUE(semantics.process());
+        // Nothing read answers false, as for an empty layer.
+        ASSERT_EQ(semantics.process(), !c.expected.empty());
         std::vector<std::pair<int, int> > keys;
         for (const auto& row : semanticsFeatureRows(semantics))
             keys.emplace_back(std::get<0>(row), std::get<1>(row));

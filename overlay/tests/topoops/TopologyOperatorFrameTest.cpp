@@ -188,12 +188,15 @@ TEST_F(TopologyOperatorFrameTest, FiltersAppendPerStoreInTheOrderFirstGiven)
     EXPECT_EQ(filters[1].first, a);
     EXPECT_EQ(topoOpsFidVector(filters[1].second), (std::vector<int>{1, 1, 2}));
 
-    // A where text matching nothing, or one the store refuses, adds no
-    // entry; one that would end the statement reaches no statement.
+    // A where text matching nothing, or one the store refuses, selects
+    // nothing: one empty entry; one that would end the statement reaches no
+    // statement.
     TopologyOperatorFrame other;
     other.addFilterSelections(a, "CODE = 99");
     other.addFilterSelections(a, "CODE = 1; DROP TABLE fa");
-    EXPECT_TRUE(other.getFilterSelections().empty());
+    ASSERT_EQ(other.getFilterSelections().size(), 1u);
+    EXPECT_EQ(other.getFilterSelections()[0].first, a);
+    EXPECT_TRUE(other.getFilterSelections()[0].second.empty());
     EXPECT_EQ(wktsOf(a).size(), 2u) << "the layer is still there";
 }
 
@@ -209,6 +212,14 @@ TEST_F(TopologyOperatorFrameTest, TheBuildReadsOnlyTheFilteredFeatures)
     op.buildTopology();
     op.process();
     EXPECT_TRUE(op.getSelectedArcs().empty()) << "one square shares nothing";
+
+    // A selection that matches nothing reads nothing, never the whole layer.
+    DataDuplicateArc none;
+    none.addOriginDataStore(squares);
+    none.addFilterSelections(squares, "CODE = 99");
+    none.buildTopology();
+    const Algorithm::Topology* topology = none.getDataSpatialCheck()->getTopology();
+    EXPECT_TRUE(topology == nullptr || topology->getTopoArcsSize() == 0u);
 }
 
 // A second build does nothing; after reset the adders given since are

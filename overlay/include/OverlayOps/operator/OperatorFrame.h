@@ -41,9 +41,10 @@ public:
     void add(StoreCore::DataStore* store, const StoreCore::StoreCoreVectorT<int>& fids);
     // Where form: the FIDs of the store's features that satisfy the where
     // text (UTF-8), asked in the store's code page through its read-only
-    // condition path, then keyed append; a text that matches nothing adds no
-    // entry. A text the store refuses, or that its code page cannot hold, is
-    // recorded (refused) and adds nothing.
+    // condition path, then keyed append; a text that matches nothing gives
+    // the store an empty entry (it is read as selecting nothing, never as
+    // the whole layer). A text the store refuses, or that its code page
+    // cannot hold, is recorded (refused) and adds nothing.
     void add(StoreCore::DataStore* store, const char* where);
     // First list wins: the first call for a store makes its entry, even
     // with an empty list; later calls for it change nothing.

@@ -98,7 +98,8 @@ public:
     void addFilterSelections(StoreCore::DataStore* store, const FidList& fids);
     // The ids of the store's features matching the where text, through the
     // store's own criteria query (the text is never made into a statement
-    // here); none matching adds nothing.
+    // here); none matching (or a text the store refuses) gives the store an
+    // empty entry, so the build reads none of it.
     void addFilterSelections(StoreCore::DataStore* store, const char* where);
     const std::vector<FilterEntry>& getFilterSelections() const { return m_filters; }
 
