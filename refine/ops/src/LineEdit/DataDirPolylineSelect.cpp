@@ -243,6 +243,14 @@ int DataDirPolylineSelect::sideOf(const Geometry* referencePart, const LineStrin
             continue;
         if (segment < 0 || static_cast<std::uint64_t>(segment) + 1 >= linePart->getPointsCount())
             return 0;
+        // A reference meeting the line gives two points on it, whose side
+        // against the segment is only rounding noise: it decides nothing.
+        Geometries::Point otherFoot;
+        int otherSegment = -1;
+        if (Algorithm::GeometryAlgorithm::hitOutline(linePart, pair[1 - k], tolerance, &otherFoot, &otherSegment,
+                                                     nullptr, false, false, false,
+                                                     Algorithm::GeometryAlgorithm::GeoALG_ZERO))
+            return 0;
         const int side = Algorithm::GeometryAlgorithm::cacLeftRightOn(
             linePart->getPoint(segment), linePart->getPoint(segment + 1), pair[1 - k],
             Algorithm::GeometryAlgorithm::GeoALG_ZERO);

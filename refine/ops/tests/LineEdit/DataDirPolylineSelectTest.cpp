@@ -21,6 +21,12 @@ const char* const kDirSelectRightSquare = "POLYGON ((40 -5, 60 -5, 60 -25, 40 -2
 const char* const kDirSelectTouchingSquare = "POLYGON ((40 0, 60 0, 60 20, 40 20, 40 0))";
 const char* const kDirSelectCrossingSquare = "POLYGON ((40 -10, 60 -10, 60 10, 40 10, 40 -10))";
 
+const char* const kDirSelectSlantRoad =
+    "LINESTRING (543533.1938862714450806 5217672.2207084009423852, 543518.2793243044288829 5217660.5977924391627312)";
+const char* const kDirSelectSlantBuilding =
+    "POLYGON ((543528.465630465 5217673.45294418, 543532.714684553 5217668.24970404, 543518.565478971 "
+    "5217656.75465111, 543514.308761135 5217661.96895843, 543528.465630465 5217673.45294418))";
+
 class DataDirPolylineSelectTest : public RefineOpsFolderTest {
 public:
     DataDirPolylineSelectTest() : RefineOpsFolderTest("refineops-dirselect") {}
@@ -91,6 +97,10 @@ TEST_F(DataDirPolylineSelectTest, APartIsSelectedOnlyByAReferenceBesideItOnAChos
          {"POLYGON ((105 40, 125 40, 125 60, 105 60, 105 40))"}, 10, 1, 1, false},
         {"a square touching the line", line, {kDirSelectTouchingSquare}, 10, 1, 3, false},
         {"a square crossing the line", line, {kDirSelectCrossingSquare}, 10, 1, 3, false},
+        // A road of Liechtenstein crossing a building at a slant: the two
+        // nearest points on the line are off its segment by rounding only.
+        {"a slanting crossing, mode 1", kDirSelectSlantRoad, {kDirSelectSlantBuilding}, 20, 1, 1, false},
+        {"a slanting crossing, mode 2", kDirSelectSlantRoad, {kDirSelectSlantBuilding}, 20, 1, 2, false},
         {"beyond the buffer", line, {kDirSelectLeftSquare}, 4, 1, 3, false},
         {"buffer 0 meets only the squares on the line", line,
          {kDirSelectLeftSquare, kDirSelectTouchingSquare, kDirSelectCrossingSquare}, 0, 1, 3, false},
