@@ -12,6 +12,7 @@
 
 #include "../common/OgrGeos.h"
 #include "../common/ScratchFolder.h"
+#include "../common/TiledShapefile.h"
 
 #include <RefineOps/LineEdit/DataDirPolylineSelect.h>
 
@@ -30,7 +31,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -39,28 +39,10 @@ namespace {
 using Vel::StoreCore::DataStore;
 using DirSelectClock = std::chrono::steady_clock;
 
-// Moves every vertex of the geometry (its rings and parts too) east.
-void dirSelectShift(OGRGeometryH g, double dx)
+// The roads or the buildings tiled by the roads' width, so that the copies
+// keep the buildings beside the same roads.
+std::string dirSelectInput(const char* layer, int tiles)
 {
-    if (OGR_G_GetGeometryCount(g) > 0) {
-        for (int k = 0; k < OGR_G_GetGeometryCount(g); ++k)
-            dirSelectShift(OGR_G_GetGeometryRef(g, k), dx);
-        return;
-    }
-    for (int p = 0; p < OGR_G_GetPointCount(g); ++p)
-        OGR_G_SetPoint_2D(g, p, OGR_G_GetX(g, p) + dx, OGR_G_GetY(g, p));
-}
-
-// The roads or the buildings as `tiles` copies side by side, shifted by the
-// roads' width so that the copies keep the buildings beside the same roads;
-// written once through OGR and reused.
-std::string dirSelectInput(const char* layerName, int tiles)
-{
-    static std::map<std::string, std::string> made;
-    const std::string key = BenchScratch::scratchFolder("dirselect-bench") + "/" + layerName + std::to_string(tiles);
-    auto found = made.find(key);
-    if (found != made.end())
-        return found->second;
     static double shift = 0;
     if (shift == 0) {
         const std::string path = std::string(VEL_SHARED_DATA_DIR) + "/liechtenstein/roads.shp";
@@ -72,35 +54,7 @@ std::string dirSelectInput(const char* layerName, int tiles)
         shift = (extent.MaxX - extent.MinX) * 1.05;
         GDALClose(in);
     }
-    const std::string source = std::string(VEL_SHARED_DATA_DIR) + "/liechtenstein/" + layerName + ".shp";
-    const std::string path = key + ".shp";
-    GDALDatasetH in = GDALOpenEx(source.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
-    if (in == nullptr)
-        std::abort();
-    OGRLayerH layer = GDALDatasetGetLayer(in, 0);
-    GDALDatasetH out = GDALCreate(GDALGetDriverByName("ESRI Shapefile"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-    OGRLayerH outLayer = GDALDatasetCreateLayer(out, (std::string(layerName) + std::to_string(tiles)).c_str(),
-                                                OGR_L_GetSpatialRef(layer), OGR_L_GetGeomType(layer), nullptr);
-    OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
-    for (int i = 0; i < OGR_FD_GetFieldCount(definition); ++i)
-        OGR_L_CreateField(outLayer, OGR_FD_GetFieldDefn(definition, i), TRUE);
-    for (int tile = 0; tile < tiles; ++tile) {
-        OGR_L_ResetReading(layer);
-        while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
-            OGRFeatureH copy = OGR_F_Create(OGR_L_GetLayerDefn(outLayer));
-            OGR_F_SetFrom(copy, feature, TRUE);
-            if (OGRGeometryH g = OGR_F_GetGeometryRef(copy))
-                dirSelectShift(g, tile * shift);
-            if (OGR_L_CreateFeature(outLayer, copy) != OGRERR_NONE)
-                std::abort();
-            OGR_F_Destroy(copy);
-            OGR_F_Destroy(feature);
-        }
-    }
-    GDALClose(out);
-    GDALClose(in);
-    made[key] = path;
-    return path;
+    return BenchTiles::tiledShapefile(BenchScratch::scratchFolder("dirselect-bench"), layer, tiles, shift);
 }
 
 DataStore* dirSelectOpen(const std::string& path)
