@@ -1,6 +1,6 @@
 #pragma once
 
-// The Liechtenstein roads (or another line layer of the data) as one
+// The Liechtenstein roads (or another layer of the data) as one
 // shapefile of `tiles` copies side by side, each shifted east by the
 // layer's width (or by shift, when it is above 0: layers tiled together
 // keep meeting where they met), written once through OGR into the folder
@@ -15,6 +15,15 @@
 #include <string>
 
 namespace BenchTiles {
+
+// Moves every vertex of the geometry (of its rings and parts too) east.
+inline void shiftGeometry(OGRGeometryH g, double dx)
+{
+    for (int k = 0; k < OGR_G_GetGeometryCount(g); ++k)
+        shiftGeometry(OGR_G_GetGeometryRef(g, k), dx);
+    for (int p = 0; p < OGR_G_GetPointCount(g); ++p)
+        OGR_G_SetPoint_2D(g, p, OGR_G_GetX(g, p) + dx, OGR_G_GetY(g, p));
+}
 
 inline std::string tiledShapefile(const std::string& folder, const char* layerName, int tiles, double shift = 0)
 {
@@ -34,7 +43,7 @@ inline std::string tiledShapefile(const std::string& folder, const char* layerNa
     const double width = shift > 0 ? shift : extent.MaxX - extent.MinX;
     GDALDatasetH out = GDALCreate(GDALGetDriverByName("ESRI Shapefile"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
     OGRLayerH outLayer = GDALDatasetCreateLayer(out, (std::string(layerName) + std::to_string(tiles)).c_str(),
-                                                OGR_L_GetSpatialRef(layer), wkbLineString, nullptr);
+                                                OGR_L_GetSpatialRef(layer), OGR_L_GetGeomType(layer), nullptr);
     OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
     for (int i = 0; i < OGR_FD_GetFieldCount(definition); ++i)
         OGR_L_CreateField(outLayer, OGR_FD_GetFieldDefn(definition, i), TRUE);
@@ -43,10 +52,8 @@ inline std::string tiledShapefile(const std::string& folder, const char* layerNa
         while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
             OGRFeatureH copy = OGR_F_Create(OGR_L_GetLayerDefn(outLayer));
             OGR_F_SetFrom(copy, feature, TRUE);
-            if (OGRGeometryH g = OGR_F_GetGeometryRef(copy)) {
-                for (int p = 0; p < OGR_G_GetPointCount(g); ++p)
-                    OGR_G_SetPoint_2D(g, p, OGR_G_GetX(g, p) + tile * width, OGR_G_GetY(g, p));
-            }
+            if (OGRGeometryH g = OGR_F_GetGeometryRef(copy))
+                shiftGeometry(g, tile * width);
             if (OGR_L_CreateFeature(outLayer, copy) != OGRERR_NONE)
                 std::abort();
             OGR_F_Destroy(copy);
