@@ -1,0 +1,205 @@
+#include "BlockGroupRealDataSupport.h"
+
+#include <RefineOps/BlockGroup/DataPolylineStrokeGroup.h>
+#include <RefineOps/BlockGroup/ParallelCanalSelector.h>
+
+#include <StoreCore/LastError.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+// The roads of Liechtenstein with their parallel strokes merged, and its
+// canal districts thinned, municipality by municipality.
+
+namespace {
+
+using namespace RefineOpsTestSupport;
+using namespace BlockGroupTestSupport;
+using Vel::RefineOps::DataPolylineStrokeGroup;
+using Vel::RefineOps::ParallelCanalSelector;
+
+#if defined(VEL_REFINEOPS_TESTS_SANITIZED)
+const char* const kParallelRealWindow = "540000 5226000 546000 5234000";
+#else
+const char* const kParallelRealWindow = "";
+#endif
+const double kParallelRealFuzzy = 0.001;
+// Arcs are joined at pseudo nodes only within one feature, so that every
+// piece written belongs to one line.
+const unsigned char kParallelRealLinkArcStyle = 0x1 | 0x4;
+const double kParallelRealInterval = 30;
+// The kernel runs the branch roads of a removed carriageway on to the kept
+// one, across the gap and at an angle: a merged road lies within a few
+// intervals of its input (68 m at most here, with and without blocks).
+const double kParallelRealReach = 3 * kParallelRealInterval;
+
+class ParallelBlocksRealDataTest : public BlockGroupRealDataTest {
+public:
+    ParallelBlocksRealDataTest() : BlockGroupRealDataTest("refineops-parallelreal", kParallelRealWindow) {}
+
+    // The waterways split into the artificial ones (canals, ditches and
+    // drains) and the others.
+    void splitWaterways()
+    {
+        const std::string from = m_data + "/waterways_cut.shp";
+        commandOutput("ogr2ogr -q -where \"waterway IN ('canal', 'ditch', 'drain')\" '" + m_data
+                      + "/artificial.shp' '" + from + "' 2>&1");
+        commandOutput("ogr2ogr -q -where \"waterway NOT IN ('canal', 'ditch', 'drain')\" '" + m_data
+                      + "/natural.shp' '" + from + "' 2>&1");
+    }
+
+    // The largest distance of a point of the piece from the line (the
+    // directed Hausdorff distance), the piece sampled every metre and at
+    // its end.
+    static double directedDistance(BlockRealGeos& geos, const GEOSGeometry* piece, const GEOSGeometry* line)
+    {
+        double largest = 0;
+        const double length = geos.length(piece);
+        for (double at = 0; at <= length + 1.0; at += 1.0) {
+            GEOSGeometry* point = GEOSInterpolate_r(geos.context, piece, std::min(at, length));
+            double distance = 0;
+            GEOSDistance_r(geos.context, point, line, &distance);
+            largest = std::max(largest, distance);
+            GEOSGeom_destroy_r(geos.context, point);
+        }
+        return largest;
+    }
+
+    // Every piece lies within reach of its input and the pieces of one input do not
+    // overlap nor add up to more than it; with whole, they add up to it.
+    // Answers the number of inputs written.
+    int expectPiecesOnTheirInputs(const std::vector<DataStore*>& inputs, const std::vector<DataStore*>& written,
+                                  double reach, bool whole)
+    {
+        BlockRealGeos geos;
+        std::map<std::string, const GEOSGeometry*> byId;
+        for (const auto& line : blockRealLines(inputs))
+            byId[line.first] = geos.read(line.second);
+        std::map<std::string, std::vector<GEOSGeometry*>> pieces;
+        for (const auto& line : blockRealLines(written)) {
+            EXPECT_EQ(byId.count(line.first), 1u) << "a line of no input: " << line.first;
+            pieces[line.first].push_back(geos.read(line.second));
+        }
+        for (const auto& entry : pieces) {
+            SCOPED_TRACE("line " + entry.first);
+            const auto input = byId.find(entry.first);
+            if (input == byId.end())
+                continue;
+            double total = 0;
+            std::vector<GEOSGeometry*> copies;
+            for (GEOSGeometry* piece : entry.second) {
+                total += geos.length(piece);
+                EXPECT_LE(directedDistance(geos, piece, input->second), reach);
+                EXPECT_EQ(GEOSisValid_r(geos.context, piece), 1);
+                copies.push_back(GEOSGeom_clone_r(geos.context, piece));
+            }
+            GEOSGeometry* all = geos.keep(
+                GEOSGeom_createCollection_r(geos.context, GEOS_GEOMETRYCOLLECTION, copies.data(), copies.size()));
+            const double merged = geos.length(geos.keep(GEOSUnaryUnion_r(geos.context, all)));
+            const double length = geos.length(input->second);
+            EXPECT_NEAR(merged, total, 1e-6 * length + 1e-6) << "pieces overlap";
+            if (whole) {
+                EXPECT_NEAR(total, length, 1e-6 * length + 1e-6);
+            }
+        }
+        return static_cast<int>(pieces.size());
+    }
+};
+
+// Canal districts: the artificial lines thinned where the kernel finds a
+// district, every other block passed through; nothing written twice.
+TEST_F(ParallelBlocksRealDataTest, CanalSelectorWritesEveryBlockOnceSelectedOrUnchanged)
+{
+    splitWaterways();
+    std::map<std::string, std::string> runs;
+    int districtLines = 0;
+    for (const char* tag : {"a", "b"}) {
+        SCOPED_TRACE(tag);
+        const std::string folder = m_folder + "/c" + tag;
+        std::filesystem::create_directories(folder);
+        DataStore* artificial = openShapefile(m_data + "/artificial.shp");
+        DataStore* natural = openShapefile(m_data + "/natural.shp");
+        DataStore* roads = openShapefile(m_data + "/roads_cut.shp");
+        DataStore* blocks = openShapefile(m_data + "/municipalities.shp");
+        ASSERT_TRUE(artificial != nullptr && natural != nullptr && roads != nullptr && blocks != nullptr);
+        std::vector<DataStore*> selected, rest;
+        for (const char* name : {"artificial", "natural"}) {
+            selected.push_back(emptyLike(artificial, folder + "/selected_" + name + ".shp"));
+            rest.push_back(emptyLike(artificial, folder + "/rest_" + name + ".shp"));
+        }
+        {
+            Vel::RefineOps::KernelPtr<ParallelCanalSelector> op(ParallelCanalSelector::create());
+            op->addLineSourceLayer(artificial);
+            op->addLineSourceLayer(natural);
+            op->addLineSourceLayer(roads);
+            op->addNameLayer(roads);
+            op->addArtificialDataStore(artificial);
+            op->addPolygonDataStore(blocks);
+            for (std::size_t i = 0; i < 2; ++i) {
+                op->addOutputLayer(selected[i]);
+                op->addNoSelectOutputLayer(rest[i]);
+            }
+            op->addNameFields("osm_id");
+            op->setFuzzyTolerance(kParallelRealFuzzy);
+            op->setLinkArcStyle(kParallelRealLinkArcStyle);
+            op->setArtificialRiverRatio(0.8);
+            ASSERT_TRUE(op->process2()) << LastError::text();
+        }
+        // Without a district every line passes through whole.
+        const bool anyDistrict = selected[0]->GetFeatureCount(true) + selected[1]->GetFeatureCount(true) > 0;
+        districtLines = static_cast<int>(selected[0]->GetFeatureCount(true) + selected[1]->GetFeatureCount(true));
+        EXPECT_GT(expectPiecesOnTheirInputs({artificial, natural}, {selected[0], selected[1], rest[0], rest[1]},
+                                            2 * kParallelRealFuzzy, !anyDistrict),
+                  10);
+        for (DataStore* store : {selected[0], selected[1], rest[0], rest[1]})
+            EXPECT_EQ(firstInvalidGeometry(store), "");
+        releaseAll();
+        std::string text;
+        for (const char* layer : {"selected_artificial", "selected_natural", "rest_artificial", "rest_natural"}) {
+            EXPECT_GE(ogrFeatureCount(folder + "/" + layer + ".shp", layer), 0) << layer;
+            text += commandOutput("cd '" + folder + "' && ogrinfo -ro -al " + layer + ".shp 2>&1");
+        }
+        runs[tag] = text;
+    }
+    RecordProperty("canal_district_lines", districtLines);
+    EXPECT_EQ(runs["a"], runs["b"]);
+}
+
+// Parallel strokes of the roads merged municipality by municipality:
+// every road written once, valid, within the interval of its input.
+TEST_F(ParallelBlocksRealDataTest, StrokeGroupWritesEveryRoadOnceNearItsInput)
+{
+    std::map<std::string, std::string> runs;
+    for (const char* tag : {"a", "b"}) {
+        SCOPED_TRACE(tag);
+        const std::string folder = m_folder + "/s" + tag;
+        std::filesystem::create_directories(folder);
+        DataStore* roads = openShapefile(m_data + "/roads_cut.shp");
+        DataStore* blocks = openShapefile(m_data + "/municipalities.shp");
+        ASSERT_TRUE(roads != nullptr && blocks != nullptr);
+        DataStore* out = emptyLike(roads, folder + "/grouped.shp");
+        {
+            Vel::RefineOps::KernelPtr<DataPolylineStrokeGroup> op(DataPolylineStrokeGroup::create());
+            op->addLineSourceLayer(roads);
+            op->addPolygonDataStore(blocks);
+            op->addOutputLayer(out);
+            op->addNameFields("name");
+            op->setFuzzyTolerance(kParallelRealFuzzy);
+            op->setLinkArcStyle(kParallelRealLinkArcStyle);
+            op->setInterValDis(kParallelRealInterval);
+            op->setStepNumber(3);
+            ASSERT_TRUE(op->process2()) << LastError::text();
+        }
+        EXPECT_GT(expectPiecesOnTheirInputs({roads}, {out}, kParallelRealReach, false), 100);
+        EXPECT_EQ(firstInvalidGeometry(out), "");
+        releaseAll();
+        EXPECT_GT(ogrFeatureCount(folder + "/grouped.shp", "grouped"), 0);
+        runs[tag] = commandOutput("cd '" + folder + "' && ogrinfo -ro -al grouped.shp 2>&1");
+    }
+    EXPECT_EQ(runs["a"], runs["b"]);
+}
+
+} // namespace
