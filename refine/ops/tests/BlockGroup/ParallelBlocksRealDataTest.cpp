@@ -52,13 +52,14 @@ public:
     }
 
     // The largest distance of a point of the piece from the line (the
-    // directed Hausdorff distance), the piece sampled every metre and at
-    // its end.
+    // directed Hausdorff distance), the piece sampled every metre (in at
+    // most 200 steps) and at its end.
     static double directedDistance(BlockRealGeos& geos, const GEOSGeometry* piece, const GEOSGeometry* line)
     {
         double largest = 0;
         const double length = geos.length(piece);
-        for (double at = 0; at <= length + 1.0; at += 1.0) {
+        const double step = std::max(1.0, length / 200);
+        for (double at = 0; at <= length + step; at += step) {
             GEOSGeometry* point = GEOSInterpolate_r(geos.context, piece, std::min(at, length));
             double distance = 0;
             GEOSDistance_r(geos.context, point, line, &distance);
