@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ using Vel::RefineOps::DataPolylineStrokeGroup;
 using Vel::RefineOps::ParallelCanalSelector;
 
 #if defined(VEL_REFINEOPS_TESTS_SANITIZED)
-const char* const kParallelRealWindow = "540000 5226000 546000 5234000";
+// Around Vaduz, smaller than the other data tests: the runs are made twice.
+const char* const kParallelRealWindow = "541000 5227000 545000 5232000";
 #else
 const char* const kParallelRealWindow = "";
 #endif
@@ -152,9 +154,17 @@ TEST_F(ParallelBlocksRealDataTest, CanalSelectorWritesEveryBlockOnceSelectedOrUn
         // Without a district every line passes through whole.
         const bool anyDistrict = selected[0]->GetFeatureCount(true) + selected[1]->GetFeatureCount(true) > 0;
         districtLines = static_cast<int>(selected[0]->GetFeatureCount(true) + selected[1]->GetFeatureCount(true));
-        EXPECT_GT(expectPiecesOnTheirInputs({artificial, natural}, {selected[0], selected[1], rest[0], rest[1]},
-                                            2 * kParallelRealFuzzy, !anyDistrict),
-                  10);
+        const int written = expectPiecesOnTheirInputs({artificial, natural}, {selected[0], selected[1], rest[0], rest[1]},
+                                                      2 * kParallelRealFuzzy, !anyDistrict);
+        std::set<std::string> inputIds;
+        for (const auto& line : blockRealLines({artificial, natural}))
+            inputIds.insert(line.first);
+        EXPECT_GT(inputIds.size(), 5u);
+        if (!anyDistrict) {
+            EXPECT_EQ(written, static_cast<int>(inputIds.size()));
+        } else {
+            EXPECT_GT(written, 0);
+        }
         for (DataStore* store : {selected[0], selected[1], rest[0], rest[1]})
             EXPECT_EQ(firstInvalidGeometry(store), "");
         releaseAll();
