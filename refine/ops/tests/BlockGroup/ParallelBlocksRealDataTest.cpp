@@ -33,6 +33,8 @@ const double kParallelRealFuzzy = 0.001;
 // piece written belongs to one line.
 const unsigned char kParallelRealLinkArcStyle = 0x1 | 0x4;
 const double kParallelRealInterval = 30;
+// The drains of the Rhine valley lie a few hundred metres apart.
+const double kParallelRealCanalInterval = 400;
 // The kernel runs the branch roads of a removed carriageway on to the kept
 // one, across the gap and at an angle: a merged road lies within a few
 // intervals of its input (68 m at most here, with and without blocks).
@@ -113,15 +115,20 @@ public:
 };
 
 // Canal districts: the artificial lines thinned where the kernel finds a
-// district, every other block passed through; nothing written twice.
+// district, every other block passed through; nothing written twice. At
+// the ratio 0 every municipality the kernel recognises is a district.
 TEST_F(ParallelBlocksRealDataTest, CanalSelectorWritesEveryBlockOnceSelectedOrUnchanged)
 {
     splitWaterways();
+    struct Row {
+        const char* tag;
+        double ratio;
+    };
     std::map<std::string, std::string> runs;
-    int districtLines = 0;
-    for (const char* tag : {"a", "b"}) {
-        SCOPED_TRACE(tag);
-        const std::string folder = m_folder + "/c" + tag;
+    long districtLinesAt08 = 0;
+    for (const Row& row : {Row{"a", 0.8}, Row{"b", 0.8}, Row{"any", 0.0}}) {
+        SCOPED_TRACE(row.tag);
+        const std::string folder = m_folder + "/c" + row.tag;
         std::filesystem::create_directories(folder);
         DataStore* artificial = openShapefile(m_data + "/artificial.shp");
         DataStore* natural = openShapefile(m_data + "/natural.shp");
@@ -148,23 +155,27 @@ TEST_F(ParallelBlocksRealDataTest, CanalSelectorWritesEveryBlockOnceSelectedOrUn
             op->addNameFields("osm_id");
             op->setFuzzyTolerance(kParallelRealFuzzy);
             op->setLinkArcStyle(kParallelRealLinkArcStyle);
-            op->setArtificialRiverRatio(0.8);
+            op->setInterValDis(kParallelRealCanalInterval);
+            op->setParallelInterValDis(kParallelRealCanalInterval);
+            op->setArtificialRiverRatio(row.ratio);
             ASSERT_TRUE(op->process2()) << LastError::text();
         }
         // Without a district every line passes through whole.
-        const bool anyDistrict = selected[0]->GetFeatureCount(true) + selected[1]->GetFeatureCount(true) > 0;
-        districtLines = static_cast<int>(selected[0]->GetFeatureCount(true) + selected[1]->GetFeatureCount(true));
+        const long districtLines = selected[0]->GetFeatureCount(true) + selected[1]->GetFeatureCount(true);
+        RecordProperty(std::string("canal_district_lines_") + row.tag, static_cast<int>(districtLines));
         const int written = expectPiecesOnTheirInputs({artificial, natural}, {selected[0], selected[1], rest[0], rest[1]},
-                                                      2 * kParallelRealFuzzy, !anyDistrict);
+                                                      2 * kParallelRealFuzzy, districtLines == 0);
         std::set<std::string> inputIds;
         for (const auto& line : blockRealLines({artificial, natural}))
             inputIds.insert(line.first);
         EXPECT_GT(inputIds.size(), 5u);
-        if (!anyDistrict) {
-            EXPECT_EQ(written, static_cast<int>(inputIds.size()));
-        } else {
-            EXPECT_GT(written, 0);
-        }
+        EXPECT_GT(districtLines, 0);
+        EXPECT_GT(written, 0);
+        // A district at the ratio 0.8 is one at 0, with the same selection.
+        if (row.ratio == 0.0)
+            EXPECT_GE(districtLines, districtLinesAt08);
+        else
+            districtLinesAt08 = districtLines;
         for (DataStore* store : {selected[0], selected[1], rest[0], rest[1]})
             EXPECT_EQ(firstInvalidGeometry(store), "");
         releaseAll();
@@ -173,9 +184,8 @@ TEST_F(ParallelBlocksRealDataTest, CanalSelectorWritesEveryBlockOnceSelectedOrUn
             EXPECT_GE(ogrFeatureCount(folder + "/" + layer + ".shp", layer), 0) << layer;
             text += commandOutput("cd '" + folder + "' && ogrinfo -ro -al " + layer + ".shp 2>&1");
         }
-        runs[tag] = text;
+        runs[row.tag] = text;
     }
-    RecordProperty("canal_district_lines", districtLines);
     EXPECT_EQ(runs["a"], runs["b"]);
 }
 
