@@ -169,7 +169,10 @@ TEST_F(ParallelBlocksRealDataTest, CanalSelectorWritesEveryBlockOnceSelectedOrUn
         for (const auto& line : blockRealLines({artificial, natural}))
             inputIds.insert(line.first);
         EXPECT_GT(inputIds.size(), 5u);
-        EXPECT_GT(districtLines, 0);
+        // A window cuts the rows of drains a district needs.
+        if (*kParallelRealWindow == '\0') {
+            EXPECT_GT(districtLines, 0);
+        }
         EXPECT_GT(written, 0);
         // A district at the ratio 0.8 is one at 0, with the same selection.
         if (row.ratio == 0.0)
