@@ -155,6 +155,18 @@ void BM_DirGroupKernelAlone(benchmark::State& state)
     state.counters["kernel_us"] = kernel * 1e6 / (static_cast<double>(state.iterations()) * static_cast<double>(count));
 }
 
+// The operator's block loop, timed; its frame's times kept.
+template <class Operator>
+double blockBenchTimedRun(benchmark::State& state, Operator& op, BlockPolygonFrame::BlockLoopTimes& times)
+{
+    const Clock::time_point start = Clock::now();
+    if (!op.process2())
+        state.SkipWithError("the block loop failed");
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    times = op.getFrame().getBlockLoopTimes();
+    return seconds;
+}
+
 // Mission 266's set-up: the roads (dual carriageways along the fields'
 // edges) merged, the ditches beside them as line layer.
 void BM_StrokeGroupBlockLoop(benchmark::State& state)
@@ -175,11 +187,7 @@ void BM_StrokeGroupBlockLoop(benchmark::State& state)
         op->addOutputLayer(ditches);
         op->setInterValDis(30);
         op->setStepNumber(3);
-        const Clock::time_point start = Clock::now();
-        if (!op->process2())
-            state.SkipWithError("the block loop failed");
-        total += std::chrono::duration<double>(Clock::now() - start).count();
-        times = op->getFrame().getBlockLoopTimes();
+        total += blockBenchTimedRun(state, *op, times);
         Vel::RefineOps::DataPolylineStrokeGroup::destroy(op);
         for (DataStore** store : {&roads, &ditches})
             Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(*store, true);
@@ -207,11 +215,7 @@ void BM_CanalSelectorBlockLoop(benchmark::State& state)
         op->addNoSelectOutputLayer(rest);
         op->addNameLayer(inputs.roads);
         op->addLineSourceLayer(inputs.roads);
-        const Clock::time_point start = Clock::now();
-        if (!op->process2())
-            state.SkipWithError("the block loop failed");
-        total += std::chrono::duration<double>(Clock::now() - start).count();
-        times = op->getFrame().getBlockLoopTimes();
+        total += blockBenchTimedRun(state, *op, times);
         Vel::RefineOps::ParallelCanalSelector::destroy(op);
         for (DataStore** store : {&selected, &rest})
             Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(*store, true);

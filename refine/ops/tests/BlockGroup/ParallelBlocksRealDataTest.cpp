@@ -193,16 +193,19 @@ TEST_F(ParallelBlocksRealDataTest, CanalSelectorWritesEveryBlockOnceSelectedOrUn
 }
 
 // Parallel strokes of the roads merged municipality by municipality:
-// every road written once, valid, within the interval of its input.
+// every road written once, valid, within reach of its input; two runs
+// write the same layer, and the GeoPackage the same lines.
 TEST_F(ParallelBlocksRealDataTest, StrokeGroupWritesEveryRoadOnceNearItsInput)
 {
     std::map<std::string, std::string> runs;
-    for (const char* tag : {"a", "b"}) {
+    std::multimap<std::string, std::string> firstLines;
+    for (const char* tag : {"a", "b", "g"}) {
         SCOPED_TRACE(tag);
+        const bool geoPackage = *tag == 'g';
         const std::string folder = m_folder + "/s" + tag;
         std::filesystem::create_directories(folder);
-        DataStore* roads = openShapefile(m_data + "/roads_cut.shp");
-        DataStore* blocks = openShapefile(m_data + "/municipalities.shp");
+        DataStore* roads = realLayer(geoPackage, "roads_cut");
+        DataStore* blocks = realLayer(geoPackage, "municipalities");
         ASSERT_TRUE(roads != nullptr && blocks != nullptr);
         DataStore* out = emptyLike(roads, folder + "/grouped.shp");
         {
@@ -217,8 +220,14 @@ TEST_F(ParallelBlocksRealDataTest, StrokeGroupWritesEveryRoadOnceNearItsInput)
             op->setStepNumber(3);
             ASSERT_TRUE(op->process2()) << LastError::text();
         }
+        if (geoPackage) {
+            EXPECT_EQ(blockRealLines({out}), firstLines);
+            continue;
+        }
         EXPECT_GT(expectPiecesOnTheirInputs({roads}, {out}, kParallelRealReach, false), 100);
         EXPECT_EQ(firstInvalidGeometry(out), "");
+        if (firstLines.empty())
+            firstLines = blockRealLines({out});
         releaseAll();
         EXPECT_GT(ogrFeatureCount(folder + "/grouped.shp", "grouped"), 0);
         runs[tag] = commandOutput("cd '" + folder + "' && ogrinfo -ro -al grouped.shp 2>&1");
