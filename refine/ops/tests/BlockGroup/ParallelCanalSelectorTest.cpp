@@ -6,6 +6,7 @@
 #include <Algorithm/topology/Topology.h>
 #include <StoreCore/LastError.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -209,6 +210,41 @@ TEST_F(ParallelCanalSelectorTest, ALineCrossingTwoPassedThroughBlocksIsWrittenIn
     const auto all = blockLengthAndUnionLength(canalSelectorWkts(outStreams));
     EXPECT_NEAR(all.first, 390.0 + 2 * 60.0, 1e-6);
     EXPECT_NEAR(all.second, all.first, 1e-6);
+}
+
+// The whole-topology variant writes the kernel's result of every block
+// into the output layers, each line once, with no share test and no
+// recognition (the kernel then returns each block whole); the no-select
+// outputs get nothing.
+TEST_F(ParallelCanalSelectorTest, TheWholeTopologyVariantWritesTheKernelResultOfEveryBlockToTheOutputs)
+{
+    const std::vector<std::string> ditches = blockDitches(0, 0, 300, 20);
+    const std::vector<std::string> streamLines = blockDitches(400, 0, 300, 4);
+    DataStore* canals = lineLayer("canals", ditches);
+    DataStore* streams = lineLayer("streams", streamLines, 100);
+    DataStore* blocks = polygonLayer("blocks", {blockSquare(0, 0, 300), blockSquare(400, 0, 300)});
+    std::vector<DataStore*> outs, rests;
+    for (const char* kind : {"canals", "streams"}) {
+        outs.push_back(emptyLike(canals, m_data + "/out" + std::string(kind) + ".shp"));
+        rests.push_back(emptyLike(canals, m_data + "/rest" + std::string(kind) + ".shp"));
+    }
+    CanalSelectorPtr op = canalSelector({canals, streams}, canals, blocks);
+    for (std::size_t i = 0; i < 2; ++i) {
+        op->addOutputLayer(outs[i]);
+        op->addNoSelectOutputLayer(rests[i]);
+    }
+    ASSERT_TRUE(op->process()) << LastError::text();
+    std::vector<std::string> expected;
+    for (const std::vector<std::string>* lines : {&ditches, &streamLines})
+        for (const std::string& line : *lines)
+            expected.push_back(wktOf(wkt(line).get()));
+    std::vector<std::string> lines = canalSelectorWkts(outs[0]);
+    const std::vector<std::string> more = canalSelectorWkts(outs[1]);
+    lines.insert(lines.end(), more.begin(), more.end());
+    std::sort(lines.begin(), lines.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(rests[0]->GetFeatureCount(true) + rests[1]->GetFeatureCount(true), 0);
 }
 
 // An output layer that refuses its lines fails the run with the reason;
