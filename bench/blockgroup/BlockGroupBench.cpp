@@ -13,6 +13,8 @@
 #include "DirGroupKernelProbe.h"
 
 #include <RefineOps/BlockGroup/DataPolylineDirGroup.h>
+#include <RefineOps/BlockGroup/DataPolylineStrokeGroup.h>
+#include <RefineOps/BlockGroup/ParallelCanalSelector.h>
 
 #include <Algorithm/topology/Topology.h>
 #include <OverlayOps/DataStoreImport.h>
@@ -86,6 +88,18 @@ struct BlockBenchInputs {
     }
 };
 
+// The per-block counters of a run of the frame.
+void blockBenchCounters(benchmark::State& state, std::size_t count, double total,
+                        const BlockPolygonFrame::BlockLoopTimes& times)
+{
+    const double perBlock = 1e6 / (static_cast<double>(state.iterations()) * static_cast<double>(count));
+    state.counters["block_us"] = total * perBlock;
+    state.counters["query_us"] = times.querySeconds * perBlock * static_cast<double>(state.iterations());
+    state.counters["build_us"] = times.buildSeconds * perBlock * static_cast<double>(state.iterations());
+    state.counters["step_us"] = times.stepSeconds * perBlock * static_cast<double>(state.iterations());
+    state.counters["pass_us"] = times.passThroughSeconds * perBlock * static_cast<double>(state.iterations());
+}
+
 void BM_DirGroupBlockLoop(benchmark::State& state)
 {
     const std::size_t count = static_cast<std::size_t>(state.range(0));
@@ -118,12 +132,7 @@ void BM_DirGroupBlockLoop(benchmark::State& state)
         for (DataStore** store : {&selected, &rest, &identify})
             Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(*store, true);
     }
-    const double perBlock = 1e6 / (static_cast<double>(state.iterations()) * static_cast<double>(count));
-    state.counters["block_us"] = total * perBlock;
-    state.counters["query_us"] = times.querySeconds * perBlock * static_cast<double>(state.iterations());
-    state.counters["build_us"] = times.buildSeconds * perBlock * static_cast<double>(state.iterations());
-    state.counters["step_us"] = times.stepSeconds * perBlock * static_cast<double>(state.iterations());
-    state.counters["pass_us"] = times.passThroughSeconds * perBlock * static_cast<double>(state.iterations());
+    blockBenchCounters(state, count, total, times);
 }
 
 void BM_DirGroupKernelAlone(benchmark::State& state)
@@ -146,8 +155,78 @@ void BM_DirGroupKernelAlone(benchmark::State& state)
     state.counters["kernel_us"] = kernel * 1e6 / (static_cast<double>(state.iterations()) * static_cast<double>(count));
 }
 
+// The operator's block loop, timed; its frame's times kept.
+template <class Operator>
+double blockBenchTimedRun(benchmark::State& state, Operator& op, BlockPolygonFrame::BlockLoopTimes& times)
+{
+    const Clock::time_point start = Clock::now();
+    if (!op.process2())
+        state.SkipWithError("the block loop failed");
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    times = op.getFrame().getBlockLoopTimes();
+    return seconds;
+}
+
+// Mission 266's set-up: the roads (dual carriageways along the fields'
+// edges) merged, the ditches beside them as line layer.
+void BM_StrokeGroupBlockLoop(benchmark::State& state)
+{
+    const std::size_t count = static_cast<std::size_t>(state.range(0));
+    BlockBenchInputs inputs(count);
+    BlockPolygonFrame::BlockLoopTimes times;
+    double total = 0;
+    for (auto _ : state) {
+        const std::string folder = BenchScratch::freshFolder(blockBenchScratch() + "/run");
+        DataStore* roads = blockBenchEmptyLike(inputs.roads, folder + "/roads.shp", "roads");
+        DataStore* ditches = blockBenchEmptyLike(inputs.ditches, folder + "/ditches.shp", "ditches");
+        auto* op = Vel::RefineOps::DataPolylineStrokeGroup::create();
+        op->addLineSourceLayer(inputs.roads);
+        op->addLineSourceLayer(inputs.ditches);
+        op->addPolygonDataStore(inputs.fields);
+        op->addOutputLayer(roads);
+        op->addOutputLayer(ditches);
+        op->setInterValDis(30);
+        op->setStepNumber(3);
+        total += blockBenchTimedRun(state, *op, times);
+        Vel::RefineOps::DataPolylineStrokeGroup::destroy(op);
+        for (DataStore** store : {&roads, &ditches})
+            Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(*store, true);
+    }
+    blockBenchCounters(state, count, total, times);
+}
+
+// Mission 249's set-up: the ditches as artificial line layer, the roads as
+// name layer and again as line layer after them.
+void BM_CanalSelectorBlockLoop(benchmark::State& state)
+{
+    const std::size_t count = static_cast<std::size_t>(state.range(0));
+    BlockBenchInputs inputs(count);
+    BlockPolygonFrame::BlockLoopTimes times;
+    double total = 0;
+    for (auto _ : state) {
+        const std::string folder = BenchScratch::freshFolder(blockBenchScratch() + "/run");
+        DataStore* selected = blockBenchEmptyLike(inputs.ditches, folder + "/selected.shp", "selected");
+        DataStore* rest = blockBenchEmptyLike(inputs.ditches, folder + "/rest.shp", "rest");
+        auto* op = Vel::RefineOps::ParallelCanalSelector::create();
+        op->addLineSourceLayer(inputs.ditches);
+        op->addArtificialDataStore(inputs.ditches);
+        op->addPolygonDataStore(inputs.fields);
+        op->addOutputLayer(selected);
+        op->addNoSelectOutputLayer(rest);
+        op->addNameLayer(inputs.roads);
+        op->addLineSourceLayer(inputs.roads);
+        total += blockBenchTimedRun(state, *op, times);
+        Vel::RefineOps::ParallelCanalSelector::destroy(op);
+        for (DataStore** store : {&selected, &rest})
+            Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(*store, true);
+    }
+    blockBenchCounters(state, count, total, times);
+}
+
 } // namespace
 
+BENCHMARK(BM_StrokeGroupBlockLoop)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CanalSelectorBlockLoop)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DirGroupBlockLoop)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DirGroupKernelAlone)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

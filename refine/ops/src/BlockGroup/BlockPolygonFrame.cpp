@@ -115,6 +115,7 @@ void BlockPolygonFrame::reset()
     m_subNameFields.clear();
     m_covered.clear();
     m_blockWritten.clear();
+    m_wholeWritten.clear();
     m_diagnostics.clear();
     discardInserts();
 }
@@ -305,7 +306,7 @@ double BlockPolygonFrame::portionTolerance() const
 }
 
 bool BlockPolygonFrame::insertArcFeaturesByLayer(const ArcList& arcs, const FetchedFeatures& fetched,
-                                                 StoreList& stores)
+                                                 StoreList& stores, bool storeSchema)
 {
     BlockFrameClones clones;
     for (TopoArc* arc : arcs) {
@@ -328,6 +329,8 @@ bool BlockPolygonFrame::insertArcFeaturesByLayer(const ArcList& arcs, const Fetc
                 return LastError::fail("block lines", "a line feature cannot be copied");
             clone->SetGeometry(Geometries::GeometryFactory::createLineString(stretch), true);
             clone->SetFID(-1);
+            if (storeSchema)
+                clone->SetFeatureSchema(stores[static_cast<std::size_t>(key.first)]->GetFeatureSchema());
             clones.byLayer[key.first].push_back(clone);
         }
         m_blockWritten[key].push_back(line);
@@ -433,6 +436,7 @@ bool BlockPolygonFrame::runBlockLoop(BlockStep& step, bool useIdentify, const st
 {
     m_covered.clear();
     m_blockWritten.clear();
+    m_wholeWritten.clear();
     m_diagnostics.clear();
     m_times = BlockLoopTimes();
     if (getDataSpatialCheck() == nullptr)
@@ -532,6 +536,13 @@ bool BlockPolygonFrame::runOneBlock(std::size_t b, const Feature* feature, const
         step.blockWithoutArcs();
         return true;
     }
+    // Taken before the step: a kernel that edits the topology in place may
+    // delete the block's arcs.
+    std::vector<std::pair<std::pair<int, int>, BlockLinePortions::Line>> blockLines;
+    blockLines.reserve(arcs.size());
+    for (TopoArc* arc : arcs)
+        if (arc->getLineString() != nullptr)
+            blockLines.emplace_back(std::make_pair(arc->getLayerID(), arc->getID()), arc->getLineString()->getPoints());
     Block block;
     block.blockLayer = b;
     block.feature = feature;
@@ -548,15 +559,14 @@ bool BlockPolygonFrame::runOneBlock(std::size_t b, const Feature* feature, const
     }
     // What the block's arcs cover is done, written or thinned away.
     m_blockWritten.clear();
-    for (TopoArc* arc : arcs)
-        if (arc->getLineString() != nullptr)
-            m_covered[std::make_pair(arc->getLayerID(), arc->getID())].push_back(arc->getLineString()->getPoints());
+    for (auto& line : blockLines)
+        m_covered[line.first].push_back(std::move(line.second));
     return true;
 }
 
 bool BlockPolygonFrame::writePassThrough()
 {
-    StoreList& targets = m_noSelectOutputs.empty() ? m_outputs : m_noSelectOutputs;
+    StoreList& targets = m_noSelectOutputs.empty() || m_passThroughToOutputs ? m_outputs : m_noSelectOutputs;
     const std::vector<int> skipped = nameBoundaryPositions();
     for (std::size_t k = 0; k < m_lines.size() && k < targets.size(); ++k) {
         if (targets[k] == nullptr || std::binary_search(skipped.begin(), skipped.end(), static_cast<int>(k)))
@@ -571,7 +581,7 @@ bool BlockPolygonFrame::writePassThrough()
             BlockFrameClones clones;
             StoreCoreVectorT<Feature*>& group = clones.byLayer[static_cast<int>(k)];
             for (std::size_t i = 0; i < features.size(); ++i) {
-                if (features[i] == nullptr)
+                if (features[i] == nullptr || isFeatureWritten(static_cast<int>(k), fids[i]))
                     continue;
                 const auto covered = m_covered.find(std::make_pair(static_cast<int>(k), fids[i]));
                 if (covered == m_covered.end()) {
@@ -656,6 +666,8 @@ bool BlockPolygonFrame::runWholeTopology(WholeTopologyStep& step, bool buildNetP
     if (*check->getExportTopoConnectionString() != '\0' && !check->exportTopology(true, false))
         return LastError::fail("topology export", LastError::has() ? LastError::take()
                                                                     : std::string("cannot be written"));
+    if (step.writesTopology())
+        return step.writeTopology(topology);
     Algorithm::AlgorithmVectorT<int> exported;
     for (std::size_t i = 0; i < m_lines.size(); ++i)
         if (!std::binary_search(excluded.begin(), excluded.end(), static_cast<int>(i)))

@@ -37,7 +37,8 @@
 //   when there are no no-select output layers; of a line whose arcs did
 //   reach a step, the stretches no block's arcs covered go there too, so
 //   that the written pieces of a line the kernel thinned nothing of add up
-//   to it;
+//   to it; a line a step wrote whole (markFeatureWritten) is not written
+//   again;
 // - the features fetched for a block live until the block's step returns;
 // - what a step writes (insertArcFeaturesByLayer, insertFeatures) is
 //   queued and inserted in batches, at the latest at the end of each block
@@ -142,6 +143,12 @@ public:
         // arcs it yields to gathered.
         virtual void processBlock(Algorithm::Topology* topology, const Geometries::Polygon* block,
                                   const ArcList& arcs, ArcList& gathered) = 0;
+        // A step whose kernel edits the topology in place writes the edited
+        // topology itself, after the export, in place of the frame's writing
+        // of the gathered arcs.
+        virtual bool writesTopology() const { return false; }
+        // False fails the run (reason in LastError).
+        virtual bool writeTopology(Algorithm::Topology* /*topology*/) { return true; }
     };
 
     BlockPolygonFrame() = default;
@@ -230,7 +237,23 @@ public:
     // this run wrote, or earlier blocks covered, only the rest is written
     // (as one feature per stretch). False, with the reason in LastError,
     // when a store refused a group.
-    bool insertArcFeaturesByLayer(const ArcList& arcs, const FetchedFeatures& fetched, StoreList& stores);
+    // With storeSchema every clone takes the schema of the store it goes
+    // to.
+    bool insertArcFeaturesByLayer(const ArcList& arcs, const FetchedFeatures& fetched, StoreList& stores,
+                                  bool storeSchema = false);
+
+    // A step that writes whole features of a block itself (through a
+    // builder) records them here: the run writes them at no later point,
+    // and the step asks before writing one again. Emptied at each run.
+    void markFeatureWritten(int layerId, int featureId) { m_wholeWritten.emplace(layerId, featureId); }
+    bool isFeatureWritten(int layerId, int featureId) const
+    {
+        return m_wholeWritten.count(std::make_pair(layerId, featureId)) != 0;
+    }
+    // The lines that reached no block step go to the output layers even
+    // when there are no-select output layers (for an operator that writes
+    // nothing to those).
+    void setPassThroughToOutputs(bool value) { m_passThroughToOutputs = value; }
 
     // Queues the features (taken over; the list is emptied) for insertion
     // into the store, after those queued for it before. The queues are
@@ -318,6 +341,8 @@ private:
     typedef std::map<std::pair<int, int>, std::vector<Geometries::GeoVectorT<Geometries::Point>>> LineRecord;
     LineRecord m_covered;
     LineRecord m_blockWritten;
+    std::set<std::pair<int, int>> m_wholeWritten;
+    bool m_passThroughToOutputs = false;
     // How near two pieces of one line must lie to count as the same
     // stretch.
     double portionTolerance() const;
