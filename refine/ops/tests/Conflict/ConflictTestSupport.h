@@ -162,4 +162,28 @@ inline std::vector<ConflictRow> conflictRowsOf(Vel::StoreCore::DataStore* store,
     return rows;
 }
 
+// Pairs of the axis-parallel boxes (half sizes hx, hy round the points)
+// whose interiors overlap.
+inline std::size_t conflictBoxOverlaps(const std::vector<ConflictRow>& rows, double hx, double hy)
+{
+    Vel::Algorithm::RTree<std::size_t> index;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const double low[2] = {rows[k].x - hx, rows[k].y - hy};
+        const double high[2] = {rows[k].x + hx, rows[k].y + hy};
+        index.insertRect(low, high, k);
+    }
+    std::size_t pairs = 0;
+    std::vector<std::size_t> found;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const double low[2] = {rows[k].x - hx, rows[k].y - hy};
+        const double high[2] = {rows[k].x + hx, rows[k].y + hy};
+        found.clear();
+        index.searchRect(low, high, found);
+        for (std::size_t j : found)
+            if (j > k && std::fabs(rows[j].x - rows[k].x) < 2 * hx && std::fabs(rows[j].y - rows[k].y) < 2 * hy)
+                ++pairs;
+    }
+    return pairs;
+}
+
 } // namespace ConflictTestSupport

@@ -42,30 +42,6 @@ std::string pointRealKey(const ConflictRow& row)
     return key;
 }
 
-// Pairs of the axis-parallel boxes (half sizes hx, hy round the points)
-// whose interiors overlap.
-std::size_t pointRealOverlaps(const std::vector<ConflictRow>& rows, double hx, double hy)
-{
-    Vel::Algorithm::RTree<std::size_t> index;
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        const double low[2] = {rows[k].x - hx, rows[k].y - hy};
-        const double high[2] = {rows[k].x + hx, rows[k].y + hy};
-        index.insertRect(low, high, k);
-    }
-    std::size_t pairs = 0;
-    std::vector<std::size_t> found;
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        const double low[2] = {rows[k].x - hx, rows[k].y - hy};
-        const double high[2] = {rows[k].x + hx, rows[k].y + hy};
-        found.clear();
-        index.searchRect(low, high, found);
-        for (std::size_t j : found)
-            if (j > k && std::fabs(rows[j].x - rows[k].x) < 2 * hx && std::fabs(rows[j].y - rows[k].y) < 2 * hy)
-                ++pairs;
-    }
-    return pairs;
-}
-
 // The number of boxes round the points that cross the boundary of one of
 // the polygons (GEOS, prepared boundaries).
 class PointRealBoundaries {
@@ -271,8 +247,8 @@ TEST_P(PointConflictRealDataTest, BuildingSymbolsAreMovedApartWithinTheirRadius)
             runs[attempt].push_back(after);
             runs[attempt].push_back(off);
         }
-        const std::size_t overlapsBefore = pointRealOverlaps(inputs, side / 2, side / 2);
-        const std::size_t overlapsAfter = pointRealOverlaps(shown, side / 2, side / 2);
+        const std::size_t overlapsBefore = ConflictTestSupport::conflictBoxOverlaps(inputs, side / 2, side / 2);
+        const std::size_t overlapsAfter = ConflictTestSupport::conflictBoxOverlaps(shown, side / 2, side / 2);
         RecordProperty("overlaps_before", std::to_string(overlapsBefore));
         RecordProperty("overlaps_after", std::to_string(overlapsAfter));
         std::printf("[ points ] %zu points, %zu visible; overlapping box pairs %zu before, %zu after\n", inputs.size(),
