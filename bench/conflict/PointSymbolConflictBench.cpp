@@ -13,13 +13,11 @@
 // Target: 8 copies in at most 10 times the run time of one, each solver.
 
 #include "../common/ScratchFolder.h"
+#include "../common/ShapefileRuns.h"
 #include "Conflict/ConflictTestSupport.h"
 
 #include <RefineOps/Conflict/PointConflictSolver.h>
 #include <RefineOps/Conflict/PointPolygonConflictSolver.h>
-
-#include <OverlayOps/DataStoreImport.h>
-#include <OverlayOps/DataStoreSetup.h>
 
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Enumerations.h>
@@ -133,26 +131,16 @@ std::string pointBenchLayer(const std::string& name, int tiles)
     return path;
 }
 
-DataStore* pointBenchOpen(const std::string& path)
+void pointBenchRelease(std::vector<DataStore*>& stores)
 {
-    return static_cast<DataStore*>(Vel::OverlayOps::DataStoreImport::loadDataStoreFromXML(
-        nullptr, path.c_str(), false, false, Vel::StoreCore::DatastoreType_SHP, Vel::StoreCore::Encoding_UTF8));
+    for (DataStore* store : stores)
+        BenchShapefiles::release(store);
+    stores.clear();
 }
 
 DataStore* pointBenchOutput(DataStore* templateStore, const std::string& name)
 {
-    const std::string path = pointBenchScratch() + "/" + name + ".shp";
-    std::filesystem::remove(path);
-    return Vel::OverlayOps::DataStoreSetup::createConnectionAndDataStore(
-        Vel::StoreCore::DatastoreType_SHP, path.c_str(), name.c_str(), templateStore->GetFeatureSchema(),
-        templateStore->GetSpatialRef(), templateStore->GetRefFrameType(), true, false);
-}
-
-void pointBenchRelease(std::vector<DataStore*>& stores)
-{
-    for (DataStore*& store : stores)
-        Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, true);
-    stores.clear();
+    return BenchShapefiles::createLike(templateStore, pointBenchScratch() + "/" + name + ".shp");
 }
 
 double pointBenchSeconds(Clock::time_point start)
@@ -173,7 +161,7 @@ void BM_PointSymbols(benchmark::State& state)
         PointConflictSolver* solver = PointConflictSolver::create();
         std::vector<DataStore*> visible;
         for (int n = 0; n < 2; ++n) {
-            DataStore* source = pointBenchOpen(layers[n]);
+            DataStore* source = BenchShapefiles::openStore(layers[n]);
             stores.push_back(source);
             visible.push_back(pointBenchOutput(source, "visible" + std::to_string(n) + "_" + std::to_string(run)));
             stores.push_back(visible.back());
@@ -231,7 +219,7 @@ void BM_PointPolygon(benchmark::State& state)
         std::vector<DataStore*> stores;
         PointPolygonConflictSolver* solver = PointPolygonConflictSolver::create();
         for (int n = 0; n < 2; ++n) {
-            DataStore* source = pointBenchOpen(layers[n]);
+            DataStore* source = BenchShapefiles::openStore(layers[n]);
             stores.push_back(source);
             solver->addPointSymbol(source, kPointBenchSide / 2, kPointBenchSide / 2);
             solver->addSourcePointLayer(source);
@@ -239,7 +227,7 @@ void BM_PointPolygon(benchmark::State& state)
             solver->addResultLayer(stores.back());
         }
         ++run;
-        stores.push_back(pointBenchOpen(landuse));
+        stores.push_back(BenchShapefiles::openStore(landuse));
         solver->addRestrictPolygonLayer(stores.back());
         solver->setUnifyPointSymbolX(kPointBenchSide / 2);
         solver->setUnifyPointSymbolY(kPointBenchSide / 2);

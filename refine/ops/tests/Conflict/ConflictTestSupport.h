@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace ConflictTestSupport {
@@ -117,6 +118,14 @@ inline std::size_t conflictCount(const Vel::RefineOps::PolylineConflictSolver& s
     }
     return count;
 }
+
+// An operator made by its static create, released by its static destroy.
+template <class Operator>
+struct ConflictDestroy {
+    void operator()(Operator* op) const { Operator::destroy(op); }
+};
+template <class Operator>
+using ConflictOperatorPtr = std::unique_ptr<Operator, ConflictDestroy<Operator>>;
 
 // One written feature of the point solvers' outputs, in store order: its
 // FID, its point (NaN for another geometry type), the geometry type and the

@@ -194,8 +194,7 @@ TEST_P(PointConflictRealDataTest, BuildingSymbolsAreMovedApartWithinTheirRadius)
         std::vector<DataStore*> in = sources();
         ASSERT_NE(in[0], nullptr);
         ASSERT_NE(in[1], nullptr);
-        std::unique_ptr<PointConflictSolver, void (*)(PointConflictSolver*)> solver(
-            PointConflictSolver::create(), [](PointConflictSolver* s) { PointConflictSolver::destroy(s); });
+        ConflictTestSupport::ConflictOperatorPtr<PointConflictSolver> solver(PointConflictSolver::create());
         std::vector<DataStore*> visible;
         std::vector<DataStore*> hidden;
         for (std::size_t n = 0; n < in.size(); ++n) {
@@ -280,9 +279,8 @@ TEST_P(PointConflictRealDataTest, BuildingSymbolsAreMovedOffTheLandUseBoundaries
         ASSERT_NE(in[0], nullptr);
         ASSERT_NE(in[1], nullptr);
         ASSERT_NE(landuse, nullptr);
-        std::unique_ptr<PointPolygonConflictSolver, void (*)(PointPolygonConflictSolver*)> solver(
-            PointPolygonConflictSolver::create(),
-            [](PointPolygonConflictSolver* s) { PointPolygonConflictSolver::destroy(s); });
+        ConflictTestSupport::ConflictOperatorPtr<PointPolygonConflictSolver> solver(
+            PointPolygonConflictSolver::create());
         for (std::size_t n = 0; n < in.size(); ++n) {
             solver->addPointSymbol(in[n], half, half);
             solver->addSourcePointLayer(in[n]);

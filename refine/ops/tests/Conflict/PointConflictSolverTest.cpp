@@ -15,10 +15,7 @@ using ConflictTestSupport::ConflictRow;
 using ConflictTestSupport::conflictRowsOf;
 using Vel::RefineOps::PointConflictSolver;
 
-struct PointSolverDeleter {
-    void operator()(PointConflictSolver* solver) const { PointConflictSolver::destroy(solver); }
-};
-using PointSolverPtr = std::unique_ptr<PointConflictSolver, PointSolverDeleter>;
+using PointSolverPtr = ConflictTestSupport::ConflictOperatorPtr<PointConflictSolver>;
 
 // (x, y, NAME) of the rows, in store order.
 struct PointSolverSeen {

@@ -15,10 +15,7 @@ using ConflictTestSupport::ConflictRow;
 using ConflictTestSupport::conflictRowsOf;
 using Vel::RefineOps::PointPolygonConflictSolver;
 
-struct PointPolygonDeleter {
-    void operator()(PointPolygonConflictSolver* solver) const { PointPolygonConflictSolver::destroy(solver); }
-};
-using PointPolygonPtr = std::unique_ptr<PointPolygonConflictSolver, PointPolygonDeleter>;
+using PointPolygonPtr = ConflictTestSupport::ConflictOperatorPtr<PointPolygonConflictSolver>;
 
 // Half the diagonal of the unit half-size box the tests use.
 const double kPointPolygonHalfDiagonal = std::sqrt(2.0);
