@@ -218,8 +218,12 @@ TEST_F(PointPolygonConflictSolverTest, AnUnwritableResultLayerFailsTheRunAndLeav
     RefusedRun run;
     stageRefusedRun(source, "moving", "result", run);
     ASSERT_FALSE(HasFatalFailure());
-    {
+    // Refused when the flag field is added, and without a flag field when
+    // the first feature is written.
+    for (const char* flag : {"FlagID", ""}) {
+        SCOPED_TRACE(flag);
         PointPolygonPtr solver = solverFor(source, run.refusing, restrict);
+        solver->setFlagField(flag);
         LastError::set("an earlier reason");
         EXPECT_FALSE(solver->process());
         EXPECT_TRUE(LastError::has());
