@@ -14,6 +14,7 @@
 
 #include "../common/ScratchFolder.h"
 #include "../common/ShapefileRuns.h"
+#include "../common/TiledShapefile.h"
 #include "Conflict/ConflictTestSupport.h"
 
 #include <RefineOps/Conflict/PointConflictSolver.h>
@@ -49,22 +50,6 @@ std::string pointBenchScratch()
     return BenchScratch::scratchFolder("pointconflict-bench");
 }
 
-double pointBenchWidth()
-{
-    static double width = -1;
-    if (width >= 0)
-        return width;
-    const std::string source = std::string(VEL_SHARED_DATA_DIR) + "/liechtenstein/buildings.shp";
-    GDALDatasetH in = GDALOpenEx(source.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
-    if (in == nullptr)
-        std::abort();
-    OGREnvelope extent;
-    OGR_L_GetExtent(GDALDatasetGetLayer(in, 0), &extent, TRUE);
-    GDALClose(in);
-    width = extent.MaxX - extent.MinX;
-    return width;
-}
-
 // Tiled copies of a layer: "residential" and "others" are the building
 // points, "landuse" the polygons. Made once.
 std::string pointBenchLayer(const std::string& name, int tiles)
@@ -89,7 +74,7 @@ std::string pointBenchLayer(const std::string& name, int tiles)
     for (int i = 0; i < OGR_FD_GetFieldCount(definition); ++i)
         OGR_L_CreateField(outLayer, OGR_FD_GetFieldDefn(definition, i), TRUE);
     const int building = OGR_FD_GetFieldIndex(definition, "building");
-    const double shift = pointBenchWidth();
+    const double shift = BenchTiles::liechtensteinWidth("buildings");
     for (int tile = 0; tile < tiles; ++tile) {
         OGR_L_ResetReading(layer);
         while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
