@@ -25,6 +25,23 @@ inline void shiftGeometry(OGRGeometryH g, double dx)
         OGR_G_SetPoint_2D(g, p, OGR_G_GetX(g, p) + dx, OGR_G_GetY(g, p));
 }
 
+// The east-west extent of a Liechtenstein layer of the data, read once.
+inline double liechtensteinWidth(const char* layerName)
+{
+    static std::map<std::string, double> widths;
+    const auto found = widths.find(layerName);
+    if (found != widths.end())
+        return found->second;
+    const std::string source = std::string(VEL_SHARED_DATA_DIR) + "/liechtenstein/" + layerName + ".shp";
+    GDALDatasetH in = GDALOpenEx(source.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    if (in == nullptr)
+        std::abort();
+    OGREnvelope extent;
+    OGR_L_GetExtent(GDALDatasetGetLayer(in, 0), &extent, TRUE);
+    GDALClose(in);
+    return widths[layerName] = extent.MaxX - extent.MinX;
+}
+
 inline std::string tiledShapefile(const std::string& folder, const char* layerName, int tiles, double shift = 0)
 {
     static std::map<std::string, std::string> made;

@@ -15,6 +15,7 @@
 // Target: 8 copies in at most 10 times the driver time of one, each mode.
 
 #include "../common/ScratchFolder.h"
+#include "../common/TiledShapefile.h"
 #include "Conflict/ConflictTestSupport.h"
 
 #include <RefineOps/Conflict/PolylineConflictSolver/PolylineConflictSolver.h>
@@ -47,18 +48,7 @@ std::string scratchFolder()
 
 double roadsWidth()
 {
-    static double width = -1;
-    if (width >= 0)
-        return width;
-    const std::string source = std::string(VEL_SHARED_DATA_DIR) + "/liechtenstein/roads.shp";
-    GDALDatasetH in = GDALOpenEx(source.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
-    if (in == nullptr)
-        std::abort();
-    OGREnvelope extent;
-    OGR_L_GetExtent(GDALDatasetGetLayer(in, 0), &extent, TRUE);
-    GDALClose(in);
-    width = extent.MaxX - extent.MinX;
-    return width;
+    return BenchTiles::liechtensteinWidth("roads");
 }
 
 // The layer in `tiles` copies as lines (polygons give their rings), made

@@ -13,10 +13,17 @@
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/Envelope.h>
 #include <Geometries/LineString.h>
+#include <Geometries/Point.h>
+#include <StoreCore/DataStore.h>
+#include <StoreCore/Feature.h>
+#include <StoreCore/FeatureSchema.h>
+
+#include <string>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace ConflictTestSupport {
@@ -110,6 +117,82 @@ inline std::size_t conflictCount(const Vel::RefineOps::PolylineConflictSolver& s
         }
     }
     return count;
+}
+
+// An operator made by its static create, released by its static destroy.
+template <class Operator>
+struct ConflictDestroy {
+    void operator()(Operator* op) const { Operator::destroy(op); }
+};
+template <class Operator>
+using ConflictOperatorPtr = std::unique_ptr<Operator, ConflictDestroy<Operator>>;
+
+// One written feature of the point solvers' outputs, in store order: its
+// FID, its point (NaN for another geometry type), the geometry type and the
+// texts of the named fields ("" for no value or no field).
+struct ConflictRow {
+    int fid = -1;
+    double x = 0.0;
+    double y = 0.0;
+    int type = -1;
+    std::vector<std::string> texts;
+};
+
+inline std::vector<ConflictRow> conflictRowsOf(Vel::StoreCore::DataStore* store, const std::vector<std::string>& fields)
+{
+    std::vector<ConflictRow> rows;
+    std::vector<int> indexes;
+    for (const std::string& field : fields)
+        indexes.push_back(store->GetFeatureSchema()->GetFieldIndex(field.c_str()));
+    store->ResetReading();
+    while (Vel::StoreCore::Feature* feature = store->GetNextFeature()) {
+        ConflictRow row;
+        row.fid = feature->FID();
+        const Vel::Geometries::Geometry* g = feature->GetGeometry();
+        row.type = g != nullptr ? static_cast<int>(g->getGeometryType()) : -1;
+        if (g != nullptr && g->getGeometryType() == Vel::Geometries::GeometryType_Point) {
+            row.x = static_cast<const Vel::Geometries::Point*>(g)->getX();
+            row.y = static_cast<const Vel::Geometries::Point*>(g)->getY();
+        } else {
+            row.x = row.y = std::nan("");
+        }
+        for (int index : indexes) {
+            std::string text;
+            if (index >= 0 && feature->Attributemap().find(index)) {
+                const char* value = feature->Attributemap().at(index).toString();
+                text = value != nullptr ? value : "";
+            }
+            row.texts.push_back(text);
+        }
+        rows.push_back(row);
+        Vel::StoreCore::Feature::DestroyFeature(feature);
+    }
+    store->ResetReading();
+    return rows;
+}
+
+// Pairs of the axis-parallel boxes (half sizes hx, hy round the points)
+// whose interiors overlap.
+inline std::size_t conflictBoxOverlaps(const std::vector<ConflictRow>& rows, double hx, double hy)
+{
+    Vel::Algorithm::RTree<std::size_t> index;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const double low[2] = {rows[k].x - hx, rows[k].y - hy};
+        const double high[2] = {rows[k].x + hx, rows[k].y + hy};
+        index.insertRect(low, high, k);
+    }
+    std::size_t pairs = 0;
+    std::vector<std::size_t> found;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const double low[2] = {rows[k].x - hx, rows[k].y - hy};
+        const double high[2] = {rows[k].x + hx, rows[k].y + hy};
+        found.clear();
+        index.searchRect(low, high, found);
+        for (std::size_t j : found)
+            if (j > k && std::fabs(rows[j].x - rows[k].x) < 2 * hx && std::fabs(rows[j].y - rows[k].y) < 2 * hy)
+                ++pairs;
+    }
+    return pairs;
 }
 
 } // namespace ConflictTestSupport

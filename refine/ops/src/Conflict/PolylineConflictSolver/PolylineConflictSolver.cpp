@@ -164,9 +164,9 @@ std::string variantToString(const StoreCore::Variant& value)
 
 namespace {
 
-// From the GEOS nearest points of p and the line: the member on the line
-// (the last), or the first member that is not p.
-bool conflictNearestPoint(const Point& p, const LineString* line, bool onLine, Point& out)
+// From the GEOS nearest points of p and the geometry: the member on the
+// geometry (the last), or the first member that is not p.
+bool conflictNearestPoint(const Point& p, const Geometries::Geometry* line, bool onLine, Point& out)
 {
     if (line == nullptr)
         return false;
@@ -206,6 +206,11 @@ bool nearestOtherPoint(const Point& p, const LineString* line, Point& out)
 bool nearestPointOnLine(const Point& p, const LineString* line, Point& out)
 {
     return conflictNearestPoint(p, line, true, out);
+}
+
+bool nearestPointOnGeometry(const Point& p, const Geometries::Geometry* geometry, Point& out)
+{
+    return conflictNearestPoint(p, geometry, true, out);
 }
 
 // ---- Life cycle ---------------------------------------------------------------

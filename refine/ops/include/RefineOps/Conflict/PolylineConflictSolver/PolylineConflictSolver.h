@@ -92,6 +92,9 @@ bool nearestOtherPoint(const Geometries::Point& p, const Geometries::LineString*
 // The GEOS nearest point of the line to p, on the line (p itself when p
 // lies on it); false for a null line.
 bool nearestPointOnLine(const Geometries::Point& p, const Geometries::LineString* line, Geometries::Point& out);
+// The GEOS nearest point of the geometry to p, on the geometry (p itself
+// when p lies on it); false for a null geometry.
+bool nearestPointOnGeometry(const Geometries::Point& p, const Geometries::Geometry* geometry, Geometries::Point& out);
 
 class PolylineConflictSolver {
 public:
