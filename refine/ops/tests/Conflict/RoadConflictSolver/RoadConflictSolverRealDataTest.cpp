@@ -1,4 +1,5 @@
 #include "../../RefineOpsTestSupport.h"
+#include "../ConflictTestSupport.h"
 
 #include <RefineOps/Conflict/RoadConflictSolver/RoadConflictSolver.h>
 
@@ -35,101 +36,6 @@ constexpr double kRoadScale = 25000;
 double roadPairDistance(int higher, int lower)
 {
     return (kRoadRankWidths[higher] * 0.5 + kRoadRankWidths[lower] * 0.5 + kRoadGap) * 0.001 * kRoadScale;
-}
-
-// The highest rank an arc stands for (its own layer or a shared feature's).
-int roadArcRank(const TopoArc* arc)
-{
-    int rank = arc->getLayerID();
-    const auto& common = arc->getCommonFIDs();
-    for (std::size_t k = 0; k + 1 < common.size(); k += 2)
-        rank = std::min(rank, common[k]);
-    return rank;
-}
-
-double roadPointSegmentDistance(const Point& p, const Point& a, const Point& b)
-{
-    const double dx = b.getX() - a.getX();
-    const double dy = b.getY() - a.getY();
-    const double length2 = dx * dx + dy * dy;
-    double t = length2 > 0.0 ? ((p.getX() - a.getX()) * dx + (p.getY() - a.getY()) * dy) / length2 : 0.0;
-    t = std::max(0.0, std::min(1.0, t));
-    return std::hypot(a.getX() + t * dx - p.getX(), a.getY() + t * dy - p.getY());
-}
-
-// The conflicts of a topology: vertices of a road closer to a segment of a
-// higher-ranked road than the distance of the two ranks, not counting
-// vertices within that distance of a node where the higher-ranked road
-// meets a lower-ranked one (a junction stays a junction).
-std::size_t roadConflictCount(Vel::Algorithm::Topology* topology)
-{
-    struct Segment {
-        Point a;
-        Point b;
-        int rank;
-    };
-    std::vector<Segment> segments;
-    Vel::Algorithm::RTree<std::size_t> segmentIndex;
-    const double reach = roadPairDistance(0, 1);
-    for (const TopoArc* arc : topology->getTopoArcs()) {
-        const int rank = roadArcRank(arc);
-        for (std::size_t k = 0; k + 1 < arc->getPointsCount(); ++k) {
-            const Point& a = arc->getPoint(k);
-            const Point& b = arc->getPoint(k + 1);
-            const double low[2] = {std::min(a.getX(), b.getX()) - reach, std::min(a.getY(), b.getY()) - reach};
-            const double high[2] = {std::max(a.getX(), b.getX()) + reach, std::max(a.getY(), b.getY()) + reach};
-            segmentIndex.insertRect(low, high, segments.size());
-            segments.push_back({a, b, rank});
-        }
-    }
-    // Junction nodes with the highest and the lowest rank meeting there.
-    std::vector<std::pair<Point, std::pair<int, int>>> junctions;
-    Vel::Algorithm::RTree<std::size_t> junctionIndex;
-    for (const TopoNode* node : topology->getTopoNodes()) {
-        int low = kRoadRanks;
-        int high = -1;
-        for (const TopoArc* spoke : node->getArcSpokes()) {
-            low = std::min(low, roadArcRank(spoke));
-            high = std::max(high, roadArcRank(spoke));
-        }
-        if (low >= high)
-            continue;
-        const double at[2] = {node->getPoint().getX(), node->getPoint().getY()};
-        junctionIndex.insertRect(at, at, junctions.size());
-        junctions.emplace_back(node->getPoint(), std::make_pair(low, high));
-    }
-    std::size_t count = 0;
-    std::vector<std::size_t> found;
-    for (const TopoArc* arc : topology->getTopoArcs()) {
-        const int rank = roadArcRank(arc);
-        for (const Point& p : arc->getLineString()->getPoints()) {
-            const double at[2] = {p.getX(), p.getY()};
-            found.clear();
-            segmentIndex.searchRect(at, at, found);
-            bool conflict = false;
-            for (std::size_t k : found) {
-                const Segment& s = segments[k];
-                if (s.rank >= rank || roadPointSegmentDistance(p, s.a, s.b) >= roadPairDistance(s.rank, rank))
-                    continue;
-                const double d = roadPairDistance(s.rank, rank);
-                const double low[2] = {p.getX() - d, p.getY() - d};
-                const double high[2] = {p.getX() + d, p.getY() + d};
-                std::vector<std::size_t> near;
-                junctionIndex.searchRect(low, high, near);
-                bool atJunction = false;
-                for (std::size_t j : near)
-                    atJunction = atJunction
-                        || (junctions[j].second.first <= s.rank
-                            && Point::Distance(p, junctions[j].first, true) < d);
-                if (!atJunction) {
-                    conflict = true;
-                    break;
-                }
-            }
-            count += conflict ? 1 : 0;
-        }
-    }
-    return count;
 }
 
 bool roadSameVertices(const Vel::Geometries::LineString::PointVector& a,
@@ -326,13 +232,13 @@ public:
         solver->buildTopology();
         Vel::Algorithm::Topology* topology = solver->getTopology();
         ASSERT_NE(topology, nullptr);
-        run.conflictsBefore = roadConflictCount(topology);
+        run.conflictsBefore = ConflictTestSupport::rankedConflictCount(topology, kRoadRanks, roadPairDistance);
         using Vertices = Vel::Geometries::LineString::PointVector;
         std::map<std::uint64_t, Vertices> firstLayer;
         std::map<std::uint64_t, Vertices> before;
         for (const TopoArc* arc : topology->getTopoArcs()) {
             before[arc->getSerial()] = arc->getLineString()->getPoints();
-            if (roadArcRank(arc) == 0)
+            if (ConflictTestSupport::conflictArcRank(arc) == 0)
                 firstLayer[arc->getSerial()] = arc->getLineString()->getPoints();
         }
         std::vector<std::pair<const TopoNode*, Point>> nodes;
@@ -342,7 +248,7 @@ public:
             solver->process();
             EXPECT_EQ(solver->getStageLayerIDs(), (std::vector<int>{0, 1, 2}));
         }
-        run.conflictsAfter = roadConflictCount(topology);
+        run.conflictsAfter = ConflictTestSupport::rankedConflictCount(topology, kRoadRanks, roadPairDistance);
         for (const TopoArc* arc : topology->getTopoArcs()) {
             const Vertices& points = arc->getLineString()->getPoints();
             const auto first = firstLayer.find(arc->getSerial());
