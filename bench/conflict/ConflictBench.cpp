@@ -36,6 +36,7 @@
 
 #include <benchmark/benchmark.h>
 #include <gdal.h>
+#include <gdal_utils.h>
 #include <ogr_api.h>
 
 #include <algorithm>
@@ -294,24 +295,13 @@ std::string rankedRoads(int tiles, int rank)
     GDALDatasetH in = GDALOpenEx(source.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
     if (in == nullptr)
         std::abort();
-    OGRLayerH layer = GDALDatasetGetLayer(in, 0);
-    if (OGR_L_SetAttributeFilter(layer, kRoadRankWhere[rank]) != OGRERR_NONE)
+    const char* arguments[] = {"-f", "ESRI Shapefile", "-where", kRoadRankWhere[rank], "-nln", key.c_str(), nullptr};
+    GDALVectorTranslateOptions* options = GDALVectorTranslateOptionsNew(const_cast<char**>(arguments), nullptr);
+    int failed = 0;
+    GDALDatasetH out = GDALVectorTranslate(path.c_str(), nullptr, 1, &in, options, &failed);
+    GDALVectorTranslateOptionsFree(options);
+    if (out == nullptr || failed != 0)
         std::abort();
-    GDALDatasetH out = GDALCreate(GDALGetDriverByName("ESRI Shapefile"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-    OGRLayerH outLayer =
-        GDALDatasetCreateLayer(out, key.c_str(), OGR_L_GetSpatialRef(layer), wkbMultiLineString, nullptr);
-    OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
-    for (int i = 0; i < OGR_FD_GetFieldCount(definition); ++i)
-        OGR_L_CreateField(outLayer, OGR_FD_GetFieldDefn(definition, i), TRUE);
-    OGR_L_ResetReading(layer);
-    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
-        OGRFeatureH copy = OGR_F_Create(OGR_L_GetLayerDefn(outLayer));
-        OGR_F_SetFrom(copy, feature, TRUE);
-        if (OGR_L_CreateFeature(outLayer, copy) != OGRERR_NONE)
-            std::abort();
-        OGR_F_Destroy(copy);
-        OGR_F_Destroy(feature);
-    }
     GDALClose(out);
     GDALClose(in);
     made[key] = path;
