@@ -192,7 +192,8 @@ std::size_t rankedConflictCount(Vel::Algorithm::Topology* topology, int ranks, P
                 bool atJunction = false;
                 for (std::size_t j : near)
                     atJunction = atJunction
-                        || (junctions[j].second <= s.rank && Vel::Geometries::Point::Distance(p, junctions[j].first, true) < d);
+                        || (junctions[j].second <= s.rank
+                            && Vel::Geometries::Point::Distance(p, junctions[j].first, true) < d);
                 conflict = !atJunction;
             }
             count += conflict ? 1 : 0;

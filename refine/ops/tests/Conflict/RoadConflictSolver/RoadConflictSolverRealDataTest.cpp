@@ -208,7 +208,8 @@ public:
         std::vector<DataStore*> layers;
         for (int k = 0; k < kRoadRanks; ++k) {
             const std::string name = "rank" + std::to_string(k);
-            DataStore* layer = geoPackage ? openDatabaseLayer(m_gpkg, name) : openShapefile(m_data + "/" + name + ".shp");
+            DataStore* layer =
+                geoPackage ? openDatabaseLayer(m_gpkg, name) : openShapefile(m_data + "/" + name + ".shp");
             ASSERT_NE(layer, nullptr) << name;
             layers.push_back(layer);
             roadCollect(layer, k, run.inputs);
