@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -20,6 +21,11 @@ using Vel::Geometries::Point;
 using Vel::RefineOps::RoadConflictSolver;
 
 using RoadVertices = std::vector<std::pair<double, double>>;
+
+// The solver owns its reader, layer filter and buffer index: a copy would
+// share them and release them twice.
+static_assert(!std::is_copy_constructible<RoadConflictSolver>::value, "the road conflict solver is not copied");
+static_assert(!std::is_copy_assignable<RoadConflictSolver>::value, "the road conflict solver is not assigned");
 
 // A road of n vertices whose interior dips to the given depth above the
 // x axis between x and x + width: the two vertices at each end sit high
