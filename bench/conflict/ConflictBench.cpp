@@ -13,12 +13,22 @@
 // of the grouping with its displacement, of the vertex pass and of the
 // clean-ups in the driver's time, from a second solver run step by step.
 // Target: 8 copies in at most 10 times the driver time of one, each mode.
+//
+// The road conflict solver on the same tiled roads split into four ranks
+// (primary, trunk and secondary; tertiary and unclassified; residential,
+// living streets and service; the rest), widths 0.6, 0.5, 0.4 and 0.3 mm:
+// "resolved" counts by the ranked conflict metric, "stage_s" is the
+// driver's time per stage and "index_share" the share of the driver's time
+// spent building the stages' segment indexes (timed on a second solver
+// after its run; the replacement of moved arcs' segments is not in it).
+// Target: 8 copies in at most 10 times the driver time of one.
 
 #include "../common/ScratchFolder.h"
 #include "../common/TiledShapefile.h"
 #include "Conflict/ConflictTestSupport.h"
 
 #include <RefineOps/Conflict/PolylineConflictSolver/PolylineConflictSolver.h>
+#include <RefineOps/Conflict/RoadConflictSolver/RoadConflictSolver.h>
 
 #include <OverlayOps/DataStoreImport.h>
 
@@ -27,6 +37,7 @@
 
 #include <benchmark/benchmark.h>
 #include <gdal.h>
+#include <gdal_utils.h>
 #include <ogr_api.h>
 
 #include <algorithm>
@@ -34,10 +45,12 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
 using Vel::RefineOps::PolylineConflictSolver;
+using Vel::RefineOps::RoadConflictSolver;
 using Vel::StoreCore::DataStore;
 using Clock = std::chrono::steady_clock;
 
@@ -246,6 +259,108 @@ void BM_ConflictChordsBuildings(benchmark::State& state)
     runSolver(state, "buildings", 0.2, false);
 }
 BENCHMARK(BM_ConflictChordsBuildings)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+const char* const kRoadRankWhere[] = {
+    "highway IN ('primary','trunk','secondary')", "highway IN ('tertiary','unclassified')",
+    "highway IN ('residential','living_street','service')",
+    "highway NOT IN ('primary','trunk','secondary','tertiary','unclassified','residential','living_street','service')"};
+constexpr int kRoadRanks = 4;
+const double kRoadRankWidths[kRoadRanks] = {0.6, 0.5, 0.4, 0.3};
+
+double roadPairDistance(int higher, int lower)
+{
+    return (kRoadRankWidths[higher] * 0.5 + kRoadRankWidths[lower] * 0.5 + 0.2) * 0.001 * 25000;
+}
+
+// Rank `rank` of the tiled roads, made once.
+std::string rankedRoads(int tiles, int rank)
+{
+    static std::map<std::string, std::string> made;
+    const std::string key = "rank" + std::to_string(rank) + "_" + std::to_string(tiles);
+    auto found = made.find(key);
+    if (found != made.end())
+        return found->second;
+    const std::string source = tiledLayer("roads", tiles);
+    const std::string path = scratchFolder() + "/" + key + ".shp";
+    GDALDatasetH in = GDALOpenEx(source.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    if (in == nullptr)
+        std::abort();
+    const char* arguments[] = {"-f", "ESRI Shapefile", "-where", kRoadRankWhere[rank], "-nln", key.c_str(), nullptr};
+    GDALVectorTranslateOptions* options = GDALVectorTranslateOptionsNew(const_cast<char**>(arguments), nullptr);
+    int failed = 0;
+    GDALDatasetH out = GDALVectorTranslate(path.c_str(), nullptr, 1, &in, options, &failed);
+    GDALVectorTranslateOptionsFree(options);
+    if (out == nullptr || failed != 0)
+        std::abort();
+    GDALClose(out);
+    GDALClose(in);
+    made[key] = path;
+    return path;
+}
+
+struct RankedRun {
+    std::vector<DataStore*> layers;
+    RoadConflictSolver* solver = nullptr;
+    explicit RankedRun(int tiles) : solver(RoadConflictSolver::create())
+    {
+        for (int rank = 0; rank < kRoadRanks; ++rank) {
+            layers.push_back(openInput(rankedRoads(tiles, rank)));
+            solver->addSourceLayer(layers.back());
+            solver->addLayerIDAndDistanceEpsilon(rank, kRoadRankWidths[rank]);
+        }
+        solver->setSrsDistanceEpsilon(kRoadRankWidths[0]);
+        solver->setResDistanceEpsilon(kRoadRankWidths[0]);
+        solver->setDistanceEpsilon(0.2);
+        solver->setScale(25000);
+        solver->setFuzzyTolerance(0.01);
+        solver->setMemeoryLinkFIDs(true);
+        solver->setLinkArcStyle(0x1 | 0x4);
+    }
+    ~RankedRun()
+    {
+        RoadConflictSolver::destroy(solver);
+        for (DataStore*& layer : layers)
+            Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(layer, true);
+    }
+    RankedRun(const RankedRun&) = delete;
+    RankedRun& operator=(const RankedRun&) = delete;
+};
+
+void BM_RoadConflictRanks(benchmark::State& state)
+{
+    GDALAllRegister();
+    const int tiles = static_cast<int>(state.range(0));
+    double build = 0, process = 0, indexBuild = 0;
+    std::size_t before = 0, after = 0, stages = 0;
+    for (auto _ : state) {
+        RankedRun run(tiles);
+        Clock::time_point start = Clock::now();
+        run.solver->buildTopology();
+        build += secondsSince(start);
+        before = ConflictTestSupport::rankedConflictCount(run.solver->getTopology(), kRoadRanks, roadPairDistance);
+        start = Clock::now();
+        run.solver->process();
+        process += secondsSince(start);
+        after = ConflictTestSupport::rankedConflictCount(run.solver->getTopology(), kRoadRanks, roadPairDistance);
+        stages = run.solver->getStageLayerIDs().size();
+        start = Clock::now();
+        for (std::size_t k = 0; k < stages; ++k)
+            run.solver->buildSegmentTree();
+        indexBuild += secondsSince(start);
+    }
+    const double n = static_cast<double>(state.iterations());
+    const double resolved = static_cast<double>(before > after ? before - after : 0);
+    state.counters["tiles"] = tiles;
+    state.counters["build_s"] = build / n;
+    state.counters["process_s"] = process / n;
+    state.counters["stage_s"] = stages > 0 ? process / n / static_cast<double>(stages) : 0;
+    state.counters["before"] = static_cast<double>(before);
+    state.counters["after"] = static_cast<double>(after);
+    state.counters["resolved"] = resolved;
+    state.counters["resolved_per_s"] = process > 0 ? resolved / (process / n) : 0;
+    state.counters["index_share"] = process > 0 ? indexBuild / process : 0;
+}
+BENCHMARK(BM_RoadConflictRanks)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -195,4 +195,94 @@ inline std::size_t conflictBoxOverlaps(const std::vector<ConflictRow>& rows, dou
     return pairs;
 }
 
+// The highest rank an arc stands for: its own layer id or a shared
+// feature's (layer ids are ranks, highest first).
+inline int conflictArcRank(const Vel::Algorithm::TopoArc* arc)
+{
+    int rank = arc->getLayerID();
+    const auto& common = arc->getCommonFIDs();
+    for (std::size_t k = 0; k + 1 < common.size(); k += 2)
+        rank = std::min(rank, common[k]);
+    return rank;
+}
+
+// The conflicts of ranked road layers: vertices of a road closer to a
+// segment of a higher-ranked road than pairDistance(higher, lower), not
+// counting vertices within that distance of a node where a road of that
+// higher rank meets a lower-ranked one (a junction stays a junction).
+template <class PairDistance>
+std::size_t rankedConflictCount(Vel::Algorithm::Topology* topology, int ranks, PairDistance pairDistance)
+{
+    struct Segment {
+        Vel::Geometries::Point a;
+        Vel::Geometries::Point b;
+        int rank;
+    };
+    double reach = 0.0;
+    for (int higher = 0; higher < ranks; ++higher)
+        for (int lower = higher + 1; lower < ranks; ++lower)
+            reach = std::max(reach, pairDistance(higher, lower));
+    std::vector<Segment> segments;
+    Vel::Algorithm::RTree<std::size_t> segmentIndex;
+    for (const Vel::Algorithm::TopoArc* arc : topology->getTopoArcs()) {
+        const int rank = conflictArcRank(arc);
+        for (std::size_t k = 0; k + 1 < arc->getPointsCount(); ++k) {
+            const Vel::Geometries::Point& a = arc->getPoint(k);
+            const Vel::Geometries::Point& b = arc->getPoint(k + 1);
+            const double low[2] = {std::min(a.getX(), b.getX()) - reach, std::min(a.getY(), b.getY()) - reach};
+            const double high[2] = {std::max(a.getX(), b.getX()) + reach, std::max(a.getY(), b.getY()) + reach};
+            segmentIndex.insertRect(low, high, segments.size());
+            segments.push_back({a, b, rank});
+        }
+    }
+    // Junction nodes with the highest rank meeting there.
+    std::vector<std::pair<Vel::Geometries::Point, int>> junctions;
+    Vel::Algorithm::RTree<std::size_t> junctionIndex;
+    for (const Vel::Algorithm::TopoNode* node : topology->getTopoNodes()) {
+        int low = ranks;
+        int high = -1;
+        for (const Vel::Algorithm::TopoArc* spoke : node->getArcSpokes()) {
+            low = std::min(low, conflictArcRank(spoke));
+            high = std::max(high, conflictArcRank(spoke));
+        }
+        if (low >= high)
+            continue;
+        const double at[2] = {node->getPoint().getX(), node->getPoint().getY()};
+        junctionIndex.insertRect(at, at, junctions.size());
+        junctions.emplace_back(node->getPoint(), low);
+    }
+    std::size_t count = 0;
+    std::vector<std::size_t> found;
+    std::vector<std::size_t> near;
+    for (const Vel::Algorithm::TopoArc* arc : topology->getTopoArcs()) {
+        const int rank = conflictArcRank(arc);
+        for (const Vel::Geometries::Point& p : arc->getLineString()->getPoints()) {
+            const double at[2] = {p.getX(), p.getY()};
+            found.clear();
+            segmentIndex.searchRect(at, at, found);
+            bool conflict = false;
+            for (std::size_t k = 0; k < found.size() && !conflict; ++k) {
+                const Segment& s = segments[found[k]];
+                if (s.rank >= rank)
+                    continue;
+                const double d = pairDistance(s.rank, rank);
+                if (conflictPointSegmentDistance(p, s.a, s.b) >= d)
+                    continue;
+                const double low[2] = {p.getX() - d, p.getY() - d};
+                const double high[2] = {p.getX() + d, p.getY() + d};
+                near.clear();
+                junctionIndex.searchRect(low, high, near);
+                bool atJunction = false;
+                for (std::size_t j : near)
+                    atJunction = atJunction
+                        || (junctions[j].second <= s.rank
+                            && Vel::Geometries::Point::Distance(p, junctions[j].first, true) < d);
+                conflict = !atJunction;
+            }
+            count += conflict ? 1 : 0;
+        }
+    }
+    return count;
+}
+
 } // namespace ConflictTestSupport

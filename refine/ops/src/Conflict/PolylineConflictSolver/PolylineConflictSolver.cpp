@@ -680,38 +680,45 @@ void PolylineConflictSolver::process()
         processCrossNode();
 }
 
-bool PolylineConflictSolver::exportResultData()
+bool exportConflictResult(const StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& sources,
+                          const StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& results,
+                          const StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& errors, Topology* topology,
+                          const std::string& flagField, const std::string& flagValue,
+                          const Algorithm::AlgorithmVectorT<TopoArc*>& flagged)
 {
     StoreCore::LastError::clear();
-    Topology* topology = getTopology();
     if (topology == nullptr)
         return StoreCore::LastError::fail("result layers", "no topology has been built");
-    if (m_resultLayers.empty())
+    if (results.empty())
         return StoreCore::LastError::fail("result layers", "no result layer was given");
-    if (m_resultLayers.size() > m_sourceLayers.size())
-        return StoreCore::LastError::fail("result layers", std::to_string(m_resultLayers.size())
-                                                                + " result layers for "
-                                                                + std::to_string(m_sourceLayers.size())
+    if (results.size() > sources.size())
+        return StoreCore::LastError::fail("result layers", std::to_string(results.size()) + " result layers for "
+                                                                + std::to_string(sources.size())
                                                                 + " source layers");
     OverlayOps::TopologyArcBuilder builder;
-    builder.setSourceLayers(m_sourceLayers);
-    builder.setResultLayers(m_resultLayers);
-    builder.setResultErrorLayers(m_resultErrorLayers);
+    builder.setSourceLayers(sources);
+    builder.setResultLayers(results);
+    builder.setResultErrorLayers(errors);
     builder.setTopology(topology);
     builder.setRestuctEntity(false);
-    builder.setFlagField(m_flagField.c_str());
-    builder.setFlagValue(m_flagValue.c_str());
-    if (!m_flaggedArcs.empty()) {
-        ArcList flagged;
-        for (TopoArc* arc : m_flaggedArcs)
-            flagged.push_back(arc);
+    builder.setFlagField(flagField.c_str());
+    builder.setFlagValue(flagValue.c_str());
+    if (!flagged.empty())
         builder.setFlagArcs(flagged);
-    }
     if (!builder.restructGeometry())
         return StoreCore::LastError::fail("result layers", StoreCore::LastError::has()
                                                                ? StoreCore::LastError::text()
                                                                : std::string("the features cannot be written"));
     return true;
+}
+
+bool PolylineConflictSolver::exportResultData()
+{
+    ArcList flagged;
+    for (TopoArc* arc : m_flaggedArcs)
+        flagged.push_back(arc);
+    return exportConflictResult(m_sourceLayers, m_resultLayers, m_resultErrorLayers, getTopology(), m_flagField,
+                                m_flagValue, flagged);
 }
 
 // ---- Toolbox --------------------------------------------------------------------

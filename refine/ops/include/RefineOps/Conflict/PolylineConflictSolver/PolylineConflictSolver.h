@@ -96,6 +96,17 @@ bool nearestPointOnLine(const Geometries::Point& p, const Geometries::LineString
 // when p lies on it); false for a null geometry.
 bool nearestPointOnGeometry(const Geometries::Point& p, const Geometries::Geometry* geometry, Geometries::Point& out);
 
+// The export of the conflict solvers: the source features rebuilt from the
+// topology into the result layers (restructure entity off), the arcs given
+// marked with the flag field and value. False, with the reason in
+// StoreCore::LastError, without a topology or result layer, with more
+// result than source layers, or when a feature could not be written.
+bool exportConflictResult(const StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& sources,
+                          const StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& results,
+                          const StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& errors,
+                          Algorithm::Topology* topology, const std::string& flagField, const std::string& flagValue,
+                          const Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>& flagged);
+
 class PolylineConflictSolver {
 public:
     using ArcList = Algorithm::AlgorithmVectorT<Algorithm::TopoArc*>;
