@@ -254,6 +254,7 @@ void PointPolylineConflictSolver::buildLinePreparedGeometry()
     for (std::uint64_t i = 0; i < m_restrictLines->getCount(); ++i)
         lines.push_back(m_restrictLines->getGeometry(i));
     m_segmentIndex->bulkLoad(lines);
+    m_restrictExtent = m_restrictLines->getEnvelope();
     m_segmentCount = 0;
     for (Geometry* line : lines)
         m_segmentCount += static_cast<const LineString*>(line)->getPointsCount() > 0
@@ -329,7 +330,7 @@ bool PointPolylineConflictSolver::nearestRestrictPoint(const Point& p, Point& ou
 {
     if (m_segmentCount == 0 || !std::isfinite(p.getX()) || !std::isfinite(p.getY()))
         return false;
-    const Envelope extent = m_restrictLines->getEnvelope();
+    const Envelope& extent = m_restrictExtent;
     // Far enough from p to take in every segment.
     const double reach = std::sqrt(std::max(pointPolylineSquared(p, extent.getMin()),
                                             std::max(pointPolylineSquared(p, extent.getMax()),

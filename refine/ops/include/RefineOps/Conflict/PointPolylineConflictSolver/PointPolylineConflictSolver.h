@@ -18,6 +18,7 @@
 // StoreCore::LastError.
 
 #include <Algorithm/index/RTree.h>
+#include <Geometries/Envelope.h>
 #include <Geometries/Point.h>
 #include <StoreCore/StoreCoreVectorT.h>
 
@@ -149,6 +150,8 @@ private:
     Geometries::MultiLineString* m_restrictLines = nullptr;
     CartoKernel::LineSegmentRTree* m_segmentIndex = nullptr;
     std::size_t m_segmentCount = 0;
+    // The restrict lines' extent, taken once they are read.
+    Geometries::Envelope m_restrictExtent;
     std::map<std::pair<int, long long>, Geometries::Point> m_doubtful;
     Algorithm::RTree<std::uint64_t> m_obstacleIndex;
     PointList m_obstaclePoints;
