@@ -88,7 +88,13 @@ double pointPolylineSquared(const Point& a, const Point& b)
     return dx * dx + dy * dy;
 }
 
-struct PointPolylineSchemaDeleter {
+void pointPolylineAppend(PointPolylineConflictSolver::StoreList& to, const PointPolylineConflictSolver::StoreList& from)
+{
+    for (DataStore* store : from)
+        to.push_back(store);
+}
+
+struct PointPolylineFeatureDeleter {
     void operator()(Feature* feature) const { Feature::DestroyFeature(feature); }
 };
 
@@ -116,35 +122,15 @@ void PointPolylineConflictSolver::destroy(PointPolylineConflictSolver*& solver)
     solver = nullptr;
 }
 
-void PointPolylineConflictSolver::setSourcePointLayers(const StoreList& stores)
-{
-    for (DataStore* store : stores)
-        m_sourceLayers.push_back(store);
-}
+void PointPolylineConflictSolver::setSourcePointLayers(const StoreList& stores) { pointPolylineAppend(m_sourceLayers, stores); }
 
-void PointPolylineConflictSolver::setResultLayers(const StoreList& stores)
-{
-    for (DataStore* store : stores)
-        m_resultLayers.push_back(store);
-}
+void PointPolylineConflictSolver::setResultLayers(const StoreList& stores) { pointPolylineAppend(m_resultLayers, stores); }
 
-void PointPolylineConflictSolver::setResultErrorLayers(const StoreList& stores)
-{
-    for (DataStore* store : stores)
-        m_resultErrorLayers.push_back(store);
-}
+void PointPolylineConflictSolver::setResultErrorLayers(const StoreList& stores) { pointPolylineAppend(m_resultErrorLayers, stores); }
 
-void PointPolylineConflictSolver::setRestrictLineLayers(const StoreList& stores)
-{
-    for (DataStore* store : stores)
-        m_restrictLineLayers.push_back(store);
-}
+void PointPolylineConflictSolver::setRestrictLineLayers(const StoreList& stores) { pointPolylineAppend(m_restrictLineLayers, stores); }
 
-void PointPolylineConflictSolver::setRestrictPointLayers(const StoreList& stores)
-{
-    for (DataStore* store : stores)
-        m_restrictPointLayers.push_back(store);
-}
+void PointPolylineConflictSolver::setRestrictPointLayers(const StoreList& stores) { pointPolylineAppend(m_restrictPointLayers, stores); }
 
 double PointPolylineConflictSolver::convertEpsilon(double millimetres, double scale)
 {
@@ -246,6 +232,8 @@ void PointPolylineConflictSolver::buildLinePreparedGeometry()
         for (Geometry*& buffer : buffers)
             Geometries::GeometryFactory::destoryGeometry(buffer);
         if (merged != nullptr) {
+            // A run without reset builds the buffer anew over every line read.
+            GeosBridge::GeometryPreparedAlgo::destroy(m_lineBuffer);
             m_lineBuffer = GeosBridge::GeometryPreparedAlgo::create(merged);
             Geometries::GeometryFactory::destoryGeometry(merged);
         }
@@ -515,7 +503,7 @@ bool PointPolylineConflictSolver::writeSourceLayer(std::size_t n)
     bool ok = true;
     source->ResetReading();
     while (Feature* read = source->GetNextFeature()) {
-        std::unique_ptr<Feature, PointPolylineSchemaDeleter> feature(read);
+        std::unique_ptr<Feature, PointPolylineFeatureDeleter> feature(read);
         if (feature->GetGeometry() == nullptr)
             continue;
         const auto key = std::make_pair(static_cast<int>(n), static_cast<long long>(feature->FID()));
