@@ -22,15 +22,27 @@
 // spent building the stages' segment indexes (timed on a second solver
 // after its run; the replacement of moved arcs' segments is not in it).
 // Target: 8 copies in at most 10 times the driver time of one.
+//
+// The point and polyline conflict solver on the same tiles: the building
+// points (OGR point-on-surface of each outline) against the roads, symbols
+// 2 mm, roads 0.5 mm, 1:25,000, four divisions. Timed: the line buffer
+// ("buffer_s", a run over an empty point layer), the doubtful-point pass
+// ("doubtful_s", a run without a result layer, less the buffer) and the
+// move pass ("move_s", the whole run less both). "resolved" is the symbol
+// boxes meeting a widened road before minus after (the doubtful points of a
+// second solver over the written points), "resolved_per_s" per second of
+// the whole run. Target: 8 copies in at most 10 times the run time of one.
 
 #include "../common/ScratchFolder.h"
 #include "../common/TiledShapefile.h"
 #include "Conflict/ConflictTestSupport.h"
 
+#include <RefineOps/Conflict/PointPolylineConflictSolver/PointPolylineConflictSolver.h>
 #include <RefineOps/Conflict/PolylineConflictSolver/PolylineConflictSolver.h>
 #include <RefineOps/Conflict/RoadConflictSolver/RoadConflictSolver.h>
 
 #include <OverlayOps/DataStoreImport.h>
+#include <OverlayOps/DataStoreSetup.h>
 
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Enumerations.h>
@@ -361,6 +373,129 @@ void BM_RoadConflictRanks(benchmark::State& state)
     state.counters["index_share"] = process > 0 ? indexBuild / process : 0;
 }
 BENCHMARK(BM_RoadConflictRanks)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The building points in `tiles` copies, made once; with empty true, a layer
+// of the same schema without features.
+std::string tiledBuildingPoints(int tiles, bool empty)
+{
+    static std::map<std::string, std::string> made;
+    const std::string key = std::string(empty ? "nopoints" : "points") + std::to_string(tiles);
+    auto found = made.find(key);
+    if (found != made.end())
+        return found->second;
+    const std::string source = std::string(VEL_SHARED_DATA_DIR) + "/liechtenstein/buildings.shp";
+    const std::string path = scratchFolder() + "/" + key + ".shp";
+    GDALDatasetH in = GDALOpenEx(source.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    if (in == nullptr)
+        std::abort();
+    OGRLayerH layer = GDALDatasetGetLayer(in, 0);
+    const double shift = roadsWidth() + 100;
+    GDALDatasetH out = GDALCreate(GDALGetDriverByName("ESRI Shapefile"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    OGRLayerH outLayer = GDALDatasetCreateLayer(out, key.c_str(), OGR_L_GetSpatialRef(layer), wkbPoint, nullptr);
+    OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
+    for (int i = 0; i < OGR_FD_GetFieldCount(definition); ++i)
+        OGR_L_CreateField(outLayer, OGR_FD_GetFieldDefn(definition, i), TRUE);
+    for (int tile = 0; tile < tiles && !empty; ++tile) {
+        OGR_L_ResetReading(layer);
+        while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+            OGRFeatureH copy = OGR_F_Create(OGR_L_GetLayerDefn(outLayer));
+            OGR_F_SetFrom(copy, feature, TRUE);
+            if (OGRGeometryH outline = OGR_F_GetGeometryRef(feature)) {
+                OGRGeometryH point = OGR_G_PointOnSurface(outline);
+                if (point != nullptr) {
+                    OGR_G_SetPoint_2D(point, 0, OGR_G_GetX(point, 0) + tile * shift, OGR_G_GetY(point, 0));
+                    OGR_F_SetGeometryDirectly(copy, point);
+                }
+            }
+            if (OGR_L_CreateFeature(outLayer, copy) != OGRERR_NONE)
+                std::abort();
+            OGR_F_Destroy(copy);
+            OGR_F_Destroy(feature);
+        }
+    }
+    GDALClose(out);
+    GDALClose(in);
+    made[key] = path;
+    return path;
+}
+
+struct PointRunTimes {
+    double seconds = 0;
+    std::size_t doubtful = 0;
+};
+
+// One run of the point solver; no result layer when result is empty.
+PointRunTimes runPointSolver(const std::string& points, const std::string& roads, const std::string& result)
+{
+    DataStore* source = openInput(points);
+    DataStore* lines = openInput(roads);
+    DataStore* output = nullptr;
+    if (!result.empty()) {
+        output = Vel::OverlayOps::DataStoreSetup::createConnectionAndDataStore(
+            Vel::StoreCore::DatastoreType_SHP, result.c_str(), "moved", source->GetFeatureSchema(), "",
+            Vel::StoreCore::SpatialReferenceType_Uknown, true, false);
+        if (output == nullptr)
+            std::abort();
+    }
+    Vel::RefineOps::PointPolylineConflictSolver* solver = Vel::RefineOps::PointPolylineConflictSolver::create();
+    solver->addSourcePointLayer(source);
+    if (output != nullptr)
+        solver->addResultLayer(output);
+    solver->addRestrictLineLayer(lines);
+    solver->setSrsDistanceEpsilon(2.0);
+    solver->setResDistanceEpsilon(0.5);
+    solver->setScale(25000);
+    solver->setDivSection(4);
+    solver->setFlagField("FlagID");
+    PointRunTimes times;
+    const Clock::time_point start = Clock::now();
+    if (!solver->process())
+        std::abort();
+    times.seconds = secondsSince(start);
+    times.doubtful = solver->getDoubtfulPoints().size();
+    Vel::RefineOps::PointPolylineConflictSolver::StoreList results;
+    solver->getDstDataStore(results);
+    Vel::RefineOps::PointPolylineConflictSolver::destroy(solver);
+    for (DataStore* store : results)
+        Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, true);
+    Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(source, true);
+    Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(lines, true);
+    return times;
+}
+
+void BM_PointConflictRoads(benchmark::State& state)
+{
+    GDALAllRegister();
+    const int tiles = static_cast<int>(state.range(0));
+    const std::string roads = tiledLayer("roads", tiles);
+    const std::string points = tiledBuildingPoints(tiles, false);
+    const std::string none = tiledBuildingPoints(tiles, true);
+    double buffer = 0, doubtful = 0, whole = 0;
+    std::size_t before = 0, after = 0;
+    int run = 0;
+    for (auto _ : state) {
+        const std::string result = scratchFolder() + "/moved" + std::to_string(tiles) + "_" + std::to_string(run++) + ".shp";
+        buffer += runPointSolver(none, roads, "").seconds;
+        const PointRunTimes firstPass = runPointSolver(points, roads, "");
+        doubtful += firstPass.seconds;
+        const PointRunTimes full = runPointSolver(points, roads, result);
+        whole += full.seconds;
+        before = full.doubtful;
+        after = runPointSolver(result, roads, "").doubtful;
+    }
+    const double n = static_cast<double>(state.iterations());
+    const std::size_t resolved = before > after ? before - after : 0;
+    state.counters["tiles"] = tiles;
+    state.counters["buffer_s"] = buffer / n;
+    state.counters["doubtful_s"] = std::max(0.0, doubtful - buffer) / n;
+    state.counters["move_s"] = std::max(0.0, whole - doubtful) / n;
+    state.counters["process_s"] = whole / n;
+    state.counters["before"] = static_cast<double>(before);
+    state.counters["after"] = static_cast<double>(after);
+    state.counters["resolved"] = static_cast<double>(resolved);
+    state.counters["resolved_per_s"] = whole > 0 ? static_cast<double>(resolved) / (whole / n) : 0;
+}
+BENCHMARK(BM_PointConflictRoads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
