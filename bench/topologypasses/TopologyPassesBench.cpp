@@ -12,8 +12,9 @@
 // and 0x10, 5 m), node links across gaps (0x80, 6 m) and staggered
 // crossing links (0x10000, 5 m); point splitting (a cut in the middle of
 // one arc in twenty, one run); and a batch of 100 short lines inserted
-// across arcs in one call and 100 single insertions (Insert100), whose
-// time on the 1M grid should be at most 3x that on the 10k grid.
+// across arcs in one call and 100 single insertions (Insert100), both in
+// one list edit scope, whose time on the 1M grid should be at most 3x that
+// on the 10k grid.
 //
 // Counters: "arcs" (before the pass), "us_per_kilo_arc" (time per 1,000
 // arcs of the input: flat when the pass grows linearly).
@@ -226,12 +227,15 @@ void BM_Insert100(benchmark::State& state)
             points.push_back(Point(mid.getX() + dy / length * 2, mid.getY() - dx / length * 2));
             lines.push_back(TopoArc::createArc(Vel::Geometries::GeometryFactory::createLineString(points), true));
         }
+        // Inside a scope, as a pass making many edits holds one: outside
+        // one, each update closes the topology's lists up once, a pass
+        // over every arc.
+        const Topology::ListEditScope scope(&topology);
         if (oneBatch) {
             TopoUpdateInfo info = topology.updateInsertArc(lines, false, 0.2);
             topology.updateArcPostProcess(info);
             return;
         }
-        const Topology::ListEditScope scope(&topology);
         for (TopoArc* arc : lines) {
             TopoUpdateInfo info = topology.updateInsertArc(arc, false);
             topology.updateArcPostProcess(info);

@@ -405,18 +405,35 @@ public:
         // runs whose covers span the whole extent and meet most nodes, so
         // that the search grew faster than the windows. The windows' order
         // changes neither what is found nor its order.
+        //
+        // A run also ends where the next window lies apart from it (its
+        // cover would grow to more than twice the windows' own half
+        // perimeters): a few windows spread over the extent (the short
+        // lines of one batch of edits) then go down one by one, as single
+        // searches would, instead of under covers over most of the tree.
         const std::vector<RTreeRect> near = windowsAlongZCurve(windows);
         std::vector<RTreeRect> covers;
+        std::vector<std::uint32_t> runEnds;
         covers.reserve((near.size() + kWindowRun - 1) / kWindowRun);
-        for (std::size_t first = 0; first < near.size(); first += kWindowRun) {
-            const std::size_t last = std::min(near.size(), first + kWindowRun);
+        auto halfPerimeter = [](const RTreeRect& r) { return (r.m_max[0] - r.m_min[0]) + (r.m_max[1] - r.m_min[1]); };
+        for (std::size_t first = 0; first < near.size();) {
             RTreeRect cover = near[first];
-            for (std::size_t k = first + 1; k < last; ++k)
-                cover = RTreeMeasure::cover(cover, near[k]);
+            double own = halfPerimeter(near[first]);
+            std::size_t last = first + 1;
+            for (; last < near.size() && last - first < kWindowRun; ++last) {
+                const RTreeRect grown = RTreeMeasure::cover(cover, near[last]);
+                const double grownOwn = own + halfPerimeter(near[last]);
+                if (!(halfPerimeter(grown) <= 2.0 * grownOwn))
+                    break;
+                cover = grown;
+                own = grownOwn;
+            }
             covers.push_back(cover);
+            runEnds.push_back(static_cast<std::uint32_t>(last));
             scratch.push_back(static_cast<std::uint32_t>(covers.size() - 1));
+            first = last;
         }
-        searchAnyInNode(m_rootNode, near, covers, scratch, 0, scratch.size(), results);
+        searchAnyInNode(m_rootNode, near, covers, runEnds, scratch, 0, scratch.size(), results);
     }
 
     // The entries searchRect would list, in that order, each with the
@@ -1147,12 +1164,14 @@ protected:
     }
 
     // searchAnyRect below node, with the runs of windows listed in
-    // scratch[begin, end): each child is searched with those of them whose
+    // scratch[begin, end) (run r holds the windows from runEnds[r - 1] up to
+    // runEnds[r]): each child is searched with those of them whose
     // covers meet it, listed after them; a leaf entry is taken at the first
     // window of those runs it meets.
     static void searchAnyInNode(const Node* node, const std::vector<RTreeRect>& windows,
-                                const std::vector<RTreeRect>& covers, std::vector<std::uint32_t>& scratch,
-                                std::size_t begin, std::size_t end, std::vector<DATATYPE>& results)
+                                const std::vector<RTreeRect>& covers, const std::vector<std::uint32_t>& runEnds,
+                                std::vector<std::uint32_t>& scratch, std::size_t begin, std::size_t end,
+                                std::vector<DATATYPE>& results)
     {
         if (node->isInternal()) {
             for (int i = 0; i < node->m_count; ++i) {
@@ -1162,8 +1181,8 @@ protected:
                     if (RTreeMeasure::overlap(covers[scratch[k]], rect))
                         scratch.push_back(scratch[k]);
                 if (scratch.size() > childBegin)
-                    searchAnyInNode(node->m_branch[i].m_child, windows, covers, scratch, childBegin, scratch.size(),
-                                    results);
+                    searchAnyInNode(node->m_branch[i].m_child, windows, covers, runEnds, scratch, childBegin,
+                                    scratch.size(), results);
                 scratch.resize(childBegin);
             }
             return;
@@ -1175,8 +1194,8 @@ protected:
                 const std::size_t run = scratch[k];
                 if (!RTreeMeasure::overlap(covers[run], rect))
                     continue;
-                const std::size_t last = std::min(windows.size(), (run + 1) * kWindowRun);
-                for (std::size_t w = run * kWindowRun; w < last && !met; ++w)
+                const std::size_t last = runEnds[run];
+                for (std::size_t w = run == 0 ? 0 : runEnds[run - 1]; w < last && !met; ++w)
                     met = RTreeMeasure::overlap(windows[w], rect);
             }
             if (met)
