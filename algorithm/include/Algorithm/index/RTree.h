@@ -399,17 +399,41 @@ public:
             searchBranches(m_rootNode, cover, take);
             return;
         }
+        // The runs are made of windows near one another, in the order of
+        // their centres along a Z curve: windows listed in the order their
+        // lines were made (a row of streets, then a column) would make
+        // runs whose covers span the whole extent and meet most nodes, so
+        // that the search grew faster than the windows. The windows' order
+        // changes neither what is found nor its order.
+        //
+        // A run also ends where the next window lies apart from it (its
+        // cover would grow to more than twice the windows' own half
+        // perimeters): a few windows spread over the extent (the short
+        // lines of one batch of edits) then go down one by one, as single
+        // searches would, instead of under covers over most of the tree.
+        const std::vector<RTreeRect> near = windowsAlongZCurve(windows);
         std::vector<RTreeRect> covers;
-        covers.reserve((windows.size() + kWindowRun - 1) / kWindowRun);
-        for (std::size_t first = 0; first < windows.size(); first += kWindowRun) {
-            const std::size_t last = std::min(windows.size(), first + kWindowRun);
-            RTreeRect cover = windows[first];
-            for (std::size_t k = first + 1; k < last; ++k)
-                cover = RTreeMeasure::cover(cover, windows[k]);
+        std::vector<std::uint32_t> runEnds;
+        covers.reserve((near.size() + kWindowRun - 1) / kWindowRun);
+        auto halfPerimeter = [](const RTreeRect& r) { return (r.m_max[0] - r.m_min[0]) + (r.m_max[1] - r.m_min[1]); };
+        for (std::size_t first = 0; first < near.size();) {
+            RTreeRect cover = near[first];
+            double own = halfPerimeter(near[first]);
+            std::size_t last = first + 1;
+            for (; last < near.size() && last - first < kWindowRun; ++last) {
+                const RTreeRect grown = RTreeMeasure::cover(cover, near[last]);
+                const double grownOwn = own + halfPerimeter(near[last]);
+                if (!(halfPerimeter(grown) <= 2.0 * grownOwn))
+                    break;
+                cover = grown;
+                own = grownOwn;
+            }
             covers.push_back(cover);
+            runEnds.push_back(static_cast<std::uint32_t>(last));
             scratch.push_back(static_cast<std::uint32_t>(covers.size() - 1));
+            first = last;
         }
-        searchAnyInNode(m_rootNode, windows, covers, scratch, 0, scratch.size(), results);
+        searchAnyInNode(m_rootNode, near, covers, runEnds, scratch, 0, scratch.size(), results);
     }
 
     // The entries searchRect would list, in that order, each with the
@@ -1140,12 +1164,14 @@ protected:
     }
 
     // searchAnyRect below node, with the runs of windows listed in
-    // scratch[begin, end): each child is searched with those of them whose
+    // scratch[begin, end) (run r holds the windows from runEnds[r - 1] up to
+    // runEnds[r]): each child is searched with those of them whose
     // covers meet it, listed after them; a leaf entry is taken at the first
     // window of those runs it meets.
     static void searchAnyInNode(const Node* node, const std::vector<RTreeRect>& windows,
-                                const std::vector<RTreeRect>& covers, std::vector<std::uint32_t>& scratch,
-                                std::size_t begin, std::size_t end, std::vector<DATATYPE>& results)
+                                const std::vector<RTreeRect>& covers, const std::vector<std::uint32_t>& runEnds,
+                                std::vector<std::uint32_t>& scratch, std::size_t begin, std::size_t end,
+                                std::vector<DATATYPE>& results)
     {
         if (node->isInternal()) {
             for (int i = 0; i < node->m_count; ++i) {
@@ -1155,8 +1181,8 @@ protected:
                     if (RTreeMeasure::overlap(covers[scratch[k]], rect))
                         scratch.push_back(scratch[k]);
                 if (scratch.size() > childBegin)
-                    searchAnyInNode(node->m_branch[i].m_child, windows, covers, scratch, childBegin, scratch.size(),
-                                    results);
+                    searchAnyInNode(node->m_branch[i].m_child, windows, covers, runEnds, scratch, childBegin,
+                                    scratch.size(), results);
                 scratch.resize(childBegin);
             }
             return;
@@ -1168,8 +1194,8 @@ protected:
                 const std::size_t run = scratch[k];
                 if (!RTreeMeasure::overlap(covers[run], rect))
                     continue;
-                const std::size_t last = std::min(windows.size(), (run + 1) * kWindowRun);
-                for (std::size_t w = run * kWindowRun; w < last && !met; ++w)
+                const std::size_t last = runEnds[run];
+                for (std::size_t w = run == 0 ? 0 : runEnds[run - 1]; w < last && !met; ++w)
                     met = RTreeMeasure::overlap(windows[w], rect);
             }
             if (met)
@@ -1179,6 +1205,49 @@ protected:
 
     // How many consecutive windows of searchAnyRect go down under one cover.
     static constexpr std::size_t kWindowRun = 8;
+
+    // The windows ordered by the Z-curve key of their centres on a
+    // 2^16 x 2^16 raster of their common cover, ties in their given order.
+    static std::vector<RTreeRect> windowsAlongZCurve(const std::vector<RTreeRect>& windows)
+    {
+        double low[2] = {windows[0].m_min[0], windows[0].m_min[1]};
+        double high[2] = {windows[0].m_max[0], windows[0].m_max[1]};
+        for (const RTreeRect& window : windows)
+            for (int axis = 0; axis < 2; ++axis) {
+                low[axis] = std::min(low[axis], window.m_min[axis]);
+                high[axis] = std::max(high[axis], window.m_max[axis]);
+            }
+        double scale[2];
+        for (int axis = 0; axis < 2; ++axis) {
+            const double extent = high[axis] - low[axis];
+            scale[axis] = extent > 0.0 && std::isfinite(extent) ? 65535.0 / extent : 0.0;
+        }
+        auto spread = [](std::uint64_t v) {
+            v &= 0xFFFF;
+            v = (v | (v << 8)) & 0x00FF00FFULL;
+            v = (v | (v << 4)) & 0x0F0F0F0FULL;
+            v = (v | (v << 2)) & 0x33333333ULL;
+            v = (v | (v << 1)) & 0x55555555ULL;
+            return v;
+        };
+        std::vector<std::pair<std::uint64_t, std::uint32_t> > keyed;
+        keyed.reserve(windows.size());
+        for (std::size_t k = 0; k < windows.size(); ++k) {
+            std::uint64_t cell[2];
+            for (int axis = 0; axis < 2; ++axis) {
+                const double centre = 0.5 * (windows[k].m_min[axis] + windows[k].m_max[axis]);
+                const double at = (centre - low[axis]) * scale[axis];
+                cell[axis] = at > 0.0 ? static_cast<std::uint64_t>(std::min(at, 65535.0)) : 0;
+            }
+            keyed.emplace_back(spread(cell[0]) | (spread(cell[1]) << 1), static_cast<std::uint32_t>(k));
+        }
+        std::sort(keyed.begin(), keyed.end());
+        std::vector<RTreeRect> ordered;
+        ordered.reserve(windows.size());
+        for (const auto& entry : keyed)
+            ordered.push_back(windows[entry.second]);
+        return ordered;
+    }
 
     static void searchNode(const Node* node, const RTreeRect& rect, std::vector<DATATYPE>& results)
     {

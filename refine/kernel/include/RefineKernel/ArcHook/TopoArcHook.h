@@ -337,6 +337,8 @@ private:
 
     // The entity index filled afresh from the topology's arcs.
     void fillEntityIndex();
+    // fillEntityIndex when the run still owes the filling it started with.
+    void fillDueEntityIndex();
     // Applies the working lines in one update; keepIndex keeps the entity
     // index in step, else it is let go.
     void applyWorkingLines(ArcWorkingLines& working, bool keepIndex);
@@ -389,6 +391,9 @@ private:
     std::unique_ptr<TopologyArcFilter> m_arcFilter;
     // Whether the entity index holds the topology's arcs (else it is empty).
     bool m_entityIndexHeld = false;
+    // Whether the run's first filling of the index is still to come: the
+    // topology has not changed since the run began.
+    bool m_entityIndexDue = false;
     std::string m_error;
 };
 

@@ -52,6 +52,7 @@ void TopoArcHook::reset()
 {
     m_arcFilter->reset();
     m_entityIndexHeld = false;
+    m_entityIndexDue = false;
     m_lineLayerIDs.clear();
     m_polygonLayerIDs.clear();
     m_refLayerIDs.clear();
@@ -80,13 +81,24 @@ bool TopoArcHook::process()
     const std::uint64_t mode = m_modeStyle & kModeBitsRead;
 
     // Filled afresh: the arcs of an earlier run may have been replaced and
-    // freed since, by this object or by the caller.
-    fillEntityIndex();
+    // freed since, by this object or by the caller. The node passes neither
+    // read the index nor keep it in step (they let it go when they change
+    // the topology), so it is filled only before the first other pass, or
+    // at the end: until then the topology is what the index would have
+    // been filled from here, and a node pass that changes it spares the
+    // filling altogether.
+    m_arcFilter->reset();
+    m_entityIndexHeld = false;
+    m_entityIndexDue = true;
 
-    if ((mode & kExtendToPolygons) != 0 && !m_polygonLayerIDs.empty())
+    if ((mode & kExtendToPolygons) != 0 && !m_polygonLayerIDs.empty()) {
+        fillDueEntityIndex();
         runExtensionSteps(true, m_toPolygonModeStyle, (mode & kPolygonEndsToPolygons) != 0);
-    if ((mode & kExtendToReferences) != 0)
+    }
+    if ((mode & kExtendToReferences) != 0) {
+        fillDueEntityIndex();
         runExtensionSteps(false, kReferenceSecondMode, (mode & kPolygonEndsToReferences) != 0);
+    }
     if ((mode & kFitNodes) != 0)
         targetNodeFitting(m_topology->getTopoNodes(), m_fittingNodeEpsilon);
     if ((mode & kDeleteDangles) != 0)
@@ -99,6 +111,12 @@ bool TopoArcHook::process()
         getTargetDangleNode(nodes, true);
         extendArc(nodes, m_largeDistanceEpsilon, false, static_cast<unsigned char>(m_extendStyle & 0xFF), true);
     }
+    // The link passes below read the index or keep it in step with their
+    // updates; the dangle join among them is a node pass.
+    if ((mode & (kModeBitsRead & ~(kExtendToPolygons | kExtendToReferences | kFitNodes | kDeleteDangles |
+                                   kExtendDangles | kJoinDangles | kPolygonEndsToPolygons |
+                                   kPolygonEndsToReferences))) != 0)
+        fillDueEntityIndex();
     if ((mode & kCrossArcs) != 0)
         dealCrossArc(m_tCrossDistanceEpsilon);
     if ((mode & kCornerArcs) != 0)
@@ -121,6 +139,7 @@ bool TopoArcHook::process()
         dealDangleTNodeLink(m_nodeLinkDistance);
     if ((mode & kSmallAngleDangles) != 0)
         dealSmallAngleDangleArc();
+    fillDueEntityIndex();
     return true;
 }
 
@@ -141,8 +160,15 @@ void TopoArcHook::runExtensionSteps(bool toPolygon, unsigned char secondMode, bo
 
 // ---- The entity index ---------------------------------------------------------------------------
 
+void TopoArcHook::fillDueEntityIndex()
+{
+    if (m_entityIndexDue)
+        fillEntityIndex();
+}
+
 void TopoArcHook::fillEntityIndex()
 {
+    m_entityIndexDue = false;
     m_arcFilter->reset();
     m_arcFilter->addTopoArc(m_topology->getTopoArcs());
     m_arcFilter->buildEntityArcInfo();
@@ -179,6 +205,7 @@ void TopoArcHook::finishUpdate(Algorithm::TopoUpdateInfo& info)
 // link passes let it go before each of their sweeps' updates.
 void TopoArcHook::dropEntityIndex()
 {
+    m_entityIndexDue = false;
     if (!m_entityIndexHeld)
         return;
     m_arcFilter->reset();

@@ -1,0 +1,269 @@
+// The passes that edit a built topology arc by arc, on networks of growing
+// size, to read the growth of each: 10x the arcs should cost at most about
+// 12x the time.
+//
+// Networks: a jittered street grid of about 10k, 100k and 1M arcs (side
+// 71, 224 and 707 crossings 50 m apart, each crossing's arcs ending within
+// 1 m of it so that a crossing is a cluster of nodes, one street in ten
+// stopping 1-4 m short of its crossing, one in ten broken by a gap of 2-6 m
+// in its middle), and the Liechtenstein roads tiled 1x, 4x and 16x.
+//
+// Passes: the arc hook's node fitting (0x4, 2 m), dangle extension (0x2
+// and 0x10, 5 m), node links across gaps (0x80, 6 m) and staggered
+// crossing links (0x10000, 5 m); point splitting (a cut in the middle of
+// one arc in twenty, one run); and a batch of 100 short lines inserted
+// across arcs in one call and 100 single insertions (Insert100), both in
+// one list edit scope, whose time on the 1M grid should be at most 3x that
+// on the 10k grid.
+//
+// Counters: "arcs" (before the pass), "us_per_kilo_arc" (time per 1,000
+// arcs of the input: flat when the pass grows linearly).
+
+#include <RefineKernel/ArcHook/TopoArcHook.h>
+#include <RefineKernel/PointCut/PointCutTopoArc.h>
+
+#include "../common/RoadTopology.h"
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/TopoUpdateInfo.h>
+#include <Algorithm/topology/Topology.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/Point.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <vector>
+
+namespace {
+
+using BenchRoads::Path;
+using BenchRoads::TopologyPtr;
+using Vel::Algorithm::AlgorithmVectorT;
+using Vel::Algorithm::TopoArc;
+using Vel::Algorithm::Topology;
+using Vel::Algorithm::TopoUpdateInfo;
+using Vel::Geometries::Point;
+using Vel::RefineKernel::TopoArcHook;
+
+const double kPassesStep = 50.0;
+
+// Sides of the generated grids: about 2 side^2 arcs.
+int gridSide(int size)
+{
+    return size == 0 ? 71 : size == 1 ? 224 : 707;
+}
+
+std::vector<Path> passesGrid(int side)
+{
+    std::mt19937 random(20270102);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_real_distribution<double> jitter(-2.0, 2.0);
+    std::vector<Point> crossings;
+    crossings.reserve(static_cast<std::size_t>(side) * side);
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i)
+            crossings.emplace_back(i * kPassesStep + jitter(random), j * kPassesStep + jitter(random));
+    auto at = [&](int i, int j) { return crossings[static_cast<std::size_t>(j) * side + i]; };
+    auto moved = [&](const Point& p) {
+        const double r = std::sqrt(unit(random));
+        const double phi = 2 * 3.14159265358979323846 * unit(random);
+        return Point(p.getX() + r * std::cos(phi), p.getY() + r * std::sin(phi));
+    };
+    std::vector<Path> streets;
+    streets.reserve(2 * crossings.size());
+    auto street = [&](Point a, Point b) {
+        a = moved(a);
+        b = moved(b);
+        const double dx = b.getX() - a.getX();
+        const double dy = b.getY() - a.getY();
+        const double length = std::sqrt(dx * dx + dy * dy);
+        const double kind = unit(random);
+        if (kind < 0.1) {
+            const double back = 1.0 + 3.0 * unit(random);
+            b = Point(b.getX() - dx / length * back, b.getY() - dy / length * back);
+        } else if (kind < 0.2) {
+            const double half = (1.0 + 2.0 * unit(random)) / length;
+            streets.push_back({a, Point(a.getX() + (0.5 - half) * dx, a.getY() + (0.5 - half) * dy)});
+            streets.push_back({Point(a.getX() + (0.5 + half) * dx, a.getY() + (0.5 + half) * dy), b});
+            return;
+        }
+        streets.push_back({a, Point((a.getX() + b.getX()) / 2 + 0.5 * jitter(random),
+                                    (a.getY() + b.getY()) / 2 + 0.5 * jitter(random)),
+                           b});
+    };
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i + 1 < side; ++i) {
+            street(at(i, j), at(i + 1, j));
+            street(at(j, i), at(j, i + 1));
+        }
+    return streets;
+}
+
+// Networks by kind (0 grid, 1 tiled roads) and size (0, 1, 2), made once.
+const std::vector<Path>& network(int kind, int size)
+{
+    static std::map<int, std::vector<Path> > made;
+    std::vector<Path>& lines = made[kind * 10 + size];
+    if (lines.empty())
+        lines = kind == 0 ? passesGrid(gridSide(size)) : BenchRoads::tiledRoads(size == 0 ? 1 : size == 1 ? 2 : 4);
+    return lines;
+}
+
+template <class Pass>
+void runPass(benchmark::State& state, Pass pass)
+{
+    const std::vector<Path>& lines = network(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    if (lines.empty()) {
+        state.SkipWithError("no data");
+        return;
+    }
+    double seconds = 0.0;
+    std::size_t arcs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TopologyPtr topology = BenchRoads::buildTopology(lines);
+        arcs = topology->getTopoArcsSize();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        pass(*topology, state);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        state.counters["arcs_after"] = static_cast<double>(topology->getTopoArcsSize());
+        topology.reset();
+        state.ResumeTiming();
+    }
+    state.counters["arcs"] = static_cast<double>(arcs);
+    state.counters["us_per_kilo_arc"] = arcs == 0 ? 0.0 : 1e9 * seconds / static_cast<double>(arcs);
+}
+
+void runHook(benchmark::State& state, std::uint64_t mode)
+{
+    runPass(state, [mode](Topology& topology, benchmark::State& s) {
+        TopoArcHook hook;
+        hook.setTopology(&topology);
+        hook.addLineLayerID(0);
+        hook.setDistanceEpsilon(5.0);
+        hook.setLargeDistanceEpsilon(5.0);
+        hook.setFittingNodeEpsilon(2.0);
+        hook.setNodeLinkDistance(6.0);
+        hook.setNodeLinkAngleEpsilon(0.2);
+        hook.setTCrossDistanceEpsilon(5.0);
+        hook.setTCrossAngleEpsilon(0.2);
+        hook.setModeStyle(mode);
+        if (!hook.process())
+            s.SkipWithError(hook.getErrorMessage().c_str());
+    });
+}
+
+void BM_NodeFitting(benchmark::State& state)
+{
+    runHook(state, TopoArcHook::kFitNodes);
+}
+
+void BM_DangleExtension(benchmark::State& state)
+{
+    runHook(state, TopoArcHook::kExtendToReferences | TopoArcHook::kExtendDangles);
+}
+
+void BM_NodeLinks(benchmark::State& state)
+{
+    runHook(state, TopoArcHook::kNodeLinks);
+}
+
+void BM_CrossingLinks(benchmark::State& state)
+{
+    runHook(state, TopoArcHook::kShortTNodeLinks);
+}
+
+// A point in the middle of one arc in twenty's middle segment.
+void BM_PointSplit(benchmark::State& state)
+{
+    runPass(state, [](Topology& topology, benchmark::State&) {
+        std::vector<Point> points;
+        for (std::size_t i = 0; i < topology.getTopoArcsSize(); i += 20) {
+            const TopoArc* arc = topology.getTopoArc(i);
+            const auto& vertices = arc->getLineString()->getPoints();
+            const std::size_t k = (vertices.size() - 1) / 2;
+            points.emplace_back((vertices[k].getX() + vertices[k + 1].getX()) / 2,
+                                (vertices[k].getY() + vertices[k + 1].getY()) / 2);
+        }
+        Vel::RefineKernel::PointCutTopoArc cutter;
+        cutter.setTopology(&topology);
+        for (Point& point : points)
+            cutter.addPoint(&point, false);
+        cutter.dealPtCut();
+        TopoUpdateInfo info;
+        cutter.getTopoUpdateInfo(info);
+        topology.updateArcPostProcess(info);
+    });
+}
+
+// A short line across the middle of each of 100 arcs spread over the
+// network: in one batch (range 2 = 1) or one insertion each.
+void BM_Insert100(benchmark::State& state)
+{
+    const bool oneBatch = state.range(2) != 0;
+    runPass(state, [oneBatch](Topology& topology, benchmark::State&) {
+        AlgorithmVectorT<TopoArc*> lines;
+        const std::size_t step = topology.getTopoArcsSize() / 100;
+        for (std::size_t i = 0; i < 100; ++i) {
+            const TopoArc* arc = topology.getTopoArc(i * step);
+            const Point a = arc->getStartPoint();
+            const Point b = arc->getEndPoint();
+            const double dx = b.getX() - a.getX();
+            const double dy = b.getY() - a.getY();
+            const double length = std::sqrt(dx * dx + dy * dy);
+            if (length == 0.0)
+                continue;
+            const Point mid((a.getX() + b.getX()) / 2, (a.getY() + b.getY()) / 2);
+            Vel::Geometries::GeoVectorT<Point> points;
+            points.push_back(Point(mid.getX() - dy / length * 2, mid.getY() + dx / length * 2));
+            points.push_back(Point(mid.getX() + dy / length * 2, mid.getY() - dx / length * 2));
+            lines.push_back(TopoArc::createArc(Vel::Geometries::GeometryFactory::createLineString(points), true));
+        }
+        // Inside a scope, as a pass making many edits holds one: outside
+        // one, each update closes the topology's lists up once, a pass
+        // over every arc.
+        const Topology::ListEditScope scope(&topology);
+        if (oneBatch) {
+            TopoUpdateInfo info = topology.updateInsertArc(lines, false, 0.2);
+            topology.updateArcPostProcess(info);
+            return;
+        }
+        for (TopoArc* arc : lines) {
+            TopoUpdateInfo info = topology.updateInsertArc(arc, false);
+            topology.updateArcPostProcess(info);
+        }
+    });
+}
+
+void passSizes(benchmark::internal::Benchmark* bench)
+{
+    for (int kind = 0; kind < 2; ++kind)
+        for (int size = 0; size < 3; ++size)
+            bench->Args({kind, size});
+}
+
+void insertSizes(benchmark::internal::Benchmark* bench)
+{
+    for (int batch = 0; batch < 2; ++batch)
+        for (int size = 0; size < 3; size += 2)
+            bench->Args({0, size, batch});
+}
+
+} // namespace
+
+BENCHMARK(BM_NodeFitting)->Apply(passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DangleExtension)->Apply(passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NodeLinks)->Apply(passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrossingLinks)->Apply(passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointSplit)->Apply(passSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Insert100)->Apply(insertSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
