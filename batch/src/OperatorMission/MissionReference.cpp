@@ -122,9 +122,10 @@ const char* geometryWords(int type)
     }
 }
 
-std::string exampleText(const std::string& examplesDir, int id)
+// The text of missions/<id><extension>, empty when there is none.
+std::string exampleText(const std::string& examplesDir, int id, const char* extension = ".xml")
 {
-    std::ifstream in(examplesDir + "/missions/" + std::to_string(id) + ".xml", std::ios::binary);
+    std::ifstream in(examplesDir + "/missions/" + std::to_string(id) + extension, std::ios::binary);
     if (!in)
         return std::string();
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -172,6 +173,15 @@ void writeMissionSection(std::ostringstream& out, const MissionTable& table, con
                 << (row.defaultText == nullptr ? std::string("none") : referenceCell(row.defaultText)) << " | "
                 << settingRange(row) << " | " << (settingScaled(row) ? "yes" : "no") << " |\n";
         }
+        out << "\n";
+    }
+    // What the rows cannot say (bit meanings, pairing, what success means)
+    // is written beside the example.
+    const std::string details = exampleText(examplesDir, table.id, ".md");
+    if (!details.empty()) {
+        out << details;
+        if (details.back() != '\n')
+            out << "\n";
         out << "\n";
     }
     const std::string example = exampleText(examplesDir, table.id);
