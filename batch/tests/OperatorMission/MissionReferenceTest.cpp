@@ -182,4 +182,32 @@ TEST(MissionReference, CheckedInReferenceIsCurrent)
                                     << kMissionReferenceCommand << "` and commit the file";
 }
 
+// The top-level README stays readable: no long line outside code blocks,
+// and every library folder of its table has a README of its own.
+TEST(MissionReference, ReadmeLinesAreShortAndEveryLibraryFolderHasAReadme)
+{
+    const std::string root = VEL_PROJECT_SOURCE_DIR;
+    std::ifstream in(root + "/README.md");
+    ASSERT_TRUE(in) << root;
+    std::string line;
+    bool inCode = false;
+    size_t folders = 0;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (line.rfind("```", 0) == 0)
+            inCode = !inCode;
+        const bool indentedCode = line.rfind("    ", 0) == 0;
+        if (!inCode && !indentedCode) {
+            EXPECT_LE(line.size(), 220u) << "README.md:" << number;
+        }
+        // A library row: | [`folder`](folder/README.md) | Library | ... |
+        const std::string start = "| [`";
+        if (line.rfind(start, 0) == 0) {
+            const std::string folder = line.substr(start.size(), line.find('`', start.size()) - start.size());
+            ++folders;
+            EXPECT_TRUE(std::ifstream(root + "/" + folder + "/README.md").good()) << folder;
+        }
+    }
+    EXPECT_GT(folders, 0u);
+}
+
 } // namespace
