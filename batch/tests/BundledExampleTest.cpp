@@ -298,7 +298,7 @@ TEST(BundledExample, EveryMissionExampleRunsAndItsOutputsOpen)
 {
     if (std::system("ogrinfo --version > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "ogrinfo (Debian package gdal-bin) is not installed";
-    const fs::path dir = exampleRunFolder({"missions", "liechtenstein", "contours"});
+    const fs::path dir = exampleRunFolder({"missions", "liechtenstein", "contours", "city"});
     ASSERT_FALSE(dir.empty());
     const fs::path examples = VEL_TASKRUNNER_EXAMPLES_DIR;
     size_t files = 0;

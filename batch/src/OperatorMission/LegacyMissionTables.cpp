@@ -20,6 +20,7 @@ constexpr Narrowing kLegacyPlain = Narrowing::None;
 constexpr Narrowing kLegacyByte = Narrowing::Byte;
 constexpr SetterTime kLegacyLater = SetterTime::Deferred;
 constexpr const char* kGround = "ground metres (layer units)";
+constexpr const char* kCityFolder = "folder, joined to the base's folder unless absolute";
 
 const MissionTable kContourSelectMission = {
     5,
@@ -212,11 +213,11 @@ const MissionTable kCityMergeMission = {
     {},
     {},
     {
-        {"SrcFilePath", SettingKind::Path, kLegacyPlain, nullptr, nullptr, kLegacyLater, false, nullptr,
+        {"SrcFilePath", kLegacyText, kLegacyPlain, nullptr, nullptr, kLegacyLater, false, kCityFolder,
             "required: a folder of county folders"},
-        {"SrcTemplatePath", SettingKind::Path, kLegacyPlain, nullptr, nullptr, kLegacyLater, false, nullptr,
+        {"SrcTemplatePath", kLegacyText, kLegacyPlain, nullptr, nullptr, kLegacyLater, false, kCityFolder,
             "required"},
-        {"DstFilePath", SettingKind::Path, kLegacyPlain, nullptr, nullptr, kLegacyLater, false, nullptr, "required"},
+        {"DstFilePath", kLegacyText, kLegacyPlain, nullptr, nullptr, kLegacyLater, false, kCityFolder, "required"},
         {"LcaName", kLegacyText, kLegacyPlain, nullptr, "", kLegacyLater, false, "layer name"},
         {"TemplateCounty", kLegacyText, kLegacyPlain, nullptr, "", kLegacyLater, false, "file name"},
         {"TemplateCity", kLegacyText, kLegacyPlain, nullptr, "", kLegacyLater, false, "file name"},

@@ -72,6 +72,8 @@ TEST_F(MissionReferenceTest, ListsExactlyTheIdsTheRunnerAccepts)
     for (int id : listed) {
         EXPECT_NE(referenceTable(id), nullptr) << id;
         EXPECT_NE(missionDescription(id), nullptr) << id;
+        const std::string example = std::string(VEL_TASKRUNNER_EXAMPLES_DIR) + "/missions/" + std::to_string(id) + ".xml";
+        EXPECT_TRUE(std::ifstream(example).good()) << "mission " << id << " has no worked example";
     }
 }
 
