@@ -97,7 +97,9 @@ const MissionDescription kReferenceDescriptions[] = {
 
 std::string referenceCell(const char* text)
 {
-    return text == nullptr || *text == '\0' ? std::string("none") : "`" + std::string(text) + "`";
+    if (text == nullptr)
+        return "none";
+    return *text == '\0' ? std::string("empty") : "`" + std::string(text) + "`";
 }
 
 const char* walkWords(RoleWalk walk)
@@ -170,7 +172,7 @@ void writeMissionSection(std::ostringstream& out, const MissionTable& table, con
         out << "| element | kind | unit | default | accepted | `Scale` converts |\n|---|---|---|---|---|---|\n";
         for (const SettingRow& row : table.settings) {
             out << "| `" << row.element << "` | " << settingKindName(row.kind) << " | " << settingUnit(row) << " | "
-                << (row.defaultText == nullptr ? std::string("none") : referenceCell(row.defaultText)) << " | "
+                << referenceCell(row.defaultText) << " | "
                 << settingRange(row) << " | " << (settingScaled(row) ? "yes" : "no") << " |\n";
         }
         out << "\n";
@@ -298,7 +300,7 @@ std::string missionReference(const std::string& examplesDir)
         out << "- " << family << ": " << (line.empty() ? "none built yet" : line) << "\n";
     }
     out << "\nA setting that is missing, empty or not of its kind takes its default; \"none\" as a default means "
-           "no value is set.\nLengths in map millimetres and areas in square map millimetres are turned into ground "
+           "no value is set, \"empty\" an empty text.\nLengths in map millimetres and areas in square map millimetres are turned into ground "
            "units by `Scale`\n(1 mm at 1:10000 is 10 m). Any id not listed here fails its mission without touching a "
            "store: an id the\ndispatch table names logs \"本程序未包含此任务（<handler>）\", any other \"未知，本程序没有此任务\".\n\n";
     for (int id : ids) {
