@@ -40,5 +40,10 @@ DefaultMissionHandler MissionHandlerRegistry::builtInDefaultHandler()
     return &FunctionsProcessing::DoDefaultMission;
 }
 
+bool MissionHandlerRegistry::builtInDefaultRuns(int id)
+{
+    return FunctionsProcessing::hasDefaultMissionBody(id);
+}
+
 } // namespace TaskRunner
 } // namespace Vel

@@ -11,6 +11,8 @@ struct MissionHandlerRegistry {
     static MissionHandler builtInHandler(const char* name);
     // The default handler for the ids without a handler of their own.
     static DefaultMissionHandler builtInDefaultHandler();
+    // Whether the built-in default handler runs the id.
+    static bool builtInDefaultRuns(int id);
 };
 
 } // namespace TaskRunner

@@ -3,6 +3,7 @@
 #include <TaskRunner/BatchLog.h>
 #include <TaskRunner/FunctionsProcessing.h>
 #include <TaskRunner/MissionCipher.h>
+#include <TaskRunner/OperatorMission/MissionReference.h>
 #include <TaskRunner/ProcessEndRelease.h>
 #include <TaskRunner/ProcessHeap.h>
 
@@ -45,7 +46,11 @@ void printHelp(std::FILE* out)
         "VEL_MISSION_KEY_FILE names a file of 32 bytes or 64 hexadecimal digits.\n"
         "\n"
         "Exit status: 0 every mission succeeded, 1 some mission (or linked file)\n"
-        "failed, 2 the file could not be read or held no mission.\n");
+        "failed, 2 the file could not be read or held no mission.\n"
+        "\n"
+        "Mission ids this build runs, by family (each id's layers, settings, units,\n"
+        "defaults and a worked example: docs/missions.md):\n");
+    std::fputs(OperatorMission::missionFamilyLines().c_str(), out);
 }
 
 // A run whose log lost lines is no success, whatever its missions did: the

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -210,18 +211,85 @@ TEST(BundledExample, ContoursFromTheBundledDem)
 }
 
 
-// The layer paths under the ParaOut elements of a mission file.
-std::vector<std::string> outputPaths(const std::string& text)
+// The texts between each open and close tag of a name within [from, to).
+std::vector<std::string> bundledTagTexts(const std::string& text, const std::string& tag, size_t from, size_t to)
 {
-    std::vector<std::string> paths;
-    for (size_t from = text.find("<ParaOut>"); from != std::string::npos; from = text.find("<ParaOut>", from + 1)) {
-        const size_t end = text.find("</ParaOut>", from);
-        for (size_t at = text.find("<FilePath>", from); at < end; at = text.find("<FilePath>", at + 1)) {
-            const size_t begin = at + std::strlen("<FilePath>");
-            paths.push_back(text.substr(begin, text.find("</FilePath>", begin) - begin));
+    std::vector<std::string> texts;
+    const std::string open = "<" + tag + ">";
+    const std::string close = "</" + tag + ">";
+    for (size_t at = text.find(open, from); at < to; at = text.find(open, at + 1)) {
+        const size_t begin = at + open.size();
+        texts.push_back(text.substr(begin, text.find(close, begin) - begin));
+    }
+    return texts;
+}
+
+// The value of an attribute within one tag text.
+std::string bundledAttribute(const std::string& tag, const std::string& name)
+{
+    const size_t at = tag.find(" " + name + "=\"");
+    if (at == std::string::npos)
+        return std::string();
+    const size_t begin = at + name.size() + 3;
+    return tag.substr(begin, tag.find('"', begin) - begin);
+}
+
+// The layers a mission file leaves behind, in the order its missions make
+// them: its ParaOut layers and the topology layers of its exports; a later
+// mission 32 takes its layers off the list (into gone), a later mission 40
+// renames them.
+struct BundledOutputs {
+    std::vector<std::string> present;
+    std::vector<std::string> gone;
+};
+
+BundledOutputs outputPaths(const std::string& text)
+{
+    BundledOutputs outputs;
+    auto drop = [&outputs](const std::string& path) {
+        const auto at = std::find(outputs.present.begin(), outputs.present.end(), path);
+        if (at != outputs.present.end())
+            outputs.present.erase(at);
+    };
+    for (size_t from = text.find("<Mission "); from != std::string::npos; from = text.find("<Mission ", from + 1)) {
+        const size_t end = text.find("</Mission>", from);
+        const std::string id = bundledAttribute(text.substr(from, text.find('>', from) - from), "id");
+        if (id == "32") {
+            for (const std::string& path : bundledTagTexts(text, "FilePath", from, end)) {
+                drop(path);
+                outputs.gone.push_back(path);
+            }
+            continue;
+        }
+        if (id == "40") {
+            for (size_t at = text.find("<Name ", from); at < end; at = text.find("<Name ", at + 1)) {
+                const std::string tag = text.substr(at, text.find('>', at) - at);
+                drop(bundledAttribute(tag, "from"));
+                outputs.gone.push_back(bundledAttribute(tag, "from"));
+                outputs.present.push_back(bundledAttribute(tag, "to"));
+            }
+            continue;
+        }
+        for (const std::string& topology : bundledTagTexts(text, "ExportTopoConnectionString", from, end)) {
+            outputs.present.push_back(topology + "_node_vel");
+            outputs.present.push_back(topology + "_arc_vel");
+        }
+        const size_t paraOut = text.find("<ParaOut>", from);
+        if (paraOut < end) {
+            for (const std::string& path : bundledTagTexts(text, "FilePath", paraOut, text.find("</ParaOut>", paraOut)))
+                outputs.present.push_back(path);
         }
     }
-    return paths;
+    return outputs;
+}
+
+// A layer path of a mission file as the file it names.
+fs::path bundledShapefile(const fs::path& dir, const std::string& path)
+{
+    fs::path file = dir / path;
+    if (file.extension() != ".shp")
+        file += ".shp";
+    return file;
 }
 
 // Every worked mission example runs over the bundled data, and every output
@@ -230,7 +298,7 @@ TEST(BundledExample, EveryMissionExampleRunsAndItsOutputsOpen)
 {
     if (std::system("ogrinfo --version > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "ogrinfo (Debian package gdal-bin) is not installed";
-    const fs::path dir = exampleRunFolder({"missions", "liechtenstein"});
+    const fs::path dir = exampleRunFolder({"missions", "liechtenstein", "contours", "city"});
     ASSERT_FALSE(dir.empty());
     const fs::path examples = VEL_TASKRUNNER_EXAMPLES_DIR;
     size_t files = 0;
@@ -245,13 +313,15 @@ TEST(BundledExample, EveryMissionExampleRunsAndItsOutputsOpen)
                                                    << capture("cat '" + (dir / "missions" / "summary.txt").string() + "'");
         std::ifstream in(entry.path());
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::vector<std::string> outputs = outputPaths(text);
-        EXPECT_FALSE(outputs.empty()) << name;
-        for (const std::string& output : outputs) {
-            const fs::path file = dir / "missions" / (output + ".shp");
+        const BundledOutputs outputs = outputPaths(text);
+        EXPECT_FALSE(outputs.present.empty()) << name;
+        for (const std::string& output : outputs.present) {
+            const fs::path file = bundledShapefile(dir / "missions", output);
             const LayerSummary summary = summarize(file.string(), file.stem().string());
             EXPECT_GT(summary.count, 0) << name << " " << output;
         }
+        for (const std::string& output : outputs.gone)
+            EXPECT_FALSE(fs::exists(bundledShapefile(dir / "missions", output))) << name << " " << output;
     }
     EXPECT_GT(files, 0u);
     std::error_code error;

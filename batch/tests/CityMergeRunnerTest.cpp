@@ -244,5 +244,24 @@ TEST_F(CityMergeRunnerTest, MissionPassesTheRunnersResultOn)
     EXPECT_TRUE(exists(series("市级_城市.xml")));
 }
 
+// Relative folders of the mission are the base's, wherever the run started.
+TEST_F(CityMergeRunnerTest, MissionReadsRelativeFoldersAgainstTheBase)
+{
+    makeCounties();
+    makeTemplates("<ChildPath/>\n", "<Mission id=\"1\"/>\n", std::string(kCountyTemplate) + "\n");
+    ASSERT_TRUE(std::filesystem::create_directory(path("elsewhere")));
+    ASSERT_EQ(chdir(path("elsewhere").c_str()), 0);
+    const std::string mission = "<Mission id=\"150\"><ParaIn><Parameter><SrcFilePath>城市</SrcFilePath>"
+                                "<SrcTemplatePath>tpl</SrcTemplatePath><DstFilePath>out</DstFilePath><LcaName>lca</LcaName>"
+                                "<TemplateCounty>"
+        + std::string(kCountyTemplate) + "</TemplateCounty><TemplateCity>" + kCityTemplate
+        + "</TemplateCity><TemplateAutomatic>" + kAutomatic + "</TemplateAutomatic></Parameter></ParaIn></Mission>";
+    const bool succeeded = run(mission, dir_);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    EXPECT_TRUE(succeeded);
+    EXPECT_EQ(features(path("out/roads.shp")), (std::vector<std::string>{"A1", "A2", "B1"}));
+    EXPECT_FALSE(std::filesystem::exists(path("elsewhere/out")));
+}
+
 } // namespace
 } // namespace MissionTest

@@ -14,6 +14,9 @@ extern const MissionTable kSplitArcMission;           // 213
 extern const MissionTable kIterateBufferMergeMission; // 243
 extern const MissionTable kSpatialReadjustMission;    // 244
 std::vector<const MissionTable*> overlayMissionTables();
+// The missions whose handlers came before the frame, in the same shape:
+// read by the mission reference only.
+std::vector<const MissionTable*> legacyMissionTables();
 
 } // namespace OperatorMission
 } // namespace TaskRunner

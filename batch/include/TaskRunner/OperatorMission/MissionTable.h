@@ -52,6 +52,11 @@ struct SettingRow {
     const char* defaultText;    // read as the kind; null: no call without a value
     SetterTime time = SetterTime::Deferred;
     bool usedWhenPresent = false; // an element with empty text counts as a value
+    // What the reference says of the value where the kind alone does not
+    // tell it (ground metres, a bit sum, the accepted numbers); null: the
+    // kind's own words.
+    const char* unit = nullptr;
+    const char* range = nullptr;
 };
 
 // Which children of a role's Layers elements a role takes.

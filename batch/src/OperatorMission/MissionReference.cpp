@@ -1,0 +1,338 @@
+#include <TaskRunner/OperatorMission/MissionReference.h>
+
+#include <TaskRunner/MissionDispatch.h>
+
+#include "../MissionHandlerRegistry.h"
+#include "MissionTables.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace Vel {
+namespace TaskRunner {
+namespace OperatorMission {
+
+namespace {
+
+constexpr const char* kAtParameter = "children of `ParaIn/Parameter`";
+constexpr const char* kAtParaIn = "children of `ParaIn`";
+
+const MissionDescription kReferenceDescriptions[] = {
+    {5, "contours", "contour selection by interval",
+        "Keeps the contours whose height lies in a range and on an interval counted from a datum; the first "
+        "`ParaIn/FilePath` is the contour layer, the first `ParaOut/FilePath` the output.",
+        kAtParaIn},
+    {6, "roads", "line simplification",
+        "Simplifies every line of input i into output i by the chosen method and tolerance, keeping the attributes; "
+        "a line that simplifies to nothing is left out and logged.",
+        kAtParaIn},
+    {7, "land use", "polygon simplification",
+        "Simplifies every polygon outline and hole of input i into output i, as mission 6 does for lines; "
+        "method 5 removes small bends over a triangulation of each ring.",
+        kAtParaIn},
+    {16, "topology", "planar topology build and export",
+        "Builds a planar topology (lines split where they cross, nodes, arcs and, when asked, polygons) from every "
+        "layer of `ParaIn/Layers` and writes it as the layers `<name>_node_vel`, `_arc_vel`, `_netPolygon_vel` and "
+        "`_islandPolygon_vel`.",
+        kAtParameter},
+    {32, "stores", "delete stores",
+        "Deletes the shapefile sets or database layers its layer elements name; a store that is not there is "
+        "logged and is no error.",
+        "children of `Mission`"},
+    {40, "stores", "rename stores",
+        "Renames shapefile sets or database layers: each `Name` child of `Mission` renames its first attribute's "
+        "value to its second; `Group` holds further `Name` and `Group` elements.",
+        "children of `Mission`"},
+    {55, "buildings", "building outlines by class",
+        "Merges the buildings of each class of the `Field` values into one right-angled outline, written with the "
+        "attributes of the class's largest building.",
+        "`Field`: child of `ParaIn`; the others: children of `ParaIn/Parameter`"},
+    {56, "land use", "polygon merge by class",
+        "Merges the polygons of every class across the narrow gaps between them into one polygon with the "
+        "attributes of the largest.",
+        "`Field`: child of `ParaIn`; the others: children of `ParaIn/Parameter`"},
+    {62, "buildings", "building simplification",
+        "Squares and simplifies building outlines: edges, steps and notches shorter than `ResultScale` x `Epsilon` "
+        "go; a building whose result would be invalid keeps its source outline.",
+        kAtParameter},
+    {88, "roads", "one feature per class of a field's values",
+        "Keeps, per value of `Field`, the first feature or, with `BufferDis` above 0, the features no nearer than "
+        "that to one kept before in x and y.",
+        kAtParaIn},
+    {96, "contours", "short-contour deletion",
+        "Keeps each line part at least `LineLength` long whose ends lie at least `NodeDistance` apart, as a feature "
+        "of its own with its contour's attributes.",
+        kAtParameter},
+    {150, "stores", "city and county merge",
+        "Merges the county folders' layers into one shapefile per layer and writes the county and city mission "
+        "files from three templates.",
+        kAtParameter},
+    {192, "overlay", "polyline mosaic",
+        "Cuts the source areas along the lines of the source layers marked `mosaic=\"true\"`; without a mosaic "
+        "layer the source is copied as it is.",
+        kAtParameter},
+    {197, "contours", "contour lines from DEMs",
+        "Traces contour lines from each DEM of the `DemDataStore` layers into the line layer at the same position "
+        "of the `DstDataStore` layers, the level in a field.",
+        kAtParameter},
+    {213, "overlay", "arc splitting",
+        "Splits the source lines where they cross each other or the split layer, and at sharp bends, optionally "
+        "through a topology; the split layer's lines are written too.",
+        kAtParameter},
+    {243, "overlay", "iterative buffer merge",
+        "Merges polygons with their neighbours across gaps up to the buffer distance, pass after pass, by priority "
+        "of area or of field values.",
+        kAtParameter},
+    {244, "overlay", "spatial readjustment",
+        "Readjusts overlapping and nearly touching polygons within the buffer distance so that neighbours share "
+        "their boundary.",
+        kAtParameter},
+    {401, "roads", "selection by length and by area",
+        "Keeps lines by length and polygons by area and perimeter, each part judged alone and written as a feature "
+        "of its own.",
+        "attributes of each input layer element"},
+};
+
+std::string referenceCell(const char* text)
+{
+    if (text == nullptr)
+        return "none";
+    return *text == '\0' ? std::string("empty") : "`" + std::string(text) + "`";
+}
+
+const char* walkWords(RoleWalk walk)
+{
+    switch (walk) {
+    case RoleWalk::Standard: return "`Layers` elements by their `note`; a repeated role adds its layers";
+    case RoleWalk::RoleLists: return "`Layers` elements by their `note`; a repeated role's later element replaces the earlier";
+    case RoleWalk::ListInputs: return "every child of the first `Layers` element";
+    case RoleWalk::DirectElements: return "layer elements directly under `ParaIn` and `ParaOut`";
+    }
+    return "";
+}
+
+const char* geometryWords(int type)
+{
+    switch (type) {
+    case 0: return "the template's";
+    case 1: return "point";
+    case 2: return "line string";
+    case 3: return "polygon";
+    default: return "other";
+    }
+}
+
+// The text of missions/<id><extension>, empty when there is none.
+std::string exampleText(const std::string& examplesDir, int id, const char* extension = ".xml")
+{
+    std::ifstream in(examplesDir + "/missions/" + std::to_string(id) + extension, std::ios::binary);
+    if (!in)
+        return std::string();
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeMissionSection(std::ostringstream& out, const MissionTable& table, const MissionDescription& description,
+    const std::string& examplesDir)
+{
+    out << "<a id=\"mission-" << table.id << "\"></a>\n\n## Mission " << table.id << ": " << description.title << "\n\n";
+    out << "Handler `" << table.handler << "`";
+    if (table.operatorClass != nullptr)
+        out << ", running `" << table.operatorClass << "`";
+    out << ". Family: " << description.family << ".\n\n" << description.summary << "\n\n";
+    out << "Layers: " << walkWords(table.walk) << ".\n\n";
+    if (!table.inputs.empty()) {
+        out << "| input role | store list | needed | `sql` selection | marked layers | area per layer |\n";
+        out << "|---|---|---|---|---|---|\n";
+        for (const InputRoleRow& row : table.inputs) {
+            out << "| `" << row.role << "` | " << row.list << " | " << (row.main ? "yes" : "no") << " | "
+                << (row.selection ? "yes" : "no") << " | "
+                << (row.flagAttribute != nullptr ? "`" + std::string(row.flagAttribute) + "=\"true\"`" : "none")
+                << " | "
+                << (row.areaAttribute != nullptr ? "`" + std::string(row.areaAttribute) + "`, square map millimetres"
+                                                 : "none")
+                << " |\n";
+        }
+        out << "\n";
+    }
+    if (!table.outputs.empty()) {
+        out << "| output role | store list | template | geometry |\n|---|---|---|---|\n";
+        for (const OutputRoleRow& row : table.outputs) {
+            out << "| `" << row.role << "` | " << row.list << " | the " << row.templateList
+                << (row.countAcrossElements ? " store of the same position over every element" : " store of the same position")
+                << " | " << geometryWords(row.geometryType) << " |\n";
+        }
+        out << "\n";
+    }
+    if (table.settings.empty()) {
+        out << "No settings.\n\n";
+    } else {
+        out << "Settings: " << description.settingsAt << ".\n\n";
+        out << "| element | kind | unit | default | accepted | `Scale` converts |\n|---|---|---|---|---|---|\n";
+        for (const SettingRow& row : table.settings) {
+            out << "| `" << row.element << "` | " << settingKindName(row.kind) << " | " << settingUnit(row) << " | "
+                << referenceCell(row.defaultText) << " | "
+                << settingRange(row) << " | " << (settingScaled(row) ? "yes" : "no") << " |\n";
+        }
+        out << "\n";
+    }
+    // What the rows cannot say (bit meanings, pairing, what success means)
+    // is written beside the example.
+    const std::string details = exampleText(examplesDir, table.id, ".md");
+    if (!details.empty()) {
+        out << details;
+        if (details.back() != '\n')
+            out << "\n";
+        out << "\n";
+    }
+    const std::string example = exampleText(examplesDir, table.id);
+    if (example.empty()) {
+        out << "No worked example yet.\n\n";
+    } else {
+        out << "Worked example (`batch/examples/missions/" << table.id << ".xml`):\n\n```xml\n" << example;
+        if (example.back() != '\n')
+            out << "\n";
+        out << "```\n\n";
+    }
+}
+
+} // namespace
+
+const std::vector<const char*>& missionFamilies()
+{
+    static const std::vector<const char*> kFamilies
+        = {"roads", "buildings", "rivers", "contours", "land use", "overlay", "topology", "stores"};
+    return kFamilies;
+}
+
+std::vector<int> acceptedMissionIds()
+{
+    std::vector<int> ids;
+    for (int id = 0; id <= kLastTableNumber; ++id) {
+        const char* name = missionHandlerName(id);
+        const bool accepted = name != nullptr ? MissionHandlerRegistry::builtInHandler(name) != nullptr
+                                              : MissionHandlerRegistry::builtInDefaultRuns(id);
+        if (accepted)
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+const MissionTable* referenceTable(int id)
+{
+    if (const MissionTable* table = findMissionTable(id))
+        return table;
+    static const std::vector<const MissionTable*> kLegacy = legacyMissionTables();
+    for (const MissionTable* table : kLegacy) {
+        if (table->id == id)
+            return table;
+    }
+    return nullptr;
+}
+
+const MissionDescription* missionDescription(int id)
+{
+    for (const MissionDescription& description : kReferenceDescriptions) {
+        if (description.id == id)
+            return &description;
+    }
+    return nullptr;
+}
+
+std::string settingUnit(const SettingRow& row)
+{
+    if (row.unit != nullptr)
+        return row.unit;
+    switch (row.kind) {
+    case SettingKind::Millimetres: return "map millimetres";
+    case SettingKind::SquareMillimetres: return "square map millimetres";
+    case SettingKind::Angle: return "degrees";
+    case SettingKind::Boolean: return "flag";
+    case SettingKind::Text:
+    case SettingKind::List: return "text";
+    case SettingKind::Path:
+    case SettingKind::JoinedPath: return "path";
+    case SettingKind::Integer: return row.narrowing == Narrowing::Byte ? "count" : "integer";
+    case SettingKind::Real: return std::string(row.element) == "Scale" ? "scale denominator" : "ground units";
+    }
+    return "";
+}
+
+std::string settingRange(const SettingRow& row)
+{
+    std::string range;
+    if (row.narrowing == Narrowing::Byte)
+        range = "0-255, other numbers fail the mission";
+    else if (row.narrowing == Narrowing::SignWidened)
+        range = "any integer (negative: widened with its sign)";
+    else if (row.kind == SettingKind::Boolean)
+        range = "`true`, `false`";
+    else if (row.kind == SettingKind::List)
+        range = "comma-separated, empty pieces dropped";
+    if (row.range != nullptr)
+        range = range.empty() ? std::string(row.range) : range + "; " + row.range;
+    return range.empty() ? std::string("any") : range;
+}
+
+bool settingScaled(const SettingRow& row)
+{
+    return row.kind == SettingKind::Millimetres || row.kind == SettingKind::SquareMillimetres;
+}
+
+std::string missionReference(const std::string& examplesDir)
+{
+    const std::vector<int> ids = acceptedMissionIds();
+    std::ostringstream out;
+    out << "# Mission reference\n\n";
+    out << "Every mission id this build of `taskrunner` runs, with its layers, settings, units, defaults and a "
+           "worked example.\nThis file is written from the handlers' own tables: do not edit it; after changing a "
+           "table run\n`"
+        << kMissionReferenceCommand << "` (a test fails while it differs).\n\n";
+    out << "## Contents\n\n";
+    for (const char* family : missionFamilies()) {
+        std::string line;
+        for (int id : ids) {
+            const MissionDescription* description = missionDescription(id);
+            if (description != nullptr && std::string(description->family) == family)
+                line += (line.empty() ? "" : ", ") + ("[" + std::to_string(id) + "](#mission-" + std::to_string(id) + ")");
+        }
+        out << "- " << family << ": " << (line.empty() ? "none built yet" : line) << "\n";
+    }
+    out << "\nA setting that is missing, empty or not of its kind takes its default; \"none\" as a default means "
+           "no value is set, \"empty\" an empty text.\nLengths in map millimetres and areas in square map millimetres are turned into ground "
+           "units by `Scale`\n(1 mm at 1:10000 is 10 m). Any id not listed here fails its mission without touching a "
+           "store: an id the\ndispatch table names logs \"本程序未包含此任务（<handler>）\", any other \"未知，本程序没有此任务\".\n\n";
+    for (int id : ids) {
+        const MissionTable* table = referenceTable(id);
+        const MissionDescription* description = missionDescription(id);
+        if (table == nullptr || description == nullptr) {
+            out << "## Mission " << id << "\n\nHandler `" << (missionHandlerName(id) ? missionHandlerName(id) : "DoDefaultMission")
+                << "`: no table yet.\n\n";
+            continue;
+        }
+        writeMissionSection(out, *table, *description, examplesDir);
+    }
+    return out.str();
+}
+
+std::string missionFamilyLines()
+{
+    const std::vector<int> ids = acceptedMissionIds();
+    std::string lines;
+    for (const char* family : missionFamilies()) {
+        std::string line;
+        for (int id : ids) {
+            const MissionDescription* description = missionDescription(id);
+            if (description != nullptr && std::string(description->family) == family)
+                line += (line.empty() ? "" : " ") + std::to_string(id);
+        }
+        if (!line.empty())
+            lines += "  " + std::string(family) + ": " + line + "\n";
+    }
+    return lines;
+}
+
+} // namespace OperatorMission
+} // namespace TaskRunner
+} // namespace Vel
