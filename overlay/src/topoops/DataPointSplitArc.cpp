@@ -414,49 +414,60 @@ std::vector<LineString*> DataPointSplitArc::cutAtVertices(const LineString* line
     return pieces;
 }
 
-bool DataPointSplitArc::exportResultData()
+bool DataPointSplitArc::copyOrigins(const StoreList& origins, const StoreList& results, const char* subject)
 {
-    const StoreList& origins = m_frame.getOriginDataStores();
-    if (m_pointStores.empty()) {
-        // A reason held now belongs to an earlier step.
-        LastError::clear();
-        bool copied = true;
-        const std::size_t count = std::min(origins.size(), m_resultStores.size());
-        for (std::size_t i = 0; i < count; ++i) {
-            if (origins[i] == nullptr || m_resultStores[i] == nullptr
-                || !DataStoreSetup::convertDataStore(origins[i], m_resultStores[i])) {
-                LastError::setIfNone("point split arcs", "the copy of line layer " + std::to_string(i + 1)
-                                                             + " into its result layer failed");
-                copied = false;
-            }
+    // A reason held now belongs to an earlier step.
+    LastError::clear();
+    bool copied = true;
+    const std::size_t count = std::min(origins.size(), results.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (origins[i] == nullptr || results[i] == nullptr
+            || !DataStoreSetup::convertDataStore(origins[i], results[i])) {
+            LastError::setIfNone(subject, "the copy of line layer " + std::to_string(i + 1)
+                                              + " into its result layer failed");
+            copied = false;
         }
-        return copied;
     }
-    if (m_resultStores.empty())
-        return LastError::fail("point split arcs", "no result store is set");
+    return copied;
+}
+
+bool DataPointSplitArc::writeArcs(TopologyOperatorFrame& frame, StoreList& results, bool restructEntity,
+                                  std::optional<unsigned char> restructStyle, const char* subject)
+{
+    if (results.empty())
+        return LastError::fail(subject, "no result store is set");
     StoreList sources;
-    for (DataStore* store : origins)
+    for (DataStore* store : frame.getOriginDataStores())
         if (store != nullptr)
             sources.push_back(store);
-    Topology* topology = getDataSpatialCheck()->getTopology();
     if (sources.empty())
-        return LastError::fail("point split arcs", "no line layer is set");
-    if (topology == nullptr || !m_frame.isBuilt())
-        return LastError::fail("point split arcs", "no topology was built");
+        return LastError::fail(subject, "no line layer is set");
+    Topology* topology = frame.getDataSpatialCheck()->getTopology();
+    if (topology == nullptr || !frame.isBuilt())
+        return LastError::fail(subject, "no topology was built");
     LastError::clear();
     TopologyArcBuilder builder;
     builder.setSourceLayers(sources);
-    builder.setResultLayers(m_resultStores);
-    if (m_resultStores.size() < sources.size())
-        for (std::size_t i = 0; i < m_resultStores.size(); ++i)
+    builder.setResultLayers(results);
+    if (results.size() < sources.size())
+        for (std::size_t i = 0; i < results.size(); ++i)
             builder.addTopoInOutLayerID(static_cast<int>(i), static_cast<int>(i));
     builder.setTopology(topology);
-    builder.setRestuctEntity((m_processMode & 0x1) == 0);
+    builder.setRestuctEntity(restructEntity);
+    if (restructStyle)
+        builder.setRestuctStyle(*restructStyle);
     const bool written = builder.restructGeometry();
-    m_resultStores = builder.getResultLayers();
+    results = builder.getResultLayers();
     if (!written)
-        LastError::setIfNone("point split arcs", "the result layers refused the pieces");
+        LastError::setIfNone(subject, "the result layers refused the pieces");
     return written;
+}
+
+bool DataPointSplitArc::exportResultData()
+{
+    if (m_pointStores.empty())
+        return copyOrigins(m_frame.getOriginDataStores(), m_resultStores, "point split arcs");
+    return writeArcs(m_frame, m_resultStores, (m_processMode & 0x1) == 0, std::nullopt, "point split arcs");
 }
 
 void DataPointSplitArc::reset()

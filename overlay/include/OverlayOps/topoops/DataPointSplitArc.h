@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -146,6 +147,17 @@ public:
     // index is left. The caller owns the pieces.
     static std::vector<Geometries::LineString*> cutAtVertices(const Geometries::LineString* line,
                                                               std::vector<std::size_t> indices);
+
+    // The two exports the arc-cutting operators share. copyOrigins copies
+    // origin store i into result store i for each pair (false, with the
+    // reason, when a copy fails); writeArcs writes the frame's topology
+    // through the arc writer, result i pairing with origin i when there are
+    // fewer results (false, with the reason, without results, origins or
+    // topology, or when the writer fails); results become the handles the
+    // writer left. subject names the operator in the reason.
+    static bool copyOrigins(const StoreList& origins, const StoreList& results, const char* subject);
+    static bool writeArcs(TopologyOperatorFrame& frame, StoreList& results, bool restructEntity,
+                          std::optional<unsigned char> restructStyle, const char* subject);
 
     // Replaces each arc that was cut into two or more pieces by copies of
     // it owning the pieces (node and face links cleared, then added anew);

@@ -1,13 +1,10 @@
 #include <OverlayOps/topoops/DataSplitArc.h>
 
 #include <OverlayOps/DataSpatialCheck.h>
-#include <OverlayOps/DataStoreSetup.h>
-#include <OverlayOps/TopologyArcBuilder.h>
 #include <OverlayOps/topoops/DataPointSplitArc.h>
 
 #include "SplitArcShared.h"
 
-#include <Algorithm/topology/Topology.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <StoreCore/LastError.h>
@@ -152,48 +149,9 @@ std::vector<LineString*> DataSplitArc::cutAtFeet(const LineString* line, std::ve
 
 bool DataSplitArc::exportResultData()
 {
-    const StoreList& origins = m_frame.getOriginDataStores();
-    if (m_splitStores.empty() && !(m_processMode & kBendSplit)) {
-        // A reason held now belongs to an earlier step.
-        LastError::clear();
-        bool copied = true;
-        const std::size_t count = std::min(origins.size(), m_resultStores.size());
-        for (std::size_t i = 0; i < count; ++i) {
-            if (origins[i] == nullptr || m_resultStores[i] == nullptr
-                || !DataStoreSetup::convertDataStore(origins[i], m_resultStores[i])) {
-                LastError::setIfNone("split arcs", "the copy of line layer " + std::to_string(i + 1)
-                                                       + " into its result layer failed");
-                copied = false;
-            }
-        }
-        return copied;
-    }
-    if (m_resultStores.empty())
-        return LastError::fail("split arcs", "no result store is set");
-    StoreList sources;
-    for (DataStore* store : origins)
-        if (store != nullptr)
-            sources.push_back(store);
-    if (sources.empty())
-        return LastError::fail("split arcs", "no line layer is set");
-    Algorithm::Topology* topology = getDataSpatialCheck()->getTopology();
-    if (topology == nullptr || !m_frame.isBuilt())
-        return LastError::fail("split arcs", "no topology was built");
-    LastError::clear();
-    TopologyArcBuilder builder;
-    builder.setSourceLayers(sources);
-    builder.setResultLayers(m_resultStores);
-    if (m_resultStores.size() < sources.size())
-        for (std::size_t i = 0; i < m_resultStores.size(); ++i)
-            builder.addTopoInOutLayerID(static_cast<int>(i), static_cast<int>(i));
-    builder.setTopology(topology);
-    builder.setRestuctEntity(true);
-    builder.setRestuctStyle(11);
-    const bool written = builder.restructGeometry();
-    m_resultStores = builder.getResultLayers();
-    if (!written)
-        LastError::setIfNone("split arcs", "the result layers refused the pieces");
-    return written;
+    if (m_splitStores.empty() && !(m_processMode & kBendSplit))
+        return DataPointSplitArc::copyOrigins(m_frame.getOriginDataStores(), m_resultStores, "split arcs");
+    return DataPointSplitArc::writeArcs(m_frame, m_resultStores, true, 11, "split arcs");
 }
 
 void DataSplitArc::reset()
