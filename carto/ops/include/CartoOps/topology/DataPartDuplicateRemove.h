@@ -87,6 +87,7 @@ public:
 
     OverlayOps::DataSpatialCheck* getDataSpatialCheck() const { return m_frame.getDataSpatialCheck(); }
     Algorithm::Topology* getTopology() const { return m_frame.getTopology(); }
+    OverlayOps::TopologyPartBuilder* getPartBuilder() const { return m_frame.getPartBuilder(); }
     const std::string& getDiagnostics() const { return m_frame.getDiagnostics(); }
 
     // ---- Steps --------------------------------------------------------------
