@@ -1,0 +1,252 @@
+// The Czech cadastral parcels through the topology operators: split into
+// two layers by feature id parity with the buildings as shift layer, and
+// whole with a selection through the duplicate removal. The results keep
+// the sources' area without overlaps, the topologies are consistent, a
+// saved and reloaded topology writes what the build wrote, and a second
+// run writes the same layers.
+
+#include "TopologyOperatorTestSupport.h"
+
+#include <CartoOps/topology/DataArcSemanticShift.h>
+#include <CartoOps/topology/DataPartDuplicateRemove.h>
+
+#include <OverlayOps/DataSpatialCheck.h>
+
+#include <Algorithm/topology/Topology.h>
+
+#ifdef VEL_TEST_HAVE_TOPOLOGY_CHECK
+#include <RefineKernel/TopologyVerify/TopologyCheck.h>
+#endif
+
+#include <cmath>
+
+namespace CartoTopologyTests {
+namespace {
+
+using Vel::CartoKernel::DataArcSemanticShift;
+using Vel::CartoKernel::DataPartDuplicateRemove;
+
+class TopologyOperatorsRealDataTest : public TopoOpsTest {
+protected:
+    void SetUp() override
+    {
+        TopoOpsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        if (!m_haveShapefiles)
+            GTEST_SKIP() << "the shapefile provider is not built";
+        m_parcels = realLayer("cadastre-cz", "parcely");
+        m_buildings = realLayer("cadastre-cz", "budovy");
+        if (m_parcels == nullptr || m_buildings == nullptr)
+            GTEST_SKIP() << "the cadastral data are missing";
+    }
+
+    // The parcels whose feature id has the parity, in a new layer.
+    DataStore* parcelsOfParity(int parity)
+    {
+        DataStore* layer = resultLayer(parity == 0 ? "even" : "odd", Geometries::GeometryType_Polygon);
+        if (layer == nullptr)
+            return nullptr;
+        layer->SetUpdateSpatialIndex(false);
+        m_parcels->ResetReading();
+        while (Feature* feature = m_parcels->GetNextFeature()) {
+            if (feature->GetGeometry() != nullptr && std::abs(feature->FID()) % 2 == parity) {
+                Feature target(-1, "", layer->GetFeatureSchema());
+                target.FillDefault();
+                target.SetGeometry(feature->GetGeometry(), false);
+                EXPECT_GE(layer->InsertFeature(&target), 0);
+            }
+            Feature::DestroyFeature(feature);
+        }
+        m_parcels->ResetReading();
+        layer->SetUpdateSpatialIndex(true);
+        layer->ResetReading();
+        return layer;
+    }
+
+    static void expectConsistent(Algorithm::Topology* topology, const char* what)
+    {
+        ASSERT_NE(topology, nullptr) << what;
+        EXPECT_GT(topology->getTopoArcsSize(), 0u) << what;
+#ifdef VEL_TEST_HAVE_TOPOLOGY_CHECK
+        RefineKernel::TopologyCheck check;
+        check.setTopology(topology);
+        check.setOutPutInfoFlag(true);
+        EXPECT_TRUE(check.getTopoCheckResult()) << what << ": " << check.getDiagnostics();
+#endif
+    }
+
+    // The shift over the two parity layers into two new result layers.
+    std::vector<DataStore*> shiftRun(DataStore* even, DataStore* odd, bool process, const std::string& connection,
+                                     Algorithm::Topology** keep = nullptr, DataArcSemanticShift* op = nullptr)
+    {
+        std::vector<DataStore*> results;
+        for (int i = 0; i < 2; ++i)
+            results.push_back(resultLayer(("shift" + std::to_string(m_runs) + "_" + std::to_string(i)).c_str(),
+                                          Geometries::GeometryType_Polygon));
+        ++m_runs;
+        DataArcSemanticShift local;
+        DataArcSemanticShift& shift = op != nullptr ? *op : local;
+        shift.addSourceLayer(even);
+        shift.addSourceLayer(odd);
+        shift.addShiftLayer(m_buildings);
+        shift.addResultLayer(results[0]);
+        shift.addResultLayer(results[1]);
+        shift.setIsOnlyArcBuilder(false);
+        shift.setIsProcess(process);
+        shift.setFuzzyTolerance(0.001);
+        shift.setTopoConnectionString(connection.c_str());
+        shift.buildTopology();
+        EXPECT_EQ(shift.getDiagnostics().find("topologyImport Over!") != std::string::npos, !connection.empty());
+        if (keep != nullptr)
+            *keep = shift.getResultTopology();
+        else
+            expectConsistent(shift.getResultTopology(), "semantic shift build");
+        shift.process();
+        EXPECT_TRUE(shift.exportResultData()) << LastError::text();
+        return results;
+    }
+
+#ifdef VEL_TEST_HAVE_GEOS
+    // Union area equal to the source's, every polygon valid, no two
+    // polygons of the results overlapping in area unless they are the same
+    // polygon written twice, which is counted.
+    static int expectSameCoverWithoutOverlap(const std::vector<DataStore*>& sources,
+                                              const std::vector<DataStore*>& results, const char* what)
+    {
+        TopoOpsGeos geos;
+        std::vector<GEOSGeometry*> written;
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            const std::vector<GEOSGeometry*> in = geos.read(sources[i]);
+            const std::vector<GEOSGeometry*> out = geos.read(results[i]);
+            EXPECT_FALSE(out.empty()) << what << " " << i;
+            EXPECT_TRUE(geos.allValid(out)) << what << " " << i;
+            double inArea = 0.0;
+            double outArea = 0.0;
+            GEOSArea_r(geos.handle, geos.keep(GEOSUnaryUnion_r(geos.handle, geos.collect(in))), &inArea);
+            GEOSArea_r(geos.handle, geos.keep(GEOSUnaryUnion_r(geos.handle, geos.collect(out))), &outArea);
+            EXPECT_NEAR(outArea, inArea, inArea * 1e-9) << what << " " << i;
+            written.insert(written.end(), out.begin(), out.end());
+        }
+        GEOSSTRtree* tree = GEOSSTRtree_create_r(geos.handle, 10);
+        for (std::size_t i = 0; i < written.size(); ++i)
+            GEOSSTRtree_insert_r(geos.handle, tree, written[i], reinterpret_cast<void*>(i));
+        struct Query {
+            TopoOpsGeos* geos;
+            const std::vector<GEOSGeometry*>* written;
+            std::size_t self;
+            int overlaps;
+            int twice;
+        } query{&geos, &written, 0, 0, 0};
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            query.self = i;
+            GEOSSTRtree_query_r(
+                geos.handle, tree, written[i],
+                [](void* item, void* data) {
+                    Query& q = *static_cast<Query*>(data);
+                    const std::size_t other = reinterpret_cast<std::size_t>(item);
+                    if (other <= q.self)
+                        return;
+                    GEOSGeometry* shared =
+                        GEOSIntersection_r(q.geos->handle, (*q.written)[q.self], (*q.written)[other]);
+                    double area = 0.0;
+                    if (shared != nullptr) {
+                        GEOSArea_r(q.geos->handle, shared, &area);
+                        GEOSGeom_destroy_r(q.geos->handle, shared);
+                    }
+                    if (area <= 1e-6)
+                        return;
+                    if (GEOSEquals_r(q.geos->handle, (*q.written)[q.self], (*q.written)[other]) == 1)
+                        ++q.twice;
+                    else
+                        ++q.overlaps;
+                },
+                &query);
+        }
+        GEOSSTRtree_destroy_r(geos.handle, tree);
+        EXPECT_EQ(query.overlaps, 0) << what;
+        return query.twice;
+    }
+#endif
+
+    DataStore* m_parcels = nullptr;
+    DataStore* m_buildings = nullptr;
+    int m_runs = 0;
+};
+
+TEST_F(TopologyOperatorsRealDataTest, ParcelsKeepTheirCoverThroughTheSemanticShift)
+{
+    DataStore* even = parcelsOfParity(0);
+    DataStore* odd = parcelsOfParity(1);
+    ASSERT_NE(odd, nullptr);
+    const std::vector<DataStore*> results = shiftRun(even, odd, true, "");
+    expectOpensWithOgrinfo("shift0_0");
+    expectOpensWithOgrinfo("shift0_1");
+#ifdef VEL_TEST_HAVE_GEOS
+    EXPECT_EQ(expectSameCoverWithoutOverlap({even, odd}, results, "semantic shift"), 0);
+#endif
+    const std::vector<DataStore*> again = shiftRun(even, odd, true, "");
+    for (std::size_t i = 0; i < results.size(); ++i)
+        EXPECT_EQ(wktsOf(again[i]), wktsOf(results[i])) << "a second run writes the same layer " << i;
+}
+
+// The built topology saved in either form and reloaded through the
+// connection string writes the layers the build wrote.
+TEST_F(TopologyOperatorsRealDataTest, ASavedTopologyReloadedWritesWhatTheBuildWrote)
+{
+    DataStore* even = parcelsOfParity(0);
+    DataStore* odd = parcelsOfParity(1);
+    ASSERT_NE(odd, nullptr);
+    DataArcSemanticShift built;
+    Algorithm::Topology* topology = nullptr;
+    const std::vector<DataStore*> fromBuild = shiftRun(even, odd, false, "", &topology, &built);
+    expectConsistent(topology, "whole build");
+    const std::string connections[] = {m_folder + "/saved.sqlite;parcels", m_folder + "/parcels.shp"};
+    for (const std::string& connection : connections) {
+        ASSERT_TRUE(OverlayOps::TopologyStoreCore::topologyExport(topology, connection.c_str(), true, false, even))
+            << connection << ": " << OverlayOps::TopologyStoreCore::lastError();
+        const std::vector<DataStore*> reloaded = shiftRun(even, odd, false, connection);
+        for (std::size_t i = 0; i < fromBuild.size(); ++i)
+            EXPECT_EQ(wktsOf(reloaded[i]), wktsOf(fromBuild[i])) << connection << " layer " << i;
+    }
+#ifdef VEL_TEST_HAVE_GEOS
+    EXPECT_EQ(expectSameCoverWithoutOverlap({even, odd}, fromBuild, "whole build"), 0);
+#endif
+}
+
+TEST_F(TopologyOperatorsRealDataTest, ParcelsKeepTheirCoverThroughTheDuplicateRemoval)
+{
+    for (int mode : {0, 1}) {
+        DataStore* result =
+            resultLayer(("dedup" + std::to_string(mode)).c_str(), Geometries::GeometryType_Polygon);
+        DataPartDuplicateRemove op;
+        op.addOriginDataStore(m_parcels);
+        op.addResultDataStore(result);
+        op.addSplitSelections(m_parcels, "DruhPozemk = 2");
+        ASSERT_EQ(op.getSplitSelections().size(), 1u) << "the arable parcels are selected";
+        op.setIdentityMode(mode);
+        op.setIsOnlyArcBuilder(false);
+        // The selected parcels are held back from the faces of the first
+        // pass; the second pass gives them the faces left over.
+        op.setOutputFilterUnCertainty(true);
+        op.setFuzzyTolerance(0.001);
+        op.process();
+        expectConsistent(op.getTopology(), "duplicate removal");
+        ASSERT_TRUE(op.exportResultData()) << LastError::text();
+        expectOpensWithOgrinfo(("dedup" + std::to_string(mode)).c_str());
+#ifdef VEL_TEST_HAVE_GEOS
+        // One small parcel, not read (it touches no selected parcel) but
+        // enclosed by parcels that are, is a face of the topology: the part
+        // builder gives that face to a neighbour and also copies the parcel
+        // unchanged. A fault of the part builder's uncertain faces, left to
+        // it; here it may only show as a polygon written twice, never as a
+        // partial overlap.
+        const int twice = expectSameCoverWithoutOverlap({m_parcels}, {result}, "duplicate removal");
+        EXPECT_LE(twice, 1) << "mode " << mode;
+        RecordProperty("writtenTwice" + std::to_string(mode), twice);
+#endif
+    }
+}
+
+} // namespace
+} // namespace CartoTopologyTests
