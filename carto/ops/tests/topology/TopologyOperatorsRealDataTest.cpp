@@ -13,12 +13,29 @@
 #include <OverlayOps/DataSpatialCheck.h>
 
 #include <Algorithm/topology/Topology.h>
+#include <Geometries/Envelope.h>
 
 #ifdef VEL_TEST_HAVE_TOPOLOGY_CHECK
 #include <RefineKernel/TopologyVerify/TopologyCheck.h>
 #endif
 
 #include <cmath>
+
+// Under the sanitizers (where a run over the whole layer takes seconds) the
+// saved-topology test works on the western two fifths of the parcels and
+// the shift runs once.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define VEL_CARTO_TOPOLOGY_SANITIZED 1
+#endif
+#endif
+#ifdef VEL_CARTO_TOPOLOGY_SANITIZED
+const double kParcelWindowShare = 0.4;
+const bool kRepeatShiftRun = false;
+#else
+const double kParcelWindowShare = 1.0;
+const bool kRepeatShiftRun = true;
+#endif
 
 namespace CartoTopologyTests {
 namespace {
@@ -41,16 +58,20 @@ protected:
             GTEST_SKIP() << "the cadastral data are missing";
     }
 
-    // The parcels whose feature id has the parity, in a new layer.
-    DataStore* parcelsOfParity(int parity)
+    // The parcels whose feature id has the parity (west of the share of the
+    // extent), in a new layer.
+    DataStore* parcelsOfParity(int parity, double share = 1.0)
     {
         DataStore* layer = resultLayer(parity == 0 ? "even" : "odd", Geometries::GeometryType_Polygon);
         if (layer == nullptr)
             return nullptr;
+        const Geometries::Envelope extent = m_parcels->GetExtent(true);
+        const double westOf = extent.getMinX() + extent.getWidth() * share;
         layer->SetUpdateSpatialIndex(false);
         m_parcels->ResetReading();
         while (Feature* feature = m_parcels->GetNextFeature()) {
-            if (feature->GetGeometry() != nullptr && std::abs(feature->FID()) % 2 == parity) {
+            if (feature->GetGeometry() != nullptr && std::abs(feature->FID()) % 2 == parity
+                && feature->GetGeometry()->getEnvelope().getMaxX() <= westOf) {
                 Feature target(-1, "", layer->GetFeatureSchema());
                 target.FillDefault();
                 target.SetGeometry(feature->GetGeometry(), false);
@@ -185,6 +206,8 @@ TEST_F(TopologyOperatorsRealDataTest, ParcelsKeepTheirCoverThroughTheSemanticShi
 #ifdef VEL_TEST_HAVE_GEOS
     EXPECT_EQ(expectSameCoverWithoutOverlap({even, odd}, results, "semantic shift"), 0);
 #endif
+    if (!kRepeatShiftRun)
+        return;
     const std::vector<DataStore*> again = shiftRun(even, odd, true, "");
     for (std::size_t i = 0; i < results.size(); ++i)
         EXPECT_EQ(wktsOf(again[i]), wktsOf(results[i])) << "a second run writes the same layer " << i;
@@ -194,8 +217,8 @@ TEST_F(TopologyOperatorsRealDataTest, ParcelsKeepTheirCoverThroughTheSemanticShi
 // connection string writes the layers the build wrote.
 TEST_F(TopologyOperatorsRealDataTest, ASavedTopologyReloadedWritesWhatTheBuildWrote)
 {
-    DataStore* even = parcelsOfParity(0);
-    DataStore* odd = parcelsOfParity(1);
+    DataStore* even = parcelsOfParity(0, kParcelWindowShare);
+    DataStore* odd = parcelsOfParity(1, kParcelWindowShare);
     ASSERT_NE(odd, nullptr);
     DataArcSemanticShift built;
     Algorithm::Topology* topology = nullptr;
