@@ -277,7 +277,7 @@ bool DataPartDuplicateRemove::exportResultData()
 
 void DataPartDuplicateRemove::reset()
 {
-    m_frame.reset();
+    m_frame.reset(true);
     m_processed = false;
 }
 

@@ -176,11 +176,11 @@ bool TopologyEditFrame::dumpTopology(const Topology* topology, const std::string
     return written;
 }
 
-void TopologyEditFrame::reset()
+void TopologyEditFrame::reset(bool resetCheckSettings)
 {
     m_results.clear();
     if (m_check != nullptr)
-        m_check->reset(false);
+        m_check->reset(resetCheckSettings);
     if (m_builder != nullptr)
         m_builder->reset();
     m_built = false;

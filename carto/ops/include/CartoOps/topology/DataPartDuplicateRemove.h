@@ -101,8 +101,9 @@ public:
     // place in the pair list, so every feature stays listed once.
     static void applyIdentityRule(Algorithm::TopoArc& arc, int mode);
 
-    // Forgets the topology, the source and result layers; the split
-    // selections and the settings stay.
+    // Forgets the topology, the source and result layers and the spatial
+    // check's settings; the split selections and the operator's settings
+    // stay.
     void reset();
 
 private:

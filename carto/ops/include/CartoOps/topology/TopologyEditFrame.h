@@ -148,8 +148,9 @@ public:
                       const std::string& shapefileName) const;
 
     // Forgets the result layers, the spatial check's stores, filters and
-    // topology (its settings stay) and the part builder's layers.
-    void reset();
+    // topology (its settings too with resetCheckSettings) and the part
+    // builder's layers.
+    void reset(bool resetCheckSettings = false);
 
 private:
     struct CheckDeleter {
