@@ -244,6 +244,14 @@ bool removeRedundancy(LineString*& line, double tolerance)
     return line != nullptr;
 }
 
+bool cleanLine(LineString*& line, double redundancyTolerance, double sameLineAngle)
+{
+    if (!removeRedundancy(line, redundancyTolerance))
+        return false;
+    removeSameLinePoints(line, sameLineAngle);
+    return line != nullptr;
+}
+
 ScanBound::ScanBound(const char* pass, std::uint64_t points) : m_pass(pass), m_left(4 * points + 16) {}
 
 bool ScanBound::next()

@@ -61,6 +61,9 @@ bool removeSameLinePoints(Geometries::LineString*& line, double tolerance);
 // The redundant-vertex clean-up every scan starts with; false when the line
 // degenerated and was destroyed (the pointer is null then).
 bool removeRedundancy(Geometries::LineString*& line, double tolerance);
+// Both clean-ups a scan starts with, redundant vertices then near-collinear
+// ones; false when the line degenerated (the pointer is null then).
+bool cleanLine(Geometries::LineString*& line, double redundancyTolerance, double sameLineAngle);
 
 } // namespace RectLine
 } // namespace CartoKernel

@@ -137,10 +137,7 @@ bool RectPolygonSimplify::processRectGeometry2(LineString*& line) const
         if (line->getPointsCount() == 4 || rectCloseToRectangle(line) || rectCentredCircle(line))
             return true;
     }
-    if (!removeRedundancy(line, m_settings.redundancyVertexTolerance))
-        return false;
-    removeSameLinePoints(line, m_settings.sameLinePointAngle);
-    if (line == nullptr)
+    if (!cleanLine(line, m_settings.redundancyVertexTolerance, m_settings.sameLinePointAngle))
         return false;
     const bool closed = isClosedLine(line);
     VertexTree before;

@@ -70,6 +70,21 @@ void uMeasureWindow(UWindow& w, const RectSimplifySettings& s)
         w.cls = kUOther;
 }
 
+// The window of the vertices i0 to i3, measured.
+void uWindowOf(const LineString* line, int i0, int i1, int i2, int i3, const RectSimplifySettings& s, UWindow& w)
+{
+    const Points& pts = line->getPoints();
+    w.p0 = pts[i0];
+    w.p1 = pts[i1];
+    w.p2 = pts[i2];
+    w.p3 = pts[i3];
+    w.before = i0;
+    w.after = i3;
+    w.i1 = i1;
+    w.i2 = i2;
+    uMeasureWindow(w, s);
+}
+
 // The window of vertex i (cacUShapePointUnit): it wraps over a ring's
 // repeated point; false when a vertex is missing on an open line.
 bool uWindowAt(const LineString* line, bool closed, int i, const RectSimplifySettings& s, UWindow& w)
@@ -79,16 +94,7 @@ bool uWindowAt(const LineString* line, bool closed, int i, const RectSimplifySet
     const int i3 = i2 < 0 ? -1 : nextVertexIndex(line, closed, i2);
     if (i0 < 0 || i2 < 0 || i3 < 0)
         return false;
-    const Points& pts = line->getPoints();
-    w.p0 = pts[i0];
-    w.p1 = pts[i];
-    w.p2 = pts[i2];
-    w.p3 = pts[i3];
-    w.before = i0;
-    w.after = i3;
-    w.i1 = i;
-    w.i2 = i2;
-    uMeasureWindow(w, s);
+    uWindowOf(line, i0, i, i2, i3, s, w);
     return true;
 }
 
@@ -258,10 +264,7 @@ UCandidate uCandidate(const UWindow& w, bool closed, double ring, bool enlarge, 
 bool uPrepare(LineString*& line, const RectSimplifySettings& s, bool& closed, double& ring)
 {
     closed = isClosedLine(line);
-    if (!removeRedundancy(line, s.redundancyVertexTolerance))
-        return false;
-    removeSameLinePoints(line, s.sameLinePointAngle);
-    if (line == nullptr)
+    if (!cleanLine(line, s.redundancyVertexTolerance, s.sameLinePointAngle))
         return false;
     ring = ringMeasure(line, closed, s.dealStyle);
     return !(closed && line->getPointsCount() <= 5);
@@ -361,17 +364,8 @@ double RectPolygonSimplify::cacUShapePointFill2(const LineString* line, bool clo
     const int i3 = nextVertexIndex(line, closed, j);
     if (i0 < 0 || i3 < 0 || i < 0 || j < 0 || i >= n || j >= n)
         return -1.0;
-    const Points& pts = line->getPoints();
     UWindow w;
-    w.p0 = pts[i0];
-    w.p1 = pts[i];
-    w.p2 = pts[j];
-    w.p3 = pts[i3];
-    w.before = i0;
-    w.after = i3;
-    w.i1 = i;
-    w.i2 = j;
-    uMeasureWindow(w, m_settings);
+    uWindowOf(line, i0, i, j, i3, m_settings, w);
     const UCandidate c = uFill(w, closed, ringMeasure, m_settings);
     if (c.measure <= 0.0)
         return -1.0;

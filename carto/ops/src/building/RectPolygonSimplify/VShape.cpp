@@ -48,10 +48,8 @@ bool RectPolygonSimplify::dealVShape(LineString*& line, double angleLimit, doubl
     while (bound.next()) {
         const bool closed = isClosedLine(line);
         const double ring = ringArea(line, closed);
-        if (!removeRedundancy(line, m_settings.redundancyVertexTolerance))
-            return true;
-        removeSameLinePoints(line, m_settings.sameLinePointAngle);
-        if (line == nullptr || line->getPointsCount() < 5)
+        if (!cleanLine(line, m_settings.redundancyVertexTolerance, m_settings.sameLinePointAngle)
+            || line->getPointsCount() < 5)
             return true;
         const Points& pts = line->getPoints();
         const int n = static_cast<int>(pts.size());
@@ -73,22 +71,21 @@ bool RectPolygonSimplify::dealVShape(LineString*& line, double angleLimit, doubl
             const double dn = Point::Distance(pn, v, true);
             Point cut = noPoint();
             double area = 0.0;
+            // The cut on the longer arm, at the shorter arm's length from
+            // the tip, or square to the near neighbour's next edge when
+            // that edge runs nearly parallel to the longer arm.
+            auto cutOn = [&](const Point& far, const Point& near, int beyond, double shortArm) {
+                const double atNear = beyond >= 0 ? vertexAngle(near, v, pts[beyond]) : 0.0;
+                if (beyond >= 0 && atNear > M_PI / 2.0 && std::fabs(atNear + angleV - M_PI) < m_settings.limitAngle)
+                    cut = rectVFoot(near, far, v);
+                else
+                    cut = rectVAlong(v, far, shortArm);
+                area = cacPointsArea({cut, v, near, cut});
+            };
             if (dp > dn && (lengthRate == 0.0 || (lengthRate > 0.0 && dn / dp < lengthRate))) {
-                const int inn = nextVertexIndex(line, closed, in);
-                const double atPn = inn >= 0 ? vertexAngle(pn, v, pts[inn]) : 0.0;
-                if (inn >= 0 && atPn > M_PI / 2.0 && std::fabs(atPn + angleV - M_PI) < m_settings.limitAngle)
-                    cut = rectVFoot(pn, pp, v);
-                else
-                    cut = rectVAlong(v, pp, dn);
-                area = cacPointsArea({cut, v, pn, cut});
+                cutOn(pp, pn, nextVertexIndex(line, closed, in), dn);
             } else if (dn > dp && (lengthRate == 0.0 || (lengthRate > 0.0 && dp / dn < lengthRate))) {
-                const int ipp = prevVertexIndex(line, closed, ip);
-                const double atPp = ipp >= 0 ? vertexAngle(pp, v, pts[ipp]) : 0.0;
-                if (ipp >= 0 && atPp > M_PI / 2.0 && std::fabs(atPp + angleV - M_PI) < m_settings.limitAngle)
-                    cut = rectVFoot(pp, pn, v);
-                else
-                    cut = rectVAlong(v, pn, dp);
-                area = cacPointsArea({cut, v, pp, cut});
+                cutOn(pn, pp, prevVertexIndex(line, closed, ip), dp);
             } else {
                 area = cacPointsArea({pp, v, pn, pp});
             }
@@ -188,10 +185,7 @@ bool RectPolygonSimplify::dealFVShape(LineString*& line, double areaLimit, doubl
     while (bound.next()) {
         const bool closed = isClosedLine(line);
         const double ring = ringArea(line, closed);
-        if (!removeRedundancy(line, m_settings.redundancyVertexTolerance))
-            return true;
-        removeSameLinePoints(line, m_settings.sameLinePointAngle);
-        if (line == nullptr)
+        if (!cleanLine(line, m_settings.redundancyVertexTolerance, m_settings.sameLinePointAngle))
             return true;
         const Points& pts = line->getPoints();
         const int n = static_cast<int>(pts.size());
