@@ -1,8 +1,11 @@
 #include "RectTestSupport.h"
 
+#include <StoreCore/LastError.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace RectTests;
 using Vel::CartoKernel::RectPolygonSimplify;
@@ -120,4 +123,32 @@ TEST(RectVShapeTest, SpikeRepairCollapsesNeedleAndCorner)
     RectPolygonSimplifyTestAccess::micro(s, kept, 4, 4, true, areaOf(kept));
     OwnedLine keptOwner(kept);
     EXPECT_TRUE(samePoints(pointsOf(OwnedLine(makeLine(ring, true)).get()), pointsOf(kept)));
+}
+
+TEST(RectVShapeTest, EndlessSpikeCutsStopAtTheBound)
+{
+    // Spike cuts with a positive rate rescan after every cut; on a needle
+    // 1000 long whose every cut leaves another spike the pass stops at its
+    // bound with the line closed and the reason left.
+    const Points ring{{0, 0}, {2000, 0}, {2000, 10}, {1000, 10}, {0, 10.5}, {999, 10}};
+    RectPolygonSimplify s;
+    s.setAcuteAngleLimit(1.6);
+    s.setAcuteArea(1e6);
+    s.setAcuteAreaPercent(1.0);
+    s.setLimitLengthRateAcute(0.9);
+    Vel::StoreCore::LastError::clear();
+    LineString* line = makeLine(ring, true);
+    EXPECT_TRUE(s.dealVShape(line));
+    OwnedLine owner(line);
+    ASSERT_NE(nullptr, line);
+    EXPECT_TRUE(line->isClosed());
+    EXPECT_NE(std::string::npos, Vel::StoreCore::LastError::text().find("spike pass did not settle"));
+    // A pass that settles leaves no reason.
+    Vel::StoreCore::LastError::clear();
+    s.setAcuteAngleLimit(1.0);
+    s.setLimitLengthRateAcute(0.3);
+    LineString* settled = makeLine(rectSpikeRing(), true);
+    EXPECT_TRUE(s.dealVShape(settled));
+    OwnedLine settledOwner(settled);
+    EXPECT_FALSE(Vel::StoreCore::LastError::has());
 }
