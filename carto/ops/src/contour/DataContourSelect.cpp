@@ -1,6 +1,6 @@
 #include <CartoOps/contour/DataContourSelect.h>
 
-#include "SchemaText.h"
+#include "../common/SchemaText.h"
 
 #include <OverlayOps/DataStoreExtract.h>
 #include <StoreCore/AttributeMap.h>

@@ -1,7 +1,8 @@
 #include <CartoOps/contour/GetContourFromDem.h>
 
 #include "ContourTracer.h"
-#include "SchemaText.h"
+#include "../common/SchemaText.h"
+#include "../common/TextHelpers.h"
 
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
@@ -136,7 +137,7 @@ bool GetContourFromDem::setUpDataStore(const char* path)
     const char* projection = m_dem != nullptr ? m_dem->GetProjectionRef() : nullptr;
     const std::string reference = projection != nullptr ? projection : "";
     m_result = OverlayOps::DataStoreSetup::createConnectionAndDataStore(StoreCore::DatastoreType_SHP, path,
-        fileTitle(path).c_str(), schema.get(), reference.c_str(), StoreCore::SpatialReferenceType_ESRI, true,
+        getFileBaseName(path).c_str(), schema.get(), reference.c_str(), StoreCore::SpatialReferenceType_ESRI, true,
         false);
     if (m_result == nullptr) {
         LastError::setIfNone(std::string("contour layer ") + path, "cannot be created");

@@ -21,15 +21,5 @@ inline std::string toSchemaText(const std::string& utf8, StoreCore::Encoding enc
     return text;
 }
 
-// The file name after the last separator ("\" or "/"), without its
-// extension.
-inline std::string fileTitle(const std::string& path)
-{
-    const size_t separator = path.find_last_of("\\/");
-    std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
 } // namespace CartoKernel
 } // namespace Vel

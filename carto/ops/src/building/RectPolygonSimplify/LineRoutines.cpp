@@ -1,0 +1,270 @@
+#include "LineRoutines.h"
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <StoreCore/LastError.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Vel {
+namespace CartoKernel {
+namespace RectLine {
+
+using Algorithm::GeometryAlgorithm;
+using Geometries::GeometryFactory;
+using Geometries::LineString;
+using Geometries::Point;
+
+namespace {
+
+Points pointList(std::initializer_list<Point> points)
+{
+    Points list;
+    list.reserve(points.size());
+    for (const Point& p : points)
+        list.push_back(p);
+    return list;
+}
+
+} // namespace
+
+bool isClosedLine(const LineString* line)
+{
+    return line != nullptr
+        && (line->getGeometryType() == Geometries::GeometryType_LinearRing || line->isClosed());
+}
+
+int prevVertexIndex(const LineString* line, bool closed, int i)
+{
+    if (i > 0)
+        return i - 1;
+    return closed ? static_cast<int>(line->getPointsCount()) - 2 : -1;
+}
+
+int nextVertexIndex(const LineString* line, bool closed, int i)
+{
+    const int n = static_cast<int>(line->getPointsCount());
+    if (closed) {
+        if (i == n - 2)
+            return 0;
+        if (i == n - 1)
+            return 1;
+        return i + 1;
+    }
+    return i >= n - 1 ? -1 : i + 1;
+}
+
+double vertexAngle(const Point& at, const Point& a, const Point& b)
+{
+    return GeometryAlgorithm::cacAngle(at, a, b, GeometryAlgorithm::GeoALG_ZERO);
+}
+
+double cacPointsArea(const Points& points, std::size_t count)
+{
+    if (count > points.size())
+        count = points.size();
+    double sum = 0.0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Point& p = points[k];
+        const Point& q = points[(k + 1) % count];
+        sum += p.getX() * q.getY() - q.getX() * p.getY();
+    }
+    return 0.5 * std::fabs(sum);
+}
+
+double cacPointsArea(std::initializer_list<Point> points)
+{
+    const Points list = pointList(points);
+    return cacPointsArea(list, list.size());
+}
+
+double cacPointsLength(const Points& points, bool includeLast)
+{
+    const std::size_t m = points.size();
+    if (m < 2)
+        return 0.0;
+    double length = 0.0;
+    const std::size_t end = includeLast ? m : m - 1;
+    for (std::size_t k = 1; k < end; ++k)
+        length += Point::Distance(points[k - 1], points[k], true);
+    return length;
+}
+
+double cacPointsMeasure(const Points& points, std::uint64_t dealStyle, bool includeLast)
+{
+    if ((dealStyle & 0x1) != 0)
+        return cacPointsLength(points, includeLast);
+    return points.size() >= 4 ? cacPointsArea(points, points.size()) : 0.0;
+}
+
+double cacPointsMeasure(std::initializer_list<Point> points, std::uint64_t dealStyle)
+{
+    return cacPointsMeasure(pointList(points), dealStyle, false);
+}
+
+double ringMeasure(const LineString* line, bool closed, std::uint64_t dealStyle)
+{
+    if (!closed)
+        return 0.0;
+    return cacPointsMeasure(line->getPoints(), dealStyle, true);
+}
+
+double ringArea(const LineString* line, bool closed)
+{
+    return ringMeasure(line, closed, 0);
+}
+
+bool replaceVertexRange(int first, int last, const Point& point, LineString*& line)
+{
+    if (line == nullptr)
+        return false;
+    const Points& pts = static_cast<const LineString*>(line)->getPoints();
+    const int n = static_cast<int>(pts.size());
+    const bool wasClosed = isClosedLine(line);
+    Points result;
+    if (first < last) {
+        for (int k = 0; k <= first && k < n; ++k)
+            result.push_back(pts[k]);
+        if (!isNoPoint(point))
+            result.push_back(point);
+        for (int k = last < 0 ? 0 : last; k < n; ++k)
+            result.push_back(pts[k]);
+    } else {
+        for (int k = last < 0 ? 0 : last; k <= first && k < n; ++k)
+            result.push_back(pts[k]);
+        if (!isNoPoint(point))
+            result.push_back(point);
+        if (!result.empty())
+            result.push_back(result.front());
+    }
+    line->getPoints() = std::move(result);
+    if (wasClosed && !isClosedLine(line) && !line->isEmpty())
+        line->insert(std::uint64_t{0}, Point(line->getEnd()));
+    return true;
+}
+
+namespace {
+
+// Removal order of removeSameLinePoints: smallest deflection first, the
+// earlier vertex on a tie.
+struct SameLineWork {
+    const Points& points;
+    std::vector<int> prev, next;
+    std::vector<double> deflection;
+    std::set<std::pair<double, int>> order;
+
+    SameLineWork(const Points& pts, int count, bool cyclic)
+        : points(pts), prev(count), next(count), deflection(count, 0.0)
+    {
+        for (int k = 0; k < count; ++k) {
+            prev[k] = cyclic ? (k + count - 1) % count : k - 1;
+            next[k] = cyclic ? (k + 1) % count : (k + 1 < count ? k + 1 : -1);
+        }
+    }
+    double deflectionAt(int k) const
+    {
+        return GeometryAlgorithm::GeoALG_PI - vertexAngle(points[k], points[prev[k]], points[next[k]]);
+    }
+    void enter(int k)
+    {
+        deflection[k] = deflectionAt(k);
+        order.insert({deflection[k], k});
+    }
+    void refresh(int k)
+    {
+        order.erase({deflection[k], k});
+        enter(k);
+    }
+};
+
+} // namespace
+
+bool removeSameLinePoints(LineString*& line, double tolerance)
+{
+    if (line == nullptr)
+        return false;
+    const std::uint64_t n = line->getPointsCount();
+    if (n == 2)
+        return true;
+    const bool closed = isClosedLine(line);
+    const Points& pts = static_cast<const LineString*>(line)->getPoints();
+    const int count = closed ? static_cast<int>(n) - 1 : static_cast<int>(n);
+    Points kept;
+    if (count >= 1) {
+        SameLineWork work(pts, count, closed);
+        const int firstInner = closed ? 0 : 1;
+        const int lastInner = closed ? count - 1 : count - 2;
+        for (int k = firstInner; k <= lastInner; ++k)
+            work.enter(k);
+        int remaining = count;
+        const int floor = closed ? 1 : 2;
+        while (remaining > floor && !work.order.empty()) {
+            const std::pair<double, int> best = *work.order.begin();
+            if (best.first > tolerance)
+                break;
+            const int k = best.second;
+            work.order.erase(work.order.begin());
+            const int p = work.prev[k];
+            const int q = work.next[k];
+            work.next[p] = q;
+            work.prev[q] = p;
+            --remaining;
+            if (p >= firstInner && p <= lastInner && p != q)
+                work.refresh(p);
+            if (q >= firstInner && q <= lastInner && q != p)
+                work.refresh(q);
+            work.prev[k] = work.next[k] = -2;
+        }
+        for (int k = 0; k < count; ++k)
+            if (work.prev[k] != -2)
+                kept.push_back(pts[k]);
+        if (closed && !kept.empty())
+            kept.push_back(kept.front());
+    }
+    const std::size_t least = closed ? 4 : 2;
+    if (kept.size() < least) {
+        GeometryFactory::destoryGeometry(line);
+        line = nullptr;
+        return true;
+    }
+    line->getPoints() = std::move(kept);
+    return true;
+}
+
+bool removeRedundancy(LineString*& line, double tolerance)
+{
+    if (line == nullptr)
+        return false;
+    GeometryAlgorithm::removeRedundancyVertex(line, tolerance, true, true, false);
+    return line != nullptr;
+}
+
+bool cleanLine(LineString*& line, double redundancyTolerance, double sameLineAngle)
+{
+    if (!removeRedundancy(line, redundancyTolerance))
+        return false;
+    removeSameLinePoints(line, sameLineAngle);
+    return line != nullptr;
+}
+
+ScanBound::ScanBound(const char* pass, std::uint64_t points) : m_pass(pass), m_left(4 * points + 16) {}
+
+bool ScanBound::next()
+{
+    if (m_left == 0) {
+        StoreCore::LastError::set("right-angle simplification",
+            std::string(m_pass) + " did not settle within its bound of scans; the line is left as it stands");
+        return false;
+    }
+    --m_left;
+    return true;
+}
+
+} // namespace RectLine
+} // namespace CartoKernel
+} // namespace Vel

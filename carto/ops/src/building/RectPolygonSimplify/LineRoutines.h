@@ -1,0 +1,93 @@
+#pragma once
+
+// The line routines that every case of the right-angle simplifier shares:
+// neighbour indices that wrap over a ring's repeated point, the measures of
+// point lists, the one vertex-range edit that keeps a ring closed, and the
+// removal of near-collinear vertices.
+
+#include <Geometries/GeoVectorT.h>
+#include <Geometries/Point.h>
+
+#include <cstdint>
+#include <initializer_list>
+
+namespace Vel {
+namespace Geometries {
+class LineString;
+}
+
+namespace CartoKernel {
+namespace RectLine {
+
+using Points = Geometries::GeoVectorT<Geometries::Point>;
+
+// The absent optional point.
+inline Geometries::Point noPoint() { return Geometries::Point(1e60, 1e60); }
+inline bool isNoPoint(const Geometries::Point& p) { return p.getX() == 1e60; }
+
+// Closed when it is a ring or its end points coincide exactly.
+bool isClosedLine(const Geometries::LineString* line);
+
+int prevVertexIndex(const Geometries::LineString* line, bool closed, int i);
+int nextVertexIndex(const Geometries::LineString* line, bool closed, int i);
+
+// Angle at the vertex between the directions to a and b, in [0, pi].
+double vertexAngle(const Geometries::Point& at, const Geometries::Point& a, const Geometries::Point& b);
+
+// Absolute shoelace area of the first count points.
+double cacPointsArea(const Points& points, std::size_t count);
+double cacPointsArea(std::initializer_list<Geometries::Point> points);
+// Sum of the edges, the last one only when includeLast is set.
+double cacPointsLength(const Points& points, bool includeLast);
+// Length (DealStyle bit 0x1) or area (0 below four points).
+double cacPointsMeasure(const Points& points, std::uint64_t dealStyle, bool includeLast);
+double cacPointsMeasure(std::initializer_list<Geometries::Point> points, std::uint64_t dealStyle);
+// The measure of a whole closed line: perimeter with its closing edge, or
+// area; 0 for an open line.
+double ringMeasure(const Geometries::LineString* line, bool closed, std::uint64_t dealStyle);
+double ringArea(const Geometries::LineString* line, bool closed);
+
+// The vertices strictly between first and last replaced by the point (none
+// for the absent point); last <= first runs across a ring's end. A closed
+// line stays closed. False only for a null line.
+bool replaceVertexRange(int first, int last, const Geometries::Point& point, Geometries::LineString*& line);
+
+// Near-collinear vertices removed, smallest deflection first (the first
+// such vertex on a tie), while it is within the tolerance. A line left with
+// fewer than two (open) or four (closed) points is destroyed and the pointer
+// nulled. False only for a null line.
+bool removeSameLinePoints(Geometries::LineString*& line, double tolerance);
+
+// The redundant-vertex clean-up every scan starts with; false when the line
+// degenerated and was destroyed (the pointer is null then).
+bool removeRedundancy(Geometries::LineString*& line, double tolerance);
+// Both clean-ups a scan starts with, redundant vertices then near-collinear
+// ones; false when the line degenerated (the pointer is null then).
+bool cleanLine(Geometries::LineString*& line, double redundancyTolerance, double sameLineAngle);
+
+} // namespace RectLine
+} // namespace CartoKernel
+} // namespace Vel
+
+namespace Vel {
+namespace CartoKernel {
+namespace RectLine {
+
+// The bound of a pass whose scans need not shrink the line (a corner fill
+// adds a vertex; a slide restarts after each move): a few times the vertex
+// count on entry. Hitting it ends the pass with the line as it stands and
+// leaves the reason in StoreCore::LastError.
+class ScanBound {
+public:
+    ScanBound(const char* pass, std::uint64_t points);
+    // False, with the reason left, once the bound is spent.
+    bool next();
+
+private:
+    const char* m_pass;
+    std::uint64_t m_left;
+};
+
+} // namespace RectLine
+} // namespace CartoKernel
+} // namespace Vel
