@@ -242,9 +242,9 @@ bool ContourLineResiver::insertBoundaryLine(DataStore* source, DataStore* constr
                 const double height = h2 > h1 ? h1 + n * interval : h1 - n * interval;
                 Feature* contour = outputCopyOf(*cur.feature, output);
                 if (textHeight)
-                    contour->AddAttribute(outputHeight, StoreCore::Variant(numberText(height).c_str()));
+                    contour->ChangeAttribute(outputHeight, StoreCore::Variant(numberText(height).c_str()));
                 else
-                    contour->AddAttribute(outputHeight, StoreCore::Variant(height));
+                    contour->ChangeAttribute(outputHeight, StoreCore::Variant(height));
                 contour->SetGeometry(GeometryFactory::createLineString(std::move(points)), true);
                 inserted.features.push_back(contour);
             }
