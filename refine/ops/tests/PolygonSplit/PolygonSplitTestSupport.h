@@ -16,13 +16,19 @@ namespace PolygonSplitTestSupport {
 
 using namespace RefineOpsTestSupport;
 
-// A square of the side at (x, y).
+// The ring of a square of the side at (x, y).
 inline std::string splitSquare(double x, double y, double side)
 {
     const std::string x0 = std::to_string(x), y0 = std::to_string(y);
     const std::string x1 = std::to_string(x + side), y1 = std::to_string(y + side);
     return "(" + x0 + " " + y0 + ", " + x1 + " " + y0 + ", " + x1 + " " + y1 + ", " + x0 + " " + y1 + ", " + x0 + " "
         + y0 + ")";
+}
+
+// The square as a polygon.
+inline std::string splitBox(double x, double y, double side)
+{
+    return "POLYGON (" + splitSquare(x, y, side) + ")";
 }
 
 // Two 20 x 20 squares joined by a corridor 3 wide and 20 long, at (x, y):
