@@ -343,21 +343,14 @@ bool PolygonNarrowExtractor::processWithStroke(bool& failed)
         const std::size_t position = std::min<std::size_t>(i, static_cast<std::size_t>(n - 1));
         DataStore* wide = m_layers.wideAt(position);
         DataStore* thin = m_layers.thinAt(position);
-        const bool ok = OverlayOps::readBlocks(origins[i], &fids, [&](int fid, Feature& feature) {
-            const std::pair<std::uint64_t, int> key(i, fid);
-            Geometries::GeoVectorT<const Geometries::Geometry*> singles;
-            Algorithm::GeometryUtil::getSingleGeometry(feature.GetGeometry(), singles);
-            for (const Geometries::Geometry* single : singles)
-                if (single != nullptr && single->getGeometryType() == Geometries::GeometryType_Polygon
-                    && !splitAndWrite(feature, static_cast<const Geometries::Polygon*>(single), wide, thin, true,
-                                      nameIdOf[key]))
-                    return false;
-            m_processed.insert(key);
-            return true;
-        });
+        const bool ok = PolygonSplitLayers::forEachPolygon(
+            origins[i], &fids, i,
+            [&](int fid, const Feature& feature, const Geometries::Polygon& polygon) {
+                return splitAndWrite(feature, &polygon, wide, thin, true, nameIdOf[{i, fid}]);
+            },
+            nullptr, [&](int fid) { m_processed.insert({i, fid}); });
         if (!ok) {
             failed = true;
-            LastError::addContext("origin layer " + std::to_string(i));
             return false;
         }
     }
@@ -377,21 +370,14 @@ bool PolygonNarrowExtractor::processWithPolygon()
         DataOperatorFrame writes;
         writes.beginWrite(wide);
         writes.beginWrite(thin);
-        const bool ok = OverlayOps::readBlocks(origin, m_layers.selectionOf(origin), [&](int fid, Feature& feature) {
-            if (m_processed.count({i, fid}) != 0)
-                return true;
-            Geometries::GeoVectorT<const Geometries::Geometry*> singles;
-            Algorithm::GeometryUtil::getSingleGeometry(feature.GetGeometry(), singles);
-            for (const Geometries::Geometry* single : singles)
-                if (single != nullptr && single->getGeometryType() == Geometries::GeometryType_Polygon
-                    && !splitAndWrite(feature, static_cast<const Geometries::Polygon*>(single), wide, thin, false, -1))
-                    return false;
-            return true;
-        });
-        if (!ok) {
-            LastError::addContext("origin layer " + std::to_string(i));
+        const bool ok = PolygonSplitLayers::forEachPolygon(
+            origin, m_layers.selectionOf(origin), i,
+            [&](int, const Feature& feature, const Geometries::Polygon& polygon) {
+                return splitAndWrite(feature, &polygon, wide, thin, false, -1);
+            },
+            [&](int fid) { return m_processed.count({i, fid}) != 0; });
+        if (!ok)
             return false;
-        }
     }
     return true;
 }

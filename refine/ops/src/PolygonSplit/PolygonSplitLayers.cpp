@@ -4,6 +4,7 @@
 
 #include <Algorithm/geom/GeometryUtil.h>
 #include <Geometries/Geometry.h>
+#include <Geometries/Polygon.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
 #include <StoreCore/LastError.h>
@@ -77,6 +78,28 @@ DataStore* PolygonSplitLayers::wideAt(std::size_t position) const
 DataStore* PolygonSplitLayers::thinAt(std::size_t position) const
 {
     return position < m_thins.size() ? m_thins[position] : nullptr;
+}
+
+bool PolygonSplitLayers::forEachPolygon(DataStore* store, const StoreCoreVectorT<int>* fids, std::size_t position,
+                                        const PolygonVisit& visit, const std::function<bool(int fid)>& skip,
+                                        const std::function<void(int fid)>& done)
+{
+    const bool ok = OverlayOps::readBlocks(store, fids, [&](int fid, Feature& feature) {
+        if (skip && skip(fid))
+            return true;
+        Geometries::GeoVectorT<const Geometries::Geometry*> singles;
+        Algorithm::GeometryUtil::getSingleGeometry(feature.GetGeometry(), singles);
+        for (const Geometries::Geometry* single : singles)
+            if (single != nullptr && single->getGeometryType() == Geometries::GeometryType_Polygon
+                && !visit(fid, feature, *static_cast<const Geometries::Polygon*>(single)))
+                return false;
+        if (done)
+            done(fid);
+        return true;
+    });
+    if (!ok)
+        LastError::addContext("origin layer " + std::to_string(position));
+    return ok;
 }
 
 bool PolygonSplitLayers::writeParts(const Feature& source, const Geometries::Geometry* part, DataStore* layer)

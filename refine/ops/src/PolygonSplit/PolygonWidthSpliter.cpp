@@ -2,7 +2,6 @@
 
 #include <RefineOps/Frame/DataOperatorFrame.h>
 
-#include <Algorithm/geom/GeometryUtil.h>
 #include <CartoKernel/split/PolygonWidthSplit.h>
 #include <Geometries/Polygon.h>
 #include <StoreCore/DataStore.h>
@@ -67,26 +66,18 @@ bool PolygonWidthSpliter::process()
         DataOperatorFrame writes;
         writes.beginWrite(wide);
         writes.beginWrite(thin);
-        const bool ok = OverlayOps::readBlocks(origin, m_layers.selectionOf(origin), [&](int, Feature& feature) {
-            Geometries::GeoVectorT<const Geometries::Geometry*> singles;
-            Algorithm::GeometryUtil::getSingleGeometry(feature.GetGeometry(), singles);
-            for (const Geometries::Geometry* single : singles) {
-                if (single == nullptr || single->getGeometryType() != Geometries::GeometryType_Polygon)
-                    continue;
-                m_kernel->setSourcePolygon(static_cast<const Geometries::Polygon*>(single));
+        const bool ok = PolygonSplitLayers::forEachPolygon(
+            origin, m_layers.selectionOf(origin), static_cast<std::size_t>(i),
+            [&](int, const Feature& feature, const Geometries::Polygon& polygon) {
+                m_kernel->setSourcePolygon(&polygon);
                 m_kernel->split();
                 const bool written = PolygonSplitLayers::writeParts(feature, m_kernel->getWidePart(), wide)
                                      && PolygonSplitLayers::writeParts(feature, m_kernel->getThinPart(), thin);
                 m_kernel->reset();
-                if (!written)
-                    return false;
-            }
-            return true;
-        });
-        if (!ok) {
-            LastError::addContext("origin layer " + std::to_string(i));
+                return written;
+            });
+        if (!ok)
             return false;
-        }
     }
     return true;
 }

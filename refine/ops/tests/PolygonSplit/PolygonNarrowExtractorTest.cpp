@@ -17,18 +17,9 @@ using NarrowExtractorPtr = std::unique_ptr<PolygonNarrowExtractor, NarrowExtract
 // Strokes and classification, with the stroke pass.
 constexpr unsigned char kNarrowTestStrokeMode = 0x10 | 3;
 
-class PolygonNarrowExtractorTest : public RefineOpsFolderTest {
+class PolygonNarrowExtractorTest : public PolygonSplitFolderTest {
 public:
-    PolygonNarrowExtractorTest() : RefineOpsFolderTest("vel-narrow") {}
-
-    DataStore* polygons(const std::string& name, const std::vector<std::pair<std::string, std::string>>& rows,
-                        const std::vector<std::string>& fields = {"NAME"})
-    {
-        std::vector<TextRow> texts;
-        for (const auto& row : rows)
-            texts.push_back({row.first, {row.second}});
-        return textLayer(name, Geometries::GeometryType_Polygon, fields, texts);
-    }
+    PolygonNarrowExtractorTest() : PolygonSplitFolderTest("vel-narrow") {}
 
     // Lines with their stroke id in SID.
     DataStore* strokes(const std::string& name, const std::vector<std::pair<std::string, std::string>>& lines)

@@ -88,4 +88,21 @@ inline double splitTotal(const std::vector<double>& areas)
     return sum;
 }
 
+// A private folder with polygon layers that carry a NAME text field.
+class PolygonSplitFolderTest : public RefineOpsFolderTest {
+public:
+    explicit PolygonSplitFolderTest(const char* prefix) : RefineOpsFolderTest(prefix) {}
+
+    // One feature per (WKT, NAME) row, FIDs from 0; more fields when named
+    // (the rows then give NAME only).
+    DataStore* polygons(const std::string& name, const std::vector<std::pair<std::string, std::string>>& rows,
+                        const std::vector<std::string>& fields = {"NAME"})
+    {
+        std::vector<TextRow> texts;
+        for (const auto& row : rows)
+            texts.push_back({row.first, {row.second}});
+        return textLayer(name, Geometries::GeometryType_Polygon, fields, texts);
+    }
+};
+
 } // namespace PolygonSplitTestSupport

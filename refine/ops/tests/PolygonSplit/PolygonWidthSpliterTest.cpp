@@ -14,18 +14,9 @@ struct WidthSpliterDeleter {
 };
 using WidthSpliterPtr = std::unique_ptr<PolygonWidthSpliter, WidthSpliterDeleter>;
 
-class PolygonWidthSpliterTest : public RefineOpsFolderTest {
+class PolygonWidthSpliterTest : public PolygonSplitFolderTest {
 public:
-    PolygonWidthSpliterTest() : RefineOpsFolderTest("vel-widthsplit") {}
-
-    DataStore* polygons(const std::string& name, const std::vector<std::pair<std::string, std::string>>& rows,
-                        const std::vector<std::string>& fields = {"NAME"})
-    {
-        std::vector<TextRow> texts;
-        for (const auto& row : rows)
-            texts.push_back({row.first, {row.second}});
-        return textLayer(name, Geometries::GeometryType_Polygon, fields, texts);
-    }
+    PolygonWidthSpliterTest() : PolygonSplitFolderTest("vel-widthsplit") {}
 
     WidthSpliterPtr spliter()
     {

@@ -15,11 +15,13 @@
 #include <StoreCore/StoreCoreVectorT.h>
 
 #include <cstddef>
+#include <functional>
 
 namespace Vel {
 namespace Geometries {
 class Geometry;
-}
+class Polygon;
+} // namespace Geometries
 namespace StoreCore {
 class DataStore;
 class Feature;
@@ -53,6 +55,18 @@ public:
     // the entry is null.
     StoreCore::DataStore* wideAt(std::size_t position) const;
     StoreCore::DataStore* thinAt(std::size_t position) const;
+
+    // Reads the store through the FIDs (null: whole) block by block and
+    // calls visit with each single polygon of each feature; a feature that
+    // skip accepts (by FID) is passed over, and done runs after its last
+    // polygon. False, with the store's position named, when reading or a
+    // visit failed.
+    using PolygonVisit = std::function<bool(int fid, const StoreCore::Feature& feature,
+                                            const Geometries::Polygon& polygon)>;
+    static bool forEachPolygon(StoreCore::DataStore* store, const StoreCore::StoreCoreVectorT<int>* fids,
+                               std::size_t position, const PolygonVisit& visit,
+                               const std::function<bool(int fid)>& skip = nullptr,
+                               const std::function<void(int fid)>& done = nullptr);
 
     // Every single polygon of part as a feature of layer with the source's
     // values; nothing for a null part or layer. False with the reason when
