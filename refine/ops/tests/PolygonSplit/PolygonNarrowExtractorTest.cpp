@@ -104,6 +104,24 @@ TEST_F(PolygonNarrowExtractorTest, AStrokeTakesOnlyItsBestPolygonAndOnlyWhenItIs
     EXPECT_EQ(wides.at("second").size(), 1u);
 }
 
+// Strokes of equal length go in the order of their key texts: "10"
+// before "9", so stroke 10 takes the square, and being wide only, counts
+// as wide; stroke 9 gets nothing. The same on every run.
+TEST_F(PolygonNarrowExtractorTest, StrokesOfEqualLengthGoInKeyOrder)
+{
+    DataStore* origin = polygons("origin", {{splitBox(0, 0, 100), "square"}});
+    DataStore* lines = strokes("lines", {{"LINESTRING (5 30, 95 30)", "9"}, {"LINESTRING (5 70, 95 70)", "10"}});
+    ASSERT_TRUE(origin && lines);
+    for (int run = 0; run < 2; ++run) {
+        DataStore* wide = emptyLike(origin, m_data + "/wide" + std::to_string(run) + ".shp");
+        NarrowExtractorPtr op = extractor(kNarrowTestStrokeMode, lines);
+        op->addOriginDataStore(origin);
+        op->addWideDataStore(wide);
+        ASSERT_TRUE(op->process()) << LastError::text();
+        EXPECT_EQ(op->getWideStrokes(), (std::set<int>{10}));
+    }
+}
+
 // n is the origin count lowered to the shortest non-empty output list; the
 // stroke pass writes an assigned polygon of a later origin into the last
 // processed position. Values go by field name there.
