@@ -1,0 +1,190 @@
+// Isolated rivers with the extension give the arcs and the result list they
+// gave when the extension indexes were built afresh after every extension:
+// each case's digest of the extended topology and of the listed arcs is the
+// one recorded from that form.
+
+#include <HydroKernel/Isolate/IsolateRiver.h>
+
+#include "../../Level/RiverLevel/RiverLevelTestSupport.h"
+
+#include <Algorithm/topology/TopoArc.h>
+#include <Algorithm/topology/Topology.h>
+#include <Geometries/LineString.h>
+#include <RefineKernel/TopologyVerify/TopologyCheck.h>
+
+#include <gtest/gtest.h>
+
+#if defined(VEL_TEST_HAVE_SHAPELIB)
+#include "support/ShapeLayerReader.h"
+
+#include <Algorithm/topology/TopologyParameters.h>
+#endif
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Vel {
+namespace HydroKernel {
+namespace {
+
+using Algorithm::TopoArc;
+using RiverLevelTest::ArcSpec;
+
+constexpr int kIsolateEqStream = 0;
+constexpr int kIsolateEqRestrict = 1;
+
+// FNV-1a over the words given, in order.
+class IsolateEqDigest {
+public:
+    void add(std::uint64_t word)
+    {
+        for (int b = 0; b < 8; ++b) {
+            m_hash ^= (word >> (8 * b)) & 0xffu;
+            m_hash *= 1099511628211ull;
+        }
+    }
+    void add(double value)
+    {
+        std::uint64_t word = 0;
+        std::memcpy(&word, &value, sizeof word);
+        add(word);
+    }
+    std::string text() const
+    {
+        char buffer[24];
+        std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(m_hash));
+        return buffer;
+    }
+
+private:
+    std::uint64_t m_hash = 1469598103934665603ull;
+};
+
+// Every arc of the topology in its order (serial, feature, layer, vertices),
+// then the listed arcs' serials in the list's order.
+std::string isolateEqDigestOf(const Algorithm::Topology& topology, const IsolateRiver::TopoArcVector& listed)
+{
+    IsolateEqDigest digest;
+    for (const TopoArc* arc : const_cast<Algorithm::Topology&>(topology).getTopoArcs()) {
+        if (arc == nullptr)
+            continue;
+        digest.add(static_cast<std::uint64_t>(arc->getSerial()));
+        digest.add(static_cast<std::uint64_t>(arc->getID()));
+        digest.add(static_cast<std::uint64_t>(arc->getLayerID()));
+        const Geometries::LineString* line = arc->getLineString();
+        for (std::uint64_t k = 0; k < line->getPointsCount(); ++k) {
+            digest.add(line->getPoint(k).getX());
+            digest.add(line->getPoint(k).getY());
+        }
+    }
+    digest.add(static_cast<std::uint64_t>(listed.size()));
+    for (const TopoArc* arc : listed)
+        digest.add(static_cast<std::uint64_t>(arc->getSerial()));
+    return digest.text();
+}
+
+// A restrict river along the x axis and `teeth` small stream trees above
+// it, each a stem and one branch. Two teeth in three dangle within the
+// extension distance of the river (the others too far above it); every
+// fifth stem leans, so that its probe meets the river at a slant.
+std::vector<ArcSpec> isolateEqComb(int teeth)
+{
+    std::vector<ArcSpec> arcs;
+    arcs.push_back({{{0, 0}, {20.0 * teeth + 20, 0}}, kIsolateEqRestrict, 100000, 1});
+    for (int i = 0; i < teeth; ++i) {
+        const double x = 20.0 * i + 10;
+        const double low = i % 3 == 2 ? 70 : 5 + (i % 4);
+        const double lean = i % 5 == 0 ? 3 : 0;
+        arcs.push_back({{{x + lean, low}, {x, low + 40}}, kIsolateEqStream, 2 * i + 1, 2});
+        arcs.push_back({{{x, low + 40}, {x + 6, low + 60}}, kIsolateEqStream, 2 * i + 2, 2});
+    }
+    return arcs;
+}
+
+void isolateEqConfigure(IsolateRiver& isolate, Algorithm::Topology* topology, unsigned char extendStyle)
+{
+    isolate.setTopology(topology);
+    isolate.addRestictLayerID(kIsolateEqRestrict);
+    isolate.setModeStyle(0x01);
+    isolate.setDistanceEpsilon(50);
+    isolate.setExtendStyle(extendStyle);
+}
+
+#if defined(VEL_TEST_HAVE_SHAPELIB)
+// The waterways as the real-data test reads them: the Rhine, riverbanks and
+// canals as the restrict layer, streams, drains and ditches as the other.
+RiverLevelTest::TopologyPtr isolateEqWaterways()
+{
+    KernelTest::ShapeLayerReader layer(KernelTest::sharedDataFolder("liechtenstein"), "waterways");
+    if (!layer.isOpen())
+        return nullptr;
+    RiverLevelTest::TopologyPtr topology(Algorithm::Topology::createTopology());
+    std::map<std::string, int> names;
+    for (int i = 0; i < layer.count(); ++i) {
+        const std::string kind = layer.text(i, "waterway");
+        int layerId = -1;
+        if (kind == "river" || kind == "riverbank" || kind == "canal")
+            layerId = kIsolateEqRestrict;
+        else if (kind == "stream" || kind == "drain" || kind == "ditch")
+            layerId = kIsolateEqStream;
+        if (layerId < 0)
+            continue;
+        const std::string name = layer.text(i, "name");
+        int nameId = -1;
+        if (!name.empty())
+            nameId = names.emplace(name, static_cast<int>(names.size())).first->second;
+        for (const KernelTest::OwnedGeometry& line : layer.linesOf(i))
+            topology->addGeometry(line.get(), i, layerId, 0, nameId);
+    }
+    topology->dealNodeArcTopology(Algorithm::kStepsArcCleanup);
+    return topology;
+}
+#endif
+
+TEST(IsolateRiverEqualityTest, ExtendedTopologyAndResultAsWithIndexesRebuiltPerExtension)
+{
+    struct EqualityCase {
+        std::string name;
+        std::function<RiverLevelTest::TopologyPtr()> make;
+        unsigned char extendStyle;
+        std::string digest;
+    };
+    const auto comb = [](int teeth) {
+        return [teeth]() { return std::move(RiverLevelTest::riverNetOf(isolateEqComb(teeth)).topology); };
+    };
+    std::vector<EqualityCase> cases = {
+        {"comb of 60 by probe", comb(60), 0x01, "93e5b1839c9fe688"},
+        {"comb of 60 by nearest point", comb(60), 0x02, "55a72b7afb48f0dc"},
+        {"comb of 300 by probe or nearest point", comb(300), 0x03, "fa5c8f26778c8633"},
+    };
+#if defined(VEL_TEST_HAVE_SHAPELIB)
+    cases.push_back({"Liechtenstein waterways by probe", isolateEqWaterways, 0x01, "abc1b884f6cf818e"});
+    cases.push_back({"Liechtenstein waterways by nearest point", isolateEqWaterways, 0x02, "bb0fe3f06d774d36"});
+#endif
+    for (const EqualityCase& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        RiverLevelTest::TopologyPtr topology = tc.make();
+        if (!topology)
+            continue;
+        std::size_t streams = 0;
+        for (const TopoArc* arc : topology->getTopoArcs())
+            streams += arc != nullptr && arc->getLayerID() == kIsolateEqStream ? 1 : 0;
+        IsolateRiver isolate;
+        isolateEqConfigure(isolate, topology.get(), tc.extendStyle);
+        ASSERT_TRUE(isolate.process());
+        EXPECT_LT(isolate.getIsolateRiver().size(), streams) << "some tree was extended";
+        EXPECT_EQ(isolateEqDigestOf(*topology, isolate.getIsolateRiver()), tc.digest);
+        RefineKernel::TopologyCheck check;
+        check.setTopology(topology.get());
+        EXPECT_TRUE(check.getTopoCheckResult()) << check.getDiagnostics();
+    }
+}
+
+} // namespace
+} // namespace HydroKernel
+} // namespace Vel
