@@ -311,9 +311,13 @@ bool IsolateRiver::process()
         if (!changed) {
             tree = trees[i];
         } else {
-            for (TopoArc* arc : m_topology->getTopoArcs())
-                if (arc != nullptr && treeSerials[c].count(arc->getSerial()) != 0)
-                    tree.insert(arc);
+            // An extension has been made, so the indexes exist and follow
+            // the topology's arcs.
+            for (std::uint64_t serial : treeSerials[c]) {
+                const auto held = indexes->arcsBySerial.find(serial);
+                if (held != indexes->arcsBySerial.end())
+                    tree.insert(held->second);
+            }
             // An earlier extension may have met this tree and joined it to
             // a restrict arc: then it leaves the result like a tree of its own
             // extension.
@@ -326,14 +330,13 @@ bool IsolateRiver::process()
         TopoNodeVector nodes = getDangleNodes(tree);
         if (nodes.empty() || !(m_distanceEpsilon > 0))
             continue;
-        // The indexes hold for the topology until an extension changes it.
+        // Built once; every extension keeps them in step with its edit.
         if (!indexes) {
             indexes.reset(new ExtensionIndexes());
             if (!buildExtensionIndexes(*indexes))
                 break;
         }
         if (extendArcWith(nodes, m_distanceEpsilon, m_extendStyle, *indexes)) {
-            indexes.reset();
             changed = true;
             for (std::uint64_t serial : treeSerials[c])
                 selectedSerials.erase(serial);

@@ -65,15 +65,17 @@ private:
     std::uint64_t m_hash = 1469598103934665603ull;
 };
 
-// Every arc of the topology in its order (serial, feature, layer, vertices),
-// then the listed arcs' serials in the list's order.
-std::string isolateEqDigestOf(const Algorithm::Topology& topology, const IsolateRiver::TopoArcVector& listed)
+// Every arc of the topology in its order (feature, layer, vertices), then
+// the listed arcs' places in that order, in the list's order. Serials are
+// left out: they count on across the topologies of a run.
+std::string isolateEqDigestOf(Algorithm::Topology& topology, const IsolateRiver::TopoArcVector& listed)
 {
     IsolateEqDigest digest;
-    for (const TopoArc* arc : const_cast<Algorithm::Topology&>(topology).getTopoArcs()) {
+    std::map<const TopoArc*, std::uint64_t> places;
+    for (const TopoArc* arc : topology.getTopoArcs()) {
         if (arc == nullptr)
             continue;
-        digest.add(static_cast<std::uint64_t>(arc->getSerial()));
+        places.emplace(arc, places.size());
         digest.add(static_cast<std::uint64_t>(arc->getID()));
         digest.add(static_cast<std::uint64_t>(arc->getLayerID()));
         const Geometries::LineString* line = arc->getLineString();
@@ -83,8 +85,10 @@ std::string isolateEqDigestOf(const Algorithm::Topology& topology, const Isolate
         }
     }
     digest.add(static_cast<std::uint64_t>(listed.size()));
-    for (const TopoArc* arc : listed)
-        digest.add(static_cast<std::uint64_t>(arc->getSerial()));
+    for (const TopoArc* arc : listed) {
+        const auto place = places.find(arc);
+        digest.add(place == places.end() ? ~std::uint64_t(0) : place->second);
+    }
     return digest.text();
 }
 
@@ -158,13 +162,13 @@ TEST(IsolateRiverEqualityTest, ExtendedTopologyAndResultAsWithIndexesRebuiltPerE
         return [teeth]() { return std::move(RiverLevelTest::riverNetOf(isolateEqComb(teeth)).topology); };
     };
     std::vector<EqualityCase> cases = {
-        {"comb of 60 by probe", comb(60), 0x01, "93e5b1839c9fe688"},
-        {"comb of 60 by nearest point", comb(60), 0x02, "55a72b7afb48f0dc"},
-        {"comb of 300 by probe or nearest point", comb(300), 0x03, "fa5c8f26778c8633"},
+        {"comb of 60 by probe", comb(60), 0x01, "3ea13a389cb629ec"},
+        {"comb of 60 by nearest point", comb(60), 0x02, "031eff8b36fcd5bf"},
+        {"comb of 300 by probe or nearest point", comb(300), 0x03, "e0fe297c048af76d"},
     };
 #if defined(VEL_TEST_HAVE_SHAPELIB)
-    cases.push_back({"Liechtenstein waterways by probe", isolateEqWaterways, 0x01, "abc1b884f6cf818e"});
-    cases.push_back({"Liechtenstein waterways by nearest point", isolateEqWaterways, 0x02, "bb0fe3f06d774d36"});
+    cases.push_back({"Liechtenstein waterways by probe", isolateEqWaterways, 0x01, "66aaa3f511d4b87e"});
+    cases.push_back({"Liechtenstein waterways by nearest point", isolateEqWaterways, 0x02, "64fb839bfbc31d80"});
 #endif
     for (const EqualityCase& tc : cases) {
         SCOPED_TRACE(tc.name);
