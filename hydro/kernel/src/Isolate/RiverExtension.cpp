@@ -47,6 +47,7 @@ void buildArcIndex(const ArcList& arcs, ArcIndex& index)
         rects.push_back(rectOf(arc->getLineString()->getEnvelope()));
         ids.push_back(index.arcs.size() - 1);
     }
+    index.rects.insert(index.rects.end(), rects.begin(), rects.end());
     index.tree.bulkLoad(rects, ids);
 }
 
@@ -61,6 +62,7 @@ void appendSegments(const Geometries::LineString* line, SegmentIndex& index, std
         index.segments.emplace_back(k - 1, line);
         rects.push_back(rectOf(segmentEnvelope(line->getPoint(k - 1), line->getPoint(k))));
         ids.push_back(index.segments.size() - 1);
+        index.rects.push_back(rects.back());
     }
 }
 
@@ -81,9 +83,32 @@ std::optional<std::uint64_t> insertArc(Algorithm::TopoArc* arc, ArcIndex& index)
     if (arc == nullptr || arc->getLineString() == nullptr)
         return std::nullopt;
     index.arcs.push_back(arc);
-    const Algorithm::RTreeRect rect = rectOf(arc->getLineString()->getEnvelope());
+    index.rects.push_back(rectOf(arc->getLineString()->getEnvelope()));
+    const Algorithm::RTreeRect& rect = index.rects.back();
     index.tree.insertRect(rect.m_min, rect.m_max, index.arcs.size() - 1);
     return index.arcs.size() - 1;
+}
+
+void retireEntry(ArcIndex& index, std::uint64_t entry)
+{
+    if (entry >= index.arcs.size() || !isLive(index, entry))
+        return;
+    index.retired.resize(index.arcs.size(), false);
+    index.retired[entry] = true;
+    // Left in the tree, a long arc's entry split piece by piece would be
+    // met by every later search along it.
+    index.tree.removeEntered(index.rects[entry].m_min, index.rects[entry].m_max, entry);
+}
+
+void retireEntries(SegmentIndex& index, std::uint64_t first, std::uint64_t last)
+{
+    index.retired.resize(index.segments.size(), false);
+    for (std::uint64_t k = first; k < last && k < index.segments.size(); ++k) {
+        if (index.retired[k])
+            continue;
+        index.retired[k] = true;
+        index.tree.removeEntered(index.rects[k].m_min, index.rects[k].m_max, k);
+    }
 }
 
 std::pair<std::uint64_t, std::uint64_t> insertSegments(const Geometries::LineString* line, SegmentIndex& index)

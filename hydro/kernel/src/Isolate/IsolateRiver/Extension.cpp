@@ -158,15 +158,12 @@ void IsolateRiver::followExtensionEdit(const Algorithm::TopoUpdateInfo& info, Ex
     const auto retire = [&indexes](const TopoArc* arc) {
         const auto entry = indexes.arcEntries.find(arc);
         if (entry != indexes.arcEntries.end()) {
-            indexes.arcIndex.retired.resize(indexes.arcIndex.arcs.size(), false);
-            indexes.arcIndex.retired[entry->second] = true;
+            RiverExtension::retireEntry(indexes.arcIndex, entry->second);
             indexes.arcEntries.erase(entry);
         }
         const auto segments = indexes.segmentEntries.find(arc);
         if (segments != indexes.segmentEntries.end()) {
-            indexes.segmentIndex.retired.resize(indexes.segmentIndex.segments.size(), false);
-            for (std::uint64_t k = segments->second.first; k < segments->second.second; ++k)
-                indexes.segmentIndex.retired[k] = true;
+            RiverExtension::retireEntries(indexes.segmentIndex, segments->second.first, segments->second.second);
             indexes.segmentEntries.erase(segments);
         }
     };
