@@ -21,8 +21,6 @@
 #endif
 
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -38,52 +36,12 @@ using RiverLevelTest::ArcSpec;
 constexpr int kIsolateEqStream = 0;
 constexpr int kIsolateEqRestrict = 1;
 
-// FNV-1a over the words given, in order.
-class IsolateEqDigest {
-public:
-    void add(std::uint64_t word)
-    {
-        for (int b = 0; b < 8; ++b) {
-            m_hash ^= (word >> (8 * b)) & 0xffu;
-            m_hash *= 1099511628211ull;
-        }
-    }
-    void add(double value)
-    {
-        std::uint64_t word = 0;
-        std::memcpy(&word, &value, sizeof word);
-        add(word);
-    }
-    std::string text() const
-    {
-        char buffer[24];
-        std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(m_hash));
-        return buffer;
-    }
-
-private:
-    std::uint64_t m_hash = 1469598103934665603ull;
-};
-
-// Every arc of the topology in its order (feature, layer, vertices), then
-// the listed arcs' places in that order, in the list's order. Serials are
-// left out: they count on across the topologies of a run.
+// The topology's arcs, then the listed arcs' places among them in the
+// list's order.
 std::string isolateEqDigestOf(Algorithm::Topology& topology, const IsolateRiver::TopoArcVector& listed)
 {
-    IsolateEqDigest digest;
-    std::map<const TopoArc*, std::uint64_t> places;
-    for (const TopoArc* arc : topology.getTopoArcs()) {
-        if (arc == nullptr)
-            continue;
-        places.emplace(arc, places.size());
-        digest.add(static_cast<std::uint64_t>(arc->getID()));
-        digest.add(static_cast<std::uint64_t>(arc->getLayerID()));
-        const Geometries::LineString* line = arc->getLineString();
-        for (std::uint64_t k = 0; k < line->getPointsCount(); ++k) {
-            digest.add(line->getPoint(k).getX());
-            digest.add(line->getPoint(k).getY());
-        }
-    }
+    RiverLevelTest::ResultDigest digest;
+    const std::map<const TopoArc*, std::uint64_t> places = digest.addArcs(topology);
     digest.add(static_cast<std::uint64_t>(listed.size()));
     for (const TopoArc* arc : listed) {
         const auto place = places.find(arc);
@@ -162,13 +120,13 @@ TEST(IsolateRiverEqualityTest, ExtendedTopologyAndResultAsWithIndexesRebuiltPerE
         return [teeth]() { return std::move(RiverLevelTest::riverNetOf(isolateEqComb(teeth)).topology); };
     };
     std::vector<EqualityCase> cases = {
-        {"comb of 60 by probe", comb(60), 0x01, "3ea13a389cb629ec"},
-        {"comb of 60 by nearest point", comb(60), 0x02, "031eff8b36fcd5bf"},
-        {"comb of 300 by probe or nearest point", comb(300), 0x03, "e0fe297c048af76d"},
+        {"comb of 60 by probe", comb(60), 0x01, "dabf05c8dfb49e7e"},
+        {"comb of 60 by nearest point", comb(60), 0x02, "a51e0c9f46d4bc07"},
+        {"comb of 300 by probe or nearest point", comb(300), 0x03, "230d5f9558bcbd2b"},
     };
 #if defined(VEL_TEST_HAVE_SHAPELIB)
-    cases.push_back({"Liechtenstein waterways by probe", isolateEqWaterways, 0x01, "66aaa3f511d4b87e"});
-    cases.push_back({"Liechtenstein waterways by nearest point", isolateEqWaterways, 0x02, "64fb839bfbc31d80"});
+    cases.push_back({"Liechtenstein waterways by probe", isolateEqWaterways, 0x01, "783ca0eaeaed7b04"});
+    cases.push_back({"Liechtenstein waterways by nearest point", isolateEqWaterways, 0x02, "1ebc72e14befce55"});
 #endif
     for (const EqualityCase& tc : cases) {
         SCOPED_TRACE(tc.name);
