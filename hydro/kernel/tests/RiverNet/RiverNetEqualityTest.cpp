@@ -15,11 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#if defined(VEL_TEST_HAVE_SHAPELIB)
-#include "support/ShapeLayerReader.h"
-
-#include <Algorithm/topology/TopologyParameters.h>
-#endif
+#include "RiverNetWaterways.h"
 
 #include <functional>
 #include <map>
@@ -76,25 +72,6 @@ RiverNetTest::Net riverEqTree(int depth)
     return RiverNetTest::netOf(paths);
 }
 
-#if defined(VEL_TEST_HAVE_SHAPELIB)
-// The waterways as one layer, names numbered in order of first use.
-RiverNetTest::TopologyPtr riverEqWaterways()
-{
-    KernelTest::ShapeLayerReader layer(KernelTest::sharedDataFolder("liechtenstein"), "waterways");
-    if (!layer.isOpen())
-        return RiverNetTest::TopologyPtr();
-    RiverNetTest::TopologyPtr topology(Algorithm::Topology::createTopology());
-    std::map<std::string, int> names{{"", 0}};
-    for (int i = 0; i < layer.count(); ++i) {
-        const int nameId = names.emplace(layer.text(i, "name"), static_cast<int>(names.size())).first->second;
-        for (const KernelTest::OwnedGeometry& line : layer.linesOf(i))
-            topology->addGeometry(line.get(), i, 0, 0, nameId);
-    }
-    topology->dealNodeArcTopology(Algorithm::kStepsArcCleanup);
-    return topology;
-}
-#endif
-
 // The named rivers' result topology, then the hierarchy's output on a
 // fresh copy of the same input.
 std::string riverEqDigestOf(const std::function<RiverNetTest::TopologyPtr()>& make)
@@ -132,8 +109,8 @@ TEST(RiverNetEqualityTest, NamedRiversAndHierarchyAsBefore)
         {"binary tree of depth 12", [] { return std::move(riverEqTree(12).topology); }, "b3d7e049f4f98dd2"},
     };
 #if defined(VEL_TEST_HAVE_SHAPELIB)
-    if (riverEqWaterways())
-        cases.push_back({"Liechtenstein waterways", riverEqWaterways, "733b3f3f27527af2"});
+    if (RiverNetTest::readNamedWaterways())
+        cases.push_back({"Liechtenstein waterways", RiverNetTest::readNamedWaterways, "733b3f3f27527af2"});
 #endif
     for (const EqualityCase& tc : cases) {
         SCOPED_TRACE(tc.name);

@@ -14,11 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#if defined(VEL_TEST_HAVE_SHAPELIB)
-#include "support/ShapeLayerReader.h"
-
-#include <Algorithm/topology/TopologyParameters.h>
-#endif
+#include "IsolateWaterways.h"
 
 #include <cstdint>
 #include <functional>
@@ -77,37 +73,6 @@ void isolateEqConfigure(IsolateRiver& isolate, Algorithm::Topology* topology, un
     isolate.setExtendStyle(extendStyle);
 }
 
-#if defined(VEL_TEST_HAVE_SHAPELIB)
-// The waterways as the real-data test reads them: the Rhine, riverbanks and
-// canals as the restrict layer, streams, drains and ditches as the other.
-RiverLevelTest::TopologyPtr isolateEqWaterways()
-{
-    KernelTest::ShapeLayerReader layer(KernelTest::sharedDataFolder("liechtenstein"), "waterways");
-    if (!layer.isOpen())
-        return nullptr;
-    RiverLevelTest::TopologyPtr topology(Algorithm::Topology::createTopology());
-    std::map<std::string, int> names;
-    for (int i = 0; i < layer.count(); ++i) {
-        const std::string kind = layer.text(i, "waterway");
-        int layerId = -1;
-        if (kind == "river" || kind == "riverbank" || kind == "canal")
-            layerId = kIsolateEqRestrict;
-        else if (kind == "stream" || kind == "drain" || kind == "ditch")
-            layerId = kIsolateEqStream;
-        if (layerId < 0)
-            continue;
-        const std::string name = layer.text(i, "name");
-        int nameId = -1;
-        if (!name.empty())
-            nameId = names.emplace(name, static_cast<int>(names.size())).first->second;
-        for (const KernelTest::OwnedGeometry& line : layer.linesOf(i))
-            topology->addGeometry(line.get(), i, layerId, 0, nameId);
-    }
-    topology->dealNodeArcTopology(Algorithm::kStepsArcCleanup);
-    return topology;
-}
-#endif
-
 TEST(IsolateRiverEqualityTest, ExtendedTopologyAndResultAsWithIndexesRebuiltPerExtension)
 {
     struct EqualityCase {
@@ -125,8 +90,9 @@ TEST(IsolateRiverEqualityTest, ExtendedTopologyAndResultAsWithIndexesRebuiltPerE
         {"comb of 300 by probe or nearest point", comb(300), 0x03, "230d5f9558bcbd2b"},
     };
 #if defined(VEL_TEST_HAVE_SHAPELIB)
-    cases.push_back({"Liechtenstein waterways by probe", isolateEqWaterways, 0x01, "783ca0eaeaed7b04"});
-    cases.push_back({"Liechtenstein waterways by nearest point", isolateEqWaterways, 0x02, "1ebc72e14befce55"});
+    const auto waterways = [] { return RiverLevelTest::TopologyPtr(IsolateTest::readWaterways().release()); };
+    cases.push_back({"Liechtenstein waterways by probe", waterways, 0x01, "783ca0eaeaed7b04"});
+    cases.push_back({"Liechtenstein waterways by nearest point", waterways, 0x02, "1ebc72e14befce55"});
 #endif
     for (const EqualityCase& tc : cases) {
         SCOPED_TRACE(tc.name);
