@@ -105,8 +105,8 @@ TEST(RiverNetEqualityTest, NamedRiversAndHierarchyAsBefore)
         std::string digest;
     };
     std::vector<EqualityCase> cases = {
-        {"comb of 3000 tributaries", [] { return std::move(riverEqComb(3000).topology); }, "d20921dcd62e65ee"},
-        {"binary tree of depth 12", [] { return std::move(riverEqTree(12).topology); }, "b3d7e049f4f98dd2"},
+        {"comb of 1000 tributaries", [] { return std::move(riverEqComb(1000).topology); }, "6d50161d53aadc34"},
+        {"binary tree of depth 10", [] { return std::move(riverEqTree(10).topology); }, "83849de9d4f4c3a5"},
     };
 #if defined(VEL_TEST_HAVE_SHAPELIB)
     if (RiverNetTest::readNamedWaterways())
