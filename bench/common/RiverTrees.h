@@ -81,4 +81,35 @@ inline const RiverTree& riverTreeOf(int n)
     return found->second;
 }
 
+// A full binary tree of the given depth (2^(depth+1) - 1 reaches): every
+// reach drains from a child to its parent, the children of a fork spread by
+// half the fork's own spread, a little unevenly so that no two reaches
+// match, and the root drains through the outlet reach. Outlet reach first.
+inline RiverTree binaryRiverTree(int depth)
+{
+    using Vel::Geometries::Point;
+    struct Fork {
+        Point at;
+        double spread;
+        int level;
+    };
+    RiverTree tree;
+    tree.outlet = Point(0, 0);
+    std::vector<Fork> stack{{Point(0, 10), static_cast<double>(1 << depth), 0}};
+    tree.reaches.push_back(RiverPath{stack.back().at, tree.outlet});
+    while (!stack.empty()) {
+        const Fork fork = stack.back();
+        stack.pop_back();
+        if (fork.level == depth)
+            continue;
+        for (int side : {-1, 1}) {
+            const Point child(fork.at.getX() + side * fork.spread * (side < 0 ? 0.5 : 0.45),
+                              fork.at.getY() + 10 + (fork.level % 3));
+            tree.reaches.push_back(RiverPath{child, fork.at});
+            stack.push_back(Fork{child, fork.spread / 2, fork.level + 1});
+        }
+    }
+    return tree;
+}
+
 } // namespace BenchRivers

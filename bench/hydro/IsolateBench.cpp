@@ -1,7 +1,9 @@
-// Isolated rivers on the Liechtenstein waterways tiled 100 times (10 x 10
-// copies side by side; the Rhine, its riverbanks and the canals are the
-// restrict layer): IsolateRiver::process with the extension (search
-// distance 50 m) beside a plain baseline in the same run: connected
+// Isolated rivers on the Liechtenstein waterways tiled 1, 4, 16 and 100
+// times (square grids of copies side by side; the Rhine, its riverbanks and
+// the canals are the restrict layer) and on combs of 1k and 10k small stream
+// trees above one restrict river, two in three of them within reach of it:
+// IsolateRiver::process with the extension (search distance 50 m) beside a
+// plain baseline in the same run: connected
 // components by union-find over the arcs' end nodes and, for every dangling
 // node of a component that reaches no restrict arc, the nearest restrict arc
 // from a GEOS STRtree.
@@ -22,6 +24,9 @@
 #include <geos_c.h>
 
 #include <cstddef>
+#include <map>
+#include <string>
+#include <utility>
 #include <memory>
 #include <numeric>
 #include <unordered_map>
@@ -44,9 +49,10 @@ struct IsolateBenchLine {
     int layer;
 };
 
-const std::vector<IsolateBenchLine>& isolateBenchLines()
+// The waterways in a side x side grid of copies.
+std::vector<IsolateBenchLine> isolateBenchTiles(int side)
 {
-    static const std::vector<IsolateBenchLine> lines = [] {
+    return [side] {
         std::vector<IsolateBenchLine> out;
         Vel::KernelTest::ShapeLayerReader layer(Vel::KernelTest::sharedDataFolder("liechtenstein"), "waterways");
         if (!layer.isOpen())
@@ -72,8 +78,8 @@ const std::vector<IsolateBenchLine>& isolateBenchLines()
         }
         const double dx = extent.getWidth() + 1000;
         const double dy = extent.getMaxY() - extent.getMinY() + 1000;
-        for (int row = 0; row < 10; ++row)
-            for (int col = 0; col < 10; ++col)
+        for (int row = 0; row < side; ++row)
+            for (int col = 0; col < side; ++col)
                 for (const IsolateBenchLine& line : one) {
                     IsolateBenchLine moved = line;
                     for (Point& p : moved.points)
@@ -82,14 +88,42 @@ const std::vector<IsolateBenchLine>& isolateBenchLines()
                 }
         return out;
     }();
-    return lines;
 }
 
-IsolateBenchTopology isolateBenchTopology()
+// A restrict river along the x axis and `teeth` stream trees above it, a
+// stem and one branch each; two teeth in three dangle within 50 m of the
+// river, the others too far above it.
+std::vector<IsolateBenchLine> isolateBenchComb(int teeth)
+{
+    std::vector<IsolateBenchLine> out;
+    out.push_back({{Point(0, 0), Point(20.0 * teeth + 20, 0)}, 1});
+    for (int i = 0; i < teeth; ++i) {
+        const double x = 20.0 * i + 10;
+        const double low = i % 3 == 2 ? 70 : 5 + (i % 4);
+        const double lean = i % 5 == 0 ? 3 : 0;
+        out.push_back({{Point(x + lean, low), Point(x, low + 40)}, 0});
+        out.push_back({{Point(x, low + 40), Point(x + 6, low + 60)}, 0});
+    }
+    return out;
+}
+
+// Input kind 0: the waterways in a grid of side x side copies; kind 1: a
+// comb of that many teeth. Made once per input.
+const std::vector<IsolateBenchLine>& isolateBenchLines(int kind, int size)
+{
+    static std::map<std::pair<int, int>, std::vector<IsolateBenchLine> > inputs;
+    auto found = inputs.find({kind, size});
+    if (found == inputs.end())
+        found = inputs.emplace(std::make_pair(kind, size), kind == 0 ? isolateBenchTiles(size) : isolateBenchComb(size))
+                    .first;
+    return found->second;
+}
+
+IsolateBenchTopology isolateBenchTopology(int kind, int size)
 {
     IsolateBenchTopology topology(Topology::createTopology());
     int id = 0;
-    for (const IsolateBenchLine& line : isolateBenchLines()) {
+    for (const IsolateBenchLine& line : isolateBenchLines(kind, size)) {
         Vel::Geometries::GeoVectorT<Point> points;
         for (const Point& p : line.points)
             points.push_back(p);
@@ -103,7 +137,9 @@ IsolateBenchTopology isolateBenchTopology()
 
 void IsolateProcess(benchmark::State& state)
 {
-    if (isolateBenchLines().empty()) {
+    const int kind = static_cast<int>(state.range(0));
+    const int size = static_cast<int>(state.range(1));
+    if (isolateBenchLines(kind, size).empty()) {
         state.SkipWithError("no Liechtenstein waterways");
         return;
     }
@@ -111,7 +147,7 @@ void IsolateProcess(benchmark::State& state)
     std::size_t arcs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        IsolateBenchTopology topology = isolateBenchTopology();
+        IsolateBenchTopology topology = isolateBenchTopology(kind, size);
         arcs = topology->getTopoArcsSize();
         Vel::HydroKernel::IsolateRiver isolate;
         isolate.setTopology(topology.get());
@@ -125,6 +161,7 @@ void IsolateProcess(benchmark::State& state)
         topology.reset();
         state.ResumeTiming();
     }
+    state.SetLabel(kind == 0 ? "waterways x" + std::to_string(size * size) : "comb " + std::to_string(size));
     state.counters["arcs"] = static_cast<double>(arcs);
     state.counters["listed"] = static_cast<double>(listed);
 }
@@ -150,11 +187,13 @@ struct IsolateBenchQuery {
 
 void IsolateBaseline(benchmark::State& state)
 {
-    if (isolateBenchLines().empty()) {
+    const int kind = static_cast<int>(state.range(0));
+    const int size = static_cast<int>(state.range(1));
+    if (isolateBenchLines(kind, size).empty()) {
         state.SkipWithError("no Liechtenstein waterways");
         return;
     }
-    IsolateBenchTopology topology = isolateBenchTopology();
+    IsolateBenchTopology topology = isolateBenchTopology(kind, size);
     GEOSContextHandle_t handle = GEOS_init_r();
     std::vector<TopoArc*> arcs;
     for (TopoArc* arc : topology->getTopoArcs())
@@ -224,12 +263,21 @@ void IsolateBaseline(benchmark::State& state)
     for (GEOSGeometry* line : restrictLines)
         GEOSGeom_destroy_r(handle, line);
     GEOS_finish_r(handle);
+    state.SetLabel(kind == 0 ? "waterways x" + std::to_string(size * size) : "comb " + std::to_string(size));
     state.counters["ends near"] = static_cast<double>(reached);
 }
 
 } // namespace
 
-BENCHMARK(IsolateProcess)->Unit(benchmark::kMillisecond);
-BENCHMARK(IsolateBaseline)->Unit(benchmark::kMillisecond);
+void isolateBenchArgs(benchmark::internal::Benchmark* b)
+{
+    for (int side : {1, 2, 4, 10})
+        b->Args({0, side});
+    for (int teeth : {1000, 10000})
+        b->Args({1, teeth});
+}
+
+BENCHMARK(IsolateProcess)->Apply(isolateBenchArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(IsolateBaseline)->Apply(isolateBenchArgs)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,15 +1,18 @@
 // The river hierarchy and the network clean-up on random river trees of
 // 10^3 to 10^5 reaches (one arc each, the trees of common/RiverTrees.h),
 // each run on a fresh copy of the topology (the copy is not timed):
-//  - RiverHierarchy/n: RiverHierarchy::process (lengthEpsilon 15, angle
-//    epsilon 0.2); the counter passes is the number of level-3 passes;
+//  - RiverHierarchy/kind/n: RiverHierarchy::process (lengthEpsilon 15,
+//    angle epsilon 0.2) on the random tree (kind 0) or on a full binary
+//    tree of depth n (kind 2: 16k and 131k reaches); the counter passes is
+//    the number of level-3 passes;
 //  - RiverNetDeal/n: RiverNetDeal::Process (lengthEpsilon 15);
-//  - StrahlerOrder/n: a plain post-order pass giving every arc its
+//  - StrahlerOrder/kind/n: a plain post-order pass giving every arc its
 //    Strahler order, the reference for one pass over the network;
 //  - TouchMainRive/kind/n: TouchMainRive::process (angle epsilon 0.2) on the
-//    tree (kind 0) or on a comb (kind 1: a stem of n / 2 arcs with a short
-//    tributary into every stem node); the counter passes is the number of
-//    passes; StrahlerComb/n is the reference on the comb.
+//    tree (kind 0), on a comb (kind 1: a stem of n / 2 arcs with a short
+//    tributary into every stem node) or on the binary tree (kind 2); the
+//    counter passes is the number of passes; StrahlerComb/n is the
+//    reference on the comb.
 
 #include "../common/RiverTrees.h"
 
@@ -110,9 +113,12 @@ int strahlerOrders(TopoArc* outlet, std::unordered_map<const TopoArc*, int>& ord
     return order[outlet];
 }
 
+const BenchRivers::RiverTree& netInputOf(int kind, int n);
+
 void RiverHierarchy(benchmark::State& state)
 {
-    const BenchRivers::RiverTree& tree = netTreeOf(static_cast<int>(state.range(0)));
+    const int kind = static_cast<int>(state.range(0));
+    const BenchRivers::RiverTree& tree = netInputOf(kind, static_cast<int>(state.range(1)));
     std::size_t passes = 0;
     std::size_t left = 0;
     std::size_t arcs = 0;
@@ -133,6 +139,7 @@ void RiverHierarchy(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["arcs"] = static_cast<double>(arcs);
+    state.SetLabel(kind == 0 ? "tree" : "binary tree");
     state.counters["left"] = static_cast<double>(left);
     state.counters["passes"] = static_cast<double>(passes);
 }
@@ -159,7 +166,8 @@ void RiverNetDeal(benchmark::State& state)
 
 void StrahlerOrder(benchmark::State& state)
 {
-    const BenchRivers::RiverTree& tree = netTreeOf(static_cast<int>(state.range(0)));
+    const int kind = static_cast<int>(state.range(0));
+    const BenchRivers::RiverTree& tree = netInputOf(kind, static_cast<int>(state.range(1)));
     int top = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -177,6 +185,7 @@ void StrahlerOrder(benchmark::State& state)
         topology.reset();
         state.ResumeTiming();
     }
+    state.SetLabel(kind == 0 ? "tree" : "binary tree");
     state.counters["order"] = top;
 }
 
@@ -196,10 +205,19 @@ BenchRivers::RiverTree netCombOf(int n)
     return tree;
 }
 
+// Input kind 0: the random tree of n reaches; 1: the comb of n arcs; 2: the
+// full binary tree of depth n.
 const BenchRivers::RiverTree& netInputOf(int kind, int n)
 {
     if (kind == 0)
         return netTreeOf(n);
+    if (kind == 2) {
+        static std::unordered_map<int, std::unique_ptr<BenchRivers::RiverTree> > binaries;
+        std::unique_ptr<BenchRivers::RiverTree>& binary = binaries[n];
+        if (!binary)
+            binary.reset(new BenchRivers::RiverTree(BenchRivers::binaryRiverTree(n)));
+        return *binary;
+    }
     static std::unordered_map<int, std::unique_ptr<BenchRivers::RiverTree> > combs;
     std::unique_ptr<BenchRivers::RiverTree>& comb = combs[n];
     if (!comb)
@@ -229,7 +247,7 @@ void TouchMainRive(benchmark::State& state)
         topology.reset();
         state.ResumeTiming();
     }
-    state.SetLabel(kind == 0 ? "tree" : "comb");
+    state.SetLabel(kind == 0 ? "tree" : kind == 1 ? "comb" : "binary tree");
     state.counters["passes"] = static_cast<double>(passes);
     state.counters["result_arcs"] = static_cast<double>(rivers);
 }
@@ -266,10 +284,20 @@ BENCHMARK(TouchMainRive)
     ->Args({1, 1000})
     ->Args({1, 10000})
     ->Args({1, 100000})
+    ->Args({2, 13})
+    ->Args({2, 16})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(StrahlerComb)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(RiverHierarchy)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+void netTreeArgs(benchmark::internal::Benchmark* bench)
+{
+    for (int n : {1000, 10000, 100000})
+        bench->Args({0, n});
+    for (int depth : {13, 16})
+        bench->Args({2, depth});
+}
+
+BENCHMARK(RiverHierarchy)->Apply(netTreeArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(RiverNetDeal)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(StrahlerOrder)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(StrahlerOrder)->Apply(netTreeArgs)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

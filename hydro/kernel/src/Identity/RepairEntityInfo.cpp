@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 
 namespace Vel {
 namespace HydroKernel {
@@ -136,10 +137,11 @@ void RepairEntityInfo::repairSingleArcEntity(TopoArc* arc, TopoNode* node)
 
 void RepairEntityInfo::getFalseSingleArcS(TopoArc* arc, TopoNode* node, TopoArcVector& arcs) const
 {
-    const std::size_t first = arcs.size();
+    // The chain's own arcs, looked up in constant time, so that a long
+    // unnamed chain is walked once, not once per arc.
+    std::unordered_set<const TopoArc*> walked;
     TopoArc* current = arc;
-    while (current != nullptr && isUnnamed(current) &&
-           std::find(arcs.begin() + first, arcs.end(), current) == arcs.end()) {
+    while (current != nullptr && isUnnamed(current) && walked.insert(current).second) {
         arcs.push_back(current);
         if (node->getArcSpokeSize() != 2 || current->getStartNode() == current->getEndNode())
             return;

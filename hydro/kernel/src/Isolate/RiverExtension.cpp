@@ -47,24 +47,80 @@ void buildArcIndex(const ArcList& arcs, ArcIndex& index)
         rects.push_back(rectOf(arc->getLineString()->getEnvelope()));
         ids.push_back(index.arcs.size() - 1);
     }
+    index.rects.insert(index.rects.end(), rects.begin(), rects.end());
     index.tree.bulkLoad(rects, ids);
 }
+
+namespace {
+
+// Appends the line's segments to the index's list, their envelopes and
+// entries to rects and ids.
+void appendSegments(const Geometries::LineString* line, SegmentIndex& index, std::vector<Algorithm::RTreeRect>& rects,
+                    std::vector<std::uint64_t>& ids)
+{
+    for (std::uint64_t k = 1; k < line->getPointsCount(); ++k) {
+        index.segments.emplace_back(k - 1, line);
+        rects.push_back(rectOf(segmentEnvelope(line->getPoint(k - 1), line->getPoint(k))));
+        ids.push_back(index.segments.size() - 1);
+        index.rects.push_back(rects.back());
+    }
+}
+
+} // namespace
 
 void buildSegmentIndex(Algorithm::Topology& topology, SegmentIndex& index)
 {
     std::vector<Algorithm::RTreeRect> rects;
     std::vector<std::uint64_t> ids;
-    for (Algorithm::TopoArc* arc : topology.getTopoArcs()) {
-        if (arc == nullptr || arc->getLineString() == nullptr)
-            continue;
-        const Geometries::LineString* line = arc->getLineString();
-        for (std::uint64_t k = 1; k < line->getPointsCount(); ++k) {
-            index.segments.emplace_back(k - 1, line);
-            rects.push_back(rectOf(segmentEnvelope(line->getPoint(k - 1), line->getPoint(k))));
-            ids.push_back(index.segments.size() - 1);
-        }
-    }
+    for (Algorithm::TopoArc* arc : topology.getTopoArcs())
+        if (arc != nullptr && arc->getLineString() != nullptr)
+            appendSegments(arc->getLineString(), index, rects, ids);
     index.tree.bulkLoad(rects, ids);
+}
+
+std::optional<std::uint64_t> insertArc(Algorithm::TopoArc* arc, ArcIndex& index)
+{
+    if (arc == nullptr || arc->getLineString() == nullptr)
+        return std::nullopt;
+    index.arcs.push_back(arc);
+    index.rects.push_back(rectOf(arc->getLineString()->getEnvelope()));
+    const Algorithm::RTreeRect& rect = index.rects.back();
+    index.tree.insertRect(rect.m_min, rect.m_max, index.arcs.size() - 1);
+    return index.arcs.size() - 1;
+}
+
+void retireEntry(ArcIndex& index, std::uint64_t entry)
+{
+    if (entry >= index.arcs.size() || !isLive(index, entry))
+        return;
+    index.retired.resize(index.arcs.size(), false);
+    index.retired[entry] = true;
+    // Left in the tree, a long arc's entry split piece by piece would be
+    // met by every later search along it.
+    index.tree.removeEntered(index.rects[entry].m_min, index.rects[entry].m_max, entry);
+}
+
+void retireEntries(SegmentIndex& index, std::uint64_t first, std::uint64_t last)
+{
+    index.retired.resize(index.segments.size(), false);
+    for (std::uint64_t k = first; k < last && k < index.segments.size(); ++k) {
+        if (index.retired[k])
+            continue;
+        index.retired[k] = true;
+        index.tree.removeEntered(index.rects[k].m_min, index.rects[k].m_max, k);
+    }
+}
+
+std::pair<std::uint64_t, std::uint64_t> insertSegments(const Geometries::LineString* line, SegmentIndex& index)
+{
+    const std::uint64_t first = index.segments.size();
+    std::vector<Algorithm::RTreeRect> rects;
+    std::vector<std::uint64_t> ids;
+    if (line != nullptr)
+        appendSegments(line, index, rects, ids);
+    for (std::size_t i = 0; i < rects.size(); ++i)
+        index.tree.insertRect(rects[i].m_min, rects[i].m_max, ids[i]);
+    return std::make_pair(first, static_cast<std::uint64_t>(index.segments.size()));
 }
 
 std::optional<Point> cacExtendPoint(const Algorithm::TopoNode* node, const Algorithm::TopoArc* arc, double distance,
@@ -127,6 +183,9 @@ bool isSegmentCrossed(const LineSegment& segment, const SegmentIndex& index, dou
     std::vector<std::uint64_t> hits;
     index.tree.searchRect(low, high, hits);
     for (std::uint64_t hit : hits) {
+        // A retired entry's line may be gone with its arc.
+        if (!isLive(index, hit))
+            continue;
         const std::pair<std::uint64_t, const Geometries::LineString*>& entry = index.segments[hit];
         const LineSegment other(entry.second->getPoint(entry.first), entry.second->getPoint(entry.first + 1));
         const LineSegment::IntersectionInfo info =

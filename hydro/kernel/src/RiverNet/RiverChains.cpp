@@ -6,7 +6,7 @@
 #include <Algorithm/topology/TopoNode.h>
 #include <Geometries/LineString.h>
 
-#include <algorithm>
+#include <unordered_set>
 
 namespace Vel {
 namespace HydroKernel {
@@ -17,15 +17,17 @@ using Algorithm::TopoNode;
 
 void getFalseSingleArc(TopoArc* arc, TopoNode* node, RiverHierarchy::TopoArcVector& arcs)
 {
-    const std::size_t first = arcs.size();
     arcs.push_back(arc);
+    // The chain's own arcs, looked up in constant time: a chain through
+    // tens of thousands of pseudo nodes is walked once, not once per arc.
+    std::unordered_set<const TopoArc*> walked{arc};
     TopoArc* current = arc;
     while (node->getArcSpokeSize() == 2) {
         TopoArc* other = nullptr;
         for (TopoArc* spoke : node->getArcSpokes())
             if (spoke != current)
                 other = spoke;
-        if (other == nullptr || std::find(arcs.begin() + first, arcs.end(), other) != arcs.end())
+        if (other == nullptr || !walked.insert(other).second)
             break;
         node = RiverArcs::farNode(other, node);
         arcs.push_back(other);

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #if defined(VEL_TEST_HAVE_SHAPELIB)
-#include "support/ShapeLayerReader.h"
+#include "RiverNetWaterways.h"
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
@@ -32,22 +32,6 @@ namespace {
 
 using Algorithm::TopoArc;
 
-RiverNetTest::TopologyPtr touchRealRead()
-{
-    KernelTest::ShapeLayerReader layer(KernelTest::sharedDataFolder("liechtenstein"), "waterways");
-    if (!layer.isOpen())
-        return RiverNetTest::TopologyPtr();
-    RiverNetTest::TopologyPtr topology(Algorithm::Topology::createTopology());
-    std::map<std::string, int> names{{"", 0}};
-    for (int i = 0; i < layer.count(); ++i) {
-        const int nameId = names.emplace(layer.text(i, "name"), static_cast<int>(names.size())).first->second;
-        for (const KernelTest::OwnedGeometry& line : layer.linesOf(i))
-            topology->addGeometry(line.get(), i, 0, 0, nameId);
-    }
-    topology->dealNodeArcTopology(Algorithm::kStepsArcCleanup);
-    return topology;
-}
-
 double touchRealLength(Algorithm::Topology& topology, std::set<int>& names)
 {
     double total = 0.0;
@@ -61,7 +45,7 @@ double touchRealLength(Algorithm::Topology& topology, std::set<int>& names)
 
 TEST(TouchMainRiveRealDataTest, RiversCoverTheNetworkWithItsOwnNames)
 {
-    RiverNetTest::TopologyPtr working = touchRealRead();
+    RiverNetTest::TopologyPtr working = RiverNetTest::readNamedWaterways();
     if (!working)
         GTEST_SKIP() << "no Liechtenstein waterways";
     std::set<int> inputNames;
@@ -102,7 +86,7 @@ TEST(TouchMainRiveRealDataTest, RiversCoverTheNetworkWithItsOwnNames)
 
 TEST(TouchMainRiveRealDataTest, NameRepairOnlyLowersTheUnnamedAndKeepsTheGeometry)
 {
-    RiverNetTest::TopologyPtr topology = touchRealRead();
+    RiverNetTest::TopologyPtr topology = RiverNetTest::readNamedWaterways();
     if (!topology)
         GTEST_SKIP() << "no Liechtenstein waterways";
     struct Before {

@@ -35,6 +35,7 @@ namespace Algorithm {
 class TopoArc;
 class TopoNode;
 class Topology;
+class TopoUpdateInfo;
 } // namespace Algorithm
 namespace RefineKernel {
 class TopologyArcFilter;
@@ -114,13 +115,19 @@ public:
     double cacTreeLength(const TopoArcSet& tree) const;
 
 protected:
-    // The restrict arcs and the two indexes of one state of the topology.
+    // The restrict arcs and the two indexes of the topology, kept in step
+    // with the extensions' edits.
     struct ExtensionIndexes;
     // Builds them; false when there is no restrict arc.
     bool buildExtensionIndexes(ExtensionIndexes& indexes);
-    // extendArc over indexes built for the current topology.
+    // extendArc over indexes built for the current topology; an extension
+    // brings them up to date with its edit.
     bool extendArcWith(const TopoNodeVector& nodes, double distance, unsigned char extendStyle,
-                       const ExtensionIndexes& indexes);
+                       ExtensionIndexes& indexes);
+    // Takes an extension's removed and reshaped arcs out of the indexes and
+    // puts its new and reshaped ones in; before the edit's post-processing,
+    // while the removed arcs are still allocated.
+    void followExtensionEdit(const Algorithm::TopoUpdateInfo& info, ExtensionIndexes& indexes) const;
     // Whether the river tree of the arc holds an arc of a restrict layer.
     bool isJoinedToRestrict(Algorithm::TopoArc* arc);
     // The longest named stroke of the tree: the largest summed length of the

@@ -31,17 +31,26 @@ namespace RiverExtension {
 
 typedef Algorithm::AlgorithmVectorT<Algorithm::TopoArc*> ArcList;
 
-// Envelopes of arcs; the data is the arc's position in the indexed list.
+// Envelopes of arcs; the data is the arc's position in the indexed list,
+// rects the envelope each entry was entered under. An index kept in step
+// with a topology's edits takes the entries of arcs an edit removed or
+// reshaped out of the tree and marks them retired (retired empty: none is),
+// and appends the arcs the edit made.
 struct ArcIndex {
     ArcList arcs;
     Algorithm::RTree<std::uint64_t> tree;
+    std::vector<Algorithm::RTreeRect> rects;
+    std::vector<bool> retired;
 };
 
 // Envelopes of arc segments; the data is the position in segments, each
-// (index of the segment's first vertex, the arc's line).
+// (index of the segment's first vertex, the arc's line). Rects and retired
+// as above.
 struct SegmentIndex {
     std::vector<std::pair<std::uint64_t, const Geometries::LineString*> > segments;
     Algorithm::RTree<std::uint64_t> tree;
+    std::vector<Algorithm::RTreeRect> rects;
+    std::vector<bool> retired;
 };
 
 // The hit of a probe: the hit segment's two vertices and the point.
@@ -55,6 +64,24 @@ struct ProbeHit {
 void buildArcIndex(const ArcList& arcs, ArcIndex& index);
 // Indexes every segment of every non-null arc of the topology.
 void buildSegmentIndex(Algorithm::Topology& topology, SegmentIndex& index);
+// Inserts one more arc into a built index and returns its entry (none for
+// an arc without a line).
+std::optional<std::uint64_t> insertArc(Algorithm::TopoArc* arc, ArcIndex& index);
+// Inserts the segments of one more line into a built index and returns the
+// range [first, last) of their entries.
+std::pair<std::uint64_t, std::uint64_t> insertSegments(const Geometries::LineString* line, SegmentIndex& index);
+// Takes an entry, or the segment entries [first, last), out of the tree.
+void retireEntry(ArcIndex& index, std::uint64_t entry);
+void retireEntries(SegmentIndex& index, std::uint64_t first, std::uint64_t last);
+// Whether an entry still stands for its arc.
+inline bool isLive(const ArcIndex& index, std::uint64_t entry)
+{
+    return entry >= index.retired.size() || !index.retired[entry];
+}
+inline bool isLive(const SegmentIndex& index, std::uint64_t entry)
+{
+    return entry >= index.retired.size() || !index.retired[entry];
+}
 
 // The point distance x scale beyond the node on the line through the node
 // and the arc's vertex next to it; none when that vertex coincides with the

@@ -8,6 +8,7 @@
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
+#include <Algorithm/topology/TopoUpdateInfo.h>
 #include <Algorithm/topology/Topology.h>
 #include <CartoKernel/line/LineStringDistance.h>
 #include <Geometries/GeometryCollection.h>
@@ -22,6 +23,8 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <set>
+#include <unordered_set>
 #include <vector>
 
 namespace Vel {
@@ -93,30 +96,100 @@ struct IsolateRanked {
 
 } // namespace
 
-bool IsolateRiver::buildExtensionIndexes(ExtensionIndexes& indexes)
+namespace {
+
+// The arcs among the given ones on the restrict layers, as the arc filter's
+// layer search finds them, in serial order.
+IsolateRiver::TopoArcVector isolateRestrictArcsAmong(const IsolateRiver::TopoArcVector& arcs,
+                                                     const std::set<int>& restrictLayers)
 {
     RefineKernel::TopologyArcFilter* filter = RefineKernel::TopologyArcFilter::create();
-    for (TopoArc* arc : m_topology->getTopoArcs())
+    for (TopoArc* arc : arcs)
         if (arc != nullptr)
             filter->addTopoArc(arc);
     filter->buildEntityArcInfo();
-    TopoArcSet restrict;
-    for (int layer : m_restrictLayerIDs) {
-        TopoArcVector arcs;
-        filter->searchTopoArcs(layer, arcs);
-        for (TopoArc* arc : arcs)
+    IsolateRiver::TopoArcSet restrict;
+    for (int layer : restrictLayers) {
+        IsolateRiver::TopoArcVector found;
+        filter->searchTopoArcs(layer, found);
+        for (TopoArc* arc : found)
             if (arc != nullptr)
                 restrict.insert(arc);
     }
     RefineKernel::TopologyArcFilter::destroy(filter);
-    if (restrict.empty())
-        return false;
-    TopoArcVector restrictList;
+    IsolateRiver::TopoArcVector list;
     for (TopoArc* arc : restrict)
-        restrictList.push_back(arc);
+        list.push_back(arc);
+    return list;
+}
+
+} // namespace
+
+bool IsolateRiver::buildExtensionIndexes(ExtensionIndexes& indexes)
+{
+    TopoArcVector all;
+    for (TopoArc* arc : m_topology->getTopoArcs())
+        if (arc != nullptr)
+            all.push_back(arc);
+    const TopoArcVector restrictList = isolateRestrictArcsAmong(all, m_restrictLayerIDs);
+    if (restrictList.empty())
+        return false;
     RiverExtension::buildArcIndex(restrictList, indexes.arcIndex);
+    for (std::uint64_t i = 0; i < indexes.arcIndex.arcs.size(); ++i)
+        indexes.arcEntries[indexes.arcIndex.arcs[i]] = i;
     RiverExtension::buildSegmentIndex(*m_topology, indexes.segmentIndex);
+    // The segment index holds the arcs' segments in topology order.
+    std::uint64_t first = 0;
+    for (TopoArc* arc : all) {
+        indexes.arcsBySerial[arc->getSerial()] = arc;
+        const Geometries::LineString* line = arc->getLineString();
+        if (line == nullptr)
+            continue;
+        const std::uint64_t count = line->getPointsCount() > 1 ? line->getPointsCount() - 1 : 0;
+        indexes.segmentEntries[arc] = std::make_pair(first, first + count);
+        first += count;
+    }
     return true;
+}
+
+void IsolateRiver::followExtensionEdit(const Algorithm::TopoUpdateInfo& info, ExtensionIndexes& indexes) const
+{
+    std::unordered_set<const TopoArc*> gone;
+    const auto retire = [&indexes](const TopoArc* arc) {
+        const auto entry = indexes.arcEntries.find(arc);
+        if (entry != indexes.arcEntries.end()) {
+            RiverExtension::retireEntry(indexes.arcIndex, entry->second);
+            indexes.arcEntries.erase(entry);
+        }
+        const auto segments = indexes.segmentEntries.find(arc);
+        if (segments != indexes.segmentEntries.end()) {
+            RiverExtension::retireEntries(indexes.segmentIndex, segments->second.first, segments->second.second);
+            indexes.segmentEntries.erase(segments);
+        }
+    };
+    if (info.removedArcs != nullptr)
+        for (TopoArc* arc : *info.removedArcs)
+            if (arc != nullptr && gone.insert(arc).second) {
+                retire(arc);
+                const auto held = indexes.arcsBySerial.find(arc->getSerial());
+                if (held != indexes.arcsBySerial.end() && held->second == arc)
+                    indexes.arcsBySerial.erase(held);
+            }
+    TopoArcVector fresh;
+    std::unordered_set<const TopoArc*> seen;
+    for (const Algorithm::AlgorithmVectorT<TopoArc*>* list : {info.addedArcs, info.changedArcs})
+        if (list != nullptr)
+            for (TopoArc* arc : *list)
+                if (arc != nullptr && gone.count(arc) == 0 && seen.insert(arc).second)
+                    fresh.push_back(arc);
+    for (TopoArc* arc : fresh) {
+        retire(arc);
+        indexes.arcsBySerial[arc->getSerial()] = arc;
+        indexes.segmentEntries[arc] = RiverExtension::insertSegments(arc->getLineString(), indexes.segmentIndex);
+    }
+    for (TopoArc* arc : isolateRestrictArcsAmong(fresh, m_restrictLayerIDs))
+        if (std::optional<std::uint64_t> entry = RiverExtension::insertArc(arc, indexes.arcIndex))
+            indexes.arcEntries[arc] = *entry;
 }
 
 bool IsolateRiver::extendArc(const TopoNodeVector& nodes, const TopoArcSet& /*tree*/, double distance,
@@ -131,7 +204,7 @@ bool IsolateRiver::extendArc(const TopoNodeVector& nodes, const TopoArcSet& /*tr
 }
 
 bool IsolateRiver::extendArcWith(const TopoNodeVector& nodes, double distance, unsigned char extendStyle,
-                                 const ExtensionIndexes& indexes)
+                                 ExtensionIndexes& indexes)
 {
     if (!(distance > 0) || nodes.empty() || m_topology == nullptr)
         return false;
@@ -150,11 +223,16 @@ bool IsolateRiver::extendArcWith(const TopoNodeVector& nodes, double distance, u
         std::vector<std::uint64_t> hits;
         arcIndex.tree.searchRect(low, high, hits);
         // The index answers in the order of its packing: take the arcs in
-        // list order, so that equally near candidates keep it.
+        // serial order, so that equally near candidates keep it.
         if (hits.empty() || node->getArcSpokeSize() != 1)
             continue;
         TopoArc* own = node->getSpoke(0);
-        std::sort(hits.begin(), hits.end());
+        hits.erase(std::remove_if(hits.begin(), hits.end(),
+                                  [&arcIndex](std::uint64_t hit) { return !RiverExtension::isLive(arcIndex, hit); }),
+                   hits.end());
+        std::sort(hits.begin(), hits.end(), [&arcIndex](std::uint64_t a, std::uint64_t b) {
+            return arcIndex.arcs[a]->getSerial() < arcIndex.arcs[b]->getSerial();
+        });
         std::vector<IsolateRanked> ranked;
         for (std::uint64_t hit : hits) {
             TopoArc* candidate = arcIndex.arcs[hit];
@@ -233,6 +311,7 @@ bool IsolateRiver::extendArcWith(const TopoNodeVector& nodes, double distance, u
     Geometries::GeoVectorT<Geometries::LineString*> lines;
     lines.push_back(changedLine);
     Algorithm::TopoUpdateInfo info = m_topology->updateModifyArc(arcs, lines, true, true, 0.2);
+    followExtensionEdit(info, indexes);
     m_topology->updateArcPostProcess(info);
     return true;
 }

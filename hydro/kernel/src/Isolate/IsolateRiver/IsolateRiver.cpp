@@ -303,40 +303,48 @@ bool IsolateRiver::process()
         treeSerials.push_back(isolateSerialsOf(trees[i]));
     bool changed = false;
     std::unique_ptr<ExtensionIndexes> indexes;
-    for (std::size_t c = 0; c < candidates.size(); ++c) {
-        const std::size_t i = candidates[c];
-        if (lengths[i] < m_extendLengthEpsilon)
-            continue;
-        TopoArcSet tree;
-        if (!changed) {
-            tree = trees[i];
-        } else {
-            for (TopoArc* arc : m_topology->getTopoArcs())
-                if (arc != nullptr && treeSerials[c].count(arc->getSerial()) != 0)
-                    tree.insert(arc);
-            // An earlier extension may have met this tree and joined it to
-            // a restrict arc: then it leaves the result like a tree of its own
-            // extension.
-            if (!tree.empty() && isJoinedToRestrict(*tree.begin())) {
+    {
+        // One extension after another: the topology's lists close up once at
+        // the end (their order kept) instead of after every extension.
+        Algorithm::Topology::ListEditScope edits(m_topology);
+        for (std::size_t c = 0; c < candidates.size(); ++c) {
+            const std::size_t i = candidates[c];
+            if (lengths[i] < m_extendLengthEpsilon)
+                continue;
+            TopoArcSet tree;
+            if (!changed) {
+                tree = trees[i];
+            } else {
+                // An extension has been made, so the indexes exist and follow
+                // the topology's arcs.
+                for (std::uint64_t serial : treeSerials[c]) {
+                    const auto held = indexes->arcsBySerial.find(serial);
+                    if (held != indexes->arcsBySerial.end())
+                        tree.insert(held->second);
+                }
+                // An earlier extension may have met this tree and joined it to
+                // a restrict arc: then it leaves the result like a tree of its own
+                // extension.
+                if (!tree.empty() && isJoinedToRestrict(*tree.begin())) {
+                    for (std::uint64_t serial : treeSerials[c])
+                        selectedSerials.erase(serial);
+                    continue;
+                }
+            }
+            TopoNodeVector nodes = getDangleNodes(tree);
+            if (nodes.empty() || !(m_distanceEpsilon > 0))
+                continue;
+            // Built once; every extension keeps them in step with its edit.
+            if (!indexes) {
+                indexes.reset(new ExtensionIndexes());
+                if (!buildExtensionIndexes(*indexes))
+                    break;
+            }
+            if (extendArcWith(nodes, m_distanceEpsilon, m_extendStyle, *indexes)) {
+                changed = true;
                 for (std::uint64_t serial : treeSerials[c])
                     selectedSerials.erase(serial);
-                continue;
             }
-        }
-        TopoNodeVector nodes = getDangleNodes(tree);
-        if (nodes.empty() || !(m_distanceEpsilon > 0))
-            continue;
-        // The indexes hold for the topology until an extension changes it.
-        if (!indexes) {
-            indexes.reset(new ExtensionIndexes());
-            if (!buildExtensionIndexes(*indexes))
-                break;
-        }
-        if (extendArcWith(nodes, m_distanceEpsilon, m_extendStyle, *indexes)) {
-            indexes.reset();
-            changed = true;
-            for (std::uint64_t serial : treeSerials[c])
-                selectedSerials.erase(serial);
         }
     }
     m_isolateRiver.clear();

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #if defined(VEL_TEST_HAVE_SHAPELIB)
-#include "support/ShapeLayerReader.h"
+#include "IsolateWaterways.h"
 
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
@@ -32,40 +32,12 @@ namespace {
 
 using Algorithm::TopoArc;
 
-constexpr int kIsolateRealStreams = 0;
-constexpr int kIsolateRealRestrict = 1;
+constexpr int kIsolateRealRestrict = IsolateTest::kWaterwayRestrict;
+typedef IsolateTest::TopologyPtr IsolateRealTopology;
 
-struct IsolateRealRelease {
-    void operator()(Algorithm::Topology* t) const { Algorithm::Topology::destroyTopology(t); }
-};
-typedef std::unique_ptr<Algorithm::Topology, IsolateRealRelease> IsolateRealTopology;
-
-// The waterways in two layers; unnamed lines get name ID -1.
 IsolateRealTopology isolateRealRead()
 {
-    KernelTest::ShapeLayerReader layer(KernelTest::sharedDataFolder("liechtenstein"), "waterways");
-    if (!layer.isOpen())
-        return nullptr;
-    IsolateRealTopology topology(Algorithm::Topology::createTopology());
-    std::map<std::string, int> names;
-    for (int i = 0; i < layer.count(); ++i) {
-        const std::string kind = layer.text(i, "waterway");
-        int layerId = -1;
-        if (kind == "river" || kind == "riverbank" || kind == "canal")
-            layerId = kIsolateRealRestrict;
-        else if (kind == "stream" || kind == "drain" || kind == "ditch")
-            layerId = kIsolateRealStreams;
-        if (layerId < 0)
-            continue;
-        const std::string name = layer.text(i, "name");
-        int nameId = -1;
-        if (!name.empty())
-            nameId = names.emplace(name, static_cast<int>(names.size())).first->second;
-        for (const KernelTest::OwnedGeometry& line : layer.linesOf(i))
-            topology->addGeometry(line.get(), i, layerId, 0, nameId);
-    }
-    topology->dealNodeArcTopology(Algorithm::kStepsArcCleanup);
-    return topology;
+    return IsolateTest::readWaterways();
 }
 
 bool isolateRealHasRestrict(const IsolateRiver::TopoArcVector& tree)

@@ -14,6 +14,11 @@
 #include <Geometries/Point.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -128,6 +133,56 @@ public:
     using RiverLevel::m_topology;
     using RiverLevel::m_walkedArcs;
     using RiverLevel::prepareRiverLengthToWidth;
+};
+
+// FNV-1a over the words given, in order: the fingerprint the equality
+// tests record of a pass's output.
+class ResultDigest {
+public:
+    void add(std::uint64_t word)
+    {
+        for (int b = 0; b < 8; ++b) {
+            m_hash ^= (word >> (8 * b)) & 0xffu;
+            m_hash *= 1099511628211ull;
+        }
+    }
+    void add(double value)
+    {
+        std::uint64_t word = 0;
+        std::memcpy(&word, &value, sizeof word);
+        add(word);
+    }
+    // Every arc of the topology in its order: feature, layer, name and
+    // vertices. Serials are left out: they count on across the topologies
+    // of a run. Returns each arc's place in that order.
+    std::map<const Algorithm::TopoArc*, std::uint64_t> addArcs(Algorithm::Topology& topology)
+    {
+        std::map<const Algorithm::TopoArc*, std::uint64_t> places;
+        for (const Algorithm::TopoArc* arc : topology.getTopoArcs()) {
+            if (arc == nullptr)
+                continue;
+            places.emplace(arc, places.size());
+            add(static_cast<std::uint64_t>(arc->getID()));
+            add(static_cast<std::uint64_t>(arc->getLayerID()));
+            add(static_cast<std::uint64_t>(arc->getNameID()));
+            const Geometries::LineString* line = arc->getLineString();
+            for (std::uint64_t k = 0; k < line->getPointsCount(); ++k) {
+                add(line->getPoint(k).getX());
+                add(line->getPoint(k).getY());
+            }
+        }
+        add(static_cast<std::uint64_t>(places.size()));
+        return places;
+    }
+    std::string text() const
+    {
+        char buffer[24];
+        std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(m_hash));
+        return buffer;
+    }
+
+private:
+    std::uint64_t m_hash = 1469598103934665603ull;
 };
 
 } // namespace RiverLevelTest
