@@ -99,9 +99,12 @@ bool deleteResolvedStore(const OutputStoreReference& target)
         case StorePathLookup::IgnoringCase:
             break;
         }
-        if (deleteShapefileSet(found))
+        // The removal goes through the group's journal: a run stopped half
+        // way is finished by the next one that holds the set's folder, so
+        // the set never stays with part of its files.
+        if (group.removeShapefileOnCommit(toNativePath(found)) && group.commit())
             return true;
-        StoreCore::LastError::setIfNone("shapefile " + found, "无法删除");
+        StoreCore::LastError::setIfNone("shapefile " + found, "无法删除: " + group.lastError());
         return false;
     }
     if (target.kind == StoreKind::Database && !target.path.empty() && !target.layer.empty()) {
@@ -273,6 +276,18 @@ bool holdPair(const std::string& from, const std::string& to, RenameRun& run)
     return locked;
 }
 
+// A journaled move commits the run's group, which lets go of every lock it
+// held: the sets still waiting for their retry are held again.
+void holdAgain(RenameRun& run)
+{
+    for (const auto& pair : run.pending) {
+        for (const std::string& name : {pair.first, pair.second}) {
+            if (!name.empty() && !hasWindowsRoot(name) && !holdStore(run.group, name))
+                run.unheld = true;
+        }
+    }
+}
+
 // One Name element; a rename or move that fails is noted as pending.
 void renameOne(const MissionElement* name, RenameRun& run)
 {
@@ -286,8 +301,10 @@ void renameOne(const MissionElement* name, RenameRun& run)
         if (run.kind == RenameKind::Shapefiles && !renameSource(named, run, from))
             return;
         bool renamed = false;
-        if (run.kind == RenameKind::Shapefiles)
-            renamed = moveShapefileSet(from, to, false);
+        if (run.kind == RenameKind::Shapefiles) {
+            renamed = moveShapefileSetJournaled(run.group, from, to);
+            holdAgain(run);
+        }
         else if (run.kind == RenameKind::SqliteLayers)
             renamed = renameSqliteLayerTellingWhy(run.base, from, to);
         else
@@ -316,7 +333,9 @@ void renameOne(const MissionElement* name, RenameRun& run)
         std::string from;
         if (!renameSource(named, run, from))
             return;
-        if (!moveShapefileSet(from, to, false))
+        const bool moved = moveShapefileSetJournaled(run.group, from, to);
+        holdAgain(run);
+        if (!moved)
             run.pending.emplace_back(from, to);
     }
 }
