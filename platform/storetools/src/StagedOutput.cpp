@@ -9,6 +9,7 @@
 #include <StoreCore/FeatureClassSchema.h>
 #include <StoreCore/FileSync.h>
 #include <StoreCore/LockWait.h>
+#include <StoreCore/OpenRecovery.h>
 
 #include <algorithm>
 #include <atomic>
@@ -67,6 +68,9 @@ void reachStep(const std::string& step, const std::string& path)
     if (StagedOutput::StepHook hook = g_stepHook.load())
         hook((step + " " + path).c_str());
 }
+
+// How deep the calling thread is in folder clean-ups.
+thread_local int g_cleanUpDepth = 0;
 
 std::string slashes(std::string path)
 {
@@ -1258,6 +1262,11 @@ const std::string& StagedOutput::lastError() const
 
 bool StagedOutput::cleanUpFolder(const std::string& folder, std::string* error, std::vector<std::string>* messages)
 {
+    // A database the recovery opens is not recovered again from within.
+    struct Nesting {
+        Nesting() { ++g_cleanUpDepth; }
+        ~Nesting() { --g_cleanUpDepth; }
+    } nesting;
     const std::string path = slashes(folder);
     bool readable = false;
     std::vector<std::string> entries = folderEntries(path, readable);
@@ -1400,6 +1409,35 @@ bool StagedOutput::isStagingName(const std::string& name, long* pid)
         *pid = parsed.pid;
     return true;
 }
+
+namespace {
+
+// Before a store opens, the commits that killed processes left in its
+// folder are finished or undone: a reader never sees a set torn by one.
+// Only a folder that holds a journal is touched; a reader that may not
+// write there opens what is there.
+void recoverBeforeOpen(const char* connectionString)
+{
+    const std::string path = slashes(connectionString);
+    if (path.empty() || g_cleanUpDepth > 0)
+        return;
+    const std::string folder = isFolder(path) ? path : folderOf(path);
+    bool readable = false;
+    const std::vector<std::string> entries = folderEntries(folder.empty() ? "." : folder, readable);
+    const bool anyJournal = std::any_of(entries.begin(), entries.end(), [](const std::string& entry) {
+        StagingName parsed;
+        return parseStagingName(entry, parsed) && parsed.kind == StagingName::Journal && processGone(parsed.pid);
+    });
+    if (readable && anyJournal)
+        StagedOutput::cleanUpFolder(folder.empty() ? "." : folder);
+}
+
+__attribute__((constructor)) void registerRecoveryBeforeOpen()
+{
+    StoreCore::OpenRecovery::setHook(&recoverBeforeOpen);
+}
+
+} // namespace
 
 void StagedOutput::setStepHook(StepHook hook)
 {

@@ -643,6 +643,14 @@ TEST_F(StagedOutputTest, KilledRemovalOrRenameLeavesWholeSets)
             SCOPED_TRACE("killed at step " + std::to_string(k));
             restoreFolder(folder, old);
             ASSERT_TRUE(runChild(k, work).killed);
+            // A reader opening the folder before any writer ran sees whole
+            // sets: the open itself finishes or undoes the commit.
+            const int gone = count(DatastoreType_SHP, *scenario.gone, fs::path(*scenario.gone).stem().string());
+            auto opened = folderBytes(folder);
+            for (auto it = opened.begin(); it != opened.end();)
+                it = StagedOutput::isStagingName(it->first) ? opened.erase(it) : std::next(it);
+            EXPECT_TRUE(opened == old || opened == fresh);
+            EXPECT_EQ(gone, opened == old ? 3 : -1);
             std::string error;
             EXPECT_TRUE(StagedOutput::cleanUpFolder(folder, &error)) << error;
             const auto files = folderBytes(folder);
