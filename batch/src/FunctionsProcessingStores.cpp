@@ -2,6 +2,7 @@
 // and renaming (40) shapefile sets and SQLite layers.
 
 #include <TaskRunner/FunctionsProcessing.h>
+#include <TaskRunner/MissionReport.h>
 
 #include <TaskRunner/BatchLog.h>
 #include <TaskRunner/MissionSettings.h>
@@ -276,6 +277,19 @@ bool holdPair(const std::string& from, const std::string& to, RenameRun& run)
     return locked;
 }
 
+// The child elements, each recorded as asked only by the caller that takes
+// it: childElements would take every child, a misspelled one included.
+std::vector<const MissionElement*> storeMissionChildren(const MissionElement* parent)
+{
+    std::vector<const MissionElement*> children;
+    for (const MissionElement* child = parent != nullptr ? parent->first_node() : nullptr; child != nullptr;
+         child = child->next_sibling()) {
+        if (child->type() == rapidxml::node_element)
+            children.push_back(child);
+    }
+    return children;
+}
+
 // A journaled move commits the run's group, which lets go of every lock it
 // held: the sets still waiting for their retry are held again.
 void holdAgain(RenameRun& run)
@@ -343,8 +357,15 @@ void renameOne(const MissionElement* name, RenameRun& run)
 // The Name and Group children of the element in order, groups nested.
 void renameChildren(const MissionElement* element, RenameRun& run)
 {
-    for (const MissionElement* child : childElements(element)) {
+    for (const MissionElement* child : storeMissionChildren(element)) {
         const std::string name = elementName(child);
+        // Only Name and Group elements rename: another name (a misspelled
+        // one) is an unknown setting, told by the report for the mission's
+        // own children and here for a group's.
+        if (name == "Name" || name == "Group")
+            MissionReport::noteAsked(element, name.c_str());
+        else if (elementName(element) == "Group")
+            MissionReport::warnUnknown("Group/" + name);
         if (name == "Name")
             renameOne(child, run);
         else if (name == "Group")
@@ -375,7 +396,11 @@ bool FunctionsProcessing::ParseDeleteDataStoresMission(const MissionElement* mis
     const int start = readChildInt(mission, "MissionWhileStartIndex", 0);
     const MissionElement* paraIn = firstChildElement(mission, "ParaIn");
     bool result = true;
-    for (const MissionElement* element : childElements(paraIn != nullptr ? paraIn : mission)) {
+    for (const MissionElement* element : storeMissionChildren(paraIn != nullptr ? paraIn : mission)) {
+        // The store elements are this mission's settings; any other child
+        // is left to the report's unknown-setting warning.
+        if (elementName(element) == "FilePath" || elementName(element) == "DataSource")
+            MissionReport::noteAsked(element->parent(), elementName(element).c_str());
         // An empty path names nothing; joined to the base it would name the
         // set "<base>/.shp".
         if (namesNothing(element)) {

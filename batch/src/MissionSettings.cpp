@@ -87,8 +87,10 @@ bool checkChildIntRange(const MissionElement* parent, const char* name, const st
 
 bool checkChildNotNegative(const MissionElement* parent, const char* name, const std::string& where)
 {
-    std::string text;
-    if (!readChildText(parent, name, text))
+    // A look, not a read: a mission that fails later must not have its
+    // unread settings judged because this check looked into their element.
+    const std::string text = parent != nullptr ? elementText(parent->first_node(name)) : std::string();
+    if (text.empty())
         return true;
     const std::string trimmed = trimString(text);
     bool accepted = false;

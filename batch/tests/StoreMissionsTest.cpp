@@ -2,6 +2,8 @@
 
 #include "MissionTestSupport.h"
 
+#include <TaskRunner/BatchLog.h>
+
 #include <StoreCore/LastError.h>
 #include <StoreTools/StagedOutput.h>
 
@@ -266,6 +268,40 @@ TEST_F(StoreMissionsTest, KilledDeleteOrRenameIsFinishedByTheNextOpenAndRun)
             EXPECT_TRUE(noStagingFile());
         }
     }
+}
+
+// A misspelled child of the mission, or of a group of renames, is told as an
+// unknown setting, as every mission tells one in its settings.
+TEST_F(StoreMissionsTest, MisspelledChildrenAreToldAsUnknownSettings)
+{
+    struct Case {
+        std::string mission;
+        std::vector<std::string> unknown;
+    };
+    const Case cases[] = {
+        {"<Mission id=\"32\"><MissionWhileNumm>3</MissionWhileNumm><FilePath>gone</FilePath></Mission>",
+            {"任务 32 的 Mission/MissionWhileNumm 未被读取"}},
+        {"<Mission id=\"40\"><Nmae from=\"kept\" to=\"moved\"/><Group><Nmae from=\"kept\" to=\"moved\"/>"
+         "<Name from=\"a\" to=\"b\"/></Group></Mission>",
+            {"任务 40 的 Mission/Nmae 未被读取", "任务 40 的 Group/Nmae 未被读取"}},
+    };
+    makeSet(path("gone"), "gone");
+    makeSet(path("a"), "a");
+    for (const Case& c : cases) {
+        makeSet(path("kept"), "kept");
+        EXPECT_EQ(runMissions(c.mission), 0) << readFile(path("command.out"));
+        const std::string log = readFile(path(TaskRunner::kBatchLogFileName));
+        for (const std::string& line : c.unknown)
+            EXPECT_NE(log.find("未知设置：" + line), std::string::npos) << line << "\n" << log;
+        // Only the misspelled ones.
+        EXPECT_EQ(log.find("Mission/FilePath"), std::string::npos) << log;
+        EXPECT_EQ(log.find("/Name "), std::string::npos) << log;
+        EXPECT_EQ(log.find("/Group "), std::string::npos) << log;
+        EXPECT_TRUE(exists(path("kept.shp")));
+        EXPECT_FALSE(exists(path("moved.shp")));
+    }
+    EXPECT_FALSE(exists(path("gone.shp")));
+    EXPECT_EQ(set(path("b")), "a.shp");
 }
 
 } // namespace
