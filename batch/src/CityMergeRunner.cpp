@@ -10,6 +10,7 @@
 #include <OverlayOps/FileStem.h>
 #include <OverlayOps/TextHelpers.h>
 #include <StoreTools/DataStoreMerge.h>
+#include <StoreTools/DataStoreRead.h>
 #include <StoreTools/StagedOutput.h>
 
 #include <IO/FileReplace.h>
@@ -118,6 +119,39 @@ bool readLines(const std::string& path, std::vector<std::string>& lines)
     return true;
 }
 
+// The first of the members a shapefile set cannot do without (beside its
+// ".shp" file, same stem, lower-case ending) that is not there; empty when
+// none is missing.
+std::string missingMember(const std::string& shpPath)
+{
+    const std::string stem = shpPath.substr(0, shpPath.size() - 4);
+    for (const char* ending : {".shx", ".dbf"}) {
+        if (!isFile(stem + ending))
+            return ending;
+    }
+    return std::string();
+}
+
+// Reads every feature the store lists: a truncated ".shp" file still lists
+// the records of its index, but the reader passes over those it cannot read.
+bool readsWhole(StoreCore::DataStore* store, std::string& reason)
+{
+    StoreTools::DataStoreRead reader;
+    reader.setDataStore(store);
+    reader.resetReading(false);
+    StoreCore::StoreCoreVectorT<int> ids;
+    StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
+    size_t read = 0;
+    while (reader.getNextBlock(ids, features))
+        read += features.size();
+    const size_t listed = reader.getIdCount();
+    store->ResetReading();
+    if (read == listed)
+        return true;
+    reason = "holds " + std::to_string(listed) + " features, " + std::to_string(read) + " of them readable";
+    return false;
+}
+
 void releaseSource(StoreCore::DataStore*& store)
 {
     StoreCore::SpatialDataStore* spatial = store;
@@ -191,7 +225,8 @@ bool CityMergeRunner::exportDataResult()
     if (!isFolder(m_srcFilePath))
         return fail("city merge: source folder " + m_srcFilePath + " does not exist");
     if (!isFolder(m_dstFilePath)) {
-        ::mkdir(toNativePath(m_dstFilePath).c_str(), 0777);
+        std::error_code made;
+        fs::create_directories(toNativePath(m_dstFilePath), made);
         if (!isFolder(m_dstFilePath))
             return fail("city merge: destination folder " + m_dstFilePath + " cannot be made");
     }
@@ -217,23 +252,45 @@ bool CityMergeRunner::exportDataResult()
         if (layer == m_lcaName)
             continue;
         StoreCore::StoreCoreVectorT<StoreCore::DataStore*> stores;
+        bool complete = true;
         for (size_t i = 0; i < counties.size(); ++i) {
             const std::string path = shapefileOf(source + "/" + counties[i], countyFiles[i], layer);
             if (path.empty())
                 continue;
+            // Without its index the set does not open; without its table it
+            // would open with every attribute blank.
+            const std::string missing = missingMember(path);
+            if (!missing.empty()) {
+                note("county " + counties[i] + ": layer " + layer + " (" + path + ") lacks its " + missing + " file");
+                complete = false;
+                continue;
+            }
             StoreCore::SpatialDataStore* opened = OverlayOps::DataStoreImport::importSpatialDataStore(
                 localToUtf8(path).c_str(), localToUtf8(layer).c_str(), StoreCore::DatastoreType_SHP,
                 StoreCore::Encoding_ASCII, false);
             auto* store = dynamic_cast<StoreCore::DataStore*>(opened);
-            if (store != nullptr)
+            std::string unread;
+            if (store != nullptr && !readsWhole(store, unread)) {
+                note("county " + counties[i] + ": layer " + layer + " (" + path + ") " + unread);
+                complete = false;
+            } else if (store != nullptr) {
                 stores.push_back(store);
-            else if (opened != nullptr)
+                continue;
+            } else {
+                note("county " + counties[i] + ": layer " + layer + " (" + path
+                    + ") not opened: " + StoreCore::LastError::text());
+                complete = false;
+            }
+            if (opened != nullptr)
                 OverlayOps::DataStoreImport::releaseSpatialDataStoreAndConnection(opened, true);
-            else
-                note("layer " + path + " not opened: " + StoreCore::LastError::text());
         }
-        if (stores.empty())
+        // A merged layer short of a county's features would pass for the
+        // whole city: the earlier merged layer stays instead.
+        if (stores.empty() || !complete) {
+            for (StoreCore::DataStore*& store : stores)
+                releaseSource(store);
             continue;
+        }
 
         // The merged layer is written under a temporary name and replaces an
         // earlier one only once completely written.
@@ -287,7 +344,7 @@ bool CityMergeRunner::exportDataResult()
                 note("layer " + path + " not copied to " + target);
         }
     }
-    return true;
+    return m_error.empty();
 }
 
 bool CityMergeRunner::exportTemplateResult()
@@ -402,13 +459,21 @@ bool CityMergeRunner::exportTemplateResult()
 
     // Automatic link file: every line naming the county template is followed
     // by the links to all county files and the city file.
+    // The links an earlier run added are dropped first: a second run gives
+    // the same file, not a second set of links.
+    const std::string linkStart = localToUtf8("<Link run=\"true\">" + xmlText(seriesRelative + "/"));
+    const std::string countyLinkStart = linkStart + localToUtf8(xmlText(k + "_"));
+    const std::string cityLink = localToUtf8("<Link run=\"true\">" + xmlText(seriesRelative + "/" + cityFile) + "</Link>");
     std::string links;
     for (const std::string& county : counties)
         links += localToUtf8("<Link run=\"true\">" + xmlText(seriesRelative + "/" + k + "_" + county + ".xml") + "</Link>") + "\n";
-    links += localToUtf8("<Link run=\"true\">" + xmlText(seriesRelative + "/" + cityFile) + "</Link>") + "\n";
+    links += cityLink + "\n";
     const std::string countyName = localToUtf8(m_templateCounty);
     std::string automaticText;
     for (const std::string& line : automaticLines) {
+        const std::string bare = !line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
+        if (bare == cityLink || (bare.compare(0, countyLinkStart.size(), countyLinkStart) == 0 && endsWith(bare, ".xml</Link>")))
+            continue;
         automaticText += line + "\n";
         if (line.find(countyName) != std::string::npos)
             automaticText += links;

@@ -141,6 +141,8 @@ bool FunctionsProcessing::ParseDataContourSelectMission(const MissionElement* mi
     if (input == nullptr)
         return StoreCore::LastError::fail("ParaIn/FilePath " + layerElementText(inputElement),
             "输入图层无法打开：" + StoreCore::LastError::take());
+    if (!checkNotPointLayer(input, "ParaIn/FilePath " + layerElementText(inputElement)))
+        return false;
     StoreCore::DataStore* output = nullptr;
     if (!createMissionOutputStore(input, outputElement, base, output, Geometries::GeometryType_Unknow, nullptr, -1,
             stores.staging(0))) {

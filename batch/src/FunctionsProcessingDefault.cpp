@@ -118,6 +118,26 @@ void createOutputs(int id, const MissionElement* paraIn, const MissionElement* p
     }
 }
 
+// Lengths, areas, scales and tolerances of the bodies, none of which means
+// anything below 0: refused before any store is opened or held.
+bool checkDefaultMissionLengths(int id, const MissionElement* paraIn)
+{
+    const MissionElement* parameter = firstChildElement(paraIn, "Parameter");
+    switch (id) {
+    case kShortContourMission:
+        return checkChildrenNotNegative(parameter, {"LineLength", "NodeDistance"}, "ParaIn/Parameter/");
+    case kLineSimplifyMission:
+    case kPolygonSimplifyMission:
+        return checkChildrenNotNegative(paraIn, {"FuzzyTolerance", "IntersectionEpsilon"}, "ParaIn/");
+    case kBuildingOutlineMission:
+        return checkChildrenNotNegative(parameter, {"AlphaScale", "ShapeScale"}, "ParaIn/Parameter/");
+    case kPolygonMergeMission:
+        return checkChildrenNotNegative(parameter, {"DensityScale", "DistanceFilterEpsilon"}, "ParaIn/Parameter/");
+    default:
+        return true;
+    }
+}
+
 } // namespace
 
 bool FunctionsProcessing::hasDefaultMissionBody(int id)
@@ -139,6 +159,8 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
     const MissionElement* paraIn = firstChildElement(mission, "ParaIn");
     if (paraIn == nullptr || flatLayerElements(paraIn).empty())
         return StoreCore::LastError::fail("任务元素", "ParaIn 中没有 FilePath 或 DataSource 图层");
+    if (!checkDefaultMissionLengths(id, paraIn))
+        return false;
     const MissionElement* paraOut = firstChildElement(mission, "ParaOut");
     MissionStoreSet stores;
     // Each output is held before any input is read: an output that names
@@ -162,6 +184,16 @@ bool FunctionsProcessing::DoDefaultMission(const MissionElement* mission, int id
     // created: a mission that cannot run creates and replaces nothing.
     if (!checkBuildingMission(id, paraIn, stores.inputs()) || !checkLineSimplifySettings(id, paraIn))
         return false;
+    if (id == kShortContourMission || id == kLineSimplifyMission || id == kPolygonSimplifyMission
+        || id == kBuildingSimplifyMission) {
+        const std::vector<const MissionElement*> elements = flatLayerElements(paraIn);
+        for (size_t i = 0; i < stores.inputs().size(); ++i) {
+            const std::string where = "ParaIn/" + (i < elements.size() ? elementName(elements[i]) + " "
+                    + layerElementText(elements[i]) : std::string("FilePath"));
+            if (!checkNotPointLayer(stores.input(i), where))
+                return false;
+        }
+    }
     std::vector<std::string> createFailures;
     createOutputs(id, paraIn, paraOut, base, stores, lockFailures, createFailures);
     const std::vector<const MissionElement*> inputElements = flatLayerElements(paraIn);

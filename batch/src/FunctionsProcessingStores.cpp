@@ -2,6 +2,7 @@
 // and renaming (40) shapefile sets and SQLite layers.
 
 #include <TaskRunner/FunctionsProcessing.h>
+#include <TaskRunner/MissionReport.h>
 
 #include <TaskRunner/BatchLog.h>
 #include <TaskRunner/MissionSettings.h>
@@ -99,9 +100,12 @@ bool deleteResolvedStore(const OutputStoreReference& target)
         case StorePathLookup::IgnoringCase:
             break;
         }
-        if (deleteShapefileSet(found))
+        // The removal goes through the group's journal: a run stopped half
+        // way is finished by the next one that holds the set's folder, so
+        // the set never stays with part of its files.
+        if (group.removeShapefileOnCommit(toNativePath(found)) && group.commit())
             return true;
-        StoreCore::LastError::setIfNone("shapefile " + found, "无法删除");
+        StoreCore::LastError::setIfNone("shapefile " + found, "无法删除: " + group.lastError());
         return false;
     }
     if (target.kind == StoreKind::Database && !target.path.empty() && !target.layer.empty()) {
@@ -273,6 +277,31 @@ bool holdPair(const std::string& from, const std::string& to, RenameRun& run)
     return locked;
 }
 
+// The child elements, each recorded as asked only by the caller that takes
+// it: childElements would take every child, a misspelled one included.
+std::vector<const MissionElement*> storeMissionChildren(const MissionElement* parent)
+{
+    std::vector<const MissionElement*> children;
+    for (const MissionElement* child = parent != nullptr ? parent->first_node() : nullptr; child != nullptr;
+         child = child->next_sibling()) {
+        if (child->type() == rapidxml::node_element)
+            children.push_back(child);
+    }
+    return children;
+}
+
+// A journaled move commits the run's group, which lets go of every lock it
+// held: the sets still waiting for their retry are held again.
+void holdAgain(RenameRun& run)
+{
+    for (const auto& pair : run.pending) {
+        for (const std::string& name : {pair.first, pair.second}) {
+            if (!name.empty() && !hasWindowsRoot(name) && !holdStore(run.group, name))
+                run.unheld = true;
+        }
+    }
+}
+
 // One Name element; a rename or move that fails is noted as pending.
 void renameOne(const MissionElement* name, RenameRun& run)
 {
@@ -286,8 +315,10 @@ void renameOne(const MissionElement* name, RenameRun& run)
         if (run.kind == RenameKind::Shapefiles && !renameSource(named, run, from))
             return;
         bool renamed = false;
-        if (run.kind == RenameKind::Shapefiles)
-            renamed = moveShapefileSet(from, to, false);
+        if (run.kind == RenameKind::Shapefiles) {
+            renamed = moveShapefileSetJournaled(run.group, from, to);
+            holdAgain(run);
+        }
         else if (run.kind == RenameKind::SqliteLayers)
             renamed = renameSqliteLayerTellingWhy(run.base, from, to);
         else
@@ -316,7 +347,9 @@ void renameOne(const MissionElement* name, RenameRun& run)
         std::string from;
         if (!renameSource(named, run, from))
             return;
-        if (!moveShapefileSet(from, to, false))
+        const bool moved = moveShapefileSetJournaled(run.group, from, to);
+        holdAgain(run);
+        if (!moved)
             run.pending.emplace_back(from, to);
     }
 }
@@ -324,8 +357,15 @@ void renameOne(const MissionElement* name, RenameRun& run)
 // The Name and Group children of the element in order, groups nested.
 void renameChildren(const MissionElement* element, RenameRun& run)
 {
-    for (const MissionElement* child : childElements(element)) {
+    for (const MissionElement* child : storeMissionChildren(element)) {
         const std::string name = elementName(child);
+        // Only Name and Group elements rename: another name (a misspelled
+        // one) is an unknown setting, told by the report for the mission's
+        // own children and here for a group's.
+        if (name == "Name" || name == "Group")
+            MissionReport::noteAsked(element, name.c_str());
+        else if (elementName(element) == "Group")
+            MissionReport::warnUnknown("Group/" + name);
         if (name == "Name")
             renameOne(child, run);
         else if (name == "Group")
@@ -356,7 +396,11 @@ bool FunctionsProcessing::ParseDeleteDataStoresMission(const MissionElement* mis
     const int start = readChildInt(mission, "MissionWhileStartIndex", 0);
     const MissionElement* paraIn = firstChildElement(mission, "ParaIn");
     bool result = true;
-    for (const MissionElement* element : childElements(paraIn != nullptr ? paraIn : mission)) {
+    for (const MissionElement* element : storeMissionChildren(paraIn != nullptr ? paraIn : mission)) {
+        // The store elements are this mission's settings; any other child
+        // is left to the report's unknown-setting warning.
+        if (elementName(element) == "FilePath" || elementName(element) == "DataSource")
+            MissionReport::noteAsked(element->parent(), elementName(element).c_str());
         // An empty path names nothing; joined to the base it would name the
         // set "<base>/.shp".
         if (namesNothing(element)) {

@@ -118,6 +118,10 @@ bool FunctionsProcessing::ParseDataSpatialCheckMission(const MissionElement* mis
     const MissionElement* paraIn = firstChildElement(mission, "ParaIn");
     if (paraIn == nullptr)
         return StoreCore::LastError::fail("任务元素", "缺少 ParaIn");
+    // Tolerances have no meaning below 0; nothing is opened before this.
+    if (!checkChildrenNotNegative(firstChildElement(paraIn, "Parameter"),
+            {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"}, "ParaIn/Parameter/"))
+        return false;
     TopologyRun run;
     run.check.reset(DataSpatialCheck::create());
     if (run.check == nullptr)

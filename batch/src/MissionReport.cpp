@@ -105,6 +105,17 @@ void MissionReport::warn(const std::string& line)
         report->m_warnings.push_back(line);
 }
 
+void MissionReport::warnUnknown(const std::string& path)
+{
+    if (MissionReport* report = current())
+        report->m_warnings.push_back(report->unknownLine(path));
+}
+
+std::string MissionReport::unknownLine(const std::string& path) const
+{
+    return std::string(kUnknownPrefix) + missionName() + " 的 " + path + " 未被读取，已忽略（名称是否拼错？）";
+}
+
 void MissionReport::warnCause(const std::string& reason)
 {
     if (MissionReport* report = current())
@@ -153,8 +164,7 @@ void MissionReport::unreadSettings(const MissionElement* container, const std::s
             continue;
         const std::string name = elementName(child);
         if (!asked(container, name))
-            lines.push_back(std::string(kUnknownPrefix) + missionName() + " 的 " + path + "/" + name
-                + " 未被读取，已忽略（名称是否拼错？）");
+            lines.push_back(unknownLine(path + "/" + name));
     }
 }
 
@@ -166,6 +176,10 @@ std::vector<std::string> MissionReport::lines(bool succeeded) const
     for (const std::string& note : StoreCore::Notes::lines())
         result.push_back(kNotePrefix + note);
     if (m_mission != nullptr) {
+        // The mission's own children (MissionWhileNum, its layers where a
+        // mission takes them there): judged as ParaIn and ParaOut are.
+        if (succeeded)
+            unreadSettings(m_mission, "Mission", result);
         const MissionElement* parameter = rawChild(m_mission, kParameter);
         unreadSettings(parameter, kParameter, result);
         for (const char* containerName : kContainers) {

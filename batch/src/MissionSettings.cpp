@@ -3,7 +3,11 @@
 #include <TaskRunner/MissionReport.h>
 #include <TaskRunner/TextHelpers.h>
 
+#include <StoreCore/DataStore.h>
+#include <StoreCore/FeatureSchema.h>
 #include <StoreCore/LastError.h>
+
+#include "GeometryKind.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -79,6 +83,48 @@ bool checkChildIntRange(const MissionElement* parent, const char* name, const st
 {
     return checkChildInteger(parent, name, where, [low, high](long long value) { return value >= low && value <= high; },
         "应为 " + std::to_string(low) + "-" + std::to_string(high));
+}
+
+bool checkChildNotNegative(const MissionElement* parent, const char* name, const std::string& where)
+{
+    // A look, not a read: a mission that fails later must not have its
+    // unread settings judged because this check looked into their element.
+    const std::string text = parent != nullptr ? elementText(parent->first_node(name)) : std::string();
+    if (text.empty())
+        return true;
+    const std::string trimmed = trimString(text);
+    bool accepted = false;
+    const double value = stringToDouble(trimmed, &accepted);
+    if (!accepted || !(value < 0.0))
+        return true;
+    return StoreCore::LastError::fail(where + " " + trimmed, "超出范围，应不小于 0");
+}
+
+bool checkChildrenNotNegative(const MissionElement* parent, const std::vector<const char*>& names,
+    const std::string& wherePrefix)
+{
+    for (const char* name : names) {
+        if (!checkChildNotNegative(parent, name, wherePrefix + name))
+            return false;
+    }
+    return true;
+}
+
+bool checkNotPointLayer(StoreCore::DataStore* store, const std::string& where)
+{
+    const StoreCore::FeatureSchema* schema = store != nullptr ? store->GetFeatureSchema() : nullptr;
+    if (schema == nullptr)
+        return true;
+    const Geometries::GeometryType geometryType = schema->GetGeomType();
+    if (geometryKindOf(geometryType) != Geometries::GeometryType_Point
+        && geometryType != Geometries::GeometryType_MultiPointZ)
+        return true;
+    const char* type = geometryType == Geometries::GeometryType_Point ? "Point"
+        : geometryType == Geometries::GeometryType_MultiPoint         ? "MultiPoint"
+                                                                      : "MultiPointZ";
+    const char* layer = store->GetLayerName();
+    return StoreCore::LastError::fail(where, "图层 " + std::string(layer != nullptr ? layer : "") + " 的几何类型为点（"
+            + type + "），本任务只处理线或面");
 }
 
 bool readChildFlagWord(const MissionElement* parent, const char* name, bool fallback)

@@ -291,6 +291,34 @@ bool moveShapefileSet(const std::string& oldShpPath, const std::string& newShpPa
     return true;
 }
 
+bool moveShapefileSetJournaled(StoreTools::StagedOutput& group, const std::string& oldShpPath,
+    const std::string& newShpPath)
+{
+    if (oldShpPath.empty() || newShpPath.empty() || oldShpPath == newShpPath)
+        return false;
+    const std::string from = toNativePath(utf8ToLocal(oldShpPath));
+    const std::string to = toNativePath(utf8ToLocal(newShpPath));
+    if (!isRegularFile(from) || sameFilePath(from, to))
+        return false;
+    for (const std::string& extension : setExtensions(StoreTools::shapefileSidecars())) {
+        if (exists(extension == ".shp" ? to : memberPath(to, extension)))
+            return false;
+    }
+    // A move between file systems copies file by file, which no journal of
+    // renames can finish or undo.
+    struct stat source {}, target {};
+    const std::string fromFolder = folderOfPath(from);
+    const std::string toFolder = folderOfPath(to);
+    if (::stat(fromFolder.empty() ? "." : fromFolder.c_str(), &source) != 0
+        || ::stat(toFolder.empty() ? "." : toFolder.c_str(), &target) != 0 || source.st_dev != target.st_dev)
+        return moveShapefileSet(oldShpPath, newShpPath, false);
+    if (group.moveShapefileOnCommit(from, to) && group.commit())
+        return true;
+    StoreCore::LastError::setIfNone("shapefile " + oldShpPath, "改名失败: " + group.lastError());
+    group.abandon();
+    return false;
+}
+
 namespace {
 
 std::string localShp(const std::string& utf8Shp)

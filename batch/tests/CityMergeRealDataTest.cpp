@@ -63,6 +63,20 @@ TEST_F(CityMergeRealDataTest, MunicipalitiesMergeIntoOneLayerEach)
     EXPECT_FALSE(exists(path("out/admin.shp")));
     for (const std::string& county : counties)
         EXPECT_EQ(count(path("out/" + county + "/admin.shp")), 1) << county;
+
+    // Schaan's roads cut short, as a copy broken half way leaves them: the
+    // merge fails naming the county and the layer, and the merged roads of
+    // the run before stay whole.
+    const std::string schaanRoads = path("city/Schaan/roads.shp");
+    std::filesystem::resize_file(schaanRoads, std::filesystem::file_size(schaanRoads) / 2);
+    TaskRunner::CityMergeRunner again;
+    again.setSrcFilePath(path("city").c_str());
+    again.setDstFilePath(path("out").c_str());
+    again.setLcaName("admin");
+    EXPECT_FALSE(again.exportDataResult());
+    EXPECT_NE(again.error().find("county Schaan: layer roads"), std::string::npos) << again.error();
+    EXPECT_EQ(count(path("out/roads.shp")), expected["roads"]);
+    EXPECT_EQ(count(path("out/buildings.shp")), expected["buildings"]);
 #endif
 }
 

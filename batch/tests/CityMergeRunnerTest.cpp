@@ -5,7 +5,12 @@
 
 #include <TaskRunner/CityMergeRunner.h>
 
+#include <StoreCore/LastError.h>
+
+#include <sys/mount.h>
 #include <sys/stat.h>
+
+#include <fstream>
 
 namespace MissionTest {
 namespace {
@@ -261,6 +266,142 @@ TEST_F(CityMergeRunnerTest, MissionReadsRelativeFoldersAgainstTheBase)
     EXPECT_TRUE(succeeded);
     EXPECT_EQ(features(path("out/roads.shp")), (std::vector<std::string>{"A1", "A2", "B1"}));
     EXPECT_FALSE(std::filesystem::exists(path("elsewhere/out")));
+}
+
+// A county layer that cannot be read whole, or a merged layer that cannot be
+// written, fails the data merge naming the county or the destination, and
+// the merged layer of the run before stays as it was.
+TEST_F(CityMergeRunnerTest, UnreadableCountyLayerOrUnwritableDestinationFailsKeepingTheOldMergedLayer)
+{
+    struct Case {
+        const char* name;
+        void (*spoil)(const std::string& roads); // B's roads.shp
+        const char* named;
+    };
+    const std::vector<Case> cases = {
+        {"missing index",
+            [](const std::string& roads) { std::filesystem::remove(roads.substr(0, roads.size() - 4) + ".shx"); },
+            "county B: layer roads"},
+        {"missing table",
+            [](const std::string& roads) { std::filesystem::remove(roads.substr(0, roads.size() - 4) + ".dbf"); },
+            "county B: layer roads"},
+        {"empty", [](const std::string& roads) { std::filesystem::resize_file(roads, 0); }, "county B: layer roads"},
+        {"truncated",
+            [](const std::string& roads) {
+                std::filesystem::resize_file(roads, std::filesystem::file_size(roads) - 20);
+            },
+            "county B: layer roads"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(path("城市"));
+        std::filesystem::remove_all(path("out"));
+        makeCounties();
+        makeLayer("城市/B/roads.shp", "roads",
+            {{5, 5, "B1", "", 0, {{6, 6}}}, {7, 7, "B2", "", 0, {{8, 8}}}, {9, 9, "B3", "", 0, {{9, 8}}}});
+        makeFolder("out");
+        makeLayer("out/roads.shp", "roads", {{1, 1, "old", "", 0, {{2, 2}}}});
+        c.spoil(path("城市/B/roads.shp"));
+        auto run = runner();
+        EXPECT_FALSE(run->exportDataResult()) << c.name;
+        EXPECT_NE(run->error().find(c.named), std::string::npos) << c.name << ": " << run->error();
+        EXPECT_EQ(features(path("out/roads.shp")), (std::vector<std::string>{"old"})) << c.name;
+        // The other layers still merge.
+        EXPECT_EQ(features(path("out/parks.shp")), (std::vector<std::string>{"A", "C1", "C2"})) << c.name;
+    }
+
+    // A destination that is a file cannot be made a folder.
+    std::filesystem::remove_all(path("out"));
+    writeFile(path("out"), "not a folder");
+    auto run = runner();
+    run->setDstFilePath(path("out/city").c_str());
+    EXPECT_FALSE(run->exportDataResult());
+    EXPECT_NE(run->error().find(path("out/city")), std::string::npos) << run->error();
+}
+
+// A destination folder several levels deep is made whole.
+TEST_F(CityMergeRunnerTest, DestinationFolderIsMadeWithItsParents)
+{
+    makeCounties();
+    auto run = runner();
+    run->setDstFilePath(path("out/city/merged").c_str());
+    EXPECT_TRUE(run->exportDataResult()) << run->error();
+    EXPECT_EQ(features(path("out/city/merged/roads.shp")), (std::vector<std::string>{"A1", "A2", "B1"}));
+}
+
+// A full or read-only destination, on a small file system of its own where
+// the machine allows mounting one.
+class CityMergeFullDiskTest : public CityMergeRunnerTest {
+protected:
+    void SetUp() override
+    {
+        CityMergeRunnerTest::SetUp();
+        makeFolder("out");
+        if (::mount("tmpfs", path("out").c_str(), "tmpfs", 0, "size=96k") != 0)
+            GTEST_SKIP() << "no small file system can be mounted here";
+        mounted_ = true;
+    }
+
+    void TearDown() override
+    {
+        if (mounted_)
+            ::umount2(path("out").c_str(), MNT_DETACH);
+        CityMergeRunnerTest::TearDown();
+    }
+
+    bool mounted_ = false;
+};
+
+TEST_F(CityMergeFullDiskTest, FullOrReadOnlyDestinationFailsNamingItAndKeepsTheOldLayer)
+{
+    makeCounties();
+    // Enough roads in B that their merged copy does not fit.
+    std::vector<Shape> many;
+    for (int i = 0; i < 1500; ++i)
+        many.push_back({double(i), 0, "B" + std::to_string(i), "", 0, {{double(i), 1}, {double(i) + 0.5, 2}}});
+    makeLayer("城市/B/roads.shp", "roads", many);
+    makeLayer("out/roads.shp", "roads", {{1, 1, "old", "", 0, {{2, 2}}}});
+    for (const bool readOnly : {false, true}) {
+        if (readOnly) {
+            ASSERT_EQ(::mount(nullptr, path("out").c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        }
+        auto run = runner();
+        EXPECT_FALSE(run->exportDataResult()) << readOnly;
+        EXPECT_NE(run->error().find(path("out/roads.shp")), std::string::npos) << readOnly << ": " << run->error();
+        EXPECT_EQ(features(path("out/roads.shp")), (std::vector<std::string>{"old"})) << readOnly;
+    }
+}
+
+// A second run gives the same link file, not a second set of links.
+TEST_F(CityMergeRunnerTest, AutomaticTemplateGetsItsLinksOnce)
+{
+    makeCounties();
+    makeTemplates("<ChildPath/>\n", "<Mission id=\"1\"/>\n",
+        std::string("<CartoJobFileLink>\n<!-- ") + kCountyTemplate + " -->\n</CartoJobFileLink>\n");
+    const std::string automatic = path(std::string("tpl/") + kAutomatic + ".xml");
+    ASSERT_TRUE(runner()->exportTemplateResult());
+    const std::string first = readFile(automatic);
+    EXPECT_NE(first.find("县级_A.xml"), std::string::npos) << first;
+    ASSERT_TRUE(runner()->exportTemplateResult());
+    EXPECT_EQ(readFile(automatic), first);
+}
+
+// Through the mission: a county layer cut short fails the run with a reason
+// naming the county.
+TEST_F(CityMergeRunnerTest, MissionFailsNamingTheCountyOfATruncatedLayer)
+{
+    makeCounties();
+    makeTemplates("<ChildPath/>\n", "<Mission id=\"1\"/>\n", std::string(kCountyTemplate) + "\n");
+    makeLayer("城市/B/roads.shp", "roads", {{5, 5, "B1", "", 0, {{6, 6}}}, {7, 7, "B2", "", 0, {{8, 8}}}});
+    std::filesystem::resize_file(path("城市/B/roads.shp"), std::filesystem::file_size(path("城市/B/roads.shp")) - 20);
+    const std::string mission = "<Mission id=\"150\"><ParaIn><Parameter><SrcFilePath>" + path("城市")
+        + "</SrcFilePath><SrcTemplatePath>" + path("tpl") + "</SrcTemplatePath><DstFilePath>" + path("out")
+        + "</DstFilePath><LcaName>lca</LcaName><TemplateCounty>" + kCountyTemplate + "</TemplateCounty><TemplateCity>"
+        + kCityTemplate + "</TemplateCity><TemplateAutomatic>" + kAutomatic
+        + "</TemplateAutomatic></Parameter></ParaIn></Mission>";
+    EXPECT_FALSE(run(mission, dir_));
+    EXPECT_NE(StoreCore::LastError::text().find("county B: layer roads"), std::string::npos)
+        << StoreCore::LastError::text();
+    EXPECT_FALSE(exists(path("out/roads.shp")));
 }
 
 } // namespace

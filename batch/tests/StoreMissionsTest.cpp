@@ -2,12 +2,31 @@
 
 #include "MissionTestSupport.h"
 
-#include <StoreCore/LastError.h>
+#include <TaskRunner/BatchLog.h>
 
+#include <StoreCore/LastError.h>
+#include <StoreTools/StagedOutput.h>
+
+#include <csignal>
+#include <cstring>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace MissionTest {
 namespace {
+
+// The step hook of a child process: kills it once it reaches the n-th file
+// move of a commit (a file set aside, moved in, or removed).
+int g_storeMissionKillAt = 0;
+int g_storeMissionMoves = 0;
+
+void killAtFileMove(const char* step)
+{
+    for (const char* kind : {"aside ", "move ", "delete "}) {
+        if (std::strncmp(step, kind, std::strlen(kind)) == 0 && ++g_storeMissionMoves == g_storeMissionKillAt)
+            ::kill(::getpid(), SIGKILL);
+    }
+}
 
 // A shapefile set of plain files whose texts name their set and member.
 class StoreMissionsTest : public MissionFixture {
@@ -173,6 +192,116 @@ TEST_F(StoreMissionsTest, FailedRetryRestoresTheSetItWasToReplace)
         EXPECT_EQ(readFile(path("y") + extension), std::string("old") + extension) << extension;
     EXPECT_EQ(readFile(other + "/x.shp"), "new.shp");
     std::filesystem::remove_all(other);
+}
+
+// A delete or a rename killed after any of its file moves: a fresh open of
+// the folder, and the next run of the same mission, find the set whole
+// under one name (deleted, renamed, or back under its old name) and no
+// staging file left.
+TEST_F(StoreMissionsTest, KilledDeleteOrRenameIsFinishedByTheNextOpenAndRun)
+{
+    const std::vector<std::string> members = {".shp", ".shx", ".dbf", ".prj", ".cpg"};
+    struct Case {
+        const char* name;
+        std::string mission;
+        bool renames;
+    };
+    const Case cases[] = {
+        {"delete", "<Mission id=\"32\"><FilePath>roads.shp</FilePath></Mission>", false},
+        {"rename", "<Mission id=\"40\"><Name from=\"roads\" to=\"streets\"/></Mission>", true},
+    };
+    auto wholeUnder = [&](const std::string& stem) {
+        for (const std::string& member : members) {
+            if (!exists(path(stem) + member) || readFile(path(stem) + member) != "roads" + member)
+                return false;
+        }
+        return true;
+    };
+    auto noneUnder = [&](const std::string& stem) {
+        for (const std::string& member : members) {
+            if (exists(path(stem) + member))
+                return false;
+        }
+        return true;
+    };
+    auto noStagingFile = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+            if (StoreTools::StagedOutput::isStagingName(entry.path().filename().string()))
+                return false;
+        }
+        return true;
+    };
+    for (const Case& c : cases) {
+        for (int kill = 1;; ++kill) {
+            SCOPED_TRACE(std::string(c.name) + ", killed at file move " + std::to_string(kill));
+            for (const char* stem : {"roads", "streets"}) {
+                for (const std::string& member : members)
+                    std::filesystem::remove(path(stem) + member);
+            }
+            makeSet(path("roads"), "roads", members);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                g_storeMissionKillAt = kill;
+                g_storeMissionMoves = 0;
+                StoreTools::StagedOutput::setStepHook(&killAtFileMove);
+                ::_exit(run(c.mission, dir_) ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            if (!WIFSIGNALED(status)) {
+                // Past the last move: the run ended on its own.
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                EXPECT_GT(kill, 5);
+                break;
+            }
+            // A reader of either name first.
+            DataStore* store = openStore(path(c.renames ? "streets.shp" : "roads.shp"));
+            TaskRunner::releaseDataStore(store);
+            const bool renamed = wholeUnder("streets") && noneUnder("roads");
+            const bool old = wholeUnder("roads") && noneUnder("streets");
+            const bool deleted = noneUnder("roads") && noneUnder("streets");
+            EXPECT_TRUE(c.renames ? renamed || old : deleted || old);
+            EXPECT_TRUE(noStagingFile());
+            // The next run ends the job.
+            EXPECT_TRUE(run(c.mission, dir_)) << StoreCore::LastError::text();
+            EXPECT_TRUE(c.renames ? wholeUnder("streets") && noneUnder("roads") : noneUnder("roads"));
+            EXPECT_TRUE(noStagingFile());
+        }
+    }
+}
+
+// A misspelled child of the mission, or of a group of renames, is told as an
+// unknown setting, as every mission tells one in its settings.
+TEST_F(StoreMissionsTest, MisspelledChildrenAreToldAsUnknownSettings)
+{
+    struct Case {
+        std::string mission;
+        std::vector<std::string> unknown;
+    };
+    const Case cases[] = {
+        {"<Mission id=\"32\"><MissionWhileNumm>3</MissionWhileNumm><FilePath>gone</FilePath></Mission>",
+            {"任务 32 的 Mission/MissionWhileNumm 未被读取"}},
+        {"<Mission id=\"40\"><Nmae from=\"kept\" to=\"moved\"/><Group><Nmae from=\"kept\" to=\"moved\"/>"
+         "<Name from=\"a\" to=\"b\"/></Group></Mission>",
+            {"任务 40 的 Mission/Nmae 未被读取", "任务 40 的 Group/Nmae 未被读取"}},
+    };
+    makeSet(path("gone"), "gone");
+    makeSet(path("a"), "a");
+    for (const Case& c : cases) {
+        makeSet(path("kept"), "kept");
+        EXPECT_EQ(runMissions(c.mission), 0) << readFile(path("command.out"));
+        const std::string log = readFile(path(TaskRunner::kBatchLogFileName));
+        for (const std::string& line : c.unknown)
+            EXPECT_NE(log.find("未知设置：" + line), std::string::npos) << line << "\n" << log;
+        // Only the misspelled ones.
+        EXPECT_EQ(log.find("Mission/FilePath"), std::string::npos) << log;
+        EXPECT_EQ(log.find("/Name "), std::string::npos) << log;
+        EXPECT_EQ(log.find("/Group "), std::string::npos) << log;
+        EXPECT_TRUE(exists(path("kept.shp")));
+        EXPECT_FALSE(exists(path("moved.shp")));
+    }
+    EXPECT_FALSE(exists(path("gone.shp")));
+    EXPECT_EQ(set(path("b")), "a.shp");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include <StoreCore/DataDriverManager.h>
+#include <StoreCore/OpenRecovery.h>
 #include <StoreCore/DatabasePath.h>
 
 #include <StoreCore/Connection.h>
@@ -214,6 +215,7 @@ Connection* DataDriverManager::createConnection(const char* name, const char* co
         return nullptr;
     connection->SetConnectionString(connectionString);
     connection->SetAccessUpdate(update);
+    OpenRecovery::run(connectionString);
     if (connection->Open() == ConnectionState_Open)
         return connection;
     connection->Dispose();

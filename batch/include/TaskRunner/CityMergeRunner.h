@@ -24,7 +24,8 @@ namespace TaskRunner {
 // file <Y>_<city folder name>.xml (Y: TemplateCity up to its first "_") with
 // a mission 301 merging the per-county LcaName copies before its first
 // mission, and adds links to all of them after every line of the automatic
-// template that names the county template.
+// template that names the county template (dropping the links an earlier run
+// added, so that a second run leaves the same file).
 //
 // Counties are taken in name order. Paths may use "\" or "/"; texts are UTF-8
 // (the local code page here), paths written into the files use "/". Files
@@ -55,8 +56,12 @@ public:
     // template folder text is empty; false when either job failed (both run).
     bool exportResult();
     // The data merge. False when the source folder is missing or the
-    // destination folder cannot be made (one level). A layer that cannot be
-    // merged or copied does not stop the others; it is named in error().
+    // destination folder cannot be made (with its parents). A layer that
+    // cannot be merged or copied does not stop the others, but fails the job
+    // and is named in error(); so does a county's set of a layer that cannot
+    // be read whole (its index or table missing, the store not opening,
+    // features it lists that cannot be read), which leaves the merged layer
+    // of an earlier run as it was.
     bool exportDataResult();
     // The template preparation. False, writing nothing, when the template or
     // source folder, or one of the three templates, is missing, or when the

@@ -55,6 +55,9 @@ public:
         const char* kind, const std::string& fallback);
     // Any other warning line.
     static void warn(const std::string& line);
+    // An unknown setting at path (below the mission element) that no reader
+    // of the report's containers judges: the same line they give.
+    static void warnUnknown(const std::string& path);
     // A cause line (causeLine) of the current report among its warnings:
     // something the mission left undone although it may still succeed (a
     // pair that was not written).
@@ -70,6 +73,7 @@ public:
     // as well as the element or store and the cause the reason gives, so
     // that it tells its story on its own in a log of many missions.
     std::string causeLine(const std::string& reason) const;
+    std::string unknownLine(const std::string& path) const;
 
 private:
     // The children of container that were not asked for, as warning lines.

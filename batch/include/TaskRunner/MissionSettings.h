@@ -7,6 +7,9 @@
 #include <vector>
 
 namespace Vel {
+namespace StoreCore {
+class DataStore;
+}
 namespace TaskRunner {
 
 // How mission handlers read the settings of a mission element and walk its
@@ -44,6 +47,21 @@ bool checkChildInteger(const MissionElement* parent, const char* name, const std
 // The same for a range from low to high, both included.
 bool checkChildIntRange(const MissionElement* parent, const char* name, const std::string& where, long long low,
     long long high);
+
+// The same for a length, an area, a scale or a tolerance, which has no
+// negative meaning: a number below 0 fails with "<where> <text>: 超出范围，
+// 应不小于 0". A missing setting or a text that is no number passes.
+bool checkChildNotNegative(const MissionElement* parent, const char* name, const std::string& where);
+// checkChildNotNegative for each named child of parent, where being
+// "<wherePrefix><name>"; false at the first refused.
+bool checkChildrenNotNegative(const MissionElement* parent, const std::vector<const char*>& names,
+    const std::string& wherePrefix);
+
+// Whether the layer of store holds lines or areas; false, with "<where>: 图层
+// <layer> 的几何类型为点（<type>），本任务只处理线或面" in LastError, for a
+// point layer, which a line or polygon operator would pass over feature by
+// feature and report as done. A store without a schema passes.
+bool checkNotPointLayer(StoreCore::DataStore* store, const std::string& where);
 
 // The child's text as a comma-separated list (splitByComma); empty when the
 // child is missing or empty.

@@ -5,6 +5,9 @@
 #include <vector>
 
 namespace Vel {
+namespace StoreTools {
+class StagedOutput;
+}
 namespace TaskRunner {
 
 // File services of the mission handlers: scratch shapefiles, folders, single
@@ -63,6 +66,15 @@ bool deleteShapefileSet(const std::string& shpPath);
 // replaced; without it, an existing target file gives false. False when the
 // two paths name the same file.
 bool moveShapefileSet(const std::string& oldShpPath, const std::string& newShpPath, bool replace);
+
+// moveShapefileSet without replace, through the commit journal of the group
+// (StoreTools::StagedOutput::moveShapefileOnCommit) when both sets lie in one
+// file system: a run killed part way leaves the set whole, under the new
+// name once every file had moved, else under the old one, as soon as the
+// next writer cleans the folder up. The commit (or the abandon that follows
+// a failed one) releases every lock the group held.
+bool moveShapefileSetJournaled(StoreTools::StagedOutput& group, const std::string& oldShpPath,
+    const std::string& newShpPath);
 
 // Moves the sets of the pairs (old, new), replacing existing targets. A set
 // that another pair's target names moves to a free name beside it first, so

@@ -9,6 +9,7 @@
 #include <StoreCore/FeatureClassSchema.h>
 #include <StoreCore/FileSync.h>
 #include <StoreCore/LockWait.h>
+#include <StoreCore/OpenRecovery.h>
 
 #include <algorithm>
 #include <atomic>
@@ -67,6 +68,9 @@ void reachStep(const std::string& step, const std::string& path)
     if (StagedOutput::StepHook hook = g_stepHook.load())
         hook((step + " " + path).c_str());
 }
+
+// How deep the calling thread is in folder clean-ups.
+thread_local int g_cleanUpDepth = 0;
 
 std::string slashes(std::string path)
 {
@@ -361,6 +365,9 @@ struct FileMember {
     bool hasNew = false;
     // A whole new database: moved in only where no file of its name is.
     bool noReplace = false;
+    // The new file is a file of another set that moves to this name (a
+    // rename), not a temporary file: undoing moves it back and keeps it.
+    bool kept = false;
 };
 
 struct LayerMember {
@@ -374,7 +381,8 @@ struct LayerMember {
 // The record of one commit, written before its first rename:
 //   veljournal 1
 //   group <pid> <serial>
-//   file <final> <temporary> <set-aside> <old 0|1> <new 0|1>   (tab-separated)
+//   file <final> <temporary> <set-aside> <old 0|1> <new 0|1> [moved]   (tab-separated;
+//        "moved": the temporary name is the file's own, which moves here)
 //   layer <database> <layer> <temporary layer> <old 0|1> <new 0|1>
 //   copy <journal path>                  (every copy, one per folder)
 //   end
@@ -395,7 +403,7 @@ std::string journalText(const Journal& journal)
         + std::to_string(journal.group) + "\n";
     for (const FileMember& m : journal.files)
         text += "file\t" + escapeField(m.finalPath) + "\t" + escapeField(m.stagedPath) + "\t" + escapeField(m.asidePath)
-            + "\t" + (m.hasOld ? "1" : "0") + "\t" + (m.hasNew ? "1" : "0") + "\n";
+            + "\t" + (m.hasOld ? "1" : "0") + "\t" + (m.hasNew ? "1" : "0") + (m.kept ? "\tmoved" : "") + "\n";
     for (const LayerMember& m : journal.layers)
         text += "layer\t" + escapeField(m.database) + "\t" + escapeField(m.name) + "\t" + escapeField(m.staged) + "\t"
             + (m.hasOld ? "1" : "0") + "\t" + (m.hasNew ? "1" : "0") + "\n";
@@ -422,8 +430,8 @@ bool readJournal(const std::string& path, Journal& journal)
         if (f[0] == "group" && f.size() == 3) {
             journal.pid = std::strtol(f[1].c_str(), nullptr, 10);
             journal.group = std::strtoul(f[2].c_str(), nullptr, 10);
-        } else if (f[0] == "file" && f.size() == 6) {
-            journal.files.push_back({f[1], f[2], f[3], f[4] == "1", f[5] == "1"});
+        } else if (f[0] == "file" && (f.size() == 6 || (f.size() == 7 && f[6] == "moved"))) {
+            journal.files.push_back({f[1], f[2], f[3], f[4] == "1", f[5] == "1", false, f.size() == 7});
         } else if (f[0] == "layer" && f.size() == 6) {
             journal.layers.push_back({f[1], f[2], f[3], f[4] == "1", f[5] == "1"});
         } else if (f[0] == "copy" && f.size() == 2) {
@@ -562,12 +570,18 @@ bool recoverJournal(const std::string& path, std::string* error, std::vector<std
     bool clean = true;
     if (reachedEnd == 1) {
         for (const FileMember& m : journal.files) {
-            if (!m.hasOld || !pathExists(m.asidePath))
-                continue;
-            reachStep("recover-delete", m.asidePath);
-            if (::unlink(m.asidePath.c_str()) != 0) {
-                addError(error, "cannot remove " + m.asidePath + ": " + systemReason());
-                clean = false;
+            // An old file that the group replaces with nothing and that had
+            // not gone aside yet goes now: a removal cut short ends removed,
+            // not with part of its set left under the old name.
+            const bool stillThere = m.hasOld && !m.hasNew && pathExists(m.finalPath);
+            for (const std::string& old : {m.asidePath, stillThere ? m.finalPath : std::string()}) {
+                if (old.empty() || !m.hasOld || !pathExists(old))
+                    continue;
+                reachStep("recover-delete", old);
+                if (::unlink(old.c_str()) != 0) {
+                    addError(error, "cannot remove " + old + ": " + systemReason());
+                    clean = false;
+                }
             }
         }
         if (!clean)
@@ -604,7 +618,7 @@ bool recoverJournal(const std::string& path, std::string* error, std::vector<std
     if (!removeJournalCopies(journal, path, "recover-unjournal", error))
         return false;
     for (const FileMember& m : journal.files) {
-        if (!m.hasNew || !pathExists(m.stagedPath))
+        if (!m.hasNew || m.kept || !pathExists(m.stagedPath))
             continue;
         reachStep("recover-delete", m.stagedPath);
         if (::unlink(m.stagedPath.c_str()) != 0) {
@@ -629,6 +643,12 @@ struct StagedOutput::Impl {
         bool removeOnly = false;
         // A new database staged whole: one file, the stem its file name.
         bool wholeFile = false;
+        // A set that moves here from another name (a rename): the files of
+        // that set stand in for the temporary ones.
+        std::string sourceFolder;
+        std::string sourceStem;
+        std::string sourceShpExtension;
+        bool moved() const { return !sourceStem.empty(); }
     };
     struct Layer {
         std::string database;
@@ -670,6 +690,9 @@ struct StagedOutput::Impl {
     }
     std::string stagedPath(const ShapefileSet& set, const std::string& extension) const
     {
+        if (set.moved())
+            return set.sourceFolder + "/" + set.sourceStem
+                + (extension == set.shpExtension ? set.sourceShpExtension : extension);
         return set.folder + "/" + prefix + set.stem + extension;
     }
     std::string asidePath(const ShapefileSet& set, const std::string& extension) const
@@ -683,7 +706,7 @@ struct StagedOutput::Impl {
         return false;
     }
 
-    std::string addShapefile(const std::string& shpPath, bool removal);
+    std::string addShapefile(const std::string& shpPath, bool removal, const std::string& sourceShp = std::string());
     std::string addLayer(const std::string& databasePath, const std::string& layerName, bool removal);
     std::string addDatabase(const std::string& databasePath);
     // Empties the group's file sets; a database staged whole is then no
@@ -693,7 +716,7 @@ struct StagedOutput::Impl {
         for (const ShapefileSet& set : sets) {
             if (set.wholeFile)
                 StoreCore::FileSync::endSyncAtCommit(stagedPath(set, std::string()));
-            else if (!set.removeOnly)
+            else if (!set.removeOnly && !set.moved())
                 StoreCore::FileSync::endFlushAhead(stagedPath(set, std::string()));
         }
         sets.clear();
@@ -767,6 +790,9 @@ bool StagedOutput::Impl::planCommit(Journal& journal)
             FileMember m;
             m.finalPath = folder + set.stem + extension;
             m.stagedPath = folder + prefix + set.stem + extension;
+            if (set.moved())
+                m.stagedPath = absoluteFolder(set.sourceFolder.empty() ? "/" : set.sourceFolder) + "/" + set.sourceStem
+                    + (extension == set.shpExtension ? set.sourceShpExtension : extension);
             m.asidePath = folder + asidePrefix + set.stem + extension;
             m.hasOld = pathExists(m.finalPath);
             if (m.hasOld && isFolder(m.finalPath))
@@ -774,6 +800,7 @@ bool StagedOutput::Impl::planCommit(Journal& journal)
                     + " is a folder, which an output does not replace; nothing was replaced");
             m.hasNew = !set.removeOnly && pathExists(m.stagedPath);
             m.noReplace = set.wholeFile;
+            m.kept = set.moved();
             // Another writer made the database after this group staged it:
             // its layers are not this group's to replace.
             if (set.wholeFile && m.hasOld)
@@ -926,6 +953,13 @@ bool StagedOutput::removeShapefileOnCommit(const std::string& shpPath)
     return !m_impl->addShapefile(shpPath, true).empty();
 }
 
+bool StagedOutput::moveShapefileOnCommit(const std::string& fromShpPath, const std::string& toShpPath)
+{
+    if (slashes(fromShpPath) == slashes(toShpPath))
+        return m_impl->fail("cannot move " + fromShpPath + " onto itself");
+    return !m_impl->addShapefile(toShpPath, false, fromShpPath).empty();
+}
+
 std::string StagedOutput::stageSqliteLayer(const std::string& databasePath, const std::string& layerName)
 {
     return m_impl->addLayer(databasePath, layerName, false);
@@ -953,7 +987,7 @@ bool StagedOutput::Impl::enterFileSet(const ShapefileSet& set, const std::string
     return true;
 }
 
-std::string StagedOutput::Impl::addShapefile(const std::string& shpPath, bool removal)
+std::string StagedOutput::Impl::addShapefile(const std::string& shpPath, bool removal, const std::string& sourceShp)
 {
     const std::string path = slashes(shpPath);
     const size_t slash = path.rfind('/');
@@ -968,6 +1002,21 @@ std::string StagedOutput::Impl::addShapefile(const std::string& shpPath, bool re
     set.shpExtension = file.substr(file.size() - 4);
     set.shapefile = path;
     set.removeOnly = removal;
+    if (!sourceShp.empty()) {
+        const std::string source = slashes(sourceShp);
+        const size_t sourceSlash = source.rfind('/');
+        const std::string sourceFile = sourceSlash == std::string::npos ? source : source.substr(sourceSlash + 1);
+        if (sourceSlash == std::string::npos || sourceFile.size() <= 4
+            || !equalNoCase(sourceFile.substr(sourceFile.size() - 4), ".shp")) {
+            fail("cannot move " + sourceShp + ": a shapefile set needs a folder and a \".shp\" file name");
+            return std::string();
+        }
+        set.sourceFolder = sourceSlash == 0 ? std::string() : source.substr(0, sourceSlash);
+        set.sourceStem = sourceFile.substr(0, sourceFile.size() - 4);
+        set.sourceShpExtension = sourceFile.substr(sourceFile.size() - 4);
+        if (!lock(fileLockPath(source), source))
+            return std::string();
+    }
     if (!enterFileSet(set, shpPath, fileLockPath(path)))
         return std::string();
     for (const std::string& extension : extensions(set)) {
@@ -978,7 +1027,7 @@ std::string StagedOutput::Impl::addShapefile(const std::string& shpPath, bool re
         }
     }
     sets.push_back(set);
-    if (removal)
+    if (removal || set.moved())
         return path;
     // The commit syncs every file of the set before it moves them in: their
     // writer may start their flush while it writes.
@@ -1157,6 +1206,8 @@ bool StagedOutput::abandon()
     bool removed = true;
     std::string reasons;
     for (const Impl::ShapefileSet& set : m_impl->sets) {
+        if (set.moved())
+            continue;
         std::vector<std::string> extensions = m_impl->extensions(set);
         // What SQLite may leave beside a database it did not close.
         if (set.wholeFile)
@@ -1211,6 +1262,11 @@ const std::string& StagedOutput::lastError() const
 
 bool StagedOutput::cleanUpFolder(const std::string& folder, std::string* error, std::vector<std::string>* messages)
 {
+    // A database the recovery opens is not recovered again from within.
+    struct Nesting {
+        Nesting() { ++g_cleanUpDepth; }
+        ~Nesting() { --g_cleanUpDepth; }
+    } nesting;
     const std::string path = slashes(folder);
     bool readable = false;
     std::vector<std::string> entries = folderEntries(path, readable);
@@ -1353,6 +1409,35 @@ bool StagedOutput::isStagingName(const std::string& name, long* pid)
         *pid = parsed.pid;
     return true;
 }
+
+namespace {
+
+// Before a store opens, the commits that killed processes left in its
+// folder are finished or undone: a reader never sees a set torn by one.
+// Only a folder that holds a journal is touched; a reader that may not
+// write there opens what is there.
+void recoverBeforeOpen(const char* connectionString)
+{
+    const std::string path = slashes(connectionString);
+    if (path.empty() || g_cleanUpDepth > 0)
+        return;
+    const std::string folder = isFolder(path) ? path : folderOf(path);
+    bool readable = false;
+    const std::vector<std::string> entries = folderEntries(folder.empty() ? "." : folder, readable);
+    const bool anyJournal = std::any_of(entries.begin(), entries.end(), [](const std::string& entry) {
+        StagingName parsed;
+        return parseStagingName(entry, parsed) && parsed.kind == StagingName::Journal && processGone(parsed.pid);
+    });
+    if (readable && anyJournal)
+        StagedOutput::cleanUpFolder(folder.empty() ? "." : folder);
+}
+
+__attribute__((constructor)) void registerRecoveryBeforeOpen()
+{
+    StoreCore::OpenRecovery::setHook(&recoverBeforeOpen);
+}
+
+} // namespace
 
 void StagedOutput::setStepHook(StepHook hook)
 {

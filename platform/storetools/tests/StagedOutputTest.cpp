@@ -578,6 +578,88 @@ TEST_F(StagedOutputTest, KilledCommitLeavesTheOldOrTheNewOutputs)
     }
 }
 
+// A set removed or renamed on commit and killed after any of its steps:
+// once the folder is cleaned up the set is whole under one name (the old one
+// when killed before its journal was whole or, for a rename, before every
+// file had moved), never split between names or gone in part; a set
+// replaced in the same group ends old or new with it.
+TEST_F(StagedOutputTest, KilledRemovalOrRenameLeavesWholeSets)
+{
+    if (!haveShapefiles())
+        GTEST_SKIP() << "the shapefile provider is not built";
+    const std::string folder = m_folder + "/out";
+    const std::string a = folder + "/a.shp";
+    const std::string b = folder + "/b.shp";
+    const std::string c = folder + "/c.shp";
+    struct Scenario {
+        const char* name;
+        std::function<bool(StagedOutput&)> add;
+        const std::string* gone; // the set that is gone once committed
+        const std::string* made; // the set of 3 points that is there once committed
+    };
+    const Scenario scenarios[] = {
+        {"a removal alone", [&](StagedOutput& staged) { return staged.removeShapefileOnCommit(a); }, &a, nullptr},
+        {"a removal and a replacement",
+            [&](StagedOutput& staged) {
+                const std::string tb = staged.stageShapefile(b);
+                return staged.removeShapefileOnCommit(a) && !tb.empty()
+                    && write(DatastoreType_SHP, tb, staged.temporaryName("b"), 1);
+            },
+            &a, nullptr},
+        {"a rename to a free name", [&](StagedOutput& staged) { return staged.moveShapefileOnCommit(a, c); }, &a, &c},
+        {"a rename over another set", [&](StagedOutput& staged) { return staged.moveShapefileOnCommit(a, b); }, &a,
+            &b},
+    };
+    for (const Scenario& scenario : scenarios) {
+        SCOPED_TRACE(scenario.name);
+        restoreFolder(folder, {});
+        write(DatastoreType_SHP, a, "a", 3);
+        write(DatastoreType_SHP, b, "b", 2);
+        std::ofstream(folder + "/a.sbn") << "old index";
+        const auto old = folderBytes(folder);
+        auto work = [&] {
+            StagedOutput staged;
+            return scenario.add(staged) && staged.commit() ? 0 : 1;
+        };
+        const std::string stepFile = m_folder + "/steps.txt";
+        ASSERT_EQ(runChild(-1,
+                      [&] {
+                          const int done = work();
+                          std::ofstream(stepFile) << g_steps.size();
+                          return done;
+                      })
+                      .code,
+            0);
+        const auto fresh = folderBytes(folder);
+        ASSERT_NE(fresh, old);
+        EXPECT_EQ(count(DatastoreType_SHP, *scenario.gone, fs::path(*scenario.gone).stem().string()), -1);
+        if (scenario.made != nullptr) {
+            EXPECT_EQ(count(DatastoreType_SHP, *scenario.made, fs::path(*scenario.made).stem().string()), 3);
+        }
+        int steps = 0;
+        std::ifstream(stepFile) >> steps;
+        ASSERT_GT(steps, 5);
+        for (int k = 1; k <= steps; ++k) {
+            SCOPED_TRACE("killed at step " + std::to_string(k));
+            restoreFolder(folder, old);
+            ASSERT_TRUE(runChild(k, work).killed);
+            // A reader opening the folder before any writer ran sees whole
+            // sets: the open itself finishes or undoes the commit.
+            const int gone = count(DatastoreType_SHP, *scenario.gone, fs::path(*scenario.gone).stem().string());
+            auto opened = folderBytes(folder);
+            for (auto it = opened.begin(); it != opened.end();)
+                it = StagedOutput::isStagingName(it->first) ? opened.erase(it) : std::next(it);
+            EXPECT_TRUE(opened == old || opened == fresh);
+            EXPECT_EQ(gone, opened == old ? 3 : -1);
+            std::string error;
+            EXPECT_TRUE(StagedOutput::cleanUpFolder(folder, &error)) << error;
+            const auto files = folderBytes(folder);
+            EXPECT_TRUE(files == old || files == fresh);
+            EXPECT_FALSE(anyStagingName(fileNames(folder)));
+        }
+    }
+}
+
 std::string g_blockAtMove;
 
 // Puts a folder that is not empty where the file that the step moves in

@@ -3,6 +3,7 @@
 #include <CartoOps/contour/GetContourFromDem.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -130,7 +131,15 @@ private:
     {
         return static_cast<double>(m_samples[static_cast<size_t>(m_rows - 1 - row) * m_columns + column]);
     }
-    bool isNoData(int row, int column) const { return m_grid.hasNoData && sample(row, column) == m_grid.noData; }
+    // A sample that is no number (a NaN block of a floating-point DEM) is no
+    // data whether or not the band declares a no-data value: compared with a
+    // level it would cross nothing and, taken into a block's range, hide
+    // every line of the block.
+    bool isNoData(int row, int column) const
+    {
+        const double value = sample(row, column);
+        return std::isnan(value) || (m_grid.hasNoData && value == m_grid.noData);
+    }
     double difference(double value) const { return value - m_level + 0.000001; }
     double difference(int row, int column) const { return difference(sample(row, column)); }
 

@@ -16,6 +16,7 @@
 #include <StoreCore/Field.h>
 #include <StoreCore/ImageDataCommandStore.h>
 #include <StoreCore/LastError.h>
+#include <StoreCore/Notes.h>
 #include <StoreCore/RasterBand.h>
 #include <StoreCore/SpatialLayerMeta.h>
 #include <StoreCore/StoreCoreVectorT.h>
@@ -26,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace Vel {
@@ -381,6 +383,14 @@ bool GetContourFromDem::traceLevels(StoreCore::RasterBand& band, StoreCore::Data
             return false;
         }
         band.FlushCache();
+    }
+    if (std::is_floating_point<Sample>::value) {
+        size_t skipped = 0;
+        for (size_t i = 0; i < cells; ++i)
+            skipped += std::isnan(static_cast<double>(samples[i])) ? 1 : 0;
+        if (skipped > 0)
+            StoreCore::Notes::add("DEM: " + std::to_string(skipped) + " of " + std::to_string(cells)
+                + " cells hold no number (NaN) and were skipped as no data; contours stop at their edge");
     }
 
     ContourGrid grid;

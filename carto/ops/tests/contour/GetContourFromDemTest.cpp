@@ -4,7 +4,9 @@
 
 #include <Geometries/Point.h>
 #include <StoreCore/LastError.h>
+#include <StoreCore/Notes.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -112,6 +114,50 @@ TEST_F(GetContourFromDemTest, WhatCrossesAnEdge)
             // Four edges around the node, a vertex on each.
             EXPECT_EQ(lines[i].points.size(), 5u);
         }
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+    }
+}
+
+// NaN samples are no data whether or not the band declares a no-data value:
+// a NaN block neither hides the lines of the block it lies in nor takes
+// part in one, and the run notes how many cells it skipped.
+TEST_F(GetContourFromDemTest, NaNSamplesAreSkippedAsNoDataAndCounted)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> nan; // buffer rows and columns
+        bool declaredNoData;
+    };
+    std::vector<std::pair<int, int>> topRows;
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 7; ++column)
+            topRows.emplace_back(row, column);
+    }
+    const Case cases[] = {
+        {"the first node the scan reads", {{6, 0}}, false},
+        {"a block of two rows", topRows, false},
+        {"a block of two rows beside a declared no-data value", topRows, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DemGrid grid = peaks(7, {{3, 3}}, 100.0);
+        for (const auto& node : c.nan)
+            grid.at(node.first, node.second) = std::nan("");
+        grid.hasNoData = c.declaredNoData;
+        grid.noData = -9999.0;
+        Vel::StoreCore::Notes::clear();
+        std::vector<ReadLine> lines;
+        EXPECT_TRUE(trace(grid, custom({50.0}), lines));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].closed());
+        EXPECT_EQ(lines[0].points.size(), 5u);
+        for (const auto& point : lines[0].points)
+            EXPECT_TRUE(std::isfinite(point.first) && std::isfinite(point.second));
+        const std::vector<std::string> notes = Vel::StoreCore::Notes::lines();
+        const std::string expected = "DEM: " + std::to_string(c.nan.size()) + " of 49 cells hold no number (NaN)";
+        EXPECT_TRUE(std::any_of(notes.begin(), notes.end(),
+            [&](const std::string& line) { return line.rfind(expected, 0) == 0; }));
         std::filesystem::remove_all(m_folder);
         std::filesystem::create_directories(m_folder);
     }

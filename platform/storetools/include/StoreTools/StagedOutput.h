@@ -54,7 +54,9 @@ const std::vector<std::string>& shapefileSidecars();
 // reached its place (deletes the set-aside files) and otherwise undoes it
 // (moves the new files back under their temporary names, the old ones back
 // under theirs, then removes the temporary ones): the outputs are all old or
-// all new, never a mix. Each step of the recovery keeps that decision
+// all new, never a mix. Finishing removes as well the old files of outputs
+// the group replaces with nothing that had not gone aside yet, so a removal
+// cut short once its journal was written ends removed. Each step of the recovery keeps that decision
 // readable, so a recovery that is itself killed is finished by the next one.
 //
 // One writer at a time: staging an output (or lockShapefile and
@@ -105,6 +107,15 @@ public:
     // an earlier run wrote that this run does not write again); abandon
     // leaves it. A missing old output is no error.
     bool removeShapefileOnCommit(const std::string& shpPath);
+
+    // Adds a rename to the group: commit moves the set of fromShpPath (every
+    // member there is) to the name of toShpPath, in the same file system,
+    // replacing a set of that name, under the same journal as the other
+    // outputs. A process killed part way leaves the set under its new name
+    // when every member had moved, otherwise back under its old one; abandon
+    // leaves the source as it is. False (with a reason) for a path without a
+    // folder or ".shp" name, equal paths or a lock another process holds.
+    bool moveShapefileOnCommit(const std::string& fromShpPath, const std::string& toShpPath);
     bool removeSqliteLayerOnCommit(const std::string& databasePath, const std::string& layerName);
 
     // Takes the writer lock of an output without staging it yet (staging it
