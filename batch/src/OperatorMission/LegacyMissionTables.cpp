@@ -5,6 +5,11 @@
 
 #include "MissionTables.h"
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace Vel {
 namespace TaskRunner {
 namespace OperatorMission {
@@ -256,14 +261,188 @@ const MissionTable kLengthAreaSelectMission = {
     },
 };
 
+// What each older mission's settings do, as the reference shows them.
+struct LegacyMeanings {
+    std::vector<int> ids;
+    std::vector<std::pair<const char*, const char*>> meanings; // element, meaning
+};
+
+const std::vector<LegacyMeanings> kLegacyMeanings = {
+    {{5},
+        {
+            {"ContoursField",
+                "the height field"},
+            {"Region",
+                "the elevation range; a text of other than two numbers leaves it open"},
+            {"Distance",
+                "above 0: the interval (and `SepraterNum` is 0)"},
+            {"StartMode",
+                "the interval when `Distance` is not above 0; 0 keeps every height of the range"},
+            {"SepraterNum",
+                "heights skipped after each kept one"},
+            {"StartDatum",
+                "the datum"},
+            {"StartDatumMode",
+                "bit value 2: the datum is the lowest height present"},
+        }},
+    {{6, 7},
+        {
+            {"Method",
+                "0 bend tree, 1 circle, 2 gradual (triangle area), 3 Douglas-Peucker, 4 Li-Openshaw, 5 "
+                "three-point length, 6 three-length ratio, 7 three-point angle, 8 Douglas-Peucker then "
+                "Li-Openshaw; 11 sharp-spike removal, 12 Douglas-Peucker keeping at most `StepCount` split "
+                "vertices, 13 circle walk between inflections. Other numbers fail the mission before anything is "
+                "written. Mission 7 with 5 runs the polygon bend simplification instead: bends whose area is "
+                "below the square of the tolerance are removed over a triangulation of each ring"},
+            {"Scale",
+                "with two non-zero numbers the tolerance is the one for the target scale: `SOV` is the size of "
+                "the smallest visible object (on a geographic layer in metres); anything but two numbers: none, "
+                "and `SOV` is the tolerance itself"},
+            {"SOV",
+                "the tolerance (or the object size with `Scale`). Methods 6 and 7 take no distance: 6 removes "
+                "vertices while their detour ratio (the two sides at the vertex over the chord between its "
+                "neighbours) is at most `SOV`, so 1 or less keeps every bend and 2 leaves little but the end "
+                "points; 7 removes vertices while their turning angle is at most `SOV` radians, and from pi on it"
+                " removes them all, which leaves nothing of a closed line"},
+            {"RemoveShortLineaRing",
+                "drop rings that come out as an out-and-back A, B, A after being cut in two (every method but 5, "
+                "6 and 7)"},
+            {"RemoveShortLineSegment",
+                "drop lines that come out as a short two-point line"},
+            {"FuzzyTolerance",
+                "tolerance of the geometric tests"},
+            {"IntersectionEpsilon",
+                "tolerance of the segment intersection tests"},
+            {"StepCount",
+                "method 12: the most split vertices kept; negative: no limit"},
+            {"AcuteAngle",
+                "method 11: the sharpest angle that counts as a spike"},
+        }},
+    {{16},
+        {
+            {"FuzzyTolerance",
+                "snapping distance: nodes and line ends closer than this are merged (node fitting, step 0x8)"},
+            {"IntersectionEpsilon",
+                "tolerance of the segment intersection tests"},
+            {"RedundancyVertexTolerance",
+                "a vertex closer than this to the vertex before it is removed (step 0x4)"},
+            {"SplitArcCheckDuplicate",
+                "when arcs are split at crossings, check the pieces for duplicates"},
+            {"TesselationMode",
+                "read polygon layers first in a pass of their own, cut into shared-boundary arcs"},
+            {"Precision",
+                "coordinates are cut to this many decimal places; below 0, not cut"},
+            {"TopologyConnectionString",
+                "a stored topology, handed to the builder; mission 16 itself builds from the layers and does not "
+                "read it"},
+            {"ExportTopoConnectionString",
+                "where the topology goes: `out/network` writes the shapefile sets `out/network_node_vel.shp`, "
+                "`_arc_vel`, `_netPolygon_vel` and `_islandPolygon_vel`; `out/topo.sqlite;network` writes layers "
+                "of those names into the database. Relative paths are joined to the base, \".shp\" added when the "
+                "text has no \".\"; the folder is made when missing. Empty: the mission fails"},
+            {"LinkArcStyle",
+                "which arcs are joined at a pseudo node (a node with two arcs): bits 0x1 same layer, 0x2 same "
+                "name id, 0x4 same feature, 0x10 same attribute must hold; 0x8 joins only arcs from the same "
+                "features"},
+            {"MemeoryLinkFIDs",
+                "arcs remember the ids of every feature they came from"},
+            {"MainIDNormalize",
+                "arcs that merge unite their feature and name ids; at a pseudo node the longer arc survives"},
+            {"NameField",
+                "fields whose values, joined, form each feature's name key; arcs carry its name id"},
+            {"TopoProcessType",
+                "the steps of the build, below"},
+            {"AttributeField",
+                "a field whose value each arc carries as its attribute"},
+            {"DistinguishLayerIDOfNameID",
+                "name ids are counted per layer (false: one numbering for all layers)"},
+            {"LinkNameIDToArc",
+                "arcs carry the name id of their feature"},
+        }},
+    {{32},
+        {
+            {"MissionWhileNum",
+                "below 1: each store once, as named; otherwise each store with the indexes "
+                "`MissionWhileStartIndex` ... + `MissionWhileNum` - 1 appended to its name (`roads` with 2 and 3 "
+                "deletes `roads2`, `roads3`, `roads4`)"},
+            {"MissionWhileStartIndex",
+                "the first index"},
+        }},
+    {{88},
+        {
+            {"Field",
+                "the field whose values form the classes; missing: the mission fails"},
+            {"BufferDis",
+                "0 or less: the first feature of each class is kept. Above 0: in each class, features are kept in"
+                " id order unless one of their representative points (one per part: the label point of a polygon,"
+                " the middle point of a line, the point itself) lies within this distance, in x and in y alike, "
+                "of a representative point of a feature kept before; outlines of kept features may come closer "
+                "than this"},
+            {"AuxField",
+                "with `BufferDis` above 0 only: a feature is kept only when its value of that field contains the "
+                "attribute `value`"},
+        }},
+    {{197},
+        {
+            {"IsUseCustomContour",
+                "the levels of `CustomContour` instead of an interval"},
+            {"Interval",
+                "levels every this many units from the truncated low end of the DEM's height range (the band's "
+                "approximate statistics: mean - 2 sigma, not below the minimum, to mean + 2 sigma, not above the "
+                "maximum); below 1 the mission fails"},
+            {"CustomContour",
+                "the levels (empty pieces skipped)"},
+            {"HeightFeildName",
+                "the field that receives the level"},
+        }},
+    {{401},
+        {
+            {"Method",
+                "the comparison: 0 less, 1 equal, 2 greater, 3 at most, 4 (and -1) at least, 5 and above: nothing"},
+            {"LimitLength",
+                "the length of lines; for polygons the perimeter"},
+            {"LimitArea",
+                "the area of polygons (with `Method` 0 or 3 a negative limit beside a positive one is no limit)"},
+            {"SQL",
+                "a condition on the layer; a condition that selects nothing fails that pair (an empty selection "
+                "would mean every feature)"},
+        }},
+};
+
+// A copy of the table with the meaning texts of its rows.
+MissionTable describedTable(const MissionTable& table)
+{
+    MissionTable described = table;
+    for (const LegacyMeanings& entry : kLegacyMeanings) {
+        if (std::find(entry.ids.begin(), entry.ids.end(), table.id) == entry.ids.end())
+            continue;
+        for (const auto& [element, meaning] : entry.meanings) {
+            for (SettingRow& row : described.settings) {
+                if (std::string(row.element) == element)
+                    row.meaning = meaning;
+            }
+        }
+    }
+    return described;
+}
+
 } // namespace
 
 std::vector<const MissionTable*> legacyMissionTables()
 {
-    return {&kContourSelectMission, &kLineSimplifyMission, &kPolygonSimplifyMission, &kSpatialCheckMission,
-        &kDeleteStoresMission, &kRenameStoresMission, &kBuildingOutlineMission, &kPolygonMergeMission,
-        &kBuildingSimplifyMission, &kFieldClassMission, &kShortContourMission, &kCityMergeMission,
-        &kContourFromDemMission, &kLengthAreaSelectMission};
+    static const std::vector<MissionTable> kDescribed = [] {
+        std::vector<MissionTable> tables;
+        for (const MissionTable* table : {&kContourSelectMission, &kLineSimplifyMission, &kPolygonSimplifyMission,
+                 &kSpatialCheckMission, &kDeleteStoresMission, &kRenameStoresMission, &kBuildingOutlineMission,
+                 &kPolygonMergeMission, &kBuildingSimplifyMission, &kFieldClassMission, &kShortContourMission,
+                 &kCityMergeMission, &kContourFromDemMission, &kLengthAreaSelectMission})
+            tables.push_back(describedTable(*table));
+        return tables;
+    }();
+    std::vector<const MissionTable*> tables;
+    for (const MissionTable& table : kDescribed)
+        tables.push_back(&table);
+    return tables;
 }
 
 } // namespace OperatorMission

@@ -169,11 +169,17 @@ void writeMissionSection(std::ostringstream& out, const MissionTable& table, con
         out << "No settings.\n\n";
     } else {
         out << "Settings: " << description.settingsAt << ".\n\n";
-        out << "| element | kind | unit | default | accepted | `Scale` converts |\n|---|---|---|---|---|---|\n";
+        const bool meanings = std::any_of(table.settings.begin(), table.settings.end(),
+            [](const SettingRow& row) { return row.meaning != nullptr; });
+        out << "| element | kind | unit | default | accepted | `Scale` converts |"
+            << (meanings ? " meaning |\n|---|---|---|---|---|---|---|\n" : "\n|---|---|---|---|---|---|\n");
         for (const SettingRow& row : table.settings) {
             out << "| `" << row.element << "` | " << settingKindName(row.kind) << " | " << settingUnit(row) << " | "
                 << referenceCell(row.defaultText) << " | "
-                << settingRange(row) << " | " << (settingScaled(row) ? "yes" : "no") << " |\n";
+                << settingRange(row) << " | " << (settingScaled(row) ? "yes" : "no") << " |";
+            if (meanings)
+                out << " " << (row.meaning != nullptr ? row.meaning : "") << " |";
+            out << "\n";
         }
         out << "\n";
     }

@@ -184,6 +184,35 @@ TEST(MissionReference, CheckedInReferenceIsCurrent)
                                     << kMissionReferenceCommand << "` and commit the file";
 }
 
+// Each section says its settings once: one table with a default column,
+// written from the rows, whose meaning cells are filled wherever the older
+// notes said what a setting does.
+TEST(MissionReference, EverySectionHasOneSettingsTable)
+{
+    const std::string text = missionReference(VEL_TASKRUNNER_EXAMPLES_DIR);
+    const std::string heading = "\n## Mission ";
+    for (size_t at = text.find(heading); at != std::string::npos;) {
+        const size_t next = text.find(heading, at + 1);
+        const std::string section = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        const int id = std::stoi(section.substr(heading.size()));
+        size_t tables = 0;
+        for (size_t line = section.find("\n| "); line != std::string::npos; line = section.find("\n| ", line + 1)) {
+            const std::string row = section.substr(line + 1, section.find('\n', line + 1) - line - 1);
+            const bool header = section.compare(section.find('\n', line + 1) + 1, 4, "|---") == 0;
+            if (header && row.find(" default ") != std::string::npos)
+                ++tables;
+        }
+        const MissionTable* table = referenceTable(id);
+        ASSERT_NE(table, nullptr) << id;
+        EXPECT_EQ(tables, table->settings.empty() ? 0u : 1u) << "mission " << id;
+        at = next;
+    }
+    for (int id : {5, 6, 7, 16, 32, 88, 197, 401}) {
+        for (const SettingRow& row : referenceTable(id)->settings)
+            EXPECT_NE(row.meaning, nullptr) << id << " " << row.element;
+    }
+}
+
 // The top-level README stays readable: no long line outside code blocks,
 // and every library folder of its table has a README of its own.
 TEST(MissionReference, ReadmeLinesAreShortAndEveryLibraryFolderHasAReadme)

@@ -57,6 +57,10 @@ struct SettingRow {
     // kind's own words.
     const char* unit = nullptr;
     const char* range = nullptr;
+    // What the setting does, in a cartographer's words; null: nothing to
+    // add to the kind, unit and range. A table with any such text gets a
+    // column for it in the reference.
+    const char* meaning = nullptr;
 };
 
 // Which children of a role's Layers elements a role takes.
