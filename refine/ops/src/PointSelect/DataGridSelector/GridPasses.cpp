@@ -195,6 +195,17 @@ std::vector<std::pair<double, double>> gridCoordinates(const Points& points)
     return xy;
 }
 
+// The extent the layer holds, or, when it holds none but has features (a
+// database layer whose extent was never stored), the one computed from its
+// data.
+Geometries::Envelope gridLayerExtent(DataStore* store)
+{
+    const Geometries::Envelope held = store->GetExtent(false);
+    if (held.isValid() || store->GetFeatureCount(true) == 0)
+        return held;
+    return store->GetExtent(true);
+}
+
 } // namespace
 
 bool DataGridSelector::singleLayerSelect()
@@ -208,7 +219,7 @@ bool DataGridSelector::singleLayerSelect()
     processRemoveEqualAtrribute(m_sourceLayer, m_candidateIds);
     if (m_candidateIds.empty())
         return LastError::fail(label, "no feature is left after removing equal values of " + m_removeEqualField);
-    const Geometries::Envelope extent = m_sourceLayer->GetExtent(false);
+    const Geometries::Envelope extent = gridLayerExtent(m_sourceLayer);
     if (!extent.isValid())
         return LastError::fail(label, "has no valid extent");
     if (extent.getMinX() == extent.getMaxX() && extent.getMinY() == extent.getMaxY()
@@ -303,7 +314,7 @@ bool DataGridSelector::mutltiLayerSelect()
     Geometries::Envelope extent;
     bool hasExtent = false;
     for (DataStore* store : m_sourceLayers) {
-        const Geometries::Envelope own = store->GetExtent(false);
+        const Geometries::Envelope own = gridLayerExtent(store);
         if (own.isValid()
             && (own.getMinX() != own.getMaxX() || own.getMinY() != own.getMaxY() || store->GetFeatureCount(true) != 0)) {
             extent.expandToInclude(own);

@@ -99,6 +99,27 @@ TEST_F(DataGridSelectorTest, SetSourceLayerAfterTwoAddsRunsTheSingleLayerPass)
     EXPECT_EQ(pointSelectNamesOf(out), (std::vector<std::string>{"a0", "a1", "a2"}));
 }
 
+TEST_F(DataGridSelectorTest, GeoPackageLayerWithoutAHeldExtentIsSelectedFrom)
+{
+    // A layer OGR wrote into a GeoPackage: its store holds no extent until
+    // one is computed from the data.
+    DataStore* points = pointLayer("points", {{0, 0}, {5, 5}, {9, 1}}, "p");
+    ASSERT_NE(points, nullptr);
+    releaseAll();
+    const std::string gpkg = m_data + "/points.gpkg";
+    ASSERT_TRUE(copyIntoGeoPackage(m_data + "/points.shp", gpkg, "points"));
+    DataStore* source = openDatabaseLayer(gpkg, "points");
+    ASSERT_NE(source, nullptr);
+    // The copy's features are multi-points: each is written as its point.
+    DataStore* out = textLayer("out", Geometries::GeometryType_Point, {"NAME"}, {});
+    ASSERT_NE(out, nullptr);
+    GridSelectorPtr selector = keepAllSelector();
+    selector->setSourceLayer(source);
+    selector->setOutputLayer(out);
+    ASSERT_TRUE(selector->select()) << LastError::text();
+    EXPECT_EQ(pointSelectNamesOf(out), (std::vector<std::string>{"p0", "p1", "p2"}));
+}
+
 TEST_F(DataGridSelectorTest, NoCellKeepsMoreThanItsQuota)
 {
     // 1600 points over 39 x 39: cells of 10 give 3.9 -> 4 x 4 cells, and
