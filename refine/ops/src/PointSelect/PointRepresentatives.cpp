@@ -112,13 +112,14 @@ void readPoints(DataStore* store, const StoreCoreVectorT<int>& ids, std::size_t 
         return;
     PointReadAttributesOff off(store);
     if (byReader) {
+        // The block lists outlive the reader that fills them.
+        StoreCoreVectorT<int> fids;
+        StoreCoreVectorT<Feature*> features;
         StoreTools::DataStoreRead reader;
         reader.reset();
         reader.setDataStore(store);
         reader.setFilterSelection(ids);
         reader.resetReading(false);
-        StoreCoreVectorT<int> fids;
-        StoreCoreVectorT<Feature*> features;
         while (reader.getNextBlock(fids, features))
             for (const Feature* feature : features)
                 if (feature != nullptr)

@@ -59,13 +59,15 @@ bool DataGridSelector::bufferSelect()
         m_outputLayer = output;
         const bool constraint = m_constraintLayers.count(source) != 0;
         output->SetUpdateSpatialIndex(false);
+        // The block lists outlive the reader, which releases the block it
+        // holds when a failed write ends the reading early.
+        StoreCore::StoreCoreVectorT<int> fids;
+        StoreCore::StoreCoreVectorT<Feature*> features;
         StoreTools::DataStoreRead reader;
         reader.reset();
         reader.setDataStore(source);
         reader.setFilterSelection(m_candidateIds);
         reader.resetReading(false);
-        StoreCore::StoreCoreVectorT<int> fids;
-        StoreCore::StoreCoreVectorT<Feature*> features;
         bool ok = true;
         Geometries::GeoVectorT<const Geometries::Geometry*> parts;
         while (ok && reader.getNextBlock(fids, features)) {

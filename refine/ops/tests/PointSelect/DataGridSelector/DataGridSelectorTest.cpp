@@ -120,6 +120,23 @@ TEST_F(DataGridSelectorTest, GeoPackageLayerWithoutAHeldExtentIsSelectedFrom)
     EXPECT_EQ(pointSelectNamesOf(out), (std::vector<std::string>{"p0", "p1", "p2"}));
 }
 
+TEST_F(DataGridSelectorTest, AnOutputThatRefusesFeaturesFailsTheRun)
+{
+    DataStore* source = pointLayer("pts", {{0, 0}, {5, 5}}, "p");
+    ASSERT_NE(source, nullptr);
+    RefusedRun run;
+    stageRefusedRun(source, "pts", "kept", run);
+    for (bool minDistance : {false, true}) {
+        GridSelectorPtr selector = keepAllSelector();
+        selector->setOnlyMinDistanceValid(minDistance);
+        selector->setSourceLayer(source);
+        selector->setOutputLayer(run.refusing);
+        EXPECT_FALSE(selector->select()) << minDistance;
+        EXPECT_NE(LastError::text().find("cannot be written"), std::string::npos) << LastError::text();
+    }
+    abandonRefusedRun(run);
+}
+
 TEST_F(DataGridSelectorTest, NoCellKeepsMoreThanItsQuota)
 {
     // 1600 points over 39 x 39: cells of 10 give 3.9 -> 4 x 4 cells, and
