@@ -341,6 +341,24 @@ StoreCoreVectorT<char*> DataStoreFilter::classifyField(DataStore* store,
     return classify(store, std::vector<const char*>(fieldNames.begin(), fieldNames.end()), -1, &counts, &fidTexts);
 }
 
+StoreCoreVectorT<int> DataStoreFilter::distinctValueFIDs(DataStore* store, const char* fieldName)
+{
+    StoreCoreVectorT<int> counts;
+    StoreCoreVectorT<char*> fidTexts;
+    StoreCoreVectorT<char*> classes = classifyField(store, fieldName, counts, fidTexts, -1);
+    std::vector<int> lowest;
+    for (char* text : fidTexts) {
+        // A class's ids are joined ascending, so its first id is its lowest.
+        if (text != nullptr && *text != '\0')
+            lowest.push_back(static_cast<int>(std::strtol(text, nullptr, 10)));
+        freeString(text);
+    }
+    for (char* text : classes)
+        freeString(text);
+    std::sort(lowest.begin(), lowest.end());
+    return toList(lowest);
+}
+
 // Copying unchanged is what the conversion does: values matched by field
 // name, texts converted between the encodings, geometries copied.
 bool DataStoreFilter::moveData(

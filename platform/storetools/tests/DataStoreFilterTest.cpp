@@ -127,6 +127,26 @@ TEST_F(StoreToolsTest, ClassifyFieldGivesDistinctValuesWithCountsAndIds)
     EXPECT_FALSE(store->GetFeatureSchema()->GetField(3)->IsIgnored());
 }
 
+TEST_F(StoreToolsTest, DistinctValueFidsKeepTheLowestIdOfEachValue)
+{
+    DataStore* store = create(DatastoreType_Sqlite, "d.sqlite", "dist");
+    ASSERT_NE(store, nullptr);
+    fill(store, {10, 9, 100, 9, 10, 9}, {"b", "a", "b", "a", "", "a"}); // FIDs 1..6
+
+    struct Case {
+        const char* field;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"CODE", {1, 2, 3}},
+        {"NAME", {1, 2, 5}}, // the feature without a name is a value of its own
+        {"NO_SUCH", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ids(DataStoreFilter::distinctValueFIDs(store, c.field)), c.expected) << c.field;
+    EXPECT_TRUE(DataStoreFilter::distinctValueFIDs(nullptr, "CODE").empty());
+}
+
 TEST_F(StoreToolsTest, BlockReaderReadsExactlyTheSelection)
 {
     DataStore* store = create(DatastoreType_Sqlite, "r.sqlite", "many");

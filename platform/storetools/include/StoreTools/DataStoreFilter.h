@@ -82,6 +82,12 @@ public:
         const StoreCore::StoreCoreVectorT<const char*>& fieldNames, StoreCore::StoreCoreVectorT<int>& counts,
         StoreCore::StoreCoreVectorT<char*>& fidTexts);
 
+    // One feature id per distinct value of the field (the lowest id holding
+    // it; features without a value count as one value), ascending: what
+    // removes the features whose value an earlier feature has already. Empty
+    // for a missing store or field.
+    static StoreCore::StoreCoreVectorT<int> distinctValueFIDs(StoreCore::DataStore* store, const char* fieldName);
+
     // Copies the listed features of source into target unchanged (values
     // matched by field name, geometries copied) as new features, blockSize
     // at a time: DataStoreSetup::convertDataStore. False when a store is
