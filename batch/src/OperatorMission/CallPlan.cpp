@@ -266,6 +266,9 @@ bool readSettings(const MissionTable& table, const std::string& base, CallPlan& 
         if (given && row.kind == SettingKind::Integer && row.narrowing == Narrowing::Byte
             && !checkChildIntRange(plan.parameter, row.element, kParameterPath + std::string(row.element), 0, 255))
             return false;
+        if (given && row.notNegative
+            && !checkChildNotNegative(plan.parameter, row.element, kParameterPath + std::string(row.element)))
+            return false;
         SettingValue value;
         bool valued = given && convertText(row, text, base, plan.scale, plan.parameter, value);
         // Defaults are in the operator's units already: never scaled.

@@ -45,7 +45,7 @@ const MissionTable kContourSelectMission = {
     },
 };
 
-const MissionTable kLineSimplifyMission = {
+const MissionTable kLineSimplifyMission = refusingNegative(MissionTable{
     6,
     "DoDefaultMission",
     nullptr,
@@ -64,7 +64,8 @@ const MissionTable kLineSimplifyMission = {
         {"StepCount", kLegacyInteger, kLegacyPlain, nullptr, "4", kLegacyLater, false, "count", "negative: no limit"},
         {"AcuteAngle", kLegacyReal, kLegacyPlain, nullptr, "0", kLegacyLater, false, "degrees"},
     },
-};
+},
+    {"FuzzyTolerance", "IntersectionEpsilon"});
 
 MissionTable polygonSimplifyTable()
 {
@@ -74,7 +75,7 @@ MissionTable polygonSimplifyTable()
 }
 const MissionTable kPolygonSimplifyMission = polygonSimplifyTable();
 
-const MissionTable kSpatialCheckMission = {
+const MissionTable kSpatialCheckMission = refusingNegative(MissionTable{
     16,
     "ParseDataSpatialCheckMission",
     "Vel::OverlayOps::DataSpatialCheck",
@@ -102,7 +103,8 @@ const MissionTable kSpatialCheckMission = {
         {"DistinguishLayerIDOfNameID", kLegacyFlag, kLegacyPlain, nullptr, "true"},
         {"LinkNameIDToArc", kLegacyFlag, kLegacyPlain, nullptr, "true"},
     },
-};
+},
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
 
 const MissionTable kDeleteStoresMission = {
     32,
@@ -128,7 +130,7 @@ const MissionTable kRenameStoresMission = {
     {},
 };
 
-const MissionTable kBuildingOutlineMission = {
+const MissionTable kBuildingOutlineMission = refusingNegative(MissionTable{
     55,
     "DoDefaultMission",
     nullptr,
@@ -141,9 +143,10 @@ const MissionTable kBuildingOutlineMission = {
         {"ShapeScale", kLegacyReal, kLegacyPlain, nullptr, "0", kLegacyLater, false, "factor",
             "counts only with AlphaScale"},
     },
-};
+},
+    {"AlphaScale", "ShapeScale"});
 
-const MissionTable kPolygonMergeMission = {
+const MissionTable kPolygonMergeMission = refusingNegative(MissionTable{
     56,
     "DoDefaultMission",
     nullptr,
@@ -160,7 +163,8 @@ const MissionTable kPolygonMergeMission = {
         {"IslandRemovedFlag", kLegacyFlag, kLegacyPlain, nullptr, "false"},
         {"RectlizeTriangleFlag", kLegacyFlag, kLegacyPlain, nullptr, "false"},
     },
-};
+},
+    {"DensityScale", "DistanceFilterEpsilon"});
 
 const MissionTable kBuildingSimplifyMission = {
     62,
@@ -197,7 +201,7 @@ const MissionTable kFieldClassMission = {
     },
 };
 
-const MissionTable kShortContourMission = {
+const MissionTable kShortContourMission = refusingNegative(MissionTable{
     96,
     "DoDefaultMission",
     nullptr,
@@ -208,7 +212,8 @@ const MissionTable kShortContourMission = {
         {"LineLength", kLegacyReal, kLegacyPlain, nullptr, "0", kLegacyLater, false, kGround},
         {"NodeDistance", kLegacyReal, kLegacyPlain, nullptr, "0", kLegacyLater, false, kGround},
     },
-};
+},
+    {"LineLength", "NodeDistance"});
 
 const MissionTable kCityMergeMission = {
     150,

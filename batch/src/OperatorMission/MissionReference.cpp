@@ -276,6 +276,8 @@ std::string settingRange(const SettingRow& row)
         range = "`true`, `false`";
     else if (row.kind == SettingKind::List)
         range = "comma-separated, empty pieces dropped";
+    else if (row.notNegative)
+        range = "0 or more, a negative value fails the mission";
     if (row.range != nullptr)
         range = range.empty() ? std::string(row.range) : range + "; " + row.range;
     return range.empty() ? std::string("any") : range;

@@ -3,10 +3,22 @@
 #include "MissionTables.h"
 
 #include <algorithm>
+#include <string>
 
 namespace Vel {
 namespace TaskRunner {
 namespace OperatorMission {
+
+MissionTable refusingNegative(MissionTable table, std::initializer_list<const char*> elements)
+{
+    for (const char* element : elements) {
+        for (SettingRow& row : table.settings) {
+            if (std::string(row.element) == element)
+                row.notNegative = true;
+        }
+    }
+    return table;
+}
 
 const std::vector<const MissionTable*>& missionTables()
 {

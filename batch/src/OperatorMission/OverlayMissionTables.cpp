@@ -56,7 +56,7 @@ bool overlayReadSemantics(const MissionElement* parameter, CallPlan& plan)
 
 } // namespace
 
-const MissionTable kPolylineMosaicMission = {
+const MissionTable kPolylineMosaicMission = refusingNegative(MissionTable{
     192,
     "ParseDataPolylineMosaicMission",
     "Vel::OverlayOps::DataPolylineMosaic",
@@ -75,9 +75,10 @@ const MissionTable kPolylineMosaicMission = {
     },
     nullptr,
     &overlayMosaicReadsSettings,
-};
+},
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
 
-const MissionTable kSplitArcMission = {
+const MissionTable kSplitArcMission = refusingNegative(MissionTable{
     213,
     "ParseDataSplitArcMission",
     "Vel::OverlayOps::DataSplitArc",
@@ -110,9 +111,10 @@ const MissionTable kSplitArcMission = {
         {"BufferDistance", SettingKind::Millimetres, kPlain, "setBufferDistance", "0"},
         {"BreakDistance", SettingKind::Millimetres, kPlain, "setBreakDistance", "0"},
     },
-};
+},
+    {"Scale", "FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "BreakLengthEpsilon", "BreakDistance"});
 
-const MissionTable kIterateBufferMergeMission = {
+const MissionTable kIterateBufferMergeMission = refusingNegative(MissionTable{
     243,
     "ParseDataIterateBufferMergeMission",
     "Vel::OverlayOps::DataIterateBufferMerge",
@@ -141,9 +143,10 @@ const MissionTable kIterateBufferMergeMission = {
         {"MergeField", SettingKind::Text, kPlain, nullptr, ""},
     },
     &overlayReadSemantics,
-};
+},
+    {"Scale", "FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "AreaEpsilon"});
 
-const MissionTable kSpatialReadjustMission = {
+const MissionTable kSpatialReadjustMission = refusingNegative(MissionTable{
     244,
     "ParseDataSpatialReadjustMission",
     "Vel::OverlayOps::DataSpatialReadjust",
@@ -163,7 +166,8 @@ const MissionTable kSpatialReadjustMission = {
         {"RemoveSmallGeometry", kBoolean, kPlain, "setRemoveSmallGeometry", "false"},
         {"PreContainGeometry", kBoolean, kPlain, "setPreContainGeometry", "false"},
     },
-};
+},
+    {"Scale", "FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
 
 std::vector<const MissionTable*> overlayMissionTables()
 {

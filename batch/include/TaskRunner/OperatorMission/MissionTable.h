@@ -10,6 +10,7 @@
 
 #include <TaskRunner/MissionReaders.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ struct SettingRow {
     // add to the kind, unit and range. A table with any such text gets a
     // column for it in the reference.
     const char* meaning = nullptr;
+    // A length, area, scale or tolerance with no meaning below 0: a
+    // negative value fails the mission before any store opens.
+    bool notNegative = false;
 };
 
 // Which children of a role's Layers elements a role takes.
@@ -105,6 +109,9 @@ struct MissionTable {
     // otherwise (192 reads them in its mosaic mode only): null reads always.
     bool (*readsSettings)(const CallPlan& plan) = nullptr;
 };
+
+// The table with the named rows marked as refusing negative values.
+MissionTable refusingNegative(MissionTable table, std::initializer_list<const char*> elements);
 
 // Every table of this build, by ascending id: the one listing the mission
 // reference is generated from.
