@@ -128,6 +128,7 @@ public:
     using RiverLevel::m_topology;
     using RiverLevel::m_walkedArcs;
     using RiverLevel::prepareRiverLengthToWidth;
+    using RiverLevel::removeSelectedArcs;
 };
 
 } // namespace RiverLevelTest
