@@ -87,7 +87,11 @@ function(vel_add_test name)
     return()
   endif()
   cmake_parse_arguments(ARG "" "SANITIZED_SHARDS" "SOURCES;LINKS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  # Every program checks, under CI, that the shared data its real-data
+  # tests read is there (outside the unity batches, so no batch shifts).
+  set(data_check ${CMAKE_SOURCE_DIR}/cmake/test/SharedDataCheck.cpp)
+  set_source_files_properties(${data_check} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  add_executable(${name} ${ARG_SOURCES} ${data_check})
   # The tests assign and move objects to themselves on purpose (they must
   # stay whole): clang's warnings about that say nothing here.
   # The test code itself is optimised less than the libraries it checks

@@ -604,6 +604,46 @@ void DataStoreTrimGrid::amend(GeometryList& lines, GeometryList& pieces, Geometr
         trimGridRemove(topology, marked);
     }
 
+    // A face bounded by piece outlines alone is a building the line arcs
+    // ran through (they are gone now) or one beside a line: it joins the
+    // cell it shares the longest outline with, the one holding most of it,
+    // instead of becoming a cell of its own.
+    for (NetPolygon* face : topology.getNetPolygons()) {
+        if (face == nullptr)
+            continue;
+        bool outlineOnly = true;
+        for (TopoArc* arc : face->getTopoArcs())
+            outlineOnly = outlineOnly && arc != nullptr && trimGridLayers(arc).count(0) == 0;
+        if (!outlineOnly)
+            continue;
+        std::vector<std::pair<NetPolygon*, double>> shared;
+        for (TopoArc* arc : face->getTopoArcs()) {
+            NetPolygon* left = dynamic_cast<NetPolygon*>(arc->getLeftPolygon());
+            NetPolygon* right = dynamic_cast<NetPolygon*>(arc->getRightPolygon());
+            NetPolygon* other = left == face ? right : left;
+            if (other == nullptr || other == face)
+                continue;
+            const double length = Algorithm::GeometryAlgorithm::cacGeometryLength(arc->getLineString());
+            auto entry = std::find_if(shared.begin(), shared.end(),
+                                      [other](const std::pair<NetPolygon*, double>& e) { return e.first == other; });
+            if (entry == shared.end())
+                shared.emplace_back(other, length);
+            else
+                entry->second += length;
+        }
+        // Ties go to the neighbour met first along the face's arcs.
+        const std::pair<NetPolygon*, double>* best = nullptr;
+        for (const auto& entry : shared)
+            if (best == nullptr || entry.second > best->second)
+                best = &entry;
+        if (best == nullptr)
+            continue;
+        for (TopoArc* arc : face->getTopoArcs())
+            if (arc->getLeftPolygon() == best->first || arc->getRightPolygon() == best->first)
+                marked.push_back(arc);
+    }
+    trimGridRemove(topology, marked);
+
     for (NetPolygon* face : topology.getNetPolygons()) {
         if (face == nullptr)
             continue;

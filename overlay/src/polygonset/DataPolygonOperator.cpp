@@ -309,6 +309,11 @@ void DataPolygonOperator::perFeature(int op)
         clipIndex->bulkLoad(clipGeometries);
     }
     CartoKernel::GeometryRTree::GeometryList near;
+    // A symmetric difference feature by feature: each feature less the clips
+    // with the feature's values, and the clips less every subject once at the
+    // end (run per feature, that clip-only area came once per feature).
+    const bool symmetric = op == Xor && !local;
+    GeometryList subjectGeometries;
     for (size_t i = 0; i < m_subjectStores.size(); ++i) {
         DataStore* subject = m_subjectStores[i];
         DataStore* target = m_resultStores.size() < 2 ? (m_resultStores.empty() ? nullptr : m_resultStores[0])
@@ -337,7 +342,9 @@ void DataPolygonOperator::perFeature(int op)
             } else {
                 m_setOperator->clearPolygon(Subject);
                 m_setOperator->addGeometry(feature->GetGeometry(), Subject, 0);
-                result = m_setOperator->execute(op);
+                result = m_setOperator->execute(symmetric ? Difference : op);
+                if (symmetric)
+                    subjectGeometries.push_back(feature->GetGeometry()->clone());
             }
             if (result != nullptr && m_selftwineProcess) {
                 m_processor->reset();
@@ -358,6 +365,34 @@ void DataPolygonOperator::perFeature(int op)
         subject->ResetReading();
     }
     PolygonSetShared::releaseAll(clipGeometries);
+    if (symmetric && !m_perFeatureFailed)
+        addClipOnlyArea(subjectGeometries);
+    PolygonSetShared::releaseAll(subjectGeometries);
+}
+
+// The clips less every subject: the symmetric difference of all subjects and
+// the clips, less the subjects. It goes to the results to export, where it
+// lies under no subject and takes default values.
+void DataPolygonOperator::addClipOnlyArea(const GeometryList& subjects)
+{
+    m_setOperator->clearPolygon(Subject);
+    for (Geometry* g : subjects)
+        m_setOperator->addGeometry(g, Subject, 0);
+    std::unique_ptr<Geometry, void (*)(Geometry*)> both(
+        m_setOperator->execute(Xor), [](Geometry* g) { GeometryFactory::destoryGeometry(g); });
+    m_setOperator->clearPolygon(Subject);
+    if (!both)
+        return;
+    std::unique_ptr<PolygonSetOperator, void (*)(PolygonSetOperator*)> rest(
+        PolygonSetOperator::create(), [](PolygonSetOperator* p) { PolygonSetOperator::destroy(p); });
+    if (!rest)
+        return;
+    rest->setPolyFillType(m_fillType);
+    rest->addGeometry(both.get(), Subject, 0);
+    for (Geometry* g : subjects)
+        rest->addGeometry(g, Clip, 0);
+    if (Geometry* clipOnly = rest->execute(Difference))
+        m_resultGeometries.push_back(clipOnly);
 }
 
 void DataPolygonOperator::offsetGeometry(double delta, int joinType, int endType, bool isUnion)
@@ -397,10 +432,13 @@ void DataPolygonOperator::normalizeResGeo()
 
 bool DataPolygonOperator::exportResultData()
 {
-    if (m_perFeatureRan && m_resultGeometries.empty()) {
+    if (m_perFeatureRan) {
         if (m_perFeatureFailed)
             return LastError::fail(kGridSubject, m_perFeatureReason);
-        return true;
+        // What is left to export is the clip-only area of a symmetric
+        // difference.
+        if (m_resultGeometries.empty())
+            return true;
     }
     return PolygonSetShared::exportResults(
         m_subjectStores, m_resultStores, m_resultGeometries, m_processor->getFuzzyTolerance());

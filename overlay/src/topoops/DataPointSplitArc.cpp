@@ -233,7 +233,10 @@ std::vector<LineString*> DataPointSplitArc::pointBreakLineString(TopoArc* arc, c
     std::unique_ptr<Geometries::Geometry, PointSplitGeometryRelease> bufferArea;
     const Geometries::Geometry* area = line;
     if (m_bufferDistance > 0 && index.buffer != nullptr) {
-        bufferArea.reset(index.buffer->getBuffer(line, m_bufferDistance));
+        // A buffer only as wide as the tolerance loses its sides to the
+        // buffer maker's repair and then misses points on the line itself.
+        const double width = std::max(m_bufferDistance, kMinBufferTolerances * tolerance);
+        bufferArea.reset(index.buffer->getBuffer(line, width));
         if (bufferArea == nullptr)
             return pieces;
         area = bufferArea.get();

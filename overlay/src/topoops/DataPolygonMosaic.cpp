@@ -19,6 +19,9 @@
 #include <StoreTools/DataStoreRead.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -292,6 +295,13 @@ void DataPolygonMosaic::process()
         ++layerId;
     }
 
+    // Patches are clipped to the origin layers: a patch arc outside every
+    // origin feature would bound a face no origin feature had (it grew the
+    // land use past the origin). In the only-arc-builder mode the patch arcs
+    // cut the origin polygons and are left as they are.
+    if (!m_onlyArcBuilder)
+        clipMosaicToOrigin(*topology, marked);
+
     if (withEntities)
         cacMosaicArcEntityInfo();
 
@@ -305,6 +315,104 @@ void DataPolygonMosaic::process()
         topology->dealNodeArcTopology(63);
     }
     topology->buildTopoPolygon();
+}
+
+bool DataPolygonMosaic::isInsideOrigin(Topology& topology, const Geometries::Point& p, double farX,
+                                       const TopoArc* skip) const
+{
+    const int originLayers = firstMosaicLayerId();
+    const auto isOrigin = [originLayers](int layer) { return layer >= 0 && layer < originLayers; };
+    // A ray to the east: inside an origin feature when it crosses that
+    // feature's boundary arcs an odd number of times.
+    std::vector<TopoArc*> crossed;
+    topology.searchTopoArcs(Geometries::Envelope(p.getX(), p.getY(), farX + 1.0, p.getY()), crossed);
+    std::map<std::pair<int, int>, bool> odd;
+    for (const TopoArc* other : crossed) {
+        if (other == nullptr || other == skip || !anyLayerOf(other, isOrigin))
+            continue;
+        const Geometries::LineString* line = other->getLineString();
+        std::size_t count = 0;
+        for (std::uint64_t k = 0; line != nullptr && k + 1 < line->getPointsCount(); ++k) {
+            const Geometries::Point& a = line->getPoint(k);
+            const Geometries::Point& b = line->getPoint(k + 1);
+            if ((a.getY() > p.getY()) == (b.getY() > p.getY()))
+                continue;
+            const double x = a.getX() + (p.getY() - a.getY()) * (b.getX() - a.getX()) / (b.getY() - a.getY());
+            if (x > p.getX())
+                ++count;
+        }
+        if (count % 2 == 0)
+            continue;
+        const auto toggle = [&odd](int layer, int fid) { odd[std::make_pair(layer, fid)] ^= true; };
+        if (isOrigin(other->getLayerID()))
+            toggle(other->getLayerID(), other->getID());
+        for (const auto* list : {&other->getCommonFIDs(), &other->getLinkFIDs()})
+            for (std::size_t i = 0; i + 1 < list->size(); i += 2)
+                if (isOrigin((*list)[i]))
+                    toggle((*list)[i], (*list)[i + 1]);
+    }
+    for (const auto& entry : odd)
+        if (entry.second)
+            return true;
+    return false;
+}
+
+void DataPolygonMosaic::clipMosaicToOrigin(Topology& topology, Algorithm::TopoSerialSet<TopoArc>& marked) const
+{
+    const int originLayers = firstMosaicLayerId();
+    const auto isOrigin = [originLayers](int layer) { return layer >= 0 && layer < originLayers; };
+    double farX = -DBL_MAX;
+    for (const TopoArc* arc : topology.getTopoArcs())
+        if (arc != nullptr)
+            farX = std::max(farX, arc->getEnvelope().getMaxX());
+    std::vector<TopoArc*> keep;
+    std::vector<TopoArc*> drop;
+    for (TopoArc* arc : topology.getTopoArcs()) {
+        if (arc == nullptr)
+            continue;
+        Geometries::GeoVectorT<Geometries::Point> middles;
+        Algorithm::GeometryInteriorPointExtractor::extractMiddlePoint(arc->getLineString(), middles);
+        if (middles.empty())
+            continue;
+        const Geometries::Point& p = middles[0];
+        if (!anyLayerOf(arc, isOrigin)) {
+            // A patch arc outside every origin feature.
+            if (marked.count(arc) == 0 && !isInsideOrigin(topology, p, farX, nullptr))
+                drop.push_back(arc);
+            continue;
+        }
+        if (marked.count(arc) == 0)
+            continue;
+        // An origin arc inside a patch with origin on one side only is the
+        // outline the patch is clipped at: it stays. The sides are probed a
+        // hair off the arc's middle, across its segment there.
+        const Geometries::LineString* line = arc->getLineString();
+        double bestX = 0, bestY = 0, best = -1;
+        for (std::uint64_t k = 0; k + 1 < line->getPointsCount(); ++k) {
+            const double dx = line->getPoint(k + 1).getX() - line->getPoint(k).getX();
+            const double dy = line->getPoint(k + 1).getY() - line->getPoint(k).getY();
+            const double mx = (line->getPoint(k + 1).getX() + line->getPoint(k).getX()) / 2 - p.getX();
+            const double my = (line->getPoint(k + 1).getY() + line->getPoint(k).getY()) / 2 - p.getY();
+            const double away = mx * mx + my * my;
+            if (best < 0 || away < best) {
+                best = away;
+                bestX = dx;
+                bestY = dy;
+            }
+        }
+        const double length = std::sqrt(bestX * bestX + bestY * bestY);
+        if (!(length > 0))
+            continue;
+        const double offset = std::max(1e-7 * length, 10 * getFuzzyTolerance() + 1e-9);
+        const Geometries::Point left(p.getX() - bestY / length * offset, p.getY() + bestX / length * offset);
+        const Geometries::Point right(p.getX() + bestY / length * offset, p.getY() - bestX / length * offset);
+        if (!isInsideOrigin(topology, left, farX, nullptr) || !isInsideOrigin(topology, right, farX, nullptr))
+            keep.push_back(arc);
+    }
+    for (TopoArc* arc : keep)
+        marked.erase(arc);
+    for (TopoArc* arc : drop)
+        marked.insert(arc);
 }
 
 void DataPolygonMosaic::cacMosaicArcEntityInfo()

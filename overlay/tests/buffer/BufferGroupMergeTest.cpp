@@ -88,6 +88,10 @@ TEST(BufferGroupMergeTest, SymbolAreasAndMergeModes)
         // to one area from y -0.5 to 3 (mitre joins keep the corners).
         {"lines 2.5 apart, mode 7", {"LINESTRING(0 0,10 0)", "LINESTRING(0 2.5,10 2.5)"}, {0, 0, 0.5, 0},
          1.0, 7, 1, 10.0 * 3.5},
+        // Without the union flag the areas are grown and shrunk by the whole
+        // distance, one by one: bands 1 wide grown by 1 and shrunk by 1 vanish.
+        {"lines 2.5 apart, mode 6", {"LINESTRING(0 0,10 0)", "LINESTRING(0 2.5,10 2.5)"}, {0, 0, 0.5, 0},
+         1.0, 6, 0, 0.0},
         // Uniting alone leaves the bands apart.
         {"lines 2.5 apart, mode 2", {"LINESTRING(0 0,10 0)", "LINESTRING(0 2.5,10 2.5)"}, {0, 0, 0.5, 0},
          1.0, 2, 2, 20.0},

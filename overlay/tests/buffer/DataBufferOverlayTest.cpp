@@ -257,6 +257,9 @@ TEST_F(DataBufferOverlayTest, ObstacleLinesKeepFeaturesApart)
         {"line between, isolate", "LINESTRING (2.5 -10, 2.5 10)", true, {}},
         {"line between, no isolate", "LINESTRING (2.5 -10, 2.5 10)", false, {1, 1}},
         {"line far away", "LINESTRING (100 -10, 100 10)", false, {4}},
+        // The link between the points passes below the line's end, but the
+        // areas' overlap, which the merge fills, holds the line.
+        {"line through the overlap beside the link", "LINESTRING (2.5 1, 2.5 10)", false, {1, 1}},
     };
     int run = 0;
     for (const Case& c : cases) {

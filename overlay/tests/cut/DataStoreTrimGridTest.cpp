@@ -200,16 +200,24 @@ TEST_F(DataStoreTrimGridTest, GridLinesBendAroundAStraddlingBuilding)
             EXPECT_EQ(trimGridCells(grid), (std::vector<TrimGridCell>{{0, 0, 100, 100}, {100, 0, 200, 100}}));
             continue;
         }
-        // Some cell covers the building whole, and none cuts it.
+        // Some cell covers the building whole, and none cuts it; it is the
+        // west cell, which holds 5 of its 8 m, not a cell of the building
+        // alone: still two cells.
         Geometries::Geometry* b = GeosBridge::GeometryAlgo::geometryFromWKT(building.c_str());
         int covering = 0;
+        double coveringMinX = 0;
         for (const std::string& shape : shapes) {
             Geometries::Geometry* cell = GeosBridge::GeometryAlgo::geometryFromWKT(shape.c_str());
-            covering += GeosBridge::GeometryAlgo::covers(cell, b) ? 1 : 0;
+            if (GeosBridge::GeometryAlgo::covers(cell, b)) {
+                ++covering;
+                coveringMinX = cell->getEnvelope().getMinX();
+            }
             Geometries::GeometryFactory::destoryGeometry(cell);
         }
         Geometries::GeometryFactory::destoryGeometry(b);
         EXPECT_EQ(covering, 1);
+        EXPECT_EQ(shapes.size(), 2u);
+        EXPECT_NEAR(coveringMinX, -10.0, 1e-9);
     }
 }
 

@@ -97,9 +97,14 @@ TEST_F(DataPolygonOperatorTest, OperationsPairPiecesWithTheirSubjects)
         // default values (no subject lies under it).
         {"op 3 with a clip keeps the clip-only area", {PolySetKind::Geos}, {{"a", kPolySetA}}, {{"k", kPolySetB}}, 3,
          {{"", 50}, {"a", 50}}},
-        // Feature by feature, each part carries the subject's values.
+        // Feature by feature, each part of a subject carries its values; the
+        // clip-only area is written once, with default values, however many
+        // subjects there are.
         {"op 3 with a clip, feature by feature", {PolySetKind::Grid}, {{"a", kPolySetA}}, {{"k", kPolySetB}}, 3,
-         {{"a", 50}, {"a", 50}}},
+         {{"", 50}, {"a", 50}}},
+        {"op 3 with a clip and two subjects: the clip-only area once", {PolySetKind::Grid},
+         {{"a", kPolySetA}, {"b", "POLYGON ((30 0, 40 0, 40 10, 30 10, 30 0))"}}, {{"k", kPolySetB}}, 3,
+         {{"", 50}, {"a", 50}, {"b", 100}}},
     };
     for (const PolySetCase& c : cases)
         polySetCheck(c);

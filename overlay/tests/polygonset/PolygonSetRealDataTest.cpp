@@ -225,17 +225,18 @@ TEST_F(PolygonSetRealDataTest, LanduseWithVaduzAgreesWithGeos)
                 SCOPED_TRACE(std::string(providerName(provider)) + (useGeos ? " geos" : " grid") + " op "
                     + std::to_string(c.op));
                 // The grid's feature-by-feature symmetric difference gives each
-                // land-use polygon's own copy of Vaduz less it, some of them
-                // touching themselves (the repair switch is off).
+                // land-use polygon less Vaduz, and Vaduz less all land use once
+                // (the repair switch is off).
                 const bool gridXor = !useGeos && c.op == 3;
                 const std::vector<PolySetRealRow> rows = polySetRealRun(provider, useGeos, c.op, true, !gridXor);
                 ASSERT_FALSE(rows.empty());
                 const std::vector<GEOSGeometry*> pieces = geos.read(rows);
                 if (gridXor) {
-                    // Feature by feature: each land-use polygon against Vaduz.
-                    double expected = 0;
+                    // Feature by feature: each land-use polygon less Vaduz, and
+                    // the part of Vaduz outside all land use written once.
+                    double expected = geos.area(geos.keep(GEOSDifference_r(geos.m_h, vaduz, landUnion)));
                     for (GEOSGeometry* g : land)
-                        expected += geos.area(geos.keep(GEOSSymDifference_r(geos.m_h, g, vaduz)));
+                        expected += geos.area(geos.keep(GEOSDifference_r(geos.m_h, g, vaduz)));
                     double got = 0;
                     for (GEOSGeometry* g : pieces)
                         got += geos.area(g);

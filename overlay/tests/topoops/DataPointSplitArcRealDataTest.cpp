@@ -80,11 +80,11 @@ TEST_F(DataPointSplitArcRealDataTest, RoadsCutWhereTheMunicipalityBoundariesCros
     ASSERT_NE(points, nullptr);
 
     // No clean-up steps, one feature per piece: the pieces are exactly the
-    // roads cut at the points. The search buffer is wider than the
-    // tolerance: a buffer as thin as the tolerance loses its sides to the
-    // repair of the buffer maker and then misses points on the line.
+    // roads cut at the points. The search buffer asked for is as thin as the
+    // tolerance (1e-3): the operator widens it, since such a buffer loses its
+    // sides to the repair of the buffer maker (23 of 371 crossings missed).
     bool checked = false;
-    DataStore* written = pointSplitRoads(roads, points, nullptr, 0.01, 0x1 | 0x2, "cutRoads", &checked);
+    DataStore* written = pointSplitRoads(roads, points, nullptr, 1e-3, 0x1 | 0x2, "cutRoads", &checked);
     ASSERT_NE(written, nullptr);
     const std::vector<LinePiece> pieces = piecesOf(geos, written);
     ASSERT_GT(pieces.size(), roadLines.size());
@@ -177,7 +177,7 @@ TEST_F(DataPointSplitArcRealDataTest, RoadsCutWhereTheMunicipalityBoundariesCros
     bool again = false;
     const std::vector<std::string> first = wktsOf(written);
     const std::vector<std::string> second =
-        wktsOf(pointSplitRoads(roads, points, nullptr, 0.01, 0x1 | 0x2, "cutRoads2", &again));
+        wktsOf(pointSplitRoads(roads, points, nullptr, 1e-3, 0x1 | 0x2, "cutRoads2", &again));
     // Compared without printing the layers.
     EXPECT_TRUE(second == first) << "a second run writes the same layer";
 }

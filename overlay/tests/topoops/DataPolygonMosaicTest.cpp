@@ -95,10 +95,17 @@ TEST_F(DataPolygonMosaicTest, InnerArcsGoAndTheRestStays)
           "LINESTRING(10 15,5 15,5 10)"}},
         {"clear inside off: inner arcs shared by two features stay", kMosaicLandUse, {}, false, {kMosaicLake}, false,
          false, 0, {}, {"LINESTRING(10 5,10 10)", "LINESTRING(5 10,10 10)"}},
-        {"a patch touching no origin feature keeps every origin layer out", kMosaicLandUse, {}, false,
-         {"POLYGON((50 50,60 50,60 60,50 60,50 50))"}, false, true, 0,
-         {"LINESTRING(0 0,10 0)", "LINESTRING(100 100,110 100,110 110,100 110,100 100)"},
-         {"LINESTRING(50 50,60 50,60 60,50 60,50 50)"}},
+        // Patches are clipped to the origin layer: one outside every origin
+        // feature leaves nothing.
+        {"a patch touching no origin feature keeps every origin layer out and goes", kMosaicLandUse, {}, false,
+         {"POLYGON((50 50,60 50,60 60,50 60,50 50))"}, false, true, 1,
+         {"LINESTRING(0 0,10 0)", "LINESTRING(100 100,110 100,110 110,100 110,100 100)",
+          "LINESTRING(50 50,60 50,60 60,50 60,50 50)"},
+         {}},
+        // The origin's outline inside the patch stays: the patch is cut there.
+        {"a patch reaching past the origin loses its arcs outside it", {"POLYGON((0 0,10 0,10 10,0 10,0 0))"}, {},
+         false, {"POLYGON((5 0,15 0,15 10,5 10,5 0))"}, false, true, 1, {"LINESTRING(10 0,15 0,15 10,10 10)"},
+         {"LINESTRING(5 0,5 10)", "LINESTRING(10 0,10 10)"}},
         {"only arc builder, clear inside off: only arcs of layer 0 alone go",
          {"POLYGON((0 0,10 0,10 10,0 10,0 0))"}, {"POLYGON((20 0,30 0,30 10,20 10,20 0))"}, false,
          {"POLYGON((5 -5,25 -5,25 15,5 15,5 -5))"}, true, false, 1, {"LINESTRING(5 0,10 0,10 10,5 10)"},

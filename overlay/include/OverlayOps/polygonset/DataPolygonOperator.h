@@ -102,6 +102,7 @@ private:
     void execute2(int operateType);
     void selfOverlap(int operateType);
     void perFeature(int operateType);
+    void addClipOnlyArea(const GeometryList& subjects);
     void offsetGeometry2(double delta, int joinType, int endType, bool isUnion);
     void normalizeResGeo();
     bool hasClipStore() const;

@@ -99,6 +99,9 @@ public:
     const std::map<StoreCore::DataStore*, FidList>& getPointFilters() const { return m_pointFilters; }
     void setProcessMode(unsigned char mode) { m_processMode = mode; }
     unsigned char getProcessMode() const { return m_processMode; }
+    // The search buffer is at least kMinBufferTolerances fuzzy tolerances
+    // wide; the end rule keeps the distance as given.
+    static constexpr double kMinBufferTolerances = 10.0;
     void setBufferDistance(double value) { m_bufferDistance = value; }
     void setBreakDistance(double value) { m_breakDistance = value; }
     // The result layers; after process, the handles the writer left.

@@ -23,12 +23,18 @@
 
 #include <OverlayOps/topoops/TopologyOperatorFrame.h>
 
+#include <Algorithm/topology/TopoSerial.h>
+
 #include <cstddef>
 #include <memory>
 
 namespace Vel {
+namespace Geometries {
+class Point;
+}
 namespace Algorithm {
 class TopoArc;
+class Topology;
 }
 
 namespace OverlayOps {
@@ -113,6 +119,12 @@ private:
     int firstMosaicLayerId() const;
     void cacMosaicLayerID();
     void cacMosaicArcEntityInfo();
+    // Marks the patch arcs (no origin layer among their pairs) whose middle
+    // lies outside every origin feature, and unmarks the origin arcs inside
+    // a patch that have origin on one side only (the clip outline).
+    void clipMosaicToOrigin(Algorithm::Topology& topology, Algorithm::TopoSerialSet<Algorithm::TopoArc>& marked) const;
+    bool isInsideOrigin(Algorithm::Topology& topology, const Geometries::Point& point, double farX,
+                        const Algorithm::TopoArc* skip) const;
     bool belongsToMosaic(const Algorithm::TopoArc* arc, int layerId, int fid) const;
 
     TopologyOperatorFrame m_frame;

@@ -18,6 +18,7 @@
 #include <Geometries/GeometryDestroyer.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
+#include <GeosBridge/GeometryAlgo.h>
 #include <GeosBridge/GeometryPreparedAlgo.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
@@ -202,9 +203,18 @@ void DataBufferOverlay::mergeBufferGeosWithObstacle(GeometryList& areas, Geometr
             if (n == a)
                 continue;
             const auto link = links.find({a, n});
-            if (link != links.end()
-                && !GeosBridge::GeometryPreparedAlgo::preparedintersects(m_preparedObstacle, link->second))
-                linked.insert(n);
+            if (link == links.end()
+                || GeosBridge::GeometryPreparedAlgo::preparedintersects(m_preparedObstacle, link->second))
+                continue;
+            // The merge fills where the two areas overlap: an obstacle line
+            // there would be crossed by the merged area though the link
+            // between the sources passes beside it.
+            std::unique_ptr<Geometry, void (*)(Geometry*)> bridge(
+                GeosBridge::GeometryAlgo::intersection(areas[a], areas[n]),
+                [](Geometry* g) { Geometries::GeometryFactory::destoryGeometry(g); });
+            if (bridge && GeosBridge::GeometryPreparedAlgo::preparedintersects(m_preparedObstacle, bridge.get()))
+                continue;
+            linked.insert(n);
         }
         lineDistance.reset();
     }

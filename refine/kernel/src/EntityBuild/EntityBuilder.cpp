@@ -12,6 +12,7 @@
 #include <Geometries/Polygon.h>
 
 #include <set>
+#include <string>
 
 namespace Vel {
 namespace RefineKernel {
@@ -128,6 +129,7 @@ void EntityBuilder::reset()
 {
     m_resultEntities.clear();
     m_resultFeatureIDs.clear();
+    m_diagnostics.clear();
 }
 
 void EntityBuilder::process()
@@ -144,9 +146,15 @@ void EntityBuilder::process()
     for (int entityId : entityIds) {
         PolygonVector polygons;
         buildEntityPolygons(entityId, polygons);
+        const std::size_t faces = polygons.size();
         OwnedResult result(mergeEntityPolygons(polygons));
-        if (!result)
+        if (!result) {
+            if (faces > 1)
+                m_diagnostics.push_back("entity " + std::to_string(entityId) + ": the union of its " +
+                                        std::to_string(faces) +
+                                        " faces was refused by the polygon set operator; no result");
             continue;
+        }
         m_resultEntities.push_back(std::move(result));
         m_resultFeatureIDs.push_back(entityId);
     }

@@ -237,6 +237,9 @@ struct LevelTreeBuild {
     AttributeText& attribute;
     LevelTreeProcessor::IdNodeMap& ids;
     LevelTreeProcessor::NodeIdMap& reverse;
+    // Set when run gave no tree because a LevelID stands on two levels.
+    bool repeated = false;
+    std::string repeatedId;
 
     struct WorkItem {
         const XmlNode* element;
@@ -244,7 +247,8 @@ struct LevelTreeBuild {
         std::string code;
     };
 
-    // The tree, or null when a parent has too many level children.
+    // The tree, or null when a parent has too many level children or a
+    // LevelID names two levels (each code must find one level).
     std::unique_ptr<LevelTreeProcessor::LevelTree> run(const XmlNode* treeElement, std::uint64_t& depth)
     {
         auto tree = std::make_unique<LevelTreeProcessor::LevelTree>(new LevelNode());
@@ -277,6 +281,13 @@ struct LevelTreeBuild {
                 node->info = code;
                 item.node->children.push_back(node);
                 std::string levelId = attribute(child, names[LevelTreeProcessor::kLevelID]);
+                if (!levelId.empty() && ids.count(levelId) != 0) {
+                    repeated = true;
+                    repeatedId = levelId;
+                    ids.clear();
+                    reverse.clear();
+                    return nullptr;
+                }
                 reverse.emplace(node, levelId);
                 ids.emplace(std::move(levelId), node);
                 if (firstChildNamed(child, level) != nullptr)
@@ -414,6 +425,11 @@ bool LevelTreeProcessor::readFromXMLFile(bool readProximity)
         if (const XmlNode* treeElement = firstChildNamed(first, m_labelNames[kTree])) {
             LevelTreeBuild build{m_labelNames, attribute, m_idPairMaps, m_idPairMapsReverse};
             m_tree = build.run(treeElement, m_treeDepth);
+            if (!m_tree && build.repeated) {
+                releaseContent();
+                return fail("the level-tree file \"" + path + "\" gives the LevelID \"" + build.repeatedId +
+                            "\" to two levels");
+            }
             if (!m_tree) {
                 releaseContent();
                 return fail("the level-tree file \"" + path + "\" holds a level with more than " +

@@ -133,6 +133,7 @@ bool PointsGridSelector::select()
 {
     if (m_points.empty())
         return false;
+    m_fillDraws.seed(kFillSeed);
     Envelope extent;
     for (const ScatteredPoint* p : m_points)
         extent.expandToInclude(Geometries::Point(p->x, p->y));
@@ -327,15 +328,20 @@ bool PointsGridSelector::selectPointInGrid(const std::vector<unsigned long long>
     return true;
 }
 
-// The draw repeats values and never yields the last position (as the
-// toolbox draws within [low, high)).
+// The draw repeats values and never yields the last position: m draws of
+// 15 bits scaled into [0, m - 1), as the toolbox's randSelect draws, but from
+// the selector's own seeded generator.
 void PointsGridSelector::addUnSelectedPoints(const std::vector<unsigned long long>& cellPoints, Positions& chosen,
                                              std::vector<char>& marked, double r, PointTree& spacing,
                                              std::size_t missing) const
 {
     const int m = static_cast<int>(cellPoints.size());
-    Algorithm::AlgorithmVectorT<int> draws;
-    Algorithm::GeometryAlgorithm::randSelect(0, m - 1, m, draws);
+    std::uniform_int_distribution<int> fifteenBits(0, 32767);
+    std::vector<int> draws;
+    draws.reserve(static_cast<std::size_t>(m));
+    for (int i = 0; i < m; ++i)
+        draws.push_back(static_cast<int>(
+            std::trunc(static_cast<double>(fifteenBits(m_fillDraws)) * (1.0 / 32768.0) * static_cast<double>(m - 1))));
     const auto any = [](unsigned long long) { return true; };
     std::size_t added = 0;
     for (const int draw : draws) {

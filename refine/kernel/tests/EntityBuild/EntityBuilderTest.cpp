@@ -65,6 +65,31 @@ std::unique_ptr<Topology> builderTopology(const std::vector<FeatureLine>& lines)
     return topology;
 }
 
+// The set operator refuses coordinates its integer grid cannot hold: the
+// entity of two faces out there gets no result, but a reason naming it; the
+// one-face entity beside it needs no union and comes out.
+TEST(EntityBuilderTest, RefusedUnionLeavesAReason)
+{
+    const double far = 1e15;
+    const std::vector<FeatureLine> lines = {
+        {kBuilderRes, 5, {{far, far}, {far + 10, far}, {far + 10, far + 10}, {far, far + 10}, {far, far}}},
+        {kBuilderRes, 5, {{far, far + 5}, {far + 10, far + 5}}},
+        {kBuilderRes, 6, {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}}};
+    std::unique_ptr<Topology> topology = EntityBuildTest::buildTopology(lines);
+    EntityBuilder builder;
+    builder.setTopology(topology.get());
+    builder.setSrsLayerID(kBuilderSrs);
+    builder.setResLayerID(kBuilderRes);
+    builder.process();
+    ASSERT_EQ(builder.getResultEntityCount(), 1u);
+    EXPECT_EQ(builder.getResultFeatureID(0), 6);
+    ASSERT_EQ(builder.getDiagnostics().size(), 1u);
+    EXPECT_NE(builder.getDiagnostics()[0].find("entity 5"), std::string::npos) << builder.getDiagnostics()[0];
+    EXPECT_NE(builder.getDiagnostics()[0].find("refused"), std::string::npos) << builder.getDiagnostics()[0];
+    builder.reset();
+    EXPECT_TRUE(builder.getDiagnostics().empty());
+}
+
 TEST(EntityBuilderTest, TakesTheFacesTheEntityBounds)
 {
     const std::vector<BuilderCase> cases = {

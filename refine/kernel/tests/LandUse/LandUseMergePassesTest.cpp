@@ -136,6 +136,16 @@ TEST(LandUseMergePassesTest, GroupWithoutAListedClassKeepsItsLargestLand)
     EXPECT_DOUBLE_EQ(row.probe.areas().at(2), 3.0);
 }
 
+TEST(LandUseMergePassesTest, GroupOfLandZeroWithoutAListedClassKeepsItsLargestLand)
+{
+    // No land of class C in {0, 1}: "none" must not read as land 0, the
+    // smaller member, which would then stand for the group.
+    MergePassRow row({{"A1", 1}, {"A1", 2}});
+    EXPECT_EQ(row.probe.mergeLand({{0, {0, 1}}}, {"C"}), MergePassLandSet({1}));
+    EXPECT_EQ(row.live(), (std::map<std::uint64_t, MergePassLandSet>{{1, {0, 1}}}));
+    EXPECT_DOUBLE_EQ(row.probe.areas().at(1), 3.0);
+}
+
 TEST(LandUseMergePassesTest, FailedUnionLeavesTheGroupAlone)
 {
     // With an aggregation distance, two lands far apart give two parts:

@@ -169,6 +169,7 @@ public:
         return all.size();
     }
     const std::map<LandId, LandSet>& neighbours() const { return m_p.m_fidNeighborMap; }
+    std::map<LandId, LandSet>& neighbours() { return m_p.m_fidNeighborMap; }
     std::map<LandId, LandSet>& mergedIds() { return m_p.m_mergedIDsMap; }
     std::map<LandId, double>& areas() { return m_p.m_featureAreaMap; }
     const std::map<LandId, Geometries::Geometry*>& geometries() const { return m_p.m_featureGeoMap; }

@@ -432,7 +432,7 @@ TEST(LandUseProcessorTest, MergingAGroup)
     const std::vector<Case> cases = {
         {"largest, tie to the lowest ID", {}, false, 4},
         {"largest of class B", {"B"}, false, 7},
-        {"no land of the classes", {"C"}, false, 0},
+        {"no land of the classes", {"C"}, false, LandUseProcessor::kNoLand},
         {"kept ID", {}, true, 99},
     };
     for (const Case& c : cases) {
@@ -456,6 +456,25 @@ TEST(LandUseProcessorTest, MergingAGroup)
     EXPECT_EQ(probe.geometries().at(4), joined.second.first);
     EXPECT_EQ(probe.geometries().at(4)->getGeometryType(), Geometries::GeometryType_Polygon);
     EXPECT_DOUBLE_EQ(landUseArea(probe.geometries().at(4)), 2.0);
+}
+
+TEST(LandUseProcessorTest, BookkeepingOfLandsNotHeld)
+{
+    // A geometry for a land the processor does not hold, and a group member
+    // without a neighbour entry: neither throws; the geometry is destroyed
+    // (LeakSanitizer) and the member gets its representative as neighbour.
+    LandUsePtr processor = makeLandUse();
+    LandUseProcessorProbe probe(*processor);
+    for (int i = 0; i < 2; ++i)
+        landUseAdd(*processor, square(i, 0, 1), i, "A");
+    probe.buildSpatialInfo();
+    EXPECT_NO_THROW(probe.updateFeatureGeos({{42, square(9, 9, 1)}}));
+    EXPECT_EQ(probe.geometries().count(42), 0u);
+    probe.neighbours().erase(1);
+    LandUseProcessorProbe::GroupMap groups = {{0, {0, 1}}};
+    EXPECT_NO_THROW(probe.updateFIDNeighborMap(groups));
+    EXPECT_EQ(probe.neighbours().at(1), LandUseLandSet{0});
+    EXPECT_TRUE(probe.neighbours().at(0).empty());
 }
 
 TEST(LandUseProcessorTest, MergingGeometries)

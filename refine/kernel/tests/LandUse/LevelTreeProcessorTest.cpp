@@ -197,6 +197,18 @@ TEST(LevelTreeProcessorTest, ReadingSmallFiles)
             "<BranchTrees><BranchTree><Level LevelID=\"p\">" + hundred + "<Level LevelID=\"last\"/></Level>"
             "</BranchTree></BranchTrees>",
             false, false, false, 0, "100 level children"},
+        // A code that finds two levels would silently take one of them.
+        {"one LevelID in two subtrees", "a.xml",
+            "<BranchTrees><BranchTree><Level LevelID=\"A\"><Level LevelID=\"K\"/></Level>"
+            "<Level LevelID=\"B\"><Level LevelID=\"K\"/></Level></BranchTree></BranchTrees>",
+            false, false, false, 0, "LevelID \"K\""},
+        {"one LevelID on two siblings", "a.xml",
+            "<BranchTrees><BranchTree><Level LevelID=\"Q\"/><Level LevelID=\"Q\"/></BranchTree></BranchTrees>", false,
+            false, false, 0, "LevelID \"Q\""},
+        {"a LevelID on a level and its sub-level", "a.xml",
+            "<BranchTrees><BranchTree><Level LevelID=\"R\"><Level LevelID=\"R\"/></Level></BranchTree>"
+            "</BranchTrees>",
+            false, false, false, 0, "LevelID \"R\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,20 +302,20 @@ TEST(LevelTreeProcessorTest, TreeIdText)
 
 // A LevelID given twice keeps the node read first; the second node stays in
 // the tree with its own code and ID.
-TEST(LevelTreeProcessorTest, RepeatedLevelIdKeepsItsFirstNode)
+TEST(LevelTreeProcessorTest, RepeatedLevelIdRefusesTheFile)
 {
+    // A code that names two levels would find either: the file is refused
+    // naming the id, and nothing of it is held.
     ScratchFolder folder;
     LevelTreePtr processor = makeLevelTree();
-    ASSERT_TRUE(levelTreeReadText(*processor, folder,
-        "<BranchTrees><BranchTree><Level LevelID=\"S\" LevelName=\"first\"><Level LevelID=\"S\" LevelName=\"child\"/>"
+    EXPECT_FALSE(levelTreeReadText(*processor, folder,
+        "<BranchTrees><BranchTree><Level LevelID=\"S\" LevelName=\"first\"><Level LevelID=\"T\"/>"
         "</Level><Level LevelID=\"S\" LevelName=\"sibling\"/></BranchTree></BranchTrees>",
         false));
-    ASSERT_NE(processor->getNodeByDataID("S"), nullptr);
-    EXPECT_EQ(processor->getNodeByDataID("S")->data, "first");
-    EXPECT_EQ(processor->getLevel("S"), 1);
-    const LevelTreeNode* root = processor->getTree()->getRoot();
-    EXPECT_STREQ(processor->getDataIDByNode(root->children[1]), "S");
-    EXPECT_STREQ(processor->getDataIDByNode(root->children[0]->children[0]), "S");
+    EXPECT_NE(processor->getErrorMessage().find("LevelID \"S\""), std::string::npos) << processor->getErrorMessage();
+    EXPECT_EQ(processor->getTree(), nullptr);
+    EXPECT_EQ(processor->getNodeByDataID("S"), nullptr);
+    EXPECT_EQ(processor->getNodeByDataID("T"), nullptr);
 }
 
 // Reading again releases the tree, the maps and the pairs of the read before.

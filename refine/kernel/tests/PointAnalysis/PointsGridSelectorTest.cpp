@@ -225,6 +225,39 @@ TEST(PointsGridSelectorTest, RateAndMinDistancePerCell)
     }
 }
 
+// The random top-up of a crowded cell draws from the selector's own seeded
+// generator: the same points give the same selection from a second call, a
+// second selector and after other selectors drew in between.
+TEST(PointsGridSelectorTest, RandomFillIsRepeatable)
+{
+    const std::vector<GridXY> points = gridScatter(1000, 100.0);
+    const auto configure = [](PointsGridSelector& selector) {
+        selector.setGridWidthNum(5);
+        selector.setGridHeightNum(4);
+        selector.setSelRate(0.0);
+        selector.setGridSelNum(30);
+        selector.setMinDistance(4.0);
+    };
+    GridSelectorPtr first = gridSelectorOf(points);
+    configure(*first);
+    ASSERT_TRUE(first->select());
+    const auto selection = [](const PointsGridSelector& selector) {
+        const Algorithm::AlgorithmVectorT<unsigned long long> result = selector.getSelectedResult();
+        return std::vector<unsigned long long>(result.begin(), result.end());
+    };
+    const std::vector<unsigned long long> expected = selection(*first);
+    ASSERT_FALSE(expected.empty());
+    GridSelectorPtr other = gridSelectorOf(gridScatter(500, 50.0));
+    configure(*other);
+    ASSERT_TRUE(other->select());
+    ASSERT_TRUE(first->select());
+    EXPECT_EQ(selection(*first), expected);
+    GridSelectorPtr second = gridSelectorOf(points);
+    configure(*second);
+    ASSERT_TRUE(second->select());
+    EXPECT_EQ(selection(*second), expected);
+}
+
 // The last column ends at the extent's edge itself: 1.6 + 5 x (4.6 / 5)
 // falls short of 6.2 by rounding, and the points there would belong to no
 // cell.

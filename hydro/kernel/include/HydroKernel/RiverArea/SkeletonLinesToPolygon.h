@@ -66,7 +66,13 @@ public:
 
     void setSrsPolygon(const Geometries::Polygon* polygon) { m_srsPolygon = polygon; }
     void setDelaunayTopology(Algorithm::DelaunayTopology* triangulation) { m_delaunayTopology = triangulation; }
-    void setFuzzyTolerance(double value) { m_fuzzyTolerance = value; }
+    // The snap of the topology built of the cut lines. It must be positive:
+    // where an extracted line starts on a drawn one, the difference leaves
+    // slivers of about 1e-10 that only a snap folds into the node, so a value
+    // that is not positive is taken as kDefaultFuzzyTolerance.
+    static constexpr double kDefaultFuzzyTolerance = 1e-6;
+    void setFuzzyTolerance(double value) { m_fuzzyTolerance = value > 0 ? value : kDefaultFuzzyTolerance; }
+    double getFuzzyTolerance() const { return m_fuzzyTolerance; }
     void setIntersectionEpsilon(double value) { m_intersectionEpsilon = value; }
     void setRedundancyVertexTolerance(double value) { m_redundancyVertexTolerance = value; }
     void setTopoProcessType(int value) { m_topoProcessType = value; }
@@ -125,7 +131,7 @@ private:
     Geometries::Geometry* m_resultExtractLines = nullptr;
     const Geometries::Polygon* m_srsPolygon = nullptr;
     Algorithm::DelaunayTopology* m_delaunayTopology = nullptr;
-    double m_fuzzyTolerance = 0;
+    double m_fuzzyTolerance = kDefaultFuzzyTolerance;
     double m_intersectionEpsilon = 1e-10;
     double m_redundancyVertexTolerance = 0;
     int m_topoProcessType = 0x3F;

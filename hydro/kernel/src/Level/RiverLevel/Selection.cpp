@@ -170,8 +170,8 @@ bool RiverLevel::selectRivLevel2(TopoNode* estuary, std::uint64_t& removed, std:
 
 // The level and width entries of arcs that leave the topology are erased,
 // so that the getters list only arcs that remain; an arc that absorbs a
-// neighbour at a former junction spans both pieces, and its width pair is
-// widened to theirs. The node widths of nodes that go are erased too.
+// neighbour at a former junction spans both pieces, its width pair is
+// widened to theirs and its level is the lower of theirs. The node widths of nodes that go are erased too.
 void RiverLevel::removeSelectedArcs(TopoArcVector& arcs)
 {
     const std::unordered_set<const TopoArc*> listed(arcs.begin(), arcs.end());
@@ -231,6 +231,21 @@ void RiverLevel::removeSelectedArcs(TopoArcVector& arcs)
             span.first->second.second = std::max(span.first->second.second, width->second.second);
         }
     }
+    // The level of a merged group is that of its most important piece (the
+    // lowest number): an arc that absorbs the rest of a main river at a
+    // former junction is part of that river, and kept its tributary level
+    // only to become a removal candidate later.
+    std::unordered_map<TopoArc*, int> groupLevels;
+    for (const auto& link : parent) {
+        TopoArc* piece = link.first;
+        MapArcLevel::const_iterator level = m_mapArcLevel.find(piece);
+        if (level == m_mapArcLevel.end())
+            continue;
+        std::pair<std::unordered_map<TopoArc*, int>::iterator, bool> entry =
+            groupLevels.insert(std::make_pair(root(piece), level->second));
+        if (!entry.second)
+            entry.first->second = std::min(entry.first->second, level->second);
+    }
     for (const auto& link : parent) {
         TopoArc* piece = link.first;
         if (gone.count(piece) != 0)
@@ -238,6 +253,9 @@ void RiverLevel::removeSelectedArcs(TopoArcVector& arcs)
         std::unordered_map<TopoArc*, std::pair<double, double> >::const_iterator span = spans.find(root(piece));
         if (span != spans.end())
             m_mapArcWidth[piece] = span->second;
+        std::unordered_map<TopoArc*, int>::const_iterator level = groupLevels.find(root(piece));
+        if (level != groupLevels.end())
+            m_mapArcLevel[piece] = level->second;
     }
     for (const TopoArc* arc : gone) {
         TopoArc* key = const_cast<TopoArc*>(arc);

@@ -133,6 +133,7 @@ public:
     using RiverLevel::m_topology;
     using RiverLevel::m_walkedArcs;
     using RiverLevel::prepareRiverLengthToWidth;
+    using RiverLevel::removeSelectedArcs;
 };
 
 // FNV-1a over the words given, in order: the fingerprint the equality

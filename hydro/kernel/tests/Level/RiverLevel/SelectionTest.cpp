@@ -180,6 +180,37 @@ TEST(SelectionTest, MergedTrunkArcsSpanTheWidthsOfTheirPieces)
     EXPECT_EQ(level.m_mapArcWidth[net.arcs[4]], pieces[4]);
 }
 
+TEST(SelectionTest, ArcAbsorbingAMainRiverPieceTakesItsLevel)
+{
+    // A Y at (100, 0): the main river's head U (200, 0)-(100, 0) and its
+    // lower course D to the estuary are level 1, the tributary T from
+    // (100, 50) level 2. U goes: whichever of T and D survives spans both
+    // and is the main river now, so level 1 (the tributary's 2 would make
+    // the main river's lower course a removal candidate).
+    RiverNet net = riverNetOf({{{{200, 0}, {100, 0}}, 0, 1, 1},
+                               {{{100, 0}, {0, 0}}, 0, 1, 1},
+                               {{{100, 50}, {100, 0}}, 0, 1, 1}});
+    RiverLevelProbe level;
+    level.setTopology(net.topology.get());
+    TopoArc* head = net.arcs[0];
+    level.m_mapArcLevel[head] = 1;
+    level.m_mapArcLevel[net.arcs[1]] = 1;
+    level.m_mapArcLevel[net.arcs[2]] = 2;
+    RiverLevel::TopoArcVector removal;
+    removal.push_back(head);
+    level.removeSelectedArcs(removal);
+    ASSERT_EQ(net.topology->getTopoArcsSize(), 1u);
+    TopoArc* merged = nullptr;
+    for (TopoArc* arc : net.topology->getTopoArcs())
+        if (arc != nullptr)
+            merged = arc;
+    ASSERT_NE(merged, nullptr);
+    EXPECT_DOUBLE_EQ(riverArcLength(merged), 150.0);
+    ASSERT_EQ(level.m_mapArcLevel.size(), 1u);
+    EXPECT_EQ(level.m_mapArcLevel.count(merged), 1u);
+    EXPECT_EQ(level.m_mapArcLevel[merged], 1);
+}
+
 struct SelectLevelCase {
     std::string name;
     std::vector<int> controlLevels;

@@ -136,10 +136,12 @@ TEST(SkeletonLinesToPolygonRealDataTest, RhineRiverbankSkeletonsMeetTheRhineInsi
         run.setSrsPolygon(static_cast<const Geometries::Polygon*>(bank.get()));
         run.setDelaunayTopology(generate.getDelaunayTopology());
         // The cut end of the northern bank's line lies 107 m from the Rhine.
-        // The tolerance (metres) folds the slivers of 1e-10 m the difference
-        // leaves where the southern bank's line starts on the Rhine.
+        // The snap folds the slivers of 1e-10 m the difference leaves where
+        // the southern bank's line starts on the Rhine: a tolerance of 0, as
+        // a caller may pass it, made them result lines crossing the Rhine and
+        // is taken as the default snap.
         run.setExtendDistanceEpsilon(200);
-        run.setFuzzyTolerance(1e-6);
+        run.setFuzzyTolerance(0);
         // A polygon whose skeleton lies wholly in the river area leaves nothing
         // to link: false.
         if (!run.process())

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Vel {
@@ -71,7 +72,12 @@ public:
     // The entity id of the result at the index; 0 out of range.
     int getResultFeatureID(std::size_t index) const;
 
-    // Destroys the results; the layer ids and the topology binding stay.
+    // One line per entity that gave no result although its arcs bound faces
+    // (the union of its faces was refused), naming the entity and why.
+    const std::vector<std::string>& getDiagnostics() const { return m_diagnostics; }
+
+    // Destroys the results and the diagnostics; the layer ids and the
+    // topology binding stay.
     void reset();
 
     // The layer id of every (layer id, feature id) pair of the arc's
@@ -103,6 +109,7 @@ private:
     std::unique_ptr<TopologyFilter> m_filter;
     std::vector<OwnedResult> m_resultEntities;
     std::vector<int> m_resultFeatureIDs;
+    std::vector<std::string> m_diagnostics;
 };
 
 } // namespace RefineKernel

@@ -72,6 +72,9 @@ public:
     typedef Geometries::GeoVectorT<Geometries::Geometry*> GeometryList;
     typedef std::set<std::string> CodeSet;
     typedef std::pair<LandId, std::pair<Geometries::Geometry*, double>> MergedGroup;
+    // No land: the representative of a group none of whose lands is of the
+    // asked classes (0 is a land's ID like any other).
+    static constexpr LandId kNoLand = ~LandId(0);
     typedef std::vector<std::pair<LandId, double>> CandidateList;
 
     // The bits of merge's mode word.
@@ -194,12 +197,15 @@ private:
     void initializeNeighborInfo();
 
     // ---- Bookkeeping --------------------------------------------------------
+    // The representative is kNoLand when no land of the group is of the
+    // classes, or when the union failed (geometry null).
     MergedGroup mergeGroup(const LandSet& group, const CodeSet& classes, LandId keepId, bool keep);
     Geometries::Geometry* mergeGeometry(const GeometryList& geometries, double distance);
     static void groupConnectedLands(const GroupMap& groups, std::vector<LandSet>& out);
     void updateFeatureGeos(const std::map<LandId, Geometries::Geometry*>& geometries);
     void updateFeatureGeos(const std::map<LandId, std::pair<Geometries::Geometry*, LandSet>>& geometries);
-    // The land's geometry destroyed and replaced (kept when it is the same).
+    // The land's geometry destroyed and replaced (kept when it is the same);
+    // a land not held takes nothing and the geometry is destroyed.
     void replaceGeometry(LandId land, Geometries::Geometry* geometry);
     void updateAreaInfo(LandId land, double area);
     void updateMergedIDsMap(LandId land, const LandSet& group);

@@ -116,7 +116,7 @@ public:
     const LevelTree* getTree() const { return m_tree.get(); }
 
     // The node whose LevelID is the code; null for a null or empty code or a
-    // code not in the tree. Of nodes sharing a LevelID the first read.
+    // code not in the tree. A file giving one LevelID to two levels is refused.
     LevelNode* getNodeByDataID(const char* code) const;
     // The node's LevelID, valid while the tree is held; null for a null node
     // or a node that is not in the tree.

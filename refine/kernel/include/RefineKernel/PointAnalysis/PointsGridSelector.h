@@ -22,6 +22,7 @@
 #include <Geometries/Envelope.h>
 
 #include <cstdint>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -99,6 +100,10 @@ private:
     double m_selRate;
     double m_minDistance;
     double m_hasBlankRate;
+    // The random fill's own draws, seeded alike at each select, so that the
+    // same points give the same selection in every run and every call.
+    static constexpr std::uint32_t kFillSeed = 5489u;
+    mutable std::mt19937 m_fillDraws{kFillSeed};
     // Scratch of the per-cell crowding test.
     PointTree m_crowding;
     std::vector<unsigned long long> m_hits;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 namespace Vel {
 namespace RefineKernel {
@@ -35,13 +36,13 @@ LandUseProcessor::MergedGroup LandUseProcessor::mergeGroup(const LandSet& group,
     }
     Geometry* merged = mergeGeometry(geometries, m_bufferDistance);
     if (merged == nullptr)
-        return MergedGroup(0, std::make_pair(nullptr, 0.0));
+        return MergedGroup(kNoLand, std::make_pair(nullptr, 0.0));
     if (keep)
         return MergedGroup(keepId, std::make_pair(merged, sum));
 
     // The largest land (of the given first-level classes, when there are
     // any); ties go to the lowest ID, which the ascending walk meets first.
-    LandId representative = 0;
+    LandId representative = kNoLand;
     bool found = false;
     double largest = 0;
     for (LandId land : group) {
@@ -154,7 +155,14 @@ void LandUseProcessor::groupConnectedLands(const GroupMap& groups, std::vector<L
 
 void LandUseProcessor::replaceGeometry(LandId land, Geometry* geometry)
 {
-    Geometry*& held = m_featureGeoMap.at(land);
+    const auto entry = m_featureGeoMap.find(land);
+    if (entry == m_featureGeoMap.end()) {
+        if (geometry != nullptr)
+            note("replaceGeometry: land " + std::to_string(land) + " is not held");
+        GeometryFactory::destoryGeometry(geometry);
+        return;
+    }
+    Geometry*& held = entry->second;
     if (held != geometry) {
         GeometryFactory::destoryGeometry(held);
         held = geometry;
@@ -203,12 +211,14 @@ void LandUseProcessor::updateFIDNeighborMap(GroupMap& groups)
     }
     for (const auto& group : groups) {
         const LandId representative = group.first;
+        // A land without a neighbour entry has no neighbours: it gets an
+        // entry holding its representative.
         for (LandId land : group.second) {
-            LandSet& own = m_fidNeighborMap.at(land);
+            LandSet& own = m_fidNeighborMap[land];
             for (LandId neighbour : own) {
                 if (neighbour == representative)
                     continue;
-                LandSet& theirs = m_fidNeighborMap.at(neighbour);
+                LandSet& theirs = m_fidNeighborMap[neighbour];
                 theirs.erase(land);
                 theirs.insert(representative);
             }
@@ -219,9 +229,9 @@ void LandUseProcessor::updateFIDNeighborMap(GroupMap& groups)
             rewired.insert(representative);
             own.swap(rewired);
         }
-        LandSet joined = m_fidNeighborMap.at(representative);
+        LandSet joined = m_fidNeighborMap[representative];
         for (LandId land : group.second) {
-            const LandSet& theirs = m_fidNeighborMap.at(land);
+            const LandSet& theirs = m_fidNeighborMap[land];
             joined.insert(theirs.begin(), theirs.end());
         }
         // Filtered by lookup: walking every absorbed land of the sweep for
@@ -230,7 +240,7 @@ void LandUseProcessor::updateFIDNeighborMap(GroupMap& groups)
         for (LandId neighbour : joined)
             if (neighbour != representative && absorbed.count(neighbour) == 0)
                 kept.insert(kept.end(), neighbour);
-        m_fidNeighborMap.at(representative).swap(kept);
+        m_fidNeighborMap[representative].swap(kept);
     }
 }
 

@@ -72,7 +72,7 @@ LandUseProcessor::LandSet LandUseProcessor::mergeGroups(const GroupMap& groups, 
         LandId representative = outcome.first;
         // No land of the listed classes in the group: the group's largest
         // land stands for it rather than a land from elsewhere.
-        if (group.count(representative) == 0)
+        if (representative == kNoLand)
             representative = largestLand(group);
         updateAreaInfo(representative, outcome.second.second);
 

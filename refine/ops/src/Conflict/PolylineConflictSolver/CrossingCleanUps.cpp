@@ -267,8 +267,20 @@ void PolylineConflictSolver::processCrossNode()
             TopoArc* arc = marked.first;
             if (!marked.second || arc->getPointsCount() <= 2)
                 continue;
+            // Dropping the vertex is moving it onto the one after: the new
+            // segment from the node must cross no restrict line and no
+            // neighbouring source line.
+            const std::size_t next = crossingNextIndex(arc, node);
+            const bool atEnd = arc->getEndNode() == node && arc->getStartNode() != node;
+            const Point after = arc->getPoint(atEnd ? next - 1 : next + 1);
+            SegmentIndex localIndex;
+            SegmentList localSegments;
+            getSpokeAndSearchArcs(arc, localIndex, localSegments);
+            if (isCrossRestrictArc(arc, next, after, m_restrictSegmentIndex, m_restrictSegments)
+                || isCrossRestrictArc(arc, next, after, localIndex, localSegments))
+                continue;
             Geometries::GeoVectorT<Point>& points = arc->getLineString()->getPoints();
-            points.erase(points.begin() + static_cast<std::ptrdiff_t>(crossingNextIndex(arc, node)));
+            points.erase(points.begin() + static_cast<std::ptrdiff_t>(next));
         }
     }
 }

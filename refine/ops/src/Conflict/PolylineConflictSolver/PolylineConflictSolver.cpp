@@ -221,6 +221,11 @@ PolylineConflictSolver::PolylineConflictSolver()
     , m_acuteAngleTolerance(kPi * 5.0 / 180.0)
     , m_angleTolerance(kPi * 10.0 / 180.0)
 {
+    // Roads meeting end to end would otherwise be joined into one arc at
+    // their two-arc node, and the second road, only in that arc's link list,
+    // could not be written back (it went to the error layer).
+    if (m_check != nullptr)
+        m_check->setLinkArcStyle(static_cast<unsigned char>(m_check->getLinkArcStyle() | kSameFeatureLink));
 }
 
 PolylineConflictSolver::~PolylineConflictSolver()
@@ -300,7 +305,7 @@ void PolylineConflictSolver::setRedundancyVertexTolerance(double value)
 void PolylineConflictSolver::setLinkArcStyle(unsigned char style)
 {
     if (m_check != nullptr)
-        m_check->setLinkArcStyle(style);
+        m_check->setLinkArcStyle(static_cast<unsigned char>(style | kSameFeatureLink));
 }
 
 void PolylineConflictSolver::setMemeoryLinkFIDs(bool value)

@@ -60,10 +60,17 @@ bool PolylineConflictSolver::isMovePoint(TopoArc* arc, std::size_t i, const Segm
     const Point pushed = cacPointAtDistance(nearest, vertex, buffer->distance);
     const std::size_t last = arc->getPointsCount() - 1;
     if (i == 0 || i == last) {
+        // The touch lies on a spoke's moved segment and can be that spoke's
+        // length away: a node goes no farther than a push could take it,
+        // the conflict distance; beyond, the plain push is tried.
         Point touch;
         if (isCacResNode(i == 0 ? arc->getStartNode() : arc->getEndNode(), m_restrictLayerId, pushed, touch)) {
-            target = touch;
-            return true;
+            const double dx = touch.getX() - vertex.getX();
+            const double dy = touch.getY() - vertex.getY();
+            if (dx * dx + dy * dy <= buffer->distance * buffer->distance) {
+                target = touch;
+                return true;
+            }
         }
     }
     if (isCrossRestrictArc(arc, i, pushed, m_restrictSegmentIndex, m_restrictSegments)

@@ -84,6 +84,11 @@ RoadConflictSolver::RoadConflictSolver()
     , m_layerFilter(RefineKernel::TopologyArcFilter::create())
     , m_bufferIndex(CartoKernel::GeometryRTree::create())
 {
+    // Roads meeting end to end would otherwise be joined into one arc at
+    // their two-arc node, and the second road, only in that arc's link list,
+    // could not be written back (it went to the error layer).
+    if (m_check != nullptr)
+        m_check->setLinkArcStyle(static_cast<unsigned char>(m_check->getLinkArcStyle() | kSameFeatureLink));
 }
 
 RoadConflictSolver::~RoadConflictSolver()
@@ -170,7 +175,7 @@ void RoadConflictSolver::setRedundancyVertexTolerance(double value)
 void RoadConflictSolver::setLinkArcStyle(unsigned char style)
 {
     if (m_check != nullptr)
-        m_check->setLinkArcStyle(style);
+        m_check->setLinkArcStyle(static_cast<unsigned char>(style | kSameFeatureLink));
 }
 
 void RoadConflictSolver::setMemeoryLinkFIDs(bool value)

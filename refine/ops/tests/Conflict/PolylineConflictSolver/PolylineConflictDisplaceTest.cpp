@@ -200,32 +200,47 @@ TEST_F(PolylineConflictDisplaceTest, VertexPassPlacesACrowdedNodeOnTheRestrictTo
 {
     // Two source lines cross at (500, 10), 10 m above the restrict line; the
     // vertical one crosses the restrict line too. Pushing the node to
-    // (500, 15) would turn the east spoke's first segment across the short
-    // restrict line at x = 550: the node goes where that segment meets it.
-    PolylineConflictSolver& solver = displaceSolver(
-        {{"LINESTRING (400 10, 600 10)"}, {"LINESTRING (500 -50, 500 50)"}},
-        {"LINESTRING (0 0, 1000 0)", "LINESTRING (550 11, 550 14)"});
-    TopoNode* crossing = displaceNodeAt(500, 10);
-    ASSERT_NE(crossing, nullptr);
-    ASSERT_EQ(crossing->getArcSpokeSize(), 4u);
-    TopoArc* west = displaceArcAt(400, 10);
-    ASSERT_NE(west, nullptr);
-    PolylineConflictSolver::ArcList only;
-    only.push_back(west);
-    solver.process1(only);
-    EXPECT_NEAR(crossing->getPoint().getX(), 550, 1e-9);
-    EXPECT_NEAR(crossing->getPoint().getY(), 12.5, 1e-9);
-    EXPECT_EQ(solver.getMovedNodes().count(crossing), 1u);
-    // The east arc comes later: the node, still 12.5 m from the restrict
-    // line, has moved once already and stays.
-    TopoArc* east = displaceArcAt(600, 10);
-    ASSERT_NE(east, nullptr);
-    PolylineConflictSolver::ArcList later;
-    later.push_back(east);
-    solver.process1(later);
-    EXPECT_NEAR(crossing->getPoint().getX(), 550, 1e-9);
-    EXPECT_NEAR(crossing->getPoint().getY(), 12.5, 1e-9);
-    EXPECT_NEAR(east->getLineString()->getPoints().back().getY(), 15, 1e-9) << "its free end moved";
+    // (500, 15) would turn the east spoke's first segment across a short
+    // restrict line: the node goes where that segment meets it, when that
+    // lies within the conflict distance (15 m) of the node; at x = 550 the
+    // touch is 50 m away, and the node stays (its push would cross).
+    const struct {
+        const char* name;
+        const char* shortLine;
+        double x;
+        double y;
+    } cases[] = {
+        {"touch 11 m away", "LINESTRING (510 11, 510 14.8)", 510, 14.5},
+        {"touch 50 m away: no jump", "LINESTRING (550 11, 550 14)", 500, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PolylineConflictSolver& solver = displaceSolver(
+            {{"LINESTRING (400 10, 600 10)"}, {"LINESTRING (500 -50, 500 50)"}}, {"LINESTRING (0 0, 1000 0)", c.shortLine});
+        TopoNode* crossing = displaceNodeAt(500, 10);
+        ASSERT_NE(crossing, nullptr);
+        ASSERT_EQ(crossing->getArcSpokeSize(), 4u);
+        TopoArc* west = displaceArcAt(400, 10);
+        ASSERT_NE(west, nullptr);
+        PolylineConflictSolver::ArcList only;
+        only.push_back(west);
+        solver.process1(only);
+        EXPECT_NEAR(crossing->getPoint().getX(), c.x, 1e-9);
+        EXPECT_NEAR(crossing->getPoint().getY(), c.y, 1e-9);
+        if (c.x == 500)
+            continue;
+        EXPECT_EQ(solver.getMovedNodes().count(crossing), 1u);
+        // The east arc comes later: the node, still 14.5 m from the restrict
+        // line, has moved once already and stays.
+        TopoArc* east = displaceArcAt(600, 10);
+        ASSERT_NE(east, nullptr);
+        PolylineConflictSolver::ArcList later;
+        later.push_back(east);
+        solver.process1(later);
+        EXPECT_NEAR(crossing->getPoint().getX(), c.x, 1e-9);
+        EXPECT_NEAR(crossing->getPoint().getY(), c.y, 1e-9);
+        EXPECT_NEAR(east->getLineString()->getPoints().back().getY(), 15, 1e-9) << "its free end moved";
+    }
 }
 
 TEST_F(PolylineConflictDisplaceTest, VertexPassKeepsANodeWhoseOtherSpokeWouldCross)
@@ -393,6 +408,13 @@ TEST_F(PolylineConflictDisplaceTest, CrossNodeCleanUpDropsTheVertexNextToAStraig
         // 157 degrees at the node: both arcs lose the vertex next to it.
         {"nearly straight", {"LINESTRING (0 0, 1000 0)"}, "LINESTRING (490 -40, 503 -10, 501 10, 510 40)",
          {{{490, -40}, 2}, {{510, 40}, 2}}},
+        // Dropped, the north arc's vertex would leave a segment from the node
+        // across the short restrict line: it stays; the south arc's goes.
+        {"a restrict line across the shortcut", {"LINESTRING (0 0, 1000 0)", "LINESTRING (504 14, 510 14)"},
+         "LINESTRING (490 -40, 503 -10, 501 10, 510 40)", {{{490, -40}, 2}, {{510, 40}, 3}}},
+        // The same across a line of another road.
+        {"another road across the shortcut", {"LINESTRING (0 0, 1000 0)"},
+         "LINESTRING (490 -40, 503 -10, 501 10, 510 40)", {{{490, -40}, 2}, {{510, 40}, 3}}},
         // The south arc has two vertices and keeps them.
         {"a two-vertex arc", {"LINESTRING (0 0, 1000 0)"}, "LINESTRING (500 -40, 501 10, 510 40)",
          {{{500, -40}, 2}, {{510, 40}, 2}}},
@@ -405,7 +427,10 @@ TEST_F(PolylineConflictDisplaceTest, CrossNodeCleanUpDropsTheVertexNextToAStraig
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PolylineConflictSolver& solver = displaceSolver({{c.road}}, c.restrict);
+        std::vector<std::vector<std::string>> roads = {{c.road}};
+        if (std::string(c.name) == "another road across the shortcut")
+            roads.push_back({"LINESTRING (504 14, 510 14)"});
+        PolylineConflictSolver& solver = displaceSolver(roads, c.restrict);
         std::vector<TopoArc*> arcs;
         for (const auto& count : c.counts)
             arcs.push_back(displaceArcAt(count.first.first, count.first.second));

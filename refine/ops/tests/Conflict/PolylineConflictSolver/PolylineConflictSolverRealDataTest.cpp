@@ -282,10 +282,10 @@ public:
         solver->setRestrictLayer(water);
         solver->setFuzzyTolerance(0.01);
         solver->setMemeoryLinkFIDs(true);
-        // Arcs of different roads are not joined at the nodes where only
-        // the two meet (same layer and same feature id), so each road keeps
-        // its own arcs and comes back as itself.
-        solver->setLinkArcStyle(0x1 | 0x4);
+        // No link arc style set: the solver's own keeps arcs of different
+        // roads apart where only the two meet (269 roads went to the error
+        // layer without the same-feature condition), so each comes back as
+        // itself.
         solver->setSrsDistanceEpsilon(0.5);
         solver->setResDistanceEpsilon(0.3);
         solver->setDistanceEpsilon(0.2);

@@ -509,14 +509,14 @@ TEST_F(PolylineConflictSolverTest, ResetLeavesNoWorkingDataOfTheEmptiedTopology)
 
 // Two roads meeting end to end at a node of only their two arcs. The
 // build's pseudo-node step joins two arcs when the link arc style's
-// conditions hold: with the default style (same layer, same name id) and no
-// name field every road shares one name id, so the two roads become one arc
-// that names the second road only in its link list; the export writes
-// every arc once, to the first road, and the second road finds its arc used
-// and goes to the error layer. With the feature id among the conditions
-// (same layer, same id) the roads keep their own arcs and each comes back as
-// itself.
-TEST_F(PolylineConflictSolverTest, RoadsMeetingEndToEndComeBackAsThemselvesWhenIdsMustMatch)
+// conditions hold: with the reader's default style (same layer, same name
+// id) and no name field every road shares one name id, and with the
+// mission's default 0 any two arcs join; the joined arc would name the
+// second road only in its link list, the export writes every arc once, and
+// the second road went to the error layer. The solver adds the same-feature
+// condition to every style, so the roads keep their own arcs and each comes
+// back as itself.
+TEST_F(PolylineConflictSolverTest, RoadsMeetingEndToEndComeBackAsThemselves)
 {
     const std::vector<std::string> lines = {"LINESTRING (0 0, 100 0)", "LINESTRING (100 0, 200 30)"};
     struct ConflictEndToEndCase {
@@ -525,7 +525,9 @@ TEST_F(PolylineConflictSolverTest, RoadsMeetingEndToEndComeBackAsThemselvesWhenI
         std::set<int> failed;
     };
     const ConflictEndToEndCase cases[] = {
-        {-1, {"LINESTRING (0 0, 100 0, 200 30)", ""}, {11}},
+        {-1, {lines[0], lines[1]}, {}},
+        {0, {lines[0], lines[1]}, {}},
+        {0x1 | 0x2, {lines[0], lines[1]}, {}},
         {0x1 | 0x4, {lines[0], lines[1]}, {}},
     };
     int run = 0;

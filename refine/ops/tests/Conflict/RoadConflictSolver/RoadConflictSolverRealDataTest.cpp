@@ -227,9 +227,9 @@ public:
         solver->setScale(kRoadScale);
         solver->setFuzzyTolerance(0.01);
         solver->setMemeoryLinkFIDs(true);
-        // Arcs of different roads are not joined where only the two meet,
-        // so each road keeps its own arcs.
-        solver->setLinkArcStyle(0x1 | 0x4);
+        // The mission's default style 0: the solver still keeps arcs of
+        // different roads apart where only the two meet.
+        solver->setLinkArcStyle(0);
         solver->buildTopology();
         Vel::Algorithm::Topology* topology = solver->getTopology();
         ASSERT_NE(topology, nullptr);

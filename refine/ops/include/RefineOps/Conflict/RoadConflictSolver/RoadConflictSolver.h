@@ -103,6 +103,9 @@ public:
     void setFuzzyTolerance(double value);
     void setIntersectionEpsilon(double value);
     void setRedundancyVertexTolerance(double value);
+    // The same-feature condition (bit 0x4) is always added: every road
+    // keeps arcs of its own, so each is written back as itself.
+    static constexpr unsigned char kSameFeatureLink = 0x4;
     void setLinkArcStyle(unsigned char style);
     void setMemeoryLinkFIDs(bool value);
     // Map millimetres.
