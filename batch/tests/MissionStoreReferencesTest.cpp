@@ -10,8 +10,8 @@ using namespace Vel::TaskRunner;
 namespace {
 
 // Parses one element; the buffer lives as long as the holder.
-struct Element {
-    explicit Element(const std::string& xml)
+struct ReferenceElement {
+    explicit ReferenceElement(const std::string& xml)
         : buffer(xml.begin(), xml.end())
     {
         buffer.push_back('\0');
@@ -54,7 +54,7 @@ TEST(MissionStoreReferences, InputPaths)
         {"<Parameter>roads</Parameter>", "/m", -1, nullptr, false},
     };
     for (const Case& c : cases) {
-        Element element(c.xml);
+        ReferenceElement element(c.xml);
         InputStoreReference reference;
         bool opens = resolveInputStoreReference(element.get(), c.base, c.index, reference);
         EXPECT_EQ(opens, c.path != nullptr) << c.xml;
@@ -66,7 +66,7 @@ TEST(MissionStoreReferences, InputPaths)
     }
     InputStoreReference reference;
     EXPECT_FALSE(resolveInputStoreReference(nullptr, "/m", -1, reference));
-    Element source("<DataSource><ConnectionString>a.shp</ConnectionString></DataSource>");
+    ReferenceElement source("<DataSource><ConnectionString>a.shp</ConnectionString></DataSource>");
     ASSERT_TRUE(resolveInputStoreReference(source.get(), "/m", 2, reference));
     EXPECT_TRUE(reference.dataSource);
     EXPECT_NE(reference.path.find("<ConnectionString>a.shp</ConnectionString>"), std::string::npos);
@@ -97,7 +97,7 @@ TEST(MissionStoreReferences, OutputPaths)
         {"<Other>x</Other>", "/m", -1, "", "", StoreKind::None},
     };
     for (const Case& c : cases) {
-        Element element(c.xml);
+        ReferenceElement element(c.xml);
         OutputStoreReference out = resolveOutputStoreReference(element.get(), c.base, c.index);
         EXPECT_EQ(out.path, c.path) << c.xml;
         EXPECT_EQ(out.layer, c.layer) << c.xml;
@@ -107,15 +107,15 @@ TEST(MissionStoreReferences, OutputPaths)
 
 TEST(MissionStoreReferences, NodeIndexedAndRelativePaths)
 {
-    Element file("<FilePath> a/b.shp </FilePath>");
-    Element line("<LineFilePath>a.shp</LineFilePath>");
-    Element source("<DataSource><ConnectionString>c.sqlite</ConnectionString></DataSource>");
+    ReferenceElement file("<FilePath> a/b.shp </FilePath>");
+    ReferenceElement line("<LineFilePath>a.shp</LineFilePath>");
+    ReferenceElement source("<DataSource><ConnectionString>c.sqlite</ConnectionString></DataSource>");
     EXPECT_EQ(resolveNodeDataPath(file.get(), "/m"), "/m/ a/b.shp");
     EXPECT_EQ(resolveNodeDataPath(file.get(), ""), "a/b.shp");
     EXPECT_EQ(resolveNodeDataPath(line.get(), "/m"), "");
     EXPECT_EQ(resolveNodeDataPath(source.get(), "/m"), "/m/c.sqlite");
 
-    Element roads("<FilePath>roads.shp</FilePath>");
+    ReferenceElement roads("<FilePath>roads.shp</FilePath>");
     OutputStoreReference target = resolveIndexedDataPath(roads.get(), "/m", 2);
     EXPECT_EQ(target.path, "/m/roads2.shp");
     EXPECT_EQ(target.kind, StoreKind::File);
@@ -123,7 +123,7 @@ TEST(MissionStoreReferences, NodeIndexedAndRelativePaths)
     EXPECT_EQ(target.path, "/m/w.sqlite");
     EXPECT_EQ(target.layer, "roads2");
     EXPECT_EQ(target.kind, StoreKind::Database);
-    Element absolute("<FilePath>/x/roads.shp</FilePath>");
+    ReferenceElement absolute("<FilePath>/x/roads.shp</FilePath>");
     EXPECT_EQ(resolveIndexedDataPath(absolute.get(), "", 1).path, "/x/roads1.shp");
     EXPECT_EQ(resolveIndexedDataPath(absolute.get(), "/m", 1).path, "/x/roads1.shp");
     // A DataSource under a folder base names nothing to delete.

@@ -423,7 +423,7 @@ bool LevelTreeProcessor::readFromXMLFile(bool readProximity)
     bool proximityRead = true;
     try {
         if (const XmlNode* treeElement = firstChildNamed(first, m_labelNames[kTree])) {
-            LevelTreeBuild build{m_labelNames, attribute, m_idPairMaps, m_idPairMapsReverse};
+            LevelTreeBuild build{m_labelNames, attribute, m_idPairMaps, m_idPairMapsReverse, false, std::string()};
             m_tree = build.run(treeElement, m_treeDepth);
             if (!m_tree && build.repeated) {
                 releaseContent();
