@@ -605,6 +605,40 @@ TEST(PolylineDirGroupSelectTest, ProcessAfterReset)
     EXPECT_EQ(fresh.getUnProcessTopoArcs().size(), 1u);
 }
 
+// The registered layers stay across reset, as in the canal selection: a
+// caller that registers them once gets on the next block what a new object
+// given the layers gets.
+TEST(PolylineDirGroupSelectTest, RegisteredLayersStayAcrossReset)
+{
+    DirBlock first;
+    dirRow(first.f, 9, 100, 10, 0, 1);
+    DirBlock second;
+    dirRow(second.f, 7, 80, 12, 0, 1);
+    second.f.road({{0, -12}, {80, -12}}, 31, 5);
+
+    PolylineDirGroup reused;
+    reused.setStepNumber(2);
+    reused.addNameBoudaryLayerID(5);
+    first.load(reused);
+    ASSERT_TRUE(reused.process());
+    reused.reset();
+    second.load(reused);
+    ASSERT_TRUE(reused.process());
+
+    PolylineDirGroup fresh;
+    fresh.setStepNumber(2);
+    second.load(fresh);
+    fresh.addNameBoudaryLayerID(5);
+    ASSERT_TRUE(fresh.process());
+    PolylineDirGroup unregistered;
+    unregistered.setStepNumber(2);
+    second.load(unregistered);
+    ASSERT_TRUE(unregistered.process());
+    EXPECT_EQ(arcsOf(reused.getResultTopoArcs()), arcsOf(fresh.getResultTopoArcs()));
+    EXPECT_EQ(arcsOf(reused.getParallelTopoArcs()), arcsOf(fresh.getParallelTopoArcs()));
+    EXPECT_NE(arcsOf(unregistered.getParallelTopoArcs()), arcsOf(fresh.getParallelTopoArcs()));
+}
+
 } // namespace
 } // namespace RefineKernel
 } // namespace Vel
