@@ -258,6 +258,9 @@ protected:
     // reference line first.
     void cacSplitPolygonInArcs(std::uint64_t referenceIndex, StrokeLines& strokeLines, const CrossOrder& crossOrder,
                                const Geometries::Polygon* piece, std::vector<std::uint64_t>& inPiece);
+    // Orders the strokes of each layer along the reference line's direction.
+    static void orderLayersAlongReference(const Geometries::LineString* reference, const StrokeLines& strokeLines,
+                                          LineLayers& layers);
     // Appends the layers of the ordered lines: a layer ends where a line
     // runs alongside one of it.
     void sortMoreParallelArc(std::uint64_t referenceIndex, const StrokeLines& strokeLines,
