@@ -137,6 +137,27 @@ TEST(LineStringProject, PieceTakesTheSmallestPairAndEveryPairOfItsArcs)
               (std::vector<int>{4, 1, 5, 6}));
 }
 
+// Every piece carries the name of the line its sources form, whichever
+// of its sources gives it its identity; a chain without a name gives none.
+TEST(LineStringProject, PiecesKeepTheNameOfTheLineTheyReplace)
+{
+    for (const int name : {12, -1}) {
+        SCOPED_TRACE(name);
+        ProjectSources sources;
+        sources.add({{0, 1}, {10, 1}}, 3, 7)->setNameID(name);
+        sources.add({{10, 1}, {8, 3}}, 2, 9)->setNameID(name);
+        sources.add({{8, 3}, {30, 1}}, 4, 1)->setNameID(name);
+        const LineShapeTest::LinePtr standard = LineShapeTest::lineOf({{0, 0}, {30, 0}});
+        LineStringProject project;
+        project.setSrsArcs(sources.arcs);
+        project.setStandardLine(standard.get());
+        project.process();
+        ASSERT_EQ(project.getResArcs().size(), 2u);
+        for (const TopoArc* piece : project.getResArcs())
+            EXPECT_EQ(piece->getNameID(), name);
+    }
+}
+
 TEST(LineStringProject, NothingWithoutInputAndResetDestroysResults)
 {
     ProjectSources sources;
