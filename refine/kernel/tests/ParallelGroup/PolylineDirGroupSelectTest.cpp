@@ -606,6 +606,17 @@ TEST(PolylineDirGroupSelectTest, ProcessAfterReset)
     EXPECT_EQ(fresh.getUnProcessTopoArcs().size(), 1u);
 }
 
+// A whole run on the block at step number 2, layer 5 registered first
+// when asked.
+void dirStepTwoRun(PolylineDirGroup& group, DirBlock& block, bool registerLayer)
+{
+    group.setStepNumber(2);
+    if (registerLayer)
+        group.addNameBoudaryLayerID(5);
+    block.load(group);
+    ASSERT_TRUE(group.process());
+}
+
 // The registered layers stay across reset, as in the canal selection: a
 // caller that registers them once gets on the next block what a new object
 // given the layers gets.
@@ -618,23 +629,13 @@ TEST(PolylineDirGroupSelectTest, RegisteredLayersStayAcrossReset)
     second.f.road({{0, -12}, {80, -12}}, 31, 5);
 
     PolylineDirGroup reused;
-    reused.setStepNumber(2);
-    reused.addNameBoudaryLayerID(5);
-    first.load(reused);
-    ASSERT_TRUE(reused.process());
+    dirStepTwoRun(reused, first, true);
     reused.reset();
-    second.load(reused);
-    ASSERT_TRUE(reused.process());
-
+    dirStepTwoRun(reused, second, false);
     PolylineDirGroup fresh;
-    fresh.setStepNumber(2);
-    second.load(fresh);
-    fresh.addNameBoudaryLayerID(5);
-    ASSERT_TRUE(fresh.process());
+    dirStepTwoRun(fresh, second, true);
     PolylineDirGroup unregistered;
-    unregistered.setStepNumber(2);
-    second.load(unregistered);
-    ASSERT_TRUE(unregistered.process());
+    dirStepTwoRun(unregistered, second, false);
     EXPECT_EQ(arcsOf(reused.getResultTopoArcs()), arcsOf(fresh.getResultTopoArcs()));
     EXPECT_EQ(arcsOf(reused.getParallelTopoArcs()), arcsOf(fresh.getParallelTopoArcs()));
     EXPECT_NE(arcsOf(unregistered.getParallelTopoArcs()), arcsOf(fresh.getParallelTopoArcs()));
