@@ -639,6 +639,11 @@ TEST(PolylineDirGroupSelectTest, RegisteredLayersStayAcrossReset)
     EXPECT_EQ(arcsOf(reused.getResultTopoArcs()), arcsOf(fresh.getResultTopoArcs()));
     EXPECT_EQ(arcsOf(reused.getParallelTopoArcs()), arcsOf(fresh.getParallelTopoArcs()));
     EXPECT_NE(arcsOf(unregistered.getParallelTopoArcs()), arcsOf(fresh.getParallelTopoArcs()));
+    // Cleared, they are gone: a run over other layers starts without them.
+    reused.reset();
+    reused.clearLayerIDs();
+    dirStepTwoRun(reused, second, false);
+    EXPECT_EQ(arcsOf(reused.getParallelTopoArcs()), arcsOf(unregistered.getParallelTopoArcs()));
 }
 
 } // namespace

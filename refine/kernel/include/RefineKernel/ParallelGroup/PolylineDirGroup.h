@@ -147,6 +147,12 @@ public:
     // Empties the inputs and the results; the parameters and the
     // registered layers stay.
     void reset();
+    // Forgets the registered layers, for a run over other layers.
+    void clearLayerIDs()
+    {
+        m_nameBoundaryLayerIDs.clear();
+        m_artificialLayerIDs.clear();
+    }
 
 protected:
     typedef Algorithm::RTree<std::uint64_t> StrokeTree;
