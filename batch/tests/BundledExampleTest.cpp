@@ -199,8 +199,8 @@ TEST(BundledExample, ContoursFromTheBundledDem)
         const char* layer;
         long count;
     };
-    for (const Expected& e : {Expected{"hills_c25", 428}, Expected{"hills_c100", 109}, Expected{"hills_long", 28},
-             Expected{"hills_smooth", 28}}) {
+    for (const Expected& e : {Expected{"hills_c25", 530}, Expected{"hills_c100", 125}, Expected{"hills_long", 33},
+             Expected{"hills_smooth", 33}}) {
         const LayerSummary summary = summarize((dir / "out" / (std::string(e.layer) + ".shp")).string(), e.layer);
         EXPECT_EQ(summary.geometry, "Line String") << e.layer;
         EXPECT_EQ(summary.count, e.count) << e.layer;

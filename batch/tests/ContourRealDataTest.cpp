@@ -184,7 +184,7 @@ TEST_F(ContourRealDataTest, Srtm1BesideGdalContour)
     }
     std::printf("levels %g-%g: lines %zu / %zu, vertices %zu / %zu, length ratio %.3f\n", first, last, ourLines,
         theirLines, ourVertices, theirVertices, ourLength / theirLength);
-    // The levels come from the band's approximate statistics, so they are
+    // The levels come from the band's height range, so they are
     // taken from the run; they are whole steps of the interval.
     EXPECT_EQ(std::fmod(last - first, 100.0), 0.0);
     EXPECT_GT(ours.size(), 5u);

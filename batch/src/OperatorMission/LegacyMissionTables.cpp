@@ -392,9 +392,8 @@ const std::vector<LegacyMeanings> kLegacyMeanings = {
             {"IsUseCustomContour",
                 "the levels of `CustomContour` instead of an interval"},
             {"Interval",
-                "levels every this many units from the truncated low end of the DEM's height range (the band's "
-                "approximate statistics: mean - 2 sigma, not below the minimum, to mean + 2 sigma, not above the "
-                "maximum); below 1 the mission fails"},
+                "levels every this many units from the truncated lowest height of the DEM up to its highest (the "
+                "band's exact minimum and maximum, its no-data cells left out); below 1 the mission fails"},
             {"CustomContour",
                 "the levels (empty pieces skipped)"},
             {"HeightFeildName",

@@ -237,15 +237,16 @@ bool GetContourFromDem::preProcess()
     m_dataType = band->GetRasterDataType();
     m_haveLevelRange = false;
     if (hasStatistics(m_dataType)) {
+        // The exact range, not a sampled one nor mean +/- 2 sigma: either
+        // leaves the summits above it without a contour. The band's no-data
+        // cells take no part in it.
         double minimum = 0.0, maximum = 255.0, mean = 127.5, deviation = 127.5;
-        if (!band->GetStatistics(1, 1, &minimum, &maximum, &mean, &deviation)) {
+        if (!band->GetStatistics(0, 1, &minimum, &maximum, &mean, &deviation)) {
             minimum = 0.0;
             maximum = 255.0;
-            mean = 127.5;
-            deviation = 127.5;
         }
-        m_levelMin = std::max(minimum, mean - 2 * deviation);
-        m_levelMax = std::min(maximum, mean + 2 * deviation);
+        m_levelMin = minimum;
+        m_levelMax = maximum;
         m_haveLevelRange = true;
     }
     return true;

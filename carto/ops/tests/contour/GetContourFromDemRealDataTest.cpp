@@ -8,6 +8,8 @@
 
 #include <CartoOps/contour/GetContourFromDem.h>
 
+#include <gdal_utils.h>
+
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -87,6 +89,7 @@ TEST_F(GetContourFromDemRealDataTest, LinesNeverMeetOrStopAndMatchGdalContourInL
         const std::vector<ReadLine> lines = trace(dem, c.interval, levels);
         ASSERT_FALSE(lines.empty());
         const DemFrame frame = DemFrame::read(dem);
+        const double cell = std::abs(frame.transform[1]);
         const ContourFaults faults
             = contourFaults(lines, [&frame](double x, double y) { return frame.mayStop(x, y); });
         EXPECT_EQ(faults.meetingPairs, 0u) << faults;
@@ -104,14 +107,71 @@ TEST_F(GetContourFromDemRealDataTest, LinesNeverMeetOrStopAndMatchGdalContourInL
             ASSERT_EQ(mine != ours.end(), peer != theirs.end());
             if (peer == theirs.end())
                 continue;
+            // A summit's ring a few cells long differs by more than a tenth
+            // where the two tracers cut a cell's corner differently.
             const double ratio = mine->second / peer->second;
-            EXPECT_NEAR(ratio, 1.0, 0.10);
+            EXPECT_LE(std::abs(mine->second - peer->second), std::max(0.10 * peer->second, 4 * cell))
+                << mine->second << " / " << peer->second;
             if (std::abs(ratio - 1.0) > std::abs(worst - 1.0))
                 worst = ratio;
         }
         std::printf("%s every %g m: %zu lines, %zu levels, length beside gdal_contour %.3f at worst\n", c.dem,
             c.interval, lines.size(), levels.size(), worst);
     }
+}
+
+// srtm1.tif warped to UTM 32N with 90 m cells, its empty corners no-data:
+// the summits get their contours and the corners none.
+TEST_F(GetContourFromDemRealDataTest, AWarpedDemIsContouredUpToItsHighestSummit)
+{
+    const std::string dem = copyDem("srtm1.tif");
+    if (dem.empty())
+        GTEST_SKIP() << "shared data missing";
+    const std::string warped = path("warped.tif");
+    {
+        GDALAllRegister();
+        GDALDatasetH source = GDALOpen(dem.c_str(), GA_ReadOnly);
+        ASSERT_NE(source, nullptr);
+        const char* arguments[] = {"-s_srs", "EPSG:4326", "-t_srs", "EPSG:32632", "-tr", "90", "90", "-r", "bilinear", "-dstnodata",
+            "-32768", nullptr};
+        GDALWarpAppOptions* options = GDALWarpAppOptionsNew(const_cast<char**>(arguments), nullptr);
+        int failed = 0;
+        GDALDatasetH target = GDALWarp(warped.c_str(), nullptr, 1, &source, options, &failed);
+        GDALWarpAppOptionsFree(options);
+        ASSERT_NE(target, nullptr);
+        EXPECT_EQ(failed, 0);
+        GDALClose(target);
+        GDALClose(source);
+    }
+    double minimum = 0.0, maximum = 0.0;
+    {
+        GDALDatasetH dataset = GDALOpen(warped.c_str(), GA_ReadOnly);
+        ASSERT_NE(dataset, nullptr);
+        double range[2] = {0, 0};
+        ASSERT_EQ(GDALComputeRasterMinMax(GDALGetRasterBand(dataset, 1), FALSE, range), CE_None);
+        minimum = range[0];
+        maximum = range[1];
+        GDALClose(dataset);
+    }
+    const double interval = 25.0;
+    std::vector<double> levels;
+    const std::vector<ReadLine> lines = trace(warped, interval, levels);
+    ASSERT_FALSE(levels.empty());
+    EXPECT_GE(levels.front(), std::floor(minimum));
+    EXPECT_LT(levels.front(), minimum + interval);
+    EXPECT_LT(levels.back(), maximum);
+    EXPECT_GE(levels.back(), maximum - interval);
+    const std::map<double, double> lengths = lengthByLevel(lines);
+    ASSERT_FALSE(lengths.empty());
+    EXPECT_GE(lengths.rbegin()->first, maximum - interval);
+    const DemFrame frame = DemFrame::read(warped);
+    const ContourFaults faults
+        = contourFaults(lines, [&frame](double x, double y) { return frame.mayStop(x, y); });
+    EXPECT_EQ(faults.meetingPairs, 0u) << faults;
+    EXPECT_EQ(faults.notSimple, 0u) << faults;
+    EXPECT_EQ(faults.strandedEnds, 0u) << faults;
+    std::printf("srtm1.tif warped: heights %g-%g, levels %g-%g, %zu lines\n", minimum, maximum, levels.front(),
+        levels.back(), lines.size());
 }
 
 } // namespace

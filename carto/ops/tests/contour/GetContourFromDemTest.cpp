@@ -255,8 +255,7 @@ TEST_F(GetContourFromDemTest, ASaddleIsResolvedByTheCellMeanWhateverEdgeALineCom
 
 TEST_F(GetContourFromDemTest, AnIntervalCountsFromTheTruncatedLowEndOfTheRange)
 {
-    // Half the samples 12.7, half 260: mean -/+ 2 sigma lies beyond both, so
-    // the range is 12.7 ... 260.
+    // Half the samples 12.7, half 260: the range is 12.7 ... 260.
     DemGrid grid(4, 4, 12.7);
     for (int i = 0; i < 16; i += 2)
         grid.samples[i + (i / 4) % 2] = 260.0;
@@ -264,6 +263,38 @@ TEST_F(GetContourFromDemTest, AnIntervalCountsFromTheTruncatedLowEndOfTheRange)
     std::vector<double> used;
     EXPECT_TRUE(trace(grid, every(50.0), lines, &used));
     EXPECT_EQ(used, (std::vector<double>{12, 62, 112, 162, 212}));
+}
+
+// A lone summit far above the rest of the grid is a tail that mean + 2 sigma
+// would cut off; no-data cells are no heights at all, whatever their value.
+TEST_F(GetContourFromDemTest, AnIntervalSpansTheExactHeightsOfTheBandWithoutItsNoDataCells)
+{
+    struct Case {
+        const char* name;
+        bool noDataCorners;
+    };
+    for (const Case& c : {Case{"one summit", false}, Case{"summit and no-data corners", true}}) {
+        SCOPED_TRACE(c.name);
+        DemGrid grid(8, 8, 120.0);
+        grid.at(4, 4) = 978.0;
+        if (c.noDataCorners) {
+            grid.hasNoData = true;
+            grid.noData = -32768.0;
+            for (const auto& corner : {std::pair<int, int>{0, 0}, {0, 7}, {7, 0}, {7, 7}})
+                grid.at(corner.first, corner.second) = -32768.0;
+        }
+        std::vector<ReadLine> lines;
+        std::vector<double> used;
+        EXPECT_TRUE(trace(grid, every(100.0), lines, &used));
+        EXPECT_EQ(used, (std::vector<double>{120, 220, 320, 420, 520, 620, 720, 820, 920}));
+        std::set<double> drawn;
+        for (const ReadLine& line : lines)
+            drawn.insert(line.height);
+        // The lowest level equals every low sample, which counts as above it.
+        EXPECT_EQ(drawn, std::set<double>(used.begin() + 1, used.end()));
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+    }
 }
 
 TEST_F(GetContourFromDemTest, ARunThatCannotSucceedFailsBeforeTracing)

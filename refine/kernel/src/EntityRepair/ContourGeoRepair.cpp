@@ -138,8 +138,11 @@ void ContourGeoRepair::searchNodesByElevation(const TopoNode* node, ContourNodeL
         return;
     for (std::size_t i = candidates.size(); i-- > 0;) {
         double other = 0;
-        // Exact equality: contours of one elevation carry one value.
-        if (!findElevation(contourArc(candidates[i]), other) || other != elevation)
+        // Exact equality: contours of one elevation carry one value. A
+        // partner without an entry stays, as an end without one takes any
+        // partner: the pair is judged alike from either end, whichever the
+        // walk reaches first.
+        if (findElevation(contourArc(candidates[i]), other) && other != elevation)
             candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i));
     }
 }

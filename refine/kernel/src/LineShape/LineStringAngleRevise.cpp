@@ -252,6 +252,30 @@ void LineStringAngleRevise::reviseCorners(LineString* line)
             revised.insert(i);
         }
     }
+    // A ring's last corner slid with the first point as its pivot and so
+    // turned the first corner again: one closing pass over the first point
+    // makes it exact, sliding along the leg to the neighbour that made a
+    // corner, so that corner stays exact.
+    if (line->isClosed() && last >= 3 && (revised.count(0) != 0 || treeHasPointNear(tree, v[0], grow))) {
+        const double angle = GeometryAlgorithm::cacAngle(v[0], v[last - 1], v[1], kReviseZero);
+        Point c;
+        bool moved = false;
+        if (std::fabs(angle - rule.reference) <= rule.epsilon && std::fabs(angle - rule.reference) > kReviseZero) {
+            if (revised.count(last - 1) != 0 && revised.count(1) == 0)
+                moved = reviseVertexByPivot(v[0], v[1], v[last - 1], rule.reference - angle, c);
+            else if (revised.count(1) != 0 && revised.count(last - 1) == 0)
+                moved = reviseVertexByPivot(v[0], v[last - 1], v[1], rule.reference - angle, c);
+            else if (revised.count(1) == 0)
+                moved = reviseVertexAngle(v[0], v[last - 1], v[1], rule, c);
+            // With both neighbours made corners, any move of the first point
+            // turns one of them: it stays.
+        }
+        if (moved) {
+            v[0] = c;
+            v[last] = c;
+            revised.insert(0);
+        }
+    }
     // The finder revised its own copy: the caller's line is the one edited
     // in place by contract.
     if (!revised.empty() && m_original != nullptr && line != m_original)

@@ -255,6 +255,11 @@ void LineStringProject::creatSplitTopoArc(LineString* piece, const PositionList&
         for (const auto& pair : TopologyArcFilter::getTopoArcInfo(source, false))
             pairs.insert(pair);
         m_arcMap.emplace(source, arc);
+        // The piece stands for a stretch of the named line its sources
+        // form: it keeps that line's name, from the first source that has
+        // one.
+        if (arc->getNameID() < 0 && source->getNameID() >= 0)
+            arc->setNameID(source->getNameID());
     }
     if (!pairs.empty()) {
         arc->setLayerID(pairs.begin()->first);

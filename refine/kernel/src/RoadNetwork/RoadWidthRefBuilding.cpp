@@ -241,8 +241,12 @@ bool RoadWidthRefBuilding::process()
         const TriTopoArc* edge = roadEdgeOf(triangle, apex);
         if (edge == nullptr || !(triangle->getMaxAngle() < kLargestAngleLimit))
             continue;
-        sum += GeometryAlgorithm::cacPtDistToLine(edge->getStartNode()->getPoint(), edge->getEndNode()->getPoint(),
-                                                  apex->getPoint(), true, true, GeometryAlgorithm::GeoALG_ZERO);
+        // A building seen across open ground (a square, a field) would widen
+        // the road past its buffer: such a distance counts as the buffer's
+        // half, so the width never exceeds maxBufferWidth.
+        const double distance = GeometryAlgorithm::cacPtDistToLine(edge->getStartNode()->getPoint(),
+            edge->getEndNode()->getPoint(), apex->getPoint(), true, true, GeometryAlgorithm::GeoALG_ZERO);
+        sum += std::min(distance, m_maxBufferWidth / 2);
         ++count;
     }
     m_roadWidth = count == 0 ? 0.0 : 2.0 * (sum / static_cast<double>(count));

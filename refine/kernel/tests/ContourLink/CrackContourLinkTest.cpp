@@ -458,6 +458,42 @@ TEST(CrackContourLinkTest, SteepCrossingsPullTheEndAnchorBack)
     }
 }
 
+// Pieces along a ring neighbour, one of them over the ring's seam: they are
+// ordered by where each starts on the ring from its seam, and each runs the
+// shorter way round, whichever way the ring is walked.
+TEST(CrackContourLinkTest, PiecesAlongARingAreOrderedFromItsSeam)
+{
+    // A ring of 16 vertices on a circle of radius 100, seam at angle 0.
+    const auto onCircle = [](double degrees, double radius) {
+        return Point(radius * std::cos(degrees * M_PI / 180), radius * std::sin(degrees * M_PI / 180));
+    };
+    for (const bool walkedBack : {false, true}) {
+        SCOPED_TRACE(walkedBack);
+        Geometries::GeoVectorT<Point> ringPoints;
+        for (int k = 0; k <= 16; ++k)
+            ringPoints.push_back(onCircle((walkedBack ? -1 : 1) * 22.5 * (k % 16), 100));
+        LineString* ring = GeometryFactory::createLineString(ringPoints);
+        // Pieces just inside the ring: 30-150, 170-300 and 320-10 over the seam.
+        const auto piece = [&](double from, double to) {
+            Geometries::GeoVectorT<Point> points;
+            for (double a = from; a <= to + 1e-9; a += 10)
+                points.push_back(onCircle(walkedBack ? -a : a, 99.9));
+            return GeometryFactory::createLineString(points);
+        };
+        LineString* overSeam = piece(320, 370);
+        LineString* first = piece(30, 150);
+        LineString* second = piece(170, 300);
+        std::vector<LineString*> ordered;
+        std::vector<bool> reversed;
+        ASSERT_TRUE(ContourGapFill::orderPiecesAlongContour(ring, {overSeam, second, first}, 1.0, ordered,
+                                                            reversed));
+        EXPECT_EQ(ordered, (std::vector<LineString*>{first, second, overSeam}));
+        EXPECT_EQ(reversed, (std::vector<bool>{false, false, false}));
+        for (LineString* line : {ring, overSeam, first, second})
+            GeometryFactory::destoryGeometry(line);
+    }
+}
+
 // ---- Rings --------------------------------------------------------------------
 
 TEST(CrackContourLinkTest, AnOpenContourBesideARingIsClosedAlongIt)

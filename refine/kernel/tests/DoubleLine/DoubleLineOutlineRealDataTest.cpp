@@ -144,9 +144,9 @@ TEST(DoubleLineOutlineRealDataTest, RhineOutlineCutAndResampled)
 
     // With the caps' corners caught and caps under 150 m. The skeleton's
     // ends meet the banks 176 m and 193 m (segment lengths) short of the
-    // nearest cap corners, farther than maxWidth, so the general cut keeps
-    // its cut vertices and each side still holds a cap; the four-corner cut
-    // (mode bit 1) gives the banks alone.
+    // nearest cap corners, farther than maxWidth: the start cut goes to its
+    // cap's corner, the end cut stays, so one side still holds the end's
+    // cap; the four-corner cut (mode bit 1) gives the banks alone.
     double widest = 0.0;
     const std::vector<std::size_t> caps = rhineCapCorners(ring, widest);
     std::vector<std::pair<Point, Point>> capEnds;
@@ -182,7 +182,7 @@ TEST(DoubleLineOutlineRealDataTest, RhineOutlineCutAndResampled)
                 wholeCaps += holdsFrom && holdsTo ? 1 : 0;
             }
         }
-        EXPECT_EQ(wholeCaps, mode == 3 ? 0u : 2u) << int(mode);
+        EXPECT_EQ(wholeCaps, mode == 3 ? 0u : 1u) << int(mode);
         EXPECT_TRUE(outlineDataSameWay(cut[0][0], cut[0][1]));
     }
 

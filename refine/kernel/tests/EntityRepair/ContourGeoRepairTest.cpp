@@ -40,8 +40,11 @@ TEST(ContourGeoRepairTest, EndsOfOneElevationAreJoinedInTwoPasses)
         {"facing ends within e", {{{{-50, 0}, {0, 0}}, h}, {{{3, 0}, {50, 0}}, h}}, {{{0, 0}, {3, 0}}}},
         {"ends pointing apart", {{{{10, 10}, {0, 0}}, h}, {{{13, 10}, {3, 0}}, h}}, {}},
         {"100.0 and 100.0000001", {{{{-50, 0}, {0, 0}}, 100.0}, {{{3, 0}, {50, 0}}, 100.0000001}}, {}},
-        // The end with an elevation drops the other; the end without one
-        // takes any partner.
+        // An end without elevation and one with are partners from either
+        // end: the nearer of two facing ends is taken even when it has none.
+        {"the nearest facing end without elevation, from the end with one",
+         {{{{-50, 0}, {0, 0}}, h}, {{{1.8, 50}, {1.8, 1.5}}, kNoContourElevation}, {{{50, 0}, {4, 0}}, h}},
+         {{{0, 0}, {1.8, 1.5}}}},
         {"an end without elevation beside one with",
          {{{{-50, 0}, {0, 0}}, h}, {{{3, 0}, {50, 0}}, kNoContourElevation}},
          {{{0, 0}, {3, 0}}}},
@@ -115,8 +118,8 @@ TEST(ContourGeoRepairTest, LinksTakeTheLowerLayerAndRecordBothSources)
     repair.setContourInterval(10);
     repair.process();
     ASSERT_EQ(repair.getInsertArcs().size(), 2u);
-    // The end without elevation takes any partner; the end with one needs
-    // the same: (0, 40) links to (3, 40) only from its own side.
+    // An end without elevation and an end with one are partners from
+    // either side.
     EXPECT_TRUE(samePaths({{{0, 0}, {3, 0}}, {{0, 40}, {3, 40}}}, repair.getInsertArcs()));
     const Algorithm::TopoArc* link = repair.getInsertArcs()[0];
     const Algorithm::TopoArc* other = repair.getInsertArcs()[1];

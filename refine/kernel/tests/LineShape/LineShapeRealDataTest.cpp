@@ -20,6 +20,7 @@
 #include <geos_c.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -175,7 +176,7 @@ TEST(LineShapeRealData, BuildingCornersMadeExact)
     // A corner is exact to the rounding of map coordinates (about 1e-9 m
     // at 5e6 m) over its shorter leg.
     const double exact = 1e-7;
-    std::size_t revised = 0, unrevised = 0, exactCorners = 0;
+    std::size_t revised = 0, unrevised = 0, exactCorners = 0, closedFirst = 0;
     for (const RealLines::Points& ring : RealLines::readParts(path + ".shp")) {
         LinePtr line(Geometries::GeometryFactory::createLineString(ring));
         const auto before = coordinatesOf(line.get());
@@ -196,6 +197,19 @@ TEST(LineShapeRealData, BuildingCornersMadeExact)
             if (v[i] == old(i))
                 continue;
             const std::size_t previous = i == 0 ? last - 1 : i - 1;
+            // A ring's first point may move a second time, in the closing
+            // pass, along the leg to a neighbour that moved: then it lies on
+            // no old leg, and with both neighbours moved it cannot move
+            // without turning one of them.
+            if (i == 0 && (!(v[previous] == old(previous)) || !(v[1] == old(1)))) {
+                ++closedFirst;
+                if (!(v[previous] == old(previous)) && !(v[1] == old(1)))
+                    continue;
+                ASSERT_NEAR(halfPi, GeometryAlgorithm::cacAngle(v[0], v[previous], v[1], 1e-9), exact)
+                    << "first vertex";
+                ++exactCorners;
+                continue;
+            }
             // A moved vertex stays on the line of one of its legs, as that
             // leg was when it moved: its neighbour then had its old place
             // or (moved just before) its new one.
@@ -204,10 +218,9 @@ TEST(LineShapeRealData, BuildingCornersMadeExact)
                           std::fmin(offLegLine(v[i], old(i), v[i + 1]), offLegLine(v[i], old(i), old(i + 1))));
             ASSERT_LT(along, 1e-6) << "vertex " << i;
             // Its corner is exact, and the next vertex, sliding along the
-            // leg they share, keeps it so; only a ring's first corner is
-            // turned again when its last corner pivots on it.
-            if (i == 0 && !(v[last - 1] == old(last - 1)))
-                continue;
+            // leg they share, keeps it so; a ring's first corner turned
+            // again when its last corner pivots on it is made exact by the
+            // closing pass.
             const double angle = GeometryAlgorithm::cacAngle(v[i], v[previous], v[i + 1], 1e-9);
             ASSERT_NEAR(halfPi, angle, exact) << "vertex " << i;
             ++exactCorners;
@@ -216,6 +229,9 @@ TEST(LineShapeRealData, BuildingCornersMadeExact)
     EXPECT_GT(revised, 100u);
     EXPECT_GT(unrevised, 0u);
     EXPECT_GT(exactCorners, 1000u);
+    EXPECT_GT(closedFirst, 0u);
+    std::printf("%zu rings revised, %zu corners exact, %zu first corners beside a moved neighbour\n", revised,
+        exactCorners, closedFirst);
 }
 
 } // namespace

@@ -131,6 +131,16 @@ TEST(LineStringAngleRevise, NeighbouringCornersAndClosedOutlinesEndExact)
     EXPECT_NEAR(kReviseHalfPi, cornerAngleAt(ring.get(), 0, 3, 1), 1e-9);
     for (std::size_t i = 1; i <= 3; ++i)
         EXPECT_NEAR(kReviseHalfPi, cornerAngleAt(ring.get(), i, i - 1, i + 1), 1e-9) << i;
+
+    // A chamfered corner after the first: the last corner slides with the
+    // first point as pivot and turns it; the closing pass makes it exact
+    // again, the chamfer's vertex taking up the change.
+    auto chamfered = lineOf({{0.2, -0.3}, {9, 0}, {12, 3}, {12.4, 7}, {0, 7.2}, {0.2, -0.3}});
+    ASSERT_TRUE(reviser.run(chamfered.get()));
+    EXPECT_EQ(chamfered->getPoints().front(), chamfered->getPoints().back());
+    EXPECT_NEAR(kReviseHalfPi, cornerAngleAt(chamfered.get(), 0, 4, 1), 1e-9);
+    EXPECT_NEAR(kReviseHalfPi, cornerAngleAt(chamfered.get(), 3, 2, 4), 1e-9);
+    EXPECT_NEAR(kReviseHalfPi, cornerAngleAt(chamfered.get(), 4, 3, 5), 1e-9);
 }
 
 TEST(LineStringAngleRevise, ShortLinesAndReferencesNearPi)

@@ -99,6 +99,8 @@ TEST(LineStringProject, PiecesByTable)
         double total = 0;
         for (std::size_t k = 0; k < result.size(); ++k) {
             EXPECT_EQ(LineShapeTest::coordinatesOf(result[k]->getLineString()), c.pieces[k]) << "piece " << k;
+            // Sources without a name give pieces without one.
+            EXPECT_EQ(result[k]->getNameID(), -1);
             total += LineNetworkTest::lengthOfLine(result[k]->getLineString());
         }
         EXPECT_NEAR(total, LineNetworkTest::lengthOfLine(standard.get()), 1e-9);
@@ -109,14 +111,15 @@ TEST(LineStringProject, PiecesByTable)
     }
 }
 
-TEST(LineStringProject, PieceTakesTheSmallestPairAndEveryPairOfItsArcs)
+TEST(LineStringProject, PieceTakesTheSmallestPairEveryPairOfItsArcsAndTheirName)
 {
     // The second arc's inner node (8, 3) projects behind the first cut, so
     // the head stands for both.
     ProjectSources sources;
-    sources.add({{0, 1}, {10, 1}}, 3, 7);
-    sources.add({{10, 1}, {8, 3}}, 2, 9);
+    sources.add({{0, 1}, {10, 1}}, 3, 7)->setNameID(12);
+    sources.add({{10, 1}, {8, 3}}, 2, 9)->setNameID(12);
     TopoArc* last = sources.add({{8, 3}, {30, 1}}, 4, 1);
+    last->setNameID(12);
     last->getCommonFIDs().push_back(5);
     last->getCommonFIDs().push_back(6);
     const LineShapeTest::LinePtr standard = LineShapeTest::lineOf({{0, 0}, {30, 0}});
@@ -135,6 +138,9 @@ TEST(LineStringProject, PieceTakesTheSmallestPairAndEveryPairOfItsArcs)
     EXPECT_EQ(tail->getID(), 1);
     EXPECT_EQ(std::vector<int>(tail->getCommonFIDs().begin(), tail->getCommonFIDs().end()),
               (std::vector<int>{4, 1, 5, 6}));
+    // Both pieces carry the name of the line they replace.
+    EXPECT_EQ(head->getNameID(), 12);
+    EXPECT_EQ(tail->getNameID(), 12);
 }
 
 TEST(LineStringProject, NothingWithoutInputAndResetDestroysResults)

@@ -304,11 +304,12 @@ TEST(PolylineDirGroupSelectTest, BoundaryRunsAndAnchors)
         // Local index 6 is not below L - 1 = 6.
         {"2 to 9 without anchor", run, {}, {}, {}, 1, {2, 4, 6, 9}},
         {"2 to 9, stepNumber 2", run, {}, {}, {}, 2, {2, 5, 9}},
-        {"2 to 9, a used name at 5", run, {}, {5}, {}, 1, {3, 5, 7}},
+        {"2 to 9, stepNumber 2, a used name at 6: the ends stay", run, {}, {6}, {}, 2, {2, 6, 9}},
+        {"2 to 9, a used name at 5: the ends stay", run, {}, {5}, {}, 1, {2, 5, 7, 9}},
         // 400 over 100: at least 3.5 times both neighbours.
-        {"2 to 9, a long named line at 6", run, {{6, 300}}, {}, {}, 1, {4, 6, 8}},
+        {"2 to 9, a long named line at 6", run, {{6, 300}}, {}, {}, 1, {2, 4, 6, 9}},
         {"2 to 9, a named line 3 times its neighbours'", run, {{6, 200}}, {}, {}, 1, {2, 4, 6, 9}},
-        {"2 to 9, the first of a long line", run, {{2, 300}}, {}, {}, 1, {2, 4, 6, 8}},
+        {"2 to 9, the first of a long line", run, {{2, 300}}, {}, {}, 1, {2, 4, 6, 9}},
         {"2 to 9, a used name at 2 and at 9", run, {}, {2, 9}, {}, 1, {2, 4, 6, 9}},
         {"a share below a third is restored", run, {}, {}, {{3, 0.2}}, 1, {2, 3, 4, 6, 9}},
         {"a share of exactly a third is not", run, {}, {}, {{3, 1.0 / 3.0}}, 1, {2, 4, 6, 9}},
@@ -603,6 +604,46 @@ TEST(PolylineDirGroupSelectTest, ProcessAfterReset)
     EXPECT_EQ(arcsOf(reused.getParallelTopoArcs()), arcsOf(fresh.getParallelTopoArcs()));
     EXPECT_FALSE(fresh.getResultTopoArcs().empty());
     EXPECT_EQ(fresh.getUnProcessTopoArcs().size(), 1u);
+}
+
+// A whole run on the block at step number 2, layer 5 registered first
+// when asked.
+void dirStepTwoRun(PolylineDirGroup& group, DirBlock& block, bool registerLayer)
+{
+    group.setStepNumber(2);
+    if (registerLayer)
+        group.addNameBoudaryLayerID(5);
+    block.load(group);
+    ASSERT_TRUE(group.process());
+}
+
+// The registered layers stay across reset, as in the canal selection: a
+// caller that registers them once gets on the next block what a new object
+// given the layers gets.
+TEST(PolylineDirGroupSelectTest, RegisteredLayersStayAcrossReset)
+{
+    DirBlock first;
+    dirRow(first.f, 9, 100, 10, 0, 1);
+    DirBlock second;
+    dirRow(second.f, 7, 80, 12, 0, 1);
+    second.f.road({{0, -12}, {80, -12}}, 31, 5);
+
+    PolylineDirGroup reused;
+    dirStepTwoRun(reused, first, true);
+    reused.reset();
+    dirStepTwoRun(reused, second, false);
+    PolylineDirGroup fresh;
+    dirStepTwoRun(fresh, second, true);
+    PolylineDirGroup unregistered;
+    dirStepTwoRun(unregistered, second, false);
+    EXPECT_EQ(arcsOf(reused.getResultTopoArcs()), arcsOf(fresh.getResultTopoArcs()));
+    EXPECT_EQ(arcsOf(reused.getParallelTopoArcs()), arcsOf(fresh.getParallelTopoArcs()));
+    EXPECT_NE(arcsOf(unregistered.getParallelTopoArcs()), arcsOf(fresh.getParallelTopoArcs()));
+    // Cleared, they are gone: a run over other layers starts without them.
+    reused.reset();
+    reused.clearLayerIDs();
+    dirStepTwoRun(reused, second, false);
+    EXPECT_EQ(arcsOf(reused.getParallelTopoArcs()), arcsOf(unregistered.getParallelTopoArcs()));
 }
 
 } // namespace

@@ -198,7 +198,7 @@ TEST(PolylineDirGroupTest, GroupsAndTheParallelRatio)
     EXPECT_NEAR(probe.cacParallelRatio(), 300 / all, 1e-12);
 }
 
-TEST(PolylineDirGroupTest, ResetForgetsTheBlockAndItsLayers)
+TEST(PolylineDirGroupTest, ResetForgetsTheBlockButKeepsItsLayers)
 {
     DirBlock block;
     dirRow(block.f, 3, 100, 10, 0, 1);
@@ -214,14 +214,14 @@ TEST(PolylineDirGroupTest, ResetForgetsTheBlockAndItsLayers)
     EXPECT_TRUE(probe.m_strokes.empty());
     EXPECT_TRUE(probe.getParallelTopoArcs().empty());
     EXPECT_FALSE(probe.recognize());
-    // Given the block again without its layers, the boundary arc is a
-    // stroke of the row; the parameters stayed.
+    // Given the block again, the boundary arc is still no stroke: the
+    // layers and the parameters stayed.
     block.load(probe);
     ASSERT_TRUE(probe.recognize());
     expectDirInvariants(probe);
-    EXPECT_LT(probe.strokeOf(boundary), probe.m_strokes.size());
+    EXPECT_EQ(probe.strokeOf(boundary), probe.m_strokes.size());
     EXPECT_EQ(probe.m_dirGroups.size(), 1u);
-    EXPECT_EQ(probe.getParallelTopoArcs().size(), 4u);
+    EXPECT_EQ(probe.getParallelTopoArcs().size(), 3u);
 }
 
 // Two strokes whose buffers reach each other are neighbours only when their

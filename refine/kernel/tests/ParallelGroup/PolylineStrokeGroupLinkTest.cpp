@@ -79,6 +79,8 @@ TEST(PolylineStrokeGroupLinkTest, WhichSideRoadsAreLinked)
         std::vector<std::vector<std::uint64_t> > selected;
         std::vector<std::vector<std::uint64_t> > removed;
         std::map<int, std::string> links; // by name id
+        // False when side roads met the removed stroke and none was linked.
+        bool linked = true;
     };
     const std::vector<XY> straight = {{0, 0}, {100, 0}};
     const std::vector<Case> cases = {
@@ -97,7 +99,7 @@ TEST(PolylineStrokeGroupLinkTest, WhichSideRoadsAreLinked)
         {"a side road whose far end is on the kept stroke: none", {{0, 0}, {70, 0}, {100, 0}},
          {{{50, 10}, {70, 0}}}, {{0}}, {{1}}, {}},
         {"the nearest point under 60 degrees from the side road: none", straight,
-         {{{50, 10}, {60, 2}}, {{50, 10}, {20, 12}}, {{50, 10}, {80, 8}}}, {{0}}, {{1}}, {}},
+         {{{50, 10}, {60, 2}}, {{50, 10}, {20, 12}}, {{50, 10}, {80, 8}}}, {{0}}, {{1}}, {}, false},
         // Alone between the two removed arcs it is a dangle, linked within
         // 30 degrees and the interval.
         {"under 60 degrees but a dangle: linked", straight, {{{50, 10}, {60, 2}}}, {{0}}, {{1}},
@@ -122,7 +124,8 @@ TEST(PolylineStrokeGroupLinkTest, WhichSideRoadsAreLinked)
         probe.m_parallelStrokes = {kept, removed, other};
         probe.m_selectedStrokes = c.selected;
         probe.m_removedStrokes = c.removed;
-        EXPECT_TRUE(probe.link());
+        EXPECT_EQ(probe.link(), c.linked);
+        EXPECT_EQ(probe.getErrorMessage().empty(), c.linked) << probe.getErrorMessage();
         EXPECT_EQ(strokeLinkLines(probe), c.links);
         // The removed strokes go whatever the kept entry holds.
         std::set<const TopoArc*> removeArcs(probe.m_removeArcs.begin(), probe.m_removeArcs.end());
@@ -344,9 +347,14 @@ TEST(PolylineStrokeGroupLinkTest, RemovedAndLinkedArcs)
     probe.m_removedStrokes = {{1}};
     ASSERT_TRUE(probe.link());
     probe.m_linkArcLines.emplace(removed[0], strokeLinkLine({{0, 0}, {0, 10}, {50, 10}}));
+    EXPECT_FALSE(probe.getRemoveArcs().empty());
+    EXPECT_FALSE(probe.getRemainArcs().empty());
     EXPECT_TRUE(probe.postProcess());
-    // The lines were handed over or released: nothing is held.
+    // The lines were handed over or released and the arc records emptied:
+    // nothing names an arc the run removed.
     EXPECT_TRUE(probe.m_linkArcLines.empty());
+    EXPECT_TRUE(probe.getRemoveArcs().empty());
+    EXPECT_TRUE(probe.getRemainArcs().empty());
     Algorithm::Topology* t = f.topology();
     EXPECT_FALSE(f.alive(side));
     EXPECT_EQ(strokeLinkFlagged(t, 0x40), (std::set<std::string>{"50,0 50,10 50,40"}));
@@ -417,7 +425,8 @@ TEST(PolylineStrokeGroupLinkTest, ProcessResetSecondBlockDestroy)
         group->setTopology(f.topology());
         group->setSrsTopoArcs(StrokeGroupTest::allArcs(f.topology()));
         group->setInterValDis(25);
-        group->process();
+        EXPECT_TRUE(group->process()) << group->getErrorMessage();
+        EXPECT_EQ(group->getErrorMessage(), "");
         ASSERT_EQ(group->getRemovedStrokes().size(), 1u);
         ASSERT_EQ(group->getRemovedStrokes()[0].size(), 1u);
         // One carriageway is left, and the side road still meets it at a
@@ -454,6 +463,29 @@ TEST(PolylineStrokeGroupLinkTest, ProcessResetSecondBlockDestroy)
     }
     PolylineStrokeGroup::destroy(group);
     EXPECT_EQ(group, nullptr);
+}
+
+// Side roads at the removed carriageway that no rule lets carry on to the
+// kept one: link fails, and process stops there with link's reason instead
+// of removing the carriageway and cutting the side roads off.
+TEST(PolylineStrokeGroupLinkTest, ProcessStopsAtALinkThatLinksNothing)
+{
+    RoadFixture f;
+    f.chain({{0, 10}, {150, 10}, {300, 10}}, 1);
+    f.road({{0, 0}, {300, 0}}, 1);
+    f.road({{150, 10}, {152.5, 8}}, 2);
+    f.road({{150, 10}, {142.5, 10.5}}, 3);
+    f.road({{150, 10}, {157.5, 9.5}}, 4);
+    f.build();
+    const std::size_t arcs = f.topology()->getTopoArcsSize();
+    PolylineStrokeGroup group;
+    group.setTopology(f.topology());
+    group.setSrsTopoArcs(StrokeGroupTest::allArcs(f.topology()));
+    group.setInterValDis(25);
+    EXPECT_FALSE(group.process());
+    EXPECT_NE(group.getErrorMessage().find("link"), std::string::npos) << group.getErrorMessage();
+    EXPECT_EQ(f.topology()->getTopoArcsSize(), arcs);
+    EXPECT_TRUE(RoadShapeTest::consistent(f.topology()));
 }
 
 } // namespace

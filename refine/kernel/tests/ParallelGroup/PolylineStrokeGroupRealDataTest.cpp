@@ -467,7 +467,10 @@ TEST(PolylineStrokeGroupRealDataTest, LiechtensteinRoadsProcessed)
         }
         ASSERT_EQ(sectionEnds.size(), 2u);
 
+        const std::size_t removedArcs = group.getRemoveArcs().size();
         group.postProcess();
+        EXPECT_TRUE(group.getRemoveArcs().empty());
+        EXPECT_TRUE(group.getRemainArcs().empty());
         EXPECT_TRUE(RoadShapeTest::consistent(topology.get()));
         EXPECT_EQ(crossingsAwayFromNodes(topology.get(), 0), 0u);
         firstRun = strokeRunTopologyText(topology.get());
@@ -576,7 +579,7 @@ TEST(PolylineStrokeGroupRealDataTest, LiechtensteinRoadsProcessed)
                     (eastWhole && strokeRunRecordJoins(topology.get(), east, sectionEnds[0], sectionEnds[1])));
         RecordProperty("linked", static_cast<int>(linked));
         RecordProperty("changedLines", static_cast<int>(changedLines));
-        RecordProperty("removed", static_cast<int>(group.getRemoveArcs().size()));
+        RecordProperty("removed", static_cast<int>(removedArcs));
     }
 }
 

@@ -286,14 +286,32 @@ TEST(PolylineStrokeGroupSelectTest, BundleLayersBesideTheLongestLine)
         const auto& info = probe.m_moreParallelArcInfos.at(0);
         EXPECT_EQ(info.first, 0u);
         // The larger piece lies below the longest line: nearest layer first,
-        // the two collinear lines in one layer (the side before the reference
-        // in the cross order is listed reversed, so the row runs right to
-        // left).
-        EXPECT_EQ(info.second.first, (std::vector<StrokeSelIndices>{{2}, {4, 3}}));
+        // the two collinear lines in one layer, running the way the
+        // reference line does.
+        EXPECT_EQ(info.second.first, (std::vector<StrokeSelIndices>{{2}, {3, 4}}));
         EXPECT_EQ(info.second.second, (std::vector<StrokeSelIndices>{{1}}));
         // The reference line has its own ends back.
         EXPECT_EQ(lines[0].first->getStart().getX(), start.first);
         EXPECT_EQ(lines[0].first->getStart().getY(), start.second);
+        strokeSelRelease(lines);
+    }
+
+    // The same bundle upside down puts the row on the side after the
+    // reference in the cross order: it runs the same way there.
+    {
+        std::vector<std::vector<XY> > flipped = middle;
+        for (std::vector<XY>& line : flipped)
+            for (XY& p : line)
+                p.second = -p.second;
+        StrokeProbe probe;
+        probe.setMultiParallelMode(1);
+        probe.m_parallelStrokeGroups = {{0, 1, 2, 3, 4}};
+        StrokeProbe::StrokeLines lines = strokeSelBundle(flipped);
+        EXPECT_TRUE(probe.recognizeMoreParallelStroke(0, lines));
+        ASSERT_EQ(probe.m_moreParallelArcInfos.count(0), 1u);
+        const auto& info = probe.m_moreParallelArcInfos.at(0);
+        EXPECT_EQ(info.second.first, (std::vector<StrokeSelIndices>{{2}, {3, 4}}));
+        EXPECT_EQ(info.second.second, (std::vector<StrokeSelIndices>{{1}}));
         strokeSelRelease(lines);
     }
 

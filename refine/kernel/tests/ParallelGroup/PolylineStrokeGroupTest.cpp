@@ -81,6 +81,7 @@ TEST(PolylineStrokeGroupTest, RefusalsAndTheSplitAtSharpTurns)
         probe.setInterValDis(c.interval);
         EXPECT_FALSE(probe.recognize());
         EXPECT_FALSE(probe.process());
+        EXPECT_NE(probe.getErrorMessage().find("recognize"), std::string::npos) << probe.getErrorMessage();
         EXPECT_EQ(f.arcCount(), c.arcsAfter);
         EXPECT_TRUE(probe.getParallelArcPairs().empty());
         EXPECT_TRUE(probe.getParallelStrokes().empty());

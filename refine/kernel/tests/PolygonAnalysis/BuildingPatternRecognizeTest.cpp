@@ -186,9 +186,10 @@ TEST(BuildingPatternRecognize, LinesAndGridsOfSmallLayouts)
          {{0, 0, 10, 10}, {14, 0, 24, 10}, {28, 0, 38, 10}, {14, 14, 24, 24}},
          0,
          {{0, 1, 2}, {1, 3}}},
-        // The irregular gap stops the growing line at 1; the two pieces then
-        // continue each other straight through 1 and are joined again.
-        {"gaps of 10 and 18", {{0, 0, 10, 6}, {20, 0, 30, 6}, {48, 0, 58, 6}}, 0, {{0, 1, 2}}},
+        // The irregular gap stops the growing line at 1, and the pieces,
+        // though straight through 1, stay apart.
+        {"gaps of 10 and 18", {{0, 0, 10, 6}, {20, 0, 30, 6}, {48, 0, 58, 6}}, 0, {{0, 1}, {1, 2}}},
+        {"gaps of 10 and 11 stay one row", {{0, 0, 10, 6}, {20, 0, 30, 6}, {41, 0, 51, 6}}, 0, {{0, 1, 2}}},
         {"two rows meeting at a right angle",
          {{0, 0, 10, 10}, {14, 0, 24, 10}, {28, 0, 38, 10}, {28, 14, 38, 24}, {28, 28, 38, 38}},
          0,

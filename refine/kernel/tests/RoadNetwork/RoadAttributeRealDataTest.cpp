@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -235,17 +236,21 @@ TEST(RoadAttributeRealDataTest, LiechtensteinResidentialRoadWidths)
         }
     }
     ASSERT_GT(widths.size(), 300u / kWidthEvery);
-    // The estimate is not bounded by the buffer: a road whose buildings
-    // all lie beyond its ends has no triangle facing it (width 0), and the
-    // far corners of a large building face the open stretches of a long
-    // road from far off. Such roads are few; the bulk lies in between.
+    // A road whose buildings all lie beyond its ends has no triangle facing
+    // it (width 0); the far corners of a large building that face the open
+    // stretches of a long road from far off count no farther than the
+    // buffer, so no width exceeds it. Roads of width 0 are few.
     std::size_t plausible = 0;
+    double widest = 0;
     for (double w : widths) {
         EXPECT_TRUE(std::isfinite(w));
         EXPECT_GE(w, 0.0);
-        if (w > 0 && w < 2 * kBuffer)
+        EXPECT_LE(w, kBuffer + 1e-9);
+        widest = std::max(widest, w);
+        if (w > 0)
             ++plausible;
     }
+    std::printf("%zu residential road widths, widest %.3f m\n", widths.size(), widest);
     EXPECT_GE(static_cast<double>(plausible), 0.8 * static_cast<double>(widths.size()));
     std::sort(widths.begin(), widths.end());
     const double median = widths[widths.size() / 2];

@@ -114,6 +114,21 @@ TEST(RoadWidthRefBuildingTest, BuildingsOnOneSideGiveTwiceTheirDistance)
     EXPECT_LT(both->getRoadWidth(), 2 * 8.0 - 1e-6);
 }
 
+// Buildings beyond half the buffer on one side: the width stops at the
+// buffer, and a nearer building still gives its own.
+TEST(RoadWidthRefBuildingTest, TheWidthIsBoundedByTheBufferWidth)
+{
+    struct Case {
+        double gap;
+        double expected;
+    };
+    for (const Case& c : {Case{4, 8}, Case{5, 10}, Case{8, 10}, Case{60, 10}}) {
+        WidthPtr width = widthFixture({{0, 0}, {50, 0}, {100, 0}}, {buildingBox(-10, c.gap, 110, c.gap + 10)}, 10, 2);
+        ASSERT_TRUE(width->process()) << c.gap;
+        EXPECT_NEAR(width->getRoadWidth(), c.expected, 1e-9) << c.gap;
+    }
+}
+
 // One road segment of 10 and a small diamond building whose lowest corner
 // stands above the segment's middle: the one triangle on the segment has
 // its largest angle at that corner.

@@ -109,7 +109,8 @@ public:
                       BlockPolygonFrame::ArcList& gathered) override
     {
         PolylineDirGroup& kernel = *m_op.m_kernel;
-        // The kernel forgets the layers at its reset.
+        // The kernel keeps the layers across its reset; adding them again
+        // per block is harmless.
         for (int position : m_nameBoundary)
             kernel.addNameBoudaryLayerID(position);
         kernel.setTopology(topology);
@@ -150,6 +151,7 @@ void DataPolylineDirGroup::reset()
 {
     m_frame.reset();
     m_kernel->reset();
+    m_kernel->clearLayerIDs();
     m_identifyFieldName.clear();
     m_artificialFilters.clear();
 }
@@ -197,7 +199,10 @@ bool DataPolylineDirGroup::process()
 {
     LastError::clear();
     WholeStep step(*this);
-    return m_frame.runWholeTopology(step, true);
+    const bool ok = m_frame.runWholeTopology(step, true);
+    // The next run registers its own layers.
+    m_kernel->clearLayerIDs();
+    return ok;
 }
 
 bool DataPolylineDirGroup::process2()
@@ -206,6 +211,8 @@ bool DataPolylineDirGroup::process2()
     BlockStep step(*this);
     const bool ok = m_frame.runBlockLoop(step, true, m_identifyFieldName);
     m_kernel->reset();
+    // The next run registers its own layers.
+    m_kernel->clearLayerIDs();
     if (!ok)
         LastError::addContext("direction groups");
     return ok;

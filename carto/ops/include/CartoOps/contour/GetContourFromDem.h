@@ -109,8 +109,8 @@ public:
     // point lies outside the grid.
     double getSpecifyPointHeight(const Geometries::Point& point);
 
-    // The low and high end of the level range read from the band statistics
-    // (mean -/+ 2 sigma, within min and max).
+    // The low and high end of the level range: the band's exact minimum and
+    // maximum, its no-data cells left out.
     double getLevelMinimum() const { return m_levelMin; }
     double getLevelMaximum() const { return m_levelMax; }
 

@@ -18,8 +18,8 @@
 // Candidates and strokes follow the arcs' creation order, so stroke numbers
 // and groups are the same from run to run. The object reads the topology and
 // never changes it; it owns no arc. Each recognize starts from the block's
-// inputs alone. reset empties the inputs, the registered layers and every
-// result; the parameters stay. Copies are not made: a copy would share the
+// inputs alone. reset empties the inputs and every result; the parameters
+// and the registered layers stay. Copies are not made: a copy would share the
 // owned filter and offset operator.
 //
 // process then orders every group across its direction, so that a position
@@ -144,9 +144,15 @@ public:
     // the groups the selection leaves alone.
     ArcList& getUnProcessTopoArcs() { return m_unProcessTopoArcs; }
 
-    // Empties the inputs, the registered layers and the results; the
-    // parameters stay.
+    // Empties the inputs and the results; the parameters and the
+    // registered layers stay.
     void reset();
+    // Forgets the registered layers, for a run over other layers.
+    void clearLayerIDs()
+    {
+        m_nameBoundaryLayerIDs.clear();
+        m_artificialLayerIDs.clear();
+    }
 
 protected:
     typedef Algorithm::RTree<std::uint64_t> StrokeTree;

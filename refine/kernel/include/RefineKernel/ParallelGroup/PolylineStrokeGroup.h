@@ -53,6 +53,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -135,7 +136,10 @@ public:
 
     // ---- Phases --------------------------------------------------------------------
 
-    // recognize, then select, link and postProcess; the result of select.
+    // recognize, then select, link and postProcess. Stops at the first
+    // phase that fails and returns false with its reason in
+    // getErrorMessage; a post-processing with nothing to apply is no
+    // failure.
     bool process();
     // Splits the source arcs at sharp turns, finds the parallel pairs,
     // builds the strokes and groups them. False without a topology, source
@@ -145,11 +149,17 @@ public:
     // each per decided group. Always true.
     bool select();
     // Fills the link lines, removeArcs and remainArcs (added to, not
-    // cleared). Always true.
+    // cleared). False without a topology, or when branch arcs met the
+    // removed strokes and not one of them could be linked (the arc records
+    // are filled all the same).
     bool link();
     // Applies what select and link decided to the topology; true when
-    // anything was removed or linked.
+    // anything was removed or linked. removeArcs and remainArcs are
+    // emptied afterwards: the removed arcs are gone and the topology's
+    // joins may have freed remaining ones.
     bool postProcess();
+    // The reason of the last failed phase; empty after a run without one.
+    const std::string& getErrorMessage() const { return m_errorMessage; }
 
     // Empties every record and the layer-id sets and releases the held link
     // lines; the parameters and the owned filter and tester stay.
@@ -248,6 +258,9 @@ protected:
     // reference line first.
     void cacSplitPolygonInArcs(std::uint64_t referenceIndex, StrokeLines& strokeLines, const CrossOrder& crossOrder,
                                const Geometries::Polygon* piece, std::vector<std::uint64_t>& inPiece);
+    // Orders the strokes of each layer along the reference line's direction.
+    static void orderLayersAlongReference(const Geometries::LineString* reference, const StrokeLines& strokeLines,
+                                          LineLayers& layers);
     // Appends the layers of the ordered lines: a layer ends where a line
     // runs alongside one of it.
     void sortMoreParallelArc(std::uint64_t referenceIndex, const StrokeLines& strokeLines,
@@ -368,6 +381,7 @@ protected:
     ArcLineMap m_linkArcLines;
     ArcSet m_remainArcs;
     ArcSet m_removeArcs;
+    std::string m_errorMessage;
     double m_linkLengthEpsilon = -1.0;
     double m_linkLengthEpsilon2 = -1.0;
     double m_linkDistanceEpsilon = -1.0;

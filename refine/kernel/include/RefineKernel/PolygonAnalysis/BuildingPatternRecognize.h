@@ -143,7 +143,7 @@ private:
     double pairDistance(std::uint64_t a, std::uint64_t b, NeighborDistanceMap& distances);
     bool getNextStartIndex(const std::vector<std::uint64_t>& neighborCount, const std::vector<std::uint64_t>& usedCount,
                            std::uint64_t& index) const;
-    void mergeCollinearLines();
+    void mergeCollinearLines(NeighborDistanceMap& distances);
     bool mergegroup();
     bool cutBranch();
 

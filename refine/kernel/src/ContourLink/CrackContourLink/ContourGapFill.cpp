@@ -155,30 +155,52 @@ bool orderPiecesAlongContour(LineString* reference, const std::vector<LineString
 {
     if (pieces.size() < 2)
         return false;
-    std::vector<std::pair<int, LineString*>> keyed;
+    std::vector<LineString*> snapped;
     for (LineString* piece : pieces) {
         if (piece == nullptr)
             continue;
         int key = -1;
         if (!snapLineEndsToLine(reference, piece, tolerance, key) || key < 0)
             return false;
-        for (const auto& earlier : keyed)
-            if (earlier.first == key)
-                return false;
-        keyed.emplace_back(key, piece);
+        snapped.push_back(piece);
     }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const std::pair<int, LineString*>& x, const std::pair<int, LineString*>& y) {
-                         return x.first < y.first;
-                     });
-    for (const auto& entry : keyed) {
-        LineString* piece = entry.second;
+    // Read once every end is a vertex: each snap may insert one and shift
+    // the indices after it.
+    struct Keyed {
+        int key;
+        LineString* piece;
+        bool reversed;
+    };
+    std::vector<Keyed> keyed;
+    const bool ring = reference->isClosed();
+    const int n = static_cast<int>(reference->getPointsCount()) - 1;
+    for (LineString* piece : snapped) {
         int s = -1, e = -1;
         if (!snapPointToLine(reference, piece->getStart(), tolerance, s) ||
-            !snapPointToLine(reference, piece->getEnd(), tolerance, e) || s < 0 || e < 0 || s == e)
+            !snapPointToLine(reference, piece->getEnd(), tolerance, e) || s < 0 || e < 0)
             return false;
-        ordered.push_back(piece);
-        reversed.push_back(s >= e);
+        Keyed entry{std::min(s, e), piece, s >= e};
+        if (ring && n > 0) {
+            // Along a ring a piece may run over its seam (vertex 0, the
+            // closing vertex): its place is where it starts on the ring,
+            // read from the seam, and its direction the shorter way round.
+            s %= n;
+            e %= n;
+            const bool forward = (e - s + n) % n < (s - e + n) % n;
+            entry.key = forward ? s : e;
+            entry.reversed = !forward;
+        }
+        if (s == e)
+            return false;
+        for (const Keyed& earlier : keyed)
+            if (earlier.key == entry.key)
+                return false;
+        keyed.push_back(entry);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& x, const Keyed& y) { return x.key < y.key; });
+    for (const Keyed& entry : keyed) {
+        ordered.push_back(entry.piece);
+        reversed.push_back(entry.reversed);
     }
     return true;
 }

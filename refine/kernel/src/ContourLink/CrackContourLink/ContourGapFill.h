@@ -32,7 +32,8 @@ bool snapPointToLine(Geometries::LineString* line, const Geometries::Point& p, d
 bool snapLineEndsToLine(Geometries::LineString* line, const Geometries::LineString* piece, double tolerance,
                         int& index);
 // The pieces by their lower snapped vertex, with reversed set for a piece
-// that runs against the reference.
+// that runs against the reference; along a ring, by where each starts on
+// it read from its seam.
 bool orderPiecesAlongContour(Geometries::LineString* reference, const std::vector<Geometries::LineString*>& pieces,
                              double tolerance, std::vector<Geometries::LineString*>& ordered,
                              std::vector<bool>& reversed);

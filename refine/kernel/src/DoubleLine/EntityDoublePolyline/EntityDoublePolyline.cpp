@@ -308,6 +308,25 @@ bool EntityDoublePolyline::process()
     if (a > b)
         std::swap(a, b);
 
+    // The start cut lands where the skeleton meets the outline, which on a
+    // long cap can lie far beside the cap's corner: it goes to the nearer
+    // corner along the ring, so that the side starts at the cap.
+    if (!corners.empty() && std::find(corners.begin(), corners.end(), a) == corners.end()) {
+        std::set<std::size_t> merged(corners.begin(), corners.end());
+        merged.insert(a);
+        const std::vector<std::size_t> list(merged.begin(), merged.end());
+        const std::size_t at = static_cast<std::size_t>(std::find(list.begin(), list.end(), a) - list.begin());
+        const std::size_t previous = list[at == 0 ? list.size() - 1 : at - 1];
+        const std::size_t next = list[at + 1 < list.size() ? at + 1 : 0];
+        const double lp = EntityRing::cacStretchLength(ring, previous, a);
+        const double ln = EntityRing::cacStretchLength(ring, a, next);
+        const std::size_t snapped = lp < ln ? previous : next;
+        if (snapped != b)
+            a = snapped;
+    }
+    if (a > b)
+        std::swap(a, b);
+
     if (std::find(corners.begin(), corners.end(), b) == corners.end()) {
         std::set<std::size_t> merged(corners.begin(), corners.end());
         merged.insert(a);

@@ -373,11 +373,14 @@ void PolylineDirGroup::optimizeBoundaryArc(PositionList& list, const StrokeList&
                 keepAt(u);
             continue;
         }
+        // The run's ends stay, as in a run without anchors: a row thinned
+        // from an anchor must not lose its outer strokes.
         const std::int32_t first = anchors.front();
         if (first > 0) {
             keepAt(first);
-            for (std::int32_t u = first - stride; u > 0; u -= stride)
+            for (std::int32_t u = first - stride; u > 1; u -= stride)
                 keepAt(u);
+            keepAt(0);
         }
         for (std::size_t k = 0; k + 1 < anchors.size(); ++k) {
             const std::int32_t a = anchors[k];
@@ -396,8 +399,9 @@ void PolylineDirGroup::optimizeBoundaryArc(PositionList& list, const StrokeList&
         const std::int32_t tail = anchors.back();
         if (tail < last) {
             keepAt(tail);
-            for (std::int32_t u = tail + stride; u < last; u += stride)
+            for (std::int32_t u = tail + stride; u < last - 1; u += stride)
                 keepAt(u);
+            keepAt(last);
         }
     }
 

@@ -69,8 +69,8 @@ void PolylineDirGroup::reset()
     m_topology = nullptr;
     m_srsTopoArcs.clear();
     m_inPolygonArcs.clear();
-    m_nameBoundaryLayerIDs.clear();
-    m_artificialLayerIDs.clear();
+    // The layer ids describe the data set, not the block: they stay, as the
+    // canal selection keeps them.
     clearRecognition();
 }
 

@@ -407,6 +407,8 @@ bool PolylineStrokeGroup::sortMoreParallelArcWithMaxLine(std::uint64_t groupInde
             LineLayers layersB;
             sortMoreParallelArc(referenceIndex, strokeLines, sideA, layersA);
             sortMoreParallelArc(referenceIndex, strokeLines, sideB, layersB);
+            orderLayersAlongReference(strokeLines[referenceIndex].first, strokeLines, layersA);
+            orderLayersAlongReference(strokeLines[referenceIndex].first, strokeLines, layersB);
             m_moreParallelArcInfos.emplace(groupIndex,
                                            MoreParallelArcInfo(referenceIndex, std::make_pair(layersA, layersB)));
             return true;
@@ -454,6 +456,28 @@ void PolylineStrokeGroup::cacSplitPolygonInArcs(std::uint64_t referenceIndex, St
     if (inPiece.size() - before >= 2 && firstPlace < referencePlace)
         std::reverse(inPiece.begin() + static_cast<std::ptrdiff_t>(before), inPiece.end());
     GeosBridge::GeometryPreparedAlgo::destroy(prepared);
+}
+
+void PolylineStrokeGroup::orderLayersAlongReference(const Geometries::LineString* reference,
+                                                    const StrokeLines& strokeLines, LineLayers& layers)
+{
+    if (reference == nullptr || reference->getPointsCount() < 2)
+        return;
+    const Geometries::Point& start = reference->getStart();
+    const double dx = reference->getEnd().getX() - start.getX();
+    const double dy = reference->getEnd().getY() - start.getY();
+    const auto along = [&](std::uint64_t m) {
+        const Geometries::LineString* line = strokeLines[m].first;
+        const double x = (line->getStart().getX() + line->getEnd().getX()) / 2 - start.getX();
+        const double y = (line->getStart().getY() + line->getEnd().getY()) / 2 - start.getY();
+        return x * dx + y * dy;
+    };
+    // The cross order lists the side before the reference from the far
+    // side in; reversed for nearest-first it would run that side's rows
+    // backwards. Every row runs the way the reference line does.
+    for (std::vector<std::uint64_t>& layer : layers)
+        std::stable_sort(layer.begin(), layer.end(),
+                         [&](std::uint64_t a, std::uint64_t b) { return along(a) < along(b); });
 }
 
 void PolylineStrokeGroup::sortMoreParallelArc(std::uint64_t /*referenceIndex*/, const StrokeLines& strokeLines,

@@ -70,8 +70,14 @@ void linkAddStroke(const PolylineStrokeGroup::Stroke& stroke, PolylineStrokeGrou
 
 bool PolylineStrokeGroup::link()
 {
-    const double fuzzy = m_topology == nullptr ? 0.0 : m_topology->getFuzzyTolerance();
-    const double epsilon = m_topology == nullptr ? 0.0 : m_topology->getIntersectionEpsilon();
+    if (m_topology == nullptr) {
+        m_errorMessage = "parallel stroke groups: link: no topology is set";
+        return false;
+    }
+    const double fuzzy = m_topology->getFuzzyTolerance();
+    const double epsilon = m_topology->getIntersectionEpsilon();
+    std::size_t asked = 0;
+    const ArcLineMap before = m_linkArcLines;
     for (std::size_t j = 0; j < m_removedStrokes.size() && j < m_selectedStrokes.size(); ++j) {
         if (m_selectedStrokes[j].size() != 1 || m_removedStrokes[j].empty())
             continue;
@@ -86,12 +92,28 @@ bool PolylineStrokeGroup::link()
             const Stroke& source = hit != m_strokeHitInfos.end() ? hit->second.first : m_parallelStrokes[r];
             NodeArcsMap links;
             cacLinkNodeArcs(source, kept, kLinkPi / 6, links);
+            for (const auto& entry : links)
+                asked += entry.second.size();
             extendLinkArcs(kept, links, m_interValDis, kLinkPi / 3, cacArcsLength(m_parallelStrokes[r]), fuzzy,
                            epsilon, m_linkArcLines);
         }
     }
     cacRemoveRemainArcs(m_removeArcs, m_remainArcs);
     processDangleArcInTwoRemoveArcs(kLinkPi / 6);
+    std::size_t linked = 0;
+    for (const auto& entry : m_linkArcLines) {
+        const auto old = before.find(entry.first);
+        if (entry.second != nullptr && (old == before.end() || old->second != entry.second))
+            ++linked;
+    }
+    // Branch arcs left unlinked where others were linked are the Part's
+    // rules at work; none linked of several asked for is a failed phase
+    // the caller must see.
+    if (asked > 0 && linked == 0) {
+        m_errorMessage = "parallel stroke groups: link: none of the " + std::to_string(asked)
+            + " branch arcs at the removed strokes could be carried on to the kept stroke";
+        return false;
+    }
     return true;
 }
 

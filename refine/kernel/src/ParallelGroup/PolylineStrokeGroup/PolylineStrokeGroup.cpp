@@ -81,26 +81,33 @@ void PolylineStrokeGroup::reset()
     releaseLinkArcLines();
     m_remainArcs.clear();
     m_removeArcs.clear();
+    m_errorMessage.clear();
 }
 
 // ---- Phases ----------------------------------------------------------------------------
 
 bool PolylineStrokeGroup::process()
 {
-    if (!recognize())
+    m_errorMessage.clear();
+    if (!recognize() || !select() || !link())
         return false;
-    const bool selected = select();
-    link();
-    postProcess();
-    return selected;
+    if (!postProcess() && !m_errorMessage.empty())
+        return false;
+    return true;
 }
 
 bool PolylineStrokeGroup::recognize()
 {
-    if (m_topology == nullptr || m_srsTopoArcs.empty())
+    m_errorMessage.clear();
+    if (m_topology == nullptr || m_srsTopoArcs.empty()) {
+        m_errorMessage = m_topology == nullptr ? "parallel stroke groups: recognize: no topology is set"
+                                               : "parallel stroke groups: recognize: no source arcs are set";
         return false;
-    if (!recognizeParallelArc() || m_parallelArcPairs.empty())
+    }
+    if (!recognizeParallelArc() || m_parallelArcPairs.empty()) {
+        m_errorMessage = "parallel stroke groups: recognize: no two source arcs run parallel";
         return false;
+    }
 
     prepareArcFilter();
     measureArcLengths();

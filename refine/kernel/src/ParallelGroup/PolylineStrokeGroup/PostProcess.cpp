@@ -61,8 +61,10 @@ Geometries::Envelope postPointBox(const Point& p, double grow)
 
 bool PolylineStrokeGroup::postProcess()
 {
-    if (m_topology == nullptr)
+    if (m_topology == nullptr) {
+        m_errorMessage = "parallel stroke groups: postProcess: no topology is set";
         return false;
+    }
     if (m_removeArcs.empty())
         cacRemoveRemainArcs(m_removeArcs, m_remainArcs);
     const double fuzzy = m_topology->getFuzzyTolerance();
@@ -122,6 +124,8 @@ bool PolylineStrokeGroup::postProcess()
 
     removeShortDangles(touched);
     straightenLinkedEnds(changed);
+    m_removeArcs.clear();
+    m_remainArcs.clear();
     return result;
 }
 

@@ -206,10 +206,10 @@ void BuildingPatternRecognize::extractCollinearLines(NeighborDistanceMap& distan
                 stack.push_back(next);
         }
     }
-    mergeCollinearLines();
+    mergeCollinearLines(distances);
 }
 
-void BuildingPatternRecognize::mergeCollinearLines()
+void BuildingPatternRecognize::mergeCollinearLines(NeighborDistanceMap& distances)
 {
     IndexPaths& lines = m_srsCollinearLines;
     if (lines.size() < 2)
@@ -269,6 +269,13 @@ void BuildingPatternRecognize::mergeCollinearLines()
                 const std::uint64_t o = atFirstOfA ? first[1] : first[first.size() - 2];
                 const std::uint64_t m = atFirstOfB ? second[1] : second[second.size() - 2];
                 if (!isStraight(o, h, m))
+                    continue;
+                // The growing step broke the row where its gap changed: two
+                // pieces of unlike spacing stay two lines.
+                double q = calcAverageVisualDis(first, distances) / calcAverageVisualDis(second, distances);
+                if (q > 1)
+                    q = 1 / q;
+                if (!(q >= kPatternGapShare))
                     continue;
                 // B without h, in the order it joins A.
                 IndexPath rest = atFirstOfB ? IndexPath(second.begin() + 1, second.end())
