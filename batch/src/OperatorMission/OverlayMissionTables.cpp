@@ -112,7 +112,7 @@ const MissionTable kSplitArcMission = refusingNegative(MissionTable{
         {"BreakDistance", SettingKind::Millimetres, kPlain, "setBreakDistance", "0"},
     },
 },
-    {"Scale", "FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "BreakLengthEpsilon", "BreakDistance"});
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "BreakLengthEpsilon", "BreakDistance"});
 
 const MissionTable kIterateBufferMergeMission = refusingNegative(MissionTable{
     243,
@@ -144,7 +144,7 @@ const MissionTable kIterateBufferMergeMission = refusingNegative(MissionTable{
     },
     &overlayReadSemantics,
 },
-    {"Scale", "FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "AreaEpsilon"});
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance", "AreaEpsilon"});
 
 const MissionTable kSpatialReadjustMission = refusingNegative(MissionTable{
     244,
@@ -167,7 +167,7 @@ const MissionTable kSpatialReadjustMission = refusingNegative(MissionTable{
         {"PreContainGeometry", kBoolean, kPlain, "setPreContainGeometry", "false"},
     },
 },
-    {"Scale", "FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
+    {"FuzzyTolerance", "IntersectionEpsilon", "RedundancyVertexTolerance"});
 
 std::vector<const MissionTable*> overlayMissionTables()
 {
