@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <vector>
 
 namespace Vel {
 namespace Geometries {
@@ -57,6 +59,36 @@ bool replaceVertexRange(int first, int last, const Geometries::Point& point, Geo
 // fewer than two (open) or four (closed) points is destroyed and the pointer
 // nulled. False only for a null line.
 bool removeSameLinePoints(Geometries::LineString*& line, double tolerance);
+
+// The indices of a run found again after earlier edits moved the vertices:
+// each recorded point looked up among the line's current points (the
+// closing point included), the lowest index where it still stands; points
+// no longer present are skipped.
+std::vector<int> renewRunIndices(const Geometries::LineString* line, const Points& recorded);
+
+// The positions where flipped corners were placed, with the corner flag of
+// each flip, for one call of a right-angled step pass: a corner standing at
+// a registered position moves again only by a flip of the same kind, which
+// then inverts the record, so no corner is flipped to and fro for ever.
+class MovedCorners {
+public:
+    MovedCorners();
+    ~MovedCorners();
+    MovedCorners(const MovedCorners&) = delete;
+    MovedCorners& operator=(const MovedCorners&) = delete;
+    // Whether the flip that moves the corner at `moving` to `placed` may
+    // stand; the register is updated either way.
+    bool admit(const Geometries::Point& moving, const Geometries::Point& placed, bool firstCorner);
+
+private:
+    struct Tree;
+    std::unique_ptr<Tree> m_tree;
+    std::vector<bool> m_bits;
+};
+
+// Whether a closed line keeps three distinct vertices, an open one two
+// points: what an edit must leave for the line to stay a line.
+bool keepsShape(const Points& points, bool closed);
 
 // The redundant-vertex clean-up every scan starts with; false when the line
 // degenerated and was destroyed (the pointer is null then).

@@ -1,0 +1,581 @@
+#include <CartoOps/building/RectPolygonSimplify.h>
+
+#include "LineRoutines.h"
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/index/RTree.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/Vector.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace Vel {
+namespace CartoKernel {
+
+using Algorithm::GeometryAlgorithm;
+using Geometries::GeometryFactory;
+using Geometries::LineString;
+using Geometries::Point;
+using namespace RectLine;
+
+namespace {
+
+// A step that would move a corner by more than this share of the larger
+// flip is refused in favour of the smaller one.
+constexpr double kZFlipShare = 1.5;
+// Legs closer than this to one direction (or its reverse) count as parallel.
+constexpr double kZParallel = 0.18;
+
+struct ZWindow {
+    Point p[4];
+    int idx[4] = {-1, -1, -1, -1};
+    bool valid() const { return idx[0] >= 0 && idx[1] >= 0 && idx[2] >= 0 && idx[3] >= 0; }
+};
+
+int zSide(const Point& a, const Point& b, const Point& c)
+{
+    return GeometryAlgorithm::cacLeftRightOn(a, b, c, GeometryAlgorithm::GeoALG_ZERO);
+}
+
+Point zFoot(const Point& p, const Point& a, const Point& b)
+{
+    Point foot(1e60, 1e60);
+    GeometryAlgorithm::cacPrjPoint2Line(a, b, p, foot, GeometryAlgorithm::GeoALG_ZERO);
+    return foot;
+}
+
+// The stair-step test: the chord P3P0 properly crosses the middle edge and
+// the ends lie on opposite sides of it.
+bool zIsStep(const ZWindow& w)
+{
+    Point x(1e60, 1e60);
+    if (GeometryAlgorithm::cacIntersectPoint(w.p[1], w.p[2], w.p[3], w.p[0], x, GeometryAlgorithm::GeoALG_ZERO) != 1)
+        return false;
+    const int s0 = zSide(w.p[1], w.p[2], w.p[0]), s3 = zSide(w.p[1], w.p[2], w.p[3]);
+    return (s0 == 1 && s3 == 2) || (s0 == 2 && s3 == 1);
+}
+
+bool zNearRight(double angle, double limit) { return limit > std::fabs(angle - M_PI / 2.0); }
+
+// The reflection of the corner through the midpoint of its neighbours.
+Point zFlip(const Point& before, const Point& corner, const Point& after)
+{
+    return Point(before.getX() + after.getX() - corner.getX(), before.getY() + after.getY() - corner.getY());
+}
+
+struct ZFlipCandidate {
+    bool found = false;
+    bool firstCorner = true;
+    double measure = 1e20;
+};
+
+Points zCopy(const LineString* line) { return line->getPoints(); }
+
+bool zSamePoints(const Points& a, const LineString* line)
+{
+    const Points& b = line->getPoints();
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// Edges by squared length, the start index breaking ties, so that runs
+// repeat.
+struct ZEdge {
+    double length;
+    int start;
+    bool operator<(const ZEdge& o) const { return length != o.length ? length < o.length : start < o.start; }
+};
+
+std::vector<ZEdge> zSortedEdges(const LineString* line, bool closed)
+{
+    const Points& pts = line->getPoints();
+    const int n = static_cast<int>(pts.size());
+    std::vector<ZEdge> edges;
+    edges.reserve(n);
+    if (closed) {
+        for (int i = 0; i <= n - 3; ++i)
+            edges.push_back({Point::Distance(pts[i], pts[i + 1], false), i});
+        edges.push_back({Point::Distance(pts[n - 2], pts[0], false), n - 2});
+    } else {
+        for (int i = 0; i <= n - 2; ++i)
+            edges.push_back({Point::Distance(pts[i], pts[i + 1], false), i});
+    }
+    std::sort(edges.begin(), edges.end());
+    return edges;
+}
+
+using ZOwnedLine = std::unique_ptr<LineString, void (*)(const Geometries::Geometry*)>;
+
+ZOwnedLine zReversedCopy(const LineString* line)
+{
+    ZOwnedLine copy(GeometryFactory::createLineString(line->getPoints()), &GeometryFactory::destoryGeometry);
+    if (copy)
+        copy->reverse();
+    return copy;
+}
+
+// The start of every iteration of the short-edge passes: the clean-ups,
+// and the end for a null line, four points or fewer, or a near-rectangle.
+bool zShortEdgeStart(LineString*& line, const RectSimplifySettings& s)
+{
+    if (!cleanLine(line, s.redundancyVertexTolerance, s.sameLinePointAngle))
+        return false;
+    if (line->getPointsCount() <= 4)
+        return false;
+    if (isClosedLine(line)) {
+        ZOwnedLine ring(GeometryFactory::createLinearRing(line->getPoints()), &GeometryFactory::destoryGeometry);
+        if (ring && static_cast<Geometries::LinearRing*>(ring.get())->isCloseToRectangle(15.0))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void RectPolygonSimplify::cacZShapePointUnit(Point& p0, Point& p1, Point& p2, Point& p3, int& index0, int& index1,
+    int& index2, int& index3, bool closed, const LineString* line, int i, std::uint64_t n)
+{
+    p0 = p1 = p2 = p3 = noPoint();
+    index0 = index1 = index2 = index3 = -1;
+    const int count = static_cast<int>(n);
+    if (line == nullptr || i < 0 || i >= count)
+        return;
+    int i0, i2, i3;
+    if (closed) {
+        if (count < 4 || i > count - 2)
+            return;
+        i0 = i == 0 ? count - 2 : i - 1;
+        i2 = i + 1 == count - 1 ? 0 : i + 1;
+        i3 = i2 + 1 == count - 1 ? 0 : i2 + 1;
+    } else {
+        i0 = i - 1;
+        i2 = i + 1;
+        i3 = i + 2;
+        if (i0 < 0 || i3 > count - 1)
+            return;
+    }
+    const Points& pts = line->getPoints();
+    index0 = i0;
+    index1 = i;
+    index2 = i2;
+    index3 = i3;
+    p0 = pts[i0];
+    p1 = pts[i];
+    p2 = pts[i2];
+    p3 = pts[i3];
+}
+
+bool RectPolygonSimplify::dealZShape(LineString*& line) const
+{
+    bool any = false;
+    if ((m_settings.dealStyle & kRectDealZOrder) != 0) {
+        any = dealZShapeRectConcave(line) || any;
+        any = dealZShapeNoRect(line) || any;
+        any = dealZShapeRect(line) || any;
+    } else {
+        any = dealZShapeNoRect(line) || any;
+        any = dealZShapeRect(line) || any;
+        any = dealZShapeRectConcave(line) || any;
+    }
+    return any;
+}
+
+bool RectPolygonSimplify::dealZShapeRectConcave(LineString*& line) const
+{
+    if (line == nullptr || line->getPointsCount() < 3 || !isClosedLine(line))
+        return false;
+    return dealZShapeRectScans(line, true);
+}
+
+bool RectPolygonSimplify::dealZShapeRect(LineString*& line) const
+{
+    if (line == nullptr || line->getPointsCount() < 3)
+        return false;
+    return dealZShapeRectScans(line, false);
+}
+
+bool RectPolygonSimplify::dealZShapeRectScans(LineString*& line, bool concave) const
+{
+    const RectSimplifySettings& s = m_settings;
+    MovedCorners moved;
+    const bool ccw = Geometries::LinearRing::isCounterclockwise(line->getPoints());
+    ScanBound bound(concave ? "the concave step pass" : "the step pass", line->getPointsCount());
+    while (s.limitAreaZ > 0.0 && bound.next()) {
+        const bool closed = isClosedLine(line);
+        if (!cleanLine(line, s.redundancyVertexTolerance, s.sameLinePointAngle))
+            return true;
+        const double R = ringMeasure(line, closed, s.dealStyle);
+        const int n = static_cast<int>(line->getPointsCount());
+        if (n <= 4)
+            return true;
+        ZFlipCandidate best;
+        ZWindow bestWindow;
+        Point bestCorner = noPoint();
+        for (int i = closed ? 0 : 1; i <= (closed ? n - 2 : n - 3); ++i) {
+            ZWindow w;
+            cacZShapePointUnit(w.p[0], w.p[1], w.p[2], w.p[3], w.idx[0], w.idx[1], w.idx[2], w.idx[3], closed, line, i,
+                static_cast<std::uint64_t>(n));
+            if (!w.valid() || !zIsStep(w))
+                continue;
+            const Point &P0 = w.p[0], &P1 = w.p[1], &P2 = w.p[2], &P3 = w.p[3];
+            if (!zNearRight(vertexAngle(P1, P0, P2), s.limitAngle) || !zNearRight(vertexAngle(P2, P1, P3), s.limitAngle))
+                continue;
+            const Point c1 = zFlip(P0, P1, P2), c2 = zFlip(P1, P2, P3);
+            const double t = cacPointsMeasure({c1, P0, P1, P2, c1}, s.dealStyle);
+            const double u = cacPointsMeasure({P1, P2, P3, c2, P1}, s.dealStyle);
+            const double AZ = s.limitAreaZ;
+            int choice = 0; // 1 first corner, 2 second corner
+            if (concave) {
+                if (t > AZ && u > AZ)
+                    continue;
+                const int turn = zSide(P0, P1, P2);
+                const bool concaveP1 = ccw ? turn == 2 : turn == 1;
+                if (concaveP1) {
+                    if (t > AZ || (u < AZ && t > kZFlipShare * u))
+                        continue;
+                    choice = 1;
+                } else {
+                    if (u > AZ || (t < AZ && u > kZFlipShare * t))
+                        continue;
+                    choice = 2;
+                }
+            } else {
+                const double LZ = s.limitLengthZ;
+                const double d01 = Point::Distance(P0, P1, true), d23 = Point::Distance(P2, P3, true);
+                if (d01 < LZ && LZ < d23) {
+                    choice = t < AZ ? 1 : 0;
+                } else if (d23 < LZ && LZ < d01) {
+                    choice = u < AZ ? 2 : 0;
+                } else if (!(d01 < LZ && d23 < LZ)) {
+                    choice = 0;
+                } else if (!closed && (w.idx[0] == 0 || w.idx[3] == n - 1)) {
+                    if (w.idx[0] == 0)
+                        choice = (w.idx[3] == n - 1 && d23 >= d01) ? 1 : 2;
+                    else
+                        choice = 1;
+                    if ((choice == 1 ? t : u) >= AZ)
+                        choice = 0;
+                } else {
+                    // The corner whose flip straightens the outline.
+                    const int im1 = prevVertexIndex(line, closed, w.idx[0]);
+                    const int i4 = w.idx[3] == n - 1 ? 1 : w.idx[3] + 1;
+                    const double tol = s.sameLinePointAngle;
+                    auto straight = [tol](double angle) { return std::fabs(M_PI - angle) <= tol || angle < tol; };
+                    const bool firstStraight = im1 >= 0 && straight(vertexAngle(P0, c1, line->getPoint(im1)));
+                    const bool secondStraight = i4 < n && straight(vertexAngle(c2, P3, line->getPoint(i4)));
+                    if (firstStraight && !secondStraight)
+                        choice = t < AZ ? 1 : 0;
+                    else if (firstStraight && secondStraight)
+                        choice = (t < u && t < AZ) ? 1 : (t > u && u < AZ) ? 2 : 0;
+                    else if (secondStraight)
+                        choice = u < AZ ? 2 : 0;
+                    else
+                        choice = d01 <= d23 ? (t < AZ ? 1 : 0) : (u < AZ ? 2 : 0);
+                }
+            }
+            if (choice == 0)
+                continue;
+            const bool first = choice == 1;
+            const double measure = first ? t : u;
+            if (R > 0.0 && !(measure / R < s.limitAreaZPercent))
+                continue;
+            if (!moved.admit(first ? P1 : P2, first ? c1 : c2, first))
+                continue;
+            if (measure < best.measure) {
+                best.found = true;
+                best.firstCorner = first;
+                best.measure = measure;
+                bestWindow = w;
+                bestCorner = first ? c1 : c2;
+            }
+        }
+        if (!best.found)
+            return true;
+        const Points before = zCopy(line);
+        const int rangeFirst = best.firstCorner ? bestWindow.idx[0] : bestWindow.idx[1];
+        const int rangeLast = best.firstCorner ? bestWindow.idx[2] : bestWindow.idx[3];
+        replaceVertexRange(rangeFirst, rangeLast, bestCorner, line);
+        dealVShapeMicro(line, rangeFirst, rangeLast, bestCorner, best.firstCorner, R);
+        if (line == nullptr || zSamePoints(before, line))
+            return true;
+    }
+    return true;
+}
+
+bool RectPolygonSimplify::dealZShapeNoRect(LineString*& line) const
+{
+    const RectSimplifySettings& s = m_settings;
+    if (line == nullptr || line->getPointsCount() < 3 || s.limitAngleZ == 0.0)
+        return false;
+    ScanBound bound("the slanted step pass", line->getPointsCount());
+    while (s.limitAreaZ > 0.0 && bound.next()) {
+        const bool closed = isClosedLine(line);
+        if (!cleanLine(line, s.redundancyVertexTolerance, s.sameLinePointAngle))
+            return true;
+        const double R = ringMeasure(line, closed, s.dealStyle);
+        const int n = static_cast<int>(line->getPointsCount());
+        if (n <= 4)
+            return true;
+        double best = 1e20;
+        ZWindow bestWindow;
+        Point bestB, bestC;
+        for (int i = closed ? 0 : 1; i <= (closed ? n - 2 : n - 3); ++i) {
+            ZWindow w;
+            cacZShapePointUnit(w.p[0], w.p[1], w.p[2], w.p[3], w.idx[0], w.idx[1], w.idx[2], w.idx[3], closed, line, i,
+                static_cast<std::uint64_t>(n));
+            if (!w.valid() || !zIsStep(w))
+                continue;
+            const Point &P0 = w.p[0], &P1 = w.p[1], &P2 = w.p[2], &P3 = w.p[3];
+            const double a1 = vertexAngle(P1, P0, P2), a2 = vertexAngle(P2, P1, P3);
+            if (std::fabs(a1 - a2) > s.limitAngleZ || (zNearRight(a1, s.limitAngle) && zNearRight(a2, s.limitAngle)))
+                continue;
+            const double g = Point::Distance(P1, P2, false);
+            if (Point::Distance(P0, P1, false) < g || Point::Distance(P2, P3, false) < g)
+                continue;
+            const Point u = zFoot(P2, P0, P1);
+            const double measure = cacPointsMeasure({P1, P2, u, P1}, s.dealStyle);
+            if (measure > s.limitAreaZ || (closed && R > 0.0 && !(measure < R * s.limitAreaZPercent)))
+                continue;
+            const Point mid = GeometryAlgorithm::cacPointOnLine(P1, P2, 0.5);
+            const Point b = zFoot(mid, P0, P1);
+            const Point c = zFoot(mid, P3, P2);
+            const double sb = Point::Distance(P1, b, false), sc = Point::Distance(P2, c, false);
+            if (sb <= 0.0 || sc <= 0.0) {
+                if (sb != sc)
+                    continue;
+            } else if (std::max(sb / sc, sc / sb) > 2.0) {
+                continue;
+            }
+            if (measure < best) {
+                best = measure;
+                bestWindow = w;
+                bestB = b;
+                bestC = c;
+            }
+        }
+        if (best >= 1e20)
+            return true;
+        const Points before = zCopy(line);
+        auto place = [&](int index, const Point& p) {
+            line->getPoint(index) = p;
+            if (closed && index == 0)
+                line->getPoint(n - 1) = p;
+        };
+        place(bestWindow.idx[1], bestB);
+        place(bestWindow.idx[2], bestC);
+        if (zSamePoints(before, line))
+            return true;
+    }
+    return true;
+}
+
+bool RectPolygonSimplify::dealZShapeRect3(LineString*& line, bool flag) const
+{
+    const RectSimplifySettings& s = m_settings;
+    if (line == nullptr || line->getPointsCount() < 3)
+        return false;
+    if (s.limitLengthZ <= 0.0)
+        return true;
+    const double L2 = s.limitLengthZ * s.limitLengthZ;
+    ScanBound bound("the four-unit step pass", line->getPointsCount());
+    while (bound.next()) {
+        if (!zShortEdgeStart(line, s))
+            return true;
+        const bool closed = isClosedLine(line);
+        const std::vector<ZEdge> edges = zSortedEdges(line, closed);
+        ZOwnedLine reversed = zReversedCopy(line);
+        if (!reversed)
+            return true;
+        const std::uint64_t n = line->getPointsCount();
+        std::vector<SimplifyPointInfo> candidates;
+        for (const ZEdge& e : edges) {
+            if (e.length > L2)
+                break;
+            SimplifyPointInfo info;
+            Point p0, p1, p2, p3;
+            cacZShapePointUnit(p0, p1, p2, p3, info.index0, info.index1, info.index2, info.index3, closed, line,
+                e.start, n);
+            if (info.index0 < 0 || info.index3 < 0)
+                continue;
+            LineString* on = line;
+            LineString* other = reversed.get();
+            std::uint64_t vertex = static_cast<std::uint64_t>(e.start);
+            info.forward = 1;
+            if (Point::Distance(p0, p1, false) < Point::Distance(p2, p3, false)) {
+                vertex = n - static_cast<std::uint64_t>(e.start) - 2;
+                cacZShapePointUnit(p0, p1, p2, p3, info.index0, info.index1, info.index2, info.index3, closed,
+                    reversed.get(), static_cast<int>(vertex), n);
+                if (info.index0 < 0 || info.index3 < 0)
+                    continue;
+                info.forward = 0;
+                std::swap(on, other);
+            }
+            if (!processFourUnit(on, other, vertex, flag, info))
+                continue;
+            // The edit judges itself in the record's own orientation.
+            info.acuteState = isAcuteLineString(line, info, s.acuteAngleLimit);
+            candidates.push_back(info);
+        }
+        if (candidates.empty())
+            return true;
+        if (candidates.size() > 1) {
+            std::stable_sort(candidates.begin(), candidates.end(),
+                [](const SimplifyPointInfo& x, const SimplifyPointInfo& y) {
+                    return x.moveEnd != y.moveEnd ? x.moveEnd < y.moveEnd : x.middleLength < y.middleLength;
+                });
+            if ((candidates.front().moveEnd & 0x2) != 0)
+                std::stable_sort(candidates.begin(), candidates.end(),
+                    [](const SimplifyPointInfo& x, const SimplifyPointInfo& y) {
+                        return x.acuteState != y.acuteState ? x.acuteState < y.acuteState
+                                                            : x.changeArea < y.changeArea;
+                    });
+        }
+        const Points before = zCopy(line);
+        updateLineString(line, candidates.front());
+        if (zSamePoints(before, line))
+            return true;
+    }
+    return true;
+}
+
+bool RectPolygonSimplify::dealZShapeRect2(LineString*& line) const
+{
+    const RectSimplifySettings& s = m_settings;
+    if (line == nullptr || line->getPointsCount() < 3)
+        return false;
+    if (s.limitLengthZ <= 0.0)
+        return true;
+    const double L2 = s.limitLengthZ * s.limitLengthZ;
+    ScanBound bound("the short-edge step pass", line->getPointsCount());
+    while (bound.next()) {
+        if (!zShortEdgeStart(line, s))
+            return true;
+        const bool closed = isClosedLine(line);
+        const int n = static_cast<int>(line->getPointsCount());
+        const std::vector<ZEdge> edges = zSortedEdges(line, closed);
+        const Points before = zCopy(line);
+        bool changed = false;
+        for (const ZEdge& e : edges) {
+            if (e.length > L2 || changed)
+                break;
+            ZWindow w;
+            cacZShapePointUnit(w.p[0], w.p[1], w.p[2], w.p[3], w.idx[0], w.idx[1], w.idx[2], w.idx[3], closed, line,
+                e.start, static_cast<std::uint64_t>(n));
+            if (!w.valid())
+                continue;
+            const Point &P0 = w.p[0], &P1 = w.p[1], &P2 = w.p[2], &P3 = w.p[3];
+            const double dA = Point::Distance(P0, P1, true), dB = Point::Distance(P2, P3, true);
+            const double phi = Geometries::Vector::Angle(P0 - P1, P2 - P3);
+            const bool parallel = phi < kZParallel || std::fabs(M_PI - phi) < kZParallel;
+            const bool firstLonger = dA > dB;
+            Point x(1e60, 1e60);
+            const bool crossing = !parallel
+                && GeometryAlgorithm::cacPointOn2Line(P0, P1, P2, P3, x, GeometryAlgorithm::GeoALG_ZERO);
+            // L is the piece the edit cuts off; K the triangle at the legs' crossing.
+            std::vector<Point> L;
+            Point foot;
+            if (firstLonger) {
+                foot = zFoot(P3, P0, P1);
+                L = {P1, P2, P3, foot, P1};
+            } else {
+                foot = zFoot(P0, P3, P2);
+                L = {P1, P2, foot, P0, P1};
+            }
+            Point candidate = foot;
+            bool useCrossing = false;
+            if (crossing) {
+                const double K = cacPointsArea({P1, P2, x, P1});
+                const double near = firstLonger ? dB : dA;
+                const Point& ea = firstLonger ? P2 : P1;
+                const Point& eb = firstLonger ? P3 : P0;
+                if (Point::Distance(x, ea, true) <= near && Point::Distance(x, eb, true) <= near)
+                    L = firstLonger ? std::vector<Point>{P1, P2, foot, P3, P1} : std::vector<Point>{P1, P2, P0, foot, P1};
+                auto areaOf = [](const std::vector<Point>& list) {
+                    Points pts;
+                    for (const Point& p : list)
+                        pts.push_back(p);
+                    return cacPointsArea(pts, pts.size());
+                };
+                if (areaOf(L) > K) {
+                    candidate = x;
+                    useCrossing = true;
+                }
+            }
+            if (!useCrossing && n > 5) {
+                // The step's far corner moves onto the next edge's line.
+                int iy = -1;
+                Point y(1e60, 1e60);
+                bool hasY = false;
+                if (firstLonger) {
+                    const int i4 = nextVertexIndex(line, closed, w.idx[3]);
+                    if (i4 >= 0)
+                        hasY = GeometryAlgorithm::cacPointOn2Line(P0, P1, P3, line->getPoint(i4), y,
+                            GeometryAlgorithm::GeoALG_ZERO);
+                    iy = w.idx[3];
+                } else {
+                    const int im1 = prevVertexIndex(line, closed, w.idx[0]);
+                    if (im1 >= 0)
+                        hasY = GeometryAlgorithm::cacPointOn2Line(P2, P3, P0, line->getPoint(im1), y,
+                            GeometryAlgorithm::GeoALG_ZERO);
+                    iy = w.idx[0];
+                }
+                if (hasY && Point::Distance(y, foot, false) <= L2) {
+                    L[firstLonger ? 3 : 2] = y;
+                    Points pts;
+                    for (const Point& p : L)
+                        pts.push_back(p);
+                    if (cacPointsArea(pts, pts.size()) > s.limitAreaZ)
+                        continue;
+                    SimplifyPointInfo move;
+                    move.index1 = w.idx[1];
+                    move.index2 = w.idx[2];
+                    move.index3 = iy;
+                    move.newPoint = y;
+                    move.editKind = 0x02;
+                    if (firstLonger) {
+                        updateLineString(line, move);
+                    } else {
+                        // The mirror: P0 moves and the middle vertices go.
+                        SimplifyPointInfo mirror = move;
+                        mirror.index3 = w.idx[0];
+                        updateLineString(line, mirror);
+                    }
+                    changed = true;
+                    continue;
+                }
+            }
+            L[firstLonger ? 3 : 2] = candidate;
+            Points pts;
+            for (const Point& p : L)
+                pts.push_back(p);
+            if (cacPointsArea(pts, pts.size()) > s.limitAreaZ)
+                continue;
+            if (useCrossing) {
+                if (vertexAngle(x, P0, P3) < s.limitAngleZ)
+                    continue;
+                const double e1 = Point::Distance(x, firstLonger ? P1 : P2, true);
+                const double e0 = Point::Distance(x, firstLonger ? P0 : P3, true);
+                const double longer = std::max(dA, dB);
+                if (longer > e1 && longer > e0 && e1 > e0 && e1 > s.limitLengthZ)
+                    continue;
+            }
+            replaceVertexRange(w.idx[0], w.idx[3], candidate, line);
+            changed = true;
+        }
+        if (!changed || zSamePoints(before, line))
+            return true;
+    }
+    return true;
+}
+
+} // namespace CartoKernel
+} // namespace Vel
