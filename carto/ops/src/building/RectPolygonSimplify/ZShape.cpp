@@ -113,6 +113,44 @@ std::vector<ZEdge> zSortedEdges(const LineString* line, bool closed)
     return edges;
 }
 
+// The edges no longer than the limit (squared lengths), in line order.
+std::vector<ZEdge> zShortEdges(const LineString* line, bool closed, double limit)
+{
+    const Points& pts = line->getPoints();
+    const int n = static_cast<int>(pts.size());
+    std::vector<ZEdge> edges;
+    for (int i = 0; i <= n - 2; ++i) {
+        const int j = closed && i == n - 2 ? 0 : i + 1;
+        const double length = Point::Distance(pts[i], pts[j], false);
+        if (length <= limit)
+            edges.push_back({length, i});
+    }
+    return edges;
+}
+
+// The order of the step pass's candidates: moveEnd, the middle edge's
+// length, and then the edge; when the best of that order has bit 0x2 of
+// moveEnd, acuteState and changeArea come first, the same order after them.
+bool zBeforeByEnd(const RectPolygonSimplify::SimplifyPointInfo& x, const ZEdge& ex,
+    const RectPolygonSimplify::SimplifyPointInfo& y, const ZEdge& ey)
+{
+    if (x.moveEnd != y.moveEnd)
+        return x.moveEnd < y.moveEnd;
+    if (x.middleLength != y.middleLength)
+        return x.middleLength < y.middleLength;
+    return ex < ey;
+}
+
+bool zBeforeByAcute(const RectPolygonSimplify::SimplifyPointInfo& x, const ZEdge& ex,
+    const RectPolygonSimplify::SimplifyPointInfo& y, const ZEdge& ey)
+{
+    if (x.acuteState != y.acuteState)
+        return x.acuteState < y.acuteState;
+    if (x.changeArea != y.changeArea)
+        return x.changeArea < y.changeArea;
+    return zBeforeByEnd(x, ex, y, ey);
+}
+
 using ZOwnedLine = std::unique_ptr<LineString, void (*)(const Geometries::Geometry*)>;
 
 ZOwnedLine zReversedCopy(const LineString* line)
@@ -391,15 +429,18 @@ bool RectPolygonSimplify::dealZShapeRect3(LineString*& line, bool flag) const
         if (!zShortEdgeStart(line, s))
             return true;
         const bool closed = isClosedLine(line);
-        const std::vector<ZEdge> edges = zSortedEdges(line, closed);
         ZOwnedLine reversed = zReversedCopy(line);
         if (!reversed)
             return true;
         const std::uint64_t n = line->getPointsCount();
-        std::vector<SimplifyPointInfo> candidates;
-        for (const ZEdge& e : edges) {
-            if (e.length > L2)
-                break;
+        // The short edges are taken shortest first, the start index breaking
+        // ties; that order only decides between candidates equal in every
+        // key, so each candidate carries its edge as the last key instead of
+        // the edges being sorted.
+        bool found = false;
+        SimplifyPointInfo byEnd, byAcute;
+        ZEdge byEndEdge{0.0, 0}, byAcuteEdge{0.0, 0};
+        for (const ZEdge& e : zShortEdges(line, closed, L2)) {
             SimplifyPointInfo info;
             Point p0, p1, p2, p3;
             cacZShapePointUnit(p0, p1, p2, p3, info.index0, info.index1, info.index2, info.index3, closed, line,
@@ -421,26 +462,29 @@ bool RectPolygonSimplify::dealZShapeRect3(LineString*& line, bool flag) const
             }
             if (!processFourUnit(on, other, vertex, flag, info))
                 continue;
-            // The edit judges itself in the record's own orientation.
-            info.acuteState = isAcuteLineString(line, info, s.acuteAngleLimit);
-            candidates.push_back(info);
+            // The edit judges itself in the record's own orientation: a
+            // turned record on the copy that already runs that way.
+            SimplifyPointInfo judged = info;
+            LineString* judgedOn = line;
+            if (info.forward == 0) {
+                judged.forward = 1;
+                judgedOn = reversed.get();
+            }
+            info.acuteState = isAcuteLineString(judgedOn, judged, s.acuteAngleLimit);
+            if (!found || zBeforeByEnd(info, e, byEnd, byEndEdge)) {
+                byEnd = info;
+                byEndEdge = e;
+            }
+            if (!found || zBeforeByAcute(info, e, byAcute, byAcuteEdge)) {
+                byAcute = info;
+                byAcuteEdge = e;
+            }
+            found = true;
         }
-        if (candidates.empty())
+        if (!found)
             return true;
-        if (candidates.size() > 1) {
-            std::stable_sort(candidates.begin(), candidates.end(),
-                [](const SimplifyPointInfo& x, const SimplifyPointInfo& y) {
-                    return x.moveEnd != y.moveEnd ? x.moveEnd < y.moveEnd : x.middleLength < y.middleLength;
-                });
-            if ((candidates.front().moveEnd & 0x2) != 0)
-                std::stable_sort(candidates.begin(), candidates.end(),
-                    [](const SimplifyPointInfo& x, const SimplifyPointInfo& y) {
-                        return x.acuteState != y.acuteState ? x.acuteState < y.acuteState
-                                                            : x.changeArea < y.changeArea;
-                    });
-        }
         const Points before = zCopy(line);
-        updateLineString(line, candidates.front());
+        updateLineString(line, (byEnd.moveEnd & 0x2) != 0 ? byAcute : byEnd);
         if (zSamePoints(before, line))
             return true;
     }
