@@ -160,9 +160,7 @@ void RectPolygonSimplify::replaceCircleArcRun(LineString*& line, const std::vect
     } else {
         const Point A = pts[start], B = pts[end], M = pts[r[m / 2]];
         const double chord = Point::Distance(A, B, true);
-        Point foot(1e60, 1e60);
-        GeometryAlgorithm::cacPrjPoint2Line(A, B, M, foot, GeometryAlgorithm::GeoALG_ZERO);
-        const double sag = Point::Distance(M, foot, true);
+        const double sag = Point::Distance(M, footOnLine(M, A, B), true);
         std::vector<Point> inserted;
         auto threePoints = [&]() {
             if (m == 3)

@@ -25,14 +25,9 @@ constexpr double kFootMinAngle = 1e-8;
 using FootRun = std::vector<int>;
 using FootMap = std::map<int, double>;
 
-int footSide(const Point& a, const Point& b, const Point& c)
-{
-    return GeometryAlgorithm::cacLeftRightOn(a, b, c, GeometryAlgorithm::GeoALG_ZERO);
-}
-
 bool footOpposite(const Point& a, const Point& b, const Point& x, const Point& y)
 {
-    const int sx = footSide(a, b, x), sy = footSide(a, b, y);
+    const int sx = sideOf(a, b, x), sy = sideOf(a, b, y);
     return (sx == 1 && sy == 2) || (sx == 2 && sy == 1);
 }
 
@@ -254,8 +249,7 @@ bool RectPolygonSimplify::dealFootStep(LineString*& line, bool rightAngleMode) c
         Point fill(1e60, 1e60);
         Point y = noPoint();
         if (cacUShapePointFill2(line, closed, total, fill, W, X) > 0.0) {
-            Point foot(1e60, 1e60);
-            GeometryAlgorithm::cacPrjPoint2Line(cp[W], cp[X], fill, foot, GeometryAlgorithm::GeoALG_ZERO);
+            const Point foot = footOnLine(fill, cp[W], cp[X]);
             if (GeometryAlgorithm::checkPointOnLine(cp[W], cp[X], foot, GeometryAlgorithm::GeoALG_ZERO)
                 && (cn < 3 || !footInside(cp, fill)))
                 y = fill;

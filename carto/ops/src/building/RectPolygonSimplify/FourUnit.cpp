@@ -27,23 +27,11 @@ constexpr double kFourParallel = 0.18;
 double fourSq(const Point& a, const Point& b) { return Point::Distance(a, b, false); }
 double fourLen(const Point& a, const Point& b) { return Point::Distance(a, b, true); }
 
-int fourSide(const Point& a, const Point& b, const Point& c)
-{
-    return GeometryAlgorithm::cacLeftRightOn(a, b, c, GeometryAlgorithm::GeoALG_ZERO);
-}
-
 // X lies within AB: no farther from either end than the ends are apart.
 bool fourWithin(const Point& x, const Point& a, const Point& b)
 {
     const double ab = fourSq(a, b);
     return ab >= fourSq(x, a) && ab >= fourSq(x, b);
-}
-
-Point fourFoot(const Point& p, const Point& a, const Point& b)
-{
-    Point foot(1e60, 1e60);
-    GeometryAlgorithm::cacPrjPoint2Line(a, b, p, foot, GeometryAlgorithm::GeoALG_ZERO);
-    return foot;
 }
 
 bool fourCross(const Point& a, const Point& b, const Point& c, const Point& d, Point& x)
@@ -76,7 +64,7 @@ Point fourOrientationCorner(const FourUnit& u)
     if (!u.closed)
         return u.p1;
     const bool ccw = Geometries::LinearRing::isCounterclockwise(u.line->getPoints());
-    const bool left = fourSide(u.p0, u.p1, u.p2) == 1;
+    const bool left = sideOf(u.p0, u.p1, u.p2) == 1;
     return ccw == left ? u.p1 : u.p2;
 }
 
@@ -127,9 +115,9 @@ bool RectPolygonSimplify::processFourUnit(LineString* line, LineString* reversed
     u.s01 = fourSq(P0, P1);
     u.s23 = fourSq(P2, P3);
     u.g = fourSq(P1, P2);
-    u.h = fourFoot(P3, P0, P1);
+    u.h = footOnLine(P3, P0, P1);
     u.onFirst = fourWithin(u.h, P0, P1);
-    const int side0 = fourSide(P1, P2, P0), side3 = fourSide(P1, P2, P3);
+    const int side0 = sideOf(P1, P2, P0), side3 = sideOf(P1, P2, P3);
     u.z = (side0 == 1 && side3 == 2) || (side0 == 2 && side3 == 1);
     u.phi = fourVecAngle(P1 - P0, P2 - P3);
     u.parallel = fourNearParallel(u.phi);
@@ -147,8 +135,8 @@ bool RectPolygonSimplify::processFourUnit(LineString* line, LineString* reversed
 
     if (u.parallel) {
         // The slide of the unit's first corner to the vertex before it.
-        const int sideP2 = fourSide(P1, P0, P2);
-        bool tried = z && n > 7 && hasM1 && hasM2 && (sideP2 == 1 || sideP2 == 2) && fourSide(P1, P0, Pm1) == sideP2
+        const int sideP2 = sideOf(P1, P0, P2);
+        bool tried = z && n > 7 && hasM1 && hasM2 && (sideP2 == 1 || sideP2 == 2) && sideOf(P1, P0, Pm1) == sideP2
             && fourNearParallel(fourVecAngle(Pm1 - Pm2, P2 - P3)) && fourLen(Pm1, Pm2) + fourLen(P2, P3) > 1.5 * fourLen(P0, P1);
         if (tried) {
             const double d2 = GeometryAlgorithm::cacPtDistToLine(P0, P1, P2, true, false, GeometryAlgorithm::GeoALG_ZERO);
@@ -331,7 +319,7 @@ bool RectPolygonSimplify::processFourUnit(LineString* line, LineString* reversed
             }
         }
         if (!dropped && u.parallel && has4 && vertexAngle(P3, P2, P4) > M_PI - aZ && s01 < fourSq(P3, P4) + s23) {
-            const Point t = fourFoot(P0, P2, P3);
+            const Point t = footOnLine(P0, P2, P3);
             const unsigned char before = r;
             r = (s01 >= fourSq(t, P2) && s01 >= fourSq(t, P3)) ? 1 : 2;
             const double F = cacPointsArea({P1, P2, t, P0});
@@ -366,8 +354,8 @@ bool RectPolygonSimplify::processFourUnit(LineString* line, LineString* reversed
     } else if (k == 2 && m == 2 && z && u.parallel && s01 > g && n > 6 && fourLen(P2, P3) + fourLen(P0, P1) > s.limitLengthZ) {
         if (s01 < L2) {
             if (has4 && hasM1) {
-                const int sm = fourSide(P0, P1, Pm1);
-                if (sm == fourSide(P0, P1, P2) && sm == fourSide(P0, P1, P4) && fourVecAngle(P0 - Pm1, P3 - P4) < aZ)
+                const int sm = sideOf(P0, P1, Pm1);
+                if (sm == sideOf(P0, P1, P2) && sm == sideOf(P0, P1, P4) && fourVecAngle(P0 - Pm1, P3 - P4) < aZ)
                     r = 1;
             }
         } else {
@@ -375,19 +363,19 @@ bool RectPolygonSimplify::processFourUnit(LineString* line, LineString* reversed
             if (has4 && has5) {
                 const double q = fourSq(P3, P4);
                 const double q45 = fourSq(P4, P5);
-                const int s5 = fourSide(P3, P4, P5);
+                const int s5 = sideOf(P3, P4, P5);
                 ahead = g < q && q < L2 && fourLen(P3, P4) + fourLen(P1, P2) > s.limitLengthZ && q45 > s23 && q45 > L2
-                    && s5 == fourSide(P3, P4, P2) && s5 == fourSide(P3, P4, P0) && fourVecAngle(P3 - P2, P4 - P5) < aZ;
+                    && s5 == sideOf(P3, P4, P2) && s5 == sideOf(P3, P4, P0) && fourVecAngle(P3 - P2, P4 - P5) < aZ;
             }
             if (ahead) {
                 r = 1;
             } else if (s23 > g && hasM1 && hasM2) {
                 const double q = fourSq(P0, Pm1);
-                const int sa = fourSide(P0, P1, P2), sb = fourSide(P0, P1, Pm1);
+                const int sa = sideOf(P0, P1, P2), sb = sideOf(P0, P1, Pm1);
                 if (g < q && q < L2 && fourLen(P0, Pm1) + fourLen(P1, P2) > s.limitLengthZ && fourSq(Pm1, Pm2) > s01
-                    && fourSide(P0, Pm1, Pm2) == fourSide(P0, Pm1, P1) && ((sa == 1 && sb == 2) || (sa == 2 && sb == 1))
+                    && sideOf(P0, Pm1, Pm2) == sideOf(P0, Pm1, P1) && ((sa == 1 && sb == 2) || (sa == 2 && sb == 1))
                     && fourVecAngle(P0 - P1, Pm1 - Pm2) < aZ) {
-                    Point join = fourFoot(P0, P2, P3);
+                    Point join = footOnLine(P0, P2, P3);
                     Point y(1e60, 1e60);
                     if (fourCross(P0, Pm1, P3, P2, y) && fourSq(y, join) <= L2)
                         join = y;

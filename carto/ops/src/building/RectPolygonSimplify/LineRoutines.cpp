@@ -66,6 +66,18 @@ double vertexAngle(const Point& at, const Point& a, const Point& b)
     return GeometryAlgorithm::cacAngle(at, a, b, GeometryAlgorithm::GeoALG_ZERO);
 }
 
+Point footOnLine(const Point& p, const Point& a, const Point& b)
+{
+    Point foot(1e60, 1e60);
+    GeometryAlgorithm::cacPrjPoint2Line(a, b, p, foot, GeometryAlgorithm::GeoALG_ZERO);
+    return foot;
+}
+
+int sideOf(const Point& a, const Point& b, const Point& c)
+{
+    return GeometryAlgorithm::cacLeftRightOn(a, b, c, GeometryAlgorithm::GeoALG_ZERO);
+}
+
 double cacPointsArea(const Points& points, std::size_t count)
 {
     if (count > points.size())

@@ -36,6 +36,12 @@ int nextVertexIndex(const Geometries::LineString* line, bool closed, int i);
 // Angle at the vertex between the directions to a and b, in [0, pi].
 double vertexAngle(const Geometries::Point& at, const Geometries::Point& a, const Geometries::Point& b);
 
+// The foot of p on the infinite line through a and b.
+Geometries::Point footOnLine(const Geometries::Point& p, const Geometries::Point& a, const Geometries::Point& b);
+// The side of c to the directed line a -> b: 1 left, 2 right, 3 on the
+// segment, 0 on the line outside it.
+int sideOf(const Geometries::Point& a, const Geometries::Point& b, const Geometries::Point& c);
+
 // Absolute shoelace area of the first count points.
 double cacPointsArea(const Points& points, std::size_t count);
 double cacPointsArea(std::initializer_list<Geometries::Point> points);

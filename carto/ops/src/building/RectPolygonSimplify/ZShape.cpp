@@ -32,22 +32,10 @@ constexpr double kZFlipShare = 1.5;
 constexpr double kZParallel = 0.18;
 
 struct ZWindow {
-    Point p[4];
+    Point p[4] = {noPoint(), noPoint(), noPoint(), noPoint()};
     int idx[4] = {-1, -1, -1, -1};
     bool valid() const { return idx[0] >= 0 && idx[1] >= 0 && idx[2] >= 0 && idx[3] >= 0; }
 };
-
-int zSide(const Point& a, const Point& b, const Point& c)
-{
-    return GeometryAlgorithm::cacLeftRightOn(a, b, c, GeometryAlgorithm::GeoALG_ZERO);
-}
-
-Point zFoot(const Point& p, const Point& a, const Point& b)
-{
-    Point foot(1e60, 1e60);
-    GeometryAlgorithm::cacPrjPoint2Line(a, b, p, foot, GeometryAlgorithm::GeoALG_ZERO);
-    return foot;
-}
 
 // The stair-step test: the chord P3P0 properly crosses the middle edge and
 // the ends lie on opposite sides of it.
@@ -56,7 +44,7 @@ bool zIsStep(const ZWindow& w)
     Point x(1e60, 1e60);
     if (GeometryAlgorithm::cacIntersectPoint(w.p[1], w.p[2], w.p[3], w.p[0], x, GeometryAlgorithm::GeoALG_ZERO) != 1)
         return false;
-    const int s0 = zSide(w.p[1], w.p[2], w.p[0]), s3 = zSide(w.p[1], w.p[2], w.p[3]);
+    const int s0 = sideOf(w.p[1], w.p[2], w.p[0]), s3 = sideOf(w.p[1], w.p[2], w.p[3]);
     return (s0 == 1 && s3 == 2) || (s0 == 2 && s3 == 1);
 }
 
@@ -179,18 +167,20 @@ bool zShortEdgeStart(LineString*& line, const RectSimplifySettings& s)
 
 } // namespace
 
-void RectPolygonSimplify::cacZShapePointUnit(Point& p0, Point& p1, Point& p2, Point& p3, int& index0, int& index1,
-    int& index2, int& index3, bool closed, const LineString* line, int i, std::uint64_t n)
+namespace {
+
+// The window of vertex i: it wraps over a ring's repeated point; the
+// indices stay -1 where it leaves an open line.
+ZWindow zWindowAt(const LineString* line, bool closed, int i, std::uint64_t n)
 {
-    p0 = p1 = p2 = p3 = noPoint();
-    index0 = index1 = index2 = index3 = -1;
+    ZWindow w;
     const int count = static_cast<int>(n);
     if (line == nullptr || i < 0 || i >= count)
-        return;
+        return w;
     int i0, i2, i3;
     if (closed) {
         if (count < 4 || i > count - 2)
-            return;
+            return w;
         i0 = i == 0 ? count - 2 : i - 1;
         i2 = i + 1 == count - 1 ? 0 : i + 1;
         i3 = i2 + 1 == count - 1 ? 0 : i2 + 1;
@@ -199,17 +189,31 @@ void RectPolygonSimplify::cacZShapePointUnit(Point& p0, Point& p1, Point& p2, Po
         i2 = i + 1;
         i3 = i + 2;
         if (i0 < 0 || i3 > count - 1)
-            return;
+            return w;
     }
     const Points& pts = line->getPoints();
-    index0 = i0;
-    index1 = i;
-    index2 = i2;
-    index3 = i3;
-    p0 = pts[i0];
-    p1 = pts[i];
-    p2 = pts[i2];
-    p3 = pts[i3];
+    const int idx[4] = {i0, i, i2, i3};
+    for (int k = 0; k < 4; ++k) {
+        w.idx[k] = idx[k];
+        w.p[k] = pts[idx[k]];
+    }
+    return w;
+}
+
+} // namespace
+
+void RectPolygonSimplify::cacZShapePointUnit(Point& p0, Point& p1, Point& p2, Point& p3, int& index0, int& index1,
+    int& index2, int& index3, bool closed, const LineString* line, int i, std::uint64_t n)
+{
+    const ZWindow w = zWindowAt(line, closed, i, n);
+    p0 = w.p[0];
+    p1 = w.p[1];
+    p2 = w.p[2];
+    p3 = w.p[3];
+    index0 = w.idx[0];
+    index1 = w.idx[1];
+    index2 = w.idx[2];
+    index3 = w.idx[3];
 }
 
 bool RectPolygonSimplify::dealZShape(LineString*& line) const
@@ -259,9 +263,7 @@ bool RectPolygonSimplify::dealZShapeRectScans(LineString*& line, bool concave) c
         ZWindow bestWindow;
         Point bestCorner = noPoint();
         for (int i = closed ? 0 : 1; i <= (closed ? n - 2 : n - 3); ++i) {
-            ZWindow w;
-            cacZShapePointUnit(w.p[0], w.p[1], w.p[2], w.p[3], w.idx[0], w.idx[1], w.idx[2], w.idx[3], closed, line, i,
-                static_cast<std::uint64_t>(n));
+            const ZWindow w = zWindowAt(line, closed, i, static_cast<std::uint64_t>(n));
             if (!w.valid() || !zIsStep(w))
                 continue;
             const Point &P0 = w.p[0], &P1 = w.p[1], &P2 = w.p[2], &P3 = w.p[3];
@@ -275,7 +277,7 @@ bool RectPolygonSimplify::dealZShapeRectScans(LineString*& line, bool concave) c
             if (concave) {
                 if (t > AZ && u > AZ)
                     continue;
-                const int turn = zSide(P0, P1, P2);
+                const int turn = sideOf(P0, P1, P2);
                 const bool concaveP1 = ccw ? turn == 2 : turn == 1;
                 if (concaveP1) {
                     if (t > AZ || (u < AZ && t > kZFlipShare * u))
@@ -367,9 +369,7 @@ bool RectPolygonSimplify::dealZShapeNoRect(LineString*& line) const
         ZWindow bestWindow;
         Point bestB, bestC;
         for (int i = closed ? 0 : 1; i <= (closed ? n - 2 : n - 3); ++i) {
-            ZWindow w;
-            cacZShapePointUnit(w.p[0], w.p[1], w.p[2], w.p[3], w.idx[0], w.idx[1], w.idx[2], w.idx[3], closed, line, i,
-                static_cast<std::uint64_t>(n));
+            const ZWindow w = zWindowAt(line, closed, i, static_cast<std::uint64_t>(n));
             if (!w.valid() || !zIsStep(w))
                 continue;
             const Point &P0 = w.p[0], &P1 = w.p[1], &P2 = w.p[2], &P3 = w.p[3];
@@ -379,13 +379,13 @@ bool RectPolygonSimplify::dealZShapeNoRect(LineString*& line) const
             const double g = Point::Distance(P1, P2, false);
             if (Point::Distance(P0, P1, false) < g || Point::Distance(P2, P3, false) < g)
                 continue;
-            const Point u = zFoot(P2, P0, P1);
+            const Point u = footOnLine(P2, P0, P1);
             const double measure = cacPointsMeasure({P1, P2, u, P1}, s.dealStyle);
             if (measure > s.limitAreaZ || (closed && R > 0.0 && !(measure < R * s.limitAreaZPercent)))
                 continue;
             const Point mid = GeometryAlgorithm::cacPointOnLine(P1, P2, 0.5);
-            const Point b = zFoot(mid, P0, P1);
-            const Point c = zFoot(mid, P3, P2);
+            const Point b = footOnLine(mid, P0, P1);
+            const Point c = footOnLine(mid, P3, P2);
             const double sb = Point::Distance(P1, b, false), sc = Point::Distance(P2, c, false);
             if (sb <= 0.0 || sc <= 0.0) {
                 if (sb != sc)
@@ -511,9 +511,7 @@ bool RectPolygonSimplify::dealZShapeRect2(LineString*& line) const
         for (const ZEdge& e : edges) {
             if (e.length > L2 || changed)
                 break;
-            ZWindow w;
-            cacZShapePointUnit(w.p[0], w.p[1], w.p[2], w.p[3], w.idx[0], w.idx[1], w.idx[2], w.idx[3], closed, line,
-                e.start, static_cast<std::uint64_t>(n));
+            const ZWindow w = zWindowAt(line, closed, e.start, static_cast<std::uint64_t>(n));
             if (!w.valid())
                 continue;
             const Point &P0 = w.p[0], &P1 = w.p[1], &P2 = w.p[2], &P3 = w.p[3];
@@ -528,10 +526,10 @@ bool RectPolygonSimplify::dealZShapeRect2(LineString*& line) const
             std::vector<Point> L;
             Point foot;
             if (firstLonger) {
-                foot = zFoot(P3, P0, P1);
+                foot = footOnLine(P3, P0, P1);
                 L = {P1, P2, P3, foot, P1};
             } else {
-                foot = zFoot(P0, P3, P2);
+                foot = footOnLine(P0, P3, P2);
                 L = {P1, P2, foot, P0, P1};
             }
             Point candidate = foot;
