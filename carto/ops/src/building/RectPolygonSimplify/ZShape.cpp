@@ -200,6 +200,23 @@ ZWindow zWindowAt(const LineString* line, bool closed, int i, std::uint64_t n)
     return w;
 }
 
+// The frame of the short-edge passes: iterations while the last one
+// changed the line (iteration answers true), each opened by the clean-ups.
+template <class Iteration>
+bool zShortEdgePass(LineString*& line, const RectSimplifySettings& s, const char* pass, Iteration iteration)
+{
+    if (line == nullptr || line->getPointsCount() < 3)
+        return false;
+    if (s.limitLengthZ <= 0.0)
+        return true;
+    ScanBound bound(pass, line->getPointsCount());
+    while (bound.next()) {
+        if (!zShortEdgeStart(line, s) || !iteration(isClosedLine(line)))
+            return true;
+    }
+    return true;
+}
+
 } // namespace
 
 void RectPolygonSimplify::cacZShapePointUnit(Point& p0, Point& p1, Point& p2, Point& p3, int& index0, int& index1,
@@ -419,19 +436,11 @@ bool RectPolygonSimplify::dealZShapeNoRect(LineString*& line) const
 bool RectPolygonSimplify::dealZShapeRect3(LineString*& line, bool flag) const
 {
     const RectSimplifySettings& s = m_settings;
-    if (line == nullptr || line->getPointsCount() < 3)
-        return false;
-    if (s.limitLengthZ <= 0.0)
-        return true;
     const double L2 = s.limitLengthZ * s.limitLengthZ;
-    ScanBound bound("the four-unit step pass", line->getPointsCount());
-    while (bound.next()) {
-        if (!zShortEdgeStart(line, s))
-            return true;
-        const bool closed = isClosedLine(line);
+    return zShortEdgePass(line, s, "the four-unit step pass", [&](bool closed) {
         ZOwnedLine reversed = zReversedCopy(line);
         if (!reversed)
-            return true;
+            return false;
         const std::uint64_t n = line->getPointsCount();
         // The short edges are taken shortest first, the start index breaking
         // ties; that order only decides between candidates equal in every
@@ -482,28 +491,18 @@ bool RectPolygonSimplify::dealZShapeRect3(LineString*& line, bool flag) const
             found = true;
         }
         if (!found)
-            return true;
+            return false;
         const Points before = zCopy(line);
         updateLineString(line, (byEnd.moveEnd & 0x2) != 0 ? byAcute : byEnd);
-        if (zSamePoints(before, line))
-            return true;
-    }
-    return true;
+        return !zSamePoints(before, line);
+    });
 }
 
 bool RectPolygonSimplify::dealZShapeRect2(LineString*& line) const
 {
     const RectSimplifySettings& s = m_settings;
-    if (line == nullptr || line->getPointsCount() < 3)
-        return false;
-    if (s.limitLengthZ <= 0.0)
-        return true;
     const double L2 = s.limitLengthZ * s.limitLengthZ;
-    ScanBound bound("the short-edge step pass", line->getPointsCount());
-    while (bound.next()) {
-        if (!zShortEdgeStart(line, s))
-            return true;
-        const bool closed = isClosedLine(line);
+    return zShortEdgePass(line, s, "the short-edge step pass", [&](bool closed) {
         const int n = static_cast<int>(line->getPointsCount());
         const std::vector<ZEdge> edges = zSortedEdges(line, closed);
         const Points before = zCopy(line);
@@ -613,10 +612,8 @@ bool RectPolygonSimplify::dealZShapeRect2(LineString*& line) const
             replaceVertexRange(w.idx[0], w.idx[3], candidate, line);
             changed = true;
         }
-        if (!changed || zSamePoints(before, line))
-            return true;
-    }
-    return true;
+        return changed && !zSamePoints(before, line);
+    });
 }
 
 } // namespace CartoKernel

@@ -187,3 +187,23 @@ TEST(RectZShapeTest, GenericPassSquaresStairs)
     const double edits = static_cast<double>(stairs.size() + 1 - once.size());
     EXPECT_LE(std::fabs(areaOf(input.get()) - areaOf(line)), edits * 4.0);
 }
+
+TEST(RectZShapeTest, ShortEdgePassSquaresAStep)
+{
+    RectPolygonSimplify s;
+    s.setLimitLengthZ(2);
+    s.setLimitAreaZ(10);
+    // Equal legs: the step goes to the foot of the first vertex on the far
+    // leg's line; the line's first point has no edge before it to meet.
+    LineString* line = makeLine({{0, 0}, {10, 0}, {10, 1}, {20, 1}, {20, 10}, {30, 10}}, false);
+    EXPECT_TRUE(s.dealZShapeRect2(line));
+    OwnedLine owner(line);
+    EXPECT_TRUE(samePoints({{0, 0}, {0, 1}, {20, 1}, {20, 10}, {30, 10}}, pointsOf(line)));
+    // Above the area limit nothing changes.
+    s.setLimitAreaZ(9);
+    LineString* kept = makeLine({{0, 0}, {10, 0}, {10, 1}, {20, 1}, {20, 10}, {30, 10}}, false);
+    const Points before = pointsOf(kept);
+    EXPECT_TRUE(s.dealZShapeRect2(kept));
+    OwnedLine keptOwner(kept);
+    EXPECT_TRUE(samePoints(before, pointsOf(kept)));
+}
