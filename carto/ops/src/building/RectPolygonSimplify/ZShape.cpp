@@ -101,21 +101,6 @@ std::vector<ZEdge> zSortedEdges(const LineString* line, bool closed)
     return edges;
 }
 
-// The edges no longer than the limit (squared lengths), in line order.
-std::vector<ZEdge> zShortEdges(const LineString* line, bool closed, double limit)
-{
-    const Points& pts = line->getPoints();
-    const int n = static_cast<int>(pts.size());
-    std::vector<ZEdge> edges;
-    for (int i = 0; i <= n - 2; ++i) {
-        const int j = closed && i == n - 2 ? 0 : i + 1;
-        const double length = Point::Distance(pts[i], pts[j], false);
-        if (length <= limit)
-            edges.push_back({length, i});
-    }
-    return edges;
-}
-
 // The order of the step pass's candidates: moveEnd, the middle edge's
 // length, and then the edge; when the best of that order has bit 0x2 of
 // moveEnd, acuteState and changeArea come first, the same order after them.
@@ -198,6 +183,102 @@ ZWindow zWindowAt(const LineString* line, bool closed, int i, std::uint64_t n)
         w.p[k] = pts[idx[k]];
     }
     return w;
+}
+
+// One edge of the step pass: its squared length and, when the rules admit
+// its unit, the record.
+struct ZStepSlot {
+    double length = 0.0;
+    int start = 0;
+    bool candidate = false;
+    RectPolygonSimplify::SimplifyPointInfo info;
+};
+
+class ZStepCache;
+
+// Which edges of the current line keep the record of the last iteration:
+// those whose unit and neighbours lie in the unchanged head (indices below
+// head) or tail (the last tail points).
+struct ZStepReuse {
+    bool any = false;
+    int head = 0, tail = 0, shift = 0;
+    bool take(const ZStepCache& cache, int start, int n, bool closed, ZStepSlot& slot) const;
+};
+
+class ZStepCache {
+public:
+    // Below this many points the rules' point-count tests may change with
+    // an edit: everything is asked anew.
+    static constexpr int kSmallLine = 10;
+
+    ZStepReuse reuseFor(const Points& pts, bool closed, bool ccw) const
+    {
+        ZStepReuse r;
+        const int n = static_cast<int>(pts.size());
+        const int m = static_cast<int>(m_points.size());
+        if (m == 0 || closed != m_closed || ccw != m_ccw || n < kSmallLine || m < kSmallLine)
+            return r;
+        const int most = std::min(n, m);
+        int head = 0;
+        while (head < most && pts[head] == m_points[head])
+            ++head;
+        int tail = 0;
+        while (tail < most - head && pts[n - 1 - tail] == m_points[m - 1 - tail])
+            ++tail;
+        r.any = true;
+        r.head = head;
+        r.tail = tail;
+        r.shift = n - m;
+        return r;
+    }
+    void keep(const Points& pts, bool closed, bool ccw, std::vector<ZStepSlot> slots)
+    {
+        m_points = pts;
+        m_closed = closed;
+        m_ccw = ccw;
+        m_slots = std::move(slots);
+    }
+    const ZStepSlot& slot(int start) const { return m_slots[static_cast<std::size_t>(start)]; }
+    int points() const { return static_cast<int>(m_points.size()); }
+
+private:
+    Points m_points;
+    bool m_closed = false, m_ccw = false;
+    std::vector<ZStepSlot> m_slots;
+};
+
+// A unit reads the vertices from three before its short edge to four after
+// its start; on a ring only units clear of the closing point are taken.
+constexpr int kZReachBefore = 3;
+constexpr int kZReachAfter = 4;
+
+bool ZStepReuse::take(const ZStepCache& cache, int start, int n, bool closed, ZStepSlot& slot) const
+{
+    if (!any)
+        return false;
+    const int low = start - kZReachBefore, high = start + kZReachAfter;
+    if (low < (closed ? 1 : 0) || high > n - 2)
+        return false;
+    int old = -1;
+    if (high < head)
+        old = start;
+    else if (low >= n - tail)
+        old = start - shift;
+    if (old < 0)
+        return false;
+    const ZStepSlot& was = cache.slot(old);
+    slot.candidate = was.candidate;
+    if (!was.candidate)
+        return true;
+    slot.info = was.info;
+    // Reversed records count from the other end of the line.
+    const bool fromHead = high < head;
+    const int delta = was.info.forward == 1 ? (fromHead ? 0 : shift) : (fromHead ? shift : 0);
+    slot.info.index0 += delta;
+    slot.info.index1 += delta;
+    slot.info.index2 += delta;
+    slot.info.index3 += delta;
+    return true;
 }
 
 // The frame of the short-edge passes: iterations while the last one
@@ -437,33 +518,49 @@ bool RectPolygonSimplify::dealZShapeRect3(LineString*& line, bool flag) const
 {
     const RectSimplifySettings& s = m_settings;
     const double L2 = s.limitLengthZ * s.limitLengthZ;
+    // The candidates of the last iteration, by edge start. An edit changes
+    // the line in one place: the units whose vertices (three either side of
+    // the short edge) all lie in the unchanged head or tail of the line give
+    // the same record again, their indices shifted; only the others are
+    // asked anew.
+    ZStepCache cache;
     return zShortEdgePass(line, s, "the four-unit step pass", [&](bool closed) {
-        ZOwnedLine reversed = zReversedCopy(line);
-        if (!reversed)
-            return false;
-        const std::uint64_t n = line->getPointsCount();
-        // The short edges are taken shortest first, the start index breaking
-        // ties; that order only decides between candidates equal in every
-        // key, so each candidate carries its edge as the last key instead of
-        // the edges being sorted.
-        bool found = false;
-        SimplifyPointInfo byEnd, byAcute;
-        ZEdge byEndEdge{0.0, 0}, byAcuteEdge{0.0, 0};
-        for (const ZEdge& e : zShortEdges(line, closed, L2)) {
+        const Points& pts = line->getPoints();
+        const int n = static_cast<int>(pts.size());
+        const bool ccw = closed && Geometries::LinearRing::isCounterclockwise(pts);
+        ZOwnedLine reversed(nullptr, &GeometryFactory::destoryGeometry);
+        auto reversedLine = [&]() {
+            if (!reversed)
+                reversed = zReversedCopy(line);
+            return reversed.get();
+        };
+        std::vector<ZStepSlot> slots(static_cast<std::size_t>(n));
+        const ZStepReuse reuse = cache.reuseFor(pts, closed, ccw);
+        for (int start = 0; start <= n - 2; ++start) {
+            ZStepSlot& slot = slots[static_cast<std::size_t>(start)];
+            slot.start = start;
+            const int end = closed && start == n - 2 ? 0 : start + 1;
+            slot.length = Point::Distance(pts[start], pts[end], false);
+            if (slot.length > L2)
+                continue;
+            if (reuse.take(cache, start, n, closed, slot))
+                continue;
             SimplifyPointInfo info;
             Point p0, p1, p2, p3;
-            cacZShapePointUnit(p0, p1, p2, p3, info.index0, info.index1, info.index2, info.index3, closed, line,
-                e.start, n);
+            cacZShapePointUnit(p0, p1, p2, p3, info.index0, info.index1, info.index2, info.index3, closed, line, start,
+                static_cast<std::uint64_t>(n));
             if (info.index0 < 0 || info.index3 < 0)
                 continue;
             LineString* on = line;
-            LineString* other = reversed.get();
-            std::uint64_t vertex = static_cast<std::uint64_t>(e.start);
+            LineString* other = reversedLine();
+            if (other == nullptr)
+                return false;
+            std::uint64_t vertex = static_cast<std::uint64_t>(start);
             info.forward = 1;
             if (Point::Distance(p0, p1, false) < Point::Distance(p2, p3, false)) {
-                vertex = n - static_cast<std::uint64_t>(e.start) - 2;
-                cacZShapePointUnit(p0, p1, p2, p3, info.index0, info.index1, info.index2, info.index3, closed,
-                    reversed.get(), static_cast<int>(vertex), n);
+                vertex = static_cast<std::uint64_t>(n - start - 2);
+                cacZShapePointUnit(p0, p1, p2, p3, info.index0, info.index1, info.index2, info.index3, closed, other,
+                    static_cast<int>(vertex), static_cast<std::uint64_t>(n));
                 if (info.index0 < 0 || info.index3 < 0)
                     continue;
                 info.forward = 0;
@@ -477,23 +574,33 @@ bool RectPolygonSimplify::dealZShapeRect3(LineString*& line, bool flag) const
             LineString* judgedOn = line;
             if (info.forward == 0) {
                 judged.forward = 1;
-                judgedOn = reversed.get();
+                judgedOn = reversedLine();
             }
             info.acuteState = isAcuteLineString(judgedOn, judged, s.acuteAngleLimit);
-            if (!found || zBeforeByEnd(info, e, byEnd, byEndEdge)) {
-                byEnd = info;
-                byEndEdge = e;
-            }
-            if (!found || zBeforeByAcute(info, e, byAcute, byAcuteEdge)) {
-                byAcute = info;
-                byAcuteEdge = e;
-            }
-            found = true;
+            slot.candidate = true;
+            slot.info = info;
         }
-        if (!found)
+        // The short edges are taken shortest first, the start index breaking
+        // ties; that order only decides between candidates equal in every
+        // key, so each candidate carries its edge as the last key.
+        const ZStepSlot* byEnd = nullptr;
+        const ZStepSlot* byAcute = nullptr;
+        for (int start = 0; start <= n - 2; ++start) {
+            const ZStepSlot& slot = slots[static_cast<std::size_t>(start)];
+            if (!slot.candidate)
+                continue;
+            const ZEdge e{slot.length, start};
+            if (byEnd == nullptr || zBeforeByEnd(slot.info, e, byEnd->info, ZEdge{byEnd->length, byEnd->start}))
+                byEnd = &slot;
+            if (byAcute == nullptr || zBeforeByAcute(slot.info, e, byAcute->info, ZEdge{byAcute->length, byAcute->start}))
+                byAcute = &slot;
+        }
+        if (byEnd == nullptr)
             return false;
+        SimplifyPointInfo chosen = (byEnd->info.moveEnd & 0x2) != 0 ? byAcute->info : byEnd->info;
         const Points before = zCopy(line);
-        updateLineString(line, (byEnd.moveEnd & 0x2) != 0 ? byAcute : byEnd);
+        cache.keep(before, closed, ccw, std::move(slots));
+        updateLineString(line, chosen);
         return !zSamePoints(before, line);
     });
 }
