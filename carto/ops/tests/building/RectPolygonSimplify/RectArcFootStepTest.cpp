@@ -177,3 +177,23 @@ TEST(RectArcFootStepTest, FootSteps)
         EXPECT_TRUE(samePoints(c.expected, pointsOf(line)));
     }
 }
+
+TEST(RectArcFootStepTest, RightAngleModeEndsRunsAtOffRightCorners)
+{
+    // A zigzag of unit steps whose corners are all 110 degrees: outside the
+    // right band, but each like the one before it.
+    Points zigzag{{0, 0}};
+    double direction = 0.0;
+    for (int k = 0; k < 8; ++k) {
+        const Point& last = zigzag.back();
+        zigzag.push_back({last.getX() + std::cos(direction), last.getY() + std::sin(direction)});
+        direction = k % 2 == 0 ? 70.0 * M_PI / 180.0 : 0.0;
+    }
+    const RectPolygonSimplify s = footSimplifier();
+    LineString* line = makeLine(zigzag, false);
+    EXPECT_FALSE(s.dealFootStep(line, true));
+    EXPECT_TRUE(samePoints(zigzag, pointsOf(line)));
+    EXPECT_TRUE(s.dealFootStep(line, false));
+    OwnedLine owner(line);
+    EXPECT_TRUE(samePoints({zigzag.front(), zigzag.back()}, pointsOf(line)));
+}
