@@ -3,7 +3,9 @@
 // buildings and of 5 x 5 shifted copies, beside GEOS's topology-preserving
 // simplification at 1 m of the same rings in the same run (one pass over the
 // vertices, not the same job), and over stair rings of 1,000, 4,000 and
-// 16,000 vertices.
+// 16,000 vertices. The generic pass (DealStyle 0x4, LimitLengthZ 1.5,
+// LimitAreaZ 4, LimitAngleZ 0.2) over the same rings beside GEOS's
+// topology-preserving simplification at 1.5 m, and over the stair rings.
 
 #include <CartoOps/building/RectPolygonSimplify.h>
 
@@ -44,6 +46,21 @@ RectPolygonSimplify rectBenchSettings()
     return s;
 }
 
+RectPolygonSimplify rectBenchGenericSettings()
+{
+    RectPolygonSimplify s;
+    s.setDealStyle(0x4);
+    s.setLimitLengthZ(1.5);
+    s.setLimitAreaZ(4);
+    s.setLimitAngleZ(0.2);
+    s.setArcAngleLimit(2.6);
+    s.setArcSegmentRatio(1.5);
+    s.setArcAngleDifference(0.1);
+    s.setRightAngleLimit(0.2);
+    s.setRatioRightAngle(1.5);
+    return s;
+}
+
 // Every ring of the buildings in side x side copies, as closed line strings.
 const std::vector<RectBenchLine>& rectBenchRings(int side)
 {
@@ -69,9 +86,9 @@ std::uint64_t rectBenchVertices(const std::vector<RectBenchLine>& lines)
     return n;
 }
 
-void rectBenchRun(benchmark::State& state, const std::vector<RectBenchLine>& input)
+void rectBenchRun(benchmark::State& state, const std::vector<RectBenchLine>& input,
+    const RectPolygonSimplify& simplify = rectBenchSettings())
 {
-    const RectPolygonSimplify simplify = rectBenchSettings();
     std::uint64_t after = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -103,8 +120,20 @@ void BM_RectDriverBuildings(benchmark::State& state)
     rectBenchRun(state, rings);
 }
 
+void BM_RectGenericBuildings(benchmark::State& state)
+{
+    const std::vector<RectBenchLine>& rings = rectBenchRings(static_cast<int>(state.range(0)));
+    if (rings.empty()) {
+        state.SkipWithError("shared data missing");
+        return;
+    }
+    rectBenchRun(state, rings, rectBenchGenericSettings());
+}
+
+// GEOS at the tolerance of the second argument, in tenths of a metre.
 void BM_GeosTopologyPreserveRings(benchmark::State& state)
 {
+    const double tolerance = static_cast<double>(state.range(1)) / 10.0;
     const std::vector<RectBenchLine>& rings = rectBenchRings(static_cast<int>(state.range(0)));
     if (rings.empty()) {
         state.SkipWithError("shared data missing");
@@ -118,7 +147,7 @@ void BM_GeosTopologyPreserveRings(benchmark::State& state)
     for (auto _ : state) {
         after = 0;
         for (GEOSGeometry* shape : shapes) {
-            GEOSGeometry* simplified = GEOSTopologyPreserveSimplify_r(h, shape, 1.0);
+            GEOSGeometry* simplified = GEOSTopologyPreserveSimplify_r(h, shape, tolerance);
             after += static_cast<std::uint64_t>(GEOSGetNumCoordinates_r(h, simplified));
             GEOSGeom_destroy_r(h, simplified);
         }
@@ -131,9 +160,8 @@ void BM_GeosTopologyPreserveRings(benchmark::State& state)
 
 // A closed staircase of unit steps, about n vertices, from the origin up to
 // the right and back along two long edges.
-void BM_RectDriverStairRing(benchmark::State& state)
+std::vector<RectBenchLine> rectBenchStairRing(int n)
 {
-    const int n = static_cast<int>(state.range(0));
     Vel::Geometries::GeoVectorT<Point> points;
     const int steps = (n - 2) / 2;
     for (int k = 0; k < steps; ++k) {
@@ -145,13 +173,34 @@ void BM_RectDriverStairRing(benchmark::State& state)
     points.push_back(points.front());
     std::vector<RectBenchLine> input;
     input.emplace_back(GeometryFactory::createLineString(points));
-    rectBenchRun(state, input);
+    return input;
+}
+
+void BM_RectDriverStairRing(benchmark::State& state)
+{
+    rectBenchRun(state, rectBenchStairRing(static_cast<int>(state.range(0))));
+}
+
+void BM_RectGenericStairRing(benchmark::State& state)
+{
+    rectBenchRun(state, rectBenchStairRing(static_cast<int>(state.range(0))), rectBenchGenericSettings());
 }
 
 } // namespace
 
 BENCHMARK(BM_RectDriverBuildings)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_GeosTopologyPreserveRings)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GeosTopologyPreserveRings)
+    ->Args({1, 10})
+    ->Args({5, 10})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_RectGenericBuildings)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GeosTopologyPreserveRings)
+    ->Args({1, 15})
+    ->Args({5, 15})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_RectDriverStairRing)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RectGenericStairRing)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 #include <Geometries/Point.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace Vel {
 namespace Geometries {
@@ -188,6 +189,22 @@ public:
     // twice, so a rectangle ring gives 1.25.
     static double cacRecangleCountRatio(const Geometries::LineString* line, double tolerance);
 
+    // Circular arcs replaced by one to three points (only with ArcAngleLimit,
+    // ArcSegmentRatio and ArcAngleDifference all positive).
+    bool dealCircularArcChazhi(Geometries::LineString*& line) const;
+    bool processCircleArc(Geometries::LineString*& line) const;
+    // Staircases replaced by the join of their ends or one filling corner;
+    // rightAngleMode ends a step run at a corner outside the right band.
+    bool dealFootStep(Geometries::LineString*& line, bool rightAngleMode) const;
+
+    // The three step passes of the driver, in the order of DealStyle bit 0x2.
+    bool dealZShape(Geometries::LineString*& line) const;
+    // A step pass of short edges that no other operation calls.
+    bool dealZShapeRect2(Geometries::LineString*& line) const;
+    // The step pass of the generic simplification: the best four-unit
+    // candidate of the short edges applied until none is left.
+    bool dealZShapeRect3(Geometries::LineString*& line, bool flag) const;
+
     // U bumps and notches (notches of rings only for the concave pass).
     bool dealConcaveUShape(Geometries::LineString*& line) const;
     bool dealUShape(Geometries::LineString*& line, bool enlarge) const;
@@ -202,6 +219,25 @@ private:
 
     void updateLineString(Geometries::LineString* line, SimplifyPointInfo& info) const;
     unsigned char isAcuteLineString(Geometries::LineString* line, SimplifyPointInfo& info, double limit) const;
+
+    // The four-vertex window of vertex i (P1 = vertex i), wrapping over a
+    // ring's repeated point; outputs stay absent and -1 where the window
+    // leaves an open line.
+    static void cacZShapePointUnit(Geometries::Point& p0, Geometries::Point& p1, Geometries::Point& p2,
+        Geometries::Point& p3, int& index0, int& index1, int& index2, int& index3, bool closed,
+        const Geometries::LineString* line, int i, std::uint64_t n);
+    // The rule book of the step pass: the admissible edit of a unit whose
+    // middle edge is short, written into info; false for a refused unit.
+    bool processFourUnit(Geometries::LineString* line, Geometries::LineString* reversed, std::uint64_t vertex,
+        bool flag, SimplifyPointInfo& info) const;
+
+    bool dealZShapeRectConcave(Geometries::LineString*& line) const;
+    bool dealZShapeRect(Geometries::LineString*& line) const;
+    bool dealZShapeNoRect(Geometries::LineString*& line) const;
+    // The shared frame of the two right-angled scans (concave pass when
+    // concave is set, leg-length pass otherwise).
+    bool dealZShapeRectScans(Geometries::LineString*& line, bool concave) const;
+    void replaceCircleArcRun(Geometries::LineString*& line, const std::vector<int>& run) const;
 
     void slideAcuteVertices(Geometries::LineString*& line, const VertexTree& before) const;
 

@@ -1,10 +1,12 @@
 #include "LineRoutines.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/index/RTree.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <StoreCore/LastError.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -62,6 +64,18 @@ int nextVertexIndex(const LineString* line, bool closed, int i)
 double vertexAngle(const Point& at, const Point& a, const Point& b)
 {
     return GeometryAlgorithm::cacAngle(at, a, b, GeometryAlgorithm::GeoALG_ZERO);
+}
+
+Point footOnLine(const Point& p, const Point& a, const Point& b)
+{
+    Point foot(1e60, 1e60);
+    GeometryAlgorithm::cacPrjPoint2Line(a, b, p, foot, GeometryAlgorithm::GeoALG_ZERO);
+    return foot;
+}
+
+int sideOf(const Point& a, const Point& b, const Point& c)
+{
+    return GeometryAlgorithm::cacLeftRightOn(a, b, c, GeometryAlgorithm::GeoALG_ZERO);
 }
 
 double cacPointsArea(const Points& points, std::size_t count)
@@ -234,6 +248,67 @@ bool removeSameLinePoints(LineString*& line, double tolerance)
     }
     line->getPoints() = std::move(kept);
     return true;
+}
+
+std::vector<int> renewRunIndices(const LineString* line, const Points& recorded)
+{
+    Algorithm::RTree<std::uint64_t, double, 2, double, 8, 4> tree;
+    const Points& pts = line->getPoints();
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        double at[2] = {pts[i].getX(), pts[i].getY()};
+        tree.insertRect(at, at, i);
+    }
+    std::vector<int> run;
+    std::vector<std::uint64_t> found;
+    for (const Point& p : recorded) {
+        double at[2] = {p.getX(), p.getY()};
+        found.clear();
+        tree.searchRect(at, at, found);
+        if (!found.empty())
+            run.push_back(static_cast<int>(*std::min_element(found.begin(), found.end())));
+    }
+    return run;
+}
+
+struct MovedCorners::Tree {
+    Algorithm::RTree<std::uint64_t, double, 2, double, 8, 4> index;
+};
+
+MovedCorners::MovedCorners() : m_tree(new Tree) {}
+
+MovedCorners::~MovedCorners() = default;
+
+bool MovedCorners::admit(const Point& moving, const Point& placed, bool firstCorner)
+{
+    double at[2] = {moving.getX(), moving.getY()};
+    std::vector<std::uint64_t> found;
+    m_tree->index.searchRect(at, at, found);
+    if (found.empty()) {
+        double to[2] = {placed.getX(), placed.getY()};
+        m_tree->index.insertRect(to, to, static_cast<std::uint64_t>(m_bits.size()));
+        m_bits.push_back(firstCorner);
+        return true;
+    }
+    // Several records at one position: the earliest decides.
+    const std::uint64_t first = *std::min_element(found.begin(), found.end());
+    if (m_bits[first] != firstCorner)
+        return false;
+    m_bits[first] = !m_bits[first];
+    return true;
+}
+
+bool keepsShape(const Points& points, bool closed)
+{
+    if (!closed)
+        return points.size() >= 2;
+    std::vector<Point> distinct;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        if (std::find(distinct.begin(), distinct.end(), points[i]) == distinct.end())
+            distinct.push_back(points[i]);
+        if (distinct.size() >= 3)
+            return true;
+    }
+    return false;
 }
 
 bool removeRedundancy(LineString*& line, double tolerance)

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <vector>
 
 namespace Vel {
 namespace Geometries {
@@ -34,6 +36,12 @@ int nextVertexIndex(const Geometries::LineString* line, bool closed, int i);
 // Angle at the vertex between the directions to a and b, in [0, pi].
 double vertexAngle(const Geometries::Point& at, const Geometries::Point& a, const Geometries::Point& b);
 
+// The foot of p on the infinite line through a and b.
+Geometries::Point footOnLine(const Geometries::Point& p, const Geometries::Point& a, const Geometries::Point& b);
+// The side of c to the directed line a -> b: 1 left, 2 right, 3 on the
+// segment, 0 on the line outside it.
+int sideOf(const Geometries::Point& a, const Geometries::Point& b, const Geometries::Point& c);
+
 // Absolute shoelace area of the first count points.
 double cacPointsArea(const Points& points, std::size_t count);
 double cacPointsArea(std::initializer_list<Geometries::Point> points);
@@ -57,6 +65,36 @@ bool replaceVertexRange(int first, int last, const Geometries::Point& point, Geo
 // fewer than two (open) or four (closed) points is destroyed and the pointer
 // nulled. False only for a null line.
 bool removeSameLinePoints(Geometries::LineString*& line, double tolerance);
+
+// The indices of a run found again after earlier edits moved the vertices:
+// each recorded point looked up among the line's current points (the
+// closing point included), the lowest index where it still stands; points
+// no longer present are skipped.
+std::vector<int> renewRunIndices(const Geometries::LineString* line, const Points& recorded);
+
+// The positions where flipped corners were placed, with the corner flag of
+// each flip, for one call of a right-angled step pass: a corner standing at
+// a registered position moves again only by a flip of the same kind, which
+// then inverts the record, so no corner is flipped to and fro for ever.
+class MovedCorners {
+public:
+    MovedCorners();
+    ~MovedCorners();
+    MovedCorners(const MovedCorners&) = delete;
+    MovedCorners& operator=(const MovedCorners&) = delete;
+    // Whether the flip that moves the corner at `moving` to `placed` may
+    // stand; the register is updated either way.
+    bool admit(const Geometries::Point& moving, const Geometries::Point& placed, bool firstCorner);
+
+private:
+    struct Tree;
+    std::unique_ptr<Tree> m_tree;
+    std::vector<bool> m_bits;
+};
+
+// Whether a closed line keeps three distinct vertices, an open one two
+// points: what an edit must leave for the line to stay a line.
+bool keepsShape(const Points& points, bool closed);
 
 // The redundant-vertex clean-up every scan starts with; false when the line
 // degenerated and was destroyed (the pointer is null then).

@@ -106,12 +106,22 @@ bool RectPolygonSimplify::processRectGeometry(LineString*& line) const
             return true;
     }
     const std::uint64_t run = m_settings.rectProcessType;
-    // The arc and foot-step cases open this order and the Z cases sit
-    // between the V and U runs; the cases below keep their places in it.
+    const auto footSteps = [&]() {
+        dealFootStep(line, true);
+        dealFootStep(line, false);
+    };
+    if (run & kRectProcessArcs)
+        dealCircularArcChazhi(line);
+    if (run & kRectProcessFootSteps)
+        footSteps();
     if (run & kRectProcessVFV)
         dealFVShape(line);
     if (run & kRectProcessConcaveU)
         dealConcaveUShape(line);
+    if (run & kRectProcessFootSteps)
+        footSteps();
+    if (run & kRectProcessZ)
+        dealZShape(line);
     if (run & kRectProcessVFV) {
         dealVShape(line, m_settings.acuteAngleLimit, m_settings.limitLengthRateAcute);
         dealFVShape(line);
@@ -122,6 +132,8 @@ bool RectPolygonSimplify::processRectGeometry(LineString*& line) const
     }
     if (run & kRectProcessVFV)
         dealVShape(line, m_settings.acuteAngleLimit, m_settings.limitLengthRateAcute);
+    if (run & kRectProcessZ)
+        dealZShape(line);
     if (run & kRectProcessVFV) {
         dealVShape(line, m_settings.acuteAngleLimit, m_settings.limitLengthRateAcute);
         dealFVShape(line);
@@ -148,9 +160,7 @@ bool RectPolygonSimplify::processRectGeometry2(LineString*& line) const
         rectBox(line->getPoint(i), low, high);
         before.insertRect(low, high, i);
     }
-    // The step pass of the Z cases runs here and gives the result; until
-    // it does the outline stands as cleaned.
-    const bool result = true;
+    const bool result = dealZShapeRect3(line, true);
     if (line != nullptr)
         slideAcuteVertices(line, before);
     return result;

@@ -1,7 +1,8 @@
 // The right-angle simplifier over the Liechtenstein building outlines
 // (copied to a private folder, read with OGR): every ring through the driver
-// with the defaults and with settings that reach every built case. Under
-// the sanitizers every eighth building is taken.
+// with the defaults, with settings that reach the U and V cases and with the
+// step, arc and foot-step cases on, and through the generic pass alone.
+// Under the sanitizers every eighth building is taken.
 
 #include "RectTestSupport.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -124,6 +126,9 @@ struct RectRun {
     std::vector<RectBuilding> result;
     int validBefore = 0, validAfter = 0, lostValidity = 0, rectangles = 0, rectanglesChanged = 0, removedRings = 0;
     double areaBefore = 0.0, areaAfter = 0.0;
+    // Sums of the right-corner share (tolerance 0.1) over the kept rings.
+    double ratioBefore = 0.0, ratioAfter = 0.0;
+    int ratioRings = 0;
 };
 
 RectRun rectRunAll(const std::vector<RectBuilding>& buildings, const RectPolygonSimplify& simplify,
@@ -144,6 +149,10 @@ RectRun rectRunAll(const std::vector<RectBuilding>& buildings, const RectPolygon
             }
             EXPECT_TRUE(line->isClosed());
             const Points after = pointsOf(line);
+            OwnedLine input(makeLine(building[r], false));
+            run.ratioBefore += RectPolygonSimplify::cacRecangleCountRatio(input.get(), 0.1);
+            run.ratioAfter += RectPolygonSimplify::cacRecangleCountRatio(line, 0.1);
+            ++run.ratioRings;
             if (rectIsRectangle(building[r])) {
                 ++run.rectangles;
                 run.rectanglesChanged += samePoints(building[r], after) ? 0 : 1;
@@ -184,14 +193,39 @@ TEST(RectPolygonSimplifyRealDataTest, LiechtensteinBuildings)
     tuned.setObtuseAngleLimit(0.2);
     tuned.setAcuteArea(2);
     tuned.setFlattenAngleArea(2);
-    for (const RectPolygonSimplify* simplify : {&defaults, &tuned}) {
-        SCOPED_TRACE(simplify == &defaults ? "defaults" : "tuned");
+    // The step, arc and foot-step cases on, through the driver and through
+    // the generic pass alone.
+    RectPolygonSimplify steps;
+    steps.setLimitLengthZ(1.5);
+    steps.setLimitAreaZ(4);
+    steps.setLimitAngleZ(0.2);
+    steps.setArcAngleLimit(2.6);
+    steps.setArcSegmentRatio(1.5);
+    steps.setArcAngleDifference(0.1);
+    steps.setRightAngleLimit(0.2);
+    steps.setRatioRightAngle(1.5);
+    RectPolygonSimplify generic = steps;
+    generic.setDealStyle(0x4);
+    const RectPolygonSimplify* all[] = {&defaults, &tuned, &steps, &generic};
+    const char* names[] = {"defaults", "tuned", "steps", "generic"};
+    for (int k = 0; k < 4; ++k) {
+        const RectPolygonSimplify* simplify = all[k];
+        SCOPED_TRACE(names[k]);
         const RectRun first = rectRunAll(buildings, *simplify, geos);
         const RectRun second = rectRunAll(buildings, *simplify, geos);
         EXPECT_EQ(0, first.lostValidity);
         EXPECT_EQ(0, first.rectanglesChanged);
         EXPECT_GT(first.rectangles, 0);
-        EXPECT_NEAR(1.0, first.areaAfter / first.areaBefore, 0.02);
+        if (simplify == &defaults || simplify == &tuned) {
+            EXPECT_NEAR(1.0, first.areaAfter / first.areaBefore, 0.02);
+        }
+        const double meanBefore = first.ratioBefore / std::max(1, first.ratioRings);
+        const double meanAfter = first.ratioAfter / std::max(1, first.ratioRings);
+        // The generic pass only squares steps; the driver's U and V cases
+        // also cut corners of other shapes, so its share is printed only.
+        if (simplify == &generic) {
+            EXPECT_GE(meanAfter, meanBefore);
+        }
         ASSERT_EQ(first.result.size(), second.result.size());
         for (std::size_t b = 0; b < first.result.size(); ++b) {
             ASSERT_EQ(first.result[b].size(), second.result[b].size());
@@ -205,6 +239,8 @@ TEST(RectPolygonSimplifyRealDataTest, LiechtensteinBuildings)
             for (const Points& ring : first.result[b])
                 pointsAfter += ring.size();
         }
+        std::printf("[ rect     ] %s: right-corner share %.4f -> %.4f over %d rings\n", names[k], meanBefore,
+            meanAfter, first.ratioRings);
         std::printf("[ rect     ] %zu buildings, %d rectangles, %zu -> %zu points, area %.1f -> %.1f (%.3f %%), "
                     "valid %d -> %d (lost %d), rings removed %d\n",
             buildings.size(), first.rectangles, pointsBefore, pointsAfter, first.areaBefore, first.areaAfter,

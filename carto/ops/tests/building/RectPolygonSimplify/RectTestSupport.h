@@ -41,6 +41,34 @@ public:
     {
         return s.dealUShapeScan(line, enlarge) == RectPolygonSimplify::UScan::Changed;
     }
+    // The four-unit record of the unit at vertex i of the line (forward).
+    static bool fourUnit(const RectPolygonSimplify& s, Geometries::LineString* line, int i, bool flag, Info& info)
+    {
+        std::unique_ptr<Geometries::LineString, void (*)(const Geometries::Geometry*)> reversed(
+            Geometries::GeometryFactory::createLineString(line->getPoints()), &Geometries::GeometryFactory::destoryGeometry);
+        reversed->reverse();
+        Geometries::Point p0, p1, p2, p3;
+        info.forward = 1;
+        RectPolygonSimplify::cacZShapePointUnit(p0, p1, p2, p3, info.index0, info.index1, info.index2, info.index3,
+            RectLine::isClosedLine(line), line, i, line->getPointsCount());
+        return s.processFourUnit(line, reversed.get(), static_cast<std::uint64_t>(i), flag, info);
+    }
+    static void window(const Geometries::LineString* line, int i, int idx[4])
+    {
+        Geometries::Point p0, p1, p2, p3;
+        RectPolygonSimplify::cacZShapePointUnit(p0, p1, p2, p3, idx[0], idx[1], idx[2], idx[3],
+            RectLine::isClosedLine(line), line, i, line->getPointsCount());
+    }
+    static bool concaveSteps(const RectPolygonSimplify& s, Geometries::LineString*& line)
+    {
+        return s.dealZShapeRectConcave(line);
+    }
+    static bool legSteps(const RectPolygonSimplify& s, Geometries::LineString*& line) { return s.dealZShapeRect(line); }
+    static bool slantedSteps(const RectPolygonSimplify& s, Geometries::LineString*& line)
+    {
+        return s.dealZShapeNoRect(line);
+    }
+
     // The slide with a tree of the given positions as the old vertices.
     static void slide(const RectPolygonSimplify& s, Geometries::LineString*& line,
         const std::vector<Geometries::Point>& old)

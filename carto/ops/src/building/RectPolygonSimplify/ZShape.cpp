@@ -1,0 +1,727 @@
+#include <CartoOps/building/RectPolygonSimplify.h>
+
+#include "LineRoutines.h"
+
+#include <Algorithm/geom/GeometryAlgorithm.h>
+#include <Algorithm/index/RTree.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/LineString.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/Vector.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace Vel {
+namespace CartoKernel {
+
+using Algorithm::GeometryAlgorithm;
+using Geometries::GeometryFactory;
+using Geometries::LineString;
+using Geometries::Point;
+using namespace RectLine;
+
+namespace {
+
+// A step that would move a corner by more than this share of the larger
+// flip is refused in favour of the smaller one.
+constexpr double kZFlipShare = 1.5;
+// Legs closer than this to one direction (or its reverse) count as parallel.
+constexpr double kZParallel = 0.18;
+
+struct ZWindow {
+    Point p[4] = {noPoint(), noPoint(), noPoint(), noPoint()};
+    int idx[4] = {-1, -1, -1, -1};
+    bool valid() const { return idx[0] >= 0 && idx[1] >= 0 && idx[2] >= 0 && idx[3] >= 0; }
+};
+
+// The stair-step test: the chord P3P0 properly crosses the middle edge and
+// the ends lie on opposite sides of it.
+bool zIsStep(const ZWindow& w)
+{
+    Point x(1e60, 1e60);
+    if (GeometryAlgorithm::cacIntersectPoint(w.p[1], w.p[2], w.p[3], w.p[0], x, GeometryAlgorithm::GeoALG_ZERO) != 1)
+        return false;
+    const int s0 = sideOf(w.p[1], w.p[2], w.p[0]), s3 = sideOf(w.p[1], w.p[2], w.p[3]);
+    return (s0 == 1 && s3 == 2) || (s0 == 2 && s3 == 1);
+}
+
+bool zNearRight(double angle, double limit) { return limit > std::fabs(angle - M_PI / 2.0); }
+
+// The reflection of the corner through the midpoint of its neighbours.
+Point zFlip(const Point& before, const Point& corner, const Point& after)
+{
+    return Point(before.getX() + after.getX() - corner.getX(), before.getY() + after.getY() - corner.getY());
+}
+
+struct ZFlipCandidate {
+    bool found = false;
+    bool firstCorner = true;
+    double measure = 1e20;
+};
+
+Points zCopy(const LineString* line) { return line->getPoints(); }
+
+bool zSamePoints(const Points& a, const LineString* line)
+{
+    const Points& b = line->getPoints();
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// Edges by squared length, the start index breaking ties, so that runs
+// repeat.
+struct ZEdge {
+    double length;
+    int start;
+    bool operator<(const ZEdge& o) const { return length != o.length ? length < o.length : start < o.start; }
+};
+
+std::vector<ZEdge> zSortedEdges(const LineString* line, bool closed)
+{
+    const Points& pts = line->getPoints();
+    const int n = static_cast<int>(pts.size());
+    std::vector<ZEdge> edges;
+    edges.reserve(n);
+    if (closed) {
+        for (int i = 0; i <= n - 3; ++i)
+            edges.push_back({Point::Distance(pts[i], pts[i + 1], false), i});
+        edges.push_back({Point::Distance(pts[n - 2], pts[0], false), n - 2});
+    } else {
+        for (int i = 0; i <= n - 2; ++i)
+            edges.push_back({Point::Distance(pts[i], pts[i + 1], false), i});
+    }
+    std::sort(edges.begin(), edges.end());
+    return edges;
+}
+
+// The order of the step pass's candidates: moveEnd, the middle edge's
+// length, and then the edge; when the best of that order has bit 0x2 of
+// moveEnd, acuteState and changeArea come first, the same order after them.
+bool zBeforeByEnd(const RectPolygonSimplify::SimplifyPointInfo& x, const ZEdge& ex,
+    const RectPolygonSimplify::SimplifyPointInfo& y, const ZEdge& ey)
+{
+    if (x.moveEnd != y.moveEnd)
+        return x.moveEnd < y.moveEnd;
+    if (x.middleLength != y.middleLength)
+        return x.middleLength < y.middleLength;
+    return ex < ey;
+}
+
+bool zBeforeByAcute(const RectPolygonSimplify::SimplifyPointInfo& x, const ZEdge& ex,
+    const RectPolygonSimplify::SimplifyPointInfo& y, const ZEdge& ey)
+{
+    if (x.acuteState != y.acuteState)
+        return x.acuteState < y.acuteState;
+    if (x.changeArea != y.changeArea)
+        return x.changeArea < y.changeArea;
+    return zBeforeByEnd(x, ex, y, ey);
+}
+
+using ZOwnedLine = std::unique_ptr<LineString, void (*)(const Geometries::Geometry*)>;
+
+ZOwnedLine zReversedCopy(const LineString* line)
+{
+    ZOwnedLine copy(GeometryFactory::createLineString(line->getPoints()), &GeometryFactory::destoryGeometry);
+    if (copy)
+        copy->reverse();
+    return copy;
+}
+
+// The start of every iteration of the short-edge passes: the clean-ups,
+// and the end for a null line, four points or fewer, or a near-rectangle.
+bool zShortEdgeStart(LineString*& line, const RectSimplifySettings& s)
+{
+    if (!cleanLine(line, s.redundancyVertexTolerance, s.sameLinePointAngle))
+        return false;
+    if (line->getPointsCount() <= 4)
+        return false;
+    if (isClosedLine(line)) {
+        ZOwnedLine ring(GeometryFactory::createLinearRing(line->getPoints()), &GeometryFactory::destoryGeometry);
+        if (ring && static_cast<Geometries::LinearRing*>(ring.get())->isCloseToRectangle(15.0))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+// The window of vertex i: it wraps over a ring's repeated point; the
+// indices stay -1 where it leaves an open line.
+ZWindow zWindowAt(const LineString* line, bool closed, int i, std::uint64_t n)
+{
+    ZWindow w;
+    const int count = static_cast<int>(n);
+    if (line == nullptr || i < 0 || i >= count)
+        return w;
+    int i0, i2, i3;
+    if (closed) {
+        if (count < 4 || i > count - 2)
+            return w;
+        i0 = i == 0 ? count - 2 : i - 1;
+        i2 = i + 1 == count - 1 ? 0 : i + 1;
+        i3 = i2 + 1 == count - 1 ? 0 : i2 + 1;
+    } else {
+        i0 = i - 1;
+        i2 = i + 1;
+        i3 = i + 2;
+        if (i0 < 0 || i3 > count - 1)
+            return w;
+    }
+    const Points& pts = line->getPoints();
+    const int idx[4] = {i0, i, i2, i3};
+    for (int k = 0; k < 4; ++k) {
+        w.idx[k] = idx[k];
+        w.p[k] = pts[idx[k]];
+    }
+    return w;
+}
+
+// One edge of the step pass: its squared length and, when the rules admit
+// its unit, the record.
+struct ZStepSlot {
+    double length = 0.0;
+    int start = 0;
+    bool candidate = false;
+    RectPolygonSimplify::SimplifyPointInfo info;
+};
+
+class ZStepCache;
+
+// Which edges of the current line keep the record of the last iteration:
+// those whose unit and neighbours lie in the unchanged head (indices below
+// head) or tail (the last tail points).
+struct ZStepReuse {
+    bool any = false;
+    int head = 0, tail = 0, shift = 0;
+    bool take(const ZStepCache& cache, int start, int n, bool closed, ZStepSlot& slot) const;
+};
+
+class ZStepCache {
+public:
+    // Below this many points the rules' point-count tests may change with
+    // an edit: everything is asked anew.
+    static constexpr int kSmallLine = 10;
+
+    ZStepReuse reuseFor(const Points& pts, bool closed, bool ccw) const
+    {
+        ZStepReuse r;
+        const int n = static_cast<int>(pts.size());
+        const int m = static_cast<int>(m_points.size());
+        if (m == 0 || closed != m_closed || ccw != m_ccw || n < kSmallLine || m < kSmallLine)
+            return r;
+        const int most = std::min(n, m);
+        int head = 0;
+        while (head < most && pts[head] == m_points[head])
+            ++head;
+        int tail = 0;
+        while (tail < most - head && pts[n - 1 - tail] == m_points[m - 1 - tail])
+            ++tail;
+        r.any = true;
+        r.head = head;
+        r.tail = tail;
+        r.shift = n - m;
+        return r;
+    }
+    void keep(const Points& pts, bool closed, bool ccw, std::vector<ZStepSlot> slots)
+    {
+        m_points = pts;
+        m_closed = closed;
+        m_ccw = ccw;
+        m_slots = std::move(slots);
+    }
+    const ZStepSlot& slot(int start) const { return m_slots[static_cast<std::size_t>(start)]; }
+    int points() const { return static_cast<int>(m_points.size()); }
+
+private:
+    Points m_points;
+    bool m_closed = false, m_ccw = false;
+    std::vector<ZStepSlot> m_slots;
+};
+
+// A unit reads the vertices from three before its short edge to four after
+// its start; on a ring only units clear of the closing point are taken.
+constexpr int kZReachBefore = 3;
+constexpr int kZReachAfter = 4;
+
+bool ZStepReuse::take(const ZStepCache& cache, int start, int n, bool closed, ZStepSlot& slot) const
+{
+    if (!any)
+        return false;
+    const int low = start - kZReachBefore, high = start + kZReachAfter;
+    if (low < (closed ? 1 : 0) || high > n - 2)
+        return false;
+    int old = -1;
+    if (high < head)
+        old = start;
+    else if (low >= n - tail)
+        old = start - shift;
+    if (old < 0)
+        return false;
+    const ZStepSlot& was = cache.slot(old);
+    slot.candidate = was.candidate;
+    if (!was.candidate)
+        return true;
+    slot.info = was.info;
+    // Reversed records count from the other end of the line.
+    const bool fromHead = high < head;
+    const int delta = was.info.forward == 1 ? (fromHead ? 0 : shift) : (fromHead ? shift : 0);
+    slot.info.index0 += delta;
+    slot.info.index1 += delta;
+    slot.info.index2 += delta;
+    slot.info.index3 += delta;
+    return true;
+}
+
+// The frame of the short-edge passes: iterations while the last one
+// changed the line (iteration answers true), each opened by the clean-ups.
+template <class Iteration>
+bool zShortEdgePass(LineString*& line, const RectSimplifySettings& s, const char* pass, Iteration iteration)
+{
+    if (line == nullptr || line->getPointsCount() < 3)
+        return false;
+    if (s.limitLengthZ <= 0.0)
+        return true;
+    ScanBound bound(pass, line->getPointsCount());
+    while (bound.next()) {
+        if (!zShortEdgeStart(line, s) || !iteration(isClosedLine(line)))
+            return true;
+    }
+    return true;
+}
+
+} // namespace
+
+void RectPolygonSimplify::cacZShapePointUnit(Point& p0, Point& p1, Point& p2, Point& p3, int& index0, int& index1,
+    int& index2, int& index3, bool closed, const LineString* line, int i, std::uint64_t n)
+{
+    const ZWindow w = zWindowAt(line, closed, i, n);
+    p0 = w.p[0];
+    p1 = w.p[1];
+    p2 = w.p[2];
+    p3 = w.p[3];
+    index0 = w.idx[0];
+    index1 = w.idx[1];
+    index2 = w.idx[2];
+    index3 = w.idx[3];
+}
+
+bool RectPolygonSimplify::dealZShape(LineString*& line) const
+{
+    bool any = false;
+    if ((m_settings.dealStyle & kRectDealZOrder) != 0) {
+        any = dealZShapeRectConcave(line) || any;
+        any = dealZShapeNoRect(line) || any;
+        any = dealZShapeRect(line) || any;
+    } else {
+        any = dealZShapeNoRect(line) || any;
+        any = dealZShapeRect(line) || any;
+        any = dealZShapeRectConcave(line) || any;
+    }
+    return any;
+}
+
+bool RectPolygonSimplify::dealZShapeRectConcave(LineString*& line) const
+{
+    if (line == nullptr || line->getPointsCount() < 3 || !isClosedLine(line))
+        return false;
+    return dealZShapeRectScans(line, true);
+}
+
+bool RectPolygonSimplify::dealZShapeRect(LineString*& line) const
+{
+    if (line == nullptr || line->getPointsCount() < 3)
+        return false;
+    return dealZShapeRectScans(line, false);
+}
+
+bool RectPolygonSimplify::dealZShapeRectScans(LineString*& line, bool concave) const
+{
+    const RectSimplifySettings& s = m_settings;
+    MovedCorners moved;
+    const bool ccw = Geometries::LinearRing::isCounterclockwise(line->getPoints());
+    ScanBound bound(concave ? "the concave step pass" : "the step pass", line->getPointsCount());
+    while (s.limitAreaZ > 0.0 && bound.next()) {
+        const bool closed = isClosedLine(line);
+        if (!cleanLine(line, s.redundancyVertexTolerance, s.sameLinePointAngle))
+            return true;
+        const double R = ringMeasure(line, closed, s.dealStyle);
+        const int n = static_cast<int>(line->getPointsCount());
+        if (n <= 4)
+            return true;
+        ZFlipCandidate best;
+        ZWindow bestWindow;
+        Point bestCorner = noPoint();
+        for (int i = closed ? 0 : 1; i <= (closed ? n - 2 : n - 3); ++i) {
+            const ZWindow w = zWindowAt(line, closed, i, static_cast<std::uint64_t>(n));
+            if (!w.valid() || !zIsStep(w))
+                continue;
+            const Point &P0 = w.p[0], &P1 = w.p[1], &P2 = w.p[2], &P3 = w.p[3];
+            if (!zNearRight(vertexAngle(P1, P0, P2), s.limitAngle) || !zNearRight(vertexAngle(P2, P1, P3), s.limitAngle))
+                continue;
+            const Point c1 = zFlip(P0, P1, P2), c2 = zFlip(P1, P2, P3);
+            const double t = cacPointsMeasure({c1, P0, P1, P2, c1}, s.dealStyle);
+            const double u = cacPointsMeasure({P1, P2, P3, c2, P1}, s.dealStyle);
+            const double AZ = s.limitAreaZ;
+            int choice = 0; // 1 first corner, 2 second corner
+            if (concave) {
+                if (t > AZ && u > AZ)
+                    continue;
+                const int turn = sideOf(P0, P1, P2);
+                const bool concaveP1 = ccw ? turn == 2 : turn == 1;
+                if (concaveP1) {
+                    if (t > AZ || (u < AZ && t > kZFlipShare * u))
+                        continue;
+                    choice = 1;
+                } else {
+                    if (u > AZ || (t < AZ && u > kZFlipShare * t))
+                        continue;
+                    choice = 2;
+                }
+            } else {
+                const double LZ = s.limitLengthZ;
+                const double d01 = Point::Distance(P0, P1, true), d23 = Point::Distance(P2, P3, true);
+                if (d01 < LZ && LZ < d23) {
+                    choice = t < AZ ? 1 : 0;
+                } else if (d23 < LZ && LZ < d01) {
+                    choice = u < AZ ? 2 : 0;
+                } else if (!(d01 < LZ && d23 < LZ)) {
+                    choice = 0;
+                } else if (!closed && (w.idx[0] == 0 || w.idx[3] == n - 1)) {
+                    if (w.idx[0] == 0)
+                        choice = (w.idx[3] == n - 1 && d23 >= d01) ? 1 : 2;
+                    else
+                        choice = 1;
+                    if ((choice == 1 ? t : u) >= AZ)
+                        choice = 0;
+                } else {
+                    // The corner whose flip straightens the outline.
+                    const int im1 = prevVertexIndex(line, closed, w.idx[0]);
+                    const int i4 = w.idx[3] == n - 1 ? 1 : w.idx[3] + 1;
+                    const double tol = s.sameLinePointAngle;
+                    auto straight = [tol](double angle) { return std::fabs(M_PI - angle) <= tol || angle < tol; };
+                    const bool firstStraight = im1 >= 0 && straight(vertexAngle(P0, c1, line->getPoint(im1)));
+                    const bool secondStraight = i4 < n && straight(vertexAngle(c2, P3, line->getPoint(i4)));
+                    if (firstStraight && !secondStraight)
+                        choice = t < AZ ? 1 : 0;
+                    else if (firstStraight && secondStraight)
+                        choice = (t < u && t < AZ) ? 1 : (t > u && u < AZ) ? 2 : 0;
+                    else if (secondStraight)
+                        choice = u < AZ ? 2 : 0;
+                    else
+                        choice = d01 <= d23 ? (t < AZ ? 1 : 0) : (u < AZ ? 2 : 0);
+                }
+            }
+            if (choice == 0)
+                continue;
+            const bool first = choice == 1;
+            const double measure = first ? t : u;
+            if (R > 0.0 && !(measure / R < s.limitAreaZPercent))
+                continue;
+            if (!moved.admit(first ? P1 : P2, first ? c1 : c2, first))
+                continue;
+            if (measure < best.measure) {
+                best.found = true;
+                best.firstCorner = first;
+                best.measure = measure;
+                bestWindow = w;
+                bestCorner = first ? c1 : c2;
+            }
+        }
+        if (!best.found)
+            return true;
+        const Points before = zCopy(line);
+        const int rangeFirst = best.firstCorner ? bestWindow.idx[0] : bestWindow.idx[1];
+        const int rangeLast = best.firstCorner ? bestWindow.idx[2] : bestWindow.idx[3];
+        replaceVertexRange(rangeFirst, rangeLast, bestCorner, line);
+        dealVShapeMicro(line, rangeFirst, rangeLast, bestCorner, best.firstCorner, R);
+        if (line == nullptr || zSamePoints(before, line))
+            return true;
+    }
+    return true;
+}
+
+bool RectPolygonSimplify::dealZShapeNoRect(LineString*& line) const
+{
+    const RectSimplifySettings& s = m_settings;
+    if (line == nullptr || line->getPointsCount() < 3 || s.limitAngleZ == 0.0)
+        return false;
+    ScanBound bound("the slanted step pass", line->getPointsCount());
+    while (s.limitAreaZ > 0.0 && bound.next()) {
+        const bool closed = isClosedLine(line);
+        if (!cleanLine(line, s.redundancyVertexTolerance, s.sameLinePointAngle))
+            return true;
+        const double R = ringMeasure(line, closed, s.dealStyle);
+        const int n = static_cast<int>(line->getPointsCount());
+        if (n <= 4)
+            return true;
+        double best = 1e20;
+        ZWindow bestWindow;
+        Point bestB, bestC;
+        for (int i = closed ? 0 : 1; i <= (closed ? n - 2 : n - 3); ++i) {
+            const ZWindow w = zWindowAt(line, closed, i, static_cast<std::uint64_t>(n));
+            if (!w.valid() || !zIsStep(w))
+                continue;
+            const Point &P0 = w.p[0], &P1 = w.p[1], &P2 = w.p[2], &P3 = w.p[3];
+            const double a1 = vertexAngle(P1, P0, P2), a2 = vertexAngle(P2, P1, P3);
+            if (std::fabs(a1 - a2) > s.limitAngleZ || (zNearRight(a1, s.limitAngle) && zNearRight(a2, s.limitAngle)))
+                continue;
+            const double g = Point::Distance(P1, P2, false);
+            if (Point::Distance(P0, P1, false) < g || Point::Distance(P2, P3, false) < g)
+                continue;
+            const Point u = footOnLine(P2, P0, P1);
+            const double measure = cacPointsMeasure({P1, P2, u, P1}, s.dealStyle);
+            if (measure > s.limitAreaZ || (closed && R > 0.0 && !(measure < R * s.limitAreaZPercent)))
+                continue;
+            const Point mid = GeometryAlgorithm::cacPointOnLine(P1, P2, 0.5);
+            const Point b = footOnLine(mid, P0, P1);
+            const Point c = footOnLine(mid, P3, P2);
+            const double sb = Point::Distance(P1, b, false), sc = Point::Distance(P2, c, false);
+            if (sb <= 0.0 || sc <= 0.0) {
+                if (sb != sc)
+                    continue;
+            } else if (std::max(sb / sc, sc / sb) > 2.0) {
+                continue;
+            }
+            if (measure < best) {
+                best = measure;
+                bestWindow = w;
+                bestB = b;
+                bestC = c;
+            }
+        }
+        if (best >= 1e20)
+            return true;
+        const Points before = zCopy(line);
+        auto place = [&](int index, const Point& p) {
+            line->getPoint(index) = p;
+            if (closed && index == 0)
+                line->getPoint(n - 1) = p;
+        };
+        place(bestWindow.idx[1], bestB);
+        place(bestWindow.idx[2], bestC);
+        if (zSamePoints(before, line))
+            return true;
+    }
+    return true;
+}
+
+bool RectPolygonSimplify::dealZShapeRect3(LineString*& line, bool flag) const
+{
+    const RectSimplifySettings& s = m_settings;
+    const double L2 = s.limitLengthZ * s.limitLengthZ;
+    // The candidates of the last iteration, by edge start. An edit changes
+    // the line in one place: the units whose vertices (three either side of
+    // the short edge) all lie in the unchanged head or tail of the line give
+    // the same record again, their indices shifted; only the others are
+    // asked anew.
+    ZStepCache cache;
+    return zShortEdgePass(line, s, "the four-unit step pass", [&](bool closed) {
+        const Points& pts = line->getPoints();
+        const int n = static_cast<int>(pts.size());
+        const bool ccw = closed && Geometries::LinearRing::isCounterclockwise(pts);
+        ZOwnedLine reversed(nullptr, &GeometryFactory::destoryGeometry);
+        auto reversedLine = [&]() {
+            if (!reversed)
+                reversed = zReversedCopy(line);
+            return reversed.get();
+        };
+        std::vector<ZStepSlot> slots(static_cast<std::size_t>(n));
+        const ZStepReuse reuse = cache.reuseFor(pts, closed, ccw);
+        for (int start = 0; start <= n - 2; ++start) {
+            ZStepSlot& slot = slots[static_cast<std::size_t>(start)];
+            slot.start = start;
+            const int end = closed && start == n - 2 ? 0 : start + 1;
+            slot.length = Point::Distance(pts[start], pts[end], false);
+            if (slot.length > L2)
+                continue;
+            if (reuse.take(cache, start, n, closed, slot))
+                continue;
+            SimplifyPointInfo info;
+            Point p0, p1, p2, p3;
+            cacZShapePointUnit(p0, p1, p2, p3, info.index0, info.index1, info.index2, info.index3, closed, line, start,
+                static_cast<std::uint64_t>(n));
+            if (info.index0 < 0 || info.index3 < 0)
+                continue;
+            LineString* on = line;
+            LineString* other = reversedLine();
+            if (other == nullptr)
+                return false;
+            std::uint64_t vertex = static_cast<std::uint64_t>(start);
+            info.forward = 1;
+            if (Point::Distance(p0, p1, false) < Point::Distance(p2, p3, false)) {
+                vertex = static_cast<std::uint64_t>(n - start - 2);
+                cacZShapePointUnit(p0, p1, p2, p3, info.index0, info.index1, info.index2, info.index3, closed, other,
+                    static_cast<int>(vertex), static_cast<std::uint64_t>(n));
+                if (info.index0 < 0 || info.index3 < 0)
+                    continue;
+                info.forward = 0;
+                std::swap(on, other);
+            }
+            if (!processFourUnit(on, other, vertex, flag, info))
+                continue;
+            // The edit judges itself in the record's own orientation: a
+            // turned record on the copy that already runs that way.
+            SimplifyPointInfo judged = info;
+            LineString* judgedOn = line;
+            if (info.forward == 0) {
+                judged.forward = 1;
+                judgedOn = reversedLine();
+            }
+            info.acuteState = isAcuteLineString(judgedOn, judged, s.acuteAngleLimit);
+            slot.candidate = true;
+            slot.info = info;
+        }
+        // The short edges are taken shortest first, the start index breaking
+        // ties; that order only decides between candidates equal in every
+        // key, so each candidate carries its edge as the last key.
+        const ZStepSlot* byEnd = nullptr;
+        const ZStepSlot* byAcute = nullptr;
+        for (int start = 0; start <= n - 2; ++start) {
+            const ZStepSlot& slot = slots[static_cast<std::size_t>(start)];
+            if (!slot.candidate)
+                continue;
+            const ZEdge e{slot.length, start};
+            if (byEnd == nullptr || zBeforeByEnd(slot.info, e, byEnd->info, ZEdge{byEnd->length, byEnd->start}))
+                byEnd = &slot;
+            if (byAcute == nullptr || zBeforeByAcute(slot.info, e, byAcute->info, ZEdge{byAcute->length, byAcute->start}))
+                byAcute = &slot;
+        }
+        if (byEnd == nullptr)
+            return false;
+        SimplifyPointInfo chosen = (byEnd->info.moveEnd & 0x2) != 0 ? byAcute->info : byEnd->info;
+        const Points before = zCopy(line);
+        cache.keep(before, closed, ccw, std::move(slots));
+        updateLineString(line, chosen);
+        return !zSamePoints(before, line);
+    });
+}
+
+bool RectPolygonSimplify::dealZShapeRect2(LineString*& line) const
+{
+    const RectSimplifySettings& s = m_settings;
+    const double L2 = s.limitLengthZ * s.limitLengthZ;
+    return zShortEdgePass(line, s, "the short-edge step pass", [&](bool closed) {
+        const int n = static_cast<int>(line->getPointsCount());
+        const std::vector<ZEdge> edges = zSortedEdges(line, closed);
+        const Points before = zCopy(line);
+        bool changed = false;
+        for (const ZEdge& e : edges) {
+            if (e.length > L2 || changed)
+                break;
+            const ZWindow w = zWindowAt(line, closed, e.start, static_cast<std::uint64_t>(n));
+            if (!w.valid())
+                continue;
+            const Point &P0 = w.p[0], &P1 = w.p[1], &P2 = w.p[2], &P3 = w.p[3];
+            const double dA = Point::Distance(P0, P1, true), dB = Point::Distance(P2, P3, true);
+            const double phi = Geometries::Vector::Angle(P0 - P1, P2 - P3);
+            const bool parallel = phi < kZParallel || std::fabs(M_PI - phi) < kZParallel;
+            const bool firstLonger = dA > dB;
+            Point x(1e60, 1e60);
+            const bool crossing = !parallel
+                && GeometryAlgorithm::cacPointOn2Line(P0, P1, P2, P3, x, GeometryAlgorithm::GeoALG_ZERO);
+            // L is the piece the edit cuts off; K the triangle at the legs' crossing.
+            std::vector<Point> L;
+            Point foot;
+            if (firstLonger) {
+                foot = footOnLine(P3, P0, P1);
+                L = {P1, P2, P3, foot, P1};
+            } else {
+                foot = footOnLine(P0, P3, P2);
+                L = {P1, P2, foot, P0, P1};
+            }
+            Point candidate = foot;
+            bool useCrossing = false;
+            if (crossing) {
+                const double K = cacPointsArea({P1, P2, x, P1});
+                const double near = firstLonger ? dB : dA;
+                const Point& ea = firstLonger ? P2 : P1;
+                const Point& eb = firstLonger ? P3 : P0;
+                if (Point::Distance(x, ea, true) <= near && Point::Distance(x, eb, true) <= near)
+                    L = firstLonger ? std::vector<Point>{P1, P2, foot, P3, P1} : std::vector<Point>{P1, P2, P0, foot, P1};
+                auto areaOf = [](const std::vector<Point>& list) {
+                    Points pts;
+                    for (const Point& p : list)
+                        pts.push_back(p);
+                    return cacPointsArea(pts, pts.size());
+                };
+                if (areaOf(L) > K) {
+                    candidate = x;
+                    useCrossing = true;
+                }
+            }
+            if (!useCrossing && n > 5) {
+                // The step's far corner moves onto the next edge's line.
+                int iy = -1;
+                Point y(1e60, 1e60);
+                bool hasY = false;
+                if (firstLonger) {
+                    const int i4 = nextVertexIndex(line, closed, w.idx[3]);
+                    if (i4 >= 0)
+                        hasY = GeometryAlgorithm::cacPointOn2Line(P0, P1, P3, line->getPoint(i4), y,
+                            GeometryAlgorithm::GeoALG_ZERO);
+                    iy = w.idx[3];
+                } else {
+                    const int im1 = prevVertexIndex(line, closed, w.idx[0]);
+                    if (im1 >= 0)
+                        hasY = GeometryAlgorithm::cacPointOn2Line(P2, P3, P0, line->getPoint(im1), y,
+                            GeometryAlgorithm::GeoALG_ZERO);
+                    iy = w.idx[0];
+                }
+                if (hasY && Point::Distance(y, foot, false) <= L2) {
+                    L[firstLonger ? 3 : 2] = y;
+                    Points pts;
+                    for (const Point& p : L)
+                        pts.push_back(p);
+                    if (cacPointsArea(pts, pts.size()) > s.limitAreaZ)
+                        continue;
+                    SimplifyPointInfo move;
+                    move.index1 = w.idx[1];
+                    move.index2 = w.idx[2];
+                    move.index3 = iy;
+                    move.newPoint = y;
+                    move.editKind = 0x02;
+                    if (firstLonger) {
+                        updateLineString(line, move);
+                    } else {
+                        // The mirror: P0 moves and the middle vertices go.
+                        SimplifyPointInfo mirror = move;
+                        mirror.index3 = w.idx[0];
+                        updateLineString(line, mirror);
+                    }
+                    changed = true;
+                    continue;
+                }
+            }
+            L[firstLonger ? 3 : 2] = candidate;
+            Points pts;
+            for (const Point& p : L)
+                pts.push_back(p);
+            if (cacPointsArea(pts, pts.size()) > s.limitAreaZ)
+                continue;
+            if (useCrossing) {
+                if (vertexAngle(x, P0, P3) < s.limitAngleZ)
+                    continue;
+                const double e1 = Point::Distance(x, firstLonger ? P1 : P2, true);
+                const double e0 = Point::Distance(x, firstLonger ? P0 : P3, true);
+                const double longer = std::max(dA, dB);
+                if (longer > e1 && longer > e0 && e1 > e0 && e1 > s.limitLengthZ)
+                    continue;
+            }
+            replaceVertexRange(w.idx[0], w.idx[3], candidate, line);
+            changed = true;
+        }
+        return changed && !zSamePoints(before, line);
+    });
+}
+
+} // namespace CartoKernel
+} // namespace Vel
