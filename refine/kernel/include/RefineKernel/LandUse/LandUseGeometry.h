@@ -3,7 +3,9 @@
 // Geometry routines shared by the land-use processor's spatial set-up, its
 // merge passes and its split balancing: the touching-neighbour filter, the
 // vertex indexes, the removal of tiny parts, the collection of lines and
-// polygons, and the net polygon of a land in a local topology.
+// polygons, and the net polygon of a land in a local topology. The
+// land-use merge operator of RefineOps builds its neighbour graph with the
+// same envelope and vertex indexes.
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/index/RTree.h>
