@@ -91,6 +91,54 @@ bool findFaceLand(const Algorithm::NetPolygon* face, const LandGeometryMap& land
 Algorithm::NetPolygon* findLandNetPolygon(Algorithm::Topology& topology, const Geometries::Geometry* geometry,
                                           int layerId, int entityId);
 
+// After a pass of merges, each survivor with the set merged into it (the
+// survivor itself may stand in it and is taken out): every neighbour of a
+// merged member points at the survivor instead, a member's own set keeps
+// only the neighbours not merged in this pass plus the survivor, and the
+// survivor's set becomes its old set and its members' sets without the
+// merged members and itself. Every set looked up must exist in neighbours
+// (std::out_of_range otherwise).
+template <class Id>
+void repointNeighbours(std::map<Id, std::set<Id>>& neighbours, std::map<Id, std::set<Id>>& merges)
+{
+    std::set<Id> absorbed;
+    for (auto& merge : merges) {
+        merge.second.erase(merge.first);
+        absorbed.insert(merge.second.begin(), merge.second.end());
+    }
+    for (const auto& merge : merges) {
+        const Id survivor = merge.first;
+        for (Id member : merge.second) {
+            std::set<Id>& own = neighbours.at(member);
+            for (Id neighbour : own) {
+                if (neighbour == survivor)
+                    continue;
+                std::set<Id>& theirs = neighbours.at(neighbour);
+                theirs.erase(member);
+                theirs.insert(survivor);
+            }
+            std::set<Id> rest;
+            for (Id neighbour : own)
+                if (absorbed.count(neighbour) == 0)
+                    rest.insert(rest.end(), neighbour);
+            rest.insert(survivor);
+            own.swap(rest);
+        }
+        std::set<Id> joined = neighbours.at(survivor);
+        for (Id member : merge.second) {
+            const std::set<Id>& theirs = neighbours.at(member);
+            joined.insert(theirs.begin(), theirs.end());
+        }
+        // Filtered by lookup: walking every absorbed member of the pass for
+        // each survivor would cost survivors x absorbed members.
+        std::set<Id> kept;
+        for (Id neighbour : joined)
+            if (neighbour != survivor && absorbed.count(neighbour) == 0)
+                kept.insert(kept.end(), neighbour);
+        neighbours.at(survivor).swap(kept);
+    }
+}
+
 } // namespace LandUseGeometry
 } // namespace RefineKernel
 } // namespace Vel

@@ -64,21 +64,19 @@ int DataLandUseProcessor::calcSameFirstClassNeighbor(int fid, const FidSet& neig
     return ids[best];
 }
 
-void DataLandUseProcessor::mergeSameLevel()
+DataLandUseProcessor::RequestMap DataLandUseProcessor::requestsOf(const RequestAsks& asks, const RequestJoins& joins)
 {
-    if (m_mergedIDsByFID.size() < 2)
-        return;
     RequestMap requests;
     for (const auto& entry : m_mergedIDsByFID) {
         const int fid = entry.first;
         const FidSet* neighbours = neighboursOf(fid);
         const std::string* code = codeOf(fid);
-        if (neighbours == nullptr || code == nullptr)
+        if (neighbours == nullptr || code == nullptr || !asks(*code))
             continue;
         FidSet request;
         for (int neighbour : *neighbours) {
             const std::string* theirs = codeOf(neighbour);
-            if (theirs != nullptr && *theirs == *code)
+            if (theirs != nullptr && joins(neighbour, *theirs))
                 request.insert(neighbour);
         }
         if (request.empty())
@@ -86,7 +84,20 @@ void DataLandUseProcessor::mergeSameLevel()
         request.insert(fid);
         requests.emplace(fid, std::move(request));
     }
-    mergeLand(requests);
+    return requests;
+}
+
+void DataLandUseProcessor::mergeSameLevel()
+{
+    if (m_mergedIDsByFID.size() < 2)
+        return;
+    std::string own;
+    mergeLand(requestsOf(
+        [&own](const std::string& code) {
+            own = code;
+            return true;
+        },
+        [&own](int, const std::string& theirs) { return theirs == own; }));
 }
 
 void DataLandUseProcessor::mergeSameCompressLevel(int level)
@@ -128,55 +139,23 @@ void DataLandUseProcessor::mergeBySameCompressLevelFeature()
         mergeSameCompressLevel(2);
         return;
     }
-    RequestMap requests;
-    for (const auto& entry : m_mergedIDsByFID) {
-        const int fid = entry.first;
-        const FidSet* neighbours = neighboursOf(fid);
-        const std::string* code = codeOf(fid);
-        if (neighbours == nullptr || code == nullptr)
-            continue;
-        const std::string own = m_compressLevel != 0 ? *code : levelTwoCode(*code);
-        FidSet request;
-        for (int neighbour : *neighbours) {
-            const std::string* theirs = codeOf(neighbour);
-            if (theirs == nullptr)
-                continue;
-            if ((m_compressLevel != 0 ? *theirs : levelTwoCode(*theirs)) == own)
-                request.insert(neighbour);
-        }
-        if (request.empty())
-            continue;
-        request.insert(fid);
-        requests.emplace(fid, std::move(request));
-    }
-    mergeLand(requests);
+    // Stored codes are compressed already when a compress level is set;
+    // otherwise both sides are cut to level 2.
+    const bool cut = m_compressLevel == 0;
+    std::string own;
+    mergeLand(requestsOf(
+        [&](const std::string& code) {
+            own = cut ? levelTwoCode(code) : code;
+            return true;
+        },
+        [&](int, const std::string& theirs) { return (cut ? levelTwoCode(theirs) : theirs) == own; }));
 }
 
 void DataLandUseProcessor::mergeSameFirstClass()
 {
-    if (m_firstLevelMergeAttributes.empty())
-        return;
-    for (const std::string& first : m_firstLevelMergeAttributes) {
-        RequestMap requests;
-        for (const auto& entry : m_mergedIDsByFID) {
-            const int fid = entry.first;
-            const FidSet* neighbours = neighboursOf(fid);
-            const std::string* code = codeOf(fid);
-            if (neighbours == nullptr || code == nullptr || firstLevelCode(*code) != first)
-                continue;
-            FidSet request;
-            for (int neighbour : *neighbours) {
-                const std::string* theirs = codeOf(neighbour);
-                if (theirs != nullptr && firstLevelCode(*theirs) == first)
-                    request.insert(neighbour);
-            }
-            if (request.empty())
-                continue;
-            request.insert(fid);
-            requests.emplace(fid, std::move(request));
-        }
-        mergeLand(requests);
-    }
+    for (const std::string& first : m_firstLevelMergeAttributes)
+        mergeLand(requestsOf([&](const std::string& code) { return firstLevelCode(code) == first; },
+                             [&](int, const std::string& theirs) { return firstLevelCode(theirs) == first; }));
 }
 
 void DataLandUseProcessor::mergeFirstNeighborLand()
@@ -186,28 +165,17 @@ void DataLandUseProcessor::mergeFirstNeighborLand()
     CodeSet preferred;
     for (const auto& entry : m_firstMergeNeighborAttributes)
         preferred.insert(entry.first);
-    RequestMap requests;
-    for (const auto& entry : m_mergedIDsByFID) {
-        const int fid = entry.first;
-        const FidSet* neighbours = neighboursOf(fid);
-        const std::string* code = codeOf(fid);
-        if (neighbours == nullptr || code == nullptr)
-            continue;
-        const auto swallowed = m_firstMergeNeighborAttributes.find(firstLevelCode(*code));
-        if (swallowed == m_firstMergeNeighborAttributes.end())
-            continue;
-        FidSet request;
-        for (int neighbour : *neighbours) {
-            const std::string* theirs = codeOf(neighbour);
-            if (theirs != nullptr && swallowed->second.count(*theirs) != 0 && isSmallLand(neighbour))
-                request.insert(neighbour);
-        }
-        if (request.empty())
-            continue;
-        request.insert(fid);
-        requests.emplace(fid, std::move(request));
-    }
-    mergeLand(requests, preferred);
+    const CodeSet* swallowed = nullptr;
+    mergeLand(requestsOf(
+                  [&](const std::string& code) {
+                      const auto classes = m_firstMergeNeighborAttributes.find(firstLevelCode(code));
+                      swallowed = classes != m_firstMergeNeighborAttributes.end() ? &classes->second : nullptr;
+                      return swallowed != nullptr;
+                  },
+                  [&](int neighbour, const std::string& theirs) {
+                      return swallowed->count(theirs) != 0 && isSmallLand(neighbour);
+                  }),
+              preferred);
     changeFeatureAttribute();
 }
 

@@ -404,10 +404,7 @@ bool DataLandUseProcessor::writeFeatures(StoreCoreVectorT<Feature*>& features)
         copy->SetFID(-1);
         copies.push_back(copy);
     }
-    if (insertAndRelease(m_resLayer, copies))
-        return true;
-    LastError::addContext(kLandUseSubject, "result layer");
-    return false;
+    return insertOwned(copies);
 }
 
 } // namespace RefineOps

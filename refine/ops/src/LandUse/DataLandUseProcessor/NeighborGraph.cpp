@@ -121,40 +121,7 @@ void DataLandUseProcessor::groupOverlappingSets(const RequestMap& map, std::vect
 
 void DataLandUseProcessor::updateFIDNeighborMap(RequestMap& merges)
 {
-    FidSet absorbed;
-    for (auto& entry : merges) {
-        entry.second.erase(entry.first);
-        absorbed.insert(entry.second.begin(), entry.second.end());
-    }
-    for (const auto& entry : merges) {
-        const int survivor = entry.first;
-        for (int member : entry.second) {
-            FidSet& own = m_neighborsByFID.at(member);
-            for (int neighbour : own) {
-                if (neighbour == survivor)
-                    continue;
-                FidSet& theirs = m_neighborsByFID.at(neighbour);
-                theirs.erase(member);
-                theirs.insert(survivor);
-            }
-            FidSet rest;
-            for (int neighbour : own)
-                if (absorbed.count(neighbour) == 0)
-                    rest.insert(rest.end(), neighbour);
-            rest.insert(survivor);
-            own.swap(rest);
-        }
-        FidSet joined = m_neighborsByFID.at(survivor);
-        for (int member : entry.second) {
-            const FidSet& theirs = m_neighborsByFID.at(member);
-            joined.insert(theirs.begin(), theirs.end());
-        }
-        FidSet kept;
-        for (int neighbour : joined)
-            if (neighbour != survivor && absorbed.count(neighbour) == 0)
-                kept.insert(kept.end(), neighbour);
-        m_neighborsByFID.at(survivor).swap(kept);
-    }
+    LandUseGeometry::repointNeighbours(m_neighborsByFID, merges);
 }
 
 } // namespace RefineOps

@@ -56,6 +56,14 @@ bool DataLandUseProcessor::insertList(StoreCoreVectorT<Feature*>& features, cons
     return failRun(std::string("the result layer refused the ") + what);
 }
 
+bool DataLandUseProcessor::insertOwned(StoreCoreVectorT<Feature*>& features)
+{
+    if (insertAndRelease(m_resLayer, features))
+        return true;
+    LastError::addContext("land-use merge", "result layer");
+    return false;
+}
+
 void DataLandUseProcessor::splitMultiPolygonFeature(Feature* feature, StoreCoreVectorT<Feature*>& parts)
 {
     Geometries::GeoVectorT<Geometries::Geometry*> singles;
@@ -94,13 +102,9 @@ bool DataLandUseProcessor::outPut(StoreCoreVectorT<Feature*>& features)
             writeInfoFields(*part, entry.first);
             parts.push_back(part);
         }
-    if (ok && !parts.empty()) {
-        ok = insertAndRelease(m_resLayer, parts);
-        if (!ok)
-            LastError::addContext("land-use merge", "result layer");
-    }
-    for (Feature* part : parts)
-        Feature::DestroyFeature(part);
+    if (ok && !parts.empty())
+        ok = insertOwned(parts);
+    releaseFeatures(parts);
     return ok;
 }
 
@@ -128,13 +132,9 @@ bool DataLandUseProcessor::outPut(bool cloneFeatures)
         copy->SetFID(-1);
         copies.push_back(copy);
     }
-    if (ok && !copies.empty()) {
-        ok = insertAndRelease(m_resLayer, copies);
-        if (!ok)
-            LastError::addContext("land-use merge", "result layer");
-    }
-    for (Feature* copy : copies)
-        Feature::DestroyFeature(copy);
+    if (ok && !copies.empty())
+        ok = insertOwned(copies);
+    releaseFeatures(copies);
     if (ok && !m_noProcessFeatures.empty())
         ok = writeFeatures(m_noProcessFeatures);
     return ok;

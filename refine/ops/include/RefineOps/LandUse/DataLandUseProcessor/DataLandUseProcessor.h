@@ -33,6 +33,7 @@
 #include <StoreCore/StoreCoreVectorT.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -207,7 +208,11 @@ private:
     void updateAreaInfo(int fid, double area) { m_areaByFID[fid] = area; }
     void updateMergedIDsMap(int fid, const FidSet& ids);
 
-    // Class phases.
+    // Class phases. A request map of the working set: every polygon whose
+    // code asks, with the neighbours whose codes join.
+    typedef std::function<bool(const std::string& code)> RequestAsks;
+    typedef std::function<bool(int neighbour, const std::string& theirs)> RequestJoins;
+    RequestMap requestsOf(const RequestAsks& asks, const RequestJoins& joins);
     void mergeFirstNeighborLand();
     void mergeBySameCompressLevelFeature();
     void mergeSameLevel();
@@ -227,6 +232,8 @@ private:
     void updateFeatureGeos(const std::map<int, std::pair<Geometries::Geometry*, FidSet>>& geometries);
     void writeInfoFields(StoreCore::Feature& feature, int fid) const;
     std::string joinFIDs(int fid) const;
+    // Inserts and releases copies the operator made.
+    bool insertOwned(StoreCore::StoreCoreVectorT<StoreCore::Feature*>& features);
     bool insertList(StoreCore::StoreCoreVectorT<StoreCore::Feature*>& features, const char* what);
 
     std::unique_ptr<RefineKernel::LandUseProcessor, KernelRelease> m_landUseKernel;
