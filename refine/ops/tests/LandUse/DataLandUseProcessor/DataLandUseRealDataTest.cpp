@@ -19,6 +19,13 @@
 namespace {
 
 using namespace DataLandUseTest;
+
+// Under the sanitizers the south-eastern quarter of the parcels (272).
+#if defined(VEL_REFINEOPS_TESTS_SANITIZED)
+const char* const kLandUseParcelWindow = "-687840 -1083200 -686820 -1081920";
+#else
+const char* const kLandUseParcelWindow = "";
+#endif
 using RefineOpsTestSupport::GeosSession;
 
 class DataLandUseRealDataTest : public RefineOpsTestSupport::RefineOpsFolderTest {
@@ -67,6 +74,17 @@ struct Parcel {
     GEOSGeometry* geometry;
 };
 
+// Releases the parcels' GEOS geometries on every path out of a test.
+struct ParcelRelease {
+    GeosSession& geos;
+    std::vector<Parcel>& parcels;
+    ~ParcelRelease()
+    {
+        for (Parcel& p : parcels)
+            GEOSGeom_destroy_r(geos.context, p.geometry);
+    }
+};
+
 std::vector<Parcel> parcelsOf(StoreCore::DataStore* store, GeosSession& geos)
 {
     std::vector<Parcel> parcels;
@@ -110,7 +128,7 @@ std::vector<std::string> writtenKeys(StoreCore::DataStore* store)
 
 TEST_F(DataLandUseRealDataTest, SameClassMergeOfTheParcelsMatchesGeos)
 {
-    if (!copySharedLayer("cadastre-cz", "parcely"))
+    if (!copySharedLayer("cadastre-cz", "parcely", kLandUseParcelWindow))
         GTEST_SKIP() << "cadastre-cz/parcely is not in the shared data";
     const std::string shp = m_data + "/parcely.shp";
     const std::string gpkg = m_data + "/parcely.gpkg";
@@ -123,11 +141,15 @@ TEST_F(DataLandUseRealDataTest, SameClassMergeOfTheParcelsMatchesGeos)
         ASSERT_NE(source, nullptr);
         GeosSession geos;
         std::vector<Parcel> parcels = parcelsOf(source, geos);
-        ASSERT_EQ(parcels.size(), 644u);
+        ParcelRelease release{geos, parcels};
         std::set<std::string> codes;
         for (const Parcel& p : parcels)
             codes.insert(p.code);
-        ASSERT_EQ(codes, (std::set<std::string>{"10", "11", "13", "14", "2", "5", "6", "7"}));
+        if (*kLandUseParcelWindow == '\0') {
+            ASSERT_EQ(parcels.size(), 644u);
+            ASSERT_EQ(codes, (std::set<std::string>{"10", "11", "13", "14", "2", "5", "6", "7"}));
+        }
+        ASSERT_GT(parcels.size(), 100u);
         double sourceArea = 0;
         for (const Parcel& p : parcels) {
             double a = 0;
@@ -153,7 +175,7 @@ TEST_F(DataLandUseRealDataTest, SameClassMergeOfTheParcelsMatchesGeos)
                     sharing.emplace_back(i, j);
         }
         GEOSSTRtree_destroy_r(geos.context, tree);
-        ASSERT_GT(sharing.size(), 600u);
+        ASSERT_GT(sharing.size(), parcels.size());
 
         StoreCore::DataStore* graphOut = resultLike(fromGpkg ? gpkg : shp, "parcely", "graph", fromGpkg);
         ASSERT_NE(graphOut, nullptr);
@@ -205,11 +227,14 @@ TEST_F(DataLandUseRealDataTest, SameClassMergeOfTheParcelsMatchesGeos)
             const std::size_t bar2 = key.find('|', bar + 1);
             sources.insert(key.substr(bar2 + 1));
             GEOSGeometry* g = geos.read(key.substr(0, bar));
-            ASSERT_NE(g, nullptr);
+            if (g == nullptr || count == 2048) {
+                ADD_FAILURE() << "unreadable or too many outputs";
+                GEOSGeom_destroy_r(geos.context, g);
+                continue;
+            }
             double a = 0;
             GEOSArea_r(geos.context, g, &a);
             sum += a;
-            ASSERT_LT(count, 2048u);
             geoms[count++] = g;
             if (fromGpkg) {
                 std::stringstream ids(key.substr(bar + 1, bar2 - bar - 1));
@@ -234,8 +259,6 @@ TEST_F(DataLandUseRealDataTest, SameClassMergeOfTheParcelsMatchesGeos)
             for (const Parcel& p : parcels)
                 EXPECT_EQ(named[p.fid], 1) << p.fid;
         }
-        for (Parcel& p : parcels)
-            GEOSGeom_destroy_r(geos.context, p.geometry);
     }
 }
 
