@@ -1,4 +1,4 @@
-#include "LandUseGeometry.h"
+#include <RefineKernel/LandUse/LandUseGeometry.h>
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/topology/NetPolygon.h>

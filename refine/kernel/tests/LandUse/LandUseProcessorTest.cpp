@@ -3,7 +3,7 @@
 
 #include "LandUseProcessorProbe.h"
 
-#include "LandUse/LandUseGeometry.h"
+#include <RefineKernel/LandUse/LandUseGeometry.h>
 
 #include <RefineKernel/LandUse/LevelTreeProcessor.h>
 

@@ -4,7 +4,7 @@
 
 #include <RefineKernel/LandUse/LandUseProcessor.h>
 
-#include "../LandUseGeometry.h"
+#include <RefineKernel/LandUse/LandUseGeometry.h>
 
 #include <RefineKernel/LandUse/LevelTreeProcessor.h>
 
@@ -204,44 +204,7 @@ void LandUseProcessor::updateMergedIDsMap(LandId land, const LandSet& group)
 
 void LandUseProcessor::updateFIDNeighborMap(GroupMap& groups)
 {
-    LandSet absorbed;
-    for (auto& group : groups) {
-        group.second.erase(group.first);
-        absorbed.insert(group.second.begin(), group.second.end());
-    }
-    for (const auto& group : groups) {
-        const LandId representative = group.first;
-        // A land without a neighbour entry has no neighbours: it gets an
-        // entry holding its representative.
-        for (LandId land : group.second) {
-            LandSet& own = m_fidNeighborMap[land];
-            for (LandId neighbour : own) {
-                if (neighbour == representative)
-                    continue;
-                LandSet& theirs = m_fidNeighborMap[neighbour];
-                theirs.erase(land);
-                theirs.insert(representative);
-            }
-            LandSet rewired;
-            for (LandId neighbour : own)
-                if (absorbed.count(neighbour) == 0)
-                    rewired.insert(neighbour);
-            rewired.insert(representative);
-            own.swap(rewired);
-        }
-        LandSet joined = m_fidNeighborMap[representative];
-        for (LandId land : group.second) {
-            const LandSet& theirs = m_fidNeighborMap[land];
-            joined.insert(theirs.begin(), theirs.end());
-        }
-        // Filtered by lookup: walking every absorbed land of the sweep for
-        // each group would cost groups x absorbed lands.
-        LandSet kept;
-        for (LandId neighbour : joined)
-            if (neighbour != representative && absorbed.count(neighbour) == 0)
-                kept.insert(kept.end(), neighbour);
-        m_fidNeighborMap[representative].swap(kept);
-    }
+    LandUseGeometry::repointNeighbours(m_fidNeighborMap, groups);
 }
 
 void LandUseProcessor::noteUnknownCode(const std::string& code)

@@ -5,7 +5,7 @@
 
 #include <RefineKernel/LandUse/LandUseProcessor.h>
 
-#include "../LandUseGeometry.h"
+#include <RefineKernel/LandUse/LandUseGeometry.h>
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Geometries/Geometry.h>

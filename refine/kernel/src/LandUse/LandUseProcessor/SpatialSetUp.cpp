@@ -3,7 +3,7 @@
 
 #include <RefineKernel/LandUse/LandUseProcessor.h>
 
-#include "../LandUseGeometry.h"
+#include <RefineKernel/LandUse/LandUseGeometry.h>
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <CartoKernel/index/GeometryRTree.h>

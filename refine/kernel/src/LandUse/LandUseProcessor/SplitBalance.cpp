@@ -5,7 +5,7 @@
 
 #include <RefineKernel/LandUse/LandUseProcessor.h>
 
-#include "../LandUseGeometry.h"
+#include <RefineKernel/LandUse/LandUseGeometry.h>
 
 #include <CartoKernel/network/CriticMethodWeight.h>
 #include <CartoKernel/split/PolygonSplitAggregate.h>

@@ -4,7 +4,7 @@
 
 #include <RefineKernel/LandUse/LandUseProcessor.h>
 
-#include "../LandUseGeometry.h"
+#include <RefineKernel/LandUse/LandUseGeometry.h>
 
 #include <CartoKernel/split/PolygonSplit.h>
 

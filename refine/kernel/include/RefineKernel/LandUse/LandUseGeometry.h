@@ -3,7 +3,9 @@
 // Geometry routines shared by the land-use processor's spatial set-up, its
 // merge passes and its split balancing: the touching-neighbour filter, the
 // vertex indexes, the removal of tiny parts, the collection of lines and
-// polygons, and the net polygon of a land in a local topology.
+// polygons, and the net polygon of a land in a local topology. The
+// land-use merge operator of RefineOps builds its neighbour graph with the
+// same envelope and vertex indexes.
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/index/RTree.h>
@@ -88,6 +90,54 @@ bool findFaceLand(const Algorithm::NetPolygon* face, const LandGeometryMap& land
 // the feature (layer ID, entity ID); null otherwise.
 Algorithm::NetPolygon* findLandNetPolygon(Algorithm::Topology& topology, const Geometries::Geometry* geometry,
                                           int layerId, int entityId);
+
+// After a pass of merges, each survivor with the set merged into it (the
+// survivor itself may stand in it and is taken out): every neighbour of a
+// merged member points at the survivor instead, a member's own set keeps
+// only the neighbours not merged in this pass plus the survivor, and the
+// survivor's set becomes its old set and its members' sets without the
+// merged members and itself. A land without an entry counts as one without
+// neighbours and gets one; nothing throws.
+template <class Id>
+void repointNeighbours(std::map<Id, std::set<Id>>& neighbours, std::map<Id, std::set<Id>>& merges)
+{
+    std::set<Id> absorbed;
+    for (auto& merge : merges) {
+        merge.second.erase(merge.first);
+        absorbed.insert(merge.second.begin(), merge.second.end());
+    }
+    for (const auto& merge : merges) {
+        const Id survivor = merge.first;
+        for (Id member : merge.second) {
+            std::set<Id>& own = neighbours[member];
+            for (Id neighbour : own) {
+                if (neighbour == survivor)
+                    continue;
+                std::set<Id>& theirs = neighbours[neighbour];
+                theirs.erase(member);
+                theirs.insert(survivor);
+            }
+            std::set<Id> rest;
+            for (Id neighbour : own)
+                if (absorbed.count(neighbour) == 0)
+                    rest.insert(rest.end(), neighbour);
+            rest.insert(survivor);
+            own.swap(rest);
+        }
+        std::set<Id> joined = neighbours[survivor];
+        for (Id member : merge.second) {
+            const std::set<Id>& theirs = neighbours[member];
+            joined.insert(theirs.begin(), theirs.end());
+        }
+        // Filtered by lookup: walking every absorbed member of the pass for
+        // each survivor would cost survivors x absorbed members.
+        std::set<Id> kept;
+        for (Id neighbour : joined)
+            if (neighbour != survivor && absorbed.count(neighbour) == 0)
+                kept.insert(kept.end(), neighbour);
+        neighbours[survivor].swap(kept);
+    }
+}
 
 } // namespace LandUseGeometry
 } // namespace RefineKernel
