@@ -238,7 +238,9 @@ bool DataPolygonRemoveByAdjacent::clipAdjacentGeometry(const Geometries::Polygon
 
     m_kernel->reset();
     m_kernel->setBufferDistance(m_bufferEpsilon);
-    m_kernel->setIsExportRemainLine(m_exportRemainLine);
+    // The kernel always makes its remain lines: the result is judged by
+    // them, and only the operator's flag decides whether they are written.
+    m_kernel->setIsExportRemainLine(true);
     m_kernel->setPolygon(polygon);
     bool ran = false;
     if (pieces.size() >= 2) {
