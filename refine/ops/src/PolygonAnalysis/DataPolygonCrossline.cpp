@@ -71,37 +71,33 @@ void DataPolygonCrossline::process()
         DataOperatorFrame writes;
         writes.beginWrite(destination);
         writes.beginWrite(errors);
-        source->ResetReading();
-        bool ok = true;
-        while (ok) {
-            Feature* feature = source->GetNextFeature();
-            if (feature == nullptr)
-                break;
-            const Geometries::Geometry* shape = feature->GetGeometry();
+        const bool ok = PolygonAnalysisShared::forEachFeature(source, [&](Feature& feature) {
+            const Geometries::Geometry* shape = feature.GetGeometry();
             const bool polygonal = shape != nullptr && (shape->getGeometryType() == Geometries::GeometryType_Polygon
                                                         || shape->getGeometryType() == Geometries::GeometryType_MultiPolygon);
+            if (!polygonal)
+                return true;
             bool failed = false;
-            if (polygonal) {
-                for (const Geometries::Polygon* polygon : PolygonAnalysisShared::polygonsOf(shape)) {
-                    m_kernel->reset();
-                    m_kernel->setPolygon(polygon);
-                    m_kernel->process();
-                    RefineKernel::PolygonCrossline::GeometryList lines;
-                    m_kernel->getResultCrossline(lines);
-                    failed = failed || lines.empty();
-                    for (const Geometries::Geometry* line : lines)
-                        if (line != nullptr)
-                            ok = ok && PolygonAnalysisShared::writeCopy(*feature, line, destination, "cross line");
-                    if (!ok)
-                        break;
-                }
+            bool written = true;
+            for (const Geometries::Polygon* polygon : PolygonAnalysisShared::polygonsOf(shape)) {
                 m_kernel->reset();
+                m_kernel->setPolygon(polygon);
+                m_kernel->process();
+                RefineKernel::PolygonCrossline::GeometryList lines;
+                m_kernel->getResultCrossline(lines);
+                failed = failed || lines.empty();
+                for (const Geometries::Geometry* line : lines)
+                    if (line != nullptr)
+                        written = written && PolygonAnalysisShared::writeCopy(feature, line, destination, "cross line");
+                if (!written)
+                    break;
             }
+            m_kernel->reset();
             // Once per feature, however many of its parts gave no line.
-            if (ok && failed)
-                ok = PolygonAnalysisShared::writeCopy(*feature, nullptr, errors, "error layer");
-            Feature::DestroyFeature(feature);
-        }
+            if (written && failed)
+                written = PolygonAnalysisShared::writeCopy(feature, nullptr, errors, "error layer");
+            return written;
+        });
         if (!ok) {
             LastError::addContext("cross lines of source layer " + std::to_string(i));
             return;

@@ -101,37 +101,33 @@ void DataPolygonExtractSymbol::process()
         DataOperatorFrame writes;
         writes.beginWrite(points);
         writes.beginWrite(faces);
-        source->ResetReading();
-        bool ok = true;
-        while (ok) {
-            Feature* feature = source->GetNextFeature();
-            if (feature == nullptr)
-                break;
+        const bool ok = PolygonAnalysisShared::forEachFeature(source, [&](Feature& feature) {
             Geometries::GeoVectorT<const Geometry*> polygons;
-            Algorithm::GeometryUtil::getPureGeometry(feature->GetGeometry(), Geometries::GeometryType_Polygon, polygons);
+            Algorithm::GeometryUtil::getPureGeometry(feature.GetGeometry(), Geometries::GeometryType_Polygon, polygons);
+            bool written = true;
             for (const Geometry* polygon : polygons) {
                 m_kernel->setPolygon(static_cast<const Geometries::Polygon*>(polygon));
                 m_kernel->process();
                 for (auto* list : {&m_kernel->getNoFaceSymbolPoints(), &m_kernel->getFaceSymbolPoints()})
                     for (const Geometries::Point& at : *list) {
                         Geometries::Point* point = Geometries::GeometryFactory::createPoint(at);
-                        ok = ok && PolygonAnalysisShared::writeCopy(*feature, point, points, "symbol point");
+                        written = written && PolygonAnalysisShared::writeCopy(feature, point, points, "symbol point");
                         Geometries::GeometryFactory::destoryGeometry(point);
                     }
                 if (faces != nullptr) {
                     auto& made = m_kernel->getFacePolygons();
                     for (Geometries::Polygon* face : made) {
-                        ok = ok && PolygonAnalysisShared::writeCopy(*feature, face, faces, "face polygon");
+                        written = written && PolygonAnalysisShared::writeCopy(feature, face, faces, "face polygon");
                         Geometries::GeometryFactory::destoryGeometry(face);
                     }
                     made.clear();
                 }
                 m_kernel->reset();
-                if (!ok)
+                if (!written)
                     break;
             }
-            Feature::DestroyFeature(feature);
-        }
+            return written;
+        });
         if (!ok) {
             LastError::addContext("symbol points of source layer " + std::to_string(i));
             return;

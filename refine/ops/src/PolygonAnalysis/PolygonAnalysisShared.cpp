@@ -50,6 +50,18 @@ bool writeCopy(const StoreCore::Feature& source, const Geometry* geometry, Store
     return ok;
 }
 
+bool forEachFeature(StoreCore::DataStore* store, const std::function<bool(StoreCore::Feature& feature)>& visit)
+{
+    store->ResetReading();
+    while (StoreCore::Feature* feature = store->GetNextFeature()) {
+        const bool ok = visit(*feature);
+        StoreCore::Feature::DestroyFeature(feature);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 double polygonalArea(const Geometry* geometry)
 {
     if (geometry == nullptr)

@@ -6,6 +6,8 @@
 
 #include <Geometries/GeoVectorT.h>
 
+#include <functional>
+
 namespace Vel {
 namespace Geometries {
 class Geometry;
@@ -29,6 +31,11 @@ Geometries::GeoVectorT<const Geometries::Polygon*> polygonsOf(const Geometries::
 // step and the layer in LastError when the layer refused it.
 bool writeCopy(const StoreCore::Feature& source, const Geometries::Geometry* geometry, StoreCore::DataStore* layer,
                const char* step);
+
+// Reads the store feature by feature from its start and hands each to
+// visit, releasing it afterwards on every path; a false from visit ends
+// the reading and is returned.
+bool forEachFeature(StoreCore::DataStore* store, const std::function<bool(StoreCore::Feature& feature)>& visit);
 
 // The area of polygons, multipolygons and collections of them (members
 // summed, recursively); 0 for every other geometry.

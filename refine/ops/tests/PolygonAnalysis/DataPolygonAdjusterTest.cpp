@@ -12,6 +12,22 @@ namespace {
 class DataPolygonAdjusterTest : public PolygonAnalysisFolderTest {
 public:
     DataPolygonAdjusterTest() : PolygonAnalysisFolderTest("vel-hutadjust") {}
+
+    // One run over the layers with the remain and intersect areas.
+    static void adjust(DataStore* buildings, DataStore* resBuildings, const std::vector<DataStore*>& huts,
+                       const std::vector<DataStore*>& resHuts, double remainArea = 0, double intersectArea = 0)
+    {
+        DataPolygonAdjuster op;
+        op.setBuildingLayer(buildings);
+        op.setResBuildingLayer(resBuildings);
+        for (DataStore* hut : huts)
+            op.addHutLayer(hut);
+        for (DataStore* hut : resHuts)
+            op.addResHutLayer(hut);
+        op.setRemainAreaEpsilon(remainArea);
+        op.setIntersectAreaEpsilon(intersectArea);
+        op.process();
+    }
 };
 
 // Two buildings side by side with a gap of 2 between them.
@@ -60,14 +76,7 @@ TEST_F(DataPolygonAdjusterTest, HutsGiveWayToEveryBuildingTheyMeetAndAreWrittenO
         DataStore* resBuildings = output("rb" + tag, Geometries::GeometryType_Polygon);
         DataStore* resHuts = output("rh" + tag, Geometries::GeometryType_Polygon);
         ASSERT_TRUE(buildings && huts && resBuildings && resHuts);
-        DataPolygonAdjuster op;
-        op.setBuildingLayer(buildings);
-        op.setResBuildingLayer(resBuildings);
-        op.addHutLayer(huts);
-        op.addResHutLayer(resHuts);
-        op.setRemainAreaEpsilon(row.remainArea);
-        op.setIntersectAreaEpsilon(row.intersectArea);
-        op.process();
+        adjust(buildings, resBuildings, {huts}, {resHuts}, row.remainArea, row.intersectArea);
         EXPECT_FALSE(LastError::has()) << LastError::text();
         const std::vector<AnalysisFeature> written = analysisFeaturesOf(resHuts);
         const std::vector<AnalysisFeature> writtenBuildings = analysisFeaturesOf(resBuildings);
@@ -95,12 +104,7 @@ TEST_F(DataPolygonAdjusterTest, ABuildingTheHutsTakeWholeIsWrittenUnchanged)
     DataStore* resBuildings = output("rb", Geometries::GeometryType_Polygon);
     DataStore* resHuts = output("rh", Geometries::GeometryType_Polygon);
     ASSERT_TRUE(buildings && huts && resBuildings && resHuts);
-    DataPolygonAdjuster op;
-    op.setBuildingLayer(buildings);
-    op.setResBuildingLayer(resBuildings);
-    op.addHutLayer(huts);
-    op.addResHutLayer(resHuts);
-    op.process();
+    adjust(buildings, resBuildings, {huts}, {resHuts});
     const std::vector<AnalysisFeature> written = analysisFeaturesOf(resBuildings);
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].name, "L");
@@ -116,13 +120,7 @@ TEST_F(DataPolygonAdjusterTest, MismatchedHutLayersDoNothing)
     DataStore* resBuildings = output("rb", Geometries::GeometryType_Polygon);
     DataStore* resHuts = output("rh", Geometries::GeometryType_Polygon);
     ASSERT_TRUE(buildings && hutsA && hutsB && resBuildings && resHuts);
-    DataPolygonAdjuster op;
-    op.setBuildingLayer(buildings);
-    op.setResBuildingLayer(resBuildings);
-    op.addHutLayer(hutsA);
-    op.addHutLayer(hutsB);
-    op.addResHutLayer(resHuts);
-    op.process();
+    adjust(buildings, resBuildings, {hutsA, hutsB}, {resHuts});
     EXPECT_TRUE(analysisFeaturesOf(resBuildings).empty());
     EXPECT_TRUE(analysisFeaturesOf(resHuts).empty());
 }
@@ -138,14 +136,7 @@ TEST_F(DataPolygonAdjusterTest, EachHutLayerWritesIntoItsOwnResultWithNewIds)
     DataStore* resA = output("ra", Geometries::GeometryType_Polygon);
     DataStore* resB = output("rbh", Geometries::GeometryType_Polygon);
     ASSERT_TRUE(buildings && hutsA && hutsB && resBuildings && resA && resB);
-    DataPolygonAdjuster op;
-    op.setBuildingLayer(buildings);
-    op.setResBuildingLayer(resBuildings);
-    op.addHutLayer(hutsA);
-    op.addHutLayer(hutsB);
-    op.addResHutLayer(resA);
-    op.addResHutLayer(resB);
-    op.process();
+    adjust(buildings, resBuildings, {hutsA, hutsB}, {resA, resB});
     const std::vector<AnalysisFeature> a = analysisFeaturesOf(resA);
     ASSERT_EQ(a.size(), 2u);
     EXPECT_EQ(a[0].name, "a1");
@@ -162,12 +153,7 @@ TEST_F(DataPolygonAdjusterTest, ARefusedWriteLeavesItsReason)
     DataStore* resBuildings = output("rb", Geometries::GeometryType_Polygon);
     DataStore* resHuts = refusing("rh", Geometries::GeometryType_Polygon);
     ASSERT_TRUE(buildings && huts && resBuildings && resHuts);
-    DataPolygonAdjuster op;
-    op.setBuildingLayer(buildings);
-    op.setResBuildingLayer(resBuildings);
-    op.addHutLayer(huts);
-    op.addResHutLayer(resHuts);
-    op.process();
+    adjust(buildings, resBuildings, {huts}, {resHuts});
     EXPECT_TRUE(LastError::has());
     EXPECT_NE(LastError::text().find("result hut layer 0"), std::string::npos) << LastError::text();
     // The hut layer is written before the buildings: the run stopped there.
