@@ -314,31 +314,35 @@ TEST_F(PolygonAnalysisRealDataTest, AdjoinedBuildingsStayInsideTheResidentialLan
         GEOSGeom_destroy_r(geos.context, joined);
         GEOSGeom_destroy_r(geos.context, all);
     }
-    // A building that no adjoined polygon holds is written as it stands,
-    // also when it reaches out of its outline.
+    // Beside the adjoined polygons the layer holds outline parts that met
+    // one building (with the outline's values) and buildings that no
+    // adjoined polygon holds, as they stand (also where they reach out of
+    // their outline or into a neighbouring outline's copy).
     const std::map<std::string, std::string> sources = analysisRealSources(buildings);
-    AnalysisRealIndex written(geos);
+    const std::map<std::string, std::string> outlineSources = analysisRealSources(outlines);
+    AnalysisRealIndex adjoined(geos);
     std::size_t count = 0;
-    std::size_t passed = 0;
     for (const OsmFeature& f : osmFeatures(result, "osm_way_id")) {
+        if (outlineSources.count(analysisRealKey(f)) != 0)
+            continue;
+        const auto source = sources.find(analysisRealKey(f));
+        ASSERT_NE(source, sources.end()) << analysisRealKey(f);
         GEOSGeometry* g = geos.read(f.wkt);
-        if (GEOSCovers_r(geos.context, area, g) != 1) {
-            const auto source = sources.find(analysisRealKey(f));
-            ASSERT_NE(source, sources.end()) << analysisRealKey(f);
-            GEOSGeometry* own = geos.read(source->second);
-            EXPECT_EQ(GEOSEqualsExact_r(geos.context, own, g, 1e-9), 1) << analysisRealKey(f);
-            GEOSGeom_destroy_r(geos.context, own);
-            ++passed;
+        GEOSGeometry* own = geos.read(source->second);
+        const bool asItStands = GEOSEqualsExact_r(geos.context, own, g, 1e-9) == 1;
+        GEOSGeom_destroy_r(geos.context, own);
+        if (!asItStands) {
+            EXPECT_EQ(GEOSCovers_r(geos.context, area, g), 1) << analysisRealKey(f);
+            double size = 0;
+            GEOSArea_r(geos.context, g, &size);
+            EXPECT_LE(adjoined.largestOverlap(g), 1e-6 * std::max(1.0, size)) << analysisRealKey(f);
+            adjoined.add(f.wkt);
+            ++count;
         }
-        double own = 0;
-        GEOSArea_r(geos.context, g, &own);
-        EXPECT_LE(written.largestOverlap(g), 1e-6 * std::max(1.0, own)) << analysisRealKey(f);
         GEOSGeom_destroy_r(geos.context, g);
-        written.add(f.wkt);
-        ++count;
     }
     GEOSGeom_destroy_r(geos.context, area);
-    EXPECT_GT(count, passed);
+    EXPECT_GT(count, 0u);
     expectReadable({"adjoined"});
 }
 
