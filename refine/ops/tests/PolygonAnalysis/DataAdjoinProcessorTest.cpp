@@ -103,6 +103,37 @@ TEST_F(DataAdjoinProcessorTest, AdjoinedPolygonsCarryTheirInFeaturesValuesOnce)
     }
 }
 
+// Overlapping in-features adjoin into one polygon that holds both their
+// interior points: it is written once, with the values of the in-feature
+// sharing the most area with it, the lower id on ties.
+TEST_F(DataAdjoinProcessorTest, APolygonHoldingSeveralInFeaturesIsWrittenOnce)
+{
+    struct Row {
+        const char* name;
+        std::string second;
+        std::vector<std::string> written;
+    };
+    const Row rows[] = {
+        {"tie", analysisBox(5, 1, 13, 9), {"a"}},
+        {"second larger", analysisBox(5, 1, 15, 9), {"b"}},
+    };
+    int run = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string tag = std::to_string(run++);
+        DataStore* outlines = polygons("o" + tag, {{kAdjoinOutline, "outline"}});
+        DataStore* in = polygons("i" + tag, {{kAdjoinWest, "a"}, {row.second, "b"}});
+        DataStore* result = output("r" + tag, Geometries::GeometryType_Polygon);
+        ASSERT_TRUE(outlines && in && result);
+        DataAdjoinProcessor op;
+        op.setOutSrsLayer(outlines);
+        op.setInSrsLayer(in);
+        op.setResultLayer(result);
+        op.exportResult();
+        EXPECT_EQ(analysisNamesOf(result), row.written);
+    }
+}
+
 TEST_F(DataAdjoinProcessorTest, ARefusedWriteLeavesItsReason)
 {
     DataStore* outlines = polygons("o", {{kAdjoinOutline, "outline"}});
