@@ -76,17 +76,19 @@ function(vel_add_library name)
   vel_unity_build(${name})
 endfunction()
 
-# vel_add_test(<Name> SOURCES ... [LINKS ...] [SANITIZED_SHARDS <n>])
+# vel_add_test(<Name> SOURCES ... [LINKS ...] [SANITIZED_SHARDS <n>]
+#              [RELEASE_SHARDS <n>])
 # One GoogleTest program per module, run by ctest as one test. In sanitizer
 # builds a program given SANITIZED_SHARDS runs as that many ctest tests,
 # each a GoogleTest shard of its cases ("<Name>.shard<k>of<n>"): unoptimised
 # and instrumented, one long program would otherwise hold a single core for
-# most of the run, close to its time limit.
+# most of the run, close to its time limit. RELEASE_SHARDS does the same in
+# the other builds, for the programs whose real-data tests take minutes.
 function(vel_add_test name)
   if(NOT VEL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "SANITIZED_SHARDS" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SANITIZED_SHARDS;RELEASE_SHARDS" "SOURCES;LINKS" ${ARGN})
   # Every program checks, under CI, that the shared data its real-data
   # tests read is there (outside the unity batches, so no batch shifts).
   set(data_check ${CMAKE_SOURCE_DIR}/cmake/test/SharedDataCheck.cpp)
@@ -115,21 +117,25 @@ function(vel_add_test name)
   endif()
   # Unoptimised sanitizer builds (with the fuzzer's coverage hooks) run the
   # largest programs several times slower.
-  if((VEL_SANITIZE OR VEL_FUZZ) AND ARG_SANITIZED_SHARDS GREATER 1)
-    math(EXPR last_shard "${ARG_SANITIZED_SHARDS} - 1")
+  if(VEL_SANITIZE OR VEL_FUZZ)
+    set(shards "${ARG_SANITIZED_SHARDS}")
+    set(timeout 1200)
+  else()
+    set(shards "${ARG_RELEASE_SHARDS}")
+    set(timeout 300)
+  endif()
+  if(shards GREATER 1)
+    math(EXPR last_shard "${shards} - 1")
     foreach(shard RANGE ${last_shard})
       math(EXPR shard_number "${shard} + 1")
-      set(test_name "${name}.shard${shard_number}of${ARG_SANITIZED_SHARDS}")
+      set(test_name "${name}.shard${shard_number}of${shards}")
       add_test(NAME ${test_name} COMMAND ${name})
-      set_tests_properties(${test_name} PROPERTIES TIMEOUT 1200
-        ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SANITIZED_SHARDS};GTEST_SHARD_INDEX=${shard}")
+      set_tests_properties(${test_name} PROPERTIES TIMEOUT ${timeout}
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
     endforeach()
-  elseif(VEL_SANITIZE OR VEL_FUZZ)
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 1200)
   else()
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
   endif()
 endfunction()
 
