@@ -66,6 +66,10 @@ public:
         bool outlineOverlay = true;
         // Origin stores appended after the filters are set (read whole).
         StoreList appendedLayers;
+        // The appended layers are read only where their features meet the
+        // overlay geometry (none without one); the part builder copies the
+        // others unchanged when it writes them.
+        bool filterAppendedByOverlay = false;
         // After a build (not an import) the split-arc duplicate check is
         // switched off in the spatial check and the new topology.
         bool splitCheckOffAfterBuild = false;
@@ -75,6 +79,9 @@ public:
 
     struct ExportSettings {
         bool passCoorTransformResolution = false;
+        // The layers appended after the overlay filter are written too, as
+        // far as result layers are given for them.
+        bool allOriginsToBuilder = false;
         unsigned char unCertaintyLayerIDRule = 0;
     };
 
@@ -178,6 +185,8 @@ private:
     bool m_built = false;
     bool m_imported = false;
     bool m_partLayersGiven = false;
+    // How many origin stores the part builder holds as source layers.
+    std::size_t m_partSourceCount = 0;
 };
 
 } // namespace CartoKernel
