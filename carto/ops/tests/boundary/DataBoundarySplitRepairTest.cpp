@@ -345,5 +345,38 @@ TEST_F(DataBoundarySplitRepairTest, RepairPassJoinsTheStretchToTheRestOfTheRoad)
     }
 }
 
+// A road along an L-shaped boundary (two split arcs, through (10 3)) whose
+// rest is a dangle inside the parcel S3: the connector from (0 0) to the
+// dangle's end would cross the stretch, so no connector is made; S3 borders
+// the first arcs of both parts, and the stretch arc facing the largest
+// neighbour beyond S3 (S2) goes instead, S2 and S3 merging.
+TEST_F(DataBoundarySplitRepairTest, ACrossingConnectorCancelsTheFeaturesConnectors)
+{
+    const SplitRepairScene scene = {
+        {"POLYGON((0 -10,25 -10,25 3,10 3,10 0,0 0,0 -10))", "POLYGON((0 0,10 0,10 10,25 10,25 20,0 20,0 0))",
+         "POLYGON((10 3,25 3,25 10,10 10,10 3))"},
+        {"LINESTRING(0 0,10 0,10 10,20 10,20 5,15 5)"},
+        {"LINESTRING(-5 0,10 0,10 10,25 10)"},
+    };
+    DataBoundarySplitRepair op;
+    configure(op, scene);
+    op.buildTopology();
+    Algorithm::Topology* topology = op.getResultTopology();
+    ASSERT_NE(topology, nullptr);
+    const std::size_t before = topology->getTopoArcsSize();
+    EXPECT_TRUE(op.splitRepair()) << LastError::text();
+    for (TopoArc* arc : topology->getTopoArcs()) {
+        ASSERT_NE(arc, nullptr);
+        EXPECT_NE(arc->getAttribute(), 1u) << "no connector";
+    }
+    EXPECT_EQ(arcBetween(topology, 10, 3, 20, 10), nullptr) << "the arc between S2 and S3";
+    EXPECT_NE(arcBetween(topology, 0, 0, 10, 3), nullptr) << "the arc between S1 and S2";
+    EXPECT_LT(topology->getTopoArcsSize(), before);
+    ASSERT_TRUE(op.exportResultData()) << LastError::text();
+#ifdef VEL_TEST_HAVE_GEOS
+    EXPECT_NEAR(unionArea(m_result), unionArea(m_source), 1e-6);
+#endif
+}
+
 } // namespace
 } // namespace CartoTopologyTests
