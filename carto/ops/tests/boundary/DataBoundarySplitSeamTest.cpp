@@ -3,6 +3,7 @@
 #include <CartoOps/boundary/DataBoundarySplitSeam.h>
 
 #include <CartoKernel/split/BoundarySplitSeam.h>
+#include <OverlayOps/topology/TopologyPartBuilder.h>
 
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/GeometryCollection.h>
@@ -114,6 +115,62 @@ TEST_F(DataBoundarySplitSeamTest, RoadSurfaceHandedToTheKernel)
         op.reset();
         EXPECT_EQ(op.getRoadGeometry(), nullptr) << c.what;
     }
+}
+
+// A road piece on each side of the seam x = 10, between land above and
+// below: the seam arc in the road zone has four arcs on either side, and
+// the pieces' outer ends belong to them alone. Those arcs are prepared; the
+// square D far from the seam overlaps one, so the rebuild reads it and the
+// part builder no longer copies it.
+TEST_F(DataBoundarySplitSeamTest, FeaturesThePreparedArcsTouchAreRead)
+{
+    const std::vector<std::string> parcels = {
+        "POLYGON((5 4,10 4,10 6,5 6,5 4))",   "POLYGON((10 4,15 4,15 6,10 6,10 4))",
+        "POLYGON((0 6,10 6,10 10,0 10,0 6))",  "POLYGON((10 6,20 6,20 10,10 10,10 6))",
+        "POLYGON((0 0,10 0,10 4,0 4,0 0))",    "POLYGON((10 0,20 0,20 4,10 4,10 0))",
+        "POLYGON((4 4.5,6 4.5,6 5.5,4 5.5,4 4.5))",
+    };
+    DataStore* source = layerOf("pieces", Geometries::GeometryType_Polygon, parcels);
+    DataStore* result = resultLayer("piecesResult", Geometries::GeometryType_Polygon);
+    DataStore* seams = layerOf("seams", Geometries::GeometryType_LineString, kSeamLines);
+    DataStore* roads = layerOf("roadSurface", Geometries::GeometryType_Polygon,
+                               std::vector<std::string>{"POLYGON((5 4,15 4,15 6,5 6,5 4))"});
+    const std::vector<int> ids = featureIdsOf(source);
+    ASSERT_EQ(ids.size(), parcels.size());
+    DataBoundarySplitSeam op;
+    op.addSourceLayer(source);
+    op.addResultLayer(result);
+    op.setOverlayLayer(seams);
+    op.setRoadGeometryLayer(roads);
+    op.setFuzzyTolerance(0.001);
+    op.setSeamGridCount(1);
+    op.buildTopology();
+    auto readNow = [&op]() {
+        const auto& lists = op.getPartBuilder()->getOverlays();
+        return lists.empty() ? std::vector<int>() : topoOpsFidVector(lists[0]);
+    };
+    const std::vector<int> before = readNow();
+    EXPECT_EQ(std::count(before.begin(), before.end(), ids[6]), 0) << "D is far from the seam";
+    op.splitSeam();
+    EXPECT_TRUE(op.wasRebuilt());
+    const std::vector<int> after = readNow();
+    EXPECT_EQ(std::count(after.begin(), after.end(), ids[6]), 1) << "D is read once";
+    EXPECT_EQ(op.getResultTopology(), op.getDataSpatialCheck()->getTopology());
+    ASSERT_TRUE(op.exportResultData()) << LastError::text();
+#ifdef VEL_TEST_HAVE_GEOS
+    // Written once: the written areas add up to their union.
+    TopoOpsGeos geos;
+    const std::vector<GEOSGeometry*> written = geos.read(result);
+    double sum = 0.0;
+    for (GEOSGeometry* geometry : written) {
+        double area = 0.0;
+        GEOSArea_r(geos.handle, geometry, &area);
+        sum += area;
+    }
+    double united = 0.0;
+    GEOSArea_r(geos.handle, geos.keep(GEOSUnaryUnion_r(geos.handle, geos.collect(written))), &united);
+    EXPECT_NEAR(sum, united, 1e-6);
+#endif
 }
 
 TEST_F(DataBoundarySplitSeamTest, NothingWithoutProcessing)
