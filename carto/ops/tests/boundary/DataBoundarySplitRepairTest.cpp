@@ -345,6 +345,34 @@ TEST_F(DataBoundarySplitRepairTest, RepairPassJoinsTheStretchToTheRestOfTheRoad)
     }
 }
 
+// A road along the boundary twice, 20 and then 5 long, with its rest above
+// the longer stretch: only the longer stretch is joined and removed.
+TEST_F(DataBoundarySplitRepairTest, OfTwoStretchesOnlyTheLongerIsHandled)
+{
+    const SplitRepairScene scene = {
+        {"POLYGON((0 0,10 0,10 10,0 10,0 0))", "POLYGON((10 0,20 0,20 10,10 10,10 0))",
+         "POLYGON((20 0,40 0,40 10,20 10,20 0))", "POLYGON((0 10,40 10,40 20,0 20,0 10))"},
+        {"LINESTRING(35 10,30 10,30 15,0 15,0 10,20 10)"},
+        {"LINESTRING(-5 10,45 10)"},
+    };
+    DataBoundarySplitRepair op;
+    configure(op, scene);
+    op.buildTopology();
+    Algorithm::Topology* topology = op.getResultTopology();
+    ASSERT_NE(topology, nullptr);
+    ASSERT_NE(arcBetween(topology, 30, 10, 35, 10, true), nullptr);
+    EXPECT_TRUE(op.splitRepair()) << LastError::text();
+    EXPECT_EQ(arcBetween(topology, 0, 10, 10, 10, true), nullptr);
+    EXPECT_EQ(arcBetween(topology, 10, 10, 20, 10, true), nullptr);
+    EXPECT_NE(arcBetween(topology, 10, 10, 10, 15, true), nullptr) << "a connector from the middle node";
+    EXPECT_NE(arcBetween(topology, 20, 10, 20, 15, true), nullptr) << "a connector from the stretch's end";
+    EXPECT_NE(arcBetween(topology, 30, 10, 35, 10, true), nullptr) << "the shorter stretch stays";
+    ASSERT_TRUE(op.exportResultData()) << LastError::text();
+#ifdef VEL_TEST_HAVE_GEOS
+    EXPECT_NEAR(unionArea(m_result), unionArea(m_source), 1e-6);
+#endif
+}
+
 // A road along an L-shaped boundary (two split arcs, through (10 3)) whose
 // rest is a dangle inside the parcel S3: the connector from (0 0) to the
 // dangle's end would cross the stretch, so no connector is made; S3 borders
