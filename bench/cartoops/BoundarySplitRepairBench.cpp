@@ -24,6 +24,7 @@
 
 #include "../common/OgrGeos.h"
 #include "../common/ScratchFolder.h"
+#include "../common/ShapefileRuns.h"
 #include "../common/TiledShapefile.h"
 
 #include <chrono>
@@ -82,19 +83,6 @@ std::string repairBenchOutlines(int tiles)
     return made[tiles] = path;
 }
 
-DataStore* repairBenchOpen(const std::string& path)
-{
-    return dynamic_cast<DataStore*>(Vel::OverlayOps::DataStoreImport::loadDataStoreFromXML(
-        nullptr, path.c_str(), false, false, Vel::StoreCore::DatastoreType_SHP, Vel::StoreCore::Encoding_UTF8));
-}
-
-void repairBenchRemoveShapefile(const std::string& path)
-{
-    const std::filesystem::path base(path);
-    for (const char* extension : {".shp", ".shx", ".dbf", ".prj", ".cpg", ".rsi"})
-        std::filesystem::remove(std::filesystem::path(base).replace_extension(extension));
-}
-
 // The three layers of a tiling, open, and the result layer.
 struct RepairBenchLayers {
     explicit RepairBenchLayers(int tiles)
@@ -102,23 +90,20 @@ struct RepairBenchLayers {
         GDALAllRegister();
         const std::string folder = repairBenchScratch();
         const double width = BenchTiles::liechtensteinWidth("landuse");
-        landuse = repairBenchOpen(BenchTiles::tiledShapefile(folder, "landuse", tiles, width));
-        roads = repairBenchOpen(BenchTiles::tiledShapefile(folder, "roads", tiles, width));
-        outlines = repairBenchOpen(repairBenchOutlines(tiles));
+        landuse = BenchShapefiles::openStore(BenchTiles::tiledShapefile(folder, "landuse", tiles, width));
+        roads = BenchShapefiles::openStore(BenchTiles::tiledShapefile(folder, "roads", tiles, width));
+        outlines = BenchShapefiles::openStore(repairBenchOutlines(tiles));
         if (landuse == nullptr || roads == nullptr || outlines == nullptr)
             std::abort();
         resultPath = folder + "/repaired.shp";
-        repairBenchRemoveShapefile(resultPath);
-        result = Vel::OverlayOps::DataStoreSetup::createConnectionAndDataStore(
-            Vel::StoreCore::DatastoreType_SHP, resultPath.c_str(), "repaired", landuse->GetFeatureSchema(), "",
-            Vel::StoreCore::SpatialReferenceType_Uknown, true, false);
+        result = BenchShapefiles::createLike(landuse, resultPath);
         if (result == nullptr)
             std::abort();
     }
     ~RepairBenchLayers()
     {
         for (DataStore* store : {result, outlines, roads, landuse})
-            Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, true);
+            BenchShapefiles::release(store);
     }
     RepairBenchLayers(const RepairBenchLayers&) = delete;
     RepairBenchLayers& operator=(const RepairBenchLayers&) = delete;
@@ -224,27 +209,9 @@ void BM_OgrWrite(benchmark::State& state)
     double written = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        repairBenchRemoveShapefile(target);
+        BenchShapefiles::removeShapefile(target);
         state.ResumeTiming();
-        GDALDatasetH in = GDALOpenEx(source.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
-        OGRLayerH from = GDALDatasetGetLayer(in, 0);
-        GDALDatasetH out =
-            GDALCreate(GDALGetDriverByName("ESRI Shapefile"), target.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-        OGRLayerH to = BenchOgrGeos::createLayerLike(out, "ogr_write", OGR_L_GetGeomType(from), from,
-                                                     OGR_L_GetSpatialRef(from));
-        OGR_L_ResetReading(from);
-        long count = 0;
-        while (OGRFeatureH feature = OGR_L_GetNextFeature(from)) {
-            OGRFeatureH copy = OGR_F_Create(OGR_L_GetLayerDefn(to));
-            OGR_F_SetFrom(copy, feature, TRUE);
-            if (OGR_L_CreateFeature(to, copy) == OGRERR_NONE)
-                ++count;
-            OGR_F_Destroy(copy);
-            OGR_F_Destroy(feature);
-        }
-        GDALClose(out);
-        GDALClose(in);
-        written = static_cast<double>(count);
+        written = static_cast<double>(BenchOgrGeos::copyShapefile(source, target, "ogr_write"));
     }
     state.counters["features"] = written;
 }

@@ -42,6 +42,33 @@ TopologyEditFrame::~TopologyEditFrame()
     reset();
 }
 
+void TopologyEditFrame::addSelection(Selections& selections, DataStore* store, const FidList& fids)
+{
+    if (store == nullptr || fids.empty())
+        return;
+    auto entry = std::find_if(selections.begin(), selections.end(),
+                              [store](const std::pair<DataStore*, FidList>& selection) { return selection.first == store; });
+    if (entry == selections.end())
+        selections.emplace_back(store, fids);
+    else
+        entry->second.insert(entry->second.end(), fids.begin(), fids.end());
+}
+
+TopologyEditFrame::FidList TopologyEditFrame::selectWhere(DataStore* store, const char* where)
+{
+    if (store == nullptr)
+        return FidList();
+    return store->CriteriaQuery(where != nullptr ? where : "", nullptr, StoreCore::SpatialOperations_Intersects);
+}
+
+const TopologyEditFrame::FidList* TopologyEditFrame::selectionOf(const Selections& selections, const DataStore* store)
+{
+    for (const auto& selection : selections)
+        if (selection.first == store)
+            return &selection.second;
+    return nullptr;
+}
+
 Topology* TopologyEditFrame::getTopology() const
 {
     // An emptied topology object outlives a reset: only a build since then

@@ -14,9 +14,6 @@
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/Envelope.h>
 
-#ifdef VEL_TEST_HAVE_TOPOLOGY_CHECK
-#include <RefineKernel/TopologyVerify/TopologyCheck.h>
-#endif
 
 #include <cmath>
 #include <cstdio>
@@ -63,18 +60,6 @@ protected:
         m_admin = realLayer("liechtenstein", "admin");
         if (m_landuse == nullptr || m_roads == nullptr || m_admin == nullptr)
             GTEST_SKIP() << "the Liechtenstein data are missing";
-    }
-
-    static void expectConsistent(Algorithm::Topology* topology, const char* what)
-    {
-        ASSERT_NE(topology, nullptr) << what;
-        EXPECT_GT(topology->getTopoArcsSize(), 0u) << what;
-#ifdef VEL_TEST_HAVE_TOPOLOGY_CHECK
-        RefineKernel::TopologyCheck check;
-        check.setTopology(topology);
-        check.setOutPutInfoFlag(true);
-        EXPECT_TRUE(check.getTopoCheckResult()) << what << ": " << check.getDiagnostics();
-#endif
     }
 
     // The municipality outlines as lines: the polygons themselves would
@@ -127,7 +112,7 @@ protected:
                 lastSerial = std::max(lastSerial, arc->getSerial());
         if (repair) {
             EXPECT_TRUE(op.splitRepair()) << LastError::text();
-            expectConsistent(topology, "boundary split repair");
+            expectTopologyConsistent(topology, "boundary split repair");
             if (connectorCrossings != nullptr)
                 *connectorCrossings = newArcCrossings(*topology, lastSerial);
         }
@@ -238,7 +223,7 @@ protected:
         op.splitSeam();
         if (rebuilt != nullptr)
             *rebuilt = op.wasRebuilt();
-        expectConsistent(op.getResultTopology(), "seam split");
+        expectTopologyConsistent(op.getResultTopology(), "seam split");
         EXPECT_TRUE(op.exportResultData()) << LastError::text();
         expectOpensWithOgrinfo(name.c_str());
         expectSameArea(m_window, result, "seam split");

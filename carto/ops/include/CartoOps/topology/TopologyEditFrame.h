@@ -59,6 +59,19 @@ public:
         FidList fids;
     };
 
+    // Features chosen per store (split selections): one entry a store, in
+    // the order of their first addition.
+    typedef std::vector<std::pair<StoreCore::DataStore*, FidList>> Selections;
+    // Nothing for a null store or an empty list; otherwise merged into the
+    // store's entry.
+    static void addSelection(Selections& selections, StoreCore::DataStore* store, const FidList& fids);
+    // The features the where text selects through the store's own criteria
+    // query (one bound, read-only query); none for a null store or a text
+    // matching nothing.
+    static FidList selectWhere(StoreCore::DataStore* store, const char* where);
+    // The store's entry; null without one.
+    static const FidList* selectionOf(const Selections& selections, const StoreCore::DataStore* store);
+
     struct BuildSettings {
         std::vector<OverlayLayer> overlays;
         // The overlay geometry is the outline of the overlay features,

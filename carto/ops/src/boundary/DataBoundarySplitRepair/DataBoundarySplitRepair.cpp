@@ -99,26 +99,16 @@ void DataBoundarySplitRepair::addBoundaryLayer(DataStore* store)
 
 void DataBoundarySplitRepair::addSplitSelections(DataStore* store, const FidList& fids)
 {
-    if (store == nullptr || fids.empty())
-        return;
-    // Entries in the order of their stores' first addition, not by address.
-    auto entry = std::find_if(m_splitSelections.begin(), m_splitSelections.end(),
-                              [store](const std::pair<DataStore*, FidList>& selection) { return selection.first == store; });
-    if (entry == m_splitSelections.end())
-        m_splitSelections.emplace_back(store, fids);
-    else
-        entry->second.insert(entry->second.end(), fids.begin(), fids.end());
+    TopologyEditFrame::addSelection(m_splitSelections, store, fids);
 }
 
 void DataBoundarySplitRepair::addSplitSelections(DataStore* store, const char* where)
 {
-    // "<..>" is the mission files' mark for a layer without a selection.
-    if (store == nullptr || (where != nullptr && std::string(where) == "<..>"))
+    // "<..>" is the mission files' mark for a layer without a selection; a
+    // text matching nothing adds none either.
+    if (where != nullptr && std::string(where) == "<..>")
         return;
-    // The provider runs the text as one bound, read-only query; a text
-    // matching nothing adds no selection.
-    addSplitSelections(store, store->CriteriaQuery(where != nullptr ? where : "", nullptr,
-                                                   StoreCore::SpatialOperations_Intersects));
+    TopologyEditFrame::addSelection(m_splitSelections, store, TopologyEditFrame::selectWhere(store, where));
 }
 
 void DataBoundarySplitRepair::setFuzzyTolerance(double value)
@@ -196,11 +186,9 @@ bool DataBoundarySplitRepair::cacClassification(Classification& sets)
     } else {
         for (int i = 0; i < sourceCount; ++i) {
             DataStore* store = m_sources[static_cast<std::size_t>(i)];
-            auto entry = std::find_if(m_splitSelections.begin(), m_splitSelections.end(),
-                                      [store](const std::pair<DataStore*, FidList>& s) { return s.first == store; });
             std::set<int> selected;
-            if (entry != m_splitSelections.end())
-                selected.insert(entry->second.begin(), entry->second.end());
+            if (const FidList* entry = TopologyEditFrame::selectionOf(m_splitSelections, store))
+                selected.insert(entry->begin(), entry->end());
             for (int fid : store->GetSelection()) {
                 if (selected.count(fid) != 0)
                     sets.selectedPairs.insert(BSA::LayerFeature(i, fid));
