@@ -283,6 +283,10 @@ bool DataBoundarySplitSeam::exportResultData()
 void DataBoundarySplitSeam::reset()
 {
     m_frame.reset();
+    // The sources stay the operator's: they are the spatial check's first
+    // origin stores again for the next build.
+    for (DataStore* store : m_sources)
+        getDataSpatialCheck()->addOriginDataStore(store);
     m_errorLayers.clear();
     m_overlayLayer = nullptr;
     m_roadLayer = nullptr;

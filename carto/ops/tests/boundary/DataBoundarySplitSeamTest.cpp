@@ -79,6 +79,17 @@ TEST_F(DataBoundarySplitSeamTest, TheSeamArcLeaves)
     EXPECT_EQ(op.getResultTopology(), built);
     ASSERT_TRUE(op.exportResultData()) << LastError::text();
     EXPECT_EQ(wktsOf(m_result).size(), 2u) << "the two squares merged, the far one copied";
+    // Reset keeps the sources: the next run builds from them again.
+    op.reset();
+    DataStore* again = resultLayer("seamAgain", Geometries::GeometryType_Polygon);
+    op.addResultLayer(again);
+    op.setOverlayLayer(seams);
+    op.buildTopology();
+    ASSERT_NE(op.getDataSpatialCheck()->getTopology(), nullptr);
+    EXPECT_GT(op.getDataSpatialCheck()->getTopology()->getTopoArcsSize(), 0u);
+    op.splitSeam();
+    ASSERT_TRUE(op.exportResultData()) << LastError::text();
+    EXPECT_EQ(wktsOf(again), wktsOf(m_result));
 }
 
 TEST_F(DataBoundarySplitSeamTest, RoadSurfaceHandedToTheKernel)
