@@ -98,26 +98,7 @@ void BM_OgrCopy(benchmark::State& state)
         state.PauseTiming();
         frameBenchRemoveShapefile(target);
         state.ResumeTiming();
-        GDALDatasetH in = GDALOpenEx(source.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
-        OGRLayerH from = GDALDatasetGetLayer(in, 0);
-        GDALDatasetH out =
-            GDALCreate(GDALGetDriverByName("ESRI Shapefile"), target.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-        OGRLayerH to = BenchOgrGeos::createLayerLike(out, "ogr_copy", OGR_L_GetGeomType(from), from,
-                                                     OGR_L_GetSpatialRef(from));
-        OGR_L_ResetReading(from);
-        OGRFeatureH feature;
-        long count = 0;
-        while ((feature = OGR_L_GetNextFeature(from)) != nullptr) {
-            OGRFeatureH copy = OGR_F_Create(OGR_L_GetLayerDefn(to));
-            OGR_F_SetFrom(copy, feature, TRUE);
-            if (OGR_L_CreateFeature(to, copy) == OGRERR_NONE)
-                ++count;
-            OGR_F_Destroy(copy);
-            OGR_F_Destroy(feature);
-        }
-        GDALClose(out);
-        GDALClose(in);
-        written = static_cast<double>(count);
+        written = static_cast<double>(BenchOgrGeos::copyShapefile(source, target, "ogr_copy"));
     }
     state.counters["features"] = written;
 }

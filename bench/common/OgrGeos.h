@@ -93,4 +93,28 @@ inline OGRLayerH createLayerLike(GDALDatasetH dataset, const char* name, OGRwkbG
     return layer;
 }
 
+// Every feature of the source shapefile's first layer written to a new
+// shapefile (the target must not exist) under the layer name; the features
+// written.
+inline long copyShapefile(const std::string& source, const std::string& target, const char* name)
+{
+    GDALDatasetH in = GDALOpenEx(source.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    OGRLayerH from = GDALDatasetGetLayer(in, 0);
+    GDALDatasetH out = GDALCreate(GDALGetDriverByName("ESRI Shapefile"), target.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    OGRLayerH to = createLayerLike(out, name, OGR_L_GetGeomType(from), from, OGR_L_GetSpatialRef(from));
+    OGR_L_ResetReading(from);
+    long count = 0;
+    while (OGRFeatureH feature = OGR_L_GetNextFeature(from)) {
+        OGRFeatureH copy = OGR_F_Create(OGR_L_GetLayerDefn(to));
+        OGR_F_SetFrom(copy, feature, TRUE);
+        if (OGR_L_CreateFeature(to, copy) == OGRERR_NONE)
+            ++count;
+        OGR_F_Destroy(copy);
+        OGR_F_Destroy(feature);
+    }
+    GDALClose(out);
+    GDALClose(in);
+    return count;
+}
+
 } // namespace BenchOgrGeos

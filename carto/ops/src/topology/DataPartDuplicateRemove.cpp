@@ -159,24 +159,13 @@ void DataPartDuplicateRemove::addResultDataStore(DataStore* store)
 
 void DataPartDuplicateRemove::addSplitSelections(DataStore* store, const FidList& fids)
 {
-    if (store == nullptr || fids.empty())
-        return;
-    auto entry = std::find_if(m_splitSelections.begin(), m_splitSelections.end(),
-                              [store](const std::pair<DataStore*, FidList>& selection) { return selection.first == store; });
-    if (entry == m_splitSelections.end())
-        m_splitSelections.emplace_back(store, fids);
-    else
-        entry->second.insert(entry->second.end(), fids.begin(), fids.end());
+    TopologyEditFrame::addSelection(m_splitSelections, store, fids);
 }
 
 void DataPartDuplicateRemove::addSplitSelections(DataStore* store, const char* where)
 {
-    if (store == nullptr)
-        return;
-    // The provider runs the text as one bound, read-only query; a text
-    // matching nothing adds no selection.
-    addSplitSelections(store, store->CriteriaQuery(where != nullptr ? where : "", nullptr,
-                                                   StoreCore::SpatialOperations_Intersects));
+    // A text matching nothing adds no selection.
+    TopologyEditFrame::addSelection(m_splitSelections, store, TopologyEditFrame::selectWhere(store, where));
 }
 
 void DataPartDuplicateRemove::setFuzzyTolerance(double value)

@@ -8,6 +8,9 @@
 #include <Algorithm/topology/Topology.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/LastError.h>
+#include <StoreTools/DataStoreFilter.h>
+
+#include <algorithm>
 
 namespace Vel {
 namespace CartoKernel {
@@ -39,6 +42,33 @@ TopologyEditFrame::~TopologyEditFrame()
     reset();
 }
 
+void TopologyEditFrame::addSelection(Selections& selections, DataStore* store, const FidList& fids)
+{
+    if (store == nullptr || fids.empty())
+        return;
+    auto entry = std::find_if(selections.begin(), selections.end(),
+                              [store](const std::pair<DataStore*, FidList>& selection) { return selection.first == store; });
+    if (entry == selections.end())
+        selections.emplace_back(store, fids);
+    else
+        entry->second.insert(entry->second.end(), fids.begin(), fids.end());
+}
+
+TopologyEditFrame::FidList TopologyEditFrame::selectWhere(DataStore* store, const char* where)
+{
+    if (store == nullptr)
+        return FidList();
+    return store->CriteriaQuery(where != nullptr ? where : "", nullptr, StoreCore::SpatialOperations_Intersects);
+}
+
+const TopologyEditFrame::FidList* TopologyEditFrame::selectionOf(const Selections& selections, const DataStore* store)
+{
+    for (const auto& selection : selections)
+        if (selection.first == store)
+            return &selection.second;
+    return nullptr;
+}
+
 Topology* TopologyEditFrame::getTopology() const
 {
     // An emptied topology object outlives a reset: only a build since then
@@ -53,6 +83,7 @@ void TopologyEditFrame::filterByOverlays(const BuildSettings& settings)
     builder.setSourceLayers(check.getOriginDataStores());
     builder.setResultLayers(m_results);
     m_partLayersGiven = true;
+    m_partSourceCount = check.getOriginDataStoreCount();
     for (const OverlayLayer& overlay : settings.overlays) {
         if (overlay.store == nullptr)
             continue;
@@ -78,9 +109,22 @@ void TopologyEditFrame::filterByOverlays(const BuildSettings& settings)
     TopologyPartBuilder::IdLists& overlays = builder.getOverlays();
     for (std::size_t i = 0; i < overlays.size() && i < check.getOriginDataStoreCount(); ++i)
         check.addOriginDataStoreFilter(check.getOriginDataStore(i), overlays[i]);
-    for (DataStore* store : settings.appendedLayers)
-        if (store != nullptr)
-            check.addOriginDataStore(store);
+    for (DataStore* store : settings.appendedLayers) {
+        if (store == nullptr)
+            continue;
+        check.addOriginDataStore(store);
+        if (!settings.filterAppendedByOverlay)
+            continue;
+        const TopologyPartBuilder::IdList fids = StoreTools::DataStoreFilter::spatialFilterQuery(
+            store, builder.getOverlayGeometry(), StoreCore::SpatialOperations_Intersects, false);
+        check.addOriginDataStoreFilter(store, fids);
+        // The features read are written from the topology; the builder
+        // copies only the others.
+        const std::size_t index = check.getOriginDataStoreCount() - 1;
+        if (overlays.size() <= index)
+            overlays.resize(index + 1);
+        overlays[index] = fids;
+    }
 }
 
 void TopologyEditFrame::buildTopology(const BuildSettings& settings)
@@ -121,6 +165,7 @@ void TopologyEditFrame::givePartLayers()
     m_builder->setSourceLayers(m_check->getOriginDataStores());
     m_builder->setResultLayers(m_results);
     m_partLayersGiven = true;
+    m_partSourceCount = m_check->getOriginDataStoreCount();
 }
 
 bool TopologyEditFrame::exportResultData(const ExportSettings& settings)
@@ -140,6 +185,14 @@ bool TopologyEditFrame::exportResultData(const ExportSettings& settings)
     // would write nothing while answering for it.
     givePartLayers();
     TopologyPartBuilder& builder = *m_builder;
+    if (settings.allOriginsToBuilder) {
+        // Beyond the result layers given, an appended layer would be copied
+        // whole into the last result layer.
+        const std::size_t wanted = std::min<std::size_t>(origins, m_results.size());
+        for (std::size_t i = m_partSourceCount; i < wanted; ++i)
+            builder.addSourceLayer(m_check->getOriginDataStore(i));
+        m_partSourceCount = std::max(m_partSourceCount, wanted);
+    }
     builder.setTopology(topology);
     builder.setUnCertaintyLayerIDRule(settings.unCertaintyLayerIDRule);
     builder.setUnCertaintyAreaRatio(m_unCertaintyAreaRatio);
@@ -186,6 +239,7 @@ void TopologyEditFrame::reset(bool resetCheckSettings)
     m_built = false;
     m_imported = false;
     m_partLayersGiven = false;
+    m_partSourceCount = 0;
 }
 
 } // namespace CartoKernel

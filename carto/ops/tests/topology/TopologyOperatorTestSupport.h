@@ -6,6 +6,10 @@
 
 #include "../../../../overlay/tests/topoops/TopoOpsTestSupport.h"
 
+#ifdef VEL_TEST_HAVE_TOPOLOGY_CHECK
+#include <RefineKernel/TopologyVerify/TopologyCheck.h>
+#endif
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,6 +31,20 @@ inline std::vector<std::string> filesStartingWith(const std::string& folder, con
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// A topology with arcs that passes the refinement kernel's consistency
+// check (when the tests link it).
+inline void expectTopologyConsistent(Algorithm::Topology* topology, const char* what)
+{
+    ASSERT_NE(topology, nullptr) << what;
+    EXPECT_GT(topology->getTopoArcsSize(), 0u) << what;
+#ifdef VEL_TEST_HAVE_TOPOLOGY_CHECK
+    RefineKernel::TopologyCheck check;
+    check.setTopology(topology);
+    check.setOutPutInfoFlag(true);
+    EXPECT_TRUE(check.getTopoCheckResult()) << what << ": " << check.getDiagnostics();
+#endif
 }
 
 // Every feature id of the store, ascending.

@@ -15,9 +15,6 @@
 #include <Algorithm/topology/Topology.h>
 #include <Geometries/Envelope.h>
 
-#ifdef VEL_TEST_HAVE_TOPOLOGY_CHECK
-#include <RefineKernel/TopologyVerify/TopologyCheck.h>
-#endif
 
 #include <cmath>
 
@@ -85,18 +82,6 @@ protected:
         return layer;
     }
 
-    static void expectConsistent(Algorithm::Topology* topology, const char* what)
-    {
-        ASSERT_NE(topology, nullptr) << what;
-        EXPECT_GT(topology->getTopoArcsSize(), 0u) << what;
-#ifdef VEL_TEST_HAVE_TOPOLOGY_CHECK
-        RefineKernel::TopologyCheck check;
-        check.setTopology(topology);
-        check.setOutPutInfoFlag(true);
-        EXPECT_TRUE(check.getTopoCheckResult()) << what << ": " << check.getDiagnostics();
-#endif
-    }
-
     // The shift over the two parity layers into two new result layers.
     std::vector<DataStore*> shiftRun(DataStore* even, DataStore* odd, bool process, const std::string& connection,
                                      Algorithm::Topology** keep = nullptr, DataArcSemanticShift* op = nullptr)
@@ -122,7 +107,7 @@ protected:
         if (keep != nullptr)
             *keep = shift.getResultTopology();
         else
-            expectConsistent(shift.getResultTopology(), "semantic shift build");
+            expectTopologyConsistent(shift.getResultTopology(), "semantic shift build");
         shift.process();
         EXPECT_TRUE(shift.exportResultData()) << LastError::text();
         return results;
@@ -223,7 +208,7 @@ TEST_F(TopologyOperatorsRealDataTest, ASavedTopologyReloadedWritesWhatTheBuildWr
     DataArcSemanticShift built;
     Algorithm::Topology* topology = nullptr;
     const std::vector<DataStore*> fromBuild = shiftRun(even, odd, false, "", &topology, &built);
-    expectConsistent(topology, "whole build");
+    expectTopologyConsistent(topology, "whole build");
     const std::string connections[] = {m_folder + "/saved.sqlite;parcels", m_folder + "/parcels.shp"};
     for (const std::string& connection : connections) {
         ASSERT_TRUE(OverlayOps::TopologyStoreCore::topologyExport(topology, connection.c_str(), true, false, even))
@@ -254,7 +239,7 @@ TEST_F(TopologyOperatorsRealDataTest, ParcelsKeepTheirCoverThroughTheDuplicateRe
         op.setOutputFilterUnCertainty(true);
         op.setFuzzyTolerance(0.001);
         op.process();
-        expectConsistent(op.getTopology(), "duplicate removal");
+        expectTopologyConsistent(op.getTopology(), "duplicate removal");
         ASSERT_TRUE(op.exportResultData()) << LastError::text();
         expectOpensWithOgrinfo(("dedup" + std::to_string(mode)).c_str());
 #ifdef VEL_TEST_HAVE_GEOS

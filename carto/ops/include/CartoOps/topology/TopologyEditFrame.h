@@ -59,6 +59,19 @@ public:
         FidList fids;
     };
 
+    // Features chosen per store (split selections): one entry a store, in
+    // the order of their first addition.
+    typedef std::vector<std::pair<StoreCore::DataStore*, FidList>> Selections;
+    // Nothing for a null store or an empty list; otherwise merged into the
+    // store's entry.
+    static void addSelection(Selections& selections, StoreCore::DataStore* store, const FidList& fids);
+    // The features the where text selects through the store's own criteria
+    // query (one bound, read-only query); none for a null store or a text
+    // matching nothing.
+    static FidList selectWhere(StoreCore::DataStore* store, const char* where);
+    // The store's entry; null without one.
+    static const FidList* selectionOf(const Selections& selections, const StoreCore::DataStore* store);
+
     struct BuildSettings {
         std::vector<OverlayLayer> overlays;
         // The overlay geometry is the outline of the overlay features,
@@ -66,6 +79,10 @@ public:
         bool outlineOverlay = true;
         // Origin stores appended after the filters are set (read whole).
         StoreList appendedLayers;
+        // The appended layers are read only where their features meet the
+        // overlay geometry (none without one); the part builder copies the
+        // others unchanged when it writes them.
+        bool filterAppendedByOverlay = false;
         // After a build (not an import) the split-arc duplicate check is
         // switched off in the spatial check and the new topology.
         bool splitCheckOffAfterBuild = false;
@@ -75,6 +92,9 @@ public:
 
     struct ExportSettings {
         bool passCoorTransformResolution = false;
+        // The layers appended after the overlay filter are written too, as
+        // far as result layers are given for them.
+        bool allOriginsToBuilder = false;
         unsigned char unCertaintyLayerIDRule = 0;
     };
 
@@ -178,6 +198,8 @@ private:
     bool m_built = false;
     bool m_imported = false;
     bool m_partLayersGiven = false;
+    // How many origin stores the part builder holds as source layers.
+    std::size_t m_partSourceCount = 0;
 };
 
 } // namespace CartoKernel
