@@ -7,12 +7,16 @@
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
 #include <StoreCore/LastError.h>
+#include <StoreCore/Variant.h>
 #include <StoreTools/DataStoreFilter.h>
 #include <StoreTools/DataStoreSchemaModify.h>
 #include <StoreTools/DataStoreSetup.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 
 namespace Vel {
 namespace RefineOps {
@@ -153,6 +157,36 @@ std::string numberText(double value)
     char buffer[32];
     const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, written.ptr);
+}
+
+bool fieldNumber(const Feature& feature, int field, double& value, bool leadingOnly)
+{
+    if (field < 0 || !feature.Attributemap().find(field))
+        return false;
+    const StoreCore::Variant& held = feature.Attributemap().at(field);
+    if (held.type() == StoreCore::DataType_String) {
+        const char* text = held.toString();
+        if (text == nullptr || *text == '\0')
+            return false;
+        char* end = nullptr;
+        errno = 0;
+        const double read = std::strtod(text, &end);
+        if (end == nullptr || end == text || errno != 0 || !std::isfinite(read))
+            return false;
+        while (!leadingOnly && (*end == ' ' || *end == '\t'))
+            ++end;
+        if (!leadingOnly && *end != '\0')
+            return false;
+        value = read;
+        return true;
+    }
+    if (held.type() == StoreCore::DataType_Invalid)
+        return false;
+    const double read = held.toDouble();
+    if (!std::isfinite(read))
+        return false;
+    value = read;
+    return true;
 }
 
 Feature* outputCopyOf(const Feature& source, DataStore* result)

@@ -80,6 +80,13 @@ bool copyUnhandledFeatures(StoreCore::DataStore* source, const StoreCore::StoreC
 // The shortest text that reads back to the same double.
 std::string numberText(double value);
 
+// The number a feature holds in the field: a text read as a decimal number
+// (the whole text but for trailing blanks, or with leadingOnly the number
+// its text starts with, leading blanks skipped), other values converted.
+// False for no value, a text that is no number or a value that is not
+// finite.
+bool fieldNumber(const StoreCore::Feature& feature, int field, double& value, bool leadingOnly = false);
+
 // A copy of source for the result layer: its schema, values by field name,
 // FID -1, no geometry. The caller releases it.
 StoreCore::Feature* outputCopyOf(const StoreCore::Feature& source, StoreCore::DataStore* result);
