@@ -76,6 +76,15 @@ DataStore* pairedLayer(LayerPairing rule, std::size_t source, std::size_t source
     return at < 0 ? nullptr : layers[static_cast<std::size_t>(at)];
 }
 
+StoreCoreVectorT<DataStore*> pairedLayerList(LayerPairing rule, std::size_t sourceCount,
+                                             const StoreCoreVectorT<DataStore*>& layers)
+{
+    StoreCoreVectorT<DataStore*> paired;
+    for (std::size_t i = 0; i < sourceCount; ++i)
+        paired.push_back(pairedLayer(rule, i, sourceCount, layers));
+    return paired;
+}
+
 int findFieldIndex(DataStore* store, const char* utf8Name)
 {
     if (store == nullptr || store->GetFeatureSchema() == nullptr)

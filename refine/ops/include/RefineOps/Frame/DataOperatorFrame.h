@@ -52,6 +52,11 @@ int pairedResultIndex(LayerPairing rule, std::size_t source, std::size_t sourceC
 StoreCore::DataStore* pairedLayer(LayerPairing rule, std::size_t source, std::size_t sourceCount,
                                   const StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& layers);
 
+// One result entry per source under the rule, for writers that take
+// result i for source i: the paired layer, or null where none pairs.
+StoreCore::StoreCoreVectorT<StoreCore::DataStore*> pairedLayerList(
+    LayerPairing rule, std::size_t sourceCount, const StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& layers);
+
 // The index of the field named in UTF-8 in the store's schema, the name
 // brought into the store's code page unless the schema is UTF-8; -1 for a
 // null store, an empty name, a name the code page cannot hold or a field
