@@ -13,7 +13,10 @@
 #include <Geometries/Envelope.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
+#include <Geometries/LinearRing.h>
+#include <Geometries/Polygon.h>
 #include <Geometries/Point.h>
+#include <GeosBridge/GeometryAlgo.h>
 #include <OverlayOps/operator/OperatorFrame.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
@@ -273,9 +276,31 @@ double DataOrientedRefContour::processByPoint(const Point& point)
     if (n == 0)
         return -1;
 
+    // Only the contours' stretches around the point shape the triangles at
+    // it: they are triangulated within a box twice the search reach, while
+    // nearest points are taken on the whole contours.
+    Geometries::Envelope reach = area->getEnvelope();
+    reach.expandBy(std::max(m_bufferDistance, 1.0));
+    Geometries::GeoVectorT<Point> corners;
+    for (const Point& corner : {Point(reach.getMinX(), reach.getMinY()), Point(reach.getMaxX(), reach.getMinY()),
+                                Point(reach.getMaxX(), reach.getMaxY()), Point(reach.getMinX(), reach.getMaxY()),
+                                Point(reach.getMinX(), reach.getMinY())})
+        corners.push_back(corner);
+    std::unique_ptr<Geometry, void (*)(const Geometry*)> box(
+        GeometryFactory::createPolygon(GeometryFactory::createLinearRing(corners), true),
+        GeometryFactory::destoryGeometry);
     m_triangulator->reset();
-    for (int k = 0; k < n; ++k)
-        m_triangulator->addSourceGeometry(contours.geometries[static_cast<std::size_t>(k)], k);
+    for (int k = 0; k < n; ++k) {
+        const Geometry* contour = contours.geometries[static_cast<std::size_t>(k)];
+        if (contour->getEnvelope().getMinX() >= reach.getMinX() && contour->getEnvelope().getMaxX() <= reach.getMaxX()
+            && contour->getEnvelope().getMinY() >= reach.getMinY() && contour->getEnvelope().getMaxY() <= reach.getMaxY()) {
+            m_triangulator->addSourceGeometry(contour, k);
+            continue;
+        }
+        std::unique_ptr<Geometry, void (*)(const Geometry*)> near(GeosBridge::GeometryAlgo::intersection(contour, box.get()),
+                                                                  GeometryFactory::destoryGeometry);
+        m_triangulator->addSourceGeometry(near != nullptr ? near.get() : contour, k);
+    }
     m_triangulator->addSourceGeometry(&point, n);
     m_triangulator->buildDelaunayTopo(false, false, false, 2, false, false);
     Algorithm::DelaunayTopology* topology = m_triangulator->getDelaunayTopology();
