@@ -117,6 +117,26 @@ struct RingFeaturesOwner {
     }
 };
 
+// The closed line strings of the layer that meet the geometry, smallest
+// ring area first (equal areas in query order); fetched keeps them.
+std::vector<const Feature*> ringClosedFeaturesMeeting(DataStore* layer, const Geometry* geometry,
+                                                      RingFeaturesOwner& fetched)
+{
+    std::vector<const Feature*> closed;
+    StoreCoreVectorT<int> fids = StoreTools::DataStoreFilter::spatialFilterQuery(
+        layer, geometry, StoreCore::SpatialOperations_Intersects, false);
+    if (fids.empty())
+        return closed;
+    layer->GetFeature(fids, fetched.list);
+    for (const Feature* feature : fetched.list)
+        if (ringClosedLineOf(feature) != nullptr)
+            closed.push_back(feature);
+    std::stable_sort(closed.begin(), closed.end(), [](const Feature* a, const Feature* b) {
+        return ringAreaOf(ringClosedLineOf(a)) < ringAreaOf(ringClosedLineOf(b));
+    });
+    return closed;
+}
+
 } // namespace
 
 // The rings of one candidate: lines owned, heights beside them.
@@ -384,20 +404,8 @@ bool ContourLineResiver::resiveByRings()
 void ContourLineResiver::cacBufferRings(const Geometry* buffer, StoreCoreVectorT<Feature*>& candidates,
                                         std::set<int>& seen)
 {
-    StoreCoreVectorT<int> fids = StoreTools::DataStoreFilter::spatialFilterQuery(
-        m_constraint, buffer, StoreCore::SpatialOperations_Intersects, false);
-    if (fids.empty())
-        return;
     RingFeaturesOwner fetched;
-    m_constraint->GetFeature(fids, fetched.list);
-    std::vector<const Feature*> closed;
-    for (const Feature* feature : fetched.list)
-        if (ringClosedLineOf(feature) != nullptr)
-            closed.push_back(feature);
-    std::stable_sort(closed.begin(), closed.end(), [](const Feature* a, const Feature* b) {
-        return ringAreaOf(ringClosedLineOf(a)) < ringAreaOf(ringClosedLineOf(b));
-    });
-    for (const Feature* feature : closed) {
+    for (const Feature* feature : ringClosedFeaturesMeeting(m_constraint, buffer, fetched)) {
         RingGeometryPtr area = ringPolygonOf(ringClosedLineOf(feature));
         GeosBridge::PreparedGeometry* prepared = GeometryPreparedAlgo::create(area.get());
         const bool holds = prepared != nullptr && GeometryPreparedAlgo::preparedcontains(prepared, buffer);
@@ -412,19 +420,10 @@ void ContourLineResiver::cacBufferRings(const Geometry* buffer, StoreCoreVectorT
 
 bool ContourLineResiver::cacBufferRings2(const Geometry* area, int heightIndex, RingSet& rings)
 {
-    StoreCoreVectorT<int> fids = StoreTools::DataStoreFilter::spatialFilterQuery(
-        m_constraint, area, StoreCore::SpatialOperations_Intersects, false);
-    if (fids.empty())
-        return true;
     RingFeaturesOwner fetched;
-    m_constraint->GetFeature(fids, fetched.list);
-    std::vector<const Feature*> closed;
-    for (const Feature* feature : fetched.list)
-        if (ringClosedLineOf(feature) != nullptr)
-            closed.push_back(feature);
-    std::stable_sort(closed.begin(), closed.end(), [](const Feature* a, const Feature* b) {
-        return ringAreaOf(ringClosedLineOf(a)) < ringAreaOf(ringClosedLineOf(b));
-    });
+    const std::vector<const Feature*> closed = ringClosedFeaturesMeeting(m_constraint, area, fetched);
+    if (closed.empty())
+        return true;
     GeosBridge::PreparedGeometry* prepared = GeometryPreparedAlgo::create(area);
     if (prepared == nullptr)
         return false;
