@@ -28,10 +28,10 @@ TEST_F(LineOrientRealDataTest, WaterwaysGetTheWaterOnTheirLeft)
     const std::string shared = std::string(VEL_SHARED_DATA_DIR) + "/liechtenstein";
     if (!std::filesystem::exists(shared + "/waterways.shp") || !std::filesystem::exists(shared + "/landuse.shp"))
         GTEST_SKIP() << "the Liechtenstein layers are not available";
-    ASSERT_TRUE(copySharedLayer("liechtenstein", "waterways", liechtensteinTestWindow()));
-    const std::string window = liechtensteinTestWindow();
-    commandOutput("ogr2ogr -q -lco ENCODING=UTF-8 " + (window.empty() ? std::string() : "-spat " + window + " ")
-                  + "-where \"\\\"natural\\\" = 'water' OR landuse IN ('reservoir', 'basin')\" '" + m_data
+    // Both layers are small: the sanitizer build reads them whole too, the
+    // window around Vaduz holding no line beside water.
+    ASSERT_TRUE(copySharedLayer("liechtenstein", "waterways"));
+    commandOutput("ogr2ogr -q -lco ENCODING=UTF-8 -where \"\\\"natural\\\" = 'water' OR landuse IN ('reservoir', 'basin')\" '" + m_data
                   + "/water.shp' '" + shared + "/landuse.shp' 2>&1");
     DataStore* waterways = openShapefile(m_data + "/waterways.shp");
     DataStore* water = openShapefile(m_data + "/water.shp");
