@@ -193,6 +193,37 @@ TEST_F(DataLineOrientedRefPointTest, SingleLineDifferencesAndModeStyles)
     EXPECT_EQ(pointOut->GetFeatureCount(true), 0);
 }
 
+// The buffer method: each part's own buffer search gives the mean height
+// that orders a double line; a single line gets the mean height around it,
+// and a part without references leaves the order as it was.
+TEST_F(DataLineOrientedRefPointTest, TheBufferMethodUsesTheMeansAroundEachPart)
+{
+    DataStore* source = lines("s", {{"double", std::string("MULTILINESTRING ((") + kLineOrientA + "), ("
+                                                   + kLineOrientB + "))"},
+                                    {"single", "LINESTRING (0 100, 100 100)"}});
+    DataStore* points = heights("h", {{"50 -3", "100"}, {"50 13", "120"}, {"60 13", "130"}, {"50 103", "40"},
+                                      {"60 97", "60"}});
+    DataStore* ordered = emptyLike(source, m_data + "/ordered.shp");
+    DataStore* means = emptyLike(source, m_data + "/means.shp");
+    ASSERT_TRUE(source && points && ordered && means);
+    LineOrientOpPtr order = op(source, points, ordered);
+    order->setBufferDistance(4);
+    ASSERT_TRUE(order->processByBuffer()) << LastError::text();
+    std::vector<LineOrientWritten> out = written(ordered);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].parts, (std::vector<std::string>{part(kLineOrientB), part(kLineOrientA)}));
+
+    LineOrientOpPtr single = op(source, points, means);
+    single->setBufferDistance(4);
+    single->setModeStyle(2);
+    single->setOutputHeightField("DIFF");
+    ASSERT_TRUE(single->processByBuffer()) << LastError::text();
+    out = written(single->getOutputDataStores()[0]);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(std::atof(out[0].difference.c_str()), 0.0);
+    EXPECT_DOUBLE_EQ(std::atof(out[1].difference.c_str()), 50.0);
+}
+
 // The river method around one polygon (0 0 to 100 50, zone 5 wide): which
 // candidates it takes in which mode, the share of a part that must lie in
 // the zone, and single lines reversed so that the polygon lies on their
