@@ -7,12 +7,16 @@
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
 #include <StoreCore/LastError.h>
+#include <StoreCore/Variant.h>
 #include <StoreTools/DataStoreFilter.h>
 #include <StoreTools/DataStoreSchemaModify.h>
 #include <StoreTools/DataStoreSetup.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 
 namespace Vel {
 namespace RefineOps {
@@ -70,6 +74,15 @@ DataStore* pairedLayer(LayerPairing rule, std::size_t source, std::size_t source
 {
     const int at = pairedResultIndex(rule, source, sourceCount, layers.size());
     return at < 0 ? nullptr : layers[static_cast<std::size_t>(at)];
+}
+
+StoreCoreVectorT<DataStore*> pairedLayerList(LayerPairing rule, std::size_t sourceCount,
+                                             const StoreCoreVectorT<DataStore*>& layers)
+{
+    StoreCoreVectorT<DataStore*> paired;
+    for (std::size_t i = 0; i < sourceCount; ++i)
+        paired.push_back(pairedLayer(rule, i, sourceCount, layers));
+    return paired;
 }
 
 int findFieldIndex(DataStore* store, const char* utf8Name)
@@ -153,6 +166,36 @@ std::string numberText(double value)
     char buffer[32];
     const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, written.ptr);
+}
+
+bool fieldNumber(const Feature& feature, int field, double& value, bool leadingOnly)
+{
+    if (field < 0 || !feature.Attributemap().find(field))
+        return false;
+    const StoreCore::Variant& held = feature.Attributemap().at(field);
+    if (held.type() == StoreCore::DataType_String) {
+        const char* text = held.toString();
+        if (text == nullptr || *text == '\0')
+            return false;
+        char* end = nullptr;
+        errno = 0;
+        const double read = std::strtod(text, &end);
+        if (end == nullptr || end == text || errno != 0 || !std::isfinite(read))
+            return false;
+        while (!leadingOnly && (*end == ' ' || *end == '\t'))
+            ++end;
+        if (!leadingOnly && *end != '\0')
+            return false;
+        value = read;
+        return true;
+    }
+    if (held.type() == StoreCore::DataType_Invalid)
+        return false;
+    const double read = held.toDouble();
+    if (!std::isfinite(read))
+        return false;
+    value = read;
+    return true;
 }
 
 Feature* outputCopyOf(const Feature& source, DataStore* result)

@@ -9,6 +9,11 @@
 // near the frame between neighbouring constraint ends and closes every
 // constraint line that runs from frame to frame into two rings along the
 // frame (a constraint line with one end on the frame is copied unchanged).
+// Mode 2 joins the dangling contours of one height that lie between a
+// closed ring of the constraint layer and the rings it encloses: the new
+// pieces follow the enclosing ring, pulled toward an inner ring in
+// proportion to the height, and only they are written (output layer 1); a
+// piece that would meet a source or constraint line is dropped.
 // Mode 3 sorts the contours into those closed or running from frame to
 // frame (output layer 2) and those that dangle (output layer 1).
 //
@@ -21,7 +26,10 @@
 #include <Geometries/Point.h>
 #include <StoreCore/StoreCoreVectorT.h>
 
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace Vel {
 namespace Geometries {
@@ -66,7 +74,7 @@ public:
     void setHeightField(const char* name) { m_heightField = name != nullptr ? name : ""; }
     void setResHeightField(const char* name) { m_resHeightField = name != nullptr ? name : ""; }
 
-    // Runs the repair mode (1 or 3; mode 2 is not built here).
+    // Runs the repair mode (1, 2 or 3).
     bool process();
 
     // Frame vertices and side buffers from the ruler layer; false (and none)
@@ -96,13 +104,55 @@ public:
     bool searchConnectedLine(StoreCore::DataStore* source, StoreCore::DataStore* connectedOut,
                              StoreCore::DataStore* danglingOut);
 
+    // Mode 2.
+    bool resiveByRings();
+    // The ring vertices a piece between segments a and b takes: a + 1 to
+    // b - 1, around the ring's start when b < a (b = 0 reads as the last
+    // vertex); none for neighbouring segments or equal ones.
+    static void divideLine(const Geometries::LineString* ring, int a, int b,
+                           Geometries::GeoVectorT<Geometries::Point>& out);
+    // Whether a walk (a line's vertices from the end it starts at) runs
+    // forward along the ring from segment a: the first vertex whose
+    // projection lies on another segment p decides. A jump of six segments
+    // or more counts as wrapping past the ring's start; a walk that cannot
+    // be located, or never leaves segment a, runs backward.
+    static bool isForwardOnRing(const Geometries::GeoVectorT<Geometries::Point>& walk,
+                                const Geometries::LineString* ring, int a);
+    // The rule on located segments, for a ring of that many vertices.
+    static bool isForwardSegment(int a, int p, int ringVertices);
+    // The discrete Frechet distance of two point sequences; -1 when one is
+    // empty.
+    static double frechetDistance(const Geometries::GeoVectorT<Geometries::Point>& s,
+                                  const Geometries::GeoVectorT<Geometries::Point>& q);
+
     // The side the point is on; -1 for none.
     int sideOf(const Geometries::Point& point) const;
     const Geometries::GeoVectorT<Geometries::Point>& getFrameVertices() const { return m_frame; }
     std::size_t getSideBufferCount() const { return m_sideBuffers.size(); }
 
+    // Mode 2's working types (the implementation's).
+    struct RingSet;
+    struct FreeEnd;
+
 private:
     void clearSides();
+    // Mode 2 steps.
+    void cacBufferRings(const Geometries::Geometry* buffer, StoreCore::StoreCoreVectorT<StoreCore::Feature*>& candidates,
+                        std::set<int>& seen);
+    bool cacBufferRings2(const Geometries::Geometry* area, int heightIndex, RingSet& rings);
+    void getFeatureOfDangleLine(const StoreCore::StoreCoreVectorT<StoreCore::Feature*>& features,
+                                StoreCore::StoreCoreVectorT<StoreCore::Feature*>& dangles);
+    bool resiveContourLine2(const std::vector<const StoreCore::Feature*>& group, const RingSet& rings,
+                            const std::vector<std::size_t>& inner, double g,
+                            Geometries::GeoVectorT<Geometries::LineString*>& out);
+    void minFrechetDis(const std::vector<FreeEnd>& ends, const std::vector<const Geometries::LineString*>& rings,
+                       std::map<std::size_t, std::vector<double>>& distances);
+    void resiveProcess(const std::map<std::size_t, std::vector<std::size_t>>& groups, const std::vector<FreeEnd>& ends,
+                       const std::vector<const Geometries::LineString*>& rings, const std::vector<double>& heights,
+                       std::size_t o, double c, double g, Geometries::GeoVectorT<Geometries::LineString*>& out);
+    bool isTwoPointInSameLine(const std::vector<FreeEnd>& ends, std::size_t e1, std::size_t e2, int s1, int s2,
+                              const Geometries::LineString* working);
+    bool keepPiece(const Geometries::LineString* piece);
 
     StoreCore::DataStore* m_ruler = nullptr;
     StoreCore::DataStore* m_constraint = nullptr;

@@ -52,6 +52,11 @@ int pairedResultIndex(LayerPairing rule, std::size_t source, std::size_t sourceC
 StoreCore::DataStore* pairedLayer(LayerPairing rule, std::size_t source, std::size_t sourceCount,
                                   const StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& layers);
 
+// One result entry per source under the rule, for writers that take
+// result i for source i: the paired layer, or null where none pairs.
+StoreCore::StoreCoreVectorT<StoreCore::DataStore*> pairedLayerList(
+    LayerPairing rule, std::size_t sourceCount, const StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& layers);
+
 // The index of the field named in UTF-8 in the store's schema, the name
 // brought into the store's code page unless the schema is UTF-8; -1 for a
 // null store, an empty name, a name the code page cannot hold or a field
@@ -79,6 +84,13 @@ bool copyUnhandledFeatures(StoreCore::DataStore* source, const StoreCore::StoreC
 
 // The shortest text that reads back to the same double.
 std::string numberText(double value);
+
+// The number a feature holds in the field: a text read as a decimal number
+// (the whole text but for trailing blanks, or with leadingOnly the number
+// its text starts with, leading blanks skipped), other values converted.
+// False for no value, a text that is no number or a value that is not
+// finite.
+bool fieldNumber(const StoreCore::Feature& feature, int field, double& value, bool leadingOnly = false);
 
 // A copy of source for the result layer: its schema, values by field name,
 // FID -1, no geometry. The caller releases it.

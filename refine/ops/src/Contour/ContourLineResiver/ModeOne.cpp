@@ -66,24 +66,7 @@ double contourDistance(const Point& a, const Point& b)
 // other values converted; false when there is none.
 bool contourHeightOf(const Feature& feature, int field, double& height)
 {
-    if (field < 0 || !feature.Attributemap().find(field))
-        return false;
-    const StoreCore::Variant& value = feature.Attributemap().at(field);
-    if (value.type() == StoreCore::DataType_String) {
-        const char* text = value.toString();
-        if (text == nullptr || *text == '\0')
-            return false;
-        char* end = nullptr;
-        errno = 0;
-        height = std::strtod(text, &end);
-        while (end != nullptr && (*end == ' ' || *end == '\t'))
-            ++end;
-        return end != text && end != nullptr && *end == '\0' && errno == 0 && std::isfinite(height);
-    }
-    if (value.type() == StoreCore::DataType_Invalid)
-        return false;
-    height = value.toDouble();
-    return std::isfinite(height);
+    return fieldNumber(feature, field, height);
 }
 
 // One end point collected on a side.

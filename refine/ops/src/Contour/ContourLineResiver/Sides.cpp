@@ -84,9 +84,7 @@ bool ContourLineResiver::process()
     LastError::clear();
     if (!(m_distanceEpsilon > 0))
         return LastError::fail("contour revision", "the distance epsilon is not above 0");
-    if (m_repairMode == 2)
-        return LastError::fail("contour revision", "repair mode 2 is not available in this build");
-    if (m_repairMode != 1 && m_repairMode != 3)
+    if (m_repairMode < 1 || m_repairMode > 3)
         return LastError::fail("contour revision", "repair mode " + std::to_string(m_repairMode) + " is unknown");
     // Without a frame no point is on it: the modes still run.
     setExtentBuffVec();
@@ -98,6 +96,8 @@ bool ContourLineResiver::process()
             ok = false;
         else if (m_constraint != nullptr)
             ok = connectBoundaryLine(m_constraint, m_output2);
+    } else if (m_repairMode == 2) {
+        ok = resiveByRings();
     } else if (m_source == nullptr || m_output1 == nullptr || m_output2 == nullptr) {
         ok = LastError::fail("contour revision", "mode 3 needs the source layer and both output layers");
     } else {
