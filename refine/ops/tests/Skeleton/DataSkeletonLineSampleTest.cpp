@@ -2,7 +2,6 @@
 
 #include "SkeletonTestSupport.h"
 
-#include <RefineOps/Frame/DataOperatorFrame.h>
 
 #include <Geometries/LineString.h>
 #include <StoreCore/LastError.h>
@@ -10,7 +9,6 @@
 #include <cmath>
 
 using namespace SkeletonTestSupport;
-using Vel::RefineOps::numberText;
 using Vel::RefineOps::DataSkeletonLineSample;
 
 namespace {

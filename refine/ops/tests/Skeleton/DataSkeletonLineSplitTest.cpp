@@ -2,7 +2,6 @@
 
 #include "SkeletonTestSupport.h"
 
-#include <RefineOps/Frame/DataOperatorFrame.h>
 
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
@@ -11,7 +10,6 @@
 #include <cmath>
 
 using namespace SkeletonTestSupport;
-using Vel::RefineOps::numberText;
 using Vel::RefineOps::DataSkeletonLineSplit;
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include "../RefineOpsTestSupport.h"
 
+#include <RefineOps/Frame/DataOperatorFrame.h>
+
 #include <map>
 #include <string>
 #include <utility>
@@ -14,6 +16,7 @@
 namespace SkeletonTestSupport {
 
 using namespace RefineOpsTestSupport;
+using Vel::RefineOps::numberText;
 
 // The features of a store as (NAME, geometry) in reading order.
 struct NamedGeometry {
