@@ -91,22 +91,11 @@ public:
 
     DataStore* linesLike(DataStore* polygons, const std::string& path)
     {
-        std::unique_ptr<FeatureSchema, void (*)(FeatureSchema*)> schema(polygons->GetFeatureSchema()->Clone(),
-                                                                         FeatureSchema::DestroyFeatureSchema);
-        schema->SetGeomType(Geometries::GeometryType_LineString);
-        return keep(OverlayOps::DataStoreSetup::createConnectionAndDataStore(
-            DatastoreType_SHP, path.c_str(), std::filesystem::path(path).stem().string().c_str(), schema.get(),
-            polygons->GetSpatialRef(), polygons->GetRefFrameType(), true, false));
+        return layerLike(polygons, path, Geometries::GeometryType_LineString);
     }
     DataStore* likeOf(DataStore* store, const std::string& name, Geometries::GeometryType type)
     {
-        std::unique_ptr<FeatureSchema, void (*)(FeatureSchema*)> schema(store->GetFeatureSchema()->Clone(),
-                                                                         FeatureSchema::DestroyFeatureSchema);
-        schema->SetGeomType(type);
-        const std::string path = m_folder + "/" + name + ".shp";
-        return keep(OverlayOps::DataStoreSetup::createConnectionAndDataStore(
-            DatastoreType_SHP, path.c_str(), name.c_str(), schema.get(), store->GetSpatialRef(),
-            store->GetRefFrameType(), true, false));
+        return layerLike(store, m_folder + "/" + name + ".shp", type);
     }
     // The skeleton lines as a GeoPackage layer.
     DataStore* geoPackageLines(DataStore* lines, const std::string& name)
@@ -165,50 +154,41 @@ public:
     DataStore* m_greenLines = nullptr;
 };
 
-TEST_F(SkeletonRepairRealDataTest, RepairedLinesLieWithinTheirPolygons)
+TEST_F(SkeletonRepairRealDataTest, RepairedAndClippedLinesLieWithinTheirPolygons)
 {
-    for (bool geoPackage : {false, true}) {
-        SCOPED_TRACE(geoPackage ? "GeoPackage" : "shapefile");
-        const std::string tag = geoPackage ? "g" : "s";
-        DataStore* waterLines = geoPackage ? geoPackageLines(m_waterLines, "waterlines") : m_waterLines;
-        ASSERT_NE(waterLines, nullptr);
-        DataStore* r0 = likeOf(m_waterLines, "repair0" + tag, Geometries::GeometryType_LineString);
-        DataStore* r1 = likeOf(m_greenLines, "repair1" + tag, Geometries::GeometryType_LineString);
-        ASSERT_TRUE(r0 && r1);
-        SkeletonRealPtr<SkeletonLineRepairTool> op(SkeletonLineRepairTool::create());
-        op->addSrcLineDataStore(waterLines);
-        op->addSrcLineDataStore(m_greenLines);
-        op->addPolygonDataStore(m_water);
-        op->addResLineDataStore(r0);
-        op->addResLineDataStore(r1);
-        op->setBranchLength(20);
-        ASSERT_TRUE(op->process()) << LastError::text();
-        expectRepairedWithinAndUnmetKept(r0, r1);
-        expectReadable(r0, "repair0" + tag);
-        expectReadable(r1, "repair1" + tag);
-    }
-}
-
-TEST_F(SkeletonRepairRealDataTest, ClippedLinesLieWithinTheirPolygons)
-{
-    for (bool geoPackage : {false, true}) {
-        SCOPED_TRACE(geoPackage ? "GeoPackage" : "shapefile");
-        const std::string tag = geoPackage ? "g" : "s";
-        DataStore* waterLines = geoPackage ? geoPackageLines(m_waterLines, "waterlines") : m_waterLines;
-        ASSERT_NE(waterLines, nullptr);
-        DataStore* r0 = likeOf(m_waterLines, "clip0" + tag, Geometries::GeometryType_LineString);
-        DataStore* r1 = likeOf(m_greenLines, "clip1" + tag, Geometries::GeometryType_LineString);
-        ASSERT_TRUE(r0 && r1);
-        SkeletonRealPtr<DataSkeletonLineClipRepair> op(DataSkeletonLineClipRepair::create());
-        op->addLineLayer(waterLines);
-        op->addLineLayer(m_greenLines);
-        op->addPolygonLayer(m_water);
-        op->addResultLayer(r0);
-        op->addResultLayer(r1);
-        ASSERT_TRUE(op->process()) << LastError::text();
-        expectRepairedWithinAndUnmetKept(r0, r1);
-        expectReadable(r0, "clip0" + tag);
-        expectReadable(r1, "clip1" + tag);
+    DataStore* geoPackage = geoPackageLines(m_waterLines, "waterlines");
+    ASSERT_NE(geoPackage, nullptr);
+    for (bool clip : {false, true}) {
+        for (DataStore* waterLines : {m_waterLines, geoPackage}) {
+            const std::string tag = std::string(clip ? "clip" : "repair") + (waterLines == geoPackage ? "g" : "s");
+            SCOPED_TRACE(tag);
+            DataStore* r0 = likeOf(m_waterLines, tag + "0", Geometries::GeometryType_LineString);
+            DataStore* r1 = likeOf(m_greenLines, tag + "1", Geometries::GeometryType_LineString);
+            ASSERT_TRUE(r0 && r1);
+            bool ok = false;
+            if (clip) {
+                SkeletonRealPtr<DataSkeletonLineClipRepair> op(DataSkeletonLineClipRepair::create());
+                op->addLineLayer(waterLines);
+                op->addLineLayer(m_greenLines);
+                op->addPolygonLayer(m_water);
+                op->addResultLayer(r0);
+                op->addResultLayer(r1);
+                ok = op->process();
+            } else {
+                SkeletonRealPtr<SkeletonLineRepairTool> op(SkeletonLineRepairTool::create());
+                op->addSrcLineDataStore(waterLines);
+                op->addSrcLineDataStore(m_greenLines);
+                op->addPolygonDataStore(m_water);
+                op->addResLineDataStore(r0);
+                op->addResLineDataStore(r1);
+                op->setBranchLength(20);
+                ok = op->process();
+            }
+            ASSERT_TRUE(ok) << LastError::text();
+            expectRepairedWithinAndUnmetKept(r0, r1);
+            expectReadable(r0, tag + "0");
+            expectReadable(r1, tag + "1");
+        }
     }
 }
 

@@ -61,6 +61,18 @@ public:
     }
     // An empty layer of the type with the NAME field.
     DataStore* empty(const std::string& layer, Geometries::GeometryType type) { return named(layer, type, {}); }
+
+    // An empty shapefile at path with the fields, reference and the given
+    // geometry type of the store.
+    DataStore* layerLike(DataStore* store, const std::string& path, Geometries::GeometryType type)
+    {
+        std::unique_ptr<FeatureSchema, void (*)(FeatureSchema*)> schema(store->GetFeatureSchema()->Clone(),
+                                                                         FeatureSchema::DestroyFeatureSchema);
+        schema->SetGeomType(type);
+        return keep(OverlayOps::DataStoreSetup::createConnectionAndDataStore(
+            DatastoreType_SHP, path.c_str(), std::filesystem::path(path).stem().string().c_str(), schema.get(),
+            store->GetSpatialRef(), store->GetRefFrameType(), true, false));
+    }
 };
 
 } // namespace SkeletonTestSupport
