@@ -46,6 +46,17 @@ std::vector<GeometryPtr> skeletonRealShapes(const std::vector<OsmFeature>& featu
     return shapes;
 }
 
+// A sanitizer build reads the water near Balzers (the shared window
+// around Vaduz holds none), others all.
+const char* skeletonRealWindow()
+{
+#if defined(VEL_REFINEOPS_TESTS_SANITIZED)
+    return "538500 5214500 540500 5216500";
+#else
+    return "";
+#endif
+}
+
 // The land-use features are told apart by osm_id and osm_way_id together.
 constexpr const char* kSkeletonRealWayField = "osm_way_id";
 std::string skeletonRealKey(const OsmFeature& f)
@@ -68,7 +79,7 @@ public:
     void SetUp() override
     {
         SkeletonLayersTest::SetUp();
-        if (!copySharedLayer("liechtenstein", "landuse", liechtensteinTestWindow()))
+        if (!copySharedLayer("liechtenstein", "landuse", skeletonRealWindow()))
             GTEST_SKIP() << "the Liechtenstein land use is not available";
         commandOutput("ogr2ogr -q -where \"\\\"natural\\\" = 'water' OR landuse = 'reservoir'\" '" + m_data
                       + "/water.shp' '" + m_data + "/landuse.shp' 2>&1");
@@ -258,7 +269,7 @@ TEST_F(SkeletonRepairRealDataTest, SamplesLieOnTheirLinesAndPiecesKeepTheirLengt
 // differently.
 TEST_F(SkeletonRepairRealDataTest, BuildingsAreBridgedWithinTheirLandUse)
 {
-    ASSERT_TRUE(copySharedLayer("liechtenstein", "buildings", liechtensteinTestWindow()));
+    ASSERT_TRUE(copySharedLayer("liechtenstein", "buildings", skeletonRealWindow()));
     DataStore* buildings = openShapefile(m_data + "/buildings.shp");
     ASSERT_NE(buildings, nullptr);
     DataStore* out = likeOf(m_green, "bridged", Geometries::GeometryType_Polygon);
