@@ -100,6 +100,8 @@ TEST_F(DataSkeletonLineSampleTest, PiecesAreEqualAndSeparatedByTheGap)
     EXPECT_EQ(DataSkeletonLineSample::pieceRanges(100, 20, 5),
               (std::vector<std::pair<double, double>>{{0, 21.25}, {26.25, 47.5}, {52.5, 73.75}, {78.75, 100}}));
     EXPECT_EQ(DataSkeletonLineSample::pieceRanges(30, 20, 5), (std::vector<std::pair<double, double>>{{0, 30}}));
+    // Seven pieces by the count, but the gaps leave them no length.
+    EXPECT_EQ(DataSkeletonLineSample::pieceRanges(10, -3, 5), (std::vector<std::pair<double, double>>{{0, 10}}));
 
     DataStore* source = lines("s", {{"LINESTRING (0 0, 50 0, 50 50)", "bend"}});
     DataStore* output = empty("o", Geometries::GeometryType_LineString);

@@ -313,4 +313,28 @@ TEST_F(SkeletonRepairOperatorsTest, TheLengthRatioChoosesTheLineQuery)
     }
 }
 
+// A polygon layer at a position the line keys start from (one line layer,
+// two polygon layers) keeps its outline apart from the lines: only the
+// line's own arcs are written.
+TEST_F(SkeletonRepairOperatorsTest, ClipRepairKeepsOutlinesApartFromLinesOfTheSameKey)
+{
+    DataStore* first = this->polygons("a", {{repairStrip(0, 100), "elsewhere"}});
+    DataStore* second = this->polygons("b", {{repairStrip(0, 0), "strip"}});
+    DataStore* lines = this->lines("l", {{"LINESTRING (5 10, 195 10)", "inside"}});
+    DataStore* result = lineOutput("r");
+    ASSERT_TRUE(first && second && lines && result);
+    RepairOpPtr<DataSkeletonLineClipRepair> op(DataSkeletonLineClipRepair::create());
+    op->addLineLayer(lines);
+    op->addPolygonLayer(first);
+    op->addPolygonLayer(second);
+    op->addResultLayer(result);
+    ASSERT_TRUE(op->process()) << LastError::text();
+    double length = 0;
+    for (const NamedGeometry& g : namedGeometriesOf(result)) {
+        EXPECT_EQ(g.name, "inside");
+        length += static_cast<const Geometries::LineString*>(g.geometry.get())->getLength();
+    }
+    EXPECT_NEAR(length, 190, 1e-9);
+}
+
 } // namespace
