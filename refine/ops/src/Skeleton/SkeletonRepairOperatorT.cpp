@@ -151,6 +151,12 @@ bool SkeletonRepairOperatorT<Kernel>::process()
         startIterator = m_kernel->getBranchIterator();
     }
 
+    // Geographic when the first source line layer is.
+    KernelPtr<CartoKernel::GeometryUtilBufferNormalize> searchBuffer(nullptr);
+    if constexpr (kRepairExtends<Kernel>)
+        searchBuffer = makeStandardBuffer(m_sources[0]);
+    m_searchBuffer = searchBuffer.get();
+
     DataOperatorFrame writes;
     for (DataStore* result : m_results)
         writes.beginWrite(result);
@@ -194,6 +200,7 @@ bool SkeletonRepairOperatorT<Kernel>::process()
         m_kernel->setBranchLength(startLength);
         m_kernel->setBranchIterator(startIterator);
     }
+    m_searchBuffer = nullptr;
     return ok;
 }
 
@@ -260,9 +267,8 @@ bool SkeletonRepairOperatorT<Kernel>::processPart(const Feature& polygon, const 
     const Geometry* area = part;
     if constexpr (kRepairExtends<Kernel>) {
         if ((m_kernel->getProcessMode() & 4) != 0 && m_outExtendBuffer > 0) {
-            KernelPtr<CartoKernel::GeometryUtilBufferNormalize> buffer = makeStandardBuffer(m_sources[0]);
-            if (buffer != nullptr)
-                searchBuffer.reset(buffer->getBuffer(part, m_outExtendBuffer));
+            if (m_searchBuffer != nullptr)
+                searchBuffer.reset(m_searchBuffer->getBuffer(part, m_outExtendBuffer));
             if (searchBuffer == nullptr)
                 return LastError::fail("skeleton repair", "the search buffer of a polygon cannot be made");
             area = searchBuffer.get();

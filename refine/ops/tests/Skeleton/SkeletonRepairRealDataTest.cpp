@@ -142,6 +142,7 @@ public:
         }
         EXPECT_GT(lines, 0u);
         EXPECT_EQ(outside, 0u) << "of " << lines << " water lines";
+        std::size_t unmetCount = 0;
         std::multiset<std::string> written;
         for (const OsmFeature& f : osmFeatures(result1, kSkeletonRealWayField))
             written.insert(skeletonRealKey(f) + "|" + f.wkt);
@@ -154,9 +155,12 @@ public:
             if (meets)
                 continue;
             ++unmet;
+            ++unmetCount;
             EXPECT_EQ(written.count(skeletonRealKey(f) + "|" + f.wkt), 1u) << skeletonRealKey(f);
         }
         EXPECT_GT(unmet, 0u);
+        std::cout << "[ skeleton repair ] " << m_waterLines->GetFeatureCount(true) << " water skeletons gave " << lines
+                  << " lines; " << unmetCount << " land-use skeletons met no water and were kept whole\n";
     }
 
     DataStore* m_water = nullptr;
@@ -193,7 +197,11 @@ TEST_F(SkeletonRepairRealDataTest, RepairedAndClippedLinesLieWithinTheirPolygons
                 op->addResLineDataStore(r0);
                 op->addResLineDataStore(r1);
                 op->setBranchLength(20);
+                DataStore* unrepaired = likeOf(m_water, tag + "f", Geometries::GeometryType_Polygon);
+                op->addNoInLinePolygonDataStore(unrepaired);
                 ok = op->process();
+                std::cout << "[ skeleton repair ] " << unrepaired->GetFeatureCount(true)
+                          << " water polygons the kernel could not repair\n";
             }
             ASSERT_TRUE(ok) << LastError::text();
             expectRepairedWithinAndUnmetKept(r0, r1);
@@ -236,6 +244,7 @@ TEST_F(SkeletonRepairRealDataTest, SamplesLieOnTheirLinesAndPiecesKeepTheirLengt
     for (const OsmFeature& f : osmFeatures(points, "ANGLE"))
         EXPECT_FALSE(f.field.empty());
     EXPECT_GT(count, 0u);
+    std::cout << "[ skeleton sampling ] " << count << " points\n";
     expectReadable(points, "points");
 
     DataStore* horizontal = likeOf(m_waterLines, "horizontal", Geometries::GeometryType_LineString);
@@ -255,6 +264,8 @@ TEST_F(SkeletonRepairRealDataTest, SamplesLieOnTheirLinesAndPiecesKeepTheirLengt
             pieces += geos.length(f.wkt);
     EXPECT_GT(input, 0);
     EXPECT_NEAR(pieces, input, input * 1e-9);
+    std::cout << "[ skeleton split ] " << horizontal->GetFeatureCount(true) << " horizontal and "
+              << vertical->GetFeatureCount(true) << " vertical pieces, " << pieces << " of " << input << " m\n";
     EXPECT_GT(horizontal->GetFeatureCount(true), 0);
     EXPECT_GT(vertical->GetFeatureCount(true), 0);
     expectReadable(horizontal, "horizontal");
@@ -342,6 +353,7 @@ TEST_F(SkeletonRepairRealDataTest, WaterPiecesAddUpToTheirPolygons)
             }
     }
     EXPECT_GT(polygons, 0u);
+    std::cout << "[ branch split ] " << polygons << " water polygons into " << out->GetFeatureCount(true) << " pieces\n";
     expectReadable(out, "branches");
 }
 

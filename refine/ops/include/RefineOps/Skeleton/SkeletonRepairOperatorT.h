@@ -33,6 +33,9 @@ namespace StoreCore {
 class DataStore;
 class Feature;
 } // namespace StoreCore
+namespace CartoKernel {
+class GeometryUtilBufferNormalize;
+}
 
 namespace RefineOps {
 
@@ -94,6 +97,8 @@ private:
     std::vector<std::pair<StoreCore::DataStore*, double>> m_branchLengths;
     std::vector<std::pair<StoreCore::DataStore*, bool>> m_branchIterators;
     KernelPtr<Kernel> m_kernel;
+    // The extension's buffer builder during a run (the run owns it).
+    CartoKernel::GeometryUtilBufferNormalize* m_searchBuffer = nullptr;
 };
 
 } // namespace RefineOps
