@@ -1,7 +1,7 @@
 #include <RefineOps/Skeleton/DataSkeletonLineExtract.h>
 #include <RefineOps/Skeleton/SkeletonLinesOptimizer.h>
 
-#include "../RefineOpsTestSupport.h"
+#include "SkeletonTestSupport.h"
 
 #include <StoreCore/LastError.h>
 
@@ -14,18 +14,13 @@ using namespace RefineOpsTestSupport;
 using Vel::RefineOps::DataSkeletonLineExtract;
 using Vel::RefineOps::SkeletonLinesOptimizer;
 
-class SkeletonRealDataTest : public RefineOpsFolderTest {
+class SkeletonRealDataTest : public SkeletonTestSupport::SkeletonLayersTest {
 public:
-    SkeletonRealDataTest() : RefineOpsFolderTest("vel-skeletonreal") {}
+    SkeletonRealDataTest() : SkeletonLayersTest("vel-skeletonreal") {}
 
     DataStore* linesLike(DataStore* polygons, const std::string& path)
     {
-        std::unique_ptr<FeatureSchema, void (*)(FeatureSchema*)> schema(polygons->GetFeatureSchema()->Clone(),
-                                                                         FeatureSchema::DestroyFeatureSchema);
-        schema->SetGeomType(Geometries::GeometryType_LineString);
-        return keep(OverlayOps::DataStoreSetup::createConnectionAndDataStore(
-            DatastoreType_SHP, path.c_str(), std::filesystem::path(path).stem().string().c_str(), schema.get(),
-            polygons->GetSpatialRef(), polygons->GetRefFrameType(), true, false));
+        return layerLike(polygons, path, Geometries::GeometryType_LineString);
     }
 };
 
