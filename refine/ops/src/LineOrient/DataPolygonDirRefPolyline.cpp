@@ -262,7 +262,9 @@ bool DataPolygonDirRefPolyline::angleOf(const Geometries::Polygon* polygon, cons
                         int partIndex = -1;
                         int ring = -1;
                         int segment = -1;
-                        if (!Algorithm::GeometryAlgorithm::hitOutline(polygon, *end, m_fuzzyTolerance, nullptr,
+                        // Without a hit point the search answers yes or no only.
+                        Point foot;
+                        if (!Algorithm::GeometryAlgorithm::hitOutline(polygon, *end, m_fuzzyTolerance, &foot,
                                                                       &partIndex, &ring, &segment, false, false,
                                                                       Algorithm::GeometryAlgorithm::GeoALG_ZERO))
                             continue;
