@@ -75,8 +75,7 @@ TEST_F(DataPolygonDirRefPolylineTest, TheAngleComesFromTheLastReferenceLineByThe
         op->setProcessMode(c.mode);
         op->setFlagField("DIR");
         ASSERT_TRUE(op->process()) << LastError::text();
-        result = op->getResultDataStores()[0];
-        m_stores.push_back(result);
+        result = adoptReplacedIn(m_stores, result, op->getResultDataStores()[0]);
         DataPolygonDirRefPolyline::destroy(op);
         const std::vector<std::string> written = flags(result, "DIR");
         ASSERT_EQ(written.size(), 1u);
@@ -102,8 +101,7 @@ TEST_F(DataPolygonDirRefPolylineTest, PartsAreJudgedAloneAndLayersShareOneResult
     op->setProcessMode(2);
     op->setFlagField("DIR");
     ASSERT_TRUE(op->process()) << LastError::text();
-    result = op->getResultDataStores()[0];
-    m_stores.push_back(result);
+    result = adoptReplacedIn(m_stores, result, op->getResultDataStores()[0]);
     DataPolygonDirRefPolyline::destroy(op);
     const Vel::StoreCore::FeatureSchema* schema = result->GetFeatureSchema();
     // FEA_UID, NAME, DIR and the geometry: the field was made once.
