@@ -1,5 +1,7 @@
 #include <RefineOps/LineEdit/DataLineProject.h>
 
+#include "../Frame/DataOperatorWrite.h"
+
 #include <Algorithm/topology/TopoArc.h>
 #include <Algorithm/topology/TopoNode.h>
 #include <Algorithm/topology/Topology.h>
@@ -39,11 +41,6 @@ constexpr std::uint64_t kProjectTopoProcessType = 31;
 // Faces are rebuilt whole only when the inserted arcs outnumber a fifth of
 // the held ones.
 constexpr double kProjectRebuildRatio = 0.2;
-
-struct ProjectGeometryDeleter {
-    void operator()(Geometry* geometry) const { Geometries::GeometryFactory::destoryGeometry(geometry); }
-};
-typedef std::unique_ptr<Geometry, ProjectGeometryDeleter> ProjectGeometryPtr;
 
 // Arc copies not yet handed to the topology.
 struct ProjectArcCopies {
@@ -132,7 +129,7 @@ LineString* DataLineProject::chainLine(const Algorithm::AlgorithmVectorT<TopoArc
     if (chain.empty() || chain[0] == nullptr || chain[0]->getLineString() == nullptr)
         return nullptr;
     const TopoArc* first = chain[0];
-    std::unique_ptr<LineString, ProjectGeometryDeleter> line(
+    std::unique_ptr<LineString, OperatorGeometryDeleter> line(
         static_cast<LineString*>(first->getLineString()->clone()));
     if (line == nullptr)
         return nullptr;
@@ -200,10 +197,10 @@ bool DataLineProject::process()
     ProjectArcCopies insertion;
     for (std::size_t g = 0; g < groups->getArcGroupCount(); ++g) {
         const RefineKernel::PsudoNodeArcGroup::ArcChain& chain = groups->getArcGroup(g);
-        ProjectGeometryPtr line(chainLine(chain));
+        OperatorGeometryPtr line(chainLine(chain));
         if (line == nullptr)
             continue;
-        ProjectGeometryPtr simplified(CartoKernel::LineStringSimplifier::simplifyGeometryGeneral(
+        OperatorGeometryPtr simplified(CartoKernel::LineStringSimplifier::simplifyGeometryGeneral(
             line.get(), m_epsilon, m_simplifyType, true, false, false, topology->getFuzzyTolerance(),
             topology->getIntersectionEpsilon()));
         if (simplified == nullptr || simplified->getGeometryType() != Geometries::GeometryType_LineString)

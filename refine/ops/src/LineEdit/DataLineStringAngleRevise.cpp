@@ -1,6 +1,6 @@
 #include <RefineOps/LineEdit/DataLineStringAngleRevise.h>
 
-#include <RefineOps/Frame/DataOperatorFrame.h>
+#include "../Frame/DataOperatorWrite.h"
 
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryFactory.h>
@@ -25,12 +25,6 @@ using StoreCore::LastError;
 namespace {
 
 const char* const kAngleReviseStep = "line angle revision";
-
-std::string angleReviseLayerName(DataStore* store)
-{
-    const char* name = store != nullptr ? store->GetLayerName() : nullptr;
-    return name != nullptr && *name != '\0' ? std::string(name) : std::string("(unnamed)");
-}
 
 } // namespace
 
@@ -97,7 +91,7 @@ bool DataLineStringAngleRevise::process()
         if (static_cast<std::size_t>(at) < m_errorLayers.size())
             frame.beginWrite(m_errorLayers[static_cast<std::size_t>(at)]);
         if (!processSource(source, result)) {
-            LastError::addContext(kAngleReviseStep, "source layer " + angleReviseLayerName(source));
+            LastError::addContext(kAngleReviseStep, "source layer " + operatorLayerName(source));
             return false;
         }
     }
@@ -128,14 +122,8 @@ bool DataLineStringAngleRevise::processSource(DataStore* source, DataStore* resu
             continue;
         }
         m_kernel->reset();
-        std::unique_ptr<Feature, void (*)(Feature*)> copy(outputCopyOf(*feature, result), Feature::DestroyFeature);
-        Geometry* written = geometry->clone();
-        if (copy == nullptr || written == nullptr)
-            return LastError::fail(kAngleReviseStep, "no memory for a revised line");
-        copy->SetGeometry(written, true);
-        if (result->InsertFeature(copy.get()) < 0)
-            return LastError::fail("result layer " + angleReviseLayerName(result),
-                                   LastError::has() ? LastError::text() : std::string("a revised line was refused"));
+        if (!writeFeatureCopy(result, *feature, geometry, kAngleReviseStep))
+            return false;
     }
     source->ResetReading();
     return true;

@@ -1,6 +1,6 @@
 #include <RefineOps/LineEdit/DataLineStringRemake.h>
 
-#include <RefineOps/Frame/DataOperatorFrame.h>
+#include "../Frame/DataOperatorWrite.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Geometries/Geometry.h>
@@ -28,12 +28,6 @@ using StoreCore::LastError;
 namespace {
 
 const char* const kRemakeStep = "line remake on a standard network";
-
-std::string remakeLayerName(DataStore* store)
-{
-    const char* name = store != nullptr ? store->GetLayerName() : nullptr;
-    return name != nullptr && *name != '\0' ? std::string(name) : std::string("(unnamed)");
-}
 
 } // namespace
 
@@ -173,7 +167,7 @@ bool DataLineStringRemake::process()
         if (m_operateLayers[i] == nullptr || m_resultOperateLayers[i] == nullptr)
             continue;
         if (!processLayer(m_operateLayers[i], m_resultOperateLayers[i])) {
-            LastError::addContext(kRemakeStep, "operate layer " + remakeLayerName(m_operateLayers[i]));
+            LastError::addContext(kRemakeStep, "operate layer " + operatorLayerName(m_operateLayers[i]));
             return false;
         }
     }

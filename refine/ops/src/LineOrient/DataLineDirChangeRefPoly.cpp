@@ -1,6 +1,6 @@
 #include <RefineOps/LineOrient/DataLineDirChangeRefPoly.h>
 
-#include <RefineOps/Frame/DataOperatorFrame.h>
+#include "../Frame/DataOperatorWrite.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/GeometryUtil.h>
@@ -38,23 +38,6 @@ namespace {
 
 const char* const kDirRefPolyStep = "line direction by polygons";
 
-struct DirRefPolyGeometryDeleter {
-    void operator()(Geometry* geometry) const { Geometries::GeometryFactory::destoryGeometry(geometry); }
-};
-typedef std::unique_ptr<Geometry, DirRefPolyGeometryDeleter> DirRefPolyGeometryPtr;
-
-struct DirRefPolyFetched {
-    StoreCore::StoreCoreVectorT<Feature*> list;
-    DirRefPolyFetched() = default;
-    DirRefPolyFetched(const DirRefPolyFetched&) = delete;
-    DirRefPolyFetched& operator=(const DirRefPolyFetched&) = delete;
-    ~DirRefPolyFetched()
-    {
-        for (Feature* feature : list)
-            Feature::DestroyFeature(feature);
-    }
-};
-
 // A layer of single or multi parts of the kind (GeoPackage layers are
 // often declared multi while holding single parts).
 bool dirRefPolyLayerOfType(DataStore* store, Geometries::GeometryType single, Geometries::GeometryType multi)
@@ -63,12 +46,6 @@ bool dirRefPolyLayerOfType(DataStore* store, Geometries::GeometryType single, Ge
         return false;
     const Geometries::GeometryType type = store->GetFeatureSchema()->GetGeomType();
     return type == single || type == multi;
-}
-
-std::string dirRefPolyLayerName(DataStore* store)
-{
-    const char* name = store != nullptr ? store->GetLayerName() : nullptr;
-    return name != nullptr && *name != '\0' ? std::string(name) : std::string("(unnamed)");
 }
 
 } // namespace
@@ -166,7 +143,7 @@ bool DataLineDirChangeRefPoly::run(bool byRing)
                                       Geometries::GeometryType_MultiLineString))
             continue;
         if (!runPair(i, byRing, *buffer, frame, handled[i])) {
-            LastError::addContext(kDirRefPolyStep, "line layer " + dirRefPolyLayerName(m_lineLayers[i]));
+            LastError::addContext(kDirRefPolyStep, "line layer " + operatorLayerName(m_lineLayers[i]));
             return false;
         }
     }
@@ -181,7 +158,7 @@ bool DataLineDirChangeRefPoly::run(bool byRing)
         for (int fid : handled[i])
             done.push_back(fid);
         if (!copyUnhandledFeatures(m_lineLayers[i], done, result)) {
-            LastError::addContext(kDirRefPolyStep, "copy of line layer " + dirRefPolyLayerName(m_lineLayers[i]));
+            LastError::addContext(kDirRefPolyStep, "copy of line layer " + operatorLayerName(m_lineLayers[i]));
             return false;
         }
     }
@@ -210,7 +187,7 @@ bool DataLineDirChangeRefPoly::runPair(std::size_t index, bool byRing, CartoKern
             Geometry* geometry = polygonFeature != nullptr ? polygonFeature->GetGeometry() : nullptr;
             if (geometry == nullptr)
                 continue;
-            DirRefPolyGeometryPtr buffered;
+            OperatorGeometryPtr buffered;
             if (m_bufferDistance > 0)
                 buffered.reset(buffer.getBuffer(geometry, m_bufferDistance));
             // Rings for the ring method, single polygons for the other: each
@@ -240,7 +217,7 @@ bool DataLineDirChangeRefPoly::runPair(std::size_t index, bool byRing, CartoKern
                         fresh.push_back(fid);
                 if (fresh.empty())
                     continue;
-                std::unique_ptr<Geometries::Point, DirRefPolyGeometryDeleter> inner;
+                std::unique_ptr<Geometries::Point, OperatorGeometryDeleter> inner;
                 if (byRing) {
                     if (piece->getGeometryType() != Geometries::GeometryType_LinearRing)
                         continue;
@@ -255,7 +232,7 @@ bool DataLineDirChangeRefPoly::runPair(std::size_t index, bool byRing, CartoKern
                     if (inner == nullptr)
                         continue;
                 }
-                DirRefPolyFetched fetched;
+                OperatorFetchedFeatures fetched;
                 lines->GetFeature(fresh, fetched.list);
                 for (Feature* line : fetched.list) {
                     Geometry* lineGeometry = line != nullptr ? line->GetGeometry() : nullptr;
@@ -308,15 +285,7 @@ void DataLineDirChangeRefPoly::orientByInnerPoint(LineString* part, const Geomet
 
 bool DataLineDirChangeRefPoly::writeLine(DataStore* result, const Feature& feature)
 {
-    std::unique_ptr<Feature, void (*)(Feature*)> copy(outputCopyOf(feature, result), Feature::DestroyFeature);
-    Geometry* geometry = feature.GetGeometry() != nullptr ? feature.GetGeometry()->clone() : nullptr;
-    if (copy == nullptr || geometry == nullptr)
-        return LastError::fail(kDirRefPolyStep, "no memory for a written line");
-    copy->SetGeometry(geometry, true);
-    if (result->InsertFeature(copy.get()) < 0)
-        return LastError::fail("result layer " + dirRefPolyLayerName(result),
-                               LastError::has() ? LastError::text() : std::string("a line was refused"));
-    return true;
+    return writeFeatureCopy(result, feature, feature.GetGeometry(), kDirRefPolyStep);
 }
 
 } // namespace RefineOps

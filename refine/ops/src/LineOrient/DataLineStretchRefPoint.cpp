@@ -1,6 +1,6 @@
 #include <RefineOps/LineOrient/DataLineStretchRefPoint.h>
 
-#include <RefineOps/Frame/DataOperatorFrame.h>
+#include "../Frame/DataOperatorWrite.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/GeometryUtil.h>
@@ -40,17 +40,6 @@ const char* const kStretchStep = "line stretching to reference points";
 constexpr double kStretchPi = 3.14159265358979323846;
 // Of the meeting point's place on the direction line.
 constexpr double kStretchMeetTolerance = 0.001;
-
-struct StretchGeometryDeleter {
-    void operator()(Geometry* geometry) const { Geometries::GeometryFactory::destoryGeometry(geometry); }
-};
-typedef std::unique_ptr<Geometry, StretchGeometryDeleter> StretchGeometryPtr;
-
-std::string stretchLayerName(DataStore* store)
-{
-    const char* name = store != nullptr ? store->GetLayerName() : nullptr;
-    return name != nullptr && *name != '\0' ? std::string(name) : std::string("(unnamed)");
-}
 
 } // namespace
 
@@ -147,16 +136,9 @@ bool DataLineStretchRefPoint::process()
                     for (LineString* part : parts)
                         stretch(part, reference, angleIndex, buffer);
                 }
-                std::unique_ptr<Feature, void (*)(Feature*)> copy(outputCopyOf(*feature, result),
-                                                                  Feature::DestroyFeature);
-                Geometry* written = geometry->clone();
-                if (copy == nullptr || written == nullptr)
-                    return LastError::fail(kStretchStep, "no memory for a written line");
-                copy->SetGeometry(written, true);
-                if (result->InsertFeature(copy.get()) < 0) {
-                    LastError::fail("result layer " + stretchLayerName(result),
-                                    LastError::has() ? LastError::text() : std::string("a line was refused"));
-                    return LastError::fail(kStretchStep, "source layer " + stretchLayerName(source));
+                if (!writeFeatureCopy(result, *feature, geometry, kStretchStep)) {
+                    LastError::addContext(kStretchStep, "source layer " + operatorLayerName(source));
+                    return false;
                 }
             }
         }
@@ -197,9 +179,9 @@ bool DataLineStretchRefPoint::referenceNear(const Point& end, DataStore* referen
                                             CartoKernel::GeometryUtilBufferNormalize& buffer, Point& at,
                                             double& angle) const
 {
-    StretchGeometryPtr area;
+    OperatorGeometryPtr area;
     if (m_parallelDistance > 0) {
-        StretchGeometryPtr bare(Geometries::GeometryFactory::createPoint(end.getX(), end.getY()));
+        OperatorGeometryPtr bare(Geometries::GeometryFactory::createPoint(end.getX(), end.getY()));
         if (bare != nullptr)
             area.reset(buffer.getBuffer(bare.get(), m_parallelDistance));
     } else {

@@ -1,6 +1,6 @@
 #include <RefineOps/LineOrient/DataPolygonDirRefPolyline.h>
 
-#include <RefineOps/Frame/DataOperatorFrame.h>
+#include "../Frame/DataOperatorWrite.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/GeometryUtil.h>
@@ -41,37 +41,14 @@ namespace {
 const char* const kPolygonDirStep = "polygon direction by reference lines";
 constexpr double kPolygonDirPi = 3.14159265358979323846;
 
-struct PolygonDirGeometryDeleter {
-    void operator()(Geometry* geometry) const { Geometries::GeometryFactory::destoryGeometry(geometry); }
-};
-typedef std::unique_ptr<Geometry, PolygonDirGeometryDeleter> PolygonDirGeometryPtr;
-
-struct PolygonDirFetched {
-    StoreCore::StoreCoreVectorT<Feature*> list;
-    PolygonDirFetched() = default;
-    PolygonDirFetched(const PolygonDirFetched&) = delete;
-    PolygonDirFetched& operator=(const PolygonDirFetched&) = delete;
-    ~PolygonDirFetched()
-    {
-        for (Feature* feature : list)
-            Feature::DestroyFeature(feature);
-    }
-};
-
-std::string polygonDirLayerName(DataStore* store)
-{
-    const char* name = store != nullptr ? store->GetLayerName() : nullptr;
-    return name != nullptr && *name != '\0' ? std::string(name) : std::string("(unnamed)");
-}
-
 // The polygon's point nearest to the line end: of GEOS's two nearest
 // points the one that is not the end itself. False without two points.
 bool polygonDirFoot(const Point& end, const Geometries::Polygon* polygon, double tolerance, Point& foot)
 {
-    PolygonDirGeometryPtr bare(Geometries::GeometryFactory::createPoint(end.getX(), end.getY()));
+    OperatorGeometryPtr bare(Geometries::GeometryFactory::createPoint(end.getX(), end.getY()));
     if (bare == nullptr)
         return false;
-    PolygonDirGeometryPtr nearest(GeosBridge::GeometryAlgo::nearestPoints(bare.get(), polygon));
+    OperatorGeometryPtr nearest(GeosBridge::GeometryAlgo::nearestPoints(bare.get(), polygon));
     if (nearest == nullptr || nearest->getGeometryType() != Geometries::GeometryType_MultiPoint)
         return false;
     const auto* points = static_cast<const Geometries::MultiPoint*>(nearest.get());
@@ -139,7 +116,7 @@ bool DataPolygonDirRefPolyline::process()
         return LastError::fail(kPolygonDirStep, "no polygon layer was given");
     for (std::size_t i = 0; i < m_polygonLayers.size(); ++i)
         if (!process(m_polygonLayers[i], i)) {
-            LastError::addContext(kPolygonDirStep, "polygon layer " + polygonDirLayerName(m_polygonLayers[i]));
+            LastError::addContext(kPolygonDirStep, "polygon layer " + operatorLayerName(m_polygonLayers[i]));
             return false;
         }
     return true;
@@ -194,7 +171,7 @@ bool DataPolygonDirRefPolyline::process(DataStore* polygonLayer, std::size_t ind
                 if (part == nullptr || part->getGeometryType() != Geometries::GeometryType_Polygon)
                     continue;
                 const auto* polygon = static_cast<const Geometries::Polygon*>(part);
-                PolygonDirGeometryPtr buffered;
+                OperatorGeometryPtr buffered;
                 if (m_bufferDistance > 0) {
                     buffered.reset(buffer->getBuffer(polygon, m_bufferDistance));
                     if (buffered == nullptr)
@@ -203,25 +180,18 @@ bool DataPolygonDirRefPolyline::process(DataStore* polygonLayer, std::size_t ind
                 double angle = 0;
                 if (!angleOf(polygon, buffered != nullptr ? buffered.get() : polygon, angle))
                     continue;
-                std::unique_ptr<Feature, void (*)(Feature*)> copy(outputCopyOf(*feature, result),
-                                                                  Feature::DestroyFeature);
-                Geometry* written = polygon->clone();
-                if (copy == nullptr || written == nullptr)
-                    return LastError::fail(kPolygonDirStep, "no memory for a written polygon");
-                copy->SetGeometry(written, true);
-                if (flagIndex >= 0) {
+                const auto setFlag = [flagIndex, flagType, angle](Feature& copy) {
+                    if (flagIndex < 0)
+                        return;
                     const std::string text = numberText(angle);
-                    if (copy->Attributemap().find(flagIndex))
-                        copy->ChangeAttribute(flagIndex,
-                                              StoreTools::DataStoreStream::getVariantValue(flagType, text.c_str()));
+                    if (copy.Attributemap().find(flagIndex))
+                        copy.ChangeAttribute(flagIndex,
+                                             StoreTools::DataStoreStream::getVariantValue(flagType, text.c_str()));
                     else
-                        copy->AddAttribute(flagIndex,
-                                           StoreTools::DataStoreStream::getVariantValue(flagType, text.c_str()));
-                }
-                if (result->InsertFeature(copy.get()) < 0)
-                    return LastError::fail("result layer " + polygonDirLayerName(result),
-                                           LastError::has() ? LastError::text()
-                                                            : std::string("a polygon was refused"));
+                        copy.AddAttribute(flagIndex, StoreTools::DataStoreStream::getVariantValue(flagType, text.c_str()));
+                };
+                if (!writeFeatureCopy(result, *feature, polygon, kPolygonDirStep, setFlag))
+                    return false;
             }
         }
     }
@@ -237,7 +207,7 @@ bool DataPolygonDirRefPolyline::angleOf(const Geometries::Polygon* polygon, cons
         StoreCore::StoreCoreVectorT<int> ids = spatialFilterQuery(lineLayer, search);
         if (ids.empty())
             continue;
-        PolygonDirFetched fetched;
+        OperatorFetchedFeatures fetched;
         lineLayer->GetFeature(ids, fetched.list);
         for (Feature* feature : fetched.list) {
             const Geometry* geometry = feature != nullptr ? feature->GetGeometry() : nullptr;
