@@ -57,6 +57,22 @@ TEST_F(DataLineStringRemakeTest, EveryFeatureIsWrittenOnTheNetworkOrAsItWas)
     EXPECT_TRUE(contentOf(standardResult).geometries.empty());
 }
 
+TEST_F(DataLineStringRemakeTest, AResultLayerThatRefusesLinesFailsTheRun)
+{
+    DataStore* roads = lineLayer("roads", {kRemakeRoad});
+    lineLayer("beside", {"LINESTRING (10 2, 30 2)"});
+    ASSERT_NE(emptyLike(roads, m_data + "/readonly.shp"), nullptr);
+    releaseAll();
+    DataLineStringRemake* op = DataLineStringRemake::create();
+    op->addStandardDataStore(openShapefile(m_data + "/roads.shp"));
+    op->addOperateDataStore(openShapefile(m_data + "/beside.shp"));
+    op->addResOperateDataStore(openShapefile(m_data + "/readonly.shp", false));
+    op->setBufferDis(5);
+    EXPECT_FALSE(op->process());
+    EXPECT_NE(LastError::text().find("beside"), std::string::npos) << LastError::text();
+    DataLineStringRemake::destroy(op);
+}
+
 TEST_F(DataLineStringRemakeTest, RunsThatCouldWriteNothingRightAreRefused)
 {
     DataStore* roads = lineLayer("roads", {kRemakeRoad});

@@ -135,6 +135,25 @@ TEST_F(DataLineDirChangeRefPolyTest, LayerListsThatDoNotPairAreRefusedAndModeZer
     EXPECT_TRUE(contentOf(result).geometries.empty());
 }
 
+TEST_F(DataLineDirChangeRefPolyTest, AResultLayerThatRefusesLinesFailsTheRun)
+{
+    DataStore* lines = lineLayer("lines", {"LINESTRING (8 0, 5 1, 2 0)", "LINESTRING (50 50, 60 60)"});
+    polygons("square", {kDirPolySquare});
+    ASSERT_NE(emptyLike(lines, m_data + "/readonly.shp"), nullptr);
+    releaseAll();
+    for (unsigned char mode : {1, 2}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        DataLineDirChangeRefPoly* op = DataLineDirChangeRefPoly::create();
+        op->addLineDataStore(openShapefile(m_data + "/lines.shp"));
+        op->addPolygonDataStore(openShapefile(m_data + "/square.shp"));
+        op->addOutputDataStore(openShapefile(m_data + "/readonly.shp", false));
+        op->setProcessMode(mode);
+        EXPECT_FALSE(op->process());
+        EXPECT_NE(LastError::text().find("readonly"), std::string::npos) << LastError::text();
+        DataLineDirChangeRefPoly::destroy(op);
+    }
+}
+
 TEST_F(DataLineDirChangeRefPolyTest, ThreePairsIntoTwoResultsShareTheLastResult)
 {
     DataStore* square = polygons("square", {kDirPolySquare});
