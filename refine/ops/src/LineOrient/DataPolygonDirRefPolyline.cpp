@@ -13,7 +13,6 @@
 #include <Geometries/Point.h>
 #include <Geometries/Polygon.h>
 #include <GeosBridge/GeometryAlgo.h>
-#include <OverlayOps/DataOverlayStatics.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
@@ -265,22 +264,7 @@ bool DataPolygonDirRefPolyline::angleOf(const Geometries::Polygon* polygon, cons
 StoreCore::StoreCoreVectorT<int> DataPolygonDirRefPolyline::spatialFilterQuery(DataStore* lineLayer,
                                                                                const Geometry* search) const
 {
-    switch (m_associationType) {
-    case 0:
-        return StoreTools::DataStoreFilter::spatialFilterQuery(lineLayer, search,
-                                                               StoreCore::SpatialOperations_Contains, true);
-    case 1:
-        return StoreTools::DataStoreFilter::spatialFilterQuery(lineLayer, search,
-                                                               StoreCore::SpatialOperations_Intersects, true);
-    case 2:
-        return OverlayOps::DataOverlayStatics::spatialIntersectPointFilter(lineLayer, search);
-    case 3:
-    case 4:
-        return OverlayOps::DataOverlayStatics::spatialIntersectFilter(lineLayer, search, m_areaRatio, m_lengthRatio,
-                                                                      false);
-    default:
-        return StoreCore::StoreCoreVectorT<int>();
-    }
+    return associatedFeatures(lineLayer, search, m_associationType, m_areaRatio, m_lengthRatio);
 }
 
 } // namespace RefineOps
