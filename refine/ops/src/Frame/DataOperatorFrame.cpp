@@ -2,6 +2,7 @@
 
 #include <CartoKernel/repair/GeometryUtilBufferNormalize.h>
 #include <IO/StringConvert.h>
+#include <OverlayOps/DataOverlayStatics.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
@@ -137,6 +138,26 @@ KernelPtr<CartoKernel::GeometryUtilBufferNormalize> makeStandardBuffer(DataStore
     buffer->setEndCapStyle(3);
     buffer->setJoinStyle(1);
     return buffer;
+}
+
+StoreCoreVectorT<int> associatedFeatures(DataStore* store, const Geometries::Geometry* search, int associationType,
+                                         double areaRatio, double lengthRatio)
+{
+    switch (associationType) {
+    case 0:
+        return StoreTools::DataStoreFilter::spatialFilterQuery(store, search, StoreCore::SpatialOperations_Contains,
+                                                               true);
+    case 1:
+        return StoreTools::DataStoreFilter::spatialFilterQuery(store, search, StoreCore::SpatialOperations_Intersects,
+                                                               true);
+    case 2:
+        return OverlayOps::DataOverlayStatics::spatialIntersectPointFilter(store, search);
+    case 3:
+    case 4:
+        return OverlayOps::DataOverlayStatics::spatialIntersectFilter(store, search, areaRatio, lengthRatio, false);
+    default:
+        return StoreCoreVectorT<int>();
+    }
 }
 
 bool copyWholeLayer(DataStore* source, DataStore* result)

@@ -1,5 +1,7 @@
 #include <RefineOps/LineEdit/DataDirPolylineSelect.h>
 
+#include <RefineOps/Frame/DataOperatorFrame.h>
+
 #include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Algorithm/geom/GeometryUtil.h>
 #include <CartoKernel/repair/GeometryUtilBufferNormalize.h>
@@ -279,22 +281,7 @@ bool DataDirPolylineSelect::writePart(DataStore* result, const Feature& source, 
 StoreCore::StoreCoreVectorT<int> DataDirPolylineSelect::spatialFilterQuery(DataStore* store,
                                                                            const Geometry* search) const
 {
-    switch (m_associationType) {
-    case 0:
-        return StoreTools::DataStoreFilter::spatialFilterQuery(store, search, StoreCore::SpatialOperations_Contains,
-                                                               true);
-    case 1:
-        return StoreTools::DataStoreFilter::spatialFilterQuery(store, search, StoreCore::SpatialOperations_Intersects,
-                                                               true);
-    case 2:
-        return OverlayOps::DataOverlayStatics::spatialIntersectPointFilter(store, search);
-    case 3:
-    case 4:
-        return OverlayOps::DataOverlayStatics::spatialIntersectFilter(store, search, m_areaRatio, m_lengthRatio,
-                                                                      false);
-    default:
-        return StoreCore::StoreCoreVectorT<int>();
-    }
+    return associatedFeatures(store, search, m_associationType, m_areaRatio, m_lengthRatio);
 }
 
 } // namespace RefineOps

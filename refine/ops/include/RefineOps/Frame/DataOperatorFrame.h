@@ -28,6 +28,9 @@ namespace StoreCore {
 class DataStore;
 class Feature;
 } // namespace StoreCore
+namespace Geometries {
+class Geometry;
+}
 namespace CartoKernel {
 class GeometryUtilBufferNormalize;
 }
@@ -74,6 +77,13 @@ int ensureOutputField(StoreCore::DataStore*& store, const char* utf8Name, StoreC
 // The buffer maker every buffering operator uses: 16 quadrant segments,
 // square caps, round joins, geographic when the store named is.
 KernelPtr<CartoKernel::GeometryUtilBufferNormalize> makeStandardBuffer(StoreCore::DataStore* geographyOf);
+
+// The features of store that the association type relates to the search
+// geometry: 0 those containing it, 1 those meeting it, 2 those whose middle
+// point lies in it, 3 and 4 those inside it or whose share inside is above
+// the ratios; any other type finds none.
+StoreCore::StoreCoreVectorT<int> associatedFeatures(StoreCore::DataStore* store, const Geometries::Geometry* search,
+                                                    int associationType, double areaRatio, double lengthRatio);
 
 // Copies every feature of source into result unchanged (values by field
 // name). False with the reason for a missing store or a refused write.

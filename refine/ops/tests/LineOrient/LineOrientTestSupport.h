@@ -1,0 +1,48 @@
+#pragma once
+
+// What the line-orientation tests share: polygon and point layers from WKT,
+// and the written lines of a layer by CODE.
+
+#include "../LineEdit/LineEditTestSupport.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace LineOrientTestSupport {
+
+using namespace LineEditTestSupport;
+
+// CODE -> vertices of every written line (one entry per feature; a CODE
+// written twice shows as a count above 1 in countsByCode).
+inline std::map<int, Vertices> linesByCode(DataStore* store)
+{
+    std::map<int, Vertices> out;
+    for (const WrittenLine& line : writtenLines(store))
+        out[line.code] = line.vertices;
+    return out;
+}
+
+inline std::map<int, int> countsByCode(DataStore* store)
+{
+    std::map<int, int> out;
+    for (const WrittenLine& line : writtenLines(store))
+        ++out[line.code];
+    return out;
+}
+
+// The store that adding a field put in place of before (which is gone)
+// takes its place among the test's stores.
+inline DataStore* adoptReplacedIn(std::vector<DataStore*>& stores, DataStore* before, DataStore* after)
+{
+    std::replace(stores.begin(), stores.end(), before, after);
+    return after;
+}
+
+inline Vertices reversed(Vertices vertices)
+{
+    std::reverse(vertices.begin(), vertices.end());
+    return vertices;
+}
+
+} // namespace LineOrientTestSupport
