@@ -17,8 +17,8 @@
 #include <RefineKernel/TopologyVerify/TopologyCheck.h>
 #endif
 
-// Under the sanitizers the counties are cut to a western window and the
-// second run is left out.
+// Under the sanitizers the counties and the Liechtenstein layers are cut to
+// a western window and the second run is left out.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
 #define VEL_TOPO_SIMPLIFY_SANITIZED 1
@@ -26,9 +26,11 @@
 #endif
 #ifdef VEL_TOPO_SIMPLIFY_SANITIZED
 const double kTopoSimplifyCountyShare = 0.15;
+const double kTopoSimplifyLiechtensteinShare = 0.3;
 const bool kTopoSimplifyRepeat = false;
 #else
 const double kTopoSimplifyCountyShare = 1.0;
+const double kTopoSimplifyLiechtensteinShare = 1.0;
 const bool kTopoSimplifyRepeat = true;
 #endif
 
@@ -48,15 +50,19 @@ protected:
             GTEST_SKIP() << "the shapefile provider is not built";
     }
 
-    // The features of the layer west of the share of its extent, in a new
-    // layer (geometries only).
-    DataStore* westernCopy(DataStore* source, const char* name, double share)
+    static double westOfShare(DataStore* store, double share)
+    {
+        const Geometries::Envelope extent = store->GetExtent(true);
+        return extent.getMinX() + extent.getWidth() * share;
+    }
+
+    // The features of the layer west of the x value, in a new layer
+    // (geometries only).
+    DataStore* westernCopy(DataStore* source, const char* name, double westOf)
     {
         DataStore* layer = resultLayer(name, source->GetFeatureSchema()->GetGeomType());
         if (layer == nullptr)
             return nullptr;
-        const Geometries::Envelope extent = source->GetExtent(true);
-        const double westOf = extent.getMinX() + extent.getWidth() * share;
         layer->SetUpdateSpatialIndex(false);
         source->ResetReading();
         while (Feature* feature = source->GetNextFeature()) {
@@ -185,8 +191,9 @@ TEST_F(DataTopologySimplifyRealDataTest, UsCountiesAtOneKilometre)
     DataStore* all = realLayer("us-counties", "counties");
     if (all == nullptr)
         GTEST_SKIP() << "the county data are missing";
-    DataStore* counties = kTopoSimplifyCountyShare < 1.0 ? westernCopy(all, "westCounties", kTopoSimplifyCountyShare)
-                                                         : all;
+    DataStore* counties = kTopoSimplifyCountyShare < 1.0
+                              ? westernCopy(all, "westCounties", westOfShare(all, kTopoSimplifyCountyShare))
+                              : all;
     ASSERT_NE(counties, nullptr);
     const Run unsimplified = simplifyRun({counties}, 0.0);
     const Run run = simplifyRun({counties}, 1000.0);
@@ -200,6 +207,13 @@ TEST_F(DataTopologySimplifyRealDataTest, LiechtensteinLandUseRoadsAndWaterways)
     DataStore* waterways = realLayer("liechtenstein", "waterways");
     if (landuse == nullptr || roads == nullptr || waterways == nullptr)
         GTEST_SKIP() << "the Liechtenstein data are missing";
+    if (kTopoSimplifyLiechtensteinShare < 1.0) {
+        const double westOf = westOfShare(landuse, kTopoSimplifyLiechtensteinShare);
+        landuse = westernCopy(landuse, "westLanduse", westOf);
+        roads = westernCopy(roads, "westRoads", westOf);
+        waterways = westernCopy(waterways, "westWaterways", westOf);
+        ASSERT_NE(waterways, nullptr);
+    }
     const std::vector<DataStore*> sources = {landuse, roads, waterways};
     const Run unsimplified = simplifyRun(sources, 0.0, waterways);
     const Run run = simplifyRun(sources, 5.0, waterways);
