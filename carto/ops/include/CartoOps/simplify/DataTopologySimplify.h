@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,6 +69,8 @@ public:
     // What the arc pass decides for one arc, before any line is made.
     struct ArcPlan {
         Algorithm::TopoArc* arc = nullptr;
+        // The arc's position in the topology's list.
+        std::size_t position = 0;
         bool simplified = false;
         double tolerance = 0.0;
         TopologySimplifyType method = 4;
@@ -230,6 +233,27 @@ public:
 
     // Whether the arc is a closed line whose node has other arcs.
     static bool isTouchingRing(const Algorithm::TopoArc& arc);
+
+    // ---- Crossing repair of the simplified lines, feature by feature ---------
+
+    // (layer index, feature id) of the features to repair.
+    typedef std::set<std::pair<int, int>> RepairSet;
+    // The simplified line of each arc, keyed by the arc's position in the
+    // topology's list; the lines stay the caller's and are edited in place.
+    typedef std::map<std::size_t, std::pair<Algorithm::TopoArc*, Geometries::LineString*>> NewLines;
+
+    // Repairs the crossings between the new lines of every feature in the
+    // set; false without a topology or with an empty set.
+    bool processSelfIntersect(const RepairSet& features, const NewLines& lines);
+    // Repair steps over one feature's lines (its arcs' new lines, in arc
+    // order) until a step repairs nothing, at most kRepairSteps.
+    bool processFeatureArcs(const std::vector<Geometries::LineString*>& lines);
+    // One step: the longest pair of crossing lines has its crossing part
+    // re-shaped. True when a vertex moved. Lines meeting only at their ends
+    // never count as crossing.
+    bool processFeatureLineStrings(const std::vector<Geometries::LineString*>& lines);
+
+    static constexpr int kRepairSteps = 502;
 
 private:
     struct CheckDeleter {

@@ -161,11 +161,14 @@ std::vector<DataTopologySimplify::ArcPlan> DataTopologySimplify::planArcs() cons
     const bool needFeatures = !lookups.noSimplify.empty() || !lookups.rectangular.empty()
                               || !lookups.tolerance.empty() || !lookups.method.empty();
 
-    for (TopoArc* arc : topology->getTopoArcs()) {
+    Algorithm::AlgorithmVectorT<TopoArc*>& arcs = topology->getTopoArcs();
+    for (std::size_t position = 0; position < arcs.size(); ++position) {
+        TopoArc* arc = arcs[position];
         if (arc == nullptr || arc->getLineString() == nullptr)
             continue;
         ArcPlan plan;
         plan.arc = arc;
+        plan.position = position;
         plan.tolerance = m_epsilon;
         plan.method = m_simplifyType;
         const std::vector<TopoSimplifyFeatureKey> features =
@@ -260,16 +263,28 @@ bool DataTopologySimplify::simplify()
     // Every line is made from the topology as built; the lines are put in
     // only after the walk, so no arc sees another arc's new line. Both lists
     // follow the topology's arc order.
-    std::vector<std::pair<TopoArc*, Geometries::LineString*>> newLines;
+    NewLines newLines;
     Algorithm::AlgorithmVectorT<TopoArc*> removed;
+    RepairSet repair;
     for (const ArcPlan& plan : planArcs()) {
         if (!plan.simplified)
             continue;
-        if (Geometries::LineString* line = simplifiedLine(plan))
-            newLines.emplace_back(plan.arc, line);
-        else
+        if (Geometries::LineString* line = simplifiedLine(plan)) {
+            newLines.emplace(plan.position, std::make_pair(plan.arc, line));
+            if ((m_selfCorrectMode & kRepairEverySimplified) != 0)
+                repair.emplace(plan.arc->getLayerID(), plan.arc->getID());
+        } else {
             removed.push_back(plan.arc);
+        }
     }
+    if ((m_selfCorrectMode & kRepairEverySimplified) == 0) {
+        const StoreCore::StoreCoreVectorT<DataStore*>& origins = m_check->getOriginDataStores();
+        std::set<TopoSimplifyFeatureKey> keys;
+        topoSimplifyKeys(origins, m_selfCorrect, keys);
+        repair.insert(keys.begin(), keys.end());
+    }
+    if ((m_selfCorrectMode & kRepairFeatures) != 0)
+        processSelfIntersect(repair, newLines);
 
     Algorithm::TopoUpdateInfo info;
     if (!removed.empty())
@@ -278,10 +293,10 @@ bool DataTopologySimplify::simplify()
     if (info.removedArcs != nullptr)
         gone.insert(info.removedArcs->begin(), info.removedArcs->end());
     for (auto& entry : newLines) {
-        if (gone.count(entry.first) != 0)
-            Geometries::GeometryFactory::destoryGeometry(entry.second);
+        if (gone.count(entry.second.first) != 0)
+            Geometries::GeometryFactory::destoryGeometry(entry.second.second);
         else
-            entry.first->setLineString(entry.second, true);
+            entry.second.first->setLineString(entry.second.second, true);
     }
     topology->updateArcPostProcess(info);
     topology->normalize();

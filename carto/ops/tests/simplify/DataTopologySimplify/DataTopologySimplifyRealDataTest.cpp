@@ -88,10 +88,13 @@ protected:
     };
 
     // One simplification of the sources (method 3) into new outputs.
-    Run simplifyRun(const std::vector<DataStore*>& sources, double epsilon, DataStore* river = nullptr)
+    Run simplifyRun(const std::vector<DataStore*>& sources, double epsilon, DataStore* river = nullptr,
+                    unsigned char selfCorrectMode = 0, double minOffset = 0.0)
     {
         Run run;
         DataTopologySimplify op;
+        op.setSelfCorrectMode(selfCorrectMode);
+        op.setMinOffsetDis(minOffset);
         for (DataStore* source : sources) {
             run.names.push_back("simplified" + std::to_string(m_runs++));
             run.outputs.push_back(resultLayer(run.names.back().c_str(), source->GetFeatureSchema()->GetGeomType()));
@@ -199,6 +202,36 @@ TEST_F(DataTopologySimplifyRealDataTest, UsCountiesAtOneKilometre)
     const Run run = simplifyRun({counties}, 1000.0);
     expectCoverKept(counties, unsimplified, run, 1000.0, "counties");
 }
+
+#ifdef VEL_TEST_HAVE_GEOS
+// The features of every simplified arc repaired with a min offset of 1 m:
+// no more GEOS-invalid outputs than without the repair.
+TEST_F(DataTopologySimplifyRealDataTest, RepairMakesNoMoreInvalidCounties)
+{
+    DataStore* all = realLayer("us-counties", "counties");
+    if (all == nullptr)
+        GTEST_SKIP() << "the county data are missing";
+    DataStore* counties = westernCopy(all, "repairCounties", westOfShare(all, kTopoSimplifyCountyShare * 0.5));
+    ASSERT_NE(counties, nullptr);
+    const auto invalidOf = [](DataStore* store) {
+        TopoOpsGeos geos;
+        int invalid = 0;
+        for (GEOSGeometry* geometry : geos.read(store))
+            invalid += GEOSisValid_r(geos.handle, geometry) != 1 ? 1 : 0;
+        return invalid;
+    };
+    const Run plain = simplifyRun({counties}, 2000.0);
+    const Run repaired = simplifyRun({counties}, 2000.0, nullptr,
+                                     DataTopologySimplify::kRepairFeatures
+                                         | DataTopologySimplify::kRepairEverySimplified,
+                                     1.0);
+    const int before = invalidOf(plain.outputs[0]);
+    const int after = invalidOf(repaired.outputs[0]);
+    EXPECT_LE(after, before);
+    RecordProperty("invalidWithoutRepair", before);
+    RecordProperty("invalidWithRepair", after);
+}
+#endif
 
 TEST_F(DataTopologySimplifyRealDataTest, LiechtensteinLandUseRoadsAndWaterways)
 {
