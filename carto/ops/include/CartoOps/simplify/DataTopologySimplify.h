@@ -255,6 +255,27 @@ public:
 
     static constexpr int kRepairSteps = 502;
 
+    // ---- Crossing repair over the whole topology -------------------------------
+
+    // A line of a candidate list and the layer id of its arc.
+    typedef std::vector<std::pair<Geometries::LineString*, int>> Candidates;
+    typedef std::map<const Geometries::LineString*, Algorithm::TopoArc*> ArcOfLine;
+
+    // River arcs among themselves, then the other arcs among themselves, on
+    // the current lines (the new line of an arc, else its own); a river line
+    // never moves for another layer's. False without a topology.
+    bool processSelfIntersect(const NewLines& lines);
+    // One step between candidates: with sort, the earliest layer's longest
+    // line keeps its course and the next one is repaired against it; without,
+    // the first is repaired against the last. True when a vertex moved.
+    bool processFeatureLineStrings(Candidates candidates, const ArcOfLine& arcOf, bool sort);
+    // A touch (kind 1): the line that strayed farther from its old line goes
+    // back onto it at the touching point. An overlap (kind 2): A's stretch
+    // moves to the side of B where A's old line lay.
+    bool processIntersectPartInfo2(Geometries::LineString& a, std::uint64_t a1, std::uint64_t a2,
+                                   Geometries::LineString& b, std::uint64_t b1, std::uint64_t b2,
+                                   const ArcOfLine& arcOf, unsigned char kind);
+
 private:
     struct CheckDeleter {
         void operator()(OverlayOps::DataSpatialCheck* check) const;

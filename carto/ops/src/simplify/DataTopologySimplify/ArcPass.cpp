@@ -285,6 +285,8 @@ bool DataTopologySimplify::simplify()
     }
     if ((m_selfCorrectMode & kRepairFeatures) != 0)
         processSelfIntersect(repair, newLines);
+    if ((m_selfCorrectMode & kRepairTopology) != 0)
+        processSelfIntersect(newLines);
 
     Algorithm::TopoUpdateInfo info;
     if (!removed.empty())

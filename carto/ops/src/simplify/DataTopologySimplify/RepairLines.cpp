@@ -278,10 +278,19 @@ bool detectIntersectPart(LineString& a, std::uint64_t& a1, std::uint64_t& a2, Li
         kind = kTouch;
         return true;
     }
-    if (lines.empty() || lines[0]->getPointsCount() < 2)
+    if (lines.empty())
         return false;
-    const Point start = lines[0]->getPoint(0);
-    const Point end = lines[0]->getPoint(lines[0]->getPointsCount() - 1);
+    // GEOS gives a shared stretch segment by segment: joined, the first
+    // stretch is the whole overlap.
+    RepairGeometryPtr merged(GeosBridge::GeometryAlgo::lineMerge(meet.get()));
+    std::vector<Point> mergedPoints;
+    std::vector<const LineString*> mergedLines;
+    repairSplitIntersection(merged.get(), mergedPoints, mergedLines);
+    const LineString* stretch = !mergedLines.empty() ? mergedLines[0] : lines[0];
+    if (stretch->getPointsCount() < 2)
+        return false;
+    const Point start = stretch->getPoint(0);
+    const Point end = stretch->getPoint(stretch->getPointsCount() - 1);
     for (int line = 0; line < 2; ++line) {
         LineString& target = line == 0 ? a : b;
         std::uint64_t& first = line == 0 ? a1 : b1;
@@ -372,6 +381,42 @@ bool repairIntersectPart(LineString& a, std::uint64_t a1, std::uint64_t a2, Line
         return false;
     repairSetPoints(reshaped, rebuilt);
     return true;
+}
+
+bool isSameLine(LineString& a, const LineString& b, double tolerance)
+{
+    const std::size_t count = a.getPointsCount();
+    if (count != b.getPointsCount() || count == 0)
+        return false;
+    bool forward = true;
+    bool backward = true;
+    for (std::size_t k = 0; k < count && (forward || backward); ++k) {
+        forward = forward && repairDistance(a.getPoint(k), b.getPoint(k)) <= tolerance;
+        backward = backward && repairDistance(a.getPoint(count - 1 - k), b.getPoint(k)) <= tolerance;
+    }
+    if (forward)
+        return true;
+    if (!backward)
+        return false;
+    std::vector<Point> points = repairPointsOf(a);
+    std::reverse(points.begin(), points.end());
+    repairSetPoints(a, points);
+    return true;
+}
+
+double maxVertexDeviation(const LineString& a, const LineString& b)
+{
+    if (a.getPointsCount() == 2 && b.getPointsCount() == 2)
+        return -1.0;
+    const LineString& more = a.getPointsCount() >= b.getPointsCount() ? a : b;
+    const LineString& other = &more == &a ? b : a;
+    double largest = 0.0;
+    for (std::size_t k = 1; k + 1 < more.getPointsCount(); ++k) {
+        Point nearest;
+        if (LineStringDistance::cacNearestPoint(more.getPoint(k), &other, nearest, false))
+            largest = std::max(largest, repairDistance(more.getPoint(k), nearest));
+    }
+    return largest;
 }
 
 } // namespace TopoSimplifyRepair

@@ -74,6 +74,15 @@ bool detectIntersectPart(Geometries::LineString& a, std::uint64_t& a1, std::uint
 bool repairIntersectPart(Geometries::LineString& a, std::uint64_t a1, std::uint64_t a2, Geometries::LineString& b,
                          std::uint64_t b1, std::uint64_t b2, bool dropEnds, const RepairTolerances& tolerances);
 
+// Same vertex count and vertices pairwise within the tolerance, in the same
+// or in reverse order; in the reverse case a is left reversed when they
+// match.
+bool isSameLine(Geometries::LineString& a, const Geometries::LineString& b, double tolerance);
+
+// -1 when both lines are single segments; otherwise the largest distance
+// from an interior vertex of the line with more vertices to the other.
+double maxVertexDeviation(const Geometries::LineString& a, const Geometries::LineString& b);
+
 } // namespace TopoSimplifyRepair
 } // namespace CartoKernel
 } // namespace Vel

@@ -204,8 +204,9 @@ TEST_F(DataTopologySimplifyRealDataTest, UsCountiesAtOneKilometre)
 }
 
 #ifdef VEL_TEST_HAVE_GEOS
-// The features of every simplified arc repaired with a min offset of 1 m:
-// no more GEOS-invalid outputs than without the repair.
+// The features of every simplified arc repaired, feature by feature and
+// over the whole topology, with a min offset of 1 m: no more GEOS-invalid
+// outputs than without the repair.
 TEST_F(DataTopologySimplifyRealDataTest, RepairMakesNoMoreInvalidCounties)
 {
     DataStore* all = realLayer("us-counties", "counties");
@@ -222,7 +223,7 @@ TEST_F(DataTopologySimplifyRealDataTest, RepairMakesNoMoreInvalidCounties)
     };
     const Run plain = simplifyRun({counties}, 2000.0);
     const Run repaired = simplifyRun({counties}, 2000.0, nullptr,
-                                     DataTopologySimplify::kRepairFeatures
+                                     DataTopologySimplify::kRepairFeatures | DataTopologySimplify::kRepairTopology
                                          | DataTopologySimplify::kRepairEverySimplified,
                                      1.0);
     const int before = invalidOf(plain.outputs[0]);
