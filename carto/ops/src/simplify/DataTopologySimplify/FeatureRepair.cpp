@@ -27,15 +27,6 @@ namespace {
 // share of the end segment before the crossing test.
 const double kFeatureRepairShrinkRatio = 0.001;
 
-double featureRepairLength(const LineString& line)
-{
-    double length = 0.0;
-    for (std::size_t k = 1; k < line.getPointsCount(); ++k)
-        length += std::hypot(line.getPoint(k).getX() - line.getPoint(k - 1).getX(),
-                             line.getPoint(k).getY() - line.getPoint(k - 1).getY());
-    return length;
-}
-
 struct FeatureRepairPair {
     std::size_t first;
     std::size_t second;
@@ -106,8 +97,8 @@ bool DataTopologySimplify::processFeatureLineStrings(const std::vector<LineStrin
         for (std::size_t j = i + 1; j < lines.size(); ++j) {
             if (prepared == nullptr || !GeosBridge::GeometryPreparedAlgo::preparedintersects(prepared, lines[j]))
                 continue;
-            const double li = featureRepairLength(*lines[i]);
-            const double lj = featureRepairLength(*lines[j]);
+            const double li = TopoSimplifyRepair::lineLength(*lines[i]);
+            const double lj = TopoSimplifyRepair::lineLength(*lines[j]);
             pairs.push_back({i, j, li, lj});
             pairs.push_back({j, i, lj, li});
         }

@@ -112,6 +112,19 @@ void repairInsertPair(LineString& line, const RepairHit& first, const RepairHit&
 
 } // namespace
 
+double distanceBetween(const Point& a, const Point& b)
+{
+    return repairDistance(a, b);
+}
+
+double lineLength(const LineString& line)
+{
+    double length = 0.0;
+    for (std::size_t k = 1; k < line.getPointsCount(); ++k)
+        length += repairDistance(line.getPoint(k - 1), line.getPoint(k));
+    return length;
+}
+
 Point midPointOf(const Point& a, const Point& b)
 {
     return Point((a.getX() + b.getX()) * 0.5, (a.getY() + b.getY()) * 0.5);

@@ -31,6 +31,8 @@ struct RepairTolerances {
 enum IntersectKind : unsigned char { kNothing = 0, kTouch = 1, kOverlap = 2, kCrossing = 4 };
 
 Geometries::Point midPointOf(const Geometries::Point& a, const Geometries::Point& b);
+double distanceBetween(const Geometries::Point& a, const Geometries::Point& b);
+double lineLength(const Geometries::LineString& line);
 
 // The vertices from index i to j inclusive (in index order); with wrap,
 // from the larger index to the last vertex and then from index 1 to the

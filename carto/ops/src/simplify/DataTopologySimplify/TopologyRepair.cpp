@@ -34,20 +34,6 @@ namespace {
 
 const double kTopologyRepairShrinkRatio = 0.001;
 
-double topologyRepairLength(const LineString& line)
-{
-    double length = 0.0;
-    for (std::size_t k = 1; k < line.getPointsCount(); ++k)
-        length += std::hypot(line.getPoint(k).getX() - line.getPoint(k - 1).getX(),
-                             line.getPoint(k).getY() - line.getPoint(k - 1).getY());
-    return length;
-}
-
-double topologyRepairDistance(const Point& a, const Point& b)
-{
-    return std::hypot(a.getX() - b.getX(), a.getY() - b.getY());
-}
-
 // The line shortened at both ends while the prepared test runs, then given
 // its ends back.
 class TopologyRepairShrunk {
@@ -118,11 +104,11 @@ bool DataTopologySimplify::processIntersectPartInfo2(LineString& a, std::uint64_
             return false;
         // The line that strayed farther goes back onto its old line; a touch
         // that is on both old lines is no fault of the simplification.
-        if (topologyRepairDistance(p, nearA) > topologyRepairDistance(p, nearB)) {
+        if (TopoSimplifyRepair::distanceBetween(p, nearA) > TopoSimplifyRepair::distanceBetween(p, nearB)) {
             a.getPoints()[a1] = nearA;
             return true;
         }
-        if (topologyRepairDistance(b.getPoint(b1), nearB) > 0.0) {
+        if (TopoSimplifyRepair::distanceBetween(b.getPoint(b1), nearB) > 0.0) {
             b.getPoints()[b1] = nearB;
             return true;
         }
@@ -143,7 +129,7 @@ bool DataTopologySimplify::processIntersectPartInfo2(LineString& a, std::uint64_
             return false;
         const Point& from = before ? a.getPoint(lo) : a.getPoint(hi);
         const Point& to = before ? a.getPoint(lo - 1) : a.getPoint(hi + 1);
-        const double length = topologyRepairDistance(from, to);
+        const double length = TopoSimplifyRepair::distanceBetween(from, to);
         const Point probe(from.getX() + (to.getX() - from.getX()) * 0.01, from.getY() + (to.getY() - from.getY()) * 0.01);
         const int side = topologyRepairSide(*oldB, probe, length);
         if (side == 0)
@@ -200,7 +186,7 @@ bool DataTopologySimplify::processFeatureLineStrings(Candidates candidates, cons
                          [](const std::pair<LineString*, int>& x, const std::pair<LineString*, int>& y) {
                              if (x.second != y.second)
                                  return x.second < y.second;
-                             return topologyRepairLength(*x.first) > topologyRepairLength(*y.first);
+                             return TopoSimplifyRepair::lineLength(*x.first) > TopoSimplifyRepair::lineLength(*y.first);
                          });
     LineString& a = *(sort ? candidates[1].first : candidates.front().first);
     LineString& b = *(sort ? candidates[0].first : candidates.back().first);

@@ -26,7 +26,7 @@
 #endif
 #ifdef VEL_TOPO_SIMPLIFY_SANITIZED
 const double kTopoSimplifyCountyShare = 0.15;
-const double kTopoSimplifyLiechtensteinShare = 0.3;
+const double kTopoSimplifyLiechtensteinShare = 0.2;
 const bool kTopoSimplifyRepeat = false;
 #else
 const double kTopoSimplifyCountyShare = 1.0;

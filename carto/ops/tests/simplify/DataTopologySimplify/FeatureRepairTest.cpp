@@ -1,6 +1,7 @@
 #include "../../topology/TopologyOperatorTestSupport.h"
 
 #include "../../../src/simplify/DataTopologySimplify/RepairLines.h"
+#include "TopoSimplifyTestSupport.h"
 
 #include <CartoOps/simplify/DataTopologySimplify.h>
 
@@ -18,28 +19,9 @@ namespace Repair = Vel::CartoKernel::TopoSimplifyRepair;
 using Geometries::LineString;
 using Geometries::Point;
 
-struct RepairLineDeleter {
-    void operator()(LineString* line) const { Geometries::GeometryFactory::destoryGeometry(line); }
-};
-typedef std::unique_ptr<LineString, RepairLineDeleter> RepairLinePtr;
-
-RepairLinePtr repairLine(std::initializer_list<Point> points)
-{
-    Geometries::GeoVectorT<Point> vertices;
-    for (const Point& p : points)
-        vertices.push_back(p);
-    return RepairLinePtr(Geometries::GeometryFactory::createLineString(vertices));
-}
-
-std::vector<Point> repairVertices(const LineString* line)
-{
-    return line != nullptr ? std::vector<Point>(line->getPoints().begin(), line->getPoints().end())
-                           : std::vector<Point>();
-}
-
 TEST(TopoSimplifyRepairLines, SubLineBetween)
 {
-    const RepairLinePtr ring = repairLine({{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}});
+    const TopoSimplifyLinePtr ring = topoSimplifyLine({{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}});
     struct Case {
         std::uint64_t i;
         std::uint64_t j;
@@ -55,8 +37,8 @@ TEST(TopoSimplifyRepairLines, SubLineBetween)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.i) + "-" + std::to_string(c.j) + (c.wrap ? " wrap" : ""));
-        const RepairLinePtr part(Repair::subLineBetween(*ring, c.i, c.j, c.wrap));
-        EXPECT_EQ(repairVertices(part.get()), c.expected);
+        const TopoSimplifyLinePtr part(Repair::subLineBetween(*ring, c.i, c.j, c.wrap));
+        EXPECT_EQ(topoSimplifyVerticesOf(part.get()), c.expected);
     }
 }
 
@@ -64,7 +46,7 @@ TEST(TopoSimplifyRepairLines, SubLineBetween)
 // offset beyond it; the ends stay.
 TEST(TopoSimplifyRepairLines, PushPartAcross)
 {
-    const RepairLinePtr reference = repairLine({{0, 0}, {10, 0}});
+    const TopoSimplifyLinePtr reference = topoSimplifyLine({{0, 0}, {10, 0}});
     struct Case {
         double minOffset;
         bool result;
@@ -76,19 +58,19 @@ TEST(TopoSimplifyRepairLines, PushPartAcross)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.minOffset);
-        RepairLinePtr part = repairLine({{1, 0}, {3, 2}, {5, 0.5}, {7, 0}});
+        TopoSimplifyLinePtr part = topoSimplifyLine({{1, 0}, {3, 2}, {5, 0.5}, {7, 0}});
         EXPECT_EQ(Repair::pushPartAcross(part.get(), reference.get(), c.minOffset), c.result);
-        EXPECT_EQ(repairVertices(part.get()), c.expected);
+        EXPECT_EQ(topoSimplifyVerticesOf(part.get()), c.expected);
     }
-    RepairLinePtr segment = repairLine({{1, 1}, {7, 1}});
+    TopoSimplifyLinePtr segment = topoSimplifyLine({{1, 1}, {7, 1}});
     EXPECT_TRUE(Repair::pushPartAcross(segment.get(), reference.get(), 1.0));
-    EXPECT_EQ(repairVertices(segment.get()), (std::vector<Point>{{1, 1}, {7, 1}}));
+    EXPECT_EQ(topoSimplifyVerticesOf(segment.get()), (std::vector<Point>{{1, 1}, {7, 1}}));
     EXPECT_FALSE(Repair::pushPartAcross(segment.get(), segment.get(), 1.0));
 }
 
 TEST(TopoSimplifyRepairLines, OffsetPointFromLine)
 {
-    const RepairLinePtr line = repairLine({{0, 0}, {10, 0}, {10, 10}});
+    const TopoSimplifyLinePtr line = topoSimplifyLine({{0, 0}, {10, 0}, {10, 10}});
     struct Case {
         Point point;
         int side;
@@ -114,7 +96,7 @@ TEST(TopoSimplifyRepairLines, OffsetPointFromLine)
 
 TEST(TopoSimplifyRepairLines, FindAndEnsureVertices)
 {
-    RepairLinePtr line = repairLine({{0, 0}, {5, 0}, {5.1, 0}, {10, 0}});
+    TopoSimplifyLinePtr line = topoSimplifyLine({{0, 0}, {5, 0}, {5.1, 0}, {10, 0}});
     std::vector<std::uint64_t> indices;
     EXPECT_TRUE(Repair::findVertexIndices(*line, Point(5.05, 0.02), 0.05, indices));
     EXPECT_EQ(indices, (std::vector<std::uint64_t>{1, 2}));
@@ -124,7 +106,7 @@ TEST(TopoSimplifyRepairLines, FindAndEnsureVertices)
     EXPECT_EQ(indices, (std::vector<std::uint64_t>{3}));
     EXPECT_EQ(Repair::ensureVertexAt(*line, Point(7, 0.005), 0.01, indices), 2);
     EXPECT_EQ(indices, (std::vector<std::uint64_t>{3}));
-    EXPECT_EQ(repairVertices(line.get()), (std::vector<Point>{{0, 0}, {5, 0}, {5.1, 0}, {7, 0.005}, {10, 0}}));
+    EXPECT_EQ(topoSimplifyVerticesOf(line.get()), (std::vector<Point>{{0, 0}, {5, 0}, {5.1, 0}, {7, 0.005}, {10, 0}}));
     EXPECT_EQ(Repair::ensureVertexAt(*line, Point(7, 1), 0.01, indices), 1);
     EXPECT_EQ(line->getPointsCount(), 5u);
 }
@@ -142,7 +124,7 @@ TEST(TopoSimplifyFeatureRepair, TwoLinesCrossingTwice)
 {
     struct Case {
         const char* name;
-        std::initializer_list<Point> shorter;
+        std::vector<Point> shorter;
         double minOffset;
         bool repaired;
     };
@@ -153,15 +135,15 @@ TEST(TopoSimplifyFeatureRepair, TwoLinesCrossingTwice)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RepairLinePtr longer = repairLine({{0, 0}, {20, 0}});
-        RepairLinePtr shorter = repairLine(c.shorter);
-        const std::vector<Point> before = repairVertices(shorter.get());
+        TopoSimplifyLinePtr longer = topoSimplifyLine({{0, 0}, {20, 0}});
+        TopoSimplifyLinePtr shorter = topoSimplifyLine(c.shorter);
+        const std::vector<Point> before = topoSimplifyVerticesOf(shorter.get());
         DataTopologySimplify op;
         op.setMinOffsetDis(c.minOffset);
         EXPECT_EQ(op.processFeatureLineStrings({longer.get(), shorter.get()}), c.repaired);
         // The longer line keeps its course (the crossings it got as
         // vertices stay on it, in order).
-        const std::vector<Point> reference = repairVertices(longer.get());
+        const std::vector<Point> reference = topoSimplifyVerticesOf(longer.get());
         EXPECT_EQ(reference.front(), Point(0, 0));
         EXPECT_EQ(reference.back(), Point(20, 0));
         for (std::size_t k = 1; k < reference.size(); ++k) {
@@ -169,17 +151,17 @@ TEST(TopoSimplifyFeatureRepair, TwoLinesCrossingTwice)
             EXPECT_GT(reference[k].getX(), reference[k - 1].getX());
         }
         if (!c.repaired) {
-            EXPECT_EQ(repairVertices(shorter.get()), before);
+            EXPECT_EQ(topoSimplifyVerticesOf(shorter.get()), before);
             continue;
         }
         EXPECT_FALSE(repairLinesMeet(shorter.get(), longer.get()));
-        const std::vector<Point> after = repairVertices(shorter.get());
+        const std::vector<Point> after = topoSimplifyVerticesOf(shorter.get());
         EXPECT_EQ(after.front(), before.front());
         EXPECT_EQ(after.back(), before.back());
         for (std::size_t k = 1; k + 1 < after.size(); ++k)
             EXPECT_LE(after[k].getY(), -1.0);
         op.processFeatureArcs({longer.get(), shorter.get()});
-        EXPECT_EQ(repairVertices(shorter.get()), after) << "a repaired feature has nothing left to repair";
+        EXPECT_EQ(topoSimplifyVerticesOf(shorter.get()), after) << "a repaired feature has nothing left to repair";
     }
 }
 
@@ -203,8 +185,8 @@ TEST_F(TopoSimplifyFeatureRepairTest, AFeatureOutsideTheRepairSetIsLeftAsItIs)
         op.setMinOffsetDis(1.0);
         ASSERT_TRUE(op.buildTopology()) << LastError::text();
         DataTopologySimplify::NewLines lines;
-        RepairLinePtr longer = repairLine({{0, 0}, {20, 0}});
-        RepairLinePtr shorter = repairLine({{2, -3}, {5, 2}, {8, 2}, {11, -3}});
+        TopoSimplifyLinePtr longer = topoSimplifyLine({{0, 0}, {20, 0}});
+        TopoSimplifyLinePtr shorter = topoSimplifyLine({{2, -3}, {5, 2}, {8, 2}, {11, -3}});
         for (const DataTopologySimplify::ArcPlan& plan : op.planArcs()) {
             const bool shared = !plan.arc->getCommonFIDs().empty();
             if (shared)
@@ -213,12 +195,12 @@ TEST_F(TopoSimplifyFeatureRepairTest, AFeatureOutsideTheRepairSetIsLeftAsItIs)
                 lines[plan.position] = std::make_pair(plan.arc, shorter.get());
         }
         ASSERT_EQ(lines.size(), 2u);
-        const std::vector<Point> before = repairVertices(shorter.get());
+        const std::vector<Point> before = topoSimplifyVerticesOf(shorter.get());
         DataTopologySimplify::RepairSet set = {{1, eastId}};
         if (westInSet)
             set.emplace(0, westId);
         EXPECT_TRUE(op.processSelfIntersect(set, lines));
-        EXPECT_EQ(repairVertices(shorter.get()) == before, !westInSet);
+        EXPECT_EQ(topoSimplifyVerticesOf(shorter.get()) == before, !westInSet);
         EXPECT_FALSE(op.processSelfIntersect({}, lines));
     }
 }

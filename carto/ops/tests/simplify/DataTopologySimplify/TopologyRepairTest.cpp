@@ -1,6 +1,7 @@
 #include "../../topology/TopologyOperatorTestSupport.h"
 
 #include "../../../src/simplify/DataTopologySimplify/RepairLines.h"
+#include "TopoSimplifyTestSupport.h"
 
 #include <CartoOps/simplify/DataTopologySimplify.h>
 
@@ -17,36 +18,18 @@ namespace Repair = Vel::CartoKernel::TopoSimplifyRepair;
 using Geometries::LineString;
 using Geometries::Point;
 
-struct TopologyRepairLineDeleter {
-    void operator()(LineString* line) const { Geometries::GeometryFactory::destoryGeometry(line); }
-};
-typedef std::unique_ptr<LineString, TopologyRepairLineDeleter> TopologyRepairLinePtr;
-
-TopologyRepairLinePtr topologyRepairLine(const std::vector<Point>& points)
-{
-    Geometries::GeoVectorT<Point> vertices;
-    for (const Point& p : points)
-        vertices.push_back(p);
-    return TopologyRepairLinePtr(Geometries::GeometryFactory::createLineString(vertices));
-}
-
-std::vector<Point> topologyRepairVertices(const LineString* line)
-{
-    return std::vector<Point>(line->getPoints().begin(), line->getPoints().end());
-}
-
 TEST(TopoSimplifyRepairLines, SameLineAndVertexDeviation)
 {
-    TopologyRepairLinePtr a = topologyRepairLine({{0, 0}, {5, 1}, {10, 0}});
-    TopologyRepairLinePtr reversed = topologyRepairLine({{10, 0}, {5, 1.0005}, {0, 0}});
-    TopologyRepairLinePtr other = topologyRepairLine({{0, 0}, {5, 2}, {10, 0}});
+    TopoSimplifyLinePtr a = topoSimplifyLine({{0, 0}, {5, 1}, {10, 0}});
+    TopoSimplifyLinePtr reversed = topoSimplifyLine({{10, 0}, {5, 1.0005}, {0, 0}});
+    TopoSimplifyLinePtr other = topoSimplifyLine({{0, 0}, {5, 2}, {10, 0}});
     EXPECT_FALSE(Repair::isSameLine(*a, *other, 0.001));
-    EXPECT_EQ(topologyRepairVertices(a.get()), (std::vector<Point>{{0, 0}, {5, 1}, {10, 0}}));
+    EXPECT_EQ(topoSimplifyVerticesOf(a.get()), (std::vector<Point>{{0, 0}, {5, 1}, {10, 0}}));
     EXPECT_TRUE(Repair::isSameLine(*a, *reversed, 0.001));
-    EXPECT_EQ(topologyRepairVertices(a.get()), (std::vector<Point>{{10, 0}, {5, 1}, {0, 0}})) << "left reversed";
+    EXPECT_EQ(topoSimplifyVerticesOf(a.get()), (std::vector<Point>{{10, 0}, {5, 1}, {0, 0}})) << "left reversed";
 
-    TopologyRepairLinePtr segment = topologyRepairLine({{0, 0}, {10, 0}});
-    TopologyRepairLinePtr segment2 = topologyRepairLine({{0, 1}, {10, 1}});
+    TopoSimplifyLinePtr segment = topoSimplifyLine({{0, 0}, {10, 0}});
+    TopoSimplifyLinePtr segment2 = topoSimplifyLine({{0, 1}, {10, 1}});
     EXPECT_EQ(Repair::maxVertexDeviation(*segment, *segment2), -1.0);
     EXPECT_DOUBLE_EQ(Repair::maxVertexDeviation(*segment, *other), 2.0);
     EXPECT_DOUBLE_EQ(Repair::maxVertexDeviation(*other, *segment), 2.0);
@@ -81,12 +64,12 @@ TEST_F(TopoSimplifyTopologyRepairTest, ATouchPutsTheLineThatStrayedFartherBack)
 {
     DataTopologySimplify op;
     build(op, {"LINESTRING(0 0,5 2,10 0)", "LINESTRING(0 4,5 3,10 4)"});
-    TopologyRepairLinePtr strayed = topologyRepairLine({{0, 0}, {5, 3}, {10, 0}});
+    TopoSimplifyLinePtr strayed = topoSimplifyLine({{0, 0}, {5, 3}, {10, 0}});
     DataTopologySimplify::NewLines lines;
     give(op, lines, 0, strayed.get());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(op.processSelfIntersect(lines));
-    EXPECT_EQ(topologyRepairVertices(strayed.get()), (std::vector<Point>{{0, 0}, {5, 2}, {10, 0}}));
+    EXPECT_EQ(topoSimplifyVerticesOf(strayed.get()), (std::vector<Point>{{0, 0}, {5, 2}, {10, 0}}));
 }
 
 // Two arcs of different layers simplified onto the same vertices: the later
@@ -96,15 +79,15 @@ TEST_F(TopoSimplifyTopologyRepairTest, CoincidingArcsMoveTheLaterOneToItsOldSide
 {
     DataTopologySimplify op;
     build(op, {"LINESTRING(0 0,5 1,10 0)", "LINESTRING(0 0,5 -1,10 0)"});
-    TopologyRepairLinePtr first = topologyRepairLine({{0, 0}, {5, 0}, {10, 0}});
-    TopologyRepairLinePtr second = topologyRepairLine({{0, 0}, {5, 0}, {10, 0}});
+    TopoSimplifyLinePtr first = topoSimplifyLine({{0, 0}, {5, 0}, {10, 0}});
+    TopoSimplifyLinePtr second = topoSimplifyLine({{0, 0}, {5, 0}, {10, 0}});
     DataTopologySimplify::NewLines lines;
     give(op, lines, 0, first.get());
     give(op, lines, 1, second.get());
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(op.processSelfIntersect(lines));
-    EXPECT_EQ(topologyRepairVertices(first.get()), (std::vector<Point>{{0, 0}, {5, 0}, {10, 0}}));
-    const std::vector<Point> moved = topologyRepairVertices(second.get());
+    EXPECT_EQ(topoSimplifyVerticesOf(first.get()), (std::vector<Point>{{0, 0}, {5, 0}, {10, 0}}));
+    const std::vector<Point> moved = topoSimplifyVerticesOf(second.get());
     ASSERT_EQ(moved.size(), 3u);
     EXPECT_EQ(moved.front(), Point(0, 0));
     EXPECT_EQ(moved.back(), Point(10, 0));
@@ -123,20 +106,20 @@ TEST_F(TopoSimplifyTopologyRepairTest, ARiverIsNeverMovedForARoad)
         if (river)
             op.addCorrectRiverSimplifyDataStore(op.getDataSpatialCheck()->getOriginDataStore(0));
         op.setMinOffsetDis(1.0);
-        TopologyRepairLinePtr riverLine = topologyRepairLine({{0, 0}, {20, 0}});
-        TopologyRepairLinePtr road = topologyRepairLine({{2, -3}, {5, 2}, {8, 2}, {11, -3}});
-        const std::vector<Point> roadBefore = topologyRepairVertices(road.get());
+        TopoSimplifyLinePtr riverLine = topoSimplifyLine({{0, 0}, {20, 0}});
+        TopoSimplifyLinePtr road = topoSimplifyLine({{2, -3}, {5, 2}, {8, 2}, {11, -3}});
+        const std::vector<Point> roadBefore = topoSimplifyVerticesOf(road.get());
         DataTopologySimplify::NewLines lines;
         give(op, lines, 0, riverLine.get());
         give(op, lines, 1, road.get());
         EXPECT_TRUE(op.processSelfIntersect(lines));
-        EXPECT_EQ(topologyRepairVertices(riverLine.get()).front(), Point(0, 0));
-        for (const Point& p : topologyRepairVertices(riverLine.get()))
+        EXPECT_EQ(topoSimplifyVerticesOf(riverLine.get()).front(), Point(0, 0));
+        for (const Point& p : topoSimplifyVerticesOf(riverLine.get()))
             EXPECT_EQ(p.getY(), 0.0) << "the river keeps its course";
         if (river) {
-            EXPECT_EQ(topologyRepairVertices(road.get()), roadBefore);
+            EXPECT_EQ(topoSimplifyVerticesOf(road.get()), roadBefore);
         } else {
-            for (const Point& p : topologyRepairVertices(road.get()))
+            for (const Point& p : topoSimplifyVerticesOf(road.get()))
                 EXPECT_LT(p.getY(), -0.5);
         }
     }
