@@ -106,31 +106,36 @@ TEST_F(DataTopologySimplifyTest, TwoPolygonLayersKeepTheSameSharedVertices)
     EXPECT_EQ(wktsOf(outputs[1]).size(), 1u);
 }
 
-// A point layer is read after the sources (its points become the
-// topology's fixed nodes) and is never written: the line's output holds the
-// line alone and the point layer keeps its one point.
-TEST_F(DataTopologySimplifyTest, APointLayerIsReadAfterTheSourcesAndNotWritten)
+// Points on the bumps stay vertices of the simplified line (the arc breaks
+// at them; the spatial check breaks an arc only where two or more points
+// lie on it); the point layer has no output and its points are not
+// written.
+TEST_F(DataTopologySimplifyTest, APointLayerPinsItsVerticesAndIsNotWritten)
 {
-    DataStore* lines = layerOf("lines", Geometries::GeometryType_LineString,
-                               {"LINESTRING(0 0,2 0.3,4 0,6 0.3,8 0,10 0)"});
-    DataStore* points = layerOf("points", Geometries::GeometryType_Point, {"POINT(6 0.3)"});
-    ASSERT_NE(points, nullptr);
-    DataTopologySimplify op;
-    std::vector<DataStore*> outputs;
-    wire(op, {lines}, outputs, Geometries::GeometryType_LineString);
-    op.addPointDataStore(points);
-    op.setBreakFittingTolerance(0.1);
-    op.setEpsilon(1.0);
-    ASSERT_TRUE(op.process()) << LastError::text();
-    OverlayOps::DataSpatialCheck* check = op.getDataSpatialCheck();
-    ASSERT_EQ(check->getOriginDataStoreCount(), 2u);
-    EXPECT_EQ(check->getOriginDataStore(0), lines);
-    EXPECT_EQ(check->getOriginDataStore(1), points);
-    EXPECT_EQ(op.getTopology()->getSimpleTopoNodesSize(), 1u);
-    const std::vector<std::string> written = wktsOf(outputs[0]);
-    ASSERT_EQ(written.size(), 1u);
-    EXPECT_EQ(written[0].find("POINT"), std::string::npos);
-    EXPECT_EQ(wktsOf(points).size(), 1u);
+    const std::string bumpy = "LINESTRING(0 0,2 0.3,4 0,6 0.3,8 0,10 0)";
+    for (const bool withPoints : {false, true}) {
+        SCOPED_TRACE(withPoints);
+        DataStore* lines = layerOf(withPoints ? "lines1" : "lines0", Geometries::GeometryType_LineString, {bumpy});
+        DataStore* points = layerOf(withPoints ? "points1" : "points0", Geometries::GeometryType_Point,
+                                    std::vector<std::string>{"POINT(2 0.3)", "POINT(6 0.3)"});
+        ASSERT_NE(points, nullptr);
+        DataTopologySimplify op;
+        std::vector<DataStore*> outputs;
+        wire(op, {lines}, outputs, Geometries::GeometryType_LineString);
+        if (withPoints)
+            op.addPointDataStore(points);
+        op.setBreakFittingTolerance(0.1);
+        op.setEpsilon(1.0);
+        ASSERT_TRUE(op.process()) << LastError::text();
+        EXPECT_EQ(op.getDataSpatialCheck()->getOriginDataStoreCount(), withPoints ? 2u : 1u);
+        const std::vector<std::string> written = wktsOf(outputs[0]);
+        ASSERT_EQ(written.size(), 1u);
+        const std::set<TopoSimplifyVertex> vertices = topoSimplifyVertices(written);
+        EXPECT_EQ(vertices.count({2, 0.3}), withPoints ? 1u : 0u);
+        EXPECT_EQ(vertices.count({6, 0.3}), withPoints ? 1u : 0u);
+        EXPECT_EQ(vertices.count({4, 0}), 0u);
+        EXPECT_EQ(wktsOf(points).size(), 2u) << "the point layer is only read";
+    }
 }
 
 // Polygons are built before writing only when a source layer holds
