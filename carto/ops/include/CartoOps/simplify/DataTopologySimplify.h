@@ -21,6 +21,7 @@
 #include <StoreCore/StoreCoreVectorT.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -277,6 +278,13 @@ public:
                                    const ArcOfLine& arcOf, unsigned char kind);
 
 private:
+    // With kMoveOffRivers: lines of other layers that simplification laid
+    // onto a river line are moved off it by the min offset, to the side they
+    // ran on, their layer's arcs following at their ends.
+    void moveOffRivers(const std::vector<std::size_t>& riverArcs, const std::vector<char>& isOther,
+                       const std::vector<Geometries::LineString*>& current,
+                       const std::function<std::vector<std::uint64_t>(std::size_t)>& hitsOf);
+
     struct CheckDeleter {
         void operator()(OverlayOps::DataSpatialCheck* check) const;
     };

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <set>
 
 namespace Vel {
@@ -310,8 +312,81 @@ bool DataTopologySimplify::processSelfIntersect(const NewLines& lines)
         }
     };
     pass(riverArcs, isRiver);
+    if ((m_selfCorrectMode & kMoveOffRivers) != 0 && !riverArcs.empty() && !otherArcs.empty())
+        moveOffRivers(riverArcs, isOther, current, [&](std::size_t position) {
+            const double low[2] = {envelopes[position].getMinX(), envelopes[position].getMinY()};
+            const double high[2] = {envelopes[position].getMaxX(), envelopes[position].getMaxY()};
+            std::vector<std::uint64_t> hits;
+            index.searchRect(low, high, hits);
+            std::sort(hits.begin(), hits.end());
+            return hits;
+        });
     pass(otherArcs, isOther);
     return true;
+}
+
+void DataTopologySimplify::moveOffRivers(const std::vector<std::size_t>& riverArcs, const std::vector<char>& isOther,
+                                         const std::vector<LineString*>& current,
+                                         const std::function<std::vector<std::uint64_t>(std::size_t)>& hitsOf)
+{
+    Topology* topology = getTopology();
+    Algorithm::AlgorithmVectorT<TopoArc*>& arcs = topology->getTopoArcs();
+    const double tolerance = topology->getFuzzyTolerance();
+    for (std::size_t river : riverArcs) {
+        LineString& riverLine = *current[river];
+        const LineString* riverOld = arcs[river]->getLineString();
+        for (std::uint64_t hit : hitsOf(river)) {
+            if (hit == river || !isOther[hit] || current[hit] == current[river])
+                continue;
+            LineString& other = *current[hit];
+            // Asked on a copy: the arc's line keeps its direction between
+            // its nodes.
+            std::unique_ptr<LineString, void (*)(LineString*)> probe(
+                static_cast<LineString*>(other.clone()),
+                [](LineString* line) { Geometries::GeometryFactory::destoryGeometry(line); });
+            if (probe == nullptr || !TopoSimplifyRepair::isSameLine(*probe, riverLine, tolerance))
+                continue;
+            // The side where the other line ran before simplification: that
+            // of its old line's middle against the river's course.
+            const LineString* otherOld = arcs[hit]->getLineString();
+            if (otherOld == nullptr || riverOld == nullptr || otherOld == &other)
+                continue;
+            Point middle;
+            std::size_t before = 0;
+            std::size_t after = 0;
+            middle = GeometryAlgorithm::cacPointOnLineString(otherOld, 0.5, before, after, tolerance);
+            Point nearest;
+            if (!LineStringDistance::cacNearestPoint(middle, &riverLine, nearest, false))
+                continue;
+            const double reach = TopoSimplifyRepair::distanceBetween(middle, nearest) + tolerance;
+            const int side = topologyRepairSide(riverLine, middle, reach);
+            if (side == 0 || !(m_minOffsetDis > 0.0))
+                continue;
+            const Point oldFirst = other.getPoint(0);
+            const Point oldLast = other.getPoint(other.getPointsCount() - 1);
+            for (std::size_t k = 0; k < other.getPointsCount(); ++k) {
+                Point moved;
+                if (TopoSimplifyRepair::offsetPointFromLine(other.getPoint(k), riverLine, side, tolerance,
+                                                            m_minOffsetDis, moved))
+                    other.getPoints()[k] = moved;
+            }
+            // The other line's layer stays connected at its ends.
+            const int layer = arcs[hit]->getLayerID();
+            for (std::size_t position = 0; position < arcs.size(); ++position) {
+                if (position == hit || arcs[position] == nullptr || arcs[position]->getLayerID() != layer
+                    || current[position] == nullptr || current[position]->getPointsCount() < 2)
+                    continue;
+                Geometries::GeoVectorT<Point>& points = current[position]->getPoints();
+                for (const auto& end : {std::make_pair(oldFirst, other.getPoint(0)),
+                                        std::make_pair(oldLast, other.getPoint(other.getPointsCount() - 1))}) {
+                    if (TopoSimplifyRepair::distanceBetween(points[0], end.first) <= tolerance)
+                        points[0] = end.second;
+                    if (TopoSimplifyRepair::distanceBetween(points[points.size() - 1], end.first) <= tolerance)
+                        points[points.size() - 1] = end.second;
+                }
+            }
+        }
+    }
 }
 
 } // namespace CartoKernel

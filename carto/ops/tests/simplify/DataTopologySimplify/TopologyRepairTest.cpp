@@ -125,5 +125,52 @@ TEST_F(TopoSimplifyTopologyRepairTest, ARiverIsNeverMovedForARoad)
     }
 }
 
+// With bit 8 a road that simplification laid onto the river moves off it by
+// the min offset, to the side it ran on, and the road that continues from
+// its end follows; the river stays. Without bit 8 the road stays on it.
+TEST_F(TopoSimplifyTopologyRepairTest, ARoadOnARiverMovesOffItAndStaysConnected)
+{
+    for (const bool moveOff : {false, true}) {
+        SCOPED_TRACE(moveOff);
+        DataTopologySimplify op;
+        op.addSourceDataStore(layerOf(("river" + std::to_string(moveOff)).c_str(), Geometries::GeometryType_LineString,
+                                      {"LINESTRING(0 0,5 0.2,10 0)"}));
+        op.addSourceDataStore(layerOf(("road" + std::to_string(moveOff)).c_str(), Geometries::GeometryType_LineString,
+                                      std::vector<std::string>{"LINESTRING(0 0,5 2,10 0)", "LINESTRING(10 0,20 5)"}));
+        op.setFuzzyTolerance(0.0001);
+        ASSERT_TRUE(op.buildTopology()) << LastError::text();
+        op.addCorrectRiverSimplifyDataStore(op.getDataSpatialCheck()->getOriginDataStore(0));
+        op.setMinOffsetDis(1.0);
+        op.setSelfCorrectMode(moveOff ? DataTopologySimplify::kMoveOffRivers : 0);
+        TopoSimplifyLinePtr river = topoSimplifyLine({{0, 0}, {10, 0}});
+        TopoSimplifyLinePtr road = topoSimplifyLine({{0, 0}, {10, 0}});
+        DataTopologySimplify::NewLines lines;
+        LineString* next = nullptr;
+        for (const DataTopologySimplify::ArcPlan& plan : op.planArcs()) {
+            if (plan.arc->getLayerID() == 0)
+                lines[plan.position] = std::make_pair(plan.arc, river.get());
+            else if (plan.arc->getLineString()->getPointsCount() == 2)
+                next = plan.arc->getLineString(); // (10 0, 20 5), not simplified
+            else
+                lines[plan.position] = std::make_pair(plan.arc, road.get());
+        }
+        ASSERT_EQ(lines.size(), 2u);
+        ASSERT_NE(next, nullptr);
+        EXPECT_TRUE(op.processSelfIntersect(lines));
+        EXPECT_EQ(topoSimplifyVerticesOf(river.get()), (std::vector<Point>{{0, 0}, {10, 0}}));
+        const std::vector<Point> moved = topoSimplifyVerticesOf(road.get());
+        if (!moveOff) {
+            EXPECT_EQ(moved, (std::vector<Point>{{0, 0}, {10, 0}}));
+            continue;
+        }
+        ASSERT_EQ(moved.size(), 2u);
+        for (const Point& p : moved)
+            EXPECT_NEAR(p.getY(), 1.0, 1e-9) << "on the side the road ran, the min offset away";
+        const std::vector<Point> following = topoSimplifyVerticesOf(next);
+        EXPECT_TRUE(following.front() == moved.back() || following.back() == moved.back())
+            << "the next road starts where the moved road ends";
+    }
+}
+
 } // namespace
 } // namespace CartoTopologyTests
