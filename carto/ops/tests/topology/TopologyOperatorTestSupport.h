@@ -56,4 +56,76 @@ inline std::vector<int> featureIdsOf(DataStore* store)
     return sorted;
 }
 
+#ifdef VEL_TEST_HAVE_GEOS
+// Union area within areaShare of the (repaired) source's, every polygon valid (unless
+// not required), no two
+// polygons of the results overlapping in area unless they are the same
+// polygon written twice, which is counted.
+inline int expectSameCoverWithoutOverlap(const std::vector<DataStore*>& sources,
+                                          const std::vector<DataStore*>& results, const char* what,
+                                          double areaShare, bool requireValid = true)
+{
+    TopoOpsGeos geos;
+    std::vector<GEOSGeometry*> written;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        std::vector<GEOSGeometry*> in = geos.read(sources[i]);
+        // A source published invalid (a self-touching ring) is measured
+        // repaired: GEOS cannot union it as it stands.
+        for (GEOSGeometry*& source : in)
+            if (GEOSisValid_r(geos.handle, source) != 1)
+                source = geos.keep(GEOSMakeValid_r(geos.handle, source));
+        const std::vector<GEOSGeometry*> out = geos.read(results[i]);
+        EXPECT_FALSE(out.empty()) << what << " " << i;
+        if (requireValid) {
+            EXPECT_TRUE(geos.allValid(out)) << what << " " << i;
+        }
+        double inArea = 0.0;
+        double outArea = 0.0;
+        GEOSArea_r(geos.handle, geos.keep(GEOSUnaryUnion_r(geos.handle, geos.collect(in))), &inArea);
+        GEOSArea_r(geos.handle, geos.keep(GEOSUnaryUnion_r(geos.handle, geos.collect(out))), &outArea);
+        EXPECT_NEAR(outArea, inArea, inArea * areaShare) << what << " " << i;
+        written.insert(written.end(), out.begin(), out.end());
+    }
+    GEOSSTRtree* tree = GEOSSTRtree_create_r(geos.handle, 10);
+    for (std::size_t i = 0; i < written.size(); ++i)
+        GEOSSTRtree_insert_r(geos.handle, tree, written[i], reinterpret_cast<void*>(i));
+    struct Query {
+        TopoOpsGeos* geos;
+        const std::vector<GEOSGeometry*>* written;
+        std::size_t self;
+        int overlaps;
+        int twice;
+    } query{&geos, &written, 0, 0, 0};
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        query.self = i;
+        GEOSSTRtree_query_r(
+            geos.handle, tree, written[i],
+            [](void* item, void* data) {
+                Query& q = *static_cast<Query*>(data);
+                const std::size_t other = reinterpret_cast<std::size_t>(item);
+                if (other <= q.self)
+                    return;
+                GEOSGeometry* shared =
+                    GEOSIntersection_r(q.geos->handle, (*q.written)[q.self], (*q.written)[other]);
+                double area = 0.0;
+                if (shared != nullptr) {
+                    GEOSArea_r(q.geos->handle, shared, &area);
+                    GEOSGeom_destroy_r(q.geos->handle, shared);
+                }
+                if (area <= 1e-6)
+                    return;
+                if (GEOSEquals_r(q.geos->handle, (*q.written)[q.self], (*q.written)[other]) == 1)
+                    ++q.twice;
+                else
+                    ++q.overlaps;
+            },
+            &query);
+    }
+    GEOSSTRtree_destroy_r(geos.handle, tree);
+    EXPECT_EQ(query.overlaps, 0) << what;
+    return query.twice;
+}
+#endif
+
+
 } // namespace CartoTopologyTests

@@ -113,68 +113,6 @@ protected:
         return results;
     }
 
-#ifdef VEL_TEST_HAVE_GEOS
-    // Union area equal to the source's, every polygon valid, no two
-    // polygons of the results overlapping in area unless they are the same
-    // polygon written twice, which is counted.
-    static int expectSameCoverWithoutOverlap(const std::vector<DataStore*>& sources,
-                                              const std::vector<DataStore*>& results, const char* what)
-    {
-        TopoOpsGeos geos;
-        std::vector<GEOSGeometry*> written;
-        for (std::size_t i = 0; i < sources.size(); ++i) {
-            const std::vector<GEOSGeometry*> in = geos.read(sources[i]);
-            const std::vector<GEOSGeometry*> out = geos.read(results[i]);
-            EXPECT_FALSE(out.empty()) << what << " " << i;
-            EXPECT_TRUE(geos.allValid(out)) << what << " " << i;
-            double inArea = 0.0;
-            double outArea = 0.0;
-            GEOSArea_r(geos.handle, geos.keep(GEOSUnaryUnion_r(geos.handle, geos.collect(in))), &inArea);
-            GEOSArea_r(geos.handle, geos.keep(GEOSUnaryUnion_r(geos.handle, geos.collect(out))), &outArea);
-            EXPECT_NEAR(outArea, inArea, inArea * 1e-9) << what << " " << i;
-            written.insert(written.end(), out.begin(), out.end());
-        }
-        GEOSSTRtree* tree = GEOSSTRtree_create_r(geos.handle, 10);
-        for (std::size_t i = 0; i < written.size(); ++i)
-            GEOSSTRtree_insert_r(geos.handle, tree, written[i], reinterpret_cast<void*>(i));
-        struct Query {
-            TopoOpsGeos* geos;
-            const std::vector<GEOSGeometry*>* written;
-            std::size_t self;
-            int overlaps;
-            int twice;
-        } query{&geos, &written, 0, 0, 0};
-        for (std::size_t i = 0; i < written.size(); ++i) {
-            query.self = i;
-            GEOSSTRtree_query_r(
-                geos.handle, tree, written[i],
-                [](void* item, void* data) {
-                    Query& q = *static_cast<Query*>(data);
-                    const std::size_t other = reinterpret_cast<std::size_t>(item);
-                    if (other <= q.self)
-                        return;
-                    GEOSGeometry* shared =
-                        GEOSIntersection_r(q.geos->handle, (*q.written)[q.self], (*q.written)[other]);
-                    double area = 0.0;
-                    if (shared != nullptr) {
-                        GEOSArea_r(q.geos->handle, shared, &area);
-                        GEOSGeom_destroy_r(q.geos->handle, shared);
-                    }
-                    if (area <= 1e-6)
-                        return;
-                    if (GEOSEquals_r(q.geos->handle, (*q.written)[q.self], (*q.written)[other]) == 1)
-                        ++q.twice;
-                    else
-                        ++q.overlaps;
-                },
-                &query);
-        }
-        GEOSSTRtree_destroy_r(geos.handle, tree);
-        EXPECT_EQ(query.overlaps, 0) << what;
-        return query.twice;
-    }
-#endif
-
     DataStore* m_parcels = nullptr;
     DataStore* m_buildings = nullptr;
     int m_runs = 0;
@@ -189,7 +127,7 @@ TEST_F(TopologyOperatorsRealDataTest, ParcelsKeepTheirCoverThroughTheSemanticShi
     expectOpensWithOgrinfo("shift0_0");
     expectOpensWithOgrinfo("shift0_1");
 #ifdef VEL_TEST_HAVE_GEOS
-    EXPECT_EQ(expectSameCoverWithoutOverlap({even, odd}, results, "semantic shift"), 0);
+    EXPECT_EQ(expectSameCoverWithoutOverlap({even, odd}, results, "semantic shift", 1e-9), 0);
 #endif
     if (!kRepeatShiftRun)
         return;
@@ -218,7 +156,7 @@ TEST_F(TopologyOperatorsRealDataTest, ASavedTopologyReloadedWritesWhatTheBuildWr
             EXPECT_EQ(wktsOf(reloaded[i]), wktsOf(fromBuild[i])) << connection << " layer " << i;
     }
 #ifdef VEL_TEST_HAVE_GEOS
-    EXPECT_EQ(expectSameCoverWithoutOverlap({even, odd}, fromBuild, "whole build"), 0);
+    EXPECT_EQ(expectSameCoverWithoutOverlap({even, odd}, fromBuild, "whole build", 1e-9), 0);
 #endif
 }
 
@@ -249,7 +187,7 @@ TEST_F(TopologyOperatorsRealDataTest, ParcelsKeepTheirCoverThroughTheDuplicateRe
         // unchanged. A fault of the part builder's uncertain faces, left to
         // it; here it may only show as a polygon written twice, never as a
         // partial overlap.
-        const int twice = expectSameCoverWithoutOverlap({m_parcels}, {result}, "duplicate removal");
+        const int twice = expectSameCoverWithoutOverlap({m_parcels}, {result}, "duplicate removal", 1e-9);
         EXPECT_LE(twice, 1) << "mode " << mode;
         RecordProperty("writtenTwice" + std::to_string(mode), twice);
 #endif
