@@ -525,7 +525,7 @@ bool RectPolygonSimplify::dealZShapeRect3(LineString*& line, bool flag) const
     // asked anew.
     ZStepCache cache;
     return zShortEdgePass(line, s, "the four-unit step pass", [&](bool closed) {
-        const Points& pts = line->getPoints();
+        const Points& pts = static_cast<const LineString*>(line)->getPoints();
         const int n = static_cast<int>(pts.size());
         const bool ccw = closed && Geometries::LinearRing::isCounterclockwise(pts);
         ZOwnedLine reversed(nullptr, &GeometryFactory::destoryGeometry);
