@@ -45,7 +45,10 @@ constexpr double kJumpMapUnit = 0.001;
 // intersections, redundant vertices, node fitting, duplicate arcs, pseudo
 // nodes.
 constexpr std::uint16_t kJumpTopologySteps = 63;
-constexpr unsigned char kJumpLinkArcStyle = 3;
+// Arcs join at a pseudo node only when layer, name and feature agree: the
+// lines keep their own features, so a join across two features would write
+// one of them with the other's attributes.
+constexpr unsigned char kJumpLinkArcStyle = 7;
 
 struct JumpGeometryDeleter {
     void operator()(Geometry* geometry) const { Geometries::GeometryFactory::destoryGeometry(geometry); }
@@ -144,61 +147,37 @@ JumpNearest jumpNearestOnLine(const LineString& line, const Point& p)
     return best;
 }
 
-// The source line a set-operator part comes from: the one whose vertices it
-// kept, or (a part between two crossings keeps none) the nearest to its
-// middle among those whose box holds the middle.
-int jumpSourceOf(const LineString& part, const Geometries::GeoVectorT<int>& indexes, const JumpLineList& sources,
-                 const std::vector<Geometries::Envelope>& boxes)
+// The parts of each source line inside and outside the zone, redundant
+// vertices removed, each with the feature id of its line and running in
+// its line's direction. The overlay runs line by line, so every part knows
+// its line; lines whose box misses the zone's lie wholly outside.
+void jumpZoneParts(const Geometry* zone, const JumpLineList& sources, double redundancyTolerance,
+                   JumpLineList& inside, JumpLineList& outside)
 {
-    if (!indexes.empty() && indexes[0] >= 0 && static_cast<std::size_t>(indexes[0]) < sources.lines.size())
-        return indexes[0];
-    const Point middle = jumpPointAtDistance(part, part.getLength() * 0.5);
-    int best = -1;
-    double bestDistance = std::numeric_limits<double>::max();
-    for (std::size_t i = 0; i < sources.lines.size(); ++i) {
-        const Geometries::Envelope& box = boxes[i];
-        const double slack = 1e-6 * (1.0 + std::fabs(middle.getX()) + std::fabs(middle.getY()));
-        if (middle.getX() < box.getMinX() - slack || middle.getX() > box.getMaxX() + slack
-            || middle.getY() < box.getMinY() - slack || middle.getY() > box.getMaxY() + slack)
+    const Geometries::Envelope zoneBox = zone->getEnvelope();
+    for (const DataJumpDrawing::IdentifiedLine& source : sources.lines) {
+        const Geometries::Envelope box = source.line->getEnvelope();
+        if (box.getMaxX() < zoneBox.getMinX() || box.getMinX() > zoneBox.getMaxX()
+            || box.getMaxY() < zoneBox.getMinY() || box.getMinY() > zoneBox.getMaxY()) {
+            outside.add(source.line->clone(), source.fid);
             continue;
-        const double d = jumpNearestOnLine(*sources.lines[i].line, middle).squared;
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = static_cast<int>(i);
         }
-    }
-    return best;
-}
-
-// The parts of the source lines inside (operation 0) or outside (1) the
-// zone, redundant vertices removed, each with its source feature id.
-void jumpZoneParts(PolygonSetOperator& op, int operation, const JumpLineList& sources,
-                   const std::vector<Geometries::Envelope>& boxes, double redundancyTolerance, JumpLineList& out)
-{
-    PolygonSetOperator::GeometryVector parts;
-    PolygonSetOperator::IndexLists indexes;
-    op.execute(operation, parts, indexes);
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-        JumpLineList pieces;
-        appendJumpLineParts(parts[k], -1, pieces);
-        Geometries::GeometryFactory::destoryGeometry(parts[k]);
-        for (DataJumpDrawing::IdentifiedLine& piece : pieces.lines) {
-            LineString* line = piece.line;
-            piece.line = nullptr;
-            Algorithm::GeometryAlgorithm::removeRedundancyVertex(line, redundancyTolerance, true, true, false);
-            if (line == nullptr)
-                continue;
-            const int source = jumpSourceOf(*line, k < indexes.size() ? indexes[k] : Geometries::GeoVectorT<int>(),
-                                            sources, boxes);
-            // The set operator may hand a part back reversed; pieces are
-            // laid out in the direction of travel of their source line.
-            if (source >= 0 && line->getPointsCount() >= 2) {
-                const LineString& of = *sources.lines[source].line;
-                if (jumpNearestOnLine(of, line->getPoints()[0]).measure
-                    > jumpNearestOnLine(of, line->getPoints()[line->getPointsCount() - 1]).measure)
+        for (const bool in : {true, false}) {
+            JumpGeometryPtr parts(in ? GeosBridge::GeometryAlgo::intersection(source.line, zone)
+                                     : GeosBridge::GeometryAlgo::difference(source.line, zone));
+            JumpLineList pieces;
+            appendJumpLineParts(parts.get(), source.fid, pieces);
+            for (DataJumpDrawing::IdentifiedLine& piece : pieces.lines) {
+                LineString* line = piece.line;
+                piece.line = nullptr;
+                Algorithm::GeometryAlgorithm::removeRedundancyVertex(line, redundancyTolerance, true, true, false);
+                if (line == nullptr)
+                    continue;
+                if (jumpNearestOnLine(*source.line, line->getPoints()[0]).measure
+                    > jumpNearestOnLine(*source.line, line->getPoints()[line->getPointsCount() - 1]).measure)
                     line->reverse();
+                (in ? inside : outside).add(line, source.fid);
             }
-            out.add(line, source >= 0 ? sources.lines[source].fid : -1);
         }
     }
 }
@@ -422,18 +401,10 @@ bool DataJumpDrawing::processSourceLayer(std::size_t k, const Geometry* zone, bo
 
     const double unit = m_symbolLen * kJumpMapUnit * m_scale;
     const double threshold = unit * m_times + unit;
-    std::unique_ptr<PolygonSetOperator, JumpSetOperatorDeleter> op(PolygonSetOperator::create());
-    std::vector<Geometries::Envelope> boxes;
-    for (std::size_t i = 0; i < lines.lines.size(); ++i) {
-        op->addLineString(lines.lines[i].line, PolygonSetOperator::Subject, static_cast<int>(i));
-        boxes.push_back(lines.lines[i].line->getEnvelope());
-    }
-    if (zone != nullptr)
-        op->addGeometry(zone, PolygonSetOperator::Clip, -1);
-
     JumpLineList inside;
+    JumpLineList outside;
     if (zone != nullptr)
-        jumpZoneParts(*op, PolygonSetOperator::Intersection, lines, boxes, m_redundancyVertexTolerance, inside);
+        jumpZoneParts(zone, lines, m_redundancyVertexTolerance, inside, outside);
     bool written = false;
     if (inside.lines.empty()) {
         written = writeJumpLines(source, result, lines.lines, m_fuzzyTolerance, m_intersectionEpsilon,
@@ -464,8 +435,6 @@ bool DataJumpDrawing::processSourceLayer(std::size_t k, const Geometry* zone, bo
                 pieces.push_back({piece, stretch.fid});
     }
 
-    JumpLineList outside;
-    jumpZoneParts(*op, PolygonSetOperator::Difference, lines, boxes, m_redundancyVertexTolerance, outside);
     std::vector<IdentifiedLine> all;
     all.insert(all.end(), m_shortLines.begin(), m_shortLines.end());
     all.insert(all.end(), pieces.begin(), pieces.end());

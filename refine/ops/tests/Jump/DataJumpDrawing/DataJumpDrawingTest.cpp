@@ -4,6 +4,7 @@
 #include "../../LineEdit/LineEditTestSupport.h"
 
 #include <Geometries/GeometryFactory.h>
+#include <StoreCore/LastError.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
 
