@@ -1,6 +1,6 @@
 #include <RefineOps/EntityRepair/DataEntityRepair.h>
 
-#include "../LineEdit/LineEditTestSupport.h"
+#include "EntityRepairTestSupport.h"
 
 #include <StoreCore/LastError.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace LineEditTestSupport;
+using namespace EntityRepairTestSupport;
 using Vel::RefineOps::DataEntityRepair;
 
 class DataEntityRepairTest : public RefineOpsFolderTest {
@@ -51,26 +51,6 @@ public:
 
     DataEntityRepair* m_repair = nullptr;
 };
-
-// The ends of the written lines that no other written line shares.
-std::size_t danglingEndsOf(const std::vector<DataStore*>& stores)
-{
-    std::map<std::pair<long long, long long>, int> ends;
-    std::vector<WrittenLine> lines;
-    for (DataStore* store : stores)
-        for (const WrittenLine& line : writtenLines(store))
-            lines.push_back(line);
-    for (const WrittenLine& line : lines) {
-        if (line.vertices.size() < 2)
-            continue;
-        for (const auto& p : {line.vertices.front(), line.vertices.back()})
-            ++ends[{std::llround(p.first * 1000), std::llround(p.second * 1000)}];
-    }
-    std::size_t dangling = 0;
-    for (const auto& entry : ends)
-        dangling += entry.second == 1 ? 1 : 0;
-    return dangling;
-}
 
 TEST_F(DataEntityRepairTest, WithoutNamesTheNetworkIsRepairedAsRoadsOnce)
 {

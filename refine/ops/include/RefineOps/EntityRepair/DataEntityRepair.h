@@ -88,6 +88,10 @@ public:
     // write fails (entity by entity: when any entity's write fails).
     bool process();
 
+    // The topology of the latest run (the whole network, repaired when no
+    // name fields are set); null before a run.
+    Algorithm::Topology* getTopology() const { return m_frame.getTopology(); }
+
     // Empties the topology, both layer lists, the elevation infos and the
     // name fields; the settings stay.
     void reset();
