@@ -31,7 +31,9 @@ public:
     void SetUp() override
     {
         RefineOpsFolderTest::SetUp();
-        if (!copySharedLayer("liechtenstein", "landuse", liechtensteinTestWindow()))
+        // The 20 water areas take a fraction of a second even under the
+        // sanitizers, and the sanitizer window holds none: the whole layer.
+        if (!copySharedLayer("liechtenstein", "landuse"))
             GTEST_SKIP() << "the Liechtenstein land use is missing";
         commandOutput("ogr2ogr -q -where \"\\\"natural\\\" = 'water'\" '" + m_data + "/water.shp' '" + m_data
                       + "/landuse.shp' 2>&1");
