@@ -196,6 +196,9 @@ struct StretchCase {
     double length;
     int jumpTimes;
     std::vector<JumpRun> runs;
+    // Units a stretch must exceed; below 0.6 a one-unit stretch can be
+    // shorter than 1.6 L.
+    double times = 1.0;
 };
 
 TEST_F(DataJumpDrawingTest, StretchLengthsGivePieces)
@@ -209,6 +212,8 @@ TEST_F(DataJumpDrawingTest, StretchLengthsGivePieces)
          190.0,
          4,
          {{-1, 0, 20}, {1, 20 + third, 40 + third}, {-1, 40 + 2 * third, 60 + 2 * third}, {1, 160, 190}}},
+        {"one unit from 1.6 L: two halves", 16.5, 4, {{-1, 0, 8.25}, {1, 8.25, 16.5}}, 0.5},
+        {"one unit below 1.6 L: one arch on the right", 15.5, 4, {{-1, 0, 15.5}}, 0.5},
     };
     for (const StretchCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,6 +223,7 @@ TEST_F(DataJumpDrawingTest, StretchLengthsGivePieces)
                 std::filesystem::remove(m_data + "/" + name + ext);
         m_drawing->reset();
         ASSERT_TRUE(m_drawing->setJumpTimes(c.jumpTimes));
+        m_drawing->setTimes(c.times);
         DataStore* out = runOverStretch(c.length - 4.0);
         const std::vector<JumpRun> runs = offsetRunsOf(out, 98.0);
         ASSERT_EQ(runs.size(), c.runs.size());
