@@ -259,7 +259,7 @@ StoreCoreVectorT<DataStore*> TopologyOperatorFrame::getOriginDataStores() const
 bool TopologyOperatorFrame::exportToPaths(StoreCoreVectorT<const char*>& resultPaths,
                                           const StoreCoreVectorT<const char*>* errorPaths,
                                           const StoreCoreVectorT<DataStore*>& templates, bool secondCreation,
-                                          const StoreExport& run)
+                                          const StoreExport& run, Geometries::GeometryType resultGeometryType)
 {
     LastError::clear();
     const std::size_t count = resultPaths.size();
@@ -277,8 +277,15 @@ bool TopologyOperatorFrame::exportToPaths(StoreCoreVectorT<const char*>& resultP
         DataStore* source = templates[i];
         if (source == nullptr)
             return LastError::fail("result layers", "source layer " + std::to_string(i) + " is missing");
-        DataStore* result =
-            createStagedShapefile(staging, resultPaths[i], source->GetFeatureSchema(), source, secondCreation);
+        std::unique_ptr<StoreCore::FeatureSchema, void (*)(StoreCore::FeatureSchema*)> retyped(
+            nullptr, StoreCore::FeatureSchema::DestroyFeatureSchema);
+        if (resultGeometryType != Geometries::GeometryType_Unknow && source->GetFeatureSchema() != nullptr) {
+            retyped.reset(source->GetFeatureSchema()->Clone());
+            retyped->SetGeomType(resultGeometryType);
+        }
+        DataStore* result = createStagedShapefile(
+            staging, resultPaths[i], retyped != nullptr ? retyped.get() : source->GetFeatureSchema(), source,
+            secondCreation);
         if (result == nullptr)
             return false;
         created.results.push_back(result);

@@ -20,6 +20,7 @@
 
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Geometries/GeoVectorT.h>
+#include <Geometries/Geometry.h>
 #include <Geometries/Point.h>
 #include <StoreCore/StoreCoreVectorT.h>
 
@@ -150,10 +151,14 @@ public:
     // reference of templates[i], the layer that result pairs with. Staged
     // and moved into place as above; more result paths than templates, or
     // fewer error than result paths, create nothing and answer false.
+    // resultGeometryType, when not GeometryType_Unknow, replaces the
+    // templates' geometry type in the result shapefiles (an operator that
+    // writes areas from lines); the error shapefiles keep the templates'.
     bool exportToPaths(StoreCore::StoreCoreVectorT<const char*>& resultPaths,
                        const StoreCore::StoreCoreVectorT<const char*>* errorPaths,
                        const StoreCore::StoreCoreVectorT<StoreCore::DataStore*>& templates, bool secondCreation,
-                       const StoreExport& run);
+                       const StoreExport& run,
+                       Geometries::GeometryType resultGeometryType = Geometries::GeometryType_Unknow);
     // The origin stores in index order.
     StoreCore::StoreCoreVectorT<StoreCore::DataStore*> getOriginDataStores() const;
 

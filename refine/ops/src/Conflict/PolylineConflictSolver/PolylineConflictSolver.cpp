@@ -142,6 +142,46 @@ Point cacOffsetPoint(const Point& start, const Point& second, double angle, doub
     return Point(start.getX() + std::cos(direction) * dist, start.getY() + std::sin(direction) * dist);
 }
 
+Point cacBisectorOffsetPoint(const Point& p, const Point& a, const Point& b, double d)
+{
+    const double a1 = Algorithm::GeometryAlgorithm::cacOrientationAngle(a, p, 0.0);
+    const double a2 = Algorithm::GeometryAlgorithm::cacOrientationAngle(p, b, 0.0);
+    // c is the angle at p from the outgoing segment round to the incoming one.
+    double c = a1 - a2 + kPi;
+    if (c < -1e-6)
+        c += 2.0 * kPi;
+    if (c >= 2.0 * kPi)
+        c -= 2.0 * kPi;
+    if (std::fabs(c) <= 1e-6)
+        return p;
+    double direction = c / 2.0 + a2;
+    if (direction > 2.0 * kPi)
+        direction -= 2.0 * kPi;
+    double length = d / std::sin(c / 2.0);
+    // Near a fold the bisector move grows without bound; a fixed 5 d keeps
+    // the vertex near the line.
+    if (std::fabs(length) > 10.0 * std::fabs(d))
+        length = 5.0 * d;
+    return Point(p.getX() + std::cos(direction) * length, p.getY() + std::sin(direction) * length);
+}
+
+LineString* offsetLineVertices(const LineString& line, double d)
+{
+    const std::size_t count = static_cast<std::size_t>(line.getPointsCount());
+    if (count < 2)
+        return nullptr;
+    const Geometries::GeoVectorT<Point>& in = line.getPoints();
+    Geometries::GeoVectorT<Point> out;
+    out.reserve(count);
+    out.push_back(cacOffsetPoint(in[0], in[1], kPi / 2.0, d));
+    for (std::size_t i = 1; i + 1 < count; ++i)
+        out.push_back(cacBisectorOffsetPoint(in[i], in[i - 1], in[i + 1], d));
+    // The last segment is looked at backwards, so the distance turns sign
+    // to land on the same side.
+    out.push_back(cacOffsetPoint(in[count - 1], in[count - 2], kPi / 2.0, -d));
+    return Geometries::GeometryFactory::createLineString(std::move(out));
+}
+
 void repairSelfIntersection(LineString* line, double fuzzyTolerance, double intersectionEpsilon)
 {
     if (line == nullptr

@@ -80,6 +80,17 @@ Geometries::Point cacPointAtDistance(const Geometries::Point& a, const Geometrie
 // (counter-clockwise): pi/2 and a positive dist give the point on the left.
 Geometries::Point cacOffsetPoint(const Geometries::Point& start, const Geometries::Point& second, double angle,
                                  double dist);
+// The inner vertex p (previous vertex a, next vertex b) moved along the
+// bisector of its two segments so that both lie at the signed distance d
+// (positive to the left): on a straight run p moved by d to the left. A
+// sharp turn, whose move would exceed 10 |d|, moves by 5 d; a fold back
+// (the segments within 1e-6 rad of each other) leaves p where it is.
+Geometries::Point cacBisectorOffsetPoint(const Geometries::Point& p, const Geometries::Point& a,
+                                         const Geometries::Point& b, double d);
+// Every vertex of the line moved by the signed distance d (positive to the
+// left of its direction): the ends perpendicular to their segments, inner
+// vertices by cacBisectorOffsetPoint. Null for fewer than two points.
+Geometries::LineString* offsetLineVertices(const Geometries::LineString& line, double d);
 // Cuts out the loops of a line that crosses itself, in place; a line free of
 // self-intersections (or null) is left alone.
 void repairSelfIntersection(Geometries::LineString* line, double fuzzyTolerance, double intersectionEpsilon);
