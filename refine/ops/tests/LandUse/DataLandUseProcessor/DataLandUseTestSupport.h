@@ -81,6 +81,26 @@ public:
     void mergeSameLevel() { m_op.mergeSameLevel(); }
     void mergeSameCompressLevel(int level) { m_op.mergeSameCompressLevel(level); }
     bool outPut() { return m_op.outPut(false); }
+    FidSet difFirstClass(int fid, const FidSet& neighbours) { return m_op.calcDifFirstClassNeighbor(fid, neighbours); }
+    std::vector<std::pair<int, double>> neighbourAreas(const FidSet& neighbours, int fid)
+    {
+        std::vector<std::pair<int, double>> candidates;
+        m_op.cacSmallLandNeighborArea(neighbours, candidates, fid);
+        return candidates;
+    }
+    void mergeSmallLandToNeighbor() { m_op.mergeSmallLandToNeighbor(); }
+    FidSet mergeIslandLand(const FidSet& fids) { return m_op.mergeIslandLand(fids); }
+    FidSet mergeComNodeIslandLand(const FidSet& fids) { return m_op.mergeComNodeIslandLand(fids); }
+    void mergeSmallLandToSemanticNeighbor() { m_op.mergeSmallLandToSemanticNeighbor(); }
+    void mergeSmallLandToNeighborSplit() { m_op.mergeSmallLandToNeighborSplit(); }
+    FidSet mergeSmallLand() { return m_op.mergeSmallLand(); }
+    void mergeSplitLand(int fid) { m_op.mergeSplitLand(fid); }
+    void buildLocalTopo(int fid, const std::map<int, Geometries::Geometry*>& neighbours,
+                        std::map<int, Geometries::Geometry*>& result)
+    {
+        m_op.buildLocalTopo(fid, neighbours, result);
+    }
+    const std::vector<std::string>& diagnostics() const { return m_op.getDiagnostics(); }
 
     const DataLandUseProcessor::CodeSet& unMerge() const { return m_op.m_unMergeAttributes; }
     const DataLandUseProcessor::CodeSet& firstLevelMerge() const { return m_op.m_firstLevelMergeAttributes; }
