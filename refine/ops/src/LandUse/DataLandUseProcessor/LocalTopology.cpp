@@ -107,12 +107,23 @@ void DataLandUseProcessor::buildLocalTopo(int fid, const std::map<int, Geometrie
     topology->addGeometry(small, fid, -1, 0, -1);
     topology->dealNodeArcTopology(0x1FF);
 
+    // An island's one arc also holds its container's key, so its face may
+    // name the container as its entity: then the face all of whose arcs
+    // hold the small polygon's key is taken.
     NetPolygon* own = nullptr;
-    for (NetPolygon* polygon : topology->getNetPolygons())
-        if (polygon != nullptr && localEntityOf(polygon) == fid) {
+    NetPolygon* holding = nullptr;
+    for (NetPolygon* polygon : topology->getNetPolygons()) {
+        if (polygon == nullptr)
+            continue;
+        if (localEntityOf(polygon) == fid) {
             own = polygon;
             break;
         }
+        if (holding == nullptr && Algorithm::TopologyEntityBuild::findNetPolygonEntityInfo(polygon, fid, -1))
+            holding = polygon;
+    }
+    if (own == nullptr)
+        own = holding;
     const std::size_t arcCount = own != nullptr ? own->getArcsSize() : 0;
     if (arcCount == 0) {
         keepOthers();
