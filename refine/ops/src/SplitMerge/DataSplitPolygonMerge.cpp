@@ -9,6 +9,7 @@
 #include <Algorithm/topology/Topology.h>
 #include <Algorithm/topology/TopologyEntityBuild.h>
 #include <CartoKernel/aggregate/PolygonMerge.h>
+#include <GeosBridge/GeometryAlgo.h>
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
@@ -56,6 +57,17 @@ int splitMergeFeatureOf(const NetPolygon* polygon)
         && otherLayer == kSplitPolygonLayerId)
         return other;
     return -1;
+}
+
+bool splitMergeFaceInFeature(const NetPolygon* polygon, const Geometries::Geometry* feature)
+{
+    const Geometries::Polygon* face = polygon->getPolygonWithIsland();
+    if (face == nullptr || feature == nullptr)
+        return false;
+    Geometries::Geometry* inside = GeosBridge::GeometryAlgo::getInteriorPoint(face);
+    const bool in = inside != nullptr && GeosBridge::GeometryAlgo::intersects(feature, inside);
+    Geometries::GeometryFactory::destoryGeometry(inside);
+    return in;
 }
 
 struct SplitMergePiece {
@@ -226,8 +238,8 @@ void DataSplitPolygonMerge::initialize()
     for (Feature* feature : features) {
         if (feature->GetGeometry() != nullptr && feature->Attributemap().find(field)) {
             char* text = StoreTools::DataStoreStream::getVariantString(feature->Attributemap().at(field));
-            if (text != nullptr)
-                m_codeByFID.emplace(feature->FID(), text);
+            if (text != nullptr && m_codeByFID.emplace(feature->FID(), text).second)
+                m_geometryByFID.emplace(feature->FID(), feature->GetGeometry()->clone());
             StoreTools::DataStoreStream::freeString(text);
         }
         Feature::DestroyFeature(feature);
@@ -270,6 +282,10 @@ bool DataSplitPolygonMerge::dealMerge()
         // Without a code the polygon takes no part; it is written as it is.
         if (code == m_codeByFID.end())
             continue;
+        if (!splitMergeFaceInFeature(piece.polygon, m_geometryByFID.at(piece.fid))) {
+            piece.fid = -1;
+            continue;
+        }
         piece.valued = true;
         piece.value = m_largestClassValue;
         if (m_levelTree->isValid(code->second.c_str(), false)) {
@@ -387,6 +403,9 @@ void DataSplitPolygonMerge::reset()
     m_largestClassValue = 0;
     m_topoConnection.clear();
     m_codeByFID.clear();
+    for (auto& entry : m_geometryByFID)
+        Geometries::GeometryFactory::destoryGeometry(entry.second);
+    m_geometryByFID.clear();
     if (m_check != nullptr) {
         m_check->clearDataStores();
         m_check->clearTopology(true);

@@ -125,6 +125,10 @@ private:
     std::string m_codeFieldName;
     std::map<std::string, int> m_classValues;
     std::map<int, std::string> m_codeByFID;
+    // The coded features' geometries: a face is a feature's only when it
+    // lies in it (the face inside a hole has the hole's arcs, and so the
+    // polygon's key, too).
+    std::map<int, Geometries::Geometry*> m_geometryByFID;
     std::unique_ptr<RefineKernel::LevelTreeProcessor, TreeRelease> m_levelTree;
     std::vector<std::pair<Geometries::Geometry*, int>> m_results;
     // Source FIDs a result holds: written as or into a result.
