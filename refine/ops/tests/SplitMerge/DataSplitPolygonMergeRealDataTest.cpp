@@ -1,6 +1,6 @@
 // The split-polygon merge over the Liechtenstein land use cut by the roads
-// (noded and polygonized by GEOS), rejoined by the first-level class of the
-// land-use tree.
+// (noded and polygonized by GEOS), every second piece of a land recoded to
+// its top class, and rejoined by class value.
 
 #include "../RefineOpsTestSupport.h"
 
