@@ -3,6 +3,7 @@
 #include <RefineOps/SplitMerge/DataSplitPolygonMerge.h>
 
 #include <RefineOps/Frame/DataOperatorFrame.h>
+#include <RefineOps/LandUse/LandUseCodes.h>
 
 #include <Algorithm/topology/NetPolygon.h>
 #include <Algorithm/topology/TopoArc.h>
@@ -168,20 +169,8 @@ void DataSplitPolygonMerge::addCodeValue(const char* code, int value)
 
 void DataSplitPolygonMerge::getCompressedAttribute(std::string& code, int level)
 {
-    if (code.empty() || level == 0)
-        return;
-    const int depth = m_levelTree->getLevel(code.c_str());
-    if (depth < 0) {
+    if (!compressLandUseCode(*m_levelTree, code, level))
         m_diagnostics.push_back("UnKnown Code:" + code);
-        return;
-    }
-    if (level >= depth)
-        return;
-    const RefineKernel::LevelTreeProcessor::LevelNode* node = m_levelTree->getNodeByDataID(code.c_str());
-    for (int i = 0; i < depth - level && node != nullptr && node->parent != nullptr; ++i)
-        node = node->parent;
-    if (const char* id = m_levelTree->getDataIDByNode(node))
-        code = id;
 }
 
 Algorithm::Topology* DataSplitPolygonMerge::getTopology() const { return m_check->getTopology(); }

@@ -16,12 +16,6 @@ using namespace Vel;
 using RefineOps::DataSplitPolygonMerge;
 using RefineOpsTestSupport::wktOf;
 
-std::string splitPieceBox(double x0, double y0, double x1, double y1)
-{
-    auto p = [](double a, double b) { return RefineOps::numberText(a) + " " + RefineOps::numberText(b); };
-    return "POLYGON((" + p(x0, y0) + ", " + p(x1, y0) + ", " + p(x1, y1) + ", " + p(x0, y1) + ", " + p(x0, y0) + "))";
-}
-
 // (area, FID) of every result, in ascending order.
 std::vector<std::pair<double, int>> splitResultsOf(const DataSplitPolygonMerge& op)
 {
@@ -117,7 +111,7 @@ TEST_F(DataSplitPolygonMergeTest, PiecesMergeIntoTheSmallerClassValue)
         {"uncompressed, AB's value is not ABC's", "ABC", "F", {{"AB", 1}, {"F", 2}}, {{1, 0}, {1, 1}}},
     };
     for (const Case& c : cases) {
-        layers({"LINESTRING(1 -1, 1 2)"}, {{splitPieceBox(0, 0, 1, 1), c.left}, {splitPieceBox(1, 0, 2, 1), c.right}});
+        layers({"LINESTRING(1 -1, 1 2)"}, {{DataLandUseTest::box(0, 0, 1, 1), c.left}, {DataLandUseTest::box(1, 0, 2, 1), c.right}});
         DataSplitPolygonMerge op;
         op.setSplitLineLayer(m_lines);
         op.setSplitPolygonLayer(m_polygons);
@@ -136,7 +130,7 @@ TEST_F(DataSplitPolygonMergeTest, ShortSharedArcsWaitOnlyForPolygonsWithSeveralS
 {
     // P (0, value 1) left of the tall Q (1, value 2): one split arc, so it
     // takes Q although their arc is a ninth of Q's split length.
-    layers({"LINESTRING(1 -4, 1 5)"}, {{splitPieceBox(0, 0, 1, 1), "ABC"}, {splitPieceBox(1, -4, 2, 5), "F"}});
+    layers({"LINESTRING(1 -4, 1 5)"}, {{DataLandUseTest::box(0, 0, 1, 1), "ABC"}, {DataLandUseTest::box(1, -4, 2, 5), "F"}});
     m_op.addCodeValue("ABC", 1);
     m_op.addCodeValue("F", 2);
     ASSERT_TRUE(m_op.dealMerge()) << StoreCore::LastError::text();
@@ -146,7 +140,7 @@ TEST_F(DataSplitPolygonMergeTest, ShortSharedArcsWaitOnlyForPolygonsWithSeveralS
     // R's shared arc is half its split length and joins, Q's a ninth and
     // waits, and is left alone.
     layers({"LINESTRING(1 -4, 1 5)", "LINESTRING(-1 0, 1 0)"},
-           {{splitPieceBox(0, 0, 1, 1), "ABC"}, {splitPieceBox(1, -4, 2, 5), "F"}, {splitPieceBox(0, -1, 1, 0), "G"}});
+           {{DataLandUseTest::box(0, 0, 1, 1), "ABC"}, {DataLandUseTest::box(1, -4, 2, 5), "F"}, {DataLandUseTest::box(0, -1, 1, 0), "G"}});
     m_op.addCodeValue("G", 3);
     ASSERT_TRUE(m_op.dealMerge()) << StoreCore::LastError::text();
     EXPECT_EQ(splitResultsOf(m_op), (std::vector<std::pair<double, int>>{{2, 0}, {9, 1}}));
@@ -155,10 +149,10 @@ TEST_F(DataSplitPolygonMergeTest, ShortSharedArcsWaitOnlyForPolygonsWithSeveralS
 TEST_F(DataSplitPolygonMergeTest, TheResultLayerKeepsThePolygonsNoSplitArcTouches)
 {
     // 2 stands apart from every split line, 3 has no code.
-    layers({"LINESTRING(1 -1, 1 2)"}, {{splitPieceBox(0, 0, 1, 1), "ABC"},
-                                       {splitPieceBox(1, 0, 2, 1), "F"},
-                                       {splitPieceBox(5, 5, 6, 6), "G"},
-                                       {splitPieceBox(2, 0, 3, 1), ""}});
+    layers({"LINESTRING(1 -1, 1 2)"}, {{DataLandUseTest::box(0, 0, 1, 1), "ABC"},
+                                       {DataLandUseTest::box(1, 0, 2, 1), "F"},
+                                       {DataLandUseTest::box(5, 5, 6, 6), "G"},
+                                       {DataLandUseTest::box(2, 0, 3, 1), ""}});
     m_op.addCodeValue("ABC", 1);
     m_op.addCodeValue("F", 2);
     ASSERT_TRUE(m_op.dealMerge()) << StoreCore::LastError::text();
@@ -169,7 +163,7 @@ TEST_F(DataSplitPolygonMergeTest, TheResultLayerKeepsThePolygonsNoSplitArcTouche
 
 TEST_F(DataSplitPolygonMergeTest, CodeValuesAndTheCompressLevel)
 {
-    layers({}, {{splitPieceBox(0, 0, 1, 1), "ABC"}});
+    layers({}, {{DataLandUseTest::box(0, 0, 1, 1), "ABC"}});
     for (const auto& c : std::vector<std::pair<int, int>>{{3, 0}, {4, 0}, {2, 2}, {1, 1}}) {
         m_op.setCompressLevel(c.first);
         EXPECT_EQ(m_op.getCompressLevel(), c.second) << c.first;
@@ -189,7 +183,7 @@ TEST_F(DataSplitPolygonMergeTest, CodeValuesAndTheCompressLevel)
 
 TEST_F(DataSplitPolygonMergeTest, FailuresAnswerFalseWithTheirReason)
 {
-    layers({"LINESTRING(1 -1, 1 2)"}, {{splitPieceBox(0, 0, 1, 1), "ABC"}, {splitPieceBox(1, 0, 2, 1), "F"}});
+    layers({"LINESTRING(1 -1, 1 2)"}, {{DataLandUseTest::box(0, 0, 1, 1), "ABC"}, {DataLandUseTest::box(1, 0, 2, 1), "F"}});
     DataSplitPolygonMerge op;
     EXPECT_FALSE(op.setTreeFilePath((m_folder + "/none.xml").c_str()));
     EXPECT_NE(StoreCore::LastError::text().find("tree file"), std::string::npos) << StoreCore::LastError::text();

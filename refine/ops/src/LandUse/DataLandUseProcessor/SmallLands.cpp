@@ -8,14 +8,6 @@
 namespace Vel {
 namespace RefineOps {
 
-namespace {
-
-// Every pass that asks merges at least two polygons, so the working set
-// bounds the passes; the cap only guards that reasoning.
-constexpr std::size_t kSmallLandMaxPassesPerPolygon = 2;
-
-} // namespace
-
 DataLandUseProcessor::FidSet DataLandUseProcessor::calcDifFirstClassNeighbor(int fid, const FidSet& neighbours)
 {
     const std::string& code = m_codeByFID.at(fid);
@@ -77,42 +69,23 @@ void DataLandUseProcessor::cacSmallLandNeighborArea(const FidSet& neighbours, Ar
 
 void DataLandUseProcessor::mergeSmallLandToNeighbor()
 {
-    if (m_mergedIDsByFID.size() < 2)
-        return;
-    const std::size_t cap = kSmallLandMaxPassesPerPolygon * m_mergedIDsByFID.size() + 1;
-    for (std::size_t pass = 0; pass < cap; ++pass) {
-        std::vector<int> small;
-        for (const auto& entry : m_mergedIDsByFID)
-            if (isSmallLand(entry.first))
-                small.push_back(entry.first);
-        RequestMap requests;
-        for (int fid : small) {
-            const FidSet* neighbours = neighboursOf(fid);
-            if (neighbours == nullptr)
-                continue;
+    mergeSmallLandPasses(
+        [this](int fid, const FidSet& neighbours) {
             AreaCandidates candidates;
             if ((m_mergeStyle & kStyleOutsideClosestClass) != 0)
-                cacSmallLandNeighborArea(calcDifFirstClassNeighbor(fid, *neighbours), candidates, fid);
-            else if (calcSameFirstClassNeighbor(fid, *neighbours, 0) == -1)
-                cacSmallLandNeighborArea(*neighbours, candidates, fid);
+                cacSmallLandNeighborArea(calcDifFirstClassNeighbor(fid, neighbours), candidates, fid);
+            else if (calcSameFirstClassNeighbor(fid, neighbours, 0) == -1)
+                cacSmallLandNeighborArea(neighbours, candidates, fid);
             if (candidates.empty())
-                continue;
+                return -1;
             // Strictly larger only: among equal areas the lowest FID stays.
             std::pair<int, double> target = candidates.front();
             for (const auto& candidate : candidates)
                 if (candidate.second > target.second)
                     target = candidate;
-            requests.emplace(fid, FidSet{target.first, fid});
-        }
-        if (requests.empty())
-            return;
-        const std::size_t before = m_mergedIDsByFID.size();
-        mergeLand(requests);
-        // Every request failed to unite: another pass would ask the same.
-        if (m_mergedIDsByFID.size() == before)
-            return;
-    }
-    note("the small-land merge into neighbours stopped after " + std::to_string(cap) + " passes");
+            return target.first;
+        },
+        "small-land merge into neighbours");
 }
 
 } // namespace RefineOps

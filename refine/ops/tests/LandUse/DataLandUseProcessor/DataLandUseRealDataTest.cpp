@@ -53,6 +53,15 @@ public:
         return gpkg ? openDatabaseLayer(out, target, true) : openShapefile(out, true);
     }
 
+    // The copied parcels' shapefile again as a GeoPackage beside it.
+    std::string parcelsAsGeoPackage()
+    {
+        const std::string gpkg = m_data + "/parcely.gpkg";
+        RefineOpsTestSupport::commandOutput("ogr2ogr -q -f GPKG '" + gpkg + "' '" + m_data
+                                            + "/parcely.shp' -nln parcely -nlt POLYGON 2>&1");
+        return gpkg;
+    }
+
     DataLandUseProcessor& operatorFor(StoreCore::DataStore* source, StoreCore::DataStore* result)
     {
         m_ops.emplace_back(new DataLandUseProcessor());
@@ -133,8 +142,7 @@ TEST_F(DataLandUseRealDataTest, SameClassMergeOfTheParcelsMatchesGeos)
     if (!copySharedLayer("cadastre-cz", "parcely", kLandUseParcelWindow))
         GTEST_SKIP() << "cadastre-cz/parcely is not in the shared data";
     const std::string shp = m_data + "/parcely.shp";
-    const std::string gpkg = m_data + "/parcely.gpkg";
-    RefineOpsTestSupport::commandOutput("ogr2ogr -q -f GPKG '" + gpkg + "' '" + shp + "' -nln parcely -nlt POLYGON 2>&1");
+    const std::string gpkg = parcelsAsGeoPackage();
     ASSERT_TRUE(std::filesystem::exists(gpkg));
 
     for (const bool fromGpkg : {false, true}) {
@@ -272,8 +280,7 @@ TEST_F(DataLandUseRealDataTest, SmallParcelsMergeAwayAndTheOutputStaysACoverage)
     if (!copySharedLayer("cadastre-cz", "parcely", kLandUseParcelWindow))
         GTEST_SKIP() << "cadastre-cz/parcely is not in the shared data";
     const std::string shp = m_data + "/parcely.shp";
-    const std::string gpkg = m_data + "/parcely.gpkg";
-    RefineOpsTestSupport::commandOutput("ogr2ogr -q -f GPKG '" + gpkg + "' '" + shp + "' -nln parcely -nlt POLYGON 2>&1");
+    const std::string gpkg = parcelsAsGeoPackage();
     ASSERT_TRUE(std::filesystem::exists(gpkg));
     // The tree with a proximity table: farmland is closest to forest, then
     // to other land; water to farmland.

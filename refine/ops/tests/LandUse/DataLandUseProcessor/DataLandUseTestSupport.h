@@ -13,6 +13,7 @@
 #include <StoreCore/LastError.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,13 @@ inline std::string square(double x, double y, double side = 1)
            + ", " + p(x, y) + "))";
 }
 
+// The axis-aligned box from (x0, y0) to (x1, y1), counter-clockwise.
+inline std::string box(double x0, double y0, double x1, double y1)
+{
+    auto p = [](double a, double b) { return RefineOps::numberText(a) + " " + RefineOps::numberText(b); };
+    return "POLYGON((" + p(x0, y0) + ", " + p(x1, y0) + ", " + p(x1, y1) + ", " + p(x0, y1) + ", " + p(x0, y0) + "))";
+}
+
 // A written feature: its LANDCODE, MERGEID and SRSID texts.
 struct WrittenLand {
     std::string code;
@@ -202,6 +210,27 @@ public:
         op.setSrsIDInfoFieldName("SRSID");
     }
 
+    // A fresh operator over a fresh source layer of the rows (WKT, code),
+    // configured by the case, loaded as a run does before its phases.
+    void runOn(const std::vector<std::pair<std::string, std::string>>& rows,
+               const std::function<void(DataLandUseProcessor&)>& settings,
+               const std::function<void(DataLandUseProcessorProbe&, DataLandUseProcessor&)>& check)
+    {
+        std::vector<TextRow> text;
+        for (const auto& row : rows)
+            text.push_back({row.first, {row.second}});
+        m_source = textLayer("case" + std::to_string(m_cases++), Geometries::GeometryType_Polygon,
+                             {"LANDCODE", "MERGEID", "SRSID"}, text);
+        ASSERT_NE(m_source, nullptr);
+        DataLandUseProcessor op;
+        configure(op);
+        settings(op);
+        DataLandUseProcessorProbe probe(op);
+        probe.load();
+        check(probe, op);
+        op.reset();
+    }
+
     std::vector<WrittenLand> written()
     {
         std::vector<WrittenLand> lands;
@@ -224,6 +253,7 @@ public:
     }
 
     std::string m_tree;
+    int m_cases = 0;
     StoreCore::DataStore* m_source = nullptr;
     StoreCore::DataStore* m_result = nullptr;
     DataLandUseProcessor m_op;

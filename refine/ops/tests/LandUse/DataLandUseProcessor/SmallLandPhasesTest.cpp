@@ -15,13 +15,6 @@ using RefineOpsTestSupport::GeosSession;
 using RefineOpsTestSupport::wkt;
 using RefineOpsTestSupport::wktOf;
 
-// The axis-aligned box from (x0, y0) to (x1, y1), counter-clockwise.
-std::string smallLandBox(double x0, double y0, double x1, double y1)
-{
-    auto p = [](double a, double b) { return RefineOps::numberText(a) + " " + RefineOps::numberText(b); };
-    return "POLYGON((" + p(x0, y0) + ", " + p(x1, y0) + ", " + p(x1, y1) + ", " + p(x0, y1) + ", " + p(x0, y0) + "))";
-}
-
 double smallLandArea(const Geometries::Geometry* geometry)
 {
     return Algorithm::GeometryAlgorithm::cacGeometryArea(geometry);
@@ -33,30 +26,7 @@ bool smallLandNoted(const DataLandUseProcessor& op, const std::string& text)
     return std::find(lines.begin(), lines.end(), text) != lines.end();
 }
 
-class SmallLandPhasesTest : public LandUseFolderTest {
-public:
-    // A fresh operator over rows (WKT, code), configured by the case.
-    void run(const std::vector<std::pair<std::string, std::string>>& rows,
-             const std::function<void(DataLandUseProcessor&)>& settings,
-             const std::function<void(DataLandUseProcessorProbe&, DataLandUseProcessor&)>& check)
-    {
-        std::vector<TextRow> text;
-        for (const auto& row : rows)
-            text.push_back({row.first, {row.second}});
-        m_source = textLayer("lands" + std::to_string(m_layers++), Geometries::GeometryType_Polygon,
-                             {"LANDCODE", "MERGEID", "SRSID"}, text);
-        ASSERT_NE(m_source, nullptr);
-        DataLandUseProcessor op;
-        configure(op);
-        settings(op);
-        DataLandUseProcessorProbe probe(op);
-        probe.load();
-        check(probe, op);
-        op.reset();
-    }
-
-    int m_layers = 0;
-};
+class SmallLandPhasesTest : public LandUseFolderTest {};
 
 // --- Small lands into neighbours -----------------------------------------
 
@@ -66,7 +36,7 @@ TEST_F(SmallLandPhasesTest, SmallLandsGoToTheirLargestSuitableNeighbour)
     // right); the threshold 1.5 makes only 1 small.
     auto row = [](const char* left, const char* small, const char* right, double leftWidth = 2) {
         return std::vector<std::pair<std::string, std::string>>{
-            {smallLandBox(-leftWidth, 0, 0, 1), left}, {smallLandBox(0, 0, 1, 1), small}, {smallLandBox(1, 0, 4, 1), right}};
+            {box(-leftWidth, 0, 0, 1), left}, {box(0, 0, 1, 1), small}, {box(1, 0, 4, 1), right}};
     };
     struct Case {
         const char* name;
@@ -107,7 +77,7 @@ TEST_F(SmallLandPhasesTest, SmallLandsGoToTheirLargestSuitableNeighbour)
          {{0, {0, 1}}, {2, {2}}}},
     };
     for (const Case& c : cases)
-        run(c.rows,
+        runOn(c.rows,
             [&](DataLandUseProcessor& op) {
                 op.setMergeAreaEpsilon(1.5);
                 c.settings(op);
@@ -123,7 +93,7 @@ TEST_F(SmallLandPhasesTest, ASmallLandMergedIntoAnotherIsTestedAgain)
     // 1 (F) has a same-class neighbour and asks nothing; 0 (G) goes to 1,
     // and the union (represented by the larger 0, still small) then goes
     // to 2 in the next pass.
-    run({{smallLandBox(0, 0, 1.5, 1), "G"}, {smallLandBox(1.5, 0, 2.5, 1), "F"}, {smallLandBox(2.5, 0, 7.5, 1), "F"}},
+    runOn({{box(0, 0, 1.5, 1), "G"}, {box(1.5, 0, 2.5, 1), "F"}, {box(2.5, 0, 7.5, 1), "F"}},
         [](DataLandUseProcessor& op) { op.setMergeAreaEpsilon(3); },
         [](DataLandUseProcessorProbe& probe, DataLandUseProcessor&) {
             probe.mergeSmallLandToNeighbor();
@@ -139,8 +109,8 @@ TEST_F(SmallLandPhasesTest, IslandsJoinTheirContainerAsOneUnion)
     // 0 holds 1 (area 4) and 2 (area 1) in its holes.
     const std::vector<std::pair<std::string, std::string>> rows{
         {"POLYGON((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 2 4, 4 4, 4 2, 2 2), (6 6, 6 7, 7 7, 7 6, 6 6))", "AE"},
-        {smallLandBox(2, 2, 4, 4), "F"},
-        {smallLandBox(6, 6, 7, 7), "G"}};
+        {box(2, 2, 4, 4), "F"},
+        {box(6, 6, 7, 7), "G"}};
     struct Case {
         double threshold;
         std::map<int, FidSet> merged;
@@ -152,7 +122,7 @@ TEST_F(SmallLandPhasesTest, IslandsJoinTheirContainerAsOneUnion)
         {4, {{0, {0, 2}}, {1, {1}}}, 96},
     };
     for (const Case& c : cases)
-        run(rows, [&](DataLandUseProcessor& op) { op.setMergeAreaEpsilon(c.threshold); },
+        runOn(rows, [&](DataLandUseProcessor& op) { op.setMergeAreaEpsilon(c.threshold); },
             [&](DataLandUseProcessorProbe& probe, DataLandUseProcessor&) {
                 EXPECT_EQ(probe.mergeIslandLand({0, 1, 2}), (FidSet{0})) << c.threshold;
                 EXPECT_EQ(probe.mergedIDs(), c.merged) << c.threshold;
@@ -167,9 +137,9 @@ TEST_F(SmallLandPhasesTest, CommonNodeIslandsGoToTheNeighbourRepeatingAllTheirVe
 {
     // 2 (the unit square at x 1..2) stands in a notch of 1, which repeats
     // its four corners; 0 below shares only its lower edge's two.
-    run({{"POLYGON((0 -1, 3 -1, 3 0, 2 0, 1 0, 0 0, 0 -1))", "F"},
+    runOn({{"POLYGON((0 -1, 3 -1, 3 0, 2 0, 1 0, 0 0, 0 -1))", "F"},
          {"POLYGON((0 0, 1 0, 1 1, 2 1, 2 0, 3 0, 3 2, 0 2, 0 0))", "AE"},
-         {smallLandBox(1, 0, 2, 1), "G"}},
+         {box(1, 0, 2, 1), "G"}},
         [](DataLandUseProcessor& op) { op.setMergeAreaEpsilon(2); },
         [](DataLandUseProcessorProbe& probe, DataLandUseProcessor&) {
             ASSERT_EQ(probe.neighbours().at(2), (FidSet{0, 1}));
@@ -181,7 +151,7 @@ TEST_F(SmallLandPhasesTest, CommonNodeIslandsGoToTheNeighbourRepeatingAllTheirVe
             EXPECT_DOUBLE_EQ(probe.areas().at(1), 6);
         });
     // Between two neighbours that each repeat only two of its corners.
-    run({{smallLandBox(-1, 0, 0, 1), "F"}, {smallLandBox(0, 0, 1, 1), "G"}, {smallLandBox(1, 0, 2, 1), "AE"}},
+    runOn({{box(-1, 0, 0, 1), "F"}, {box(0, 0, 1, 1), "G"}, {box(1, 0, 2, 1), "AE"}},
         [](DataLandUseProcessor& op) { op.setMergeAreaEpsilon(2); },
         [](DataLandUseProcessorProbe& probe, DataLandUseProcessor&) {
             EXPECT_EQ(probe.mergeComNodeIslandLand({1}), (FidSet{1}));
@@ -202,7 +172,7 @@ TEST_F(SmallLandPhasesTest, SemanticMergeTakesTheClosestClassOneLandAtATime)
     } cases[] = {
         // 0 (small F) has only 1, smaller but not small: the roles swap.
         {"single smaller neighbour swaps",
-         {{smallLandBox(0, 0, 2, 1), "F"}, {smallLandBox(2, 0, 3, 1), "G"}},
+         {{box(0, 0, 2, 1), "F"}, {box(2, 0, 3, 1), "G"}},
          [](DataLandUseProcessor& op) {
              ASSERT_TRUE(op.addLevelAreaEpsilons("F", 3.5));
              ASSERT_TRUE(op.addLevelAreaEpsilons("G", 0.5));
@@ -211,20 +181,20 @@ TEST_F(SmallLandPhasesTest, SemanticMergeTakesTheClosestClassOneLandAtATime)
          {"fidNeighbor.size() == 1 swap:0 1", "islandSize:1", "trueIteratorSize:1"}},
         // 1 (ABC) between two first-level A lands: proximity 1 for both.
         {"own first class, two codes: the larger only",
-         {{smallLandBox(-2, 0, 0, 1), "ABD"}, {smallLandBox(0, 0, 1, 1), "ABC"}, {smallLandBox(1, 0, 4, 1), "AE"}},
+         {{box(-2, 0, 0, 1), "ABD"}, {box(0, 0, 1, 1), "ABC"}, {box(1, 0, 4, 1), "AE"}},
          [](DataLandUseProcessor& op) { op.setMergeAreaEpsilon(1.5); },
          {{0, {0}}, {2, {1, 2}}},
          {"trueIteratorSize:1"}},
         {"own first class, one code: both in one step",
-         {{smallLandBox(-2, 0, 0, 1), "AE"}, {smallLandBox(0, 0, 1, 1), "ABC"}, {smallLandBox(1, 0, 4, 1), "AE"}},
+         {{box(-2, 0, 0, 1), "AE"}, {box(0, 0, 1, 1), "ABC"}, {box(1, 0, 4, 1), "AE"}},
          [](DataLandUseProcessor& op) { op.setMergeAreaEpsilon(1.5); },
          {{2, {0, 1, 2}}},
          {"trueIteratorSize:1"}},
         // 1 (F) between A lands has no proximity: deferred, retried after
         // 3 goes to 4, and left.
         {"deferred, retried after a merge, left",
-         {{smallLandBox(-2, 0, 0, 1), "ABC"}, {smallLandBox(0, 0, 1, 1), "F"}, {smallLandBox(1, 0, 3, 1), "ABD"},
-          {smallLandBox(0, 5, 1.5, 6), "G"}, {smallLandBox(1.5, 5, 4.5, 6), "AE"}},
+         {{box(-2, 0, 0, 1), "ABC"}, {box(0, 0, 1, 1), "F"}, {box(1, 0, 3, 1), "ABD"},
+          {box(0, 5, 1.5, 6), "G"}, {box(1.5, 5, 4.5, 6), "AE"}},
          [](DataLandUseProcessor& op) {
              ASSERT_TRUE(op.addLevelAreaEpsilons("F", 1.2));
              ASSERT_TRUE(op.addLevelAreaEpsilons("G", 2));
@@ -235,8 +205,8 @@ TEST_F(SmallLandPhasesTest, SemanticMergeTakesTheClosestClassOneLandAtATime)
         // Candidates (0.5, 10, G), (0.8, 20, AE), (0.8, 30, AE): the last
         // is the target, the middle joins, the first stops the walk.
         {"the candidates' walk stops at another code",
-         {{smallLandBox(-10, 0, 0, 1), "G"}, {smallLandBox(0, 0, 1, 1), "F"}, {smallLandBox(1, 0, 21, 1), "AE"},
-          {smallLandBox(0, 1, 1, 31), "AE"}},
+         {{box(-10, 0, 0, 1), "G"}, {box(0, 0, 1, 1), "F"}, {box(1, 0, 21, 1), "AE"},
+          {box(0, 1, 1, 31), "AE"}},
          [](DataLandUseProcessor& op) {
              op.setMergeAreaEpsilon(2);
              op.addSemanticProximity("F", "G", 0.5);
@@ -246,7 +216,7 @@ TEST_F(SmallLandPhasesTest, SemanticMergeTakesTheClosestClassOneLandAtATime)
          {"trueIteratorSize:1"}},
     };
     for (const Case& c : cases)
-        run(c.rows, c.settings, [&](DataLandUseProcessorProbe& probe, DataLandUseProcessor& op) {
+        runOn(c.rows, c.settings, [&](DataLandUseProcessorProbe& probe, DataLandUseProcessor& op) {
             probe.mergeSmallLandToSemanticNeighbor();
             EXPECT_EQ(probe.mergedIDs(), c.merged) << c.name;
             for (const std::string& line : c.lines)
@@ -261,7 +231,7 @@ TEST_F(SmallLandPhasesTest, SemanticMergeTakesTheClosestClassOneLandAtATime)
 
 TEST_F(SmallLandPhasesTest, ASemanticMergeWhoseUnionFailsKeepsTheTarget)
 {
-    run({{smallLandBox(0, 0, 2, 1), "AE"}, {smallLandBox(2, 0, 3, 1), "ABC"}},
+    runOn({{box(0, 0, 2, 1), "AE"}, {box(2, 0, 3, 1), "ABC"}},
         [](DataLandUseProcessor& op) { op.setMergeAreaEpsilon(1.5); },
         [](DataLandUseProcessorProbe& probe, DataLandUseProcessor&) {
             // Lines have no polygon part to unite.

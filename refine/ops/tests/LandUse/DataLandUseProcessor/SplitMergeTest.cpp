@@ -15,40 +15,12 @@ using namespace DataLandUseTest;
 using RefineOpsTestSupport::GeosSession;
 using RefineOpsTestSupport::wktOf;
 
-std::string splitLandBox(double x0, double y0, double x1, double y1)
-{
-    auto p = [](double a, double b) { return RefineOps::numberText(a) + " " + RefineOps::numberText(b); };
-    return "POLYGON((" + p(x0, y0) + ", " + p(x1, y0) + ", " + p(x1, y1) + ", " + p(x0, y1) + ", " + p(x0, y0) + "))";
-}
-
 double splitLandArea(const Geometries::Geometry* geometry)
 {
     return Algorithm::GeometryAlgorithm::cacGeometryArea(geometry);
 }
 
-class SplitMergeTest : public LandUseFolderTest {
-public:
-    void run(const std::vector<std::pair<std::string, std::string>>& rows,
-             const std::function<void(DataLandUseProcessor&)>& settings,
-             const std::function<void(DataLandUseProcessorProbe&)>& check)
-    {
-        std::vector<TextRow> text;
-        for (const auto& row : rows)
-            text.push_back({row.first, {row.second}});
-        m_source = textLayer("split" + std::to_string(m_layers++), Geometries::GeometryType_Polygon,
-                             {"LANDCODE", "MERGEID", "SRSID"}, text);
-        ASSERT_NE(m_source, nullptr);
-        DataLandUseProcessor op;
-        configure(op);
-        settings(op);
-        DataLandUseProcessorProbe probe(op);
-        probe.load();
-        check(probe);
-        op.reset();
-    }
-
-    int m_layers = 0;
-};
+class SplitMergeTest : public LandUseFolderTest {};
 
 // The checks every split result passes: an entry for every neighbour, no
 // two results overlapping, and together the old neighbours plus the small
@@ -104,33 +76,33 @@ TEST_F(SplitMergeTest, ASmallPolygonIsSharedOutAmongItsNeighbours)
         double tolerance = 1e-9;
     } cases[] = {
         {"one neighbour takes the union",
-         {{splitLandBox(0, 0, 2, 1), "AE"}, {splitLandBox(2, 0, 3, 1), "F"}}, 1, {0}, {{0, 3}}},
+         {{box(0, 0, 2, 1), "AE"}, {box(2, 0, 3, 1), "F"}}, 1, {0}, {{0, 3}}},
         // 2 lies in the hole of 0; 1 beside 0 touches it nowhere.
         {"an island goes whole to its container",
          {{"POLYGON((0 0, 10 0, 10 10, 0 10, 0 0), (4 4, 4 6, 6 6, 6 4, 4 4))", "AE"},
-          {splitLandBox(10, 0, 12, 10), "G"},
-          {splitLandBox(4, 4, 6, 6), "F"}},
+          {box(10, 0, 12, 10), "G"},
+          {box(4, 4, 6, 6), "F"}},
          2, {0, 1}, {{0, 100}, {1, 20}}},
         // A long strip between a left and a right neighbour: the skeleton
         // cuts it between them.
         {"a strip between two neighbours",
-         {{splitLandBox(-4, 0, 0, 1), "AE"}, {splitLandBox(0, 0, 10, 1), "F"}, {splitLandBox(10, 0, 14, 1), "G"}},
+         {{box(-4, 0, 0, 1), "AE"}, {box(0, 0, 10, 1), "F"}, {box(10, 0, 14, 1), "G"}},
          1, {0, 2}, {}},
         // A strip whose long sides border one neighbour each: the skeleton
         // runs near its middle line.
         {"a strip between its long sides' neighbours",
-         {{splitLandBox(0, 1, 10, 3), "AE"}, {splitLandBox(0, 0, 10, 1), "F"}, {splitLandBox(0, -2, 10, 0), "G"}},
+         {{box(0, 1, 10, 3), "AE"}, {box(0, 0, 10, 1), "F"}, {box(0, -2, 10, 0), "G"}},
          1, {0, 2}, {{0, 25}, {2, 25}}, 0.1},
         // A square with a neighbour on each side: four pieces meeting
         // inside it, each given to one owner only.
         {"a square among four neighbours",
-         {{splitLandBox(-2, 0, 0, 3), "AE"}, {splitLandBox(3, 0, 5, 3), "G"}, {splitLandBox(0, 3, 3, 5), "ABC"},
-          {splitLandBox(0, -2, 3, 0), "ABD"}, {splitLandBox(0, 0, 3, 3), "F"}},
+         {{box(-2, 0, 0, 3), "AE"}, {box(3, 0, 5, 3), "G"}, {box(0, 3, 3, 5), "ABC"},
+          {box(0, -2, 3, 0), "ABD"}, {box(0, 0, 3, 3), "F"}},
          4, {0, 1, 2, 3}, {}},
     };
     for (const Case& c : cases)
-        run(c.rows, [](DataLandUseProcessor&) {},
-            [&](DataLandUseProcessorProbe& probe) {
+        runOn(c.rows, [](DataLandUseProcessor&) {},
+            [&](DataLandUseProcessorProbe& probe, DataLandUseProcessor&) {
                 std::map<int, Geometries::Geometry*> neighbours;
                 for (int n : c.neighbours)
                     neighbours.emplace(n, probe.features().at(n)->GetGeometry());
@@ -162,13 +134,13 @@ TEST_F(SplitMergeTest, LonelySmallLandsMergeBeforeAnySplit)
 {
     // 1 (F) and 2 (G) touch, neither has a neighbour of its own class; 3 is
     // lonely too but touches no other lonely land.
-    run({{splitLandBox(-4, 0, 0, 1), "AE"}, {splitLandBox(0, 0, 1, 1), "F"}, {splitLandBox(1, 0, 3, 1), "G"},
-         {splitLandBox(-4, 1, 0, 2), "F"}},
+    runOn({{box(-4, 0, 0, 1), "AE"}, {box(0, 0, 1, 1), "F"}, {box(1, 0, 3, 1), "G"},
+         {box(-4, 1, 0, 2), "F"}},
         [](DataLandUseProcessor& op) {
             ASSERT_TRUE(op.addLevelAreaEpsilons("F", 5));
             ASSERT_TRUE(op.addLevelAreaEpsilons("G", 5));
         },
-        [](DataLandUseProcessorProbe& probe) {
+        [](DataLandUseProcessorProbe& probe, DataLandUseProcessor&) {
             EXPECT_EQ(probe.mergeSmallLand(), (FidSet{2, 3}));
             EXPECT_EQ(probe.mergedIDs().at(2), (FidSet{1, 2}));
         });
@@ -178,13 +150,13 @@ TEST_F(SplitMergeTest, SplitLandsGoToTheirMergeableNeighbours)
 {
     // 1 (small F) between 0 (AE, unmergeable) and 2 (G).
     const std::vector<std::pair<std::string, std::string>> rows{
-        {splitLandBox(-2, 0, 0, 1), "AE"}, {splitLandBox(0, 0, 1, 1), "F"}, {splitLandBox(1, 0, 3, 1), "G"}};
-    run(rows,
+        {box(-2, 0, 0, 1), "AE"}, {box(0, 0, 1, 1), "F"}, {box(1, 0, 3, 1), "G"}};
+    runOn(rows,
         [](DataLandUseProcessor& op) {
             op.addUnMergeAttribute("AE");
             ASSERT_TRUE(op.addLevelAreaEpsilons("F", 5));
         },
-        [](DataLandUseProcessorProbe& probe) {
+        [](DataLandUseProcessorProbe& probe, DataLandUseProcessor&) {
             probe.mergeSplitLand(1);
             EXPECT_EQ(probe.mergedIDs(), (std::map<int, FidSet>{{0, {0}}, {2, {1, 2}}}));
             EXPECT_NEAR(probe.areas().at(2), 3, 1e-9);
@@ -193,13 +165,13 @@ TEST_F(SplitMergeTest, SplitLandsGoToTheirMergeableNeighbours)
             EXPECT_EQ(probe.neighbours().at(2).count(1), 0u);
         });
     // Every neighbour unmergeable: shared out among all of them.
-    run(rows,
+    runOn(rows,
         [](DataLandUseProcessor& op) {
             op.addUnMergeAttribute("AE");
             op.addUnMergeAttribute("G");
             ASSERT_TRUE(op.addLevelAreaEpsilons("F", 5));
         },
-        [](DataLandUseProcessorProbe& probe) {
+        [](DataLandUseProcessorProbe& probe, DataLandUseProcessor&) {
             probe.mergeSplitLand(1);
             EXPECT_EQ(probe.mergedIDs().count(1), 0u);
             EXPECT_NEAR(probe.areas().at(0) + probe.areas().at(2), 5, 1e-9);
@@ -210,8 +182,8 @@ TEST_F(SplitMergeTest, SplitLandsGoToTheirMergeableNeighbours)
         });
     // Without neighbours nothing changes; a FID outside the working set is
     // reported.
-    run({{splitLandBox(0, 0, 1, 1), "F"}, {splitLandBox(5, 0, 6, 1), "G"}}, [](DataLandUseProcessor&) {},
-        [](DataLandUseProcessorProbe& probe) {
+    runOn({{box(0, 0, 1, 1), "F"}, {box(5, 0, 6, 1), "G"}}, [](DataLandUseProcessor&) {},
+        [](DataLandUseProcessorProbe& probe, DataLandUseProcessor&) {
             probe.mergeSplitLand(0);
             EXPECT_EQ(probe.mergedIDs().size(), 2u);
             probe.mergeSplitLand(7);
@@ -226,18 +198,11 @@ TEST_F(SplitMergeTest, TheSplitRunLeavesACoverageWithEveryFidNamedOnce)
     std::vector<std::pair<std::string, std::string>> rows;
     const char* large[] = {"AE", "G", "ABC", "G"};
     for (int i = 0; i < 4; ++i)
-        rows.push_back({splitLandBox(4 * i, 1, 4 * i + 4, 5), large[i]});
+        rows.push_back({box(4 * i, 1, 4 * i + 4, 5), large[i]});
     const char* strip[] = {"F", "ABD", "F", "ABD"};
     for (int i = 0; i < 4; ++i)
-        rows.push_back({splitLandBox(4 * i, 0, 4 * i + 4, 1), strip[i]});
-    std::vector<TextRow> text;
-    for (const auto& row : rows)
-        text.push_back({row.first, {row.second}});
-    m_source = textLayer("cover", Geometries::GeometryType_Polygon, {"LANDCODE", "MERGEID", "SRSID"}, text);
-    ASSERT_NE(m_source, nullptr);
-    m_result = emptyLike(m_source, m_data + "/covered.shp");
-    ASSERT_NE(m_result, nullptr);
-    configure(m_op);
+        rows.push_back({box(4 * i, 0, 4 * i + 4, 1), strip[i]});
+    layers(rows);
     m_op.setMergeAreaEpsilon(5);
     ASSERT_TRUE(m_op.exportResultSingle(0x01 | 0x08)) << StoreCore::LastError::text();
     const std::vector<WrittenLand> lands = written();

@@ -217,6 +217,11 @@ private:
     typedef std::function<bool(const std::string& code)> RequestAsks;
     typedef std::function<bool(int neighbour, const std::string& theirs)> RequestJoins;
     RequestMap requestsOf(const RequestAsks& asks, const RequestJoins& joins);
+    // Passes over the small lands of the working set, each asking the
+    // target of every small land with neighbours (-1: none) and merging the
+    // pairs, until a pass asks nothing or merges nothing.
+    typedef std::function<int(int fid, const FidSet& neighbours)> SmallLandTarget;
+    void mergeSmallLandPasses(const SmallLandTarget& targetOf, const char* what);
     void mergeFirstNeighborLand();
     void mergeBySameCompressLevelFeature();
     void mergeSameLevel();
