@@ -7,6 +7,12 @@
 // finds a shared boundary line ("****1****"), and for the run one
 // GEOSUnaryUnion per connected same-type component. Target: at most 1.5x
 // the GEOS peer on the mosaic.
+//
+// The small-land phases: modes 0x04 and 0x08, each after 0x01, on the same
+// mosaic with a tenth of the squares of the one small class (orchards,
+// code 6, below 1.5 units), beside GEOS uniting each small square with its
+// largest neighbour sharing a boundary line (GEOSUnaryUnion of the pair).
+// Target: at most 2x that baseline.
 
 #include "../common/ScratchFolder.h"
 #include "../common/ShapefileRuns.h"
@@ -22,6 +28,7 @@
 #include <ogr_srs_api.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <numeric>
 #include <random>
@@ -89,21 +96,35 @@ struct LandUseBenchWriter {
     ~LandUseBenchWriter() { GDALClose(dataset); }
 };
 
-std::string landUseBenchInput(bool mosaic)
+// The small class of the small-land mosaic and its threshold.
+const char* const kLandUseBenchSmallCode = "6";
+constexpr double kLandUseBenchSmallArea = 1.5;
+
+// 0: the parcels; 1: the mosaic; 2: the mosaic with a tenth of its
+// squares of the small class.
+std::string landUseBenchInput(int kind)
 {
-    const std::string path = landUseBenchFolder() + (mosaic ? "/mosaic.shp" : "/parcels.shp");
-    static bool made[2] = {false, false};
-    if (made[mosaic])
+    const char* const names[] = {"/parcels.shp", "/mosaic.shp", "/smallmosaic.shp"};
+    const std::string path = landUseBenchFolder() + names[kind];
+    static bool made[3] = {false, false, false};
+    if (made[kind])
         return path;
-    made[mosaic] = true;
+    made[kind] = true;
     LandUseBenchWriter writer(path);
-    if (mosaic) {
+    if (kind != 0) {
         std::mt19937 draw(7u);
         std::uniform_int_distribution<int> pick(0, 7);
+        std::uniform_int_distribution<int> tenth(0, 9);
+        // The other classes without the small one.
+        const char* const others[] = {"2", "5", "7", "10", "11", "13", "14"};
+        std::uniform_int_distribution<int> other(0, 6);
         for (int y = 0; y < kLandUseBenchSide; ++y)
             for (int x = 0; x < kLandUseBenchSide; ++x) {
                 OGRGeometryH square = BenchShapefiles::square(x, y, 1);
-                writer.add(square, kLandUseBenchCodes[pick(draw)]);
+                if (kind == 1)
+                    writer.add(square, kLandUseBenchCodes[pick(draw)]);
+                else
+                    writer.add(square, tenth(draw) == 0 ? kLandUseBenchSmallCode : others[other(draw)]);
                 OGR_G_DestroyGeometry(square);
             }
         return path;
@@ -248,6 +269,70 @@ void BM_GeosSameClassUnions(benchmark::State& state)
     state.counters["components"] = static_cast<double>(components);
 }
 
+// Modes 0x04 and 0x08 after 0x01 on the small-land mosaic.
+void BM_OperatorSmallLandRun(benchmark::State& state)
+{
+    const std::string input = landUseBenchInput(2);
+    const unsigned char mode = static_cast<unsigned char>(DataLandUseProcessor::kModeSameCompressLevel | state.range(0));
+    std::size_t written = 0;
+    for (auto _ : state) {
+        DataStore* source = BenchShapefiles::openStore(input);
+        DataStore* result = BenchShapefiles::createLike(source, landUseBenchFolder() + "/smallmerged.shp");
+        DataLandUseProcessor* op = landUseBenchOperator(source, result);
+        if (!op->addLevelAreaEpsilons(kLandUseBenchSmallCode, kLandUseBenchSmallArea))
+            std::abort();
+        if (!op->exportResultSingle(mode))
+            state.SkipWithError("the run failed");
+        DataLandUseProcessor::destroy(op);
+        written = static_cast<std::size_t>(result->GetFeatureCount(true));
+        BenchShapefiles::release(result);
+        BenchShapefiles::release(source);
+    }
+    state.counters["written"] = static_cast<double>(written);
+}
+
+// Each small square united with its largest neighbour sharing a boundary
+// line (the first of equal areas).
+void BM_GeosSmallSquareUnions(benchmark::State& state)
+{
+    const std::string input = landUseBenchInput(2);
+    GEOSContextHandle_t h = GEOS_init_r();
+    std::size_t unions = 0;
+    for (auto _ : state) {
+        BenchShapefiles::OgrInput in(h, input);
+        std::vector<bool> small;
+        std::vector<double> areas;
+        for (std::size_t i = 0; i < in.features.size(); ++i) {
+            double area = 0;
+            GEOSArea_r(h, in.geometries[i], &area);
+            areas.push_back(area);
+            small.push_back(std::string(OGR_F_GetFieldAsString(in.features[i], 0)) == kLandUseBenchSmallCode
+                            && area < kLandUseBenchSmallArea);
+        }
+        std::vector<std::size_t> target(in.geometries.size(), SIZE_MAX);
+        for (const auto& pair : landUseBenchGeosPairs(h, in.geometries))
+            for (const auto& ends : {pair, std::make_pair(pair.second, pair.first)})
+                if (small[ends.first]
+                    && (target[ends.first] == SIZE_MAX || areas[ends.second] > areas[target[ends.first]]))
+                    target[ends.first] = ends.second;
+        unions = 0;
+        for (std::size_t i = 0; i < target.size(); ++i) {
+            if (target[i] == SIZE_MAX)
+                continue;
+            GEOSGeometry* members[2] = {GEOSGeom_clone_r(h, in.geometries[i]), GEOSGeom_clone_r(h, in.geometries[target[i]])};
+            GEOSGeometry* both = GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, members, 2);
+            GEOSGeometry* merged = GEOSUnaryUnion_r(h, both);
+            benchmark::DoNotOptimize(merged);
+            GEOSGeom_destroy_r(h, merged);
+            GEOSGeom_destroy_r(h, both);
+            ++unions;
+        }
+        in.release(h);
+    }
+    GEOS_finish_r(h);
+    state.counters["unions"] = static_cast<double>(unions);
+}
+
 } // namespace
 
 // Argument 0: the parcels; 1: the mosaic of 10^5 squares.
@@ -255,6 +340,9 @@ BENCHMARK(BM_OperatorGraph)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_GeosGraph)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OperatorSameClassRun)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_GeosSameClassUnions)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Argument: the small-land mode bit run after 0x01.
+BENCHMARK(BM_OperatorSmallLandRun)->Arg(0x04)->Arg(0x08)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GeosSmallSquareUnions)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {

@@ -2,6 +2,7 @@
 // first-level and semantic codes, shared levels, thresholds and proximity.
 
 #include <RefineOps/LandUse/DataLandUseProcessor/DataLandUseProcessor.h>
+#include <RefineOps/LandUse/LandUseCodes.h>
 
 #include <RefineKernel/LandUse/LevelTreeProcessor.h>
 #include <StoreCore/DataStore.h>
@@ -17,36 +18,13 @@ namespace Vel {
 namespace RefineOps {
 
 using StoreCore::Feature;
-typedef RefineKernel::LevelTreeProcessor::LevelNode LandUseLevelNode;
-
-namespace {
-
-// The ancestor steps parents up; a missing parent stops the walk early.
-const LandUseLevelNode* landUseAncestor(const LandUseLevelNode* node, int steps)
-{
-    for (int i = 0; i < steps && node != nullptr && node->parent != nullptr; ++i)
-        node = node->parent;
-    return node;
-}
-
-} // namespace
 
 void DataLandUseProcessor::noteUnknownCode(const std::string& code) { note("UnKnown Code:" + code); }
 
 void DataLandUseProcessor::getCompressedAttribute(std::string& code, int level)
 {
-    if (code.empty() || level <= 0)
-        return;
-    const int depth = m_levelTree->getLevel(code.c_str());
-    if (depth < 0) {
+    if (!compressLandUseCode(*m_levelTree, code, level))
         noteUnknownCode(code);
-        return;
-    }
-    if (level >= depth)
-        return;
-    const LandUseLevelNode* node = landUseAncestor(m_levelTree->getNodeByDataID(code.c_str()), depth - level);
-    if (const char* id = m_levelTree->getDataIDByNode(node))
-        code = id;
 }
 
 std::string DataLandUseProcessor::firstLevelCode(const std::string& code)

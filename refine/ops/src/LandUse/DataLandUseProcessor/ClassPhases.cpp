@@ -11,8 +11,8 @@ namespace RefineOps {
 
 namespace {
 
-// A pass of the same-compress-level merge ends the loop when it asks for
-// nothing; each pass that asks merges at least two polygons, so the working
+// A pass of the small-land merges ends the loop when it asks for nothing;
+// each pass that asks merges at least two polygons, so the working
 // set bounds the passes. The cap only guards that reasoning.
 constexpr std::size_t kLandUseMaxPassesPerPolygon = 2;
 
@@ -100,7 +100,7 @@ void DataLandUseProcessor::mergeSameLevel()
         [&own](int, const std::string& theirs) { return theirs == own; }));
 }
 
-void DataLandUseProcessor::mergeSameCompressLevel(int level)
+void DataLandUseProcessor::mergeSmallLandPasses(const SmallLandTarget& targetOf, const char* what)
 {
     if (m_mergedIDsByFID.size() < 2)
         return;
@@ -115,7 +115,7 @@ void DataLandUseProcessor::mergeSameCompressLevel(int level)
             const FidSet* neighbours = neighboursOf(fid);
             if (neighbours == nullptr)
                 continue;
-            const int chosen = calcSameFirstClassNeighbor(fid, *neighbours, level);
+            const int chosen = targetOf(fid, *neighbours);
             if (chosen != -1)
                 requests.emplace(fid, FidSet{chosen, fid});
         }
@@ -127,7 +127,14 @@ void DataLandUseProcessor::mergeSameCompressLevel(int level)
         if (m_mergedIDsByFID.size() == before)
             return;
     }
-    note("the same-class merge of small lands stopped after " + std::to_string(cap) + " passes");
+    note(std::string("the ") + what + " stopped after " + std::to_string(cap) + " passes");
+}
+
+void DataLandUseProcessor::mergeSameCompressLevel(int level)
+{
+    mergeSmallLandPasses(
+        [this, level](int fid, const FidSet& neighbours) { return calcSameFirstClassNeighbor(fid, neighbours, level); },
+        "same-class merge of small lands");
 }
 
 void DataLandUseProcessor::mergeBySameCompressLevelFeature()

@@ -389,8 +389,23 @@ void DataLandUseProcessor::runPhases(unsigned char mode)
     }
     if ((mode & kModeSmallLandSecond) != 0)
         mergeSmallLandSecond();
-    // The small-land, island, semantic and split phases of bits 0x04 and
-    // 0x08 are not part of this operator yet: those bits merge nothing.
+    if ((mode & kModeSmallLandToNeighbour) != 0) {
+        note("------------33333333------111-------------");
+        if (!m_semanticProximities.empty())
+            mergeSmallLandToNeighborSemantic();
+        else
+            mergeSmallLandToNeighbor();
+        note("------------33333333------222-------------");
+        mergeSmallLandSecond();
+        note("------------33333333------333-------------");
+    }
+    if ((mode & kModeSmallLandSplit) != 0) {
+        note("------------444444444----------44444444444-------------");
+        mergeSmallLandToNeighborSplit();
+        note("------------444444444-----------4444444444411111111-------------");
+        mergeBySameCompressLevelFeature();
+        note("-----------444444444444------------4444444422222222-------------");
+    }
 }
 
 bool DataLandUseProcessor::writeFeatures(StoreCoreVectorT<Feature*>& features)

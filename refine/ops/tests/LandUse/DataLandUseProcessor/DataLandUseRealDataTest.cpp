@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <numeric>
 #include <sstream>
@@ -49,6 +51,15 @@ public:
             + "' -nln " + target + " -nlt POLYGON -dialect SQLite -sql \"SELECT *, CAST(NULL AS TEXT) AS MERGEID, "
             + "CAST(NULL AS TEXT) AS SRSID FROM " + layer + " WHERE 0\" 2>&1");
         return gpkg ? openDatabaseLayer(out, target, true) : openShapefile(out, true);
+    }
+
+    // The copied parcels' shapefile again as a GeoPackage beside it.
+    std::string parcelsAsGeoPackage()
+    {
+        const std::string gpkg = m_data + "/parcely.gpkg";
+        RefineOpsTestSupport::commandOutput("ogr2ogr -q -f GPKG '" + gpkg + "' '" + m_data
+                                            + "/parcely.shp' -nln parcely -nlt POLYGON 2>&1");
+        return gpkg;
     }
 
     DataLandUseProcessor& operatorFor(StoreCore::DataStore* source, StoreCore::DataStore* result)
@@ -131,8 +142,7 @@ TEST_F(DataLandUseRealDataTest, SameClassMergeOfTheParcelsMatchesGeos)
     if (!copySharedLayer("cadastre-cz", "parcely", kLandUseParcelWindow))
         GTEST_SKIP() << "cadastre-cz/parcely is not in the shared data";
     const std::string shp = m_data + "/parcely.shp";
-    const std::string gpkg = m_data + "/parcely.gpkg";
-    RefineOpsTestSupport::commandOutput("ogr2ogr -q -f GPKG '" + gpkg + "' '" + shp + "' -nln parcely -nlt POLYGON 2>&1");
+    const std::string gpkg = parcelsAsGeoPackage();
     ASSERT_TRUE(std::filesystem::exists(gpkg));
 
     for (const bool fromGpkg : {false, true}) {
@@ -259,6 +269,143 @@ TEST_F(DataLandUseRealDataTest, SameClassMergeOfTheParcelsMatchesGeos)
             for (const Parcel& p : parcels)
                 EXPECT_EQ(named[p.fid], 1) << p.fid;
         }
+    }
+}
+
+// Small lands of the parcels merged away by bit 0x04 (plain, and by
+// semantic proximity with a proximity table beside the tree) and by bit
+// 0x08, each after 0x01: the outputs stay a coverage of the parcels.
+TEST_F(DataLandUseRealDataTest, SmallParcelsMergeAwayAndTheOutputStaysACoverage)
+{
+    if (!copySharedLayer("cadastre-cz", "parcely", kLandUseParcelWindow))
+        GTEST_SKIP() << "cadastre-cz/parcely is not in the shared data";
+    const std::string shp = m_data + "/parcely.shp";
+    const std::string gpkg = parcelsAsGeoPackage();
+    ASSERT_TRUE(std::filesystem::exists(gpkg));
+    // The tree with a proximity table: farmland is closest to forest, then
+    // to other land; water to farmland.
+    std::ifstream treeIn(VEL_LANDUSE_TREE_DIR "/cadastre-cz-parcely.xml");
+    std::string tree((std::istreambuf_iterator<char>(treeIn)), std::istreambuf_iterator<char>());
+    const std::size_t end = tree.rfind("</BranchTrees>");
+    ASSERT_NE(end, std::string::npos);
+    tree.insert(end, "<ProximityTree><Level LevelID=\"1\"><Level LevelID=\"10\" LevelProximity=\"0.6\"/>"
+                     "<Level LevelID=\"14\" LevelProximity=\"0.3\"/></Level><Level LevelID=\"11\">"
+                     "<Level LevelID=\"1\" LevelProximity=\"0.5\"/></Level></ProximityTree>");
+    const std::string proximityTree = m_folder + "/parcely-proximity.xml";
+    std::ofstream(proximityTree) << tree;
+    const std::map<std::string, double> thresholds{{"1", 300}, {"10", 500}, {"11", 100}, {"13", 100}, {"14", 200}};
+    auto thresholdOf = [&](const std::string& code) {
+        const auto own = thresholds.find(code);
+        return own != thresholds.end() ? own->second : thresholds.at("1");
+    };
+
+    struct Run {
+        const char* name;
+        unsigned char mode;
+        bool proximity;
+    } runs[] = {{"0x04", 0x01 | 0x04, false}, {"0x04 semantic", 0x01 | 0x04, true}, {"0x08", 0x01 | 0x08, false}};
+    for (const bool fromGpkg : {false, true}) {
+        StoreCore::DataStore* source = fromGpkg ? openDatabaseLayer(gpkg, "parcely") : openShapefile(shp);
+        ASSERT_NE(source, nullptr);
+        GeosSession geos;
+        std::vector<Parcel> parcels = parcelsOf(source, geos);
+        ParcelRelease release{geos, parcels};
+        ASSERT_GT(parcels.size(), 100u);
+        double sourceArea = 0;
+        std::size_t smallBefore = 0;
+        std::vector<GEOSGeometry*> inputs;
+        for (const Parcel& p : parcels) {
+            double a = 0;
+            GEOSArea_r(geos.context, p.geometry, &a);
+            sourceArea += a;
+            smallBefore += a < thresholdOf(p.code) ? 1 : 0;
+            inputs.push_back(GEOSGeom_clone_r(geos.context, p.geometry));
+        }
+        GEOSGeometry* inputAll = GEOSGeom_createCollection_r(geos.context, GEOS_GEOMETRYCOLLECTION, inputs.data(),
+                                                             static_cast<unsigned>(inputs.size()));
+        GEOSGeometry* inputUnion = GEOSUnaryUnion_r(geos.context, inputAll);
+        GEOSGeom_destroy_r(geos.context, inputAll);
+        for (const Run& run : runs) {
+            SCOPED_TRACE(std::string(fromGpkg ? "GeoPackage " : "shapefile ") + run.name);
+            const std::string target = std::string("small") + (run.proximity ? "s" : "") + std::to_string(run.mode);
+            StoreCore::DataStore* out = resultLike(fromGpkg ? gpkg : shp, "parcely", target, fromGpkg);
+            ASSERT_NE(out, nullptr);
+            DataLandUseProcessor& op = operatorFor(source, out);
+            if (run.proximity) {
+                ASSERT_TRUE(op.setTreeFilePath(proximityTree.c_str(), true)) << StoreCore::LastError::text();
+            }
+            // Sub-classes first: a class's threshold never replaces one
+            // given before.
+            for (const auto& threshold : thresholds) {
+                if (threshold.first != "1") {
+                    ASSERT_TRUE(op.addLevelAreaEpsilons(threshold.first.c_str(), threshold.second));
+                }
+            }
+            ASSERT_TRUE(op.addLevelAreaEpsilons("1", thresholds.at("1")));
+            ASSERT_TRUE(op.exportResultSingle(run.mode)) << StoreCore::LastError::text();
+            const std::vector<std::string> keys = writtenKeys(out);
+            EXPECT_EQ(RefineOpsTestSupport::firstInvalidGeometry(out), "");
+            op.reset();
+            EXPECT_EQ(ogrFeatureCount(m_data + "/" + target + (fromGpkg ? ".gpkg" : ".shp"), target),
+                      static_cast<long>(keys.size()));
+
+            std::map<int, int> named;
+            std::vector<GEOSGeometry*> outputs;
+            double sum = 0;
+            std::size_t smallAfter = 0;
+            for (const std::string& key : keys) {
+                const std::size_t bar = key.find('|');
+                const std::size_t bar2 = key.find('|', bar + 1);
+                GEOSGeometry* g = geos.read(key.substr(0, bar));
+                if (g == nullptr) {
+                    ADD_FAILURE() << "unreadable output";
+                    continue;
+                }
+                double a = 0;
+                GEOSArea_r(geos.context, g, &a);
+                sum += a;
+                outputs.push_back(g);
+                std::stringstream ids(key.substr(bar + 1, bar2 - bar - 1));
+                std::string id;
+                while (std::getline(ids, id, ','))
+                    ++named[std::stoi(id)];
+                // The written code is the representative's; its threshold
+                // is that of the code's top class or its own.
+                for (const Parcel& p : parcels)
+                    if (p.fid == std::stoi(key.substr(bar2 + 1))) {
+                        smallAfter += a < thresholdOf(p.code) ? 1 : 0;
+                        break;
+                    }
+            }
+            RecordProperty(std::string(fromGpkg ? "gpkg " : "shp ") + run.name,
+                           std::to_string(parcels.size()) + " parcels, " + std::to_string(smallBefore) + " small -> "
+                               + std::to_string(keys.size()) + " outputs, " + std::to_string(smallAfter) + " small");
+            EXPECT_NEAR(sum, sourceArea, 1e-9 * sourceArea);
+            EXPECT_LT(smallAfter, smallBefore);
+            EXPECT_LT(keys.size(), parcels.size());
+            // A dBASE text field cuts long merge-ID texts: the GeoPackage
+            // holds them whole.
+            if (fromGpkg) {
+                ASSERT_EQ(named.size(), parcels.size());
+                for (const Parcel& p : parcels)
+                    EXPECT_EQ(named[p.fid], 1) << p.fid;
+            }
+            GEOSGeometry* all = GEOSGeom_createCollection_r(geos.context, GEOS_GEOMETRYCOLLECTION, outputs.data(),
+                                                            static_cast<unsigned>(outputs.size()));
+            GEOSGeometry* merged = GEOSUnaryUnion_r(geos.context, all);
+            double unionArea = 0;
+            GEOSArea_r(geos.context, merged, &unionArea);
+            EXPECT_NEAR(unionArea, sum, 1e-7 * sum) << "output polygons overlap";
+            // No hole and no gap the parcels lacked.
+            GEOSGeometry* differ = GEOSSymDifference_r(geos.context, merged, inputUnion);
+            double differArea = 0;
+            GEOSArea_r(geos.context, differ, &differArea);
+            EXPECT_LT(differArea, 1e-7 * sourceArea);
+            GEOSGeom_destroy_r(geos.context, differ);
+            GEOSGeom_destroy_r(geos.context, merged);
+            GEOSGeom_destroy_r(geos.context, all);
+        }
+        GEOSGeom_destroy_r(geos.context, inputUnion);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <StoreCore/LastError.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,26 @@ public:
     void mergeSameLevel() { m_op.mergeSameLevel(); }
     void mergeSameCompressLevel(int level) { m_op.mergeSameCompressLevel(level); }
     bool outPut() { return m_op.outPut(false); }
+    FidSet difFirstClass(int fid, const FidSet& neighbours) { return m_op.calcDifFirstClassNeighbor(fid, neighbours); }
+    std::vector<std::pair<int, double>> neighbourAreas(const FidSet& neighbours, int fid)
+    {
+        std::vector<std::pair<int, double>> candidates;
+        m_op.cacSmallLandNeighborArea(neighbours, candidates, fid);
+        return candidates;
+    }
+    void mergeSmallLandToNeighbor() { m_op.mergeSmallLandToNeighbor(); }
+    FidSet mergeIslandLand(const FidSet& fids) { return m_op.mergeIslandLand(fids); }
+    FidSet mergeComNodeIslandLand(const FidSet& fids) { return m_op.mergeComNodeIslandLand(fids); }
+    void mergeSmallLandToSemanticNeighbor() { m_op.mergeSmallLandToSemanticNeighbor(); }
+    void mergeSmallLandToNeighborSplit() { m_op.mergeSmallLandToNeighborSplit(); }
+    FidSet mergeSmallLand() { return m_op.mergeSmallLand(); }
+    void mergeSplitLand(int fid) { m_op.mergeSplitLand(fid); }
+    void buildLocalTopo(int fid, const std::map<int, Geometries::Geometry*>& neighbours,
+                        std::map<int, Geometries::Geometry*>& result)
+    {
+        m_op.buildLocalTopo(fid, neighbours, result);
+    }
+    const std::vector<std::string>& diagnostics() const { return m_op.getDiagnostics(); }
 
     const DataLandUseProcessor::CodeSet& unMerge() const { return m_op.m_unMergeAttributes; }
     const DataLandUseProcessor::CodeSet& firstLevelMerge() const { return m_op.m_firstLevelMergeAttributes; }
@@ -130,6 +151,13 @@ inline std::string square(double x, double y, double side = 1)
     auto p = [](double a, double b) { return RefineOps::numberText(a) + " " + RefineOps::numberText(b); };
     return "POLYGON((" + p(x, y) + ", " + p(x + side, y) + ", " + p(x + side, y + side) + ", " + p(x, y + side)
            + ", " + p(x, y) + "))";
+}
+
+// The axis-aligned box from (x0, y0) to (x1, y1), counter-clockwise.
+inline std::string box(double x0, double y0, double x1, double y1)
+{
+    auto p = [](double a, double b) { return RefineOps::numberText(a) + " " + RefineOps::numberText(b); };
+    return "POLYGON((" + p(x0, y0) + ", " + p(x1, y0) + ", " + p(x1, y1) + ", " + p(x0, y1) + ", " + p(x0, y0) + "))";
 }
 
 // A written feature: its LANDCODE, MERGEID and SRSID texts.
@@ -182,6 +210,27 @@ public:
         op.setSrsIDInfoFieldName("SRSID");
     }
 
+    // A fresh operator over a fresh source layer of the rows (WKT, code),
+    // configured by the case, loaded as a run does before its phases.
+    void runOn(const std::vector<std::pair<std::string, std::string>>& rows,
+               const std::function<void(DataLandUseProcessor&)>& settings,
+               const std::function<void(DataLandUseProcessorProbe&, DataLandUseProcessor&)>& check)
+    {
+        std::vector<TextRow> text;
+        for (const auto& row : rows)
+            text.push_back({row.first, {row.second}});
+        m_source = textLayer("case" + std::to_string(m_cases++), Geometries::GeometryType_Polygon,
+                             {"LANDCODE", "MERGEID", "SRSID"}, text);
+        ASSERT_NE(m_source, nullptr);
+        DataLandUseProcessor op;
+        configure(op);
+        settings(op);
+        DataLandUseProcessorProbe probe(op);
+        probe.load();
+        check(probe, op);
+        op.reset();
+    }
+
     std::vector<WrittenLand> written()
     {
         std::vector<WrittenLand> lands;
@@ -204,6 +253,7 @@ public:
     }
 
     std::string m_tree;
+    int m_cases = 0;
     StoreCore::DataStore* m_source = nullptr;
     StoreCore::DataStore* m_result = nullptr;
     DataLandUseProcessor m_op;

@@ -82,6 +82,10 @@ public:
     // The merge-style bit of the same-compress-level merge: the same-level
     // merge and the level-2 small-land merge in place of its single pass.
     static constexpr std::uint64_t kStyleSameLevelThenLevelTwo = 0x2;
+    // The merge-style bit of the small-land merge: a small land goes to its
+    // largest neighbour outside its closest class, even when it has a
+    // neighbour of its own class.
+    static constexpr std::uint64_t kStyleOutsideClosestClass = 0x1;
 
     static DataLandUseProcessor* create();
     static void destroy(DataLandUseProcessor*& op);
@@ -213,6 +217,11 @@ private:
     typedef std::function<bool(const std::string& code)> RequestAsks;
     typedef std::function<bool(int neighbour, const std::string& theirs)> RequestJoins;
     RequestMap requestsOf(const RequestAsks& asks, const RequestJoins& joins);
+    // Passes over the small lands of the working set, each asking the
+    // target of every small land with neighbours (-1: none) and merging the
+    // pairs, until a pass asks nothing or merges nothing.
+    typedef std::function<int(int fid, const FidSet& neighbours)> SmallLandTarget;
+    void mergeSmallLandPasses(const SmallLandTarget& targetOf, const char* what);
     void mergeFirstNeighborLand();
     void mergeBySameCompressLevelFeature();
     void mergeSameLevel();
@@ -223,6 +232,37 @@ private:
     int calcSameFirstClassNeighbor(int fid, const FidSet& neighbours, int level);
     std::string levelTwoCode(const std::string& code);
     const FidSet* neighboursOf(int fid) const;
+
+    // Small lands into neighbours.
+    typedef std::vector<std::pair<int, double>> AreaCandidates;
+    FidSet calcDifFirstClassNeighbor(int fid, const FidSet& neighbours);
+    void cacSmallLandNeighborArea(const FidSet& neighbours, AreaCandidates& candidates, int fid);
+    void mergeSmallLandToNeighbor();
+
+    // Islands.
+    FidSet mergeIslandLand(const FidSet& fids);
+    void cacSmallIsland(const FidSet& fids, std::map<int, FidSet>& islandsByContainer, FidSet& rest);
+    void mergeSmallIsland(std::map<int, FidSet>& islandsByContainer);
+    FidSet mergeComNodeIslandLand(const FidSet& fids);
+    // The container united with its islands; false (nothing changed) when
+    // the union fails.
+    bool absorbIslands(int container, const FidSet& islands);
+    // The absorbed polygons leave the working set; the FIDs they named join
+    // the survivor's merge-ID set.
+    void absorbMergedIDs(int survivor, const FidSet& absorbed);
+    // A new union of the polygons of the geometries, null when it fails.
+    static Geometries::Geometry* unitePolygons(const std::vector<const Geometries::Geometry*>& geometries);
+
+    // Semantic neighbour merge.
+    void mergeSmallLandToNeighborSemantic();
+    void mergeSmallLandToSemanticNeighbor();
+
+    // Split merge.
+    void mergeSmallLandToNeighborSplit();
+    FidSet mergeSmallLand();
+    void mergeSplitLand(int fid);
+    void buildLocalTopo(int fid, const std::map<int, Geometries::Geometry*>& neighbours,
+                        std::map<int, Geometries::Geometry*>& result);
 
     // Output.
     bool outPut(bool cloneFeatures);
