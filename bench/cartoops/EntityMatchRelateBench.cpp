@@ -4,7 +4,8 @@
 // matches written to a shapefile. Beside it in the same run: an OGR
 // baseline of the same work (a spatial filter per land use feature, the
 // exact intersection test and the name comparison, the matched buildings
-// copied to a new shapefile). Target: at most 1.5 times the baseline.
+// copied to a new shapefile; the texts compared by the operator's own
+// likeness). Target: at most 1.5 times the baseline.
 // Argument: the number of tiles. Counter: need-entity features written.
 
 #include <CartoOps/match/DataEntityMatchRelate.h>
@@ -20,7 +21,6 @@
 #include "../common/ShapefileRuns.h"
 #include "../common/TiledShapefile.h"
 
-#include <array>
 #include <set>
 #include <string>
 
@@ -34,27 +34,6 @@ std::string matchBenchScratch() { return BenchScratch::scratchFolder("entity-mat
 std::string matchBenchLayer(const char* name, int tiles)
 {
     return BenchTiles::tiledShapefile(matchBenchScratch(), name, tiles, BenchTiles::liechtensteinWidth("landuse"));
-}
-
-// The share of the distinct bytes of b found in a (0 for an empty text).
-double matchBenchLikeness(const std::string& a, const std::string& b)
-{
-    if (a.empty() || b.empty())
-        return 0.0;
-    std::array<bool, 256> inA{};
-    std::array<bool, 256> inB{};
-    for (unsigned char byte : a)
-        inA[byte] = true;
-    int distinct = 0;
-    int shared = 0;
-    for (unsigned char byte : b) {
-        if (!inB[byte]) {
-            inB[byte] = true;
-            ++distinct;
-            shared += inA[byte] ? 1 : 0;
-        }
-    }
-    return static_cast<double>(shared) / distinct;
 }
 
 void BM_EntityMatchRelate(benchmark::State& state)
@@ -122,7 +101,7 @@ void BM_OgrBaseline(benchmark::State& state)
                 while (OGRFeatureH need = OGR_L_GetNextFeature(needs)) {
                     OGRGeometryH shape = OGR_F_GetGeometryRef(need);
                     if (shape != nullptr && OGR_G_Intersects(geometry, shape)
-                        && (name.empty() || matchBenchLikeness(OGR_F_GetFieldAsString(need, needName), name) > 0))
+                        && (name.empty() || Vel::CartoKernel::cacTextMatchRatio(OGR_F_GetFieldAsString(need, needName), name) > 0))
                         kept.insert(OGR_F_GetFID(need));
                     OGR_F_Destroy(need);
                 }

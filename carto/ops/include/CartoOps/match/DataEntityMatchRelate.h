@@ -15,6 +15,7 @@
 #include <StoreCore/Enumerations.h>
 #include <StoreCore/StoreCoreVectorT.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ class Geometry;
 }
 namespace StoreCore {
 class DataStore;
+class Feature;
 }
 
 namespace CartoKernel {
@@ -165,6 +167,9 @@ private:
     StoreCore::StoreCoreVectorT<int> spatialFilterQuery(StoreCore::DataStore* store,
         const Geometries::Geometry* geometry);
     bool canUpdate(StoreCore::DataStore* store) const;
+    // Each matched need-entity feature with a geometry, nearest to its
+    // entity first, handed to change with the entity and updated.
+    void visitPartnersByDistance(const std::function<void(const StoreCore::Feature&, StoreCore::Feature&)>& change);
 
     StoreCore::DataStore* m_entityStore = nullptr;
     SideFilter m_entity;

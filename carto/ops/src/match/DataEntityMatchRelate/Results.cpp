@@ -19,6 +19,7 @@
 #include <StoreTools/DataStoreSchemaModify.h>
 #include <StoreTools/DataStoreStream.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -300,6 +301,16 @@ void DataEntityMatchRelate::needEntityUpdateEntity(StoreCoreVectorT<const char*>
     }
     if (needKeys.size() != entityKeys.size() || needKeys.empty())
         return;
+    visitPartnersByDistance([&](const Feature& entity, Feature& need) {
+        for (size_t k = 0; k < needKeys.size(); ++k)
+            need.ChangeAttribute(needKeys[k], StoreTools::DataStoreStream::getVariantValue(
+                matchFieldType(*needSchema, needKeys[k]), matchValueText(entity, entityKeys[k]).c_str()));
+    });
+}
+
+void DataEntityMatchRelate::visitPartnersByDistance(
+    const std::function<void(const StoreCore::Feature&, StoreCore::Feature&)>& change)
+{
     MatchWriteBack writing(m_needEntityStore);
     for (RelateRecord& record : m_matched) {
         if (record.needEntityIds.empty())
@@ -312,9 +323,7 @@ void DataEntityMatchRelate::needEntityUpdateEntity(StoreCoreVectorT<const char*>
             MatchFeaturePtr need = matchFetchFeature(m_needEntityStore, id);
             if (need == nullptr || need->GetGeometry() == nullptr)
                 continue;
-            for (size_t k = 0; k < needKeys.size(); ++k)
-                need->ChangeAttribute(needKeys[k], StoreTools::DataStoreStream::getVariantValue(
-                    matchFieldType(*needSchema, needKeys[k]), matchValueText(*entity, entityKeys[k]).c_str()));
+            change(*entity, *need);
             m_needEntityStore->UpdateFeature(need.get());
         }
     }
@@ -324,22 +333,8 @@ void DataEntityMatchRelate::replaceGeometry()
 {
     if (m_entityStore == nullptr || !canUpdate(m_needEntityStore))
         return;
-    MatchWriteBack writing(m_needEntityStore);
-    for (RelateRecord& record : m_matched) {
-        if (record.needEntityIds.empty())
-            continue;
-        MatchFeaturePtr entity = matchFetchFeature(m_entityStore, record.entityId);
-        if (entity == nullptr || entity->GetGeometry() == nullptr)
-            continue;
-        OverlayOps::DataStoreEdit::sortSelections(m_needEntityStore, record.needEntityIds, entity->GetGeometry());
-        for (int id : record.needEntityIds) {
-            MatchFeaturePtr need = matchFetchFeature(m_needEntityStore, id);
-            if (need == nullptr || need->GetGeometry() == nullptr)
-                continue;
-            need->SetGeometry(entity->GetGeometry(), false);
-            m_needEntityStore->UpdateFeature(need.get());
-        }
-    }
+    visitPartnersByDistance(
+        [](const Feature& entity, Feature& need) { need.SetGeometry(entity.GetGeometry(), false); });
 }
 
 } // namespace CartoKernel
