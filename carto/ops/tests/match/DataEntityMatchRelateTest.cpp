@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace CartoOpsTests;
@@ -15,6 +16,10 @@ using Vel::CartoKernel::DataEntityMatchRelate;
 using Vel::CartoKernel::pruneMatchesByMode;
 
 namespace {
+
+// Copies would share the borrowed stores and the records of a run.
+static_assert(!std::is_copy_constructible_v<DataEntityMatchRelate>);
+static_assert(!std::is_copy_assignable_v<DataEntityMatchRelate>);
 
 using Names = std::multiset<std::string>;
 
@@ -131,13 +136,14 @@ TEST_F(DataEntityMatchRelateTest, RefusesAnIncompleteSetupAndWritesNothing)
     add(m_need.get(), "A", square(1, 1, 1));
     struct RefusalCase {
         const char* label;
-        bool nullNeedOutput, noEntityFields, unequalFields, nullEntityStore;
+        bool nullNeedOutput, noEntityFields, unequalFields, nullEntityStore, nullNeedStore;
     };
     const RefusalCase cases[] = {
-        {"no matched need-entity output", true, false, false, false},
-        {"no entity field names", false, true, false, false},
-        {"field lists of unequal length", false, false, true, false},
-        {"no entity store", false, false, false, true},
+        {"no matched need-entity output", true, false, false, false, false},
+        {"no entity field names", false, true, false, false, false},
+        {"field lists of unequal length", false, false, true, false, false},
+        {"no entity store", false, false, false, true, false},
+        {"no need-entity store", false, false, false, false, true},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -153,6 +159,8 @@ TEST_F(DataEntityMatchRelateTest, RefusesAnIncompleteSetupAndWritesNothing)
         }
         if (c.nullEntityStore)
             op->setDataStore_Entity(nullptr);
+        if (c.nullNeedStore)
+            op->setDataStore_NeedEntity(nullptr);
         EXPECT_FALSE(op->process());
         MatchOutputs out = outputs();
         for (const MatchReadLayer* layer : {&out.entity, &out.need, &out.entityPossible, &out.needPossible,
@@ -271,8 +279,8 @@ TEST_F(DataEntityMatchRelateTest, MissingFieldPairsAreDroppedAndTheRestStayPaire
     outputs();
 }
 
-// (A shapefile layer of multipoints tells itself a point layer, so the
-// multipoint road is not reachable through this fixture.)
+// (A shapefile layer of multipoints tells itself a point layer: the
+// multipoint road is tested on SQLite layers, DataEntityMatchRelateLayerKindTest.)
 TEST_F(DataEntityMatchRelateTest, PointLayerByIntersectionShape)
 {
     add(m_entity.get(), "A", square(0, 0, 10));
