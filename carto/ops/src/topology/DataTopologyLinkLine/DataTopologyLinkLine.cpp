@@ -133,7 +133,11 @@ bool DataTopologyLinkLine::linkLine()
     if ((m_linkProcessMode & kProcessPseudo) != 0) {
         if ((m_linkMode & kLinkSameLayerPseudo) != 0)
             linked = linkLine_SameLayer_Pseudo() || linked;
+        else if ((m_linkMode & kLinkArcPseudo) != 0)
+            linked = linkLine_Arc_Pseudo() || linked;
     }
+    if ((m_linkProcessMode & kProcessStroke) != 0)
+        linked = linkLine_Arc() || linked;
     if (!linked && !LastError::has())
         LastError::set("line linking", "no linking step ran or none succeeded");
     return linked;

@@ -216,7 +216,7 @@ bool DataTopologyLinkLine::linkSameLayer(const TopologyFilter& filter, int layer
         if (arcs.size() < 2)
             continue;
         const std::set<const TopoArc*> candidates(arcs.begin(), arcs.end());
-        const LinkAcceptance inEntity = [&candidates](const TopoArc* arc) { return candidates.count(arc) != 0; };
+        const LinkAcceptance inEntity = [&candidates](const TopoArc*, const TopoArc* arc) { return candidates.count(arc) != 0; };
         for (TopoArc* arc : arcs) {
             if (arc == nullptr || processed.count(arc) != 0)
                 continue;

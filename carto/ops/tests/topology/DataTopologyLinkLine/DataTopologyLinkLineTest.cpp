@@ -8,6 +8,7 @@
 #include <Geometries/LineString.h>
 #include <StoreCore/Field.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -245,8 +246,8 @@ TEST_F(DataTopologyLinkLineTest, TheWalkFollowsAcceptedArcsThroughPseudoNodesOnl
     Algorithm::TopoArc* first = byStart["0,0"];
     Algorithm::TopoArc* third = byStart["20,0"];
     Algorithm::TopoNode* east = first->getStartPoint().getX() == 10 ? first->getStartNode() : first->getEndNode();
-    const auto all = [](const Algorithm::TopoArc*) { return true; };
-    const auto notThird = [third](const Algorithm::TopoArc* arc) { return arc != third; };
+    const auto all = [](const Algorithm::TopoArc*, const Algorithm::TopoArc*) { return true; };
+    const auto notThird = [third](const Algorithm::TopoArc*, const Algorithm::TopoArc* arc) { return arc != third; };
     EXPECT_EQ(Vel::CartoKernel::walkPseudoNodes(first, east, all).size(), 3u) << "up to the node of three arcs";
     EXPECT_EQ(Vel::CartoKernel::walkPseudoNodes(first, east, notThird).size(), 2u) << "refused arc ends the walk";
     Algorithm::TopoArc* last = byStart["30,0"];
@@ -345,6 +346,146 @@ TEST_F(DataTopologyLinkLineTest, ImportsTheSavedTopologyAndReportsARefusedFeatur
     EXPECT_FALSE(refused.linkLine()) << "a refused insert is a failure";
     EXPECT_TRUE(LastError::has());
     expectAbandonedUntouched(refusing);
+}
+
+
+// The arcs of the topology, in list order.
+std::vector<Algorithm::TopoArc*> linkArcsOf(Algorithm::Topology* topology)
+{
+    std::vector<Algorithm::TopoArc*> arcs;
+    if (topology != nullptr)
+        for (Algorithm::TopoArc* arc : topology->getTopoArcs())
+            if (arc != nullptr)
+                arcs.push_back(arc);
+    return arcs;
+}
+
+// The arc pseudo-node step under its rules: mode 0 joins any two arcs at a
+// pseudo node, mode 4 keeps different names apart, mode 1 joins across
+// names within a layer; the joined arc replaces its pieces in the topology
+// and is written once. With both process bits the stroke step works on the
+// edited topology.
+TEST_F(DataTopologyLinkLineTest, ArcPseudoLinkingJoinsArcsUnderTheRuleIntoTheTopology)
+{
+    struct Case {
+        unsigned char arcMode;
+        unsigned char processMode;
+        std::size_t arcsAfter;
+    };
+    const Case cases[] = {{0, 1, 1}, {4, 1, 2}, {1, 1, 1}, {0, 3, 1}};
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string suffix = std::to_string(index++);
+        DataStore* source = piecesLayer(("arcSrc" + suffix).c_str(), {{"LINESTRING(0 0,10 0)", "a", "1", 1},
+                                                                      {"LINESTRING(20 0,10 0)", "b", "2", 2}});
+        DataStore* output = outputLayer(("arcOut" + suffix).c_str());
+        ASSERT_NE(output, nullptr);
+        DataTopologyLinkLine op;
+        op.addSourceDataStore(source);
+        op.addOutputDataStore(output);
+        op.addNameField("NAME");
+        op.setLinkMode(DataTopologyLinkLine::kLinkArcPseudo);
+        op.setLinkArcMode(c.arcMode);
+        op.setLinkProcessMode(c.processMode);
+        ASSERT_TRUE(op.linkLine()) << int(c.arcMode) << ": " << LastError::text();
+        const std::vector<Algorithm::TopoArc*> arcs = linkArcsOf(op.getTopology());
+        ASSERT_EQ(arcs.size(), c.arcsAfter) << int(c.arcMode);
+        const auto written = undirectedOutputs(output);
+        if (c.arcsAfter == 1) {
+            EXPECT_EQ(arcs[0]->getPointsCount(), 3u);
+            ASSERT_FALSE(written.empty());
+            for (const auto& entry : written)
+                EXPECT_EQ(entry.first, undirected("LINESTRING(0 0,10 0,20 0)")) << int(c.arcMode) << " no piece";
+        } else {
+            EXPECT_EQ(written.size(), 2u);
+            EXPECT_EQ(written.count(undirected("LINESTRING(0 0,10 0)")), 1u);
+        }
+    }
+}
+
+// A closed run has no chain end: its first arc carries it, and the merged
+// line starts where that arc starts. With one chain end the end carries
+// it, however long the inner arcs are.
+TEST_F(DataTopologyLinkLineTest, TheRepresentativeIsTheLongestChainEndOrTheFirstArcOfARing)
+{
+    DataStore* ring = piecesLayer("repRing", {{"LINESTRING(0 0,10 0)", "a", "", 0},
+                                              {"LINESTRING(10 0,5 8)", "a", "", 0},
+                                              {"LINESTRING(5 8,0 0)", "a", "", 0}});
+    DataStore* open = piecesLayer("repOpen", {{"LINESTRING(0 50,1 50)", "a", "", 0},
+                                              {"LINESTRING(1 50,30 50)", "a", "", 0},
+                                              {"LINESTRING(30 50,32 50)", "a", "", 0},
+                                              {"LINESTRING(32 50,32 52)", "a", "", 0},
+                                              {"LINESTRING(32 50,34 48)", "a", "", 0}});
+    DataTopologyLinkLine op;
+    op.addSourceDataStore(ring);
+    op.addSourceDataStore(open);
+    op.addNameField("NAME");
+    op.buildTopology();
+    Algorithm::Topology* topology = op.getTopology();
+    ASSERT_NE(topology, nullptr);
+    const Vel::CartoKernel::LinkArcPositions positions = Vel::CartoKernel::linkArcPositions(*topology);
+    for (Algorithm::TopoArc* arc : linkArcsOf(topology)) {
+        const LinkChain chain = Vel::CartoKernel::combineLinkWalks(arc, nullptr);
+        if (chain.empty())
+            continue;
+        Algorithm::TopoArc* representative = Vel::CartoKernel::representativeLinkArc(chain, positions);
+        if (arc->getLayerID() == 0) {
+            EXPECT_EQ(representative, chain.front()) << "a ring";
+        } else {
+            // The run 0..32 ends at the free end (0 50) and at the node of
+            // three arcs (32 50): the longer end arc is 30..32.
+            ASSERT_EQ(chain.size(), 3u);
+            EXPECT_DOUBLE_EQ(representative->getLineString()->getLength(), 2.0);
+            EXPECT_TRUE(representative->getStartPoint().getX() == 32 || representative->getEndPoint().getX() == 32);
+        }
+    }
+}
+
+// Strokes cut into straight runs: at a T junction the run goes on into the
+// straighter arc and the third arc is a run of its own; a stroke of one
+// arc is a copy of it.
+TEST_F(DataTopologyLinkLineTest, AStrokeRunContinuesIntoTheStraighterArc)
+{
+    DataStore* source = piecesLayer("stroke", {{"LINESTRING(0 0,10 0)", "a", "", 0},
+                                               {"LINESTRING(10 0,20 1)", "a", "", 0},
+                                               {"LINESTRING(10 0,12 5)", "a", "", 0},
+                                               {"LINESTRING(0 40,10 40)", "b", "", 0}});
+    DataTopologyLinkLine op;
+    op.addSourceDataStore(source);
+    op.addNameField("NAME");
+    op.buildTopology();
+    ASSERT_NE(op.getTopology(), nullptr);
+    const Vel::CartoKernel::LinkArcPositions positions = Vel::CartoKernel::linkArcPositions(*op.getTopology());
+    LinkChain junction;
+    LinkChain lone;
+    for (Algorithm::TopoArc* arc : linkArcsOf(op.getTopology()))
+        (arc->getStartPoint().getY() == 40 ? lone : junction).push_back(arc);
+    ASSERT_EQ(junction.size(), 3u);
+    ASSERT_EQ(lone.size(), 1u);
+    const auto chains = Vel::CartoKernel::cutStrokeIntoChains(junction, positions);
+    ASSERT_EQ(chains.size(), 2u);
+    const std::vector<Geometries::Point> straight = {{0, 0}, {10, 0}, {20, 1}};
+    std::vector<Geometries::Point> first = chains[0].line;
+    if (!(first.front() == straight.front()))
+        std::reverse(first.begin(), first.end());
+    EXPECT_EQ(first, straight);
+    EXPECT_EQ(chains[1].line.size(), 2u) << "the side arc alone";
+    const auto single = Vel::CartoKernel::cutStrokeIntoChains(lone, positions);
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(single[0].seed, lone[0]);
+    EXPECT_EQ(single[0].line.size(), 2u);
+
+    DataStore* output = outputLayer("strokeOut");
+    ASSERT_NE(output, nullptr);
+    DataTopologyLinkLine strokes;
+    strokes.addSourceDataStore(source);
+    strokes.addOutputDataStore(output);
+    strokes.addNameField("NAME");
+    strokes.setLinkProcessMode(DataTopologyLinkLine::kProcessStroke);
+    ASSERT_TRUE(strokes.linkLine()) << LastError::text();
+    const auto written = undirectedOutputs(output);
+    EXPECT_EQ(written.count(undirected("LINESTRING(0 0,10 0,20 1)")), 1u);
+    EXPECT_EQ(written.count(undirected("LINESTRING(0 40,10 40)")), 1u);
 }
 
 } // namespace

@@ -9,7 +9,10 @@
 // The same-layer step joins the arcs of one name within one layer (the
 // name ids come from the name fields) and writes each run as the feature
 // of its first piece, with the smallest and largest values of two numeric
-// fields over the run's pieces.
+// fields over the run's pieces. The arc step joins arcs through pseudo
+// nodes under a rule (same layer, feature or name) and edits the joined
+// arcs into the topology; the stroke step cuts the strokes of every entity
+// into straight runs. Both write through the arc builder.
 //
 // Calling order: create, addSourceDataStore, the settings, addNameField,
 // addOutputDataStore, linkLine (which builds), destroy. Stores are the
@@ -23,6 +26,9 @@
 #include <vector>
 
 namespace Vel {
+namespace Geometries {
+class LineString;
+}
 namespace Algorithm {
 class TopoArc;
 class Topology;
@@ -119,6 +125,16 @@ private:
     };
 
     bool linkLine_SameLayer_Pseudo();
+    // Joins arcs through pseudo nodes under the link arc mode's rule and
+    // puts the joined arcs into the topology in their place, then writes.
+    bool linkLine_Arc_Pseudo();
+    // Cuts every entity's strokes into straight runs and writes them.
+    bool linkLine_Arc();
+    // Writes through the arc builder: the topology's arcs, or the processed
+    // arcs with their new lines (taken over); the outputs become the
+    // builder's result layers.
+    bool writeLinkedArcs(Algorithm::Topology* topology, const std::vector<Algorithm::TopoArc*>* arcs,
+                         std::vector<Geometries::LineString*>* lines);
     // Writes the linked runs and lone arcs of layer v; false when the
     // output refused a feature.
     bool linkSameLayer(const RefineKernel::TopologyFilter& filter, int layerId);
