@@ -12,11 +12,14 @@
 #include <CartoOps/topology/DataTopologyRectangularity.h>
 
 #include <Algorithm/topology/TopoArc.h>
+#include <Geometries/Envelope.h>
 #include <Geometries/LineString.h>
 
 #include <cmath>
 
-// Under the sanitizers the extension works on every fourth building.
+// Under the sanitizers (where a run over all roads takes seconds) the
+// roads west of two fifths of their extent are used, the extension works
+// on every fourth building and the linking runs once.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
 #define VEL_CARTO_LINE_TOPOLOGY_SANITIZED 1
@@ -24,8 +27,12 @@
 #endif
 #ifdef VEL_CARTO_LINE_TOPOLOGY_SANITIZED
 const int kLineTopologyBuildingStep = 4;
+const double kLineTopologyRoadShare = 0.4;
+const int kLineTopologyLinkRuns = 1;
 #else
 const int kLineTopologyBuildingStep = 1;
+const double kLineTopologyRoadShare = 1.0;
+const int kLineTopologyLinkRuns = 2;
 #endif
 
 namespace CartoTopologyTests {
@@ -58,6 +65,38 @@ protected:
         m_buildings = realLayer("liechtenstein", "buildings");
         if (m_roads == nullptr || m_buildings == nullptr)
             GTEST_SKIP() << "the Liechtenstein data are missing";
+        if (kLineTopologyRoadShare < 1.0)
+            m_roads = westernRoads(kLineTopologyRoadShare);
+        ASSERT_NE(m_roads, nullptr);
+    }
+
+    // The roads west of the share of their extent, with their names, in a
+    // new layer.
+    DataStore* westernRoads(double share)
+    {
+        DataStore* layer = resultLayer("westernRoads", Geometries::GeometryType_LineString);
+        if (layer == nullptr)
+            return nullptr;
+        const Geometries::Envelope extent = m_roads->GetExtent(true);
+        const double westOf = extent.getMinX() + extent.getWidth() * share;
+        const int name = m_roads->GetFeatureSchema()->GetFieldIndex("name");
+        layer->SetUpdateSpatialIndex(false);
+        m_roads->ResetReading();
+        while (Feature* feature = m_roads->GetNextFeature()) {
+            if (feature->GetGeometry() != nullptr && feature->GetGeometry()->getEnvelope().getMaxX() <= westOf) {
+                Feature target(-1, "", layer->GetFeatureSchema());
+                target.FillDefault();
+                if (name >= 0 && feature->Attributemap().find(name))
+                    target.ChangeAttribute(2, feature->Attributemap().at(name));
+                target.SetGeometry(feature->GetGeometry(), false);
+                EXPECT_GE(layer->InsertFeature(&target), 0);
+            }
+            Feature::DestroyFeature(feature);
+        }
+        m_roads->ResetReading();
+        layer->SetUpdateSpatialIndex(true);
+        layer->ResetReading();
+        return layer;
     }
 
     DataStore* m_roads = nullptr;
@@ -68,7 +107,7 @@ protected:
 TEST_F(TopologyLineOperatorsRealDataTest, RoadsLinkedByNameKeepTheirLength)
 {
     std::vector<std::string> firstRun;
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < kLineTopologyLinkRuns; ++run) {
         const std::string name = "linked" + std::to_string(run);
         DataStore* linked = resultLayer(name.c_str(), Geometries::GeometryType_LineString);
         ASSERT_NE(linked, nullptr);
