@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <new>
 #include <set>
 #include <unordered_map>
@@ -210,51 +211,51 @@ void DataPointExtendToLine::buildTopology()
     m_topology = check.getTopology();
 }
 
-bool DataPointExtendToLine::importPoints()
+namespace {
+
+// Every single part of the layers' features, block by block.
+void extendEachPart(const DataPointExtendToLine::StoreList& layers, const std::function<void(const Geometry&)>& take)
 {
-    bool read = false;
-    for (DataStore* store : m_points) {
+    for (DataStore* store : layers) {
         StoreTools::DataStoreRead reader;
         reader.setDataStore(store);
         reader.resetReading(true);
         StoreCore::StoreCoreVectorT<int> fids;
         StoreCore::StoreCoreVectorT<Feature*> features;
-        while (reader.getNextBlock(fids, features)) {
+        while (reader.getNextBlock(fids, features))
             for (Feature* feature : features) {
                 Geometries::GeoVectorT<const Geometry*> parts;
                 Algorithm::GeometryUtil::getSingleGeometry(feature != nullptr ? feature->GetGeometry() : nullptr, parts);
                 for (const Geometry* part : parts)
-                    if (const auto* point = dynamic_cast<const Point*>(part)) {
-                        m_sourcePoints.push_back(*point);
-                        read = true;
-                    }
+                    if (part != nullptr)
+                        take(*part);
             }
-        }
     }
+}
+
+} // namespace
+
+bool DataPointExtendToLine::importPoints()
+{
+    bool read = false;
+    extendEachPart(m_points, [this, &read](const Geometry& part) {
+        if (const auto* point = dynamic_cast<const Point*>(&part)) {
+            m_sourcePoints.push_back(*point);
+            read = true;
+        }
+    });
     return read;
 }
 
 bool DataPointExtendToLine::importPolygons()
 {
     bool read = false;
-    for (DataStore* store : m_polygonLayers) {
-        StoreTools::DataStoreRead reader;
-        reader.setDataStore(store);
-        reader.resetReading(true);
-        StoreCore::StoreCoreVectorT<int> fids;
-        StoreCore::StoreCoreVectorT<Feature*> features;
-        while (reader.getNextBlock(fids, features)) {
-            for (Feature* feature : features) {
-                Geometries::GeoVectorT<const Geometry*> parts;
-                Algorithm::GeometryUtil::getSingleGeometry(feature != nullptr ? feature->GetGeometry() : nullptr, parts);
-                for (const Geometry* part : parts)
-                    if (part != nullptr && part->getGeometryType() == Geometries::GeometryType_Polygon) {
-                        m_polygons.emplace_back(part->clone());
-                        read = true;
-                    }
-            }
+    extendEachPart(m_polygonLayers, [this, &read](const Geometry& part) {
+        if (part.getGeometryType() == Geometries::GeometryType_Polygon) {
+            m_polygons.emplace_back(part.clone());
+            read = true;
         }
-    }
+    });
     return read;
 }
 
