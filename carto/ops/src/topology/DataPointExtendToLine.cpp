@@ -324,10 +324,16 @@ bool DataPointExtendToLine::nearestInTopology(const Point& point, const TopoArc*
         const Envelope window(point.getX() - half, point.getY() - half, point.getX() + half, point.getY() + half);
         std::vector<TopoArc*> found;
         m_topology->searchTopoArcs(window, found);
-        found.erase(std::remove(found.begin(), found.end(), excluded), found.end());
-        std::sort(found.begin(), found.end(), [&index](const TopoArc* a, const TopoArc* b) {
-            return index.positions.at(a) < index.positions.at(b);
-        });
+        // In the topology's list order, each position looked up once.
+        std::vector<std::pair<std::size_t, TopoArc*>> keyed;
+        keyed.reserve(found.size());
+        for (TopoArc* arc : found)
+            if (arc != excluded)
+                keyed.emplace_back(index.positions.at(arc), arc);
+        std::sort(keyed.begin(), keyed.end());
+        found.clear();
+        for (const auto& entry : keyed)
+            found.push_back(entry.second);
         if (!found.empty() && nearestOn(point, found, nearest, on)) {
             const double distance = extendDistance(point, nearest);
             // No nearer line can lie outside a window that holds the circle
