@@ -505,8 +505,14 @@ bool DataPointExtendToLine::exportResultData()
             if (state.flagKey < 0) {
                 StoreCore::Field* field =
                     StoreCore::Field::CreateField(name.c_str(), name.c_str(), StoreCore::DataType_String, kExtendFlagWidth, 0, "");
+                DataStore* before = result;
                 StoreTools::DataStoreSchemaModify::dataInsertField(result, field);
                 StoreCore::Field::DestroyField(field);
+                // A shapefile is opened again after its table is rewritten:
+                // the new handle is the result layer from here on.
+                if (result != before)
+                    std::replace(m_results.begin(), m_results.end(), before, result);
+                state.result = result;
                 state.flagKey = result->GetFeatureSchema()->GetFieldIndex(name.c_str());
             } else if (const StoreCore::Field* field =
                            result->GetFeatureSchema()->GetField(static_cast<std::uint64_t>(state.flagKey))) {
