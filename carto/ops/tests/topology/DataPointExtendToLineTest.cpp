@@ -149,5 +149,37 @@ TEST_F(DataPointExtendToLineTest, WithoutPointsOrLinesNothingIsWritten)
     EXPECT_TRUE(wktsOf(result).empty());
 }
 
+// A shapefile result is opened again once the flag field is added: the
+// lines go through the new handle, which the operator hands back.
+TEST_F(DataPointExtendToLineTest, AShapefileResultTakesTheFlagFieldAndTheLines)
+{
+    if (!m_haveShapefiles)
+        GTEST_SKIP() << "the shapefile provider is not built";
+    DataStore* roads = layerOf("flagRoads", Geometries::GeometryType_LineString,
+                               std::vector<std::string>{"LINESTRING(0 0,100 0)"});
+    DataStore* points = layerOf("flagPoints", Geometries::GeometryType_Point, std::vector<std::string>{"POINT(10 5)"});
+    std::unique_ptr<FeatureSchema> schema(codeNameSchema(Geometries::GeometryType_LineString));
+    const std::string path = m_folder + "/flagged.shp";
+    DataStore* result = OverlayOps::DataStoreSetup::createConnectionAndDataStore(
+        DatastoreType_SHP, path.c_str(), "flagged", schema.get(), "", SpatialReferenceType_Uknown, true, false);
+    ASSERT_NE(result, nullptr);
+    DataPointExtendToLine op;
+    op.addSrcPointDataStore(points);
+    op.addRestrictDataStore(roads);
+    op.addResLineDataStore(result);
+    op.setFlagField("FLAG");
+    op.setFlagValue("ext");
+    const bool processed = op.process();
+    DataStore* written = op.getResultDataStores()[0];
+    EXPECT_TRUE(processed) << LastError::text();
+    ASSERT_GE(written->GetFeatureSchema()->GetFieldIndex("FLAG"), 0);
+    const auto lines = linesOf(written);
+    EXPECT_EQ(lines.size(), 3u);
+    const auto extension = lines.find(line("LINESTRING(10 5,10 0)"));
+    ASSERT_NE(extension, lines.end());
+    EXPECT_EQ(extension->second.second, "ext");
+    OverlayOps::DataStoreImport::releaseDataStoreAndConnection(written, true);
+}
+
 } // namespace
 } // namespace CartoTopologyTests
