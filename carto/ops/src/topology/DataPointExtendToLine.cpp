@@ -18,6 +18,7 @@
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineSegment.h>
 #include <Geometries/LineString.h>
+#include <Geometries/Polygon.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
