@@ -1,8 +1,11 @@
+#include <RefineOps/PolygonEdit/DataPolygonBoundaryReplace.h>
 #include <RefineOps/PolygonEdit/PolygonCutWithLine.h>
 #include <RefineOps/PolygonEdit/PolygonSelftwineProcessory.h>
 
 #include "../RefineOpsTestSupport.h"
 
+#include <RefineKernel/TopologyVerify/TopologyCheck.h>
+#include <RefineOps/SplitMerge/DataGapPolygonMerge.h>
 #include <StoreCore/LastError.h>
 
 // The Liechtenstein land use cut by the roads, from shapefiles and from a
@@ -13,6 +16,8 @@
 namespace {
 
 using namespace RefineOpsTestSupport;
+using Vel::RefineOps::DataGapPolygonMerge;
+using Vel::RefineOps::DataPolygonBoundaryReplace;
 using Vel::RefineOps::PolygonCutWithLine;
 using Vel::RefineOps::PolygonSelftwineProcessory;
 
@@ -216,6 +221,97 @@ TEST_F(PolygonEditRealDataTest, InvalidCountiesAreRepairedAndNoneIsLost)
     std::multiset<std::string> before = featureKeysOf(source, {"FID", "name"});
     EXPECT_EQ(featureKeysOf(output, {"FID", "name"}), before);
     EXPECT_EQ(ogrFeatureCount(path, "repaired"), static_cast<long>(before.size()));
+}
+
+// The Czech parcels with those under 100 square metres as gaps: the gaps
+// go to their neighbours, the total area stays, nothing overlaps and the
+// edited topology is consistent.
+TEST_F(PolygonEditRealDataTest, SmallParcelsMergedIntoTheirNeighboursKeepTheArea)
+{
+    if (!copySharedLayer("cadastre-cz", "parcely"))
+        GTEST_SKIP() << "the Czech parcels are not available";
+    for (const char* part : {"big", "small"}) {
+        const std::string where = std::string(part) == "big" ? "OGR_GEOM_AREA >= 100" : "OGR_GEOM_AREA < 100";
+        commandOutput("ogr2ogr -q -where \"" + where + "\" '" + m_data + "/" + part + ".shp' '" + m_data
+                      + "/parcely.shp' 2>&1");
+    }
+    DataStore* big = openShapefile(m_data + "/big.shp");
+    DataStore* small = openShapefile(m_data + "/small.shp");
+    ASSERT_TRUE(big && small);
+    const std::string path = m_folder + "/merged.shp";
+    DataStore* out = emptyLike(big, path);
+    ASSERT_NE(out, nullptr);
+    std::unique_ptr<DataGapPolygonMerge, void (*)(DataGapPolygonMerge*)> op(
+        DataGapPolygonMerge::create(), [](DataGapPolygonMerge* p) { DataGapPolygonMerge::destroy(p); });
+    op->addPolygonLayer(big);
+    op->addNeedMergePolygonLayer(small);
+    op->addOutputLayer(out);
+    op->setTesselationMode(true);
+    op->setFuzzyTolerance(1e-6);
+    op->setIntersectionEpsilon(1e-9);
+    op->setRedundancyVertexTolerance(1e-6);
+    ASSERT_TRUE(op->process()) << LastError::text();
+    Vel::RefineKernel::TopologyCheck check;
+    check.setTopology(op->getTopology());
+    EXPECT_TRUE(check.getTopoCheckResult());
+
+    EditGeos geos;
+    auto areaAndUnion = [&](DataStore* store, double& sum) {
+        std::vector<GEOSGeometry*> parts;
+        sum = 0;
+        for (const OsmFeature& f : osmFeatures(store, nullptr))
+            if (GEOSGeometry* g = geos.session.read(f.wkt)) {
+                sum += geos.area(g);
+                parts.push_back(g);
+            }
+        GEOSGeometry* collection = GEOSGeom_createCollection_r(geos.c(), GEOS_GEOMETRYCOLLECTION, parts.data(),
+                                                               static_cast<unsigned>(parts.size()));
+        GEOSGeometry* united = GEOSUnaryUnion_r(geos.c(), collection);
+        const double area = geos.area(united);
+        GEOSGeom_destroy_r(geos.c(), united);
+        GEOSGeom_destroy_r(geos.c(), collection);
+        return area;
+    };
+    double bigSum = 0, smallSum = 0, outSum = 0;
+    areaAndUnion(big, bigSum);
+    areaAndUnion(small, smallSum);
+    const double united = areaAndUnion(out, outSum);
+    ASSERT_GT(smallSum, 0);
+    EXPECT_GT(outSum, bigSum) << "no gap was merged";
+    EXPECT_NEAR(outSum, bigSum + smallSum, 1e-6 * (bigSum + smallSum));
+    EXPECT_NEAR(united, outSum, 1e-6 * outSum) << "merged parcels overlap";
+    EXPECT_EQ(firstInvalidGeometry(out), "");
+    EXPECT_GE(ogrFeatureCount(path, "merged"), 0);
+}
+
+// The land use made to follow the roads along it: every output valid.
+TEST_F(PolygonEditRealDataTest, LandUseBoundariesFollowingTheRoadsStayValid)
+{
+    if (!copySharedLayer("liechtenstein", "landuse", liechtensteinTestWindow())
+        || !copySharedLayer("liechtenstein", "roads", liechtensteinTestWindow()))
+        GTEST_SKIP() << "the Liechtenstein layers are not available";
+    ASSERT_TRUE(copyIntoGeoPackage(m_data + "/landuse.shp", m_folder + "/li.gpkg", "landuse"));
+    DataStore* roads = openShapefile(m_data + "/roads.shp");
+    ASSERT_NE(roads, nullptr);
+    for (bool gpkg : {false, true}) {
+        SCOPED_TRACE(gpkg ? "gpkg" : "shp");
+        DataStore* landuse = gpkg ? openDatabaseLayer(m_folder + "/li.gpkg", "landuse")
+                                  : openShapefile(m_data + "/landuse.shp");
+        ASSERT_NE(landuse, nullptr);
+        const std::string path = m_folder + "/replaced" + (gpkg ? "g" : "s") + ".shp";
+        DataStore* out = emptyLike(landuse, path);
+        ASSERT_NE(out, nullptr);
+        std::unique_ptr<DataPolygonBoundaryReplace, void (*)(DataPolygonBoundaryReplace*)> op(
+            DataPolygonBoundaryReplace::create(),
+            [](DataPolygonBoundaryReplace* p) { DataPolygonBoundaryReplace::destroy(p); });
+        op->addPolygonLayer(landuse);
+        op->addLineLayer(roads);
+        op->addResultLayer(out);
+        op->setBufferDistance(5);
+        ASSERT_TRUE(op->process()) << LastError::text();
+        EXPECT_EQ(firstInvalidGeometry(out), "");
+        EXPECT_GT(ogrFeatureCount(path, std::filesystem::path(path).stem().string()), 0);
+    }
 }
 
 } // namespace
