@@ -4,13 +4,12 @@
 // the roads meeting it and polygonized, the faces inside it measured and
 // written through OGR. Target: the operator at most 1.5 times the baseline.
 
+#include "../common/OgrGeos.h"
 #include "../common/ScratchFolder.h"
+#include "../common/ShapefileRuns.h"
 #include "../common/TiledShapefile.h"
 
 #include <RefineOps/PolygonEdit/PolygonCutWithLine.h>
-
-#include <OverlayOps/DataStoreImport.h>
-#include <OverlayOps/DataStoreSetup.h>
 
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Enumerations.h>
@@ -42,31 +41,18 @@ std::pair<std::string, std::string> cutInputsOf(int tiles)
             BenchTiles::tiledShapefile(cutScratch(), "roads", tiles, shift)};
 }
 
-DataStore* cutOpen(const std::string& path)
-{
-    return static_cast<DataStore*>(Vel::OverlayOps::DataStoreImport::loadDataStoreFromXML(
-        nullptr, path.c_str(), false, false, Vel::StoreCore::DatastoreType_SHP, Vel::StoreCore::Encoding_UTF8));
-}
-
-DataStore* cutCreateLike(DataStore* templateStore, const std::string& path, const char* name)
-{
-    return Vel::OverlayOps::DataStoreSetup::createConnectionAndDataStore(
-        Vel::StoreCore::DatastoreType_SHP, path.c_str(), name, templateStore->GetFeatureSchema(),
-        templateStore->GetSpatialRef(), templateStore->GetRefFrameType(), true, false);
-}
-
 void BM_PolygonCutWithLine(benchmark::State& state)
 {
     const auto inputs = cutInputsOf(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         const std::string folder = BenchScratch::freshFolder(cutScratch() + "/op");
-        DataStore* landuse = cutOpen(inputs.first);
-        DataStore* roads = cutOpen(inputs.second);
+        DataStore* landuse = BenchShapefiles::openStore(inputs.first);
+        DataStore* roads = BenchShapefiles::openStore(inputs.second);
         if (landuse == nullptr || roads == nullptr)
             std::abort();
-        DataStore* wide = cutCreateLike(landuse, folder + "/wide.shp", "wide");
-        DataStore* thin = cutCreateLike(landuse, folder + "/thin.shp", "thin");
-        DataStore* none = cutCreateLike(landuse, folder + "/none.shp", "none");
+        DataStore* wide = BenchShapefiles::createLike(landuse, folder + "/wide.shp");
+        DataStore* thin = BenchShapefiles::createLike(landuse, folder + "/thin.shp");
+        DataStore* none = BenchShapefiles::createLike(landuse, folder + "/none.shp");
         if (wide == nullptr || thin == nullptr || none == nullptr)
             std::abort();
         {
@@ -83,25 +69,8 @@ void BM_PolygonCutWithLine(benchmark::State& state)
                 state.SkipWithError(Vel::StoreCore::LastError::text().c_str());
         }
         for (DataStore* store : {none, thin, wide, roads, landuse})
-            Vel::OverlayOps::DataStoreImport::releaseDataStoreAndConnection(store, true);
+            BenchShapefiles::release(store);
     }
-}
-
-GEOSGeometry* cutToGeos(GEOSContextHandle_t context, OGRGeometryH g)
-{
-    std::vector<unsigned char> wkb(static_cast<std::size_t>(OGR_G_WkbSize(g)));
-    OGR_G_ExportToWkb(g, wkbNDR, wkb.data());
-    return GEOSGeomFromWKB_buf_r(context, wkb.data(), wkb.size());
-}
-
-OGRGeometryH cutToOgr(GEOSContextHandle_t context, const GEOSGeometry* g)
-{
-    std::size_t size = 0;
-    unsigned char* wkb = GEOSGeomToWKB_buf_r(context, g, &size);
-    OGRGeometryH out = nullptr;
-    OGR_G_CreateFromWkb(wkb, nullptr, &out, static_cast<int>(size));
-    GEOSFree_r(context, wkb);
-    return out;
 }
 
 // The faces of one polygon part noded with the roads meeting it, those
@@ -147,7 +116,7 @@ void cutBaselinePart(GEOSContextHandle_t context, const GEOSGeometry* part, GEOS
         benchmark::DoNotOptimize(area);
         OGRFeatureH copy = OGR_F_Create(OGR_L_GetLayerDefn(out));
         OGR_F_SetFrom(copy, source, TRUE);
-        OGR_F_SetGeometryDirectly(copy, cutToOgr(context, face));
+        OGR_F_SetGeometryDirectly(copy, BenchOgrGeos::toOgr(context, face));
         if (OGR_L_CreateFeature(out, copy) != OGRERR_NONE)
             std::abort();
         OGR_F_Destroy(copy);
@@ -172,18 +141,19 @@ void BM_GeosNodePolygonize(benchmark::State& state)
         OGRFeatureDefnH definition = OGR_L_GetLayerDefn(landuseLayer);
         for (int i = 0; i < OGR_FD_GetFieldCount(definition); ++i)
             OGR_L_CreateField(out, OGR_FD_GetFieldDefn(definition, i), TRUE);
+        std::vector<unsigned char> wkb;
         std::vector<GEOSGeometry*> roads;
         GEOSSTRtree* tree = GEOSSTRtree_create_r(context, 10);
         while (OGRFeatureH feature = OGR_L_GetNextFeature(roadLayer)) {
             if (OGRGeometryH g = OGR_F_GetGeometryRef(feature)) {
-                roads.push_back(cutToGeos(context, g));
+                roads.push_back(BenchOgrGeos::fromOgr(context, g, wkb));
                 GEOSSTRtree_insert_r(context, tree, roads.back(), roads.back());
             }
             OGR_F_Destroy(feature);
         }
         while (OGRFeatureH feature = OGR_L_GetNextFeature(landuseLayer)) {
             if (OGRGeometryH g = OGR_F_GetGeometryRef(feature)) {
-                GEOSGeometry* polygon = cutToGeos(context, g);
+                GEOSGeometry* polygon = BenchOgrGeos::fromOgr(context, g, wkb);
                 for (int k = 0; polygon != nullptr && k < GEOSGetNumGeometries_r(context, polygon); ++k)
                     cutBaselinePart(context, GEOSGetGeometryN_r(context, polygon, k), tree, feature, out);
                 GEOSGeom_destroy_r(context, polygon);
