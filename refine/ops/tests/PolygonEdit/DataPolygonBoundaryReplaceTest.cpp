@@ -88,6 +88,40 @@ TEST_F(DataPolygonBoundaryReplaceTest, BoundariesFollowTheLinesAlongThem)
     }
 }
 
+// With mode 4 the replacement along the outer line is refused, since the
+// new boundary would run along the inner line not yet used; the inner line
+// is then used and alone written to the result line layer.
+TEST_F(DataPolygonBoundaryReplaceTest, ModeFourRefusesABoundaryAlongAnUnusedLine)
+{
+    DataStore* polygonLayer = polygons("polygons", {{splitBox(0, 0, 10), "a"}});
+    DataStore* lineLayer = lines("lines", {"LINESTRING (10.5 -1, 10.5 11)", "LINESTRING (10.2 -1, 10.2 11)"});
+    ASSERT_TRUE(polygonLayer && lineLayer);
+    DataStore* out = emptyLike(polygonLayer, m_data + "/out.shp");
+    DataStore* usedLines = emptyLike(lineLayer, m_data + "/used.shp");
+    BoundaryReplacePtr op(DataPolygonBoundaryReplace::create());
+    op->addPolygonLayer(polygonLayer);
+    op->addLineLayer(lineLayer);
+    op->addResultLayer(out);
+    op->setResultLineLayer(usedLines);
+    op->setBufferDistance(1);
+    op->setProcessMode(DataPolygonBoundaryReplace::kModeUsedLinesOnly);
+    ASSERT_TRUE(op->process()) << LastError::text();
+    EXPECT_EQ(featureKeysOf(usedLines, {"NAME"}), (std::multiset<std::string>{"|l1"}));
+    const auto pieces = splitPiecesOf(out);
+    ASSERT_EQ(pieces.count("a"), 1u);
+    ASSERT_EQ(pieces.at("a").size(), 1u);
+    EXPECT_GT(pieces.at("a")[0], 101);
+    EXPECT_LT(pieces.at("a")[0], 10.2 * 12);
+    GeometryPtr outer = wkt("POINT (10.4 5)");
+    out->ResetReading();
+    while (Feature* feature = out->GetNextFeature()) {
+        EXPECT_FALSE(GeosBridge::GeometryAlgo::intersects(feature->GetGeometry(), outer.get()));
+        Feature::DestroyFeature(feature);
+    }
+    out->ResetReading();
+    EXPECT_TRUE(usedLines->GetUpdateSpatialIndex());
+}
+
 // Polygon layers beyond the result layers write into the last; without
 // line layers each polygon is copied once.
 TEST_F(DataPolygonBoundaryReplaceTest, LayersPairWithTheLastResultAndCopiesAreWrittenOnce)
