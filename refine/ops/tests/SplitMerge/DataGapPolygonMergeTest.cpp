@@ -106,6 +106,43 @@ TEST_F(DataGapPolygonMergeTest, AGapOfThreeArcsGoesToTheOwnerOfAClearlyLongestAr
     }
 }
 
+// A split selection of the gap layer restricts the run to the polygons
+// around the selected gaps: the other gap stays where it is.
+TEST_F(DataGapPolygonMergeTest, SplitSelectionsRestrictWhatIsMerged)
+{
+    auto shifted = [](double dx, const std::vector<std::pair<double, double>>& ring) {
+        std::string text = "POLYGON ((";
+        for (std::size_t k = 0; k < ring.size(); ++k)
+            text += (k ? ", " : "") + std::to_string(ring[k].first + dx) + " " + std::to_string(ring[k].second);
+        return text + "))";
+    };
+    std::vector<std::pair<std::string, std::string>> polygonRows, gapRows;
+    for (int copy = 0; copy < 2; ++copy) {
+        const double dx = 100.0 * copy;
+        polygonRows.push_back({shifted(dx, {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}), "a" + std::to_string(copy)});
+        polygonRows.push_back(
+            {shifted(dx, {{10, 0}, {20, 0}, {20, 10}, {10, 10}, {10.5, 5}, {10, 0}}), "b" + std::to_string(copy)});
+        gapRows.push_back({shifted(dx, {{10, 0}, {10.5, 5}, {10, 10}, {10, 0}}), "g" + std::to_string(copy)});
+    }
+    DataStore* polygonLayer = polygons("polygons", polygonRows);
+    DataStore* gaps = polygons("gaps", gapRows);
+    ASSERT_TRUE(polygonLayer && gaps);
+    DataStore* out = emptyLike(polygonLayer, m_data + "/out.shp");
+    GapMergePtr op(DataGapPolygonMerge::create());
+    op->addPolygonLayer(polygonLayer);
+    op->addNeedMergePolygonLayer(gaps);
+    op->addOutputLayer(out);
+    op->setTesselationMode(true);
+    op->addSplitSelections(gaps, "NAME = 'g0'");
+    ASSERT_TRUE(op->process()) << LastError::text();
+    const auto pieces = splitPiecesOf(out);
+    ASSERT_EQ(pieces.count("b0"), 1u);
+    EXPECT_NEAR(splitTotal(pieces.at("b0")), 100, 1e-6);
+    // The unselected pair is written as it was read.
+    ASSERT_EQ(pieces.count("b1"), 1u);
+    EXPECT_NEAR(splitTotal(pieces.at("b1")), 97.5, 1e-6);
+}
+
 // Runs without a polygon, gap or output layer, or with a refused where
 // text, fail with a reason.
 TEST_F(DataGapPolygonMergeTest, MissingLayersFailWithAReason)
