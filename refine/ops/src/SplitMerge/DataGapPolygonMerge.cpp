@@ -186,11 +186,16 @@ bool DataGapPolygonMerge::buildTopology()
     m_partBuilder->setResultLayers(m_outputs);
     bool overlays = false;
     for (DataStore* store : origins)
-        if (const StoreCoreVectorT<int>* fids = m_selections.find(store))
+        if (const StoreCoreVectorT<int>* fids = m_selections.find(store)) {
             if (!fids->empty()) {
                 m_partBuilder->addOverlayDataStore(store, *fids);
                 overlays = true;
+            } else {
+                // A selection that matched nothing reads nothing of the
+                // layer, never the whole layer.
+                check->addOriginDataStoreFilter(store, *fids);
             }
+        }
     if (overlays) {
         m_partBuilder->queryOverlays();
         OverlayOps::TopologyPartBuilder::IdLists& lists = m_partBuilder->getOverlays();

@@ -124,23 +124,28 @@ TEST_F(DataGapPolygonMergeTest, SplitSelectionsRestrictWhatIsMerged)
             {shifted(dx, {{10, 0}, {20, 0}, {20, 10}, {10, 10}, {10.5, 5}, {10, 0}}), "b" + std::to_string(copy)});
         gapRows.push_back({shifted(dx, {{10, 0}, {10.5, 5}, {10, 10}, {10, 0}}), "g" + std::to_string(copy)});
     }
-    DataStore* polygonLayer = polygons("polygons", polygonRows);
-    DataStore* gaps = polygons("gaps", gapRows);
-    ASSERT_TRUE(polygonLayer && gaps);
-    DataStore* out = emptyLike(polygonLayer, m_data + "/out.shp");
-    GapMergePtr op(DataGapPolygonMerge::create());
-    op->addPolygonLayer(polygonLayer);
-    op->addNeedMergePolygonLayer(gaps);
-    op->addOutputLayer(out);
-    op->setTesselationMode(true);
-    op->addSplitSelections(gaps, "NAME = 'g0'");
-    ASSERT_TRUE(op->process()) << LastError::text();
-    const auto pieces = splitPiecesOf(out);
-    ASSERT_EQ(pieces.count("b0"), 1u);
-    EXPECT_NEAR(splitTotal(pieces.at("b0")), 100, 1e-6);
-    // The unselected pair is written as it was read.
-    ASSERT_EQ(pieces.count("b1"), 1u);
-    EXPECT_NEAR(splitTotal(pieces.at("b1")), 97.5, 1e-6);
+    // A text that matches nothing selects no gap at all.
+    for (const char* where : {"NAME = 'g0'", "NAME = 'zz'"}) {
+        SCOPED_TRACE(where);
+        const std::string tag = where[8] == 'g' ? "g" : "z";
+        DataStore* polygonLayer = polygons("polygons" + tag, polygonRows);
+        DataStore* gaps = polygons("gaps" + tag, gapRows);
+        ASSERT_TRUE(polygonLayer && gaps);
+        DataStore* out = emptyLike(polygonLayer, m_data + "/out" + tag + ".shp");
+        GapMergePtr op(DataGapPolygonMerge::create());
+        op->addPolygonLayer(polygonLayer);
+        op->addNeedMergePolygonLayer(gaps);
+        op->addOutputLayer(out);
+        op->setTesselationMode(true);
+        op->addSplitSelections(gaps, where);
+        ASSERT_TRUE(op->process()) << LastError::text();
+        const auto pieces = splitPiecesOf(out);
+        ASSERT_EQ(pieces.count("b0"), 1u);
+        EXPECT_NEAR(splitTotal(pieces.at("b0")), tag == "g" ? 100 : 97.5, 1e-6);
+        // The unselected pair is written as it was read.
+        ASSERT_EQ(pieces.count("b1"), 1u);
+        EXPECT_NEAR(splitTotal(pieces.at("b1")), 97.5, 1e-6);
+    }
 }
 
 // Runs without a polygon, gap or output layer, or with a refused where
