@@ -44,23 +44,23 @@ void PolygonSplitLayers::clear()
     m_selections.clear();
 }
 
-int PolygonSplitLayers::processCount() const
+int PolygonSplitLayers::processCount(const char* subject) const
 {
     if (m_origins.empty()) {
-        LastError::set("polygon split", "no origin layer was given");
+        LastError::set(subject, "no origin layer was given");
         return -1;
     }
     if (m_wides.empty() && m_thins.empty()) {
-        LastError::set("polygon split", "no wide or thin layer was given");
+        LastError::set(subject, "no wide or thin layer was given");
         return -1;
     }
     if (!m_wides.empty() && !m_thins.empty() && m_wides.size() != m_thins.size()) {
-        LastError::set("polygon split", std::to_string(m_wides.size()) + " wide layers but "
+        LastError::set(subject, std::to_string(m_wides.size()) + " wide layers but "
                                             + std::to_string(m_thins.size()) + " thin layers");
         return -1;
     }
     if (m_selections.refused()) {
-        LastError::set("polygon split", m_selections.refusal());
+        LastError::set(subject, m_selections.refusal());
         return -1;
     }
     std::size_t n = m_origins.size();

@@ -49,8 +49,9 @@ public:
     // The number of origin positions a run processes: the origin count
     // lowered to each non-empty output list's size. -1, with the reason in
     // LastError, without origins, without outputs, with wide and thin lists
-    // of different non-zero sizes, or after a refused where text.
-    int processCount() const;
+    // of different non-zero sizes, or after a refused where text; the
+    // reason names the subject given.
+    int processCount(const char* subject = "polygon split") const;
     // The wide (thin) layer of a position; null when the list is empty or
     // the entry is null.
     StoreCore::DataStore* wideAt(std::size_t position) const;
