@@ -27,6 +27,17 @@ using BuildingRealPtr = std::unique_ptr<T, BuildingRealDeleter<T>>;
 
 const double kBuildingRealPi = 3.14159265358979323846;
 
+// The pattern kernel triangulates every district: a sanitizer build reads
+// the buildings of a smaller square in Vaduz than the other data tests.
+const char* buildingRealPatternWindow()
+{
+#if defined(VEL_REFINEOPS_TESTS_SANITIZED)
+    return "540000 5219500 541700 5221200";
+#else
+    return "";
+#endif
+}
+
 class BuildingRealDataTest : public RefineOpsFolderTest {
 public:
     BuildingRealDataTest() : RefineOpsFolderTest("refineops-buildreal") {}
@@ -69,7 +80,7 @@ public:
 
 TEST_F(BuildingRealDataTest, PatternsOfTheLiechtensteinBuildingsByMunicipality)
 {
-    if (!copySharedLayer("liechtenstein", "buildings", liechtensteinTestWindow())
+    if (!copySharedLayer("liechtenstein", "buildings", buildingRealPatternWindow())
         || !copySharedLayer("liechtenstein", "admin"))
         GTEST_SKIP() << "the Liechtenstein layers are not available";
     std::set<std::string> sources;
