@@ -36,7 +36,7 @@ void DataWallLinkBuilding::reset()
 bool DataWallLinkBuilding::process()
 {
     LastError::clear();
-    if (!m_layers.preProcess(kWallLinkSubject))
+    if (!m_layers.preProcess(kWallLinkSubject, "wall"))
         return false;
     if (!m_layers.group(m_bufferDistance))
         return LastError::fail(kWallLinkSubject, "no parts overlap within the buffer distance");
@@ -58,7 +58,10 @@ bool DataWallLinkBuilding::process()
 
     std::vector<LinkBuildingLayers::LinkLine> links;
     // Each group is linked on its own; the settings stay.
-    m_layers.linkGroups(*m_kernel, [](RefineKernel::WallLinkBuilding& kernel) { kernel.reset(); }, links);
+    m_layers.feedGroups(*m_kernel, [&links](RefineKernel::WallLinkBuilding& kernel) {
+        LinkBuildingLayers::keepLinks(kernel, links);
+        kernel.reset();
+    });
     return m_layers.write(links, kWallLinkSubject);
 }
 

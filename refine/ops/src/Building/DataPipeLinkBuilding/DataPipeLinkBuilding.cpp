@@ -55,7 +55,7 @@ bool DataPipeLinkBuilding::process()
     LastError::clear();
     if ((m_linkMode & kLinkModeRoad) != 0)
         return processRoad();
-    if (!m_layers.preProcess(kPipeLinkSubject))
+    if (!m_layers.preProcess(kPipeLinkSubject, "pipe"))
         return false;
     if (!m_layers.group(m_bufferDistance))
         return LastError::fail(kPipeLinkSubject, "no parts overlap within the buffer distance");
@@ -99,7 +99,10 @@ bool DataPipeLinkBuilding::process()
 
     std::vector<LinkBuildingLayers::LinkLine> links;
     // No state passes from one group to the next.
-    m_layers.linkGroups(*m_kernel, [](RefineKernel::PipeLinkBuilding& kernel) { kernel.clear(); }, links);
+    m_layers.feedGroups(*m_kernel, [&links](RefineKernel::PipeLinkBuilding& kernel) {
+        LinkBuildingLayers::keepLinks(kernel, links);
+        kernel.clear();
+    });
     m_kernel->reset();
     return m_layers.write(links, kPipeLinkSubject);
 }

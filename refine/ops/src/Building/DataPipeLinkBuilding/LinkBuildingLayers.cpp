@@ -94,10 +94,10 @@ bool LinkBuildingLayers::addProcessGeometry(DataStore* store, std::size_t layerI
     return true;
 }
 
-bool LinkBuildingLayers::preProcess(const std::string& subject)
+bool LinkBuildingLayers::preProcess(const std::string& subject, const std::string& lineRole)
 {
     if (m_lines.empty())
-        return LastError::fail(subject, "no line layer was given");
+        return LastError::fail(subject, "no " + lineRole + " layer was given");
     if (m_attachments.empty())
         return LastError::fail(subject, "no attachment layer was given");
     // A run starts from nothing read: a second run would link every part twice.

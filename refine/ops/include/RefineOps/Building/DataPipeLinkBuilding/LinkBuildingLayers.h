@@ -1,6 +1,6 @@
 #pragma once
 
-// What the pipe and wall linkers share: their four layer roles, one id
+// What the pipe and wall linkers (and the cross-road repair) share: their four layer roles, one id
 // sequence over the line, building and attachment layers (lines 0 to L-1,
 // then the buildings, then the attachments), every single part of every
 // feature copied into one geometry index under (FID, layer id), the groups
@@ -62,23 +62,26 @@ public:
     const std::set<int>& lineIds() const { return m_lineIds; }
     const std::set<int>& buildingIds() const { return m_buildingIds; }
     const std::set<int>& attachmentIds() const { return m_attachmentIds; }
+    // Null until a layer was read.
     CartoKernel::GeometryRTree* index() const { return m_index.get(); }
+    // The single parts read, owned here.
+    const std::vector<Geometries::Geometry*>& geometries() const { return m_geometries; }
 
     // Empties the layer lists, the copies, the index and the id sets.
     void reset();
 
     // The ids and the index, from nothing; false, with the reason under
-    // the subject, without line or attachment layers.
-    bool preProcess(const std::string& subject);
+    // the subject, without line layers (named by their role) or attachment
+    // layers.
+    bool preProcess(const std::string& subject, const std::string& lineRole);
     // The groups of parts whose buffers at the distance overlap; false
     // when none do.
     bool group(double bufferDistance);
 
     // Every group handed to the kernel in turn: the id sets, each part
-    // with its ids and neighbours, then process; its link lines copied out,
-    // then afterGroup(kernel).
-    template <class Kernel, class AfterGroup>
-    void linkGroups(Kernel& kernel, AfterGroup afterGroup, std::vector<LinkLine>& links) const
+    // with its ids and neighbours, then process and afterProcess(kernel).
+    template <class Kernel, class AfterProcess>
+    void feedGroups(Kernel& kernel, AfterProcess afterProcess) const
     {
         for (const GeometryList& members : m_groups) {
             for (int id : m_lineIds)
@@ -97,9 +100,20 @@ public:
                     kernel.addGeometrySpatialInfo(geometry, *found->second);
             }
             kernel.process();
-            for (std::size_t k = 0; k < kernel.getResLinkLineCount(); ++k)
-                keepLink(kernel, k, links);
-            afterGroup(kernel);
+            afterProcess(kernel);
+        }
+    }
+
+    // The link lines of the kernel's last process, copied.
+    template <class Kernel>
+    static void keepLinks(const Kernel& kernel, std::vector<LinkLine>& links)
+    {
+        for (std::size_t k = 0; k < kernel.getResLinkLineCount(); ++k) {
+            Geometries::LineString* line = nullptr;
+            int featureId = -1;
+            int layerId = -1;
+            if (kernel.getResLinkLine(k, line, featureId, layerId) && line != nullptr)
+                keepLine(line, featureId, layerId, links);
         }
     }
 
@@ -108,15 +122,6 @@ public:
     bool write(const std::vector<LinkLine>& links, const std::string& subject);
 
 private:
-    template <class Kernel>
-    static void keepLink(const Kernel& kernel, std::size_t k, std::vector<LinkLine>& links)
-    {
-        Geometries::LineString* line = nullptr;
-        int featureId = -1;
-        int layerId = -1;
-        if (kernel.getResLinkLine(k, line, featureId, layerId) && line != nullptr)
-            keepLine(line, featureId, layerId, links);
-    }
     static void keepLine(const Geometries::LineString* line, int featureId, int layerId, std::vector<LinkLine>& links);
     bool addProcessGeometry(StoreCore::DataStore* store, std::size_t layerId);
     void clearIndex();
