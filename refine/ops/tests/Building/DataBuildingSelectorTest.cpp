@@ -193,4 +193,19 @@ TEST_F(DataBuildingSelectorTest, RunsThatWriteNothing)
     }
 }
 
+TEST_F(DataBuildingSelectorTest, RefusedWriteFailsTheRun)
+{
+    DataStore* source = points("houses", {{10, "0"}, {20, "0"}, {30, "0"}});
+    DataStore* blocks = polygons({square});
+    DataStore* skeletons = lineLayer("axes", {"LINESTRING (0 50, 100 50)"});
+    ASSERT_TRUE(source && blocks && skeletons);
+    ASSERT_NE(emptyLike(source, m_data + "/out.shp"), nullptr);
+    // A read-only handle of the output refuses every point.
+    DataStore* readOnly = openShapefile(m_data + "/out.shp", false);
+    ASSERT_NE(readOnly, nullptr);
+    SelectorPtr s = selector(source, blocks, skeletons, readOnly);
+    EXPECT_FALSE(s->select());
+    EXPECT_FALSE(Vel::StoreCore::LastError::text().empty());
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include <RefineOps/Building/DataPipeLinkBuilding/DataPipeLinkBuilding.h>
 #include <RefineOps/Building/DataWallLinkBuilding.h>
 
+#include <Geometries/GeometryDestroyer.h>
 #include <StoreCore/LastError.h>
 
 #include <memory>
@@ -132,6 +133,42 @@ TEST_F(LinkBuildingTest, WallIdsRunOverTheRoles)
     EXPECT_EQ(op->layers().lineIds(), (std::set<int>{0}));
     EXPECT_EQ(op->layers().buildingIds(), (std::set<int>{1, 2}));
     EXPECT_EQ(op->layers().attachmentIds(), (std::set<int>{3}));
+}
+
+TEST_F(LinkBuildingTest, LinesNamingBuildingsGoIntoTheLastResult)
+{
+    DataStore* east = lineLayer("east", {"LINESTRING (30 5, 11 5)"}, 10);
+    DataStore* west = lineLayer("west", {"LINESTRING (-20 5, -1 5)"}, 20);
+    DataStore* houses = lineLayer("houses", {"LINESTRING (0 0, 0 10)"}, 30);
+    DataStore* sheds = lineLayer("sheds", {"LINESTRING (5 0, 5 10)"}, 40);
+    ASSERT_TRUE(east && west && houses && sheds);
+    DataStore* eastOut = emptyLike(east, m_data + "/eastout.shp");
+    DataStore* westOut = emptyLike(east, m_data + "/westout.shp");
+    ASSERT_TRUE(eastOut && westOut);
+    Vel::RefineOps::LinkBuildingLayers layers;
+    layers.addLineLayer(east);
+    layers.addLineLayer(west);
+    layers.addBuildingLayer(houses);
+    layers.addAttachmentLayer(sheds);
+    layers.addResultLayer(eastOut);
+    layers.addResultLayer(westOut);
+    ASSERT_TRUE(layers.preProcess("links", "pipe"));
+    std::vector<Vel::RefineOps::LinkBuildingLayers::LinkLine> links;
+    for (int layer : {0, 1, 2, 3}) {
+        GeometryPtr line = wkt("LINESTRING (0 " + std::to_string(layer) + ", 1 " + std::to_string(layer) + ")");
+        links.push_back({std::unique_ptr<Geometries::LineString, Geometries::GeometryDestroyer>(
+                             static_cast<Geometries::LineString*>(line.release())),
+                         0, layer});
+    }
+    ASSERT_TRUE(layers.write(links, "links")) << Vel::StoreCore::LastError::text();
+    auto codesOf = [](DataStore* store) {
+        std::multiset<int> codes;
+        for (const auto& code : contentOf(store).codes)
+            codes.insert(code.second);
+        return codes;
+    };
+    EXPECT_EQ(codesOf(eastOut), (std::multiset<int>{10}));
+    EXPECT_EQ(codesOf(westOut), (std::multiset<int>{20, 30, 40}));
 }
 
 // The road job on two pieces of one road that stop 5 apart inside a
