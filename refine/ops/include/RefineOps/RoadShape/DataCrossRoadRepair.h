@@ -19,6 +19,7 @@
 //
 // Failures answer false with the reason in StoreCore::LastError.
 
+#include <RefineOps/Building/DataPipeLinkBuilding/LinkBuildingLayers.h>
 #include <RefineOps/Frame/TopologyOperatorFrame.h>
 
 #include <RefineKernel/LinkBuilding/CrossRoadRepair.h>
@@ -51,9 +52,9 @@ public:
     void reset();
 
     // ---- Layers (a null store is ignored) ----------------------------------
-    void addWallLayer(StoreCore::DataStore* store);
-    void addBuildingLayer(StoreCore::DataStore* store);
-    void addAttachmentLayer(StoreCore::DataStore* store);
+    void addWallLayer(StoreCore::DataStore* store) { m_layers.addLineLayer(store); }
+    void addBuildingLayer(StoreCore::DataStore* store) { m_layers.addBuildingLayer(store); }
+    void addAttachmentLayer(StoreCore::DataStore* store) { m_layers.addAttachmentLayer(store); }
     void addResultLayer(StoreCore::DataStore* store);
 
     // ---- Settings (handed to the kernel by process) ------------------------
@@ -72,37 +73,21 @@ public:
 
     // ---- What the last run read --------------------------------------------
     // The single parts of every feature read, copies owned by the operator.
-    const std::vector<Geometries::Geometry*>& getWorkingGeometries() const { return m_geometries; }
+    const std::vector<Geometries::Geometry*>& getWorkingGeometries() const { return m_layers.geometries(); }
     // Null before the first run; it records each working geometry's
     // feature id and layer id.
-    CartoKernel::GeometryRTree* getGeometryIndex() const { return m_index.get(); }
-    const std::set<int>& getWallLayerIDs() const { return m_wallIds; }
-    const std::set<int>& getBuildingLayerIDs() const { return m_buildingIds; }
-    const std::set<int>& getAttachmentLayerIDs() const { return m_attachmentIds; }
+    CartoKernel::GeometryRTree* getGeometryIndex() const { return m_layers.index(); }
+    const std::set<int>& getWallLayerIDs() const { return m_layers.lineIds(); }
+    const std::set<int>& getBuildingLayerIDs() const { return m_layers.buildingIds(); }
+    const std::set<int>& getAttachmentLayerIDs() const { return m_layers.attachmentIds(); }
 
 private:
-    struct IndexDeleter {
-        void operator()(CartoKernel::GeometryRTree* index) const { CartoKernel::GeometryRTree::destroy(index); }
-    };
-
-    // Every layer into the index; false without a wall or attachment layer.
-    bool preProcess();
-    // One layer's single parts, copied, into the index under the layer id.
-    bool addProcessGeometry(StoreCore::DataStore* store, std::size_t layerId);
-    void clearWorkingGeometries();
-
-    StoreCore::StoreCoreVectorT<StoreCore::DataStore*> m_walls;
-    StoreCore::StoreCoreVectorT<StoreCore::DataStore*> m_buildings;
-    StoreCore::StoreCoreVectorT<StoreCore::DataStore*> m_attachments;
+    // The walls, buildings and attachments, their ids, parts and groups.
+    LinkBuildingLayers m_layers;
     StoreCore::StoreCoreVectorT<StoreCore::DataStore*> m_results;
     // About 30 degrees.
     double m_linkAngleEpsilon = 1.5707963267948966 * 0.333333334;
-    std::vector<Geometries::Geometry*> m_geometries;
-    std::unique_ptr<CartoKernel::GeometryRTree, IndexDeleter> m_index;
     KernelPtr<RefineKernel::CrossRoadRepair> m_kernel;
-    std::set<int> m_wallIds;
-    std::set<int> m_buildingIds;
-    std::set<int> m_attachmentIds;
     double m_fuzzyTolerance = 0.001;
     double m_intersectionEpsilon = 1e-6;
     double m_redundancyVertexTolerance = 0.001;
