@@ -16,10 +16,10 @@ using Vel::RefineOps::GridNodeLayout;
 using Vel::RefineOps::gridNodeLayout;
 using Vel::RefineOps::gridNodePosition;
 
-struct GridSelectorDeleter {
+struct GridPointSelectorDeleter {
     void operator()(DataGridPointSelector* object) const { DataGridPointSelector::destroy(object); }
 };
-using GridSelectorPtr = std::unique_ptr<DataGridPointSelector, GridSelectorDeleter>;
+using GridPointSelectorPtr = std::unique_ptr<DataGridPointSelector, GridPointSelectorDeleter>;
 
 std::vector<std::pair<double, double>> gridNodesOf(const GridNodeLayout& layout)
 {
@@ -66,7 +66,7 @@ public:
 
     bool run(DataStore* source, DataStore* out, double size, double width, bool well = true)
     {
-        GridSelectorPtr selector(DataGridPointSelector::create());
+        GridPointSelectorPtr selector(DataGridPointSelector::create());
         selector->addSourceLayer(source);
         selector->addOutputLayer(out);
         selector->setGridXSize(size);
