@@ -78,6 +78,7 @@ public:
         if (more)
             more(*angle);
         EXPECT_TRUE(angle->process()) << Vel::StoreCore::LastError::text();
+        out = adoptReplacedIn(m_stores, out, angle->getDstDataStores()[0]);
         std::vector<std::string> texts;
         const int field = out->GetFeatureSchema()->GetFieldIndex("ANGLE");
         out->ResetReading();

@@ -81,7 +81,7 @@ TEST_F(DataPointLabelSelectTest, WithoutRestrictLayersTheFirstSourceIsLayerZero)
     select->setResEnvelopeModeField("POS");
     ASSERT_TRUE(select->process()) << Vel::StoreCore::LastError::text();
     EXPECT_EQ(pointSelectNamesOf(out), (std::vector<std::string>{"p0", "p1", "p2"}));
-    DataStore* written = select->getDstDataStores()[0];
+    DataStore* written = adoptReplacedIn(m_stores, out, select->getDstDataStores()[0]);
     const int pos = written->GetFeatureSchema()->GetFieldIndex("POS");
     ASSERT_GE(pos, 0);
     const Vel::StoreCore::Field* field = written->GetFeatureSchema()->GetField(static_cast<std::uint64_t>(pos));
@@ -108,7 +108,7 @@ TEST_F(DataPointLabelSelectTest, EightPositionModeWritesTheChosenPosition)
     select->setProceeMode(2);
     select->setResEnvelopeModeField("POS");
     ASSERT_TRUE(select->process()) << Vel::StoreCore::LastError::text();
-    DataStore* written = select->getDstDataStores()[0];
+    DataStore* written = adoptReplacedIn(m_stores, out, select->getDstDataStores()[0]);
     const int pos = written->GetFeatureSchema()->GetFieldIndex("POS");
     written->ResetReading();
     Feature* feature = written->GetNextFeature();

@@ -74,6 +74,8 @@ public:
     void setProcessMode(std::uint8_t mode) { m_processMode = mode; }
 
     bool process();
+    // The output layers, as adding the angle field may have replaced them.
+    const StoreList& getDstDataStores() const { return m_dstLayers; }
     // Empties the five layer lists; the settings stay.
     void reset();
 
