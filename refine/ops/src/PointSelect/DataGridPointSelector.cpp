@@ -145,7 +145,12 @@ bool DataGridPointSelector::select()
     Geometries::Envelope extent;
     bool any = false;
     for (DataStore* store : m_sourceLayers) {
-        const Geometries::Envelope own = store->GetExtent(false);
+        if (store == nullptr)
+            continue;
+        Geometries::Envelope own = store->GetExtent(false);
+        // A layer that keeps no extent (a GeoPackage table) computes it.
+        if (!own.isValid())
+            own = store->GetExtent(true);
         if (!own.isValid())
             continue;
         const bool flat = own.getMinX() == own.getMaxX() && own.getMinY() == own.getMaxY();

@@ -96,6 +96,19 @@ TEST_F(DataGridPointSelectorTest, TwoNodesNearOnePointWriteItOnce)
     EXPECT_EQ(pointSelectNamesOf(out), (std::vector<std::string>{"s0"}));
 }
 
+TEST_F(DataGridPointSelectorTest, AGeoPackageLayerComputesItsExtent)
+{
+    DataStore* shapes = pointLayer("s", {{0.2, 0.2}, {4.5, 0.5}, {10, 10}}, "s");
+    ASSERT_TRUE(shapes);
+    const std::string gpkg = m_data + "/points.gpkg";
+    ASSERT_TRUE(copyIntoGeoPackage(m_data + "/s.shp", gpkg, "points"));
+    DataStore* source = openDatabaseLayer(gpkg, "points");
+    DataStore* out = outputOf(shapes, "out");
+    ASSERT_TRUE(source && out);
+    ASSERT_TRUE(run(source, out, 5.0, 1.0)) << Vel::StoreCore::LastError::text();
+    EXPECT_EQ(pointSelectNamesOf(out), (std::vector<std::string>{"s0", "s1"}));
+}
+
 TEST_F(DataGridPointSelectorTest, NoLatticeAnswersFalseAndWritesNothing)
 {
     DataStore* source = pointLayer("s", {{0, 0}, {10, 10}}, "s");
