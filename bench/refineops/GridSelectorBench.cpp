@@ -6,7 +6,7 @@
 // shapefile; the target is at most 3 times the baseline.
 
 #include "../common/ScratchFolder.h"
-#include "../common/TiledShapefile.h"
+#include "../common/TiledBuildingPoints.h"
 
 #include <RefineOps/PointSelect/DataGridSelector/DataGridSelector.h>
 
@@ -47,40 +47,10 @@ std::string gridBenchFolder()
     return BenchScratch::scratchFolder("gridselect-bench");
 }
 
-// The representative points (points on surface) of the tiled buildings as
-// layer "points" of a GeoPackage, made once.
+// The representative points of the tiled buildings, made once.
 std::string gridBenchPoints()
 {
-    static std::string made;
-    if (!made.empty())
-        return made;
-    const std::string tiled = BenchTiles::tiledShapefile(gridBenchFolder(), "buildings", 100);
-    const std::string path = gridBenchFolder() + "/points.gpkg";
-    GDALDatasetH in = GDALOpenEx(tiled.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
-    GDALDatasetH out = GDALCreate(GDALGetDriverByName("GPKG"), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-    if (in == nullptr || out == nullptr)
-        std::abort();
-    OGRLayerH layer = GDALDatasetGetLayer(in, 0);
-    OGRLayerH outLayer = GDALDatasetCreateLayer(out, "points", OGR_L_GetSpatialRef(layer), wkbPoint, nullptr);
-    OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
-    for (int i = 0; i < OGR_FD_GetFieldCount(definition); ++i)
-        OGR_L_CreateField(outLayer, OGR_FD_GetFieldDefn(definition, i), TRUE);
-    GDALDatasetStartTransaction(out, FALSE);
-    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
-        OGRFeatureH copy = OGR_F_Create(OGR_L_GetLayerDefn(outLayer));
-        OGR_F_SetFrom(copy, feature, TRUE);
-        if (OGRGeometryH g = OGR_F_GetGeometryRef(feature))
-            OGR_F_SetGeometryDirectly(copy, OGR_G_PointOnSurface(g));
-        if (OGR_L_CreateFeature(outLayer, copy) != OGRERR_NONE)
-            std::abort();
-        OGR_F_Destroy(copy);
-        OGR_F_Destroy(feature);
-    }
-    GDALDatasetCommitTransaction(out);
-    GDALClose(out);
-    GDALClose(in);
-    made = path;
-    return made;
+    return BenchBuildingPoints::tiledBuildingPoints(gridBenchFolder());
 }
 
 void BM_GridSelector(benchmark::State& state)

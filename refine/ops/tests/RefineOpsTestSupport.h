@@ -295,6 +295,15 @@ struct GeosSession {
 // The same under the name the road-shape tests use.
 using TestGeos = GeosSession;
 
+// The store that adding a field put in place of before (which is gone)
+// takes its place among the test's stores.
+inline DataStore* adoptReplacedIn(std::vector<DataStore*>& stores, DataStore* before, DataStore* after)
+{
+    std::replace(stores.begin(), stores.end(), before, after);
+    return after;
+}
+
+
 // A private folder "<prefix>-XXXXXX" with its provider registry; the stores
 // in m_stores are released, and the folder removed, at the end of the test.
 class RefineOpsFolderTest : public ::testing::Test {

@@ -95,7 +95,7 @@ int findFieldIndex(DataStore* store, const char* utf8Name)
 }
 
 int ensureOutputField(DataStore*& store, const char* utf8Name, StoreCore::DataType type,
-                      StoreCoreVectorT<DataStore*>* roleList)
+                      StoreCoreVectorT<DataStore*>* roleList, int width)
 {
     if (store == nullptr) {
         LastError::set("output field", "no layer was given");
@@ -112,7 +112,7 @@ int ensureOutputField(DataStore*& store, const char* utf8Name, StoreCore::DataTy
     }
     DataStore* before = store;
     StoreCore::Field* field =
-        StoreCore::Field::CreateField(name.c_str(), name.c_str(), type, dataFrameFieldWidth(type), 0, nullptr);
+        StoreCore::Field::CreateField(name.c_str(), name.c_str(), type, width > 0 ? width : dataFrameFieldWidth(type), 0, nullptr);
     const bool added = StoreTools::DataStoreSchemaModify::dataInsertField(store, field);
     StoreCore::Field::DestroyField(field);
     if (roleList != nullptr && store != before)

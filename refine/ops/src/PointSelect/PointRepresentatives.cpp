@@ -9,6 +9,7 @@
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
+#include <StoreCore/Field.h>
 #include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreFilter.h>
 #include <StoreTools/DataStoreRead.h>
@@ -32,11 +33,15 @@ namespace {
 // from the clone afterwards.
 class PointReadAttributesOff {
 public:
-    explicit PointReadAttributesOff(DataStore* store)
+    explicit PointReadAttributesOff(DataStore* store, int keptField = -1)
         : m_schema(store->GetFeatureSchema()), m_saved(m_schema != nullptr ? m_schema->Clone() : nullptr)
     {
-        if (m_schema != nullptr)
-            m_schema->SetAttributeIgnored(true);
+        if (m_schema == nullptr)
+            return;
+        m_schema->SetAttributeIgnored(true);
+        if (keptField >= 0)
+            if (StoreCore::Field* field = m_schema->GetField(static_cast<std::uint64_t>(keptField)))
+                field->SetIgnored(false);
     }
     ~PointReadAttributesOff()
     {
@@ -53,7 +58,7 @@ private:
     FeatureSchema* m_saved;
 };
 
-void pointsOfFeature(const Feature* feature, const std::function<void(int, double, double)>& point)
+void pointsOfFeature(const Feature* feature, const std::function<void(const Feature&, double, double)>& point)
 {
     const Geometries::Geometry* geometry = feature->GetGeometry();
     if (geometry == nullptr)
@@ -64,14 +69,14 @@ void pointsOfFeature(const Feature* feature, const std::function<void(int, doubl
         return;
     if (delegate->getGeometryType() == Geometries::GeometryType_Point) {
         const auto* p = static_cast<const Geometries::Point*>(delegate);
-        point(feature->FID(), p->getX(), p->getY());
+        point(*feature, p->getX(), p->getY());
     } else if (delegate->getGeometryType() == Geometries::GeometryType_MultiPoint) {
         const auto* points = static_cast<const Geometries::GeometryCollection*>(delegate);
         for (std::uint64_t k = 0; k < points->getCount(); ++k) {
             const Geometries::Geometry* member = points->getGeometry(k);
             if (member != nullptr && member->getGeometryType() == Geometries::GeometryType_Point) {
                 const auto* p = static_cast<const Geometries::Point*>(member);
-                point(feature->FID(), p->getX(), p->getY());
+                point(*feature, p->getX(), p->getY());
             }
         }
     }
@@ -106,10 +111,14 @@ void removeEqualAttribute(DataStore* store, const std::string& field, StoreCoreV
 }
 
 void readPoints(DataStore* store, const StoreCoreVectorT<int>& ids, std::size_t blockSize, bool byReader,
-                const std::function<void(int, double, double)>& point)
+                const std::function<void(int, double, double)>& fidPoint)
 {
     if (store == nullptr || ids.empty())
         return;
+    const std::function<void(const Feature&, double, double)> point = [&fidPoint](const Feature& feature, double x,
+                                                                                  double y) {
+        fidPoint(feature.FID(), x, y);
+    };
     PointReadAttributesOff off(store);
     if (byReader) {
         // The block lists outlive the reader that fills them.
@@ -140,6 +149,24 @@ void readPoints(DataStore* store, const StoreCoreVectorT<int>& ids, std::size_t 
             Feature::DestroyFeature(feature);
         }
     }
+}
+
+void readLayerPoints(DataStore* store, int keptField,
+                     const std::function<void(const Feature&, double, double)>& point)
+{
+    if (store == nullptr)
+        return;
+    PointReadAttributesOff off(store, keptField);
+    StoreCoreVectorT<int> fids;
+    StoreCoreVectorT<Feature*> features;
+    StoreTools::DataStoreRead reader;
+    reader.reset();
+    reader.setDataStore(store);
+    reader.resetReading(false);
+    while (reader.getNextBlock(fids, features))
+        for (const Feature* feature : features)
+            if (feature != nullptr)
+                pointsOfFeature(feature, point);
 }
 
 bool writeChosen(DataStore* source, DataStore* output, const std::vector<ChosenPoint>& chosen, std::size_t blockSize)

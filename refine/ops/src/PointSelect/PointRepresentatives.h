@@ -36,6 +36,12 @@ void removeEqualAttribute(StoreCore::DataStore* store, const std::string& field,
 void readPoints(StoreCore::DataStore* store, const StoreCore::StoreCoreVectorT<int>& ids, std::size_t blockSize,
                 bool byReader, const std::function<void(int, double, double)>& point);
 
+// Calls point(feature, x, y) for every representative point of every
+// feature of the layer, read by a block reader from the start, with the
+// attributes switched off but for keptField (none when it is -1).
+void readLayerPoints(StoreCore::DataStore* store, int keptField,
+                     const std::function<void(const StoreCore::Feature&, double, double)>& point);
+
 // A chosen point: the feature it stands for and where it is.
 struct ChosenPoint {
     int fid;

@@ -31,14 +31,6 @@ inline std::map<int, int> countsByCode(DataStore* store)
     return out;
 }
 
-// The store that adding a field put in place of before (which is gone)
-// takes its place among the test's stores.
-inline DataStore* adoptReplacedIn(std::vector<DataStore*>& stores, DataStore* before, DataStore* after)
-{
-    std::replace(stores.begin(), stores.end(), before, after);
-    return after;
-}
-
 inline Vertices reversed(Vertices vertices)
 {
     std::reverse(vertices.begin(), vertices.end());

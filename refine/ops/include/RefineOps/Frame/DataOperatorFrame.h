@@ -67,12 +67,13 @@ StoreCore::StoreCoreVectorT<StoreCore::DataStore*> pairedLayerList(
 int findFieldIndex(StoreCore::DataStore* store, const char* utf8Name);
 
 // The field's index in an output layer, made when missing: String 64,
-// Double 16 or Int32 10 (other types 64) wide. Adding a field may replace
+// Double 16 or Int32 10 (other types 64) wide, or width wide when that is
+// above 0. Adding a field may replace
 // the store object: store then holds the new one, and so does every entry
 // of roleList that held the old one. -1 with the reason in LastError when
 // the field can neither be found nor made.
 int ensureOutputField(StoreCore::DataStore*& store, const char* utf8Name, StoreCore::DataType type,
-                      StoreCore::StoreCoreVectorT<StoreCore::DataStore*>* roleList = nullptr);
+                      StoreCore::StoreCoreVectorT<StoreCore::DataStore*>* roleList = nullptr, int width = 0);
 
 // The buffer maker every buffering operator uses: 16 quadrant segments,
 // square caps, round joins, geographic when the store named is.
