@@ -2,6 +2,7 @@
 
 #include "../RefineOpsTestSupport.h"
 
+#include <Algorithm/geom/GeometryAlgorithm.h>
 #include <Geometries/MultiLineString.h>
 #include <StoreCore/LastError.h>
 
