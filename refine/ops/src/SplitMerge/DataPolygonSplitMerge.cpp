@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace Vel {
 namespace RefineOps {
@@ -188,7 +189,14 @@ void DataPolygonSplitMerge::reset()
 
 bool DataPolygonSplitMerge::buildTopology()
 {
+    // Emptying the reader also forgets the connection strings, which were
+    // handed to it before the run.
+    OverlayOps::DataSpatialCheck* check = m_frame.getDataSpatialCheck();
+    const std::string importFrom = check->getImportTopoConnectionString();
+    const std::string exportTo = check->getExportTopoConnectionString();
     m_frame.emptyReader();
+    check->setImportTopoConnectionString(importFrom.c_str());
+    check->setExportTopoConnectionString(exportTo.c_str());
     for (DataStore* store : m_sources)
         m_frame.addSourceLayer(store);
     for (DataStore* store : m_polygons)
@@ -197,8 +205,9 @@ bool DataPolygonSplitMerge::buildTopology()
     tolerances.fuzzy = m_fuzzyTolerance;
     tolerances.intersection = m_intersectionEpsilon;
     tolerances.redundancyVertex = m_redundancyVertexTolerance;
-    return m_frame.roadBuild(tolerances) != TopologyOperatorFrame::RoadBuildSource::none
-           && m_frame.getTopology() != nullptr;
+    const TopologyOperatorFrame::RoadBuildSource source = m_frame.roadBuild(tolerances);
+    m_imported = source == TopologyOperatorFrame::RoadBuildSource::imported;
+    return source != TopologyOperatorFrame::RoadBuildSource::none && m_frame.getTopology() != nullptr;
 }
 
 bool DataPolygonSplitMerge::belongsToPolygonLayer(const TopoArc* arc) const
@@ -336,7 +345,9 @@ bool DataPolygonSplitMerge::process()
     OverlayOps::DataSpatialCheck* check = m_frame.getDataSpatialCheck();
 
     m_polygonLayerIds.clear();
-    for (std::uint64_t i = 0; i < check->getOriginDataStoreCount(); ++i)
+    // An imported topology was not built from the layers given here: its
+    // layer ids say nothing about which arcs lie on split polygons.
+    for (std::uint64_t i = 0; !m_imported && i < check->getOriginDataStoreCount(); ++i)
         if (std::find(m_polygons.begin(), m_polygons.end(), check->getOriginDataStore(i)) != m_polygons.end())
             m_polygonLayerIds.insert(static_cast<int>(i));
 

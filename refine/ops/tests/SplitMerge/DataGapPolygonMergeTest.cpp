@@ -106,6 +106,42 @@ TEST_F(DataGapPolygonMergeTest, AGapOfThreeArcsGoesToTheOwnerOfAClearlyLongestAr
     }
 }
 
+// A 7-24-25 gap over a zigzag of twelve 3-4-5 steps: the zigzag (60) is
+// exactly 1.2 times the two sides (50), which is not enough; with the apex
+// a little lower the sides are shorter and the zigzag's owner takes it.
+TEST_F(DataGapPolygonMergeTest, ALongestArcOfExactlyTheRatioIsNotEnough)
+{
+    std::string zigzag;
+    for (int k = 1; k < 12; ++k)
+        zigzag += std::to_string(4 * k) + " " + (k % 2 == 1 ? "-3" : "0") + ", ";
+    for (const double apex : {7.0, 6.9}) {
+        SCOPED_TRACE(apex);
+        const bool merged = apex < 7;
+        const std::string tag = "r" + std::to_string(static_cast<int>(apex * 10));
+        const std::string h = std::to_string(apex);
+        const std::string a = "POLYGON ((0 0, " + zigzag + "48 0, 48 -10, 0 -10, 0 0))";
+        const std::string gap = "POLYGON ((0 0, " + zigzag + "48 0, 24 " + h + ", 0 0))";
+        DataStore* polygonLayer =
+            polygons("polygons" + tag, {{a, "a"},
+                                        {"POLYGON ((0 0, 24 " + h + ", 24 20, 0 20, 0 0))", "b"},
+                                        {"POLYGON ((24 " + h + ", 48 0, 48 20, 24 20, 24 " + h + "))", "c"}});
+        DataStore* gaps = polygons("gaps" + tag, {{gap, "g"}});
+        ASSERT_TRUE(polygonLayer && gaps);
+        DataStore* out = emptyLike(polygonLayer, m_data + "/out" + tag + ".shp");
+        GapMergePtr op(DataGapPolygonMerge::create());
+        op->addPolygonLayer(polygonLayer);
+        op->addNeedMergePolygonLayer(gaps);
+        op->addOutputLayer(out);
+        op->setTesselationMode(true);
+        ASSERT_TRUE(op->process()) << LastError::text();
+        const auto pieces = splitPiecesOf(out);
+        ASSERT_EQ(pieces.count("a"), 1u);
+        EXPECT_NEAR(splitTotal(pieces.at("a")), gapAreaOf(a) + (merged ? gapAreaOf(gap) : 0), 1e-6);
+        EXPECT_NEAR(splitTotal(pieces.at("b")), 480 - 12 * apex, 1e-6);
+        EXPECT_NEAR(splitTotal(pieces.at("c")), 480 - 12 * apex, 1e-6);
+    }
+}
+
 // A split selection of the gap layer restricts the run to the polygons
 // around the selected gaps: the other gap stays where it is.
 TEST_F(DataGapPolygonMergeTest, SplitSelectionsRestrictWhatIsMerged)

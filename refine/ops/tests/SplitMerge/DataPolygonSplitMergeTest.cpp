@@ -141,6 +141,108 @@ TEST_F(DataPolygonSplitMergeTest, LinesAlongBothSidesOfAGapAreMerged)
     }
 }
 
+// Runs one merge of the lines (NAME l0, l1, ...) against the polygons and
+// answers the written lines by name.
+std::map<std::string, std::string> splitMergeRun(DataPolygonSplitMergeTest& test, const std::string& tag,
+                                                 const std::vector<std::string>& lineTexts,
+                                                 const std::vector<std::string>& polygonTexts, double buffer,
+                                                 const std::string& importFrom = "",
+                                                 const std::string& exportTo = "")
+{
+    std::vector<RefineOpsTestSupport::RefineOpsFolderTest::TextRow> lineRows, polygonRows;
+    for (std::size_t k = 0; k < lineTexts.size(); ++k)
+        lineRows.push_back({lineTexts[k], {"l" + std::to_string(k)}});
+    for (std::size_t k = 0; k < polygonTexts.size(); ++k)
+        polygonRows.push_back({polygonTexts[k], {"p" + std::to_string(k)}});
+    DataStore* lines = test.textLayer("lines" + tag, Geometries::GeometryType_LineString, {"NAME"}, lineRows);
+    DataStore* polygons = test.textLayer("polygons" + tag, Geometries::GeometryType_Polygon, {"NAME"}, polygonRows);
+    if (lines == nullptr || polygons == nullptr)
+        return {};
+    DataStore* out = test.emptyLike(lines, test.m_data + "/out" + tag + ".shp");
+    SplitMergePtr op(DataPolygonSplitMerge::create());
+    op->addSourceLayer(lines);
+    op->addPolygonDataStore(polygons);
+    op->addOutputLayer(out);
+    op->setBufferEpsilon(buffer);
+    if (!importFrom.empty())
+        op->setImportTopoConnectionString(importFrom.c_str());
+    if (!exportTo.empty())
+        op->setExportTopoConnectionString(exportTo.c_str());
+    if (!op->process()) {
+        ADD_FAILURE() << LastError::text();
+        return {};
+    }
+    return splitMergeLinesOf(out);
+}
+
+// Three copies of one border 0.5 apart: the first two are merged, and the
+// second, once matched, is not matched again with the third, which stays
+// as it was.
+TEST_F(DataPolygonSplitMergeTest, AMatchedLineIsNeverMatchedAgain)
+{
+    const std::vector<std::string> lines = {splitMergeLine(10, 0, 10, 10), splitMergeLine(10.5, 0, 10.5, 10),
+                                            splitMergeLine(11, 0, 11, 10)};
+    const auto written = splitMergeRun(*this, "three", lines,
+                                       {splitMergeRect(0, 0, 10, 10), splitMergeRect(10.5, 0, 11, 10),
+                                        splitMergeRect(11, 0, 21, 10)},
+                                       1);
+    ASSERT_EQ(written.size(), 3u);
+    std::vector<GeometryPtr> merged;
+    int unchanged = 0;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::string& text = written.at("l" + std::to_string(k));
+        if (splitMergeSame(text, lines[k]))
+            ++unchanged;
+        else
+            merged.push_back(wkt(text));
+    }
+    // One pair: its two lines share one middle line.
+    EXPECT_EQ(unchanged, 1);
+    ASSERT_EQ(merged.size(), 2u);
+    GeometryPtr shared = wkt(splitMergeLine(0, 5, 30, 5));
+    GeometryPtr at0(GeosBridge::GeometryAlgo::intersection(merged[0].get(), shared.get()));
+    GeometryPtr at1(GeosBridge::GeometryAlgo::intersection(merged[1].get(), shared.get()));
+    ASSERT_TRUE(at0 && at1);
+    EXPECT_TRUE(GeosBridge::GeometryAlgo::equals(at0.get(), at1.get())) << wktOf(at0.get()) << " " << wktOf(at1.get());
+}
+
+// Two copies of a border drawn in opposite directions, the second one
+// shorter at its start: the connectors from the ends of the first line go
+// to the nearer ends of the second, never across each other.
+TEST_F(DataPolygonSplitMergeTest, ConnectorsNeverCrossEachOther)
+{
+    const std::vector<std::string> lines = {splitMergeLine(10, 0, 10, 10), splitMergeLine(10.6, 9.8, 10.4, 0.3)};
+    const auto written = splitMergeRun(*this, "cross", lines,
+                                       {"POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0))",
+                                        "POLYGON ((10.4 0.3, 20 0.3, 20 9.8, 10.6 9.8, 10.4 0.3))"},
+                                       1);
+    ASSERT_EQ(written.size(), 2u);
+    for (const auto& entry : written) {
+        SCOPED_TRACE(entry.first);
+        EXPECT_FALSE(splitMergeSame(entry.second, lines[entry.first == "l0" ? 0 : 1])) << entry.second;
+        GeometryPtr g = wkt(entry.second);
+        ASSERT_NE(g, nullptr);
+        // Both merged lines pass the middle of the gap halfway up.
+        GeometryPtr middle = wkt("POINT (10.25 5)");
+        EXPECT_LT(GeosBridge::GeometryAlgo::distance(g.get(), middle.get()), 0.2) << entry.second;
+    }
+}
+
+// A topology imported from a store knows no polygon layer: nothing is a
+// border line, and the lines are written as they were.
+TEST_F(DataPolygonSplitMergeTest, AnImportedTopologyMergesNothing)
+{
+    const std::vector<std::string> lines = {splitMergeLine(10, 0, 10, 10), splitMergeLine(10.5, 0, 10.5, 10)};
+    const std::vector<std::string> boxes = {splitMergeRect(0, 0, 10, 10), splitMergeRect(10.5, 0, 20.5, 10)};
+    const std::string stored = m_folder + "/stored.shp";
+    ASSERT_EQ(splitMergeRun(*this, "first", lines, boxes, 0, "", stored).size(), 2u);
+    ASSERT_TRUE(std::filesystem::exists(m_folder + "/stored_arc_vel.shp")) << LastError::text();
+    const auto written = splitMergeRun(*this, "second", lines, boxes, 1, stored);
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_TRUE(splitMergeSame(written.at("l0"), lines[0])) << written.at("l0");
+    EXPECT_TRUE(splitMergeSame(written.at("l1"), lines[1])) << written.at("l1");
+}
+
 // Runs without a source, output or polygon layer fail with a reason.
 TEST_F(DataPolygonSplitMergeTest, MissingLayersFailWithAReason)
 {

@@ -107,6 +107,7 @@ private:
     bool m_restructEntity = true;
     // The layer ids of the split polygon layers during a run.
     std::set<int> m_polygonLayerIds;
+    bool m_imported = false;
 };
 
 // The coverage ratios of two chords s and t (each first vertex to last):
