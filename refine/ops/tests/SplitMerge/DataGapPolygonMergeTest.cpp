@@ -75,6 +75,29 @@ std::string gapZigzag(double h)
 
 double gapAreaOf(const std::string& text) { return Vel::Algorithm::GeometryAlgorithm::cacGeometryArea(wkt(text).get()); }
 
+// Merges the gap g into the polygons (named rows) in tesselation mode and
+// answers the written pieces by name; empty on failure.
+std::map<std::string, std::vector<double>> gapMergeRun(
+    DataGapPolygonMergeTest& test, const std::string& tag,
+    const std::vector<std::pair<std::string, std::string>>& polygonRows, const std::string& gap)
+{
+    DataStore* polygonLayer = test.polygons("polygons" + tag, polygonRows);
+    DataStore* gaps = test.polygons("gaps" + tag, {{gap, "g"}});
+    if (polygonLayer == nullptr || gaps == nullptr)
+        return {};
+    DataStore* out = test.emptyLike(polygonLayer, test.m_data + "/out" + tag + ".shp");
+    GapMergePtr op(DataGapPolygonMerge::create());
+    op->addPolygonLayer(polygonLayer);
+    op->addNeedMergePolygonLayer(gaps);
+    op->addOutputLayer(out);
+    op->setTesselationMode(true);
+    if (!op->process()) {
+        ADD_FAILURE() << LastError::text();
+        return {};
+    }
+    return splitPiecesOf(out);
+}
+
 // A gap of three arcs between a's zigzag top and the straight sides of b
 // and c: a takes it only when its zigzag is more than 1.2 times as long as
 // the two straight sides together (10.2).
@@ -87,18 +110,11 @@ TEST_F(DataGapPolygonMergeTest, AGapOfThreeArcsGoesToTheOwnerOfAClearlyLongestAr
         const std::string tag = std::to_string(static_cast<int>(h * 10));
         const std::string a = "POLYGON ((0 0, " + gapZigzag(h) + "10 0, 10 -5, 0 -5, 0 0))";
         const std::string gap = "POLYGON ((0 0, " + gapZigzag(h) + "10 0, 5 1, 0 0))";
-        DataStore* polygonLayer = polygons("polygons" + tag, {{a, "a"}, {"POLYGON ((0 0, 5 1, 5 5, 0 5, 0 0))", "b"},
-                                                              {"POLYGON ((5 1, 10 0, 10 5, 5 5, 5 1))", "c"}});
-        DataStore* gaps = polygons("gaps" + tag, {{gap, "g"}});
-        ASSERT_TRUE(polygonLayer && gaps);
-        DataStore* out = emptyLike(polygonLayer, m_data + "/out" + tag + ".shp");
-        GapMergePtr op(DataGapPolygonMerge::create());
-        op->addPolygonLayer(polygonLayer);
-        op->addNeedMergePolygonLayer(gaps);
-        op->addOutputLayer(out);
-        op->setTesselationMode(true);
-        ASSERT_TRUE(op->process()) << LastError::text();
-        const auto pieces = splitPiecesOf(out);
+        const auto pieces = gapMergeRun(*this, tag,
+                                        {{a, "a"},
+                                         {"POLYGON ((0 0, 5 1, 5 5, 0 5, 0 0))", "b"},
+                                         {"POLYGON ((5 1, 10 0, 10 5, 5 5, 5 1))", "c"}},
+                                        gap);
         ASSERT_EQ(pieces.count("a"), 1u);
         EXPECT_NEAR(splitTotal(pieces.at("a")), gapAreaOf(a) + (merged ? gapAreaOf(gap) : 0), 1e-6);
         EXPECT_NEAR(splitTotal(pieces.at("b")), 22.5, 1e-6);
@@ -121,20 +137,11 @@ TEST_F(DataGapPolygonMergeTest, ALongestArcOfExactlyTheRatioIsNotEnough)
         const std::string h = std::to_string(apex);
         const std::string a = "POLYGON ((0 0, " + zigzag + "48 0, 48 -10, 0 -10, 0 0))";
         const std::string gap = "POLYGON ((0 0, " + zigzag + "48 0, 24 " + h + ", 0 0))";
-        DataStore* polygonLayer =
-            polygons("polygons" + tag, {{a, "a"},
-                                        {"POLYGON ((0 0, 24 " + h + ", 24 20, 0 20, 0 0))", "b"},
-                                        {"POLYGON ((24 " + h + ", 48 0, 48 20, 24 20, 24 " + h + "))", "c"}});
-        DataStore* gaps = polygons("gaps" + tag, {{gap, "g"}});
-        ASSERT_TRUE(polygonLayer && gaps);
-        DataStore* out = emptyLike(polygonLayer, m_data + "/out" + tag + ".shp");
-        GapMergePtr op(DataGapPolygonMerge::create());
-        op->addPolygonLayer(polygonLayer);
-        op->addNeedMergePolygonLayer(gaps);
-        op->addOutputLayer(out);
-        op->setTesselationMode(true);
-        ASSERT_TRUE(op->process()) << LastError::text();
-        const auto pieces = splitPiecesOf(out);
+        const auto pieces = gapMergeRun(*this, tag,
+                                        {{a, "a"},
+                                         {"POLYGON ((0 0, 24 " + h + ", 24 20, 0 20, 0 0))", "b"},
+                                         {"POLYGON ((24 " + h + ", 48 0, 48 20, 24 20, 24 " + h + "))", "c"}},
+                                        gap);
         ASSERT_EQ(pieces.count("a"), 1u);
         EXPECT_NEAR(splitTotal(pieces.at("a")), gapAreaOf(a) + (merged ? gapAreaOf(gap) : 0), 1e-6);
         EXPECT_NEAR(splitTotal(pieces.at("b")), 480 - 12 * apex, 1e-6);

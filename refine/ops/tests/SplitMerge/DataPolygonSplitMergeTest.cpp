@@ -55,6 +55,40 @@ public:
     DataPolygonSplitMergeTest() : PolygonSplitFolderTest("vel-splitmerge") {}
 };
 
+// Runs one merge of the lines (NAME l0, l1, ...) against the polygons and
+// answers the written lines by name.
+std::map<std::string, std::string> splitMergeRun(DataPolygonSplitMergeTest& test, const std::string& tag,
+                                                 const std::vector<std::string>& lineTexts,
+                                                 const std::vector<std::string>& polygonTexts, double buffer,
+                                                 const std::string& importFrom = "",
+                                                 const std::string& exportTo = "")
+{
+    std::vector<RefineOpsTestSupport::RefineOpsFolderTest::TextRow> lineRows, polygonRows;
+    for (std::size_t k = 0; k < lineTexts.size(); ++k)
+        lineRows.push_back({lineTexts[k], {"l" + std::to_string(k)}});
+    for (std::size_t k = 0; k < polygonTexts.size(); ++k)
+        polygonRows.push_back({polygonTexts[k], {"p" + std::to_string(k)}});
+    DataStore* lines = test.textLayer("lines" + tag, Geometries::GeometryType_LineString, {"NAME"}, lineRows);
+    DataStore* polygons = test.textLayer("polygons" + tag, Geometries::GeometryType_Polygon, {"NAME"}, polygonRows);
+    if (lines == nullptr || polygons == nullptr)
+        return {};
+    DataStore* out = test.emptyLike(lines, test.m_data + "/out" + tag + ".shp");
+    SplitMergePtr op(DataPolygonSplitMerge::create());
+    op->addSourceLayer(lines);
+    op->addPolygonDataStore(polygons);
+    op->addOutputLayer(out);
+    op->setBufferEpsilon(buffer);
+    if (!importFrom.empty())
+        op->setImportTopoConnectionString(importFrom.c_str());
+    if (!exportTo.empty())
+        op->setExportTopoConnectionString(exportTo.c_str());
+    if (!op->process()) {
+        ADD_FAILURE() << LastError::text();
+        return {};
+    }
+    return splitMergeLinesOf(out);
+}
+
 // The coverage of two chords: shared ends, overlaps, and the share that
 // decides a pair.
 TEST(DataPolygonSplitMergeCoverage, ChordsCoverEachOtherByTheirProjections)
@@ -108,22 +142,7 @@ TEST_F(DataPolygonSplitMergeTest, LinesAlongBothSidesOfAGapAreMerged)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string tag = std::to_string(run++);
-        std::vector<TextRow> lineRows, polygonRows;
-        for (std::size_t k = 0; k < row.lines.size(); ++k)
-            lineRows.push_back({row.lines[k], {"l" + std::to_string(k)}});
-        for (std::size_t k = 0; k < row.polygons.size(); ++k)
-            polygonRows.push_back({row.polygons[k], {"p" + std::to_string(k)}});
-        DataStore* lines = textLayer("lines" + tag, Geometries::GeometryType_LineString, {"NAME"}, lineRows);
-        DataStore* polygons = textLayer("polygons" + tag, Geometries::GeometryType_Polygon, {"NAME"}, polygonRows);
-        ASSERT_TRUE(lines && polygons);
-        DataStore* out = emptyLike(lines, m_data + "/out" + tag + ".shp");
-        SplitMergePtr op(DataPolygonSplitMerge::create());
-        op->addSourceLayer(lines);
-        op->addPolygonDataStore(polygons);
-        op->addOutputLayer(out);
-        op->setBufferEpsilon(row.buffer);
-        ASSERT_TRUE(op->process()) << LastError::text();
-        const auto written = splitMergeLinesOf(out);
+        const auto written = splitMergeRun(*this, tag, row.lines, row.polygons, row.buffer);
         ASSERT_EQ(written.size(), row.lines.size());
         for (std::size_t k = 0; k < row.lines.size(); ++k) {
             const std::string name = "l" + std::to_string(k);
@@ -139,40 +158,6 @@ TEST_F(DataPolygonSplitMergeTest, LinesAlongBothSidesOfAGapAreMerged)
             }
         }
     }
-}
-
-// Runs one merge of the lines (NAME l0, l1, ...) against the polygons and
-// answers the written lines by name.
-std::map<std::string, std::string> splitMergeRun(DataPolygonSplitMergeTest& test, const std::string& tag,
-                                                 const std::vector<std::string>& lineTexts,
-                                                 const std::vector<std::string>& polygonTexts, double buffer,
-                                                 const std::string& importFrom = "",
-                                                 const std::string& exportTo = "")
-{
-    std::vector<RefineOpsTestSupport::RefineOpsFolderTest::TextRow> lineRows, polygonRows;
-    for (std::size_t k = 0; k < lineTexts.size(); ++k)
-        lineRows.push_back({lineTexts[k], {"l" + std::to_string(k)}});
-    for (std::size_t k = 0; k < polygonTexts.size(); ++k)
-        polygonRows.push_back({polygonTexts[k], {"p" + std::to_string(k)}});
-    DataStore* lines = test.textLayer("lines" + tag, Geometries::GeometryType_LineString, {"NAME"}, lineRows);
-    DataStore* polygons = test.textLayer("polygons" + tag, Geometries::GeometryType_Polygon, {"NAME"}, polygonRows);
-    if (lines == nullptr || polygons == nullptr)
-        return {};
-    DataStore* out = test.emptyLike(lines, test.m_data + "/out" + tag + ".shp");
-    SplitMergePtr op(DataPolygonSplitMerge::create());
-    op->addSourceLayer(lines);
-    op->addPolygonDataStore(polygons);
-    op->addOutputLayer(out);
-    op->setBufferEpsilon(buffer);
-    if (!importFrom.empty())
-        op->setImportTopoConnectionString(importFrom.c_str());
-    if (!exportTo.empty())
-        op->setExportTopoConnectionString(exportTo.c_str());
-    if (!op->process()) {
-        ADD_FAILURE() << LastError::text();
-        return {};
-    }
-    return splitMergeLinesOf(out);
 }
 
 // Three copies of one border 0.5 apart: the first two are merged, and the
