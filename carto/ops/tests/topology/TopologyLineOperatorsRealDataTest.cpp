@@ -2,7 +2,9 @@
 // name, squared, end-repaired, and the buildings' representative points
 // extended to them. Every run keeps the topology consistent and the
 // written lines valid; the linking and the extension keep the roads' total
-// length, and a second run writes the same.
+// length, and a second run writes the same. Squared corners are right
+// within the angle limit, end repair moves only dangling ends, and every
+// extension ends on a road.
 
 #include "TopologyOperatorTestSupport.h"
 
@@ -16,10 +18,12 @@
 #include <Geometries/LineString.h>
 
 #include <cmath>
+#include <map>
+#include <utility>
 
 // Under the sanitizers (where a run over all roads takes seconds) the
 // roads west of two fifths of their extent are used, the extension works
-// on every fourth building and the linking runs once.
+// on every fourth building and each operator runs once.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
 #define VEL_CARTO_LINE_TOPOLOGY_SANITIZED 1
@@ -28,11 +32,11 @@
 #ifdef VEL_CARTO_LINE_TOPOLOGY_SANITIZED
 const int kLineTopologyBuildingStep = 4;
 const double kLineTopologyRoadShare = 0.4;
-const int kLineTopologyLinkRuns = 1;
+const int kLineTopologyRuns = 1;
 #else
 const int kLineTopologyBuildingStep = 1;
 const double kLineTopologyRoadShare = 1.0;
-const int kLineTopologyLinkRuns = 2;
+const int kLineTopologyRuns = 2;
 #endif
 
 namespace CartoTopologyTests {
@@ -50,6 +54,66 @@ double lineTopologyArcLength(Algorithm::Topology* topology, int layerId)
         if (arc != nullptr && arc->getLayerID() == layerId && arc->getLineString() != nullptr)
             length += arc->getLineString()->getLength();
     return length;
+}
+
+using LineTopologyXY = std::pair<double, double>;
+
+// The number of arc ends of the layer at each node point.
+std::map<LineTopologyXY, int> lineTopologyNodeDegrees(Algorithm::Topology* topology, int layerId)
+{
+    std::map<LineTopologyXY, int> degrees;
+    for (Algorithm::TopoArc* arc : topology->getTopoArcs()) {
+        if (arc == nullptr || arc->getLayerID() != layerId)
+            continue;
+        const Geometries::LineString* line = arc->getLineString();
+        if (line == nullptr || line->isEmpty())
+            continue;
+        ++degrees[{line->getStart().getX(), line->getStart().getY()}];
+        ++degrees[{line->getEnd().getX(), line->getEnd().getY()}];
+    }
+    return degrees;
+}
+
+// The interior vertices of the layer's arcs.
+std::map<LineTopologyXY, int> lineTopologyInnerVertices(Algorithm::Topology* topology, int layerId)
+{
+    std::map<LineTopologyXY, int> vertices;
+    for (Algorithm::TopoArc* arc : topology->getTopoArcs()) {
+        if (arc == nullptr || arc->getLayerID() != layerId || arc->getLineString() == nullptr)
+            continue;
+        const Geometries::LineString* line = arc->getLineString();
+        for (std::uint64_t i = 1; i + 1 < line->getPointsCount(); ++i)
+            ++vertices[{line->getPoint(i).getX(), line->getPoint(i).getY()}];
+    }
+    return vertices;
+}
+
+// The worst departure from a right angle, in radians, at the interior
+// vertices of the layer's arcs that are not among the given ones (the
+// corners squaring put in), and how many there are.
+std::pair<double, int> lineTopologyNewCornerWorst(Algorithm::Topology* topology, int layerId,
+                                                   const std::map<LineTopologyXY, int>& before)
+{
+    double worst = 0.0;
+    int corners = 0;
+    for (Algorithm::TopoArc* arc : topology->getTopoArcs()) {
+        if (arc == nullptr || arc->getLayerID() != layerId || arc->getLineString() == nullptr)
+            continue;
+        const Geometries::LineString* line = arc->getLineString();
+        for (std::uint64_t i = 1; i + 1 < line->getPointsCount(); ++i) {
+            const Geometries::Point& at = line->getPoint(i);
+            if (before.count({at.getX(), at.getY()}) != 0)
+                continue;
+            const Geometries::Point& a = line->getPoint(i - 1);
+            const Geometries::Point& b = line->getPoint(i + 1);
+            const double angle = std::fabs(std::atan2(a.getY() - at.getY(), a.getX() - at.getX()) -
+                                           std::atan2(b.getY() - at.getY(), b.getX() - at.getX()));
+            const double inner = angle > M_PI ? 2 * M_PI - angle : angle;
+            worst = std::max(worst, std::fabs(inner - M_PI / 2));
+            ++corners;
+        }
+    }
+    return {worst, corners};
 }
 
 class TopologyLineOperatorsRealDataTest : public TopoOpsTest {
@@ -107,7 +171,7 @@ protected:
 TEST_F(TopologyLineOperatorsRealDataTest, RoadsLinkedByNameKeepTheirLength)
 {
     std::vector<std::string> firstRun;
-    for (int run = 0; run < kLineTopologyLinkRuns; ++run) {
+    for (int run = 0; run < kLineTopologyRuns; ++run) {
         const std::string name = "linked" + std::to_string(run);
         DataStore* linked = resultLayer(name.c_str(), Geometries::GeometryType_LineString);
         ASSERT_NE(linked, nullptr);
@@ -143,39 +207,86 @@ TEST_F(TopologyLineOperatorsRealDataTest, RoadsLinkedByNameKeepTheirLength)
 
 TEST_F(TopologyLineOperatorsRealDataTest, RoadsSquaredAndEndRepairedStayConsistent)
 {
-    DataStore* squared = resultLayer("squared", Geometries::GeometryType_LineString);
-    ASSERT_NE(squared, nullptr);
-    DataTopologyRectangularity square;
-    square.addSourceDataStore(m_roads);
-    square.addOutputDataStore(squared);
-    square.setDistanceEpsilon(3.0);
-    square.setDistanceRateEpsilon(3.0);
-    square.setAngleEpsilon(10 * M_PI / 180.0);
-    square.setIsOnlyArcBuilder(true);
-    square.setFuzzyTolerance(0.001);
-    square.buildTopology();
-    square.rectangularity();
-    expectTopologyConsistent(square.getTopology(), "squared roads");
-    ASSERT_TRUE(square.exportResult()) << LastError::text();
-    TopoOpsGeos geos;
-    EXPECT_TRUE(geos.allValid(geos.read(squared)));
-    expectOpensWithOgrinfo("squared");
+    const double angleEpsilon = 10 * M_PI / 180.0;
+    std::vector<std::string> firstSquared;
+    std::vector<std::string> firstRepaired;
+    for (int run = 0; run < kLineTopologyRuns; ++run) {
+        const std::string squaredName = "squared" + std::to_string(run);
+        DataStore* squared = resultLayer(squaredName.c_str(), Geometries::GeometryType_LineString);
+        ASSERT_NE(squared, nullptr);
+        DataTopologyRectangularity square;
+        square.addSourceDataStore(m_roads);
+        square.addOutputDataStore(squared);
+        square.setDistanceEpsilon(10.0);
+        square.setDistanceRateEpsilon(2.0);
+        square.setAngleEpsilon(angleEpsilon);
+        square.setIsOnlyArcBuilder(true);
+        square.setFuzzyTolerance(0.001);
+        square.buildTopology();
+        ASSERT_NE(square.getTopology(), nullptr);
+        const std::map<LineTopologyXY, int> inner = lineTopologyInnerVertices(square.getTopology(), 0);
+        square.rectangularity();
+        expectTopologyConsistent(square.getTopology(), "squared roads");
+        const std::pair<double, int> corners = lineTopologyNewCornerWorst(square.getTopology(), 0, inner);
+        RecordProperty("squaredCorners", corners.second);
+        EXPECT_GT(corners.second, 0) << "some road corners squared";
+        EXPECT_LE(corners.first, angleEpsilon + 1e-9) << "a squared corner off a right angle";
+        ASSERT_TRUE(square.exportResult()) << LastError::text();
+        TopoOpsGeos geos;
+        EXPECT_TRUE(geos.allValid(geos.read(squared)));
+        expectOpensWithOgrinfo(squaredName.c_str());
 
-    DataStore* repaired = resultLayer("repaired", Geometries::GeometryType_LineString);
-    ASSERT_NE(repaired, nullptr);
-    DataPolylineEndRepair ends;
-    ends.addOriginDataStore(m_roads);
-    ends.addResultDataStore(repaired);
-    ends.setFuzzyTolerance(0.001);
-    ends.setEndTwoPointLength(5.0);
-    ends.setEndAngle(60 * M_PI / 180.0);
-    ends.setEndLengthScale(0.2);
-    ends.buildTopology();
-    ASSERT_TRUE(ends.process()) << LastError::text();
-    expectTopologyConsistent(ends.getTopology(), "repaired roads");
-    ASSERT_TRUE(ends.exportResultData()) << LastError::text();
-    EXPECT_TRUE(geos.allValid(geos.read(repaired)));
-    expectOpensWithOgrinfo("repaired");
+        const std::string repairedName = "repaired" + std::to_string(run);
+        DataStore* repaired = resultLayer(repairedName.c_str(), Geometries::GeometryType_LineString);
+        ASSERT_NE(repaired, nullptr);
+        DataPolylineEndRepair ends;
+        ends.addOriginDataStore(m_roads);
+        ends.addResultDataStore(repaired);
+        ends.setFuzzyTolerance(0.001);
+        ends.setEndTwoPointLength(5.0);
+        ends.setEndAngle(60 * M_PI / 180.0);
+        ends.setEndLengthScale(0.2);
+        ends.buildTopology();
+        ASSERT_NE(ends.getTopology(), nullptr);
+        const std::map<LineTopologyXY, int> degreesBefore = lineTopologyNodeDegrees(ends.getTopology(), 0);
+        ASSERT_TRUE(ends.process()) << LastError::text();
+        expectTopologyConsistent(ends.getTopology(), "repaired roads");
+        // Nodes where two or more arcs meet stay where they are with the
+        // same arcs; only the ends of one arc may move.
+        const std::map<LineTopologyXY, int> degreesAfter = lineTopologyNodeDegrees(ends.getTopology(), 0);
+        int kept = 0;
+        int danglingBefore = 0;
+        int danglingAfter = 0;
+        for (const auto& node : degreesBefore) {
+            if (node.second == 1) {
+                ++danglingBefore;
+                continue;
+            }
+            ++kept;
+            const auto after = degreesAfter.find(node.first);
+            EXPECT_TRUE(after != degreesAfter.end() && after->second == node.second)
+                << "node at " << node.first.first << " " << node.first.second << " of degree " << node.second;
+        }
+        for (const auto& node : degreesAfter) {
+            if (node.second == 1)
+                ++danglingAfter;
+            else
+                EXPECT_EQ(degreesBefore.count(node.first), 1u)
+                    << "new node at " << node.first.first << " " << node.first.second;
+        }
+        EXPECT_GT(kept, 0);
+        EXPECT_EQ(danglingAfter, danglingBefore) << "dangling ends neither joined nor cut";
+        ASSERT_TRUE(ends.exportResultData()) << LastError::text();
+        EXPECT_TRUE(geos.allValid(geos.read(repaired)));
+        expectOpensWithOgrinfo(repairedName.c_str());
+        if (run == 0) {
+            firstSquared = wktsOf(squared);
+            firstRepaired = wktsOf(repaired);
+        } else {
+            EXPECT_EQ(wktsOf(squared), firstSquared) << "a second squaring writes the same";
+            EXPECT_EQ(wktsOf(repaired), firstRepaired) << "a second end repair writes the same";
+        }
+    }
 }
 
 TEST_F(TopologyLineOperatorsRealDataTest, BuildingPointsExtendedOntoTheRoads)
@@ -199,27 +310,59 @@ TEST_F(TopologyLineOperatorsRealDataTest, BuildingPointsExtendedOntoTheRoads)
         points->SetUpdateSpatialIndex(true);
         points->ResetReading();
     }
-    DataStore* joined = resultLayer("joined", Geometries::GeometryType_LineString);
-    ASSERT_NE(joined, nullptr);
-    DataPointExtendToLine op;
-    op.addSrcPointDataStore(points);
-    op.addRestrictDataStore(m_roads);
-    op.addResLineDataStore(joined);
-    op.setFuzzyTolerance(0.001);
-    op.setFlagField("FLAG");
-    op.setFlagValue("1");
-    op.buildTopology();
-    ASSERT_NE(op.getTopology(), nullptr);
-    const double roadLength = lineTopologyArcLength(op.getTopology(), 0);
-    ASSERT_TRUE(op.process()) << LastError::text();
-    EXPECT_EQ(op.getExtensionCount(), featureIdsOf(points).size());
-    RecordProperty("extensions", static_cast<int>(op.getExtensionCount()));
-    expectTopologyConsistent(op.getTopology(), "extended roads");
-    EXPECT_NEAR(lineTopologyArcLength(op.getTopology(), 0), roadLength, roadLength * 1e-9) << "roads kept";
-    const std::vector<GEOSGeometry*> lines = geos.read(joined);
-    EXPECT_TRUE(geos.allValid(lines));
-    EXPECT_EQ(lines.size(), op.getTopology()->getTopoArcsSize()) << "every arc written once";
-    expectOpensWithOgrinfo("joined");
+    std::vector<GEOSGeometry*> roadLines = geos.read(m_roads);
+    const GEOSPreparedGeometry* roads = GEOSPrepare_r(geos.handle, geos.collect(roadLines));
+    ASSERT_NE(roads, nullptr);
+    std::vector<std::string> firstRun;
+    for (int run = 0; run < kLineTopologyRuns; ++run) {
+        const std::string name = "joined" + std::to_string(run);
+        DataStore* joined = resultLayer(name.c_str(), Geometries::GeometryType_LineString);
+        ASSERT_NE(joined, nullptr);
+        DataPointExtendToLine op;
+        op.addSrcPointDataStore(points);
+        op.addRestrictDataStore(m_roads);
+        op.addResLineDataStore(joined);
+        op.setFuzzyTolerance(0.001);
+        op.setFlagField("FLAG");
+        op.setFlagValue("1");
+        op.buildTopology();
+        ASSERT_NE(op.getTopology(), nullptr);
+        const double roadLength = lineTopologyArcLength(op.getTopology(), 0);
+        ASSERT_TRUE(op.process()) << LastError::text();
+        EXPECT_EQ(op.getExtensionCount(), featureIdsOf(points).size());
+        RecordProperty("extensions", static_cast<int>(op.getExtensionCount()));
+        expectTopologyConsistent(op.getTopology(), "extended roads");
+        EXPECT_NEAR(lineTopologyArcLength(op.getTopology(), 0), roadLength, roadLength * 1e-9) << "roads kept";
+        // Every extension arc has one end on a source road.
+        std::size_t extensionArcs = 0;
+        std::size_t offRoad = 0;
+        for (Algorithm::TopoArc* arc : op.getTopology()->getTopoArcs()) {
+            if (arc == nullptr || arc->getLayerID() == 0 || arc->getLineString() == nullptr ||
+                arc->getLineString()->isEmpty())
+                continue;
+            ++extensionArcs;
+            double nearest = 1e300;
+            for (const Geometries::Point* end : {&arc->getLineString()->getStart(), &arc->getLineString()->getEnd()}) {
+                GEOSGeometry* at = geos.keep(GEOSGeom_createPointFromXY_r(geos.handle, end->getX(), end->getY()));
+                double distance = 1e300;
+                if (at != nullptr && GEOSPreparedDistance_r(geos.handle, roads, at, &distance) == 1)
+                    nearest = std::min(nearest, distance);
+            }
+            if (nearest > 0.001)
+                ++offRoad;
+        }
+        EXPECT_GT(extensionArcs, 0u);
+        EXPECT_EQ(offRoad, 0u) << "extensions ending off the roads";
+        const std::vector<GEOSGeometry*> lines = geos.read(joined);
+        EXPECT_TRUE(geos.allValid(lines));
+        EXPECT_EQ(lines.size(), op.getTopology()->getTopoArcsSize()) << "every arc written once";
+        expectOpensWithOgrinfo(name.c_str());
+        if (run == 0)
+            firstRun = wktsOf(joined);
+        else
+            EXPECT_EQ(wktsOf(joined), firstRun) << "a second run writes the same";
+    }
+    GEOSPreparedGeom_destroy_r(geos.handle, roads);
 }
 #endif
 
