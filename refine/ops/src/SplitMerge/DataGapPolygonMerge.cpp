@@ -12,6 +12,7 @@
 #include <StoreCore/LastError.h>
 
 #include <cstring>
+#include <string>
 #include <map>
 #include <new>
 #include <set>
@@ -168,8 +169,14 @@ bool DataGapPolygonMerge::isGapLayer(int layerId) const
 
 bool DataGapPolygonMerge::buildTopology()
 {
+    // Emptying the reader also forgets the connection strings, which were
+    // handed to it before the run.
     OverlayOps::DataSpatialCheck* check = m_frame.getDataSpatialCheck();
+    const std::string importFrom = check->getImportTopoConnectionString();
+    const std::string exportTo = check->getExportTopoConnectionString();
     m_frame.emptyReader();
+    check->setImportTopoConnectionString(importFrom.c_str());
+    check->setExportTopoConnectionString(exportTo.c_str());
     for (DataStore* store : m_polygons)
         m_frame.addSourceLayer(store);
     for (DataStore* store : m_gaps)

@@ -4,6 +4,8 @@
 
 #include <StoreCore/LastError.h>
 
+#include <filesystem>
+
 using namespace PolygonSplitTestSupport;
 using Vel::RefineOps::DataGapPolygonMerge;
 
@@ -96,6 +98,27 @@ std::map<std::string, std::vector<double>> gapMergeRun(
         return {};
     }
     return splitPiecesOf(out);
+}
+
+// The topology the merge builds is written where the export string names,
+// although the reader is emptied before each build.
+TEST_F(DataGapPolygonMergeTest, TheBuiltTopologyIsExported)
+{
+    DataStore* polygonLayer = polygons("polygonsExport",
+        {{"POLYGON ((0 0, 5 0, 5 5, 0 5, 0 0))", "a"}, {"POLYGON ((5.5 0, 10 0, 10 5, 5.5 5, 5.5 0))", "b"}});
+    DataStore* gaps = polygons("gapsExport", {{"POLYGON ((5 0, 5.5 0, 5.5 5, 5 5, 5 0))", "g"}});
+    ASSERT_NE(polygonLayer, nullptr);
+    ASSERT_NE(gaps, nullptr);
+    DataStore* out = emptyLike(polygonLayer, m_data + "/outExport.shp");
+    GapMergePtr op(DataGapPolygonMerge::create());
+    op->addPolygonLayer(polygonLayer);
+    op->addNeedMergePolygonLayer(gaps);
+    op->addOutputLayer(out);
+    op->setTesselationMode(true);
+    const std::string stored = m_data + "/stored.shp";
+    op->setExportTopoConnectionString(stored.c_str());
+    ASSERT_TRUE(op->process()) << LastError::text();
+    EXPECT_TRUE(std::filesystem::exists(m_data + "/stored_arc_vel.shp")) << LastError::text();
 }
 
 // A gap of three arcs between a's zigzag top and the straight sides of b
