@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -249,4 +250,151 @@ TEST(RectPolygonSimplifyRealDataTest, LiechtensteinBuildings)
     }
     GEOS_finish_r(geos);
     std::filesystem::remove_all(pattern);
+}
+
+namespace {
+
+// Vertex count and coordinates rounded to a micrometre, hashed (FNV-1a):
+// a run that moves any vertex by more than the rounding changes it.
+struct RectDigest {
+    std::uint64_t points = 0;
+    std::uint64_t hash = 1469598103934665603ull;
+    void add(std::uint64_t word)
+    {
+        for (int b = 0; b < 8; ++b) {
+            hash ^= (word >> (8 * b)) & 0xffu;
+            hash *= 1099511628211ull;
+        }
+    }
+    void add(const LineString* line)
+    {
+        if (line == nullptr) {
+            add(~0ull);
+            return;
+        }
+        points += line->getPointsCount();
+        add(line->getPointsCount());
+        for (const Point& p : line->getPoints()) {
+            add(static_cast<std::uint64_t>(std::llround(p.getX() * 1e6)));
+            add(static_cast<std::uint64_t>(std::llround(p.getY() * 1e6)));
+        }
+    }
+};
+
+RectDigest rectDigestOf(const std::vector<Points>& rings, const RectPolygonSimplify& simplify)
+{
+    RectDigest digest;
+    for (const Points& ring : rings) {
+        LineString* line = makeLine(ring, false);
+        simplify.processRectGeometry(line);
+        OwnedLine owner(line);
+        digest.add(line);
+    }
+    return digest;
+}
+
+// A closed staircase of steps about `step` high and wide (each step widened
+// by a repeating share of `jitter`), up to the right and back along two
+// long edges: `vertices` points or one more.
+Points rectStairRing(int vertices, double step, double jitter)
+{
+    Points points;
+    const int steps = (vertices - 2) / 2;
+    double x = 0.0, y = 0.0;
+    for (int k = 0; k < steps; ++k) {
+        points.push_back({x, y});
+        x += step * (1.0 + jitter * ((k * 7) % 5) / 4.0);
+        points.push_back({x, y});
+        y += step * (1.0 + jitter * ((k * 3) % 4) / 3.0);
+    }
+    points.push_back({x, y});
+    points.push_back({0, y});
+    points.push_back(points.front());
+    return points;
+}
+
+RectPolygonSimplify rectStepSettings(bool generic)
+{
+    RectPolygonSimplify s;
+    s.setLimitLengthZ(1.5);
+    s.setLimitAreaZ(4);
+    s.setLimitAngleZ(0.2);
+    s.setArcAngleLimit(2.6);
+    s.setArcSegmentRatio(1.5);
+    s.setArcAngleDifference(0.1);
+    s.setRightAngleLimit(0.2);
+    s.setRatioRightAngle(1.5);
+    if (generic)
+        s.setDealStyle(0x4);
+    return s;
+}
+
+} // namespace
+
+// The results of the step cases recorded once, so that a faster walk over
+// the same edits is held to the same output: every digest is the one the
+// straightforward passes gave.
+TEST(RectPolygonSimplifyRealDataTest, StepCasesKeepTheirRecordedResults)
+{
+    struct StairCase {
+        const char* name;
+        int vertices;
+        double step, jitter;
+        bool generic;
+        std::uint64_t points, hash;
+    };
+    const StairCase stairs[] = {
+        {"1k unit stair, generic pass", 1000, 1.0, 0.0, true, 335, 0xf85e9841cc5bae52ull},
+        {"4k unit stair, generic pass", 4000, 1.0, 0.0, true, 1335, 0x3d66c42bef5e885aull},
+        {"1k uneven stair, generic pass", 1000, 0.8, 0.9, true, 401, 0x2719f9018b82661aull},
+        {"1k unit stair, driver", 1000, 1.0, 0.0, false, 6, 0x597bfcdffada9445ull},
+        {"4k unit stair, driver", 4000, 1.0, 0.0, false, 6, 0xbf4a17e89d7cca27ull},
+        {"1k uneven stair, driver", 1000, 0.8, 0.9, false, 157, 0xcef5a288761cf3a2ull},
+    };
+    for (const StairCase& c : stairs) {
+        SCOPED_TRACE(c.name);
+        const RectDigest d = rectDigestOf({rectStairRing(c.vertices, c.step, c.jitter)}, rectStepSettings(c.generic));
+        std::printf("[ digest   ] %s: %llu points, %016llx\n", c.name, static_cast<unsigned long long>(d.points),
+            static_cast<unsigned long long>(d.hash));
+        EXPECT_EQ(c.points, d.points);
+        EXPECT_EQ(c.hash, d.hash);
+    }
+
+    std::string pattern = (std::filesystem::temp_directory_path() / "rect-XXXXXX").string();
+    ASSERT_NE(nullptr, mkdtemp(&pattern[0]));
+    const std::vector<RectBuilding> buildings = rectReadBuildings(pattern);
+    std::filesystem::remove_all(pattern);
+    if (buildings.empty())
+        GTEST_SKIP() << "shared data missing";
+    // Every eighth building is what the sanitizer build reads; the whole
+    // layer is checked where it is read whole.
+    std::vector<Points> sampled, all;
+    for (std::size_t b = 0; b < buildings.size(); ++b) {
+        for (const Points& ring : buildings[b]) {
+            all.push_back(ring);
+            if (kRectSampleStride > 1 || b % 8 == 0)
+                sampled.push_back(ring);
+        }
+    }
+    struct RealCase {
+        const char* name;
+        bool generic, whole;
+        std::uint64_t points, hash;
+    };
+    const RealCase real[] = {
+        {"every eighth building, generic pass", true, false, 3344, 0x9b47567b2c495378ull},
+        {"every eighth building, driver", false, false, 3093, 0xe8c1d5bfc7df9629ull},
+        {"all buildings, generic pass", true, true, 26385, 0x4e13884654c61a1full},
+        {"all buildings, driver", false, true, 24889, 0x1e371f803f9d4d29ull},
+    };
+    for (const RealCase& c : real) {
+        if (c.whole && kRectSampleStride > 1)
+            continue;
+        SCOPED_TRACE(c.name);
+        const RectDigest d = rectDigestOf(c.whole ? all : sampled, rectStepSettings(c.generic));
+        std::printf("[ digest   ] %s: %llu points, %016llx\n", c.name, static_cast<unsigned long long>(d.points),
+            static_cast<unsigned long long>(d.hash));
+        EXPECT_EQ(c.points, d.points);
+        EXPECT_EQ(c.hash, d.hash);
+    }
 }
