@@ -196,25 +196,31 @@ struct SameLineWork {
     }
 };
 
-} // namespace
-
-bool removeSameLinePoints(LineString*& line, double tolerance)
+// The removal of removeSameLinePoints, asked first only of the vertices in
+// seeds (all inner vertices when there are none): a vertex outside them
+// that is never a removed vertex's neighbour is never asked.
+void sameLineRemove(LineString*& line, double tolerance, const std::vector<int>* seeds)
 {
-    if (line == nullptr)
-        return false;
     const std::uint64_t n = line->getPointsCount();
     if (n == 2)
-        return true;
+        return;
     const bool closed = isClosedLine(line);
     const Points& pts = static_cast<const LineString*>(line)->getPoints();
     const int count = closed ? static_cast<int>(n) - 1 : static_cast<int>(n);
     Points kept;
+    bool removed = false;
     if (count >= 1) {
         SameLineWork work(pts, count, closed);
         const int firstInner = closed ? 0 : 1;
         const int lastInner = closed ? count - 1 : count - 2;
-        for (int k = firstInner; k <= lastInner; ++k)
-            work.enter(k);
+        if (seeds == nullptr) {
+            for (int k = firstInner; k <= lastInner; ++k)
+                work.enter(k);
+        } else {
+            for (int k : *seeds)
+                if (k >= firstInner && k <= lastInner)
+                    work.enter(k);
+        }
         int remaining = count;
         const int floor = closed ? 1 : 2;
         while (remaining > floor && !work.order.empty()) {
@@ -228,12 +234,17 @@ bool removeSameLinePoints(LineString*& line, double tolerance)
             work.next[p] = q;
             work.prev[q] = p;
             --remaining;
+            removed = true;
             if (p >= firstInner && p <= lastInner && p != q)
                 work.refresh(p);
             if (q >= firstInner && q <= lastInner && q != p)
                 work.refresh(q);
             work.prev[k] = work.next[k] = -2;
         }
+        // Nothing removed: the line stands as it is, unless it is too short
+        // or a ring whose ends differ (both rewritten below).
+        if (!removed && pts.size() >= (closed ? 4u : 2u) && (!closed || pts.front() == pts.back()))
+            return;
         for (int k = 0; k < count; ++k)
             if (work.prev[k] != -2)
                 kept.push_back(pts[k]);
@@ -244,9 +255,18 @@ bool removeSameLinePoints(LineString*& line, double tolerance)
     if (kept.size() < least) {
         GeometryFactory::destoryGeometry(line);
         line = nullptr;
-        return true;
+        return;
     }
     line->getPoints() = std::move(kept);
+}
+
+} // namespace
+
+bool removeSameLinePoints(LineString*& line, double tolerance)
+{
+    if (line == nullptr)
+        return false;
+    sameLineRemove(line, tolerance, nullptr);
     return true;
 }
 
@@ -324,6 +344,47 @@ bool cleanLine(LineString*& line, double redundancyTolerance, double sameLineAng
     if (!removeRedundancy(line, redundancyTolerance))
         return false;
     removeSameLinePoints(line, sameLineAngle);
+    return line != nullptr;
+}
+
+bool cleanLineAfterEdit(LineString*& line, double redundancyTolerance, double sameLineAngle, const Points* clean)
+{
+    if (clean == nullptr)
+        return cleanLine(line, redundancyTolerance, sameLineAngle);
+    if (!removeRedundancy(line, redundancyTolerance))
+        return false;
+    const Points& pts = static_cast<const LineString*>(line)->getPoints();
+    const int n = static_cast<int>(pts.size());
+    const int m = static_cast<int>(clean->size());
+    const bool closed = isClosedLine(line);
+    // Below this many points the removal may stop at its floor of points
+    // and leave near-collinear vertices behind: the clean line then does not
+    // tell which vertices need no asking.
+    constexpr int kSmallCleanLine = 10;
+    if (n < kSmallCleanLine || m < kSmallCleanLine || closed != (clean->front() == clean->back())) {
+        removeSameLinePoints(line, sameLineAngle);
+        return line != nullptr;
+    }
+    const int most = std::min(n, m);
+    int head = 0;
+    while (head < most && pts[head] == (*clean)[head])
+        ++head;
+    int tail = 0;
+    while (tail < most - head && pts[n - 1 - tail] == (*clean)[m - 1 - tail])
+        ++tail;
+    if (head == n && n == m)
+        return true;
+    // The changed vertices and their neighbours; across a ring's start
+    // every vertex is asked.
+    const int low = head - 1, high = n - tail;
+    if (closed && (low < 1 || high > n - 3)) {
+        removeSameLinePoints(line, sameLineAngle);
+        return line != nullptr;
+    }
+    std::vector<int> seeds;
+    for (int k = std::max(low, 0); k <= std::min(high, n - 1); ++k)
+        seeds.push_back(k);
+    sameLineRemove(line, sameLineAngle, &seeds);
     return line != nullptr;
 }
 

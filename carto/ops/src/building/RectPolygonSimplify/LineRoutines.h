@@ -102,6 +102,12 @@ bool removeRedundancy(Geometries::LineString*& line, double tolerance);
 // Both clean-ups a scan starts with, redundant vertices then near-collinear
 // ones; false when the line degenerated (the pointer is null then).
 bool cleanLine(Geometries::LineString*& line, double redundancyTolerance, double sameLineAngle);
+// The same clean-ups of a line that was `clean` (what the last clean-up
+// left) before an edit changed it in one place: only the changed vertices
+// and their neighbours are asked, with the same result as cleanLine. A null
+// `clean` asks every vertex.
+bool cleanLineAfterEdit(Geometries::LineString*& line, double redundancyTolerance, double sameLineAngle,
+    const Points* clean);
 
 } // namespace RectLine
 } // namespace CartoKernel

@@ -136,13 +136,14 @@ ZOwnedLine zReversedCopy(const LineString* line)
 
 // The start of every iteration of the short-edge passes: the clean-ups,
 // and the end for a null line, four points or fewer, or a near-rectangle.
-bool zShortEdgeStart(LineString*& line, const RectSimplifySettings& s)
+bool zShortEdgeStart(LineString*& line, const RectSimplifySettings& s, const Points* clean)
 {
-    if (!cleanLine(line, s.redundancyVertexTolerance, s.sameLinePointAngle))
+    if (!cleanLineAfterEdit(line, s.redundancyVertexTolerance, s.sameLinePointAngle, clean))
         return false;
     if (line->getPointsCount() <= 4)
         return false;
-    if (isClosedLine(line)) {
+    // Only a ring of four corners can be close to a rectangle.
+    if (line->getPointsCount() == 5 && isClosedLine(line)) {
         ZOwnedLine ring(GeometryFactory::createLinearRing(line->getPoints()), &GeometryFactory::destoryGeometry);
         if (ring && static_cast<Geometries::LinearRing*>(ring.get())->isCloseToRectangle(15.0))
             return false;
@@ -291,8 +292,16 @@ bool zShortEdgePass(LineString*& line, const RectSimplifySettings& s, const char
     if (s.limitLengthZ <= 0.0)
         return true;
     ScanBound bound(pass, line->getPointsCount());
+    // What the last clean-up left: an iteration changes the line in one
+    // place, so the next clean-up asks only the vertices around it.
+    Points clean;
+    bool cleaned = false;
     while (bound.next()) {
-        if (!zShortEdgeStart(line, s) || !iteration(isClosedLine(line)))
+        if (!zShortEdgeStart(line, s, cleaned ? &clean : nullptr))
+            return true;
+        clean = static_cast<const LineString*>(line)->getPoints();
+        cleaned = true;
+        if (!iteration(isClosedLine(line)))
             return true;
     }
     return true;
