@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace Vel {
@@ -101,29 +103,6 @@ std::vector<ZEdge> zSortedEdges(const LineString* line, bool closed)
     return edges;
 }
 
-// The order of the step pass's candidates: moveEnd, the middle edge's
-// length, and then the edge; when the best of that order has bit 0x2 of
-// moveEnd, acuteState and changeArea come first, the same order after them.
-bool zBeforeByEnd(const RectPolygonSimplify::SimplifyPointInfo& x, const ZEdge& ex,
-    const RectPolygonSimplify::SimplifyPointInfo& y, const ZEdge& ey)
-{
-    if (x.moveEnd != y.moveEnd)
-        return x.moveEnd < y.moveEnd;
-    if (x.middleLength != y.middleLength)
-        return x.middleLength < y.middleLength;
-    return ex < ey;
-}
-
-bool zBeforeByAcute(const RectPolygonSimplify::SimplifyPointInfo& x, const ZEdge& ex,
-    const RectPolygonSimplify::SimplifyPointInfo& y, const ZEdge& ey)
-{
-    if (x.acuteState != y.acuteState)
-        return x.acuteState < y.acuteState;
-    if (x.changeArea != y.changeArea)
-        return x.changeArea < y.changeArea;
-    return zBeforeByEnd(x, ex, y, ey);
-}
-
 using ZOwnedLine = std::unique_ptr<LineString, void (*)(const Geometries::Geometry*)>;
 
 ZOwnedLine zReversedCopy(const LineString* line)
@@ -186,101 +165,195 @@ ZWindow zWindowAt(const LineString* line, bool closed, int i, std::uint64_t n)
     return w;
 }
 
+// A unit reads the vertices from three before its short edge to four after
+// its start.
+constexpr int kZReachBefore = 3;
+constexpr int kZReachAfter = 4;
+
 // One edge of the step pass: its squared length and, when the rules admit
-// its unit, the record.
-struct ZStepSlot {
+// its unit, the record. The record's indices are those of the line it was
+// asked on (start `askedStart` of `askedPoints` points); `label` orders the
+// edges as their start indices do, and stays while edits shift them.
+struct ZStepNode {
     double length = 0.0;
-    int start = 0;
+    std::uint64_t label = 0;
     bool candidate = false;
+    int askedStart = 0, askedPoints = 0;
     RectPolygonSimplify::SimplifyPointInfo info;
 };
 
-class ZStepCache;
-
-// Which edges of the current line keep the record of the last iteration:
-// those whose unit and neighbours lie in the unchanged head (indices below
-// head) or tail (the last tail points).
-struct ZStepReuse {
-    bool any = false;
-    int head = 0, tail = 0, shift = 0;
-    bool take(const ZStepCache& cache, int start, int n, bool closed, ZStepSlot& slot) const;
+// The order of the step pass's candidates: moveEnd, the middle edge's
+// length, the edge's squared length and start; when the best of that order
+// has bit 0x2 of moveEnd, acuteState and changeArea come first, the same
+// order after them.
+struct ZByEnd {
+    bool operator()(const ZStepNode* x, const ZStepNode* y) const
+    {
+        if (x->info.moveEnd != y->info.moveEnd)
+            return x->info.moveEnd < y->info.moveEnd;
+        if (x->info.middleLength != y->info.middleLength)
+            return x->info.middleLength < y->info.middleLength;
+        if (x->length != y->length)
+            return x->length < y->length;
+        return x->label < y->label;
+    }
 };
 
-class ZStepCache {
+struct ZByAcute {
+    bool operator()(const ZStepNode* x, const ZStepNode* y) const
+    {
+        if (x->info.acuteState != y->info.acuteState)
+            return x->info.acuteState < y->info.acuteState;
+        if (x->info.changeArea != y->info.changeArea)
+            return x->info.changeArea < y->info.changeArea;
+        return ZByEnd()(x, y);
+    }
+};
+
+// The edges of the step pass across its iterations. An edit changes the
+// line in one place: the units whose vertices (three before the short edge
+// to four after its start) all lie in the unchanged head or tail of the line
+// keep their record, their indices shifted when asked for; the others, and
+// the units by a ring's closing point, are asked anew. The candidates stay
+// ordered in two sets, so the best is found without a walk over the line.
+class ZStepEdges {
 public:
     // Below this many points the rules' point-count tests may change with
     // an edit: everything is asked anew.
     static constexpr int kSmallLine = 10;
 
-    ZStepReuse reuseFor(const Points& pts, bool closed, bool ccw) const
+    // Brings the edges up to the line's points; ask(start, node) fills a
+    // node's record (length and candidate set by the caller's rules).
+    template <class Ask>
+    void update(const Points& pts, bool closed, bool ccw, Ask ask)
     {
-        ZStepReuse r;
         const int n = static_cast<int>(pts.size());
         const int m = static_cast<int>(m_points.size());
-        if (m == 0 || closed != m_closed || ccw != m_ccw || n < kSmallLine || m < kSmallLine)
-            return r;
-        const int most = std::min(n, m);
-        int head = 0;
-        while (head < most && pts[head] == m_points[head])
-            ++head;
-        int tail = 0;
-        while (tail < most - head && pts[n - 1 - tail] == m_points[m - 1 - tail])
-            ++tail;
-        r.any = true;
-        r.head = head;
-        r.tail = tail;
-        r.shift = n - m;
-        return r;
-    }
-    void keep(const Points& pts, bool closed, bool ccw, std::vector<ZStepSlot> slots)
-    {
+        if (m == 0 || closed != m_closed || ccw != m_ccw || n < kSmallLine || m < kSmallLine) {
+            m_byEnd.clear();
+            m_byAcute.clear();
+            m_edges.clear();
+            for (int start = 0; start <= n - 2; ++start) {
+                m_edges.push_back(std::make_unique<ZStepNode>());
+                m_edges.back()->label = label(start);
+                refresh(start, ask);
+            }
+        } else {
+            const int most = std::min(n, m);
+            int head = 0;
+            while (head < most && pts[head] == m_points[head])
+                ++head;
+            int tail = 0;
+            while (tail < most - head && pts[n - 1 - tail] == m_points[m - 1 - tail])
+                ++tail;
+            const int shift = n - m;
+            const int first = std::max(0, head - kZReachAfter);
+            const int lastNew = std::min(n - 2, n - tail + kZReachBefore - 1);
+            const int lastOld = lastNew - shift;
+            for (int k = first; k <= lastOld; ++k)
+                drop(*m_edges[static_cast<std::size_t>(k)]);
+            m_edges.erase(m_edges.begin() + first, m_edges.begin() + lastOld + 1);
+            std::vector<std::unique_ptr<ZStepNode>> fresh;
+            for (int k = first; k <= lastNew; ++k)
+                fresh.push_back(std::make_unique<ZStepNode>());
+            m_edges.insert(m_edges.begin() + first, std::make_move_iterator(fresh.begin()),
+                std::make_move_iterator(fresh.end()));
+            labelRange(first, lastNew);
+            for (int k = first; k <= lastNew; ++k)
+                refresh(k, ask);
+            // The units by the ring's closing point (or an open line's
+            // ends) are asked anew every time.
+            for (int k = 0; k <= std::min(kZReachAfter - 1, n - 2); ++k)
+                if (k < first || k > lastNew)
+                    refresh(k, ask);
+            for (int k = std::max(kZReachAfter, n - 2 - kZReachBefore); k <= n - 2; ++k)
+                if (k < first || k > lastNew)
+                    refresh(k, ask);
+        }
         m_points = pts;
         m_closed = closed;
         m_ccw = ccw;
-        m_slots = std::move(slots);
     }
-    const ZStepSlot& slot(int start) const { return m_slots[static_cast<std::size_t>(start)]; }
-    int points() const { return static_cast<int>(m_points.size()); }
+
+    // The record the pass applies, its indices those of the current line;
+    // false without a candidate.
+    bool best(RectPolygonSimplify::SimplifyPointInfo& chosen) const
+    {
+        if (m_byEnd.empty())
+            return false;
+        const ZStepNode* node = *m_byEnd.begin();
+        if ((node->info.moveEnd & 0x2) != 0)
+            node = *m_byAcute.begin();
+        const auto at = std::lower_bound(m_edges.begin(), m_edges.end(), node->label,
+            [](const std::unique_ptr<ZStepNode>& e, std::uint64_t label) { return e->label < label; });
+        const int start = static_cast<int>(at - m_edges.begin());
+        const int n = static_cast<int>(m_edges.size()) + 1;
+        chosen = node->info;
+        // Reversed records count from the other end of the line.
+        const int delta = chosen.forward == 1 ? start - node->askedStart
+                                              : (n - start) - (node->askedPoints - node->askedStart);
+        chosen.index0 += delta;
+        chosen.index1 += delta;
+        chosen.index2 += delta;
+        chosen.index3 += delta;
+        return true;
+    }
+
+    const Points& points() const { return m_points; }
 
 private:
+    static constexpr std::uint64_t kLabelGap = std::uint64_t{1} << 32;
+    static std::uint64_t label(int position) { return (static_cast<std::uint64_t>(position) + 1) * kLabelGap; }
+
+    // Labels for the new edges first..last between their neighbours'; all
+    // edges labelled again, in order, when there is no room left.
+    void labelRange(int first, int last)
+    {
+        if (last < first)
+            return;
+        const std::uint64_t count = static_cast<std::uint64_t>(last - first + 1);
+        const std::uint64_t low = first == 0 ? 0 : m_edges[static_cast<std::size_t>(first - 1)]->label;
+        const std::uint64_t high = last + 1 < static_cast<int>(m_edges.size())
+            ? m_edges[static_cast<std::size_t>(last + 1)]->label
+            : low + (count + 1) * kLabelGap;
+        const std::uint64_t step = (high - low) / (count + 1);
+        if (step > 0) {
+            for (std::uint64_t k = 0; k < count; ++k)
+                m_edges[static_cast<std::size_t>(first) + k]->label = low + step * (k + 1);
+            return;
+        }
+        // Relabelling keeps the order, so the sets stay ordered.
+        for (std::size_t k = 0; k < m_edges.size(); ++k)
+            m_edges[k]->label = label(static_cast<int>(k));
+    }
+
+    void drop(ZStepNode& node)
+    {
+        if (!node.candidate)
+            return;
+        m_byEnd.erase(&node);
+        m_byAcute.erase(&node);
+        node.candidate = false;
+    }
+
+    template <class Ask>
+    void refresh(int start, Ask& ask)
+    {
+        ZStepNode& node = *m_edges[static_cast<std::size_t>(start)];
+        drop(node);
+        ask(start, node);
+        if (node.candidate) {
+            m_byEnd.insert(&node);
+            m_byAcute.insert(&node);
+        }
+    }
+
     Points m_points;
     bool m_closed = false, m_ccw = false;
-    std::vector<ZStepSlot> m_slots;
+    std::vector<std::unique_ptr<ZStepNode>> m_edges;
+    std::set<ZStepNode*, ZByEnd> m_byEnd;
+    std::set<ZStepNode*, ZByAcute> m_byAcute;
 };
-
-// A unit reads the vertices from three before its short edge to four after
-// its start; on a ring only units clear of the closing point are taken.
-constexpr int kZReachBefore = 3;
-constexpr int kZReachAfter = 4;
-
-bool ZStepReuse::take(const ZStepCache& cache, int start, int n, bool closed, ZStepSlot& slot) const
-{
-    if (!any)
-        return false;
-    const int low = start - kZReachBefore, high = start + kZReachAfter;
-    if (low < (closed ? 1 : 0) || high > n - 2)
-        return false;
-    int old = -1;
-    if (high < head)
-        old = start;
-    else if (low >= n - tail)
-        old = start - shift;
-    if (old < 0)
-        return false;
-    const ZStepSlot& was = cache.slot(old);
-    slot.candidate = was.candidate;
-    if (!was.candidate)
-        return true;
-    slot.info = was.info;
-    // Reversed records count from the other end of the line.
-    const bool fromHead = high < head;
-    const int delta = was.info.forward == 1 ? (fromHead ? 0 : shift) : (fromHead ? shift : 0);
-    slot.info.index0 += delta;
-    slot.info.index1 += delta;
-    slot.info.index2 += delta;
-    slot.info.index3 += delta;
-    return true;
-}
 
 // The frame of the short-edge passes: iterations while the last one
 // changed the line (iteration answers true), each opened by the clean-ups.
@@ -527,43 +600,38 @@ bool RectPolygonSimplify::dealZShapeRect3(LineString*& line, bool flag) const
 {
     const RectSimplifySettings& s = m_settings;
     const double L2 = s.limitLengthZ * s.limitLengthZ;
-    // The candidates of the last iteration, by edge start. An edit changes
-    // the line in one place: the units whose vertices (three either side of
-    // the short edge) all lie in the unchanged head or tail of the line give
-    // the same record again, their indices shifted; only the others are
-    // asked anew.
-    ZStepCache cache;
+    ZStepEdges edges;
     return zShortEdgePass(line, s, "the four-unit step pass", [&](bool closed) {
         const Points& pts = static_cast<const LineString*>(line)->getPoints();
         const int n = static_cast<int>(pts.size());
         const bool ccw = closed && Geometries::LinearRing::isCounterclockwise(pts);
         ZOwnedLine reversed(nullptr, &GeometryFactory::destoryGeometry);
+        bool failed = false;
         auto reversedLine = [&]() {
             if (!reversed)
                 reversed = zReversedCopy(line);
             return reversed.get();
         };
-        std::vector<ZStepSlot> slots(static_cast<std::size_t>(n));
-        const ZStepReuse reuse = cache.reuseFor(pts, closed, ccw);
-        for (int start = 0; start <= n - 2; ++start) {
-            ZStepSlot& slot = slots[static_cast<std::size_t>(start)];
-            slot.start = start;
+        edges.update(pts, closed, ccw, [&](int start, ZStepNode& node) {
             const int end = closed && start == n - 2 ? 0 : start + 1;
-            slot.length = Point::Distance(pts[start], pts[end], false);
-            if (slot.length > L2)
-                continue;
-            if (reuse.take(cache, start, n, closed, slot))
-                continue;
+            node.length = Point::Distance(pts[start], pts[end], false);
+            node.candidate = false;
+            node.askedStart = start;
+            node.askedPoints = n;
+            if (node.length > L2 || failed)
+                return;
             SimplifyPointInfo info;
             Point p0, p1, p2, p3;
             cacZShapePointUnit(p0, p1, p2, p3, info.index0, info.index1, info.index2, info.index3, closed, line, start,
                 static_cast<std::uint64_t>(n));
             if (info.index0 < 0 || info.index3 < 0)
-                continue;
+                return;
             LineString* on = line;
             LineString* other = reversedLine();
-            if (other == nullptr)
-                return false;
+            if (other == nullptr) {
+                failed = true;
+                return;
+            }
             std::uint64_t vertex = static_cast<std::uint64_t>(start);
             info.forward = 1;
             if (Point::Distance(p0, p1, false) < Point::Distance(p2, p3, false)) {
@@ -571,12 +639,12 @@ bool RectPolygonSimplify::dealZShapeRect3(LineString*& line, bool flag) const
                 cacZShapePointUnit(p0, p1, p2, p3, info.index0, info.index1, info.index2, info.index3, closed, other,
                     static_cast<int>(vertex), static_cast<std::uint64_t>(n));
                 if (info.index0 < 0 || info.index3 < 0)
-                    continue;
+                    return;
                 info.forward = 0;
                 std::swap(on, other);
             }
             if (!processFourUnit(on, other, vertex, flag, info))
-                continue;
+                return;
             // The edit judges itself in the record's own orientation: a
             // turned record on the copy that already runs that way.
             SimplifyPointInfo judged = info;
@@ -586,31 +654,16 @@ bool RectPolygonSimplify::dealZShapeRect3(LineString*& line, bool flag) const
                 judgedOn = reversedLine();
             }
             info.acuteState = isAcuteLineString(judgedOn, judged, s.acuteAngleLimit);
-            slot.candidate = true;
-            slot.info = info;
-        }
-        // The short edges are taken shortest first, the start index breaking
-        // ties; that order only decides between candidates equal in every
-        // key, so each candidate carries its edge as the last key.
-        const ZStepSlot* byEnd = nullptr;
-        const ZStepSlot* byAcute = nullptr;
-        for (int start = 0; start <= n - 2; ++start) {
-            const ZStepSlot& slot = slots[static_cast<std::size_t>(start)];
-            if (!slot.candidate)
-                continue;
-            const ZEdge e{slot.length, start};
-            if (byEnd == nullptr || zBeforeByEnd(slot.info, e, byEnd->info, ZEdge{byEnd->length, byEnd->start}))
-                byEnd = &slot;
-            if (byAcute == nullptr || zBeforeByAcute(slot.info, e, byAcute->info, ZEdge{byAcute->length, byAcute->start}))
-                byAcute = &slot;
-        }
-        if (byEnd == nullptr)
+            node.candidate = true;
+            node.info = info;
+        });
+        if (failed)
             return false;
-        SimplifyPointInfo chosen = (byEnd->info.moveEnd & 0x2) != 0 ? byAcute->info : byEnd->info;
-        const Points before = zCopy(line);
-        cache.keep(before, closed, ccw, std::move(slots));
+        SimplifyPointInfo chosen;
+        if (!edges.best(chosen))
+            return false;
         updateLineString(line, chosen);
-        return !zSamePoints(before, line);
+        return !zSamePoints(edges.points(), line);
     });
 }
 
