@@ -10,6 +10,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -165,34 +166,55 @@ bool replaceVertexRange(int first, int last, const Point& point, LineString*& li
 namespace {
 
 // Removal order of removeSameLinePoints: smallest deflection first, the
-// earlier vertex on a tie.
+// earlier vertex on a tie. Only the links around removed vertices and the
+// deflections of asked vertices are held, so a removal near one edit costs
+// nothing for the rest of the line.
 struct SameLineWork {
     const Points& points;
-    std::vector<int> prev, next;
-    std::vector<double> deflection;
+    int count;
+    bool cyclic;
+    std::unordered_map<int, int> prevLink, nextLink;
+    std::unordered_map<int, double> deflection;
     std::set<std::pair<double, int>> order;
+    std::vector<int> removed;
 
-    SameLineWork(const Points& pts, int count, bool cyclic)
-        : points(pts), prev(count), next(count), deflection(count, 0.0)
+    SameLineWork(const Points& pts, int vertices, bool ring) : points(pts), count(vertices), cyclic(ring) {}
+    int prev(int k) const
     {
-        for (int k = 0; k < count; ++k) {
-            prev[k] = cyclic ? (k + count - 1) % count : k - 1;
-            next[k] = cyclic ? (k + 1) % count : (k + 1 < count ? k + 1 : -1);
-        }
+        const auto at = prevLink.find(k);
+        if (at != prevLink.end())
+            return at->second;
+        return cyclic ? (k + count - 1) % count : k - 1;
+    }
+    int next(int k) const
+    {
+        const auto at = nextLink.find(k);
+        if (at != nextLink.end())
+            return at->second;
+        return cyclic ? (k + 1) % count : (k + 1 < count ? k + 1 : -1);
     }
     double deflectionAt(int k) const
     {
-        return GeometryAlgorithm::GeoALG_PI - vertexAngle(points[k], points[prev[k]], points[next[k]]);
+        return GeometryAlgorithm::GeoALG_PI - vertexAngle(points[k], points[prev(k)], points[next(k)]);
     }
     void enter(int k)
     {
-        deflection[k] = deflectionAt(k);
-        order.insert({deflection[k], k});
+        const double d = deflectionAt(k);
+        deflection[k] = d;
+        order.insert({d, k});
     }
     void refresh(int k)
     {
-        order.erase({deflection[k], k});
+        const auto at = deflection.find(k);
+        if (at != deflection.end())
+            order.erase({at->second, k});
         enter(k);
+    }
+    void remove(int k, int p, int q)
+    {
+        nextLink[p] = q;
+        prevLink[q] = p;
+        removed.push_back(k);
     }
 };
 
@@ -207,8 +229,7 @@ void sameLineRemove(LineString*& line, double tolerance, const std::vector<int>*
     const bool closed = isClosedLine(line);
     const Points& pts = static_cast<const LineString*>(line)->getPoints();
     const int count = closed ? static_cast<int>(n) - 1 : static_cast<int>(n);
-    Points kept;
-    bool removed = false;
+    std::vector<int> removed;
     if (count >= 1) {
         SameLineWork work(pts, count, closed);
         const int firstInner = closed ? 0 : 1;
@@ -229,35 +250,47 @@ void sameLineRemove(LineString*& line, double tolerance, const std::vector<int>*
                 break;
             const int k = best.second;
             work.order.erase(work.order.begin());
-            const int p = work.prev[k];
-            const int q = work.next[k];
-            work.next[p] = q;
-            work.prev[q] = p;
+            const int p = work.prev(k);
+            const int q = work.next(k);
+            work.remove(k, p, q);
             --remaining;
-            removed = true;
             if (p >= firstInner && p <= lastInner && p != q)
                 work.refresh(p);
             if (q >= firstInner && q <= lastInner && q != p)
                 work.refresh(q);
-            work.prev[k] = work.next[k] = -2;
         }
-        // Nothing removed: the line stands as it is, unless it is too short
-        // or a ring whose ends differ (both rewritten below).
-        if (!removed && pts.size() >= (closed ? 4u : 2u) && (!closed || pts.front() == pts.back()))
-            return;
-        for (int k = 0; k < count; ++k)
-            if (work.prev[k] != -2)
-                kept.push_back(pts[k]);
-        if (closed && !kept.empty())
-            kept.push_back(kept.front());
+        removed = std::move(work.removed);
     }
     const std::size_t least = closed ? 4 : 2;
-    if (kept.size() < least) {
+    const std::size_t left = count >= 1 ? static_cast<std::size_t>(count) - removed.size() + (closed ? 1 : 0) : 0;
+    if (left < least) {
         GeometryFactory::destoryGeometry(line);
         line = nullptr;
         return;
     }
-    line->getPoints() = std::move(kept);
+    // A ring's closing point is its first vertex again, also where the
+    // first vertex went or the ends differed.
+    std::sort(removed.begin(), removed.end());
+    if (removed.size() <= 8) {
+        for (auto k = removed.rbegin(); k != removed.rend(); ++k)
+            line->erase(line->begin() + *k);
+    } else {
+        Points kept;
+        kept.reserve(left);
+        std::size_t r = 0;
+        for (int k = 0; k < static_cast<int>(n); ++k) {
+            if (r < removed.size() && removed[r] == k) {
+                ++r;
+                continue;
+            }
+            kept.push_back(pts[k]);
+        }
+        line->getPoints() = std::move(kept);
+    }
+    if (closed) {
+        Points& out = line->getPoints();
+        out[out.size() - 1] = out[0];
+    }
 }
 
 } // namespace
