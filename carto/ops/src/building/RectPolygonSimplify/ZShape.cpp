@@ -107,10 +107,12 @@ using ZOwnedLine = std::unique_ptr<LineString, void (*)(const Geometries::Geomet
 
 ZOwnedLine zReversedCopy(const LineString* line)
 {
-    ZOwnedLine copy(GeometryFactory::createLineString(line->getPoints()), &GeometryFactory::destoryGeometry);
-    if (copy)
-        copy->reverse();
-    return copy;
+    const Points& pts = line->getPoints();
+    Points turned;
+    turned.reserve(pts.size());
+    for (std::size_t k = pts.size(); k > 0; --k)
+        turned.push_back(pts[k - 1]);
+    return ZOwnedLine(GeometryFactory::createLineString(turned), &GeometryFactory::destoryGeometry);
 }
 
 // The start of every iteration of the short-edge passes: the clean-ups,
@@ -224,11 +226,13 @@ public:
 
     // Brings the edges up to the line's points; ask(start, node) fills a
     // node's record (length and candidate set by the caller's rules).
+    // `previous` is the line the edges were last brought up to (null the
+    // first time).
     template <class Ask>
-    void update(const Points& pts, bool closed, bool ccw, Ask ask)
+    void update(const Points& pts, const Points* previous, bool closed, bool ccw, Ask ask)
     {
         const int n = static_cast<int>(pts.size());
-        const int m = static_cast<int>(m_points.size());
+        const int m = previous == nullptr ? 0 : static_cast<int>(previous->size());
         if (m == 0 || closed != m_closed || ccw != m_ccw || n < kSmallLine || m < kSmallLine) {
             m_byEnd.clear();
             m_byAcute.clear();
@@ -241,10 +245,10 @@ public:
         } else {
             const int most = std::min(n, m);
             int head = 0;
-            while (head < most && pts[head] == m_points[head])
+            while (head < most && pts[head] == (*previous)[head])
                 ++head;
             int tail = 0;
-            while (tail < most - head && pts[n - 1 - tail] == m_points[m - 1 - tail])
+            while (tail < most - head && pts[n - 1 - tail] == (*previous)[m - 1 - tail])
                 ++tail;
             const int shift = n - m;
             const int first = std::max(0, head - kZReachAfter);
@@ -270,7 +274,6 @@ public:
                 if (k < first || k > lastNew)
                     refresh(k, ask);
         }
-        m_points = pts;
         m_closed = closed;
         m_ccw = ccw;
     }
@@ -298,8 +301,6 @@ public:
         chosen.index3 += delta;
         return true;
     }
-
-    const Points& points() const { return m_points; }
 
 private:
     static constexpr std::uint64_t kLabelGap = std::uint64_t{1} << 32;
@@ -348,7 +349,6 @@ private:
         }
     }
 
-    Points m_points;
     bool m_closed = false, m_ccw = false;
     std::vector<std::unique_ptr<ZStepNode>> m_edges;
     std::set<ZStepNode*, ZByEnd> m_byEnd;
@@ -357,6 +357,8 @@ private:
 
 // The frame of the short-edge passes: iterations while the last one
 // changed the line (iteration answers true), each opened by the clean-ups.
+// An iteration is handed the line as the clean-ups left it and, from the
+// second on, as they left it the time before.
 template <class Iteration>
 bool zShortEdgePass(LineString*& line, const RectSimplifySettings& s, const char* pass, Iteration iteration)
 {
@@ -367,15 +369,16 @@ bool zShortEdgePass(LineString*& line, const RectSimplifySettings& s, const char
     ScanBound bound(pass, line->getPointsCount());
     // What the last clean-up left: an iteration changes the line in one
     // place, so the next clean-up asks only the vertices around it.
-    Points clean;
+    Points clean, previous;
     bool cleaned = false;
     while (bound.next()) {
         if (!zShortEdgeStart(line, s, cleaned ? &clean : nullptr))
             return true;
+        std::swap(clean, previous);
         clean = static_cast<const LineString*>(line)->getPoints();
-        cleaned = true;
-        if (!iteration(isClosedLine(line)))
+        if (!iteration(isClosedLine(line), clean, cleaned ? &previous : nullptr))
             return true;
+        cleaned = true;
     }
     return true;
 }
@@ -601,7 +604,8 @@ bool RectPolygonSimplify::dealZShapeRect3(LineString*& line, bool flag) const
     const RectSimplifySettings& s = m_settings;
     const double L2 = s.limitLengthZ * s.limitLengthZ;
     ZStepEdges edges;
-    return zShortEdgePass(line, s, "the four-unit step pass", [&](bool closed) {
+    return zShortEdgePass(line, s, "the four-unit step pass", [&](bool closed, const Points& current,
+                                                                 const Points* previous) {
         const Points& pts = static_cast<const LineString*>(line)->getPoints();
         const int n = static_cast<int>(pts.size());
         const bool ccw = closed && Geometries::LinearRing::isCounterclockwise(pts);
@@ -612,7 +616,7 @@ bool RectPolygonSimplify::dealZShapeRect3(LineString*& line, bool flag) const
                 reversed = zReversedCopy(line);
             return reversed.get();
         };
-        edges.update(pts, closed, ccw, [&](int start, ZStepNode& node) {
+        edges.update(pts, previous, closed, ccw, [&](int start, ZStepNode& node) {
             const int end = closed && start == n - 2 ? 0 : start + 1;
             node.length = Point::Distance(pts[start], pts[end], false);
             node.candidate = false;
@@ -663,7 +667,7 @@ bool RectPolygonSimplify::dealZShapeRect3(LineString*& line, bool flag) const
         if (!edges.best(chosen))
             return false;
         updateLineString(line, chosen);
-        return !zSamePoints(edges.points(), line);
+        return !zSamePoints(current, line);
     });
 }
 
@@ -671,10 +675,9 @@ bool RectPolygonSimplify::dealZShapeRect2(LineString*& line) const
 {
     const RectSimplifySettings& s = m_settings;
     const double L2 = s.limitLengthZ * s.limitLengthZ;
-    return zShortEdgePass(line, s, "the short-edge step pass", [&](bool closed) {
+    return zShortEdgePass(line, s, "the short-edge step pass", [&](bool closed, const Points& before, const Points*) {
         const int n = static_cast<int>(line->getPointsCount());
         const std::vector<ZEdge> edges = zSortedEdges(line, closed);
-        const Points before = zCopy(line);
         bool changed = false;
         for (const ZEdge& e : edges) {
             if (e.length > L2 || changed)
