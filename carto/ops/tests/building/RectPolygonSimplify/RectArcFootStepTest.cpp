@@ -156,6 +156,14 @@ TEST(RectArcFootStepTest, FootSteps)
         const char* name;
         Points line;
         Points expected;
+        double rightAngle = 0.2;
+    };
+    // Steps 1.4 wide up to (2.8, 2), then 0.7 wide: at 0.15 the chord turns
+    // there by more than twice the limit, so the run splits in two, and the
+    // first part, extended at its outer end only, has four indices.
+    auto splitStairs = [](double beforeY) {
+        return Points{{-6, 2}, {-3, beforeY}, {0, 0}, {1.4, 0}, {1.4, 1}, {2.8, 1}, {2.8, 2}, {3.5, 2}, {3.5, 3},
+            {4.2, 3}, {4.2, 4}, {8, 4}};
     };
     const FootCase cases[] = {
         // Open lines get no corner fill: the straight join of the ends.
@@ -166,10 +174,19 @@ TEST(RectArcFootStepTest, FootSteps)
         {"start trimmed",
             {{-6, 2}, {-3, 2}, {0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {6, 2}},
             {{-6, 2}, {-3, 2}, {0, 0}, {1, 0}, {2, 2}, {6, 2}}},
+        // The four-index part starts where its neighbour lies on the
+        // staircase's side: it is too short to give up a step and is left;
+        // the second part is joined straight.
+        {"four-index start fails", splitStairs(2),
+            {{-6, 2}, {-3, 2}, {0, 0}, {1.4, 0}, {1.4, 1}, {2.8, 1}, {2.8, 2}, {4.2, 4}, {8, 4}}, 0.15},
+        // With the neighbour on the far side the same part is joined too.
+        {"four-index start holds", splitStairs(-2), {{-6, 2}, {-3, -2}, {0, 0}, {2.8, 1}, {2.8, 2}, {4.2, 4}, {8, 4}},
+            0.15},
     };
-    const RectPolygonSimplify s = footSimplifier();
     for (const FootCase& c : cases) {
         SCOPED_TRACE(c.name);
+        RectPolygonSimplify s = footSimplifier();
+        s.setRightAngleLimit(c.rightAngle);
         LineString* line = makeLine(c.line, false);
         EXPECT_TRUE(s.dealFootStep(line, true));
         OwnedLine owner(line);

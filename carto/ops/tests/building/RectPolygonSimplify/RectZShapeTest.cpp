@@ -207,3 +207,43 @@ TEST(RectZShapeTest, ShortEdgePassSquaresAStep)
     OwnedLine keptOwner(kept);
     EXPECT_TRUE(samePoints(before, pointsOf(kept)));
 }
+
+TEST(RectZShapeTest, GenericPassSlidesTheNewAcuteCorner)
+{
+    // The short edge (10, 0)-(10, 1) goes and (20, 1) moves down to the
+    // bottom edge's line, to (20 + 5/9, 0): a new corner of about 61 degrees
+    // that slides along the bottom edge, LimitLengthZ at a time, while its
+    // angle stays below AcuteAngleLimit and the cut-off triangle within
+    // LimitAreaZ; the old corners stay where they are.
+    const Points ring{{0, 0}, {10, 0}, {10, 1}, {20, 1}, {15, 10}, {0, 10}};
+    const double moved = 20.0 + 5.0 / 9.0;
+    struct SlideCase {
+        const char* name;
+        bool close;
+        double lengthZ, areaZ, acute;
+        double cornerX;
+    };
+    const SlideCase cases[] = {
+        {"one step opens the angle", true, 2, 12, 1.2, moved - 2},
+        {"steps until the triangle limit, then again from there", true, 2, 12, 1.5, moved - 6},
+        {"the first step's triangle is over the limit", true, 2.5, 10.5, 1.2, moved},
+        {"no acute limit", true, 2, 12, 0, moved},
+        {"open lines never slide", false, 2, 12, 1.5, moved},
+    };
+    for (const SlideCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RectPolygonSimplify s;
+        s.setDealStyle(0x4);
+        s.setLimitLengthZ(c.lengthZ);
+        s.setLimitAreaZ(c.areaZ);
+        s.setAcuteAngleLimit(c.acute);
+        LineString* line = makeLine(ring, c.close);
+        EXPECT_TRUE(s.processRectGeometry(line));
+        OwnedLine owner(line);
+        ASSERT_NE(nullptr, line);
+        Points expected{{0, 0}, {c.cornerX, 0}, {15, 10}, {0, 10}};
+        if (c.close)
+            expected.push_back(expected.front());
+        EXPECT_TRUE(samePoints(expected, pointsOf(line)));
+    }
+}
