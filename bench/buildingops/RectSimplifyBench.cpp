@@ -2,8 +2,8 @@
 // AcuteArea 2, FlattenAngleArea 2) over every ring of the Liechtenstein
 // buildings and of 5 x 5 shifted copies, beside GEOS's topology-preserving
 // simplification at 1 m of the same rings in the same run (one pass over the
-// vertices, not the same job), and over stair rings of 1,000, 4,000 and
-// 16,000 vertices. The generic pass (DealStyle 0x4, LimitLengthZ 1.5,
+// vertices, not the same job), and over stair rings of 1,000, 4,000, 16,000
+// and 64,000 vertices. The generic pass (DealStyle 0x4, LimitLengthZ 1.5,
 // LimitAreaZ 4, LimitAngleZ 0.2) over the same rings beside GEOS's
 // topology-preserving simplification at 1.5 m, and over the stair rings.
 
@@ -200,7 +200,7 @@ BENCHMARK(BM_GeosTopologyPreserveRings)
     ->Args({5, 15})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK(BM_RectDriverStairRing)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RectGenericStairRing)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RectDriverStairRing)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RectGenericStairRing)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();
