@@ -380,6 +380,18 @@ bool cleanLine(LineString*& line, double redundancyTolerance, double sameLineAng
     return line != nullptr;
 }
 
+void commonEnds(const Points& now, const Points& before, int& head, int& tail)
+{
+    const int n = static_cast<int>(now.size()), m = static_cast<int>(before.size());
+    const int most = std::min(n, m);
+    head = 0;
+    while (head < most && now[head] == before[head])
+        ++head;
+    tail = 0;
+    while (tail < most - head && now[n - 1 - tail] == before[m - 1 - tail])
+        ++tail;
+}
+
 bool cleanLineAfterEdit(LineString*& line, double redundancyTolerance, double sameLineAngle, const Points* clean)
 {
     if (clean == nullptr)
@@ -398,13 +410,8 @@ bool cleanLineAfterEdit(LineString*& line, double redundancyTolerance, double sa
         removeSameLinePoints(line, sameLineAngle);
         return line != nullptr;
     }
-    const int most = std::min(n, m);
-    int head = 0;
-    while (head < most && pts[head] == (*clean)[head])
-        ++head;
-    int tail = 0;
-    while (tail < most - head && pts[n - 1 - tail] == (*clean)[m - 1 - tail])
-        ++tail;
+    int head = 0, tail = 0;
+    commonEnds(pts, *clean, head, tail);
     if (head == n && n == m)
         return true;
     // The changed vertices and their neighbours; across a ring's start

@@ -102,6 +102,9 @@ bool removeRedundancy(Geometries::LineString*& line, double tolerance);
 // Both clean-ups a scan starts with, redundant vertices then near-collinear
 // ones; false when the line degenerated (the pointer is null then).
 bool cleanLine(Geometries::LineString*& line, double redundancyTolerance, double sameLineAngle);
+// The lengths of the common head and tail of two point lists, the tail
+// taken from what the head leaves: between them lies what an edit changed.
+void commonEnds(const Points& now, const Points& before, int& head, int& tail);
 // The same clean-ups of a line that was `clean` (what the last clean-up
 // left) before an edit changed it in one place: only the changed vertices
 // and their neighbours are asked, with the same result as cleanLine. A null

@@ -243,13 +243,8 @@ public:
                 refresh(start, ask);
             }
         } else {
-            const int most = std::min(n, m);
-            int head = 0;
-            while (head < most && pts[head] == (*previous)[head])
-                ++head;
-            int tail = 0;
-            while (tail < most - head && pts[n - 1 - tail] == (*previous)[m - 1 - tail])
-                ++tail;
+            int head = 0, tail = 0;
+            commonEnds(pts, *previous, head, tail);
             const int shift = n - m;
             const int first = std::max(0, head - kZReachAfter);
             const int lastNew = std::min(n - 2, n - tail + kZReachBefore - 1);

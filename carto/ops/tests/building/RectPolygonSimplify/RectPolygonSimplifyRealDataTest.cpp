@@ -173,6 +173,24 @@ RectRun rectRunAll(const std::vector<RectBuilding>& buildings, const RectPolygon
     return run;
 }
 
+// The step, arc and foot-step cases on, through the driver or through the
+// generic pass alone.
+RectPolygonSimplify rectStepSettings(bool generic)
+{
+    RectPolygonSimplify s;
+    s.setLimitLengthZ(1.5);
+    s.setLimitAreaZ(4);
+    s.setLimitAngleZ(0.2);
+    s.setArcAngleLimit(2.6);
+    s.setArcSegmentRatio(1.5);
+    s.setArcAngleDifference(0.1);
+    s.setRightAngleLimit(0.2);
+    s.setRatioRightAngle(1.5);
+    if (generic)
+        s.setDealStyle(0x4);
+    return s;
+}
+
 } // namespace
 
 TEST(RectPolygonSimplifyRealDataTest, LiechtensteinBuildings)
@@ -194,19 +212,8 @@ TEST(RectPolygonSimplifyRealDataTest, LiechtensteinBuildings)
     tuned.setObtuseAngleLimit(0.2);
     tuned.setAcuteArea(2);
     tuned.setFlattenAngleArea(2);
-    // The step, arc and foot-step cases on, through the driver and through
-    // the generic pass alone.
-    RectPolygonSimplify steps;
-    steps.setLimitLengthZ(1.5);
-    steps.setLimitAreaZ(4);
-    steps.setLimitAngleZ(0.2);
-    steps.setArcAngleLimit(2.6);
-    steps.setArcSegmentRatio(1.5);
-    steps.setArcAngleDifference(0.1);
-    steps.setRightAngleLimit(0.2);
-    steps.setRatioRightAngle(1.5);
-    RectPolygonSimplify generic = steps;
-    generic.setDealStyle(0x4);
+    const RectPolygonSimplify steps = rectStepSettings(false);
+    const RectPolygonSimplify generic = rectStepSettings(true);
     const RectPolygonSimplify* all[] = {&defaults, &tuned, &steps, &generic};
     const char* names[] = {"defaults", "tuned", "steps", "generic"};
     for (int k = 0; k < 4; ++k) {
@@ -311,22 +318,6 @@ Points rectStairRing(int vertices, double step, double jitter)
     points.push_back({0, y});
     points.push_back(points.front());
     return points;
-}
-
-RectPolygonSimplify rectStepSettings(bool generic)
-{
-    RectPolygonSimplify s;
-    s.setLimitLengthZ(1.5);
-    s.setLimitAreaZ(4);
-    s.setLimitAngleZ(0.2);
-    s.setArcAngleLimit(2.6);
-    s.setArcSegmentRatio(1.5);
-    s.setArcAngleDifference(0.1);
-    s.setRightAngleLimit(0.2);
-    s.setRatioRightAngle(1.5);
-    if (generic)
-        s.setDealStyle(0x4);
-    return s;
 }
 
 } // namespace
