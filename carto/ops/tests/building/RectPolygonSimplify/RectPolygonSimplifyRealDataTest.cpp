@@ -343,6 +343,9 @@ TEST(RectPolygonSimplifyRealDataTest, StepCasesKeepTheirRecordedResults)
         {"1k uneven stair, driver", 1000, 0.8, 0.9, false, 157, 0xcef5a288761cf3a2ull},
     };
     for (const StairCase& c : stairs) {
+        // The sanitizer build keeps to the 1k rings.
+        if (c.vertices > 1000 && kRectSampleStride > 1)
+            continue;
         SCOPED_TRACE(c.name);
         const RectDigest d = rectDigestOf({rectStairRing(c.vertices, c.step, c.jitter)}, rectStepSettings(c.generic));
         std::printf("[ digest   ] %s: %llu points, %016llx\n", c.name, static_cast<unsigned long long>(d.points),
