@@ -380,19 +380,42 @@ bool cleanLine(LineString*& line, double redundancyTolerance, double sameLineAng
     return line != nullptr;
 }
 
-void commonEnds(const Points& now, const Points& before, int& head, int& tail)
+void takeCoords(const Points& points, Coords& out)
+{
+    out.resize(points.size());
+    for (std::size_t k = 0; k < points.size(); ++k)
+        out[k] = {points[k].getX(), points[k].getY()};
+}
+
+namespace {
+
+bool sameXY(const Point& p, const XY& q) { return p.getX() == q.x && p.getY() == q.y; }
+
+} // namespace
+
+bool sameCoords(const Points& points, const Coords& coords)
+{
+    if (points.size() != coords.size())
+        return false;
+    for (std::size_t k = 0; k < points.size(); ++k)
+        if (!sameXY(points[k], coords[k]))
+            return false;
+    return true;
+}
+
+void commonEnds(const Points& now, const Coords& before, int& head, int& tail)
 {
     const int n = static_cast<int>(now.size()), m = static_cast<int>(before.size());
     const int most = std::min(n, m);
     head = 0;
-    while (head < most && now[head] == before[head])
+    while (head < most && sameXY(now[head], before[head]))
         ++head;
     tail = 0;
-    while (tail < most - head && now[n - 1 - tail] == before[m - 1 - tail])
+    while (tail < most - head && sameXY(now[n - 1 - tail], before[m - 1 - tail]))
         ++tail;
 }
 
-bool cleanLineAfterEdit(LineString*& line, double redundancyTolerance, double sameLineAngle, const Points* clean)
+bool cleanLineAfterEdit(LineString*& line, double redundancyTolerance, double sameLineAngle, const Coords* clean)
 {
     if (clean == nullptr)
         return cleanLine(line, redundancyTolerance, sameLineAngle);
@@ -406,7 +429,7 @@ bool cleanLineAfterEdit(LineString*& line, double redundancyTolerance, double sa
     // and leave near-collinear vertices behind: the clean line then does not
     // tell which vertices need no asking.
     constexpr int kSmallCleanLine = 10;
-    if (n < kSmallCleanLine || m < kSmallCleanLine || closed != (clean->front() == clean->back())) {
+    if (n < kSmallCleanLine || m < kSmallCleanLine || closed != (clean->front().x == clean->back().x && clean->front().y == clean->back().y)) {
         removeSameLinePoints(line, sameLineAngle);
         return line != nullptr;
     }

@@ -102,15 +102,25 @@ bool removeRedundancy(Geometries::LineString*& line, double tolerance);
 // Both clean-ups a scan starts with, redundant vertices then near-collinear
 // ones; false when the line degenerated (the pointer is null then).
 bool cleanLine(Geometries::LineString*& line, double redundancyTolerance, double sameLineAngle);
-// The lengths of the common head and tail of two point lists, the tail
-// taken from what the head leaves: between them lies what an edit changed.
-void commonEnds(const Points& now, const Points& before, int& head, int& tail);
+// A line's coordinates as they stood before an edit: plain pairs, cheap to
+// take again each time.
+struct XY {
+    double x, y;
+};
+using Coords = std::vector<XY>;
+void takeCoords(const Points& points, Coords& out);
+bool sameCoords(const Points& points, const Coords& coords);
+
+// The lengths of the common head and tail of a line's points and what they
+// were, the tail taken from what the head leaves: between them lies what an
+// edit changed.
+void commonEnds(const Points& now, const Coords& before, int& head, int& tail);
 // The same clean-ups of a line that was `clean` (what the last clean-up
 // left) before an edit changed it in one place: only the changed vertices
 // and their neighbours are asked, with the same result as cleanLine. A null
 // `clean` asks every vertex.
 bool cleanLineAfterEdit(Geometries::LineString*& line, double redundancyTolerance, double sameLineAngle,
-    const Points* clean);
+    const Coords* clean);
 
 } // namespace RectLine
 } // namespace CartoKernel

@@ -117,7 +117,7 @@ ZOwnedLine zReversedCopy(const LineString* line)
 
 // The start of every iteration of the short-edge passes: the clean-ups,
 // and the end for a null line, four points or fewer, or a near-rectangle.
-bool zShortEdgeStart(LineString*& line, const RectSimplifySettings& s, const Points* clean)
+bool zShortEdgeStart(LineString*& line, const RectSimplifySettings& s, const Coords* clean)
 {
     if (!cleanLineAfterEdit(line, s.redundancyVertexTolerance, s.sameLinePointAngle, clean))
         return false;
@@ -229,7 +229,7 @@ public:
     // `previous` is the line the edges were last brought up to (null the
     // first time).
     template <class Ask>
-    void update(const Points& pts, const Points* previous, bool closed, bool ccw, Ask ask)
+    void update(const Points& pts, const Coords* previous, bool closed, bool ccw, Ask ask)
     {
         const int n = static_cast<int>(pts.size());
         const int m = previous == nullptr ? 0 : static_cast<int>(previous->size());
@@ -364,13 +364,13 @@ bool zShortEdgePass(LineString*& line, const RectSimplifySettings& s, const char
     ScanBound bound(pass, line->getPointsCount());
     // What the last clean-up left: an iteration changes the line in one
     // place, so the next clean-up asks only the vertices around it.
-    Points clean, previous;
+    Coords clean, previous;
     bool cleaned = false;
     while (bound.next()) {
         if (!zShortEdgeStart(line, s, cleaned ? &clean : nullptr))
             return true;
         std::swap(clean, previous);
-        clean = static_cast<const LineString*>(line)->getPoints();
+        takeCoords(static_cast<const LineString*>(line)->getPoints(), clean);
         if (!iteration(isClosedLine(line), clean, cleaned ? &previous : nullptr))
             return true;
         cleaned = true;
@@ -599,8 +599,8 @@ bool RectPolygonSimplify::dealZShapeRect3(LineString*& line, bool flag) const
     const RectSimplifySettings& s = m_settings;
     const double L2 = s.limitLengthZ * s.limitLengthZ;
     ZStepEdges edges;
-    return zShortEdgePass(line, s, "the four-unit step pass", [&](bool closed, const Points& current,
-                                                                 const Points* previous) {
+    return zShortEdgePass(line, s, "the four-unit step pass", [&](bool closed, const Coords& current,
+                                                                 const Coords* previous) {
         const Points& pts = static_cast<const LineString*>(line)->getPoints();
         const int n = static_cast<int>(pts.size());
         const bool ccw = closed && Geometries::LinearRing::isCounterclockwise(pts);
@@ -662,7 +662,7 @@ bool RectPolygonSimplify::dealZShapeRect3(LineString*& line, bool flag) const
         if (!edges.best(chosen))
             return false;
         updateLineString(line, chosen);
-        return !zSamePoints(current, line);
+        return !sameCoords(line->getPoints(), current);
     });
 }
 
@@ -670,7 +670,7 @@ bool RectPolygonSimplify::dealZShapeRect2(LineString*& line) const
 {
     const RectSimplifySettings& s = m_settings;
     const double L2 = s.limitLengthZ * s.limitLengthZ;
-    return zShortEdgePass(line, s, "the short-edge step pass", [&](bool closed, const Points& before, const Points*) {
+    return zShortEdgePass(line, s, "the short-edge step pass", [&](bool closed, const Coords& before, const Coords*) {
         const int n = static_cast<int>(line->getPointsCount());
         const std::vector<ZEdge> edges = zSortedEdges(line, closed);
         bool changed = false;
@@ -779,7 +779,7 @@ bool RectPolygonSimplify::dealZShapeRect2(LineString*& line) const
             replaceVertexRange(w.idx[0], w.idx[3], candidate, line);
             changed = true;
         }
-        return changed && !zSamePoints(before, line);
+        return changed && !sameCoords(line->getPoints(), before);
     });
 }
 
