@@ -14,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace Vel {
@@ -112,7 +113,7 @@ ZOwnedLine zReversedCopy(const LineString* line)
     turned.reserve(pts.size());
     for (std::size_t k = pts.size(); k > 0; --k)
         turned.push_back(pts[k - 1]);
-    return ZOwnedLine(GeometryFactory::createLineString(turned), &GeometryFactory::destoryGeometry);
+    return ZOwnedLine(GeometryFactory::createLineString(std::move(turned)), &GeometryFactory::destoryGeometry);
 }
 
 // The start of every iteration of the short-edge passes: the clean-ups,
