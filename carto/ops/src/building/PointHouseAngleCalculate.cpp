@@ -184,11 +184,12 @@ bool PointHouseAngleCalculate::process()
             return false;
         StoreCore::FeatureSchema* resultSchema = result->GetFeatureSchema();
         BulkInsert sink(result);
+        // The block lists outlive the reader that fills them.
+        StoreCore::StoreCoreVectorT<int> fids;
+        StoreCore::StoreCoreVectorT<Feature*> features;
         StoreTools::DataStoreRead reader;
         reader.setDataStore(origin);
         reader.resetReading(false);
-        StoreCore::StoreCoreVectorT<int> fids;
-        StoreCore::StoreCoreVectorT<Feature*> features;
         while (written && reader.getNextBlock(fids, features)) {
             for (Feature* feature : features) {
                 if (feature == nullptr || feature->GetGeometry() == nullptr)

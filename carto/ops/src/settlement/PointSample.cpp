@@ -281,11 +281,12 @@ bool PointSample::write(SampleMap& sampled)
             continue;
         StoreCore::FeatureSchema* schema = destination->GetFeatureSchema();
         BulkInsert sink(destination);
+        // The block lists outlive the reader that fills them.
+        StoreCore::StoreCoreVectorT<int> fids;
+        StoreCore::StoreCoreVectorT<Feature*> features;
         StoreTools::DataStoreRead reader;
         reader.setDataStore(source);
         reader.resetReading(false);
-        StoreCore::StoreCoreVectorT<int> fids;
-        StoreCore::StoreCoreVectorT<Feature*> features;
         while (written && reader.getNextBlock(fids, features)) {
             for (Feature* feature : features) {
                 if (feature == nullptr || feature->FID() < 0)
