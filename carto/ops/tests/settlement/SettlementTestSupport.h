@@ -11,6 +11,7 @@
 #include <Geometries/Point.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace SettlementTests {
@@ -20,10 +21,14 @@ using namespace CartoTopologyTests;
 // One source feature: a geometry (a point when wkt is empty) and its class
 // values.
 struct SettlementRow {
-    double x = 0.0;
-    double y = 0.0;
-    int code = 0;
-    std::string name = "n";
+    SettlementRow(double atX = 0.0, double atY = 0.0, int value = 0, std::string text = "n", std::string shape = "")
+        : x(atX), y(atY), code(value), name(std::move(text)), wkt(std::move(shape))
+    {
+    }
+    double x;
+    double y;
+    int code;
+    std::string name;
     std::string wkt;
 };
 
