@@ -21,8 +21,9 @@
 #include <numeric>
 #include <set>
 
-// Under the sanitizers (where triangulating every outline takes long) the
-// point houses are made for the buildings west of a fifth of the extent.
+// Under the sanitizers (where a run over all roads takes long) the point
+// houses are made for the buildings, and the roads are selected around, west
+// of a fifth of their extents.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
 #define VEL_SETTLEMENT_REAL_SANITIZED 1
@@ -104,7 +105,8 @@ protected:
 
     // The buildings' centroids with their building kind as NAME, in
     // building order; their coordinates and kinds also handed back.
-    DataStore* centroids(std::vector<std::pair<double, double>>& xy, std::vector<std::string>& kinds)
+    DataStore* centroids(std::vector<std::pair<double, double>>& xy, std::vector<std::string>& kinds,
+                         double westOf = 1e300)
     {
         DataStore* layer = pointResult("centroids");
         TopoOpsGeos geos;
@@ -118,7 +120,8 @@ protected:
             GEOSGeometry* centre = outline != nullptr ? geos.keep(GEOSGetCentroid_r(geos.handle, outline)) : nullptr;
             double x = 0.0;
             double y = 0.0;
-            if (centre != nullptr && GEOSGeomGetX_r(geos.handle, centre, &x) == 1 && GEOSGeomGetY_r(geos.handle, centre, &y) == 1) {
+            if (centre != nullptr && GEOSGeomGetX_r(geos.handle, centre, &x) == 1 && GEOSGeomGetY_r(geos.handle, centre, &y) == 1
+                && x <= westOf) {
                 const char* value = kind >= 0 && feature->Attributemap().find(kind) ? feature->Attributemap().at(kind).toString() : nullptr;
                 Feature point(-1, "", layer->GetFeatureSchema());
                 point.AddAttribute(1, Variant(static_cast<int>(xy.size())));
@@ -131,6 +134,32 @@ protected:
             Feature::DestroyFeature(feature);
         }
         m_buildings->ResetReading();
+        layer->SetUpdateSpatialIndex(true);
+        layer->ResetReading();
+        return layer;
+    }
+
+    // The roads west of the share of their extent, in a new layer; the
+    // layer itself for a share of 1.
+    DataStore* westernRoads(double share, double& westOf)
+    {
+        const Geometries::Envelope extent = m_roads->GetExtent(true);
+        westOf = share < 1.0 ? extent.getMinX() + extent.getWidth() * share : 1e300;
+        if (share >= 1.0)
+            return m_roads;
+        DataStore* layer = resultLayer("westernRoads", Geometries::GeometryType_LineString);
+        layer->SetUpdateSpatialIndex(false);
+        m_roads->ResetReading();
+        while (Feature* feature = m_roads->GetNextFeature()) {
+            if (feature->GetGeometry() != nullptr && feature->GetGeometry()->getEnvelope().getMaxX() <= westOf) {
+                Feature target(-1, "", layer->GetFeatureSchema());
+                target.FillDefault();
+                target.SetGeometry(feature->GetGeometry(), false);
+                EXPECT_GE(layer->InsertFeature(&target), 0);
+            }
+            Feature::DestroyFeature(feature);
+        }
+        m_roads->ResetReading();
         layer->SetUpdateSpatialIndex(true);
         layer->ResetReading();
         return layer;
@@ -330,15 +359,17 @@ TEST_F(SettlementRealDataTest, CentroidClustersMatchAnIndependentCount)
 // roads).
 TEST_F(SettlementRealDataTest, PointsAroundRoadsComeFromTheSourceAndLeaveBlocksToTheBlockPass)
 {
+    double westOf = 0.0;
+    DataStore* roads = westernRoads(kSettlementRealShare, westOf);
     std::vector<std::pair<double, double>> xy;
     std::vector<std::string> kinds;
-    DataStore* points = centroids(xy, kinds);
+    DataStore* points = centroids(xy, kinds, westOf);
     std::map<int, std::size_t> positionOf;
     for (int fid : featureIdsOf(points))
         positionOf.emplace(fid, positionOf.size());
     DataStore* result = pointResult("aroundRoads");
     PointsAroundRoadSelection op;
-    op.addRoadLayer(m_roads);
+    op.addRoadLayer(roads);
     op.setPointAndResultLayer(points, result);
     op.setSelectionCountEpsilon(3);
     op.setDistanceEpsilon(15.0);
@@ -358,7 +389,7 @@ TEST_F(SettlementRealDataTest, PointsAroundRoadsComeFromTheSourceAndLeaveBlocksT
     EXPECT_EQ(foreign, 0u);
 
     TopoOpsGeos geos;
-    GEOSGeometry* noded = geos.keep(GEOSUnaryUnion_r(geos.handle, geos.collect(geos.read(m_roads))));
+    GEOSGeometry* noded = geos.keep(GEOSUnaryUnion_r(geos.handle, geos.collect(geos.read(roads))));
     ASSERT_NE(noded, nullptr);
     const GEOSGeometry* lines[] = {noded};
     GEOSGeometry* faces = geos.keep(GEOSPolygonize_r(geos.handle, lines, 1));
