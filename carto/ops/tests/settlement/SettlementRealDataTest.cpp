@@ -139,18 +139,16 @@ protected:
         return layer;
     }
 
-    // The roads west of the share of their extent, in a new layer; the
-    // layer itself for a share of 1.
-    DataStore* westernRoads(double share, double& westOf)
+    // The features of the source west of westOf (geometries only), in a
+    // new layer.
+    DataStore* westernCopy(DataStore* source, const char* name, double westOf)
     {
-        const Geometries::Envelope extent = m_roads->GetExtent(true);
-        westOf = share < 1.0 ? extent.getMinX() + extent.getWidth() * share : 1e300;
-        if (share >= 1.0)
-            return m_roads;
-        DataStore* layer = resultLayer("westernRoads", Geometries::GeometryType_LineString);
+        DataStore* layer = resultLayer(name, source->GetFeatureSchema()->GetGeomType());
+        if (layer == nullptr)
+            return nullptr;
         layer->SetUpdateSpatialIndex(false);
-        m_roads->ResetReading();
-        while (Feature* feature = m_roads->GetNextFeature()) {
+        source->ResetReading();
+        while (Feature* feature = source->GetNextFeature()) {
             if (feature->GetGeometry() != nullptr && feature->GetGeometry()->getEnvelope().getMaxX() <= westOf) {
                 Feature target(-1, "", layer->GetFeatureSchema());
                 target.FillDefault();
@@ -159,10 +157,19 @@ protected:
             }
             Feature::DestroyFeature(feature);
         }
-        m_roads->ResetReading();
+        source->ResetReading();
         layer->SetUpdateSpatialIndex(true);
         layer->ResetReading();
         return layer;
+    }
+
+    // The roads west of the share of their extent; the layer itself for a
+    // share of 1.
+    DataStore* westernRoads(double share, double& westOf)
+    {
+        const Geometries::Envelope extent = m_roads->GetExtent(true);
+        westOf = share < 1.0 ? extent.getMinX() + extent.getWidth() * share : 1e300;
+        return share < 1.0 ? westernCopy(m_roads, "westernRoads", westOf) : m_roads;
     }
 
     DataStore* m_buildings = nullptr;
@@ -177,24 +184,8 @@ TEST_F(SettlementRealDataTest, PointHousesLieInTheirBoxesAlongTheLongSides)
     const std::string path = m_folder + "/houses.shp";
     const Geometries::Envelope extent = m_buildings->GetExtent(true);
     const double westOf = extent.getMinX() + extent.getWidth() * kSettlementRealShare;
-    DataStore* source = m_buildings;
-    if (kSettlementRealShare < 1.0) {
-        source = rowsLayer("western", Geometries::GeometryType_Polygon, {});
-        source->SetUpdateSpatialIndex(false);
-        m_buildings->ResetReading();
-        while (Feature* feature = m_buildings->GetNextFeature()) {
-            if (feature->GetGeometry() != nullptr && feature->GetGeometry()->getEnvelope().getMaxX() <= westOf) {
-                Feature copy(-1, "", source->GetFeatureSchema());
-                copy.FillDefault();
-                copy.SetGeometry(feature->GetGeometry(), false);
-                EXPECT_GE(source->InsertFeature(&copy), 0);
-            }
-            Feature::DestroyFeature(feature);
-        }
-        m_buildings->ResetReading();
-        source->SetUpdateSpatialIndex(true);
-        source->ResetReading();
-    }
+    DataStore* source = kSettlementRealShare < 1.0 ? westernCopy(m_buildings, "western", westOf) : m_buildings;
+    ASSERT_NE(source, nullptr);
     std::unique_ptr<FeatureSchema> schema(source->GetFeatureSchema()->Clone());
     schema->SetGeomType(Geometries::GeometryType_Point);
     // A field the operator makes has no decimals, which a DBF file keeps:
