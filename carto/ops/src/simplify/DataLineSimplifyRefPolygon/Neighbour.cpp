@@ -175,20 +175,5 @@ bool DataLineSimplifyRefPolygon::processLineLine()
     return written && RefPolygonRun::copyUntouched(m_sourceLayers, m_resultLayers, recorded);
 }
 
-bool DataLineSimplifyRefPolygon::processTopoArcs()
-{
-    return false;
-}
-
-bool DataLineSimplifyRefPolygon::buildTopology()
-{
-    return false;
-}
-
-bool DataLineSimplifyRefPolygon::exportResultData()
-{
-    return false;
-}
-
 } // namespace CartoKernel
 } // namespace Vel

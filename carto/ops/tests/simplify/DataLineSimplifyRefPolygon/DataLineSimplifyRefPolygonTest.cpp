@@ -242,3 +242,87 @@ TEST_F(DataLineSimplifyRefPolygonTest, NeighbourModeKernelFailureWritesOneUnchan
 
 } // namespace
 } // namespace CartoOpsTests
+
+namespace CartoOpsTests {
+namespace {
+
+using RefTopoArcsTest = DataLineSimplifyRefPolygonTest;
+
+// The notch line, whose chord would leave its polygon; a lone wiggle far
+// from everything; two wiggles crossing at (5, 25) inside a second square.
+void refTopoArcsLayers(
+    const std::function<void(std::vector<Geometries::Geometry*>, std::vector<Geometries::Geometry*>)>& make)
+{
+    make({refLine({{1, 9.6}, {5, 9.4}, {9, 9.6}}), refWiggle(41, 49, 5), refWiggle(1, 9, 25),
+             refLine({{5, 21}, {5.05, 22}, {5, 23}, {5.05, 24}, {5, 25}, {5.05, 26}, {5, 27}, {5.05, 28}, {5, 29}})},
+        {GeometryFactory::createPolygon(
+             ring({{0, 0}, {10, 0}, {10, 10}, {6, 10}, {5, 9.5}, {4, 10}, {0, 10}, {0, 0}}), true),
+            square(0, 20, 10)});
+}
+
+TEST_F(RefTopoArcsTest, ArcsInsidePolygonsFirstThenAgainstTheirNeighbours)
+{
+    struct Case {
+        const char* name;
+        unsigned char mode;
+        std::vector<int> points;
+    };
+    // Pieces of the crossing lines meet at their node: in the neighbour
+    // pass each keeps the other's end on its line and stays as it is.
+    const std::vector<Case> cases{
+        {"0x21 simplifies the arcs inside polygons in them, piece by piece", 0x21, {3, 2, 3, 3}},
+        {"0x20 has no polygon pass", 0x20, {3, 2, 9, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run run;
+        refTopoArcsLayers([&](std::vector<Geometries::Geometry*> lines,
+                                     std::vector<Geometries::Geometry*> polygons) { makeRun(run, lines, polygons); });
+        EXPECT_EQ(refPointsOf(process(run, c.mode, true)), c.points);
+    }
+}
+
+TEST_F(RefTopoArcsTest, SecondRunReusesTheTopologyWithoutThePolygonPass)
+{
+    Run run;
+    refTopoArcsLayers([&](std::vector<Geometries::Geometry*> lines,
+                                 std::vector<Geometries::Geometry*> polygons) { makeRun(run, lines, polygons); });
+    StorePtr second = resultLike(run.lines.get(), "second");
+    DataLineSimplifyRefPolygon* simplify = DataLineSimplifyRefPolygon::create();
+    simplify->addSrcLineDataStore(run.lines.get());
+    simplify->addPolygonDataStore(run.polygons.get());
+    simplify->addResLineDataStore(run.outputs[0].get());
+    simplify->setSimplifyEpsilon(0.3);
+    simplify->setSimplifyMode(0x21);
+    ASSERT_TRUE(simplify->process()) << StoreCore::LastError::text();
+    EXPECT_EQ(simplify->getSimplifyMode(), 0x20);
+    simplify->reset();
+    simplify->addSrcLineDataStore(run.lines.get());
+    simplify->addPolygonDataStore(run.polygons.get());
+    simplify->addResLineDataStore(second.get());
+    ASSERT_TRUE(simplify->process()) << StoreCore::LastError::text();
+    DataLineSimplifyRefPolygon::destroy(simplify);
+    // Built again from the sources with mode 0x20 the crossing lines would
+    // keep all their points.
+    std::vector<ReadFeature> features = finish(second, "second");
+    std::stable_sort(features.begin(), features.end(),
+        [](const ReadFeature& a, const ReadFeature& b) { return a.value < b.value; });
+    EXPECT_EQ(refPointsOf(features), (std::vector<int>{3, 2, 3, 3}));
+}
+
+TEST_F(RefTopoArcsTest, RefusesWithoutPolygonLayerOrResults)
+{
+    Run run;
+    makeRun(run, {refWiggle(1, 9, 5)}, {});
+    EXPECT_TRUE(process(run, 0x20, false, nullptr, false).empty());
+    Run other;
+    makeRun(other, {refWiggle(1, 9, 5)}, {square(0, 0, 10)});
+    EXPECT_TRUE(process(other, 0x21, false, [this](DataLineSimplifyRefPolygon& simplify) {
+        m_extra = layer("extra" + std::to_string(m_run++), Geometries::GeometryType_LineString);
+        simplify.addSrcLineDataStore(m_extra.get());
+    }).empty());
+    m_extra.reset();
+}
+
+} // namespace
+} // namespace CartoOpsTests
