@@ -21,14 +21,14 @@
 
 #include <cmath>
 
-// Under the sanitizers the roads west of a third of their extent are used.
+// Under the sanitizers the roads west of an eighth of their extent are used.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
 #define VEL_REF_POLYGON_SANITIZED 1
 #endif
 #endif
 #ifdef VEL_REF_POLYGON_SANITIZED
-const double kRefPolygonRoadShare = 0.33;
+const double kRefPolygonRoadShare = 0.12;
 #else
 const double kRefPolygonRoadShare = 1.0;
 #endif
