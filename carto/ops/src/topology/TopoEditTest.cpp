@@ -72,6 +72,20 @@ TopoArc* editTestNewArc(const TopoArc* original)
     return arc;
 }
 
+// Fresh arcs for the first count selected indices that name an arc, and a
+// clone of each to save.
+void editTestNewArcs(const TopoEditTest::ArcList& from, const std::vector<int>& selection, size_t count,
+    TopoEditTest::ArcList& inserted, TopoEditTest::ArcList& clones)
+{
+    for (size_t i = 0; i < count && i < selection.size(); ++i) {
+        const int index = selection[i];
+        if (index < 0 || static_cast<size_t>(index) >= from.size())
+            continue;
+        inserted.push_back(editTestNewArc(from[index]));
+        clones.push_back(inserted.back()->clone());
+    }
+}
+
 void editTestDestroyArcs(TopoEditTest::ArcList& arcs)
 {
     for (TopoArc*& arc : arcs)
@@ -469,6 +483,16 @@ bool TopoEditTest::finishCycle(int cycle, bool identical, const std::vector<int>
     return runTest(arcs, indices);
 }
 
+bool TopoEditTest::endCycle(int cycle, Topology* edited, const std::vector<int>& selection, ArcList& clones,
+    const ArcList& arcs, IndexList& indices, bool& result)
+{
+    const bool identical = editTestIdentical(m_originalTopology, edited);
+    Topology::destroyTopology(edited);
+    bool replayed = false;
+    result = finishCycle(cycle, identical, selection, clones, arcs, indices, replayed);
+    return replayed || !result;
+}
+
 bool TopoEditTest::testAddAllTopoArcOnce(const ArcList& arcs, IndexList& indices)
 {
     for (int cycle = 0; cycle < m_cycles; ++cycle) {
@@ -476,20 +500,12 @@ bool TopoEditTest::testAddAllTopoArcOnce(const ArcList& arcs, IndexList& indices
         Topology* edited = editTestBuiltEmpty(m_originalTopology);
         ArcList inserted;
         ArcList clones;
-        for (int index : selection) {
-            if (index < 0 || static_cast<size_t>(index) >= arcs.size())
-                continue;
-            inserted.push_back(editTestNewArc(arcs[index]));
-            clones.push_back(inserted.back()->clone());
-        }
+        editTestNewArcs(arcs, selection, selection.size(), inserted, clones);
         editTestInsert(edited, inserted, kEditTestInsertRatio);
         if (m_mode != 0 && m_exportUpdate)
             exportTopology(edited, m_updateTopoFolder, m_updateTopoName);
-        const bool identical = editTestIdentical(m_originalTopology, edited);
-        Topology::destroyTopology(edited);
-        bool replayed = false;
-        const bool result = finishCycle(cycle, identical, selection, clones, arcs, indices, replayed);
-        if (replayed || !result)
+        bool result = true;
+        if (endCycle(cycle, edited, selection, clones, arcs, indices, result))
             return result;
     }
     return true;
@@ -509,25 +525,17 @@ bool TopoEditTest::testAddAllTopoArcTwice(const ArcList& arcs, IndexList& indice
         ArcList first;
         ArcList rest;
         ArcList clones;
-        for (size_t i = 0; i < selection.size(); ++i) {
-            const int index = selection[i];
-            if (index < 0 || static_cast<size_t>(index) >= arcs.size())
-                continue;
-            TopoArc* arc = editTestNewArc(arcs[index]);
-            clones.push_back(arc->clone());
-            (i < half ? first : rest).push_back(arc);
-        }
+        editTestNewArcs(arcs, selection, half, first, clones);
+        const std::vector<int> later(selection.begin() + static_cast<std::ptrdiff_t>(half), selection.end());
+        editTestNewArcs(arcs, later, later.size(), rest, clones);
         editTestInsert(edited, first, kEditTestFirstBatchRatio);
         if (m_mode != 0 && m_exportUpdate)
             exportTopology(edited, m_updateTopoFolder, m_updateTopoName);
         editTestInsert(edited, rest, kEditTestInsertRatio);
         if (m_mode != 0 && m_exportUpdate)
             exportTopology(edited, m_updateTopoFolder, m_updateTopoName + "final");
-        const bool identical = editTestIdentical(m_originalTopology, edited);
-        Topology::destroyTopology(edited);
-        bool replayed = false;
-        const bool result = finishCycle(cycle, identical, selection, clones, arcs, indices, replayed);
-        if (replayed || !result)
+        bool result = true;
+        if (endCycle(cycle, edited, selection, clones, arcs, indices, result))
             return result;
     }
     return true;
@@ -546,21 +554,12 @@ bool TopoEditTest::testAddRepeatedTopoArc(const ArcList& arcs, IndexList& indice
         Topology* edited = m_originalTopology->clone();
         ArcList inserted;
         ArcList clones;
-        for (size_t i = 0; i < count; ++i) {
-            const int index = selection[i];
-            if (index < 0 || static_cast<size_t>(index) >= arcs.size())
-                continue;
-            inserted.push_back(editTestNewArc(arcs[index]));
-            clones.push_back(inserted.back()->clone());
-        }
+        editTestNewArcs(arcs, selection, count, inserted, clones);
         editTestInsert(edited, inserted, kEditTestInsertRatio);
         if (m_mode != 0 && m_exportUpdate)
             exportTopology(edited, m_updateTopoFolder, m_updateTopoName);
-        const bool identical = editTestIdentical(m_originalTopology, edited);
-        Topology::destroyTopology(edited);
-        bool replayed = false;
-        const bool result = finishCycle(cycle, identical, selection, clones, arcs, indices, replayed);
-        if (replayed || !result)
+        bool result = true;
+        if (endCycle(cycle, edited, selection, clones, arcs, indices, result))
             return result;
     }
     return true;
@@ -602,11 +601,8 @@ bool TopoEditTest::testAddAndDeleteTopoArc(const ArcList& arcs, IndexList& indic
         editTestInsert(edited, inserted, kEditTestInsertRatio);
         if (m_mode != 0 && m_exportUpdate)
             exportTopology(edited, m_updateTopoFolder, m_updateTopoName + "final");
-        const bool identical = editTestIdentical(m_originalTopology, edited);
-        Topology::destroyTopology(edited);
-        bool replayed = false;
-        const bool result = finishCycle(cycle, identical, selection, clones, arcs, indices, replayed);
-        if (replayed || !result)
+        bool result = true;
+        if (endCycle(cycle, edited, selection, clones, arcs, indices, result))
             return result;
     }
     return true;

@@ -101,8 +101,12 @@ private:
     bool writeIndexFile(const std::vector<int>& selection) const;
     bool saveArcs(const ArcList& clones);
     bool exportTopology(Algorithm::Topology* topology, const std::string& folder, const std::string& name) const;
-    // One cycle's result: the comparison, the failure saved and replayed.
-    // passed tells the caller to go on; the return value ends the test.
+    // Compares and destroys the edited topology and finishes the cycle:
+    // true when the test ends here, with its answer in result.
+    bool endCycle(int cycle, Algorithm::Topology* edited, const std::vector<int>& selection, ArcList& clones,
+        const ArcList& arcs, IndexList& indices, bool& result);
+    // One cycle's result: the failure saved and replayed. replayed tells
+    // that the answer is the replay's.
     bool finishCycle(int cycle, bool identical, const std::vector<int>& selection, ArcList& clones,
         const ArcList& arcs, IndexList& indices, bool& replayed);
 
