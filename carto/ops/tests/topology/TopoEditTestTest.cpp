@@ -169,13 +169,21 @@ TEST_F(TopoEditTestTest, MoreArcsThanFifteenBitDrawsFinish)
     for (int i = 0; i < count; ++i)
         addFeature(store.get(), {1},
             editLine({{(i % 200) * 2.0, (i / 200) * 2.0}, {(i % 200) * 2.0 + 1, (i / 200) * 2.0}}));
+    // The segments touch nothing: the clean-up steps of the build have
+    // nothing to do and are left out.
+    OverlayOps::DataSpatialCheck* check = OverlayOps::DataSpatialCheck::create();
+    check->addOriginDataStore(store.get());
+    check->setTopoProcessType(0);
+    ASSERT_TRUE(check->buildTopology(nullptr, false));
+    ASSERT_EQ(check->getTopology()->getTopoArcsSize(), static_cast<std::size_t>(count));
     TopoEditTest test;
-    test.addOriginalLayer(store.get());
+    test.addOriginalTopology(check->getTopology());
     test.setTopoEditTestType(CartoKernel::AddRepeatedTopoArc);
     test.setAddRatio(0.001);
     test.setCycleFrequency(1);
     EXPECT_TRUE(test.testTopoEdit()) << StoreCore::LastError::text();
     EXPECT_EQ(test.getDiagnostics(), "0 \n");
+    OverlayOps::DataSpatialCheck::destroy(check);
 }
 
 } // namespace
