@@ -424,7 +424,10 @@ TEST_F(BuildingOperatorsRealDataTest, NecksAndTheirCutAddUpToEachBuilding)
         mismatched += std::fabs(total - inputArea[code]) <= 1e-6 * inputArea[code] ? 0 : 1;
     }
     EXPECT_EQ(mismatched, 0);
+#ifndef VEL_BUILDING_OPS_SANITIZED
+    // The country has a few necked buildings; the sanitizers' square none.
     EXPECT_GT(neckLayer.features.size(), 0u);
+#endif
     std::printf("necks: %zu buildings, %zu necks of %zu buildings\n", buildings.features.size(),
         neckLayer.features.size(), neckArea.size());
 }

@@ -153,9 +153,10 @@ TEST_F(BuildingSelectAndMergeTest, MergesNeighboursUnderEachRelation)
         BuildingSelectAndMerge::MergeSpatialRelation_SharesEdgeOrOverlaps,
         BuildingSelectAndMerge::MergeSpatialRelation_Intersects,
         BuildingSelectAndMerge::MergeSpatialRelation_Touches};
+    const std::vector<MergeCase> cases = neighbourCases();
     int run = 0;
     for (const BuildingSelectAndMerge::MergeSpatialRelation relation : relations) {
-        for (const MergeCase& c : neighbourCases()) {
+        for (const MergeCase& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", relation " + std::to_string(relation));
             const std::string suffix = std::to_string(run++);
             std::vector<BuildingRow> rows;
@@ -182,7 +183,7 @@ TEST_F(BuildingSelectAndMergeTest, MergesNeighboursUnderEachRelation)
                 EXPECT_NEAR(areas[i], c.areas[i], 1e-9);
         }
     }
-    for (const MergeCase& c : neighbourCases())
+    for (const MergeCase& c : cases)
         for (const BuildingRow& row : c.rows)
             Geometries::GeometryFactory::destoryGeometry(row.shape);
 }
