@@ -166,8 +166,11 @@ bool BuildingSelectAndMerge::mergeTopoClose2()
     // Rows of the neighbour table; each row holds its building itself, and
     // the relation is taken both ways, so that a relation whose query leaves
     // the building out (Touches) still joins every member of a group.
+    // Groups are the connected components of the rows.
     std::vector<std::set<int>> table;
     std::map<int, std::uint64_t> rowIndex;
+    const bool symmetric = m_relation != MergeSpatialRelation_Contains && m_relation != MergeSpatialRelation_Within
+        && m_relation != MergeSpatialRelation_CoveredBy && m_relation != MergeSpatialRelation_Inside;
     {
         const IgnoredAttributes ignored(schema);
         for (std::uint64_t start = 0; start < m_selection.size(); start += kNeighbourBatch) {
@@ -179,9 +182,14 @@ bool BuildingSelectAndMerge::mergeTopoClose2()
             for (StoreCore::Feature* feature : batch.items) {
                 if (feature == nullptr || feature->GetGeometry() == nullptr)
                     continue;
-                StoreCore::StoreCoreVectorT<int> candidates = neighbourQuery(feature->GetGeometry());
-                if (std::find(candidates.begin(), candidates.end(), feature->FID()) == candidates.end())
-                    candidates.push_back(feature->FID());
+                StoreCore::StoreCoreVectorT<int> queried = neighbourQuery(feature->GetGeometry());
+                // Under a symmetric relation a pair whose other building has
+                // its row already was decided from that side.
+                StoreCore::StoreCoreVectorT<int> candidates;
+                for (int fid : queried)
+                    if (fid != feature->FID() && (!symmetric || rowIndex.count(fid) == 0))
+                        candidates.push_back(fid);
+                candidates.push_back(feature->FID());
                 if (candidates.size() > 1) {
                     NeighbourFeatures found;
                     m_origin->GetFeature(candidates, found.items);
