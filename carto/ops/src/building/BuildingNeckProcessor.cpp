@@ -1,5 +1,7 @@
 #include <CartoOps/building/BuildingNeckProcessor.h>
 
+#include "../common/FeatureBlocks.h"
+
 #include <CartoKernel/narrow/PolygonNeckProcessor.h>
 #include <Geometries/Geometry.h>
 #include <StoreCore/DataStore.h>
@@ -9,6 +11,7 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,28 +28,6 @@ std::string neckLayerName(StoreCore::DataStore* store)
 
 struct NeckFeatureDeleter {
     void operator()(StoreCore::Feature* feature) const { StoreCore::Feature::DestroyFeature(feature); }
-};
-
-// Spatial-index upkeep of an output off while the buildings are written.
-class NeckOutputBatch {
-public:
-    explicit NeckOutputBatch(StoreCore::DataStore* store) : m_store(store)
-    {
-        if (m_store != nullptr)
-            m_store->SetUpdateSpatialIndex(false);
-    }
-    ~NeckOutputBatch()
-    {
-        if (m_store != nullptr) {
-            m_store->SetUpdateSpatialIndex(true);
-            m_store->ResetReading();
-        }
-    }
-    NeckOutputBatch(const NeckOutputBatch&) = delete;
-    NeckOutputBatch& operator=(const NeckOutputBatch&) = delete;
-
-private:
-    StoreCore::DataStore* m_store;
 };
 
 } // namespace
@@ -74,8 +55,12 @@ void BuildingNeckProcessor::exportResultData()
     kernel.setAngleThreshold(m_angleThreshold);
     kernel.setTinyAreaScale(m_tinyAreaScale);
     kernel.setGroupTinyAreaScale(m_groupTinyAreaScale);
-    const NeckOutputBatch resultBatch(m_result);
-    const NeckOutputBatch neckBatch(m_neck);
+    std::optional<BulkInsert> resultBatch;
+    std::optional<BulkInsert> neckBatch;
+    if (m_result != nullptr)
+        resultBatch.emplace(m_result);
+    if (m_neck != nullptr)
+        neckBatch.emplace(m_neck);
     std::vector<int> uncut;
     while (true) {
         std::unique_ptr<StoreCore::Feature, NeckFeatureDeleter> feature(m_origin->GetNextFeature());

@@ -21,13 +21,22 @@ std::vector<int> listOf(const StoreCoreVectorT<int>& fids)
     return std::vector<int>(fids.begin(), fids.end());
 }
 
-std::vector<double> sortedAreas(const std::vector<ReadFeature>& features)
+// The written codes and areas, each sorted, against the expected ones.
+void expectWritten(const std::vector<ReadFeature>& features, const std::vector<double>& codes,
+    const std::vector<double>& areas)
 {
-    std::vector<double> areas;
-    for (const ReadFeature& feature : features)
-        areas.push_back(feature.area);
-    std::sort(areas.begin(), areas.end());
-    return areas;
+    std::vector<double> writtenCodes;
+    std::vector<double> writtenAreas;
+    for (const ReadFeature& feature : features) {
+        writtenCodes.push_back(feature.value);
+        writtenAreas.push_back(feature.area);
+    }
+    std::sort(writtenCodes.begin(), writtenCodes.end());
+    std::sort(writtenAreas.begin(), writtenAreas.end());
+    EXPECT_EQ(writtenCodes, codes);
+    ASSERT_EQ(writtenAreas.size(), areas.size());
+    for (size_t i = 0; i < areas.size(); ++i)
+        EXPECT_NEAR(writtenAreas[i], areas[i], 1e-9);
 }
 
 TEST_F(BuildingSelectAndMergeTest, SelectsByAreaAndFloors)
@@ -173,14 +182,7 @@ TEST_F(BuildingSelectAndMergeTest, MergesNeighboursUnderEachRelation)
             object.setRemoveIslandAreaEpsilon(c.islandEpsilon);
             ASSERT_TRUE(object.selectWithAreaAndFloor());
             EXPECT_TRUE(object.mergeTopoClose());
-            const std::vector<ReadFeature> features = finish(output, "merged" + suffix);
-            std::vector<double> written = codes(features);
-            std::sort(written.begin(), written.end());
-            EXPECT_EQ(written, c.codes);
-            const std::vector<double> areas = sortedAreas(features);
-            ASSERT_EQ(areas.size(), c.areas.size());
-            for (size_t i = 0; i < areas.size(); ++i)
-                EXPECT_NEAR(areas[i], c.areas[i], 1e-9);
+            expectWritten(finish(output, "merged" + suffix), c.codes, c.areas);
         }
     }
     for (const MergeCase& c : cases)
@@ -237,14 +239,7 @@ TEST_F(BuildingSelectAndMergeTest, MergeFilterAndClasses)
         }
         object.setDirectUnion(c.direct);
         EXPECT_TRUE(object.mergeTopoClose()) << StoreCore::LastError::text();
-        const std::vector<ReadFeature> features = finish(output, "merged" + suffix);
-        std::vector<double> written = codes(features);
-        std::sort(written.begin(), written.end());
-        EXPECT_EQ(written, c.codes);
-        const std::vector<double> areas = sortedAreas(features);
-        ASSERT_EQ(areas.size(), c.areas.size());
-        for (size_t i = 0; i < areas.size(); ++i)
-            EXPECT_NEAR(areas[i], c.areas[i], 1e-9);
+        expectWritten(finish(output, "merged" + suffix), c.codes, c.areas);
     }
 }
 

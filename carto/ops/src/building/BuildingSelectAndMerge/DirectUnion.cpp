@@ -3,6 +3,8 @@
 
 #include <CartoOps/building/BuildingSelectAndMerge.h>
 
+#include "../../common/FeatureBlocks.h"
+
 #include <Algorithm/geom/GeometryUtil.h>
 #include <Geometries/Geometry.h>
 #include <Geometries/GeometryDestroyer.h>
@@ -72,15 +74,7 @@ bool BuildingSelectAndMerge::mergeTopoClose_Dir()
 
     StoreCore::StoreCoreVectorT<int> merged;
     {
-        struct OutputBatch {
-            StoreCore::DataStore* store;
-            ~OutputBatch()
-            {
-                store->SetUpdateSpatialIndex(true);
-                store->ResetReading();
-            }
-        } output{m_mergeResult};
-        m_mergeResult->SetUpdateSpatialIndex(false);
+        const BulkInsert output(m_mergeResult);
         const std::vector<StoreCore::StoreCoreVectorT<int>> classes = mergeClasses();
         for (const StoreCore::StoreCoreVectorT<int>& members : classes)
             for (int fid : members)

@@ -3,7 +3,9 @@
 
 #include <CartoOps/building/BuildingSelectAndMerge.h>
 
+#include "../../common/FeatureBlocks.h"
 #include "../../common/SchemaText.h"
+#include "AttributeNumber.h"
 
 #include <CartoKernel/aggregate/PolygonMerge.h>
 #include <Geometries/Geometry.h>
@@ -11,11 +13,9 @@
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
 #include <StoreTools/DataStoreFilter.h>
-#include <StoreTools/DataStoreStream.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <numeric>
 
 namespace Vel {
@@ -39,22 +39,6 @@ struct NeighbourFeatures {
             StoreCore::Feature::DestroyFeature(feature);
         items.clear();
     }
-};
-
-// Spatial-index upkeep of the merge result off while a merge writes.
-class MergeOutputBatch {
-public:
-    explicit MergeOutputBatch(StoreCore::DataStore* store) : m_store(store) { m_store->SetUpdateSpatialIndex(false); }
-    ~MergeOutputBatch()
-    {
-        m_store->SetUpdateSpatialIndex(true);
-        m_store->ResetReading();
-    }
-    MergeOutputBatch(const MergeOutputBatch&) = delete;
-    MergeOutputBatch& operator=(const MergeOutputBatch&) = delete;
-
-private:
-    StoreCore::DataStore* m_store;
 };
 
 // Attribute reading off while the neighbour table is built.
@@ -99,22 +83,6 @@ private:
     std::vector<std::uint64_t> m_parent;
 };
 
-double neighbourFloor(const StoreCore::Feature& feature, int key)
-{
-    if (key < 0 || !feature.Attributemap().find(key))
-        return std::nan("");
-    char* text = StoreTools::DataStoreStream::getVariantString(feature.Attributemap().at(key));
-    double value = std::nan("");
-    if (text != nullptr) {
-        char* end = nullptr;
-        const double read = std::strtod(text, &end);
-        if (end != text)
-            value = read;
-    }
-    StoreTools::DataStoreStream::freeString(text);
-    return value;
-}
-
 } // namespace
 
 bool BuildingSelectAndMerge::mergeTopoClose()
@@ -139,7 +107,7 @@ bool BuildingSelectAndMerge::mergeTopoClose_UnDir()
     StoreCore::StoreCoreVectorT<int> merged;
     bool result = false;
     {
-        const MergeOutputBatch batch(m_mergeResult);
+        const BulkInsert batch(m_mergeResult);
         for (const StoreCore::StoreCoreVectorT<int>& members : mergeClasses()) {
             m_selection = members;
             for (int fid : members)
@@ -229,7 +197,7 @@ bool BuildingSelectAndMerge::mergeTopoClose2()
         groups[group->second].push_back(entry.first);
     }
 
-    const MergeOutputBatch output(m_mergeResult);
+    const BulkInsert output(m_mergeResult);
     for (StoreCore::StoreCoreVectorT<int>& group : groups) {
         NeighbourFeatures features;
         m_origin->GetFeature(group, features.items);
@@ -298,12 +266,12 @@ void BuildingSelectAndMerge::adjoinGeometry(StoreCore::Feature* seed, StoreCore:
                 continue;
             const std::string floorName = toSchemaText(m_floorField, schema->GetStringEncoding());
             const int floorKey = floorName.empty() ? -1 : schema->GetFieldIndex(floorName.c_str());
-            const double floor = neighbourFloor(*feature, floorKey);
+            const double floor = buildingAttributeNumber(*feature, floorKey);
             for (std::uint64_t i = 0; i < fetched.items.size(); ++i) {
                 StoreCore::Feature* candidate = fetched.items[i];
                 if (candidate == nullptr)
                     continue;
-                if (floorKey >= 0 && std::fabs(neighbourFloor(*candidate, floorKey) - floor) > m_floorDifference)
+                if (floorKey >= 0 && std::fabs(buildingAttributeNumber(*candidate, floorKey) - floor) > m_floorDifference)
                     continue;
                 found.push_back(fids[i]);
             }

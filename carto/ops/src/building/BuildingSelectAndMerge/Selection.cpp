@@ -1,6 +1,7 @@
 #include <CartoOps/building/BuildingSelectAndMerge.h>
 
 #include "../../common/SchemaText.h"
+#include "AttributeNumber.h"
 
 #include <Geometries/Geometry.h>
 #include <StoreCore/Connection.h>
@@ -9,11 +10,7 @@
 #include <StoreCore/FeatureSchema.h>
 #include <StoreCore/Field.h>
 #include <StoreTools/DataStoreSetup.h>
-#include <StoreTools/DataStoreStream.h>
 
-#include <cmath>
-#include <cstdlib>
-#include <limits>
 #include <memory>
 #include <new>
 
@@ -42,24 +39,6 @@ bool selectionFieldTakesPart(const StoreCore::FeatureSchema& schema, int key)
         return false;
     const StoreCore::Field* field = schema.GetField(static_cast<std::uint64_t>(key));
     return field != nullptr && field->Datatype() != StoreCore::DataType_Invalid;
-}
-
-// The value as the number its text begins with; NaN, which reaches no
-// threshold, for an empty value or a text that is no number.
-double selectionNumber(const StoreCore::Feature& feature, int key)
-{
-    if (!feature.Attributemap().find(key))
-        return std::numeric_limits<double>::quiet_NaN();
-    char* text = StoreTools::DataStoreStream::getVariantString(feature.Attributemap().at(key));
-    double value = std::numeric_limits<double>::quiet_NaN();
-    if (text != nullptr) {
-        char* end = nullptr;
-        const double read = std::strtod(text, &end);
-        if (end != text)
-            value = read;
-    }
-    StoreTools::DataStoreStream::freeString(text);
-    return value;
 }
 
 } // namespace
@@ -118,8 +97,8 @@ bool BuildingSelectAndMerge::selectWithAreaAndFloor()
         if (feature->GetGeometry() == nullptr || (!byArea && !byFloor))
             continue;
         // NaN compares false: a value that is no number reaches nothing.
-        const bool areaReached = byArea && selectionNumber(*feature, areaKey) >= m_minArea;
-        const bool floorReached = byFloor && selectionNumber(*feature, floorKey) >= m_minFloor;
+        const bool areaReached = byArea && buildingAttributeNumber(*feature, areaKey) >= m_minArea;
+        const bool floorReached = byFloor && buildingAttributeNumber(*feature, floorKey) >= m_minFloor;
         bool selected;
         if (byArea && byFloor)
             selected = m_selectByAreaAndFloor ? areaReached && floorReached : areaReached || floorReached;
