@@ -2,6 +2,8 @@
 
 #include <CartoOps/building/BlockBuilder.h>
 
+#include <StoreCore/LastError.h>
+
 #include <algorithm>
 
 namespace CartoOpsTests {
@@ -121,6 +123,22 @@ TEST_F(BlockBuilderTest, SecondRunReusesTheTopologyAndTheFilteredBlocks)
     builder.exportResultPolygon();
     EXPECT_EQ(blockAreas(finish(first, "first")), (std::vector<double>{10000, 10000}));
     EXPECT_EQ(blockAreas(finish(second, "second")), (std::vector<double>{10000, 10000}));
+}
+
+TEST_F(BlockBuilderTest, RefusedWritesAreReported)
+{
+    StorePtr roadLayer = roads("roads", {roadRing(0, 0, 100, 100)});
+    StorePtr template_ = layer("template", Geometries::GeometryType_Polygon);
+    StorePtr readOnly = readOnlyLike(template_.get(), "readonly");
+    ASSERT_NE(readOnly, nullptr);
+    BlockBuilder builder;
+    builder.addRoadLayer(roadLayer.get());
+    builder.setTopologyStandardize(false);
+    builder.setResultLayer(readOnly.get());
+    builder.dealFilter();
+    StoreCore::LastError::clear();
+    builder.exportResultPolygon();
+    EXPECT_TRUE(StoreCore::LastError::has());
 }
 
 } // namespace

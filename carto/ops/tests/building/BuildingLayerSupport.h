@@ -69,6 +69,14 @@ protected:
         store->ResetReading();
         return store;
     }
+    // An empty layer after the template, opened again read-only: it refuses
+    // every insert.
+    StorePtr readOnlyLike(StoreCore::DataStore* templateStore, const std::string& name)
+    {
+        resultLike(templateStore, name).reset();
+        return StorePtr(OverlayOps::DataStoreImport::importDataStore(path(name + ".shp").c_str(), nullptr,
+            StoreCore::DatastoreType_SHP, StoreCore::Encoding_ASCII, false));
+    }
     // The codes of the features read back, in file order.
     static std::vector<double> codes(const std::vector<ReadFeature>& features)
     {

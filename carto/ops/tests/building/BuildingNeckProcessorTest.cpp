@@ -2,6 +2,8 @@
 
 #include <CartoOps/building/BuildingNeckProcessor.h>
 
+#include <StoreCore/LastError.h>
+
 namespace CartoOpsTests {
 namespace {
 
@@ -90,6 +92,24 @@ TEST_F(BuildingNeckProcessorTest, DoesNothingWithoutAnOutput)
     StoreCore::Feature* first = input->GetNextFeature();
     EXPECT_NE(first, nullptr);
     StoreCore::Feature::DestroyFeature(first);
+}
+
+TEST_F(BuildingNeckProcessorTest, RefusedWritesAreReported)
+{
+    for (const bool intoNecks : {false, true}) {
+        SCOPED_TRACE(intoNecks ? "neck layer" : "result layer");
+        const std::string suffix = intoNecks ? "n" : "r";
+        StorePtr input = buildings("source" + suffix, {{1, 0, 0, twoNecks(0)}});
+        StorePtr readOnly = readOnlyLike(input.get(), "readonly" + suffix);
+        ASSERT_NE(readOnly, nullptr);
+        BuildingNeckProcessor processor;
+        configureNecks(processor);
+        processor.setOriginDataStore(input.get());
+        (intoNecks ? processor.setNeckDataStore(readOnly.get()) : processor.setResultDataStore(readOnly.get()));
+        StoreCore::LastError::clear();
+        processor.exportResultData();
+        EXPECT_TRUE(StoreCore::LastError::has());
+    }
 }
 
 } // namespace

@@ -102,10 +102,7 @@ TEST_F(BuildingSelectAndMergeTest, SelectionAppendsAndExportsOnlyIntoWritableLay
     object.exportSelection();
     EXPECT_EQ(codes(finish(written, "written")), (std::vector<double>{1, 1}));
 
-    StorePtr empty = resultLike(input.get(), "readonly");
-    empty.reset();
-    StorePtr readOnly(OverlayOps::DataStoreImport::importDataStore(path("readonly.shp").c_str(), nullptr,
-        StoreCore::DatastoreType_SHP, StoreCore::Encoding_ASCII, false));
+    StorePtr readOnly = readOnlyLike(input.get(), "readonly");
     ASSERT_NE(readOnly, nullptr);
     object.setSelectResultDataStore(readOnly.get());
     object.exportSelection();
@@ -251,10 +248,7 @@ TEST_F(BuildingSelectAndMergeTest, RefusedWritesFailTheMerge)
         StorePtr input = buildings("source" + suffix,
             {{1, 100, 1, rectangle(0, 0, 10, 10)}, {2, 100, 1, rectangle(10, 0, 20, 10)},
                 {3, 100, 2, rectangle(40, 0, 50, 10)}});
-        StorePtr empty = resultLike(input.get(), "readonly" + suffix);
-        empty.reset();
-        StorePtr readOnly(OverlayOps::DataStoreImport::importDataStore(path("readonly" + suffix + ".shp").c_str(),
-            nullptr, StoreCore::DatastoreType_SHP, StoreCore::Encoding_ASCII, false));
+        StorePtr readOnly = readOnlyLike(input.get(), "readonly" + suffix);
         ASSERT_NE(readOnly, nullptr);
         BuildingSelectAndMerge object;
         object.setOriginDataStore(input.get());

@@ -2,6 +2,8 @@
 
 #include <CartoOps/building/PolygonRecFilter.h>
 
+#include <StoreCore/LastError.h>
+
 namespace CartoOpsTests {
 namespace {
 
@@ -77,6 +79,21 @@ TEST_F(PolygonRecFilterTest, NullStoresKeepThePreviousAndResetForgetsBoth)
     PolygonRecFilter::destroy(filter);
     EXPECT_EQ(filter, nullptr);
     EXPECT_EQ(finish(output, "result").size(), 1u);
+}
+
+TEST_F(PolygonRecFilterTest, RefusedWritesAreReported)
+{
+    StorePtr input = buildings("source", {{1, 0, 0, rectangle(0, 0, 10, 30)}});
+    StorePtr readOnly = readOnlyLike(input.get(), "readonly");
+    ASSERT_NE(readOnly, nullptr);
+    PolygonRecFilter filter;
+    filter.setSrcDataStore(input.get());
+    filter.setDstDataStore(readOnly.get());
+    filter.setWidthFilterMethod(4);
+    filter.setLengthFilterMethod(4);
+    StoreCore::LastError::clear();
+    filter.select();
+    EXPECT_TRUE(StoreCore::LastError::has());
 }
 
 } // namespace
