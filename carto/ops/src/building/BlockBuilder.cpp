@@ -32,20 +32,20 @@ namespace {
 using BlockGeometryPtr = std::unique_ptr<Geometries::Geometry, Geometries::GeometryDestroyer>;
 
 // Bits of the test mask, one per shape test.
-constexpr int kTestLongWidth = 1;
-constexpr int kTestAreaPerimeter = 2;
-constexpr int kTestNarrow = 4;
-constexpr int kTestAverageWidth = 8;
-constexpr int kTestMinArea = 16;
+constexpr int kBlockTestLongWidth = 1;
+constexpr int kBlockTestAreaPerimeter = 2;
+constexpr int kBlockTestNarrow = 4;
+constexpr int kBlockTestAverageWidth = 8;
+constexpr int kBlockTestMinArea = 16;
 
 // The densification of a block before its shape is measured: segments no
 // longer than the mean segment, within the factors 1.2 and 2.0.
-constexpr double kDensityMinFactor = 1.2;
-constexpr double kDensityMaxFactor = 2.0;
-constexpr char kDensityMode = 127;
-constexpr char kMeanSegmentLength = 2;
+constexpr double kBlockDensityMinFactor = 1.2;
+constexpr double kBlockDensityMaxFactor = 2.0;
+constexpr char kBlockDensityMode = 127;
+constexpr char kBlockMeanSegmentLength = 2;
 // Grid levels of the inscribed-circle search.
-constexpr int kInnerCircleLevels = 5;
+constexpr int kBlockInnerCircleLevels = 5;
 
 std::string blockLayerName(StoreCore::DataStore* store)
 {
@@ -59,13 +59,13 @@ void measureBlockShape(const Geometries::Polygon* polygon, double* longWidth, do
 {
     if (polygon == nullptr)
         return;
-    const double step = Algorithm::GeometryAlgorithm::cacMinLengthInGeometry(polygon, kMeanSegmentLength);
-    BlockGeometryPtr dense(Algorithm::GeometryAlgorithm::densityGeometry(polygon, step, kDensityMinFactor,
-        kDensityMaxFactor, kDensityMode));
+    const double step = Algorithm::GeometryAlgorithm::cacMinLengthInGeometry(polygon, kBlockMeanSegmentLength);
+    BlockGeometryPtr dense(Algorithm::GeometryAlgorithm::densityGeometry(polygon, step, kBlockDensityMinFactor,
+        kBlockDensityMaxFactor, kBlockDensityMode));
     const Geometries::Polygon* measured = dense != nullptr && dense->getGeometryType() == Geometries::GeometryType_Polygon
         ? static_cast<const Geometries::Polygon*>(dense.get())
         : polygon;
-    if ((mask & kTestLongWidth) != 0 && longWidth != nullptr) {
+    if ((mask & kBlockTestLongWidth) != 0 && longWidth != nullptr) {
         GeometryWidth width;
         width.setSourcePolygon(measured);
         const double w = width.getPolygonWidth();
@@ -73,7 +73,7 @@ void measureBlockShape(const Geometries::Polygon* polygon, double* longWidth, do
         const double length = skeleton != nullptr ? Algorithm::GeometryAlgorithm::cacGeometryLength(skeleton.get()) : 0.0;
         *longWidth = w > 0 ? length / w : 0.0;
     }
-    if ((mask & kTestAreaPerimeter) != 0 && areaPerimeter != nullptr) {
+    if ((mask & kBlockTestAreaPerimeter) != 0 && areaPerimeter != nullptr) {
         const double perimeter = Algorithm::GeometryAlgorithm::cacGeometryLength(measured);
         *areaPerimeter = perimeter > 0 ? measured->getAera() / (perimeter / 2) : 0.0;
     }
@@ -164,9 +164,9 @@ const Geometries::Polygon* BlockBuilder::blockGeometry(std::uint64_t index) cons
 
 void BlockBuilder::filterLongPolygon()
 {
-    m_testMask = (m_longWidthRatio > 0 ? kTestLongWidth : 0) | (m_areaPerimeterRatio > 0 ? kTestAreaPerimeter : 0)
-        | (m_narrowIndicator > 0 ? kTestNarrow : 0) | (m_averageWidth > 0 ? kTestAverageWidth : 0)
-        | (m_minArea > 0 ? kTestMinArea : 0);
+    m_testMask = (m_longWidthRatio > 0 ? kBlockTestLongWidth : 0) | (m_areaPerimeterRatio > 0 ? kBlockTestAreaPerimeter : 0)
+        | (m_narrowIndicator > 0 ? kBlockTestNarrow : 0) | (m_averageWidth > 0 ? kBlockTestAverageWidth : 0)
+        | (m_minArea > 0 ? kBlockTestMinArea : 0);
     getValidNetPolygons();
     for (std::uint64_t i = 0; i < m_blocks.size(); ++i) {
         const Geometries::Polygon* block = blockGeometry(i);
@@ -176,16 +176,16 @@ void BlockBuilder::filterLongPolygon()
         double areaPerimeter = 0.0;
         measureBlockShape(block, &longWidth, &areaPerimeter, m_testMask);
         const std::pair<int, std::function<bool()>> tests[] = {
-            {kTestLongWidth, [&] { return longWidth > m_longWidthRatio; }},
-            {kTestAreaPerimeter, [&] { return areaPerimeter < m_areaPerimeterRatio; }},
-            {kTestNarrow, [&] { return PolygonWidthSplit::PolygonNarrow(block) > m_narrowIndicator; }},
-            {kTestAverageWidth,
+            {kBlockTestLongWidth, [&] { return longWidth > m_longWidthRatio; }},
+            {kBlockTestAreaPerimeter, [&] { return areaPerimeter < m_areaPerimeterRatio; }},
+            {kBlockTestNarrow, [&] { return PolygonWidthSplit::PolygonNarrow(block) > m_narrowIndicator; }},
+            {kBlockTestAverageWidth,
                 [&] {
                     double radius = 0.0;
-                    SpatialCalc::GeoSpatialCaculation::PolygonMaxInnerCircle(block, radius, kInnerCircleLevels);
+                    SpatialCalc::GeoSpatialCaculation::PolygonMaxInnerCircle(block, radius, kBlockInnerCircleLevels);
                     return 2 * radius < m_averageWidth;
                 }},
-            {kTestMinArea, [&] { return Algorithm::GeometryAlgorithm::cacGeometryArea(block) < m_minArea; }},
+            {kBlockTestMinArea, [&] { return Algorithm::GeometryAlgorithm::cacGeometryArea(block) < m_minArea; }},
         };
         // With the union filter the first enabled test that holds filters
         // the block; without it the first that fails keeps it, and a block

@@ -60,15 +60,15 @@ bool buildingRealOpensInOgrinfo(const std::string& path)
 }
 
 // A feature of a layer read back into GEOS: its "code" and geometry.
-struct GeosFeature {
+struct BuildingRealFeature {
     double code = 0.0;
     double area = 0.0;  // the "area" field, where there is one
     GEOSGeometry* shape = nullptr;
 };
 
-class GeosLayer {
+class BuildingRealLayer {
 public:
-    GeosLayer(GEOSContextHandle_t geos, const std::string& path) : m_geos(geos)
+    BuildingRealLayer(GEOSContextHandle_t geos, const std::string& path) : m_geos(geos)
     {
         GDALAllRegister();
         GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
@@ -80,7 +80,7 @@ public:
         while ((feature = OGR_L_GetNextFeature(layer)) != nullptr) {
             OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
             if (geometry != nullptr) {
-                GeosFeature read;
+                BuildingRealFeature read;
                 const int code = OGR_F_GetFieldIndex(feature, "code");
                 const int area = OGR_F_GetFieldIndex(feature, "area");
                 read.code = code >= 0 ? OGR_F_GetFieldAsDouble(feature, code) : 0.0;
@@ -95,13 +95,13 @@ public:
         }
         GDALClose(dataset);
     }
-    ~GeosLayer()
+    ~BuildingRealLayer()
     {
-        for (GeosFeature& feature : features)
+        for (BuildingRealFeature& feature : features)
             GEOSGeom_destroy_r(m_geos, feature.shape);
     }
-    GeosLayer(const GeosLayer&) = delete;
-    GeosLayer& operator=(const GeosLayer&) = delete;
+    BuildingRealLayer(const BuildingRealLayer&) = delete;
+    BuildingRealLayer& operator=(const BuildingRealLayer&) = delete;
 
     double area(size_t i) const
     {
@@ -112,18 +112,18 @@ public:
     int invalid() const
     {
         int count = 0;
-        for (const GeosFeature& feature : features)
+        for (const BuildingRealFeature& feature : features)
             count += GEOSisValid_r(m_geos, feature.shape) == 1 ? 0 : 1;
         return count;
     }
 
-    std::vector<GeosFeature> features;
+    std::vector<BuildingRealFeature> features;
 
 private:
     GEOSContextHandle_t m_geos;
 };
 
-struct GeosFinder {
+struct BuildingRealFinder {
     int root(int i)
     {
         while (parent[i] != i)
@@ -133,13 +133,13 @@ struct GeosFinder {
     std::vector<int> parent;
 };
 
-struct StrQuery {
+struct BuildingRealQuery {
     std::vector<int> hits;
 };
 
-void strCollect(void* item, void* data)
+void buildingRealCollect(void* item, void* data)
 {
-    static_cast<StrQuery*>(data)->hits.push_back(static_cast<int>(reinterpret_cast<intptr_t>(item)));
+    static_cast<BuildingRealQuery*>(data)->hits.push_back(static_cast<int>(reinterpret_cast<intptr_t>(item)));
 }
 
 // The sides of the minimum-area rectangle of the geometry's GEOS convex
@@ -267,7 +267,7 @@ TEST_F(BuildingOperatorsRealDataTest, MergeWritesOneFeaturePerNeighbourhood)
     ASSERT_TRUE(merge.mergeTopoClose()) << StoreCore::LastError::text();
     close(output, "merged");
 
-    const GeosLayer buildings(m_geos, path("buildings.shp"));
+    const BuildingRealLayer buildings(m_geos, path("buildings.shp"));
     std::vector<int> selected;
     for (size_t i = 0; i < buildings.features.size(); ++i)
         if (buildings.features[i].area >= 50)
@@ -276,13 +276,13 @@ TEST_F(BuildingOperatorsRealDataTest, MergeWritesOneFeaturePerNeighbourhood)
     GEOSSTRtree* tree = GEOSSTRtree_create_r(m_geos, 10);
     for (int i : selected)
         GEOSSTRtree_insert_r(m_geos, tree, buildings.features[i].shape, reinterpret_cast<void*>(intptr_t(i)));
-    GeosFinder components;
+    BuildingRealFinder components;
     components.parent.resize(buildings.features.size());
     std::iota(components.parent.begin(), components.parent.end(), 0);
     int cornerOnly = 0;
     for (int i : selected) {
-        StrQuery query;
-        GEOSSTRtree_query_r(m_geos, tree, buildings.features[i].shape, strCollect, &query);
+        BuildingRealQuery query;
+        GEOSSTRtree_query_r(m_geos, tree, buildings.features[i].shape, buildingRealCollect, &query);
         for (int j : query.hits) {
             if (j <= i)
                 continue;
@@ -306,7 +306,7 @@ TEST_F(BuildingOperatorsRealDataTest, MergeWritesOneFeaturePerNeighbourhood)
     }
     GEOSSTRtree_destroy_r(m_geos, tree);
 
-    const GeosLayer merged(m_geos, path("merged.shp"));
+    const BuildingRealLayer merged(m_geos, path("merged.shp"));
     EXPECT_EQ(merged.features.size(), roots.size()) << cornerOnly << " pairs meet only in points";
     std::vector<GEOSGeometry*> clones;
     for (const GEOSGeometry* part : parts)
@@ -338,9 +338,9 @@ TEST_F(BuildingOperatorsRealDataTest, BlocksAreFacesOfTheNodedRoads)
     builder.exportResultPolygon();
     close(output, "blocks");
 
-    const GeosLayer roadLines(m_geos, path("roads.shp"));
+    const BuildingRealLayer roadLines(m_geos, path("roads.shp"));
     std::vector<GEOSGeometry*> lines;
-    for (const GeosFeature& road : roadLines.features)
+    for (const BuildingRealFeature& road : roadLines.features)
         lines.push_back(GEOSGeom_clone_r(m_geos, road.shape));
     GEOSGeometry* all = GEOSGeom_createCollection_r(m_geos, GEOS_GEOMETRYCOLLECTION, lines.data(),
         static_cast<unsigned>(lines.size()));
@@ -362,7 +362,7 @@ TEST_F(BuildingOperatorsRealDataTest, BlocksAreFacesOfTheNodedRoads)
     }
     const size_t faceCount = static_cast<size_t>(GEOSGetNumGeometries_r(m_geos, faces));
 
-    const GeosLayer blocks(m_geos, path("blocks.shp"));
+    const BuildingRealLayer blocks(m_geos, path("blocks.shp"));
     ASSERT_GT(blocks.features.size(), 0u);
     int unmatched = 0;
     int tooNarrow = 0;
@@ -406,9 +406,9 @@ TEST_F(BuildingOperatorsRealDataTest, NecksAndTheirCutAddUpToEachBuilding)
     close(result, "cut");
     close(necks, "necks");
 
-    const GeosLayer buildings(m_geos, path("buildings.shp"));
-    const GeosLayer cut(m_geos, path("cut.shp"));
-    const GeosLayer neckLayer(m_geos, path("necks.shp"));
+    const BuildingRealLayer buildings(m_geos, path("buildings.shp"));
+    const BuildingRealLayer cut(m_geos, path("cut.shp"));
+    const BuildingRealLayer neckLayer(m_geos, path("necks.shp"));
     EXPECT_EQ(cut.features.size(), buildings.features.size());
     std::map<double, double> inputArea;
     std::map<double, double> neckArea;
@@ -424,6 +424,8 @@ TEST_F(BuildingOperatorsRealDataTest, NecksAndTheirCutAddUpToEachBuilding)
         mismatched += std::fabs(total - inputArea[code]) <= 1e-6 * inputArea[code] ? 0 : 1;
     }
     EXPECT_EQ(mismatched, 0);
+    EXPECT_LE(cut.invalid(), buildings.invalid());
+    EXPECT_EQ(neckLayer.invalid(), 0);
 #ifndef VEL_BUILDING_OPS_SANITIZED
     // The country has a few necked buildings; the sanitizers' square none.
     EXPECT_GT(neckLayer.features.size(), 0u);
@@ -446,9 +448,9 @@ TEST_F(BuildingOperatorsRealDataTest, RectangleFilterAgreesWithGeosRectangles)
     filter.select();
     close(output, "boxes");
 
-    const GeosLayer buildings(m_geos, path("buildings.shp"));
+    const BuildingRealLayer buildings(m_geos, path("buildings.shp"));
     size_t expected = 0;
-    for (const GeosFeature& building : buildings.features) {
+    for (const BuildingRealFeature& building : buildings.features) {
         for (int part = 0; part < GEOSGetNumGeometries_r(m_geos, building.shape); ++part) {
             double width = 0.0;
             double length = 0.0;
@@ -456,7 +458,7 @@ TEST_F(BuildingOperatorsRealDataTest, RectangleFilterAgreesWithGeosRectangles)
             expected += width >= 5 && length < 40 ? 1 : 0;
         }
     }
-    const GeosLayer boxes(m_geos, path("boxes.shp"));
+    const BuildingRealLayer boxes(m_geos, path("boxes.shp"));
     EXPECT_EQ(boxes.features.size(), expected);
     EXPECT_LE(boxes.invalid(), buildings.invalid());
     std::printf("rectangles: %zu buildings, %zu kept\n", buildings.features.size(), boxes.features.size());

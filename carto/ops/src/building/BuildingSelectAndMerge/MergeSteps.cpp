@@ -21,7 +21,7 @@ namespace CartoKernel {
 namespace {
 
 // Untouched buildings are copied 2048 at a time.
-constexpr std::uint64_t kUnchangedCopyBlock = 2048;
+constexpr std::uint64_t kMergeUnchangedCopyBlock = 2048;
 
 std::string mergeLayerName(StoreCore::DataStore* store)
 {
@@ -58,7 +58,7 @@ std::uint64_t BuildingSelectAndMerge::getMaxAreaFeatrueIndex(
 
 bool BuildingSelectAndMerge::copyUnchanged(const StoreCore::StoreCoreVectorT<int>& fids)
 {
-    if (StoreTools::DataStoreSetup::convertDataStore(m_origin, fids, m_mergeResult, kUnchangedCopyBlock))
+    if (StoreTools::DataStoreSetup::convertDataStore(m_origin, fids, m_mergeResult, kMergeUnchangedCopyBlock))
         return true;
     m_writeRefused = true;
     StoreCore::LastError::setIfNone("merge result layer " + mergeLayerName(m_mergeResult),

@@ -42,15 +42,15 @@ struct NeighbourFeatures {
 };
 
 // Attribute reading off while the neighbour table is built.
-class IgnoredAttributes {
+class NeighbourIgnoredAttributes {
 public:
-    explicit IgnoredAttributes(StoreCore::FeatureSchema* schema) : m_schema(schema)
+    explicit NeighbourIgnoredAttributes(StoreCore::FeatureSchema* schema) : m_schema(schema)
     {
         m_schema->SetAttributeIgnored(true);
     }
-    ~IgnoredAttributes() { m_schema->SetAttributeIgnored(false); }
-    IgnoredAttributes(const IgnoredAttributes&) = delete;
-    IgnoredAttributes& operator=(const IgnoredAttributes&) = delete;
+    ~NeighbourIgnoredAttributes() { m_schema->SetAttributeIgnored(false); }
+    NeighbourIgnoredAttributes(const NeighbourIgnoredAttributes&) = delete;
+    NeighbourIgnoredAttributes& operator=(const NeighbourIgnoredAttributes&) = delete;
 
 private:
     StoreCore::FeatureSchema* m_schema;
@@ -140,7 +140,7 @@ bool BuildingSelectAndMerge::mergeTopoClose2()
     const bool symmetric = m_relation != MergeSpatialRelation_Contains && m_relation != MergeSpatialRelation_Within
         && m_relation != MergeSpatialRelation_CoveredBy && m_relation != MergeSpatialRelation_Inside;
     {
-        const IgnoredAttributes ignored(schema);
+        const NeighbourIgnoredAttributes ignored(schema);
         for (std::uint64_t start = 0; start < m_selection.size(); start += kNeighbourBatch) {
             StoreCore::StoreCoreVectorT<int> ids;
             for (std::uint64_t i = start; i < m_selection.size() && i < start + kNeighbourBatch; ++i)
