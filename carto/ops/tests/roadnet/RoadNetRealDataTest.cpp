@@ -10,10 +10,13 @@
 
 #include <CartoKernel/network/RoadNetSimplifyPara.h>
 
+#include <Geometries/Envelope.h>
+
 #include <ogr_api.h>
 
-// Under the sanitizers two tolerances are run and every fifth vertex is
-// checked.
+// Under the sanitizers two tolerances are run within three municipalities,
+// every fifth vertex is checked and the extension works on the roads west
+// of two fifths of their extent.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
 #define VEL_ROADNET_REAL_SANITIZED 1
@@ -22,9 +25,13 @@
 #ifdef VEL_ROADNET_REAL_SANITIZED
 const std::vector<double> kRoadNetRealTolerances = {0, 200};
 const int kRoadNetRealVertexStep = 5;
+const std::size_t kRoadNetRealDistricts = 3;
+const double kRoadNetRealWestShare = 0.4;
 #else
 const std::vector<double> kRoadNetRealTolerances = {0, 50, 200};
 const int kRoadNetRealVertexStep = 1;
+const std::size_t kRoadNetRealDistricts = 1000;
+const double kRoadNetRealWestShare = 1.0;
 #endif
 
 namespace CartoOperatorTests {
@@ -58,6 +65,31 @@ protected:
         if (store != nullptr)
             m_stores.push_back(store);
         return store;
+    }
+
+    // The roads west of the share of their extent, in a layer like them.
+    DataStore* westernRoads(double share)
+    {
+        if (share >= 1.0)
+            return m_roads;
+        DataStore* layer = roadsLike("westRoads");
+        if (layer == nullptr)
+            return nullptr;
+        const Geometries::Envelope extent = m_roads->GetExtent(true);
+        const double westOf = extent.getMinX() + extent.getWidth() * share;
+        layer->SetUpdateSpatialIndex(false);
+        m_roads->ResetReading();
+        while (Feature* feature = m_roads->GetNextFeature()) {
+            if (feature->GetGeometry() != nullptr && feature->GetGeometry()->getEnvelope().getMaxX() <= westOf) {
+                feature->SetFID(-1);
+                EXPECT_GE(layer->InsertFeature(feature), 0);
+            }
+            Feature::DestroyFeature(feature);
+        }
+        m_roads->ResetReading();
+        layer->SetUpdateSpatialIndex(true);
+        layer->ResetReading();
+        return layer;
     }
 
     DataStore* m_roads = nullptr;
@@ -128,8 +160,8 @@ TEST_F(RoadNetRealDataTest, RoadsThinnedInTheMunicipalitiesStayOnTheRoadsAndKeep
         GEOSSTRtree_insert_r(geos.handle, roads, line, line);
     const std::vector<int> municipalities = featureIdsOf(m_admin);
     StoreCoreVectorT<int> districtIds;
-    for (int fid : municipalities)
-        districtIds.push_back(fid);
+    for (std::size_t i = 0; i < municipalities.size() && i < kRoadNetRealDistricts; ++i)
+        districtIds.push_back(municipalities[i]);
     double previous = -1.0;
     double first = 0.0;
     for (double tolerance : kRoadNetRealTolerances) {
@@ -194,10 +226,12 @@ TEST_F(RoadNetRealDataTest, RoadsThinnedInTheMunicipalitiesStayOnTheRoadsAndKeep
 
 TEST_F(RoadNetRealDataTest, DangleExtensionAddsNoCrossing)
 {
+    DataStore* roads = westernRoads(kRoadNetRealWestShare);
+    ASSERT_NE(roads, nullptr) << LastError::text();
     DataStore* out = roadsLike("extended");
     ASSERT_NE(out, nullptr) << LastError::text();
     LineSelectNormal op;
-    op.addTargetDataStore(m_roads);
+    op.addTargetDataStore(roads);
     op.setFuzzyTolerance(0.001);
     op.buildTopology(false);
     ASSERT_NE(op.getTopology(), nullptr);
@@ -206,7 +240,7 @@ TEST_F(RoadNetRealDataTest, DangleExtensionAddsNoCrossing)
     results.push_back(out);
     ASSERT_TRUE(op.outputTargetResult(results)) << LastError::text();
     TopoOpsGeos geos;
-    const std::vector<GEOSGeometry*> before = geos.read(m_roads);
+    const std::vector<GEOSGeometry*> before = geos.read(roads);
     const std::vector<GEOSGeometry*> after = geos.read(out);
     ASSERT_FALSE(after.empty());
     EXPECT_LE(roadNetRealCrossings(geos, after), roadNetRealCrossings(geos, before));
