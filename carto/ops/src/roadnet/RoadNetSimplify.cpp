@@ -1,6 +1,7 @@
 #include <CartoOps/roadnet/RoadNetSimplify.h>
 
 #include "../common/SchemaText.h"
+#include "../common/TextHelpers.h"
 #include "../support/StoreHelpers.h"
 
 #include <CartoKernel/arcedit/PartitionTopology.h>
@@ -29,9 +30,7 @@
 #include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreRead.h>
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include <algorithm>
 #include <new>
 
 namespace Vel {
@@ -60,19 +59,10 @@ constexpr std::uint64_t kRoadNetDefaultDangleStyle = 1;
 
 bool roadNetReadFlag(const std::string& text, bool& value)
 {
-    errno = 0;
-    char* end = nullptr;
-    const long number = std::strtol(text.c_str(), &end, 10);
+    long number = 0;
+    const bool read = readWholeLong(text, number);
     value = number != 0;
-    return end != text.c_str() && *end == '\0' && errno == 0;
-}
-
-bool roadNetReadDouble(const std::string& text, double& value)
-{
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end != text.c_str() && *end == '\0' && errno == 0;
+    return read;
 }
 
 // The record of a district text of exactly six numbers; null otherwise.
@@ -88,8 +78,8 @@ RoadNetSimplifyPara* roadNetRecordOf(const std::string& text)
     double isolationTolerance = 0.0;
     double backBoneTolerance = 0.0;
     if (!roadNetReadFlag(parts[0], dangle) || !roadNetReadFlag(parts[1], isolation)
-        || !roadNetReadFlag(parts[2], backBone) || !roadNetReadDouble(parts[3], dangleTolerance)
-        || !roadNetReadDouble(parts[4], isolationTolerance) || !roadNetReadDouble(parts[5], backBoneTolerance))
+        || !roadNetReadFlag(parts[2], backBone) || !readWholeDouble(parts[3], dangleTolerance)
+        || !readWholeDouble(parts[4], isolationTolerance) || !readWholeDouble(parts[5], backBoneTolerance))
         return nullptr;
     RoadNetSimplifyPara* record = RoadNetSimplifyPara::create();
     record->setDangle(dangle);

@@ -2,6 +2,7 @@
 
 #include "../support/StoreHelpers.h"
 #include "../common/SchemaText.h"
+#include "../common/TextHelpers.h"
 
 #include <CartoKernel/network/RoadNetworkSimplifier.h>
 #include <OverlayOps/DataStoreImport.h>
@@ -25,8 +26,6 @@
 #include <StoreTools/StagedOutput.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -436,25 +435,6 @@ struct RsByPercent {
 
 // ---- District-aware ---------------------------------------------------------------------
 
-bool rsReadInteger(const std::string& text, char& value)
-{
-    errno = 0;
-    char* end = nullptr;
-    const long number = std::strtol(text.c_str(), &end, 10);
-    if (end == text.c_str() || *end != '\0' || errno != 0)
-        return false;
-    value = static_cast<char>(number);
-    return true;
-}
-
-bool rsReadDouble(const std::string& text, double& value)
-{
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end != text.c_str() && *end == '\0' && errno == 0;
-}
-
 struct RsDistrictRun {
     Algorithm::AlgorithmVectorT<int> layerFlags;
     RoadSimplify::Tolerances defaultTolerances;
@@ -765,12 +745,12 @@ void RoadSimplify::readDistricts(DataStore* districtStore, const char* districtF
             bool numbers = parts.size() == 6;
             for (std::size_t i = 0; numbers && i < 6; ++i) {
                 if (i < 3) {
-                    char value = 0;
-                    numbers = rsReadInteger(parts[i], value);
-                    switches.push_back(value);
+                    long value = 0;
+                    numbers = readWholeLong(parts[i], value);
+                    switches.push_back(static_cast<char>(value));
                 } else {
                     double value = 0.0;
-                    numbers = rsReadDouble(parts[i], value);
+                    numbers = readWholeDouble(parts[i], value);
                     tolerances.push_back(value);
                 }
             }
