@@ -200,3 +200,68 @@ TEST_F(RoadNetSimplifyTest, DistrictsSelectWhatIsReadAndClipOnlyWithABuffer)
 
 } // namespace
 } // namespace CartoOperatorTests
+
+namespace CartoOperatorTests {
+namespace {
+
+// Points of interest across two stores (3 and 2 parts) keep the dangle
+// that serves a point of the second store; without them it goes.
+TEST_F(RoadNetSimplifyTest, APointOfTheSecondStoreKeepsTheArcServingIt)
+{
+    for (bool withPoints : {false, true}) {
+        const std::string tag = withPoints ? "With" : "Without";
+        DataStore* roads = layerOf(("rnsPoiRoads" + tag).c_str(), Geometries::GeometryType_LineString, kRnsRoads);
+        DataStore* first = layerOf(("rnsPoiFirst" + tag).c_str(), Geometries::GeometryType_MultiPoint,
+                                   std::vector<std::string>{"MULTIPOINT((5000 5000),(5100 5000),(5200 5000))"});
+        DataStore* second = layerOf(("rnsPoiSecond" + tag).c_str(), Geometries::GeometryType_MultiPoint,
+                                    std::vector<std::string>{"MULTIPOINT((7000 7000),(600 30))"});
+        DataStore* out = resultLayer(("rnsPoiOut" + tag).c_str(), Geometries::GeometryType_LineString);
+        RoadNetSimplify op;
+        op.addRoadDataStore(roads);
+        if (withPoints) {
+            op.addPOIDataStore(first);
+            op.addPOIDataStore(second);
+            op.setPOIBuffer(1);
+        }
+        RoadNetSimplifyPara* record = RoadNetSimplifyPara::create();
+        record->setDangle(true);
+        record->setDangleTolerance(50);
+        op.addRoadNetSimplifyPara(record, true);
+        op.buildRoadTopology();
+        op.dealRoadNetSelection();
+        RoadNetSimplify::StoreList results;
+        results.push_back(out);
+        ASSERT_TRUE(op.exportResultRoadData(results)) << LastError::text();
+        const std::map<int, double> written = lengthByCode(out);
+        EXPECT_EQ(written.count(2), 0u) << tag;
+        EXPECT_EQ(written.count(3), withPoints ? 1u : 0u) << tag << ": the dangle to the point";
+    }
+}
+
+// Simplify layer ids as many as the result stores map layer k to store k;
+// with output all off only those layers are written.
+TEST_F(RoadNetSimplifyTest, SimplifyLayerIdsMapOntoTheResultStoresInOrder)
+{
+    DataStore* a = layerOf("rnsMapA", Geometries::GeometryType_LineString,
+                           std::vector<TopoOpsFeature>{{"LINESTRING(0 0,100 0)", 1}});
+    DataStore* b = layerOf("rnsMapB", Geometries::GeometryType_LineString,
+                           std::vector<TopoOpsFeature>{{"LINESTRING(0 50,100 50)", 2}});
+    DataStore* out = resultLayer("rnsMapOut", Geometries::GeometryType_LineString);
+    RoadNetSimplify op;
+    op.addRoadDataStore(a);
+    op.addRoadDataStore(b);
+    op.setSimplifyLayerIDs(rnsIds({1}));
+    op.setOutputAll(false);
+    op.addRoadNetSimplifyPara(defaultRecord(), true);
+    op.buildRoadTopology();
+    op.dealRoadNetSelection();
+    RoadNetSimplify::StoreList results;
+    results.push_back(out);
+    ASSERT_TRUE(op.exportResultRoadData(results)) << LastError::text();
+    const std::map<int, double> written = lengthByCode(out);
+    EXPECT_EQ(written.size(), 1u);
+    EXPECT_EQ(written.count(2), 1u) << "layer 1 into store 0";
+}
+
+} // namespace
+} // namespace CartoOperatorTests

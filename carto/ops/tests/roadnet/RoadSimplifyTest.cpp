@@ -292,3 +292,34 @@ TEST_F(RoadSimplifyTest, DistrictsWithoutArcsLoseTheirEntriesAndTheDefaultsComeL
 
 } // namespace
 } // namespace CartoOperatorTests
+
+namespace CartoOperatorTests {
+namespace {
+
+// One store: a polygon makes no arc and is not written, an attribute index
+// outside the field list is no fault, and an output that refuses the
+// roads fails the run with the reason kept.
+TEST_F(RoadSimplifyTest, OnlyLinesMakeArcsAndARefusedOutputFails)
+{
+    DataStore* mixed = layerOf("rsMixed", Geometries::GeometryType_Unknow,
+                               std::vector<std::string>{"LINESTRING(0 0,100 0)",
+                                                        "POLYGON((0 10,10 10,10 20,0 20,0 10))"});
+    DataStore* out = resultLayer("rsMixedOut", Geometries::GeometryType_Unknow);
+    LastError::clear();
+    ASSERT_TRUE(RoadSimplify::roadNetworkSimplifyByCount(mixed, out, 99, 1, {}, "", 0.001, 1e9, 1e9, true))
+        << LastError::text();
+    EXPECT_EQ(wktsOf(out), normalised({"LINESTRING(0 0,100 0)"}));
+    if (!m_haveShapefiles)
+        return;
+    DataStore* lines = layerOf("rsRefusedIn", Geometries::GeometryType_LineString,
+                               std::vector<std::string>{"LINESTRING(0 0,100 0)"});
+    RefusingResult refusing = refusingResult("rsRefusing");
+    ASSERT_NE(refusing.store, nullptr);
+    LastError::clear();
+    EXPECT_FALSE(RoadSimplify::roadNetworkSimplifyByCount(lines, refusing.store, 1, 1, {}, "", 0.001, 1e9, 1e9, true));
+    EXPECT_TRUE(LastError::has());
+    expectAbandonedUntouched(refusing);
+}
+
+} // namespace
+} // namespace CartoOperatorTests
