@@ -265,3 +265,24 @@ TEST_F(RoadNetSimplifyTest, SimplifyLayerIdsMapOntoTheResultStoresInOrder)
 
 } // namespace
 } // namespace CartoOperatorTests
+
+namespace CartoOperatorTests {
+namespace {
+
+// Name fields without any record: the build reads no record that is not
+// there and names the arcs; the selection without a record keeps them.
+TEST_F(RoadNetSimplifyTest, NameFieldsWithoutARecordBuildTheTopology)
+{
+    DataStore* roads = layerOf("rnsNamed", Geometries::GeometryType_LineString, kRnsRoads);
+    RoadNetSimplify op;
+    op.addRoadDataStore(roads);
+    op.addNameFields("NAME");
+    op.addNameFields("");
+    op.buildRoadTopology();
+    ASSERT_NE(op.getTopology(), nullptr);
+    EXPECT_GT(op.getTopology()->getTopoArcsSize(), 0u);
+    EXPECT_EQ(op.getRoadNetSimplifyParaCount(), 0u);
+}
+
+} // namespace
+} // namespace CartoOperatorTests
