@@ -4,6 +4,8 @@
 #include <OverlayOps/TextHelpers.h>
 
 #include <array>
+#include <cerrno>
+#include <cstdlib>
 #include <charconv>
 #include <sstream>
 
@@ -49,6 +51,22 @@ int stringToInt(const std::string& text)
     if (!(stream >> value))
         return 0;
     return value;
+}
+
+bool readWholeDouble(const std::string& text, double& value)
+{
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end != text.c_str() && *end == '\0' && errno == 0;
+}
+
+bool readWholeLong(const std::string& text, long& value)
+{
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtol(text.c_str(), &end, 10);
+    return end != text.c_str() && *end == '\0' && errno == 0;
 }
 
 } // namespace CartoKernel

@@ -26,6 +26,11 @@ std::vector<std::string> splitString(const std::string& text, const std::string&
 // 12.5); 0 when it begins with none.
 double stringToDouble(const std::string& text);
 int stringToInt(const std::string& text);
+// The whole text as a number (strtod, strtol base 10): false, value
+// unspecified, when it is empty, holds anything after the number or is out
+// of range.
+bool readWholeDouble(const std::string& text, double& value);
+bool readWholeLong(const std::string& text, long& value);
 
 } // namespace CartoKernel
 } // namespace Vel
