@@ -31,15 +31,26 @@ struct RoadsBuildingsDeleter {
 template <class T>
 using RoadsBuildingsPtr = std::unique_ptr<T, RoadsBuildingsDeleter<T>>;
 
+// The width kernel triangulates the buildings around every arc: a
+// sanitizer build reads the roads and buildings of a smaller square in
+// Vaduz than the other data tests.
+const char* roadsBuildingsWidthWindow()
+{
+#if defined(VEL_REFINEOPS_TESTS_SANITIZED)
+    return "540000 5219500 541700 5221200";
+#else
+    return liechtensteinTestWindow();
+#endif
+}
+
 class RoadsAndBuildingsRealDataTest : public RefineOpsFolderTest {
 public:
     RoadsAndBuildingsRealDataTest() : RefineOpsFolderTest("refineops-roadbuildreal") {}
 
-    void SetUp() override
+    bool copyLayers(const char* window)
     {
-        RefineOpsFolderTest::SetUp();
-        m_available = copySharedLayer("liechtenstein", "roads", liechtensteinTestWindow())
-                      && copySharedLayer("liechtenstein", "buildings", liechtensteinTestWindow());
+        return copySharedLayer("liechtenstein", "roads", window)
+               && copySharedLayer("liechtenstein", "buildings", window);
     }
 
     // One road width run into widths<run>.shp: osm_id|WIDTH of every arc.
@@ -119,12 +130,11 @@ public:
         return areas;
     }
 
-    bool m_available = false;
 };
 
 TEST_F(RoadsAndBuildingsRealDataTest, LiechtensteinRoadWidthsFromTheirBuildings)
 {
-    if (!m_available)
+    if (!copyLayers(roadsBuildingsWidthWindow()))
         GTEST_SKIP() << "the Liechtenstein layers are not available";
     const std::multiset<std::string> first = widthRun(0);
     ASSERT_FALSE(first.empty());
@@ -147,7 +157,7 @@ TEST_F(RoadsAndBuildingsRealDataTest, LiechtensteinRoadWidthsFromTheirBuildings)
 
 TEST_F(RoadsAndBuildingsRealDataTest, LiechtensteinBuildingsCutAlongTheirRoads)
 {
-    if (!m_available)
+    if (!copyLayers(liechtensteinTestWindow()))
         GTEST_SKIP() << "the Liechtenstein layers are not available";
     std::map<std::string, std::vector<double>> sources;
     {
@@ -181,7 +191,7 @@ TEST_F(RoadsAndBuildingsRealDataTest, LiechtensteinBuildingsCutAlongTheirRoads)
 
 TEST_F(RoadsAndBuildingsRealDataTest, LiechtensteinRoadJunctionPoints)
 {
-    if (!m_available)
+    if (!copyLayers(liechtensteinTestWindow()))
         GTEST_SKIP() << "the Liechtenstein layers are not available";
     std::multiset<std::string> runs[2];
     for (int run = 0; run < 2; ++run) {
