@@ -130,6 +130,38 @@ TEST_F(DataFeaturePointTest, ArcFeaturePointsAreWrittenUnlessOnlyNodesAreAsked)
     }
 }
 
+// Without a topology every line part gives its feature points with its
+// own feature's values; a restricting line keeps only the corners at its
+// ends.
+TEST_F(DataFeaturePointTest, LinePartsWithoutATopologyKeepTheCornersAtRestrictingLineEnds)
+{
+    DataStore* streets = textLayer("streets", Geometries::GeometryType_LineString, {"NAME"},
+                                   {{"LINESTRING (0 0, 10 0, 10 10, 20 10)", {"high street"}}});
+    DataStore* restrict = lineLayer("restrict", {"LINESTRING (10 0, 10 -10)"});
+    for (bool restricted : {false, true}) {
+        SCOPED_TRACE(restricted);
+        DataStore* output = pointOutput(restricted ? "restricted" : "free");
+        auto op = points();
+        op->addSourceDataStore(streets);
+        op->addOutputDataStore(output);
+        if (restricted)
+            op->addRestrictLineDataStore(restrict);
+        op->setProcessMode(1);
+        op->setAngleReference(3.14159265358979323846 / 2);
+        op->setAngleEpsilon(0.1);
+        op->setAngleField("ANGLE");
+        ASSERT_TRUE(op->extract()) << LastError::text();
+        output = op->getOutputDataStores()[0];
+        std::set<std::string> corners;
+        for (const std::string& point : written(output))
+            corners.insert(point.substr(0, point.rfind(' ')));
+        const std::set<std::string> expected =
+            restricted ? std::set<std::string>{"10 0"} : std::set<std::string>{"10 0", "10 10"};
+        EXPECT_EQ(corners, expected);
+        EXPECT_EQ(featureKeysOf(output, {"NAME"}).count("|high street"), written(output).size());
+    }
+}
+
 TEST_F(DataFeaturePointTest, RunsWithoutAttributesOrWithUnpairedRestrictLayersAreRefused)
 {
     DataStore* streets = lineLayer("streets", kFeatureT);
