@@ -26,7 +26,7 @@ double pointAngleValue(double direction, const PointAngleSettings& settings)
     if (settings.areaStart >= 0.0 && settings.areaEnd > 0.0 && settings.areaStart < settings.areaEnd
         && settings.areaEnd < kAngleTwoPi && (a < settings.areaStart || a > settings.areaEnd))
         a -= kAnglePi;
-    double v = kAngleTwoPi - a;
+    double v = settings.clockwise ? kAngleTwoPi - a : a;
     double add = settings.addAngle;
     double full = kAngleTwoPi;
     if (settings.degrees) {

@@ -26,10 +26,12 @@ struct PointAngleSettings {
     double areaEnd = -1.0;
     // Radians, added to the written value.
     double addAngle = 0.0;
+    // Clockwise from +x (2 pi minus the direction), or the direction itself.
+    bool clockwise = true;
 };
 
 // The value written for the direction: in [0, 360] (degrees) or [0, 2 pi];
-// a direction of exactly 0 gives the full turn.
+// a direction of exactly 0 gives the full turn when clockwise.
 double pointAngleValue(double direction, const PointAngleSettings& settings);
 
 class PointAngleField {

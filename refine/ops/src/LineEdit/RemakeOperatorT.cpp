@@ -1,4 +1,5 @@
 #include <RefineOps/LineEdit/DataLineStringRemake.h>
+#include <RefineOps/LineEdit/DataPointRemake.h>
 
 #include "../Frame/DataOperatorWrite.h"
 
@@ -7,8 +8,11 @@
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/MultiLineString.h>
+#include <Geometries/MultiPoint.h>
+#include <Geometries/Point.h>
 #include <OverlayOps/DataSpatialCheck.h>
 #include <RefineKernel/LineShape/LineStringRemake.h>
+#include <RefineKernel/PointAnalysis/PointRemake.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
 #include <StoreCore/LastError.h>
@@ -21,35 +25,28 @@ namespace RefineOps {
 
 using Geometries::Geometry;
 using Geometries::LineString;
+using Geometries::Point;
 using StoreCore::DataStore;
 using StoreCore::Feature;
 using StoreCore::LastError;
 
 namespace {
 
-const char* const kRemakeStep = "line remake on a standard network";
+const char* const kRemakeStep = "remake on a standard network";
 
 } // namespace
 
-DataLineStringRemake::DataLineStringRemake()
-    : m_check(OverlayOps::DataSpatialCheck::create()), m_kernel(RefineKernel::LineStringRemake::create())
+template <class Kernel>
+RemakeOperatorT<Kernel>::RemakeOperatorT()
+    : m_check(OverlayOps::DataSpatialCheck::create()), m_kernel(Kernel::create())
 {
 }
 
-DataLineStringRemake::~DataLineStringRemake() = default;
+template <class Kernel>
+RemakeOperatorT<Kernel>::~RemakeOperatorT() = default;
 
-DataLineStringRemake* DataLineStringRemake::create()
-{
-    return new DataLineStringRemake();
-}
-
-void DataLineStringRemake::destroy(DataLineStringRemake*& op)
-{
-    delete op;
-    op = nullptr;
-}
-
-void DataLineStringRemake::reset()
+template <class Kernel>
+void RemakeOperatorT<Kernel>::reset()
 {
     m_standardLayers.clear();
     m_operateLayers.clear();
@@ -61,14 +58,16 @@ void DataLineStringRemake::reset()
         m_check->reset(false);
 }
 
-bool DataLineStringRemake::ensureBuilder()
+template <class Kernel>
+bool RemakeOperatorT<Kernel>::ensureBuilder()
 {
     if (m_check == nullptr)
         m_check.reset(OverlayOps::DataSpatialCheck::create());
     return m_check != nullptr;
 }
 
-void DataLineStringRemake::addStandardDataStore(DataStore* store)
+template <class Kernel>
+void RemakeOperatorT<Kernel>::addStandardDataStore(DataStore* store)
 {
     if (store == nullptr)
         return;
@@ -77,7 +76,8 @@ void DataLineStringRemake::addStandardDataStore(DataStore* store)
         m_check->addOriginDataStore(store);
 }
 
-void DataLineStringRemake::setStandardDataStores(const LayerList& stores)
+template <class Kernel>
+void RemakeOperatorT<Kernel>::setStandardDataStores(const LayerList& stores)
 {
     m_standardLayers = stores;
     if (stores.empty() || !ensureBuilder())
@@ -87,62 +87,72 @@ void DataLineStringRemake::setStandardDataStores(const LayerList& stores)
             m_check->addOriginDataStore(store);
 }
 
-void DataLineStringRemake::addOperateDataStore(DataStore* store)
+template <class Kernel>
+void RemakeOperatorT<Kernel>::addOperateDataStore(DataStore* store)
 {
     if (store != nullptr)
         m_operateLayers.push_back(store);
 }
 
-void DataLineStringRemake::addResStandardDataStore(DataStore* store)
+template <class Kernel>
+void RemakeOperatorT<Kernel>::addResStandardDataStore(DataStore* store)
 {
     if (store != nullptr)
         m_resultStandardLayers.push_back(store);
 }
 
-void DataLineStringRemake::addResOperateDataStore(DataStore* store)
+template <class Kernel>
+void RemakeOperatorT<Kernel>::addResOperateDataStore(DataStore* store)
 {
     if (store != nullptr)
         m_resultOperateLayers.push_back(store);
 }
 
-void DataLineStringRemake::setBufferDis(double value)
+template <class Kernel>
+void RemakeOperatorT<Kernel>::setBufferDis(double value)
 {
     m_bufferDistance = value;
     if (m_kernel != nullptr)
         m_kernel->setBufferDis(value);
 }
 
-void DataLineStringRemake::setChangeTopo(bool value)
+template <class Kernel>
+void RemakeOperatorT<Kernel>::setChangeTopo(bool value)
 {
     if (m_kernel != nullptr)
         m_kernel->setChangeTopo(value);
 }
 
-void DataLineStringRemake::setProcessMode(char value)
+template <class Kernel>
+void RemakeOperatorT<Kernel>::setProcessMode(char value)
 {
     if (m_kernel != nullptr)
         m_kernel->setProcessMode(value);
 }
 
-void DataLineStringRemake::setFuzzyTolerance_Source(double value)
+template <class Kernel>
+void RemakeOperatorT<Kernel>::setFuzzyTolerance_Source(double value)
 {
     if (ensureBuilder())
         m_check->setFuzzyTolerance(value);
 }
 
-void DataLineStringRemake::setIntersectionEpsilon_Source(double value)
+template <class Kernel>
+void RemakeOperatorT<Kernel>::setIntersectionEpsilon_Source(double value)
 {
     if (ensureBuilder())
         m_check->setIntersectionEpsilon(value);
 }
 
-void DataLineStringRemake::setRedundancyVertexTolerance_Source(double value)
+template <class Kernel>
+void RemakeOperatorT<Kernel>::setRedundancyVertexTolerance_Source(double value)
 {
     if (ensureBuilder())
         m_check->setRedundancyVertexTolerance(value);
 }
 
-bool DataLineStringRemake::process()
+template <class Kernel>
+bool RemakeOperatorT<Kernel>::process()
 {
     LastError::clear();
     if (m_standardLayers.empty())
@@ -174,32 +184,65 @@ bool DataLineStringRemake::process()
     return true;
 }
 
-bool DataLineStringRemake::processLayer(DataStore* operate, DataStore* result)
+template <>
+Geometry* RemakeOperatorT<RefineKernel::LineStringRemake>::remadeGeometry(const Feature& feature)
+{
+    Geometries::GeoVectorT<LineString*> lines;
+    if (feature.GetGeometry() != nullptr)
+        Algorithm::GeometryAlgorithm::geometry2LineStringAry(const_cast<Geometry*>(feature.GetGeometry()), lines);
+    for (LineString* line : lines)
+        m_kernel->addOutLine(line);
+    m_kernel->process();
+    const RefineKernel::LineStringRemake::LineList& remade = m_kernel->getResLines();
+    if (remade.size() == 1)
+        return remade[0]->clone();
+    if (!remade.empty())
+        return Geometries::GeometryFactory::createMultiLineString(remade, false);
+    // A line the kernel cannot remake keeps its own course.
+    return feature.GetGeometry() != nullptr ? feature.GetGeometry()->clone() : nullptr;
+}
+
+template <>
+Geometry* RemakeOperatorT<RefineKernel::PointRemake>::remadeGeometry(const Feature& feature)
+{
+    if (feature.GetGeometry() == nullptr)
+        return nullptr;
+    Geometries::GeoVectorT<Point*> points;
+    Algorithm::GeometryAlgorithm::geometry2PointAry(const_cast<Geometry*>(feature.GetGeometry()), points, false);
+    if (points.empty())
+        return nullptr;
+    for (Point* point : points)
+        m_kernel->addOutPoint(*point);
+    m_kernel->process();
+    Geometries::GeoVectorT<Point> remade;
+    for (Point* point : points) {
+        Point target;
+        // A feature is moved whole or not at all: a part left where it was
+        // would tear it from the network it is drawn on.
+        if (!m_kernel->getResPoints(*point, target))
+            return nullptr;
+        remade.push_back(target);
+    }
+    if (remade.size() == 1)
+        return Geometries::GeometryFactory::createPoint(remade[0]);
+    return Geometries::GeometryFactory::createMultiPoint(remade);
+}
+
+template <class Kernel>
+bool RemakeOperatorT<Kernel>::processLayer(DataStore* operate, DataStore* result)
 {
     StoreCore::StoreCoreVectorT<Feature*> collected;
+    // Reading starts at the layer's beginning whatever read it last.
     operate->ResetReading();
     while (Feature* read = operate->GetNextFeature()) {
         std::unique_ptr<Feature, void (*)(Feature*)> feature(read, Feature::DestroyFeature);
         m_kernel->reset();
         m_kernel->setTopology(m_check->getTopology());
-        Geometries::GeoVectorT<LineString*> lines;
-        if (feature->GetGeometry() != nullptr)
-            Algorithm::GeometryAlgorithm::geometry2LineStringAry(feature->GetGeometry(), lines);
-        for (LineString* line : lines)
-            m_kernel->addOutLine(line);
-        m_kernel->process();
-        const RefineKernel::LineStringRemake::LineList& remade = m_kernel->getResLines();
+        Geometry* geometry = remadeGeometry(*feature);
+        if (geometry == nullptr)
+            continue;
         Feature* copy = outputCopyOf(*feature, result);
-        // A feature the kernel cannot remake keeps its own lines.
-        Geometry* geometry = nullptr;
-        if (remade.size() == 1)
-            geometry = remade[0]->clone();
-        else if (!remade.empty())
-            geometry = Geometries::GeometryFactory::createMultiLineString(remade, false);
-        else if (feature->GetGeometry() != nullptr)
-            geometry = feature->GetGeometry()->clone();
-        if (geometry != nullptr)
-            copy->SetGeometry(geometry, true);
+        copy->SetGeometry(geometry, true);
         collected.push_back(copy);
     }
     m_kernel->reset();
@@ -207,6 +250,31 @@ bool DataLineStringRemake::processLayer(DataStore* operate, DataStore* result)
     DataOperatorFrame frame;
     frame.beginWrite(result);
     return insertAndRelease(result, collected);
+}
+
+template class RemakeOperatorT<RefineKernel::LineStringRemake>;
+template class RemakeOperatorT<RefineKernel::PointRemake>;
+
+DataLineStringRemake* DataLineStringRemake::create()
+{
+    return new DataLineStringRemake();
+}
+
+void DataLineStringRemake::destroy(DataLineStringRemake*& op)
+{
+    delete op;
+    op = nullptr;
+}
+
+DataPointRemake* DataPointRemake::create()
+{
+    return new DataPointRemake();
+}
+
+void DataPointRemake::destroy(DataPointRemake*& op)
+{
+    delete op;
+    op = nullptr;
 }
 
 } // namespace RefineOps
