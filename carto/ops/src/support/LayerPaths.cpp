@@ -66,6 +66,13 @@ StoreCore::DataStore* LayerPaths::createOutput(StoreCore::DataStore* templateSto
     return store;
 }
 
+void LayerPaths::adopt(StoreCore::DataStore* held, StoreCore::DataStore* replacement)
+{
+    for (StoreCore::DataStore*& store : m_stores)
+        if (store == held)
+            store = replacement;
+}
+
 bool LayerPaths::release(StoreCore::DataStore*& store)
 {
     auto held = std::find(m_stores.begin(), m_stores.end(), store);

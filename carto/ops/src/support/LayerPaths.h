@@ -41,6 +41,9 @@ public:
     // it cannot be made.
     StoreCore::DataStore* createOutput(StoreCore::DataStore* templateStore, const char* path,
         StoreCore::FeatureSchema* schema = nullptr);
+    // The store that a field insertion put in place of one held: released
+    // at the end instead.
+    void adopt(StoreCore::DataStore* held, StoreCore::DataStore* replacement);
     // Releases one layer early (an input only read for its properties);
     // false when its writes failed.
     bool release(StoreCore::DataStore*& store);
