@@ -12,6 +12,8 @@
 #include <Algorithm/topology/Topology.h>
 #include <StoreCore/LastError.h>
 
+#include <cpl_string.h>
+
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -22,8 +24,8 @@
 using namespace CartoOpsTests;
 using namespace Vel::CartoKernel;
 
-// Under the sanitizers the buildings merged into their copies are the first
-// 400 of them, not all 3,723.
+// Under the sanitizers the buildings clipped and merged are the first 400
+// of them, not all 3,723.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
 #define VEL_LAYER_REAL_SANITIZED 1
@@ -33,9 +35,9 @@ using namespace Vel::CartoKernel;
 #define VEL_LAYER_REAL_SANITIZED 1
 #endif
 #ifdef VEL_LAYER_REAL_SANITIZED
-const int kLayerRealMerged = 400;
+const long long kLayerRealBuildings = 400;
 #else
-const int kLayerRealMerged = 3723;
+const long long kLayerRealBuildings = 3723;
 #endif
 
 namespace {
@@ -54,6 +56,41 @@ protected:
             if (std::filesystem::exists(from / (layer + ext)))
                 std::filesystem::copy_file(from / (layer + ext), path(name + ext));
         return path(name + ".shp");
+    }
+    // The first count features of the shared layer, written with OGR.
+    std::string copySharedHead(const std::string& set, const std::string& layer, long long count)
+    {
+        const std::string from = std::string(VEL_SHARED_DATA_DIR) + "/" + set + "/" + layer + ".shp";
+        GDALAllRegister();
+        GDALDatasetH in = GDALOpenEx(from.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+        if (in == nullptr)
+            return std::string();
+        OGRLayerH source = GDALDatasetGetLayer(in, 0);
+        const std::string to = path(layer + ".shp");
+        GDALDatasetH out =
+            GDALCreate(GDALGetDriverByName("ESRI Shapefile"), to.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+        char** options = CSLSetNameValue(nullptr, "ENCODING", "UTF-8");
+        OGRLayerH target = GDALDatasetCreateLayer(out, layer.c_str(), OGR_L_GetSpatialRef(source),
+            OGR_L_GetGeomType(source), options);
+        CSLDestroy(options);
+        OGRFeatureDefnH definition = OGR_L_GetLayerDefn(source);
+        for (int i = 0; i < OGR_FD_GetFieldCount(definition); ++i)
+            EXPECT_EQ(OGRERR_NONE, OGR_L_CreateField(target, OGR_FD_GetFieldDefn(definition, i), TRUE));
+        long long written = 0;
+        while (written < count) {
+            OGRFeatureH feature = OGR_L_GetNextFeature(source);
+            if (feature == nullptr)
+                break;
+            OGRFeatureH copy = OGR_F_Create(OGR_L_GetLayerDefn(target));
+            OGR_F_SetFrom(copy, feature, TRUE);
+            EXPECT_EQ(OGRERR_NONE, OGR_L_CreateFeature(target, copy));
+            OGR_F_Destroy(copy);
+            OGR_F_Destroy(feature);
+            ++written;
+        }
+        GDALClose(out);
+        GDALClose(in);
+        return to;
     }
 };
 
@@ -100,7 +137,7 @@ void layerRealDestroy(std::vector<OGRGeometryH>& geometries)
 
 TEST_F(LayerRealDataTest, BuildingsClippedByMunicipalitiesAndMergedIntoThemselves)
 {
-    const std::string buildings = copyShared("liechtenstein", "buildings");
+    const std::string buildings = copySharedHead("liechtenstein", "buildings", kLayerRealBuildings);
     const std::string admin = copyShared("liechtenstein", "admin");
     if (buildings.empty() || admin.empty())
         GTEST_SKIP() << "the Liechtenstein data are missing";
@@ -128,19 +165,18 @@ TEST_F(LayerRealDataTest, BuildingsClippedByMunicipalitiesAndMergedIntoThemselve
         layerRealDestroy(parts);
     }
     layerRealDestroy(outlines);
-    EXPECT_GT(pieces, 3723);  // the country polygon holds them all again
+    EXPECT_GT(pieces, kLayerRealBuildings);  // the country polygon holds them all again
 
     // Merged into a copy of themselves: the duplicate test appends nothing,
     // without it every building is there twice.
-    const std::string twice = copyShared("liechtenstein", "buildings", "twice");
-    const std::string same = copyShared("liechtenstein", "buildings", "same");
-    LayerFusion::FidList merged;
-    for (int fid = 0; fid < kLayerRealMerged; ++fid)
-        merged.push_back(fid);
-    ASSERT_TRUE(LayerFusion::dataMerge(same.c_str(), buildings.c_str(), merged, true));
-    ASSERT_TRUE(LayerFusion::dataMerge(twice.c_str(), buildings.c_str(), merged, false));
-    EXPECT_EQ(3723, LayerRealOgr(same).count());
-    EXPECT_EQ(3723 + kLayerRealMerged, LayerRealOgr(twice).count());
+    for (const char* name : {"same", "twice"})
+        for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"})
+            std::filesystem::copy_file(path(std::string("buildings") + ext), path(name + std::string(ext)));
+    const std::string same = path("same.shp"), twice = path("twice.shp");
+    ASSERT_TRUE(LayerFusion::dataMerge(same.c_str(), buildings.c_str(), LayerFusion::FidList(), true));
+    ASSERT_TRUE(LayerFusion::dataMerge(twice.c_str(), buildings.c_str(), LayerFusion::FidList(), false));
+    EXPECT_EQ(kLayerRealBuildings, LayerRealOgr(same).count());
+    EXPECT_EQ(2 * kLayerRealBuildings, LayerRealOgr(twice).count());
 }
 
 TEST_F(LayerRealDataTest, LandUseMergedByClass)
