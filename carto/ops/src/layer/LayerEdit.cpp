@@ -13,25 +13,6 @@ namespace {
 
 constexpr int kEditResultWidth = 32;
 
-// Two layers opened in order, the first and, with secondUpdate, the second
-// for updating; a store the run replaced is the one released.
-template <class Run>
-bool editTwoLayers(const char* firstPath, bool firstUpdate, const char* secondPath, bool secondUpdate, Run run)
-{
-    if (!layerPathGiven(firstPath) || !layerPathGiven(secondPath))
-        return StoreCore::LastError::fail("layer edit", "two layer paths are needed");
-    LayerPaths layers;
-    StoreCore::DataStore* first = layers.openInput(firstPath, firstUpdate);
-    StoreCore::DataStore* second = first != nullptr ? layers.openInput(secondPath, secondUpdate) : nullptr;
-    if (second == nullptr)
-        return layers.finish(false);
-    StoreCore::DataStore* firstHeld = first;
-    const bool done = run(first, second);
-    if (first != firstHeld)
-        layers.adopt(firstHeld, first);
-    return layers.finish(done);
-}
-
 template <class Run>
 bool editOneLayer(const char* path, Run run)
 {
@@ -74,8 +55,8 @@ bool LayerEdit::updateAtrribute(const char* path, FidList& fids, TextList& field
 
 bool LayerEdit::updateAtrribute(const char* targetPath, const char* sourcePath, StoreCore::SpatialOperations op)
 {
-    return editTwoLayers(targetPath, true, sourcePath, false,
-        [&](StoreCore::DataStore*& target, StoreCore::DataStore* source) {
+    return runOnTwoLayers(targetPath, true, sourcePath, false, "layer edit",
+        [&](StoreCore::DataStore*& target, StoreCore::DataStore*& source) {
             return updateAtrribute(target, source, op);
         });
 }
@@ -93,8 +74,8 @@ bool LayerEdit::spatialStatistics(StoreCore::DataStore*& target, const char* res
 bool LayerEdit::spatialStatistics(const char* targetPath, const char* resultField, const char* operatorPath,
     const char* operatorField, StoreCore::SpatialOperations op)
 {
-    return editTwoLayers(targetPath, true, operatorPath, false,
-        [&](StoreCore::DataStore*& target, StoreCore::DataStore* source) {
+    return runOnTwoLayers(targetPath, true, operatorPath, false, "layer edit",
+        [&](StoreCore::DataStore*& target, StoreCore::DataStore*& source) {
             return spatialStatistics(target, resultField, source, operatorField, op);
         });
 }
@@ -125,8 +106,8 @@ bool LayerEdit::dataSumStatistics(StoreCore::DataStore* source, const char* sour
 bool LayerEdit::dataStatistics(const char* sourcePath, const char* sourceKeyField, const char* valueField,
     const char* targetPath, const char* targetKeyField, const char* targetField, OverlayOps::FusionOperation operation)
 {
-    return editTwoLayers(sourcePath, false, targetPath, true,
-        [&](StoreCore::DataStore*& source, StoreCore::DataStore* target) {
+    return runOnTwoLayers(sourcePath, false, targetPath, true, "layer edit",
+        [&](StoreCore::DataStore*& source, StoreCore::DataStore*& target) {
             return dataStatistics(source, sourceKeyField, valueField, target, targetKeyField, targetField, operation);
         });
 }
@@ -134,8 +115,8 @@ bool LayerEdit::dataStatistics(const char* sourcePath, const char* sourceKeyFiel
 bool LayerEdit::dataSumStatistics(const char* sourcePath, const char* sourceKeyField, const char* valueField,
     const char* targetPath, const char* targetKeyField, const char* targetField)
 {
-    return editTwoLayers(sourcePath, false, targetPath, true,
-        [&](StoreCore::DataStore*& source, StoreCore::DataStore* target) {
+    return runOnTwoLayers(sourcePath, false, targetPath, true, "layer edit",
+        [&](StoreCore::DataStore*& source, StoreCore::DataStore*& target) {
             return dataSumStatistics(source, sourceKeyField, valueField, target, targetKeyField, targetField);
         });
 }
@@ -163,8 +144,8 @@ bool LayerEdit::dataEntity(StoreCore::DataStore*& entityStore, const char* entit
 bool LayerEdit::dataEntity(const char* entityPath, FidList& entityFids, const char* entityField,
     const char* sourcePath, FidList& sourceFids, const char* prefix, int geometryKind)
 {
-    return editTwoLayers(entityPath, true, sourcePath, false,
-        [&](StoreCore::DataStore*& entity, StoreCore::DataStore* source) {
+    return runOnTwoLayers(entityPath, true, sourcePath, false, "layer edit",
+        [&](StoreCore::DataStore*& entity, StoreCore::DataStore*& source) {
             return dataEntity(entity, entityFids, entityField, source, sourceFids, prefix, geometryKind);
         });
 }
@@ -172,8 +153,8 @@ bool LayerEdit::dataEntity(const char* entityPath, FidList& entityFids, const ch
 bool LayerEdit::dataEntity(const char* entityPath, const char* entityKeyField, const char* entityField,
     const char* sourcePath, const char* classField, TextList& classPairs, int geometryKind)
 {
-    return editTwoLayers(entityPath, true, sourcePath, false,
-        [&](StoreCore::DataStore*& entity, StoreCore::DataStore* source) {
+    return runOnTwoLayers(entityPath, true, sourcePath, false, "layer edit",
+        [&](StoreCore::DataStore*& entity, StoreCore::DataStore*& source) {
             return dataEntity(entity, entityKeyField, entityField, source, classField, classPairs, geometryKind);
         });
 }

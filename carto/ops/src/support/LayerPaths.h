@@ -6,6 +6,7 @@
 // the run succeeded; every layer released on every path.
 
 #include <StoreCore/Enumerations.h>
+#include <StoreCore/LastError.h>
 #include <StoreTools/StagedOutput.h>
 
 #include <string>
@@ -58,6 +59,32 @@ private:
     StoreTools::StagedOutput m_staging;
     bool m_writesFailed = false;
 };
+
+// Two layers by path opened in order (each for updating when asked) and
+// handed to run by reference; a store the run put in place of one (a field
+// added) is the one released. run's result once both are released.
+template <class Run>
+bool runOnTwoLayers(const char* firstPath, bool firstUpdate, const char* secondPath, bool secondUpdate,
+    const char* operation, Run run)
+{
+    if (!layerPathGiven(firstPath) || !layerPathGiven(secondPath)) {
+        StoreCore::LastError::set(operation, "two layer paths are needed");
+        return false;
+    }
+    LayerPaths layers;
+    StoreCore::DataStore* first = layers.openInput(firstPath, firstUpdate);
+    StoreCore::DataStore* second = first != nullptr ? layers.openInput(secondPath, secondUpdate) : nullptr;
+    if (second == nullptr)
+        return layers.finish(false);
+    StoreCore::DataStore* firstHeld = first;
+    StoreCore::DataStore* secondHeld = second;
+    const bool done = run(first, second);
+    if (first != firstHeld)
+        layers.adopt(firstHeld, first);
+    if (second != secondHeld)
+        layers.adopt(secondHeld, second);
+    return layers.finish(done);
+}
 
 } // namespace CartoKernel
 } // namespace Vel

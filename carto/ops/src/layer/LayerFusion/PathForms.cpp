@@ -9,38 +9,10 @@
 namespace Vel {
 namespace CartoKernel {
 
-namespace {
-
-// Two layers opened in order, the first and, with secondUpdate, the second
-// for updating; the run's result once both are released.
-template <class Run>
-bool fusionTwoLayers(const char* firstPath, bool firstUpdate, const char* secondPath, bool secondUpdate, Run run)
-{
-    if (!layerPathGiven(firstPath) || !layerPathGiven(secondPath))
-        return StoreCore::LastError::fail("layer fusion", "two layer paths are needed");
-    LayerPaths layers;
-    StoreCore::DataStore* first = layers.openInput(firstPath, firstUpdate);
-    StoreCore::DataStore* second = first != nullptr ? layers.openInput(secondPath, secondUpdate) : nullptr;
-    if (second == nullptr)
-        return layers.finish(false);
-    // The run may replace a store (a field added): the handles are given by
-    // reference and released as they end.
-    StoreCore::DataStore* firstHeld = first;
-    StoreCore::DataStore* secondHeld = second;
-    const bool done = run(first, second);
-    if (first != firstHeld)
-        layers.adopt(firstHeld, first);
-    if (second != secondHeld)
-        layers.adopt(secondHeld, second);
-    return layers.finish(done);
-}
-
-} // namespace
-
 bool LayerFusion::dataFlag(const char* targetPath, const char* sourcePath, TextList& targetKeys, TextList& sourceKeys,
     const char* flagField, const char* flagValue, bool flagMatched)
 {
-    return fusionTwoLayers(targetPath, true, sourcePath, true,
+    return runOnTwoLayers(targetPath, true, sourcePath, true, "layer fusion",
         [&](StoreCore::DataStore*& target, StoreCore::DataStore*& source) {
             return dataFlag(target, source, targetKeys, sourceKeys, flagField, flagValue, flagMatched);
         });
@@ -49,7 +21,7 @@ bool LayerFusion::dataFlag(const char* targetPath, const char* sourcePath, TextL
 bool LayerFusion::dataFlag(const char* targetPath, const char* sourcePath, const char* flagField,
     const char* flagValue, StoreCore::SpatialOperations op)
 {
-    return fusionTwoLayers(targetPath, true, sourcePath, true,
+    return runOnTwoLayers(targetPath, true, sourcePath, true, "layer fusion",
         [&](StoreCore::DataStore*& target, StoreCore::DataStore*& source) {
             return OverlayOps::DataFusion::dataFlag(target, source, flagField, flagValue, op);
         });
@@ -74,7 +46,7 @@ bool LayerFusion::dataMeasure(const char* path, const char* lengthField, const c
 bool LayerFusion::dataOrientation(const char* linePath, const char* pointPath, const char* angleField,
     double distance, bool clockwise, unsigned char catchPoint, double spacing)
 {
-    return fusionTwoLayers(linePath, false, pointPath, true,
+    return runOnTwoLayers(linePath, false, pointPath, true, "layer fusion",
         [&](StoreCore::DataStore*& lines, StoreCore::DataStore*& points) {
             return dataOrientation(lines, points, angleField, distance, clockwise, catchPoint, spacing, 10);
         });
@@ -83,7 +55,7 @@ bool LayerFusion::dataOrientation(const char* linePath, const char* pointPath, c
 bool LayerFusion::dataStatistics(const char* countedPath, const char* targetPath, const char* countField,
     StoreCore::SpatialOperations op)
 {
-    return fusionTwoLayers(countedPath, false, targetPath, true,
+    return runOnTwoLayers(countedPath, false, targetPath, true, "layer fusion",
         [&](StoreCore::DataStore*& counted, StoreCore::DataStore*& target) {
             return dataStatistics(counted, target, countField, op);
         });
@@ -91,7 +63,7 @@ bool LayerFusion::dataStatistics(const char* countedPath, const char* targetPath
 
 bool LayerFusion::dataMerge(const char* targetPath, const char* sourcePath, const FidList& fids, bool duplicateTest)
 {
-    return fusionTwoLayers(targetPath, true, sourcePath, false,
+    return runOnTwoLayers(targetPath, true, sourcePath, false, "layer fusion",
         [&](StoreCore::DataStore*& target, StoreCore::DataStore*& source) {
             return dataMerge(target, source, fids, duplicateTest);
         });
@@ -99,7 +71,7 @@ bool LayerFusion::dataMerge(const char* targetPath, const char* sourcePath, cons
 
 bool LayerFusion::dataMerge(const char* targetPath, const char* sourcePath, const char* where, bool duplicateTest)
 {
-    return fusionTwoLayers(targetPath, true, sourcePath, false,
+    return runOnTwoLayers(targetPath, true, sourcePath, false, "layer fusion",
         [&](StoreCore::DataStore*& target, StoreCore::DataStore*& source) {
             return dataMerge(target, source, where, duplicateTest);
         });
