@@ -9,6 +9,7 @@
 // (either separator) and release every layer they open. Failures answer
 // false with the reason in StoreCore::LastError.
 
+#include <OverlayOps/fusion/DataFusion.h>
 #include <StoreCore/Enumerations.h>
 #include <StoreCore/StoreCoreVectorT.h>
 
@@ -23,6 +24,42 @@ class LayerFusion {
 public:
     using TextList = StoreCore::StoreCoreVectorT<const char*>;
     using FidList = StoreCore::StoreCoreVectorT<int>;
+
+    static bool dataUpdate(StoreCore::DataStore* target, StoreCore::DataStore* source, TextList& targetKeys,
+        TextList& sourceKeys, TextList& targetFields, TextList& sourceFields);
+    static bool dataUpdate(const char* targetPath, const char* sourcePath, TextList& targetKeys, TextList& sourceKeys,
+        TextList& targetFields, TextList& sourceFields);
+    // The flag field must exist.
+    static bool dataFlagWithGeometry(StoreCore::DataStore* target, StoreCore::DataStore* source,
+        const char* flagField, const char* flagValue, double tolerance);
+    static bool dataFlagWithGeometry(const char* targetPath, const char* sourcePath, const char* flagField,
+        const char* flagValue, double tolerance);
+    static bool dataFusion(StoreCore::DataStore* store, const TextList& fieldNames, const char* resultField,
+        OverlayOps::FusionOperation operation);
+    static bool dataFusion(StoreCore::DataStore* store, const TextList& fieldNames, const char* resultField,
+        const TextList& constants, OverlayOps::FusionOperationWithConstants operation);
+    static bool dataFusion(StoreCore::DataStore* store, const TextList& fieldNames,
+        OverlayOps::InPlaceFusionOperation operation);
+    static bool dataFusion(StoreCore::DataStore* store, const TextList& fieldNames, const TextList& constants,
+        OverlayOps::InPlaceFusionOperationWithConstants operation);
+    // The forms with a result field make it (width 32) when missing and stop
+    // when that fails.
+    static bool dataArithmetic(StoreCore::DataStore*& store, const TextList& fieldNames, const char* resultField,
+        int method);
+    static bool dataArithmetic(StoreCore::DataStore*& store, const TextList& fieldNames, const char* resultField,
+        const TextList& constants, int method, bool fieldsFirst);
+    static bool dataArithmetic(StoreCore::DataStore*& store, const TextList& fieldNames, int method);
+    static bool dataArithmetic(StoreCore::DataStore*& store, const TextList& fieldNames, const TextList& constants,
+        int method, bool constantsFirst);
+    static bool dataAttributeMerge(StoreCore::DataStore* target, const char* targetKeyField,
+        const char* targetResultField, StoreCore::DataStore* source, const char* sourceKeyField,
+        const char* sourceValueField);
+    static bool dataAttributeMerge(const char* targetPath, const char* targetKeyField, const char* targetResultField,
+        const char* sourcePath, const char* sourceKeyField, const char* sourceValueField);
+    // Summary numbers of one field (the mask of the overlay's statistics);
+    // the field is read, never added.
+    static bool dataStatistics(StoreCore::DataStore* store, const char* fieldName, int mask,
+        StoreCore::StoreCoreVectorT<double>& out);
 
     // The flag field (String, 32) is added first when missing.
     static bool dataFlag(StoreCore::DataStore*& target, StoreCore::DataStore* source, TextList& targetKeys,

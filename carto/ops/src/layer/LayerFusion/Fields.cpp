@@ -84,5 +84,84 @@ bool LayerFusion::dataStatistics(StoreCore::DataStore* counted, StoreCore::DataS
     return OverlayOps::DataFusion::dataStatistics(counted, target, countField, op);
 }
 
+bool LayerFusion::dataUpdate(StoreCore::DataStore* target, StoreCore::DataStore* source, TextList& targetKeys,
+    TextList& sourceKeys, TextList& targetFields, TextList& sourceFields)
+{
+    return OverlayOps::DataFusion::dataUpdate(target, source, targetKeys, sourceKeys, targetFields, sourceFields);
+}
+
+bool LayerFusion::dataFlagWithGeometry(StoreCore::DataStore* target, StoreCore::DataStore* source,
+    const char* flagField, const char* flagValue, double tolerance)
+{
+    return OverlayOps::DataFusion::dataFlagWithGeometry(target, source, flagField, flagValue, tolerance, false);
+}
+
+bool LayerFusion::dataFusion(StoreCore::DataStore* store, const TextList& fieldNames, const char* resultField,
+    OverlayOps::FusionOperation operation)
+{
+    return OverlayOps::DataFusion::dataFusion(store, fieldNames, resultField, operation);
+}
+
+bool LayerFusion::dataFusion(StoreCore::DataStore* store, const TextList& fieldNames, const char* resultField,
+    const TextList& constants, OverlayOps::FusionOperationWithConstants operation)
+{
+    return OverlayOps::DataFusion::dataFusion(store, fieldNames, resultField, constants, operation);
+}
+
+bool LayerFusion::dataFusion(StoreCore::DataStore* store, const TextList& fieldNames,
+    OverlayOps::InPlaceFusionOperation operation)
+{
+    return OverlayOps::DataFusion::dataFusion(store, fieldNames, operation);
+}
+
+bool LayerFusion::dataFusion(StoreCore::DataStore* store, const TextList& fieldNames, const TextList& constants,
+    OverlayOps::InPlaceFusionOperationWithConstants operation)
+{
+    return OverlayOps::DataFusion::dataFusion(store, fieldNames, constants, operation);
+}
+
+bool LayerFusion::dataArithmetic(StoreCore::DataStore*& store, const TextList& fieldNames, const char* resultField,
+    int method)
+{
+    if (!addFieldUnlessPresent(store, resultField, StoreCore::DataType_String, kFusionFieldWidth))
+        return false;
+    return OverlayOps::DataFusion::dataArithmetic(store, fieldNames, resultField, method);
+}
+
+bool LayerFusion::dataArithmetic(StoreCore::DataStore*& store, const TextList& fieldNames, const char* resultField,
+    const TextList& constants, int method, bool fieldsFirst)
+{
+    if (!addFieldUnlessPresent(store, resultField, StoreCore::DataType_String, kFusionFieldWidth))
+        return false;
+    return OverlayOps::DataFusion::dataArithmetic(store, fieldNames, resultField, constants, method, fieldsFirst);
+}
+
+bool LayerFusion::dataArithmetic(StoreCore::DataStore*& store, const TextList& fieldNames, int method)
+{
+    return OverlayOps::DataFusion::dataArithmetic(store, fieldNames, method);
+}
+
+bool LayerFusion::dataArithmetic(StoreCore::DataStore*& store, const TextList& fieldNames, const TextList& constants,
+    int method, bool constantsFirst)
+{
+    return OverlayOps::DataFusion::dataArithmetic(store, fieldNames, constants, method, constantsFirst);
+}
+
+bool LayerFusion::dataAttributeMerge(StoreCore::DataStore* target, const char* targetKeyField,
+    const char* targetResultField, StoreCore::DataStore* source, const char* sourceKeyField,
+    const char* sourceValueField)
+{
+    return OverlayOps::DataFusion::dataAttributeMerge(target, targetKeyField, targetResultField, source,
+        sourceKeyField, sourceValueField);
+}
+
+bool LayerFusion::dataStatistics(StoreCore::DataStore* store, const char* fieldName, int mask,
+    StoreCore::StoreCoreVectorT<double>& out)
+{
+    // The numbers are read from the field: a layer without it gets none
+    // added (an empty field would only hold no values).
+    return OverlayOps::DataFusion::dataStatistics(store, fieldName, mask, out);
+}
+
 } // namespace CartoKernel
 } // namespace Vel

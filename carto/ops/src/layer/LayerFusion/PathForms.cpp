@@ -77,5 +77,33 @@ bool LayerFusion::dataMerge(const char* targetPath, const char* sourcePath, cons
         });
 }
 
+bool LayerFusion::dataUpdate(const char* targetPath, const char* sourcePath, TextList& targetKeys, TextList& sourceKeys,
+    TextList& targetFields, TextList& sourceFields)
+{
+    return runOnTwoLayers(targetPath, true, sourcePath, true, "layer fusion",
+        [&](StoreCore::DataStore*& target, StoreCore::DataStore*& source) {
+            return dataUpdate(target, source, targetKeys, sourceKeys, targetFields, sourceFields);
+        });
+}
+
+bool LayerFusion::dataFlagWithGeometry(const char* targetPath, const char* sourcePath, const char* flagField,
+    const char* flagValue, double tolerance)
+{
+    return runOnTwoLayers(targetPath, true, sourcePath, true, "layer fusion",
+        [&](StoreCore::DataStore*& target, StoreCore::DataStore*& source) {
+            return dataFlagWithGeometry(target, source, flagField, flagValue, tolerance);
+        });
+}
+
+bool LayerFusion::dataAttributeMerge(const char* targetPath, const char* targetKeyField,
+    const char* targetResultField, const char* sourcePath, const char* sourceKeyField, const char* sourceValueField)
+{
+    return runOnTwoLayers(targetPath, true, sourcePath, false, "layer fusion",
+        [&](StoreCore::DataStore*& target, StoreCore::DataStore*& source) {
+            return dataAttributeMerge(target, targetKeyField, targetResultField, source, sourceKeyField,
+                sourceValueField);
+        });
+}
+
 } // namespace CartoKernel
 } // namespace Vel
