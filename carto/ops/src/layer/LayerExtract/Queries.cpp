@@ -1,6 +1,6 @@
 #include <CartoOps/layer/LayerExtract.h>
 
-#include "../../common/FeatureBlocks.h"
+#include "../../support/FeatureBlocks.h"
 
 #include <StoreCore/DataStore.h>
 #include <StoreCore/LastError.h>
