@@ -2,6 +2,7 @@
 
 #include "LayerTestSupport.h"
 
+#include <OverlayOps/fusion/DataFusion.h>
 #include <StoreCore/LastError.h>
 
 #include <string>
@@ -134,4 +135,46 @@ TEST_F(LayerFusionTest, SpatialFlagByPathNeedsTheField)
     ASSERT_EQ(3u, read.fields.size());
     EXPECT_EQ(OFTString, read.fieldTypes[2]);
     EXPECT_EQ(32, read.fieldWidths[2]);
+}
+
+TEST_F(LayerFusionTest, OrientationBySpacing)
+{
+    // A point beside the corner of a bent line: the hit segment's direction
+    // and the direction of the stretch around the snapped point differ.
+    for (const char* name : {"facade0", "facade5", "plain", "second"}) {
+        StorePtr points = namedLayer(std::string("p_") + name, Geometries::GeometryType_Point);
+        add(points.get(), "p", 0, Geometries::GeometryFactory::createPoint(9.0, -0.5));
+    }
+    {
+        StorePtr lines = namedLayer("bent", Geometries::GeometryType_LineString);
+        add(lines.get(), "l", 0, line({{0, 0}, {10, 0}, {10, 10}}));
+    }
+    StorePtr lines = reopen("bent.shp", false);
+    auto angle = [&](const char* name, double spacing, int form) {
+        StorePtr points = reopen(std::string("p_") + name + ".shp", true);
+        StoreCore::DataStore* store = points.release();
+        bool done = false;
+        if (form == 0) {
+            done = LayerFusion::dataOrientation(lines.get(), store, "ANGLE", 5.0, false, 1, spacing, 10);
+        } else {
+            done = LayerFusion::dataOrientation(lines.get(), store, "ANGLE", 5.0, false, 1, 0.0, 10);
+            if (form == 2)
+                done = OverlayOps::DataFusion::dataOrientation2(lines.get(), store, "ANGLE", 5.0, false, 1, 5.0, 10);
+        }
+        points.reset(store);
+        EXPECT_TRUE(done) << name << " " << StoreCore::LastError::text();
+        points.reset();
+        GDALDatasetH dataset = GDALOpenEx(path(std::string("p_") + name + ".shp").c_str(), GDAL_OF_VECTOR, nullptr,
+            nullptr, nullptr);
+        OGRFeatureH feature = OGR_L_GetNextFeature(GDALDatasetGetLayer(dataset, 0));
+        const std::string text = OGR_F_GetFieldAsString(feature, OGR_F_GetFieldIndex(feature, "ANGLE"));
+        OGR_F_Destroy(feature);
+        GDALClose(dataset);
+        return text;
+    };
+    const std::string plain = angle("plain", 0.0, 1);
+    const std::string second = angle("second", 0.0, 2);
+    ASSERT_NE(plain, second);
+    EXPECT_EQ(plain, angle("facade0", 0.0, 0));
+    EXPECT_EQ(second, angle("facade5", 5.0, 0));
 }

@@ -177,6 +177,8 @@ TEST_F(LayerRealDataTest, BuildingsClippedByMunicipalitiesAndMergedIntoThemselve
     ASSERT_TRUE(LayerFusion::dataMerge(twice.c_str(), buildings.c_str(), LayerFusion::FidList(), false));
     EXPECT_EQ(kLayerRealBuildings, LayerRealOgr(same).count());
     EXPECT_EQ(2 * kLayerRealBuildings, LayerRealOgr(twice).count());
+    EXPECT_TRUE(shapefilesOpenInOgrinfo(path("clip")));
+    EXPECT_TRUE(shapefilesOpenInOgrinfo(m_folder));
 }
 
 TEST_F(LayerRealDataTest, LandUseMergedByClass)
@@ -229,6 +231,7 @@ TEST_F(LayerRealDataTest, LandUseMergedByClass)
         EXPECT_EQ(1, entry.second) << entry.first;
     for (auto& entry : unions)
         OGR_G_DestroyGeometry(entry.second);
+    EXPECT_TRUE(shapefilesOpenInOgrinfo(m_folder));
 }
 
 TEST_F(LayerRealDataTest, CzechParcelsTopologyByPathAndMeasures)
@@ -281,4 +284,6 @@ TEST_F(LayerRealDataTest, CzechParcelsTopologyByPathAndMeasures)
         OGR_F_Destroy(feature);
     }
     EXPECT_NEAR(cadastre, written, 0.005 * cadastre);
+    EXPECT_TRUE(shapefilesOpenInOgrinfo(path("topo")));
+    EXPECT_TRUE(shapefilesOpenInOgrinfo(m_folder));
 }

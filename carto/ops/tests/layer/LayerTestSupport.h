@@ -8,6 +8,7 @@
 
 #include <Geometries/Point.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -63,6 +64,21 @@ inline LayerRead readLayer(const std::string& path)
     }
     GDALClose(dataset);
     return read;
+}
+
+// Whether ogrinfo opens every shapefile of the folder (and is there to ask).
+inline bool shapefilesOpenInOgrinfo(const std::string& folder)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".shp")
+            continue;
+        const std::string command = "ogrinfo -ro -so '" + entry.path().string() + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) {
+            ADD_FAILURE() << "ogrinfo does not open " << entry.path();
+            return false;
+        }
+    }
+    return true;
 }
 
 class LayerFolderTest : public SimplifyFolderTest {
