@@ -3,10 +3,12 @@
 #include "../../src/support/LayerPaths.h"
 #include "LayerTestSupport.h"
 
+#include <Geometries/Envelope.h>
 #include <StoreCore/LastError.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -206,4 +208,25 @@ TEST_F(LayerExtractTest, PathForms)
     EXPECT_FALSE(LayerExtract::districtClip(roadsPath.c_str(), path("districts.shp").c_str(),
         path("roads.shp").c_str(), false));
     EXPECT_EQ(beforeClip, folderFiles());
+}
+
+TEST_F(LayerExtractTest, QueriesOverGeometryLists)
+{
+    StorePtr store = namedLayer("roads", Geometries::GeometryType_LineString);
+    const std::vector<int> f = roads(store.get());
+    using PolygonPtr = std::unique_ptr<Geometries::Polygon, void (*)(const Geometries::Geometry*)>;
+    PolygonPtr west(square(-1, -1, 3), Geometries::GeometryFactory::destoryGeometry);
+    PolygonPtr third(square(19, -1, 3), Geometries::GeometryFactory::destoryGeometry);
+    Geometries::GeoVectorT<Geometries::Geometry*> geometries;
+    geometries.push_back(third.get());
+    geometries.push_back(nullptr);
+    geometries.push_back(west.get());
+    const auto op = StoreCore::SpatialOperations_Intersects;
+    EXPECT_EQ((std::vector<int>{f[0], f[2]}), sorted(LayerExtract::spatialFilterQuery(store.get(), geometries, op)));
+    EXPECT_EQ((std::vector<int>{f[2]}), sorted(LayerExtract::filterQuery(store.get(), "\"LEN\" > 100", geometries, op)));
+    EXPECT_EQ((std::vector<int>{f[2]}), sorted(LayerExtract::filterQuery2(store.get(), "\"LEN\" > 100", geometries, op)));
+    EXPECT_TRUE(LayerExtract::filterQuery(store.get(), "", Geometries::GeoVectorT<Geometries::Geometry*>(), op).empty());
+    const Geometries::Envelope middle(9, -1, 21, 6);
+    EXPECT_EQ((std::vector<int>{f[1], f[2]}), sorted(LayerExtract::filterQuery(store.get(), middle, "", op)));
+    EXPECT_EQ((std::vector<int>{f[1]}), sorted(LayerExtract::filterQuery(store.get(), middle, "\"name\" = 'r1'", op)));
 }

@@ -20,6 +20,7 @@
 
 namespace Vel {
 namespace Geometries {
+class Envelope;
 class Geometry;
 } // namespace Geometries
 namespace StoreCore {
@@ -36,9 +37,24 @@ public:
 
     static FidList spatialFilterQuery(StoreCore::DataStore* store, const Geometries::Geometry* geometry,
         StoreCore::SpatialOperations op);
+    // The features in the relation to any geometry of the list (null
+    // entries passed over), ascending, each once.
+    static FidList spatialFilterQuery(StoreCore::DataStore* store,
+        const Geometries::GeoVectorT<Geometries::Geometry*>& geometries, StoreCore::SpatialOperations op);
     static FidList attributeFilterQuery(StoreCore::DataStore* store, const char* where);
     static FidList filterQuery(StoreCore::DataStore* store, const char* where, const Geometries::Geometry* geometry,
         StoreCore::SpatialOperations op);
+    // The condition's features that stand in the relation to any geometry
+    // of the list; an empty list selects none.
+    static FidList filterQuery(StoreCore::DataStore* store, const char* where,
+        const Geometries::GeoVectorT<Geometries::Geometry*>& geometries, StoreCore::SpatialOperations op);
+    static FidList filterQuery(StoreCore::DataStore* store, const Geometries::Envelope& envelope, const char* where,
+        StoreCore::SpatialOperations op);
+    // The same features as filterQuery, the condition asked first.
+    static FidList filterQuery2(StoreCore::DataStore* store, const char* where, const Geometries::Geometry* geometry,
+        StoreCore::SpatialOperations op);
+    static FidList filterQuery2(StoreCore::DataStore* store, const char* where,
+        const Geometries::GeoVectorT<Geometries::Geometry*>& geometries, StoreCore::SpatialOperations op);
     static FidList bufferDataStore(StoreCore::DataStore* store, const Geometries::Geometry* geometry, double distance,
         StoreCore::SpatialOperations op, bool normalize);
     static FidList bufferDataStore(StoreCore::DataStore* store,

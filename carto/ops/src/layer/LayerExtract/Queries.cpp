@@ -6,7 +6,13 @@
 #include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreSetup.h>
 
+#include <Geometries/Envelope.h>
+#include <Geometries/GeometryFactory.h>
+#include <Geometries/Polygon.h>
+
 #include <cmath>
+#include <memory>
+#include <set>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -21,7 +27,58 @@ constexpr std::uint64_t kExtractRandomBlock = 10240;
 // One fixed seed: equal calls keep equal features, on every run.
 constexpr std::uint32_t kExtractRandomSeed = 48101u;
 
+// The union of what each geometry of the list selects, ascending.
+template <class Query>
+LayerExtract::FidList extractUnionOver(const Geometries::GeoVectorT<Geometries::Geometry*>& geometries, Query query)
+{
+    std::set<int> fids;
+    for (std::size_t i = 0; i < geometries.size(); ++i)
+        if (geometries[i] != nullptr)
+            for (int fid : query(geometries[i]))
+                fids.insert(fid);
+    LayerExtract::FidList result;
+    for (int fid : fids)
+        result.push_back(fid);
+    return result;
+}
+
 } // namespace
+
+LayerExtract::FidList LayerExtract::spatialFilterQuery(StoreCore::DataStore* store,
+    const Geometries::GeoVectorT<Geometries::Geometry*>& geometries, StoreCore::SpatialOperations op)
+{
+    return extractUnionOver(geometries, [&](const Geometries::Geometry* geometry) {
+        return OverlayOps::DataStoreExtract::spatialFilterQuery(store, geometry, op, false);
+    });
+}
+
+LayerExtract::FidList LayerExtract::filterQuery(StoreCore::DataStore* store, const char* where,
+    const Geometries::GeoVectorT<Geometries::Geometry*>& geometries, StoreCore::SpatialOperations op)
+{
+    return extractUnionOver(geometries, [&](const Geometries::Geometry* geometry) {
+        return OverlayOps::DataStoreExtract::filterQuery(store, where, geometry, op);
+    });
+}
+
+LayerExtract::FidList LayerExtract::filterQuery(StoreCore::DataStore* store, const Geometries::Envelope& envelope,
+    const char* where, StoreCore::SpatialOperations op)
+{
+    std::unique_ptr<Geometries::Polygon, void (*)(const Geometries::Geometry*)> box(envelope.toPolygon(),
+        Geometries::GeometryFactory::destoryGeometry);
+    return OverlayOps::DataStoreExtract::filterQuery(store, where, box.get(), op);
+}
+
+LayerExtract::FidList LayerExtract::filterQuery2(StoreCore::DataStore* store, const char* where,
+    const Geometries::Geometry* geometry, StoreCore::SpatialOperations op)
+{
+    return OverlayOps::DataStoreExtract::filterQuery(store, where, geometry, op);
+}
+
+LayerExtract::FidList LayerExtract::filterQuery2(StoreCore::DataStore* store, const char* where,
+    const Geometries::GeoVectorT<Geometries::Geometry*>& geometries, StoreCore::SpatialOperations op)
+{
+    return filterQuery(store, where, geometries, op);
+}
 
 LayerExtract::FidList LayerExtract::spatialFilterQuery(StoreCore::DataStore* store,
     const Geometries::Geometry* geometry, StoreCore::SpatialOperations op)
