@@ -1,5 +1,7 @@
 #include <CartoOps/layer/LayerFusion.h>
 
+#include "../../support/GeometryKind.h"
+
 #include <Geometries/GeometryCollection.h>
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
@@ -29,23 +31,7 @@ struct MergeFeatureDeleter {
 };
 using MergeFeaturePtr = std::unique_ptr<StoreCore::Feature, MergeFeatureDeleter>;
 
-// 1 point, 2 line, 4 polygon for the single and multi forms; 0 otherwise.
-int mergeKind(const Geometries::Geometry* geometry)
-{
-    switch (geometry->getGeometryType()) {
-    case Geometries::GeometryType_Point:
-    case Geometries::GeometryType_MultiPoint:
-        return 1;
-    case Geometries::GeometryType_LineString:
-    case Geometries::GeometryType_MultiLineString:
-        return 2;
-    case Geometries::GeometryType_Polygon:
-    case Geometries::GeometryType_MultiPolygon:
-        return 4;
-    default:
-        return 0;
-    }
-}
+int mergeKind(const Geometries::Geometry* geometry) { return geometryKindOf(geometry->getGeometryType()); }
 
 void mergeAddLine(const Geometries::LineString* line, MergeVertices& out)
 {
