@@ -28,12 +28,12 @@ bool IconvChannel::open() {
     return cd_ != kClosed;
 }
 
-char* IconvChannel::convert(const char* in, size_t inBytes, size_t sizeHint) {
+char* IconvChannel::convert(const char* in, size_t inBytes, size_t sizeHint, size_t terminatorBytes) {
     if (!open())
         return nullptr;
     iconv(cd_, nullptr, nullptr, nullptr, nullptr); // fresh shift state
 
-    size_t capacity = sizeHint < 16 ? 16 : sizeHint;
+    size_t capacity = sizeHint < 16 + terminatorBytes ? 16 + terminatorBytes : sizeHint;
     char* out = static_cast<char*>(malloc(capacity));
     if (!out)
         return nullptr;
@@ -44,7 +44,7 @@ char* IconvChannel::convert(const char* in, size_t inBytes, size_t sizeHint) {
     bool flushing = false;
     for (;;) {
         char* dst = out + used;
-        size_t dstLeft = capacity - used - 1; // room for the terminator
+        size_t dstLeft = capacity - used - terminatorBytes; // room for the terminator
         size_t rc = flushing ? iconv(cd_, nullptr, nullptr, &dst, &dstLeft)
                              : iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
         used = static_cast<size_t>(dst - out);
@@ -70,7 +70,7 @@ char* IconvChannel::convert(const char* in, size_t inBytes, size_t sizeHint) {
         out = grown;
         capacity *= 2;
     }
-    out[used] = '\0';
+    memset(out + used, 0, terminatorBytes);
     return out;
 }
 

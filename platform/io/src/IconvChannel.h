@@ -19,8 +19,9 @@ public:
     // Converts inBytes bytes; returns a new malloc'd NUL-terminated text, or
     // null when the channel could not be opened or the input does not
     // convert. The output starts at sizeHint bytes and grows as needed, so
-    // no text is ever cut.
-    char* convert(const char* in, size_t inBytes, size_t sizeHint);
+    // no text is ever cut. The terminator is terminatorBytes zero bytes (a
+    // wide text needs a whole zero character).
+    char* convert(const char* in, size_t inBytes, size_t sizeHint, size_t terminatorBytes = 1);
 
 private:
     bool open();

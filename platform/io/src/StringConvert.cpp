@@ -21,6 +21,7 @@ struct Channels {
     IconvChannel dataToUtf8{"UTF-8", StringConvert::dataCodePage()};
     IconvChannel wideToData{StringConvert::dataCodePage(), "WCHAR_T"};
     IconvChannel wideToUtf8{"UTF-8", "WCHAR_T"};
+    IconvChannel dataToWide{"WCHAR_T", StringConvert::dataCodePage()};
 };
 
 Channels& channels() {
@@ -79,8 +80,20 @@ char* StringConvert::convertWide_To_UTF8(const wchar_t* text) {
                                          n * sizeof(wchar_t), times(n, 4));
 }
 
+wchar_t* StringConvert::convertAscii_To_Wide(const char* text) {
+    if (!text)
+        return nullptr;
+    size_t n = strlen(text);
+    return reinterpret_cast<wchar_t*>(
+        channels().dataToWide.convert(text, n, times(n + 1, sizeof(wchar_t)), sizeof(wchar_t)));
+}
+
 void StringConvert::freeString(const char* text) {
     free(const_cast<char*>(text));
+}
+
+void StringConvert::freeWideString(const wchar_t* text) {
+    free(const_cast<wchar_t*>(text));
 }
 
 } // namespace IO

@@ -100,6 +100,34 @@ TEST(StringConvert, WideTextConvertsToBothForms) {
     EXPECT_FALSE(none);
 }
 
+TEST(StringConvert, DataTextConvertsToWideAndBack) {
+    if (StringConvert::isDataCodePageUTF8())
+        GTEST_SKIP() << "data code page is UTF-8";
+    const std::string gbk = std::string("road ") + kBeijingGbk;
+    std::unique_ptr<wchar_t, void (*)(const wchar_t*)> wide(StringConvert::convertAscii_To_Wide(gbk.c_str()),
+                                                             StringConvert::freeWideString);
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(std::wstring(L"road \u5317\u4EAC"), std::wstring(wide.get()));
+    Text back(StringConvert::convertWide_To_Ascii(wide.get()));
+    EXPECT_EQ(gbk, str(back));
+
+    // A long text grows past the first guess and keeps its wide terminator.
+    std::string longGbk;
+    for (int i = 0; i < 3000; ++i)
+        longGbk += kBeijingGbk;
+    std::unique_ptr<wchar_t, void (*)(const wchar_t*)> longWide(
+        StringConvert::convertAscii_To_Wide(longGbk.c_str()), StringConvert::freeWideString);
+    ASSERT_TRUE(longWide);
+    EXPECT_EQ(6000u, wcslen(longWide.get()));
+    std::unique_ptr<wchar_t, void (*)(const wchar_t*)> empty(StringConvert::convertAscii_To_Wide(""),
+                                                              StringConvert::freeWideString);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(0u, wcslen(empty.get()));
+    EXPECT_EQ(nullptr, StringConvert::convertAscii_To_Wide(nullptr));
+    // A lone lead byte does not convert.
+    EXPECT_EQ(nullptr, StringConvert::convertAscii_To_Wide("\xB1"));
+}
+
 TEST(StringConvert, OutputGrowsPastTheSizeHint) {
     // A one-byte Windows-1252 euro sign becomes three UTF-8 bytes: even with
     // a hint far too small the whole text comes back.

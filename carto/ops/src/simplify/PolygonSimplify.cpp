@@ -1,6 +1,6 @@
 #include <CartoOps/simplify/PolygonSimplify.h>
 
-#include "../common/FeatureBlocks.h"
+#include "../support/FeatureBlocks.h"
 
 #include <CartoKernel/line/LineStringSimplifier.h>
 #include <CartoKernel/simplify/PolygonSimplifier.h>

@@ -16,9 +16,13 @@ public:
     static char* convertAscii_To_UTF8(const char* text);
     static char* convertWide_To_Ascii(const wchar_t* text);
     static char* convertWide_To_UTF8(const wchar_t* text);
+    // Text of the data code page as a new wide text (released with
+    // freeWideString); the process locale is not consulted.
+    static wchar_t* convertAscii_To_Wide(const char* text);
 
     // Releases a text returned by one of the conversions; null is ignored.
     static void freeString(const char* text);
+    static void freeWideString(const wchar_t* text);
 
     // The iconv name of the data code page: the process setting VEL_CODEPAGE,
     // "CP936" when it is unset or empty. Read once, on first use.

@@ -5,6 +5,7 @@
 #include <CartoOps/match/DataEntityMatchRelate.h>
 
 #include "MatchSupport.h"
+#include "../../support/GeometryKind.h"
 #include "../../support/StoreHelpers.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
@@ -54,22 +55,7 @@ bool matchIsPolygonal(const Geometry* geometry)
 }
 
 // 1 points, 2 lines, 4 polygons; 0 for a layer of any other type.
-int matchKindOfLayer(Geometries::GeometryType type)
-{
-    switch (type) {
-    case Geometries::GeometryType_Point:
-    case Geometries::GeometryType_MultiPoint:
-        return 1;
-    case Geometries::GeometryType_LineString:
-    case Geometries::GeometryType_MultiLineString:
-        return 2;
-    case Geometries::GeometryType_Polygon:
-    case Geometries::GeometryType_MultiPolygon:
-        return 4;
-    default:
-        return 0;
-    }
-}
+int matchKindOfLayer(Geometries::GeometryType type) { return geometryKindOf(type); }
 
 // The schema indexes of the names, in order (-1 for a missing field).
 StoreCoreVectorT<int> matchFieldIndexes(const StoreCore::FeatureSchema& schema, const std::vector<std::string>& names)

@@ -1,0 +1,109 @@
+#include <CartoOps/layer/LayerFusion.h>
+
+#include "../../support/LayerPaths.h"
+
+#include <OverlayOps/fusion/DataFusion.h>
+#include <StoreCore/DataStore.h>
+#include <StoreCore/LastError.h>
+
+namespace Vel {
+namespace CartoKernel {
+
+bool LayerFusion::dataFlag(const char* targetPath, const char* sourcePath, TextList& targetKeys, TextList& sourceKeys,
+    const char* flagField, const char* flagValue, bool flagMatched)
+{
+    return runOnTwoLayers(targetPath, true, sourcePath, true, "layer fusion",
+        [&](StoreCore::DataStore*& target, StoreCore::DataStore*& source) {
+            return dataFlag(target, source, targetKeys, sourceKeys, flagField, flagValue, flagMatched);
+        });
+}
+
+bool LayerFusion::dataFlag(const char* targetPath, const char* sourcePath, const char* flagField,
+    const char* flagValue, StoreCore::SpatialOperations op)
+{
+    return runOnTwoLayers(targetPath, true, sourcePath, true, "layer fusion",
+        [&](StoreCore::DataStore*& target, StoreCore::DataStore*& source) {
+            return OverlayOps::DataFusion::dataFlag(target, source, flagField, flagValue, op);
+        });
+}
+
+bool LayerFusion::dataMeasure(const char* path, const char* lengthField, const char* areaField,
+    const char* widthField, const char* longSideField, const char* shortSideField, const char* maxWidthField,
+    const char* pointCountField, bool geographic)
+{
+    LayerPaths layers;
+    StoreCore::DataStore* store = layers.openInput(path, true);
+    if (store == nullptr)
+        return layers.finish(false);
+    StoreCore::DataStore* held = store;
+    const bool done = dataMeasure(store, lengthField, areaField, widthField, longSideField, shortSideField,
+        maxWidthField, pointCountField, geographic);
+    if (store != held)
+        layers.adopt(held, store);
+    return layers.finish(done);
+}
+
+bool LayerFusion::dataOrientation(const char* linePath, const char* pointPath, const char* angleField,
+    double distance, bool clockwise, unsigned char catchPoint, double spacing)
+{
+    return runOnTwoLayers(linePath, false, pointPath, true, "layer fusion",
+        [&](StoreCore::DataStore*& lines, StoreCore::DataStore*& points) {
+            return dataOrientation(lines, points, angleField, distance, clockwise, catchPoint, spacing, 10);
+        });
+}
+
+bool LayerFusion::dataStatistics(const char* countedPath, const char* targetPath, const char* countField,
+    StoreCore::SpatialOperations op)
+{
+    return runOnTwoLayers(countedPath, false, targetPath, true, "layer fusion",
+        [&](StoreCore::DataStore*& counted, StoreCore::DataStore*& target) {
+            return dataStatistics(counted, target, countField, op);
+        });
+}
+
+bool LayerFusion::dataMerge(const char* targetPath, const char* sourcePath, const FidList& fids, bool duplicateTest)
+{
+    return runOnTwoLayers(targetPath, true, sourcePath, false, "layer fusion",
+        [&](StoreCore::DataStore*& target, StoreCore::DataStore*& source) {
+            return dataMerge(target, source, fids, duplicateTest);
+        });
+}
+
+bool LayerFusion::dataMerge(const char* targetPath, const char* sourcePath, const char* where, bool duplicateTest)
+{
+    return runOnTwoLayers(targetPath, true, sourcePath, false, "layer fusion",
+        [&](StoreCore::DataStore*& target, StoreCore::DataStore*& source) {
+            return dataMerge(target, source, where, duplicateTest);
+        });
+}
+
+bool LayerFusion::dataUpdate(const char* targetPath, const char* sourcePath, TextList& targetKeys, TextList& sourceKeys,
+    TextList& targetFields, TextList& sourceFields)
+{
+    return runOnTwoLayers(targetPath, true, sourcePath, true, "layer fusion",
+        [&](StoreCore::DataStore*& target, StoreCore::DataStore*& source) {
+            return dataUpdate(target, source, targetKeys, sourceKeys, targetFields, sourceFields);
+        });
+}
+
+bool LayerFusion::dataFlagWithGeometry(const char* targetPath, const char* sourcePath, const char* flagField,
+    const char* flagValue, double tolerance)
+{
+    return runOnTwoLayers(targetPath, true, sourcePath, true, "layer fusion",
+        [&](StoreCore::DataStore*& target, StoreCore::DataStore*& source) {
+            return dataFlagWithGeometry(target, source, flagField, flagValue, tolerance);
+        });
+}
+
+bool LayerFusion::dataAttributeMerge(const char* targetPath, const char* targetKeyField,
+    const char* targetResultField, const char* sourcePath, const char* sourceKeyField, const char* sourceValueField)
+{
+    return runOnTwoLayers(targetPath, true, sourcePath, false, "layer fusion",
+        [&](StoreCore::DataStore*& target, StoreCore::DataStore*& source) {
+            return dataAttributeMerge(target, targetKeyField, targetResultField, source, sourceKeyField,
+                sourceValueField);
+        });
+}
+
+} // namespace CartoKernel
+} // namespace Vel
