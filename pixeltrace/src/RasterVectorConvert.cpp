@@ -81,9 +81,11 @@ RasterVectorConvert::~RasterVectorConvert() = default;
 
 void RasterVectorConvert::setRasterGeometry(Geometry* geometry, bool takeOver)
 {
-    m_rasterGeometry.reset();
-    if (geometry != nullptr)
-        m_rasterGeometry.reset(takeOver ? geometry : geometry->clone());
+    // The clone is taken before the held geometry is released: a caller may
+    // hand back the very geometry it holds.
+    Geometry* kept = geometry == nullptr || takeOver ? geometry : geometry->clone();
+    if (kept != m_rasterGeometry.get())
+        m_rasterGeometry.reset(kept);
 }
 
 void RasterVectorConvert::setGridSize(double size)

@@ -457,6 +457,13 @@ TEST(RasterVectorConvertTest, CopiesHoldTheirOwnGeometryAndGrids)
         ASSERT_EQ(1u, other->getGrids().size());
         EXPECT_EQ(original.getGrids()[0].cells, other->getGrids()[0].cells);
     }
+    // Handing back the geometry held, taken over or cloned, leaves a
+    // geometry to burn.
+    for (bool takeOver : {true, false}) {
+        copy.setRasterGeometry(const_cast<Geometry*>(copy.getRasterGeometry()), takeOver);
+        ASSERT_NE(nullptr, copy.getRasterGeometry());
+        EXPECT_EQ(Geometries::GeometryType_LineString, copy.getRasterGeometry()->getGeometryType());
+    }
     original.reset();
     EXPECT_EQ(1u, copy.getGrids().size());
     copy.createRaster(); // burns its own clone
