@@ -75,6 +75,18 @@ Geometries::Envelope realDataExtent(const std::vector<KernelTest::OwnedGeometry>
     return extent;
 }
 
+// A converter over the 10 m grid from the extent's minimum corner, tracing
+// without simplification.
+RasterVectorConvert realDataConverter(const std::vector<KernelTest::OwnedGeometry>& geometries)
+{
+    const Geometries::Envelope extent = realDataExtent(geometries);
+    RasterVectorConvert convert;
+    convert.setGridSize(kRealDataCell);
+    convert.setEnvelope(extent.getMinX(), extent.getMinY(), extent.getMaxX(), extent.getMaxY());
+    convert.setDoSimplifying(false);
+    return convert;
+}
+
 bool realDataEdgeConnected(const RasterGrid& grid)
 {
     for (std::size_t i = 1; i < grid.cells.size(); ++i)
@@ -92,11 +104,7 @@ TEST(RasterVectorConvertRealDataTest, RoadsTraceWithinHalfACellDiagonal)
         GTEST_SKIP() << "no shared data";
     const std::vector<KernelTest::OwnedGeometry> roads = reader.lines();
     ASSERT_GT(roads.size(), 2000u);
-    const Geometries::Envelope extent = realDataExtent(roads);
-    RasterVectorConvert convert;
-    convert.setGridSize(kRealDataCell);
-    convert.setEnvelope(extent.getMinX(), extent.getMinY(), extent.getMaxX(), extent.getMaxY());
-    convert.setDoSimplifying(false);
+    RasterVectorConvert convert = realDataConverter(roads);
     for (std::size_t i = 0; i < roads.size(); ++i) {
         convert.setFeatureID(i);
         convert.setRasterGeometry(roads[i].get(), false);
@@ -152,11 +160,7 @@ TEST(RasterVectorConvertRealDataTest, LandUsePolygonsTraceWithinOneCell)
     for (auto& entry : reader.polygons())
         polygons.emplace_back(entry.second.release());
     ASSERT_GT(polygons.size(), 150u);
-    const Geometries::Envelope extent = realDataExtent(polygons);
-    RasterVectorConvert convert;
-    convert.setGridSize(kRealDataCell);
-    convert.setEnvelope(extent.getMinX(), extent.getMinY(), extent.getMaxX(), extent.getMaxY());
-    convert.setDoSimplifying(false);
+    RasterVectorConvert convert = realDataConverter(polygons);
     std::size_t holes = 0;
     for (const auto& polygon : polygons) {
         holes += static_cast<const Polygon*>(polygon.get())->getInteriorRingsCount();
