@@ -95,8 +95,9 @@ private:
     double m_maxX = 0;
     double m_maxY = 0;
     std::int32_t m_featureID = 0;
-    // Just above the diagonal of a unit cell, so that a traced staircase of
-    // unit cells loses its steps.
+    // Just above the diagonal of a cell of side 1, so that a traced staircase
+    // of such cells loses its steps; in data units, so another grid size
+    // wants an epsilon of its own.
     double m_simplifyEpsilon = 1.415;
     double m_minDangleLength = 0;
     bool m_doSimplifying = true;
