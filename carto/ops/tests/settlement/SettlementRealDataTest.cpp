@@ -121,77 +121,86 @@ TEST_F(SettlementRealDataTest, ResidentialElementsOfTheLandUseChainOnce)
     DataStore* toolStore = layerOf("res_tools", Geometries::GeometryType_Polygon, municipalities);
     DataStore* pointStore = pointLayer("res_points", points);
     DataStore* lineStore = layerOf("res_lines", Geometries::GeometryType_LineString, lines);
-    DataStore* lineOutput = resultLayer("res_out_lines", Geometries::GeometryType_LineString);
-    DataStore* pointOutput = pointLayer("res_out_points", {});
-    ASSERT_TRUE(areaStore && toolStore && pointStore && lineStore && lineOutput && pointOutput);
+    ASSERT_TRUE(areaStore && toolStore && pointStore && lineStore);
+    // The municipalities part most areas from their neighbours; without
+    // them points of neighbouring areas chain.
+    for (const bool tooled : {true, false}) {
+        const std::string suffix = tooled ? "_tooled" : "_untooled";
+        DataStore* lineOutput = resultLayer(("res_out_lines" + suffix).c_str(), Geometries::GeometryType_LineString);
+        DataStore* pointOutput = pointLayer("res_out_points" + suffix, {});
+        ASSERT_TRUE(lineOutput && pointOutput);
 
-    RespAndReslMerge op;
-    RespAndReslMerge::StoreList pointLayers;
-    pointLayers.push_back(pointStore);
-    RespAndReslMerge::StoreList lineLayers;
-    lineLayers.push_back(lineStore);
-    op.setPointLayers(pointLayers);
-    op.setLineLayers(lineLayers);
-    op.setPolygonLayer(areaStore);
-    op.setToolLayer(toolStore);
-    op.setResLineLayer(lineOutput);
-    op.setResPointLayer(pointOutput);
-    op.setPointAngleFieldName("ANGLE");
-    op.setSpaceDistance(200);
-    op.setLinkParaDis(150);
-    op.setLinkAngle(0.8);
-    ASSERT_TRUE(op.preProcess()) << LastError::text();
-    op.processLink();
-    ASSERT_TRUE(op.exportResult()) << LastError::text();
+        RespAndReslMerge op;
+        RespAndReslMerge::StoreList pointLayers;
+        pointLayers.push_back(pointStore);
+        RespAndReslMerge::StoreList lineLayers;
+        lineLayers.push_back(lineStore);
+        op.setPointLayers(pointLayers);
+        op.setLineLayers(lineLayers);
+        op.setPolygonLayer(areaStore);
+        op.setToolLayer(tooled ? toolStore : nullptr);
+        op.setResLineLayer(lineOutput);
+        op.setResPointLayer(pointOutput);
+        op.setPointAngleFieldName("ANGLE");
+        op.setSpaceDistance(1000);
+        op.setLinkParaDis(500);
+        op.setLinkAngle(1.2);
+        ASSERT_TRUE(op.preProcess()) << LastError::text();
+        op.processLink();
+        ASSERT_TRUE(op.exportResult()) << LastError::text();
 
-    std::map<std::pair<double, double>, int> seen;
-    std::vector<int> sourceCodes;
-    const auto lineSource = [&](bool fromPoints, std::size_t i) {
-        int layer = -1;
-        int fid = -1;
-        EXPECT_TRUE(fromPoints ? op.getResLineFromPointSource(i, layer, fid) : op.getResLineFromLineSource(i, layer, fid));
-        Feature* source = (layer == 0 ? pointStore : lineStore)->GetFeature(fid);
-        EXPECT_NE(source, nullptr);
-        sourceCodes.push_back(source != nullptr ? source->Attributemap().at(1).toInt32() : -1);
-        Feature::DestroyFeature(source);
-    };
-    for (std::size_t i = 0; i < op.getResLineFromLineCount(); ++i) {
-        EXPECT_GE(op.getResLineFromLine(i)->getPointsCount(), 2u);
-        for (const Point& vertex : op.getResLineFromLine(i)->getPoints())
-            ++seen[{vertex.getX(), vertex.getY()}];
-        lineSource(false, i);
-    }
-    for (std::size_t i = 0; i < op.getResLineFromPointCount(); ++i) {
-        EXPECT_GE(op.getResLineFromPoint(i)->getPointsCount(), 2u);
-        for (const Point& vertex : op.getResLineFromPoint(i)->getPoints())
-            ++seen[{vertex.getX(), vertex.getY()}];
-        lineSource(true, i);
-    }
-    for (std::size_t i = 0; i < op.getResPointCount(); ++i)
-        ++seen[{op.getResPoint(i)->getX(), op.getResPoint(i)->getY()}];
-    std::size_t linked = 0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (hasLine[i])
-            continue;
-        const auto found = seen.find({points[i].x, points[i].y});
-        EXPECT_TRUE(found != seen.end() && found->second == 1) << "point of area " << i;
-        ++linked;
-    }
-    EXPECT_GT(linked, 0u);
-    EXPECT_EQ(op.getResLineFromLineCount(), lines.size()) << "every line seeds once";
+        std::map<std::pair<double, double>, int> seen;
+        std::vector<int> sourceCodes;
+        const auto lineSource = [&](bool fromPoints, std::size_t i) {
+            int layer = -1;
+            int fid = -1;
+            EXPECT_TRUE(fromPoints ? op.getResLineFromPointSource(i, layer, fid) : op.getResLineFromLineSource(i, layer, fid));
+            Feature* source = (layer == 0 ? pointStore : lineStore)->GetFeature(fid);
+            EXPECT_NE(source, nullptr);
+            sourceCodes.push_back(source != nullptr ? source->Attributemap().at(1).toInt32() : -1);
+            Feature::DestroyFeature(source);
+        };
+        for (std::size_t i = 0; i < op.getResLineFromLineCount(); ++i) {
+            EXPECT_GE(op.getResLineFromLine(i)->getPointsCount(), 2u);
+            for (const Point& vertex : op.getResLineFromLine(i)->getPoints())
+                ++seen[{vertex.getX(), vertex.getY()}];
+            lineSource(false, i);
+        }
+        for (std::size_t i = 0; i < op.getResLineFromPointCount(); ++i) {
+            EXPECT_GE(op.getResLineFromPoint(i)->getPointsCount(), 2u);
+            for (const Point& vertex : op.getResLineFromPoint(i)->getPoints())
+                ++seen[{vertex.getX(), vertex.getY()}];
+            lineSource(true, i);
+        }
+        for (std::size_t i = 0; i < op.getResPointCount(); ++i)
+            ++seen[{op.getResPoint(i)->getX(), op.getResPoint(i)->getY()}];
+        std::size_t linked = 0;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (hasLine[i])
+                continue;
+            const auto found = seen.find({points[i].x, points[i].y});
+            EXPECT_TRUE(found != seen.end() && found->second == 1) << "point of area " << i;
+            ++linked;
+        }
+        EXPECT_GT(linked, 0u);
+        EXPECT_EQ(op.getResLineFromLineCount(), lines.size()) << "every line seeds once";
 
-    const std::vector<WrittenLine> written = writtenLines(lineOutput);
-    ASSERT_EQ(written.size(), sourceCodes.size());
-    for (std::size_t i = 0; i < written.size(); ++i) {
-        EXPECT_EQ(written[i].code, sourceCodes[i]) << i;
-        EXPECT_GE(written[i].points.size(), 2u);
+        const std::vector<WrittenLine> written = writtenLines(lineOutput);
+        ASSERT_EQ(written.size(), sourceCodes.size());
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            EXPECT_EQ(written[i].code, sourceCodes[i]) << i;
+            EXPECT_GE(written[i].points.size(), 2u);
+        }
+        EXPECT_EQ(wktsOf(pointOutput).size(), op.getResPointCount());
+        expectOpensWithOgrinfo(("res_out_lines" + suffix).c_str());
+        expectOpensWithOgrinfo(("res_out_points" + suffix).c_str());
+        if (!tooled) {
+            EXPECT_GT(op.getResLineFromPointCount(), 0u);
+        }
+        RecordProperty("lines_from_lines" + suffix, static_cast<int>(op.getResLineFromLineCount()));
+        RecordProperty("lines_from_points" + suffix, static_cast<int>(op.getResLineFromPointCount()));
+        RecordProperty("isolated_points" + suffix, static_cast<int>(op.getResPointCount()));
     }
-    EXPECT_EQ(wktsOf(pointOutput).size(), op.getResPointCount());
-    expectOpensWithOgrinfo("res_out_lines");
-    expectOpensWithOgrinfo("res_out_points");
-    RecordProperty("residential_lines_from_lines", static_cast<int>(op.getResLineFromLineCount()));
-    RecordProperty("residential_lines_from_points", static_cast<int>(op.getResLineFromPointCount()));
-    RecordProperty("isolated_points", static_cast<int>(op.getResPointCount()));
 }
 
 TEST_F(SettlementRealDataTest, LongRoadsSplitAtTheLandUse)
