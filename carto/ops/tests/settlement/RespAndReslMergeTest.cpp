@@ -46,17 +46,7 @@ protected:
             outcome.pointOutput == nullptr)
             return outcome;
         RespAndReslMerge op;
-        RespAndReslMerge::StoreList pointLayers;
-        pointLayers.push_back(pointStore);
-        RespAndReslMerge::StoreList lineLayers;
-        lineLayers.push_back(lineStore);
-        op.setPointLayers(pointLayers);
-        op.setLineLayers(lineLayers);
-        op.setPolygonLayer(areaStore);
-        op.setToolLayer(toolStore);
-        op.setResLineLayer(outcome.lineOutput);
-        op.setResPointLayer(outcome.pointOutput);
-        op.setPointAngleFieldName("ANGLE");
+        setMergeLayers(op, pointStore, lineStore, areaStore, toolStore, outcome.lineOutput, outcome.pointOutput);
         if (configure)
             configure(op);
         EXPECT_TRUE(op.preProcess()) << name << ": " << LastError::text();

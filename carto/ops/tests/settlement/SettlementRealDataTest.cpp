@@ -131,17 +131,7 @@ TEST_F(SettlementRealDataTest, ResidentialElementsOfTheLandUseChainOnce)
         ASSERT_TRUE(lineOutput && pointOutput);
 
         RespAndReslMerge op;
-        RespAndReslMerge::StoreList pointLayers;
-        pointLayers.push_back(pointStore);
-        RespAndReslMerge::StoreList lineLayers;
-        lineLayers.push_back(lineStore);
-        op.setPointLayers(pointLayers);
-        op.setLineLayers(lineLayers);
-        op.setPolygonLayer(areaStore);
-        op.setToolLayer(tooled ? toolStore : nullptr);
-        op.setResLineLayer(lineOutput);
-        op.setResPointLayer(pointOutput);
-        op.setPointAngleFieldName("ANGLE");
+        setMergeLayers(op, pointStore, lineStore, areaStore, tooled ? toolStore : nullptr, lineOutput, pointOutput);
         op.setSpaceDistance(1000);
         op.setLinkParaDis(500);
         op.setLinkAngle(1.2);

@@ -7,6 +7,8 @@
 
 #include "../topology/TopologyOperatorTestSupport.h"
 
+#include <CartoOps/settlement/RespAndReslMerge.h>
+
 #include <Geometries/LineString.h>
 #include <Geometries/Point.h>
 
@@ -31,6 +33,24 @@ inline std::string rectangleWkt(double x0, double y0, double x1, double y1)
     text << "POLYGON((" << x0 << " " << y0 << "," << x1 << " " << y0 << "," << x1 << " " << y1 << "," << x0 << " "
          << y1 << "," << x0 << " " << y0 << "))";
     return text.str();
+}
+
+// One point layer, one line layer, the areas, the tool layer (may be null)
+// and the two outputs handed to the merge, points angled by ANGLE.
+inline void setMergeLayers(CartoKernel::RespAndReslMerge& op, DataStore* points, DataStore* lines, DataStore* areas,
+                           DataStore* tools, DataStore* lineOutput, DataStore* pointOutput)
+{
+    CartoKernel::RespAndReslMerge::StoreList pointLayers;
+    pointLayers.push_back(points);
+    CartoKernel::RespAndReslMerge::StoreList lineLayers;
+    lineLayers.push_back(lines);
+    op.setPointLayers(pointLayers);
+    op.setLineLayers(lineLayers);
+    op.setPolygonLayer(areas);
+    op.setToolLayer(tools);
+    op.setResLineLayer(lineOutput);
+    op.setResPointLayer(pointOutput);
+    op.setPointAngleFieldName("ANGLE");
 }
 
 struct WrittenLine {
