@@ -161,6 +161,49 @@ TEST_F(RespAndReslMergeTest, ToolPolygonsSeparateGroups)
     EXPECT_DOUBLE_EQ(tooled.isolated[0].getX(), 0.0);
 }
 
+// Every part of a multipart area is an area of its own: the point in the
+// second part links with the point of the area beside that part.
+TEST_F(RespAndReslMergeTest, EachPartOfAMultipartAreaIsAnArea)
+{
+    DataStore* areas = layerOf("parts_areas", Geometries::GeometryType_Polygon,
+                               std::vector<std::string>{"MULTIPOLYGON(((-20 -5,20 -5,20 5,-20 5,-20 -5)),"
+                                                        "((200 -5,240 -5,240 5,200 5,200 -5)))",
+                                                        rectangleWkt(250, -5, 290, 5)});
+    DataStore* points = pointLayer("parts_points", {resPoint(0, 0), resPoint(220, 0), resPoint(270, 0)});
+    DataStore* lines = resultLayer("parts_lines", Geometries::GeometryType_LineString);
+    DataStore* lineOutput = resultLayer("parts_out", Geometries::GeometryType_LineString);
+    ASSERT_TRUE(areas && points && lines && lineOutput);
+    RespAndReslMerge op;
+    setMergeLayers(op, points, lines, areas, nullptr, lineOutput, nullptr);
+    ASSERT_TRUE(op.preProcess()) << LastError::text();
+    EXPECT_TRUE(op.processLink());
+    ASSERT_EQ(op.getResLineFromPointCount(), 1u);
+    expectSameVertices(verticesOf(*op.getResLineFromPoint(0)), {{200, 0}, {220, 0}, {270, 0}, {290, 0}}, "parts");
+    ASSERT_EQ(op.getResPointCount(), 1u);
+    EXPECT_DOUBLE_EQ(op.getResPoint(0)->getX(), 0.0);
+}
+
+// A seed point with neighbours on both sides (the west one due south of it,
+// read first, so it sorts before the seed): the east one turns back on the
+// line the west one began (5 degrees at the seed), so the line ends at the
+// seed and the east neighbour, taken already, is written alone.
+TEST_F(RespAndReslMergeTest, EastNeighbourRefusedAtTheLineEndStandsAlone)
+{
+    const MergeOutcome outcome =
+        merge("stranded", {{-5, -5, 5, 5}, {-5, -65, 2, -55}, {3, -65, 10, -55}},
+              {resPoint(0, -60), resPoint(0, 0), resPoint(5, -60)}, {},
+              [](RespAndReslMerge& op) { op.setSpaceDistance(70); });
+    ASSERT_EQ(outcome.fromPoint.size(), 1u);
+    const Vertices& line = outcome.fromPoint[0];
+    ASSERT_GE(line.size(), 2u);
+    bool west = false;
+    for (const Point& vertex : line)
+        west = west || (vertex.getX() == 0 && vertex.getY() == -60);
+    EXPECT_TRUE(west);
+    ASSERT_EQ(outcome.isolated.size(), 1u);
+    expectSameVertices(outcome.isolated, {{5, -60}}, "stranded");
+}
+
 TEST_F(RespAndReslMergeTest, NoInputOrNoOutputBuildsNothing)
 {
     DataStore* areas = areaLayer("none_areas", kPair);
