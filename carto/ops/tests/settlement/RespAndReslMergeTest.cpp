@@ -376,5 +376,23 @@ TEST_F(RespAndReslMergeTest, ExportCopiesSeedAttributesByName)
     EXPECT_TRUE(counted);
 }
 
+TEST_F(RespAndReslMergeTest, RefusedOutputAnswersFalse)
+{
+    DataStore* areas = areaLayer("refused_areas", kPair);
+    DataStore* points = pointLayer("refused_points", {resPoint(0, 0), resPoint(50, 0)});
+    DataStore* lines = resultLayer("refused_lines", Geometries::GeometryType_LineString);
+    RefusingResult refusing = refusingResult("refused_out");
+    if (refusing.store == nullptr)
+        GTEST_SKIP() << "no shapefile provider";
+    RespAndReslMerge op;
+    setMergeLayers(op, points, lines, areas, nullptr, refusing.store, nullptr);
+    ASSERT_TRUE(op.preProcess()) << LastError::text();
+    EXPECT_TRUE(op.processLink());
+    LastError::clear();
+    EXPECT_FALSE(op.exportResult());
+    EXPECT_NE(LastError::text().find("refused"), std::string::npos) << LastError::text();
+    expectAbandonedUntouched(refusing);
+}
+
 } // namespace
 } // namespace SettlementTests
