@@ -1,13 +1,13 @@
-#include "SettlementTestSupport.h"
+#include "ResidentialTestSupport.h"
 
 #include <CartoOps/settlement/ResLSplit.h>
 
-namespace SettlementTests {
+namespace ResidentialTests {
 namespace {
 
 using Vel::CartoKernel::ResLSplit;
 
-class ResLSplitTest : public SettlementTest {
+class ResLSplitTest : public ResidentialTest {
 protected:
     // Runs the split of the line over the polygons (min 5, max 100 unless
     // given) and answers the lines written.
@@ -178,4 +178,4 @@ TEST_F(ResLSplitTest, RefusedResultAnswersFalse)
 }
 
 } // namespace
-} // namespace SettlementTests
+} // namespace ResidentialTests

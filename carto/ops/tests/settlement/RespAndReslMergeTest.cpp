@@ -1,11 +1,11 @@
-#include "SettlementTestSupport.h"
+#include "ResidentialTestSupport.h"
 
 #include <CartoOps/settlement/RespAndReslMerge.h>
 #include <StoreCore/Notes.h>
 
 #include <functional>
 
-namespace SettlementTests {
+namespace ResidentialTests {
 namespace {
 
 using Vel::CartoKernel::RespAndReslMerge;
@@ -21,7 +21,7 @@ struct MergeOutcome {
     DataStore* pointOutput = nullptr;
 };
 
-class RespAndReslMergeTest : public SettlementTest {
+class RespAndReslMergeTest : public ResidentialTest {
 protected:
     // Runs the three steps over the areas, points and lines (the lines with
     // CODE 5); configure changes the settings, tool rectangles make a tool
@@ -395,4 +395,4 @@ TEST_F(RespAndReslMergeTest, RefusedOutputAnswersFalse)
 }
 
 } // namespace
-} // namespace SettlementTests
+} // namespace ResidentialTests

@@ -1,6 +1,6 @@
 #pragma once
 
-// Fixtures of the settlement operator tests: the topology operator fixtures
+// Fixtures of the residential merge and split tests: the topology operator fixtures
 // (a private provider folder, layers from WKT with a CODE field, shared real
 // layers copied in) plus rectangles, the lines a result layer holds and a
 // tolerant comparison of vertices.
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace SettlementTests {
+namespace ResidentialTests {
 
 using namespace CartoTopologyTests;
 using Geometries::Point;
@@ -78,7 +78,7 @@ struct ResidentialPoint {
     int code = 0;
 };
 
-class SettlementTest : public TopoOpsTest {
+class ResidentialTest : public TopoOpsTest {
 protected:
     // Residential areas: one rectangle feature each (x0, y0, x1, y1), or a
     // polygon or multipolygon in WKT.
@@ -166,4 +166,4 @@ protected:
     }
 };
 
-} // namespace SettlementTests
+} // namespace ResidentialTests

@@ -9,7 +9,7 @@
 // two-point lines with their source's attributes. Every output opens with
 // ogrinfo.
 
-#include "SettlementTestSupport.h"
+#include "ResidentialTestSupport.h"
 
 #include <CartoOps/settlement/ResLSplit.h>
 #include <CartoOps/settlement/RespAndReslMerge.h>
@@ -23,17 +23,17 @@
 #include <cmath>
 #include <map>
 
-namespace SettlementTests {
+namespace ResidentialTests {
 namespace {
 
 using Vel::CartoKernel::ResLSplit;
 using Vel::CartoKernel::RespAndReslMerge;
 
-class SettlementRealDataTest : public SettlementTest {
+class ResidentialRealDataTest : public ResidentialTest {
 protected:
     void SetUp() override
     {
-        SettlementTest::SetUp();
+        ResidentialTest::SetUp();
         if (HasFatalFailure())
             return;
         if (!m_haveShapefiles)
@@ -59,7 +59,7 @@ protected:
     DataStore* m_admin = nullptr;
 };
 
-TEST_F(SettlementRealDataTest, ResidentialElementsOfTheLandUseChainOnce)
+TEST_F(ResidentialRealDataTest, ResidentialElementsOfTheLandUseChainOnce)
 {
     // Areas (CODE = their number), municipalities, points and lines.
     std::vector<TopoOpsFeature> areas;
@@ -193,7 +193,7 @@ TEST_F(SettlementRealDataTest, ResidentialElementsOfTheLandUseChainOnce)
     }
 }
 
-TEST_F(SettlementRealDataTest, LongRoadsSplitAtTheLandUse)
+TEST_F(ResidentialRealDataTest, LongRoadsSplitAtTheLandUse)
 {
     DataStore* result = sqliteLayer("roads_split", m_roads->GetFeatureSchema(), "", SpatialReferenceType_Uknown, false);
     ASSERT_NE(result, nullptr);
@@ -266,4 +266,4 @@ TEST_F(SettlementRealDataTest, LongRoadsSplitAtTheLandUse)
 }
 
 } // namespace
-} // namespace SettlementTests
+} // namespace ResidentialTests
