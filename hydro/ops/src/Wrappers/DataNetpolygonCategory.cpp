@@ -81,5 +81,10 @@ bool DataNetpolygonCategory::exportResultData()
     return ok;
 }
 
+void DataNetpolygonCategory::buildTopology()
+{
+    m_core.build<false>();
+}
+
 } // namespace HydroOps
 } // namespace Vel

@@ -46,5 +46,10 @@ bool DataRepairEntityInfo::exportResult()
     return riverArcRebuild(job);
 }
 
+void DataRepairEntityInfo::buildTopology()
+{
+    m_core.build<true>();
+}
+
 } // namespace HydroOps
 } // namespace Vel

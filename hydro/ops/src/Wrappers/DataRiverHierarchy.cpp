@@ -53,5 +53,10 @@ bool DataRiverHierarchy::exportResultData()
                               m_core.lastSourceLayerID(), m_dst);
 }
 
+void DataRiverHierarchy::buildTopology()
+{
+    m_core.build<false>();
+}
+
 } // namespace HydroOps
 } // namespace Vel

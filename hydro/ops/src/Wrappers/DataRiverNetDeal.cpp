@@ -36,5 +36,10 @@ bool DataRiverNetDeal::exportResultData()
                               m_core.lastSourceLayerID(), m_dst);
 }
 
+void DataRiverNetDeal::buildTopology()
+{
+    m_core.build<false>();
+}
+
 } // namespace HydroOps
 } // namespace Vel

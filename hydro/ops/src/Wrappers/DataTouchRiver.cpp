@@ -48,5 +48,10 @@ bool DataTouchRiver::exportResultData()
     return riverArcRebuild(job);
 }
 
+void DataTouchRiver::buildTopology()
+{
+    m_core.build<true>();
+}
+
 } // namespace HydroOps
 } // namespace Vel

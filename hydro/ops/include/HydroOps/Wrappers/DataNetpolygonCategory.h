@@ -39,7 +39,7 @@ public:
     void setAreaEpsilon(double value);
     void setArcsEpsilon(int value);
 
-    void buildTopology() { m_core.build<false>(); }
+    void buildTopology();
     void processNetpolygonCategory();
     // The network result into the network layers, then the tree result into
     // the tree layers; a kind without layers is not written. False, with

@@ -42,7 +42,7 @@ public:
     void setVoidNameIDs(Algorithm::AlgorithmVectorT<int>& ids);
     void setAngleEpsilon(double value);
 
-    void buildTopology() { m_core.build<true>(); }
+    void buildTopology();
     void process();
     // False, with the reason, without a topology or when the writing failed.
     bool exportResult();

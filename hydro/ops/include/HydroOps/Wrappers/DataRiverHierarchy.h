@@ -38,7 +38,7 @@ public:
     void setAngleEpsilon(double value);
     void setLengthEpsilon(double value);
 
-    void buildTopology() { m_core.build<false>(); }
+    void buildTopology();
     void processHierarchy();
     // False, with the reason, without a topology or when the writing failed.
     bool exportResultData();

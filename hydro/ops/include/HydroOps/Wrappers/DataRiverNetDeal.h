@@ -37,7 +37,7 @@ public:
     void setLengthEpsilon(double value);
     void setAreaEpsilon(double value);
 
-    void buildTopology() { m_core.build<false>(); }
+    void buildTopology();
     // Runs the kernel over the built topology (each call again), then
     // writes. False, with the reason, without a topology or when the
     // writing failed.

@@ -40,7 +40,7 @@ public:
     void setAngleEpsilon(double value);
     void setLengthEpsilon(double value);
 
-    void buildTopology() { m_core.build<true>(); }
+    void buildTopology();
     void process();
     // False, with the reason, without a result topology or when the writing
     // failed.
