@@ -265,14 +265,16 @@ bool riverFrameExportLayer(const ArcWiseExport& job, RefineKernel::TopologyFilte
         selection.push_back(id);
 
     RiverFrameWriting writing(result);
+    RiverFrameBlock block;
+    // The reader's block lists outlive it: it releases what they hold when
+    // it goes, on every path.
+    StoreCoreVectorT<int> fids;
+    StoreCoreVectorT<Feature*> features;
     StoreTools::DataStoreRead reader;
     reader.reset();
     reader.setDataStore(source);
     reader.setFilterSelection(selection);
     reader.resetReading(false);
-    StoreCoreVectorT<int> fids;
-    StoreCoreVectorT<Feature*> features;
-    RiverFrameBlock block;
     std::vector<double> values;
     while (reader.getNextBlock(fids, features)) {
         for (const Feature* feature : features) {

@@ -167,12 +167,12 @@ void DataRiverRedundancyGradual::buildPointMap()
         if (from < 0 || to < 0)
             continue;
         m_widthLayers.insert(static_cast<int>(i));
+        StoreCore::StoreCoreVectorT<int> fids;
+        StoreCore::StoreCoreVectorT<Feature*> features;
         StoreTools::DataStoreRead reader;
         reader.reset();
         reader.setDataStore(store);
         reader.resetReading(false);
-        StoreCore::StoreCoreVectorT<int> fids;
-        StoreCore::StoreCoreVectorT<Feature*> features;
         while (reader.getNextBlock(fids, features)) {
             for (const Feature* feature : features) {
                 const Geometries::Geometry* geometry = feature != nullptr ? feature->GetGeometry() : nullptr;

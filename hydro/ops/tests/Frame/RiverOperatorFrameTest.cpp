@@ -6,13 +6,21 @@
 #include "HydroOpsTestSupport.h"
 
 #include <HydroOps/Isolate/DataIsolateRiver.h>
+#include <HydroOps/RiverArea/DataSkeletonLinesToPolygon.h>
+#include <HydroOps/Width/DataRiverRedundancyGradual.h>
+#include <HydroOps/Wrappers/DataNetpolygonCategory.h>
+#include <HydroOps/Wrappers/DataRepairEntityInfo.h>
 #include <HydroOps/Wrappers/DataRiverHierarchy.h>
+#include <HydroOps/Wrappers/DataRiverNetDeal.h>
+#include <HydroOps/Wrappers/DataTouchRiver.h>
+#include <HydroOps/Wrappers/PolygonSkeletonLiner.h>
 
 #include <IO/StringConvert.h>
 #include <OverlayOps/DataSpatialCheck.h>
 #include <StoreCore/LastError.h>
 
 #include <functional>
+#include <type_traits>
 
 namespace {
 
@@ -21,6 +29,19 @@ using Vel::HydroOps::DataIsolateRiver;
 
 class RiverOperatorFrameTest : public HydroOpsFolderTest {
 };
+
+// A copy would release the owned builder and kernel twice.
+template <class... Operators>
+constexpr bool riverFrameNoneCopyable()
+{
+    return (... && (!std::is_copy_constructible_v<Operators> && !std::is_copy_assignable_v<Operators>));
+}
+static_assert(riverFrameNoneCopyable<DataIsolateRiver, Vel::HydroOps::DataRepairEntityInfo,
+                                     Vel::HydroOps::DataRiverHierarchy, Vel::HydroOps::DataTouchRiver,
+                                     Vel::HydroOps::DataNetpolygonCategory, Vel::HydroOps::DataRiverNetDeal,
+                                     Vel::HydroOps::PolygonSkeletonLiner, Vel::HydroOps::DataRiverRedundancyGradual,
+                                     Vel::HydroOps::DataSkeletonLinesToPolygon>(),
+              "river operators are not copied");
 
 struct FrameLayoutCase {
     const char* name;
@@ -112,6 +133,37 @@ TEST_F(RiverOperatorFrameTest, FlagFieldIsMadeAsStringOrKeepsItsType)
         EXPECT_EQ(field->Datatype(), test.type);
         EXPECT_EQ(field->Length(), test.width);
         EXPECT_EQ(rowsOf(written, {"CODE", "ISO"}), (std::multiset<std::string>{"0|0"}));
+        DataIsolateRiver::destroy(op);
+    }
+}
+
+TEST_F(RiverOperatorFrameTest, RefusedFieldOrFeaturesAnswerFalseWithTheReason)
+{
+    DataStore* source = lines("rivers", {"LINESTRING (0 0, 10 0)"});
+    struct Case {
+        const char* name;
+        std::vector<Field*> fields;
+    };
+    const std::vector<Case> cases = {
+        {"the flag field is refused", {}},
+        {"the features are refused", {Field::CreateField("ISO", "", DataType_String, 64, 0, "")}},
+    };
+    int n = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string name = "readonly" + std::to_string(n++);
+        emptyLines(name, test.fields);
+        DataStore* readOnly = openShapefile(m_data + "/" + name + ".shp", false);
+        ASSERT_NE(readOnly, nullptr);
+        DataIsolateRiver* op = DataIsolateRiver::create();
+        op->addSourceLayer(source);
+        op->addResultLayer(readOnly);
+        op->setIsolateField("ISO");
+        StoreCore::LastError::clear();
+        EXPECT_FALSE(op->process());
+        EXPECT_NE(StoreCore::LastError::text().find("isolated rivers"), std::string::npos)
+            << StoreCore::LastError::text();
+        adoptReplacedIn(m_stores, readOnly, op->getResultDataStores()[0]);
         DataIsolateRiver::destroy(op);
     }
 }

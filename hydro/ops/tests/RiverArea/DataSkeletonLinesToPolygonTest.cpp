@@ -112,6 +112,34 @@ TEST_F(DataSkeletonLinesToPolygonTest, EachPartOfAMultipolygonIsWrittenOnItsOwn)
     DataSkeletonLinesToPolygon::destroy(op);
 }
 
+TEST_F(DataSkeletonLinesToPolygonTest, BufferAndTrianglesOfEveryPartAreWrittenBesideTheLines)
+{
+    // The buffer write replaces the polygon feature's geometry: the second
+    // part must still be read from the polygon as it was.
+    DataStore* box = polygons("box", {{"MULTIPOLYGON (((0 0, 100 0, 100 20, 0 20, 0 0)), "
+                                       "((0 100, 100 100, 100 120, 0 120, 0 100)))",
+                                       {"lake", "both"}}});
+    DataStore* rivers = named("rivers", {{"LINESTRING (40 -30, 40 40)", {"Rhein", "r1"}},
+                                         {"LINESTRING (40 90, 40 130)", {"Rhein", "r2"}}});
+    DataStore* centre = lines("centre", {"LINESTRING (5 10, 95 10)", "LINESTRING (5 110, 95 110)"});
+    DataStore* out = result("out");
+    DataStore* buffers = polygons("buffers", {});
+    DataStore* triangles = polygons("triangles", {});
+    DataSkeletonLinesToPolygon* op = configured();
+    op->addOrigialLineLayer(rivers);
+    op->addExtractLineLayer(centre);
+    op->addSrsPolygonLayer(box);
+    op->addResultLayer(out);
+    op->setBufferPolygonLayer(buffers);
+    op->setDelaunayLayer(triangles);
+    EXPECT_TRUE(op->process()) << StoreCore::LastError::text();
+    EXPECT_EQ(featureCount(buffers), 2);
+    // Two triangles for each box.
+    EXPECT_EQ(featureCount(triangles), 4);
+    EXPECT_EQ(firstInvalidGeometry(buffers), "");
+    DataSkeletonLinesToPolygon::destroy(op);
+}
+
 TEST_F(DataSkeletonLinesToPolygonTest, LinesThatOnlyCrossThePolygonAreNotUsed)
 {
     DataStore* box = polygons("box", {{kRiverBox, {"lake", "box"}}});
