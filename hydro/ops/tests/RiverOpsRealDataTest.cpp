@@ -228,6 +228,10 @@ TEST_F(RiverOpsRealDataTest, CentreLinesOfTheWaterPolygonsLieInTheWater)
             Feature::DestroyFeature(feature);
         }
         out->ResetReading();
+        // Every water polygon has skeleton lines, and each is written.
+        const std::set<std::string> polygonsWritten = osmIdsOf(out);
+        for (const std::string& id : osmIdsOf(water))
+            EXPECT_EQ(polygonsWritten.count(id), 1u) << "water polygon " << id << " has no centre line";
         RecordProperty("centre_lines", static_cast<int>(written));
         if (run == 0)
             firstRun = contentRows(out, nullptr);
