@@ -40,10 +40,13 @@
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/topology/TopoSerial.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -261,6 +264,45 @@ protected:
                        VisitedSet& visited, const TopoArcSet* walked);
     double steeredSearch(Algorithm::TopoNode* node, Algorithm::TopoArc* first, const TreeNodeSet& treeNodes,
                          TargetMap& targets);
+
+    // What bounds the upstream length behind an arc entering a node: the
+    // arcs reachable beyond the node without that arc or a walked one, when
+    // they form a tree (no loop, the arc's other end out of reach). Depths
+    // are summed from the node, sources are nodes of one arc, and the
+    // extreme sources are those of the smallest and largest x and y.
+    struct StemBounds {
+        bool done = false;
+        // Being gathered: met again, the region comes back to itself.
+        bool open = false;
+        bool tree = true;
+        // Every arc's line starts and ends on its nodes' points, so that a
+        // path is at least as long as the distance of its ends.
+        bool exactEnds = true;
+        std::uint64_t arcs = 0;
+        double nearestSource = -1.0;
+        double farthestSource = -1.0;
+        double deepest = 0.0;
+        double extremes[4][2] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+    };
+    struct StemKeyHash {
+        std::size_t operator()(const std::pair<const Algorithm::TopoArc*, const Algorithm::TopoNode*>& key) const
+        {
+            return std::hash<const void*>()(key.first) * 31u ^ std::hash<const void*>()(key.second);
+        }
+    };
+    typedef std::unordered_map<std::pair<const Algorithm::TopoArc*, const Algorithm::TopoNode*>, StemBounds,
+                               StemKeyHash>
+        StemBoundsMap;
+    // Folds the bounds behind a child arc of the given length into its
+    // parent's.
+    static void mergeStemBounds(StemBounds& parent, const StemBounds& child, double length);
+    // The bounds behind the arc entering the node, kept in m_stemBounds.
+    const StemBounds& stemBoundsOf(Algorithm::TopoArc* arc, Algorithm::TopoNode* node);
+    // The choice of getBestLongestArc from exact lengths of all candidates
+    // but the one of the largest tree and bounds of that one's, its exact
+    // length only when the bounds leave the choice open; false (nothing
+    // measured) when no candidate's tree is bounded.
+    bool boundedLongestArc(TopoArcVector& candidates, Algorithm::TopoNode* node, std::uint64_t& chosen);
     double exhaustiveSearch(Algorithm::TopoNode* node, const TreeNodeSet& treeNodes) const;
 
     // Steps of processLevel: the table cut at the standard length with
@@ -309,6 +351,11 @@ protected:
     double m_nonLinearSlope;
     double m_nonLinearIntercept;
     std::string m_diagnostics;
+    // Kept only for the walk of one main river in the level passes: that
+    // walk's own arcs are the only ones that become walked meanwhile, and
+    // none of them lies in the tree of a candidate it meets. Never copied.
+    StemBoundsMap m_stemBounds;
+    bool m_stemBoundsOn;
 
     // Shared by every object, without a lock: runs take place one at a time.
     static int searchStepCount;

@@ -126,6 +126,7 @@ void RiverLevel::process(TopoNodeVector& nodes)
     std::vector<TopoNodeVector> stack;
     stack.push_back(nodes);
     int level = 0;
+    m_stemBoundsOn = m_searchType == 1;
     while (!stack.empty()) {
         const TopoNodeVector list = stack.back();
         stack.pop_back();
@@ -140,6 +141,10 @@ void RiverLevel::process(TopoNodeVector& nodes)
                 TopoArcVector arcs;
                 TopoNodeVector reached;
                 reached.push_back(node);
+                // A fresh map, not a cleared one: clearing would sweep the
+                // buckets of the largest map again for every later walk.
+                if (!m_stemBounds.empty())
+                    StemBoundsMap().swap(m_stemBounds);
                 cacMainRiver(RiverArcs::farNode(arc, node), arc, arcs, reached, branches, m_searchType, m_walkedArcs);
                 insertMapNodeWidth(arcs, reached);
                 for (TopoArc* walked : arcs) {
@@ -151,6 +156,8 @@ void RiverLevel::process(TopoNodeVector& nodes)
         if (!branches.empty())
             stack.push_back(branches);
     }
+    StemBoundsMap().swap(m_stemBounds);
+    m_stemBoundsOn = false;
 }
 
 void RiverLevel::process2()

@@ -145,6 +145,9 @@ RiverLevel::Continuation RiverLevel::chooseBestMainRiver(TopoArc* arriving, Topo
 
 std::uint64_t RiverLevel::getBestLongestArc(TopoArcVector& candidates, TopoNode* node)
 {
+    std::uint64_t bounded = kNoIndex;
+    if (m_stemBoundsOn && boundedLongestArc(candidates, node, bounded))
+        return bounded;
     const std::vector<double> lengths = getAllLength(candidates, node);
     if (lengths.empty())
         return kNoIndex;

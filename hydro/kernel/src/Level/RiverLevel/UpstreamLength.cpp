@@ -11,6 +11,7 @@
 #include <Geometries/Point.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <unordered_set>
 
@@ -215,6 +216,195 @@ double RiverLevel::exhaustiveSearch(TopoNode* node, const TreeNodeSet& treeNodes
             path.pop();
     }
     return bestLength;
+}
+
+namespace {
+
+// Bounds from sums in another order than a search's path sums differ from
+// them in the last bits only; a margin far beyond that (and beyond the
+// rounding of squared node distances) separates a decided choice.
+constexpr double kStemBoundSlack = 1e-6;
+
+bool stemEndsExact(const TopoArc* arc)
+{
+    const Geometries::LineString* line = arc->getLineString();
+    const std::uint64_t count = line->getPointsCount();
+    if (count < 2 || arc->getStartNode() == nullptr || arc->getEndNode() == nullptr)
+        return false;
+    const Geometries::Point& first = line->getPoint(0);
+    const Geometries::Point& last = line->getPoint(count - 1);
+    const Geometries::Point& start = arc->getStartNode()->getPoint();
+    const Geometries::Point& end = arc->getEndNode()->getPoint();
+    return first.getX() == start.getX() && first.getY() == start.getY() && last.getX() == end.getX() &&
+           last.getY() == end.getY();
+}
+
+} // namespace
+
+void RiverLevel::mergeStemBounds(StemBounds& parent, const StemBounds& child, double length)
+{
+    parent.tree = parent.tree && child.tree;
+    parent.exactEnds = parent.exactEnds && child.exactEnds;
+    parent.arcs += 1 + child.arcs;
+    parent.deepest = std::max(parent.deepest, length + child.deepest);
+    if (child.farthestSource < 0.0)
+        return;
+    const bool first = parent.farthestSource < 0.0;
+    parent.nearestSource = first ? length + child.nearestSource : std::min(parent.nearestSource, length + child.nearestSource);
+    parent.farthestSource = std::max(parent.farthestSource, length + child.farthestSource);
+    for (int k = 0; k < 4; ++k) {
+        const int axis = k / 2;
+        const bool larger = k % 2 == 1;
+        const double mine = parent.extremes[k][axis];
+        const double theirs = child.extremes[k][axis];
+        if (first || (larger ? theirs > mine : theirs < mine)) {
+            parent.extremes[k][0] = child.extremes[k][0];
+            parent.extremes[k][1] = child.extremes[k][1];
+        }
+    }
+}
+
+const RiverLevel::StemBounds& RiverLevel::stemBoundsOf(TopoArc* arc, TopoNode* node)
+{
+    StemBounds& top = m_stemBounds[std::make_pair(arc, node)];
+    if (top.done)
+        return top;
+    // An explicit stack: a stem of a national network is far deeper than
+    // the call stack.
+    struct Frame {
+        TopoArc* arc;
+        TopoNode* node;
+        StemBounds* bounds;
+        std::size_t next;
+    };
+    std::vector<Frame> stack;
+    auto enter = [&](TopoArc* entering, TopoNode* at, StemBounds* bounds) {
+        *bounds = StemBounds();
+        bounds->open = true;
+        bounds->exactEnds = stemEndsExact(entering);
+        if (at->getArcSpokeSize() == 1) {
+            bounds->nearestSource = 0.0;
+            bounds->farthestSource = 0.0;
+            for (auto& point : bounds->extremes) {
+                point[0] = at->getPoint().getX();
+                point[1] = at->getPoint().getY();
+            }
+        }
+        stack.push_back(Frame{entering, at, bounds, 0});
+    };
+    enter(arc, node, &top);
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        StemBounds& bounds = *frame.bounds;
+        // A region found to hold a loop is no tree whatever else it holds.
+        if (bounds.tree && frame.next < frame.node->getArcSpokeSize()) {
+            TopoArc* spoke = frame.node->getSpoke(frame.next++);
+            if (spoke == nullptr || spoke == frame.arc || m_walkedArcs.count(spoke) != 0)
+                continue;
+            TopoNode* far = RiverArcs::farNode(spoke, frame.node);
+            if (far == nullptr || far == frame.node) {
+                bounds.tree = false;
+                continue;
+            }
+            StemBounds& child = m_stemBounds[std::make_pair(spoke, far)];
+            if (child.done) {
+                mergeStemBounds(bounds, child, arcLength(spoke));
+                continue;
+            }
+            // Met again before it is complete: the region comes back to
+            // itself.
+            if (child.open) {
+                bounds.tree = false;
+                continue;
+            }
+            enter(spoke, far, &child);
+            continue;
+        }
+        bounds.done = true;
+        bounds.open = false;
+        const StemBounds& finished = bounds;
+        TopoArc* finishedArc = frame.arc;
+        stack.pop_back();
+        if (!stack.empty())
+            mergeStemBounds(*stack.back().bounds, finished, arcLength(finishedArc));
+    }
+    return top;
+}
+
+bool RiverLevel::boundedLongestArc(TopoArcVector& candidates, TopoNode* node, std::uint64_t& chosen)
+{
+    for (TopoArc* candidate : candidates)
+        if (m_polygonArcs.count(candidate) != 0) {
+            chosen = kNoIndex;
+            return true;
+        }
+    if (candidates.size() == 1) {
+        chosen = 0;
+        return true;
+    }
+    // A loop at the confluence is open to the exhaustive search from it.
+    for (TopoArc* spoke : node->getArcSpokes())
+        if (spoke != nullptr && RiverArcs::farNode(spoke, node) == node)
+            return false;
+    std::size_t heavy = candidates.size();
+    const StemBounds* heavyBounds = nullptr;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        TopoArc* candidate = candidates[i];
+        TopoNode* far = candidate == nullptr ? nullptr : RiverArcs::farNode(candidate, node);
+        // A walked candidate's tree may come back to the confluence past
+        // the walked arcs.
+        if (far == nullptr || far == node || m_walkedArcs.count(candidate) != 0)
+            continue;
+        const StemBounds& bounds = stemBoundsOf(candidate, far);
+        if (bounds.tree && (heavyBounds == nullptr || bounds.arcs > heavyBounds->arcs)) {
+            heavy = i;
+            heavyBounds = &bounds;
+        }
+    }
+    if (heavyBounds == nullptr)
+        return false;
+    const StemBounds bounds = *heavyBounds;
+
+    std::vector<double> lengths(candidates.size(), -1.0);
+    double others = -1.0;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (i == heavy)
+            continue;
+        TopoArcVector tree;
+        cacRiverTreeInDirection(node, candidates[i], tree);
+        lengths[i] = cacDistanceOptimize(node, candidates, tree, i);
+        others = std::max(others, lengths[i]);
+    }
+
+    // The heavy candidate's search walks a tree: every path it closes runs
+    // from the confluence through the candidate, and it reaches every source
+    // it keeps (the farthest from the confluence always, all of them when
+    // the ratio keeps all).
+    const double first = arcLength(candidates[heavy]);
+    const double upper = first + bounds.deepest;
+    double lower = 0.0;
+    if (bounds.farthestSource >= 0.0) {
+        const bool keepsAll = m_optimizeLengthRatio >= 1.0 || m_optimizeLengthRatio <= 0.0;
+        lower = first + (keepsAll ? bounds.farthestSource : bounds.nearestSource);
+        if (!keepsAll && bounds.exactEnds && stemEndsExact(candidates[heavy])) {
+            double farthest = 0.0;
+            for (const auto& point : bounds.extremes)
+                farthest = std::max(farthest, std::hypot(point[0] - node->getPoint().getX(),
+                                                         point[1] - node->getPoint().getY()));
+            lower = std::max(lower, std::sqrt(m_optimizeLengthRatio) * farthest);
+        }
+    }
+    if (lower * (1.0 - kStemBoundSlack) > others) {
+        chosen = heavy;
+        return true;
+    }
+    if (upper * (1.0 + kStemBoundSlack) >= others) {
+        TopoArcVector tree;
+        cacRiverTreeInDirection(node, candidates[heavy], tree);
+        lengths[heavy] = cacDistanceOptimize(node, candidates, tree, heavy);
+    }
+    chosen = static_cast<std::uint64_t>(std::max_element(lengths.begin(), lengths.end()) - lengths.begin());
+    return true;
 }
 
 double RiverLevel::cacTopoNodesDistance(TopoNode* a, TopoNode* b, int mode) const

@@ -186,6 +186,41 @@ private:
     std::uint64_t m_hash = 1469598103934665603ull;
 };
 
+// The output of a level run: every arc left in the topology (in its order)
+// with its level and its two widths (-1 for none), then the removed-arc
+// copies' count.
+inline std::string levelRunDigest(RiverLevel& level, Algorithm::Topology& topology)
+{
+    ResultDigest digest;
+    const std::map<const Algorithm::TopoArc*, std::uint64_t> places = digest.addArcs(topology);
+    RiverLevel::TopoArcVector arcs;
+    Algorithm::AlgorithmVectorT<int> levels;
+    level.getMapArcLevel(arcs, levels);
+    std::vector<std::int64_t> levelAt(places.size(), -1);
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        const auto found = places.find(arcs[i]);
+        if (found != places.end())
+            levelAt[found->second] = levels[i];
+    }
+    arcs.clear();
+    Algorithm::AlgorithmVectorT<double> widths;
+    level.getMapArcWidth(arcs, widths);
+    std::vector<std::pair<double, double> > widthAt(places.size(), std::make_pair(-1.0, -1.0));
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        const auto found = places.find(arcs[i]);
+        if (found != places.end())
+            widthAt[found->second] = std::make_pair(widths[2 * i], widths[2 * i + 1]);
+    }
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        digest.add(static_cast<std::uint64_t>(levelAt[i]));
+        digest.add(widthAt[i].first);
+        digest.add(widthAt[i].second);
+    }
+    digest.add(static_cast<std::uint64_t>(arcs.size()));
+    digest.add(static_cast<std::uint64_t>(level.getRemoveArcs().size()));
+    return digest.text();
+}
+
 } // namespace RiverLevelTest
 } // namespace HydroKernel
 } // namespace Vel
