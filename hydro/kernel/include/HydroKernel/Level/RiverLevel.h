@@ -275,9 +275,6 @@ protected:
         // Being gathered: met again, the region comes back to itself.
         bool open = false;
         bool tree = true;
-        // Every arc's line starts and ends on its nodes' points, so that a
-        // path is at least as long as the distance of its ends.
-        bool exactEnds = true;
         std::uint64_t arcs = 0;
         double nearestSource = -1.0;
         double farthestSource = -1.0;
@@ -296,6 +293,9 @@ protected:
     // Folds the bounds behind a child arc of the given length into its
     // parent's.
     static void mergeStemBounds(StemBounds& parent, const StemBounds& child, double length);
+    // An arc joins the walked arcs: the bounds of every region that held it
+    // are dropped (those behind the arcs that lead to it).
+    void stemArcWalked(Algorithm::TopoArc* arc);
     // The bounds behind the arc entering the node, kept in m_stemBounds.
     const StemBounds& stemBoundsOf(Algorithm::TopoArc* arc, Algorithm::TopoNode* node);
     // The choice of getBestLongestArc from exact lengths of all candidates
@@ -304,6 +304,10 @@ protected:
     // measured) when no candidate's tree is bounded.
     bool boundedLongestArc(TopoArcVector& candidates, Algorithm::TopoNode* node, std::uint64_t& chosen);
     double exhaustiveSearch(Algorithm::TopoNode* node, const TreeNodeSet& treeNodes) const;
+    bool isWalked(Algorithm::TopoArc* arc) const
+    {
+        return m_stemBoundsOn ? m_stemWalked.count(arc) != 0 : m_walkedArcs.count(arc) != 0;
+    }
 
     // Steps of processLevel: the table cut at the standard length with
     // (riverStandardLength, toWidth) as its last pair, and the slope and
@@ -351,11 +355,16 @@ protected:
     double m_nonLinearSlope;
     double m_nonLinearIntercept;
     std::string m_diagnostics;
-    // Kept only for the walk of one main river in the level passes: that
-    // walk's own arcs are the only ones that become walked meanwhile, and
-    // none of them lies in the tree of a candidate it meets. Never copied.
+    // Kept for the level passes of search type 1 only, and current with
+    // the walked arcs there. Never copied.
     StemBoundsMap m_stemBounds;
     bool m_stemBoundsOn;
+    // While the bounds are kept: the walked arcs again, in a hash set for
+    // the many lookups of the length searches, and whether every arc's line
+    // starts and ends on its nodes' points (so that a path is at least as
+    // long as the distance of its ends).
+    LocalArcSet m_stemWalked;
+    bool m_stemEndsExact;
 
     // Shared by every object, without a lock: runs take place one at a time.
     static int searchStepCount;

@@ -38,6 +38,22 @@ RiverLevel::TopoArcVector unwalkedArcsLongestFirst(TopoNode* node, const RiverLe
     return arcs;
 }
 
+// The arc's line starts on its start node's point and ends on its end
+// node's.
+bool levelArcEndsOnNodes(const TopoArc* arc)
+{
+    const Geometries::LineString* line = arc->getLineString();
+    const std::uint64_t count = line->getPointsCount();
+    if (count < 2 || arc->getStartNode() == nullptr || arc->getEndNode() == nullptr)
+        return false;
+    const Geometries::Point& first = line->getPoint(0);
+    const Geometries::Point& last = line->getPoint(count - 1);
+    const Geometries::Point& start = arc->getStartNode()->getPoint();
+    const Geometries::Point& end = arc->getEndNode()->getPoint();
+    return first.getX() == start.getX() && first.getY() == start.getY() && last.getX() == end.getX() &&
+           last.getY() == end.getY();
+}
+
 } // namespace
 
 void RiverLevel::processLevel()
@@ -127,6 +143,13 @@ void RiverLevel::process(TopoNodeVector& nodes)
     stack.push_back(nodes);
     int level = 0;
     m_stemBoundsOn = m_searchType == 1;
+    if (m_stemBoundsOn) {
+        m_stemWalked = LocalArcSet(m_walkedArcs.begin(), m_walkedArcs.end());
+        m_stemEndsExact = true;
+        for (TopoArc* arc : m_topology->getTopoArcs())
+            if (arc != nullptr && m_stemEndsExact)
+                m_stemEndsExact = levelArcEndsOnNodes(arc);
+    }
     while (!stack.empty()) {
         const TopoNodeVector list = stack.back();
         stack.pop_back();
@@ -141,15 +164,13 @@ void RiverLevel::process(TopoNodeVector& nodes)
                 TopoArcVector arcs;
                 TopoNodeVector reached;
                 reached.push_back(node);
-                // A fresh map, not a cleared one: clearing would sweep the
-                // buckets of the largest map again for every later walk.
-                if (!m_stemBounds.empty())
-                    StemBoundsMap().swap(m_stemBounds);
                 cacMainRiver(RiverArcs::farNode(arc, node), arc, arcs, reached, branches, m_searchType, m_walkedArcs);
                 insertMapNodeWidth(arcs, reached);
                 for (TopoArc* walked : arcs) {
                     m_mapArcLevel.insert(std::make_pair(walked, level));
                     m_walkedArcs.insert(walked);
+                    if (m_stemBoundsOn)
+                        stemArcWalked(walked);
                 }
             }
         }
@@ -157,6 +178,7 @@ void RiverLevel::process(TopoNodeVector& nodes)
             stack.push_back(branches);
     }
     StemBoundsMap().swap(m_stemBounds);
+    LocalArcSet().swap(m_stemWalked);
     m_stemBoundsOn = false;
 }
 

@@ -86,7 +86,7 @@ void RiverLevel::cacRiverTreeInDirection(TopoNode* node, TopoArc* arc, TopoArcVe
         TopoNodeVector branches;
         for (TopoNode* at : nodes) {
             for (TopoArc* spoke : at->getArcSpokes()) {
-                if (spoke == nullptr || visited.count(spoke) != 0 || m_walkedArcs.count(spoke) != 0)
+                if (spoke == nullptr || visited.count(spoke) != 0 || isWalked(spoke))
                     continue;
                 walk.clear();
                 reached.clear();
@@ -153,7 +153,7 @@ double RiverLevel::steeredSearch(TopoNode* node, TopoArc* first, const TreeNodeS
                 if (spoke == nullptr || spoke == last || used.count(spoke) != 0)
                     continue;
                 TopoNode* far = RiverArcs::farNode(spoke, current);
-                if (treeNodes.count(far) == 0 || m_walkedArcs.count(spoke) != 0)
+                if (treeNodes.count(far) == 0 || isWalked(spoke))
                     continue;
                 const double length = arcLength(spoke);
                 const double score = length * length + Geometries::Point::Distance(far->getPoint(), steer, false);
@@ -201,7 +201,7 @@ double RiverLevel::exhaustiveSearch(TopoNode* node, const TreeNodeSet& treeNodes
             TopoArc* spoke = current->getSpoke(level.next++);
             TopoNode* far = spoke == nullptr ? nullptr : RiverArcs::farNode(spoke, current);
             if (spoke != nullptr && used.count(spoke) == 0 && treeNodes.count(far) != 0 &&
-                m_walkedArcs.count(spoke) == 0) {
+                !isWalked(spoke)) {
                 path.push(spoke);
                 used.insert(spoke);
                 stack.push_back(Level{far, 0});
@@ -225,26 +225,11 @@ namespace {
 // rounding of squared node distances) separates a decided choice.
 constexpr double kStemBoundSlack = 1e-6;
 
-bool stemEndsExact(const TopoArc* arc)
-{
-    const Geometries::LineString* line = arc->getLineString();
-    const std::uint64_t count = line->getPointsCount();
-    if (count < 2 || arc->getStartNode() == nullptr || arc->getEndNode() == nullptr)
-        return false;
-    const Geometries::Point& first = line->getPoint(0);
-    const Geometries::Point& last = line->getPoint(count - 1);
-    const Geometries::Point& start = arc->getStartNode()->getPoint();
-    const Geometries::Point& end = arc->getEndNode()->getPoint();
-    return first.getX() == start.getX() && first.getY() == start.getY() && last.getX() == end.getX() &&
-           last.getY() == end.getY();
-}
-
 } // namespace
 
 void RiverLevel::mergeStemBounds(StemBounds& parent, const StemBounds& child, double length)
 {
     parent.tree = parent.tree && child.tree;
-    parent.exactEnds = parent.exactEnds && child.exactEnds;
     parent.arcs += 1 + child.arcs;
     parent.deepest = std::max(parent.deepest, length + child.deepest);
     if (child.farthestSource < 0.0)
@@ -281,7 +266,6 @@ const RiverLevel::StemBounds& RiverLevel::stemBoundsOf(TopoArc* arc, TopoNode* n
     auto enter = [&](TopoArc* entering, TopoNode* at, StemBounds* bounds) {
         *bounds = StemBounds();
         bounds->open = true;
-        bounds->exactEnds = stemEndsExact(entering);
         if (at->getArcSpokeSize() == 1) {
             bounds->nearestSource = 0.0;
             bounds->farthestSource = 0.0;
@@ -299,7 +283,7 @@ const RiverLevel::StemBounds& RiverLevel::stemBoundsOf(TopoArc* arc, TopoNode* n
         // A region found to hold a loop is no tree whatever else it holds.
         if (bounds.tree && frame.next < frame.node->getArcSpokeSize()) {
             TopoArc* spoke = frame.node->getSpoke(frame.next++);
-            if (spoke == nullptr || spoke == frame.arc || m_walkedArcs.count(spoke) != 0)
+            if (spoke == nullptr || spoke == frame.arc || isWalked(spoke))
                 continue;
             TopoNode* far = RiverArcs::farNode(spoke, frame.node);
             if (far == nullptr || far == frame.node) {
@@ -331,6 +315,35 @@ const RiverLevel::StemBounds& RiverLevel::stemBoundsOf(TopoArc* arc, TopoNode* n
     return top;
 }
 
+void RiverLevel::stemArcWalked(TopoArc* arc)
+{
+    if (!m_stemWalked.insert(arc).second)
+        return;
+    // A region's bounds are only kept when those of every region inside it
+    // are, so the walk from the arc towards the regions that hold it stops
+    // at the first that is not kept.
+    std::vector<std::pair<TopoArc*, TopoNode*> > drop;
+    for (TopoNode* end : {arc->getStartNode(), arc->getEndNode()})
+        if (end != nullptr)
+            for (TopoArc* spoke : end->getArcSpokes())
+                if (spoke != nullptr && spoke != arc)
+                    drop.emplace_back(spoke, end);
+    while (!drop.empty()) {
+        const std::pair<TopoArc*, TopoNode*> key = drop.back();
+        drop.pop_back();
+        const StemBoundsMap::iterator found = m_stemBounds.find(key);
+        if (found == m_stemBounds.end())
+            continue;
+        m_stemBounds.erase(found);
+        TopoNode* entry = RiverArcs::farNode(key.first, key.second);
+        if (entry == nullptr)
+            continue;
+        for (TopoArc* spoke : entry->getArcSpokes())
+            if (spoke != nullptr && spoke != key.first)
+                drop.emplace_back(spoke, entry);
+    }
+}
+
 bool RiverLevel::boundedLongestArc(TopoArcVector& candidates, TopoNode* node, std::uint64_t& chosen)
 {
     for (TopoArc* candidate : candidates)
@@ -346,63 +359,89 @@ bool RiverLevel::boundedLongestArc(TopoArcVector& candidates, TopoNode* node, st
     for (TopoArc* spoke : node->getArcSpokes())
         if (spoke != nullptr && RiverArcs::farNode(spoke, node) == node)
             return false;
-    std::size_t heavy = candidates.size();
-    const StemBounds* heavyBounds = nullptr;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
+
+    // A bounded candidate's search walks a tree: every path it closes runs
+    // from the confluence through the candidate, and it reaches every source
+    // it keeps (the farthest from the confluence always, all of them when
+    // the ratio keeps all). Bounds carry the slack; measured lengths none.
+    const std::size_t count = candidates.size();
+    std::vector<double> lower(count, 0.0);
+    std::vector<double> upper(count, 0.0);
+    std::vector<double> lengths(count, -1.0);
+    std::vector<char> bounded(count, 0);
+    std::size_t heavy = count;
+    std::uint64_t heavyArcs = 0;
+    const bool keepsAll = m_optimizeLengthRatio >= 1.0 || m_optimizeLengthRatio <= 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
         TopoArc* candidate = candidates[i];
         TopoNode* far = candidate == nullptr ? nullptr : RiverArcs::farNode(candidate, node);
         // A walked candidate's tree may come back to the confluence past
         // the walked arcs.
-        if (far == nullptr || far == node || m_walkedArcs.count(candidate) != 0)
+        if (far == nullptr || far == node || isWalked(candidate))
             continue;
         const StemBounds& bounds = stemBoundsOf(candidate, far);
-        if (bounds.tree && (heavyBounds == nullptr || bounds.arcs > heavyBounds->arcs)) {
-            heavy = i;
-            heavyBounds = &bounds;
-        }
-    }
-    if (heavyBounds == nullptr)
-        return false;
-    const StemBounds bounds = *heavyBounds;
-
-    std::vector<double> lengths(candidates.size(), -1.0);
-    double others = -1.0;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (i == heavy)
+        if (!bounds.tree)
             continue;
-        TopoArcVector tree;
-        cacRiverTreeInDirection(node, candidates[i], tree);
-        lengths[i] = cacDistanceOptimize(node, candidates, tree, i);
-        others = std::max(others, lengths[i]);
-    }
-
-    // The heavy candidate's search walks a tree: every path it closes runs
-    // from the confluence through the candidate, and it reaches every source
-    // it keeps (the farthest from the confluence always, all of them when
-    // the ratio keeps all).
-    const double first = arcLength(candidates[heavy]);
-    const double upper = first + bounds.deepest;
-    double lower = 0.0;
-    if (bounds.farthestSource >= 0.0) {
-        const bool keepsAll = m_optimizeLengthRatio >= 1.0 || m_optimizeLengthRatio <= 0.0;
-        lower = first + (keepsAll ? bounds.farthestSource : bounds.nearestSource);
-        if (!keepsAll && bounds.exactEnds && stemEndsExact(candidates[heavy])) {
+        bounded[i] = 1;
+        if (heavy == count || bounds.arcs > heavyArcs) {
+            heavy = i;
+            heavyArcs = bounds.arcs;
+        }
+        const double first = arcLength(candidate);
+        upper[i] = (first + bounds.deepest) * (1.0 + kStemBoundSlack);
+        if (bounds.farthestSource < 0.0)
+            continue;
+        double low = first + (keepsAll ? bounds.farthestSource : bounds.nearestSource);
+        if (!keepsAll && m_stemEndsExact) {
             double farthest = 0.0;
             for (const auto& point : bounds.extremes)
                 farthest = std::max(farthest, std::hypot(point[0] - node->getPoint().getX(),
                                                          point[1] - node->getPoint().getY()));
-            lower = std::max(lower, std::sqrt(m_optimizeLengthRatio) * farthest);
+            low = std::max(low, std::sqrt(m_optimizeLengthRatio) * farthest);
         }
+        lower[i] = low * (1.0 - kStemBoundSlack);
     }
-    if (lower * (1.0 - kStemBoundSlack) > others) {
-        chosen = heavy;
+    if (heavy == count)
+        return false;
+    auto measure = [&](std::size_t i) {
+        TopoArcVector tree;
+        cacRiverTreeInDirection(node, candidates[i], tree);
+        lengths[i] = cacDistanceOptimize(node, candidates, tree, i);
+        lower[i] = upper[i] = lengths[i];
+        bounded[i] = 0;
+    };
+    for (std::size_t i = 0; i < count; ++i)
+        if (bounded[i] == 0)
+            measure(i);
+    // A candidate whose lower bound passes every other's upper bound is the
+    // one longest; it wins whatever the order.
+    auto clearWinner = [&]() {
+        const std::size_t best =
+            static_cast<std::size_t>(std::max_element(lower.begin(), lower.end()) - lower.begin());
+        for (std::size_t j = 0; j < count; ++j)
+            if (j != best && upper[j] >= lower[best])
+                return count;
+        return best;
+    };
+    std::size_t winner = clearWinner();
+    if (winner == count) {
+        // The others measured, the heavy candidate's bounds may still settle
+        // it.
+        for (std::size_t i = 0; i < count; ++i)
+            if (i != heavy && bounded[i] != 0)
+                measure(i);
+        winner = clearWinner();
+    }
+    if (winner != count) {
+        chosen = winner;
         return true;
     }
-    if (upper * (1.0 + kStemBoundSlack) >= others) {
-        TopoArcVector tree;
-        cacRiverTreeInDirection(node, candidates[heavy], tree);
-        lengths[heavy] = cacDistanceOptimize(node, candidates, tree, heavy);
-    }
+    double others = -1.0;
+    for (std::size_t i = 0; i < count; ++i)
+        if (i != heavy)
+            others = std::max(others, lengths[i]);
+    if (upper[heavy] >= others)
+        measure(heavy);
     chosen = static_cast<std::uint64_t>(std::max_element(lengths.begin(), lengths.end()) - lengths.begin());
     return true;
 }
