@@ -279,7 +279,8 @@ protected:
         double nearestSource = -1.0;
         double farthestSource = -1.0;
         double deepest = 0.0;
-        double extremes[4][2] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+        // x, y and depth of each extreme source.
+        double extremes[4][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
     };
     struct StemKeyHash {
         std::size_t operator()(const std::pair<const Algorithm::TopoArc*, const Algorithm::TopoNode*>& key) const

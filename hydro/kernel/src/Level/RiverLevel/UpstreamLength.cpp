@@ -245,6 +245,7 @@ void RiverLevel::mergeStemBounds(StemBounds& parent, const StemBounds& child, do
         if (first || (larger ? theirs > mine : theirs < mine)) {
             parent.extremes[k][0] = child.extremes[k][0];
             parent.extremes[k][1] = child.extremes[k][1];
+            parent.extremes[k][2] = length + child.extremes[k][2];
         }
     }
 }
@@ -272,6 +273,7 @@ const RiverLevel::StemBounds& RiverLevel::stemBoundsOf(TopoArc* arc, TopoNode* n
             for (auto& point : bounds->extremes) {
                 point[0] = at->getPoint().getX();
                 point[1] = at->getPoint().getY();
+                point[2] = 0.0;
             }
         }
         stack.push_back(Frame{entering, at, bounds, 0});
@@ -392,12 +394,25 @@ bool RiverLevel::boundedLongestArc(TopoArcVector& candidates, TopoNode* node, st
         if (bounds.farthestSource < 0.0)
             continue;
         double low = first + (keepsAll ? bounds.farthestSource : bounds.nearestSource);
-        if (!keepsAll && m_stemEndsExact) {
+        if (!keepsAll) {
+            // No source lies farther from the confluence than the farthest
+            // corner of the sources' box: an extreme source at least the
+            // ratio of that (squared) is kept, and the farthest kept one is
+            // at least the ratio's root of it away along any path.
+            const double x = node->getPoint().getX();
+            const double y = node->getPoint().getY();
+            const double dx = std::max(std::abs(bounds.extremes[0][0] - x), std::abs(bounds.extremes[1][0] - x));
+            const double dy = std::max(std::abs(bounds.extremes[2][1] - y), std::abs(bounds.extremes[3][1] - y));
+            const double corner = dx * dx + dy * dy;
             double farthest = 0.0;
-            for (const auto& point : bounds.extremes)
-                farthest = std::max(farthest, std::hypot(point[0] - node->getPoint().getX(),
-                                                         point[1] - node->getPoint().getY()));
-            low = std::max(low, std::sqrt(m_optimizeLengthRatio) * farthest);
+            for (const auto& point : bounds.extremes) {
+                const double squared = (point[0] - x) * (point[0] - x) + (point[1] - y) * (point[1] - y);
+                farthest = std::max(farthest, squared);
+                if (squared >= m_optimizeLengthRatio * corner * (1.0 + kStemBoundSlack))
+                    low = std::max(low, first + point[2]);
+            }
+            if (m_stemEndsExact)
+                low = std::max(low, std::sqrt(m_optimizeLengthRatio * farthest));
         }
         lower[i] = low * (1.0 - kStemBoundSlack);
     }
