@@ -148,20 +148,26 @@ TEST(RiverLevelEqualityTest, SearchTypeOneLevelsAsBefore)
         std::function<RiverNet()> make;
         // Ratio 0.8 without and with the selection, then ratio 1 likewise.
         std::vector<std::string> digests;
+        // Left out of the sanitizer build, where it takes seconds.
+        bool large;
     };
     const std::vector<LevelEqCase> cases = {
         {"braided trunk with ties", levelEqBraided,
-         {"9a1e8c6cf6cfc3fd", "621e8ffcf542e75a", "9a1e8c6cf6cfc3fd", "621e8ffcf542e75a"}},
+         {"9a1e8c6cf6cfc3fd", "621e8ffcf542e75a", "9a1e8c6cf6cfc3fd", "621e8ffcf542e75a"}, false},
         {"comb of 1000 tributaries", [] { return levelEqComb(1000); },
-         {"337142829c3982fa", "69dfcc19c26f499c", "337142829c3982fa", "69dfcc19c26f499c"}},
+         {"337142829c3982fa", "69dfcc19c26f499c", "337142829c3982fa", "69dfcc19c26f499c"}, false},
         {"comb of 3000 tributaries", [] { return levelEqComb(3000); },
-         {"df859378482fc10c", "020b1da3e7ee3f6c", "df859378482fc10c", "020b1da3e7ee3f6c"}},
+         {"df859378482fc10c", "020b1da3e7ee3f6c", "df859378482fc10c", "020b1da3e7ee3f6c"}, true},
         {"uneven binary tree of depth 11", [] { return levelEqTree(11, false); },
-         {"689e43fa03f593ef", "d2f5436e27cc9ad2", "689e43fa03f593ef", "d2f5436e27cc9ad2"}},
+         {"689e43fa03f593ef", "d2f5436e27cc9ad2", "689e43fa03f593ef", "d2f5436e27cc9ad2"}, true},
         {"mirrored binary tree of depth 9", [] { return levelEqTree(9, true); },
-         {"fef53bd4c9071c23", "e71f01827f6ab147", "fef53bd4c9071c23", "e71f01827f6ab147"}},
+         {"fef53bd4c9071c23", "e71f01827f6ab147", "fef53bd4c9071c23", "e71f01827f6ab147"}, false},
     };
     for (const LevelEqCase& tc : cases) {
+#if defined(__SANITIZE_ADDRESS__)
+        if (tc.large)
+            continue;
+#endif
         SCOPED_TRACE(tc.name);
         std::size_t k = 0;
         for (double ratio : {0.8, 1.0})
@@ -170,6 +176,19 @@ TEST(RiverLevelEqualityTest, SearchTypeOneLevelsAsBefore)
                 EXPECT_EQ(levelEqRun(net, ratio, select), tc.digests[k++]) << "ratio " << ratio << " select " << select;
             }
     }
+}
+
+// On a comb the bounds of the stem and of the tributary decide the
+// confluences: the searches stand on fewer nodes than the comb has arcs,
+// where searching the stem at each confluence would stand on the square of
+// the stem.
+TEST(RiverLevelEqualityTest, CombConfluencesAreDecidedWithoutSearchingTheStem)
+{
+    RiverNet net = levelEqComb(1000);
+    // The run starts the count afresh.
+    levelEqRun(net, 0.8, false);
+    const int steps = RiverLevel::getSearchStepCount();
+    EXPECT_LT(steps, static_cast<int>(net.arcs.size()));
 }
 
 } // namespace
