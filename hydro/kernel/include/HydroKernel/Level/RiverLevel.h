@@ -20,7 +20,10 @@
 // Upstream lengths (getAllLength) measure the longest path into the
 // tributary tree behind each candidate, steered towards its farthest
 // sources; a candidate that bounds a net polygon (polygonArcs) empties the
-// list, and the walk then decides by angle.
+// list, and the walk then decides by angle. In the level passes of type 1
+// a confluence is settled from bounds of the candidates' trees, kept per
+// stem and current with the walked arcs, wherever they leave no doubt; the
+// searches run only where the choice might depend on them.
 //
 // The level run (processLevel) walks the main rivers from the estuary
 // nodes generation by generation: level 1 for those that start at an
@@ -299,10 +302,12 @@ protected:
     void stemArcWalked(Algorithm::TopoArc* arc);
     // The bounds behind the arc entering the node, kept in m_stemBounds.
     const StemBounds& stemBoundsOf(Algorithm::TopoArc* arc, Algorithm::TopoNode* node);
-    // The choice of getBestLongestArc from exact lengths of all candidates
-    // but the one of the largest tree and bounds of that one's, its exact
-    // length only when the bounds leave the choice open; false (nothing
-    // measured) when no candidate's tree is bounded.
+    // The choice of getBestLongestArc, the same as from every candidate's
+    // length: from the bounds alone when one candidate's lower bound passes
+    // every other's upper one, else from the lengths of all candidates but
+    // the one of the largest tree and that one's bounds, its own length
+    // only when they leave the choice open; false (nothing measured) when
+    // no candidate's tree is bounded.
     bool boundedLongestArc(TopoArcVector& candidates, Algorithm::TopoNode* node, std::uint64_t& chosen);
     double exhaustiveSearch(Algorithm::TopoNode* node, const TreeNodeSet& treeNodes) const;
     bool isWalked(Algorithm::TopoArc* arc) const
