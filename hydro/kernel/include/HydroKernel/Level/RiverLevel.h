@@ -294,6 +294,10 @@ protected:
     typedef std::unordered_map<std::pair<const Algorithm::TopoArc*, const Algorithm::TopoNode*>, StemBounds,
                                StemKeyHash>
         StemBoundsMap;
+    // The bounds are kept from here, over the walked arcs as they stand
+    // (the topology set), and no longer after the stop.
+    void startStemBounds();
+    void stopStemBounds();
     // Folds the bounds behind a child arc of the given length into its
     // parent's.
     static void mergeStemBounds(StemBounds& parent, const StemBounds& child, double length);

@@ -142,14 +142,8 @@ void RiverLevel::process(TopoNodeVector& nodes)
     std::vector<TopoNodeVector> stack;
     stack.push_back(nodes);
     int level = 0;
-    m_stemBoundsOn = m_searchType == 1;
-    if (m_stemBoundsOn) {
-        m_stemWalked = LocalArcSet(m_walkedArcs.begin(), m_walkedArcs.end());
-        m_stemEndsExact = true;
-        for (TopoArc* arc : m_topology->getTopoArcs())
-            if (arc != nullptr && m_stemEndsExact)
-                m_stemEndsExact = levelArcEndsOnNodes(arc);
-    }
+    if (m_searchType == 1)
+        startStemBounds();
     while (!stack.empty()) {
         const TopoNodeVector list = stack.back();
         stack.pop_back();
@@ -177,6 +171,23 @@ void RiverLevel::process(TopoNodeVector& nodes)
         if (!branches.empty())
             stack.push_back(branches);
     }
+    stopStemBounds();
+}
+
+void RiverLevel::startStemBounds()
+{
+    StemBoundsMap().swap(m_stemBounds);
+    m_stemWalked = LocalArcSet(m_walkedArcs.begin(), m_walkedArcs.end());
+    m_stemEndsExact = m_topology != nullptr;
+    if (m_topology != nullptr)
+        for (TopoArc* arc : m_topology->getTopoArcs())
+            if (arc != nullptr && m_stemEndsExact)
+                m_stemEndsExact = levelArcEndsOnNodes(arc);
+    m_stemBoundsOn = true;
+}
+
+void RiverLevel::stopStemBounds()
+{
     StemBoundsMap().swap(m_stemBounds);
     LocalArcSet().swap(m_stemWalked);
     m_stemBoundsOn = false;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,23 @@ RiverNet levelEqBraided()
                        {{{200, 0}, {200, -100}}, 0, 7, 7}});
 }
 
+// Arriving from the west at the origin: one candidate reaches a far source
+// straight on and a near one (0.65 of the farthest, squared) along a
+// winding chain 137 long, the other runs 120 south to its source; the
+// ratio decides whether the winding chain counts.
+RiverNet levelEqWinding()
+{
+    return riverNetOf({{{{-10, 0}, {0, 0}}, 0, 0, 0},
+                       {{{0, 0}, {10, 0}}, 0, 1, 1},
+                       {{{10, 0}, {100, 0}}, 0, 2, 2},
+                       {{{10, 0}, {15, 5}}, 0, 3, 3},
+                       {{{15, 5}, {15, 40}}, 0, 3, 3},
+                       {{{15, 40}, {40, 40}}, 0, 3, 3},
+                       {{{40, 40}, {40, 80}}, 0, 3, 3},
+                       {{{40, 80}, {10, 80}}, 0, 3, 3},
+                       {{{0, 0}, {0, -120}}, 0, 4, 4}});
+}
+
 // Levels of search type 1 from the outlet at the origin, every other
 // dangling node a source.
 std::string levelEqRun(RiverNet& net, double ratio, bool select)
@@ -176,6 +194,81 @@ TEST(RiverLevelEqualityTest, SearchTypeOneLevelsAsBefore)
                 EXPECT_EQ(levelEqRun(net, ratio, select), tc.digests[k++]) << "ratio " << ratio << " select " << select;
             }
     }
+}
+
+// The bounds settle each confluence as the searches of every candidate
+// would, with far-source ratios that keep few sources, most or all.
+TEST(RiverLevelEqualityTest, BoundedChoicesAreTheChoicesOfTheSearches)
+{
+    const std::vector<std::pair<std::string, std::function<RiverNet()> > > nets = {
+        {"braided trunk with ties", levelEqBraided},
+        {"winding source near the confluence", levelEqWinding},
+        {"comb of 60 tributaries", [] { return levelEqComb(60); }},
+        {"uneven binary tree of depth 6", [] { return levelEqTree(6, false); }},
+        {"mirrored binary tree of depth 5", [] { return levelEqTree(5, true); }},
+    };
+    for (const auto& entry : nets) {
+        RiverNet net = entry.second();
+        for (double ratio : {0.3, 0.8, 1.0}) {
+            RiverLevelProbe level;
+            level.setTopology(net.topology.get());
+            level.setOptimizeLengthRatio(ratio);
+            const RiverLevelTest::ChoiceComparison result = RiverLevelTest::compareBoundedChoices(level, *net.topology);
+            EXPECT_GT(result.compared, 5u) << entry.first;
+            EXPECT_EQ(result.differ, 0u) << entry.first << ", ratio " << ratio;
+        }
+    }
+}
+
+// The bounds behind a stem follow the walked arcs: an arc newly walked
+// drops the bounds of the regions that held it and leaves the others.
+// Trunk E1 (0, 0) - c1 (100, 0) - c2 (200, 0) - E2 (300, 0), a tributary
+// north at each confluence: 100 at c1, 50 at c2.
+TEST(RiverLevelEqualityTest, StemBoundsFollowTheWalkedArcs)
+{
+    RiverNet net = riverNetOf({{{{0, 0}, {100, 0}}, 0, 1, 1},
+                               {{{100, 0}, {200, 0}}, 0, 1, 1},
+                               {{{200, 0}, {300, 0}}, 0, 1, 1},
+                               {{{100, 0}, {100, 100}}, 0, 2, 2},
+                               {{{200, 0}, {200, 50}}, 0, 3, 3}});
+    RiverLevelProbe level;
+    level.setTopology(net.topology.get());
+    level.m_walkedArcs.insert(net.arcs[0]);
+    level.startStemBounds();
+    TopoNode* c2 = net.nodeAt(200, 0);
+    const RiverLevelProbe::StemBounds before = level.stemBoundsOf(net.arcs[1], c2);
+    EXPECT_TRUE(before.tree);
+    EXPECT_EQ(before.arcs, 2u);
+    EXPECT_DOUBLE_EQ(before.nearestSource, 50.0);
+    EXPECT_DOUBLE_EQ(before.farthestSource, 100.0);
+    EXPECT_DOUBLE_EQ(before.deepest, 100.0);
+    // Beyond c1 from c2: the tributary of c1 only, the first trunk arc is
+    // walked.
+    const RiverLevelProbe::StemBounds back = level.stemBoundsOf(net.arcs[1], net.nodeAt(100, 0));
+    EXPECT_EQ(back.arcs, 1u);
+    EXPECT_DOUBLE_EQ(back.farthestSource, 100.0);
+
+    level.stemArcWalked(net.arcs[2]);
+    EXPECT_EQ(level.m_stemBounds.count(std::make_pair(net.arcs[1], c2)), 0u) << "held the walked arc";
+    EXPECT_EQ(level.m_stemBounds.count(std::make_pair(net.arcs[4], net.nodeAt(200, 50))), 1u);
+    EXPECT_EQ(level.m_stemBounds.count(std::make_pair(net.arcs[1], net.nodeAt(100, 0))), 1u);
+    const RiverLevelProbe::StemBounds after = level.stemBoundsOf(net.arcs[1], c2);
+    EXPECT_EQ(after.arcs, 1u);
+    EXPECT_DOUBLE_EQ(after.nearestSource, 50.0);
+    EXPECT_DOUBLE_EQ(after.deepest, 50.0);
+    // A loop makes no tree: the first trunk arc walked no more, the region
+    // beyond c2 runs back through c1 to the arc it started from.
+    level.stopStemBounds();
+    level.m_walkedArcs.clear();
+    RiverNet loop = riverNetOf({{{{0, 0}, {100, 0}}, 0, 1, 1},
+                                {{{100, 0}, {200, 0}}, 0, 1, 1},
+                                {{{200, 0}, {150, 80}, {100, 0}}, 0, 2, 2},
+                                {{{200, 0}, {300, 0}}, 0, 1, 1}});
+    RiverLevelProbe loopLevel;
+    loopLevel.setTopology(loop.topology.get());
+    loopLevel.startStemBounds();
+    EXPECT_FALSE(loopLevel.stemBoundsOf(loop.arcs[1], loop.nodeAt(200, 0)).tree);
+    EXPECT_TRUE(loopLevel.stemBoundsOf(loop.arcs[3], loop.nodeAt(300, 0)).tree);
 }
 
 // On a comb the bounds of the stem and of the tributary decide the

@@ -380,6 +380,23 @@ TEST(RiverLevelRealDataTest, SelectionKeepsTheTopologyAndRemovesOnlyDanglingChai
     RecordProperty("removed", static_cast<int>(level.getRemoveArcs().size()));
 }
 
+// The bounds settle every confluence of the waterways as the searches of
+// every candidate would, through the riverbank rings too.
+TEST(RiverLevelRealDataTest, BoundedChoicesAreTheChoicesOfTheSearches)
+{
+    const RealWaterways& waterways = realWaterways();
+    if (!waterways.topology)
+        GTEST_SKIP() << "no Liechtenstein waterways";
+    for (double ratio : {0.3, 0.8, 1.0}) {
+        RiverLevelProbe level;
+        level.setTopology(waterways.topology.get());
+        level.setOptimizeLengthRatio(ratio);
+        const RiverLevelTest::ChoiceComparison result = RiverLevelTest::compareBoundedChoices(level, *waterways.topology);
+        EXPECT_GT(result.compared, 50u);
+        EXPECT_EQ(result.differ, 0u) << "ratio " << ratio;
+    }
+}
+
 // Levels of search type 1 give the output recorded before the upstream
 // lengths were decided from per-stem bounds: the riverbank rings either
 // leave their confluences to the angles or are measured through, so that

@@ -134,7 +134,51 @@ public:
     using RiverLevel::m_walkedArcs;
     using RiverLevel::prepareRiverLengthToWidth;
     using RiverLevel::removeSelectedArcs;
+    using RiverLevel::StemBounds;
+    using RiverLevel::m_stemBounds;
+    using RiverLevel::stemArcWalked;
+    using RiverLevel::stemBoundsOf;
+    using RiverLevel::startStemBounds;
+    using RiverLevel::stopStemBounds;
 };
+
+// At every node of three or more arcs, with each arc in turn as the
+// arriving (walked) one, alone and with the first candidate walked too: the
+// longest-arc choice with the stem bounds kept against the one of the
+// searches alone. Counts the choices compared and those that differ.
+struct ChoiceComparison {
+    std::size_t compared = 0;
+    std::size_t differ = 0;
+};
+
+inline ChoiceComparison compareBoundedChoices(RiverLevelProbe& level, Algorithm::Topology& topology)
+{
+    ChoiceComparison out;
+    for (Algorithm::TopoNode* node : topology.getTopoNodes()) {
+        if (node == nullptr || node->getArcSpokeSize() < 3)
+            continue;
+        for (Algorithm::TopoArc* arriving : node->getArcSpokes()) {
+            RiverLevel::TopoArcVector candidates;
+            for (Algorithm::TopoArc* spoke : node->getArcSpokes())
+                if (spoke != arriving)
+                    candidates.push_back(spoke);
+            for (bool candidateWalked : {false, true}) {
+                level.m_walkedArcs.clear();
+                level.m_walkedArcs.insert(arriving);
+                if (candidateWalked)
+                    level.m_walkedArcs.insert(candidates[0]);
+                const std::uint64_t searched = level.getBestLongestArc(candidates, node);
+                level.startStemBounds();
+                const std::uint64_t bounded = level.getBestLongestArc(candidates, node);
+                level.stopStemBounds();
+                ++out.compared;
+                out.differ += searched != bounded ? 1 : 0;
+            }
+        }
+    }
+    level.m_walkedArcs.clear();
+    return out;
+}
 
 // FNV-1a over the words given, in order: the fingerprint the equality
 // tests record of a pass's output.
