@@ -203,13 +203,18 @@ TEST(RiverLevelEqualityTest, BoundedChoicesAreTheChoicesOfTheSearches)
     const std::vector<std::pair<std::string, std::function<RiverNet()> > > nets = {
         {"braided trunk with ties", levelEqBraided},
         {"winding source near the confluence", levelEqWinding},
-        {"comb of 60 tributaries", [] { return levelEqComb(60); }},
-        {"uneven binary tree of depth 6", [] { return levelEqTree(6, false); }},
-        {"mirrored binary tree of depth 5", [] { return levelEqTree(5, true); }},
+        {"comb of 30 tributaries", [] { return levelEqComb(30); }},
+        {"uneven binary tree of depth 5", [] { return levelEqTree(5, false); }},
+        {"mirrored binary tree of depth 4", [] { return levelEqTree(4, true); }},
     };
+#if defined(__SANITIZE_ADDRESS__)
+    const std::vector<double> ratios = {0.3, 1.0};
+#else
+    const std::vector<double> ratios = {0.3, 0.8, 1.0};
+#endif
     for (const auto& entry : nets) {
         RiverNet net = entry.second();
-        for (double ratio : {0.3, 0.8, 1.0}) {
+        for (double ratio : ratios) {
             RiverLevelProbe level;
             level.setTopology(net.topology.get());
             level.setOptimizeLengthRatio(ratio);

@@ -387,7 +387,13 @@ TEST(RiverLevelRealDataTest, BoundedChoicesAreTheChoicesOfTheSearches)
     const RealWaterways& waterways = realWaterways();
     if (!waterways.topology)
         GTEST_SKIP() << "no Liechtenstein waterways";
-    for (double ratio : {0.3, 0.8, 1.0}) {
+    // One ratio in the sanitizer build, where each takes seconds.
+#if defined(__SANITIZE_ADDRESS__)
+    const std::vector<double> ratios = {0.8};
+#else
+    const std::vector<double> ratios = {0.3, 0.8, 1.0};
+#endif
+    for (double ratio : ratios) {
         RiverLevelProbe level;
         level.setTopology(waterways.topology.get());
         level.setOptimizeLengthRatio(ratio);
