@@ -358,10 +358,7 @@ void levelArgs(benchmark::internal::Benchmark* bench)
         for (int n : {1000, 10000, 100000})
             for (int type : {0, 1, 3})
                 for (int select : {0, 1})
-                    // Type 1 re-collects the upstream tree at every stem
-                    // node of the comb: quadratic, minutes at 10^5.
-                    if (!(kind == 1 && type == 1 && n > 10000))
-                        bench->Args({kind, type, select, n});
+                    bench->Args({kind, type, select, n});
 }
 
 void orderArgs(benchmark::internal::Benchmark* bench)

@@ -20,7 +20,10 @@
 // Upstream lengths (getAllLength) measure the longest path into the
 // tributary tree behind each candidate, steered towards its farthest
 // sources; a candidate that bounds a net polygon (polygonArcs) empties the
-// list, and the walk then decides by angle.
+// list, and the walk then decides by angle. In the level passes of type 1
+// a confluence is settled from bounds of the candidates' trees, kept per
+// stem and current with the walked arcs, wherever they leave no doubt; the
+// searches run only where the choice might depend on them.
 //
 // The level run (processLevel) walks the main rivers from the estuary
 // nodes generation by generation: level 1 for those that start at an
@@ -40,10 +43,13 @@
 #include <Algorithm/geom/AlgorithmVectorT.h>
 #include <Algorithm/topology/TopoSerial.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -261,7 +267,57 @@ protected:
                        VisitedSet& visited, const TopoArcSet* walked);
     double steeredSearch(Algorithm::TopoNode* node, Algorithm::TopoArc* first, const TreeNodeSet& treeNodes,
                          TargetMap& targets);
+
+    // What bounds the upstream length behind an arc entering a node: the
+    // arcs reachable beyond the node without that arc or a walked one, when
+    // they form a tree (no loop, the arc's other end out of reach). Depths
+    // are summed from the node, sources are nodes of one arc, and the
+    // extreme sources are those of the smallest and largest x and y.
+    struct StemBounds {
+        bool done = false;
+        // Being gathered: met again, the region comes back to itself.
+        bool open = false;
+        bool tree = true;
+        std::uint64_t arcs = 0;
+        double nearestSource = -1.0;
+        double farthestSource = -1.0;
+        double deepest = 0.0;
+        // x, y and depth of each extreme source.
+        double extremes[4][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    };
+    struct StemKeyHash {
+        std::size_t operator()(const std::pair<const Algorithm::TopoArc*, const Algorithm::TopoNode*>& key) const
+        {
+            return std::hash<const void*>()(key.first) * 31u ^ std::hash<const void*>()(key.second);
+        }
+    };
+    typedef std::unordered_map<std::pair<const Algorithm::TopoArc*, const Algorithm::TopoNode*>, StemBounds,
+                               StemKeyHash>
+        StemBoundsMap;
+    // The bounds are kept from here, over the walked arcs as they stand
+    // (the topology set), and no longer after the stop.
+    void startStemBounds();
+    void stopStemBounds();
+    // Folds the bounds behind a child arc of the given length into its
+    // parent's.
+    static void mergeStemBounds(StemBounds& parent, const StemBounds& child, double length);
+    // An arc joins the walked arcs: the bounds of every region that held it
+    // are dropped (those behind the arcs that lead to it).
+    void stemArcWalked(Algorithm::TopoArc* arc);
+    // The bounds behind the arc entering the node, kept in m_stemBounds.
+    const StemBounds& stemBoundsOf(Algorithm::TopoArc* arc, Algorithm::TopoNode* node);
+    // The choice of getBestLongestArc, the same as from every candidate's
+    // length: from the bounds alone when one candidate's lower bound passes
+    // every other's upper one, else from the lengths of all candidates but
+    // the one of the largest tree and that one's bounds, its own length
+    // only when they leave the choice open; false (nothing measured) when
+    // no candidate's tree is bounded.
+    bool boundedLongestArc(TopoArcVector& candidates, Algorithm::TopoNode* node, std::uint64_t& chosen);
     double exhaustiveSearch(Algorithm::TopoNode* node, const TreeNodeSet& treeNodes) const;
+    bool isWalked(Algorithm::TopoArc* arc) const
+    {
+        return m_stemBoundsOn ? m_stemWalked.count(arc) != 0 : m_walkedArcs.count(arc) != 0;
+    }
 
     // Steps of processLevel: the table cut at the standard length with
     // (riverStandardLength, toWidth) as its last pair, and the slope and
@@ -309,6 +365,16 @@ protected:
     double m_nonLinearSlope;
     double m_nonLinearIntercept;
     std::string m_diagnostics;
+    // Kept for the level passes of search type 1 only, and current with
+    // the walked arcs there. Never copied.
+    StemBoundsMap m_stemBounds;
+    bool m_stemBoundsOn;
+    // While the bounds are kept: the walked arcs again, in a hash set for
+    // the many lookups of the length searches, and whether every arc's line
+    // starts and ends on its nodes' points (so that a path is at least as
+    // long as the distance of its ends).
+    LocalArcSet m_stemWalked;
+    bool m_stemEndsExact;
 
     // Shared by every object, without a lock: runs take place one at a time.
     static int searchStepCount;

@@ -38,6 +38,22 @@ RiverLevel::TopoArcVector unwalkedArcsLongestFirst(TopoNode* node, const RiverLe
     return arcs;
 }
 
+// The arc's line starts on its start node's point and ends on its end
+// node's.
+bool levelArcEndsOnNodes(const TopoArc* arc)
+{
+    const Geometries::LineString* line = arc->getLineString();
+    const std::uint64_t count = line->getPointsCount();
+    if (count < 2 || arc->getStartNode() == nullptr || arc->getEndNode() == nullptr)
+        return false;
+    const Geometries::Point& first = line->getPoint(0);
+    const Geometries::Point& last = line->getPoint(count - 1);
+    const Geometries::Point& start = arc->getStartNode()->getPoint();
+    const Geometries::Point& end = arc->getEndNode()->getPoint();
+    return first.getX() == start.getX() && first.getY() == start.getY() && last.getX() == end.getX() &&
+           last.getY() == end.getY();
+}
+
 } // namespace
 
 void RiverLevel::processLevel()
@@ -126,6 +142,8 @@ void RiverLevel::process(TopoNodeVector& nodes)
     std::vector<TopoNodeVector> stack;
     stack.push_back(nodes);
     int level = 0;
+    if (m_searchType == 1)
+        startStemBounds();
     while (!stack.empty()) {
         const TopoNodeVector list = stack.back();
         stack.pop_back();
@@ -145,12 +163,34 @@ void RiverLevel::process(TopoNodeVector& nodes)
                 for (TopoArc* walked : arcs) {
                     m_mapArcLevel.insert(std::make_pair(walked, level));
                     m_walkedArcs.insert(walked);
+                    if (m_stemBoundsOn)
+                        stemArcWalked(walked);
                 }
             }
         }
         if (!branches.empty())
             stack.push_back(branches);
     }
+    stopStemBounds();
+}
+
+void RiverLevel::startStemBounds()
+{
+    StemBoundsMap().swap(m_stemBounds);
+    m_stemWalked = LocalArcSet(m_walkedArcs.begin(), m_walkedArcs.end());
+    m_stemEndsExact = m_topology != nullptr;
+    if (m_topology != nullptr)
+        for (TopoArc* arc : m_topology->getTopoArcs())
+            if (arc != nullptr && m_stemEndsExact)
+                m_stemEndsExact = levelArcEndsOnNodes(arc);
+    m_stemBoundsOn = true;
+}
+
+void RiverLevel::stopStemBounds()
+{
+    StemBoundsMap().swap(m_stemBounds);
+    LocalArcSet().swap(m_stemWalked);
+    m_stemBoundsOn = false;
 }
 
 void RiverLevel::process2()

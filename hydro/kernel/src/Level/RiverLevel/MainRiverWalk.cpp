@@ -58,6 +58,8 @@ void RiverLevel::walkMainRiver(TopoNode* startNode, TopoArc* firstArc, TopoArcVe
         reachedNodes.push_back(node);
         arcs.push_back(arc);
         visited.insert(arc);
+        if (m_stemBoundsOn && static_cast<const void*>(&visited) == static_cast<const void*>(&m_walkedArcs))
+            stemArcWalked(arc);
         if (node->getArcSpokeSize() < 2)
             return;
         branchNodes.push_back(node);
@@ -79,7 +81,8 @@ void RiverLevel::walkMainRiver(TopoNode* startNode, TopoArc* firstArc, TopoArcVe
             if (next.first == nullptr)
                 return;
         }
-        if (visited.count(next.first) != 0 || (walked != nullptr && walked->count(next.first) != 0))
+        if (visited.count(next.first) != 0 ||
+            (walked != nullptr && (walked == &m_walkedArcs ? isWalked(next.first) : walked->count(next.first) != 0)))
             return;
         arc = next.first;
         node = next.second;
@@ -145,6 +148,9 @@ RiverLevel::Continuation RiverLevel::chooseBestMainRiver(TopoArc* arriving, Topo
 
 std::uint64_t RiverLevel::getBestLongestArc(TopoArcVector& candidates, TopoNode* node)
 {
+    std::uint64_t bounded = kNoIndex;
+    if (m_stemBoundsOn && boundedLongestArc(candidates, node, bounded))
+        return bounded;
     const std::vector<double> lengths = getAllLength(candidates, node);
     if (lengths.empty())
         return kNoIndex;

@@ -19,7 +19,8 @@ RiverLevel::RiverLevel()
       m_processMode(true), m_standardLengthType(1), m_isNonLinearofMainRiverGradient(true), m_lengthRate(0.0),
       m_searchType(0), m_optimizeLengthRatio(0.8), m_searchInPolygonByAngle(true), m_recordRemoveArc(false),
       m_isSelect(false), m_selectRate(1.0), m_lengthEpsilon(0.0), m_nonLinearMode(0), m_segmentValue1(0.1),
-      m_segmentValue2(0.9), m_nonLinearSlope(0.0), m_nonLinearIntercept(0.0)
+      m_segmentValue2(0.9), m_nonLinearSlope(0.0), m_nonLinearIntercept(0.0), m_stemBoundsOn(false),
+      m_stemEndsExact(false)
 {
 }
 
@@ -109,6 +110,7 @@ void RiverLevel::dispose()
 void RiverLevel::reset()
 {
     m_walkedArcs.clear();
+    m_stemBounds.clear();
     m_mapNodeWidth.clear();
     m_mapArcWidth.clear();
     m_polygonArcs.clear();

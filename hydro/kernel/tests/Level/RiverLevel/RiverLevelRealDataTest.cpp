@@ -380,6 +380,62 @@ TEST(RiverLevelRealDataTest, SelectionKeepsTheTopologyAndRemovesOnlyDanglingChai
     RecordProperty("removed", static_cast<int>(level.getRemoveArcs().size()));
 }
 
+// The bounds settle every confluence of the waterways as the searches of
+// every candidate would, through the riverbank rings too.
+TEST(RiverLevelRealDataTest, BoundedChoicesAreTheChoicesOfTheSearches)
+{
+    const RealWaterways& waterways = realWaterways();
+    if (!waterways.topology)
+        GTEST_SKIP() << "no Liechtenstein waterways";
+    // One ratio in the sanitizer build, where each takes seconds.
+#if defined(__SANITIZE_ADDRESS__)
+    const std::vector<double> ratios = {0.8};
+#else
+    const std::vector<double> ratios = {0.3, 0.8, 1.0};
+#endif
+    for (double ratio : ratios) {
+        RiverLevelProbe level;
+        level.setTopology(waterways.topology.get());
+        level.setOptimizeLengthRatio(ratio);
+        const RiverLevelTest::ChoiceComparison result = RiverLevelTest::compareBoundedChoices(level, *waterways.topology);
+        EXPECT_GT(result.compared, 50u);
+        EXPECT_EQ(result.differ, 0u) << "ratio " << ratio;
+    }
+}
+
+// Levels of search type 1 give the output recorded before the upstream
+// lengths were decided from per-stem bounds: the riverbank rings either
+// leave their confluences to the angles or are measured through, so that
+// the loops of the rings reach the length searches.
+TEST(RiverLevelRealDataTest, SearchTypeOneLevelsAsBefore)
+{
+    struct RealEqCase {
+        bool byAngleInPolygons;
+        bool select;
+        std::string digest;
+    };
+    const std::vector<RealEqCase> cases = {
+        {true, false, "a50f982c2b6ce9f0"},
+        {true, true, "6722cdda9156532b"},
+        {false, false, "3679682d0bcbedda"},
+        {false, true, "5e73b36ff8291e59"},
+    };
+    for (const RealEqCase& tc : cases) {
+        RealWaterways waterways = realWaterwaysRead();
+        if (!waterways.topology)
+            GTEST_SKIP() << "no Liechtenstein waterways";
+        RiverLevelProbe level;
+        realLevelConfigure(level, *waterways.topology);
+        level.setSearchType(1);
+        level.setSearchInPolygonByAngle(tc.byAngleInPolygons);
+        level.setIsSelect(tc.select);
+        level.setSelectRate(0.5);
+        level.processLevel();
+        EXPECT_EQ(RiverLevelTest::levelRunDigest(level, *waterways.topology), tc.digest)
+            << "by angle in polygons " << tc.byAngleInPolygons << ", select " << tc.select;
+    }
+}
+
 } // namespace
 } // namespace HydroKernel
 } // namespace Vel

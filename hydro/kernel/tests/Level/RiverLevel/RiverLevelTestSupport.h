@@ -134,7 +134,51 @@ public:
     using RiverLevel::m_walkedArcs;
     using RiverLevel::prepareRiverLengthToWidth;
     using RiverLevel::removeSelectedArcs;
+    using RiverLevel::StemBounds;
+    using RiverLevel::m_stemBounds;
+    using RiverLevel::stemArcWalked;
+    using RiverLevel::stemBoundsOf;
+    using RiverLevel::startStemBounds;
+    using RiverLevel::stopStemBounds;
 };
+
+// At every node of three or more arcs, with each arc in turn as the
+// arriving (walked) one, alone and with the first candidate walked too: the
+// longest-arc choice with the stem bounds kept against the one of the
+// searches alone. Counts the choices compared and those that differ.
+struct ChoiceComparison {
+    std::size_t compared = 0;
+    std::size_t differ = 0;
+};
+
+inline ChoiceComparison compareBoundedChoices(RiverLevelProbe& level, Algorithm::Topology& topology)
+{
+    ChoiceComparison out;
+    for (Algorithm::TopoNode* node : topology.getTopoNodes()) {
+        if (node == nullptr || node->getArcSpokeSize() < 3)
+            continue;
+        for (Algorithm::TopoArc* arriving : node->getArcSpokes()) {
+            RiverLevel::TopoArcVector candidates;
+            for (Algorithm::TopoArc* spoke : node->getArcSpokes())
+                if (spoke != arriving)
+                    candidates.push_back(spoke);
+            for (bool candidateWalked : {false, true}) {
+                level.m_walkedArcs.clear();
+                level.m_walkedArcs.insert(arriving);
+                if (candidateWalked)
+                    level.m_walkedArcs.insert(candidates[0]);
+                const std::uint64_t searched = level.getBestLongestArc(candidates, node);
+                level.startStemBounds();
+                const std::uint64_t bounded = level.getBestLongestArc(candidates, node);
+                level.stopStemBounds();
+                ++out.compared;
+                out.differ += searched != bounded ? 1 : 0;
+            }
+        }
+    }
+    level.m_walkedArcs.clear();
+    return out;
+}
 
 // FNV-1a over the words given, in order: the fingerprint the equality
 // tests record of a pass's output.
@@ -185,6 +229,41 @@ public:
 private:
     std::uint64_t m_hash = 1469598103934665603ull;
 };
+
+// The output of a level run: every arc left in the topology (in its order)
+// with its level and its two widths (-1 for none), then the removed-arc
+// copies' count.
+inline std::string levelRunDigest(RiverLevel& level, Algorithm::Topology& topology)
+{
+    ResultDigest digest;
+    const std::map<const Algorithm::TopoArc*, std::uint64_t> places = digest.addArcs(topology);
+    RiverLevel::TopoArcVector arcs;
+    Algorithm::AlgorithmVectorT<int> levels;
+    level.getMapArcLevel(arcs, levels);
+    std::vector<std::int64_t> levelAt(places.size(), -1);
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        const auto found = places.find(arcs[i]);
+        if (found != places.end())
+            levelAt[found->second] = levels[i];
+    }
+    arcs.clear();
+    Algorithm::AlgorithmVectorT<double> widths;
+    level.getMapArcWidth(arcs, widths);
+    std::vector<std::pair<double, double> > widthAt(places.size(), std::make_pair(-1.0, -1.0));
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        const auto found = places.find(arcs[i]);
+        if (found != places.end())
+            widthAt[found->second] = std::make_pair(widths[2 * i], widths[2 * i + 1]);
+    }
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        digest.add(static_cast<std::uint64_t>(levelAt[i]));
+        digest.add(widthAt[i].first);
+        digest.add(widthAt[i].second);
+    }
+    digest.add(static_cast<std::uint64_t>(arcs.size()));
+    digest.add(static_cast<std::uint64_t>(level.getRemoveArcs().size()));
+    return digest.text();
+}
 
 } // namespace RiverLevelTest
 } // namespace HydroKernel
