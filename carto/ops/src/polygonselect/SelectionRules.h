@@ -1,0 +1,71 @@
+#pragma once
+
+// The two rules every polygon selection operator shares: how a measured
+// value is compared with its limit (methods 0 to 4), and which features of
+// a store an association type relates to a geometry (types 0 to 4).
+
+#include <StoreCore/StoreCoreVectorT.h>
+
+#include <string>
+
+namespace Vel {
+namespace Geometries {
+class Geometry;
+}
+namespace StoreCore {
+class DataStore;
+class Feature;
+} // namespace StoreCore
+
+namespace CartoKernel {
+
+// A method outside 0 to 4 neither passes nor fails a criterion: the caller
+// decides what that means for its combination.
+enum class SelectionOutcome { Pass, Fail, Neither };
+
+// value R limit, R by method: 0 <, 1 = (exact), 2 >, 3 <=, 4 >=.
+SelectionOutcome compareSelection(int method, double value, double limit);
+inline bool selectionPasses(int method, double value, double limit)
+{
+    return compareSelection(method, value, limit) == SelectionOutcome::Pass;
+}
+
+// Any-criterion (union) or all-criteria combination of criteria taken one
+// by one: in the union a pass decides true, otherwise a fail decides false.
+class SelectionCombination {
+public:
+    explicit SelectionCombination(bool isUnion) : m_union(isUnion) {}
+    void add(SelectionOutcome outcome);
+    // Whether the result is settled so the remaining criteria need not run.
+    bool decided() const { return m_decided; }
+    bool anyTookPart() const { return m_tookPart; }
+    // Union: true once a criterion passed. All: false once one failed,
+    // true otherwise (also when none took part).
+    bool result() const { return m_decided ? m_union : !m_union; }
+
+private:
+    bool m_union;
+    bool m_decided = false;
+    bool m_tookPart = false;
+};
+
+// The FIDs of the store's features the association type relates to the
+// geometry: 0 contained, 1 intersecting (the store tools' spatial query),
+// 2 the point-in-polygon filter, 3 and 4 the area- or length-ratio overlap
+// filter; any other type relates none.
+StoreCore::StoreCoreVectorT<int> associatedFeatures(StoreCore::DataStore* store, const Geometries::Geometry* geometry,
+    int associationType, double areaRatio, double lengthRatio);
+
+// The text of the attribute under the field index read as a decimal number
+// (the leading number of the text); 0 for a missing field or value.
+double fieldNumber(const StoreCore::Feature& feature, int fieldIndex);
+
+// The name, handed over as UTF-8, looked up in the store's schema in the
+// schema's code page; -1 when the store has no schema or no such field.
+int fieldIndexOf(StoreCore::DataStore* store, const std::string& utf8Name);
+
+// The layer name of the store for a reason in LastError.
+std::string selectionLayerName(StoreCore::DataStore* store);
+
+} // namespace CartoKernel
+} // namespace Vel
