@@ -7,7 +7,12 @@
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
 #include <StoreCore/FeatureSchema.h>
+#include <StoreCore/Field.h>
+#include <StoreCore/LastError.h>
+#include <StoreCore/Variant.h>
 #include <StoreTools/DataStoreFilter.h>
+#include <StoreTools/DataStoreRead.h>
+#include <StoreTools/DataStoreSchemaModify.h>
 #include <StoreTools/DataStoreStream.h>
 
 namespace Vel {
@@ -75,6 +80,70 @@ int fieldIndexOf(StoreCore::DataStore* store, const std::string& utf8Name)
         return -1;
     const std::string name = toSchemaText(utf8Name, schema->GetStringEncoding());
     return name.empty() ? -1 : schema->GetFieldIndex(name.c_str());
+}
+
+void addPolygonSelection(PolygonSelectionMap& selections, StoreCore::DataStore* store,
+    const StoreCore::StoreCoreVectorT<int>& fids)
+{
+    if (store == nullptr || fids.size() == 0)
+        return;
+    StoreCore::StoreCoreVectorT<int>& entry = selections[store];
+    for (int fid : fids)
+        entry.push_back(fid);
+}
+
+bool visitSelectedFeatures(StoreCore::DataStore* store, const PolygonSelectionMap& selections,
+    const std::function<bool(StoreCore::Feature&)>& visit)
+{
+    StoreTools::DataStoreRead reader;
+    reader.reset();
+    reader.setDataStore(store);
+    const auto entry = selections.find(store);
+    if (entry != selections.end()) {
+        if (entry->second.size() == 0)
+            return true;
+        reader.setFilterSelection(entry->second);
+    }
+    reader.resetReading(false);
+    StoreCore::StoreCoreVectorT<int> fids;
+    StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
+    while (reader.getNextBlock(fids, features)) {
+        for (StoreCore::Feature* feature : features) {
+            if (feature != nullptr && feature->GetGeometry() != nullptr && !visit(*feature))
+                return false;
+        }
+    }
+    return true;
+}
+
+int ensureSelectionField(StoreCore::DataStore*& store, const std::string& utf8Name, StoreCore::DataType type,
+    int width, const std::string& operation)
+{
+    int index = fieldIndexOf(store, utf8Name);
+    if (index >= 0)
+        return index;
+    const StoreCore::FeatureSchema* schema = store != nullptr ? store->GetFeatureSchema() : nullptr;
+    if (schema == nullptr) {
+        StoreCore::LastError::set(operation + " layer " + selectionLayerName(store), "has no schema");
+        return -1;
+    }
+    const std::string name = toSchemaText(utf8Name, schema->GetStringEncoding());
+    StoreCore::Field* field = StoreCore::Field::CreateField(name.c_str(), name.c_str(), type, width, 0);
+    const bool inserted = StoreTools::DataStoreSchemaModify::dataInsertField(store, field);
+    StoreCore::Field::DestroyField(field);
+    if (inserted)
+        index = fieldIndexOf(store, utf8Name);
+    if (index < 0)
+        StoreCore::LastError::addContext(operation + ": field " + utf8Name + " of layer " + selectionLayerName(store));
+    return index;
+}
+
+void setSelectionAttribute(StoreCore::Feature& feature, int key, const StoreCore::Variant& value)
+{
+    if (feature.Attributemap().find(key))
+        feature.ChangeAttribute(key, value);
+    else
+        feature.AddAttribute(key, value);
 }
 
 std::string selectionLayerName(StoreCore::DataStore* store)

@@ -4,8 +4,11 @@
 // value is compared with its limit (methods 0 to 4), and which features of
 // a store an association type relates to a geometry (types 0 to 4).
 
+#include <StoreCore/Enumerations.h>
 #include <StoreCore/StoreCoreVectorT.h>
 
+#include <functional>
+#include <map>
 #include <string>
 
 namespace Vel {
@@ -15,6 +18,7 @@ class Geometry;
 namespace StoreCore {
 class DataStore;
 class Feature;
+class Variant;
 } // namespace StoreCore
 
 namespace CartoKernel {
@@ -63,6 +67,27 @@ double fieldNumber(const StoreCore::Feature& feature, int fieldIndex);
 // The name, handed over as UTF-8, looked up in the store's schema in the
 // schema's code page; -1 when the store has no schema or no such field.
 int fieldIndexOf(StoreCore::DataStore* store, const std::string& utf8Name);
+
+// The polygon selections of the inner-feature operators: FIDs appended per
+// store; a null store or an empty list adds nothing.
+using PolygonSelectionMap = std::map<StoreCore::DataStore*, StoreCore::StoreCoreVectorT<int>>;
+void addPolygonSelection(PolygonSelectionMap& selections, StoreCore::DataStore* store,
+    const StoreCore::StoreCoreVectorT<int>& fids);
+
+// Hands every feature of the store with a geometry to visit, block by
+// block: only the selected ones when the map holds an entry for the store
+// (none for an empty entry). False as soon as visit returns false.
+bool visitSelectedFeatures(StoreCore::DataStore* store, const PolygonSelectionMap& selections,
+    const std::function<bool(StoreCore::Feature&)>& visit);
+
+// The field (UTF-8 name) of the store, created with the type and width
+// when missing; the store may be replaced by the creation. Its index, or
+// -1 with the reason in LastError.
+int ensureSelectionField(StoreCore::DataStore*& store, const std::string& utf8Name, StoreCore::DataType type,
+    int width, const std::string& operation);
+
+// Sets the attribute, adding it when the feature has no value under the key.
+void setSelectionAttribute(StoreCore::Feature& feature, int key, const StoreCore::Variant& value);
 
 // The layer name of the store for a reason in LastError.
 std::string selectionLayerName(StoreCore::DataStore* store);

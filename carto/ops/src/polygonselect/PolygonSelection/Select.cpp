@@ -1,6 +1,5 @@
 #include <CartoOps/polygonselect/PolygonSelection.h>
 
-#include "../../common/SchemaText.h"
 #include "../SelectionRules.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
@@ -19,7 +18,6 @@
 #include <StoreCore/Field.h>
 #include <StoreCore/LastError.h>
 #include <StoreCore/Variant.h>
-#include <StoreTools/DataStoreSchemaModify.h>
 #include <StoreTools/DataStoreStream.h>
 
 #include <cmath>
@@ -404,21 +402,11 @@ bool PolygonSelection::select()
         if (schema == nullptr)
             return StoreCore::LastError::fail(std::string(kSelectionOperation) + " result layer "
                     + selectionLayerName(m_destination), "has no schema");
-        const std::string name = toSchemaText(m_fieldName, schema->GetStringEncoding());
-        markIndex = schema->GetFieldIndex(name.c_str());
-        if (markIndex < 0) {
-            StoreCore::Field* field =
-                StoreCore::Field::CreateField(name.c_str(), name.c_str(), StoreCore::DataType_String, 64, 0);
-            const bool inserted = StoreTools::DataStoreSchemaModify::dataInsertField(m_destination, field);
-            StoreCore::Field::DestroyField(field);
-            if (inserted && m_destination != nullptr && m_destination->GetFeatureSchema() != nullptr)
-                markIndex = m_destination->GetFeatureSchema()->GetFieldIndex(name.c_str());
-            if (markIndex < 0) {
-                StoreCore::LastError::addContext(std::string(kSelectionOperation) + ": mark field " + m_fieldName);
-                return false;
-            }
-            markIsNew = true;
-        }
+        markIsNew = fieldIndexOf(m_destination, m_fieldName) < 0;
+        markIndex = ensureSelectionField(
+            m_destination, m_fieldName, StoreCore::DataType_String, 64, std::string(kSelectionOperation) + " mark");
+        if (markIndex < 0)
+            return false;
         const StoreCore::Field* field = m_destination->GetFeatureSchema()->GetField(markIndex);
         markValue = StoreTools::DataStoreStream::getVariantValue(field->Datatype(), m_fieldValue.c_str());
     }
