@@ -271,11 +271,14 @@ TEST_F(PolygonSelectRealDataTest, BuildingCountsInLanduseAsOgrSqliteCountsThem)
     }
 
     std::map<int, int> ogr;
+    GDALAllRegister();
     const char* drivers[] = {"ESRI Shapefile", nullptr};
     GDALDatasetH folder = GDALOpenEx(m_folder.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr);
     ASSERT_NE(folder, nullptr);
-    const std::string sql = "SELECT l.rowid AS lid, (SELECT COUNT(*) FROM buildings b WHERE ST_Contains(l.geometry, "
-                            "ST_PointOnSurface(b.geometry))) AS n FROM landuse l WHERE l.rowid % "
+    // The points on surface made once, the box test before the exact one.
+    const std::string sql = "WITH p AS MATERIALIZED (SELECT ST_PointOnSurface(geometry) AS g FROM buildings) "
+                            "SELECT l.rowid AS lid, (SELECT COUNT(*) FROM p WHERE MbrContains(l.geometry, p.g) "
+                            "AND ST_Contains(l.geometry, p.g)) AS n FROM landuse l WHERE l.rowid % "
         + std::to_string(kPolygonSelectRealCountStep) + " = 0";
     OGRLayerH answer = GDALDatasetExecuteSQL(folder, sql.c_str(), nullptr, "SQLite");
     if (answer == nullptr) {
