@@ -6,6 +6,7 @@
 #include <Algorithm/geom/GeometryUtil.h>
 #include <CartoKernel/narrow/GeometryWidth.h>
 #include <Geometries/GeometryDestroyer.h>
+#include <Geometries/GeometryCollection.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
 #include <Geometries/LinearRing.h>
@@ -89,6 +90,20 @@ bool isLineType(Geometries::GeometryType type)
 {
     return type == Geometries::GeometryType_LineString || type == Geometries::GeometryType_LinearRing
         || type == Geometries::GeometryType_MultiLineString;
+}
+
+// Copies of the parts that stay: the single part, or a multipolygon or
+// multi-line of them.
+Geometries::Geometry* keptParts(const std::vector<Geometries::Geometry*>& parts, bool polygons)
+{
+    if (parts.size() == 1)
+        return parts[0]->clone();
+    Geometries::GeometryCollection* multi = polygons
+        ? static_cast<Geometries::GeometryCollection*>(Geometries::GeometryFactory::createMultiPolygon())
+        : static_cast<Geometries::GeometryCollection*>(Geometries::GeometryFactory::createMultiLineString());
+    for (Geometries::Geometry* part : parts)
+        multi->addGeometry(part->clone(), true);
+    return multi;
 }
 
 } // namespace
@@ -335,16 +350,7 @@ bool PolygonSelection::beginFilter(StoreCore::Feature* feature, bool write)
             }
         }
         if (write && !parts.empty()) {
-            Geometries::Geometry* kept = nullptr;
-            if (parts.size() == 1) {
-                kept = parts[0]->clone();
-            } else {
-                Geometries::MultiPolygon* multi = Geometries::GeometryFactory::createMultiPolygon();
-                for (Geometries::Geometry* part : parts)
-                    multi->addPolygon(static_cast<Geometries::Polygon*>(part->clone()), true);
-                kept = multi;
-            }
-            feature->SetGeometry(kept, true);
+            feature->SetGeometry(keptParts(parts, true), true);
             writeFeature(*feature);
         }
         return result;
@@ -365,16 +371,7 @@ bool PolygonSelection::beginFilter(StoreCore::Feature* feature, bool write)
             }
         }
         if (write && !parts.empty()) {
-            Geometries::Geometry* kept = nullptr;
-            if (parts.size() == 1) {
-                kept = parts[0]->clone();
-            } else {
-                Geometries::MultiLineString* multi = Geometries::GeometryFactory::createMultiLineString();
-                for (Geometries::Geometry* part : parts)
-                    multi->addLineString(static_cast<Geometries::LineString*>(part->clone()), true);
-                kept = multi;
-            }
-            feature->SetGeometry(kept, true);
+            feature->SetGeometry(keptParts(parts, false), true);
             writeFeature(*feature);
         }
         return result;

@@ -43,6 +43,21 @@ void equivalentRectangle(double perimeter, double area, double& longSide, double
     shortSide = perimeter / 2.0 - longSide;
 }
 
+// The rectangle's sides for a polygon of area other than 0; false for null
+// or an area of exactly 0.
+bool equivalentRectangleOf(const Geometries::Polygon* polygon, double& longSide, double& shortSide)
+{
+    if (polygon == nullptr)
+        return false;
+    double perimeter = 0.0;
+    double area = 0.0;
+    shapeMeasuresOf(*polygon, perimeter, area);
+    if (area == 0.0)
+        return false;
+    equivalentRectangle(perimeter, area, longSide, shortSide);
+    return true;
+}
+
 } // namespace
 
 double PolygonSelection::PolygonNarrow(const Geometries::Polygon* polygon)
@@ -60,32 +75,20 @@ double PolygonSelection::PolygonNarrow(const Geometries::Polygon* polygon)
 
 double PolygonSelection::PolygonNarrow3(const Geometries::Polygon* polygon)
 {
-    if (polygon == nullptr)
-        return 0.0;
-    double perimeter = 0.0;
-    double area = 0.0;
-    shapeMeasuresOf(*polygon, perimeter, area);
-    if (area == 0.0)
-        return 0.0;
     double longSide = 0.0;
     double shortSide = 0.0;
-    equivalentRectangle(perimeter, area, longSide, shortSide);
+    if (!equivalentRectangleOf(polygon, longSide, shortSide))
+        return 0.0;
     const double smaller = std::min(longSide, shortSide);
     return smaller > 0.0 ? std::max(longSide, shortSide) / smaller : 0.0;
 }
 
 double PolygonSelection::PolygonExtend(const Geometries::Polygon* polygon)
 {
-    if (polygon == nullptr)
-        return 0.0;
-    double perimeter = 0.0;
-    double area = 0.0;
-    shapeMeasuresOf(*polygon, perimeter, area);
-    if (area == 0.0)
-        return 0.0;
     double longSide = 0.0;
     double shortSide = 0.0;
-    equivalentRectangle(perimeter, area, longSide, shortSide);
+    if (!equivalentRectangleOf(polygon, longSide, shortSide))
+        return 0.0;
     const Geometries::Box box = Algorithm::MinBox(polygon);
     if (!box.isValid())
         return 0.0;
