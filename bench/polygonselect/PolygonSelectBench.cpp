@@ -1,0 +1,232 @@
+// The polygon selection operators of CartoOps over the Liechtenstein
+// buildings tiled 54 times (about 201,000 features) and the land use tiled
+// with them, shapefile to shapefile:
+// - the size selection (area above 100 square metres, one default limit)
+//   beside OGR reading the buildings, filtering them by OGR_G_Area and
+//   writing the same features; target at most 1.5 times OGR;
+// - the buildings counted inside each land use polygon (interior point
+//   inside) into a new field, beside a GEOS STRtree of the buildings'
+//   points on surface queried with each polygon prepared (contains);
+//   target at most 2 times GEOS.
+// Counters: features written, buildings counted.
+
+#include <CartoOps/polygonselect/PolygonInnerInfo.h>
+#include <CartoOps/polygonselect/PolygonSelect.h>
+
+#include <OverlayOps/DataStoreImport.h>
+#include <StoreCore/DataStore.h>
+#include <StoreCore/Feature.h>
+#include <StoreCore/FeatureSchema.h>
+
+#include <benchmark/benchmark.h>
+#include <gdal.h>
+#include <geos_c.h>
+#include <ogr_api.h>
+
+#include "../common/OgrGeos.h"
+#include "../common/ScratchFolder.h"
+#include "../common/ShapefileRuns.h"
+#include "../common/TiledShapefile.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Vel::StoreCore::DataStore;
+
+constexpr int kPolygonSelectBenchTiles = 54;
+constexpr double kPolygonSelectBenchArea = 100.0;
+
+std::string polygonSelectBenchScratch()
+{
+    return BenchScratch::scratchFolder("polygonselect-bench");
+}
+
+// Both layers shifted by the wider extent, so that each land use tile keeps
+// its buildings.
+double polygonSelectBenchShift()
+{
+    return std::max(BenchTiles::liechtensteinWidth("buildings"), BenchTiles::liechtensteinWidth("landuse"));
+}
+
+std::string polygonSelectBenchLayer(const char* name)
+{
+    GDALAllRegister();
+    return BenchTiles::tiledShapefile(
+        polygonSelectBenchScratch(), name, kPolygonSelectBenchTiles, polygonSelectBenchShift());
+}
+
+double polygonSelectBenchCount(DataStore* store)
+{
+    return static_cast<double>(
+        store->CriteriaQuery(nullptr, nullptr, Vel::StoreCore::SpatialOperations_Intersects).size());
+}
+
+void BM_PolygonSelectByArea(benchmark::State& state)
+{
+    const std::string buildingsPath = polygonSelectBenchLayer("buildings");
+    double written = 0;
+    for (auto _ : state) {
+        DataStore* buildings = BenchShapefiles::openStore(buildingsPath);
+        const std::string outPath = polygonSelectBenchScratch() + "/selected.shp";
+        DataStore* result = BenchShapefiles::createLike(buildings, outPath);
+        if (buildings == nullptr || result == nullptr)
+            std::abort();
+        {
+            Vel::CartoKernel::PolygonSelect select;
+            select.setSourceDataStore(buildings);
+            select.setDstDataStore(result);
+            select.setSourceSelection(
+                buildings->CriteriaQuery(nullptr, nullptr, Vel::StoreCore::SpatialOperations_Intersects));
+            select.setMethod(2);
+            select.setDefaultLimitArea(kPolygonSelectBenchArea);
+            if (!select.selectPolygon(true))
+                std::abort();
+        }
+        written = polygonSelectBenchCount(result);
+        BenchShapefiles::release(result);
+        BenchShapefiles::release(buildings);
+    }
+    state.counters["written"] = written;
+}
+
+void BM_OgrAreaFilterWrite(benchmark::State& state)
+{
+    const std::string buildingsPath = polygonSelectBenchLayer("buildings");
+    double written = 0;
+    for (auto _ : state) {
+        GDALDatasetH in = GDALOpenEx(buildingsPath.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+        OGRLayerH layer = GDALDatasetGetLayer(in, 0);
+        const std::string outPath = polygonSelectBenchScratch() + "/ogr.shp";
+        BenchShapefiles::removeShapefile(outPath);
+        GDALDatasetH out =
+            GDALCreate(GDALGetDriverByName("ESRI Shapefile"), outPath.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+        OGRLayerH to = BenchOgrGeos::createLayerLike(
+            out, "ogr", OGR_L_GetGeomType(layer), layer, OGR_L_GetSpatialRef(layer));
+        written = 0;
+        OGR_L_ResetReading(layer);
+        while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+            OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
+            if (geometry != nullptr && OGR_G_Area(geometry) > kPolygonSelectBenchArea) {
+                OGRFeatureH copy = OGR_F_Create(OGR_L_GetLayerDefn(to));
+                OGR_F_SetFrom(copy, feature, TRUE);
+                if (OGR_L_CreateFeature(to, copy) == OGRERR_NONE)
+                    ++written;
+                OGR_F_Destroy(copy);
+            }
+            OGR_F_Destroy(feature);
+        }
+        GDALClose(out);
+        GDALClose(in);
+    }
+    state.counters["written"] = written;
+}
+
+void BM_PolygonInnerInfoCount(benchmark::State& state)
+{
+    const std::string buildingsPath = polygonSelectBenchLayer("buildings");
+    const std::string landusePath = polygonSelectBenchLayer("landuse");
+    double counted = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string countedPath = polygonSelectBenchScratch() + "/counted.shp";
+        BenchShapefiles::removeShapefile(countedPath);
+        for (const char* extension : {".shp", ".shx", ".dbf", ".prj"}) {
+            const std::filesystem::path from = std::filesystem::path(landusePath).replace_extension(extension);
+            if (std::filesystem::exists(from))
+                std::filesystem::copy_file(from, std::filesystem::path(countedPath).replace_extension(extension));
+        }
+        state.ResumeTiming();
+        DataStore* buildings = BenchShapefiles::openStore(buildingsPath);
+        DataStore* landuse = dynamic_cast<DataStore*>(Vel::OverlayOps::DataStoreImport::loadDataStoreFromXML(
+            nullptr, countedPath.c_str(), true, false, Vel::StoreCore::DatastoreType_SHP,
+            Vel::StoreCore::Encoding_UTF8));
+        if (buildings == nullptr || landuse == nullptr)
+            std::abort();
+        DataStore* result = nullptr;
+        {
+            Vel::CartoKernel::PolygonInnerInfo info;
+            info.addSrcDataStore(buildings);
+            info.addPolygonDataStore(landuse);
+            info.setProcessMode(Vel::CartoKernel::PolygonInnerInfo::ProcessMode_Count);
+            info.setNumberField("NUM");
+            info.setFieldType(0);
+            if (!info.process())
+                std::abort();
+            result = info.getResultDataStores()[0];
+        }
+        counted = 0;
+        const int index = result->GetFeatureSchema()->GetFieldIndex("NUM");
+        result->ResetReading();
+        while (Vel::StoreCore::Feature* feature = result->GetNextFeature()) {
+            if (feature->Attributemap().find(index))
+                counted += feature->Attributemap().at(index).toInt32();
+            Vel::StoreCore::Feature::DestroyFeature(feature);
+        }
+        BenchShapefiles::release(result);
+        BenchShapefiles::release(buildings);
+    }
+    state.counters["counted"] = counted;
+}
+
+void BM_GeosStrtreeContainsCount(benchmark::State& state)
+{
+    const std::string buildingsPath = polygonSelectBenchLayer("buildings");
+    const std::string landusePath = polygonSelectBenchLayer("landuse");
+    double counted = 0;
+    for (auto _ : state) {
+        GEOSContextHandle_t h = GEOS_init_r();
+        std::vector<GEOSGeometry*> buildings = BenchOgrGeos::readGeometries(h, buildingsPath);
+        std::vector<GEOSGeometry*> landuse = BenchOgrGeos::readGeometries(h, landusePath);
+        std::vector<GEOSGeometry*> points;
+        points.reserve(buildings.size());
+        GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
+        for (GEOSGeometry* building : buildings) {
+            GEOSGeometry* point = GEOSPointOnSurface_r(h, building);
+            if (point == nullptr)
+                continue;
+            points.push_back(point);
+            GEOSSTRtree_insert_r(h, tree, point, point);
+        }
+        struct Count {
+            GEOSContextHandle_t h;
+            const GEOSPreparedGeometry* prepared;
+            long count;
+        } query{h, nullptr, 0};
+        for (GEOSGeometry* polygon : landuse) {
+            query.prepared = GEOSPrepare_r(h, polygon);
+            GEOSSTRtree_query_r(
+                h, tree, polygon,
+                [](void* item, void* data) {
+                    Count& q = *static_cast<Count*>(data);
+                    if (GEOSPreparedContains_r(q.h, q.prepared, static_cast<GEOSGeometry*>(item)) == 1)
+                        ++q.count;
+                },
+                &query);
+            GEOSPreparedGeom_destroy_r(h, query.prepared);
+        }
+        counted = static_cast<double>(query.count);
+        GEOSSTRtree_destroy_r(h, tree);
+        for (GEOSGeometry* geometry : points)
+            GEOSGeom_destroy_r(h, geometry);
+        for (GEOSGeometry* geometry : buildings)
+            GEOSGeom_destroy_r(h, geometry);
+        for (GEOSGeometry* geometry : landuse)
+            GEOSGeom_destroy_r(h, geometry);
+        GEOS_finish_r(h);
+    }
+    state.counters["counted"] = counted;
+}
+
+} // namespace
+
+BENCHMARK(BM_PolygonSelectByArea)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OgrAreaFilterWrite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PolygonInnerInfoCount)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GeosStrtreeContainsCount)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_MAIN();
