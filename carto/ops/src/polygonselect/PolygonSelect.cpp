@@ -1,6 +1,6 @@
 #include <CartoOps/polygonselect/PolygonSelect.h>
 
-#include "../common/FeatureBlocks.h"
+#include "../support/FeatureBlocks.h"
 #include "../common/TextHelpers.h"
 #include "SelectionRules.h"
 
