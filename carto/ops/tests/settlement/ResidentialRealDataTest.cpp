@@ -1,10 +1,10 @@
 // The Liechtenstein land use and roads through the residential operators.
 // The 16 residential land-use polygons are the areas, each with a point at
 // its interior point (angle along its minimum box); every third area also
-// gets a short line along its box axis. With the municipalities as tool
-// layer the merge writes every point of an area without a line exactly once,
-// as a line vertex or an isolated point, each line with two vertices or more
-// and its seed's attributes. The roads at least 200 m long are split at the
+// gets a short line along its box axis. With and without the municipalities
+// as tool layer the merge writes every point exactly once, as a line vertex
+// or an isolated point, and every line unchanged or inside one written line,
+// each line with two vertices or more and its seed's attributes. The roads at least 200 m long are split at the
 // land-use polygons: unsplit roads come out as they went in, pieces are
 // two-point lines with their source's attributes. Every output opens with
 // ogrinfo.
@@ -19,6 +19,7 @@
 #include <Geometries/Box.h>
 #include <Geometries/LinearRing.h>
 #include <Geometries/Polygon.h>
+#include <StoreCore/Notes.h>
 
 #include <cmath>
 #include <map>
@@ -135,6 +136,7 @@ TEST_F(ResidentialRealDataTest, ResidentialElementsOfTheLandUseChainOnce)
         op.setSpaceDistance(1000);
         op.setLinkParaDis(500);
         op.setLinkAngle(1.2);
+        StoreCore::Notes::clear();
         ASSERT_TRUE(op.preProcess()) << LastError::text();
         op.processLink();
         ASSERT_TRUE(op.exportResult()) << LastError::text();
@@ -164,16 +166,41 @@ TEST_F(ResidentialRealDataTest, ResidentialElementsOfTheLandUseChainOnce)
         }
         for (std::size_t i = 0; i < op.getResPointCount(); ++i)
             ++seen[{op.getResPoint(i)->getX(), op.getResPoint(i)->getY()}];
-        std::size_t linked = 0;
+        // The point of an area that holds a line stands for nothing and is
+        // written as read, so every point counts.
+        std::size_t beside = 0;
         for (std::size_t i = 0; i < points.size(); ++i) {
-            if (hasLine[i])
-                continue;
             const auto found = seen.find({points[i].x, points[i].y});
-            EXPECT_TRUE(found != seen.end() && found->second == 1) << "point of area " << i;
-            ++linked;
+            EXPECT_TRUE(found != seen.end() && found->second == 1) << suffix << " point of area " << i;
+            beside += hasLine[i] ? 1 : 0;
         }
-        EXPECT_GT(linked, 0u);
+        EXPECT_GT(beside, 0u);
+        // Each line is a run of two neighbouring vertices, in either sense,
+        // of exactly one written line.
+        for (const TopoOpsFeature& line : lines) {
+            GeometryPtr geometry(GeosBridge::GeometryAlgo::geometryFromWKT(line.wkt.c_str()));
+            const auto& ends = static_cast<const Geometries::LineString*>(geometry.get())->getPoints();
+            std::size_t holders = 0;
+            const auto holds = [&](const Geometries::LineString& written) {
+                const auto& vertices = written.getPoints();
+                for (std::size_t k = 0; k + 1 < vertices.size(); ++k)
+                    if ((vertices[k] == ends[0] && vertices[k + 1] == ends[1]) ||
+                        (vertices[k] == ends[1] && vertices[k + 1] == ends[0]))
+                        return true;
+                return false;
+            };
+            for (std::size_t i = 0; i < op.getResLineFromLineCount(); ++i)
+                holders += holds(*op.getResLineFromLine(i)) ? 1 : 0;
+            for (std::size_t i = 0; i < op.getResLineFromPointCount(); ++i)
+                holders += holds(*op.getResLineFromPoint(i)) ? 1 : 0;
+            EXPECT_EQ(holders, 1u) << suffix << " " << line.wkt;
+        }
         EXPECT_EQ(op.getResLineFromLineCount(), lines.size()) << "every line seeds once";
+        std::string passed;
+        for (const std::string& note : StoreCore::Notes::lines())
+            if (note.rfind("passed through unchanged count is ", 0) == 0)
+                passed = note;
+        EXPECT_FALSE(passed.empty());
 
         const std::vector<WrittenLine> written = writtenLines(lineOutput);
         ASSERT_EQ(written.size(), sourceCodes.size());
@@ -190,6 +217,7 @@ TEST_F(ResidentialRealDataTest, ResidentialElementsOfTheLandUseChainOnce)
         RecordProperty("lines_from_lines" + suffix, static_cast<int>(op.getResLineFromLineCount()));
         RecordProperty("lines_from_points" + suffix, static_cast<int>(op.getResLineFromPointCount()));
         RecordProperty("isolated_points" + suffix, static_cast<int>(op.getResPointCount()));
+        RecordProperty("passed_through" + suffix, passed);
     }
 }
 

@@ -134,13 +134,21 @@ TEST_F(RespAndReslMergeTest, FieldAnglesAndTheirDirection)
 TEST_F(RespAndReslMergeTest, AnAreaWithALineKeepsTheLine)
 {
     const MergeOutcome outcome =
-        merge("keeps_line", {{-20, -5, 20, 5}, {200, -5, 240, 5}}, {resPoint(0, 2), resPoint(220, 0)},
-              {"LINESTRING(-10 0,10 0)"});
+        merge("keeps_line", {{-20, -5, 20, 5}, {200, -5, 240, 5}},
+              {resPoint(0, 2, std::nan(""), 21), resPoint(220, 0, std::nan(""), 22)}, {"LINESTRING(-10 0,10 0)"});
     ASSERT_EQ(outcome.fromLine.size(), 1u);
     expectSameVertices(outcome.fromLine[0], {{-10, 0}, {10, 0}}, "the line unchanged");
-    // The point beside the line stands for no area; the far one is alone.
-    ASSERT_EQ(outcome.isolated.size(), 1u);
-    EXPECT_DOUBLE_EQ(outcome.isolated[0].getX(), 220.0);
+    // The point beside the line stands for no area, so it links with
+    // nothing; after the far one, alone in its area, it is written as read.
+    expectSameVertices(outcome.isolated, {{220, 0}, {0, 2}}, "isolated");
+    const std::vector<WrittenLine> written = writtenLines(outcome.pointOutput);
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[0].code, 22);
+    EXPECT_EQ(written[1].code, 21);
+    bool counted = false;
+    for (const std::string& line : StoreCore::Notes::lines())
+        counted = counted || line == "passed through unchanged count is 1 (points 1, lines 0).";
+    EXPECT_TRUE(counted);
 }
 
 // A, B and C side by side: a tool polygon over A alone (as one polygon of a
@@ -280,6 +288,19 @@ TEST_F(RespAndReslMergeTest, Linking)
         {"taken_once", {{-20, -5, 20, 5}, {25, -5, 65, 5}, {70, -5, 110, 5}}, {},
          {"LINESTRING(-15 0,15 0)", "LINESTRING(35 0,55 0)", "LINESTRING(85 0,95 0)"}, {},
          {{{-15, 0}, {15, 0}, {35, 0}, {55, 0}, {85, 0}, {95, 0}}}, {}, {}},
+        // Elements that stand for no area link with nothing and come out
+        // as they were read, after the results of the linking.
+        {"point_beside_line", {{-20, -5, 20, 5}}, {resPoint(0, 2)}, {"LINESTRING(-10 0,10 0)"}, {},
+         {{{-10, 0}, {10, 0}}}, {}, {{0, 2}}},
+        // Two fifths in each area: neither holds it, and its ends (in two
+        // neighbouring areas) do not link in its place.
+        {"line_held_by_none", kPair, {}, {"LINESTRING(0 0,50 0)"}, {}, {{{0, 0}, {50, 0}}}, {}, {}},
+        {"point_outside_every_area", kPair, {resPoint(200, 0), resPoint(50, 0), resPoint(0, 0)}, {}, {}, {},
+         {{{-20, 0}, {0, 0}, {50, 0}, {70, 0}}}, {{200, 0}}},
+        {"second_point_of_an_area", kPair, {resPoint(0, 0), resPoint(10, 1), resPoint(50, 0)}, {}, {}, {},
+         {{{-20, 0}, {0, 0}, {50, 0}, {70, 0}}}, {{10, 1}}},
+        {"second_line_of_an_area", {{-20, -5, 20, 5}}, {}, {"LINESTRING(-15 0,-5 0)", "LINESTRING(5 1,15 1)"}, {},
+         {{{-15, 0}, {-5, 0}}, {{5, 1}, {15, 1}}}, {}, {}},
     };
     for (const Case& c : cases) {
         const MergeOutcome outcome = merge(c.name, c.areas, c.points, c.lines, c.configure);

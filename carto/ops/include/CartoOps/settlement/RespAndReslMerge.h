@@ -12,7 +12,10 @@
 // Free ends of lines grown from points are carried out to the edge of their
 // area or its box. The results are written as copies of their seed
 // features: lines to the line output layer, isolated points to the point
-// output layer.
+// output layer. Every point and line read comes out once: one that stands
+// for no area (in no area, in an area another element keeps, a line no area
+// holds most of) links with nothing and is written as it was read, after
+// the linked results.
 //
 // Calling order: create, the setters, preProcess, processLink, exportResult,
 // destroy. Stores are the caller's. Failures answer false with the reason

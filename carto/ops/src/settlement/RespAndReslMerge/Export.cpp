@@ -88,6 +88,9 @@ bool RespAndReslMerge::Work::exportResult(DataStore* lineOutput, DataStore* poin
     }
     StoreCore::Notes::add("_ResLineFromLine count is " + std::to_string(resLineFromLine.size()) + ".");
     StoreCore::Notes::add("_ResLineFromPoint count is " + std::to_string(resLineFromPoint.size()) + ".");
+    // Counted in the lists above as well.
+    StoreCore::Notes::add("passed through unchanged count is " + std::to_string(passedPoints + passedLines) +
+                          " (points " + std::to_string(passedPoints) + ", lines " + std::to_string(passedLines) + ").");
     return true;
 }
 

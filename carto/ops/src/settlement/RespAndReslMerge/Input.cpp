@@ -260,6 +260,7 @@ bool RespAndReslMerge::processLink()
     bool any = false;
     for (const ResElementList& group : m_work->elementGroups)
         any = m_work->processLink(group) || any;
+    m_work->passUnwritten();
     return any;
 }
 

@@ -83,6 +83,30 @@ bool RespAndReslMerge::Work::nearVertical(const Point& a, const Point& b) const
            (theta > 3.0 * M_PI / 2.0 - epsilon && theta < 3.0 * M_PI / 2.0 + epsilon);
 }
 
+void RespAndReslMerge::Work::markWritten(const ResElementList& elements)
+{
+    for (ResB* element : elements)
+        writtenElements.insert(element);
+}
+
+void RespAndReslMerge::Work::passUnwritten()
+{
+    for (ResB* element : resElements) {
+        if (writtenElements.count(element) != 0)
+            continue;
+        if (element->isLine) {
+            resLineFromLine.emplace_back(static_cast<ResL*>(element->copy(serialForCopy()).release()));
+            ++passedLines;
+        } else if (static_cast<const ResP*>(element)->ownerLine == nullptr) {
+            resIsolatePoint.emplace_back(static_cast<ResP*>(element->copy(serialForCopy()).release()));
+            ++passedPoints;
+        } else {
+            continue;
+        }
+        writtenElements.insert(element);
+    }
+}
+
 void RespAndReslMerge::Work::markUsed(ResB* element)
 {
     usedElements.insert(element);
@@ -120,6 +144,8 @@ bool RespAndReslMerge::Work::processLink(const ResElementList& group)
         if (extended)
             repairResLine(grown.get());
         resLineFromLine.push_back(std::move(grown));
+        writtenElements.insert(seed);
+        markWritten(linkChain);
         linkChain.clear();
         items = unused(items);
         std::stable_sort(items.begin(), items.end(), longestFirst);
@@ -148,17 +174,25 @@ bool RespAndReslMerge::Work::processLink(const ResElementList& group)
             const bool vertical = epsilon >= 0.0 && epsilon <= M_PI / 2.0 &&
                                   nearVertical(resFirstEnd(line->startElement), resFirstEnd(line->endElement));
             if (tooShort || vertical) {
-                for (ResB* element : linkChain)
-                    if (!element->isLine)
-                        resIsolatePoint.emplace_back(static_cast<ResP*>(element->copy(serialForCopy()).release()));
+                for (ResB* element : linkChain) {
+                    if (element->isLine)
+                        continue;
+                    resIsolatePoint.emplace_back(static_cast<ResP*>(element->copy(serialForCopy()).release()));
+                    writtenElements.insert(element);
+                }
             } else {
                 resLineFromPoint.emplace_back(static_cast<ResL*>(result.release()));
-                for (ResB* element : strandedElements)
-                    if (!element->isLine)
-                        resIsolatePoint.emplace_back(static_cast<ResP*>(element->copy(serialForCopy()).release()));
+                markWritten(linkChain);
+                for (ResB* element : strandedElements) {
+                    if (element->isLine)
+                        continue;
+                    resIsolatePoint.emplace_back(static_cast<ResP*>(element->copy(serialForCopy()).release()));
+                    writtenElements.insert(element);
+                }
             }
         } else {
             resIsolatePoint.emplace_back(static_cast<ResP*>(result.release()));
+            writtenElements.insert(seed);
         }
         linkChain.clear();
         usedElements.insert(seed);
@@ -259,8 +293,12 @@ bool RespAndReslMerge::Work::searchOneEndEx(ResB* from, ResB*& found, ResL* line
     else
         linkChain.push_back(found);
     markUsed(found);
-    if (!extendSearchLineGeo(found, line, atStart))
+    if (!extendSearchLineGeo(found, line, atStart)) {
+        // Taken but not drawn: it stays out of the chain and comes out as
+        // it was read.
+        linkChain.erase(std::find(linkChain.begin(), linkChain.end(), found));
         return false;
+    }
     updateLineEnd(line, from, found, atStart);
     return true;
 }

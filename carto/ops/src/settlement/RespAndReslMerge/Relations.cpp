@@ -217,9 +217,13 @@ void RespAndReslMerge::Work::matchPointRelatePolygon()
             }
         }
     }
-    // A polygon that holds a line keeps it.
-    for (const auto& entry : pointPolygonMap)
-        polygonElementMap.emplace(entry.second, entry.first);
+    // A polygon that holds a line keeps it. The end of a line that no area
+    // holds stands for no area: the line comes out whole, not as its ends.
+    for (const auto& entry : pointPolygonMap) {
+        const ResL* owner = static_cast<const ResP*>(entry.first)->ownerLine;
+        if (owner == nullptr || linePolygonMap.count(const_cast<ResL*>(owner)) != 0)
+            polygonElementMap.emplace(entry.second, entry.first);
+    }
 }
 
 } // namespace CartoKernel

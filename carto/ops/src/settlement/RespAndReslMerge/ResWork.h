@@ -104,6 +104,11 @@ struct RespAndReslMerge::Work {
     // The east neighbour of a point seed that the line end refused after the
     // west chain: it is taken, so it comes out isolated when the line stays.
     ResElementList strandedElements;
+    // The elements read that went into a result; the rest come out as they
+    // were read once linking is done.
+    ResElementSet writtenElements;
+    std::size_t passedPoints = 0;
+    std::size_t passedLines = 0;
 
     // ---- Input and relations ------------------------------------------------
     bool readInputs();
@@ -131,6 +136,11 @@ struct RespAndReslMerge::Work {
     bool isAngleDefiniteRight(const ResB* element, Geometries::Point& first, Geometries::Point& second) const;
     void updateLineEnd(ResL* line, const ResB* from, ResB* found, bool atStart) const;
     void markUsed(ResB* element);
+    void markWritten(const ResElementList& elements);
+    // Every point and line read that no result holds, unchanged: a point in
+    // an area kept by another element or in no area, a line that no area
+    // holds most of or whose area another line keeps.
+    void passUnwritten();
     std::uint64_t serialForCopy() { return nextSerial++; }
 
     // ---- Filters and repair ---------------------------------------------------
