@@ -98,6 +98,28 @@ bool chooseRoadSegment(const Point& base, const std::vector<LineRotateCandidate>
     return false;
 }
 
+// A road feature kept for a call: its line parts and their vertex indexes.
+struct LineRotateRoad {
+    explicit LineRotateRoad(StoreCore::Feature* read) : feature(read, &StoreCore::Feature::DestroyFeature)
+    {
+        if (feature->GetGeometry() == nullptr)
+            return;
+        Geometries::GeoVectorT<const Geometries::Geometry*> all;
+        Algorithm::GeometryUtil::getSingleGeometry(feature->GetGeometry(), all);
+        for (const Geometries::Geometry* part : all) {
+            const auto* line = dynamic_cast<const LineString*>(part);
+            if (line == nullptr || line->getPointsCount() == 0)
+                continue;
+            parts.push_back(line);
+            vertices.emplace_back(new RoadVertexIndex());
+            collectLineStringCoordinates(line, *vertices.back());
+        }
+    }
+    std::unique_ptr<StoreCore::Feature, void (*)(StoreCore::Feature*)> feature;
+    std::vector<const LineString*> parts;
+    std::vector<std::unique_ptr<RoadVertexIndex>> vertices;
+};
+
 } // namespace
 
 LineRotate* LineRotate::create()
@@ -200,8 +222,7 @@ bool LineRotate::process()
             "base point mode " + std::to_string(m_basePointMode) + " names neither the start nor the middle point");
 
     LineTurnWriter writer(m_layers.result, m_layers.lines->GetFeatureSchema());
-    // The vertex index of every road line met, kept for the whole call.
-    std::map<std::pair<int, std::size_t>, std::unique_ptr<RoadVertexIndex>> roadIndexes;
+    std::map<int, std::unique_ptr<LineRotateRoad>> roadCache;
 
     StoreTools::DataStoreRead reader;
     reader.setDataStore(m_layers.lines);
@@ -237,34 +258,36 @@ bool LineRotate::process()
                 else
                     base = GeometryAlgorithm::cacPointOnLineString(line, 0.5, GeometryAlgorithm::GeoALG_ZERO);
 
-                StoreCore::StoreCoreVectorT<StoreCore::Feature*> roads;
-                m_layers.reference->GetFeature(near, roads);
+                // Roads met once are kept for the call with their vertex
+                // indexes: neighbouring building lines ask for the same ones.
+                StoreCore::StoreCoreVectorT<int> missing;
+                for (int fid : near)
+                    if (roadCache.find(fid) == roadCache.end())
+                        missing.push_back(fid);
+                if (missing.size() > 0) {
+                    StoreCore::StoreCoreVectorT<StoreCore::Feature*> fetched;
+                    m_layers.reference->GetFeature(missing, fetched);
+                    for (StoreCore::Feature* road : fetched)
+                        if (road != nullptr)
+                            roadCache[road->FID()].reset(new LineRotateRoad(road));
+                }
                 std::vector<LineRotateCandidate> candidates;
-                std::vector<Geometries::GeoVectorT<const Geometries::Geometry*>> roadParts(roads.size());
                 bool anyRoad = false;
-                for (std::size_t r = 0; r < roads.size(); ++r) {
-                    if (roads[r] == nullptr)
+                for (int fid : near) {
+                    const auto cached = roadCache.find(fid);
+                    if (cached == roadCache.end())
                         continue;
                     anyRoad = true;
-                    if (roads[r]->GetGeometry() == nullptr)
-                        continue;
-                    Algorithm::GeometryUtil::getSingleGeometry(roads[r]->GetGeometry(), roadParts[r]);
-                    for (std::size_t k = 0; k < roadParts[r].size(); ++k) {
-                        const auto* road = dynamic_cast<const LineString*>(roadParts[r][k]);
-                        if (road == nullptr || road->getPointsCount() == 0)
-                            continue;
-                        std::unique_ptr<RoadVertexIndex>& index = roadIndexes[std::make_pair(roads[r]->FID(), k)];
-                        if (index == nullptr) {
-                            index.reset(new RoadVertexIndex());
-                            collectLineStringCoordinates(road, *index);
-                        }
+                    LineRotateRoad& road = *cached->second;
+                    for (std::size_t k = 0; k < road.parts.size(); ++k) {
+                        const LineString* part = road.parts[k];
                         LineRotateCandidate candidate;
-                        if (!findNearestRoadVertex(base, road, m_bufferDistance, candidate.distance, candidate.index,
-                                index.get()))
+                        if (!findNearestRoadVertex(base, part, m_bufferDistance, candidate.distance, candidate.index,
+                                road.vertices[k].get()))
                             continue;
-                        candidate.fid = roads[r]->FID();
+                        candidate.fid = fid;
                         candidate.part = k;
-                        candidate.road = road;
+                        candidate.road = part;
                         candidates.push_back(candidate);
                     }
                 }
@@ -297,8 +320,6 @@ bool LineRotate::process()
                     turned = line->clone();
                     rotateLine(*turned, centre, theta);
                 }
-                for (StoreCore::Feature* road : roads)
-                    StoreCore::Feature::DestroyFeature(road);
                 if (!anyRoad) {
                     if (!writer.keepPart(*feature, p, parts.size(), *line))
                         return false;
