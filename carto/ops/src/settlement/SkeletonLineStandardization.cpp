@@ -1,3 +1,5 @@
+#include "../support/FeatureBlocks.h"
+
 #include <CartoOps/settlement/SkeletonLineStandardization.h>
 
 #include "../building/LineRotationSupport.h"
@@ -84,17 +86,9 @@ bool SkeletonLineStandardization::process()
         return false;
     LineTurnWriter writer(m_layers.result, m_layers.lines->GetFeatureSchema());
 
-    StoreTools::DataStoreRead reader;
-    reader.setDataStore(m_layers.lines);
-    reader.resetReading(false);
-    StoreCore::StoreCoreVectorT<int> fids;
-    StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
-    while (reader.getNextBlock(fids, features)) {
-        for (StoreCore::Feature* feature : features) {
-            if (feature == nullptr || feature->GetGeometry() == nullptr)
-                continue;
-            Geometries::GeoVectorT<const Geometries::Geometry*> parts;
-            Algorithm::GeometryUtil::getSingleGeometry(feature->GetGeometry(), parts);
+    const bool visited = visitFeatureParts(m_layers.lines,
+        [&](StoreCore::Feature& source, const Geometries::GeoVectorT<const Geometries::Geometry*>& parts) {
+            StoreCore::Feature* feature = &source;
             for (std::size_t p = 0; p < parts.size(); ++p) {
                 const auto* line = dynamic_cast<const LineString*>(parts[p]);
                 if (line == nullptr || line->getPointsCount() < 2)
@@ -135,9 +129,9 @@ bool SkeletonLineStandardization::process()
                 else if (!writer.keepPart(*feature, p, parts.size(), *line))
                     return false;
             }
-        }
-    }
-    return writer.flush();
+            return true;
+        });
+    return visited && writer.flush();
 }
 
 } // namespace CartoKernel

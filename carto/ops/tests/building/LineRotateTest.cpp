@@ -11,28 +11,6 @@ namespace {
 
 using namespace Vel::CartoKernel;
 
-constexpr double kLineRotateDegree = M_PI / 180.0;
-
-// A point along direction degrees from (x, y) at the distance.
-std::pair<double, double> lineRotateAlong(std::pair<double, double> from, double degrees, double distance)
-{
-    return {from.first + distance * std::cos(degrees * kLineRotateDegree),
-        from.second + distance * std::sin(degrees * kLineRotateDegree)};
-}
-
-// The direction of a read line's first to last vertex, in degrees [0, 180).
-double lineRotateDirection(const ReadLine& line)
-{
-    const auto& a = line.points.front();
-    const auto& b = line.points.back();
-    double degrees = std::atan2(b.second - a.second, b.first - a.first) / kLineRotateDegree;
-    while (degrees < 0.0)
-        degrees += 180.0;
-    while (degrees >= 180.0)
-        degrees -= 180.0;
-    return degrees;
-}
-
 class LineRotateTest : public BuildingLayerTest {
 protected:
     // A road along the direction through the origin, 200 long, and a
@@ -41,10 +19,10 @@ protected:
     std::vector<ReadLine> rotateOne(double roadDegrees, double lineDegrees, std::uint64_t mode = 1,
         double buffer = 5.0, double threshold = 0.35, double offset = 3.0)
     {
-        StorePtr road = roads("roads", {{lineRotateAlong({0, 0}, roadDegrees, -100), lineRotateAlong({0, 0}, roadDegrees, 100)}});
-        const auto start = lineRotateAlong({0, 0}, roadDegrees + 90.0, offset);
+        StorePtr road = roads("roads", {{pointAlong({0, 0}, roadDegrees, -100), pointAlong({0, 0}, roadDegrees, 100)}});
+        const auto start = pointAlong({0, 0}, roadDegrees + 90.0, offset);
         StorePtr lines = layer("lines", Geometries::GeometryType_LineString);
-        addFeature(lines.get(), {7}, line({start, lineRotateAlong(start, lineDegrees, 10.0)}));
+        addFeature(lines.get(), {7}, line({start, pointAlong(start, lineDegrees, 10.0)}));
         lines->ResetReading();
         StorePtr result = resultLike(lines.get(), "result");
         LineRotate* op = LineRotate::create();
@@ -80,10 +58,10 @@ TEST_F(LineRotateTest, TurnsParallelOrPerpendicularAboutTheStartOrLeavesAxisLine
     for (const Case& c : cases) {
         const std::vector<ReadLine> written = rotateOne(c.road, c.line);
         ASSERT_EQ(written.size(), 1u) << c.name;
-        EXPECT_NEAR(lineRotateDirection(written[0]), c.expected, 1e-6) << c.name;
+        EXPECT_NEAR(lineDirectionDegrees(written[0]), c.expected, 1e-6) << c.name;
         EXPECT_EQ(written[0].height, 7.0) << c.name;
         // Turned about the start, whose place is kept, and kept in length.
-        const auto start = lineRotateAlong({0, 0}, c.road + 90.0, 3.0);
+        const auto start = pointAlong({0, 0}, c.road + 90.0, 3.0);
         EXPECT_NEAR(written[0].points.front().first, start.first, 1e-9) << c.name;
         EXPECT_NEAR(written[0].points.front().second, start.second, 1e-9) << c.name;
         const auto& a = written[0].points.front();
@@ -98,9 +76,9 @@ TEST_F(LineRotateTest, MiddleModeTurnsAboutTheMiddleAndFarLinesStay)
 {
     const std::vector<ReadLine> middle = rotateOne(30.0, 40.0, 2);
     ASSERT_EQ(middle.size(), 1u);
-    EXPECT_NEAR(lineRotateDirection(middle[0]), 30.0, 1e-6);
-    const auto start = lineRotateAlong({0, 0}, 120.0, 3.0);
-    const auto centre = lineRotateAlong(start, 40.0, 5.0);
+    EXPECT_NEAR(lineDirectionDegrees(middle[0]), 30.0, 1e-6);
+    const auto start = pointAlong({0, 0}, 120.0, 3.0);
+    const auto centre = pointAlong(start, 40.0, 5.0);
     EXPECT_NEAR((middle[0].points.front().first + middle[0].points.back().first) / 2.0, centre.first, 1e-9);
     EXPECT_NEAR((middle[0].points.front().second + middle[0].points.back().second) / 2.0, centre.second, 1e-9);
     std::filesystem::remove_all(m_folder);
@@ -109,23 +87,23 @@ TEST_F(LineRotateTest, MiddleModeTurnsAboutTheMiddleAndFarLinesStay)
     // The road lies 30 from the line: a buffer of 5 finds none.
     const std::vector<ReadLine> far = rotateOne(30.0, 40.0, 1, 5.0, 0.35, 30.0);
     ASSERT_EQ(far.size(), 1u);
-    EXPECT_NEAR(lineRotateDirection(far[0]), 40.0, 1e-6);
+    EXPECT_NEAR(lineDirectionDegrees(far[0]), 40.0, 1e-6);
 }
 
 TEST_F(LineRotateTest, MultipartLinesGiveOneFeatureAPartEachWithTheSourceValues)
 {
-    StorePtr road = roads("roads", {{lineRotateAlong({0, 0}, 30.0, -100), lineRotateAlong({0, 0}, 30.0, 100)}});
+    StorePtr road = roads("roads", {{pointAlong({0, 0}, 30.0, -100), pointAlong({0, 0}, 30.0, 100)}});
     StorePtr lines = layer("lines", Geometries::GeometryType_MultiLineString);
-    const auto near1 = lineRotateAlong({0, 0}, 120.0, 3.0);
-    const auto near2 = lineRotateAlong(lineRotateAlong({0, 0}, 30.0, 50.0), 120.0, 3.0);
+    const auto near1 = pointAlong({0, 0}, 120.0, 3.0);
+    const auto near2 = pointAlong(pointAlong({0, 0}, 30.0, 50.0), 120.0, 3.0);
     const std::pair<double, double> far = {500.0, 500.0};
     Geometries::MultiLineString* both = Geometries::GeometryFactory::createMultiLineString();
-    both->addGeometry(line({near1, lineRotateAlong(near1, 40.0, 10.0)}), true);
-    both->addGeometry(line({near2, lineRotateAlong(near2, 25.0, 10.0)}), true);
+    both->addGeometry(line({near1, pointAlong(near1, 40.0, 10.0)}), true);
+    both->addGeometry(line({near2, pointAlong(near2, 25.0, 10.0)}), true);
     addFeature(lines.get(), {3}, both);
     Geometries::MultiLineString* oneFar = Geometries::GeometryFactory::createMultiLineString();
-    oneFar->addGeometry(line({near1, lineRotateAlong(near1, 40.0, 10.0)}), true);
-    oneFar->addGeometry(line({far, lineRotateAlong(far, 40.0, 10.0)}), true);
+    oneFar->addGeometry(line({near1, pointAlong(near1, 40.0, 10.0)}), true);
+    oneFar->addGeometry(line({far, pointAlong(far, 40.0, 10.0)}), true);
     addFeature(lines.get(), {4}, oneFar);
     lines->ResetReading();
     StorePtr result = resultLike(lines.get(), "result");
@@ -146,7 +124,7 @@ TEST_F(LineRotateTest, MultipartLinesGiveOneFeatureAPartEachWithTheSourceValues)
     const double directions[] = {30, 30, 30, 40};
     for (std::size_t i = 0; i < written.size(); ++i) {
         EXPECT_EQ(written[i].height, codes[i]) << i;
-        EXPECT_NEAR(lineRotateDirection(written[i]), directions[i], 1e-6) << i;
+        EXPECT_NEAR(lineDirectionDegrees(written[i]), directions[i], 1e-6) << i;
     }
 }
 

@@ -11,33 +11,15 @@ namespace {
 
 using namespace Vel::CartoKernel;
 
-constexpr double kStandardizeDegree = M_PI / 180.0;
-
-std::pair<double, double> standardizeAlong(std::pair<double, double> from, double degrees, double distance)
-{
-    return {from.first + distance * std::cos(degrees * kStandardizeDegree),
-        from.second + distance * std::sin(degrees * kStandardizeDegree)};
-}
-
 // A 100 x 20 rectangle centred on (cx, cy) whose long sides run along the
 // direction.
 Geometries::Polygon* standardizeRectangle(double cx, double cy, double degrees)
 {
-    const auto a = standardizeAlong(standardizeAlong({cx, cy}, degrees, -50.0), degrees + 90.0, -10.0);
-    const auto b = standardizeAlong(a, degrees, 100.0);
-    const auto c = standardizeAlong(b, degrees + 90.0, 20.0);
-    const auto d = standardizeAlong(a, degrees + 90.0, 20.0);
+    const auto a = pointAlong(pointAlong({cx, cy}, degrees, -50.0), degrees + 90.0, -10.0);
+    const auto b = pointAlong(a, degrees, 100.0);
+    const auto c = pointAlong(b, degrees + 90.0, 20.0);
+    const auto d = pointAlong(a, degrees + 90.0, 20.0);
     return Geometries::GeometryFactory::createPolygon(ring({a, b, c, d, a}), true);
-}
-
-double standardizeDirection(const ReadLine& line)
-{
-    const auto& a = line.points.front();
-    const auto& b = line.points.back();
-    double degrees = std::atan2(b.second - a.second, b.first - a.first) / kStandardizeDegree;
-    while (degrees < 0.0)
-        degrees += 180.0;
-    return std::fmod(degrees, 180.0);
 }
 
 class SkeletonLineStandardizationTest : public BuildingLayerTest {
@@ -71,7 +53,7 @@ protected:
     }
     Geometries::LineString* through(std::pair<double, double> centre, double degrees)
     {
-        return line({standardizeAlong(centre, degrees, -15.0), standardizeAlong(centre, degrees, 15.0)});
+        return line({pointAlong(centre, degrees, -15.0), pointAlong(centre, degrees, 15.0)});
     }
     std::size_t m_featuresWritten = 0;
 };
@@ -96,7 +78,7 @@ TEST_F(SkeletonLineStandardizationTest, SmallTurnsMadeAboutTheMiddleLargeOnesLef
         const std::vector<ReadLine> written
             = standardize({standardizeRectangle(0, 0, c.rectangle)}, {through({2, 1}, c.line)}, c.epsilon);
         ASSERT_EQ(written.size(), 1u) << c.name;
-        EXPECT_NEAR(standardizeDirection(written[0]), c.expected, 1e-6) << c.name;
+        EXPECT_NEAR(lineDirectionDegrees(written[0]), c.expected, 1e-6) << c.name;
         const auto& a = written[0].points.front();
         const auto& b = written[0].points.back();
         EXPECT_NEAR((a.first + b.first) / 2.0, 2.0, 1e-9) << c.name;
@@ -118,11 +100,11 @@ TEST_F(SkeletonLineStandardizationTest, EveryPartWrittenOnceAlsoWhereNoPolygonIs
     EXPECT_EQ(m_featuresWritten, 3u);
     // The lone far line goes out at once, the parts of the first after it.
     EXPECT_EQ(written[0].height, 2.0);
-    EXPECT_NEAR(standardizeDirection(written[0]), 50.0, 1e-6);
+    EXPECT_NEAR(lineDirectionDegrees(written[0]), 50.0, 1e-6);
     EXPECT_EQ(written[1].height, 1.0);
-    EXPECT_NEAR(standardizeDirection(written[1]), 30.0, 1e-6);
+    EXPECT_NEAR(lineDirectionDegrees(written[1]), 30.0, 1e-6);
     EXPECT_EQ(written[2].height, 1.0);
-    EXPECT_NEAR(standardizeDirection(written[2]), 35.0, 1e-6);
+    EXPECT_NEAR(lineDirectionDegrees(written[2]), 35.0, 1e-6);
 }
 
 TEST_F(SkeletonLineStandardizationTest, ALayerOfPolygonsIsRefused)

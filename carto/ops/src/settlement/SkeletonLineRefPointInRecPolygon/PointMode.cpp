@@ -1,3 +1,5 @@
+#include "../../support/FeatureBlocks.h"
+
 #include <CartoOps/settlement/SkeletonLineRefPointInRecPolygon.h>
 
 #include "RefPointSupport.h"
@@ -84,18 +86,9 @@ bool SkeletonLineRefPointInRecPolygon::process()
         StoreCore::DataStore* rectangles = m_rectangles[i];
         RefPointPending pending(m_lines[i]);
         std::size_t unheld = 0;
-        StoreTools::DataStoreRead reader;
-        reader.reset();
-        reader.setDataStore(m_points[i]);
-        reader.resetReading(false);
-        StoreCore::StoreCoreVectorT<int> fids;
-        StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
-        while (reader.getNextBlock(fids, features)) {
-            for (StoreCore::Feature* feature : features) {
-                if (feature == nullptr || feature->GetGeometry() == nullptr)
-                    continue;
-                Geometries::GeoVectorT<const Geometries::Geometry*> parts;
-                Algorithm::GeometryUtil::getSingleGeometry(feature->GetGeometry(), parts);
+        const bool visited = visitFeatureParts(m_points[i],
+            [&](StoreCore::Feature& source, const Geometries::GeoVectorT<const Geometries::Geometry*>& parts) {
+                StoreCore::Feature* feature = &source;
                 for (const Geometries::Geometry* part : parts) {
                     if (part->getGeometryType() != Geometries::GeometryType_Point)
                         continue;
@@ -121,14 +114,14 @@ bool SkeletonLineRefPointInRecPolygon::process()
                     for (StoreCore::Feature* rectangle : held)
                         StoreCore::Feature::DestroyFeature(rectangle);
                 }
-            }
-        }
+                return true;
+            });
         if (unheld != 0) {
             const char* name = m_points[i]->GetLayerName();
             StoreCore::Notes::add(std::string(kRefPointOperation) + " of layer " + (name != nullptr ? name : "")
                 + ": search res is empty! for " + std::to_string(unheld) + " points outside every rectangle");
         }
-        if (!pending.write(kRefPointOperation))
+        if (!visited || !pending.write(kRefPointOperation))
             return false;
     }
     return true;

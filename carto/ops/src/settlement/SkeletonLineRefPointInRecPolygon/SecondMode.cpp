@@ -1,3 +1,5 @@
+#include "../../support/FeatureBlocks.h"
+
 #include <CartoOps/settlement/SkeletonLineRefPointInRecPolygon.h>
 
 #include "RefPointSupport.h"
@@ -375,18 +377,11 @@ bool SkeletonLineRefPointInRecPolygon::process2()
         StoreCore::DataStore* source = m_rectangles[i];
         RefPointPending pending(m_lines[i]);
         StoreCore::StoreCoreVectorT<int> lined;
-        StoreTools::DataStoreRead reader;
-        reader.reset();
-        reader.setDataStore(source);
-        reader.resetReading(false);
         StoreCore::StoreCoreVectorT<int> fids;
         StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
-        while (reader.getNextBlock(fids, features)) {
-            for (StoreCore::Feature* feature : features) {
-                if (feature == nullptr || feature->GetGeometry() == nullptr)
-                    continue;
-                Geometries::GeoVectorT<const Geometries::Geometry*> parts;
-                Algorithm::GeometryUtil::getSingleGeometry(feature->GetGeometry(), parts);
+        const bool visited = visitFeatureParts(source,
+            [&](StoreCore::Feature& source, const Geometries::GeoVectorT<const Geometries::Geometry*>& parts) {
+                StoreCore::Feature* feature = &source;
                 bool gotLine = false;
                 for (const Geometries::Geometry* part : parts) {
                     const auto* polygon = dynamic_cast<const Geometries::Polygon*>(part);
@@ -401,9 +396,9 @@ bool SkeletonLineRefPointInRecPolygon::process2()
                 }
                 if (gotLine)
                     lined.push_back(feature->FID());
-            }
-        }
-        if (!pending.write(kSecondModeOperation))
+                return true;
+            });
+        if (!visited || !pending.write(kSecondModeOperation))
             return false;
         if (m_polygons.size() == 0)
             continue;
