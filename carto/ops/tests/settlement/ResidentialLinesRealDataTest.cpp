@@ -5,8 +5,8 @@
 // points of four-cornered buildings give lines through them as long as
 // their boxes; every land-use polygon gets a centre line inside it or is
 // copied; the residential areas are copied or merged, never both. Every
-// output opens in ogrinfo. Under the sanitizers a square kilometre of
-// Balzers is taken.
+// output opens in ogrinfo. Under the sanitizers the buildings and roads of
+// a square kilometre of Balzers are taken.
 
 #include "../building/BuildingLayerSupport.h"
 
@@ -106,8 +106,10 @@ protected:
         return store;
     }
 
-    // The shapes of an OSM layer in the window, in file order.
-    std::vector<ResidentialGeometryPtr> shapesOf(const std::string& name, std::vector<std::string>* classes = nullptr)
+    // The shapes of an OSM layer in file order: those in the window, or all
+    // (the 180 land-use polygons are quick under the sanitizers too).
+    std::vector<ResidentialGeometryPtr> shapesOf(const std::string& name, bool windowed,
+        std::vector<std::string>* classes = nullptr)
     {
         std::vector<ResidentialGeometryPtr> shapes;
         StorePtr source = open("osm_" + name);
@@ -116,7 +118,7 @@ protected:
         const int classField = source->GetFeatureSchema()->GetFieldIndex("landuse");
         for (StoreCore::Feature* feature; (feature = source->GetNextFeature()) != nullptr;) {
             Geometries::Geometry* shape = feature->GetGeometry();
-            if (shape != nullptr && residentialLinesInWindow(shape)) {
+            if (shape != nullptr && (!windowed || residentialLinesInWindow(shape))) {
                 shapes.emplace_back(shape->clone());
                 if (classes != nullptr) {
                     const StoreCore::AttributeMap& values = feature->Attributemap();
@@ -149,8 +151,8 @@ protected:
 
 TEST_F(ResidentialLinesRealDataTest, BuildingBoxSidesTurnedAgainstTheRoads)
 {
-    const std::vector<ResidentialGeometryPtr> buildings = shapesOf("buildings");
-    const std::vector<ResidentialGeometryPtr> roads = shapesOf("roads");
+    const std::vector<ResidentialGeometryPtr> buildings = shapesOf("buildings", true);
+    const std::vector<ResidentialGeometryPtr> roads = shapesOf("roads", true);
     ASSERT_FALSE(buildings.empty());
     std::vector<ResidentialGeometryPtr> sides;
     for (const ResidentialGeometryPtr& building : buildings) {
@@ -230,7 +232,7 @@ TEST_F(ResidentialLinesRealDataTest, BuildingBoxSidesTurnedAgainstTheRoads)
 
 TEST_F(ResidentialLinesRealDataTest, InteriorPointsOfFourCorneredBuildingsSpanTheirBoxes)
 {
-    const std::vector<ResidentialGeometryPtr> buildings = shapesOf("buildings");
+    const std::vector<ResidentialGeometryPtr> buildings = shapesOf("buildings", true);
     std::vector<ResidentialGeometryPtr> boxes;
     std::vector<ResidentialGeometryPtr> points;
     std::vector<double> longSides;
@@ -296,7 +298,7 @@ TEST_F(ResidentialLinesRealDataTest, InteriorPointsOfFourCorneredBuildingsSpanTh
 
 TEST_F(ResidentialLinesRealDataTest, LandUsePolygonsGetACentreLineInsideOrAreCopied)
 {
-    const std::vector<ResidentialGeometryPtr> landuse = shapesOf("landuse");
+    const std::vector<ResidentialGeometryPtr> landuse = shapesOf("landuse", false);
     ASSERT_FALSE(landuse.empty());
     std::vector<const Geometries::Geometry*> shapes;
     for (const auto& shape : landuse)
@@ -344,7 +346,7 @@ TEST_F(ResidentialLinesRealDataTest, LandUsePolygonsGetACentreLineInsideOrAreCop
 TEST_F(ResidentialLinesRealDataTest, ResidentialAreasCopiedOrMergedNeverBoth)
 {
     std::vector<std::string> classes;
-    const std::vector<ResidentialGeometryPtr> landuse = shapesOf("landuse", &classes);
+    const std::vector<ResidentialGeometryPtr> landuse = shapesOf("landuse", false, &classes);
     std::vector<const Geometries::Geometry*> residential;
     std::vector<const Geometries::Geometry*> related;
     for (std::size_t i = 0; i < landuse.size(); ++i)
