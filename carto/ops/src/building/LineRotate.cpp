@@ -17,7 +17,6 @@
 #include <StoreCore/Feature.h>
 #include <StoreCore/LastError.h>
 #include <StoreTools/DataStoreFilter.h>
-#include <StoreTools/DataStoreRead.h>
 
 #include <algorithm>
 #include <cmath>

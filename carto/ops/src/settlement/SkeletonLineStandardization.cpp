@@ -14,7 +14,6 @@
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Feature.h>
 #include <StoreTools/DataStoreFilter.h>
-#include <StoreTools/DataStoreRead.h>
 
 #include <algorithm>
 #include <cmath>

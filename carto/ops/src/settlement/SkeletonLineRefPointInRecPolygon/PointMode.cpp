@@ -5,7 +5,6 @@
 #include "RefPointSupport.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>
-#include <Algorithm/geom/GeometryUtil.h>
 #include <Geometries/GeoVectorT.h>
 #include <Geometries/GeometryFactory.h>
 #include <Geometries/LineString.h>
@@ -17,7 +16,6 @@
 #include <StoreCore/LastError.h>
 #include <StoreCore/Notes.h>
 #include <StoreTools/DataStoreFilter.h>
-#include <StoreTools/DataStoreRead.h>
 
 #include <string>
 #include <utility>
