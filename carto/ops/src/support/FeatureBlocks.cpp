@@ -1,10 +1,12 @@
 #include "FeatureBlocks.h"
 
+#include <Algorithm/geom/GeometryUtil.h>
 #include <StoreCore/DataStore.h>
 #include <StoreCore/Enumerations.h>
 #include <StoreCore/Feature.h>
 #include <StoreCore/LastError.h>
 #include <StoreCore/Notes.h>
+#include <StoreTools/DataStoreRead.h>
 
 #include <algorithm>
 #include <string>
@@ -42,6 +44,27 @@ bool visitFeatureBlocks(StoreCore::DataStore* source, const StoreCore::StoreCore
         }
     }
     return going;
+}
+
+bool visitFeatureParts(StoreCore::DataStore* source,
+    const std::function<bool(StoreCore::Feature&, const Geometries::GeoVectorT<const Geometries::Geometry*>&)>& visit)
+{
+    StoreTools::DataStoreRead reader;
+    reader.setDataStore(source);
+    reader.resetReading(false);
+    StoreCore::StoreCoreVectorT<int> fids;
+    StoreCore::StoreCoreVectorT<StoreCore::Feature*> features;
+    while (reader.getNextBlock(fids, features)) {
+        for (StoreCore::Feature* feature : features) {
+            if (feature == nullptr || feature->GetGeometry() == nullptr)
+                continue;
+            Geometries::GeoVectorT<const Geometries::Geometry*> parts;
+            Algorithm::GeometryUtil::getSingleGeometry(feature->GetGeometry(), parts);
+            if (!visit(*feature, parts))
+                return false;
+        }
+    }
+    return true;
 }
 
 BulkInsert::BulkInsert(StoreCore::DataStore* result) : m_result(result)

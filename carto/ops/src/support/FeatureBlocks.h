@@ -4,6 +4,7 @@
 // features are read 512 at a time, each handed to a visitor, and the result
 // layer's spatial index is updated once at the end.
 
+#include <Geometries/GeoVectorT.h>
 #include <StoreCore/StoreCoreVectorT.h>
 
 #include <functional>
@@ -11,6 +12,9 @@
 #include <vector>
 
 namespace Vel {
+namespace Geometries {
+class Geometry;
+} // namespace Geometries
 namespace StoreCore {
 class DataStore;
 class Feature;
@@ -26,6 +30,12 @@ bool listAllFeaturesIfEmpty(StoreCore::DataStore* source, StoreCore::StoreCoreVe
 // feature is destroyed afterwards. False as soon as visit returns false.
 bool visitFeatureBlocks(StoreCore::DataStore* source, const StoreCore::StoreCoreVectorT<int>& fids,
     const std::function<bool(StoreCore::Feature&)>& visit);
+
+// Every feature of the store that has a geometry, read block by block in
+// FID order, handed to visit with its single parts (GeometryUtil's split);
+// false as soon as visit returns false.
+bool visitFeatureParts(StoreCore::DataStore* source,
+    const std::function<bool(StoreCore::Feature&, const Geometries::GeoVectorT<const Geometries::Geometry*>&)>& visit);
 
 // Spatial-index updating of the result layer off for the lifetime of the
 // object; on again, and the layer's reading reset, at its end.

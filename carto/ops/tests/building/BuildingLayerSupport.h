@@ -9,6 +9,7 @@
 #include <Geometries/LineString.h>
 #include <Geometries/MultiPolygon.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,27 @@ inline Geometries::MultiPolygon* multiPolygon(const std::vector<Geometries::Poly
     for (Geometries::Polygon* part : parts)
         multi->addGeometry(part, true);
     return multi;
+}
+
+// The point at the distance from the point along the direction (degrees).
+inline std::pair<double, double> pointAlong(std::pair<double, double> from, double degrees, double distance)
+{
+    const double radians = degrees * M_PI / 180.0;
+    return {from.first + distance * std::cos(radians), from.second + distance * std::sin(radians)};
+}
+
+// The direction of a read line from its first to its last vertex, in
+// degrees [0, 180).
+inline double lineDirectionDegrees(const ReadLine& line)
+{
+    const auto& a = line.points.front();
+    const auto& b = line.points.back();
+    double degrees = std::atan2(b.second - a.second, b.first - a.first) * 180.0 / M_PI;
+    while (degrees < 0.0)
+        degrees += 180.0;
+    while (degrees >= 180.0)
+        degrees -= 180.0;
+    return degrees;
 }
 
 // One building of a fixture layer: its "code", "area" and "floors" values
