@@ -1,6 +1,6 @@
 #include <CartoOps/building/BuildingNeckProcessor.h>
 
-#include "../common/FeatureBlocks.h"
+#include "../support/FeatureBlocks.h"
 
 #include <CartoKernel/narrow/PolygonNeckProcessor.h>
 #include <Geometries/Geometry.h>

@@ -1,6 +1,6 @@
 #include <CartoOps/building/PointHouseAngleCalculate.h>
 
-#include "../common/FeatureBlocks.h"
+#include "../support/FeatureBlocks.h"
 #include "../common/SchemaText.h"
 
 #include <Algorithm/geom/GeometryAlgorithm.h>

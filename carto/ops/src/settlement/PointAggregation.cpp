@@ -1,6 +1,6 @@
 #include <CartoOps/settlement/PointAggregation.h>
 
-#include "../common/FeatureBlocks.h"
+#include "../support/FeatureBlocks.h"
 #include "../common/SchemaText.h"
 
 #include <Algorithm/interiorpoint/GeometryInteriorPointExtractor.h>

@@ -1,6 +1,6 @@
 #include <CartoOps/settlement/PointSample.h>
 
-#include "../common/FeatureBlocks.h"
+#include "../support/FeatureBlocks.h"
 #include "../common/TextHelpers.h"
 #include "SettlementClusters.h"
 

@@ -3,7 +3,7 @@
 
 #include <CartoOps/building/BuildingSelectAndMerge.h>
 
-#include "../../common/FeatureBlocks.h"
+#include "../../support/FeatureBlocks.h"
 
 #include <Algorithm/geom/GeometryUtil.h>
 #include <Geometries/Geometry.h>
