@@ -125,6 +125,7 @@ void SettlementPointSelect::filterPoints(const std::set<std::size_t>& group)
         search.expandBy(m_minPointDis);
         const double low[2] = {search.getMinX(), search.getMinY()};
         const double high[2] = {search.getMaxX(), search.getMaxY()};
+        m_index->hits.clear();
         m_index->tree.searchRect(low, high, m_index->hits);
         if (m_index->hits.empty())
             keepPoint(index);
